@@ -1,9 +1,10 @@
 // Receiving by DMA on the bulk out-endpoints of the OBEX and ACM ports: the bytes of each host
 // transfer arrive byte for byte, a transfer ends on a short packet, on a zero-length packet or
-// on its packet count (a full page), a transfer larger than the page is carried by several,
+// on its packet count (a full buffer), a transfer larger than the buffer is carried by several,
 // a reader that falls behind holds the host back instead of losing bytes, and a host that goes
 // away in the middle of a transfer leaves the function able to receive again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,7 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 constexpr unsigned kObexOut = 4;
+constexpr unsigned kBuf = USBSERIAL_RX_PACKETS * 64; // the bytes one transfer takes at most
 
 void boot_usb() {
     kt::boot(true);
@@ -79,16 +81,18 @@ struct Case {
     unsigned ended;
 };
 constexpr Case kCases[] = {
-    {1, false, 1},     // a short packet alone
-    {63, false, 1},    //
-    {65, false, 1},    // a full packet and a short one
-    {64, true, 1},     // a full packet, ended by the zero-length packet
-    {128, true, 1},    //
-    {4096, false, 1},  // the page: ended by the packet count
-    {4096, true, 2},   // ... and the zero-length packet then ends an empty one
-    {4097, false, 2},  // larger than the page
-    {10000, false, 3}, // 64 + 64 + 29 packets
-    {12288, true, 4},  // three pages, then the zero-length packet
+    {1, false, 1},                // a short packet alone
+    {63, false, 1},               //
+    {65, false, 1},               // a full packet and a short one
+    {64, true, 1},                // a full packet, ended by the zero-length packet
+    {128, true, 1},               //
+    {4096, true, 1},              //
+    {8195, false, 1},             // an OBEX packet of 8 KB: one transfer
+    {kBuf, false, 1},             // the buffer: ended by the packet count
+    {kBuf, true, 2},              // ... and the zero-length packet then ends an empty one
+    {kBuf + 1, false, 2},         // larger than the buffer
+    {2 * kBuf + 7200, false, 3},  // 256 + 256 + 113 packets, the last short
+    {3 * kBuf, true, 4},          // three buffers, then the zero-length packet
 };
 
 void cases_host(void*) {
@@ -118,8 +122,10 @@ TEST(UsbRxDma, TransfersEndByTheirRules) {
             for (unsigned i = 0; i < sizeof kCases / sizeof kCases[0]; i++) {
                 u32 ended = usb_rxdma_ended(4);
                 g_step = 2 + 2 * i;
-                wait_kernel(3 + 2 * i);
+                // Read while the host sends: more than the list holds waits for its reader.
                 Bytes got = read_port(p, kCases[i].length);
+                wait_kernel(3 + 2 * i);
+                wait_until([&] { return usb_rxdma_ended(4) - ended >= kCases[i].ended; });
                 if (got != pattern(kCases[i].length, i)) {
                     out("case %u: %zu of %u bytes, first difference at %zu\n", i, got.size(),
                         kCases[i].length,
@@ -206,7 +212,7 @@ TEST(UsbRxDma, ASlowReaderHoldsTheHostBack) {
             wait_kernel(1);
             sleep_ticks(300 * TICKS_PER_MS);
             u32 held = usbacm_rxcount(p);
-            KCHECK(held >= USBSERIAL_RX_HELD && held < USBSERIAL_RX_HELD + 4096);
+            KCHECK(held >= USBSERIAL_RX_HELD && held < USBSERIAL_RX_HELD + kBuf);
             KCHECK(g_step.load() == 1); // the host is still sending
             Bytes got = read_port(p, kFlood, 20000);
             KCHECK(got == pattern(kFlood, 5));
@@ -264,6 +270,89 @@ TEST(UsbRxDma, AHostThatLeavesMidTransfer) {
             KCHECK(usb_rxdma_ended(4) == 1); // by DMA, on the channel bound afresh
             sleep_ticks(20 * TICKS_PER_MS);
             KCHECK(usbacm_rxcount(p) == 0);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+// What an application writes to the host end's pty: {first write, a pause, a second write (0:
+// none), transfers the handset sees end}.
+struct PtyCase {
+    unsigned first, pause_ms, second, ended;
+};
+constexpr PtyCase kPtyCases[] = {
+    {8195, 0, 0, 1},       // an OBEX packet: the pty hands it over in pieces, one transfer
+    {4096, 0, 0, 1},       // whole packets, then the zero-length packet
+    {20000, 0, 0, 2},      // the buffer's packet count ends the first transfer
+    {100, 50, 100, 2},     // a pause: what was there went out, the second write is its own
+    {3 * 4095, 0, 0, 1},   // pieces of the pty's own size
+};
+
+void write_all(int fd, const uint8_t* b, unsigned n) {
+    for (unsigned at = 0; at < n;) {
+        ssize_t w = write(fd, b + at, n - at);
+        HCHECK(w > 0);
+        at += unsigned(w);
+    }
+}
+
+void pty_host(void*) {
+    std::string error;
+    std::string path = sim::usb_serial_host_start("obex", &error);
+    HCHECK(!path.empty());
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    HCHECK(fd >= 0);
+    g_step = 1;
+    for (unsigned i = 0; i < sizeof kPtyCases / sizeof kPtyCases[0]; i++) {
+        const PtyCase& c = kPtyCases[i];
+        HWAIT(2 + 2 * i);
+        Bytes b = pattern(c.first + c.second, 20 + i);
+        write_all(fd, b.data(), c.first);
+        if (c.second) {
+            usleep(c.pause_ms * 1000);
+            write_all(fd, b.data() + c.first, c.second);
+        }
+        g_step = 3 + 2 * i;
+    }
+    HWAIT(100);
+    close(fd);
+}
+
+} // namespace
+
+// The host end of the OBEX port sends what an application writes to its pty as one transfer,
+// however the pty hands the bytes over, and ends a transfer once the pty has nothing more.
+TEST(UsbRxDma, AWriteToTheHostPtyIsOneTransfer) {
+    RunResult r = run_kernel(
+        [] {
+            boot_usb();
+            UsbSerialPort* p = usbobex_port();
+            usbacm_open(p);
+            sim::start_device_thread(pty_host, nullptr, "usb host");
+            wait_kernel(1);
+            wait_until([&] { return p->active != 0; });
+            for (unsigned i = 0; i < sizeof kPtyCases / sizeof kPtyCases[0]; i++) {
+                const PtyCase& c = kPtyCases[i];
+                u32 ended = usb_rxdma_ended(4);
+                g_step = 2 + 2 * i;
+                Bytes got = read_port(p, c.first + c.second);
+                wait_kernel(3 + 2 * i);
+                wait_until([&] { return usb_rxdma_ended(4) - ended >= c.ended; });
+                sleep_ticks(20 * TICKS_PER_MS); // an end of its own would come by now
+                if (got != pattern(c.first + c.second, 20 + i)) {
+                    out("pty case %u: %zu of %u bytes\n", i, got.size(), c.first + c.second);
+                    return 1;
+                }
+                if (usb_rxdma_ended(4) - ended != c.ended) {
+                    out("pty case %u: %u transfers, not %u\n", i, usb_rxdma_ended(4) - ended,
+                        c.ended);
+                    return 1;
+                }
+            }
+            g_step = 100;
             return 0;
         },
         wall());
