@@ -113,7 +113,7 @@ void bridge_in(void* arg) {
             usleep(10000);
             continue;
         }
-        uint64_t seen = usb_bus_changes();
+        uint64_t seen = usb_bus_in_changes();
         unsigned len = 0;
         UsbResult r = usb_bus_in(e.in, buf, &len);
         if (r == UsbResult::Ack && len) {
@@ -124,7 +124,7 @@ void bridge_in(void* arg) {
                 at += w;
             }
         } else if (r == UsbResult::Nak) {
-            usb_bus_wait_change(seen, 10000);
+            usb_bus_wait_in_change(seen, 10000);
         } else if (r != UsbResult::Ack) {
             usleep(10000);
         }
