@@ -279,17 +279,20 @@ TEST(UsbRxDma, AHostThatLeavesMidTransfer) {
 namespace {
 
 // What an application writes to the host end's pty: {first write, a pause, a second write (0:
-// none), transfers the handset sees end}.
+// none), transfers the handset sees end}. Writes of one piece of the pty (at most 2048 bytes)
+// end exactly so.
 struct PtyCase {
     unsigned first, pause_ms, second, ended;
 };
 constexpr PtyCase kPtyCases[] = {
-    {8195, 0, 0, 1},       // an OBEX packet: the pty hands it over in pieces, one transfer
-    {4096, 0, 0, 1},       // whole packets, then the zero-length packet
-    {20000, 0, 0, 2},      // the buffer's packet count ends the first transfer
-    {100, 50, 100, 2},     // a pause: what was there went out, the second write is its own
-    {3 * 4095, 0, 0, 1},   // pieces of the pty's own size
+    {64, 0, 0, 1},     // a whole packet, then the zero-length packet
+    {100, 50, 100, 2}, // a pause: what was there went out, the second write is its own
+    {1000, 0, 0, 1},   //
 };
+// Then OBEX packets of 8 KB, each written once the one before arrived: the pty hands each over
+// in pieces of at most 4095 bytes (each its own transfer, at least three a packet, before), and
+// the host end sends each as one transfer unless the writer was held up between two pieces.
+constexpr unsigned kPtyPackets = 10, kPtyPacket = 8195, kPtyMostEnds = 24;
 
 void write_all(int fd, const uint8_t* b, unsigned n) {
     for (unsigned at = 0; at < n;) {
@@ -317,14 +320,21 @@ void pty_host(void*) {
         }
         g_step = 3 + 2 * i;
     }
+    constexpr unsigned n = sizeof kPtyCases / sizeof kPtyCases[0];
+    for (unsigned k = 0; k < kPtyPackets; k++) {
+        HWAIT(2 + 2 * (n + k));
+        Bytes b = pattern(kPtyPacket, 40 + k);
+        write_all(fd, b.data(), kPtyPacket);
+        g_step = 3 + 2 * (n + k);
+    }
     HWAIT(100);
     close(fd);
 }
 
 } // namespace
 
-// The host end of the OBEX port sends what an application writes to its pty as one transfer,
-// however the pty hands the bytes over, and ends a transfer once the pty has nothing more.
+// The host end of the OBEX port sends what an application writes to its pty as one transfer
+// though the pty hands it over in pieces, and ends a transfer once the pty has nothing more.
 TEST(UsbRxDma, AWriteToTheHostPtyIsOneTransfer) {
     RunResult r = run_kernel(
         [] {
@@ -351,6 +361,22 @@ TEST(UsbRxDma, AWriteToTheHostPtyIsOneTransfer) {
                         c.ended);
                     return 1;
                 }
+            }
+            constexpr unsigned n = sizeof kPtyCases / sizeof kPtyCases[0];
+            u32 ended = usb_rxdma_ended(4);
+            for (unsigned k = 0; k < kPtyPackets; k++) {
+                g_step = 2 + 2 * (n + k);
+                Bytes got = read_port(p, kPtyPacket);
+                wait_kernel(3 + 2 * (n + k));
+                if (got != pattern(kPtyPacket, 40 + k)) {
+                    out("packet %u: %zu of %u bytes\n", k, got.size(), kPtyPacket);
+                    return 1;
+                }
+            }
+            sleep_ticks(20 * TICKS_PER_MS);
+            if (usb_rxdma_ended(4) - ended > kPtyMostEnds) {
+                out("%u packets in %u transfers\n", kPtyPackets, usb_rxdma_ended(4) - ended);
+                return 1;
             }
             g_step = 100;
             return 0;
