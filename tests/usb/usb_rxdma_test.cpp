@@ -384,3 +384,62 @@ TEST(UsbRxDma, AWriteToTheHostPtyIsOneTransfer) {
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+
+namespace {
+
+std::atomic<uint64_t> g_in_moved_while_out{~0ull}, g_out_moved{0};
+constexpr unsigned kObexIn = 3;
+
+void quiet_in_host(void*) {
+    HCHECK(open_obex() == 0);
+    g_step = 1;
+    HWAIT(2);
+    uint64_t in0 = sim::usb_bus_in_changes(), all0 = sim::usb_bus_changes();
+    Bytes b = pattern(8195, 3);
+    HCHECK(sim::usb_host_bulk_out(kObexOut, b.data(), unsigned(b.size()), false) == 0);
+    g_step = 3;
+    HWAIT(4); // the handset took the transfer and armed the next
+    g_in_moved_while_out = sim::usb_bus_in_changes() - in0;
+    g_out_moved = sim::usb_bus_changes() - all0;
+    uint64_t in1 = sim::usb_bus_in_changes();
+    g_step = 5;
+    HWAIT(6); // the handset wrote to the port
+    std::vector<uint8_t> got;
+    unsigned packets = 0;
+    HCHECK(sim::usb_host_bulk_in(kObexIn, &got, 4096, &packets) == 0);
+    HCHECK(got == pattern(100, 4));
+    HCHECK(sim::usb_bus_in_changes() != in1);
+    g_step = 7;
+}
+
+} // namespace
+
+// A host end that waits for an in-endpoint is not woken by the packets the device takes by
+// DMA (128 of them for an 8 KB OBEX packet), but is by a packet the device places for it.
+TEST(UsbRxDma, PacketsTakenByDmaLeaveInEndpointWaitersAsleep) {
+    RunResult r = run_kernel(
+        [] {
+            boot_usb();
+            UsbSerialPort* p = usbobex_port();
+            usbacm_open(p);
+            sim::start_device_thread(quiet_in_host, nullptr, "usb host");
+            wait_kernel(1);
+            wait_until([&] { return p->active != 0 && p->host_open != 0; });
+            g_step = 2;
+            wait_kernel(3);
+            KCHECK(read_port(p, 8195) == pattern(8195, 3));
+            wait_until([&] { return usb_rxdma_ended(4) == 1; });
+            sleep_ticks(20 * TICKS_PER_MS);
+            g_step = 4;
+            wait_kernel(5);
+            KCHECK(g_in_moved_while_out.load() == 0);
+            KCHECK(g_out_moved.load() >= 128); // each packet taken is counted for out-waiters
+            Bytes reply = pattern(100, 4);
+            KCHECK(usbacm_write(p, reply.data(), 100) == 100);
+            g_step = 6;
+            wait_kernel(7);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
