@@ -25,7 +25,6 @@ bool usb_dma_page_take(UsbDmaPage* p, u32 bytes) {
         return false;
     }
     p->page = word_ptr<u8>(va);
-    p->size = size;
     return true;
 }
 

@@ -6,7 +6,6 @@
 
 struct UsbDmaPage {
     u8* page;    // whole pages of one physical run, mapped for the kernel
-    u32 size;    // bytes of page
     u32 channel; // of the system DMA controller
 };
 
