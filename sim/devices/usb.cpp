@@ -26,18 +26,28 @@ Controller g;
 
 // Each change the device makes to its endpoints (what can end a NAK), counted for the host
 // ends that wait for one; the waiters asleep are woken, the others see the count move.
-std::mutex g_change_lock;
-std::condition_variable g_change;
-std::atomic<uint64_t> g_changes;
-std::atomic<unsigned> g_sleepers;
+// The changes that concern the in-endpoints are counted apart as well.
+struct Changes {
+    std::mutex lock;
+    std::condition_variable cv;
+    std::atomic<uint64_t> count;
+    std::atomic<unsigned> sleepers;
+
+    void add() {
+        count.fetch_add(1);
+        if (sleepers.load()) {
+            std::lock_guard<std::mutex> lk(lock);
+            cv.notify_all();
+        }
+    }
+    bool wait(uint64_t seen, unsigned timeout_us);
+};
+Changes g_all, g_in;
 constexpr unsigned kSpinUs = 50;
 
-void count_change() {
-    g_changes.fetch_add(1);
-    if (g_sleepers.load()) {
-        std::lock_guard<std::mutex> lk(g_change_lock);
-        g_change.notify_all();
-    }
+void count_change(bool in_side) {
+    g_all.add();
+    if (in_side) g_in.add();
 }
 
 unsigned out_capacity(unsigned ep) {
@@ -170,7 +180,7 @@ void command(uint16_t v) {
         }
     }
     update_lines();
-    count_change();
+    count_change(selected_in());
 }
 
 void syscon2(uint16_t v) {
@@ -488,8 +498,7 @@ UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len) {
         e.len[e.full] = len;
         e.full++;
         set_ack(ep, true);
-        rx_offer(unsigned(dma));
-        update_lines();
+        rx_offer(unsigned(dma)); // no event per packet: an end updates the lines itself
         return UsbResult::Ack;
     }
     if (!e.enabled || e.full >= out_capacity(ep)) return UsbResult::Nak;
@@ -539,25 +548,37 @@ void usb_port_power(bool on) {
     apply_lines();
 }
 
-uint64_t usb_bus_changes() {
-    return g_changes.load();
-}
-
-bool usb_bus_wait_change(uint64_t seen, unsigned timeout_us) {
+bool usbc::Changes::wait(uint64_t seen, unsigned timeout_us) {
     // A running device answers a packet within microseconds: look for a while before sleeping.
     // The clock is read every 64 looks only: each read costs more than a look.
     auto spin_until = std::chrono::steady_clock::now() + std::chrono::microseconds(kSpinUs);
     for (unsigned i = 1;; i++) {
-        if (g_changes.load(std::memory_order_relaxed) != seen) return true;
+        if (count.load(std::memory_order_relaxed) != seen) return true;
         __builtin_ia32_pause();
         if (i % 64 == 0 && std::chrono::steady_clock::now() >= spin_until) break;
     }
-    g_sleepers.fetch_add(1);
-    std::unique_lock<std::mutex> lk(g_change_lock);
-    bool changed = g_change.wait_for(lk, std::chrono::microseconds(timeout_us),
-                                     [seen] { return g_changes.load() != seen; });
-    g_sleepers.fetch_sub(1);
+    sleepers.fetch_add(1);
+    std::unique_lock<std::mutex> lk(lock);
+    bool changed = cv.wait_for(lk, std::chrono::microseconds(timeout_us),
+                               [this, seen] { return count.load() != seen; });
+    sleepers.fetch_sub(1);
     return changed;
+}
+
+uint64_t usb_bus_changes() {
+    return g_all.count.load();
+}
+
+bool usb_bus_wait_change(uint64_t seen, unsigned timeout_us) {
+    return g_all.wait(seen, timeout_us);
+}
+
+uint64_t usb_bus_in_changes() {
+    return g_in.count.load();
+}
+
+bool usb_bus_wait_in_change(uint64_t seen, unsigned timeout_us) {
+    return g_in.wait(seen, timeout_us);
 }
 
 UsbModelState usb_model_state() {

@@ -29,6 +29,11 @@ void usb_bus_reset();
 // blindly; false when timeout_us passed first.
 uint64_t usb_bus_changes();
 bool usb_bus_wait_change(uint64_t seen, unsigned timeout_us);
+// The same for a host end that waits for an in-endpoint: the changes without those that only
+// concern the out-endpoints (a packet the device took, a receive transfer armed or ended, a
+// command on an out-endpoint), so that a host sending to the device does not wake it.
+uint64_t usb_bus_in_changes();
+bool usb_bus_wait_in_change(uint64_t seen, unsigned timeout_us);
 void usb_bus_suspend(bool suspended);
 // The cable: its detect line (GPIO 34) and, while the host's port supplies it (the default), the
 // bus power (the board's bus-power lines GPIO 84 and 80, the device-state attach bit).

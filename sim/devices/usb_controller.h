@@ -68,9 +68,10 @@ struct Controller {
 
 extern Controller g;
 
-// usb.cpp: a change the host ends wait for; the interrupt lines from the sources; the oldest
-// packet of an out-endpoint's FIFO taken.
-void count_change();
+// usb.cpp: a change the host ends wait for (in_side false: one that only concerns the
+// out-endpoints); the interrupt lines from the sources; the oldest packet of an out-endpoint's
+// FIFO taken.
+void count_change(bool in_side = true);
 void update_lines();
 void pop_out(OutEp& e);
 

@@ -23,6 +23,7 @@ void rx_end(unsigned n, bool ended_short) {
     g.out[c.ep].enabled = false;
     dma_request(USB_DMA_RX_REQUEST + n, false);
     g.dma_irq_src |= uint16_t(1u << n);
+    update_lines();
 }
 
 // A packet waits for channel n: a zero-length one ends the transfer at once, one with data asks
@@ -59,8 +60,7 @@ void rx_port_read(unsigned n, uint8_t* out, unsigned count) {
             dma_request(USB_DMA_RX_REQUEST + n, false);
         else
             rx_offer(n);
-        update_lines();
-        count_change();
+        count_change(false); // a packet taken: the lines change only at the end (rx_end)
     }
 }
 
@@ -156,7 +156,7 @@ void rxdma_control(unsigned n, uint16_t v) {
         rx_offer(n);
     }
     update_lines();
-    count_change();
+    count_change(false);
 }
 
 // Transfers under way end without a report (a reset, lost bus power).

@@ -54,34 +54,53 @@ bool send_packet(unsigned ep, const uint8_t* data, unsigned n) {
     }
 }
 
-// The host's bytes to the port: what the pty holds goes out in 64-byte packets, the last one
-// short or a zero-length one after it.
+// The host's bytes to the port as bulk transfers: what the pty holds goes out in 64-byte
+// packets as it comes, and a transfer ends, with its short packet or a zero-length one after
+// whole packets, once the pty has nothing more at that moment: an application's write that the
+// pty hands over in pieces still goes as one transfer, as a host's driver sends it.
 void bridge_out(void* arg) {
     SerialEnd& e = *static_cast<SerialEnd*>(arg);
-    uint8_t buf[4096];
+    uint8_t buf[16384];
+    size_t have = 0;  // bytes read and not yet sent: less than a packet between reads
+    bool open = false; // whole packets of the transfer went out: it has to be ended
     for (;;) {
         if (!e.ready) {
+            have = 0, open = false;
             usleep(10000); // what the host types waits in the pty meanwhile
             continue;
         }
+        bool going = open || have; // a transfer under way only takes what is there now
         pollfd p = {e.master, POLLIN, 0};
-        if (poll(&p, 1, 100) <= 0) continue;
-        if (!(p.revents & POLLIN)) { // no one has the pty open
+        int r = poll(&p, 1, going ? 0 : 100);
+        bool more = r > 0 && (p.revents & POLLIN);
+        if (more) {
+            ssize_t n = read(e.master, buf + have, sizeof buf - have);
+            if (n > 0) have += size_t(n);
+            more = n > 0;
+        }
+        if (!more && !going) {
+            if (r > 0) usleep(10000); // no one has the pty open
+            continue;
+        }
+        size_t at = 0;
+        bool lost = false;
+        for (; have - at >= 64 || (!more && at < have) || (!more && open && at == have);) {
+            unsigned k = have - at < 64 ? unsigned(have - at) : 64;
+            if (!send_packet(e.out, buf + at, k)) {
+                lost = true;
+                break;
+            }
+            at += k;
+            open = k == 64;
+            if (k < 64) break; // the short packet ends the transfer
+        }
+        if (lost) {
+            have = 0, open = false;
             usleep(10000);
             continue;
         }
-        ssize_t n = read(e.master, buf, sizeof buf);
-        // One bulk transfer: a zero-length packet ends one of whole packets, as a host's
-        // driver does for a device that moves its transfers by DMA.
-        for (ssize_t at = 0; at < n || (n > 0 && at == n && n % 64 == 0);) {
-            unsigned k = n - at < 64 ? unsigned(n - at) : 64;
-            if (!send_packet(e.out, buf + at, k)) {
-                usleep(10000);
-                break;
-            }
-            if (!k) break;
-            at += k;
-        }
+        memmove(buf, buf + at, have - at);
+        have -= at;
     }
 }
 
@@ -94,7 +113,7 @@ void bridge_in(void* arg) {
             usleep(10000);
             continue;
         }
-        uint64_t seen = usb_bus_changes();
+        uint64_t seen = usb_bus_in_changes();
         unsigned len = 0;
         UsbResult r = usb_bus_in(e.in, buf, &len);
         if (r == UsbResult::Ack && len) {
@@ -105,7 +124,7 @@ void bridge_in(void* arg) {
                 at += w;
             }
         } else if (r == UsbResult::Nak) {
-            usb_bus_wait_change(seen, 10000);
+            usb_bus_wait_in_change(seen, 10000);
         } else if (r != UsbResult::Ack) {
             usleep(10000);
         }

@@ -1,9 +1,10 @@
 // Receiving by DMA on the bulk out-endpoints of the OBEX and ACM ports: the bytes of each host
 // transfer arrive byte for byte, a transfer ends on a short packet, on a zero-length packet or
-// on its packet count (a full page), a transfer larger than the page is carried by several,
+// on its packet count (a full buffer), a transfer larger than the buffer is carried by several,
 // a reader that falls behind holds the host back instead of losing bytes, and a host that goes
 // away in the middle of a transfer leaves the function able to receive again.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,7 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 constexpr unsigned kObexOut = 4;
+constexpr unsigned kBuf = USBSERIAL_RX_PACKETS * 64; // the bytes one transfer takes at most
 
 void boot_usb() {
     kt::boot(true);
@@ -79,16 +81,18 @@ struct Case {
     unsigned ended;
 };
 constexpr Case kCases[] = {
-    {1, false, 1},     // a short packet alone
-    {63, false, 1},    //
-    {65, false, 1},    // a full packet and a short one
-    {64, true, 1},     // a full packet, ended by the zero-length packet
-    {128, true, 1},    //
-    {4096, false, 1},  // the page: ended by the packet count
-    {4096, true, 2},   // ... and the zero-length packet then ends an empty one
-    {4097, false, 2},  // larger than the page
-    {10000, false, 3}, // 64 + 64 + 29 packets
-    {12288, true, 4},  // three pages, then the zero-length packet
+    {1, false, 1},                // a short packet alone
+    {63, false, 1},               //
+    {65, false, 1},               // a full packet and a short one
+    {64, true, 1},                // a full packet, ended by the zero-length packet
+    {128, true, 1},               //
+    {4096, true, 1},              //
+    {8195, false, 1},             // an OBEX packet of 8 KB: one transfer
+    {kBuf, false, 1},             // the buffer: ended by the packet count
+    {kBuf, true, 2},              // ... and the zero-length packet then ends an empty one
+    {kBuf + 1, false, 2},         // larger than the buffer
+    {2 * kBuf + 7200, false, 3},  // 256 + 256 + 113 packets, the last short
+    {3 * kBuf, true, 4},          // three buffers, then the zero-length packet
 };
 
 void cases_host(void*) {
@@ -118,8 +122,10 @@ TEST(UsbRxDma, TransfersEndByTheirRules) {
             for (unsigned i = 0; i < sizeof kCases / sizeof kCases[0]; i++) {
                 u32 ended = usb_rxdma_ended(4);
                 g_step = 2 + 2 * i;
-                wait_kernel(3 + 2 * i);
+                // Read while the host sends: more than the list holds waits for its reader.
                 Bytes got = read_port(p, kCases[i].length);
+                wait_kernel(3 + 2 * i);
+                wait_until([&] { return usb_rxdma_ended(4) - ended >= kCases[i].ended; });
                 if (got != pattern(kCases[i].length, i)) {
                     out("case %u: %zu of %u bytes, first difference at %zu\n", i, got.size(),
                         kCases[i].length,
@@ -206,7 +212,7 @@ TEST(UsbRxDma, ASlowReaderHoldsTheHostBack) {
             wait_kernel(1);
             sleep_ticks(300 * TICKS_PER_MS);
             u32 held = usbacm_rxcount(p);
-            KCHECK(held >= USBSERIAL_RX_HELD && held < USBSERIAL_RX_HELD + 4096);
+            KCHECK(held >= USBSERIAL_RX_HELD && held < USBSERIAL_RX_HELD + kBuf);
             KCHECK(g_step.load() == 1); // the host is still sending
             Bytes got = read_port(p, kFlood, 20000);
             KCHECK(got == pattern(kFlood, 5));
@@ -264,6 +270,174 @@ TEST(UsbRxDma, AHostThatLeavesMidTransfer) {
             KCHECK(usb_rxdma_ended(4) == 1); // by DMA, on the channel bound afresh
             sleep_ticks(20 * TICKS_PER_MS);
             KCHECK(usbacm_rxcount(p) == 0);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+// What an application writes to the host end's pty: {first write, a pause, a second write (0:
+// none), transfers the handset sees end}. Writes of one piece of the pty (at most 2048 bytes)
+// end exactly so.
+struct PtyCase {
+    unsigned first, pause_ms, second, ended;
+};
+constexpr PtyCase kPtyCases[] = {
+    {64, 0, 0, 1},     // a whole packet, then the zero-length packet
+    {100, 50, 100, 2}, // a pause: what was there went out, the second write is its own
+    {1000, 0, 0, 1},   //
+};
+// Then OBEX packets of 8 KB, each written once the one before arrived: the pty hands each over
+// in pieces of at most 4095 bytes (each its own transfer, at least three a packet, before), and
+// the host end sends each as one transfer unless the writer was held up between two pieces.
+constexpr unsigned kPtyPackets = 10, kPtyPacket = 8195, kPtyMostEnds = 24;
+
+void write_all(int fd, const uint8_t* b, unsigned n) {
+    for (unsigned at = 0; at < n;) {
+        ssize_t w = write(fd, b + at, n - at);
+        HCHECK(w > 0);
+        at += unsigned(w);
+    }
+}
+
+void pty_host(void*) {
+    std::string error;
+    std::string path = sim::usb_serial_host_start("obex", &error);
+    HCHECK(!path.empty());
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+    HCHECK(fd >= 0);
+    g_step = 1;
+    for (unsigned i = 0; i < sizeof kPtyCases / sizeof kPtyCases[0]; i++) {
+        const PtyCase& c = kPtyCases[i];
+        HWAIT(2 + 2 * i);
+        Bytes b = pattern(c.first + c.second, 20 + i);
+        write_all(fd, b.data(), c.first);
+        if (c.second) {
+            usleep(c.pause_ms * 1000);
+            write_all(fd, b.data() + c.first, c.second);
+        }
+        g_step = 3 + 2 * i;
+    }
+    constexpr unsigned n = sizeof kPtyCases / sizeof kPtyCases[0];
+    for (unsigned k = 0; k < kPtyPackets; k++) {
+        HWAIT(2 + 2 * (n + k));
+        Bytes b = pattern(kPtyPacket, 40 + k);
+        write_all(fd, b.data(), kPtyPacket);
+        g_step = 3 + 2 * (n + k);
+    }
+    HWAIT(100);
+    close(fd);
+}
+
+} // namespace
+
+// The host end of the OBEX port sends what an application writes to its pty as one transfer
+// though the pty hands it over in pieces, and ends a transfer once the pty has nothing more.
+TEST(UsbRxDma, AWriteToTheHostPtyIsOneTransfer) {
+    RunResult r = run_kernel(
+        [] {
+            boot_usb();
+            UsbSerialPort* p = usbobex_port();
+            usbacm_open(p);
+            sim::start_device_thread(pty_host, nullptr, "usb host");
+            wait_kernel(1);
+            wait_until([&] { return p->active != 0; });
+            for (unsigned i = 0; i < sizeof kPtyCases / sizeof kPtyCases[0]; i++) {
+                const PtyCase& c = kPtyCases[i];
+                u32 ended = usb_rxdma_ended(4);
+                g_step = 2 + 2 * i;
+                Bytes got = read_port(p, c.first + c.second);
+                wait_kernel(3 + 2 * i);
+                wait_until([&] { return usb_rxdma_ended(4) - ended >= c.ended; });
+                sleep_ticks(20 * TICKS_PER_MS); // an end of its own would come by now
+                if (got != pattern(c.first + c.second, 20 + i)) {
+                    out("pty case %u: %zu of %u bytes\n", i, got.size(), c.first + c.second);
+                    return 1;
+                }
+                if (usb_rxdma_ended(4) - ended != c.ended) {
+                    out("pty case %u: %u transfers, not %u\n", i, usb_rxdma_ended(4) - ended,
+                        c.ended);
+                    return 1;
+                }
+            }
+            constexpr unsigned n = sizeof kPtyCases / sizeof kPtyCases[0];
+            u32 ended = usb_rxdma_ended(4);
+            for (unsigned k = 0; k < kPtyPackets; k++) {
+                g_step = 2 + 2 * (n + k);
+                Bytes got = read_port(p, kPtyPacket);
+                wait_kernel(3 + 2 * (n + k));
+                if (got != pattern(kPtyPacket, 40 + k)) {
+                    out("packet %u: %zu of %u bytes\n", k, got.size(), kPtyPacket);
+                    return 1;
+                }
+            }
+            sleep_ticks(20 * TICKS_PER_MS);
+            if (usb_rxdma_ended(4) - ended > kPtyMostEnds) {
+                out("%u packets in %u transfers\n", kPtyPackets, usb_rxdma_ended(4) - ended);
+                return 1;
+            }
+            g_step = 100;
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+std::atomic<uint64_t> g_in_moved_while_out{~0ull}, g_out_moved{0};
+constexpr unsigned kObexIn = 3;
+
+void quiet_in_host(void*) {
+    HCHECK(open_obex() == 0);
+    g_step = 1;
+    HWAIT(2);
+    uint64_t in0 = sim::usb_bus_in_changes(), all0 = sim::usb_bus_changes();
+    Bytes b = pattern(8195, 3);
+    HCHECK(sim::usb_host_bulk_out(kObexOut, b.data(), unsigned(b.size()), false) == 0);
+    g_step = 3;
+    HWAIT(4); // the handset took the transfer and armed the next
+    g_in_moved_while_out = sim::usb_bus_in_changes() - in0;
+    g_out_moved = sim::usb_bus_changes() - all0;
+    uint64_t in1 = sim::usb_bus_in_changes();
+    g_step = 5;
+    HWAIT(6); // the handset wrote to the port
+    std::vector<uint8_t> got;
+    unsigned packets = 0;
+    HCHECK(sim::usb_host_bulk_in(kObexIn, &got, 4096, &packets) == 0);
+    HCHECK(got == pattern(100, 4));
+    HCHECK(sim::usb_bus_in_changes() != in1);
+    g_step = 7;
+}
+
+} // namespace
+
+// A host end that waits for an in-endpoint is not woken by the packets the device takes by
+// DMA (128 of them for an 8 KB OBEX packet), but is by a packet the device places for it.
+TEST(UsbRxDma, PacketsTakenByDmaLeaveInEndpointWaitersAsleep) {
+    RunResult r = run_kernel(
+        [] {
+            boot_usb();
+            UsbSerialPort* p = usbobex_port();
+            usbacm_open(p);
+            sim::start_device_thread(quiet_in_host, nullptr, "usb host");
+            wait_kernel(1);
+            wait_until([&] { return p->active != 0 && p->host_open != 0; });
+            g_step = 2;
+            wait_kernel(3);
+            KCHECK(read_port(p, 8195) == pattern(8195, 3));
+            wait_until([&] { return usb_rxdma_ended(4) == 1; });
+            sleep_ticks(20 * TICKS_PER_MS);
+            g_step = 4;
+            wait_kernel(5);
+            KCHECK(g_in_moved_while_out.load() == 0);
+            KCHECK(g_out_moved.load() >= 128); // each packet taken is counted for out-waiters
+            Bytes reply = pattern(100, 4);
+            KCHECK(usbacm_write(p, reply.data(), 100) == 100);
+            g_step = 6;
+            wait_kernel(7);
             return 0;
         },
         wall());

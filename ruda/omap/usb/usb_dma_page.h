@@ -1,16 +1,16 @@
-// The page an endpoint's DMA binding moves its packets through, with the system DMA channel
+// The buffer an endpoint's DMA binding moves its packets through, with the system DMA channel
 // that moves them.
 #pragma once
 
 #include "ruda/port/types.h"
 
 struct UsbDmaPage {
-    void* block; // the heap block holding page
-    u8* page;    // one page: physically contiguous whatever the mapping
+    u8* page;    // whole pages of one physical run, mapped for the kernel
     u32 channel; // of the system DMA controller
 };
 
-// Takes a page and a channel; false, holding neither, when one of them is missing.
-bool usb_dma_page_take(UsbDmaPage* p);
+// Takes a buffer of bytes (whole pages, one by default) and a channel; false, holding neither,
+// when one of them is missing or the pages are not contiguous in physical memory.
+bool usb_dma_page_take(UsbDmaPage* p, u32 bytes = 4096);
 // Gives back what usb_dma_page_take took.
 void usb_dma_page_give(UsbDmaPage* p);

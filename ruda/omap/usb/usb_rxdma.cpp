@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr u32 kPacket = 64, kPage = 4096, kMaxPackets = kPage / kPacket;
+constexpr u32 kPacket = 64;
 constexpr u32 kTipb = 3; // the DMA controller's port of the peripheral bus
 
 struct Binding {
@@ -56,12 +56,12 @@ void free_binding(Binding& b) {
 } // namespace
 
 bool usb_rxdma_bind(u32 ep, u32 packets, UsbRxDmaDone done, UsbRxDmaReady ready) {
-    if (!dma_ready() || !ep || packets == 0 || packets > kMaxPackets) return false;
+    if (!dma_ready() || !ep || packets == 0 || packets > USB_RXDMA_MAX_PACKETS) return false;
     u32 n = 0;
     while (n < USB_RXDMA_CHANNELS && g_bind[n].ep) n++;
     if (n == USB_RXDMA_CHANNELS) return false;
     Binding& b = g_bind[n];
-    if (!usb_dma_page_take(&b.mem)) return false;
+    if (!usb_dma_page_take(&b.mem, packets * kPacket)) return false;
     // Frames of one packet (32 halfwords), one per request of the controller; its own report
     // ends the transfer, so the channel's interrupt line is left alone.
     dma_configure(b.mem.channel, u16((USB_DMA_RX_REQUEST + n) | DMA_CCR_FRAME_SYNC), DMA_DATA_16,

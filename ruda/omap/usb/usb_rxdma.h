@@ -1,5 +1,5 @@
 // Receive DMA of the bulk out-endpoints: a channel of the system DMA controller moves each packet
-// from the controller's DMA port into a page of memory without the processor, and the
+// from the controller's DMA port into a buffer of memory without the processor, and the
 // controller reports once per transfer, which ends on a short or zero-length packet or when the
 // transfer's packet count is reached. The service thread hands each ended transfer to the
 // endpoint's function and arms the next; an endpoint without a channel is served packet by
@@ -15,8 +15,11 @@ using UsbRxDmaDone = bool (*)(u32 endpoint, const u8* data, u32 bytes, bool ende
 // Whether the function takes a transfer again (after it declined one).
 using UsbRxDmaReady = bool (*)(u32 endpoint);
 
-// Binds endpoint ep to a free controller channel with a system DMA channel and a page of
-// memory, transfers of packets (1-64) handed to done; false (the endpoint stays served packet by
+// The most packets a transfer takes: its buffer is at most 16 KB.
+constexpr u32 USB_RXDMA_MAX_PACKETS = 256;
+
+// Binds endpoint ep to a free controller channel with a system DMA channel and a buffer of
+// memory, transfers of packets (1-USB_RXDMA_MAX_PACKETS) handed to done; false (the endpoint stays served packet by
 // packet) when the DMA controller is not started or no channel or memory is left. Under the
 // controller lock, on the service thread before its interrupts are enabled.
 bool usb_rxdma_bind(u32 ep, u32 packets, UsbRxDmaDone done, UsbRxDmaReady ready);
@@ -31,5 +34,5 @@ void usb_rxdma_events();
 // The service thread on each wake: channels whose function declined a transfer, armed again
 // once it is ready.
 void usb_rxdma_resume();
-// Unbinds every channel, frees the DMA channels and pages (the service thread's end).
+// Unbinds every channel, frees the DMA channels and buffers (the service thread's end).
 void usb_rxdma_release();

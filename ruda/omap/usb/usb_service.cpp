@@ -87,7 +87,7 @@ void configure_endpoints() {
         }
     }
     // The bulk out-endpoints of the Ethernet, OBEX and ACM functions by DMA: a frame (at most
-    // 1518 bytes) in one transfer, the byte streams in pages.
+    // 1518 bytes) in one transfer, the byte streams up to 16 KB at a time.
     usb_rxdma_bind(2, USBETH_RX_PACKETS, usbeth_rx_dma, nullptr);
     usb_rxdma_bind(4, USBSERIAL_RX_PACKETS, usbserial_rx_dma, usbserial_rx_ready);
     usb_rxdma_bind(7, USBSERIAL_RX_PACKETS, usbserial_rx_dma, usbserial_rx_ready);

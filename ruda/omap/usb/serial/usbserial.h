@@ -76,10 +76,10 @@ u32 usbacm_read_full(void* buffer, u32 count);
 // For the USB driver: the service thread's out events of endpoints 4, 7 and 9, and the
 // function thread's start, stop and supervision of the ports.
 void usbserial_rx(u32 endpoint);
-// The same for a transfer moved by DMA (usb_rxdma.h): bytes of the page appended to the port's
+// The same for a transfer moved by DMA (usb_rxdma.h): bytes of the buffer appended to the port's
 // list; while the list holds USBSERIAL_RX_HELD bytes or more, the next transfer waits until
 // the reader has taken them below that (the host is NAKed meanwhile).
-constexpr u32 USBSERIAL_RX_PACKETS = 64, USBSERIAL_RX_HELD = 16384;
+constexpr u32 USBSERIAL_RX_PACKETS = 256, USBSERIAL_RX_HELD = 16384;
 bool usbserial_rx_dma(u32 endpoint, const u8* data, u32 bytes, bool ended_short);
 bool usbserial_rx_ready(u32 endpoint);
 void usbserial_function_start();
