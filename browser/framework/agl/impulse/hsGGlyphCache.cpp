@@ -91,13 +91,7 @@ hsGGlyphCache::~hsGGlyphCache() {
     hsGGlyphDescriptor::Free(fDesc);
 }
 
-hsGGlyphCache* hsGGlyphCache::FindOrCreate(const hsGGlyphDescriptor* desc) {
-    Locked g(gGlyphLock);
-    Locked l(gListLock);
-    if (!gIdle) {
-        gIdle = new IdleList;
-        gIdle->reclaimer = NqMemAddReclaimer(reclaim_proc, nullptr);
-    }
+hsGGlyphCache* hsGGlyphCache::TakeIdle(const hsGGlyphDescriptor* desc) {
     for (hsGGlyphCache* s = gIdle->first; s; s = s->fNext) {
         if (s->fDesc->fLength == desc->fLength && std::memcmp(s->fDesc, desc, desc->fLength) == 0) {
             if (s->fPrev)
@@ -111,6 +105,25 @@ hsGGlyphCache* hsGGlyphCache::FindOrCreate(const hsGGlyphDescriptor* desc) {
             return s;
         }
     }
+    return nullptr;
+}
+
+hsGGlyphCache* hsGGlyphCache::FindOrCreate(const hsGGlyphDescriptor* desc) {
+    {
+        // An idle strike is found and taken off the list under the list lock alone: that
+        // touches no strike's contents.
+        Locked l(gListLock);
+        if (gIdle)
+            if (hsGGlyphCache* s = TakeIdle(desc)) return s;
+    }
+    Locked g(gGlyphLock);
+    Locked l(gListLock);
+    if (!gIdle) {
+        gIdle = new IdleList;
+        gIdle->reclaimer = NqMemAddReclaimer(reclaim_proc, nullptr);
+    }
+    // Another thread may have made it idle between the two lockings.
+    if (hsGGlyphCache* s = TakeIdle(desc)) return s;
     hsGGlyphCache* s = new hsGGlyphCache(desc);
     s->fRefCnt = 2;
     return s;
@@ -209,18 +222,20 @@ uint8_t* hsGGlyphCache::GetGlyphImage(uint16_t code) {
     return fImages + glyph->fImage;
 }
 
-int32_t hsGGlyphCache::GetGlyphImages(int32_t count, const hsGGlyph glyphs[], uint8_t* out[]) {
+int32_t hsGGlyphCache::GetGlyphsAndImages(int32_t count, const uint16_t codes[], hsGGlyph records[],
+                                          uint8_t* images[]) {
     Locked g(gGlyphLock);
     // All images first: making one may move the block the others lie in (or, short of memory,
     // drop them), and finding a new glyph may move the records.
     bool any = false;
     for (int32_t i = 0; i < count; i++)
-        any |= MakeImage(fLookup.FindGlyph(glyphs[i].fCode));
+        any |= MakeImage(fLookup.FindGlyph(codes[i]));
     int32_t given = 0;
     for (int32_t i = 0; i < count; i++) {
-        const hsGGlyph* glyph = any ? fLookup.FindGlyph(glyphs[i].fCode) : nullptr;
-        out[i] = glyph && glyph->fWidth != 0 && glyph->fImage >= 0 ? fImages + glyph->fImage : nullptr;
-        if (out[i]) given++;
+        const hsGGlyph* glyph = fLookup.FindGlyph(codes[i]);
+        records[i] = *glyph;
+        images[i] = any && glyph->fWidth != 0 && glyph->fImage >= 0 ? fImages + glyph->fImage : nullptr;
+        if (images[i]) given++;
     }
     fImageLocks += given;
     return given;

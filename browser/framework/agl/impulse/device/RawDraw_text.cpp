@@ -177,7 +177,15 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
     int32_t count = ctx.get()->SetText(byteLength, text);
     if (count == 0) return;
     const hsGGlyph* glyphs = nullptr;
-    const hsGPoint* pos = ctx.get()->GetPositions(&glyphs, fAttr->GetTextLayout());
+    // The images of a short text come with its glyph records, in one visit to the strike.
+    uint8_t* images[kPrefetchGlyphs];
+    bool prefetched = count <= kPrefetchGlyphs;
+    int32_t given = 0;
+    const hsGPoint* pos =
+        prefetched
+            ? ctx.get()->GetPositionsAndImages(&glyphs, fAttr->GetTextLayout(), images, &given)
+            : ctx.get()->GetPositions(&glyphs, fAttr->GetTextLayout());
+    ImagesLock lock(ctx.get()->Strike(), given);
     if (!pos) return;
     const hsGTextLayout* layout = fAttr->GetTextLayout();
     hsGFixed align = layout && layout->alignment > 0 ? layout->alignment : 0;
@@ -191,11 +199,7 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
     if (!begin_glyphs(*this, ctx.get(), &inverse, &d)) return;
     hsGAutoBlitter blitter(fAttr->GetBlitter(*fBitmap, d.maskFormat, fMatrix, nullptr));
     d.blitter = blitter.get();
-    if (count <= kPrefetchGlyphs) {
-        // The images of a short text in one visit to the strike.
-        uint8_t* images[kPrefetchGlyphs];
-        hsGGlyphCache* strike = ctx.get()->Strike();
-        ImagesLock lock(strike, strike->GetGlyphImages(count, glyphs, images));
+    if (prefetched) {
         for (int32_t i = 0; i < count; i++)
             draw_glyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y), true,
                        images[i]);
