@@ -91,9 +91,25 @@ hsGGlyphCache::~hsGGlyphCache() {
     hsGGlyphDescriptor::Free(fDesc);
 }
 
+namespace {
+// Equal over the length, compared a word at a time (descriptors are whole words), the check
+// word first.
+bool same_descriptor(const hsGGlyphDescriptor* a, const hsGGlyphDescriptor* b) {
+    if (a->fLength != b->fLength || a->fCheck != b->fCheck) return false;
+    const uint32_t* x = reinterpret_cast<const uint32_t*>(a);
+    const uint32_t* y = reinterpret_cast<const uint32_t*>(b);
+    uint32_t words = a->fLength / 4;
+    for (uint32_t i = 0; i < words; i++)
+        if (x[i] != y[i]) return false;
+    for (uint32_t i = words * 4; i < a->fLength; i++)
+        if (a->Bytes()[i] != b->Bytes()[i]) return false;
+    return true;
+}
+} // namespace
+
 hsGGlyphCache* hsGGlyphCache::TakeIdle(const hsGGlyphDescriptor* desc) {
     for (hsGGlyphCache* s = gIdle->first; s; s = s->fNext) {
-        if (s->fDesc->fLength == desc->fLength && std::memcmp(s->fDesc, desc, desc->fLength) == 0) {
+        if (same_descriptor(s->fDesc, desc)) {
             if (s->fPrev)
                 s->fPrev->fNext = s->fNext;
             else
@@ -109,13 +125,12 @@ hsGGlyphCache* hsGGlyphCache::TakeIdle(const hsGGlyphDescriptor* desc) {
 }
 
 hsGGlyphCache* hsGGlyphCache::FindOrCreate(const hsGGlyphDescriptor* desc) {
-    {
-        // An idle strike is found and taken off the list under the list lock alone: that
-        // touches no strike's contents.
-        Locked l(gListLock);
-        if (gIdle)
-            if (hsGGlyphCache* s = TakeIdle(desc)) return s;
-    }
+    // An idle strike is found and taken off the list under the list lock alone: that touches
+    // no strike's contents, and nothing in it throws.
+    gListLock.lock();
+    hsGGlyphCache* idle = gIdle ? TakeIdle(desc) : nullptr;
+    gListLock.unlock();
+    if (idle) return idle;
     Locked g(gGlyphLock);
     Locked l(gListLock);
     if (!gIdle) {
@@ -225,13 +240,28 @@ uint8_t* hsGGlyphCache::GetGlyphImage(uint16_t code) {
 int32_t hsGGlyphCache::GetGlyphsAndImages(int32_t count, const uint16_t codes[], hsGGlyph records[],
                                           uint8_t* images[]) {
     Locked g(gGlyphLock);
-    // All images first: making one may move the block the others lie in (or, short of memory,
-    // drop them), and finding a new glyph may move the records.
-    bool any = false;
-    for (int32_t i = 0; i < count; i++)
-        any |= MakeImage(fLookup.FindGlyph(codes[i]));
+    // Most texts find every image made: records and images are taken in one pass (each record
+    // copied at once, since finding a new glyph may move the records).
     int32_t given = 0;
-    for (int32_t i = 0; i < count; i++) {
+    int32_t i = 0;
+    for (; i < count; i++) {
+        const hsGGlyph* glyph = fLookup.FindGlyph(codes[i]);
+        if (glyph->fWidth != 0 && glyph->fImage < 0) break;
+        records[i] = *glyph;
+        images[i] = glyph->fWidth != 0 ? fImages + glyph->fImage : nullptr;
+        if (images[i]) given++;
+    }
+    if (i == count) {
+        fImageLocks += given;
+        return given;
+    }
+    // Otherwise all images first: making one may move the block the others lie in (or, short
+    // of memory, drop them).
+    bool any = false;
+    for (i = 0; i < count; i++)
+        any |= MakeImage(fLookup.FindGlyph(codes[i]));
+    given = 0;
+    for (i = 0; i < count; i++) {
         const hsGGlyph* glyph = fLookup.FindGlyph(codes[i]);
         records[i] = *glyph;
         images[i] = any && glyph->fWidth != 0 && glyph->fImage >= 0 ? fImages + glyph->fImage : nullptr;
