@@ -180,11 +180,8 @@ struct Coverage565 {
     // (glyph masks are mostly empty).
     void Row(uint16_t* p, const uint8_t* coverage, int32_t n) const {
         int32_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            if (*reinterpret_cast<const Word8*>(coverage + i) == 0) continue;
-            hsGPixels16x8* at = reinterpret_cast<hsGPixels16x8*>(p + i);
-            *at = Mix(*at, *reinterpret_cast<const Bytes8*>(coverage + i));
-        }
+        for (; i + 8 <= n; i += 8)
+            Eight(p + i, coverage + i);
         p += i;
         coverage += i;
         switch (n - i) {
@@ -199,9 +196,43 @@ struct Coverage565 {
         }
     }
 
+    // h rows of N (1..16) pixels, the rows pitch bytes apart, under rows of coverage rowBytes
+    // apart: glyphs are narrow, so their rows go without a choice of the rest a row.
+    template <int N>
+    void Rows(uint8_t* p, intptr_t pitch, const uint8_t* coverage, intptr_t rowBytes,
+              int32_t h) const {
+        for (int32_t y = 0; y < h; y++, p += pitch, coverage += rowBytes) {
+            uint16_t* px = reinterpret_cast<uint16_t*>(p);
+            if constexpr (N >= 8) Eight(px, coverage);
+            if constexpr (N >= 16) Eight(px + 8, coverage + 8);
+            if constexpr (N % 8 != 0) Part<N % 8>(px + N / 8 * 8, coverage + N / 8 * 8);
+        }
+    }
+
+    void Eight(uint16_t* p, const uint8_t* coverage) const {
+        if (*reinterpret_cast<const Word8*>(coverage) == 0) return;
+        hsGPixels16x8* at = reinterpret_cast<hsGPixels16x8*>(p);
+        *at = Mix(*at, *reinterpret_cast<const Bytes8*>(coverage));
+    }
+
     Lanes16 fR, fG, fB;
     uint16_t fAlpha1;
 };
+
+// The rows of a mask of width n (pixels at p, pitch bytes apart).
+void blend_mask_rows(const Coverage565& blend, uint8_t* p, intptr_t pitch, const uint8_t* coverage,
+                     intptr_t rowBytes, int32_t n, int32_t h) {
+    switch (n) {
+#define ROWS(N)                                                                                    \
+    case N: blend.Rows<N>(p, pitch, coverage, rowBytes, h); return;
+        ROWS(1) ROWS(2) ROWS(3) ROWS(4) ROWS(5) ROWS(6) ROWS(7) ROWS(8)
+        ROWS(9) ROWS(10) ROWS(11) ROWS(12) ROWS(13) ROWS(14) ROWS(15) ROWS(16)
+#undef ROWS
+    default:
+        for (int32_t y = 0; y < h; y++, p += pitch, coverage += rowBytes)
+            blend.Row(reinterpret_cast<uint16_t*>(p), coverage, n);
+    }
+}
 } // namespace
 
 void hsGAlphaColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
@@ -270,10 +301,10 @@ void hsGAlphaColorBlitter16::BlitMask(const hsGMask& mask, hsGRegion* clip) {
     if (!mask.fImage || r.IsEmpty()) return;
     if (clip && (clip->IsEmpty() || !r.Intersect(clip->Bounds()))) return;
     const uint8_t* image = mask.fImage + (r.left - mask.fBounds.left);
-    const Coverage565 blend(fColor);
-    for (int32_t y = r.top; y < r.bottom; y++)
-        blend.Row(row16(fDevice, y, r.left), image + intptr_t(mask.fRowBytes) * (y - mask.fBounds.top),
-                  r.Width());
+    blend_mask_rows(Coverage565(fColor), reinterpret_cast<uint8_t*>(row16(fDevice, r.top, r.left)),
+                    intptr_t(fDevice.RowBytes()),
+                    image + intptr_t(mask.fRowBytes) * (r.top - mask.fBounds.top),
+                    intptr_t(mask.fRowBytes), r.Width(), r.Height());
 }
 
 bool hsGAlphaColorBlitter16::Reuse(const hsGBitmap& device, const hsGAttribute& attr,
