@@ -149,18 +149,41 @@ void hsGGlyphCache::Release() {
         if (fRefCnt < 1) NqThrow("S32", 5000);
         return;
     }
+    // Going idle destroys strikes when the list is full or this strike's images failed, and a
+    // strike is destroyed under the glyph lock: then the glyph lock is taken first, as wherever
+    // both are held, so that a thread holding the glyph lock and waiting for the list (an
+    // outline strike found while an image is made) is never waited on by a thread holding the
+    // list. The list shut down while the strike was in use: it goes at once.
+    bool shutDown = false;
+    {
+        Locked l(gListLock);
+        shutDown = !gIdle;
+        if (!shutDown && gIdle->count < kMaxIdle && !fImageFailure) {
+            GoIdle();
+            return;
+        }
+    }
+    if (shutDown) {
+        delete this;
+        return;
+    }
+    Locked g(gGlyphLock);
     Locked l(gListLock);
-    if (!gIdle) { // the list was shut down while the strike was in use
+    if (!gIdle) {
         delete this;
         return;
     }
     if (gIdle->count >= kMaxIdle) PurgeWalk();
+    GoIdle();
+    if (fImageFailure) PurgeWalk();
+}
+
+void hsGGlyphCache::GoIdle() {
     fPrev = nullptr;
     fNext = gIdle->first;
     if (fNext) fNext->fPrev = this;
     gIdle->first = this;
     gIdle->count++;
-    if (fImageFailure) PurgeWalk();
 }
 
 int32_t hsGGlyphCache::PurgeWalk() {

@@ -61,6 +61,7 @@ class hsGGlyphCache : public NqHeapObject {
     ~hsGGlyphCache();
     static int32_t PurgeWalk();
     static hsGGlyphCache* TakeIdle(const hsGGlyphDescriptor* desc);
+    void GoIdle(); // to the front of the idle list, under the list lock
     void MakeScaler();
 
     hsGGlyphCache* fPrev = nullptr;
