@@ -153,16 +153,14 @@ void hsGGlyphCache::Release() {
     // strike is destroyed under the glyph lock: then the glyph lock is taken first, as wherever
     // both are held, so that a thread holding the glyph lock and waiting for the list (an
     // outline strike found while an image is made) is never waited on by a thread holding the
-    // list. The list shut down while the strike was in use: it goes at once.
-    bool shutDown = false;
-    {
-        Locked l(gListLock);
-        shutDown = !gIdle;
-        if (!shutDown && gIdle->count < kMaxIdle && !fImageFailure) {
-            GoIdle();
-            return;
-        }
-    }
+    // list. The list shut down while the strike was in use: it goes at once. Nothing in the
+    // first look throws, so its lock needs no cleanup record.
+    gListLock.lock();
+    bool shutDown = !gIdle;
+    bool idle = !shutDown && gIdle->count < kMaxIdle && !fImageFailure;
+    if (idle) GoIdle();
+    gListLock.unlock();
+    if (idle) return;
     if (shutDown) {
         delete this;
         return;
