@@ -194,6 +194,18 @@ int32_t hsGTextContext::SetText(int32_t byteLength, const void* text) {
     if (byteLength <= 0 || !text) return 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(text);
     bool utf8 = fTextEncoding == hsGAttribute::kUTF8Encoding;
+    if (byteLength <= kInlineChars) {
+        // At most one character a byte: decoded once, straight into the context's own room.
+        uint16_t* chars = reinterpret_cast<uint16_t*>(fInline + kInlineChars * sizeof(hsGGlyph) +
+                                                      (kInlineChars + 1) * sizeof(hsGPoint));
+        int32_t n = utf8 ? DecodeUTF8(bytes, byteLength, chars) : DecodeUTF16(bytes, byteLength, chars);
+        if (n == 0) return 0;
+        fGlyphs = reinterpret_cast<hsGGlyph*>(fInline);
+        fPositions = reinterpret_cast<hsGPoint*>(fInline + kInlineChars * sizeof(hsGGlyph));
+        fChars = chars;
+        fCount = uint32_t(n);
+        return n;
+    }
     int32_t count =
         utf8 ? DecodeUTF8(bytes, byteLength, nullptr) : DecodeUTF16(bytes, byteLength, nullptr);
     if (count == 0) return 0;

@@ -76,5 +76,7 @@ class hsGTextContext : public hsGRefObject {
     hsGPoint fExtra = {0, 0}, fOffset = {0, 0};
     hsGMatrix fMatrix;
     // The records, positions and codes of a short text (16 characters) live in the context.
-    alignas(8) uint8_t fInline[16 * sizeof(hsGGlyph) + 17 * sizeof(hsGPoint) + 16 * 2];
+    static constexpr int32_t kInlineChars = 16;
+    alignas(8) uint8_t fInline[kInlineChars * sizeof(hsGGlyph) + (kInlineChars + 1) * sizeof(hsGPoint) +
+                               kInlineChars * 2];
 };
