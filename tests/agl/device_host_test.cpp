@@ -497,6 +497,52 @@ TEST_F(AglDevice, TextGlyphsAtSnappedPens) {
     d->Release();
 }
 
+// A text drawn whole (records and images fetched together, a short text's records kept in its
+// context, the 565 coverage blend a mask at a time) against the same glyphs drawn one by one at
+// its pen positions (each image fetched alone), for lengths around the context's own room (16)
+// and the one-visit fetch (64), in 565 pixels over a coloured ground.
+TEST_F(AglDevice, TextOfAnyLengthDrawsAsItsGlyphsOneByOne) {
+    const char* letters = "Item 0123456789 fjyWAV@%gq,.";
+    constexpr int32_t kW = 640, kH = 26;
+    hsGAttribute* a = new hsGAttribute(0);
+    a->SetTextSize(F(11));
+    a->SetColor(hsGColor::FromARGB(0xFF1040C0));
+    for (int32_t n : {1, 2, 15, 16, 17, 40, 64, 65, 90}) {
+        SCOPED_TRACE(n);
+        std::string text;
+        for (int32_t i = 0; i < n; i++)
+            text += letters[(i * 7) % std::strlen(letters)];
+        std::vector<uint16_t> whole(size_t(kW) * kH), single(whole.size());
+        for (size_t i = 0; i < whole.size(); i++)
+            whole[i] = single[i] = uint16_t(0xE71C ^ (i * 37));
+        Laid laid = lay_out(a, text.c_str());
+        ASSERT_EQ(laid.glyphs.size(), size_t(n));
+        std::vector<hsGPoint> pens(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; i++)
+            pens[size_t(i)] = {F(2) + laid.pos[size_t(i)].x, F(18) + laid.pos[size_t(i)].y};
+        for (int pass = 0; pass < 2; pass++) {
+            hsGBitmap b(hsGBitmap::kConfig565);
+            b.SetConfigAndSize(hsGBitmap::kConfig565, kW, kH);
+            b.SetPixels(pass == 0 ? whole.data() : single.data());
+            hsGRasterDevice* d = new hsGRasterDevice();
+            d->SetBitmap(&b, false);
+            if (pass == 0)
+                d->DrawText(n, text.c_str(), F(2), F(18), a); // the pen snaps to (2.5, 18.5)
+            else
+                d->DrawPosText(n, text.c_str(), pens.data(), nullptr, a);
+            d->Release();
+        }
+        size_t differ = 0, inked = 0;
+        for (size_t i = 0; i < whole.size(); i++) {
+            differ += whole[i] != single[i];
+            inked += whole[i] != uint16_t(0xE71C ^ (i * 37));
+        }
+        EXPECT_EQ(differ, 0u);
+        EXPECT_GT(inked, size_t(n) * 4);
+    }
+    a->Release();
+}
+
 TEST_F(AglDevice, TextPositionsRotationsOutlinesUnderline) {
     Pixels pix(60, 60);
     hsGRasterDevice* d = new hsGRasterDevice();

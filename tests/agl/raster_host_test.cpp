@@ -552,6 +552,67 @@ TEST_F(AglRaster, CoverageBlendOf565PixelsForEveryPixelAndCoverage) {
         EXPECT_EQ(px[x], blend565(before[size_t(x)], 0xFF3366CC, row[x])) << x;
 }
 
+// Coverage masks of every width from 1 to 19 (whole eights and every shorter rest) at several
+// left edges, with rows longer than the mask's width, blended under no clip, a clip rectangle
+// cutting the mask on each side and a clip of two rectangles: each pixel inside the mask and the
+// clip is the blend of its own coverage, every other pixel (the bytes around the mask's rows
+// too) is as it was.
+TEST_F(AglRaster, CoverageMasksOfEveryWidthBlendOnlyTheirPixels) {
+    constexpr int32_t kW = 40, kH = 6;
+    hsGRegion twoRects(hsGIRect{0, 0, 9, kH});
+    twoRects.Union(twoRects, hsGIRect{14, 2, kW, 4});
+    struct Clip {
+        const char* name;
+        hsGIRect rect; // empty: no clip, or the two rectangles
+        bool complex;
+    } clips[] = {{"none", {0, 0, 0, 0}, false},
+                 {"rect", {5, 1, 13, 5}, false},
+                 {"two rects", {0, 0, 0, 0}, true}};
+    size_t wrong = 0;
+    for (uint32_t colour : {0xFF000000u, 0xFFFFFFFFu, 0xFF3366CCu, 0x9020E0A0u})
+        for (const Clip& k : clips)
+            for (int32_t width = 1; width <= 19; width++)
+                for (int32_t left : {0, 3, 8, 21}) {
+                    Canvas c(hsGBitmap::kConfig565, kW, kH);
+                    uint16_t* px = reinterpret_cast<uint16_t*>(c.pixels.data());
+                    for (int32_t i = 0; i < kW * kH; i++)
+                        px[i] = uint16_t(0x9A5F + i * 2741);
+                    std::vector<uint16_t> before(px, px + kW * kH);
+                    int32_t rowBytes = width + 5;
+                    std::vector<uint8_t> cov(size_t(rowBytes * (kH - 2)));
+                    for (size_t i = 0; i < cov.size(); i++)
+                        cov[i] = uint8_t(i % 5 == 0 ? 0 : i % 7 == 0 ? 255 : i * 37 + width);
+                    hsGRegion rect(k.rect);
+                    hsGRegion* clip = k.complex ? &twoRects : k.rect.IsEmpty() ? nullptr : &rect;
+                    hsGAttribute a(0);
+                    a.SetColor(hsGColor::FromARGB(colour));
+                    hsGBlitter* b = a.GetBlitter(c.bitmap, 1, nullptr, nullptr);
+                    hsGMask m;
+                    m.fBounds = {left, 1, left + width, kH - 1};
+                    m.fRowBytes = rowBytes;
+                    m.fType = hsGMask::kAlpha_MaskType;
+                    m.SetImage(cov.data());
+                    b->BlitMask(m, clip);
+                    m.SetImage(nullptr);
+                    b->Release();
+                    for (int32_t y = 0; y < kH; y++)
+                        for (int32_t x = 0; x < kW; x++) {
+                            size_t i = size_t(y * kW + x);
+                            bool in = x >= left && x < left + width && y >= 1 && y < kH - 1 &&
+                                      (!clip || clip->Contains(x, y));
+                            uint16_t want =
+                                in ? blend565(before[i], colour,
+                                              cov[size_t((y - 1) * rowBytes + x - left)])
+                                   : before[i];
+                            if (px[i] != want && wrong++ < 5)
+                                ADD_FAILURE() << std::hex << "colour " << colour << " clip "
+                                              << k.name << std::dec << " width " << width
+                                              << " left " << left << " at " << x << "," << y;
+                        }
+                }
+    EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(AglRaster, BlitterChoicePerDeviceAndColour) {
     Canvas c16(hsGBitmap::kConfig565, 4, 4), c32(hsGBitmap::kConfigARGB32, 4, 4), odd(hsGBitmap::kConfigRGB32, 4, 4),
         idx(hsGBitmap::kConfigIndex8, 4, 4), a8(hsGBitmap::kConfigA8, 4, 4);

@@ -25,6 +25,17 @@ class TempText : public NqStackCleanup {
     char* fBytes;
 };
 
+// The attribute of one layer's text, made from its paint on the stack (nothing keeps it past
+// the drawing), destroyed when the scope ends or an exception passes.
+class TextAttribute : public NqStackCleanup {
+  public:
+    explicit TextAttribute(const NqPaint& paint) : fAttr(0) { paint.toAttribute(&fAttr); }
+    hsGAttribute* get() { return &fAttr; }
+
+  private:
+    hsGAttribute fAttr;
+};
+
 hsGFixed row_centre(hsGFixed y) {
     return hsGFixed((uint32_t(y) & 0xFFFF0000u) | 0x8000u);
 }
@@ -36,7 +47,7 @@ void NqCanvas::drawOneText(const char* utf8, int32_t length, hsGFixed x, hsGFixe
     NqCanvasPixelLock lock(this);
     hsGRasterDevice* dev = lock.device();
     nq_canvas_for_each_layer(this, paint, [&](const NqPaint& p) {
-        NqPaintAttribute attr(&p);
+        TextAttribute attr(p);
         hsGAttribute* a = attr.get();
         hsGFixed lx = x, ly = y;
         uint32_t h = anchor & kHAnchorMask, v = anchor & kVAnchorMask;

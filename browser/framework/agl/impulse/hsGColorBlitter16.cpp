@@ -4,6 +4,7 @@
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGColorBlitters.h"
 #include "browser/framework/agl/impulse/hsGMask.h"
+#include "browser/framework/agl/impulse/hsGRegion.h"
 
 namespace {
 uint16_t* row16(const hsGBitmap& b, int32_t y, int32_t x) {
@@ -95,13 +96,150 @@ struct Mix565 {
     }
     uint64_t fSource;
 };
+
+typedef uint16_t Lanes16 __attribute__((vector_size(16)));
+typedef uint8_t Lanes8 __attribute__((vector_size(8)));
+// The same lanes read and written at any address of the device's pixels or a mask's bytes.
+typedef uint8_t Bytes8 __attribute__((vector_size(8), aligned(1), may_alias));
+typedef uint64_t Word8 __attribute__((aligned(1), may_alias));
+
+typedef uint64_t Lanes64 __attribute__((vector_size(16)));
+typedef uint64_t Lanes1x64 __attribute__((vector_size(8)));
+typedef uint32_t Word4 __attribute__((aligned(1), may_alias));
+typedef uint16_t Word2 __attribute__((aligned(1), may_alias));
+
+// The first N (1..8) bytes at at in the low bytes of a word, read without passing them: two
+// loads that may overlap, whose common bytes agree.
+template <int N> uint64_t Low(const void* at) {
+    const uint8_t* b = static_cast<const uint8_t*>(at);
+    if constexpr (N == 8) return *reinterpret_cast<const Word8*>(b);
+    if constexpr (N >= 4 && N < 8)
+        return *reinterpret_cast<const Word4*>(b) |
+               uint64_t(*reinterpret_cast<const Word4*>(b + N - 4)) << (8 * (N - 4));
+    if constexpr (N == 3) return *reinterpret_cast<const Word2*>(b) | uint64_t(b[2]) << 16;
+    if constexpr (N == 2) return *reinterpret_cast<const Word2*>(b);
+    if constexpr (N == 1) return b[0];
+    return 0;
+}
+
+// The low N (1..8) bytes of v written at at, nothing past them.
+template <int N> void Store(void* at, uint64_t v) {
+    uint8_t* b = static_cast<uint8_t*>(at);
+    if constexpr (N == 8) {
+        *reinterpret_cast<Word8*>(b) = v;
+    } else if constexpr (N >= 4) {
+        *reinterpret_cast<Word4*>(b) = uint32_t(v);
+        *reinterpret_cast<Word4*>(b + N - 4) = uint32_t(v >> (8 * (N - 4)));
+    } else if constexpr (N == 3) {
+        *reinterpret_cast<Word2*>(b) = uint16_t(v);
+        b[2] = uint8_t(v >> 16);
+    } else if constexpr (N == 2) {
+        *reinterpret_cast<Word2*>(b) = uint16_t(v);
+    } else if constexpr (N == 1) {
+        b[0] = uint8_t(v);
+    }
+}
+
+// Rows of coverage bytes blended into 565 pixels eight at a time, as Mix565 blends one: the
+// weight of coverage c is k + 1 with k = (alpha + 1) * c >> 8, and 0 where k is 0, which leaves
+// the pixel; each channel is (d * (256 - w) + s * w) >> 8 (at most 63 * 256, so it fits the
+// 16-bit lanes), and weight 256 gives the colour itself.
+struct Coverage565 {
+    explicit Coverage565(const hsGColor& c)
+        : fR(Lanes16{} + uint16_t(c.r >> 11)), fG(Lanes16{} + uint16_t(c.g >> 10)),
+          fB(Lanes16{} + uint16_t(c.b >> 11)), fAlpha1(uint16_t((c.a >> 8) + 1)) {}
+
+    Lanes16 Mix(Lanes16 d, Lanes8 c8) const {
+        Lanes16 c = __builtin_convertvector(c8, Lanes16);
+        Lanes16 k = (c * fAlpha1) >> 8;
+        Lanes16 w = (k + 1) & Lanes16(k != 0);
+        Lanes16 keep = 256 - w;
+        Lanes16 r = ((d >> 11) * keep + fR * w) >> 8;
+        Lanes16 g = ((d >> 5 & 63) * keep + fG * w) >> 8;
+        Lanes16 b = ((d & 31) * keep + fB * w) >> 8;
+        return r << 11 | g << 5 | b;
+    }
+
+    // The first N (1..7) pixels of eight. The lanes are put together in general registers
+    // from loads that stay within the N pixels and bytes, and stored back the same way (a
+    // round trip through memory would stall on the store forwarding).
+    template <int N> void Part(uint16_t* p, const uint8_t* coverage) const {
+        Lanes64 d = {N >= 4 ? *reinterpret_cast<const Word8*>(p) : Low<2 * N>(p),
+                     N > 4 ? Low<2 * N - 8>(p + 4) : 0};
+        Lanes8 c = Lanes8(Lanes1x64{Low<N>(coverage)});
+        Lanes64 out = Lanes64(Mix(Lanes16(d), c));
+        if constexpr (N >= 4) {
+            *reinterpret_cast<Word8*>(p) = out[0];
+            if constexpr (N > 4) Store<2 * N - 8>(p + 4, out[1]);
+        } else {
+            Store<2 * N>(p, out[0]);
+        }
+    }
+
+    // A row of n pixels under n coverage bytes; eight empty bytes are passed over at once
+    // (glyph masks are mostly empty).
+    void Row(uint16_t* p, const uint8_t* coverage, int32_t n) const {
+        int32_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            Eight(p + i, coverage + i);
+        p += i;
+        coverage += i;
+        switch (n - i) {
+        case 1: Part<1>(p, coverage); break;
+        case 2: Part<2>(p, coverage); break;
+        case 3: Part<3>(p, coverage); break;
+        case 4: Part<4>(p, coverage); break;
+        case 5: Part<5>(p, coverage); break;
+        case 6: Part<6>(p, coverage); break;
+        case 7: Part<7>(p, coverage); break;
+        default: break;
+        }
+    }
+
+    // h rows of N (1..16) pixels, the rows pitch bytes apart, under rows of coverage rowBytes
+    // apart: glyphs are narrow, so their rows go without a choice of the rest a row.
+    template <int N>
+    void Rows(uint8_t* p, intptr_t pitch, const uint8_t* coverage, intptr_t rowBytes,
+              int32_t h) const {
+        for (int32_t y = 0; y < h; y++, p += pitch, coverage += rowBytes) {
+            uint16_t* px = reinterpret_cast<uint16_t*>(p);
+            if constexpr (N >= 8) Eight(px, coverage);
+            if constexpr (N >= 16) Eight(px + 8, coverage + 8);
+            if constexpr (N % 8 != 0) Part<N % 8>(px + N / 8 * 8, coverage + N / 8 * 8);
+        }
+    }
+
+    void Eight(uint16_t* p, const uint8_t* coverage) const {
+        if (*reinterpret_cast<const Word8*>(coverage) == 0) return;
+        hsGPixels16x8* at = reinterpret_cast<hsGPixels16x8*>(p);
+        *at = Mix(*at, *reinterpret_cast<const Bytes8*>(coverage));
+    }
+
+    Lanes16 fR, fG, fB;
+    uint16_t fAlpha1;
+};
+
+// The rows of a mask of width n (pixels at p, pitch bytes apart).
+void blend_mask_rows(const Coverage565& blend, uint8_t* p, intptr_t pitch, const uint8_t* coverage,
+                     intptr_t rowBytes, int32_t n, int32_t h) {
+    switch (n) {
+#define ROWS(N)                                                                                    \
+    case N: blend.Rows<N>(p, pitch, coverage, rowBytes, h); return;
+        ROWS(1) ROWS(2) ROWS(3) ROWS(4) ROWS(5) ROWS(6) ROWS(7) ROWS(8)
+        ROWS(9) ROWS(10) ROWS(11) ROWS(12) ROWS(13) ROWS(14) ROWS(15) ROWS(16)
+#undef ROWS
+    default:
+        for (int32_t y = 0; y < h; y++, p += pitch, coverage += rowBytes)
+            blend.Row(reinterpret_cast<uint16_t*>(p), coverage, n);
+    }
+}
 } // namespace
 
 void hsGAlphaColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
     uint16_t* p = row16(fDevice, y, x);
     int32_t a = fColor.a >> 8;
-    const Mix565 mix(fColor);
     if (fBitMask) {
+        const Mix565 mix(fColor);
         for (int32_t i = 0; i < width; i++)
             p[i] = mix(p[i], a + 1);
         return;
@@ -111,30 +249,7 @@ void hsGAlphaColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
         Uniform(p, width, (a + 1) >> 3);
         return;
     }
-    const uint8_t* coverage = fCoverage;
-    if (a != 255) {
-        for (int32_t i = 0; i < width; i++) {
-            int32_t k = ((a + 1) * coverage[i]) >> 8;
-            if (k != 0) p[i] = mix(p[i], k + 1);
-        }
-        return;
-    }
-    // Glyph masks are mostly empty: eight empty bytes are passed over at once.
-    uint16_t solid = hsGPack565(fColor.r >> 11, fColor.g >> 10, fColor.b >> 11);
-    int32_t i = 0;
-    for (; i + 8 <= width; i += 8) {
-        uint64_t eight;
-        memcpy(&eight, coverage + i, 8);
-        if (eight == 0) continue;
-        for (int32_t k = i; k < i + 8; k++) {
-            int32_t c = coverage[k];
-            if (c != 0) p[k] = c == 255 ? solid : mix(p[k], c + 1);
-        }
-    }
-    for (; i < width; i++) {
-        int32_t c = coverage[i];
-        if (c != 0) p[i] = c == 255 ? solid : mix(p[i], c + 1);
-    }
+    Coverage565(fColor).Row(p, fCoverage, width);
 }
 
 void hsGAlphaColorBlitter16::BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) {
@@ -175,9 +290,21 @@ void hsGAlphaColorBlitter16::BlitMask(const hsGMask& mask, hsGRegion* clip) {
         fBitMask = true;
         hsGBlitter::BlitMask(mask, clip);
         fBitMask = false;
-    } else {
-        hsGBlitter::BlitMask(mask, clip);
+        return;
     }
+    if (mask.fType != hsGMask::kAlpha_MaskType || (clip && clip->IsComplex())) {
+        hsGBlitter::BlitMask(mask, clip);
+        return;
+    }
+    // A coverage mask within one rectangle: its rows blended straight, without a call a row.
+    hsGIRect r = mask.fBounds;
+    if (!mask.fImage || r.IsEmpty()) return;
+    if (clip && (clip->IsEmpty() || !r.Intersect(clip->Bounds()))) return;
+    const uint8_t* image = mask.fImage + (r.left - mask.fBounds.left);
+    blend_mask_rows(Coverage565(fColor), reinterpret_cast<uint8_t*>(row16(fDevice, r.top, r.left)),
+                    intptr_t(fDevice.RowBytes()),
+                    image + intptr_t(mask.fRowBytes) * (r.top - mask.fBounds.top),
+                    intptr_t(mask.fRowBytes), r.Width(), r.Height());
 }
 
 bool hsGAlphaColorBlitter16::Reuse(const hsGBitmap& device, const hsGAttribute& attr,

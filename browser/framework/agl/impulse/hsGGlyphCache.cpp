@@ -91,15 +91,25 @@ hsGGlyphCache::~hsGGlyphCache() {
     hsGGlyphDescriptor::Free(fDesc);
 }
 
-hsGGlyphCache* hsGGlyphCache::FindOrCreate(const hsGGlyphDescriptor* desc) {
-    Locked g(gGlyphLock);
-    Locked l(gListLock);
-    if (!gIdle) {
-        gIdle = new IdleList;
-        gIdle->reclaimer = NqMemAddReclaimer(reclaim_proc, nullptr);
-    }
+namespace {
+// Equal over the length, compared a word at a time (descriptors are whole words), the check
+// word first.
+bool same_descriptor(const hsGGlyphDescriptor* a, const hsGGlyphDescriptor* b) {
+    if (a->fLength != b->fLength || a->fCheck != b->fCheck) return false;
+    const uint32_t* x = reinterpret_cast<const uint32_t*>(a);
+    const uint32_t* y = reinterpret_cast<const uint32_t*>(b);
+    uint32_t words = a->fLength / 4;
+    for (uint32_t i = 0; i < words; i++)
+        if (x[i] != y[i]) return false;
+    for (uint32_t i = words * 4; i < a->fLength; i++)
+        if (a->Bytes()[i] != b->Bytes()[i]) return false;
+    return true;
+}
+} // namespace
+
+hsGGlyphCache* hsGGlyphCache::TakeIdle(const hsGGlyphDescriptor* desc) {
     for (hsGGlyphCache* s = gIdle->first; s; s = s->fNext) {
-        if (s->fDesc->fLength == desc->fLength && std::memcmp(s->fDesc, desc, desc->fLength) == 0) {
+        if (same_descriptor(s->fDesc, desc)) {
             if (s->fPrev)
                 s->fPrev->fNext = s->fNext;
             else
@@ -111,6 +121,24 @@ hsGGlyphCache* hsGGlyphCache::FindOrCreate(const hsGGlyphDescriptor* desc) {
             return s;
         }
     }
+    return nullptr;
+}
+
+hsGGlyphCache* hsGGlyphCache::FindOrCreate(const hsGGlyphDescriptor* desc) {
+    // An idle strike is found and taken off the list under the list lock alone: that touches
+    // no strike's contents, and nothing in it throws.
+    gListLock.lock();
+    hsGGlyphCache* idle = gIdle ? TakeIdle(desc) : nullptr;
+    gListLock.unlock();
+    if (idle) return idle;
+    Locked g(gGlyphLock);
+    Locked l(gListLock);
+    if (!gIdle) {
+        gIdle = new IdleList;
+        gIdle->reclaimer = NqMemAddReclaimer(reclaim_proc, nullptr);
+    }
+    // Another thread may have made it idle between the two lockings.
+    if (hsGGlyphCache* s = TakeIdle(desc)) return s;
     hsGGlyphCache* s = new hsGGlyphCache(desc);
     s->fRefCnt = 2;
     return s;
@@ -121,18 +149,39 @@ void hsGGlyphCache::Release() {
         if (fRefCnt < 1) NqThrow("S32", 5000);
         return;
     }
+    // Going idle destroys strikes when the list is full or this strike's images failed, and a
+    // strike is destroyed under the glyph lock: then the glyph lock is taken first, as wherever
+    // both are held, so that a thread holding the glyph lock and waiting for the list (an
+    // outline strike found while an image is made) is never waited on by a thread holding the
+    // list. The list shut down while the strike was in use: it goes at once. Nothing in the
+    // first look throws, so its lock needs no cleanup record.
+    gListLock.lock();
+    bool shutDown = !gIdle;
+    bool idle = !shutDown && gIdle->count < kMaxIdle && !fImageFailure;
+    if (idle) GoIdle();
+    gListLock.unlock();
+    if (idle) return;
+    if (shutDown) {
+        delete this;
+        return;
+    }
+    Locked g(gGlyphLock);
     Locked l(gListLock);
-    if (!gIdle) { // the list was shut down while the strike was in use
+    if (!gIdle) {
         delete this;
         return;
     }
     if (gIdle->count >= kMaxIdle) PurgeWalk();
+    GoIdle();
+    if (fImageFailure) PurgeWalk();
+}
+
+void hsGGlyphCache::GoIdle() {
     fPrev = nullptr;
     fNext = gIdle->first;
     if (fNext) fNext->fPrev = this;
     gIdle->first = this;
     gIdle->count++;
-    if (fImageFailure) PurgeWalk();
 }
 
 int32_t hsGGlyphCache::PurgeWalk() {
@@ -209,18 +258,35 @@ uint8_t* hsGGlyphCache::GetGlyphImage(uint16_t code) {
     return fImages + glyph->fImage;
 }
 
-int32_t hsGGlyphCache::GetGlyphImages(int32_t count, const hsGGlyph glyphs[], uint8_t* out[]) {
+int32_t hsGGlyphCache::GetGlyphsAndImages(int32_t count, const uint16_t codes[], hsGGlyph records[],
+                                          uint8_t* images[]) {
     Locked g(gGlyphLock);
-    // All images first: making one may move the block the others lie in (or, short of memory,
-    // drop them), and finding a new glyph may move the records.
-    bool any = false;
-    for (int32_t i = 0; i < count; i++)
-        any |= MakeImage(fLookup.FindGlyph(glyphs[i].fCode));
+    // Most texts find every image made: records and images are taken in one pass (each record
+    // copied at once, since finding a new glyph may move the records).
     int32_t given = 0;
-    for (int32_t i = 0; i < count; i++) {
-        const hsGGlyph* glyph = any ? fLookup.FindGlyph(glyphs[i].fCode) : nullptr;
-        out[i] = glyph && glyph->fWidth != 0 && glyph->fImage >= 0 ? fImages + glyph->fImage : nullptr;
-        if (out[i]) given++;
+    int32_t i = 0;
+    for (; i < count; i++) {
+        const hsGGlyph* glyph = fLookup.FindGlyph(codes[i]);
+        if (glyph->fWidth != 0 && glyph->fImage < 0) break;
+        records[i] = *glyph;
+        images[i] = glyph->fWidth != 0 ? fImages + glyph->fImage : nullptr;
+        if (images[i]) given++;
+    }
+    if (i == count) {
+        fImageLocks += given;
+        return given;
+    }
+    // Otherwise all images first: making one may move the block the others lie in (or, short
+    // of memory, drop them).
+    bool any = false;
+    for (i = 0; i < count; i++)
+        any |= MakeImage(fLookup.FindGlyph(codes[i]));
+    given = 0;
+    for (i = 0; i < count; i++) {
+        const hsGGlyph* glyph = fLookup.FindGlyph(codes[i]);
+        records[i] = *glyph;
+        images[i] = any && glyph->fWidth != 0 && glyph->fImage >= 0 ? fImages + glyph->fImage : nullptr;
+        if (images[i]) given++;
     }
     fImageLocks += given;
     return given;

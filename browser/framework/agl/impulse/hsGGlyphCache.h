@@ -27,10 +27,12 @@ class hsGGlyphCache : public NqHeapObject {
     // null the image memory stays locked once for the caller, who calls UnlockImage after drawing.
     uint8_t* GetGlyphImage(uint16_t code);
     void UnlockImage();
-    // The images of count glyphs under one taking of the glyph lock (null where a glyph has
-    // none); the memory stays locked once for each image given, UnlockImages(n) gives it back.
-    // Answers how many were given.
-    int32_t GetGlyphImages(int32_t count, const hsGGlyph glyphs[], uint8_t* out[]);
+    // The records of count character codes (as GetGlyphs) and their images (as GetGlyphImage;
+    // null where a glyph has none) under one taking of the glyph lock, so a text visits the
+    // strike once. The memory stays locked once for each image given, UnlockImages(n) gives it
+    // back. Answers how many were given.
+    int32_t GetGlyphsAndImages(int32_t count, const uint16_t codes[], hsGGlyph records[],
+                               uint8_t* images[]);
     void UnlockImages(int32_t n);
     // The glyph's outline, owned by the strike; null for a glyph of width 0.
     const hsPath* GetGlyphPath(const hsGGlyph& glyph);
@@ -58,6 +60,8 @@ class hsGGlyphCache : public NqHeapObject {
     explicit hsGGlyphCache(const hsGGlyphDescriptor* desc);
     ~hsGGlyphCache();
     static int32_t PurgeWalk();
+    static hsGGlyphCache* TakeIdle(const hsGGlyphDescriptor* desc);
+    void GoIdle(); // to the front of the idle list, under the list lock
     void MakeScaler();
 
     hsGGlyphCache* fPrev = nullptr;

@@ -30,6 +30,9 @@ class TempBlock : public NqStackCleanup {
     void* fBlock;
 };
 
+// Room for the descriptor of a text without effects (and of most with them).
+constexpr size_t kLocalDescriptorWords = 64;
+
 bool layout_applies(const hsGTextLayout* layout) {
     return layout &&
            (layout->alignment < 0 || layout->wordSpacing != 0 || layout->letterSpacing != 0);
@@ -110,7 +113,12 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
             lengths[entries++] = uint32_t(sizeof e.factory) + uint32_t(e.effect->Flatten(nullptr));
     }
     if (effects[2].factory) rec.fFlags |= kSmooth_Flag;
-    hsGGlyphDescriptor* desc = hsGGlyphDescriptor::AllocFor(entries, lengths);
+    // The descriptor only keys the strike (which keeps a copy of its own): a small one is made
+    // on the stack.
+    alignas(8) uint32_t local[kLocalDescriptorWords];
+    bool onStack = hsGGlyphDescriptor::ComputeSize(entries, lengths) <= sizeof local;
+    hsGGlyphDescriptor* desc = onStack ? reinterpret_cast<hsGGlyphDescriptor*>(local)
+                                       : hsGGlyphDescriptor::AllocFor(entries, lengths);
     uint32_t* words = reinterpret_cast<uint32_t*>(desc);
     desc->fCount = uint32_t(entries);
     uint32_t at = hsGGlyphDescriptor::kHeaderSize / 4;
@@ -144,12 +152,12 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
         strike = hsGGlyphCache::FindOrCreate(desc);
     }
     NQ_CATCH(frame) {
-        hsGGlyphDescriptor::Free(desc);
+        if (!onStack) hsGGlyphDescriptor::Free(desc);
         delete ctx;
         NqThrow(frame.fType, frame.fValue);
     }
     NQ_END_TRY
-    hsGGlyphDescriptor::Free(desc);
+    if (!onStack) hsGGlyphDescriptor::Free(desc);
     ctx->fStrike = strike;
     ctx->fMaskFormat = strike->MaskType() == hsGScalerContext::kAlpha_MaskType
                            ? hsGMask::kAlpha_MaskType
@@ -169,12 +177,16 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
 }
 
 hsGTextContext::~hsGTextContext() {
-    if (fGlyphs) hsGMemFree(fGlyphs);
+    FreeText();
     if (fStrike) fStrike->Release();
 }
 
+void hsGTextContext::FreeText() {
+    if (fGlyphs && reinterpret_cast<uint8_t*>(fGlyphs) != fInline) hsGMemFree(fGlyphs);
+}
+
 int32_t hsGTextContext::SetText(int32_t byteLength, const void* text) {
-    if (fGlyphs) hsGMemFree(fGlyphs);
+    FreeText();
     fGlyphs = nullptr;
     fPositions = nullptr;
     fChars = nullptr;
@@ -182,12 +194,25 @@ int32_t hsGTextContext::SetText(int32_t byteLength, const void* text) {
     if (byteLength <= 0 || !text) return 0;
     const uint8_t* bytes = static_cast<const uint8_t*>(text);
     bool utf8 = fTextEncoding == hsGAttribute::kUTF8Encoding;
+    if (byteLength <= kInlineChars) {
+        // At most one character a byte: decoded once, straight into the context's own room.
+        uint16_t* chars = reinterpret_cast<uint16_t*>(fInline + kInlineChars * sizeof(hsGGlyph) +
+                                                      (kInlineChars + 1) * sizeof(hsGPoint));
+        int32_t n = utf8 ? DecodeUTF8(bytes, byteLength, chars) : DecodeUTF16(bytes, byteLength, chars);
+        if (n == 0) return 0;
+        fGlyphs = reinterpret_cast<hsGGlyph*>(fInline);
+        fPositions = reinterpret_cast<hsGPoint*>(fInline + kInlineChars * sizeof(hsGGlyph));
+        fChars = chars;
+        fCount = uint32_t(n);
+        return n;
+    }
     int32_t count =
         utf8 ? DecodeUTF8(bytes, byteLength, nullptr) : DecodeUTF16(bytes, byteLength, nullptr);
     if (count == 0) return 0;
     int32_t size =
         count * int32_t(sizeof(hsGGlyph)) + (count + 1) * int32_t(sizeof(hsGPoint)) + count * 2;
-    uint8_t* block = static_cast<uint8_t*>(hsGMemAlloc(size));
+    uint8_t* block =
+        size <= int32_t(sizeof fInline) ? fInline : static_cast<uint8_t*>(hsGMemAlloc(size));
     fGlyphs = reinterpret_cast<hsGGlyph*>(block);
     fPositions = reinterpret_cast<hsGPoint*>(block + count * sizeof(hsGGlyph));
     fChars = reinterpret_cast<uint16_t*>(block + count * sizeof(hsGGlyph) +
@@ -225,6 +250,20 @@ void hsGTextContext::GetGlyph(uint16_t character, hsGGlyph* out) {
 
 const hsGPoint* hsGTextContext::GetPositions(const hsGGlyph** glyphs, const hsGTextLayout* layout) {
     if (!GetGlyphs()) return nullptr;
+    return Place(glyphs, layout);
+}
+
+const hsGPoint* hsGTextContext::GetPositionsAndImages(const hsGGlyph** glyphs,
+                                                      const hsGTextLayout* layout,
+                                                      uint8_t* images[], int32_t* given) {
+    *given = 0;
+    if (fCount == 0) return nullptr;
+    *given = fStrike->GetGlyphsAndImages(int32_t(fCount), fChars, fGlyphs, images);
+    shift_glyphs(fGlyphs, int32_t(fCount), fExtra, fOffset);
+    return Place(glyphs, layout);
+}
+
+const hsGPoint* hsGTextContext::Place(const hsGGlyph** glyphs, const hsGTextLayout* layout) {
     fPositions[0] = {0, 0};
     for (uint32_t i = 0; i < fCount; i++)
         fPositions[i + 1] = {hsGAdd(fPositions[i].x, fGlyphs[i].fAdvanceX),

@@ -29,6 +29,11 @@ class hsGTextContext : public hsGRefObject {
     void GetGlyph(uint16_t character, hsGGlyph* out);
     // count + 1 pen positions (the first (0, 0)), or null when the count is 0; the records too.
     const hsGPoint* GetPositions(const hsGGlyph** glyphs, const hsGTextLayout* layout);
+    // GetPositions with the glyphs' images (null where a glyph has none, at most the count)
+    // fetched in the same visit to the strike; *given images stay locked for the caller, who
+    // gives them back with the strike's UnlockImages(*given).
+    const hsGPoint* GetPositionsAndImages(const hsGGlyph** glyphs, const hsGTextLayout* layout,
+                                          uint8_t* images[], int32_t* given);
     const hsPath* GetGlyphPath(const hsGGlyph& glyph);
     // Draws nothing when the thickness is 0 or the drawing matrix cannot be inverted.
     void DrawUnderline(RawDraw& raw, hsGFixed x, hsGFixed y, hsGFixed advanceX, hsGFixed advanceY);
@@ -54,6 +59,8 @@ class hsGTextContext : public hsGRefObject {
   private:
     friend class hsGAttribute;
     hsGTextContext() = default;
+    const hsGPoint* Place(const hsGGlyph** glyphs, const hsGTextLayout* layout);
+    void FreeText();
 
     uint8_t fMaskFormat = 0;
     uint8_t fTextEncoding = 0;
@@ -68,4 +75,8 @@ class hsGTextContext : public hsGRefObject {
     uint32_t fFlags = 0;
     hsGPoint fExtra = {0, 0}, fOffset = {0, 0};
     hsGMatrix fMatrix;
+    // The records, positions and codes of a short text (16 characters) live in the context.
+    static constexpr int32_t kInlineChars = 16;
+    alignas(8) uint8_t fInline[kInlineChars * sizeof(hsGGlyph) + (kInlineChars + 1) * sizeof(hsGPoint) +
+                               kInlineChars * 2];
 };

@@ -39,15 +39,19 @@ class ImageLock : public NqStackCleanup {
     hsGGlyphCache* fStrike;
 };
 
-// Unlocks the images fetched for a text when it is drawn or an exception passes.
-class ImagesLock : public NqStackCleanup {
+// A text's context, the images fetched for it and its blitter, given back (in that order
+// reversed) when the text is drawn or an exception passes: one cleanup record for the three.
+class TextDrawing : public NqStackCleanup {
   public:
-    ImagesLock(hsGGlyphCache* strike, int32_t n) : fStrike(strike), fCount(n) {}
-    ~ImagesLock() override { fStrike->UnlockImages(fCount); }
-
-  private:
-    hsGGlyphCache* fStrike;
-    int32_t fCount;
+    explicit TextDrawing(hsGTextContext* ctx) : fCtx(ctx) {}
+    ~TextDrawing() override {
+        if (fBlitter) fBlitter->Release();
+        if (fImages) fCtx->Strike()->UnlockImages(fImages);
+        fCtx->Release();
+    }
+    hsGTextContext* fCtx;
+    int32_t fImages = 0;
+    hsGBlitter* fBlitter = nullptr;
 };
 
 constexpr int32_t kPrefetchGlyphs = 64;
@@ -173,11 +177,18 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
         DrawTextAsPaths(fAttr, nullptr, nullptr, x, y, byteLength, text);
         return;
     }
-    hsGAutoUnref<hsGTextContext> ctx(fAttr->NewTextContext(*fMatrix));
-    int32_t count = ctx.get()->SetText(byteLength, text);
+    TextDrawing drawing(fAttr->NewTextContext(*fMatrix));
+    hsGTextContext* ctx = drawing.fCtx;
+    int32_t count = ctx->SetText(byteLength, text);
     if (count == 0) return;
     const hsGGlyph* glyphs = nullptr;
-    const hsGPoint* pos = ctx.get()->GetPositions(&glyphs, fAttr->GetTextLayout());
+    // The images of a short text come with its glyph records, in one visit to the strike.
+    uint8_t* images[kPrefetchGlyphs];
+    bool prefetched = count <= kPrefetchGlyphs;
+    const hsGPoint* pos =
+        prefetched
+            ? ctx->GetPositionsAndImages(&glyphs, fAttr->GetTextLayout(), images, &drawing.fImages)
+            : ctx->GetPositions(&glyphs, fAttr->GetTextLayout());
     if (!pos) return;
     const hsGTextLayout* layout = fAttr->GetTextLayout();
     hsGFixed align = layout && layout->alignment > 0 ? layout->alignment : 0;
@@ -188,14 +199,10 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
     origin.y = snap_to_centre(hsGSub(origin.y, nq_math_fixed_mul(align, end.y)));
     hsGMatrix inverse;
     hsGGlyphDraw d;
-    if (!begin_glyphs(*this, ctx.get(), &inverse, &d)) return;
-    hsGAutoBlitter blitter(fAttr->GetBlitter(*fBitmap, d.maskFormat, fMatrix, nullptr));
-    d.blitter = blitter.get();
-    if (count <= kPrefetchGlyphs) {
-        // The images of a short text in one visit to the strike.
-        uint8_t* images[kPrefetchGlyphs];
-        hsGGlyphCache* strike = ctx.get()->Strike();
-        ImagesLock lock(strike, strike->GetGlyphImages(count, glyphs, images));
+    if (!begin_glyphs(*this, ctx, &inverse, &d)) return;
+    drawing.fBlitter = fAttr->GetBlitter(*fBitmap, d.maskFormat, fMatrix, nullptr);
+    d.blitter = drawing.fBlitter;
+    if (prefetched) {
         for (int32_t i = 0; i < count; i++)
             draw_glyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y), true,
                        images[i]);
@@ -203,7 +210,7 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
         for (int32_t i = 0; i < count; i++)
             DrawGlyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y));
     }
-    if (ctx.get()->HasUnderline()) ctx.get()->DrawUnderline(*this, origin.x, origin.y, end.x, end.y);
+    if (ctx->HasUnderline()) ctx->DrawUnderline(*this, origin.x, origin.y, end.x, end.y);
 }
 
 void RawDraw::DrawPosText(int32_t byteLength, const void* text, const hsGPoint positions[],
