@@ -370,6 +370,15 @@ TEST_F(AglScan, DashPieces) {
     EXPECT_EQ(dash_pieces(plain, 45), (P{{0, 10}, {20, 30}, {40, 45}}));
     EXPECT_EQ(dash_pieces(phased, 45), (P{{5, 15}, {25, 35}}));
     EXPECT_EQ(dash_pieces(fit, 45), (P{{0, 11.25}, {22.5, 33.75}}));
+    // Fitted to the longest contour 16.16 holds: 32767 px is nearest 2048 periods of 16 px,
+    // one period past the largest 16.16 value; the pattern shrinks by 32767 / 32768.
+    hsGFixed eights[2] = {F(8), F(8)};
+    hsGDashPathEffect fit_long(2, eights, 0, true, 0);
+    P long_pieces = dash_pieces(fit_long, 32767);
+    ASSERT_EQ(long_pieces.size(), 2048u);
+    EXPECT_NEAR(long_pieces.front().second, 8.0 * 32767 / 32768, 1.0 / 65536);
+    EXPECT_NEAR(long_pieces.back().first, 32767 - 16.0 * 32767 / 32768, 2048.0 / 65536);
+    EXPECT_LE(long_pieces.back().second, 32767);
     // A count of 3 keeps 2 intervals; a negative one acts as 0.
     hsGFixed three[3] = {F(4), F(-2), F(7)};
     hsGDashPathEffect odd(3, three, 0, false, 0);

@@ -68,16 +68,19 @@ bool hsGDashPathEffect::Contour(hsGPathMeasure& m, hsGFixed len, hsGFixed period
     for (int32_t i = 0; i < fCount; i++)
         work[i] = nq_math_fixed_mul(fIntervals[i], fScale);
     if (fFit) {
-        hsGFixed c;
+        // The whole periods nearest the length; near the largest lengths one more period no
+        // longer fits 16.16, so the fit is worked out in 64 bits there.
+        int64_t c;
         if (period >= len) {
             c = period;
         } else {
             hsGFixed rem = len % period;
-            c = len - rem;
+            c = int64_t(len) - rem;
             if (rem >= period / 2) c += period;
         }
         for (int32_t i = 0; i < fCount; i++)
-            work[i] = nq_math_muldiv(work[i], len, c);
+            work[i] = c <= INT32_MAX ? nq_math_muldiv(work[i], len, hsGFixed(c))
+                                     : hsGFixed(int64_t(work[i]) * len / c);
     }
     int64_t sum = 0;
     for (int32_t i = 0; i < fCount; i++)
