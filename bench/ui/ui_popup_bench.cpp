@@ -1,9 +1,11 @@
 // Popup-open slides of uidemo's "softkeys" scene: the soft-key popup slides up from the bottom
-// edge in 33 ms steps, and every step is drawn whole into the 176 x 208 565 frame buffer (the
-// application, the dimmer, the popup layer with its dialog frame). Beside it pixman draws the
-// same picture at the same positions: the background filled, the dimmer and a popup picture of
-// the popup's size composited over it into a 565 buffer. "x_pixman" is the toolkit's time per
-// step over pixman's.
+// edge in 33 ms steps, and every step is drawn whole, once, into the 176 x 208 565 frame buffer
+// (the application, the dimmer, the popup layer with its dialog frame). Beside it pixman draws
+// the same picture at the same positions: the background filled, the dimmer and a popup picture
+// of the popup's size composited over it into a 565 buffer. "x_pixman" is the toolkit's time per
+// step over pixman's. Closing a finished slide's popup and opening the next are no steps (pixman
+// has neither) and are not timed; "open_us" is the opening's own time (the popup built and its
+// first frame drawn).
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
@@ -15,6 +17,7 @@
 #include "bench_report.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/view/NqRootView.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tools/uidemo/ui_harness.h"
 #include "tools/uidemo/ui_scenes.h"
@@ -38,22 +41,30 @@ void press(uint16_t key) {
     uidemo::harness_key(key, false);
 }
 
-// One step of a slide, drawn; a finished slide is closed at once and the next one opened.
-void popup_step() {
-    if (g_step >= kSteps) {
-        if (g_ac->skDialogCount()) {
-            press(224);
-            uidemo::harness_run(400);
-        }
-        press(213);
-        uidemo::harness_run(0);
-        g_step = 0;
+double g_open_ns;
+int64_t g_opens;
+
+// A finished slide's popup closed (its closing slide run out) and the next one opened.
+void next_slide() {
+    if (g_ac->skDialogCount()) {
+        press(224);
+        uidemo::harness_run(400);
     }
-    uidemo::harness_run(33);
-    g_ac->invalidate();
+    uint64_t t0 = bench_now_ns();
+    press(213);
     uidemo::harness_run(0);
+    g_open_ns += double(bench_now_ns() - t0);
+    g_opens++;
     uidemo::harness_log().clear();
-    g_step++;
+}
+
+// One step of a slide: the step moves the popup, and the one redraw that asks for covers the
+// whole screen, marked dirty before it.
+void popup_step() {
+    NqRect all;
+    all.set(0, 0, kScreenW << 16, kScreenH << 16);
+    NqRootView::InvalidateRect(all);
+    uidemo::harness_run(33);
 }
 
 int32_t g_peerStep = 0;
@@ -75,8 +86,24 @@ void BM_PixmanPopupSteps(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 void BM_PopupSlideSteps(benchmark::State& state) {
-    double ns = bench_mean_ns(state, popup_step);
+    double spent = 0;
+    g_open_ns = 0;
+    g_opens = 0;
+    for (auto _ : state) {
+        if (g_step >= kSteps) {
+            state.PauseTiming();
+            next_slide();
+            g_step = 0;
+            state.ResumeTiming();
+        }
+        uint64_t t0 = bench_now_ns();
+        popup_step();
+        spent += double(bench_now_ns() - t0);
+        g_step++;
+    }
+    double ns = spent / double(state.iterations());
     if (g_pixman_ns > 0) state.counters["x_pixman"] = ns / g_pixman_ns;
+    if (g_opens) state.counters["open_us"] = g_open_ns / double(g_opens) / 1000.0;
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_PixmanPopupSteps)->Unit(benchmark::kMicrosecond);
@@ -102,9 +129,11 @@ int main(int argc, char** argv) {
     if (bench_help(argc, argv,
                    "usage: bench_ui_popup [benchmark options]\n"
                    "Steps of the soft-key popup's opening slide in uidemo's \"softkeys\" scene,\n"
-                   "each drawn whole into the 176 x 208 565 frame buffer, beside pixman filling\n"
-                   "the background and compositing the dimmer and a popup picture at the same\n"
-                   "positions into a 565 buffer; x_pixman is the toolkit's time over pixman's.\n"))
+                   "each drawn whole, once, into the 176 x 208 565 frame buffer, beside pixman\n"
+                   "filling the background and compositing the dimmer and a popup picture at the\n"
+                   "same positions into a 565 buffer; x_pixman is the toolkit's time over\n"
+                   "pixman's. Closing and opening the popup between slides is not timed;\n"
+                   "open_us is the opening's own time.\n"))
         return 0;
     g_peer = new std::vector<uint16_t>(size_t(kScreenW) * kScreenH);
     g_dst = pixman_image_create_bits(PIXMAN_r5g6b5, kScreenW, kScreenH,
