@@ -1,11 +1,12 @@
 // Popup-open slides of uidemo's "softkeys" scene: the soft-key popup slides up from the bottom
 // edge in 33 ms steps, and every step is drawn whole, once, into the 176 x 208 565 frame buffer
-// (the application, the dimmer, the popup layer with its dialog frame). Beside it pixman draws
-// the same picture at the same positions: the background filled, the dimmer and a popup picture
-// of the popup's size composited over it into a 565 buffer. "x_pixman" is the toolkit's time per
-// step over pixman's. Closing a finished slide's popup and opening the next are no steps (pixman
-// has neither) and are not timed; "open_us" is the opening's own time (the popup built and its
-// first frame drawn).
+// (the application, the dimmer, the popup layer with its dialog frame and menu, the soft-key
+// bar). Beside it pixman draws the same picture at the same positions into a 565 buffer: the
+// background filled, the dimmer's bands, and pictures of the popup's and the bar's size
+// composited over it (drawn once, as a slide moves drawn pictures). "x_pixman" is the toolkit's
+// time per step over pixman's. Closing a finished slide's popup and opening the next are no
+// steps (pixman has neither) and are not timed; "open_us" is the opening's own time (the popup
+// built and its first frame drawn).
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
@@ -25,7 +26,7 @@
 namespace {
 
 constexpr int32_t kSteps = 10; // 330 ms in 33 ms steps
-constexpr int32_t kPopupHeight = 54, kScreenW = 176, kScreenH = 208;
+constexpr int32_t kPopupHeight = 54, kBarHeight = 16, kScreenW = 176, kScreenH = 208;
 
 double g_pixman_ns;
 NqAppContainer* g_ac;
@@ -33,8 +34,10 @@ int32_t g_step = kSteps;
 pixman_image_t* g_dst;
 pixman_image_t* g_popup;
 pixman_image_t* g_dimmer;
+pixman_image_t* g_bar;
 std::vector<uint16_t>* g_peer;
 std::vector<uint32_t>* g_popupPixels;
+std::vector<uint32_t>* g_barPixels;
 
 void press(uint16_t key) {
     uidemo::harness_key(key, true);
@@ -72,12 +75,22 @@ void pixman_step() {
     pixman_color_t white = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
     pixman_rectangle16_t all = {0, 0, kScreenW, kScreenH};
     pixman_image_fill_rectangles(PIXMAN_OP_SRC, g_dst, &white, 1, &all);
-    pixman_image_composite32(PIXMAN_OP_OVER, g_dimmer, nullptr, g_dst, 0, 0, 0, 0, 0, 0, kScreenW,
-                             kScreenH);
-    int32_t rest = kScreenH - 16 - kPopupHeight;
+    // The dimmer leaves out its dialog's layer inset by 2 pixels; the popup's layer is the
+    // screen's size, so it dims the four 2-pixel bands at the edges.
+    constexpr int32_t kRim = 2;
+    const pixman_rectangle16_t bands[4] = {{0, 0, kScreenW, kRim},
+                                           {0, kScreenH - kRim, kScreenW, kRim},
+                                           {0, kRim, kRim, kScreenH - 2 * kRim},
+                                           {kScreenW - kRim, kRim, kRim, kScreenH - 2 * kRim}};
+    for (const pixman_rectangle16_t& b : bands)
+        pixman_image_composite32(PIXMAN_OP_OVER, g_dimmer, nullptr, g_dst, 0, 0, 0, 0, b.x, b.y,
+                                 b.width, b.height);
+    int32_t rest = kScreenH - kBarHeight - kPopupHeight;
     int32_t y = rest + kPopupHeight - kPopupHeight * (g_peerStep + 1) / kSteps;
     pixman_image_composite32(PIXMAN_OP_OVER, g_popup, nullptr, g_dst, 0, 0, 0, 0, 0, y, kScreenW,
                              kPopupHeight);
+    pixman_image_composite32(PIXMAN_OP_OVER, g_bar, nullptr, g_dst, 0, 0, 0, 0, 0,
+                             kScreenH - kBarHeight, kScreenW, kBarHeight);
     g_peerStep = (g_peerStep + 1) % kSteps;
 }
 
@@ -130,8 +143,9 @@ int main(int argc, char** argv) {
                    "usage: bench_ui_popup [benchmark options]\n"
                    "Steps of the soft-key popup's opening slide in uidemo's \"softkeys\" scene,\n"
                    "each drawn whole, once, into the 176 x 208 565 frame buffer, beside pixman\n"
-                   "filling the background and compositing the dimmer and a popup picture at the\n"
-                   "same positions into a 565 buffer; x_pixman is the toolkit's time over\n"
+                   "filling the background and compositing the dimmer's bands, a popup picture\n"
+                   "at the same positions and the soft-key bar's picture into a 565 buffer;\n"
+                   "x_pixman is the toolkit's time over\n"
                    "pixman's. Closing and opening the popup between slides is not timed;\n"
                    "open_us is the opening's own time.\n"))
         return 0;
@@ -144,10 +158,17 @@ int main(int argc, char** argv) {
             (*g_popupPixels)[size_t(y) * kScreenW + x] = 0xFF404060;
     g_popup = pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenW, kPopupHeight,
                                        g_popupPixels->data(), kScreenW * 4);
+    // The soft-key bar with its labels, drawn once: a light bar under a dark line.
+    g_barPixels = new std::vector<uint32_t>(size_t(kScreenW) * kBarHeight, 0xFFCECBCE);
+    for (int32_t x = 0; x < kScreenW; x++)
+        (*g_barPixels)[size_t(x)] = 0xFF636163;
+    g_bar = pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenW, kBarHeight, g_barPixels->data(),
+                                     kScreenW * 4);
     pixman_color_t dim = {0, 0, 0, 0x6666};
     g_dimmer = pixman_image_create_solid_fill(&dim);
     int code = bench_in_kernel(argc, argv, boot, 600, [] {});
     pixman_image_unref(g_popup);
+    pixman_image_unref(g_bar);
     pixman_image_unref(g_dimmer);
     pixman_image_unref(g_dst);
     return code;
