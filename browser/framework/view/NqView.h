@@ -243,6 +243,7 @@ class NqView : public NqEventSink {
 
   private:
     void unlink(NqView* child);
+    void invalidateMoved();
     void drawNormal(NqCanvas* canvas);
     bool takeFromOpaqueList(NqCanvas* canvas);
     void drawScrollbar(NqCanvas* canvas);
