@@ -28,6 +28,10 @@ class NqViewBuffer : public NqHeapObject {
     static int32_t Reclaim(int32_t bytes, int32_t severity, void* user);
     static void Start();
     static void Stop();
+    // Whether the view's buffer was rendered in part since it was last rendered whole: then a
+    // composite of all of it may differ from the view drawn afresh where a change left pixels
+    // outside the area it marked.
+    static bool RenderedInPart(uint32_t viewID);
     // For tests: buffers in the cache, and renders since the start.
     static int32_t CacheCount();
     static uint32_t RenderCount();
@@ -54,4 +58,5 @@ class NqViewBuffer : public NqHeapObject {
     hsGMatrix fMatrix;
     uint8_t fAlpha = 255;
     bool fRerender = true;
+    bool fRenderedInPart = false;
 };

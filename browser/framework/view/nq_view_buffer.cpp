@@ -131,6 +131,14 @@ void NqViewBuffer::AddDirty(uint32_t viewID, const NqRect& r) {
     b->fDirty.Union(b->fDirty, ir);
 }
 
+bool NqViewBuffer::RenderedInPart(uint32_t viewID) {
+    gBufferLock.enter();
+    NqViewBuffer* b = find(viewID);
+    bool part = b && b->fRenderedInPart;
+    gBufferLock.leave();
+    return part;
+}
+
 void NqViewBuffer::AdjustMatrix(uint32_t viewID, hsGMatrix* matrix) {
     gBufferLock.enter();
     NqViewBuffer* b = find(viewID);
@@ -215,6 +223,8 @@ bool NqViewBuffer::renderAndComposite(NqCanvas* canvas, uint8_t alpha) {
     }
     if (!fDirty.IsEmpty()) {
         gRenders++;
+        hsGIRect whole = {0, 0, fBitmap.Width(), fBitmap.Height()};
+        fRenderedInPart = !fDirty.Contains(whole);
         NqAutoCanvasRestore restore(&fCanvas);
         hsGRegion area = fDirty;
         fDirty.SetEmpty();
@@ -291,4 +301,13 @@ void NqView::setBuffered(bool on, uint8_t alpha) {
         }
     }
     if (wasOpaque != isOpaqueForDrawing()) markOpaqueStale();
+}
+
+void NqView::setBufferedQuietly(bool on) {
+    if (on == isBuffered()) return;
+    if (on)
+        fBufferAlpha = 255;
+    else
+        delete NqViewBuffer::DetachFromCache(getSinkID());
+    setPrivFlag(kBuffered_PrivFlag, on);
 }
