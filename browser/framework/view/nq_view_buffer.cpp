@@ -31,7 +31,7 @@ NqViewBuffer::NqViewBuffer(NqView* host) : fHostID(host->getSinkID()), fHostView
 
 NqViewBuffer::~NqViewBuffer() {
     fCanvas.setBitmap(nullptr);
-    NqFree(fPixels);
+    if (fPixels) NqFree(fPixels);
 }
 
 bool NqViewBuffer::computeDeviceBounds(const hsGMatrix& m, bool allocate) {
@@ -43,7 +43,7 @@ bool NqViewBuffer::computeDeviceBounds(const hsGMatrix& m, bool allocate) {
     fOffsetY = int16_t(t);
     if (!allocate) return true;
     fCanvas.setBitmap(nullptr);
-    NqFree(fPixels);
+    if (fPixels) NqFree(fPixels);
     fPixels = nullptr;
     bool opaque = fHostView->getPrivFlags() & NqView::kOpaque_PrivFlag;
     uint8_t config = opaque ? hsGBitmap::kConfig565 : hsGBitmap::kConfigARGB32;
@@ -152,7 +152,7 @@ void NqViewBuffer::AdjustMatrix(uint32_t viewID, hsGMatrix* matrix) {
 int32_t NqViewBuffer::ReleasePixels(NqViewBuffer* b) {
     int32_t bytes = int32_t(b->fBitmap.ByteSize());
     b->fCanvas.setBitmap(nullptr);
-    NqFree(b->fPixels);
+    if (b->fPixels) NqFree(b->fPixels);
     b->fPixels = nullptr;
     b->fRerender = true;
     return b->fPixels ? 0 : bytes;

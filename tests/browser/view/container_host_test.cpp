@@ -238,6 +238,7 @@ class Buffers : public Container {
         v->setBuffered(true, 255);
         uidemo::harness_run(0);
         top_ = app_->getY() >> 16;
+        EXPECT_EQ(new_asserts(), 0u);
         return v;
     }
     int32_t top_ = 0;
@@ -314,6 +315,7 @@ TEST_F(Buffers, AFailedAllocationDrawsTheViewDirectlyAndCachesNothing) {
     EXPECT_EQ(NqViewBuffer::CacheCount(), 0);
     EXPECT_EQ(v->draws, draws + 1);
     EXPECT_EQ(at(30, 30 + top_), 0x001F);
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 TEST_F(Buffers, PurgeFreesTheOldestFirst) {
