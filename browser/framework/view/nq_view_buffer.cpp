@@ -208,6 +208,78 @@ void NqViewBuffer::FailAllocations(bool on) {
     gFailAllocations = on;
 }
 
+void NqViewBuffer::drawHostPlainly(NqView* host, NqCanvas* canvas) {
+    // Its opaque bit cleared meanwhile, also when the drawing throws.
+    struct OpaqueBit : NqStackCleanup {
+        NqView* v;
+        bool was;
+        OpaqueBit(NqView* view) : v(view), was(view->getPrivFlags() & NqView::kOpaque_PrivFlag) {
+            v->setPrivFlag(NqView::kOpaque_PrivFlag, false);
+        }
+        ~OpaqueBit() override { v->setPrivFlag(NqView::kOpaque_PrivFlag, was); }
+    } bit(host);
+    host->drawPlain(canvas);
+}
+
+// The host drawn into the bitmap (its size) at its place moved down by dy (16.16).
+bool NqViewBuffer::drawMoved(NqView* host, hsGBitmap* bitmap, int32_t dy) {
+    memset(bitmap->Pixels(), 0, size_t(bitmap->ByteSize()));
+    NqCanvas canvas;
+    volatile bool ok = false;
+    NQ_TRY(frame) {
+        canvas.setBitmap(bitmap);
+        canvas.translate(-host->getX(), dy - host->getY());
+        drawHostPlainly(host, &canvas);
+        ok = true;
+    }
+    NQ_CATCH(frame) {
+        (void)frame; // not known
+    }
+    NQ_END_TRY
+    canvas.setBitmap(nullptr);
+    return ok;
+}
+
+bool NqViewBuffer::SlidesUnchanged(NqView* host) {
+    // Drawn on a slide the view lies a fraction f of a pixel from where its buffer goes, the
+    // nearest whole pixel: -1/2 <= f < 1/2. Rounding, sampling and placing only step as f goes
+    // up, so pixels equal at both ends of the reach stay the same between.
+    constexpr int32_t kWhole = 0xFFFF;
+    NqView* parent = host->getParent();
+    int32_t w = host->getWidth(), h = host->getHeight();
+    if (!parent || w <= 0 || h <= 0 || ((host->getX() | w | h) & kWhole)) return false;
+    hsGMatrix m;
+    parent->rootTransform(&m);
+    if ((m.ComputeType() & ~uint32_t(hsGMatrix::kTranslate_Type)) ||
+        ((m.fMat[hsGMatrix::kTransX] | m.fMat[hsGMatrix::kTransY]) & kWhole))
+        return false;
+    hsGBitmap low, high;
+    if (!low.SetConfigAndSize(hsGBitmap::kConfig565, w >> 16, h >> 16) ||
+        !high.SetConfigAndSize(hsGBitmap::kConfig565, w >> 16, h >> 16))
+        return false;
+    int64_t bytes = low.ByteSize();
+    if (bytes <= 0 || bytes > 0x7FFFFFFF || gFailAllocations) return false;
+    void* a = NqMallocEx(int32_t(bytes), 2);
+    void* b = a ? NqMallocEx(int32_t(bytes), 2) : nullptr;
+    bool same = false;
+    if (b) {
+        low.SetPixels(a);
+        high.SetPixels(b);
+        same = drawMoved(host, &low, -kSlideReach) && drawMoved(host, &high, kSlideReach) &&
+               memcmp(a, b, size_t(bytes)) == 0;
+        low.SetPixels(nullptr);
+        high.SetPixels(nullptr);
+    }
+    if (b) NqFree(b);
+    if (a) NqFree(a);
+    return same;
+}
+
+bool NqViewBuffer::SlideReaches(int32_t y) {
+    int32_t fraction = y & 0xFFFF;
+    return fraction <= kSlideReach || fraction >= 0x10000 - kSlideReach;
+}
+
 bool NqViewBuffer::renderAndComposite(NqCanvas* canvas, uint8_t alpha) {
     hsGMatrix m;
     canvas->getTotalMatrix(&m);
@@ -232,17 +304,7 @@ bool NqViewBuffer::renderAndComposite(NqCanvas* canvas, uint8_t alpha) {
         fCanvas.translate(-(int32_t(fOffsetX) << 16), -(int32_t(fOffsetY) << 16));
         fCanvas.concat(m);
         fCanvas.translate(-fHostView->getX(), -fHostView->getY());
-        // Drawn plainly, as a view that is not in the screen's opaque list.
-        struct OpaqueBit : NqStackCleanup {
-            NqView* v;
-            bool was;
-            OpaqueBit(NqView* view)
-                : v(view), was(view->getPrivFlags() & NqView::kOpaque_PrivFlag) {
-                v->setPrivFlag(NqView::kOpaque_PrivFlag, false);
-            }
-            ~OpaqueBit() override { v->setPrivFlag(NqView::kOpaque_PrivFlag, was); }
-        } bit(fHostView);
-        fHostView->drawPlain(&fCanvas);
+        drawHostPlainly(fHostView, &fCanvas);
         fCanvas.setClipRgn(nullptr);
     }
     hsGMatrix inv;

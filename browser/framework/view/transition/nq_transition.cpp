@@ -54,11 +54,14 @@ void NqTransition::place(int32_t t) {
                         lerp(fStart[3], fStart[3] + fDY, t, fDuration));
 }
 
-// A popup opening or closing moves alone over what stays behind it, its contents unchanged:
-// when it is opaque its pixels do not depend on what lies under it, so it is buffered (565)
-// for the slide, drawn once and composited at each step where it would draw itself.
+// A popup opening or closing moves up or down alone over what stays behind it, its contents
+// unchanged: when it is opaque its pixels do not depend on what lies under it, and when they
+// do not depend on where it stands within a pixel either, it is buffered (565) for the slide,
+// drawn once and composited at each step where it would draw itself.
 void NqTransition::bufferMovingView() {
-    if (!fB || fB->isBuffered() || !fB->isOpaqueForDrawing()) return;
+    if (!fB || fB->isBuffered() || !fB->isOpaqueForDrawing() ||
+        !NqViewBuffer::SlidesUnchanged(fB))
+        return;
     fB->setBufferedQuietly(true);
     fBuffering = true;
 }
@@ -95,6 +98,8 @@ void NqTransition::step() {
     // the buffer.
     if (fBuffering && NqViewBuffer::RenderedInPart(fB->getSinkID())) unbufferMovingView();
     place(t);
+    // About half a pixel off, the buffer's pixels may not hold.
+    if (fBuffering && !NqViewBuffer::SlideReaches(fB->getY())) unbufferMovingView();
     fTimer = NqEvent::PostDelayed(new NqEvent(kStep_EventType, getSinkID()), kStepMs);
 }
 
