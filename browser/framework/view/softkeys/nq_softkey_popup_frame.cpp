@@ -54,6 +54,20 @@ bool frame_covers(const NqUISkin* skin, int32_t w, int32_t h) {
     return covers;
 }
 
+// The last box measured: popups open again and again at the same size in the same skin.
+struct Measured {
+    uint32_t serial; // of the skin; 0 for none
+    int32_t w, h;
+    bool covers;
+};
+Measured g_last = {0, 0, 0, false};
+
+bool frame_covers_again(const NqUISkin* skin, int32_t w, int32_t h) {
+    if (g_last.serial == skin->serial() && g_last.w == w && g_last.h == h) return g_last.covers;
+    g_last = Measured{skin->serial(), w, h, frame_covers(skin, w, h)};
+    return g_last.covers;
+}
+
 class PopupFrame : public NqView {
   public:
     PopupFrame() : NqView(kVisible_Flag) {}
@@ -86,7 +100,8 @@ class PopupFrame : public NqView {
         NqUISkin* skin = skinNow();
         fMeasuredSkin = skin;
         int32_t w = getWidth(), h = getHeight();
-        bool covers = skin && !(w & kWhole) && !(h & kWhole) && frame_covers(skin, w >> 16, h >> 16);
+        bool covers = skin && !(w & kWhole) && !(h & kWhole) &&
+                      frame_covers_again(skin, w >> 16, h >> 16);
         if (covers == bool(getPrivFlags() & kOpaque_PrivFlag)) return false;
         setOpaque(covers);
         return true;
