@@ -58,6 +58,7 @@ class NqViewBuffer : public NqHeapObject {
     // The host's tree drawn as a view outside the screen's opaque list.
     static void drawHostPlainly(NqView* host, NqCanvas* canvas);
     static bool drawMoved(NqView* host, hsGBitmap* bitmap, int32_t dy);
+    void adopt(NqView* parent, void* pixels);
     static NqViewBuffer* find(uint32_t viewID);
 
     int16_t fOffsetX = 0, fOffsetY = 0;
@@ -73,4 +74,5 @@ class NqViewBuffer : public NqHeapObject {
     uint8_t fAlpha = 255;
     bool fRerender = true;
     bool fRenderedInPart = false;
+    bool fAdopted = false; // pixels given, not yet composited
 };

@@ -271,8 +271,34 @@ bool NqViewBuffer::SlidesUnchanged(NqView* host) {
         high.SetPixels(nullptr);
     }
     if (b) NqFree(b);
+    // The same pixels wherever it stands: one of the two is its buffer, rendered (unless one
+    // waits for it already).
+    if (same && !find(host->getSinkID())) {
+        NqViewBuffer* buffer = new NqViewBuffer(host);
+        buffer->adopt(parent, a);
+        AttachToCache(buffer);
+        gRenders++;
+        a = nullptr;
+    }
     if (a) NqFree(a);
     return same;
+}
+
+// Pixels of the host drawn at its place as its buffer would draw them, the parent's root
+// transform being the matrix the host is drawn with.
+void NqViewBuffer::adopt(NqView* parent, void* pixels) {
+    hsGMatrix m;
+    parent->rootTransform(&m);
+    computeDeviceBounds(m, false);
+    fBitmap.SetConfigAndSize(hsGBitmap::kConfig565, fHostView->getWidth() >> 16,
+                             fHostView->getHeight() >> 16);
+    fPixels = pixels;
+    fBitmap.SetPixels(fPixels);
+    fCanvas.setBitmap(&fBitmap);
+    fDirty.SetEmpty();
+    fMatrix = m;
+    fRerender = false;
+    fAdopted = true;
 }
 
 bool NqViewBuffer::SlideReaches(int32_t y) {
@@ -283,6 +309,10 @@ bool NqViewBuffer::SlideReaches(int32_t y) {
 bool NqViewBuffer::renderAndComposite(NqCanvas* canvas, uint8_t alpha) {
     hsGMatrix m;
     canvas->getTotalMatrix(&m);
+    // Adopted pixels that changed before they were ever shown: rendered whole, as a buffer
+    // made now would be.
+    if (fAdopted && !fDirty.IsEmpty()) fRerender = true;
+    fAdopted = false;
     if (fRerender || !(m == fMatrix) || !fPixels) {
         if (!computeDeviceBounds(m, true)) return false;
         fMatrix = m;

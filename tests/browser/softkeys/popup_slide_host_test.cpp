@@ -31,8 +31,10 @@ class PopupSlide : public DescribedPopup {
     }
     // Frames every 11 ms from the press that opens the popup to past the end of its slide, with
     // a key in the middle of it when given, then through the closing slide. renders: the
-    // buffer's renders during the opening slide.
-    std::vector<Frame> slides(uint16_t keyInTheMiddle, uint32_t* renders = nullptr) {
+    // buffer's renders during the opening slide; buffered: whether the popup was buffered four
+    // steps into it.
+    std::vector<Frame> slides(uint16_t keyInTheMiddle, uint32_t* renders = nullptr,
+                              bool* buffered = nullptr) {
         std::vector<Frame> out;
         offer();
         uidemo::harness_run(0);
@@ -43,6 +45,7 @@ class PopupSlide : public DescribedPopup {
             uidemo::harness_run(11);
             if (keyInTheMiddle && t == 99) press(keyInTheMiddle);
             if (t == 330 && renders) *renders = NqViewBuffer::RenderCount() - before;
+            if (t == 132 && buffered) *buffered = popupFrame() && popupFrame()->isBuffered();
             out.push_back(frame());
         }
         press(224);
@@ -53,9 +56,9 @@ class PopupSlide : public DescribedPopup {
         return out;
     }
     // The slides with the buffer and then drawn directly, frame by frame.
-    void compare(uint16_t keyInTheMiddle, uint32_t* renders) {
+    void compare(uint16_t keyInTheMiddle, uint32_t* renders, bool* wasBuffered = nullptr) {
         slides(0); // the keys offered and the labels placed once, as for both runs below
-        std::vector<Frame> buffered = slides(keyInTheMiddle, renders);
+        std::vector<Frame> buffered = slides(keyInTheMiddle, renders, wasBuffered);
         NqViewBuffer::FailAllocations(true);
         uint32_t none = 0;
         std::vector<Frame> direct = slides(keyInTheMiddle, &none);
@@ -96,9 +99,15 @@ TEST_F(PopupSlide, EveryStepThroughTheBufferDrawsThePixelsOfThePopupDrawnDirectl
         SCOPED_TRACE(c.description ? c.description : "built-in");
         if (c.description) describe(c.description);
         uint32_t renders = 0;
-        compare(0, &renders);
-        // Buffered: rendered once and then only composited.
-        EXPECT_EQ(renders, c.buffered ? 1u : 0u);
+        bool buffered = false;
+        compare(0, &renders, &buffered);
+        EXPECT_EQ(buffered, c.buffered);
+        // Buffered: rendered at the start (again, whole, when its title redraws before the
+        // first step) and then only composited.
+        if (c.buffered) {
+            EXPECT_GE(renders, 1u);
+            EXPECT_LE(renders, 2u);
+        }
     }
 }
 
