@@ -185,6 +185,9 @@ class NqView : public NqEventSink {
     void setInvalOnResize(bool on) { setFlag(kInvalOnResize_Flag, on); }
     void setClickable(bool on) { setFlag(kClickable_Flag, on); }
     void setBuffered(bool on, uint8_t alpha);
+    // Buffered at alpha 255, or no longer, with nothing drawn again: for an opaque view, whose
+    // buffer holds the pixels it draws onto the screen, while it only moves.
+    void setBufferedQuietly(bool on);
 
     uint32_t getFlags() const { return fFlags; }
     uint32_t getPrivFlags() const { return fPrivFlags; }
@@ -243,6 +246,7 @@ class NqView : public NqEventSink {
 
   private:
     void unlink(NqView* child);
+    void invalidateMoved();
     void drawNormal(NqCanvas* canvas);
     bool takeFromOpaqueList(NqCanvas* canvas);
     void drawScrollbar(NqCanvas* canvas);

@@ -28,6 +28,21 @@ class NqViewBuffer : public NqHeapObject {
     static int32_t Reclaim(int32_t bytes, int32_t severity, void* user);
     static void Start();
     static void Stop();
+    // Whether an opaque view drawn on a vertical slide gives the same pixels wherever it stands
+    // within the slide's reach of a whole pixel: drawn at both ends of the reach and compared.
+    // Then one rendering of its buffer serves every step within reach. False when that cannot
+    // be told: a view or parent off whole pixels horizontally, no pixels to draw into, a
+    // drawing that fails.
+    static bool SlidesUnchanged(NqView* host);
+    // The reach: up to 1/256 short of half a pixel (16.16) either way. Lengths cut to 16.16
+    // often end a little short of a whole pixel, and half a pixel off their last row rounds
+    // away; a slide that stands beyond the reach draws the view directly.
+    static constexpr int32_t kSlideReach = 0x7F00;
+    static bool SlideReaches(int32_t y);
+    // Whether the view's buffer was rendered in part since it was last rendered whole: then a
+    // composite of all of it may differ from the view drawn afresh where a change left pixels
+    // outside the area it marked.
+    static bool RenderedInPart(uint32_t viewID);
     // For tests: buffers in the cache, and renders since the start.
     static int32_t CacheCount();
     static uint32_t RenderCount();
@@ -40,6 +55,10 @@ class NqViewBuffer : public NqHeapObject {
 
   private:
     bool computeDeviceBounds(const hsGMatrix& m, bool allocate);
+    // The host's tree drawn as a view outside the screen's opaque list.
+    static void drawHostPlainly(NqView* host, NqCanvas* canvas);
+    static bool drawMoved(NqView* host, hsGBitmap* bitmap, int32_t dy);
+    void adopt(NqView* parent, void* pixels);
     static NqViewBuffer* find(uint32_t viewID);
 
     int16_t fOffsetX = 0, fOffsetY = 0;
@@ -54,4 +73,6 @@ class NqViewBuffer : public NqHeapObject {
     hsGMatrix fMatrix;
     uint8_t fAlpha = 255;
     bool fRerender = true;
+    bool fRenderedInPart = false;
+    bool fAdopted = false; // pixels given, not yet composited
 };

@@ -424,13 +424,26 @@ bool NqView::setSize(int32_t width, int32_t height) {
 
 bool NqView::setLocation(int32_t x, int32_t y) {
     if (x == fX && y == fY) return false;
-    invalidate();
+    invalidateMoved();
     fX = x;
     fY = y;
-    invalidate();
+    invalidateMoved();
     if (fParent) fParent->doLayout();
     if (subtreeHasOpaque()) markOpaqueStale();
     return true;
+}
+
+// The view's area in its parent: what a move uncovers or covers. A buffered view's own pixels
+// stay as they are, so its buffer is not marked.
+void NqView::invalidateMoved() {
+    if (!isBuffered() || !fParent) {
+        invalidate();
+        return;
+    }
+    if (!isVisible()) return;
+    NqRect r;
+    getBounds(&r);
+    fParent->invalidateRect(&r);
 }
 
 bool NqView::setBounds(int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -31,7 +31,7 @@ NqViewBuffer::NqViewBuffer(NqView* host) : fHostID(host->getSinkID()), fHostView
 
 NqViewBuffer::~NqViewBuffer() {
     fCanvas.setBitmap(nullptr);
-    NqFree(fPixels);
+    if (fPixels) NqFree(fPixels);
 }
 
 bool NqViewBuffer::computeDeviceBounds(const hsGMatrix& m, bool allocate) {
@@ -43,7 +43,7 @@ bool NqViewBuffer::computeDeviceBounds(const hsGMatrix& m, bool allocate) {
     fOffsetY = int16_t(t);
     if (!allocate) return true;
     fCanvas.setBitmap(nullptr);
-    NqFree(fPixels);
+    if (fPixels) NqFree(fPixels);
     fPixels = nullptr;
     bool opaque = fHostView->getPrivFlags() & NqView::kOpaque_PrivFlag;
     uint8_t config = opaque ? hsGBitmap::kConfig565 : hsGBitmap::kConfigARGB32;
@@ -131,6 +131,14 @@ void NqViewBuffer::AddDirty(uint32_t viewID, const NqRect& r) {
     b->fDirty.Union(b->fDirty, ir);
 }
 
+bool NqViewBuffer::RenderedInPart(uint32_t viewID) {
+    gBufferLock.enter();
+    NqViewBuffer* b = find(viewID);
+    bool part = b && b->fRenderedInPart;
+    gBufferLock.leave();
+    return part;
+}
+
 void NqViewBuffer::AdjustMatrix(uint32_t viewID, hsGMatrix* matrix) {
     gBufferLock.enter();
     NqViewBuffer* b = find(viewID);
@@ -144,7 +152,7 @@ void NqViewBuffer::AdjustMatrix(uint32_t viewID, hsGMatrix* matrix) {
 int32_t NqViewBuffer::ReleasePixels(NqViewBuffer* b) {
     int32_t bytes = int32_t(b->fBitmap.ByteSize());
     b->fCanvas.setBitmap(nullptr);
-    NqFree(b->fPixels);
+    if (b->fPixels) NqFree(b->fPixels);
     b->fPixels = nullptr;
     b->fRerender = true;
     return b->fPixels ? 0 : bytes;
@@ -200,9 +208,111 @@ void NqViewBuffer::FailAllocations(bool on) {
     gFailAllocations = on;
 }
 
+void NqViewBuffer::drawHostPlainly(NqView* host, NqCanvas* canvas) {
+    // Its opaque bit cleared meanwhile, also when the drawing throws.
+    struct OpaqueBit : NqStackCleanup {
+        NqView* v;
+        bool was;
+        OpaqueBit(NqView* view) : v(view), was(view->getPrivFlags() & NqView::kOpaque_PrivFlag) {
+            v->setPrivFlag(NqView::kOpaque_PrivFlag, false);
+        }
+        ~OpaqueBit() override { v->setPrivFlag(NqView::kOpaque_PrivFlag, was); }
+    } bit(host);
+    host->drawPlain(canvas);
+}
+
+// The host drawn into the bitmap (its size) at its place moved down by dy (16.16).
+bool NqViewBuffer::drawMoved(NqView* host, hsGBitmap* bitmap, int32_t dy) {
+    memset(bitmap->Pixels(), 0, size_t(bitmap->ByteSize()));
+    NqCanvas canvas;
+    volatile bool ok = false;
+    NQ_TRY(frame) {
+        canvas.setBitmap(bitmap);
+        canvas.translate(-host->getX(), dy - host->getY());
+        drawHostPlainly(host, &canvas);
+        ok = true;
+    }
+    NQ_CATCH(frame) {
+        (void)frame; // not known
+    }
+    NQ_END_TRY
+    canvas.setBitmap(nullptr);
+    return ok;
+}
+
+bool NqViewBuffer::SlidesUnchanged(NqView* host) {
+    // Drawn on a slide the view lies a fraction f of a pixel from where its buffer goes, the
+    // nearest whole pixel: -1/2 <= f < 1/2. Rounding, sampling and placing only step as f goes
+    // up, so pixels equal at both ends of the reach stay the same between.
+    constexpr int32_t kWhole = 0xFFFF;
+    NqView* parent = host->getParent();
+    int32_t w = host->getWidth(), h = host->getHeight();
+    if (!parent || w <= 0 || h <= 0 || ((host->getX() | w | h) & kWhole)) return false;
+    hsGMatrix m;
+    parent->rootTransform(&m);
+    if ((m.ComputeType() & ~uint32_t(hsGMatrix::kTranslate_Type)) ||
+        ((m.fMat[hsGMatrix::kTransX] | m.fMat[hsGMatrix::kTransY]) & kWhole))
+        return false;
+    hsGBitmap low, high;
+    if (!low.SetConfigAndSize(hsGBitmap::kConfig565, w >> 16, h >> 16) ||
+        !high.SetConfigAndSize(hsGBitmap::kConfig565, w >> 16, h >> 16))
+        return false;
+    int64_t bytes = low.ByteSize();
+    if (bytes <= 0 || bytes > 0x7FFFFFFF || gFailAllocations) return false;
+    void* a = NqMallocEx(int32_t(bytes), 2);
+    void* b = a ? NqMallocEx(int32_t(bytes), 2) : nullptr;
+    bool same = false;
+    if (b) {
+        low.SetPixels(a);
+        high.SetPixels(b);
+        same = drawMoved(host, &low, -kSlideReach) && drawMoved(host, &high, kSlideReach) &&
+               memcmp(a, b, size_t(bytes)) == 0;
+        low.SetPixels(nullptr);
+        high.SetPixels(nullptr);
+    }
+    if (b) NqFree(b);
+    // The same pixels wherever it stands: one of the two is its buffer, rendered (unless one
+    // waits for it already).
+    if (same && !find(host->getSinkID())) {
+        NqViewBuffer* buffer = new NqViewBuffer(host);
+        buffer->adopt(parent, a);
+        AttachToCache(buffer);
+        gRenders++;
+        a = nullptr;
+    }
+    if (a) NqFree(a);
+    return same;
+}
+
+// Pixels of the host drawn at its place as its buffer would draw them, the parent's root
+// transform being the matrix the host is drawn with.
+void NqViewBuffer::adopt(NqView* parent, void* pixels) {
+    hsGMatrix m;
+    parent->rootTransform(&m);
+    computeDeviceBounds(m, false);
+    fBitmap.SetConfigAndSize(hsGBitmap::kConfig565, fHostView->getWidth() >> 16,
+                             fHostView->getHeight() >> 16);
+    fPixels = pixels;
+    fBitmap.SetPixels(fPixels);
+    fCanvas.setBitmap(&fBitmap);
+    fDirty.SetEmpty();
+    fMatrix = m;
+    fRerender = false;
+    fAdopted = true;
+}
+
+bool NqViewBuffer::SlideReaches(int32_t y) {
+    int32_t fraction = y & 0xFFFF;
+    return fraction <= kSlideReach || fraction >= 0x10000 - kSlideReach;
+}
+
 bool NqViewBuffer::renderAndComposite(NqCanvas* canvas, uint8_t alpha) {
     hsGMatrix m;
     canvas->getTotalMatrix(&m);
+    // Adopted pixels that changed before they were ever shown: rendered whole, as a buffer
+    // made now would be.
+    if (fAdopted && !fDirty.IsEmpty()) fRerender = true;
+    fAdopted = false;
     if (fRerender || !(m == fMatrix) || !fPixels) {
         if (!computeDeviceBounds(m, true)) return false;
         fMatrix = m;
@@ -215,6 +325,8 @@ bool NqViewBuffer::renderAndComposite(NqCanvas* canvas, uint8_t alpha) {
     }
     if (!fDirty.IsEmpty()) {
         gRenders++;
+        hsGIRect whole = {0, 0, fBitmap.Width(), fBitmap.Height()};
+        fRenderedInPart = !fDirty.Contains(whole);
         NqAutoCanvasRestore restore(&fCanvas);
         hsGRegion area = fDirty;
         fDirty.SetEmpty();
@@ -222,17 +334,7 @@ bool NqViewBuffer::renderAndComposite(NqCanvas* canvas, uint8_t alpha) {
         fCanvas.translate(-(int32_t(fOffsetX) << 16), -(int32_t(fOffsetY) << 16));
         fCanvas.concat(m);
         fCanvas.translate(-fHostView->getX(), -fHostView->getY());
-        // Drawn plainly, as a view that is not in the screen's opaque list.
-        struct OpaqueBit : NqStackCleanup {
-            NqView* v;
-            bool was;
-            OpaqueBit(NqView* view)
-                : v(view), was(view->getPrivFlags() & NqView::kOpaque_PrivFlag) {
-                v->setPrivFlag(NqView::kOpaque_PrivFlag, false);
-            }
-            ~OpaqueBit() override { v->setPrivFlag(NqView::kOpaque_PrivFlag, was); }
-        } bit(fHostView);
-        fHostView->drawPlain(&fCanvas);
+        drawHostPlainly(fHostView, &fCanvas);
         fCanvas.setClipRgn(nullptr);
     }
     hsGMatrix inv;
@@ -291,4 +393,13 @@ void NqView::setBuffered(bool on, uint8_t alpha) {
         }
     }
     if (wasOpaque != isOpaqueForDrawing()) markOpaqueStale();
+}
+
+void NqView::setBufferedQuietly(bool on) {
+    if (on == isBuffered()) return;
+    if (on)
+        fBufferAlpha = 255;
+    else
+        delete NqViewBuffer::DetachFromCache(getSinkID());
+    setPrivFlag(kBuffered_PrivFlag, on);
 }

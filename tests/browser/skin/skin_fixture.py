@@ -43,7 +43,7 @@ def four_way(bad=None):
 
 
 def elements(dialog_states="N,X,C,E,S", outset="1,2", normal=True, delay="40", bad_bitmap=False,
-             indicator='<scrollindicator/>'):
+             indicator='<scrollindicator/>', dialog_alpha=""):
     fonts = ('<font font-type="normal" font-size="12" font-color="#102030"/>' if normal else "") + \
         '<font font-type="large" font-size="16.4"/>'
     balloon = "".join(group("balloon" + n, w, h, "U") for (n, w, h) in FRAME)
@@ -56,7 +56,7 @@ def elements(dialog_states="N,X,C,E,S", outset="1,2", normal=True, delay="40", b
         "color-types": f'<color-types><highlight color="#{HIGHLIGHT[0]:02X}{HIGHLIGHT[1]:02X}{HIGHLIGHT[2]:02X}"/>'
                        '<link color="#0000EE"/></color-types>',
         "dialog": f'<dialog font-size="11" inset="3,4" outset="{outset}" '
-                  f'bg-color="#{DIALOG_BG[0]:02X}{DIALOG_BG[1]:02X}{DIALOG_BG[2]:02X}">'
+                  f'bg-color="#{dialog_alpha}{DIALOG_BG[0]:02X}{DIALOG_BG[1]:02X}{DIALOG_BG[2]:02X}">'
                   f'<title font-type="normal" text-anchor="middle"/>{frame_groups(dialog_states)}</dialog>',
         "font-types": f'<font-types>{fonts}</font-types>',
         "idle-clock": '<idle-clock radius="30" analog="no"/>',
@@ -162,6 +162,8 @@ def main():
     write("bgimage.xml", document(name="bgimage", backgrounds=IMAGE_BACKGROUNDS))
     write("translucent.xml", document(name="translucent", backgrounds=TRANSLUCENT_BACKGROUNDS))
     write("banded.xml", document(name="banded", backgrounds=BANDED_BACKGROUNDS))
+    # The dialog's fill at half alpha: the frame lets what lies under it through.
+    write("dialog-clear.xml", document(name="clear", dialog_alpha="80"))
     with open(os.path.join(out, "expected.txt"), "w") as f:
         f.write("name fixture\n")
         f.write(f"required {' '.join(names)}\n")

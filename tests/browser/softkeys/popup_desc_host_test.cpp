@@ -10,8 +10,7 @@
 
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/softkeys/NqSoftKeyPopupDesc.h"
-#include "tests/browser/ores_test_image.h"
-#include "tests/browser/softkeys/popup_fixture.h"
+#include "tests/browser/softkeys/popup_desc_fixture.h"
 
 namespace {
 
@@ -26,22 +25,8 @@ std::ostream& operator<<(std::ostream& o, const Box& b) {
     return o << "{" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << "}";
 }
 
-class PopupDesc : public Popup {
+class PopupDesc : public DescribedPopup {
   protected:
-    void TearDown() override {
-        NqResourceFactory::SetSystemDescriptor(previous_);
-        Popup::TearDown();
-    }
-    // The next popups read this description (the rest of the system resources stay).
-    void describe(const char* xml) {
-        image_ = ores_test_image({{NqSoftKeyPopupDesc::kResourceID, "text/xml", xml}});
-        record_ = NqResImage{image_.data(), uint32_t(image_.size())};
-        chain_[0] = {&record_, kNqResourceType_ROM};
-        chain_[1] = *previous_;
-        chain_[2] = {nullptr, kNqResourceType_None};
-        system_ = {chain_, kNqResourceType_ResChain};
-        NqResourceFactory::SetSystemDescriptor(&system_);
-    }
     static Box screenBox(NqView* v) {
         hsGIRect r = onScreen(v);
         return Box{r.left, r.top, r.right - r.left, r.bottom - r.top};
@@ -63,11 +48,6 @@ class PopupDesc : public Popup {
         *r >>= 16;
         *b >>= 16;
     }
-    const NqResourceDescriptor* previous_ = NqResourceFactory::SystemDescriptor();
-    std::vector<uint8_t> image_;
-    NqResImage record_{nullptr, 0};
-    NqResourceDescriptor chain_[3] = {};
-    NqResourceDescriptor system_{nullptr, kNqResourceType_None};
 };
 
 NqSoftKeyPopupDesc read(const char* xml) {

@@ -105,6 +105,31 @@ def main():
               f"the frame rises: row {top150} at 150 ms, {top400} at 400 ms")
         check(top_row_of(closed, bg) is None, "the frame is gone after the close")
 
+        # A dialog fill at half alpha lets the application through, while the popup slides
+        # and at rest: its pixels are the fill over white, never over an earlier frame.
+        script = (f"wait 10\nkey 3\nwait 10\npress {options_key}\nwait 250\nframe clear250\n"
+                  f"wait 150\nframe clear400\nrelease {options_key}\n")
+        rc, out, err = run(uidemo, ["softkeys", "--skin", os.path.join(d, "dialog-clear.xml")],
+                           script, d)
+        check(rc == 0, f"translucent popup run: {rc} {err}")
+        half = rgb565(*[(c * 128 + 255 * 127) // 255 for c in (int(v) for v in want["dialogbg"])])
+        highlight = rgb565(*[int(v) for v in want["highlight"]])
+        bottom = rgb565(0, 255, 255)  # the frame's bottom edge
+        for name in ("clear250", "clear400"):
+            image = Image.open(os.path.join(d, name + ".png")).convert("RGB")
+            px = image.load()
+            column = [px[150, y] for y in range(image.size[1])]
+            bar = column[-1]  # the soft-key bar, over the popup's lower part while it slides
+            below = [y for y in range(1, len(column))
+                     if column[y - 1] == highlight and column[y] != highlight]
+            ends = [y for y in range(below[0] if below else 0, len(column))
+                    if column[y] in (bottom, bar)]
+            check(below and ends and ends[0] > below[0] + 8, f"{name}: list rows and their end")
+            if below and ends and ends[0] > below[0]:
+                wrong = [(x, y) for y in range(below[0], ends[0]) for x in range(120, 166)
+                         if any(abs(a - b) > 8 for a, b in zip(px[x, y], half))]
+                check(not wrong, f"{name}: fill not over white at {wrong[:3]} ({len(wrong)})")
+
     if failures:
         print(f"{len(failures)} check(s) failed")
         return 1

@@ -1,6 +1,7 @@
 // The application container and the root view: the dimmer under the dialogs, pen routing,
 // the screen and its pixel types, throttled redraws, the handset settings, view buffers.
 #include <cstring>
+#include <vector>
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqViewBuffer.h"
@@ -237,6 +238,7 @@ class Buffers : public Container {
         v->setBuffered(true, 255);
         uidemo::harness_run(0);
         top_ = app_->getY() >> 16;
+        EXPECT_EQ(new_asserts(), 0u);
         return v;
     }
     int32_t top_ = 0;
@@ -266,6 +268,30 @@ TEST_F(Buffers, AnUnchangedBufferIsCompositedWithoutRendering) {
     EXPECT_EQ(NqViewBuffer::RenderCount(), renders + 1);
 }
 
+TEST_F(Buffers, AMovedBufferIsCompositedWhereTheViewWouldDrawWithoutRendering) {
+    Rec* v = buffered();
+    const int32_t kHalf = 0x8000;
+    // Moves in 16.16: whole pixels, and fractions below, at and above a half.
+    const struct {
+        int32_t dx, dy;
+    } moves[] = {{7 << 16, 3 << 16}, {0, 0x6666}, {0, kHalf}, {0x9999, -0x6666},
+                 {-(2 << 16) - kHalf, (1 << 16) + 0x4000}, {0, -(5 << 16) - 0x0001}};
+    const size_t n = size_t(uidemo::kScreenWidth) * uidemo::kScreenHeight;
+    for (const auto& m : moves) {
+        v->setBuffered(true, 255);
+        uidemo::harness_run(0);
+        uint32_t renders = NqViewBuffer::RenderCount();
+        v->setLocation(v->getX() + m.dx, v->getY() + m.dy);
+        uidemo::harness_run(0);
+        EXPECT_EQ(NqViewBuffer::RenderCount(), renders) << m.dx << " " << m.dy;
+        std::vector<uint16_t> composited(uidemo::harness_pixels(), uidemo::harness_pixels() + n);
+        v->setBuffered(false, 255); // drawn directly at the same place
+        uidemo::harness_run(0);
+        std::vector<uint16_t> direct(uidemo::harness_pixels(), uidemo::harness_pixels() + n);
+        EXPECT_EQ(composited, direct) << m.dx << " " << m.dy;
+    }
+}
+
 TEST_F(Buffers, AlphaZeroDrawsNothing) {
     Rec* v = buffered();
     v->setBuffered(true, 0);
@@ -289,6 +315,7 @@ TEST_F(Buffers, AFailedAllocationDrawsTheViewDirectlyAndCachesNothing) {
     EXPECT_EQ(NqViewBuffer::CacheCount(), 0);
     EXPECT_EQ(v->draws, draws + 1);
     EXPECT_EQ(at(30, 30 + top_), 0x001F);
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 TEST_F(Buffers, PurgeFreesTheOldestFirst) {

@@ -106,5 +106,7 @@ class NqSoftKeyPopup : public NqView {
     bool fClosing = false;
 };
 
+// A level's dialog frame, opaque where the skin's frame covers its box (one reference).
+NqView* NqSoftKeyPopup_CreateFrame();
 // The popup's title bar from a description's "titlebar" element (one reference).
 NqView* NqSoftKeyPopup_CreateTitleView(const NqRODom* dom, const NqRODom::Node* element);

@@ -25,21 +25,6 @@ namespace {
 
 NqSoftKeyPopup::Observer g_observer = nullptr;
 
-constexpr int32_t kDialogIntent = 5;
-
-// The dialog frame around the list.
-class PopupFrame : public NqView {
-  public:
-    PopupFrame() : NqView(kVisible_Flag) {}
-    void onDraw(NqCanvas* canvas) override {
-        NqApplication* app = getApplication();
-        if (!app || !app->getSkin()) return;
-        NqRect r;
-        getLocalBounds(&r);
-        app->getSkin()->drawDialogFrame(canvas, r, kDialogIntent);
-    }
-};
-
 // The item boxes of the popup's menus: a row of the skin's menu font, the selected row on the
 // skin's highlight, disabled rows in grey; a cascade shows its child mark.
 const char kMenuMarkup[] =
@@ -99,7 +84,7 @@ NqSoftKeyPopup::NqSoftKeyPopup(NqSoftKeys* set, const int32_t* indexes, NqEvent*
     if (fAC) NqEventSink::AddListener(fAC, this);
     fLayer = new NqViewLayer(kVisible_Flag);
     if (fAC) fLayer->setBounds(0, 0, fAC->getWidth(), fAC->getHeight());
-    fFrame = new PopupFrame;
+    fFrame = NqSoftKeyPopup_CreateFrame();
     fLayer->addChild(fFrame);
     fFrame->Release(); // the layer holds it
     {
@@ -337,7 +322,7 @@ NqMenuView* NqSoftKeyPopup::makeMenu(NqSKDataSource* source) {
 void NqSoftKeyPopup::buildCascade(Level& level, NqMenuView* previous) {
     int32_t l, t, r, b;
     frameInsets(&l, &t, &r, &b);
-    NqView* box = new PopupFrame;
+    NqView* box = NqSoftKeyPopup_CreateFrame();
     fLayer->addChild(box);
     box->Release(); // the layer holds it
     CascadeHolder* holder = new CascadeHolder(this);

@@ -1,7 +1,8 @@
 // Transitions: one view replacing another by sliding. Each application container holds three
 // slots (screen, popup menu, popup open and close); a request in a slot finishes or reverses
 // the transition running there. A step every 33 ms on the event queue moves both views to
-// positions interpolated in a straight line between their start and their end.
+// positions interpolated in a straight line between their start and their end. An opaque popup
+// slides in and out as its buffered picture: drawn once, then only moved.
 #pragma once
 
 #include <cstdint>
@@ -64,12 +65,15 @@ class NqTransition : public NqEventSink {
     void step();
     void reverse();
     void place(int32_t t);
+    void bufferMovingView();
+    void unbufferMovingView();
 
     int32_t fDX, fDY;
     NqTransitionProc fDone = nullptr, fReverseProc = nullptr;
     void* fDoneArg = nullptr;
     void* fReverseArg = nullptr;
     bool fReversed = false, fRunning = false, fCalled = false;
+    bool fBuffering = false; // view B is buffered for the slide
     int32_t fStart[4] = {};
     int32_t fDuration = 0;
     NqView* fA;

@@ -3,6 +3,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/view/NqApplication.h"
+#include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/transition/NqTransition.h"
 
@@ -39,6 +40,7 @@ NqTransition::NqTransition(int32_t kind, NqView* a, NqView* b, int32_t dx, int32
 
 NqTransition::~NqTransition() {
     if (fTimer) NqEvent::CancelDelayed(fTimer);
+    unbufferMovingView();
     if (fA) fA->Release();
     if (fB) fB->Release();
 }
@@ -50,6 +52,24 @@ void NqTransition::place(int32_t t) {
     if (fB)
         fB->setLocation(lerp(fStart[2], fStart[2] + fDX, t, fDuration),
                         lerp(fStart[3], fStart[3] + fDY, t, fDuration));
+}
+
+// A popup opening or closing moves up or down alone over what stays behind it, its contents
+// unchanged: when it is opaque its pixels do not depend on what lies under it, and when they
+// do not depend on where it stands within a pixel either, it is buffered (565) for the slide,
+// drawn once and composited at each step where it would draw itself.
+void NqTransition::bufferMovingView() {
+    if (!fB || fB->isBuffered() || !fB->isOpaqueForDrawing() ||
+        !NqViewBuffer::SlidesUnchanged(fB))
+        return;
+    fB->setBufferedQuietly(true);
+    fBuffering = true;
+}
+
+void NqTransition::unbufferMovingView() {
+    if (!fBuffering) return;
+    fBuffering = false;
+    if (fB) fB->setBufferedQuietly(false);
 }
 
 void NqTransition::start(int32_t duration) {
@@ -74,7 +94,12 @@ void NqTransition::step() {
         finish();
         return;
     }
+    // Contents that changed during the slide: drawn afresh from here on, as they were without
+    // the buffer.
+    if (fBuffering && NqViewBuffer::RenderedInPart(fB->getSinkID())) unbufferMovingView();
     place(t);
+    // About half a pixel off, the buffer's pixels may not hold.
+    if (fBuffering && !NqViewBuffer::SlideReaches(fB->getY())) unbufferMovingView();
     fTimer = NqEvent::PostDelayed(new NqEvent(kStep_EventType, getSinkID()), kStepMs);
 }
 
@@ -104,6 +129,7 @@ void NqTransition::finish() {
     if (fTimer) NqEvent::CancelDelayed(fTimer);
     fTimer = 0;
     if (wasRunning) place(fReversed ? 0 : fDuration);
+    unbufferMovingView();
     NqView* a = fA;
     NqView* b = fB;
     fA = fB = nullptr;
@@ -152,6 +178,7 @@ void NqTransition::run(NqTransitionSet* holder, int32_t kind, NqView* oldView, N
         t->fReverseProc = rev;
         t->fReverseArg = revArg;
         if (holder) holder->put(s, t);
+        if (kind == kPopupOpen || kind == kPopupClose) t->bufferMovingView();
         t->start(duration);
         if (!holder) {
             t->finish();
