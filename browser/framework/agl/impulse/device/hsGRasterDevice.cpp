@@ -138,21 +138,29 @@ void hsGRasterDevice::ResetDeviceClip() {
 void hsGRasterDevice::Validate() {
     if (fClipStale) {
         // The clip records live where the state matrices map to; the pixels of the target lie
-        // at origin + layer offset there.
+        // at origin + layer offset there. Every state's rectangle and the target's cut one
+        // rectangle, which cuts the outside clip once; the paths cut what is left.
         int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
         const hsGBitmap& t = *fDraw.fBitmap;
-        fPixelClip.SetRect(hsGIRect{ox, oy, ox + t.Width(), oy + t.Height()});
-        if (fActiveClip) {
+        hsGIRect box = {ox, oy, ox + t.Width(), oy + t.Height()};
+        bool paths = false;
+        for (const hsGDeviceState* s = fTop; s && !box.IsEmpty(); s = s->previous) {
+            if (s->HasClipRect() && !box.Intersect(hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom}))
+                box.Set(0, 0, 0, 0);
+            paths = paths || s->clipPaths;
+        }
+        if (!fActiveClip || box.IsEmpty()) {
+            fPixelClip.SetRect(box);
+        } else if (fOriginX == 0 && fOriginY == 0) {
+            fPixelClip.Intersect(*fActiveClip, box);
+        } else {
             hsGRegion moved;
             fActiveClip->Offset(fOriginX, fOriginY, &moved);
-            fPixelClip.Intersect(fPixelClip, moved);
+            fPixelClip.Intersect(moved, box);
         }
-        for (const hsGDeviceState* s = fTop; s; s = s->previous) {
-            if (s->HasClipRect())
-                fPixelClip.Intersect(fPixelClip, hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom});
+        for (const hsGDeviceState* s = fTop; paths && s && !fPixelClip.IsEmpty(); s = s->previous)
             for (const hsGClipPathNode* n = s->clipPaths; n; n = n->next)
                 fPixelClip.SetPath(n->path, true);
-        }
         if (ox != 0 || oy != 0) fPixelClip.Offset(-ox, -oy);
         fClipStale = false;
     }
