@@ -175,6 +175,21 @@ hsGRegion* hsGRasterDevice::GetClip() {
     return &fPixelClip;
 }
 
+bool hsGRasterDevice::MissesClip(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h) {
+    const hsGMatrix& m = fTop->matrix;
+    if (m.ComputeType() > hsGMatrix::kTranslate_Type) return false;
+    Validate();
+    if (fPixelClip.IsEmpty()) return true;
+    // Rounded as a clip rectangle of the state is, then moved to the target's pixels.
+    auto round = [](hsGFixed v) { return hsGClampCoord((int64_t(v) + 0x8000) >> 16); };
+    hsGFixed left = hsGAdd(m.fMat[hsGMatrix::kTransX], x), top = hsGAdd(m.fMat[hsGMatrix::kTransY], y);
+    int32_t l = round(left), t = round(top), r = round(hsGAdd(left, w)), b = round(hsGAdd(top, h));
+    if (l >= r || t >= b) return true;
+    int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
+    hsGIRect box = {l - ox, t - oy, r - ox, b - oy};
+    return !box.Intersect(fPixelClip.Bounds());
+}
+
 hsGMatrix* hsGRasterDevice::GetTotalMatrix(hsGMatrix* out) {
     if (!out) return out;
     *out = fTop->matrix;

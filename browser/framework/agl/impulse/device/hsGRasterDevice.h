@@ -55,6 +55,9 @@ class hsGRasterDevice : public hsGDevice {
     void AddDeviceClip(const hsGRegion& region);
     void ResetDeviceClip();
     hsGRegion* GetClip();
+    // True when the w x h rectangle at (x, y), under a matrix that only translates, holds no
+    // pixel of the clip; false when it may hold one (or the matrix does more).
+    bool MissesClip(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h);
     void Scroll(const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* repaint);
 
     // The drawing target (the device bitmap or the top layer's).
