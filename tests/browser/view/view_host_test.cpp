@@ -332,6 +332,32 @@ TEST_F(ViewTree, ViewsAwayFromTheDirtyAreaArePassedOverButStillDrawOver) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+TEST_F(ViewTree, ADirtyAreaOfManyRectanglesDrawsEachOfThem) {
+    // Twelve bands with gaps between them: more rectangles for the screen than it keeps inline.
+    launch();
+    std::vector<Rec*> bands;
+    for (int32_t i = 0; i < 12; i++) {
+        Rec* v = new Rec("band", NqView::kVisible_Flag);
+        v->colour = 0xFF000000u | uint32_t(i * 0x151515);
+        app_->adoptChildAt(v, (i * 7) << 16, (i * 12) << 16, -1);
+        v->setSizePixels(6, 5);
+        bands.push_back(v);
+    }
+    uidemo::harness_run(0);
+    for (Rec* v : bands) {
+        v->colour ^= 0x00FFFFFFu;
+        v->invalidate();
+    }
+    uidemo::harness_run(0);
+    for (int32_t i = 0; i < 12; i++) {
+        uint32_t c = bands[size_t(i)]->colour;
+        uint16_t want = uint16_t(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
+        EXPECT_EQ(uidemo::harness_pixels()[(i * 12 + 16 + 2) * 176 + i * 7 + 3], want) << i;
+        EXPECT_EQ(bands[size_t(i)]->draws, 2);
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(ViewTree, InflateReadsTheViewAttributes) {
     launch();
     const char xml[] =
