@@ -208,7 +208,8 @@ bool hsGRegion::Difference(const hsGRegion& a, const hsGRegion& b) {
         *this = a;
         return !IsEmpty();
     }
-    if (b.IsRect() && b.fBounds.Contains(a.fBounds)) {
+    // Nothing is left of a region inside the other: no walk that writes bands.
+    if (b.IsRect() ? b.fBounds.Contains(a.fBounds) : b.Contains(a.fBounds)) {
         SetEmpty();
         return false;
     }
