@@ -44,6 +44,55 @@ TEST_F(AglRegion, ReleaseRule) {
     broken.AddRef();
 }
 
+// Pixel sets of small regions, for checking operations pixel by pixel.
+std::vector<bool> pixels_of(const hsGRegion& r) {
+    std::vector<bool> px(40 * 40, false);
+    for (int32_t y = 0; y < 40; y++)
+        for (int32_t x = 0; x < 40; x++)
+            px[size_t(y * 40 + x)] = r.Contains(x, y);
+    return px;
+}
+
+hsGRegion region_of(std::initializer_list<hsGIRect> rects) {
+    hsGRegion r;
+    for (const hsGIRect& b : rects)
+        r.Union(r, b);
+    return r;
+}
+
+TEST_F(AglRegion, DifferencesFromRegionsThatMayCoverTheFirstAreThoseOfThePixels) {
+    // Covering regions of several bands: whole, with a gap band, covered only by two spans
+    // together, short of one edge by a pixel.
+    const hsGRegion covers[] = {
+        region_of({{0, 0, 30, 10}, {5, 10, 35, 20}, {0, 20, 40, 30}}),
+        region_of({{0, 0, 30, 10}, {0, 11, 30, 30}}),
+        region_of({{0, 0, 15, 30}, {15, 0, 30, 12}, {15, 14, 30, 30}}),
+        region_of({{0, 0, 20, 30}, {21, 0, 30, 30}}),
+        region_of({{2, 2, 28, 28}, {30, 0, 40, 40}}),
+    };
+    const hsGRegion firsts[] = {
+        region_of({{5, 2, 25, 25}}),
+        region_of({{2, 0, 28, 30}}),
+        region_of({{5, 2, 12, 8}, {18, 15, 28, 25}}),
+        region_of({{2, 2, 28, 28}}),
+        region_of({{0, 0, 1, 1}}),
+    };
+    for (size_t i = 0; i < sizeof covers / sizeof covers[0]; i++)
+        for (size_t j = 0; j < sizeof firsts / sizeof firsts[0]; j++) {
+            hsGRegion d;
+            bool left = d.Difference(firsts[j], covers[i]);
+            std::vector<bool> a = pixels_of(firsts[j]), b = pixels_of(covers[i]), want(a.size());
+            bool any = false;
+            for (size_t k = 0; k < a.size(); k++) {
+                want[k] = a[k] && !b[k];
+                any = any || want[k];
+            }
+            EXPECT_EQ(pixels_of(d), want) << "cover " << i << ", first " << j;
+            EXPECT_EQ(left, any) << "cover " << i << ", first " << j;
+            EXPECT_EQ(d.IsEmpty(), !any) << "cover " << i << ", first " << j;
+        }
+}
+
 TEST_F(AglRegion, RectangleCasesAndTheirRuns) {
     hsGRegion r;
     EXPECT_FALSE(r.SetRect(0, 0, 0, 10));

@@ -205,15 +205,24 @@ int32_t NqAppContainerList::DispatchAll() {
     NqAutoMutex guard(&gListMutex);
     // The containers of this pass, newest first: one that a delivery ends is passed over, one
     // that a delivery creates waits for the next pass.
+    // Until a delivery has run in this pass the containers walked are still the ones listed.
     uint32_t ids[NQ_MAX_APPS];
+    NqAppContainer* listed[NQ_MAX_APPS];
     int32_t n = 0;
     find_newest([&](const Entry& e) {
+        listed[n] = e.container;
         ids[n++] = id_of(e.container);
         return n == NQ_MAX_APPS;
     });
     int32_t delivered = 0;
-    for (int32_t i = 0; i < n; i++)
-        if (NqAppContainer* ac = container_of(ids[i])) delivered += serve(ac) ? 1 : 0;
+    bool ran = false;
+    for (int32_t i = 0; i < n; i++) {
+        NqAppContainer* ac = ran ? container_of(ids[i]) : listed[i];
+        if (!ac) continue;
+        bool one = serve(ac);
+        ran = ran || one;
+        delivered += one ? 1 : 0;
+    }
     gListMutex.unlock();
     return delivered;
 }

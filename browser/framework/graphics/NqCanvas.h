@@ -80,6 +80,9 @@ class NqCanvas {
     // A holder without a path clips to an empty path.
     bool clipPath(const NqPath& path);
     bool isClipEmpty() const;
+    // True when a w x h rectangle at a local point surely has no pixel in the clip (false when
+    // unsure: a matrix that scales, rotates or skews).
+    bool quickReject(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h) const;
     // The device-pixel bounds of the current clip (empty when nothing can be drawn).
     void getDeviceClipBounds(hsGIRect* out) const;
     // The local bounds of the clip; false when it is empty.

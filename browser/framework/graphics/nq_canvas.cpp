@@ -166,6 +166,10 @@ bool NqCanvas::isClipEmpty() const {
     return b.left >= b.right || b.top >= b.bottom;
 }
 
+bool NqCanvas::quickReject(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h) const {
+    return !fHasBitmap || fDevice->MissesClip(x, y, w, h);
+}
+
 void NqCanvas::getDeviceClipBounds(hsGIRect* out) const {
     hsGRect local;
     *out = hsGIRect{0, 0, 0, 0};

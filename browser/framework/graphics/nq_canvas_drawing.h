@@ -3,20 +3,38 @@
 // exception passes.
 #pragma once
 
+#include <new>
+
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/graphics/NqCanvas.h"
 
-// Locks the canvas's pixels for one drawing call.
-class NqCanvasPixelLock : public NqStackCleanup {
+// Locks the canvas's pixels for one drawing call. Pixels in a memory handle are unlocked when
+// the scope ends or an exception passes; pixels at a fixed address (the screen's) have nothing
+// to undo and take no cleanup record.
+class NqCanvasPixelLock {
   public:
-    explicit NqCanvasPixelLock(NqCanvas* canvas)
-        : fCanvas(canvas), fDevice(canvas->prepareDevice()) {}
-    ~NqCanvasPixelLock() override { fCanvas->unlockBitmap(); }
+    explicit NqCanvasPixelLock(NqCanvas* canvas) : fDevice(canvas->prepareDevice()) {
+        if (canvas->getTargetBitmap().pixelHandle()) fUnlock = new (fRoom) Unlock(canvas);
+    }
+    ~NqCanvasPixelLock() {
+        if (fUnlock) fUnlock->~Unlock();
+    }
+    NqCanvasPixelLock(const NqCanvasPixelLock&) = delete;
+    NqCanvasPixelLock& operator=(const NqCanvasPixelLock&) = delete;
     hsGRasterDevice* device() const { return fDevice; }
 
   private:
-    NqCanvas* fCanvas;
+    class Unlock : public NqStackCleanup {
+      public:
+        explicit Unlock(NqCanvas* canvas) : fCanvas(canvas) {}
+        ~Unlock() override { fCanvas->unlockBitmap(); }
+
+      private:
+        NqCanvas* fCanvas;
+    };
     hsGRasterDevice* fDevice;
+    Unlock* fUnlock = nullptr;
+    alignas(Unlock) unsigned char fRoom[sizeof(Unlock)];
 };
 
 // A fresh attribute filled from a paint, released at the end of its scope.

@@ -101,6 +101,9 @@ class NqView : public NqEventSink {
     virtual void onDraw(NqCanvas* canvas);
     virtual bool drawBuffered(NqCanvas* canvas, uint8_t alpha);
     virtual void onDrawOver(NqCanvas* canvas);
+    // Whether onDrawOver does anything: a view that overrides it answers true. Otherwise a view
+    // whose area misses the clip is passed over without a canvas state of its own.
+    virtual bool hasDrawOver() const { return false; }
     virtual void focusChanged(bool gained, NqView* other, int32_t reason);
     virtual void layerActivated(bool active);
     virtual void visibleInTreeChanged(bool shown);

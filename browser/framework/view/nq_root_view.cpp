@@ -278,9 +278,12 @@ bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
         area.Difference(area, fMagicRgn);
     if (area.IsEmpty()) return false;
 
-    // The rectangles for the device layer (grown by doubling).
-    int32_t room = 8, count = 0;
-    NqDeviceRect* rects = new NqDeviceRect[room];
+    // The rectangles for the device layer: eight on the stack, more grown on the heap by
+    // doubling.
+    constexpr int32_t kInlineRects = 8;
+    NqDeviceRect inlineRects[kInlineRects];
+    int32_t room = kInlineRects, count = 0;
+    NqDeviceRect* rects = inlineRects;
     hsGRegion::RectIter it(area);
     hsGIRect r;
     while (it.Next(&r)) {
@@ -288,7 +291,7 @@ bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
             NqDeviceRect* bigger = new NqDeviceRect[room * 2];
             for (int32_t i = 0; i < count; i++)
                 bigger[i] = rects[i];
-            delete[] rects;
+            if (rects != inlineRects) delete[] rects;
             rects = bigger;
             room *= 2;
         }
@@ -298,7 +301,7 @@ bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
     gLastDrawTime = NqTimer_Now();
     void* pixels = DevScreenBeginDraw(rects, count);
     if (!pixels) {
-        delete[] rects;
+        if (rects != inlineRects) delete[] rects;
         return false;
     }
     paint(ac, savedList, full, area, pixels);
@@ -307,6 +310,6 @@ bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
     fCanvas.setOpaqueViewList(nullptr);
     fCanvas.setBitmap(nullptr);
     DevScreenEndDraw(rects, count);
-    delete[] rects;
+    if (rects != inlineRects) delete[] rects;
     return true;
 }

@@ -156,8 +156,13 @@ static bool holds_next_opaque(const NqView* v, NqCanvas* canvas) {
 void NqView::drawNormal(NqCanvas* canvas) {
     if (!isVisible() || fWidth <= 0 || fHeight <= 0) return;
     if (isOpaqueForDrawing() && !takeFromOpaqueList(canvas)) return;
-    NqAutoCanvasRestore outer(canvas);
     bool bar = scrollbarShows();
+    // Away from the clip the view and its children draw nothing: unless the next opaque view
+    // is among them, or it draws a bar or over its children, nothing needs its state.
+    if (!bar && !hasDrawOver() && canvas->quickReject(fX, fY, fWidth, fHeight) &&
+        !holds_next_opaque(this, canvas))
+        return;
+    NqAutoCanvasRestore outer(canvas);
     int32_t inner = bar ? canvas->save() : -1;
     canvas->translate(fX, fY);
     NqRect box;

@@ -1,6 +1,7 @@
 // The view tree: children, geometry and the strips a resize invalidates, attachments, the
 // refused cycles, focus when views hide or leave, drawing under opaque views, inflating.
 #include <cstring>
+#include <vector>
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqViewLayer.h"
@@ -236,6 +237,123 @@ TEST_F(ViewTree, RedrawsLeaveOutViewsAwayFromTheDirtyAreaButNotCoveredOnesOpaque
         EXPECT_EQ(at(110, 145), 0x07E0);
         EXPECT_EQ(cover->draws - c, s.coverDraws);
         EXPECT_EQ(aside->draws - a, s.asideDraws);
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A view that draws over its children: a dark corner in its own box.
+class OverRec : public Rec {
+  public:
+    using Rec::Rec;
+    void onDrawOver(NqCanvas* canvas) override {
+        overs++;
+        NqRect r;
+        r.set(0, 0, 4 << 16, 4 << 16);
+        canvas->drawRect(r, 0xFF000000);
+    }
+    bool hasDrawOver() const override { return true; }
+    int32_t overs = 0;
+};
+
+TEST_F(ViewTree, ViewsAwayFromTheDirtyAreaArePassedOverButStillDrawOver) {
+    launch();
+    Rec* dirty = new Rec("dirty", NqView::kVisible_Flag);
+    dirty->colour = 0xFFFF0000;
+    Rec* plain = new Rec("plain", NqView::kVisible_Flag);
+    plain->colour = 0xFF00FF00;
+    Rec* inner = new Rec("inner", NqView::kVisible_Flag);
+    inner->colour = 0xFF0000FF;
+    OverRec* over = new OverRec("over", NqView::kVisible_Flag);
+    over->colour = 0xFFFFFF00;
+    app_->adoptChildAt(dirty, 20 << 16, 40 << 16, -1);
+    dirty->setSizePixels(40, 30);
+    app_->adoptChildAt(plain, 100 << 16, 20 << 16, -1);
+    plain->setSizePixels(30, 20);
+    plain->adoptChildAt(inner, 5 << 16, 5 << 16, -1);
+    inner->setSizePixels(10, 10);
+    app_->adoptChildAt(over, 100 << 16, 120 << 16, -1);
+    over->setSizePixels(30, 20);
+    // Views one pixel into the dirty box, each by one of its edges, and one beside it.
+    struct Edge {
+        Rec* view;
+        int32_t x, y;
+        uint16_t pixel;
+        int32_t draws;
+    } edges[] = {{new Rec("right edge", NqView::kVisible_Flag), 11, 60, 0x07FF, 1},
+                 {new Rec("bottom edge", NqView::kVisible_Flag), 30, 31, 0xF81F, 1},
+                 {new Rec("left edge", NqView::kVisible_Flag), 59, 45, 0x07FF, 1},
+                 {new Rec("top edge", NqView::kVisible_Flag), 40, 69, 0xF81F, 1},
+                 {new Rec("beside", NqView::kVisible_Flag), 60, 40, 0x8410, 0}};
+    constexpr int kEdges = 5;
+    const uint32_t edgeColours[] = {0xFF00FFFF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFF00FF, 0xFF808080};
+    for (int i = 0; i < kEdges; i++) {
+        edges[i].view->colour = edgeColours[i];
+        app_->adoptChildAt(edges[i].view, edges[i].x << 16, edges[i].y << 16, -1);
+        edges[i].view->setSizePixels(10, 10);
+    }
+    uidemo::harness_run(0);
+    auto frame = [] {
+        return std::vector<uint16_t>(uidemo::harness_pixels(), uidemo::harness_pixels() + 176 * 208);
+    };
+    std::vector<uint16_t> first = frame();
+    ASSERT_EQ(first[145 * 176 + 110], 0xFFE0);
+    ASSERT_EQ(first[137 * 176 + 101], 0x0000); // the corner drawn over
+    ASSERT_EQ(first[38 * 176 + 102], 0x07E0);
+    ASSERT_EQ(first[46 * 176 + 110], 0x001F);
+    // Each redraw of the dirty view alone: the views away from it draw nothing, the one that
+    // draws over its children is still asked to, and only the dirty box changes.
+    for (uint32_t colour : {0xFFFF0000u, 0xFF000000u}) {
+        int32_t p = plain->draws, i = inner->draws, o = over->draws, oo = over->overs;
+        int32_t d = dirty->draws, e[kEdges];
+        for (int k = 0; k < kEdges; k++)
+            e[k] = edges[k].view->draws;
+        dirty->colour = colour;
+        dirty->invalidate();
+        uidemo::harness_run(0);
+        EXPECT_EQ(dirty->draws - d, 1);
+        EXPECT_EQ(plain->draws - p, 0);
+        EXPECT_EQ(inner->draws - i, 0);
+        EXPECT_EQ(over->draws - o, 0);
+        EXPECT_EQ(over->overs - oo, 1);
+        for (int k = 0; k < kEdges; k++)
+            EXPECT_EQ(edges[k].view->draws - e[k], edges[k].draws) << edges[k].view->fName;
+        std::vector<uint16_t> now = frame();
+        uint16_t want = colour == 0xFFFF0000u ? 0xF800 : 0x0000;
+        for (int32_t y = 0; y < 208; y++)
+            for (int32_t x = 0; x < 176; x++) {
+                bool inside = x >= 20 && x < 60 && y >= 56 && y < 86;
+                uint16_t expect = inside ? want : first[size_t(y) * 176 + size_t(x)];
+                for (const Edge& edge : edges)
+                    if (inside && x >= edge.x && x < edge.x + 10 && y >= edge.y + 16 && y < edge.y + 26)
+                        expect = edge.pixel;
+                ASSERT_EQ(now[size_t(y) * 176 + size_t(x)], expect) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(ViewTree, ADirtyAreaOfManyRectanglesDrawsEachOfThem) {
+    // Twelve bands with gaps between them: more rectangles for the screen than it keeps inline.
+    launch();
+    std::vector<Rec*> bands;
+    for (int32_t i = 0; i < 12; i++) {
+        Rec* v = new Rec("band", NqView::kVisible_Flag);
+        v->colour = 0xFF000000u | uint32_t(i * 0x151515);
+        app_->adoptChildAt(v, (i * 7) << 16, (i * 12) << 16, -1);
+        v->setSizePixels(6, 5);
+        bands.push_back(v);
+    }
+    uidemo::harness_run(0);
+    for (Rec* v : bands) {
+        v->colour ^= 0x00FFFFFFu;
+        v->invalidate();
+    }
+    uidemo::harness_run(0);
+    for (int32_t i = 0; i < 12; i++) {
+        uint32_t c = bands[size_t(i)]->colour;
+        uint16_t want = uint16_t(((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F));
+        EXPECT_EQ(uidemo::harness_pixels()[(i * 12 + 16 + 2) * 176 + i * 7 + 3], want) << i;
+        EXPECT_EQ(bands[size_t(i)]->draws, 2);
     }
     EXPECT_EQ(new_asserts(), 0u);
 }

@@ -46,10 +46,22 @@ void hsGRegion::FreeRuns() {
 }
 
 hsGRegion& hsGRegion::operator=(const hsGRegion& other) {
-    if (this != &other) {
+    if (this == &other) return *this;
+    if (other.fRunCount > kInlineRuns) {
         hsGRegion temp(other);
         Swap(temp);
+        return *this;
     }
+    // Rectangles and short lists are copied in place.
+    if (fRuns && fRuns != fInline) NqOperatorDelete(fRuns);
+    fRuns = nullptr;
+    if (other.fRunCount > 0) {
+        memcpy(fInline, other.fRuns, size_t(other.fRunCount) * 2);
+        fRuns = fInline;
+    }
+    if (fCursor) fCursor->band = nullptr; // cursors point into runs: found again
+    fBounds = other.fBounds;
+    fRunCount = other.fRunCount;
     return *this;
 }
 

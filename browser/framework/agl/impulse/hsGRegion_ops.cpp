@@ -208,7 +208,8 @@ bool hsGRegion::Difference(const hsGRegion& a, const hsGRegion& b) {
         *this = a;
         return !IsEmpty();
     }
-    if (b.IsRect() && b.fBounds.Contains(a.fBounds)) {
+    // Nothing is left of a region inside the other: no walk that writes bands.
+    if (b.IsRect() ? b.fBounds.Contains(a.fBounds) : b.Contains(a.fBounds)) {
         SetEmpty();
         return false;
     }
@@ -235,7 +236,20 @@ bool hsGRegion::Union(const hsGRegion& a, const hsGIRect& b) {
     return Union(a, hsGRegion(b));
 }
 bool hsGRegion::Intersect(const hsGRegion& a, const hsGIRect& b) {
-    return Intersect(a, hsGRegion(b));
+    hsGIRect c = {hsGClampCoord(b.left), hsGClampCoord(b.top), hsGClampCoord(b.right),
+                  hsGClampCoord(b.bottom)};
+    hsGIRect overlap = a.fBounds;
+    if (a.IsEmpty() || c.IsEmpty() || !overlap.Intersect(c)) {
+        SetEmpty();
+        return false;
+    }
+    // A rectangle, or a region inside the rectangle, needs no walk of the runs.
+    if (a.IsRect()) return SetRect(overlap);
+    if (c.Contains(a.fBounds)) {
+        *this = a;
+        return true;
+    }
+    return Intersect(a, hsGRegion(c));
 }
 bool hsGRegion::Difference(const hsGRegion& a, const hsGIRect& b) {
     return Difference(a, hsGRegion(b));

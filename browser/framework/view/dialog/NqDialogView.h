@@ -42,6 +42,7 @@ class NqDialogLayer : public NqDialogView {
 
     bool HandleEvent(NqEvent* event) override;
     void onDrawOver(NqCanvas* canvas) override;
+    bool hasDrawOver() const override { return true; }
     bool filterSoftKey(NqEvent* event) override;
     bool handleBack() override;
 

@@ -149,7 +149,20 @@ void hsGDevice::ClipPath(const hsPath& path) {
 }
 
 void hsGDevice::Concat(const hsGMatrix& m) {
-    fTop->matrix.SetConcat(fTop->matrix, m);
+    hsGMatrix& t = fTop->matrix;
+    // A translation after a matrix without skew or scale moves its offsets only; the sums
+    // are those of the full product, whose other terms come out unchanged.
+    if (m.ComputeType() == hsGMatrix::kTranslate_Type && t.ComputeType() == hsGMatrix::kTranslate_Type &&
+        m.fMat[hsGMatrix::kPersp0] == 0 && m.fMat[hsGMatrix::kPersp1] == 0 &&
+        m.fMat[hsGMatrix::kPersp2] == kFractOne) {
+        t.fMat[hsGMatrix::kTransX] = hsGAdd(m.fMat[hsGMatrix::kTransX], t.fMat[hsGMatrix::kTransX]);
+        t.fMat[hsGMatrix::kTransY] = hsGAdd(m.fMat[hsGMatrix::kTransY], t.fMat[hsGMatrix::kTransY]);
+        t.fMat[hsGMatrix::kPersp0] = 0;
+        t.fMat[hsGMatrix::kPersp1] = 0;
+        t.fMat[hsGMatrix::kPersp2] = kFractOne;
+        return;
+    }
+    t.SetConcat(t, m);
 }
 
 hsGMatrix* hsGDevice::GetTotalMatrix(hsGMatrix* out) {

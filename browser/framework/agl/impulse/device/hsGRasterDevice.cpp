@@ -54,10 +54,10 @@ void hsGRasterDevice::SetBitmap(const hsGBitmap* bitmap, bool allocate) {
         fBitmap.SetColorTable(nullptr);
         fBitmap.SetConfigAndSize(hsGBitmap::kConfigNone, 0, 0);
         fBitmap.SetPixels(nullptr);
-        clipChanged();
+        clipMoved();
         return;
     }
-    if (bitmap->Width() != fBitmap.Width() || bitmap->Height() != fBitmap.Height()) clipChanged();
+    if (bitmap->Width() != fBitmap.Width() || bitmap->Height() != fBitmap.Height()) clipMoved();
     fBitmap = *bitmap;
     if (allocate && !fBitmap.Pixels() && fBitmap.ByteSize() > 0) {
         fBitmap.SetPixels(NqMallocEx(int32_t(fBitmap.ByteSize()), kNqMemSeverityFatal));
@@ -111,48 +111,56 @@ void hsGRasterDevice::SetOrigin(int32_t x, int32_t y) {
     fOriginY = y;
     fMatrixStale = true;
     // The clip records move with the drawing.
-    clipChanged();
+    clipMoved();
 }
 
 void hsGRasterDevice::SetDeviceClip(hsGRegion* region) {
     if (!fOutsideClip && !region) return;
     fOutsideClip = fActiveClip = region;
     fClipUnion.SetEmpty();
-    clipChanged();
+    clipMoved();
 }
 
 void hsGRasterDevice::AddDeviceClip(const hsGRegion& region) {
     if (!fOutsideClip) return;
     fClipUnion.Union(*fOutsideClip, region);
     fActiveClip = &fClipUnion;
-    clipChanged();
+    clipMoved();
 }
 
 void hsGRasterDevice::ResetDeviceClip() {
     if (fActiveClip == fOutsideClip) return;
     fActiveClip = fOutsideClip;
     fClipUnion.SetEmpty();
-    clipChanged();
+    clipMoved();
 }
 
 void hsGRasterDevice::Validate() {
     if (fClipStale) {
         // The clip records live where the state matrices map to; the pixels of the target lie
-        // at origin + layer offset there.
+        // at origin + layer offset there. Every state's rectangle and the target's cut one
+        // rectangle, which cuts the outside clip once; the paths cut what is left.
         int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
         const hsGBitmap& t = *fDraw.fBitmap;
-        fPixelClip.SetRect(hsGIRect{ox, oy, ox + t.Width(), oy + t.Height()});
-        if (fActiveClip) {
+        hsGIRect box = {ox, oy, ox + t.Width(), oy + t.Height()};
+        bool paths = false;
+        for (const hsGDeviceState* s = fTop; s && !box.IsEmpty(); s = s->previous) {
+            if (s->HasClipRect() && !box.Intersect(hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom}))
+                box.Set(0, 0, 0, 0);
+            paths = paths || s->clipPaths;
+        }
+        if (!fActiveClip || box.IsEmpty()) {
+            fPixelClip.SetRect(box);
+        } else if (fOriginX == 0 && fOriginY == 0) {
+            fPixelClip.Intersect(*fActiveClip, box);
+        } else {
             hsGRegion moved;
             fActiveClip->Offset(fOriginX, fOriginY, &moved);
-            fPixelClip.Intersect(fPixelClip, moved);
+            fPixelClip.Intersect(moved, box);
         }
-        for (const hsGDeviceState* s = fTop; s; s = s->previous) {
-            if (s->HasClipRect())
-                fPixelClip.Intersect(fPixelClip, hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom});
+        for (const hsGDeviceState* s = fTop; paths && s && !fPixelClip.IsEmpty(); s = s->previous)
             for (const hsGClipPathNode* n = s->clipPaths; n; n = n->next)
                 fPixelClip.SetPath(n->path, true);
-        }
         if (ox != 0 || oy != 0) fPixelClip.Offset(-ox, -oy);
         fClipStale = false;
     }
@@ -167,6 +175,21 @@ hsGRegion* hsGRasterDevice::GetClip() {
     return &fPixelClip;
 }
 
+bool hsGRasterDevice::MissesClip(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h) {
+    const hsGMatrix& m = fTop->matrix;
+    if (m.ComputeType() > hsGMatrix::kTranslate_Type) return false;
+    Validate();
+    if (fPixelClip.IsEmpty()) return true;
+    // Rounded as a clip rectangle of the state is, then moved to the target's pixels.
+    auto round = [](hsGFixed v) { return hsGClampCoord((int64_t(v) + 0x8000) >> 16); };
+    hsGFixed left = hsGAdd(m.fMat[hsGMatrix::kTransX], x), top = hsGAdd(m.fMat[hsGMatrix::kTransY], y);
+    int32_t l = round(left), t = round(top), r = round(hsGAdd(left, w)), b = round(hsGAdd(top, h));
+    if (l >= r || t >= b) return true;
+    int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
+    hsGIRect box = {l - ox, t - oy, r - ox, b - oy};
+    return !box.Intersect(fPixelClip.Bounds());
+}
+
 hsGMatrix* hsGRasterDevice::GetTotalMatrix(hsGMatrix* out) {
     if (!out) return out;
     *out = fTop->matrix;
@@ -175,21 +198,22 @@ hsGMatrix* hsGRasterDevice::GetTotalMatrix(hsGMatrix* out) {
 }
 
 void hsGRasterDevice::ClipRect(const hsGRect& r) {
-    // A rectangle in a state without a path, under a plain matrix, cuts the pixel clip already
-    // built; anything else builds it again.
+    // A rectangle in a state without a path, under a plain matrix, cuts the pixel clip (built
+    // first when stale); anything else builds it again when next used.
     hsGDeviceState* s = fTop;
-    bool incremental = !fClipStale && !s->clipPaths &&
-                       s->matrix.ComputeType() < hsGMatrix::kAffine_Type;
-    bool first = !s->HasClipRect();
-    if (incremental && first) {
-        fSnapClip = fPixelClip;
-        fSnapState = s;
-    }
-    hsGDevice::ClipRect(r);
-    if (!incremental || !s->HasClipRect()) {
+    bool incremental = !s->clipPaths && s->matrix.ComputeType() < hsGMatrix::kAffine_Type;
+    if (!incremental) {
+        hsGDevice::ClipRect(r);
         clipChanged();
         return;
     }
+    Validate();
+    if (!s->HasClipRect() && GetSaveCount() > 0 && fSnapCount < kClipSnaps) {
+        ClipSnap& snap = fSnaps[fSnapCount++];
+        snap.depth = GetSaveCount();
+        snap.clip = fPixelClip;
+    }
+    hsGDevice::ClipRect(r);
     int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
     fPixelClip.Intersect(fPixelClip, hsGIRect{s->clipLeft - ox, s->clipTop - oy, s->clipRight - ox,
                                               s->clipBottom - oy});
@@ -261,7 +285,7 @@ void hsGRasterDevice::SaveLayer(const hsGRect* bounds, hsGAttribute* attr) {
         fLayerX += b.left;
         fLayerY += b.top;
         fDraw.fBitmap = &l->bitmap;
-        clipChanged();
+        clipMoved();
         fMatrixStale = true;
     }
     NQ_CATCH(frame) {}
@@ -272,15 +296,12 @@ void hsGRasterDevice::SaveLayer(const hsGRect* bounds, hsGAttribute* attr) {
 void hsGRasterDevice::Restore() {
     if (GetSaveCount() == 0) hsGThrowBadState();
     fMatrixStale = true;
-    bool layer = fLayers && fLayers->state == fTop->previous;
-    if (fTop == fSnapState && !fClipStale && !fTop->clipPaths && !layer) {
-        // Only this state's rectangle cut the clip: the clip from before it comes back.
-        fPixelClip.Swap(fSnapClip);
-        fSnapState = nullptr;
+    if (fSnapCount > 0 && fSnaps[fSnapCount - 1].depth == GetSaveCount()) {
+        // The clip of the states below comes back whatever this state cut from it.
+        fPixelClip.Swap(fSnaps[--fSnapCount].clip);
+        fClipStale = false;
     } else if (fTop->clipPaths || fTop->HasClipRect()) {
         clipChanged();
-    } else if (fTop == fSnapState) {
-        fSnapState = nullptr;
     }
     hsGDevice::Restore();
     if (fLayers && fLayers->state == fTop) {
@@ -294,8 +315,8 @@ void hsGRasterDevice::CloseLayer(hsGLayer* l) {
     fDraw.fBitmap = fLayers ? &fLayers->bitmap : &fBitmap;
     fLayerX -= l->x;
     fLayerY -= l->y;
-    clipChanged();
-        fMatrixStale = true;
+    clipMoved();
+    fMatrixStale = true;
     hsGLayer* volatile layer = l;
     NQ_TRY(frame) {
         if (l->pixels) {

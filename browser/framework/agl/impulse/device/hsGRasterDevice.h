@@ -55,6 +55,9 @@ class hsGRasterDevice : public hsGDevice {
     void AddDeviceClip(const hsGRegion& region);
     void ResetDeviceClip();
     hsGRegion* GetClip();
+    // True when the w x h rectangle at (x, y), under a matrix that only translates, holds no
+    // pixel of the clip; false when it may hold one (or the matrix does more).
+    bool MissesClip(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h);
     void Scroll(const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* repaint);
 
     // The drawing target (the device bitmap or the top layer's).
@@ -89,13 +92,22 @@ class hsGRasterDevice : public hsGDevice {
     hsGLayer* fLayers = nullptr;
     int32_t fLayerX = 0, fLayerY = 0;
     bool fClipStale = true, fMatrixStale = true, fOwnsPixels = false;
-    // The pixel clip from before the first clip rectangle of one state (fSnapState), put back
-    // when that state is restored instead of building the clip again; dropped by any other
-    // change of the clip.
-    hsGRegion fSnapClip;
-    const hsGDeviceState* fSnapState = nullptr;
-    void clipChanged() {
+    // The pixel clip a state found when its first clip rectangle cut it (the clip of the
+    // states below it), one per such state from the bottom up, put back when that state is
+    // restored instead of building the clip again. States deeper than the table rebuild. Only
+    // what moves every state's clip (origin, outside clip, target size, layers) drops them.
+    enum : int32_t { kClipSnaps = 16 };
+    struct ClipSnap {
+        int32_t depth = 0;
+        hsGRegion clip;
+    };
+    ClipSnap fSnaps[kClipSnaps];
+    int32_t fSnapCount = 0;
+    // The top state's clip changed: the pixel clip is built again when next used.
+    void clipChanged() { fClipStale = true; }
+    // Every state's clip moved.
+    void clipMoved() {
         fClipStale = true;
-        fSnapState = nullptr;
+        fSnapCount = 0;
     }
 };
