@@ -272,9 +272,11 @@ template <bool kDebug>
         pool = word_ptr<u32>(frame->pool);                                                         \
         method = word_ptr<VmMethod>(frame->method);                                                \
     } while (0)
-// Anything that may call out of the loop (resolution, class loading and initialisation, raising)
-// first stores the operand-stack top, above which calls from native code build their frames.
-#define SAVE_TOP() (frame->top = ptr_word(sp))
+// Anything that may call out of the loop (resolution, class loading and initialisation, raising,
+// allocation, blocking) first stores the operand-stack top, above which calls from native code
+// build their frames and up to which the collector reads the operands, and the instruction's
+// address, which stack traces and the debugger read as the frame's last pc.
+#define SAVE_TOP() (frame->top = ptr_word(sp), frame->last_pc = pc_word(pc))
 #define RESOLVED(index, mask, value)                                                               \
     ((pool_tags(pool)[index] & kPoolResolved)                                                      \
          ? (*(value) = pool[index], true)                                                          \
@@ -356,24 +358,25 @@ template <bool kDebug>
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
         &&op_undefined,
     };
-// Before every instruction: its address as the frame's last pc.
+// The next instruction. The plain loop keeps the pc in its register (SAVE_TOP, a call and the
+// exception path store it in the frame); under a debugger every instruction's address is stored
+// first, since the debugger reads a thread's location from its frame at any instruction.
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
-        frame->last_pc = pc_word(pc);                                                              \
-        op = *pc;                                                                                  \
-        if constexpr (kDebug)                                                                      \
+        if constexpr (kDebug) {                                                                    \
+            frame->last_pc = pc_word(pc);                                                          \
             goto debug_check;                                                                      \
-        else                                                                                       \
-            goto* dispatch[op];                                                                    \
+        } else {                                                                                   \
+            goto* dispatch[*pc];                                                                   \
+        }                                                                                          \
     } while (0)
 
     // The first instruction; each one then dispatches the next.
     frame->last_pc = ptr_word(pc);
-    op = *pc;
     if constexpr (kDebug)
         goto debug_check;
     else
-        goto* dispatch[op];
+        goto* dispatch[*pc];
     // The cases by family of opcodes, one file each beside this one.
     switch (op) {
 #include "jvm/runtime/exec/interpreter/ops_constants_locals.inc"
@@ -432,6 +435,7 @@ invoke:
     // a native to completion.
     frame->resume_pc = length ? ptr_word(pc + length) : 0;
     frame->top = ptr_word(sp);
+    frame->last_pc = pc_word(pc);
     {
         u8 ok = word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(callee->invoker)(
             receiver, callee, sp - callee->argument_words, env);
@@ -469,6 +473,7 @@ leave:
         // The return of a call's transient code leaves the result in its own local frame.
         if (frame->method) caller->top = ptr_word(sp);
         if (frame->monitor && mon_exit(object_monitor(word_ptr<ObjHandle>(frame->monitor))) != 0) {
+            frame->last_pc = pc_word(pc);
             vm_exception_word = 0;
             vm_throwByClassName(nullptr, "java/lang/IllegalMonitorStateException",
                                 "monitor exit failed");
@@ -491,6 +496,7 @@ leave:
 
 exception:
     frame->top = ptr_word(sp);
+    frame->last_pc = pc_word(pc);
     if (!env->exception && env->async_exception) vm_materializeAsyncException();
     {
         u32 thrown = env->exception;
