@@ -251,8 +251,6 @@ template <bool kDebug>
     u8* pc = const_cast<u8*>(start_pc);
     u32* sp = word_ptr<u32>(frame->top);
     u32* locals = word_ptr<u32>(frame->locals);
-    u32* pool = word_ptr<u32>(frame->pool);
-    VmMethod* method = word_ptr<VmMethod>(frame->method);
     // Arguments of the call being made.
     VmMethod* callee = nullptr;
     ObjHandle* receiver = nullptr;
@@ -264,13 +262,15 @@ template <bool kDebug>
     // The breakpoint just reported, while its instruction runs (again after quickening).
     const u8* resumed_breakpoint = nullptr;
 
+// The running method and its class's constant pool are read from the frame where they are
+// needed, which leaves the host's registers to pc, the operand-stack top and the locals.
+#define POOL (word_ptr<u32>(frame->pool))
+#define METHOD (word_ptr<VmMethod>(frame->method))
 #define LOAD_FRAME()                                                                               \
     do {                                                                                           \
         frame = env_frame(env);                                                                    \
         sp = word_ptr<u32>(frame->top);                                                            \
         locals = word_ptr<u32>(frame->locals);                                                     \
-        pool = word_ptr<u32>(frame->pool);                                                         \
-        method = word_ptr<VmMethod>(frame->method);                                                \
     } while (0)
 // Anything that may call out of the loop (resolution, class loading and initialisation, raising,
 // allocation, blocking) first stores the operand-stack top, above which calls from native code
@@ -278,9 +278,9 @@ template <bool kDebug>
 // address, which stack traces and the debugger read as the frame's last pc.
 #define SAVE_TOP() (frame->top = ptr_word(sp), frame->last_pc = pc_word(pc))
 #define RESOLVED(index, mask, value)                                                               \
-    ((pool_tags(pool)[index] & kPoolResolved)                                                      \
-         ? (*(value) = pool[index], true)                                                          \
-         : (SAVE_TOP(), resolved(method, pool, index, mask, value)))
+    ((pool_tags(POOL)[index] & kPoolResolved)                                                      \
+         ? (*(value) = POOL[index], true)                                                          \
+         : (SAVE_TOP(), resolved(METHOD, POOL, index, mask, value)))
 #define THROW(call)                                                                                \
     do {                                                                                           \
         SAVE_TOP();                                                                                \
@@ -418,7 +418,7 @@ debug_check:
     // set; a pending request is handled (the thread may be suspended inside).
     SAVE_TOP();
     if (pc != resumed_breakpoint) resumed_breakpoint = nullptr;
-    if (debugger_step_flags[0] > 0 && method && env->thread &&
+    if (debugger_step_flags[0] > 0 && METHOD && env->thread &&
         object_data(word_ptr<ObjHandle>(env->thread))[kThreadSteppingWord])
         jvmdi_notifySingleStep(pc);
     if (env->flags & kEnvDebuggerRequest) {
@@ -526,6 +526,8 @@ exception:
         goto exception;
     }
 #undef LOAD_FRAME
+#undef POOL
+#undef METHOD
 #undef THROW
 #undef SAVE_TOP
 #undef RESOLVED
