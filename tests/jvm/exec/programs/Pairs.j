@@ -1,5 +1,5 @@
 ; Instructions the interpreter may carry out together with the next one: a double operation and
-; the dstore after it, a daload and the dmul or dadd after it, an iinc and the load of its
+; the dstore after it, an iadd or isub and the istore after it, a daload and the dmul or dadd after it, an iinc and the load of its
 ; local, a bipush and the if_icmplt or if_icmpge after it. Each pair is also reached by a jump
 ; to its second instruction with other values on the stack, and the second instruction names
 ; other locals or forms than the pairing takes.
@@ -314,6 +314,75 @@ Yes:
     ireturn
 .end method
 
+; iadd and isub stored to istore n and to istore_0..3 (with wrap-around), a result that is not
+; stored, and a jump straight to an istore that follows an iadd.
+.method static intStores(II)I
+    .limit stack 3
+    .limit locals 6
+    iload_0
+    iload_1
+    iadd
+    istore 5
+    ldc "iadd to 5"
+    iload 5
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
+    iload_0
+    iload_1
+    isub
+    istore 4
+    ldc "isub to 4"
+    iload 4
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
+    iload 4
+    iload 5
+    iadd
+    istore_2
+    iload 4
+    iload 5
+    isub
+    istore_3
+    iload 5
+    iload 4
+    isub
+    istore_1
+    iload 5
+    iload 4
+    iadd
+    istore_0
+    ldc "to 0"
+    iload_0
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
+    ldc "to 1"
+    iload_1
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
+    ldc "to 2"
+    iload_2
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
+    ldc "to 3"
+    iload_3
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
+    iload_0
+    iload_1
+    iadd
+    ineg
+    istore 5
+    ldc "iadd then ineg"
+    iload 5
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
+    iload_0
+    ifeq Other
+    iload_0
+    iload_1
+    iadd
+Store:
+    istore 5
+    iload 5
+    ireturn
+Other:
+    bipush 77
+    goto Store
+.end method
+
 .method public static main([Ljava/lang/String;)V
     .limit stack 8
     .limit locals 4
@@ -451,6 +520,16 @@ Yes:
     iconst_m1
     invokestatic Pairs/jumpToMul([DI)D
     invokestatic Pairs/show(Ljava/lang/String;D)V
+    ldc "intStores"
+    ldc 2147483647
+    iconst_2
+    invokestatic Pairs/intStores(II)I
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
+    ldc "intStores"
+    iconst_0
+    ldc -2147483648
+    invokestatic Pairs/intStores(II)I
+    invokestatic Pairs/showInt(Ljava/lang/String;I)V
     ldc2_w 0x1234567800000009
     invokestatic Pairs/counters(J)V
     ldc "bounds -5"
