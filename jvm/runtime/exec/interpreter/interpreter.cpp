@@ -1,7 +1,7 @@
 // The interpreter: one loop over one dispatch table. The registers are pc, the operand-stack top,
 // the current frame and its locals; the frame's last pc and top are stored before anything that
 // calls out (under a debugger the pc before every instruction). A few instructions carry out
-// the next one with them when its byte follows (a double or int result and the store of it, a
+// the next one with them when its byte follows (a double result and the dstore of it, a
 // double element and the multiply or add after it, an iinc and the load of its local, a bipush
 // and the compare-and-branch after it); a jump to the second one, or a breakpoint on it, runs it
 // alone. Invokers push the callee's frame and the loop goes on in it; a return pops

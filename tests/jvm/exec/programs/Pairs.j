@@ -1,5 +1,5 @@
 ; Instructions the interpreter may carry out together with the next one: a double operation and
-; the dstore after it, an iadd or isub and the istore after it, a daload and the dmul or dadd after it, an iinc and the load of its
+; the dstore after it, a daload and the dmul or dadd after it, an iinc and the load of its
 ; local, a bipush and the if_icmplt or if_icmpge after it. Each pair is also reached by a jump
 ; to its second instruction with other values on the stack, and the second instruction names
 ; other locals or forms than the pairing takes.
@@ -314,8 +314,8 @@ Yes:
     ireturn
 .end method
 
-; iadd and isub stored to istore n and to istore_0..3 (with wrap-around), a result that is not
-; stored, and a jump straight to an istore that follows an iadd.
+; The same shapes for ints (iadd and isub with wrap-around, stored to istore n and istore_0..3),
+; which the interpreter runs one instruction at a time.
 .method static intStores(II)I
     .limit stack 3
     .limit locals 6
