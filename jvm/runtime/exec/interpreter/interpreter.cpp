@@ -1,6 +1,10 @@
 // The interpreter: one loop over one dispatch table. The registers are pc, the operand-stack top,
-// the current frame, its locals and its constant pool; the frame's last pc is stored before
-// every instruction. Invokers push the callee's frame and the loop goes on in it; a return pops
+// the current frame and its locals; the frame's last pc and top are stored before anything that
+// calls out (under a debugger the pc before every instruction). A few instructions carry out
+// the next one with them when its byte follows (a double result and the dstore of it, a
+// double element and the multiply or add after it, an iinc and the load of its local, a bipush
+// and the compare-and-branch after it); a jump to the second one, or a breakpoint on it, runs it
+// alone. Invokers push the callee's frame and the loop goes on in it; a return pops
 // the frame and goes on in the caller; the loop returns when the frame it was entered with is
 // left. Longs and doubles occupy two stack words in the host's own layout (low word first).
 // An instruction that refers to the constant pool rewrites itself, once its entry is resolved
@@ -251,8 +255,6 @@ template <bool kDebug>
     u8* pc = const_cast<u8*>(start_pc);
     u32* sp = word_ptr<u32>(frame->top);
     u32* locals = word_ptr<u32>(frame->locals);
-    u32* pool = word_ptr<u32>(frame->pool);
-    VmMethod* method = word_ptr<VmMethod>(frame->method);
     // Arguments of the call being made.
     VmMethod* callee = nullptr;
     ObjHandle* receiver = nullptr;
@@ -264,21 +266,25 @@ template <bool kDebug>
     // The breakpoint just reported, while its instruction runs (again after quickening).
     const u8* resumed_breakpoint = nullptr;
 
+// The running method and its class's constant pool are read from the frame where they are
+// needed, which leaves the host's registers to pc, the operand-stack top and the locals.
+#define POOL (word_ptr<u32>(frame->pool))
+#define METHOD (word_ptr<VmMethod>(frame->method))
 #define LOAD_FRAME()                                                                               \
     do {                                                                                           \
         frame = env_frame(env);                                                                    \
         sp = word_ptr<u32>(frame->top);                                                            \
         locals = word_ptr<u32>(frame->locals);                                                     \
-        pool = word_ptr<u32>(frame->pool);                                                         \
-        method = word_ptr<VmMethod>(frame->method);                                                \
     } while (0)
-// Anything that may call out of the loop (resolution, class loading and initialisation, raising)
-// first stores the operand-stack top, above which calls from native code build their frames.
-#define SAVE_TOP() (frame->top = ptr_word(sp))
+// Anything that may call out of the loop (resolution, class loading and initialisation, raising,
+// allocation, blocking) first stores the operand-stack top, above which calls from native code
+// build their frames and up to which the collector reads the operands, and the instruction's
+// address, which stack traces and the debugger read as the frame's last pc.
+#define SAVE_TOP() (frame->top = ptr_word(sp), frame->last_pc = pc_word(pc))
 #define RESOLVED(index, mask, value)                                                               \
-    ((pool_tags(pool)[index] & kPoolResolved)                                                      \
-         ? (*(value) = pool[index], true)                                                          \
-         : (SAVE_TOP(), resolved(method, pool, index, mask, value)))
+    ((pool_tags(POOL)[index] & kPoolResolved)                                                      \
+         ? (*(value) = POOL[index], true)                                                          \
+         : (SAVE_TOP(), resolved(METHOD, POOL, index, mask, value)))
 #define THROW(call)                                                                                \
     do {                                                                                           \
         SAVE_TOP();                                                                                \
@@ -356,24 +362,25 @@ template <bool kDebug>
         &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined, &&op_undefined,
         &&op_undefined,
     };
-// Before every instruction: its address as the frame's last pc.
+// The next instruction. The plain loop keeps the pc in its register (SAVE_TOP, a call and the
+// exception path store it in the frame); under a debugger every instruction's address is stored
+// first, since the debugger reads a thread's location from its frame at any instruction.
 #define DISPATCH()                                                                                 \
     do {                                                                                           \
-        frame->last_pc = pc_word(pc);                                                              \
-        op = *pc;                                                                                  \
-        if constexpr (kDebug)                                                                      \
+        if constexpr (kDebug) {                                                                    \
+            frame->last_pc = pc_word(pc);                                                          \
             goto debug_check;                                                                      \
-        else                                                                                       \
-            goto* dispatch[op];                                                                    \
+        } else {                                                                                   \
+            goto* dispatch[*pc];                                                                   \
+        }                                                                                          \
     } while (0)
 
     // The first instruction; each one then dispatches the next.
     frame->last_pc = ptr_word(pc);
-    op = *pc;
     if constexpr (kDebug)
         goto debug_check;
     else
-        goto* dispatch[op];
+        goto* dispatch[*pc];
     // The cases by family of opcodes, one file each beside this one.
     switch (op) {
 #include "jvm/runtime/exec/interpreter/ops_constants_locals.inc"
@@ -415,7 +422,7 @@ debug_check:
     // set; a pending request is handled (the thread may be suspended inside).
     SAVE_TOP();
     if (pc != resumed_breakpoint) resumed_breakpoint = nullptr;
-    if (debugger_step_flags[0] > 0 && method && env->thread &&
+    if (debugger_step_flags[0] > 0 && METHOD && env->thread &&
         object_data(word_ptr<ObjHandle>(env->thread))[kThreadSteppingWord])
         jvmdi_notifySingleStep(pc);
     if (env->flags & kEnvDebuggerRequest) {
@@ -432,6 +439,7 @@ invoke:
     // a native to completion.
     frame->resume_pc = length ? ptr_word(pc + length) : 0;
     frame->top = ptr_word(sp);
+    frame->last_pc = pc_word(pc);
     {
         u8 ok = word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(callee->invoker)(
             receiver, callee, sp - callee->argument_words, env);
@@ -469,6 +477,7 @@ leave:
         // The return of a call's transient code leaves the result in its own local frame.
         if (frame->method) caller->top = ptr_word(sp);
         if (frame->monitor && mon_exit(object_monitor(word_ptr<ObjHandle>(frame->monitor))) != 0) {
+            frame->last_pc = pc_word(pc);
             vm_exception_word = 0;
             vm_throwByClassName(nullptr, "java/lang/IllegalMonitorStateException",
                                 "monitor exit failed");
@@ -491,6 +500,7 @@ leave:
 
 exception:
     frame->top = ptr_word(sp);
+    frame->last_pc = pc_word(pc);
     if (!env->exception && env->async_exception) vm_materializeAsyncException();
     {
         u32 thrown = env->exception;
@@ -520,6 +530,8 @@ exception:
         goto exception;
     }
 #undef LOAD_FRAME
+#undef POOL
+#undef METHOD
 #undef THROW
 #undef SAVE_TOP
 #undef RESOLVED
