@@ -81,7 +81,7 @@ struct UsbEthHostState {
     unsigned connected; // the last NETWORK_CONNECTION value
     uint32_t bit_rate;  // the last CONNECTION_SPEED_CHANGE downstream rate
     unsigned notifications, frames_in, frames_out;
-    unsigned waits_mid_frame; // waits on the host's descriptor with a handset frame half read
+    unsigned waits_mid_frame; // waits for the handset that ran out with a frame half read
 };
 UsbEthHostState usb_eth_host_state();
 

@@ -8,11 +8,9 @@
 #include <linux/if.h>
 #include <linux/if_tun.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -35,12 +33,15 @@ struct EthEnd {
 } g;
 std::mutex g_lock;
 
+// One packet to the handset, tried again at the device's next change while it NAKs (between
+// two receive transfers of its driver).
 bool send_packet(const uint8_t* data, unsigned n) {
     for (;;) {
+        uint64_t seen = usb_bus_changes();
         UsbResult r = usb_bus_out(kOut, data, n);
         if (r == UsbResult::Ack) return true;
         if (r != UsbResult::Nak) return false;
-        usleep(20); // the handset's driver empties the endpoint packet by packet
+        usb_bus_wait_change(seen, 10000);
     }
 }
 
@@ -64,44 +65,32 @@ void notification(const uint8_t* d, unsigned n) {
     g.state.notifications++;
 }
 
-// A frame from the handset comes a 64-byte packet at a time, each after the handset's driver
-// refilled the endpoint, so the bridge waits on the host's descriptor only while neither side has
-// anything under way: a frame half read is fetched packet after packet, and frames the host has
-// queued go to the handset back to back. While frames pass (an answer is likely on its way back)
-// that wait is 50 us; after 5 ms without a frame, a millisecond.
-constexpr auto kBusyFor = std::chrono::milliseconds(5);
-constexpr timespec kNoWait = {0, 0}, kBusyWait = {0, 50 * 1000}, kIdleWait = {0, 1000 * 1000};
-
-void bridge(void*) {
+// The two directions run on threads of their own, so that neither waits on the other's side: the
+// host's frames go to the handset as soon as the descriptor has them, and the handset's packets
+// are fetched as soon as it has put them in the endpoint (a wait for the handset ends at its next
+// change to the endpoints, not at a time-out).
+void host_to_handset(void*) {
     uint8_t buf[2048];
-    bool busy = false;
-    auto last_frame = std::chrono::steady_clock::now() - kBusyFor;
     for (;;) {
         pollfd p = {g.fd, POLLIN, 0};
-        bool recent = std::chrono::steady_clock::now() - last_frame < kBusyFor;
-        const timespec* wait = busy || !g.frame.empty() ? &kNoWait : recent ? &kBusyWait : &kIdleWait;
-        if (wait != &kNoWait && !g.frame.empty()) {
-            std::lock_guard<std::mutex> lk(g_lock);
-            g.state.waits_mid_frame++;
+        if (poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) continue;
+        ssize_t n = read(g.fd, buf, sizeof buf);
+        if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
+    }
+}
+
+void handset_to_host(void*) {
+    uint8_t buf[64];
+    for (;;) {
+        uint64_t seen = usb_bus_changes();
+        unsigned len = 0;
+        UsbResult r = usb_bus_in(kIn, buf, &len);
+        if (r == UsbResult::NoDevice) {
+            g.frame.clear();
+            usleep(10000);
+            continue;
         }
-        busy = false;
-        if (ppoll(&p, 1, wait, nullptr) > 0 && (p.revents & POLLIN)) {
-            ssize_t n = read(g.fd, buf, sizeof buf);
-            if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
-            busy = true;
-            last_frame = std::chrono::steady_clock::now();
-        }
-        for (;;) {
-            unsigned len = 0;
-            UsbResult r = usb_bus_in(kIn, buf, &len);
-            if (r == UsbResult::NoDevice) {
-                g.frame.clear();
-                usleep(10000);
-                break;
-            }
-            if (r != UsbResult::Ack) break;
-            busy = true;
-            last_frame = std::chrono::steady_clock::now();
+        if (r == UsbResult::Ack) {
             g.frame.insert(g.frame.end(), buf, buf + len);
             if (len < 64) { // a short packet ends the frame
                 if (!g.frame.empty() && write(g.fd, g.frame.data(), g.frame.size()) < 0) {
@@ -109,13 +98,17 @@ void bridge(void*) {
                 std::lock_guard<std::mutex> lk(g_lock);
                 if (!g.frame.empty()) g.state.frames_in++;
                 g.frame.clear();
-                break;
             }
+            continue;
         }
-        unsigned len = 0;
-        if (usb_bus_in(kNotify, buf, &len) == UsbResult::Ack) notification(buf, len);
-        // The handset's next packet is on its way: a short pause, no wait on the host.
-        if (!busy && !g.frame.empty()) sched_yield();
+        if (usb_bus_in(kNotify, buf, &len) == UsbResult::Ack) {
+            notification(buf, len);
+            continue;
+        }
+        if (!usb_bus_wait_change(seen, 10000) && !g.frame.empty()) {
+            std::lock_guard<std::mutex> lk(g_lock);
+            g.state.waits_mid_frame++;
+        }
     }
 }
 
@@ -171,7 +164,8 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
     }
     g.fd = fd;
     g.running = true;
-    start_device_thread(bridge, nullptr, "usb eth end");
+    start_device_thread(host_to_handset, nullptr, "usb eth end out");
+    start_device_thread(handset_to_host, nullptr, "usb eth end in");
     return true;
 }
 

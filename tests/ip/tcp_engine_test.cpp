@@ -253,6 +253,7 @@ TEST(TcpEngine, ActiveOpenMssAndWindow) {
             KCHECK(tcp_status(c) == 0 && c->mss == k.mss);
             KCHECK(c->peer_window == TCP_WINDOW_CAP);
             tcp_close(c);
+            KCHECK(next_seg(ifc).flags == (F | A));
             peer_port++;
         }
         // In flight: never more than the peer's window.
@@ -403,6 +404,75 @@ TEST(TcpEngine, ActiveCloseAndTimeWait) {
         while (next_seg(ifc, 1).valid) {
         }
         KCHECK(netbuf_free_count() == NETBUF_POOL);
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Our FIN leaves as soon as it is due and every byte before it has been sent, in each way a
+// close can come: an idle connection closed, the acknowledgement of the last data after a
+// close, a close after the peer's FIN, and the peer's FIN with that acknowledgement.
+TEST(TcpEngine, FinLeavesOnceTheDataAreOut) {
+    auto r = run_kernel([] {
+        NetworkIf* ifc = net();
+        enum Way { Idle, LastDataAcked, AfterPeerFin, PeerFinWithAck };
+        struct Case {
+            Way way;
+            u32 state; // after the FIN went
+        } cases[] = {{Idle, TCP_FIN_WAIT_1},
+                     {LastDataAcked, TCP_FIN_WAIT_1},
+                     {AfterPeerFin, TCP_LAST_ACK},
+                     {PeerFinWithAck, TCP_LAST_ACK}};
+        u16 port = 4000;
+        for (const Case& k : cases) {
+            TcpSocket* c;
+            TcpSocket* l;
+            Peer p = accept_from_peer(ifc, 80, port++, &c, &l);
+            tcp_close(l);
+            u32 data_end = p.ack;
+            if (k.way == LastDataAcked || k.way == PeerFinWithAck) {
+                Bytes d = counting(3000, 5);
+                KCHECK(tcp_write(c, d.data(), 3000) == 3000);
+                // The last 148 bytes go once the first two segments are acknowledged.
+                Bytes stream;
+                for (Seg s = next_seg(ifc, 5); s.valid; s = next_seg(ifc, 5)) {
+                    stream.insert(stream.end(), s.data.begin(), s.data.end());
+                    if (stream.size() == 2 * TCP_MSS) {
+                        p.ack += 2 * TCP_MSS;
+                        p.send(A);
+                    }
+                }
+                KCHECK(stream == d);
+                data_end += 3000;
+            }
+            if (k.way == AfterPeerFin) {
+                p.send(A | F);
+                KCHECK(next_seg(ifc).ack == p.seq && c->state == TCP_CLOSE_WAIT);
+            }
+            u64 t0 = ticks_now();
+            tcp_close(c);
+            if (k.way == LastDataAcked || k.way == PeerFinWithAck) {
+                KCHECK(c->state == TCP_CLOSE_PENDING && nothing_sent(ifc, 5));
+                t0 = ticks_now();
+                p.ack = data_end;
+                p.send(k.way == PeerFinWithAck ? A | F : A);
+            }
+            Seg fin = next_seg(ifc, 1000);
+            if (fin.valid && k.way == PeerFinWithAck && !(fin.flags & F)) {
+                KCHECK(fin.ack == p.seq); // the peer's FIN acknowledged first
+                fin = next_seg(ifc, 1000);
+            }
+            KCHECK(fin.valid && (fin.flags & F) && fin.seq == data_end && fin.data.empty());
+            KCHECK(ms_between(t0, fin.at) <= 5 && c->state == k.state);
+            p.ack = data_end + 1;
+            if (k.way == Idle || k.way == LastDataAcked) {
+                p.send(A | F);
+                KCHECK(next_seg(ifc).ack == p.seq && c->state == TCP_TIME_WAIT);
+            } else {
+                p.send(A);
+                KCHECK(!on_list(c));
+            }
+        }
         return 0;
     });
     ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;

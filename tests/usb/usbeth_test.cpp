@@ -393,7 +393,7 @@ TEST(UsbEthernet, BridgedToAHostInterface) {
             }
             KCHECK(seen);
             // A full-sized frame: 24 packets, each fetched by the host as soon as the handset
-            // has put it in the endpoint, with no wait on the host's side in between.
+            // has put it in the endpoint: no wait of the host's for the next one runs out.
             Bytes f(1514, 0);
             memset(f.data(), 0xFF, 6);
             memcpy(f.data() + 6, usb_eth.ifc.own_hw, 6);
@@ -407,7 +407,7 @@ TEST(UsbEthernet, BridgedToAHostInterface) {
             wait_kernel(5);
             if (g_from_handset != f) fail("the host got %zu bytes", g_from_handset.size());
             unsigned waits = sim::usb_eth_host_state().waits_mid_frame - waits_before;
-            if (waits != 0) fail("the host end waited %u times within the frame", waits);
+            if (waits != 0) fail("the host end waited out %u times within the frame", waits);
             // The host end reads the two notifications on its own thread.
             wait_until([] { return sim::usb_eth_host_state().connected == 1; });
             wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });

@@ -170,6 +170,10 @@ void tcp_ack_rcvd(TcpSocket* s, u32 ack);
 void tcp_rcv_data(TcpSocket* s, const u8* tcp, u32 header_length, u32 length);
 void tcp_arm_ack(TcpSocket* s);
 void tcp_close_state(TcpSocket* s);
+// The FIN just added to the flags to send goes at once when every queued byte has been sent (it
+// would otherwise wait for the retransmission deadline); with bytes still to send it rides on
+// the last of them, and while backing off the retransmission carries it.
+void tcp_fin_due(TcpSocket* s);
 void tcp_abort(TcpSocket* s);
 void tcp_clear_timers(TcpSocket* s);
 void tcp_set_reason(TcpSocket* s, const char* reason);

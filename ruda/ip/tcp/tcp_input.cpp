@@ -284,6 +284,7 @@ void open_step(TcpSocket* s, const Segment& g) {
             s->send_flags = TCP_FIN | TCP_ACK;
             s->ctl_pending = 1;
             tcp_arm_ack(s);
+            tcp_fin_due(s);
             return;
         }
         s->state = TCP_CLOSE_WAIT;
@@ -295,6 +296,7 @@ void open_step(TcpSocket* s, const Segment& g) {
         s->ctl_pending = 1;
         s->give_up = ticks_now() + TCP_GIVEUP_FIN;
         tcp_arm_ack(s);
+        tcp_fin_due(s);
     }
 }
 

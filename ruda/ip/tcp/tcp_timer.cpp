@@ -78,6 +78,10 @@ TcpSocket* given_up(u64 now) {
 
 } // namespace
 
+void tcp_fin_due(TcpSocket* s) {
+    if (s->mode != 2 && s->sent_off >= s->queued) tcp_output(s, 0);
+}
+
 void tcp_clear_timers(TcpSocket* s) {
     s->give_up = 0;
     s->rexmt_deadline = 0;
@@ -180,6 +184,7 @@ void tcp_close_state(TcpSocket* s) {
             s->give_up = ticks_now() + TCP_GIVEUP_FIN;
             tcp_arm_ack(s);
             s->ctl_pending = 1;
+            tcp_fin_due(s);
         } else {
             s->send_flags |= TCP_PSH | TCP_ACK;
             if (s->state == TCP_ESTABLISHED) tcp_arm_ack(s);
@@ -192,6 +197,7 @@ void tcp_close_state(TcpSocket* s) {
         s->state = TCP_LAST_ACK;
         tcp_arm_ack(s);
         s->ctl_pending = 1;
+        tcp_fin_due(s);
         break;
     default:
         break;
