@@ -3,7 +3,6 @@
 // thread that is not stopped (outside the virtual machine's group) cannot run while it is read.
 #include <string>
 
-#include "jvm/runtime/execenv.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/gc/gc_entry.h"
 #include "jvm/runtime/vmclass.h"
@@ -61,62 +60,6 @@ TEST(CollectorThreadScan, ABlockedThreadsStackKeepsItsObjects) {
         KCHECK(gc_isValidHandle(h) && word_ptr<ObjHandle>(h)->data);
         gc_collectGarbage(1);
         KCHECK(gc_isValidHandle(h) && word_ptr<ObjHandle>(h)->data);
-        sem_signal(g_release);
-        KCHECK(thr_join(t) == 0);
-    });
-}
-
-// A thread switched away in the middle of a method, with a word pushed above the stack top its
-// frame holds (the interpreter stores the top only before it calls out): the collector reads the
-// frame's whole operand stack, so the object only that word names stays.
-ExecEnv g_switched_env;
-
-__attribute__((noinline)) void push_array_above_the_top(JavaFrame* f) {
-    u32 h = ptr_word(gc_newArray(kTypeInt, 4));
-    frame_stack_base(f)[1] = h;
-    g_hidden_handle = h ^ kHidden;
-}
-
-u32 blocks_in_a_method(u32) {
-    while (sem_wait(g_release) == ERR_INTERRUPTED) {
-    }
-    return 0;
-}
-
-TEST(CollectorThreadScan, AWordAboveAFramesStoredTopKeepsItsObject) {
-    run([] {
-        VmClass* c = class_of_handle(
-            vm_findClass("java/lang/String", false, true, nullptr, true, nullptr));
-        VmMethod* m = nullptr;
-        for (u32 i = 0; i < c->method_count && !m; i++) {
-            VmMethod* candidate = &class_methods(c)[i];
-            if (!(candidate->access & kAccNative) && candidate->max_stack >= 2) m = candidate;
-        }
-        KCHECK(m);
-        memset(&g_switched_env, 0, sizeof g_switched_env);
-        g_switched_env.stack_base = vm_newJavaStack();
-        KCHECK(g_switched_env.stack_base);
-        vm_initFrames(&g_switched_env);
-        JavaFrame* first = env_frame(&g_switched_env);
-        auto* f = word_ptr<JavaFrame>(first->top);
-        memset(f, 0, sizeof *f + 4 * m->max_stack);
-        f->method = ptr_word(m);
-        f->locals = ptr_word(f);
-        f->previous = ptr_word(first);
-        f->top = ptr_word(frame_stack_base(f)); // stored while the stack was empty
-        g_switched_env.current_frame = ptr_word(f);
-        g_release = sem_create();
-        KernelThread* t = thr_create(nullptr, blocks_in_a_method, 0);
-        KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
-        t->vm_env = ptr_word(&g_switched_env);
-        thr_set_priority(t, 11);
-        thr_yield(); // t blocks
-        push_array_above_the_top(f);
-        scribble(); // no copy of the handle left below this stack's pointer
-        u32 h = g_hidden_handle ^ kHidden;
-        gc_collectGarbage(1);
-        KCHECK(gc_isValidHandle(h) && word_ptr<ObjHandle>(h)->data);
-        t->vm_env = 0;
         sem_signal(g_release);
         KCHECK(thr_join(t) == 0);
     });

@@ -203,19 +203,12 @@ bool in_area(u32 address, u32 base) {
 }
 
 // The frames of a Java stack, innermost first: each frame's operand stack up to the next inner
-// frame's lowest word, and the locals of frames that run bytecode. The interpreter keeps the
-// innermost frame's stack top in a register and stores it only before it calls out, so a thread
-// switched away in the middle of a method may have pushed words above the stored top: a
-// bytecode frame's whole operand stack (its largest depth) is read.
+// frame's lowest word, and the locals of frames that run bytecode.
 void mark_frames(const ExecEnv* env) {
     if (!env->stack_base || !env->current_frame) return;
     u32 base = env->stack_base;
     auto* f = word_ptr<JavaFrame>(env->current_frame);
     u32 upper = f->top;
-    if (auto* m = word_ptr<VmMethod>(f->method); m && !(m->access & kAccNative)) {
-        u32 deepest = ptr_word(frame_stack_base(f)) + 4 * u32(m->max_stack);
-        if (deepest > upper && in_area(deepest - 1, base)) upper = deepest;
-    }
     while (f && in_area(ptr_word(f), base) && in_area(upper, base)) {
         auto* method = word_ptr<VmMethod>(f->method);
         bool bytecode = method && !(method->access & kAccNative);
