@@ -7,6 +7,7 @@
 #  handset_test(NAME SOURCES ... DEPS ... [HOST] [LABELS ...])
 #      A GoogleTest executable registered with CTest. Without HOST it is linked like an image and
 #      runs kernels on the simulated processor; with HOST it is an ordinary AddressSanitizer build.
+#      Its own files under tests/ are compiled at -O1; the system code it links keeps its flags.
 #  handset_test_objects(NAME SOURCES ... DEPS ... [HOST])
 #      Helpers that several tests share, compiled once with the flags of handset_test (HOST or
 #      not) into an object library that the tests name in their DEPS. HOST flags are also those
@@ -145,8 +146,26 @@ function(handset_image name)
       VERBATIM)
 endfunction()
 
+# Test code is compiled at -O1 (the system code under test keeps the build's flags): -O2 costs a
+# third more processor time over the test files, the largest part of a build. Functions stay
+# aligned as at -O2: the VM's native tables keep the JNI flag in bit 0 of a function's address,
+# and test files define natives.
+function(_handset_test_code_flags)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(abs ${f} ABSOLUTE)
+    if(NOT abs MATCHES "^${CMAKE_SOURCE_DIR}/tests/.*\\.(cpp|c)$")
+      continue()
+    endif()
+    get_property(options SOURCE ${abs} PROPERTY COMPILE_OPTIONS)
+    if(NOT "-O1" IN_LIST options)
+      set_property(SOURCE ${abs} APPEND PROPERTY COMPILE_OPTIONS -O1 -falign-functions)
+    endif()
+  endforeach()
+endfunction()
+
 function(handset_test name)
   cmake_parse_arguments(A "HOST" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  _handset_test_code_flags(${A_SOURCES})
   if(A_HOST)
     add_executable(${name} ${A_SOURCES})
     target_compile_options(${name} PRIVATE ${HANDSET_WARNINGS} ${HANDSET_ASAN_FLAGS} -fno-pie)
@@ -173,6 +192,7 @@ endfunction()
 # test listed the files itself.
 function(handset_test_objects name)
   cmake_parse_arguments(A "HOST" "" "SOURCES;DEPS" ${ARGN})
+  _handset_test_code_flags(${A_SOURCES})
   add_library(${name} OBJECT ${A_SOURCES})
   if(A_HOST)
     target_compile_options(${name} PRIVATE ${HANDSET_WARNINGS} ${HANDSET_ASAN_FLAGS} -fno-pie)

@@ -186,7 +186,7 @@ TEST(NetworkIf, TableLookupsAndOutput) {
         // 20 slots: the 21st interface is set up but never found.
         netif_remove(e);
         NetworkIf* many[21];
-        char names[21][8];
+        char names[21][16];
         for (int i = 0; i < 21; i++) {
             snprintf(names[i], sizeof names[i], "if%d", i);
             many[i] = add_if(names[i], 16, 0x0B000000u + u32(i));
