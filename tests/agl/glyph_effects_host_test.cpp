@@ -16,6 +16,7 @@
 #include "browser/framework/agl/impulse/hsGMask.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/agl/utils/path/hsPath.h"
+#include "tests/agl/glyph_descriptor_fixture.h"
 #include "tests/browser/suite_fixture.h"
 
 namespace {
@@ -119,22 +120,7 @@ hsGGlyphDescriptor* square_descriptor(hsGFixed outlineWidth) {
     rec.fMiterLimit = F(4);
     rec.fOutlineWidth = outlineWidth;
     hsGScalerFactory factory = SquareScaler::Make;
-    uint32_t lengths[2] = {sizeof rec, sizeof factory};
-    hsGGlyphDescriptor* d = hsGGlyphDescriptor::AllocFor(2, lengths);
-    uint32_t* w = reinterpret_cast<uint32_t*>(d);
-    d->fCount = 2;
-    uint32_t at = hsGGlyphDescriptor::kHeaderSize / 4;
-    w[at++] = hsGTag("TRec");
-    w[at++] = sizeof rec;
-    std::memcpy(&w[at], &rec, sizeof rec);
-    at += hsGGlyphDescriptor::Pad(sizeof rec) / 4;
-    w[at++] = hsGTag("Sclr");
-    w[at++] = sizeof factory;
-    std::memset(&w[at], 0, hsGGlyphDescriptor::Pad(sizeof factory));
-    std::memcpy(&w[at], &factory, sizeof factory);
-    d->fLength = hsGGlyphDescriptor::ComputeSize(2, lengths);
-    hsGGlyphDescriptor::ComputeCheck(d);
-    return d;
+    return text_and_scaler_descriptor(rec, factory);
 }
 
 // A rasterizer that covers the outline's bounds widened by a margin (scaled with the text size)

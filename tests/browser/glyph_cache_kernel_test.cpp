@@ -12,6 +12,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "tests/agl/glyph_descriptor_fixture.h"
 #include "tests/threads/kernel_fixture.h"
 
 using namespace sim::testing;
@@ -54,22 +55,7 @@ hsGGlyphDescriptor* descriptor(int32_t size) {
     m.Reset();
     std::memcpy(rec.fMatrix, m.fMat, sizeof rec.fMatrix);
     hsGScalerFactory factory = WaitingScaler::Make;
-    uint32_t lengths[2] = {sizeof rec, sizeof factory};
-    hsGGlyphDescriptor* d = hsGGlyphDescriptor::AllocFor(2, lengths);
-    uint32_t* w = reinterpret_cast<uint32_t*>(d);
-    d->fCount = 2;
-    uint32_t at = hsGGlyphDescriptor::kHeaderSize / 4;
-    w[at++] = hsGTag("TRec");
-    w[at++] = sizeof rec;
-    std::memcpy(&w[at], &rec, sizeof rec);
-    at += hsGGlyphDescriptor::Pad(sizeof rec) / 4;
-    w[at++] = hsGTag("Sclr");
-    w[at++] = sizeof factory;
-    std::memset(&w[at], 0, hsGGlyphDescriptor::Pad(sizeof factory));
-    std::memcpy(&w[at], &factory, sizeof factory);
-    d->fLength = hsGGlyphDescriptor::ComputeSize(2, lengths);
-    hsGGlyphDescriptor::ComputeCheck(d);
-    return d;
+    return text_and_scaler_descriptor(rec, factory);
 }
 
 hsGGlyphCache* strike_of(int32_t size) {
