@@ -574,11 +574,12 @@ u64 arm_frame_host_reg(const ArmTrapFrame* f, u32 n) {
 
 u32 arm_frame_reg(const ArmTrapFrame* f, u32 n) { return u32(arm_frame_host_reg(f, n)); }
 
-// Each register in ARM numbering as its low and high words.
+// Each register in ARM numbering as its low and high words, then the two host registers that
+// have no ARM number (r14 and r15, where compiled code keeps what lives across its calls).
 u32 arm_frame_words(const ArmTrapFrame* f, u32* words, u32 room) {
     u32 n = 0;
-    for (u32 r = 0; r < 16 && n + 2 <= room; r++) {
-        uint64_t value = arm_frame_host_reg(f, r);
+    for (u32 r = 0; r < 18 && n + 2 <= room; r++) {
+        uint64_t value = r < 16 ? arm_frame_host_reg(f, r) : r == 16 ? f->r14 : f->r15;
         words[n++] = u32(value);
         words[n++] = u32(value >> 32);
     }

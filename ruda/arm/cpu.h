@@ -83,7 +83,7 @@ constexpr u32 VECTOR_HIGH_BASE = 0xFFFF0000u;
 // read and change it; it is restored when the handler returns. The layout is the processor's;
 // use the accessors.
 struct ArmTrapFrame;
-constexpr u32 ARM_FRAME_WORDS = 32;
+constexpr u32 ARM_FRAME_WORDS = 36;
 
 // Handler types stored in the vector page's handler table.
 using ArmSwiVector = u64 (*)(u32 r0, u32 r1, u32 r2, u32 r3);

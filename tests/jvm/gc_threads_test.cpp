@@ -1,6 +1,7 @@
 // The collector's scan of other threads' stacks: a collection started by a thread that is not a
 // Java thread reads every other thread's saved context, whatever state that thread is in, and a
 // thread that is not stopped (outside the virtual machine's group) cannot run while it is read.
+#include <cstring>
 #include <string>
 
 #include "jvm/runtime/gc.h"
@@ -194,6 +195,187 @@ TEST(CollectorThreadScan, AThreadThatIsNotStoppedCannotRunWhileItIsRead) {
         },
         wall);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// --- a Java thread preempted in the middle of a method ---------------------------------------
+
+// A Java environment of its own for a spinner: its innermost frame runs a boot class's method
+// with room for two operands, and the frame's stored top is where the test puts it.
+ExecEnv g_java_env;
+JavaFrame* g_java_frame;
+u32 g_register_word; // what the spinner keeps in its register
+volatile u32 g_object_hidden;
+
+void make_java_environment() {
+    VmClass* c = class_of_handle(vm_findClass("java/lang/String", false, true, nullptr, true,
+                                              nullptr));
+    VmMethod* method = nullptr;
+    for (u32 i = 0; i < c->method_count && !method; i++) {
+        VmMethod* m = &class_methods(c)[i];
+        if (!(m->access & kAccNative) && m->max_stack >= 2) method = m;
+    }
+    KCHECK(method);
+    memset(&g_java_env, 0, sizeof g_java_env);
+    g_java_env.stack_base = vm_newJavaStack();
+    KCHECK(g_java_env.stack_base);
+    vm_initFrames(&g_java_env);
+    auto* first = word_ptr<NativeFrame>(g_java_env.current_frame);
+    u32* locals = word_ptr<u32>(first->frame.top);
+    memset(locals, 0, 4 * method->max_locals);
+    auto* f = reinterpret_cast<JavaFrame*>(locals + method->max_locals);
+    memset(f, 0, sizeof *f + 4 * method->max_stack);
+    f->pool = c->constant_pool;
+    f->locals = ptr_word(locals);
+    f->previous = ptr_word(first);
+    f->method = ptr_word(method);
+    f->last_pc = method->code;
+    f->top = ptr_word(frame_stack_base(f));
+    g_java_env.current_frame = ptr_word(f);
+    g_java_frame = f;
+}
+
+u32 max_stack() {
+    return word_ptr<VmMethod>(g_java_frame->method)->max_stack;
+}
+
+// A new array's handle in operand word `slot` of the spinner's frame, and hidden; the handle is
+// left in no register and no live stack word of the caller.
+__attribute__((noinline)) void push_new_array(u32 slot) {
+    u32 h = ptr_word(gc_newArray(kTypeInt, 4));
+    frame_stack_base(g_java_frame)[slot] = h;
+    g_object_hidden = h ^ kHidden;
+}
+
+// Spins with g_register_word in one register (REG, a host register) and every register the
+// call before may have left the handle in cleared, until released.
+#define SPINNER_HOLDING_IN(name, REG)                                                              \
+    __attribute__((noinline)) u32 name(u32 slot) {                                                 \
+        push_new_array(slot);                                                                      \
+        asm volatile("xorl %%eax, %%eax\n\txorl %%ecx, %%ecx\n\txorl %%edx, %%edx\n\t"            \
+                     "xorl %%esi, %%esi\n\txorl %%edi, %%edi\n\txorl %%r8d, %%r8d\n\t"             \
+                     "xorl %%r9d, %%r9d\n\txorl %%r10d, %%r10d\n\txorl %%r11d, %%r11d\n\t"         \
+                     "movl %[word], %%" REG "d\n\tmovl $1, %[s]\n"                                 \
+                     "1: cmpl $0, %[r]\n\tje 1b\n\txorl %%" REG "d, %%" REG "d"                    \
+                     : [s] "=m"(g_spinning)                                                        \
+                     : [r] "m"(g_spin_release), [word] "m"(g_register_word)                        \
+                     : REG, "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "cc");    \
+        while (sem_wait(g_spinner_end) == ERR_INTERRUPTED) {                                       \
+        }                                                                                          \
+        return 0;                                                                                  \
+    }
+SPINNER_HOLDING_IN(spins_holding_in_r14, "r14")
+SPINNER_HOLDING_IN(spins_holding_in_r9, "r9")
+
+// The spinner runs as a Java thread in the frame made above, pushes the array into operand word
+// `slot`, and is preempted by the timer while it spins; then this thread collects. True when the
+// array is still there afterwards.
+bool array_outlives_collection_of_preempted(u32 (*spinner)(u32), u32 slot) {
+    g_spinner_end = sem_create();
+    g_spinning = 0;
+    g_spin_release = 0;
+    irq_dispatch_hook = ack_timer;
+    KernelThread* t = thr_create(nullptr, spinner, slot);
+    KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+    t->vm_env = ptr_word(&g_java_env);
+    thr_set_priority(t, 5);
+    thr_set_priority(thr_current(), 5);
+    g_timer_on = true;
+    kt::start_test_timer(timer_period);
+    while (!g_spinning)
+        thr_yield();
+    thr_yield(); // back here only when the timer preempted the spinner
+    thr_set_priority(thr_current(), 6);
+    g_timer_on = false;
+    ArmContext ctx = {t->jmpbuf[JB_SP]};
+    KCHECK(arm_context_trap_frame(&ctx));
+    gc_collectGarbage(1);
+    u32 h = g_object_hidden ^ kHidden;
+    bool alive = gc_isValidHandle(h) && word_ptr<ObjHandle>(h)->data;
+    g_spin_release = 1;
+    sem_signal(g_spinner_end);
+    KCHECK(thr_join(t) == 0);
+    return alive;
+}
+
+void run_wall(void (*body)()) {
+    static void (*current)();
+    current = body;
+    sim::testing::RunOptions wall;
+    wall.virtual_time = false;
+    wall.timeout_s = 60;
+    sim::testing::RunResult r = sim::testing::run_kernel(
+        [] {
+            vmtest::boot_vm();
+            current();
+            return 0;
+        },
+        wall);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The interpreter keeps the operand-stack top in a register: a word pushed since the top was
+// last stored is a root, up to a full operand stack.
+TEST(CollectorThreadScan, AnOperandPushedAboveAPreemptedThreadsStoredTopStays) {
+    run_wall([] {
+        make_java_environment();
+        u32 words = max_stack();
+        g_register_word = g_java_frame->top + 4 * words; // the operand stack full
+        KCHECK(array_outlives_collection_of_preempted(spins_holding_in_r9, words - 1));
+        KCHECK(frame_stack_base(g_java_frame)[words - 1] == (g_object_hidden ^ kHidden));
+    });
+}
+
+// The plain loop keeps the top in a host register that has no ARM number (r14): it is read with
+// the others of the trap frame.
+TEST(CollectorThreadScan, AnOperandPushedAboveTheTopHeldInAHostOnlyRegisterStays) {
+    run_wall([] {
+        make_java_environment();
+        g_register_word = g_java_frame->top + 4; // one word pushed
+        KCHECK(array_outlives_collection_of_preempted(spins_holding_in_r14, 0));
+    });
+}
+
+// Words above the stored top that no saved register reaches past are stale: what only they
+// hold is garbage.
+TEST(CollectorThreadScan, AnOperandAboveTheStoredTopThatNoRegisterReachesIsGarbage) {
+    run_wall([] {
+        make_java_environment();
+        g_java_frame->top += 4;
+        g_register_word = g_java_frame->top; // at the stored top
+        KCHECK(!array_outlives_collection_of_preempted(spins_holding_in_r14, 1));
+        make_java_environment();
+        g_java_frame->top += 4;
+        g_register_word = g_java_frame->top - 4; // below it
+        KCHECK(!array_outlives_collection_of_preempted(spins_holding_in_r14, 1));
+        make_java_environment();
+        g_register_word = g_java_frame->top + 4 * max_stack() + 4; // past the operand stack
+        KCHECK(!array_outlives_collection_of_preempted(spins_holding_in_r14, 0));
+    });
+}
+
+// A Java thread blocked at a call-out stored its top: a stale word above it is no root.
+u32 pushes_then_blocks(u32) {
+    push_new_array(0);
+    while (sem_wait(g_release) == ERR_INTERRUPTED) {
+    }
+    return 0;
+}
+
+TEST(CollectorThreadScan, AnOperandAboveABlockedJavaThreadsStoredTopIsGarbage) {
+    run([] {
+        make_java_environment();
+        g_release = sem_create();
+        KernelThread* t = thr_create(nullptr, pushes_then_blocks, 0);
+        KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+        t->vm_env = ptr_word(&g_java_env);
+        thr_set_priority(t, 11);
+        thr_yield(); // t allocates and blocks
+        gc_collectGarbage(1);
+        u32 h = g_object_hidden ^ kHidden;
+        KCHECK(!(gc_isValidHandle(h) && word_ptr<ObjHandle>(h)->data));
+        sem_signal(g_release);
+        KCHECK(thr_join(t) == 0);
+    });
 }
 
 // More roots on a running thread's stack than a dump holds while interrupts are masked: each is

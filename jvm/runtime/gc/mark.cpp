@@ -202,13 +202,23 @@ bool in_area(u32 address, u32 base) {
     return address >= base - 8 && address < base - 8 + kJavaStackArea;
 }
 
+// The innermost frame when it runs bytecode and lies in the environment's Java stack, else null.
+JavaFrame* innermost_bytecode_frame(const ExecEnv* env) {
+    if (!env->stack_base || !env->current_frame) return nullptr;
+    auto* f = word_ptr<JavaFrame>(env->current_frame);
+    if (!in_area(ptr_word(f), env->stack_base)) return nullptr;
+    auto* method = word_ptr<VmMethod>(f->method);
+    return method && !(method->access & kAccNative) ? f : nullptr;
+}
+
 // The frames of a Java stack, innermost first: each frame's operand stack up to the next inner
-// frame's lowest word, and the locals of frames that run bytecode.
-void mark_frames(const ExecEnv* env) {
+// frame's lowest word (the innermost one's up to its stored top, or up to innermost_top when
+// that lies above it), and the locals of frames that run bytecode.
+void mark_frames(const ExecEnv* env, u32 innermost_top) {
     if (!env->stack_base || !env->current_frame) return;
     u32 base = env->stack_base;
     auto* f = word_ptr<JavaFrame>(env->current_frame);
-    u32 upper = f->top;
+    u32 upper = f->top > innermost_top ? f->top : innermost_top;
     while (f && in_area(ptr_word(f), base) && in_area(upper, base)) {
         auto* method = word_ptr<VmMethod>(f->method);
         bool bytecode = method && !(method->access & kAccNative);
@@ -227,13 +237,13 @@ void mark_frames(const ExecEnv* env) {
     }
 }
 
-void mark_env(const ExecEnv* env) {
+void mark_env(const ExecEnv* env, u32 innermost_top) {
     gc_markRoot(env->thread, kGcThread);
     gc_markRoot(env->exception, kGcThread);
     gc_markRoot(env->async_exception, kGcThread);
     gc_markRoot(env->deferred_stop, kGcThread);
     gc_markRoot(env->resolving_class, kGcThread);
-    mark_frames(env);
+    mark_frames(env, innermost_top);
 }
 
 // The running thread's stack from here up, with the callee-saved registers stored on it.
@@ -243,23 +253,56 @@ __attribute__((noinline)) void mark_own_stack(uptr top) {
     gc_markRange(&registers, word_ptr<void>(u32(top)), kGcNativeFrame);
 }
 
-// A suspended thread: the registers of every trap frame it was switched in, and its stack from
-// the lowest stack pointer of the code it runs.
-void mark_suspended_stack(KernelThread* t, uptr top) {
-    auto* context = reinterpret_cast<const ArmContext*>(&t->jmpbuf[JB_SP]);
+const ArmContext* suspended_context(KernelThread* t) {
+    return reinterpret_cast<const ArmContext*>(&t->jmpbuf[JB_SP]);
+}
+
+// Every register word a suspended thread keeps: those of its switch and of every trap frame it
+// was switched in.
+template <typename Visit> void visit_saved_registers(KernelThread* t, Visit visit) {
+    const ArmContext* context = suspended_context(t);
     u32 regs[16];
-    uptr lowest = top;
-    if (arm_context_regs(context, regs)) {
+    if (arm_context_regs(context, regs))
         for (u32 n : {7u, 10u, 11u, 12u})
-            gc_markRoot(regs[n], kGcNativeFrame);
-        if (regs[13] >= t->stack_base && regs[13] < top) lowest = regs[13];
-    }
+            visit(regs[n]);
     for (const ArmTrapFrame* frame = arm_context_trap_frame(context); frame;
          frame = arm_frame_outer(frame)) {
         u32 words[ARM_FRAME_WORDS];
         u32 count = arm_frame_words(frame, words, ARM_FRAME_WORDS);
         for (u32 n = 0; n < count; n++)
-            gc_markRoot(words[n], kGcNativeFrame);
+            visit(words[n]);
+    }
+}
+
+// The interpreter keeps the operand-stack top in a register and stores it in the frame only
+// before it calls out, so a thread preempted in the middle of a method may hold words above its
+// innermost frame's stored top (a new object's handle before its constructor is called). The
+// highest saved register word that points into that frame's operand stack is taken as its top;
+// 0 when no bytecode frame is innermost. A thread switched away at a call-out holds no such word
+// above its stored top, which stays its top.
+u32 interrupted_operand_top(KernelThread* t, const ExecEnv* env) {
+    JavaFrame* f = innermost_bytecode_frame(env);
+    if (!f) return 0;
+    u32 base = ptr_word(frame_stack_base(f));
+    u32 limit = base + 4 * word_ptr<VmMethod>(f->method)->max_stack;
+    u32 top = 0;
+    visit_saved_registers(t, [&](u32 word) {
+        if (!(word & 3) && word >= base && word <= limit && word > top) top = word;
+    });
+    return top;
+}
+
+// A suspended thread: the registers of every trap frame it was switched in, and its stack from
+// the lowest stack pointer of the code it runs.
+void mark_suspended_stack(KernelThread* t, uptr top) {
+    uptr lowest = top;
+    u32 regs[16];
+    if (arm_context_regs(suspended_context(t), regs) && regs[13] >= t->stack_base &&
+        regs[13] < top)
+        lowest = regs[13];
+    visit_saved_registers(t, [](u32 word) { gc_markRoot(word, kGcNativeFrame); });
+    for (const ArmTrapFrame* frame = arm_context_trap_frame(suspended_context(t)); frame;
+         frame = arm_frame_outer(frame)) {
         u32 sp = arm_frame_reg(frame, 13);
         if (sp >= t->stack_base && sp < top && sp < lowest) lowest = sp;
     }
@@ -269,7 +312,10 @@ void mark_suspended_stack(KernelThread* t, uptr top) {
 void mark_thread(KernelThread* t) {
     bool running = t == thr_current();
     u32 env = running ? vm_current_env : t->vm_env;
-    if (env) mark_env(word_ptr<ExecEnv>(env));
+    if (env) {
+        auto* e = word_ptr<ExecEnv>(env);
+        mark_env(e, running ? 0 : interrupted_operand_top(t, e));
+    }
     uptr top = thr_stack_top(t);
     if (!top) return; // a stack outside the thread segments lies in the image's data
     if (running)
