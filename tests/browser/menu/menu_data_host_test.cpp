@@ -278,6 +278,130 @@ uint32_t pixel(int32_t x, int32_t y) {
     return (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
 }
 
+// Rows whose text inks outside their boxes: the part of a frame a selection move redraws must
+// come out as a whole redraw after the same move would, in a list whose neighbours do not
+// change.
+class MenuInk : public MenuSuite {
+  protected:
+    using Frame = std::vector<uint16_t>;
+    static Frame frame() {
+        const uint16_t* p = uidemo::harness_pixels();
+        return Frame(p, p + uidemo::kScreenWidth * uidemo::kScreenHeight);
+    }
+    // A 176-wide list of five rows of "Egjpqy" under the attributes and the box attributes (a
+    // row height among them): black text on the normal rows, red text on blue on the selected
+    // one, the text element between the mark-up before and after it. Selects from, moves by the
+    // key direction and returns the frame the move's redraw left; *whole gets the frame of a
+    // whole redraw after it.
+    Frame moved(const std::string& attrs, const std::string& boxAttrs, int32_t rowHeight,
+                int32_t from, int32_t direction, Frame* whole, const std::string& before = "",
+                const std::string& after = "") {
+        TestRows* r = rows(5);
+        for (std::string& t : r->fText)
+            t = "Egjpqy";
+        std::string boxes = "<box type='normal' " + boxAttrs + ">" + before +
+                            "<text color='#ff000000'/>" + after + "</box><box type='selected' " +
+                            boxAttrs + "><rect width='-1' style='solid' color='#ff0000ff'/>" +
+                            before + "<text color='#ffff0000'/>" + after + "</box>";
+        NqMenuView* m = menu(r, attrs, 176, 5 * rowHeight, boxes);
+        m->setSelection(from);
+        uidemo::harness_run(300);
+        EXPECT_TRUE(m->move(direction));
+        uidemo::harness_run(300);
+        Frame part = frame();
+        m->invalidate();
+        uidemo::harness_run(300);
+        *whole = frame();
+        return part;
+    }
+    // Rows [top, bottom) of the frame with the selected text's red somewhere on them.
+    static bool redBetween(const Frame& f, int32_t top, int32_t bottom) {
+        for (int32_t y = top; y < bottom; y++)
+            for (int32_t x = 0; x < uidemo::kScreenWidth; x++) {
+                uint16_t p = f[size_t(y * uidemo::kScreenWidth + x)];
+                if ((p >> 11) > 16 && (p & 31) < 16) return true;
+            }
+        return false;
+    }
+    static int32_t differences(const Frame& a, const Frame& b) {
+        int32_t n = 0;
+        for (size_t i = 0; i < a.size(); i++)
+            n += a[i] != b[i];
+        return n;
+    }
+};
+
+TEST_F(MenuInk, DescendersBelowASmallRowAreRedrawnWhenTheSelectionMoves) {
+    // Rows of 14 pixels, the baseline 2 pixels above each row's bottom: the selection moving
+    // from row 1 to row 2 repaints the top of row 3, where row 1's black descenders lay and
+    // row 2's red ones now lie.
+    Frame whole;
+    Frame part = moved("", "height='14' text-baseline='12'", 14, 1, NqMenuViewCore::kDown, &whole);
+    ASSERT_TRUE(redBetween(whole, 42, 56)) << "no ink below the selected row's box";
+    EXPECT_EQ(differences(part, whole), 0);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(MenuInk, CapitalsAboveARowUnderAHighBaselineAreRedrawnWhenTheSelectionMoves) {
+    // The menu's baseline 5 pixels below each row's top: the capitals reach into the row above,
+    // which the move from row 3 up to row 2 leaves alone.
+    Frame whole;
+    Frame part = moved("text-baseline='5'", "height='16'", 16, 3, NqMenuViewCore::kUp, &whole);
+    ASSERT_TRUE(redBetween(whole, 16, 32)) << "no ink above the selected row's box";
+    EXPECT_EQ(differences(part, whole), 0);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(MenuInk, TextsOfNestedBoxesAreFollowedToWhereTheyInk) {
+    // The text in the lower of two boxes stacked in a box across a 14-pixel row: 6 pixels down,
+    // its baseline 10 pixels further, at the row's bottom and more.
+    Frame whole;
+    Frame part =
+        moved("", "height='14'", 14, 1, NqMenuViewCore::kDown, &whole,
+              "<box vertical='true'><box height='6'/><box text-baseline='10'>", "</box></box>");
+    ASSERT_TRUE(redBetween(whole, 42, 56)) << "no ink below the selected row's box";
+    EXPECT_EQ(differences(part, whole), 0);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(MenuInk, TheInkOfAMoveIsInvalidatedInsideTheItemArea) {
+    // A framed menu of three 16-pixel rows 30 pixels down: its items lie a pixel inside its
+    // edges, on rows 31-78 and columns 1-174 of the screen. With the baseline 4 pixels down the
+    // first row's capitals reach above the item area; 14 pixels down the last row's descenders
+    // reach below it. What the moves onto those rows invalidate of the screen's top half stays
+    // inside.
+    struct Case {
+        const char* baseline;
+        int32_t direction, top, bottom;
+    } cases[] = {{"4", NqMenuViewCore::kUp, 31, 63}, {"14", NqMenuViewCore::kDown, 47, 79}};
+    for (const Case& c : cases) {
+        TestRows* r = rows(3);
+        for (std::string& t : r->fText)
+            t = "Egjpqy";
+        NqMenuView* m =
+            menu(r, std::string("is-framed='true' text-baseline='") + c.baseline + "'", 176, 50,
+                 item_box("normal", "#ffffffff", 16) + item_box("selected", "#ff0000ff", 16));
+        m->setBoundsPixels(0, 30, 176, 50);
+        m->setSelection(1);
+        uidemo::harness_run(300);
+        ASSERT_EQ(m->core()->fItemArea.top, 1 << 16);
+        ASSERT_EQ(m->core()->fItemArea.bottom, 49 << 16);
+        EXPECT_TRUE(m->move(c.direction));
+        hsGRegion dirty, half;
+        NqRootView::GetDirtyRegion(&dirty);
+        half.Intersect(dirty, hsGIRect{0, 0, 176, 104});
+        const hsGIRect& b = half.Bounds();
+        EXPECT_TRUE(half.IsRect()) << c.baseline;
+        EXPECT_EQ(b.left, 1) << c.baseline;
+        EXPECT_EQ(b.right, 175) << c.baseline;
+        EXPECT_EQ(b.top, c.top) << c.baseline;
+        EXPECT_EQ(b.bottom, c.bottom) << c.baseline;
+        m->setVisible(false);
+        uidemo::harness_run(300);
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(MenuSuite, FlexibleChildrenShareTheFreeWidth) {
     auto box = [](const char* type) {
         return std::string("<box type='") + type +

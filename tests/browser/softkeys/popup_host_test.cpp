@@ -126,6 +126,30 @@ TEST_F(Popup, TheSelectedRowIsDrawnOnTheHighlightAndMovesWithTheKeys) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+TEST_F(Popup, MovingTheSelectionLeavesNoInkOfTheRowsBelowTheirBoxes) {
+    // The labels sit on the rows' bottoms and ink a little below them: what a move repaints
+    // must come out as a whole repaint of the popup after it, down to the frame under the menu.
+    NqSoftKeyPopup* p = open();
+    ASSERT_NE(p, nullptr);
+    hsGIRect m = onScreen(p->menu()), band{m.left, m.top, m.right, m.bottom + 4};
+    auto frame = [&band] {
+        std::vector<uint16_t> f;
+        for (int32_t y = band.top; y < band.bottom; y++)
+            for (int32_t x = band.left; x < band.right; x++)
+                f.push_back(uidemo::harness_pixels()[y * 176 + x]);
+        return f;
+    };
+    for (int32_t step = 0; step < 2; step++) {
+        press(211, 50);
+        std::vector<uint16_t> part = frame();
+        p->invalidate();
+        uidemo::harness_run(50);
+        EXPECT_TRUE(part == frame()) << "after " << step + 1 << " moves";
+    }
+    press(224, 400);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(Popup, TheDataSourceLeavesOutTheListedIndexesSeparatorsMarkersAndHiddenEntries) {
     NqSoftKeys* set = new NqSoftKeys;
     set->addCommand(1, 0, 5, "A", nullptr, 0); // index 0

@@ -134,8 +134,19 @@ struct NqMenuViewCore : NqHeapObject {
                      bool vertical);
     void updateZoom();
     const NqMenuBoxElement* boxFor(uint16_t item);
+    const NqMenuBoxElement* boxFor(bool selected, bool disabled);
     bool elementHidden(const NqMenuElement* el);
     void paintFor(const NqMenuTextElement* t, NqPaint* paint);
+    // The style bits a text element is drawn with for an item (not tagged).
+    uint32_t textStyle(const NqMenuTextElement* t, uint16_t item);
+    int32_t flexibleShare(const NqMenuBoxElement& box, const NqRect& cell);
+    // Widens [*top, *bottom) to the rows the texts of a box drawn for the item into the cell
+    // can ink (their fonts' ascent to descent about where they are drawn).
+    void textInk(const NqMenuBoxElement& box, const NqRect& cell, uint16_t item, int32_t* top,
+                 int32_t* bottom);
+    // Widens a visible item's rectangle by the rows its texts can ink above and below it,
+    // selected or not, within the item area.
+    void inkRect(uint16_t item, NqRect* r);
 };
 
 class NqMenuView : public NqWidget {

@@ -36,6 +36,43 @@ int32_t main_size(const E* el, bool vertical) {
     return vertical ? el->fHeight : el->fWidth;
 }
 
+// The box's inner area in a cell.
+NqRect inner_area(const NqMenuBoxElement& box, const NqRect& cell) {
+    NqRect a;
+    a.set(cell.left + box.fInsets[0], cell.top + box.fInsets[1], cell.right - box.fInsets[2],
+          cell.bottom - box.fInsets[3]);
+    return a;
+}
+
+// The cell of a child of main length m, cut from what is left of the box's inner area.
+NqRect child_cell(const NqMenuBoxElement& box, int32_t m, NqRect* area) {
+    NqRect& a = *area;
+    NqRect c = a;
+    if (m <= 0) return c;
+    bool v = box.fVertical;
+    // A cell may reach past what is left, but the area never moves past its other edge.
+    if (box.fAlign == NqMenuBoxElement::kBoxStart) {
+        if (v) {
+            c.bottom = c.top + m;
+            a.top = m < a.bottom - a.top ? a.top + m : a.bottom;
+        } else {
+            c.right = c.left + m;
+            a.left = m < a.right - a.left ? a.left + m : a.right;
+        }
+    } else if (box.fAlign == NqMenuBoxElement::kBoxEnd) {
+        if (v) {
+            c.top = c.bottom - m;
+            a.bottom = m < a.bottom - a.top ? a.bottom - m : a.top;
+        } else {
+            c.left = c.right - m;
+            a.right = m < a.right - a.left ? a.right - m : a.left;
+        }
+    } else {
+        NQ_ASSERT_MSG(false, "!\"box align center\"");
+    }
+    return c;
+}
+
 } // namespace
 
 // --- tagged text -----------------------------------------------------------------------------
@@ -116,7 +153,10 @@ void NqMenuViewCore::draw(NqCanvas* canvas) {
 }
 
 const NqMenuBoxElement* NqMenuViewCore::boxFor(uint16_t item) {
-    bool selected = item == fSelection, disabled = isDisabled(item);
+    return boxFor(item == fSelection, isDisabled(item));
+}
+
+const NqMenuBoxElement* NqMenuViewCore::boxFor(bool selected, bool disabled) {
     const NqMenuBoxElement* b = nullptr;
     if (selected && disabled) b = fSkin.find(&NqMenuViewSkin::fDisabledSelected);
     if (!b && selected) b = fSkin.find(&NqMenuViewSkin::fSelected);
@@ -212,15 +252,10 @@ void NqMenuViewCore::paintFor(const NqMenuTextElement* t, NqPaint* paint) {
     if (t->fFontSize > 0) paint->setTextSize(t->fFontSize);
 }
 
-void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, const NqRect& cell,
-                              uint16_t item) {
-    if (!box.fList) return;
-    bool selected = item == fSelection;
-    bool disabled = item < fCount && isDisabled(item);
+// The main length each flexible child of a box gets in a cell: the free length (the box's own,
+// else the cell's, less its insets and every sized child's) shared equally.
+int32_t NqMenuViewCore::flexibleShare(const NqMenuBoxElement& box, const NqRect& cell) {
     bool v = box.fVertical;
-    NqRect a;
-    a.set(cell.left + box.fInsets[0], cell.top + box.fInsets[1], cell.right - box.fInsets[2],
-          cell.bottom - box.fInsets[3]);
     int32_t mainInsets = v ? box.fInsets[1] + box.fInsets[3] : box.fInsets[0] + box.fInsets[2];
     int32_t boxMain = v ? box.fHeight : box.fWidth;
     int64_t free = int64_t(boxMain ? boxMain : (v ? cell.height() : cell.width())) - mainInsets;
@@ -240,37 +275,32 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
         }
     }
     if (free < 0) free = 0;
-    int32_t share = flexible ? int32_t(free / flexible) : 0;
+    return flexible ? int32_t(free / flexible) : 0;
+}
+
+uint32_t NqMenuViewCore::textStyle(const NqMenuTextElement* t, uint16_t item) {
+    if (t->fStyleIndex >= 0 && t->fStyleIndex < fCache.fIntegerCount)
+        return uint32_t(fCache.GetInteger(item, t->fStyleIndex));
+    if (hasField(kTextStyleField)) return uint32_t(fieldInt(kTextStyleField, item));
+    return t->fFontStyle;
+}
+
+void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, const NqRect& cell,
+                              uint16_t item) {
+    if (!box.fList) return;
+    bool selected = item == fSelection;
+    bool disabled = item < fCount && isDisabled(item);
+    bool v = box.fVertical;
+    NqRect a = inner_area(box, cell);
+    int32_t share = flexibleShare(box, cell);
+    const NqMenuElementList& list = *box.fList;
     NqUISkin* ui = fView->uiSkin();
     for (int32_t i = 0; i < list.count(); i++) {
         const E* el = list.at(i);
         if (elementHidden(el)) continue;
         int32_t m = main_size(el, v);
         if (m == 0) m = share;
-        NqRect c = a;
-        if (m > 0) {
-            // A cell may reach past what is left, but the area never moves past its other
-            // edge.
-            if (box.fAlign == NqMenuBoxElement::kBoxStart) {
-                if (v) {
-                    c.bottom = c.top + m;
-                    a.top = m < a.bottom - a.top ? a.top + m : a.bottom;
-                } else {
-                    c.right = c.left + m;
-                    a.left = m < a.right - a.left ? a.left + m : a.right;
-                }
-            } else if (box.fAlign == NqMenuBoxElement::kBoxEnd) {
-                if (v) {
-                    c.top = c.bottom - m;
-                    a.bottom = m < a.bottom - a.top ? a.bottom - m : a.top;
-                } else {
-                    c.left = c.right - m;
-                    a.right = m < a.right - a.left ? a.right - m : a.left;
-                }
-            } else {
-                NQ_ASSERT_MSG(false, "!\"box align center\"");
-            }
-        }
+        NqRect c = child_cell(box, m, &a);
         switch (el->fType) {
         case E::kBox:
             drawItem(canvas, *static_cast<const NqMenuBoxElement*>(el), c, item);
@@ -422,12 +452,7 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
                 }
                 break;
             }
-            uint32_t style = t->fFontStyle;
-            if (t->fStyleIndex >= 0 && t->fStyleIndex < fCache.fIntegerCount)
-                style = uint32_t(fCache.GetInteger(item, t->fStyleIndex));
-            else if (hasField(kTextStyleField))
-                style = uint32_t(fieldInt(kTextStyleField, item));
-            paint.setFontStyle(style & NqPaint::kFontStyleMask);
+            paint.setFontStyle(textStyle(t, item) & NqPaint::kFontStyleMask);
             uint32_t anchor = el->fAlign == E::kAlignStart    ? NqCanvas::kLeftAnchor
                               : el->fAlign == E::kAlignCenter ? NqCanvas::kHCenterAnchor
                                                               : NqCanvas::kRightAnchor;
@@ -467,6 +492,81 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
         default:
             break;
         }
+    }
+}
+
+// --- where texts ink --------------------------------------------------------------------------
+
+void NqMenuViewCore::textInk(const NqMenuBoxElement& box, const NqRect& cell, uint16_t item,
+                             int32_t* top, int32_t* bottom) {
+    if (!box.fList) return;
+    auto reach = [&](const NqPaint& paint, int32_t y, bool centred) {
+        hsGFixed ascent = 0, descent = 0;
+        paint.getFontMetrics(&ascent, &descent);
+        if (centred) y -= hsGFixed((int64_t(ascent) + descent) / 2);
+        // An overline is stroked along the centre of the ascent's pixel row.
+        int32_t over = paint.getFontStyle() & NqPaint::kOverline_FontStyle
+                           ? paint.getTextSize() / 32 + kOne / 2
+                           : 0;
+        if (y + ascent - over < *top) *top = y + ascent - over;
+        if (y + descent > *bottom) *bottom = y + descent;
+    };
+    NqRect a = inner_area(box, cell);
+    int32_t share = flexibleShare(box, cell);
+    const NqMenuElementList& list = *box.fList;
+    for (int32_t i = 0; i < list.count(); i++) {
+        const E* el = list.at(i);
+        if (elementHidden(el)) continue;
+        int32_t m = main_size(el, box.fVertical);
+        if (m == 0) m = share;
+        NqRect c = child_cell(box, m, &a);
+        if (el->fType == E::kBox) {
+            textInk(*static_cast<const NqMenuBoxElement*>(el), c, item, top, bottom);
+        } else if (el->fType == E::kTextElement) {
+            auto* t = static_cast<const NqMenuTextElement*>(el);
+            int32_t baseline = box.fTextBaseline ? box.fTextBaseline : fSkin.fTextBaseline;
+            NqPaint paint;
+            paintFor(t, &paint);
+            if (fTaggedText || t->fFontStyle == NqMenuTextElement::kTaggedStyle) {
+                // The runs' styles come from the tags: the plainest and the fullest.
+                reach(paint, c.top + baseline, false);
+                paint.setFontStyle(NqPaint::kBold | NqPaint::kItalic | NqPaint::kUnderline);
+            } else {
+                paint.setFontStyle(textStyle(t, item) & NqPaint::kFontStyleMask);
+            }
+            reach(paint, c.top + baseline, false);
+        } else if (el->fType == E::kIndexElement) {
+            auto* ix = static_cast<const NqMenuIndexElement*>(el);
+            NqUISkin* ui = fView->uiSkin();
+            if (indexNumberOf(item) < 0 ||
+                (ix->fStyle == 1 && fSkin.fIndexNumberParts != NqMenuViewSkin::kNoIndexNumbers &&
+                 ui))
+                continue;
+            NqPaint paint;
+            if (ui) {
+                const NqUISkinFont& f = ui->font(NqUISkin::kNormal_FontType);
+                if (f.fSize) paint.setTextSize(int32_t(f.fSize) << 16);
+            }
+            paint.setFontStyle(NqPaint::kBold);
+            if (ix->fFontSize > 0) paint.setTextSize(ix->fFontSize);
+            reach(paint, (c.top + c.bottom) / 2, true);
+        }
+    }
+}
+
+void NqMenuViewCore::inkRect(uint16_t item, NqRect* r) {
+    if (item >= fCount) return;
+    // Texts are drawn from their baselines without a clip: what they ink above or below the
+    // item's rectangle in either of its states is the item's too.
+    int32_t top = r->top, bottom = r->bottom;
+    bool disabled = !isGrid() && isDisabled(item);
+    for (int32_t selected = 0; selected < 2; selected++)
+        if (const NqMenuBoxElement* b = boxFor(selected != 0, disabled))
+            textInk(*b, *r, item, &top, &bottom);
+    if (top < r->top) r->top = whole(top) > fItemArea.top ? whole(top) : fItemArea.top;
+    if (bottom > r->bottom) {
+        int32_t b = whole(bottom + kOne - 1);
+        r->bottom = b < fItemArea.bottom ? b : fItemArea.bottom;
     }
 }
 

@@ -584,7 +584,9 @@ void NqMenuViewCore::invalidateItemArea() {
 
 void NqMenuViewCore::invalidateItem(uint16_t item) {
     NqRect r;
-    if (item != kInvalidIndex && itemRect(item, &r)) fView->invalidateRect(&r);
+    if (item == kInvalidIndex || !itemRect(item, &r)) return;
+    inkRect(item, &r);
+    fView->invalidateRect(&r);
 }
 
 // --- index numbers ---------------------------------------------------------------------------
