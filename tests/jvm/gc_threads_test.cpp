@@ -149,6 +149,23 @@ u64 timer_period() {
     return g_timer_on ? sim::kTicksPerSecond / 10000 : sim::kTicksPerSecond * 3600;
 }
 
+// The body on a booted VM, in wall time (the test timer preempts by the host clock).
+void run_wall(void (*body)()) {
+    static void (*current)();
+    current = body;
+    sim::testing::RunOptions wall;
+    wall.virtual_time = false;
+    wall.timeout_s = 60;
+    sim::testing::RunResult r = sim::testing::run_kernel(
+        [] {
+            vmtest::boot_vm();
+            current();
+            return 0;
+        },
+        wall);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(CollectorThreadScan, AThreadThatIsNotStoppedCannotRunWhileItIsRead) {
     static void (*body)() = [] {
         g_scribbled = sem_create();
@@ -184,17 +201,7 @@ TEST(CollectorThreadScan, AThreadThatIsNotStoppedCannotRunWhileItIsRead) {
         sem_signal(g_spinner_end);
         KCHECK(thr_join(t) == 0);
     };
-    sim::testing::RunOptions wall;
-    wall.virtual_time = false;
-    wall.timeout_s = 60;
-    sim::testing::RunResult r = sim::testing::run_kernel(
-        [] {
-            vmtest::boot_vm();
-            body();
-            return 0;
-        },
-        wall);
-    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    run_wall(body);
 }
 
 // --- a Java thread preempted in the middle of a method ---------------------------------------
@@ -295,22 +302,6 @@ bool array_outlives_collection_of_preempted(u32 (*spinner)(u32), u32 slot) {
     sem_signal(g_spinner_end);
     KCHECK(thr_join(t) == 0);
     return alive;
-}
-
-void run_wall(void (*body)()) {
-    static void (*current)();
-    current = body;
-    sim::testing::RunOptions wall;
-    wall.virtual_time = false;
-    wall.timeout_s = 60;
-    sim::testing::RunResult r = sim::testing::run_kernel(
-        [] {
-            vmtest::boot_vm();
-            current();
-            return 0;
-        },
-        wall);
-    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 // The interpreter keeps the operand-stack top in a register: a word pushed since the top was
