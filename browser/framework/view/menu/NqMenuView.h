@@ -137,6 +137,9 @@ struct NqMenuViewCore : NqHeapObject {
     const NqMenuBoxElement* boxFor(bool selected, bool disabled);
     bool elementHidden(const NqMenuElement* el);
     void paintFor(const NqMenuTextElement* t, NqPaint* paint);
+    // The paint of an index number drawn as text: the skin's normal font size, bold, the
+    // element's size when it has one.
+    void indexPaintFor(const NqMenuIndexElement* ix, NqPaint* paint);
     // The style bits a text element is drawn with for an item (not tagged).
     uint32_t textStyle(const NqMenuTextElement* t, uint16_t item);
     int32_t flexibleShare(const NqMenuBoxElement& box, const NqRect& cell);

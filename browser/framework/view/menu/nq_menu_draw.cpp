@@ -278,6 +278,15 @@ int32_t NqMenuViewCore::flexibleShare(const NqMenuBoxElement& box, const NqRect&
     return flexible ? int32_t(free / flexible) : 0;
 }
 
+void NqMenuViewCore::indexPaintFor(const NqMenuIndexElement* ix, NqPaint* paint) {
+    if (NqUISkin* ui = fView->uiSkin()) {
+        const NqUISkinFont& f = ui->font(NqUISkin::kNormal_FontType);
+        if (f.fSize) paint->setTextSize(int32_t(f.fSize) << 16);
+    }
+    paint->setFontStyle(NqPaint::kBold);
+    if (ix->fFontSize > 0) paint->setTextSize(ix->fFontSize);
+}
+
 uint32_t NqMenuViewCore::textStyle(const NqMenuTextElement* t, uint16_t item) {
     if (t->fStyleIndex >= 0 && t->fStyleIndex < fCache.fIntegerCount)
         return uint32_t(fCache.GetInteger(item, t->fStyleIndex));
@@ -421,13 +430,8 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
             } else {
                 static const char kChars[] = "1234567890*#";
                 NqPaint paint;
-                if (ui) {
-                    const NqUISkinFont& f = ui->font(NqUISkin::kNormal_FontType);
-                    if (f.fSize) paint.setTextSize(int32_t(f.fSize) << 16);
-                }
-                paint.setFontStyle(NqPaint::kBold);
+                indexPaintFor(ix, &paint);
                 paint.setColor(ix->fFontColor);
-                if (ix->fFontSize > 0) paint.setTextSize(ix->fFontSize);
                 canvas->drawText(&kChars[number], 1, (c.left + c.right) / 2, (c.top + c.bottom) / 2,
                                  paint, NqCanvas::kHCenterAnchor | NqCanvas::kVCenterAnchor);
             }
@@ -543,12 +547,7 @@ void NqMenuViewCore::textInk(const NqMenuBoxElement& box, const NqRect& cell, ui
                  ui))
                 continue;
             NqPaint paint;
-            if (ui) {
-                const NqUISkinFont& f = ui->font(NqUISkin::kNormal_FontType);
-                if (f.fSize) paint.setTextSize(int32_t(f.fSize) << 16);
-            }
-            paint.setFontStyle(NqPaint::kBold);
-            if (ix->fFontSize > 0) paint.setTextSize(ix->fFontSize);
+            indexPaintFor(ix, &paint);
             reach(paint, (c.top + c.bottom) / 2, true);
         }
     }
