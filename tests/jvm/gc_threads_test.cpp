@@ -149,6 +149,22 @@ u64 timer_period() {
     return g_timer_on ? sim::kTicksPerSecond / 10000 : sim::kTicksPerSecond * 3600;
 }
 
+// Runs the spinner t beside this thread until the test timer preempts it (back here only then),
+// and lifts this thread above it: the spinner stays switched away inside that interrupt while
+// this thread runs.
+void preempt_spinner(KernelThread* t) {
+    irq_dispatch_hook = ack_timer;
+    thr_set_priority(t, 5);
+    thr_set_priority(thr_current(), 5);
+    g_timer_on = true;
+    kt::start_test_timer(timer_period);
+    while (!g_spinning)
+        thr_yield();
+    thr_yield();
+    thr_set_priority(thr_current(), 6);
+    g_timer_on = false;
+}
+
 // The body on a booted VM, in wall time (the test timer preempts by the host clock).
 void run_wall(void (*body)()) {
     static void (*current)();
@@ -172,19 +188,9 @@ TEST(CollectorThreadScan, AThreadThatIsNotStoppedCannotRunWhileItIsRead) {
         g_spinner_end = sem_create();
         g_hidden_handle = ptr_word(gc_newArray(kTypeInt, 4)) ^ kHidden;
         u32 handle = g_hidden_handle ^ kHidden;
-        irq_dispatch_hook = ack_timer;
         KernelThread* t = thr_create(nullptr, spins_holding_the_handle, 0);
         KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
-        thr_set_priority(t, 5);
-        thr_set_priority(thr_current(), 5);
-        g_timer_on = true;
-        kt::start_test_timer(timer_period);
-        while (!g_spinning)
-            thr_yield();
-        thr_yield(); // back here only when the timer preempted the spinner
-        // The spinner stays switched away inside that interrupt while this thread runs.
-        thr_set_priority(thr_current(), 6);
-        g_timer_on = false;
+        preempt_spinner(t);
         ArmContext ctx = {t->jmpbuf[JB_SP]};
         const ArmTrapFrame* frame = arm_context_trap_frame(&ctx);
         KCHECK(frame && arm_frame_reg(frame, 4) == handle);
@@ -280,19 +286,10 @@ bool array_outlives_collection_of_preempted(u32 (*spinner)(u32), u32 slot) {
     g_spinner_end = sem_create();
     g_spinning = 0;
     g_spin_release = 0;
-    irq_dispatch_hook = ack_timer;
     KernelThread* t = thr_create(nullptr, spinner, slot);
     KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
     t->vm_env = ptr_word(&g_java_env);
-    thr_set_priority(t, 5);
-    thr_set_priority(thr_current(), 5);
-    g_timer_on = true;
-    kt::start_test_timer(timer_period);
-    while (!g_spinning)
-        thr_yield();
-    thr_yield(); // back here only when the timer preempted the spinner
-    thr_set_priority(thr_current(), 6);
-    g_timer_on = false;
+    preempt_spinner(t);
     ArmContext ctx = {t->jmpbuf[JB_SP]};
     KCHECK(arm_context_trap_frame(&ctx));
     gc_collectGarbage(1);
