@@ -10,6 +10,7 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/port/dev/chardev.h"
 #include "ruda/port/print/print.h"
+#include "sim/internal.h"
 #include "tests/jvm/vm_boot.h"
 
 namespace {
@@ -338,6 +339,63 @@ TEST(CollectorThreadScan, AnOperandAboveTheStoredTopThatNoRegisterReachesIsGarba
         make_java_environment();
         g_register_word = g_java_frame->top + 4 * max_stack() + 4; // past the operand stack
         KCHECK(!array_outlives_collection_of_preempted(spins_holding_in_r14, 0));
+    });
+}
+
+// A thread switched away outside any trap keeps the callee-saved registers of its switch in the
+// frame at its saved stack pointer, below the stack pointer it resumes with: a handle that only
+// such a register holds across the block is a root. Two arrays, neither kept by the thread's own
+// words: the one written into its switch frame's saved r14 stays, the other is garbage.
+volatile u32 g_kept_hidden, g_control_hidden;
+
+__attribute__((noinline)) void make_two_hidden_arrays() {
+    g_kept_hidden = ptr_word(gc_newArray(kTypeInt, 4)) ^ kHidden;
+    g_control_hidden = ptr_word(gc_newArray(kTypeInt, 4)) ^ kHidden;
+}
+
+u32 makes_two_arrays_and_blocks(u32) {
+    make_two_hidden_arrays();
+    scribble(); // no copy of either handle is left in the stack below
+    while (sem_wait(g_release) == ERR_INTERRUPTED) {
+    }
+    return 0;
+}
+
+// The collecting thread keeps neither handle in its own words: each is worked out from its
+// hidden copy inside a call that has returned.
+u64 g_saved_r14;
+
+__attribute__((noinline)) void put_kept_handle_in_switch_frame(KernelThread* t) {
+    auto* frame = word_ptr<sim::SwitchFrame>(t->jmpbuf[JB_SP]);
+    g_saved_r14 = frame->r14;
+    frame->r14 = g_kept_hidden ^ kHidden;
+}
+
+__attribute__((noinline)) void restore_switch_frame(KernelThread* t) {
+    word_ptr<sim::SwitchFrame>(t->jmpbuf[JB_SP])->r14 = g_saved_r14;
+}
+
+__attribute__((noinline)) bool alive(volatile u32* hidden) {
+    u32 h = *hidden ^ kHidden;
+    return gc_isValidHandle(h) && word_ptr<ObjHandle>(h)->data;
+}
+
+TEST(CollectorThreadScan, AHandleOnlyInABlockedThreadsSwitchFrameStays) {
+    run([] {
+        g_release = sem_create();
+        KernelThread* t = thr_create(nullptr, makes_two_arrays_and_blocks, 0);
+        KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+        thr_set_priority(t, 11);
+        thr_yield(); // t allocates and blocks
+        KCHECK(!arm_context_trap_frame(reinterpret_cast<const ArmContext*>(&t->jmpbuf[JB_SP])));
+        put_kept_handle_in_switch_frame(t);
+        gc_collectGarbage(1);
+        restore_switch_frame(t); // t resumes with its own register
+        bool kept_alive = alive(&g_kept_hidden), control_alive = alive(&g_control_hidden);
+        sem_signal(g_release);
+        KCHECK(thr_join(t) == 0);
+        KCHECK(kept_alive);
+        KCHECK(!control_alive);
     });
 }
 

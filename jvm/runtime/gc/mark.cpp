@@ -293,13 +293,13 @@ u32 interrupted_operand_top(KernelThread* t, const ExecEnv* env) {
 }
 
 // A suspended thread: the registers of every trap frame it was switched in, and its stack from
-// the lowest stack pointer of the code it runs.
+// the lowest stack pointer of the code it runs. Its switch keeps the callee-saved registers on
+// the stack below the stack pointer it resumes with, registers of the processor's that no ARM
+// number names among them: the scan starts at the saved stack pointer itself.
 void mark_suspended_stack(KernelThread* t, uptr top) {
     uptr lowest = top;
-    u32 regs[16];
-    if (arm_context_regs(suspended_context(t), regs) && regs[13] >= t->stack_base &&
-        regs[13] < top)
-        lowest = regs[13];
+    u32 switch_sp = suspended_context(t)->sp;
+    if (switch_sp >= t->stack_base && switch_sp < top) lowest = switch_sp;
     visit_saved_registers(t, [](u32 word) { gc_markRoot(word, kGcNativeFrame); });
     for (const ArmTrapFrame* frame = arm_context_trap_frame(suspended_context(t)); frame;
          frame = arm_frame_outer(frame)) {
