@@ -23,6 +23,17 @@ UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len);
 // The next packet of in-endpoint ep reaches the host damaged: the host gives no handshake, and
 // that usb_bus_in answers Timeout with no data.
 void usb_bus_lose_next_in(unsigned ep);
+// A host end whose host controller keeps an in-transfer queued on endpoint ep: each packet the
+// device readies there is taken at once, on the thread that readied it (the processor's, while
+// the device's DMA fills the endpoint) and under the models' lock, and handed to packet; a
+// packet that reached the host damaged, or endpoints reset by the bus, call dropped (what the
+// host had of a transfer is gone). No host thread waits for these packets. nullptr: none.
+struct UsbInTaker {
+    void (*packet)(void* ctx, const uint8_t* data, unsigned len);
+    void (*dropped)(void* ctx);
+    void* ctx;
+};
+void usb_bus_take_in(unsigned ep, const UsbInTaker* taker);
 void usb_bus_reset();
 // The device's changes to its endpoints and lines, counted: a serial host end that was NAKed
 // waits for the next change after the count it read before the packet, instead of trying again
@@ -81,7 +92,6 @@ struct UsbEthHostState {
     unsigned connected; // the last NETWORK_CONNECTION value
     uint32_t bit_rate;  // the last CONNECTION_SPEED_CHANGE downstream rate
     unsigned notifications, frames_in, frames_out;
-    unsigned waits_mid_frame; // waits for the handset that ran out with a frame half read
 };
 UsbEthHostState usb_eth_host_state();
 

@@ -91,6 +91,7 @@ void tx_next(unsigned n) {
         c.zlp_due = false;
         e.len = 0;
         e.ready = true;
+        in_readied(c.ep); // the callers count the change
     } else {
         tx_end(n, false);
     }
@@ -111,7 +112,7 @@ void tx_port_write(unsigned n, const uint8_t* in, unsigned count) {
         c.zlp_due = c.left == 0 && e.len == 64 && c.zlp;
         e.ready = true;
         dma_request(USB_DMA_TX_REQUEST + n, false);
-        count_change();
+        if (!in_readied(c.ep)) count_change();
     }
 }
 

@@ -28,7 +28,6 @@ constexpr unsigned kOut = 2, kIn = 1, kNotify = 5, kMaxFrame = 1518;
 struct EthEnd {
     int fd = -1;
     bool running = false;
-    std::vector<uint8_t> frame; // from the handset, in progress
     UsbEthHostState state;
 } g;
 std::mutex g_lock;
@@ -57,7 +56,36 @@ void to_handset(const uint8_t* f, unsigned n) {
     g.state.frames_out++;
 }
 
-void notification(const uint8_t* d, unsigned n) {
+// The handset's packets, taken by the host controller as the handset readies them (on the
+// thread that readied them, under the models' lock: frame is touched only there). A short
+// packet ends the frame, which goes to the descriptor at once; a frame longer than any the
+// function sends is dropped, as is what the host had of one when a packet is lost or the
+// endpoints reset.
+struct InFrame {
+    uint8_t data[kMaxFrame + 64];
+    unsigned len = 0;
+    bool overlong = false;
+} g_in;
+
+void frame_packet(void*, const uint8_t* d, unsigned n) {
+    if (g_in.len + n > kMaxFrame) g_in.overlong = true;
+    if (!g_in.overlong) memcpy(g_in.data + g_in.len, d, n), g_in.len += n;
+    if (n == 64) return;
+    bool whole = !g_in.overlong && g_in.len;
+    if (whole && write(g.fd, g_in.data, g_in.len) < 0) {
+    }
+    g_in.len = 0;
+    g_in.overlong = false;
+    std::lock_guard<std::mutex> lk(g_lock);
+    if (whole) g.state.frames_in++;
+}
+
+void frame_dropped(void*) {
+    g_in.len = 0;
+    g_in.overlong = false;
+}
+
+void notification(void*, const uint8_t* d, unsigned n) {
     std::lock_guard<std::mutex> lk(g_lock);
     if (n >= 8 && d[0] == 0xA1 && d[1] == 0x00) g.state.connected = d[2];
     if (n >= 16 && d[0] == 0xA1 && d[1] == 0x2A)
@@ -65,10 +93,13 @@ void notification(const uint8_t* d, unsigned n) {
     g.state.notifications++;
 }
 
-// The two directions run on threads of their own, so that neither waits on the other's side: the
-// host's frames go to the handset as soon as the descriptor has them, and the handset's packets
-// are fetched as soon as it has put them in the endpoint (a wait for the handset ends at its next
-// change to the endpoints, not at a time-out).
+void no_partial(void*) {}
+
+const UsbInTaker kFrames = {frame_packet, frame_dropped, nullptr};
+const UsbInTaker kNotifications = {notification, no_partial, nullptr};
+
+// The host's frames go to the handset on a thread of their own, as soon as the descriptor has
+// them.
 void host_to_handset(void*) {
     uint8_t buf[2048];
     for (;;) {
@@ -76,39 +107,6 @@ void host_to_handset(void*) {
         if (poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) continue;
         ssize_t n = read(g.fd, buf, sizeof buf);
         if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
-    }
-}
-
-void handset_to_host(void*) {
-    uint8_t buf[64];
-    for (;;) {
-        uint64_t seen = usb_bus_changes();
-        unsigned len = 0;
-        UsbResult r = usb_bus_in(kIn, buf, &len);
-        if (r == UsbResult::NoDevice) {
-            g.frame.clear();
-            usleep(10000);
-            continue;
-        }
-        if (r == UsbResult::Ack) {
-            g.frame.insert(g.frame.end(), buf, buf + len);
-            if (len < 64) { // a short packet ends the frame
-                if (!g.frame.empty() && write(g.fd, g.frame.data(), g.frame.size()) < 0) {
-                }
-                std::lock_guard<std::mutex> lk(g_lock);
-                if (!g.frame.empty()) g.state.frames_in++;
-                g.frame.clear();
-            }
-            continue;
-        }
-        if (usb_bus_in(kNotify, buf, &len) == UsbResult::Ack) {
-            notification(buf, len);
-            continue;
-        }
-        if (!usb_bus_wait_change(seen, 10000) && !g.frame.empty()) {
-            std::lock_guard<std::mutex> lk(g_lock);
-            g.state.waits_mid_frame++;
-        }
     }
 }
 
@@ -156,7 +154,7 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
         if (own) close(fd);
         return false;
     }
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::unique_lock<std::mutex> lk(g_lock);
     if (g.running) {
         *error = "running already";
         if (own) close(fd);
@@ -165,7 +163,9 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
     g.fd = fd;
     g.running = true;
     start_device_thread(host_to_handset, nullptr, "usb eth end out");
-    start_device_thread(handset_to_host, nullptr, "usb eth end in");
+    lk.unlock();
+    usb_bus_take_in(kIn, &kFrames);
+    usb_bus_take_in(kNotify, &kNotifications);
     return true;
 }
 

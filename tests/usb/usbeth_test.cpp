@@ -392,8 +392,7 @@ TEST(UsbEthernet, BridgedToAHostInterface) {
                 seen = true;
             }
             KCHECK(seen);
-            // A full-sized frame: 24 packets, each fetched by the host as soon as the handset
-            // has put it in the endpoint: no wait of the host's for the next one runs out.
+            // A full-sized frame: 24 packets, counted by the host end once.
             Bytes f(1514, 0);
             memset(f.data(), 0xFF, 6);
             memcpy(f.data() + 6, usb_eth.ifc.own_hw, 6);
@@ -401,16 +400,81 @@ TEST(UsbEthernet, BridgedToAHostInterface) {
             for (size_t i = 14; i < f.size(); i++)
                 f[i] = u8(i * 7 + 3);
             memcpy(f.data() + 14, "from the handset", 16);
-            unsigned waits_before = sim::usb_eth_host_state().waits_mid_frame;
+            unsigned frames_before = sim::usb_eth_host_state().frames_in;
             KCHECK(send_frame(f) == 1514);
             g_step = 4;
             wait_kernel(5);
             if (g_from_handset != f) fail("the host got %zu bytes", g_from_handset.size());
-            unsigned waits = sim::usb_eth_host_state().waits_mid_frame - waits_before;
-            if (waits != 0) fail("the host end waited out %u times within the frame", waits);
+            unsigned frames = sim::usb_eth_host_state().frames_in - frames_before;
+            if (frames != 1) fail("the host end counted %u frames", frames);
             // The host end reads the two notifications on its own thread.
             wait_until([] { return sim::usb_eth_host_state().connected == 1; });
             wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+// The host end's socket pair, as the host sees it: the handset's frames arrive on g_pair[1].
+int g_host_fd = -1;
+
+void pair_host(void*) {
+    int pair[2];
+    HCHECK(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0);
+    g_host_fd = pair[1];
+    std::string error;
+    HCHECK(sim::usb_eth_host_start("fd:" + std::to_string(pair[0]), &error));
+    g_step = 1;
+}
+
+// What the host already has on its descriptor, without waiting.
+Bytes arrived() {
+    u8 b[2048];
+    ssize_t n = recv(g_host_fd, b, sizeof b, MSG_DONTWAIT);
+    return n > 0 ? Bytes(b, b + n) : Bytes();
+}
+
+} // namespace
+
+// The host controller keeps a transfer queued on the Ethernet in-endpoint, so the handset's DMA
+// hands a frame over in one go: each frame is on the host's descriptor by the time the driver's
+// send returns, with no host thread in between; the zero-length packet after a frame of whole
+// packets, a minimal frame and frames back to back included; a lost packet drops only its frame.
+TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
+    g_dma = true;
+    RunResult r = run_kernel(
+        [] {
+            boot_usb();
+            sim::start_device_thread(pair_host, nullptr, "usb host");
+            wait_kernel(1);
+            wait_until([] { return usb_eth.ifc.up != 0; });
+            wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+            const unsigned sizes[] = {1514, 1280, 60, 1514, 1514, 1000, 64};
+            for (unsigned i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
+                Bytes f = frame(sizes[i], 0x88B5, u8(i));
+                unsigned before = sim::usb_eth_host_state().frames_in;
+                KCHECK(send_frame(f) == sizes[i]);
+                Bytes got = arrived();
+                if (got != f) fail("frame %u of %u bytes: the host had %zu", i, sizes[i], got.size());
+                if (sim::usb_eth_host_state().frames_in != before + 1) fail("frame %u not counted", i);
+            }
+            // A packet damaged on the bus ends its transfer: that frame never reaches the host,
+            // the next one arrives whole and alone.
+            unsigned before = sim::usb_eth_host_state().frames_in;
+            sim::usb_bus_lose_next_in(1);
+            KCHECK(send_frame(frame(1514, 0x88B5, 20)) == 1514);
+            static Bytes next;
+            next = frame(300, 0x88B5, 21);
+            KCHECK(send_frame(next) == 300);
+            Bytes got;
+            for (int i = 0; i < 3000 && (got = arrived()).empty(); i++)
+                sleep_ticks(TICKS_PER_MS);
+            if (got != next) fail("after the lost packet the host had %zu bytes", got.size());
+            if (sim::usb_eth_host_state().frames_in != before + 1) fail("a lost frame counted");
+            if (!arrived().empty()) fail("more than the one frame arrived");
             return 0;
         },
         wall());
