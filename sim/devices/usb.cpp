@@ -103,6 +103,8 @@ namespace {
 // The in-endpoints whose packets a host end takes as they are readied (usb_bus_take_in).
 const UsbInTaker* g_takers[16];
 bool g_taking[16]; // a taker's loop runs: a packet readied inside it is taken by that loop
+const UsbOutFeeder* g_feeders[16];
+bool g_feeding[16]; // a feeder runs: room made while it sends is used by that run
 
 void reset_endpoints() {
     for (unsigned i = 0; i < 16; i++) {
@@ -113,6 +115,8 @@ void reset_endpoints() {
     rxdma_drop();
     for (const UsbInTaker* t : g_takers)
         if (t) t->dropped(t->ctx);
+    for (const UsbOutFeeder* f : g_feeders)
+        if (f) f->dropped(f->ctx);
 }
 
 uint16_t stat_flags() {
@@ -187,6 +191,7 @@ void command(uint16_t v) {
             else if (e.full && e.len[0] == 0)
                 pop_out(e); // a zero-length packet, nothing to read
             e.enabled = true;
+            out_room(ep);
         }
     }
     update_lines();
@@ -509,6 +514,26 @@ bool usbc::in_readied(unsigned ep) {
     }
     g_taking[ep] = false;
     return !g.in[ep].ready;
+}
+
+void usbc::out_room(unsigned ep) {
+    const UsbOutFeeder* f = ep && ep < 16 ? g_feeders[ep] : nullptr;
+    if (!f || g_feeding[ep]) return;
+    g_feeding[ep] = true;
+    f->offer(f->ctx);
+    g_feeding[ep] = false;
+}
+
+void usb_bus_feed_out(unsigned ep, const UsbOutFeeder* feeder) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (ep == 0 || ep > 15) return;
+    g_feeders[ep] = feeder;
+    out_room(ep);
+}
+
+void usb_bus_out_queued(unsigned ep) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    out_room(ep);
 }
 
 void usb_bus_take_in(unsigned ep, const UsbInTaker* taker) {

@@ -34,6 +34,20 @@ struct UsbInTaker {
     void* ctx;
 };
 void usb_bus_take_in(unsigned ep, const UsbInTaker* taker);
+// A host end whose host controller keeps out-transfers queued on endpoint ep: offer runs under
+// the models' lock whenever the device may take a packet there (a receive transfer armed, a
+// packet taken from the FIFO, the FIFO enabled), on the thread that made the room, and sends
+// what the host has queued with usb_bus_out until the device NAKs; dropped runs when the
+// endpoints reset (the transfer under way is lost). No host thread waits for a NAK to end.
+// nullptr: none.
+struct UsbOutFeeder {
+    void (*offer)(void* ctx);
+    void (*dropped)(void* ctx);
+    void* ctx;
+};
+void usb_bus_feed_out(unsigned ep, const UsbOutFeeder* feeder);
+// The host end queued more for endpoint ep: its feeder runs at once. Under the models' lock.
+void usb_bus_out_queued(unsigned ep);
 void usb_bus_reset();
 // The device's changes to its endpoints and lines, counted: a serial host end that was NAKed
 // waits for the next change after the count it read before the packet, instead of trying again

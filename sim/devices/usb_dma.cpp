@@ -62,6 +62,7 @@ void rx_port_read(unsigned n, uint8_t* out, unsigned count) {
             rx_offer(n);
         count_change(false); // a packet taken: the lines change only at the end (rx_end)
     }
+    if (c.active) out_room(c.ep);
 }
 
 int tx_channel(unsigned ep) {
@@ -155,6 +156,7 @@ void rxdma_control(unsigned n, uint16_t v) {
         c.bytes = c.frame = 0;
         g.out[c.ep].enabled = true;
         rx_offer(n);
+        out_room(c.ep);
     }
     update_lines();
     count_change(false);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 
@@ -32,28 +33,47 @@ struct EthEnd {
 } g;
 std::mutex g_lock;
 
-// One packet to the handset, tried again at the device's next change while it NAKs (between
-// two receive transfers of its driver).
-bool send_packet(const uint8_t* data, unsigned n) {
-    for (;;) {
-        uint64_t seen = usb_bus_changes();
-        UsbResult r = usb_bus_out(kOut, data, n);
-        if (r == UsbResult::Ack) return true;
-        if (r != UsbResult::Nak) return false;
-        usb_bus_wait_change(seen, 10000);
+// The host's frames to the handset, queued as a host controller queues its out-transfers: each
+// goes in 64-byte packets (a zero-length one after a frame of whole packets) whenever the
+// handset can take one, on the thread that made the room: the handset's own, when its driver
+// arms a receive transfer. A handset that takes none holds the queue full, and the frames wait
+// in the descriptor (a TAP device drops what its own queue cannot hold). Touched only under the
+// models' lock.
+constexpr unsigned kQueued = 32;
+struct OutQueue {
+    uint8_t data[kQueued][kMaxFrame];
+    unsigned len[kQueued];
+    unsigned head = 0, count = 0;
+    unsigned at = 0; // bytes of the head frame sent
+} g_out;
+
+void out_pop(bool sent) {
+    g_out.head = (g_out.head + 1) % kQueued;
+    g_out.count--;
+    g_out.at = 0;
+    if (!sent) return;
+    std::lock_guard<std::mutex> lk(g_lock);
+    g.state.frames_out++;
+}
+
+void out_offer(void*) {
+    while (g_out.count) {
+        const uint8_t* f = g_out.data[g_out.head];
+        unsigned n = g_out.len[g_out.head], k = n - g_out.at < 64 ? n - g_out.at : 64;
+        UsbResult r = usb_bus_out(kOut, f + g_out.at, k);
+        if (r == UsbResult::Nak) return;
+        if (r != UsbResult::Ack) { // the transfer failed: the frame is gone
+            out_pop(false);
+            continue;
+        }
+        g_out.at += k;
+        if (k < 64) out_pop(true); // a short or zero-length packet ended it
     }
 }
 
-void to_handset(const uint8_t* f, unsigned n) {
-    unsigned at = 0;
-    while (at < n) {
-        unsigned k = n - at < 64 ? n - at : 64;
-        if (!send_packet(f + at, k)) return;
-        at += k;
-    }
-    if (n % 64 == 0) send_packet(nullptr, 0);
-    std::lock_guard<std::mutex> lk(g_lock);
-    g.state.frames_out++;
+// A reset loses the frame under way; one the handset has none of yet goes after it.
+void out_dropped(void*) {
+    if (g_out.count && g_out.at) out_pop(false);
 }
 
 // The handset's packets, taken by the host controller as the handset readies them (on the
@@ -97,16 +117,31 @@ void no_partial(void*) {}
 
 const UsbInTaker kFrames = {frame_packet, frame_dropped, nullptr};
 const UsbInTaker kNotifications = {notification, no_partial, nullptr};
+const UsbOutFeeder kQueue = {out_offer, out_dropped, nullptr};
 
-// The host's frames go to the handset on a thread of their own, as soon as the descriptor has
-// them.
+// The host's frames go to the queue on a thread of their own, as soon as the descriptor has
+// them and the queue has room.
 void host_to_handset(void*) {
     uint8_t buf[2048];
     for (;;) {
+        models_lock();
+        bool full = g_out.count == kQueued;
+        models_unlock();
+        if (full) {
+            usleep(200);
+            continue;
+        }
         pollfd p = {g.fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) continue;
         ssize_t n = read(g.fd, buf, sizeof buf);
-        if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
+        if (n <= 0 || n > ssize_t(kMaxFrame)) continue;
+        models_lock();
+        unsigned slot = (g_out.head + g_out.count) % kQueued;
+        memcpy(g_out.data[slot], buf, size_t(n));
+        g_out.len[slot] = unsigned(n);
+        g_out.count++;
+        usb_bus_out_queued(kOut);
+        models_unlock();
     }
 }
 
@@ -166,6 +201,7 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
     lk.unlock();
     usb_bus_take_in(kIn, &kFrames);
     usb_bus_take_in(kNotify, &kNotifications);
+    usb_bus_feed_out(kOut, &kQueue);
     return true;
 }
 
