@@ -178,6 +178,14 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
         *error = "tap:NAME or fd:N";
     }
     if (fd < 0) return false;
+    // The handset's frames are written on the thread that finished them, under the models'
+    // lock: a host that reads none must not stop the handset, so a frame it has no room for is
+    // dropped, as by a network card whose host ring is full.
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        *error = std::string("O_NONBLOCK: ") + strerror(errno);
+        if (where.rfind("tap:", 0) == 0) close(fd);
+        return false;
+    }
     int r = usb_host_configure();
     std::vector<uint8_t> none;
     if (!r) r = usb_host_control(0x01, 11, 1, 1, 0, &none);

@@ -480,3 +480,46 @@ TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+
+// A host that reads none of the handset's frames does not stop the handset: the frames its
+// descriptor has no room for are dropped, those it kept arrive whole and in order, and once it
+// reads again the next frame arrives.
+TEST(UsbEthernet, AHostThatReadsNothingDoesNotStopTheHandset) {
+    g_dma = true;
+    RunResult r = run_kernel(
+        [] {
+            boot_usb();
+            sim::start_device_thread(pair_host, nullptr, "usb host");
+            wait_kernel(1);
+            wait_until([] { return usb_eth.ifc.up != 0; });
+            wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+            constexpr unsigned kFrames = 1000; // 1.5 MB, more than a socket's buffer holds
+            for (unsigned i = 0; i < kFrames; i++) {
+                Bytes f = frame(1514, 0x88B5, u8(i));
+                f[14] = u8(i), f[15] = u8(i >> 8);
+                for (int tries = 0; send_frame(f) != 1514; tries++) {
+                    if (tries > 3000) fail("frame %u not taken", i);
+                    sleep_ticks(TICKS_PER_MS); // the driver's queue is full
+                }
+            }
+            wait_until([] { return usb_txq[1].head == nullptr; });
+            unsigned kept = 0, last = 0;
+            for (Bytes got = arrived(); !got.empty(); got = arrived(), kept++) {
+                unsigned i = got.size() > 15 ? got[14] | got[15] << 8 : 0;
+                Bytes f = frame(1514, 0x88B5, u8(i));
+                f[14] = u8(i), f[15] = u8(i >> 8);
+                if (got != f || (kept && i <= last)) fail("frame %u of %zu bytes after %u", i, got.size(), last);
+                last = i;
+            }
+            if (kept == 0 || kept >= kFrames) fail("%u of %u frames kept", kept, kFrames);
+            Bytes next = frame(200, 0x88B5, 99);
+            KCHECK(send_frame(next) == 200);
+            Bytes got;
+            for (int i = 0; i < 3000 && (got = arrived()).empty(); i++)
+                sleep_ticks(TICKS_PER_MS);
+            if (got != next) fail("after reading again the host had %zu bytes", got.size());
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
