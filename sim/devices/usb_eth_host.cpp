@@ -11,6 +11,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -76,9 +78,49 @@ void out_dropped(void*) {
     if (g_out.count && g_out.at) out_pop(false);
 }
 
+// The handset's finished frames on their way to the descriptor: a ring that the taker fills
+// (one at a time, under the models' lock) and a writer thread of its own empties, so that the
+// host's handling of a frame (a TAP device's runs the host's network stack on the writing
+// thread) is not the handset's time. A frame the ring has no room for is dropped, as by a
+// network card whose host ring is full.
+constexpr unsigned kRing = 64;
+struct ToHost {
+    uint8_t data[kRing][kMaxFrame];
+    unsigned len[kRing];
+    std::atomic<uint32_t> head{0}, tail{0}; // frames written, frames put
+    std::atomic<bool> sleeping{false};
+} g_ring;
+
+void ring_put(const uint8_t* f, unsigned n) {
+    uint32_t t = g_ring.tail.load(std::memory_order_relaxed);
+    if (t - g_ring.head.load() == kRing) return;
+    memcpy(g_ring.data[t % kRing], f, n);
+    g_ring.len[t % kRing] = n;
+    g_ring.tail.store(t + 1);
+    if (g_ring.sleeping.load()) g_ring.tail.notify_one();
+}
+
+// Writes the ring's frames; with none, looks for a while before it sleeps (the handset's next
+// frame is usually microseconds away).
+void ring_writer(void*) {
+    for (uint32_t h = 0;; h++) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        for (unsigned i = 1; g_ring.tail.load() == h; i++) {
+            __builtin_ia32_pause();
+            if (i % 64 || std::chrono::steady_clock::now() < until) continue;
+            g_ring.sleeping.store(true);
+            if (g_ring.tail.load() == h) g_ring.tail.wait(h);
+            g_ring.sleeping.store(false);
+        }
+        if (write(g.fd, g_ring.data[h % kRing], g_ring.len[h % kRing]) < 0) {
+        }
+        g_ring.head.store(h + 1);
+    }
+}
+
 // The handset's packets, taken by the host controller as the handset readies them (on the
 // thread that readied them, under the models' lock: frame is touched only there). A short
-// packet ends the frame, which goes to the descriptor at once; a frame longer than any the
+// packet ends the frame, which goes to the ring at once; a frame longer than any the
 // function sends is dropped, as is what the host had of one when a packet is lost or the
 // endpoints reset.
 struct InFrame {
@@ -92,8 +134,7 @@ void frame_packet(void*, const uint8_t* d, unsigned n) {
     if (!g_in.overlong) memcpy(g_in.data + g_in.len, d, n), g_in.len += n;
     if (n == 64) return;
     bool whole = !g_in.overlong && g_in.len;
-    if (whole && write(g.fd, g_in.data, g_in.len) < 0) {
-    }
+    if (whole) ring_put(g_in.data, g_in.len);
     g_in.len = 0;
     g_in.overlong = false;
     std::lock_guard<std::mutex> lk(g_lock);
@@ -178,14 +219,6 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
         *error = "tap:NAME or fd:N";
     }
     if (fd < 0) return false;
-    // The handset's frames are written on the thread that finished them, under the models'
-    // lock: a host that reads none must not stop the handset, so a frame it has no room for is
-    // dropped, as by a network card whose host ring is full.
-    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
-        *error = std::string("O_NONBLOCK: ") + strerror(errno);
-        if (where.rfind("tap:", 0) == 0) close(fd);
-        return false;
-    }
     int r = usb_host_configure();
     std::vector<uint8_t> none;
     if (!r) r = usb_host_control(0x01, 11, 1, 1, 0, &none);
@@ -206,6 +239,7 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
     g.fd = fd;
     g.running = true;
     start_device_thread(host_to_handset, nullptr, "usb eth end out");
+    start_device_thread(ring_writer, nullptr, "usb eth end in");
     lk.unlock();
     usb_bus_take_in(kIn, &kFrames);
     usb_bus_take_in(kNotify, &kNotifications);

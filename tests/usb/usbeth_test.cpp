@@ -440,9 +440,10 @@ Bytes arrived() {
 } // namespace
 
 // The host controller keeps a transfer queued on the Ethernet in-endpoint, so the handset's DMA
-// hands a frame over in one go: each frame is on the host's descriptor by the time the driver's
-// send returns, with no host thread in between; the zero-length packet after a frame of whole
-// packets, a minimal frame and frames back to back included; a lost packet drops only its frame.
+// hands a frame over in one go: each frame is the host end's by the time the driver's send
+// returns, with no host thread in between, and reaches the descriptor whole; the zero-length
+// packet after a frame of whole packets, a minimal frame and frames back to back included; a
+// lost packet drops only its frame.
 TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
     g_dma = true;
     RunResult r = run_kernel(
@@ -457,9 +458,12 @@ TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
                 Bytes f = frame(sizes[i], 0x88B5, u8(i));
                 unsigned before = sim::usb_eth_host_state().frames_in;
                 KCHECK(send_frame(f) == sizes[i]);
-                Bytes got = arrived();
+                if (sim::usb_eth_host_state().frames_in != before + 1)
+                    fail("frame %u of %u bytes: not the host's when the send returned", i, sizes[i]);
+                Bytes got;
+                for (int t = 0; t < 3000 && (got = arrived()).empty(); t++)
+                    sleep_ticks(TICKS_PER_MS);
                 if (got != f) fail("frame %u of %u bytes: the host had %zu", i, sizes[i], got.size());
-                if (sim::usb_eth_host_state().frames_in != before + 1) fail("frame %u not counted", i);
             }
             // A packet damaged on the bus ends its transfer: that frame never reaches the host,
             // the next one arrives whole and alone.
@@ -481,8 +485,8 @@ TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
-// A host that reads none of the handset's frames does not stop the handset: the frames its
-// descriptor has no room for are dropped, those it kept arrive whole and in order, and once it
+// A host that reads none of the handset's frames does not stop the handset: the frames the host
+// end has no room for are dropped, those it kept arrive whole and in order, and once the host
 // reads again the next frame arrives.
 TEST(UsbEthernet, AHostThatReadsNothingDoesNotStopTheHandset) {
     g_dma = true;
