@@ -442,8 +442,8 @@ Bytes arrived() {
 // The host controller keeps a transfer queued on the Ethernet in-endpoint, so the handset's DMA
 // hands a frame over in one go: each frame is the host end's by the time the driver's send
 // returns, with no host thread in between, and reaches the descriptor whole; the zero-length
-// packet after a frame of whole packets, a minimal frame and frames back to back included; a
-// lost packet drops only its frame.
+// packet after a frame of whole packets, a minimal frame and frames back to back included; the
+// host's frames reach the stack whole; a lost packet drops only its frame.
 TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
     g_dma = true;
     RunResult r = run_kernel(
@@ -464,6 +464,21 @@ TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
                 for (int t = 0; t < 3000 && (got = arrived()).empty(); t++)
                     sleep_ticks(TICKS_PER_MS);
                 if (got != f) fail("frame %u of %u bytes: the host had %zu", i, sizes[i], got.size());
+            }
+            // The other way, queued by the host end and handed to each receive transfer the
+            // driver arms: a frame of whole packets (its zero-length packet), a full one and a
+            // minimal one, whole and in order.
+            const unsigned back[] = {128, 1514, 60};
+            for (unsigned i = 0; i < 3; i++) {
+                Bytes f = frame(back[i], 0x88B5, u8(40 + i));
+                memcpy(f.data(), usb_eth.ifc.own_hw, 6);
+                KCHECK(write(g_host_fd, f.data(), f.size()) == ssize_t(f.size()));
+            }
+            for (unsigned i = 0; i < 3; i++) {
+                Bytes f = frame(back[i], 0x88B5, u8(40 + i));
+                memcpy(f.data(), usb_eth.ifc.own_hw, 6);
+                u32 type = 0;
+                if (taken(&type) != f) fail("the host's frame %u of %u bytes", i, back[i]);
             }
             // A packet damaged on the bus ends its transfer: that frame never reaches the host,
             // the next one arrives whole and alone.
