@@ -522,13 +522,24 @@ TEST(UsbEthernet, AHostThatReadsNothingDoesNotStopTheHandset) {
                 }
             }
             wait_until([] { return usb_txq[1].head == nullptr; });
+            // Read until nothing more comes for 50 ms (the host end writes what it held as the
+            // descriptor makes room).
             unsigned kept = 0, last = 0;
-            for (Bytes got = arrived(); !got.empty(); got = arrived(), kept++) {
+            for (int quiet = 0; quiet < 50;) {
+                Bytes got = arrived();
+                if (got.empty()) {
+                    sleep_ticks(TICKS_PER_MS);
+                    quiet++;
+                    continue;
+                }
+                quiet = 0;
                 unsigned i = got.size() > 15 ? got[14] | got[15] << 8 : 0;
                 Bytes f = frame(1514, 0x88B5, u8(i));
                 f[14] = u8(i), f[15] = u8(i >> 8);
-                if (got != f || (kept && i <= last)) fail("frame %u of %zu bytes after %u", i, got.size(), last);
+                if (got != f || (kept && i <= last))
+                    fail("frame %u of %zu bytes after %u", i, got.size(), last);
                 last = i;
+                kept++;
             }
             if (kept == 0 || kept >= kFrames) fail("%u of %u frames kept", kept, kFrames);
             Bytes next = frame(200, 0x88B5, 99);
