@@ -459,11 +459,13 @@ TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
                 unsigned before = sim::usb_eth_host_state().frames_in;
                 KCHECK(send_frame(f) == sizes[i]);
                 if (sim::usb_eth_host_state().frames_in != before + 1)
-                    fail("frame %u of %u bytes: not the host's when the send returned", i, sizes[i]);
+                    fail("frame %u of %u bytes: not the host's when the send returned", i,
+                         sizes[i]);
                 Bytes got;
                 for (int t = 0; t < 3000 && (got = arrived()).empty(); t++)
                     sleep_ticks(TICKS_PER_MS);
-                if (got != f) fail("frame %u of %u bytes: the host had %zu", i, sizes[i], got.size());
+                if (got != f)
+                    fail("frame %u of %u bytes: the host had %zu", i, sizes[i], got.size());
             }
             // The other way, queued by the host end and handed to each receive transfer the
             // driver arms: a frame of whole packets (its zero-length packet), a full one and a
