@@ -100,6 +100,12 @@ using namespace usbc;
 
 namespace {
 
+// The in-endpoints whose packets a host end takes as they are readied (usb_bus_take_in).
+const UsbInTaker* g_takers[16];
+bool g_taking[16]; // a taker's loop runs: a packet readied inside it is taken by that loop
+const UsbOutFeeder* g_feeders[16];
+bool g_feeding[16]; // a feeder runs: room made while it sends is used by that run
+
 void reset_endpoints() {
     for (unsigned i = 0; i < 16; i++) {
         g.out[i] = OutEp{};
@@ -107,6 +113,10 @@ void reset_endpoints() {
     }
     g.setup_pending = g.hw_active = g.ep0_stalled = false;
     rxdma_drop();
+    for (const UsbInTaker* t : g_takers)
+        if (t) t->dropped(t->ctx);
+    for (const UsbOutFeeder* f : g_feeders)
+        if (f) f->dropped(f->ctx);
 }
 
 uint16_t stat_flags() {
@@ -163,6 +173,10 @@ void command(uint16_t v) {
         if (v & USB_CTRL_SET_HALT) e.halted = true;
         if (v & (USB_CTRL_CLR_EP | USB_CTRL_RESET_EP)) e.len = 0, e.ready = false;
         if (v & USB_CTRL_FIFO_EN) e.ready = true;
+        if (e.ready && in_readied(ep)) {
+            update_lines();
+            return;
+        }
     } else {
         OutEp& e = g.out[ep];
         if (v & USB_CTRL_CLR_HALT) e.halted = false;
@@ -177,6 +191,7 @@ void command(uint16_t v) {
             else if (e.full && e.len[0] == 0)
                 pop_out(e); // a zero-length packet, nothing to read
             e.enabled = true;
+            out_room(ep);
         }
     }
     update_lines();
@@ -407,37 +422,8 @@ bool hardware_request(const uint8_t* s) {
     return false;
 }
 
-} // namespace
-
-void usb_model_init() {
-    g = Controller{};
-    g.port_power = true;
-    map_device(kUsbBase, 0x100, &kOps, nullptr, "USB function controller");
-    usb_host_init();
-}
-
-UsbResult usb_bus_setup(const uint8_t setup[8]) {
-    std::lock_guard<std::recursive_mutex> lk(models_mutex());
-    if (!on_bus()) return UsbResult::NoDevice;
-    g.ep0_stalled = false;
-    g.in[0].len = 0, g.in[0].ready = false;
-    g.out[0].full = 0, g.out[0].read = 0;
-    g.out[0].enabled = false; // the firmware enables the data or status stage it expects
-    if (hardware_request(setup)) {
-        g.hw_active = true;
-        return UsbResult::Ack;
-    }
-    g.hw_active = false;
-    memcpy(g.setup, setup, 8);
-    g.setup_read = 0;
-    g.setup_pending = true;
-    g.irq_src |= USB_IRQ_SETUP;
-    update_lines();
-    return UsbResult::Ack;
-}
-
-UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len) {
-    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+// One packet of in-endpoint ep to the host. Under the models' lock.
+UsbResult in_packet(unsigned ep, uint8_t* buf, unsigned* len) {
     *len = 0;
     if (!on_bus() || ep > 15) return UsbResult::NoDevice;
     if (ep == 0 && g.hw_active) {
@@ -472,6 +458,89 @@ UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len) {
         e.events++;
     update_lines();
     return lost ? UsbResult::Timeout : UsbResult::Ack;
+}
+
+} // namespace
+
+void usb_model_init() {
+    g = Controller{};
+    g.port_power = true;
+    map_device(kUsbBase, 0x100, &kOps, nullptr, "USB function controller");
+    usb_host_init();
+}
+
+UsbResult usb_bus_setup(const uint8_t setup[8]) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (!on_bus()) return UsbResult::NoDevice;
+    g.ep0_stalled = false;
+    g.in[0].len = 0, g.in[0].ready = false;
+    g.out[0].full = 0, g.out[0].read = 0;
+    g.out[0].enabled = false; // the firmware enables the data or status stage it expects
+    if (hardware_request(setup)) {
+        g.hw_active = true;
+        return UsbResult::Ack;
+    }
+    g.hw_active = false;
+    memcpy(g.setup, setup, 8);
+    g.setup_read = 0;
+    g.setup_pending = true;
+    g.irq_src |= USB_IRQ_SETUP;
+    update_lines();
+    return UsbResult::Ack;
+}
+
+UsbResult usb_bus_in(unsigned ep, uint8_t* buf, unsigned* len) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    return in_packet(ep, buf, len);
+}
+
+// The taker's loop: each packet ready on ep taken, including those readied while it takes (the
+// next packet of a DMA transfer, the zero-length packet ending it), until the endpoint has none.
+bool usbc::in_readied(unsigned ep) {
+    const UsbInTaker* t = ep < 16 ? g_takers[ep] : nullptr;
+    if (!t || !ep) return false;
+    if (g_taking[ep]) return true;
+    g_taking[ep] = true;
+    while (g.in[ep].ready) {
+        uint8_t buf[64];
+        unsigned len = 0;
+        UsbResult r = in_packet(ep, buf, &len);
+        if (r == UsbResult::Ack)
+            t->packet(t->ctx, buf, len);
+        else if (r == UsbResult::Timeout)
+            t->dropped(t->ctx);
+        else
+            break; // off the bus, halted or not configured: left for the host to ask again
+    }
+    g_taking[ep] = false;
+    return !g.in[ep].ready;
+}
+
+void usbc::out_room(unsigned ep) {
+    const UsbOutFeeder* f = ep && ep < 16 ? g_feeders[ep] : nullptr;
+    if (!f || g_feeding[ep]) return;
+    g_feeding[ep] = true;
+    f->offer(f->ctx);
+    g_feeding[ep] = false;
+}
+
+void usb_bus_feed_out(unsigned ep, const UsbOutFeeder* feeder) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (ep == 0 || ep > 15) return;
+    g_feeders[ep] = feeder;
+    out_room(ep);
+}
+
+void usb_bus_out_queued(unsigned ep) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    out_room(ep);
+}
+
+void usb_bus_take_in(unsigned ep, const UsbInTaker* taker) {
+    std::lock_guard<std::recursive_mutex> lk(models_mutex());
+    if (ep == 0 || ep > 15) return;
+    g_takers[ep] = taker;
+    if (taker && g.in[ep].ready && in_readied(ep)) update_lines(); // readied before the taker came
 }
 
 void usb_bus_lose_next_in(unsigned ep) {

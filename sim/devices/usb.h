@@ -23,6 +23,31 @@ UsbResult usb_bus_out(unsigned ep, const uint8_t* data, unsigned len);
 // The next packet of in-endpoint ep reaches the host damaged: the host gives no handshake, and
 // that usb_bus_in answers Timeout with no data.
 void usb_bus_lose_next_in(unsigned ep);
+// A host end whose host controller keeps an in-transfer queued on endpoint ep: each packet the
+// device readies there is taken at once, on the thread that readied it (the processor's, while
+// the device's DMA fills the endpoint) and under the models' lock, and handed to packet; a
+// packet that reached the host damaged, or endpoints reset by the bus, call dropped (what the
+// host had of a transfer is gone). No host thread waits for these packets. nullptr: none.
+struct UsbInTaker {
+    void (*packet)(void* ctx, const uint8_t* data, unsigned len);
+    void (*dropped)(void* ctx);
+    void* ctx;
+};
+void usb_bus_take_in(unsigned ep, const UsbInTaker* taker);
+// A host end whose host controller keeps out-transfers queued on endpoint ep: offer runs under
+// the models' lock whenever the device may take a packet there (a receive transfer armed, a
+// packet taken from the FIFO, the FIFO enabled), on the thread that made the room, and sends
+// what the host has queued with usb_bus_out until the device NAKs; dropped runs when the
+// endpoints reset (the transfer under way is lost). No host thread waits for a NAK to end.
+// nullptr: none.
+struct UsbOutFeeder {
+    void (*offer)(void* ctx);
+    void (*dropped)(void* ctx);
+    void* ctx;
+};
+void usb_bus_feed_out(unsigned ep, const UsbOutFeeder* feeder);
+// The host end queued more for endpoint ep: its feeder runs at once. Under the models' lock.
+void usb_bus_out_queued(unsigned ep);
 void usb_bus_reset();
 // The device's changes to its endpoints and lines, counted: a serial host end that was NAKed
 // waits for the next change after the count it read before the packet, instead of trying again
@@ -81,7 +106,6 @@ struct UsbEthHostState {
     unsigned connected; // the last NETWORK_CONNECTION value
     uint32_t bit_rate;  // the last CONNECTION_SPEED_CHANGE downstream rate
     unsigned notifications, frames_in, frames_out;
-    unsigned waits_mid_frame; // waits for the handset that ran out with a frame half read
 };
 UsbEthHostState usb_eth_host_state();
 

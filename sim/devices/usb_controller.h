@@ -74,6 +74,11 @@ extern Controller g;
 void count_change(bool in_side = true);
 void update_lines();
 void pop_out(OutEp& e);
+// In-endpoint ep's packet is ready: taken at once by the endpoint's taker, if it has one (true
+// then: no host end waits for it, so it counts as no change).
+bool in_readied(unsigned ep);
+// Out-endpoint ep may take a packet: the endpoint's feeder, if it has one, sends what it holds.
+void out_room(unsigned ep);
 
 // usb_dma.cpp: the channel serving an endpoint (-1: none), a packet offered to a receive
 // channel, a transmit channel's FIFO free again or its transfer ended (noack: a packet without

@@ -62,6 +62,7 @@ void rx_port_read(unsigned n, uint8_t* out, unsigned count) {
             rx_offer(n);
         count_change(false); // a packet taken: the lines change only at the end (rx_end)
     }
+    if (c.active) out_room(c.ep);
 }
 
 int tx_channel(unsigned ep) {
@@ -91,6 +92,7 @@ void tx_next(unsigned n) {
         c.zlp_due = false;
         e.len = 0;
         e.ready = true;
+        in_readied(c.ep); // the callers count the change
     } else {
         tx_end(n, false);
     }
@@ -111,7 +113,7 @@ void tx_port_write(unsigned n, const uint8_t* in, unsigned count) {
         c.zlp_due = c.left == 0 && e.len == 64 && c.zlp;
         e.ready = true;
         dma_request(USB_DMA_TX_REQUEST + n, false);
-        count_change();
+        if (!in_readied(c.ep)) count_change();
     }
 }
 
@@ -154,6 +156,7 @@ void rxdma_control(unsigned n, uint16_t v) {
         c.bytes = c.frame = 0;
         g.out[c.ep].enabled = true;
         rx_offer(n);
+        out_room(c.ep);
     }
     update_lines();
     count_change(false);

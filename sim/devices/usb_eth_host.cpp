@@ -11,11 +11,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 
@@ -28,36 +31,122 @@ constexpr unsigned kOut = 2, kIn = 1, kNotify = 5, kMaxFrame = 1518;
 struct EthEnd {
     int fd = -1;
     bool running = false;
-    std::vector<uint8_t> frame; // from the handset, in progress
     UsbEthHostState state;
 } g;
 std::mutex g_lock;
 
-// One packet to the handset, tried again at the device's next change while it NAKs (between
-// two receive transfers of its driver).
-bool send_packet(const uint8_t* data, unsigned n) {
-    for (;;) {
-        uint64_t seen = usb_bus_changes();
-        UsbResult r = usb_bus_out(kOut, data, n);
-        if (r == UsbResult::Ack) return true;
-        if (r != UsbResult::Nak) return false;
-        usb_bus_wait_change(seen, 10000);
-    }
-}
+// The host's frames to the handset, queued as a host controller queues its out-transfers: each
+// goes in 64-byte packets (a zero-length one after a frame of whole packets) whenever the
+// handset can take one, on the thread that made the room: the handset's own, when its driver
+// arms a receive transfer. A handset that takes none holds the queue full, and the frames wait
+// in the descriptor (a TAP device drops what its own queue cannot hold). Touched only under the
+// models' lock.
+constexpr unsigned kQueued = 32;
+struct OutQueue {
+    uint8_t data[kQueued][kMaxFrame];
+    unsigned len[kQueued];
+    unsigned head = 0, count = 0;
+    unsigned at = 0; // bytes of the head frame sent
+} g_out;
 
-void to_handset(const uint8_t* f, unsigned n) {
-    unsigned at = 0;
-    while (at < n) {
-        unsigned k = n - at < 64 ? n - at : 64;
-        if (!send_packet(f + at, k)) return;
-        at += k;
-    }
-    if (n % 64 == 0) send_packet(nullptr, 0);
+void out_pop(bool sent) {
+    g_out.head = (g_out.head + 1) % kQueued;
+    g_out.count--;
+    g_out.at = 0;
+    if (!sent) return;
     std::lock_guard<std::mutex> lk(g_lock);
     g.state.frames_out++;
 }
 
-void notification(const uint8_t* d, unsigned n) {
+void out_offer(void*) {
+    while (g_out.count) {
+        const uint8_t* f = g_out.data[g_out.head];
+        unsigned n = g_out.len[g_out.head], k = n - g_out.at < 64 ? n - g_out.at : 64;
+        UsbResult r = usb_bus_out(kOut, f + g_out.at, k);
+        if (r == UsbResult::Nak) return;
+        if (r != UsbResult::Ack) { // the transfer failed: the frame is gone
+            out_pop(false);
+            continue;
+        }
+        g_out.at += k;
+        if (k < 64) out_pop(true); // a short or zero-length packet ended it
+    }
+}
+
+// A reset loses the frame under way; one the handset has none of yet goes after it.
+void out_dropped(void*) {
+    if (g_out.count && g_out.at) out_pop(false);
+}
+
+// The handset's finished frames on their way to the descriptor: a ring that the taker fills
+// (one at a time, under the models' lock) and a writer thread of its own empties, so that the
+// host's handling of a frame (a TAP device's runs the host's network stack on the writing
+// thread) is not the handset's time. A frame the ring has no room for is dropped, as by a
+// network card whose host ring is full.
+constexpr unsigned kRing = 64;
+struct ToHost {
+    uint8_t data[kRing][kMaxFrame];
+    unsigned len[kRing];
+    std::atomic<uint32_t> head{0}, tail{0}; // frames written, frames put
+    std::atomic<bool> sleeping{false};
+} g_ring;
+
+void ring_put(const uint8_t* f, unsigned n) {
+    uint32_t t = g_ring.tail.load(std::memory_order_relaxed);
+    if (t - g_ring.head.load() == kRing) return;
+    memcpy(g_ring.data[t % kRing], f, n);
+    g_ring.len[t % kRing] = n;
+    g_ring.tail.store(t + 1);
+    if (g_ring.sleeping.load()) g_ring.tail.notify_one();
+}
+
+// Writes the ring's frames; with none, looks for a while before it sleeps (the handset's next
+// frame is usually microseconds away).
+void ring_writer(void*) {
+    for (uint32_t h = 0;; h++) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        for (unsigned i = 1; g_ring.tail.load() == h; i++) {
+            __builtin_ia32_pause();
+            if (i % 64 || std::chrono::steady_clock::now() < until) continue;
+            g_ring.sleeping.store(true);
+            if (g_ring.tail.load() == h) g_ring.tail.wait(h);
+            g_ring.sleeping.store(false);
+        }
+        if (write(g.fd, g_ring.data[h % kRing], g_ring.len[h % kRing]) < 0) {
+        }
+        g_ring.head.store(h + 1);
+    }
+}
+
+// The handset's packets, taken by the host controller as the handset readies them (on the
+// thread that readied them, under the models' lock: frame is touched only there). A short
+// packet ends the frame, which goes to the ring at once; a frame longer than any the
+// function sends is dropped, as is what the host had of one when a packet is lost or the
+// endpoints reset.
+struct InFrame {
+    uint8_t data[kMaxFrame + 64];
+    unsigned len = 0;
+    bool overlong = false;
+} g_in;
+
+void frame_packet(void*, const uint8_t* d, unsigned n) {
+    if (g_in.len + n > kMaxFrame) g_in.overlong = true;
+    if (!g_in.overlong) memcpy(g_in.data + g_in.len, d, n), g_in.len += n;
+    if (n == 64) return;
+    bool whole = !g_in.overlong && g_in.len;
+    if (whole) ring_put(g_in.data, g_in.len);
+    g_in.len = 0;
+    g_in.overlong = false;
+    std::lock_guard<std::mutex> lk(g_lock);
+    if (whole) g.state.frames_in++;
+}
+
+void frame_dropped(void*) {
+    g_in.len = 0;
+    g_in.overlong = false;
+}
+
+void notification(void*, const uint8_t* d, unsigned n) {
     std::lock_guard<std::mutex> lk(g_lock);
     if (n >= 8 && d[0] == 0xA1 && d[1] == 0x00) g.state.connected = d[2];
     if (n >= 16 && d[0] == 0xA1 && d[1] == 0x2A)
@@ -65,50 +154,35 @@ void notification(const uint8_t* d, unsigned n) {
     g.state.notifications++;
 }
 
-// The two directions run on threads of their own, so that neither waits on the other's side: the
-// host's frames go to the handset as soon as the descriptor has them, and the handset's packets
-// are fetched as soon as it has put them in the endpoint (a wait for the handset ends at its next
-// change to the endpoints, not at a time-out).
+void no_partial(void*) {}
+
+const UsbInTaker kFrames = {frame_packet, frame_dropped, nullptr};
+const UsbInTaker kNotifications = {notification, no_partial, nullptr};
+const UsbOutFeeder kQueue = {out_offer, out_dropped, nullptr};
+
+// The host's frames go to the queue on a thread of their own, as soon as the descriptor has
+// them and the queue has room.
 void host_to_handset(void*) {
     uint8_t buf[2048];
     for (;;) {
+        models_lock();
+        bool full = g_out.count == kQueued;
+        models_unlock();
+        if (full) {
+            usleep(200);
+            continue;
+        }
         pollfd p = {g.fd, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0 || !(p.revents & POLLIN)) continue;
         ssize_t n = read(g.fd, buf, sizeof buf);
-        if (n > 0 && n <= ssize_t(kMaxFrame)) to_handset(buf, unsigned(n));
-    }
-}
-
-void handset_to_host(void*) {
-    uint8_t buf[64];
-    for (;;) {
-        uint64_t seen = usb_bus_changes();
-        unsigned len = 0;
-        UsbResult r = usb_bus_in(kIn, buf, &len);
-        if (r == UsbResult::NoDevice) {
-            g.frame.clear();
-            usleep(10000);
-            continue;
-        }
-        if (r == UsbResult::Ack) {
-            g.frame.insert(g.frame.end(), buf, buf + len);
-            if (len < 64) { // a short packet ends the frame
-                if (!g.frame.empty() && write(g.fd, g.frame.data(), g.frame.size()) < 0) {
-                }
-                std::lock_guard<std::mutex> lk(g_lock);
-                if (!g.frame.empty()) g.state.frames_in++;
-                g.frame.clear();
-            }
-            continue;
-        }
-        if (usb_bus_in(kNotify, buf, &len) == UsbResult::Ack) {
-            notification(buf, len);
-            continue;
-        }
-        if (!usb_bus_wait_change(seen, 10000) && !g.frame.empty()) {
-            std::lock_guard<std::mutex> lk(g_lock);
-            g.state.waits_mid_frame++;
-        }
+        if (n <= 0 || n > ssize_t(kMaxFrame)) continue;
+        models_lock();
+        unsigned slot = (g_out.head + g_out.count) % kQueued;
+        memcpy(g_out.data[slot], buf, size_t(n));
+        g_out.len[slot] = unsigned(n);
+        g_out.count++;
+        usb_bus_out_queued(kOut);
+        models_unlock();
     }
 }
 
@@ -156,7 +230,7 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
         if (own) close(fd);
         return false;
     }
-    std::lock_guard<std::mutex> lk(g_lock);
+    std::unique_lock<std::mutex> lk(g_lock);
     if (g.running) {
         *error = "running already";
         if (own) close(fd);
@@ -165,7 +239,11 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
     g.fd = fd;
     g.running = true;
     start_device_thread(host_to_handset, nullptr, "usb eth end out");
-    start_device_thread(handset_to_host, nullptr, "usb eth end in");
+    start_device_thread(ring_writer, nullptr, "usb eth end in");
+    lk.unlock();
+    usb_bus_take_in(kIn, &kFrames);
+    usb_bus_take_in(kNotify, &kNotifications);
+    usb_bus_feed_out(kOut, &kQueue);
     return true;
 }
 

@@ -392,8 +392,7 @@ TEST(UsbEthernet, BridgedToAHostInterface) {
                 seen = true;
             }
             KCHECK(seen);
-            // A full-sized frame: 24 packets, each fetched by the host as soon as the handset
-            // has put it in the endpoint: no wait of the host's for the next one runs out.
+            // A full-sized frame: 24 packets, counted by the host end once.
             Bytes f(1514, 0);
             memset(f.data(), 0xFF, 6);
             memcpy(f.data() + 6, usb_eth.ifc.own_hw, 6);
@@ -401,16 +400,156 @@ TEST(UsbEthernet, BridgedToAHostInterface) {
             for (size_t i = 14; i < f.size(); i++)
                 f[i] = u8(i * 7 + 3);
             memcpy(f.data() + 14, "from the handset", 16);
-            unsigned waits_before = sim::usb_eth_host_state().waits_mid_frame;
+            unsigned frames_before = sim::usb_eth_host_state().frames_in;
             KCHECK(send_frame(f) == 1514);
             g_step = 4;
             wait_kernel(5);
             if (g_from_handset != f) fail("the host got %zu bytes", g_from_handset.size());
-            unsigned waits = sim::usb_eth_host_state().waits_mid_frame - waits_before;
-            if (waits != 0) fail("the host end waited out %u times within the frame", waits);
+            unsigned frames = sim::usb_eth_host_state().frames_in - frames_before;
+            if (frames != 1) fail("the host end counted %u frames", frames);
             // The host end reads the two notifications on its own thread.
             wait_until([] { return sim::usb_eth_host_state().connected == 1; });
             wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+namespace {
+
+// The host end's socket pair, as the host sees it: the handset's frames arrive on g_pair[1].
+int g_host_fd = -1;
+
+void pair_host(void*) {
+    int pair[2];
+    HCHECK(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0);
+    g_host_fd = pair[1];
+    std::string error;
+    HCHECK(sim::usb_eth_host_start("fd:" + std::to_string(pair[0]), &error));
+    g_step = 1;
+}
+
+// What the host already has on its descriptor, without waiting.
+Bytes arrived() {
+    u8 b[2048];
+    ssize_t n = recv(g_host_fd, b, sizeof b, MSG_DONTWAIT);
+    return n > 0 ? Bytes(b, b + n) : Bytes();
+}
+
+} // namespace
+
+// The host controller keeps a transfer queued on the Ethernet in-endpoint, so the handset's DMA
+// hands a frame over in one go: each frame is the host end's by the time the driver's send
+// returns, with no host thread in between, and reaches the descriptor whole; the zero-length
+// packet after a frame of whole packets, a minimal frame and frames back to back included; the
+// host's frames reach the stack whole; a lost packet drops only its frame.
+TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
+    g_dma = true;
+    RunResult r = run_kernel(
+        [] {
+            boot_usb();
+            sim::start_device_thread(pair_host, nullptr, "usb host");
+            wait_kernel(1);
+            wait_until([] { return usb_eth.ifc.up != 0; });
+            wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+            const unsigned sizes[] = {1514, 1280, 60, 1514, 1514, 1000, 64};
+            for (unsigned i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
+                Bytes f = frame(sizes[i], 0x88B5, u8(i));
+                unsigned before = sim::usb_eth_host_state().frames_in;
+                KCHECK(send_frame(f) == sizes[i]);
+                if (sim::usb_eth_host_state().frames_in != before + 1)
+                    fail("frame %u of %u bytes: not the host's when the send returned", i,
+                         sizes[i]);
+                Bytes got;
+                for (int t = 0; t < 3000 && (got = arrived()).empty(); t++)
+                    sleep_ticks(TICKS_PER_MS);
+                if (got != f)
+                    fail("frame %u of %u bytes: the host had %zu", i, sizes[i], got.size());
+            }
+            // The other way, queued by the host end and handed to each receive transfer the
+            // driver arms: a frame of whole packets (its zero-length packet), a full one and a
+            // minimal one, whole and in order.
+            const unsigned back[] = {128, 1514, 60};
+            for (unsigned i = 0; i < 3; i++) {
+                Bytes f = frame(back[i], 0x88B5, u8(40 + i));
+                memcpy(f.data(), usb_eth.ifc.own_hw, 6);
+                KCHECK(write(g_host_fd, f.data(), f.size()) == ssize_t(f.size()));
+            }
+            for (unsigned i = 0; i < 3; i++) {
+                Bytes f = frame(back[i], 0x88B5, u8(40 + i));
+                memcpy(f.data(), usb_eth.ifc.own_hw, 6);
+                u32 type = 0;
+                if (taken(&type) != f) fail("the host's frame %u of %u bytes", i, back[i]);
+            }
+            // A packet damaged on the bus ends its transfer: that frame never reaches the host,
+            // the next one arrives whole and alone.
+            unsigned before = sim::usb_eth_host_state().frames_in;
+            sim::usb_bus_lose_next_in(1);
+            KCHECK(send_frame(frame(1514, 0x88B5, 20)) == 1514);
+            static Bytes next;
+            next = frame(300, 0x88B5, 21);
+            KCHECK(send_frame(next) == 300);
+            Bytes got;
+            for (int i = 0; i < 3000 && (got = arrived()).empty(); i++)
+                sleep_ticks(TICKS_PER_MS);
+            if (got != next) fail("after the lost packet the host had %zu bytes", got.size());
+            if (sim::usb_eth_host_state().frames_in != before + 1) fail("a lost frame counted");
+            if (!arrived().empty()) fail("more than the one frame arrived");
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// A host that reads none of the handset's frames does not stop the handset: the frames the host
+// end has no room for are dropped, those it kept arrive whole and in order, and once the host
+// reads again the next frame arrives.
+TEST(UsbEthernet, AHostThatReadsNothingDoesNotStopTheHandset) {
+    g_dma = true;
+    RunResult r = run_kernel(
+        [] {
+            boot_usb();
+            sim::start_device_thread(pair_host, nullptr, "usb host");
+            wait_kernel(1);
+            wait_until([] { return usb_eth.ifc.up != 0; });
+            wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+            constexpr unsigned kFrames = 1000; // 1.5 MB, more than a socket's buffer holds
+            for (unsigned i = 0; i < kFrames; i++) {
+                Bytes f = frame(1514, 0x88B5, u8(i));
+                f[14] = u8(i), f[15] = u8(i >> 8);
+                for (int tries = 0; send_frame(f) != 1514; tries++) {
+                    if (tries > 3000) fail("frame %u not taken", i);
+                    sleep_ticks(TICKS_PER_MS); // the driver's queue is full
+                }
+            }
+            wait_until([] { return usb_txq[1].head == nullptr; });
+            // Read until nothing more comes for 50 ms (the host end writes what it held as the
+            // descriptor makes room).
+            unsigned kept = 0, last = 0;
+            for (int quiet = 0; quiet < 50;) {
+                Bytes got = arrived();
+                if (got.empty()) {
+                    sleep_ticks(TICKS_PER_MS);
+                    quiet++;
+                    continue;
+                }
+                quiet = 0;
+                unsigned i = got.size() > 15 ? got[14] | got[15] << 8 : 0;
+                Bytes f = frame(1514, 0x88B5, u8(i));
+                f[14] = u8(i), f[15] = u8(i >> 8);
+                if (got != f || (kept && i <= last))
+                    fail("frame %u of %zu bytes after %u", i, got.size(), last);
+                last = i;
+                kept++;
+            }
+            if (kept == 0 || kept >= kFrames) fail("%u of %u frames kept", kept, kFrames);
+            Bytes next = frame(200, 0x88B5, 99);
+            KCHECK(send_frame(next) == 200);
+            Bytes got;
+            for (int i = 0; i < 3000 && (got = arrived()).empty(); i++)
+                sleep_ticks(TICKS_PER_MS);
+            if (got != next) fail("after reading again the host had %zu bytes", got.size());
             return 0;
         },
         wall());
