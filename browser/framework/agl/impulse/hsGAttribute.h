@@ -117,6 +117,12 @@ class hsGAttribute : public hsGRefObject {
     void SetStrokeStyleCode(uint32_t code);
     hsGFixed GetEffectiveStrokeWidth(const hsGMatrix* matrix) const;
 
+    // The cached blitter handed over with its reference (null when there is none or it is
+    // not a colour blitter: made with a shader or transfer mode); the attribute keeps none.
+    hsGBlitter* TakeColourBlitter();
+    // Gives the attribute a colour blitter (with its reference) for its cache, where it has
+    // none; GetBlitter uses it only when it suits the attribute then.
+    void AdoptBlitter(hsGBlitter* blitter);
     // A blitter with a reference for the caller (the attribute keeps one in its cache).
     hsGBlitter* GetBlitter(const hsGBitmap& device, int32_t maskType, const hsGMatrix* matrix,
                            const hsGIRect* bounds);
