@@ -76,7 +76,10 @@ class hsGRasterDevice : public hsGDevice {
                        hsGAttribute* attr) override;
 
   private:
+    // The pixel clip and the total matrix, each built again when stale.
     void Validate();
+    // The pixel clip only (what the clip tests need).
+    void ValidateClip();
     void FreePixels();
     void CloseLayer(hsGLayer* layer);
     void FreeLayer(hsGLayer* layer);
