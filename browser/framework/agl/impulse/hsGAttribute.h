@@ -12,6 +12,7 @@
 
 class hsGBlitter;
 class hsGGlyphCache;
+class hsGKeptStrike;
 class hsPath;
 class hsGTextContext;
 class hsGShader;
@@ -126,8 +127,9 @@ class hsGAttribute : public hsGRefObject {
     // A blitter with a reference for the caller (the attribute keeps one in its cache).
     hsGBlitter* GetBlitter(const hsGBitmap& device, int32_t maskType, const hsGMatrix* matrix,
                            const hsGIRect* bounds);
-    // A text context for this attribute's glyphs under the matrix, with a reference for the caller.
-    hsGTextContext* NewTextContext(const hsGMatrix& matrix);
+    // A text context for this attribute's glyphs under the matrix, with a reference for the caller;
+    // its strike taken from and kept in keep when given.
+    hsGTextContext* NewTextContext(const hsGMatrix& matrix, hsGKeptStrike* keep = nullptr);
     // The font drawn with: the font, else the toolkit's default font (also kept as the resolved
     // font).
     void* ResolveFont();

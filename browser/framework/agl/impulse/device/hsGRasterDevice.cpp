@@ -8,6 +8,7 @@
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGBlitter.h"
 #include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/agl/impulse/hsGGlyphCache.h"
 #include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
 #include "browser/framework/memory/nq_heap.h"
 
@@ -16,6 +17,7 @@ hsGRasterDevice::hsGRasterDevice() : hsGDevice(1) {
     fDraw.fBitmap = &fBitmap;
     fDraw.fMatrix = &fMatrix;
     fDraw.fClip = &fPixelClip;
+    fDraw.fKeptStrike = &fKeptStrike;
 }
 
 hsGRasterDevice::hsGRasterDevice(const hsGBitmap& bitmap) : hsGRasterDevice() {

@@ -6,6 +6,7 @@
 #include "browser/framework/agl/impulse/device/RawDraw.h"
 #include "browser/framework/agl/impulse/device/hsGDevice.h"
 #include "browser/framework/agl/impulse/hsGRegion.h"
+#include "browser/framework/agl/impulse/hsGGlyphCache.h"
 
 class hsGColorTable;
 
@@ -84,6 +85,7 @@ class hsGRasterDevice : public hsGDevice {
     void CloseLayer(hsGLayer* layer);
     void FreeLayer(hsGLayer* layer);
 
+    hsGKeptStrike fKeptStrike;
     RawDraw fDraw;
     int32_t fOriginX = 0, fOriginY = 0;
     hsGBitmap fBitmap;
