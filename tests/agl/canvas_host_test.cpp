@@ -272,26 +272,30 @@ TEST_F(NqCanvasTest, SoftShadowSpreadsTheGlyphs) {
 } // namespace
 
 // Texts drawn one after another on one canvas (which lends each text's colour blitter to the
-// next) give the pixels of each text drawn alone on a fresh canvas: opaque, translucent and
-// black colours, a glyph shadow, 565 and 32-bit targets, a change of target in between, and
-// rectangles drawn between the texts.
+// next and keeps its strike) give the pixels of each text drawn alone on a fresh canvas:
+// opaque, translucent and black colours, sizes and styles (other strikes), a glyph shadow,
+// 565 and 32-bit targets, a change of target in between, and rectangles between the texts.
 TEST_F(NqCanvasTest, TextsInARowDrawThePixelsOfEachTextDrawnAlone) {
     struct Case {
         const char* text;
         uint32_t colour;
         bool shadow;
         uint8_t config;
+        int32_t size;
+        uint8_t style;
     } const cases[] = {
-        {"50%", 0xFF000000, false, NqBitmap::k565Config},
-        {"51%", 0xFFFF0000, false, NqBitmap::k565Config},
-        {"Ab", 0x800000FF, false, NqBitmap::k565Config},
-        {"Ab", 0xFF00FF00, false, NqBitmap::k565Config},
-        {"Ab", 0xFF00FF00, true, NqBitmap::k565Config},
-        {"x y", 0xFF123456, false, NqBitmap::kARGB32Config},
-        {"x y", 0x40FFFFFF, false, NqBitmap::kARGB32Config},
-        {"x y", 0xFF000000, false, NqBitmap::k565Config},
-        {"100%", 0x20000000, false, NqBitmap::k565Config},
-        {"100%", 0xFFFFFF00, false, NqBitmap::k565Config},
+        {"50%", 0xFF000000, false, NqBitmap::k565Config, 12, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 12, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 10, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 10, NqPaint::kBold_FontStyle},
+        {"Ab", 0x800000FF, false, NqBitmap::k565Config, 12, 0},
+        {"Ab", 0xFF00FF00, false, NqBitmap::k565Config, 14, 0},
+        {"Ab", 0xFF00FF00, true, NqBitmap::k565Config, 14, 0},
+        {"x y", 0xFF123456, false, NqBitmap::kARGB32Config, 12, NqPaint::kItalic_FontStyle},
+        {"x y", 0x40FFFFFF, false, NqBitmap::kARGB32Config, 12, 0},
+        {"x y", 0xFF000000, false, NqBitmap::k565Config, 12, 0},
+        {"100%", 0x20000000, false, NqBitmap::k565Config, 9, 0},
+        {"100%", 0xFFFFFF00, false, NqBitmap::k565Config, 12, 0},
     };
     auto fill = [](NqBitmap* b, uint8_t config) {
         b->setConfig(config, 40, 24);
@@ -307,7 +311,8 @@ TEST_F(NqCanvasTest, TextsInARowDrawThePixelsOfEachTextDrawnAlone) {
         c->drawARGB(255, 200, 220, 240);
         NqPaint p;
         p.setColor(k.colour);
-        p.setTextSize(F(12));
+        p.setTextSize(F(k.size));
+        p.setFontStyle(k.style);
         if (k.shadow) p.setFlags(p.getFlags() | NqPaint::kShadow_Flag);
         c->drawText(k.text, int32_t(strlen(k.text)), F(3 + i % 3), F(16), p);
         c->drawRect(R(30, 2, 36, 8), 0xFF808080); // the canvas's own attribute in between
@@ -329,7 +334,7 @@ TEST_F(NqCanvasTest, TextsInARowDrawThePixelsOfEachTextDrawnAlone) {
         fill(&alone, k.config);
         NqCanvas fresh(&alone);
         draw(&fresh, k, i);
-        EXPECT_EQ(bytes(keptTarget), bytes(&alone)) << i << " " << k.text;
+        EXPECT_TRUE(bytes(keptTarget) == bytes(&alone)) << i << " " << k.text;
         i++;
     }
 }
