@@ -2,6 +2,7 @@
 // ellipsis, gradients, erasing, polylines and the pixel lock across an exception.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -269,3 +270,71 @@ TEST_F(NqCanvasTest, SoftShadowSpreadsTheGlyphs) {
 }
 
 } // namespace
+
+// Texts drawn one after another on one canvas (which lends each text's colour blitter to the
+// next and keeps its strike) give the pixels of each text drawn alone on a fresh canvas:
+// opaque, translucent and black colours, sizes and styles (other strikes), a glyph shadow,
+// 565 and 32-bit targets, a change of target in between, and rectangles between the texts.
+TEST_F(NqCanvasTest, TextsInARowDrawThePixelsOfEachTextDrawnAlone) {
+    struct Case {
+        const char* text;
+        uint32_t colour;
+        bool shadow;
+        uint8_t config;
+        int32_t size;
+        uint8_t style;
+    } const cases[] = {
+        {"50%", 0xFF000000, false, NqBitmap::k565Config, 12, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 12, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 10, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 10, NqPaint::kBold_FontStyle},
+        {"Ab", 0x800000FF, false, NqBitmap::k565Config, 12, 0},
+        {"Ab", 0xFF00FF00, false, NqBitmap::k565Config, 14, 0},
+        {"Ab", 0xFF00FF00, true, NqBitmap::k565Config, 14, 0},
+        {"x y", 0xFF123456, false, NqBitmap::kARGB32Config, 12, NqPaint::kItalic_FontStyle},
+        {"x y", 0x40FFFFFF, false, NqBitmap::kARGB32Config, 12, 0},
+        {"x y", 0xFF000000, false, NqBitmap::k565Config, 12, 0},
+        {"100%", 0x20000000, false, NqBitmap::k565Config, 9, 0},
+        {"100%", 0xFFFFFF00, false, NqBitmap::k565Config, 12, 0},
+    };
+    auto fill = [](NqBitmap* b, uint8_t config) {
+        b->setConfig(config, 40, 24);
+        ASSERT_TRUE(b->allocPixels(kNqMemSeverityFatal));
+    };
+    auto bytes = [](NqBitmap* b) {
+        auto* p = static_cast<const uint8_t*>(b->lockPixels());
+        std::vector<uint8_t> v(p, p + size_t(b->rowBytes()) * 24);
+        b->unlockPixels();
+        return v;
+    };
+    auto draw = [](NqCanvas* c, const Case& k, int i) {
+        c->drawARGB(255, 200, 220, 240);
+        NqPaint p;
+        p.setColor(k.colour);
+        p.setTextSize(F(k.size));
+        p.setFontStyle(k.style);
+        if (k.shadow) p.setFlags(p.getFlags() | NqPaint::kShadow_Flag);
+        c->drawText(k.text, int32_t(strlen(k.text)), F(3 + i % 3), F(16), p);
+        c->drawRect(R(30, 2, 36, 8), 0xFF808080); // the canvas's own attribute in between
+    };
+    NqBitmap b565, b32;
+    fill(&b565, NqBitmap::k565Config);
+    fill(&b32, NqBitmap::kARGB32Config);
+    NqCanvas kept(&b565);
+    uint8_t current = NqBitmap::k565Config;
+    int i = 0;
+    for (const Case& k : cases) {
+        if (k.config != current) {
+            kept.setBitmap(k.config == NqBitmap::k565Config ? &b565 : &b32);
+            current = k.config;
+        }
+        NqBitmap* keptTarget = k.config == NqBitmap::k565Config ? &b565 : &b32;
+        draw(&kept, k, i);
+        NqBitmap alone;
+        fill(&alone, k.config);
+        NqCanvas fresh(&alone);
+        draw(&fresh, k, i);
+        EXPECT_TRUE(bytes(keptTarget) == bytes(&alone)) << i << " " << k.text;
+        i++;
+    }
+}

@@ -11,6 +11,7 @@
 #include "browser/framework/graphics/NqPaint.h"
 
 class NqString;
+class hsGBlitter;
 
 // The graphics level's start hook (nothing to do) and its stop hook, which gives back what
 // drawing keeps between calls (the idle glyph strikes).
@@ -171,11 +172,14 @@ class NqCanvas {
     void drawShape(const Shape& shape, const NqPaint& paint);
     void drawOneText(const char* utf8, int32_t length, hsGFixed x, hsGFixed y, const NqPaint& paint,
                      const NqPaint& decorationPaint, uint32_t anchor);
+    friend class NqCanvasTextAttribute;
     void applyClip();
     void syncEngineBitmap();
 
     hsGRasterDevice* fDevice;
     hsGAttribute* fAttr;
+    // The colour blitter of the last text drawn, kept for the next text's attribute.
+    hsGBlitter* fTextBlitter = nullptr;
     NqBitmap fBitmap;
     hsGBitmap fEngineBitmap;
     bool fHasBitmap = false;

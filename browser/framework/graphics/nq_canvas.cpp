@@ -1,5 +1,6 @@
 // The canvas's target, state, matrix and clip calls, forwarded to its raster device.
 #include "browser/framework/agl/impulse/hsGAttribute.h"
+#include "browser/framework/agl/impulse/hsGBlitter.h"
 #include "browser/framework/agl/impulse/hsGGlyphCache.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqCanvas.h"
@@ -25,6 +26,7 @@ NqCanvas::NqCanvas(const RawDraw& rd) : NqCanvas() {
 }
 
 NqCanvas::~NqCanvas() {
+    if (fTextBlitter) fTextBlitter->Release();
     fAttr->Release();
     fDevice->Release();
 }

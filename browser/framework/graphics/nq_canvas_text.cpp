@@ -2,6 +2,7 @@
 // drawn after each layer's text, and text cut to a width with "...".
 #include <cstring>
 
+#include "browser/framework/agl/impulse/hsGBlitter.h"
 #include "browser/framework/agl/impulse/hsGMemAlloc.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqTextLineBreak.h"
@@ -25,29 +26,43 @@ class TempText : public NqStackCleanup {
     char* fBytes;
 };
 
-// The attribute of one layer's text, made from its paint on the stack (nothing keeps it past
-// the drawing), destroyed when the scope ends or an exception passes.
-class TextAttribute : public NqStackCleanup {
-  public:
-    explicit TextAttribute(const NqPaint& paint) : fAttr(0) { paint.toAttribute(&fAttr); }
-    hsGAttribute* get() { return &fAttr; }
-
-  private:
-    hsGAttribute fAttr;
-};
-
 hsGFixed row_centre(hsGFixed y) {
     return hsGFixed((uint32_t(y) & 0xFFFF0000u) | 0x8000u);
 }
 
 } // namespace
 
+// The attribute of one layer's text, made from its paint on the stack (nothing keeps it past
+// the drawing), destroyed when the scope ends or an exception passes. The canvas lends it the
+// colour blitter of the text before and takes it back after: texts in a row build none.
+class NqCanvasTextAttribute : public NqStackCleanup {
+  public:
+    NqCanvasTextAttribute(NqCanvas* canvas, const NqPaint& paint) : fCanvas(canvas), fAttr(0) {
+        paint.toAttribute(&fAttr);
+        fAttr.AdoptBlitter(canvas->fTextBlitter);
+        canvas->fTextBlitter = nullptr;
+    }
+    ~NqCanvasTextAttribute() override {
+        hsGBlitter* b = fAttr.TakeColourBlitter();
+        if (!b) return;
+        if (fCanvas->fTextBlitter)
+            b->Release();
+        else
+            fCanvas->fTextBlitter = b;
+    }
+    hsGAttribute* get() { return &fAttr; }
+
+  private:
+    NqCanvas* fCanvas;
+    hsGAttribute fAttr;
+};
+
 void NqCanvas::drawOneText(const char* utf8, int32_t length, hsGFixed x, hsGFixed y,
                            const NqPaint& paint, const NqPaint& decorationPaint, uint32_t anchor) {
     NqCanvasPixelLock lock(this);
     hsGRasterDevice* dev = lock.device();
     nq_canvas_for_each_layer(this, paint, [&](const NqPaint& p) {
-        TextAttribute attr(p);
+        NqCanvasTextAttribute attr(this, p);
         hsGAttribute* a = attr.get();
         hsGFixed lx = x, ly = y;
         uint32_t h = anchor & kHAnchorMask, v = anchor & kVAnchorMask;

@@ -167,9 +167,8 @@ void NqView::drawNormal(NqCanvas* canvas) {
     canvas->translate(fX, fY);
     NqRect box;
     box.set(0, 0, fWidth, fHeight);
-    canvas->clipRect(box);
-    if (NqViewClipPath* cp = clip_path_of(this, tagList())) canvas->clipPath(cp->path);
-    bool empty = canvas->isClipEmpty();
+    bool empty = !canvas->clipRect(box);
+    if (NqViewClipPath* cp = clip_path_of(this, tagList())) empty = !canvas->clipPath(cp->path);
     NqPoint t;
     if (getScrollOffset(&t)) canvas->translate(t.x, t.y);
     if (!empty) onDraw(canvas);

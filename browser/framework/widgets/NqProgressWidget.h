@@ -37,6 +37,9 @@ class NqProgressWidget : public NqWidget {
     void inflate(const NqRODom* dom, const NqRODomNode* node) override;
 
   private:
+    // The text of getText into out (room for kTextRoom bytes and a NUL), its length.
+    enum : int32_t { kTextRoom = 24 };
+    int32_t formatText(char out[kTextRoom]) const;
     void setFlag(uint8_t flag, bool on);
     void resizeIfAuto();
     void stopTicks();

@@ -6,6 +6,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/text/nq_string.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/widgets/nq_widget_skin.h"
@@ -103,21 +104,31 @@ void NqProgressWidget::setShowText(bool on) {
 }
 
 void NqProgressWidget::getText(NqString* out) const {
-    out->set("");
-    if (fMode != kDeterminate_Mode || !(fFlags & kShowText_Flag) || fRange <= 0) return;
+    char text[kTextRoom];
+    formatText(text);
+    out->set(text);
+}
+
+int32_t NqProgressWidget::formatText(char out[kTextRoom]) const {
+    out[0] = 0;
+    if (fMode != kDeterminate_Mode || !(fFlags & kShowText_Flag) || fRange <= 0) return 0;
+    char* end;
     if (fFlags & kPercent_Flag) {
         int32_t r = fRange, p = fProgress;
         while (r > 128) {
             r >>= 1;
             p >>= 1;
         }
-        out->appendInt(100 * p / r);
-        out->append("%");
+        end = NqStringFormatInt(100 * p / r, out);
+        *end++ = '%';
     } else {
-        out->appendInt(fProgress);
-        out->append("/");
-        out->appendInt(fRange);
+        // Two numbers of at most 11 characters and the slash.
+        end = NqStringFormatInt(fProgress, out);
+        *end++ = '/';
+        end = NqStringFormatInt(fRange, end);
     }
+    *end = 0;
+    return int32_t(end - out);
 }
 
 void NqProgressWidget::inflate(const NqRODom* dom, const NqRODomNode* node) {
@@ -213,14 +224,14 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
     skin->drawPartAt(canvas, end, y, kRightCap, p16 < r16 - rightSpan / 2 ? kEmpty : kFull);
     // The percentage or "value/range", centred over the bar on the skin's text line.
     if (!skin->progress().fShowText) return;
-    NqString text;
-    getText(&text);
-    if (text.isEmpty()) return;
+    char text[kTextRoom];
+    int32_t length = formatText(text);
+    if (length == 0) return;
     NqPaint paint;
     NqWidgetSkin_FontPaint(skin->progress().fFont, &paint);
     // Centred by the text's own alignment, which places it from the glyphs it draws.
     paint.setTextAlign(NqPaint::kCenterAlign);
-    canvas->drawText(text.text(), text.length(), W / 2, skin->progress().fTextY, paint,
+    canvas->drawText(text, length, W / 2, skin->progress().fTextY, paint,
                      NqCanvas::kLeftAnchor | NqCanvas::kBaselineAnchor);
 }
 

@@ -169,6 +169,8 @@ TEST_F(Widgets, ProgressTextsAndRanges) {
         {200, 50, true, "25%", 50},    {200, 50, false, "50/200", 50},
         {100, 300, true, "100%", 100}, {1000, 999, true, "99%", 999},
         {100, 0, false, "0/100", 0},
+        // The longest value text.
+        {2147483647, 2147483647, false, "2147483647/2147483647", 2147483647},
     };
     for (const Case& c : cases) {
         NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);

@@ -415,6 +415,66 @@ TEST_F(Skin, PartsOfOneColourDrawThePixelsOfTheirPicture) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// Every state of every part of the built-in skin, drawn as a part (its single colour found
+// when the skin was read, or its picture) at its size, stretched, on part pixels and under a
+// moved canvas, gives the pixels of its picture: parts of one colour and parts of several.
+TEST_F(Skin, EveryPartStateDrawsThePixelsOfItsPicture) {
+    NqUISkin::Shutdown();
+    NqFsDelete("/sys/currskin.txt");
+    NqUISkin* skin = NqUISkin::GetCurrent();
+    ASSERT_STREQ(skin->getName(), "builtin");
+    std::string bytes = slurp(std::string(NQ_TEST_DIR) +
+                              "/../../browser/framework/view/skin/res/builtin_skin.bmp");
+    NqImage* image = NqImage::CreateFromBytes(bytes.data(), int32_t(bytes.size()));
+    ASSERT_NE(image, nullptr);
+    struct Place {
+        int32_t x, y;       // 16.16
+        int32_t wide, high; // the destination's size over the part's, in sixteenths
+        int32_t moveX;      // the canvas's translation, 16.16
+    } const places[] = {
+        {5 << 16, 7 << 16, 16, 16, 0},
+        {(20 << 16) + 0x8000, 9 << 16, 48, 16, 0},
+        {3 << 16, 40 << 16, 16, 40, 0x4000},
+        {60 << 16, 60 << 16, 24, 24, 3 << 16},
+    };
+    int32_t single = 0, several = 0;
+    for (int32_t dp = 0; dp < NqUISkin::kDrawParts_Count; dp++) {
+        const NqUISkin::Part& part = skin->part(dp);
+        if (part.fWidth == 0 || part.fHeight == 0) continue;
+        for (int32_t state = 0; state < part.fStates; state++) {
+            if (part.fOrigin[state][0] < 0) continue;
+            NqRect src;
+            src.set(part.fOrigin[state][0], part.fOrigin[state][1],
+                    part.fOrigin[state][0] + part.fWidth, part.fOrigin[state][1] + part.fHeight);
+            if (src.right > image->width() || src.bottom > image->height()) continue;
+            uint32_t first = image->pixels()[src.top * image->width() + src.left];
+            bool one = (first >> 24) == 0xFF;
+            for (int32_t y = src.top; one && y < src.bottom; y++)
+                for (int32_t x = src.left; x < src.right; x++)
+                    one = one && image->pixels()[y * image->width() + x] == first;
+            (one ? single : several)++;
+            for (const Place& at : places) {
+                NqRect dst;
+                dst.set(at.x, at.y, at.x + part.fWidth * at.wide * 4096,
+                        at.y + part.fHeight * at.high * 4096);
+                Screen asPart(0x1234), picture(0x1234);
+                asPart.canvas.translate(at.moveX, 0);
+                picture.canvas.translate(at.moveX, 0);
+                skin->drawPart(&asPart.canvas, dst, dp, state);
+                draw_as_picture(&picture.canvas, image, src, dst);
+                EXPECT_EQ(asPart.pixels, picture.pixels)
+                    << "part " << dp << " state " << state << " at " << (at.x >> 16);
+            }
+        }
+    }
+    EXPECT_GT(single, 0);
+    EXPECT_GT(several, 0);
+    image->Release();
+    skin->Release();
+    NqUISkin::Shutdown();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(Skin, BackgroundsDrawTheirPictureOrTheirColourStack) {
     auto want = expected();
     put("bgimage.bmp", "/skins/bgimage.bmp");

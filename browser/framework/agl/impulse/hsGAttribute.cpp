@@ -270,6 +270,22 @@ hsGBlitter* hsGAttribute::GetBlitter(const hsGBitmap& device, int32_t maskType, 
     return b;
 }
 
+hsGBlitter* hsGAttribute::TakeColourBlitter() {
+    if (fShader || fXferMode) return nullptr;
+    hsGBlitter* b = fCachedBlitter;
+    fCachedBlitter = nullptr;
+    return b;
+}
+
+void hsGAttribute::AdoptBlitter(hsGBlitter* blitter) {
+    if (!blitter) return;
+    if (fCachedBlitter) {
+        blitter->Release();
+        return;
+    }
+    fCachedBlitter = blitter;
+}
+
 hsGBlitter* hsGAttribute::GetBitmapBlitter(const hsGBitmap& device, int32_t maskType,
                                            const hsGBitmap& source, const hsGMatrix& matrix) {
     return hsGBitmapBlitter::Choose(device, maskType, source, *this, matrix);

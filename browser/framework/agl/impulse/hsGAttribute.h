@@ -12,6 +12,7 @@
 
 class hsGBlitter;
 class hsGGlyphCache;
+class hsGKeptStrike;
 class hsPath;
 class hsGTextContext;
 class hsGShader;
@@ -117,11 +118,18 @@ class hsGAttribute : public hsGRefObject {
     void SetStrokeStyleCode(uint32_t code);
     hsGFixed GetEffectiveStrokeWidth(const hsGMatrix* matrix) const;
 
+    // The cached blitter handed over with its reference (null when there is none or it is
+    // not a colour blitter: made with a shader or transfer mode); the attribute keeps none.
+    hsGBlitter* TakeColourBlitter();
+    // Gives the attribute a colour blitter (with its reference) for its cache, where it has
+    // none; GetBlitter uses it only when it suits the attribute then.
+    void AdoptBlitter(hsGBlitter* blitter);
     // A blitter with a reference for the caller (the attribute keeps one in its cache).
     hsGBlitter* GetBlitter(const hsGBitmap& device, int32_t maskType, const hsGMatrix* matrix,
                            const hsGIRect* bounds);
-    // A text context for this attribute's glyphs under the matrix, with a reference for the caller.
-    hsGTextContext* NewTextContext(const hsGMatrix& matrix);
+    // A text context for this attribute's glyphs under the matrix, with a reference for the caller;
+    // its strike taken from and kept in keep when given.
+    hsGTextContext* NewTextContext(const hsGMatrix& matrix, hsGKeptStrike* keep = nullptr);
     // The font drawn with: the font, else the toolkit's default font (also kept as the resolved
     // font).
     void* ResolveFont();

@@ -107,6 +107,35 @@ bool same_descriptor(const hsGGlyphDescriptor* a, const hsGGlyphDescriptor* b) {
 }
 } // namespace
 
+namespace {
+uint32_t gPurges;
+} // namespace
+
+uint32_t hsGGlyphCache::Purges() {
+    return gPurges;
+}
+
+hsGGlyphCache* hsGKeptStrike::Find(const hsGGlyphDescriptor* desc) {
+    if (!fStrike || fPurges != hsGGlyphCache::Purges() || !same_descriptor(fStrike->Descriptor(), desc))
+        return nullptr;
+    fStrike->AddRef();
+    return fStrike;
+}
+
+void hsGKeptStrike::Keep(hsGGlyphCache* strike) {
+    if (strike == fStrike) return;
+    strike->AddRef();
+    Drop();
+    fStrike = strike;
+    fPurges = hsGGlyphCache::Purges();
+}
+
+void hsGKeptStrike::Drop() {
+    hsGGlyphCache* s = fStrike;
+    fStrike = nullptr;
+    if (s) s->Release();
+}
+
 hsGGlyphCache* hsGGlyphCache::TakeIdle(const hsGGlyphDescriptor* desc) {
     for (hsGGlyphCache* s = gIdle->first; s; s = s->fNext) {
         if (same_descriptor(s->fDesc, desc)) {
@@ -185,6 +214,7 @@ void hsGGlyphCache::GoIdle() {
 }
 
 int32_t hsGGlyphCache::PurgeWalk() {
+    gPurges++;
     if (!gIdle) return 0;
     hsGGlyphCache* last = gIdle->first;
     while (last && last->fNext)

@@ -55,6 +55,9 @@ class hsGGlyphCache : public NqHeapObject {
     // Destroys the idle list and its strikes (the canvas's stop hook).
     static void Shutdown();
     static int32_t IdleCount();
+    // How many purges and shutdowns ran: a strike kept past its use is taken again only while
+    // this is unchanged.
+    static uint32_t Purges();
 
   private:
     explicit hsGGlyphCache(const hsGGlyphDescriptor* desc);
@@ -81,4 +84,24 @@ class hsGGlyphCache : public NqHeapObject {
     uint8_t fEncoding = 0;
     bool fKerning = false;
     bool fImageFailure = false;
+};
+
+// The strike of a drawing target's last text, kept in use between its texts: the next text
+// with the same descriptor takes it without visiting the idle list. After a purge or the
+// shutdown it is not taken again but let go at the next text.
+class hsGKeptStrike {
+  public:
+    hsGKeptStrike() = default;
+    hsGKeptStrike(const hsGKeptStrike&) = delete;
+    hsGKeptStrike& operator=(const hsGKeptStrike&) = delete;
+    ~hsGKeptStrike() { Drop(); }
+    // The kept strike with a reference for the caller when it is the descriptor's, else null.
+    hsGGlyphCache* Find(const hsGGlyphDescriptor* desc);
+    // Keeps the strike (a reference of its own) in place of the one kept.
+    void Keep(hsGGlyphCache* strike);
+    void Drop();
+
+  private:
+    hsGGlyphCache* fStrike = nullptr;
+    uint32_t fPurges = 0;
 };

@@ -71,7 +71,7 @@ int32_t hsGTextContext::DecodeUTF16(const uint8_t* s, int32_t length, uint16_t* 
     return n;
 }
 
-hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
+hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix, hsGKeptStrike* keep) {
     hsGTextRec rec;
     std::memset(&rec, 0, sizeof rec);
     rec.fTextSize = fTextSize;
@@ -149,7 +149,11 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix) {
     hsGTextContext* ctx = new hsGTextContext();
     hsGGlyphCache* strike = nullptr;
     NQ_TRY(frame) {
-        strike = hsGGlyphCache::FindOrCreate(desc);
+        strike = keep ? keep->Find(desc) : nullptr;
+        if (!strike) {
+            strike = hsGGlyphCache::FindOrCreate(desc);
+            if (keep) keep->Keep(strike);
+        }
     }
     NQ_CATCH(frame) {
         if (!onStack) hsGGlyphDescriptor::Free(desc);

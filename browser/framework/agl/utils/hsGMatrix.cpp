@@ -14,14 +14,6 @@ constexpr hsGFract kRadiansPerDegree = 18740330;
 
 } // namespace
 
-uint32_t hsGMatrix::ComputeType() const {
-    uint32_t type = 0;
-    if (fMat[kTransX] != 0 || fMat[kTransY] != 0) type |= kTranslate_Type;
-    if (fMat[kScaleX] != kFixedOne || fMat[kScaleY] != kFixedOne) type |= kScale_Type;
-    if (fMat[kSkewX] != 0 || fMat[kSkewY] != 0) type |= kAffine_Type;
-    return type;
-}
-
 void hsGMatrix::Reset() {
     SetTranslate(0, 0);
 }

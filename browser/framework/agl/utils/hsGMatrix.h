@@ -28,7 +28,13 @@ struct hsGMatrix {
 
     hsGFixed fMat[9];
 
-    uint32_t ComputeType() const;
+    uint32_t ComputeType() const {
+        uint32_t type = 0;
+        if (fMat[kTransX] != 0 || fMat[kTransY] != 0) type |= kTranslate_Type;
+        if (fMat[kScaleX] != 0x10000 || fMat[kScaleY] != 0x10000) type |= kScale_Type;
+        if (fMat[kSkewX] != 0 || fMat[kSkewY] != 0) type |= kAffine_Type;
+        return type;
+    }
 
     void Reset();
     void SetTranslate(hsGFixed dx, hsGFixed dy);

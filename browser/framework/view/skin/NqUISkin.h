@@ -92,6 +92,9 @@ class NqUISkin : public NqRefCnt {
         int16_t fOrigin[kMaxStates][2];
         uint8_t fBitmap;
         uint8_t fStates;
+        // Per state, the colour (0xAARRGGBB) of a part whose pixels are all one opaque colour,
+        // else 0: found once the skin is read (its pictures do not change after that).
+        uint32_t fSolid[kMaxStates];
     };
     struct Dialog {
         NqUISkinFont fBodyFont, fTitleFont;
@@ -210,6 +213,12 @@ class NqUISkin : public NqRefCnt {
 
   private:
     friend struct NqUISkinReader;
+    // Each part state's single colour, when it has one (Part::fSolid).
+    void findSolidParts();
+    // drawBitmapRect with the source's single colour already known: solid is that colour, or 0
+    // when the source has more than one colour or a translucent one.
+    void drawBitmapRectAs(NqCanvas* canvas, int32_t bitmap, const NqRect& srcPixels,
+                          const NqRect& dst, uint32_t solid) const;
     struct Background {
         NqString fImagePath;
         NqColorStack fStack;

@@ -239,6 +239,7 @@ NqUISkin* NqUISkin::Parse(const NqRODom* dom, NqImage** images, int32_t imageCou
         skin->NqRefCnt::Release();
         return nullptr;
     }
+    skin->findSolidParts();
     return skin;
 }
 

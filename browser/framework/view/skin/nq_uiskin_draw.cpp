@@ -48,6 +48,23 @@ void NqUISkin::getPartSize(int32_t dp, int32_t* width, int32_t* height) const {
     if (height) *height = int32_t(p.fHeight) << 16;
 }
 
+void NqUISkin::findSolidParts() {
+    for (Part& p : fParts)
+        for (int32_t s = 0; s < kMaxStates; s++) {
+            p.fSolid[s] = 0;
+            if (s >= p.fStates || p.fOrigin[s][0] < 0 || p.fBitmap >= fImageCount) continue;
+            const NqImage* image = fImages[p.fBitmap];
+            NqRect src;
+            src.set(p.fOrigin[s][0], p.fOrigin[s][1], p.fOrigin[s][0] + p.fWidth,
+                    p.fOrigin[s][1] + p.fHeight);
+            if (src.isEmpty() || src.left < 0 || src.top < 0 || src.right > image->width() ||
+                src.bottom > image->height())
+                continue;
+            uint32_t argb;
+            if (one_opaque_colour(image, src, &argb)) p.fSolid[s] = argb;
+        }
+}
+
 void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& src,
                               const NqRect& dst) const {
     if (src.isEmpty() || dst.isEmpty()) return;
@@ -56,13 +73,24 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
     // The source must lie inside the picture.
     if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
         return;
+    uint32_t argb;
+    drawBitmapRectAs(canvas, bitmap, src, dst, one_opaque_colour(image, src, &argb) ? argb : 0);
+}
+
+void NqUISkin::drawBitmapRectAs(NqCanvas* canvas, int32_t bitmap, const NqRect& src,
+                                const NqRect& dst, uint32_t solid) const {
+    if (src.isEmpty() || dst.isEmpty()) return;
+    if (!NQ_CHECK(bitmap >= 0 && bitmap < fImageCount)) return;
+    NqImage* image = fImages[bitmap];
+    if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
+        return;
     int32_t sw = src.width(), sh = src.height();
     bool natural = dst.width() == sw << 16 && dst.height() == sh << 16;
     // A part of one opaque colour is that colour's rectangle: the pixels the picture would give,
     // without sampling it. Scaled, the picture spans its size times the scale, which is the
     // destination's size over the source's, cut to 16.16.
-    uint32_t argb;
-    if (one_opaque_colour(image, src, &argb) && only_moves(canvas)) {
+    uint32_t argb = solid;
+    if (solid != 0 && only_moves(canvas)) {
         NqRect r = dst;
         if (!natural) {
             r.right = dst.left + sw * fixed_div(dst.width(), sw << 16);
@@ -98,7 +126,7 @@ void NqUISkin::drawPart(NqCanvas* canvas, const NqRect& dst, int32_t dp, int32_t
     NqRect src;
     src.set(p.fOrigin[state][0], p.fOrigin[state][1], p.fOrigin[state][0] + p.fWidth,
             p.fOrigin[state][1] + p.fHeight);
-    drawBitmapRect(canvas, p.fBitmap, src, dst);
+    drawBitmapRectAs(canvas, p.fBitmap, src, dst, p.fSolid[state]);
 }
 
 void NqUISkin::drawPartAt(NqCanvas* canvas, int32_t x, int32_t y, int32_t dp, int32_t state) const {

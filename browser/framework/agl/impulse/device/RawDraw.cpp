@@ -26,6 +26,11 @@ hsGRasterizer* rasterizer(const hsGAttribute* a) {
     return static_cast<hsGRasterizer*>(a->GetRasterizer());
 }
 
+// Without a shader or transfer mode the attribute's blitter is one of the colour blitters.
+bool plain_colour(const hsGAttribute* a) {
+    return !a->GetShader() && !a->GetXferMode();
+}
+
 bool is_identity(const hsGMatrix& m) {
     return m.ComputeType() == hsGMatrix::kIdentity_Type;
 }
@@ -158,7 +163,14 @@ void RawDraw::DrawDevRect(const hsGRect& dev, uint32_t flags, hsGFixed width, co
         return;
     }
     if (!aa) {
-        hsGAutoBlitter b(fAttr->GetBlitter(*fBitmap, 0, fMatrix, &bounds));
+        hsGBlitter* plain = fAttr->GetBlitter(*fBitmap, 0, fMatrix, &bounds);
+        if (plain_colour(fAttr)) {
+            // A colour blitter fills without allocating or throwing: no cleanup record.
+            HSScan::FillRect(dev, (flags & kOnePixel) != 0, fClip, plain);
+            plain->Release();
+            return;
+        }
+        hsGAutoBlitter b(plain);
         HSScan::FillRect(dev, (flags & kOnePixel) != 0, fClip, b.get());
         return;
     }

@@ -40,6 +40,7 @@ class hsGRasterizer : public hsGEffect {
 
 struct RawDraw;
 class hsGTextContext;
+class hsGKeptStrike;
 struct hsGGlyph;
 class hsGBlitter;
 
@@ -68,6 +69,8 @@ struct RawDraw {
     hsGAttribute* fAttr = nullptr;
     hsGRegion* fClip = nullptr;
     hsGBounder* fBounder = nullptr;
+    // Where the strike of the last text is kept (the device's), or null.
+    hsGKeptStrike* fKeptStrike = nullptr;
 
     void EraseColor(const hsGColor& colour, bool useClip);
     void Scroll(const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* repaint);

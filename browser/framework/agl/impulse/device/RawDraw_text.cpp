@@ -177,7 +177,7 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
         DrawTextAsPaths(fAttr, nullptr, nullptr, x, y, byteLength, text);
         return;
     }
-    TextDrawing drawing(fAttr->NewTextContext(*fMatrix));
+    TextDrawing drawing(fAttr->NewTextContext(*fMatrix, fKeptStrike));
     hsGTextContext* ctx = drawing.fCtx;
     int32_t count = ctx->SetText(byteLength, text);
     if (count == 0) return;

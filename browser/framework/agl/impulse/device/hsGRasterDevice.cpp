@@ -8,6 +8,7 @@
 #include "browser/framework/agl/impulse/hsGAttribute.h"
 #include "browser/framework/agl/impulse/hsGBlitter.h"
 #include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/agl/impulse/hsGGlyphCache.h"
 #include "browser/framework/agl/impulse/hsGSpriteBlitter.h"
 #include "browser/framework/memory/nq_heap.h"
 
@@ -16,6 +17,7 @@ hsGRasterDevice::hsGRasterDevice() : hsGDevice(1) {
     fDraw.fBitmap = &fBitmap;
     fDraw.fMatrix = &fMatrix;
     fDraw.fClip = &fPixelClip;
+    fDraw.fKeptStrike = &fKeptStrike;
 }
 
 hsGRasterDevice::hsGRasterDevice(const hsGBitmap& bitmap) : hsGRasterDevice() {
@@ -136,6 +138,14 @@ void hsGRasterDevice::ResetDeviceClip() {
 }
 
 void hsGRasterDevice::Validate() {
+    ValidateClip();
+    if (fMatrixStale) {
+        GetTotalMatrix(&fMatrix);
+        fMatrixStale = false;
+    }
+}
+
+void hsGRasterDevice::ValidateClip() {
     if (fClipStale) {
         // The clip records live where the state matrices map to; the pixels of the target lie
         // at origin + layer offset there. Every state's rectangle and the target's cut one
@@ -164,21 +174,17 @@ void hsGRasterDevice::Validate() {
         if (ox != 0 || oy != 0) fPixelClip.Offset(-ox, -oy);
         fClipStale = false;
     }
-    if (fMatrixStale) {
-        GetTotalMatrix(&fMatrix);
-        fMatrixStale = false;
-    }
 }
 
 hsGRegion* hsGRasterDevice::GetClip() {
-    Validate();
+    ValidateClip();
     return &fPixelClip;
 }
 
 bool hsGRasterDevice::MissesClip(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h) {
     const hsGMatrix& m = fTop->matrix;
     if (m.ComputeType() > hsGMatrix::kTranslate_Type) return false;
-    Validate();
+    ValidateClip();
     if (fPixelClip.IsEmpty()) return true;
     // Rounded as a clip rectangle of the state is, then moved to the target's pixels.
     auto round = [](hsGFixed v) { return hsGClampCoord((int64_t(v) + 0x8000) >> 16); };
@@ -207,7 +213,7 @@ void hsGRasterDevice::ClipRect(const hsGRect& r) {
         clipChanged();
         return;
     }
-    Validate();
+    ValidateClip();
     if (!s->HasClipRect() && GetSaveCount() > 0 && fSnapCount < kClipSnaps) {
         ClipSnap& snap = fSnaps[fSnapCount++];
         snap.depth = GetSaveCount();

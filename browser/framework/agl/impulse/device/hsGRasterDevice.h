@@ -6,6 +6,7 @@
 #include "browser/framework/agl/impulse/device/RawDraw.h"
 #include "browser/framework/agl/impulse/device/hsGDevice.h"
 #include "browser/framework/agl/impulse/hsGRegion.h"
+#include "browser/framework/agl/impulse/hsGGlyphCache.h"
 
 class hsGColorTable;
 
@@ -76,11 +77,15 @@ class hsGRasterDevice : public hsGDevice {
                        hsGAttribute* attr) override;
 
   private:
+    // The pixel clip and the total matrix, each built again when stale.
     void Validate();
+    // The pixel clip only (what the clip tests need).
+    void ValidateClip();
     void FreePixels();
     void CloseLayer(hsGLayer* layer);
     void FreeLayer(hsGLayer* layer);
 
+    hsGKeptStrike fKeptStrike;
     RawDraw fDraw;
     int32_t fOriginX = 0, fOriginY = 0;
     hsGBitmap fBitmap;
