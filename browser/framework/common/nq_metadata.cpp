@@ -10,6 +10,7 @@ struct NqMetaData::Entry {
     int32_t fEntrySize;
     uint16_t fEntryCount;
     uint16_t nameLength; // with its NUL
+    uint32_t nameHash;   // of the name's characters, so that a lookup compares few names
     uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
     const char* name() const { return reinterpret_cast<const char*>(data() + fEntrySize); }
@@ -18,6 +19,26 @@ struct NqMetaData::Entry {
 namespace {
 
 using Entry = NqMetaData::Entry;
+
+// A looked-up name, hashed once per lookup: an entry's name is compared only when its length
+// and hash are the same.
+struct Key {
+    const char* name;
+    size_t length; // with its NUL
+    uint32_t hash;
+    explicit Key(const char* text) : name(text) {
+        uint32_t h = 2166136261u;
+        const char* c = text;
+        for (; *c; c++)
+            h = (h ^ uint8_t(*c)) * 16777619u;
+        length = size_t(c - text) + 1;
+        hash = h;
+    }
+    bool names(const Entry* e, int32_t type) const {
+        return e->fParamType == type && e->nameHash == hash && e->nameLength == length &&
+               memcmp(e->name(), name, length) == 0;
+    }
+};
 
 struct PtrValue {
     void* ptr;
@@ -101,16 +122,18 @@ bool NqMetaData::isNamed(const char* name) const {
 }
 
 NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
-    if (!name) return nullptr;
+    if (!name || !fHead) return nullptr;
+    Key key(name);
     for (Entry* e = fHead; e; e = e->next)
-        if (e->fParamType == type && strcmp(e->name(), name) == 0) return e;
+        if (key.names(e, type)) return e;
     return nullptr;
 }
 
 void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const void* data,
                            int32_t size) {
     if (!NQ_CHECK(name != nullptr && count > 0) || size < 0 || count > 0xFFFF) return nullptr;
-    size_t nameLen = strlen(name) + 1;
+    Key key(name);
+    size_t nameLen = key.length;
     if (nameLen > 0xFFFF) return nullptr;
     size_t bytes = (sizeof(Entry) + size_t(size) + nameLen + 7) & ~size_t(7);
     Entry* e = static_cast<Entry*>(NqOperatorNew(bytes));
@@ -121,6 +144,7 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     e->fEntrySize = size;
     e->fEntryCount = uint16_t(count);
     e->nameLength = uint16_t(nameLen);
+    e->nameHash = key.hash;
     memcpy(e->data() + size, name, nameLen);
     if (data && size) memcpy(e->data(), data, size_t(size));
     return e->data();
@@ -239,9 +263,10 @@ const NqMetaData* NqMetaData::findMetaData(const char* name, NqMetaData* copy) c
 }
 
 bool NqMetaData::remove(const char* name, int32_t type) {
-    if (!name) return false;
+    if (!name || !fHead) return false;
+    Key key(name);
     for (Entry** p = &fHead; *p; p = &(*p)->next)
-        if ((*p)->fParamType == type && strcmp((*p)->name(), name) == 0) {
+        if (key.names(*p, type)) {
             Entry* e = *p;
             *p = e->next;
             release(e, false);
@@ -261,9 +286,10 @@ void NqMetaData::removeAll() {
 }
 
 bool NqMetaData::detachPtr(const char* name, void** ptr) {
-    if (!name) return false;
+    if (!name || !fHead) return false;
+    Key key(name);
     for (Entry** p = &fHead; *p; p = &(*p)->next)
-        if ((*p)->fParamType == kPtr && strcmp((*p)->name(), name) == 0) {
+        if (key.names(*p, kPtr)) {
             Entry* e = *p;
             PtrValue v;
             memcpy(&v, e->data(), sizeof v);
