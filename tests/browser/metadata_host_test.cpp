@@ -61,11 +61,11 @@ TEST_F(MetaDataTest, EntriesAreKeyedByNameAndType) {
 }
 
 // Lookups go by the whole name: names one character apart, one the start of another, the empty
-// name, and "glbvs" and "yacxa", two names of one length whose 32-bit FNV-1a hashes are equal,
+// name, and "baaaaaaa" and "caaaaaai", two names of one length that the lookup hashes alike,
 // each find, replace, detach and remove only their own entry.
 TEST_F(MetaDataTest, NamesAreComparedWhole) {
     NqMetaData m;
-    const char* names[] = {"glbvs", "yacxa", "value", "valuf", "val", "values", ""};
+    const char* names[] = {"baaaaaaa", "caaaaaai", "value", "valuf", "val", "values", ""};
     int32_t i = 0;
     for (const char* n : names)
         m.addInt(n, 100 + i++);
@@ -77,25 +77,25 @@ TEST_F(MetaDataTest, NamesAreComparedWhole) {
         EXPECT_EQ(v, 100 + i++) << n;
     }
     EXPECT_FALSE(m.findInt("valu", nullptr));
-    EXPECT_FALSE(m.findInt("glbvt", nullptr));
-    m.addInt("yacxa", 7); // replaces its own entry only
+    EXPECT_FALSE(m.findInt("baaaaaab", nullptr));
+    m.addInt("caaaaaai", 7); // replaces its own entry only
     int32_t v = 0;
     EXPECT_EQ(m.count(), 7);
-    EXPECT_TRUE(m.findInt("glbvs", &v) && v == 100);
-    EXPECT_TRUE(m.findInt("yacxa", &v) && v == 7);
+    EXPECT_TRUE(m.findInt("baaaaaaa", &v) && v == 100);
+    EXPECT_TRUE(m.findInt("caaaaaai", &v) && v == 7);
     int32_t a = 1, b = 2;
-    m.addPtr("glbvs", &a);
-    m.addPtr("yacxa", &b);
+    m.addPtr("baaaaaaa", &a);
+    m.addPtr("caaaaaai", &b);
     void* p = nullptr;
-    EXPECT_TRUE(m.detachPtr("yacxa", &p) && p == &b);
-    EXPECT_TRUE(m.findPtr("glbvs", &p, nullptr) && p == &a);
-    EXPECT_TRUE(m.remove("glbvs", NqMetaData::kInt));
-    EXPECT_TRUE(m.findInt("yacxa", &v) && v == 7);
-    EXPECT_FALSE(m.findInt("glbvs", nullptr));
-    EXPECT_TRUE(m.findPtr("glbvs", &p, nullptr) && p == &a);
+    EXPECT_TRUE(m.detachPtr("caaaaaai", &p) && p == &b);
+    EXPECT_TRUE(m.findPtr("baaaaaaa", &p, nullptr) && p == &a);
+    EXPECT_TRUE(m.remove("baaaaaaa", NqMetaData::kInt));
+    EXPECT_TRUE(m.findInt("caaaaaai", &v) && v == 7);
+    EXPECT_FALSE(m.findInt("baaaaaaa", nullptr));
+    EXPECT_TRUE(m.findPtr("baaaaaaa", &p, nullptr) && p == &a);
     NqMetaData copy(m);
     EXPECT_TRUE(copy.equals(m));
-    copy.addInt("yacxa", 8);
+    copy.addInt("caaaaaai", 8);
     EXPECT_FALSE(copy.equals(m));
 }
 

@@ -20,17 +20,18 @@ namespace {
 
 using Entry = NqMetaData::Entry;
 
-// A looked-up name, hashed once per lookup: an entry's name is compared only when its length
-// and hash are the same.
+// A looked-up name, measured and hashed in one pass: an entry's name is compared only when its
+// length and hash are the same. The hash is a rotate and exclusive-or per character, about as
+// cheap as measuring the name; names of one length that hash alike are told apart by comparing.
 struct Key {
     const char* name;
     size_t length; // with its NUL
     uint32_t hash;
     explicit Key(const char* text) : name(text) {
-        uint32_t h = 2166136261u;
+        uint32_t h = 0;
         const char* c = text;
         for (; *c; c++)
-            h = (h ^ uint8_t(*c)) * 16777619u;
+            h = ((h << 5) | (h >> 27)) ^ uint8_t(*c);
         length = size_t(c - text) + 1;
         hash = h;
     }
@@ -39,6 +40,13 @@ struct Key {
                memcmp(e->name(), name, length) == 0;
     }
 };
+
+// The link that holds the entry of the key and type, or null.
+Entry** find_link(Entry** head, const Key& key, int32_t type) {
+    for (Entry** p = head; *p; p = &(*p)->next)
+        if (key.names(*p, type)) return p;
+    return nullptr;
+}
 
 struct PtrValue {
     void* ptr;
@@ -123,10 +131,8 @@ bool NqMetaData::isNamed(const char* name) const {
 
 NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
     if (!name || !fHead) return nullptr;
-    Key key(name);
-    for (Entry* e = fHead; e; e = e->next)
-        if (key.names(e, type)) return e;
-    return nullptr;
+    Entry** p = find_link(const_cast<Entry**>(&fHead), Key(name), type);
+    return p ? *p : nullptr;
 }
 
 void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const void* data,
@@ -137,7 +143,12 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     if (nameLen > 0xFFFF) return nullptr;
     size_t bytes = (sizeof(Entry) + size_t(size) + nameLen + 7) & ~size_t(7);
     Entry* e = static_cast<Entry*>(NqOperatorNew(bytes));
-    remove(name, type);
+    if (Entry** p = find_link(&fHead, key, type)) {
+        Entry* old = *p;
+        *p = old->next;
+        release(old, false);
+        NqOperatorDelete(old);
+    }
     e->next = fHead;
     fHead = e;
     e->fParamType = type;
@@ -264,16 +275,13 @@ const NqMetaData* NqMetaData::findMetaData(const char* name, NqMetaData* copy) c
 
 bool NqMetaData::remove(const char* name, int32_t type) {
     if (!name || !fHead) return false;
-    Key key(name);
-    for (Entry** p = &fHead; *p; p = &(*p)->next)
-        if (key.names(*p, type)) {
-            Entry* e = *p;
-            *p = e->next;
-            release(e, false);
-            NqOperatorDelete(e);
-            return true;
-        }
-    return false;
+    Entry** p = find_link(&fHead, Key(name), type);
+    if (!p) return false;
+    Entry* e = *p;
+    *p = e->next;
+    release(e, false);
+    NqOperatorDelete(e);
+    return true;
 }
 
 void NqMetaData::removeAll() {
@@ -287,18 +295,15 @@ void NqMetaData::removeAll() {
 
 bool NqMetaData::detachPtr(const char* name, void** ptr) {
     if (!name || !fHead) return false;
-    Key key(name);
-    for (Entry** p = &fHead; *p; p = &(*p)->next)
-        if (key.names(*p, kPtr)) {
-            Entry* e = *p;
-            PtrValue v;
-            memcpy(&v, e->data(), sizeof v);
-            if (ptr) *ptr = v.ptr;
-            *p = e->next;
-            NqOperatorDelete(e);
-            return true;
-        }
-    return false;
+    Entry** p = find_link(&fHead, Key(name), kPtr);
+    if (!p) return false;
+    Entry* e = *p;
+    PtrValue v;
+    memcpy(&v, e->data(), sizeof v);
+    if (ptr) *ptr = v.ptr;
+    *p = e->next;
+    NqOperatorDelete(e);
+    return true;
 }
 
 int32_t NqMetaData::count() const {
