@@ -67,7 +67,8 @@ TEST(DevLayer, ThreadStorageKeysGrowEveryThreadsSlots) {
 // Slots past the first few blocks, set while another thread hands out keys, read back as
 // written; a thread's slot of a key it never set reads 0 however far the key lies; the slot
 // itself stays put while keys are added.
-DevTLSKey g_far[3];
+constexpr int kFar = 6;
+DevTLSKey g_far[kFar];
 volatile bool g_far_ready;
 
 u32 far_thread(u32 base) {
@@ -82,11 +83,11 @@ u32 far_thread(u32 base) {
     DevTLSSetValue(g_keys[0], base);
     for (DevTLSKey k : g_far)
         KCHECK(DevTLSGetValue(k) == 0);
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < kFar; i++)
         DevTLSSetValue(g_far[i], base + 10 + uintptr_t(i));
     thr_yield();
     KCHECK(DevTLSGetValue(g_keys[0]) == base);
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < kFar; i++)
         KCHECK(DevTLSGetValue(g_far[i]) == base + 10 + uintptr_t(i));
     return 0;
 }
@@ -105,17 +106,23 @@ TEST(DevLayer, ThreadStorageFarKeysKeepEachThreadsValues) {
         DevTLSKey last = 0;
         for (int k = 0; k < 600; k++) {
             last = DevTLSAlloc();
-            if (k == 15) g_far[0] = last; // the first key of the second block
-            if (k == 16) g_far[1] = last;
+            // Each side of the edges: the slots in the thread's record, its first block, and
+            // the chain past the blocks it names itself.
+            if (k == 15) g_far[0] = last;
+            if (k == 30) g_far[1] = last;
+            if (k == 31) g_far[2] = last;
+            if (k == 542) g_far[3] = last;
+            if (k == 543) g_far[4] = last;
         }
-        g_far[2] = last; // far past the blocks a thread names itself
-        KCHECK(g_far[0] == 17 && g_far[2] == 601);
+        g_far[5] = last; // far past the blocks a thread names itself
+        KCHECK(g_far[0] == 17 && g_far[1] == 32 && g_far[2] == 33 && g_far[3] == 544 &&
+               g_far[4] == 545 && g_far[5] == 601);
         g_far_ready = true;
         KCHECK(thr_join(a) == 0 && thr_join(b) == 0);
         for (DevTLSKey k : g_far)
             KCHECK(DevTLSGetValue(k) == 0); // the main thread set none of them
-        DevTLSSetValue(g_far[2], 7);
-        KCHECK(DevTLSGetValue(g_far[2]) == 7 && DevTLSGetValue(last + 1) == 0);
+        DevTLSSetValue(g_far[5], 7);
+        KCHECK(DevTLSGetValue(g_far[5]) == 7 && DevTLSGetValue(last + 1) == 0);
         DevTLSSetValue(last + 1, 9); // never handed out: ignored
         KCHECK(DevTLSGetValue(last + 1) == 0);
         KCHECK(DevTLSSlot(last + 1) == nullptr && DevTLSSlot(0) == nullptr);

@@ -57,6 +57,33 @@ TEST_F(EventSuite, SinkIdsCarryTheirContext) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// A lookup answers only sinks on the list: the one found last answers again until it goes,
+// and a sink made after it (its block possibly reused) answers only to its own id.
+TEST_F(EventSuite, LookupFindsOnlyLiveSinks) {
+    NqEventQ* q = new NqEventQ(2);
+    NqSetCurrAppCtx(2);
+    LogSink* a = new LogSink;
+    LogSink* b = new LogSink;
+    uint32_t ida = a->getSinkID(), idb = b->getSinkID();
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(NqEventSink::Lookup(ida), a);
+        EXPECT_EQ(NqEventSink::Lookup(idb), b);
+    }
+    EXPECT_EQ(NqEventSink::Lookup(ida), a);
+    a->Release(); // the sink found last
+    EXPECT_EQ(NqEventSink::Lookup(ida), nullptr);
+    LogSink* c = new LogSink;
+    EXPECT_EQ(NqEventSink::Lookup(ida), nullptr);
+    EXPECT_EQ(NqEventSink::Lookup(c->getSinkID()), c);
+    EXPECT_EQ(NqEventSink::Lookup(idb), b);
+    b->Release();
+    c->Release();
+    EXPECT_EQ(NqEventSink::Lookup(idb), nullptr);
+    NqSetCurrAppCtx(0);
+    delete q;
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(EventSuite, DelegateSeesEventsFirst) {
     LogSink* s = new LogSink(false);
     Delegate* d = new Delegate;

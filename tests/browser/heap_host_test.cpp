@@ -154,6 +154,24 @@ TEST_F(HeapTest, MisuseIsReportedAndChangesNothing) {
     EXPECT_TRUE(NqHeapCheck());
 }
 
+// The free of the delete operator: a heap block is freed (and comes back from the cache), a
+// second free is refused as before, memory off the heap is left alone without a report.
+TEST_F(HeapTest, FreeIfOwnedFreesOnlyHeapBlocks) {
+    void* p = NqMalloc(24);
+    EXPECT_TRUE(NqHeap::FreeIfOwned(p));
+    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_TRUE(NqHeap::FreeIfOwned(p));
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "block freed twice");
+    EXPECT_EQ(NqMalloc(24), p);
+    int on_stack = 0;
+    EXPECT_FALSE(NqHeap::FreeIfOwned(&on_stack));
+    EXPECT_EQ(on_stack, 0);
+    EXPECT_EQ(new_asserts(), 0u);
+    NqFree(p);
+    EXPECT_TRUE(NqHeapCheck());
+}
+
 TEST_F(HeapTest, CheckFindsARuntBlock) {
     void* a = NqMalloc(40);
     void* b = NqMalloc(40);

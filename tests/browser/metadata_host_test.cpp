@@ -60,6 +60,45 @@ TEST_F(MetaDataTest, EntriesAreKeyedByNameAndType) {
     EXPECT_EQ(new_asserts(), 1u);
 }
 
+// Lookups go by the whole name: names one character apart, one the start of another, the empty
+// name, and "baaaaaaa" and "caaaaaai", two names of one length that the lookup hashes alike,
+// each find, replace, detach and remove only their own entry.
+TEST_F(MetaDataTest, NamesAreComparedWhole) {
+    NqMetaData m;
+    const char* names[] = {"baaaaaaa", "caaaaaai", "value", "valuf", "val", "values", ""};
+    int32_t i = 0;
+    for (const char* n : names)
+        m.addInt(n, 100 + i++);
+    EXPECT_EQ(m.count(), 7);
+    i = 0;
+    for (const char* n : names) {
+        int32_t v = 0;
+        EXPECT_TRUE(m.findInt(n, &v)) << n;
+        EXPECT_EQ(v, 100 + i++) << n;
+    }
+    EXPECT_FALSE(m.findInt("valu", nullptr));
+    EXPECT_FALSE(m.findInt("baaaaaab", nullptr));
+    m.addInt("caaaaaai", 7); // replaces its own entry only
+    int32_t v = 0;
+    EXPECT_EQ(m.count(), 7);
+    EXPECT_TRUE(m.findInt("baaaaaaa", &v) && v == 100);
+    EXPECT_TRUE(m.findInt("caaaaaai", &v) && v == 7);
+    int32_t a = 1, b = 2;
+    m.addPtr("baaaaaaa", &a);
+    m.addPtr("caaaaaai", &b);
+    void* p = nullptr;
+    EXPECT_TRUE(m.detachPtr("caaaaaai", &p) && p == &b);
+    EXPECT_TRUE(m.findPtr("baaaaaaa", &p, nullptr) && p == &a);
+    EXPECT_TRUE(m.remove("baaaaaaa", NqMetaData::kInt));
+    EXPECT_TRUE(m.findInt("caaaaaai", &v) && v == 7);
+    EXPECT_FALSE(m.findInt("baaaaaaa", nullptr));
+    EXPECT_TRUE(m.findPtr("baaaaaaa", &p, nullptr) && p == &a);
+    NqMetaData copy(m);
+    EXPECT_TRUE(copy.equals(m));
+    copy.addInt("caaaaaai", 8);
+    EXPECT_FALSE(copy.equals(m));
+}
+
 class Held : public NqRefCnt {};
 void* held_proc(void* p, int32_t copy, int32_t) {
     Held* h = static_cast<Held*>(p);

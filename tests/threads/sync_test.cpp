@@ -229,8 +229,9 @@ u32 mon_holder(u32 id) {
     return 0;
 }
 
-// The owner's re-entries and inner exits make no system call; the first entry and the last
-// exit still do, and the last one hands the monitor to the thread queued meanwhile.
+// The owner's re-entries and inner exits make no system call; the first entry (which makes the
+// submonitor) still does, and so does the last exit that hands the monitor to the thread
+// queued meanwhile.
 TEST(Monitors, OwnerReentryStaysOutOfTheKernelAndTheLastExitHandsOn) {
     RunResult r = run_kernel([] {
         boot();
@@ -248,12 +249,60 @@ TEST(Monitors, OwnerReentryStaysOutOfTheKernelAndTheLastExitHandsOn) {
             KCHECK(mon_exit(&g_mon) == 0);
         KCHECK(sim::counters().swis == swis);
         KCHECK(mon_count(&g_mon) == 1 && mon_is_owner(&g_mon) && g_n == 0);
-        // An interruptible entry by the owner still goes through the kernel's interrupt check.
-        KCHECK(mon_enter_interruptible(&g_mon) == 0 && sim::counters().swis == swis + 1);
+        // An interruptible entry by an owner that is not interrupted needs no kernel check.
+        KCHECK(mon_enter_interruptible(&g_mon) == 0 && sim::counters().swis == swis);
         KCHECK(mon_exit(&g_mon) == 0 && mon_count(&g_mon) == 1 && g_n == 0);
         KCHECK(mon_exit(&g_mon) == 0);
         KCHECK(g_n == 1 && g_order[0] == 7 && g_holder_seen == ptr_word(e));
         KCHECK(!mon_is_held(&g_mon) && mon_exit(&g_mon) == ERR_NOT_OWNER);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+volatile u32 g_stranger_rc;
+
+u32 mon_stranger(u32) {
+    g_stranger_rc = mon_exit(&g_mon);
+    return 0;
+}
+
+// Once the submonitor exists, entry and exit that neither queue nor hand on are done in the
+// calling thread: to any depth and back, with the owner and count the kernel would write.
+// Another thread's entry still queues, a stranger's exit is refused and changes nothing, and
+// the last exit with a queued thread hands the monitor on through the kernel.
+TEST(Monitors, UncontendedEntryAndExitStayOutOfTheKernel) {
+    RunResult r = run_kernel([] {
+        boot();
+        mon_init(&g_mon);
+        KCHECK(mon_enter(&g_mon) == 0 && mon_exit(&g_mon) == 0);
+        u64 swis = sim::counters().swis;
+        constexpr u32 kDepth = 40;
+        for (u32 i = 1; i <= kDepth; i++) {
+            KCHECK((i % 2 ? mon_enter(&g_mon) : mon_enter_interruptible(&g_mon)) == 0);
+            KCHECK(mon_owner(&g_mon) == thr_current_word && mon_count(&g_mon) == i);
+        }
+        for (u32 i = kDepth; i-- > 0;) {
+            KCHECK(mon_exit(&g_mon) == 0 && mon_count(&g_mon) == i);
+            KCHECK(mon_owner(&g_mon) == (i ? thr_current_word : 0));
+        }
+        KCHECK(sim::counters().swis == swis && !mon_is_held(&g_mon));
+        KCHECK(mon_exit(&g_mon) == ERR_NOT_OWNER && mon_count(&g_mon) == 0);
+
+        KCHECK(mon_enter(&g_mon) == 0 && mon_enter(&g_mon) == 0);
+        KernelThread* e = spawn(mon_holder, 7, 20);
+        thr_yield(); // the 20 queues for the monitor
+        KCHECK(e->state == THR_MONENTER && mon_entry_queue(&g_mon) == ptr_word(e));
+        g_stranger_rc = 0;
+        spawn(mon_stranger, 0, 20);
+        thr_yield();
+        KCHECK(g_stranger_rc == ERR_NOT_OWNER && mon_owner(&g_mon) == thr_current_word);
+        KCHECK(mon_count(&g_mon) == 2 && mon_entry_queue(&g_mon) == ptr_word(e));
+        swis = sim::counters().swis;
+        KCHECK(mon_exit(&g_mon) == 0 && g_n == 0 && sim::counters().swis == swis);
+        KCHECK(mon_exit(&g_mon) == 0); // through the kernel, which switches to the 20 at once
+        KCHECK(g_n == 1 && g_order[0] == 7 && g_holder_seen == ptr_word(e));
+        KCHECK(!mon_is_held(&g_mon) && mon_entry_queue(&g_mon) == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -122,6 +122,70 @@ TEST(TrapStress, FloatingPointOfEightThreadsInThreeGroupsUnderA10kHzTimer) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// --- monitors under preemption --------------------------------------------------------------
+
+constexpr u32 kMonThreads = 4;
+Monitor g_stress_mon;
+volatile u32 g_mon_count, g_mon_rounds, g_mon_errors, g_mon_done;
+
+// Each round enters twice and leaves twice, with a read-modify-write of the shared count
+// inside that a second owner would break; the timer preempts the threads anywhere, also
+// between a fast path's reads and writes of the submonitor.
+u32 mon_stress_thread(u32) {
+    u32 me = thr_current_word;
+    for (u32 i = 0; i < 400 || (__atomic_load_n(&g_timer_fires, __ATOMIC_RELAXED) <= 20000 &&
+                                i < 20000000);
+         i++) {
+        mon_enter(&g_stress_mon);
+        mon_enter(&g_stress_mon);
+        if (mon_owner(&g_stress_mon) != me || mon_count(&g_stress_mon) != 2)
+            __atomic_fetch_add(&g_mon_errors, 1, __ATOMIC_RELAXED);
+        u32 v = g_mon_count;
+        for (volatile u32 k = 0; k < 20; k++) {
+        }
+        g_mon_count = v + 1;
+        mon_exit(&g_stress_mon);
+        if (mon_owner(&g_stress_mon) != me || mon_count(&g_stress_mon) != 1)
+            __atomic_fetch_add(&g_mon_errors, 1, __ATOMIC_RELAXED);
+        if (mon_exit(&g_stress_mon) != 0) __atomic_fetch_add(&g_mon_errors, 1, __ATOMIC_RELAXED);
+        __atomic_fetch_add(&g_mon_rounds, 1, __ATOMIC_RELAXED);
+        for (volatile u32 k = 0; k < 20; k++) {
+        }
+    }
+    __atomic_fetch_add(&g_mon_done, 1, __ATOMIC_RELAXED);
+    return 0;
+}
+
+u64 fiftieth_ms() {
+    return sim::kTicksPerSecond / 50000; // 50 kHz
+}
+
+TEST(TrapStress, MonitorEntryAndExitOfFourThreadsUnderA50kHzTimer) {
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            irq_dispatch_hook = ack_timer;
+            mon_init(&g_stress_mon);
+            KernelThread* t[kMonThreads];
+            for (u32 i = 0; i < kMonThreads; i++) {
+                t[i] = thr_create(nullptr, mon_stress_thread, i);
+                KCHECK(!is_error_ptr(t[i]) && thr_joinable(t[i]) == 0);
+            }
+            start_test_timer(fiftieth_ms);
+            for (u32 i = 0; i < kMonThreads; i++)
+                thr_set_priority(t[i], 5);
+            for (u32 i = 0; i < kMonThreads; i++)
+                KCHECK(thr_join(t[i]) == 0);
+            KCHECK(g_mon_done == kMonThreads && g_mon_errors == 0);
+            KCHECK(g_mon_count == g_mon_rounds);
+            KCHECK(g_timer_fires > 20000); // the rounds were preempted
+            KCHECK(!mon_is_held(&g_stress_mon) && mon_entry_queue(&g_stress_mon) == 0);
+            return 0;
+        },
+        wall_time());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // --- an interrupt storm -------------------------------------------------------------------------
 
 constexpr u32 kStorm = 3000;

@@ -10,6 +10,7 @@ struct NqMetaData::Entry {
     int32_t fEntrySize;
     uint16_t fEntryCount;
     uint16_t nameLength; // with its NUL
+    uint32_t nameHash;   // of the name's characters, so that a lookup compares few names
     uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
     const char* name() const { return reinterpret_cast<const char*>(data() + fEntrySize); }
@@ -18,6 +19,34 @@ struct NqMetaData::Entry {
 namespace {
 
 using Entry = NqMetaData::Entry;
+
+// A looked-up name, measured and hashed in one pass: an entry's name is compared only when its
+// length and hash are the same. The hash is a rotate and exclusive-or per character, about as
+// cheap as measuring the name; names of one length that hash alike are told apart by comparing.
+struct Key {
+    const char* name;
+    size_t length; // with its NUL
+    uint32_t hash;
+    explicit Key(const char* text) : name(text) {
+        uint32_t h = 0;
+        const char* c = text;
+        for (; *c; c++)
+            h = ((h << 5) | (h >> 27)) ^ uint8_t(*c);
+        length = size_t(c - text) + 1;
+        hash = h;
+    }
+    bool names(const Entry* e, int32_t type) const {
+        return e->fParamType == type && e->nameHash == hash && e->nameLength == length &&
+               memcmp(e->name(), name, length) == 0;
+    }
+};
+
+// The link that holds the entry of the key and type, or null.
+Entry** find_link(Entry** head, const Key& key, int32_t type) {
+    for (Entry** p = head; *p; p = &(*p)->next)
+        if (key.names(*p, type)) return p;
+    return nullptr;
+}
 
 struct PtrValue {
     void* ptr;
@@ -101,26 +130,32 @@ bool NqMetaData::isNamed(const char* name) const {
 }
 
 NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
-    if (!name) return nullptr;
-    for (Entry* e = fHead; e; e = e->next)
-        if (e->fParamType == type && strcmp(e->name(), name) == 0) return e;
-    return nullptr;
+    if (!name || !fHead) return nullptr;
+    Entry** p = find_link(const_cast<Entry**>(&fHead), Key(name), type);
+    return p ? *p : nullptr;
 }
 
 void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const void* data,
                            int32_t size) {
     if (!NQ_CHECK(name != nullptr && count > 0) || size < 0 || count > 0xFFFF) return nullptr;
-    size_t nameLen = strlen(name) + 1;
+    Key key(name);
+    size_t nameLen = key.length;
     if (nameLen > 0xFFFF) return nullptr;
     size_t bytes = (sizeof(Entry) + size_t(size) + nameLen + 7) & ~size_t(7);
     Entry* e = static_cast<Entry*>(NqOperatorNew(bytes));
-    remove(name, type);
+    if (Entry** p = find_link(&fHead, key, type)) {
+        Entry* old = *p;
+        *p = old->next;
+        release(old, false);
+        NqOperatorDelete(old);
+    }
     e->next = fHead;
     fHead = e;
     e->fParamType = type;
     e->fEntrySize = size;
     e->fEntryCount = uint16_t(count);
     e->nameLength = uint16_t(nameLen);
+    e->nameHash = key.hash;
     memcpy(e->data() + size, name, nameLen);
     if (data && size) memcpy(e->data(), data, size_t(size));
     return e->data();
@@ -239,16 +274,14 @@ const NqMetaData* NqMetaData::findMetaData(const char* name, NqMetaData* copy) c
 }
 
 bool NqMetaData::remove(const char* name, int32_t type) {
-    if (!name) return false;
-    for (Entry** p = &fHead; *p; p = &(*p)->next)
-        if ((*p)->fParamType == type && strcmp((*p)->name(), name) == 0) {
-            Entry* e = *p;
-            *p = e->next;
-            release(e, false);
-            NqOperatorDelete(e);
-            return true;
-        }
-    return false;
+    if (!name || !fHead) return false;
+    Entry** p = find_link(&fHead, Key(name), type);
+    if (!p) return false;
+    Entry* e = *p;
+    *p = e->next;
+    release(e, false);
+    NqOperatorDelete(e);
+    return true;
 }
 
 void NqMetaData::removeAll() {
@@ -261,18 +294,16 @@ void NqMetaData::removeAll() {
 }
 
 bool NqMetaData::detachPtr(const char* name, void** ptr) {
-    if (!name) return false;
-    for (Entry** p = &fHead; *p; p = &(*p)->next)
-        if ((*p)->fParamType == kPtr && strcmp((*p)->name(), name) == 0) {
-            Entry* e = *p;
-            PtrValue v;
-            memcpy(&v, e->data(), sizeof v);
-            if (ptr) *ptr = v.ptr;
-            *p = e->next;
-            NqOperatorDelete(e);
-            return true;
-        }
-    return false;
+    if (!name || !fHead) return false;
+    Entry** p = find_link(&fHead, Key(name), kPtr);
+    if (!p) return false;
+    Entry* e = *p;
+    PtrValue v;
+    memcpy(&v, e->data(), sizeof v);
+    if (ptr) *ptr = v.ptr;
+    *p = e->next;
+    NqOperatorDelete(e);
+    return true;
 }
 
 int32_t NqMetaData::count() const {

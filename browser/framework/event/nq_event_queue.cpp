@@ -103,6 +103,7 @@ NqEventQ::~NqEventQ() {
         if (NQ_CHECK(gEventQList[fAppCtx] == this)) gEventQList[fAppCtx] = nullptr;
         NQ_ASSERT_MSG(fSinkHead == nullptr, "EventSink still around after host app has quit! ");
         fSinkHead = nullptr; // sinks still around are unlinked from here on
+        fFound = nullptr;
         gQueueListLock.leave();
     }
     NqEventQueue::DiscardList(fQueue.TakeAll());
@@ -136,10 +137,16 @@ NqEventSink* NqEventQ::FindSink(uint32_t id, bool force) {
                        __FILE__, __LINE__);
         return nullptr;
     }
+    // Most lookups ask for the sink found last (the one a run of events goes to).
     gQueueListLock.enter();
-    NqEventSink* s = gEventQList[ctx] ? gEventQList[ctx]->fSinkHead : nullptr;
-    while (s && s->fSinkID != id)
-        s = s->fNext;
+    NqEventQ* q = gEventQList[ctx];
+    NqEventSink* s = nullptr;
+    if (q) {
+        s = q->fFound && q->fFound->fSinkID == id ? q->fFound : q->fSinkHead;
+        while (s && s->fSinkID != id)
+            s = s->fNext;
+        if (s) q->fFound = s;
+    }
     gQueueListLock.leave();
     return s;
 }
@@ -167,6 +174,7 @@ void NqEventQ::RemoveSink(NqEventSink* sink) {
             found = true;
             break;
         }
+    if (q && q->fFound == sink) q->fFound = nullptr;
     sink->fNext = nullptr;
     gQueueListLock.leave();
     NQ_ASSERT_MSG(found, "!\"sink should have been in our list\"");

@@ -55,6 +55,7 @@ class NqEventQ : public NqHeapObject {
 
   private:
     NqEventSink* fSinkHead = nullptr;
+    NqEventSink* fFound = nullptr; // the sink found last, while it is on the list
     NqEventQueue fQueue;
     int32_t fAppCtx;
 };

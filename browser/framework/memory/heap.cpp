@@ -179,35 +179,41 @@ void* NqHeap::Alloc(int32_t size, uint32_t flags) {
     return p;
 }
 
-void NqHeap::Free(void* data) {
-    Lock();
-    Region* r = region_of_locked(data);
-    if (!NQ_CHECK_MSG(r != nullptr, "'ptr' is not on my heap")) {
-        Unlock();
-        return;
-    }
+namespace {
+
+// Frees a block of region r (lock held).
+void free_locked(Region* r, void* data) {
     if (r == &gStatic) {
         r->Free(data);
-        Unlock();
         return;
     }
     Block* b = Block::of(data);
-    if (!NQ_CHECK_MSG(b->allocated(), "does not look like allocated memory")) {
-        Unlock();
-        return;
-    }
+    if (!NQ_CHECK_MSG(b->allocated(), "does not look like allocated memory")) return;
     uint32_t ci = cache_index(b->size());
-    if (!NQ_CHECK_MSG(gCache[ci] != b, "block freed twice")) {
-        Unlock();
-        return;
-    }
+    if (!NQ_CHECK_MSG(gCache[ci] != b, "block freed twice")) return;
     Block* old = gCache[ci];
     gCache[ci] = b;
     if (old) {
         Region* o = region_of_locked(old);
         if (o) o->Free(old->data());
     }
+}
+
+} // namespace
+
+void NqHeap::Free(void* data) {
+    Lock();
+    Region* r = region_of_locked(data);
+    if (NQ_CHECK_MSG(r != nullptr, "'ptr' is not on my heap")) free_locked(r, data);
     Unlock();
+}
+
+bool NqHeap::FreeIfOwned(void* data) {
+    Lock();
+    Region* r = region_of_locked(data);
+    if (r) free_locked(r, data);
+    Unlock();
+    return r != nullptr;
 }
 
 void* NqHeap::Realloc(void* data, int32_t size) {

@@ -86,10 +86,7 @@ void* NqOperatorNew(size_t size) {
 
 void NqOperatorDelete(void* p) {
     if (!p) return;
-    if (NqHeap::Contains(p))
-        NqHeap::Free(p);
-    else
-        DevFree(p);
+    if (!NqHeap::FreeIfOwned(p)) DevFree(p);
 }
 
 void NqHeapConfigure(uint32_t totalKiB, uint32_t firstKiB) {

@@ -77,6 +77,9 @@ class NqHeap {
     static void Term();
     static void* Alloc(int32_t size, uint32_t flags);
     static void Free(void* data);
+    // Frees data when it lies on the heap (one lock and one region search for both); false,
+    // with nothing done, when it does not.
+    static bool FreeIfOwned(void* data);
     static void* Realloc(void* data, int32_t size);
     static void FlushCache();
     static void Coalesce();

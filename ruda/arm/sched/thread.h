@@ -61,6 +61,7 @@ struct KernelThread {
     u32 group_prev;    // KernelThread: the one before it on its group's list (0 for the first)
     u32 run_prev;      // KernelThread: the one before it on its run queue (0 for the head)
     u32 serial;        // counts creations, so two threads that held one record differ (0: boot)
+    u32 tls;           // the device layer's thread-local record of this thread, 0 until it has one
 };
 
 struct RunQueue {

@@ -249,34 +249,72 @@ void mon_init(volatile Monitor* word) {
     *word = 0;
 }
 
-// The owner's own re-entry and inner exits stay out of the kernel: while a thread owns the
-// monitor, no other thread writes its owner or its count (they only queue), so the owner may
-// read and change them in its own code. The first entry and the last exit, which take or give
-// the monitor and may hand it on, are system calls.
-static bool owned_by_me(volatile Monitor* word) {
+// Entry and exit that neither queue nor wake stay out of the kernel: they are steps 3 and 4 of
+// the entry and the exit of a monitor without entry waiters, done in the calling thread with
+// IRQs masked for the few instructions that read and write the submonitor, which is what the
+// system call would do around them. The system call remains for making the submonitor, for
+// queueing behind another owner, for an interruptible entry by an interrupted thread, and for
+// handing the monitor to the oldest entry waiter.
+namespace {
+
+// True when the calling thread now holds the monitor; otherwise the system call decides.
+bool enter_fast(volatile Monitor* word) {
+    u32 me = thr_current_word;
+    u32 psr = arm_irq_save();
     u32 sub = *word;
-    return sub && word_ptr<Submonitor>(sub)->owner == thr_current_word;
+    bool done = false;
+    if (sub) {
+        Submonitor* m = word_ptr<Submonitor>(sub);
+        if (m->owner == me) {
+            m->count++;
+            done = true;
+        } else if (!m->owner) {
+            m->owner = me;
+            m->count = 1;
+            done = true;
+        }
+    }
+    arm_irq_restore(psr);
+    return done;
 }
 
+} // namespace
+
 u32 mon_enter(volatile Monitor* word) {
-    if (owned_by_me(word)) {
-        SUB(word)->count++;
-        return 0;
-    }
+    if (enter_fast(word)) return 0;
     swi_call(SWI_MON_ENTER, enter_handler, ptr_word(const_cast<Monitor*>(word)), 0);
     return 0;
 }
 
 u32 mon_enter_interruptible(volatile Monitor* word) {
+    // An interrupted thread lets the kernel decide whether the entry ends now.
+    if (!thr_current()->interrupted && enter_fast(word)) return 0;
     return swi_result_low(
         swi_call(SWI_MON_ENTER, enter_handler, ptr_word(const_cast<Monitor*>(word)), 1));
 }
 
 u32 mon_exit(volatile Monitor* word) {
-    if (owned_by_me(word) && SUB(word)->count > 1) {
-        SUB(word)->count--;
+    u32 me = thr_current_word;
+    u32 psr = arm_irq_save();
+    u32 sub = *word;
+    Submonitor* m = sub ? word_ptr<Submonitor>(sub) : nullptr;
+    if (!m || m->owner != me) {
+        arm_irq_restore(psr);
+        return ERR_NOT_OWNER;
+    }
+    if (m->count > 1) {
+        m->count--;
+        arm_irq_restore(psr);
         return 0;
     }
+    if (!m->entry_head) {
+        m->owner = 0;
+        m->count = 0;
+        arm_irq_restore(psr);
+        return 0;
+    }
+    arm_irq_restore(psr);
+    // The last exit with threads queued: the kernel hands the monitor to the oldest.
     return swi_result_low(
         swi_call(SWI_MON_EXIT, exit_handler, ptr_word(const_cast<Monitor*>(word))));
 }

@@ -12,10 +12,11 @@ constexpr int32_t kBoostPriority = 10;
 // Thread-local storage is read on every stack cleanup object and context switch of the suite,
 // so a thread reaches its own slots without the TLS lock: nothing a reader follows ever moves
 // or is freed. Each thread has one record, pushed at the head of a list and never taken off;
-// its slots are fixed blocks, the first ones named by the record and the rest chained, that
-// only the owning thread adds. The lock is taken only to add a record or a block (both
+// the first keys' slots are in the record itself, the rest in fixed blocks, the first ones
+// named by the record and the rest chained, that only the owning thread adds. The lock is taken only to add a record or a block (both
 // allocate). Kernel thread records are reused: a record names the thread's serial too, and
 // a new thread that finds the record of an ended one at its address empties it first.
+constexpr int32_t kFirstSlots = 32;
 constexpr int32_t kBlockSlots = 16;
 constexpr int32_t kDirectBlocks = 32;
 
@@ -28,6 +29,7 @@ struct TlsThread {
     KernelThread* thread;
     uint32_t serial; // the thread's; another means the thread that had the record has ended
     TlsThread* next;
+    uintptr_t first[kFirstSlots]; // keys 1 to kFirstSlots
     TlsBlock* direct[kDirectBlocks];
     TlsBlock* chain; // blocks from kDirectBlocks on
 };
@@ -35,7 +37,6 @@ struct TlsThread {
 volatile LockWord g_tls_lock;
 int32_t g_key_count;
 TlsThread* g_threads;    // the list's head
-TlsThread* g_last;       // the record found last: most often the one asked for again
 int32_t g_saved_priority = -1;
 
 template <class T> T* load(T* const& p) {
@@ -48,6 +49,7 @@ template <class T> void publish(T*& p, T* v) {
 // Takes over the record of an ended thread whose kernel record the caller now has: its slots
 // read 0 again. Only the caller reaches the record's slots from here on.
 void take_over(TlsThread* t, KernelThread* self) {
+    __builtin_memset(t->first, 0, sizeof t->first);
     for (TlsBlock* b : t->direct)
         if (b) __builtin_memset(b->slots, 0, sizeof b->slots);
     for (TlsBlock* b = t->chain; b; b = b->next)
@@ -55,16 +57,18 @@ void take_over(TlsThread* t, KernelThread* self) {
     t->serial = self->serial;
 }
 
-// The calling thread's record, or null when it has none yet.
+// The calling thread's record, or null when it has none yet. The kernel thread names it once
+// it was found (and taken over) or made, so a thread reaches its slots without searching: a
+// kernel record is cleared when it is made for a new thread, so a record it names is always
+// its thread's own. A new thread finds the record of the ended one at its address on the list.
 TlsThread* find_own(KernelThread* self) {
-    TlsThread* t = load(g_last);
-    if (!t || t->thread != self) {
-        for (t = load(g_threads); t && t->thread != self; t = load(t->next)) {
-        }
-        if (!t) return nullptr;
-        publish(g_last, t);
-    }
+    if (self->tls) return word_ptr<TlsThread>(self->tls);
+    TlsThread* t = load(g_threads);
+    while (t && t->thread != self)
+        t = load(t->next);
+    if (!t) return nullptr;
     if (t->serial != self->serial) take_over(t, self);
+    self->tls = ptr_word(t);
     return t;
 }
 
@@ -85,13 +89,15 @@ TlsThread* own_record() {
     t->next = g_threads;
     publish(g_threads, t);
     lock_release(&g_tls_lock);
-    publish(g_last, t);
+    self->tls = ptr_word(t);
     return t;
 }
 
 // The slot of key (from 1) in the thread's blocks; null when its block is missing and grow is
 // false. Only the owning thread calls this on its record.
 uintptr_t* slot_of(TlsThread* t, int32_t key, bool grow) {
+    if (key <= kFirstSlots) return &t->first[key - 1];
+    key -= kFirstSlots;
     int32_t b = (key - 1) / kBlockSlots;
     TlsBlock** link = b < kDirectBlocks ? &t->direct[b] : &t->chain;
     for (b = b < kDirectBlocks ? 0 : b - kDirectBlocks;; b--) {
