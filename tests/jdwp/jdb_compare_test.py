@@ -78,15 +78,29 @@ def lines(text):
     return out
 
 
+def attach(args, seconds=30):
+    """jdb attached to its debuggee. Nothing tells when a debuggee that starts suspended
+    listens, and on a loaded machine jdb may try first: a refused connection is tried again
+    (a probe of the port would be taken for the debugger)."""
+    deadline = time.time() + seconds
+    while True:
+        jdb = Pipe(args)
+        if jdb.wait_for("Initializing jdb", max(1.0, deadline - time.time())):
+            return jdb
+        refused = jdb.proc.poll() is not None and "Connection refused" in jdb.read()
+        jdb.end()
+        if not refused or time.time() >= deadline:
+            raise AssertionError("jdb did not attach: " + jdb.read())
+        time.sleep(0.2)
+
+
 def session(debuggee, port, host="127.0.0.1"):
     """The same jdb commands against a debuggee that runs p.Prog; what each answered. The
     debuggee has wait_for(text) and read() of what it printed."""
     if not debuggee.wait_for("started"):
         raise AssertionError("the program did not start: " + debuggee.read())
-    jdb = Pipe([JDB, "-attach", "%s:%d" % (host, port)])
+    jdb = attach([JDB, "-attach", "%s:%d" % (host, port)])
     try:
-        if not jdb.wait_for("Initializing jdb", 30):
-            raise AssertionError("jdb did not attach: " + jdb.read())
         time.sleep(1)
         answers = {}
         answers["suspend"] = lines(command(jdb, "suspend"))
@@ -147,12 +161,10 @@ def step_lines(text):
 def steps_session(debuggee, port, classes, host="127.0.0.1"):
     """jdb's breakpoint, steps and evaluations in p.Steps, which starts suspended: what each
     command answered."""
-    jdb = Pipe([JDB, "-sourcepath", os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                                  "programs", "peer"),
-                "-attach", "%s:%d" % (host, port)])
+    jdb = attach([JDB, "-sourcepath", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                    "programs", "peer"),
+                  "-attach", "%s:%d" % (host, port)])
     try:
-        if not jdb.wait_for("Initializing jdb", 30):
-            raise AssertionError("jdb did not attach: " + jdb.read())
         time.sleep(1)
         answers = {}
         for i, c in enumerate(STEP_COMMANDS):
