@@ -269,6 +269,63 @@ TEST_F(NqCanvasTest, SoftShadowSpreadsTheGlyphs) {
     EXPECT_EQ(at((hard.left + hard.right) / 2, (hard.top + hard.bottom) / 2), 0x0000);
 }
 
+// The region left out of the drawing, set again and again: each fill inside it paints the
+// pixels a fresh canvas with only that clip and exclusion paints. Two of the exclusions have
+// the same bounds but not the same pixels; some are set twice in a row, some between a
+// state's clip and its restore.
+TEST_F(NqCanvasTest, EachExclusionLeavesOutItsOwnPixels) {
+    hsGRegion a(hsGIRect{10, 10, 30, 30}), b, c(hsGIRect{0, 0, 64, 8}), empty, area;
+    b.Difference(a, hsGIRect{20, 20, 30, 30}); // a's bounds, a corner short
+    area.SetRect(hsGIRect{4, 4, 60, 44});
+    struct Step {
+        const char* what;
+        const hsGRegion* exclusion;
+        bool clipped; // the outside clip set
+        bool inState; // drawn in a state with a clip rectangle of its own
+    } const steps[] = {
+        {"none", nullptr, false, false},       {"a", &a, false, false},
+        {"a again", &a, false, false},         {"b, a's bounds", &b, false, false},
+        {"b again", &b, false, true},          {"a in a state", &a, false, true},
+        {"none", nullptr, false, false},       {"none again", nullptr, false, false},
+        {"empty", &empty, false, false},       {"b clipped", &b, true, false},
+        {"b clipped again", &b, true, true},   {"c clipped", &c, true, false},
+        {"none clipped", nullptr, true, true}, {"none clipped again", nullptr, true, false},
+        {"a clipped", &a, true, false},        {"a unclipped", &a, false, false},
+    };
+    auto bytes = [](NqBitmap* t) {
+        auto* p = static_cast<const uint8_t*>(t->lockPixels());
+        std::vector<uint8_t> v(p, p + size_t(t->rowBytes()) * 48);
+        t->unlockPixels();
+        return v;
+    };
+    auto fill = [](NqCanvas* cv, const Step& s, int i) {
+        NqAutoCanvasRestore restore(cv);
+        if (s.inState) cv->clipRect(R(2, 6, 50, 40));
+        cv->drawRect(R(0, 0, 64, 48), 0xFF000000 | uint32_t(i * 0x0F0B07));
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        // Cleared behind the canvas's back: its own clear would keep to the last step's clip.
+        memset(target->lockPixels(), 0xFF, size_t(target->rowBytes()) * 48);
+        target->unlockPixels();
+        canvas->setClipRgn(s.clipped ? &area : nullptr);
+        canvas->setExclusionRgn(s.exclusion);
+        fill(canvas, s, i);
+        NqBitmap alone;
+        alone.setConfig(NqBitmap::k565Config, 64, 48);
+        ASSERT_TRUE(alone.allocPixels(kNqMemSeverityFatal));
+        NqCanvas fresh(&alone);
+        fresh.drawARGB(255, 255, 255, 255);
+        if (s.clipped) fresh.setClipRgn(&area);
+        fresh.setExclusionRgn(s.exclusion);
+        fill(&fresh, s, i);
+        EXPECT_TRUE(bytes(target) == bytes(&alone)) << i << " " << s.what;
+        i++;
+    }
+    canvas->setExclusionRgn(nullptr);
+    canvas->setClipRgn(nullptr);
+}
+
 } // namespace
 
 // Texts drawn one after another on one canvas (which lends each text's colour blitter to the

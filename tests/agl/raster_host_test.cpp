@@ -182,6 +182,55 @@ TEST_F(AglRaster, AttributeSettersAndCaches) {
     EXPECT_EQ(a.GetXferMode()->RefCount(), 2);
 }
 
+// An attribute's text style and layout belong to it alone: a copy (made, assigned, assigned
+// over one with its own) reads back the values the original had, each keeps its own after the
+// other changes, clears or ends, and a style or layout set, cleared and set again reads back
+// the new values.
+TEST_F(AglRaster, TextStyleAndLayoutAreEachAttributesOwn) {
+    hsGTextStyle bold, italic;
+    bold.weight = 0x15555;
+    italic.skew = -0x4000;
+    hsGTextLayout centred, spaced;
+    centred.alignment = 0x8000;
+    spaced.letterSpacing = 0x20000;
+    spaced.wordSpacing = 0x10000;
+    auto* a = new hsGAttribute(0);
+    ASSERT_TRUE(a->SetTextStyle(&bold));
+    ASSERT_TRUE(a->SetTextLayout(&centred));
+    hsGAttribute made(*a), assigned(0), over(0);
+    assigned = *a;
+    ASSERT_TRUE(over.SetTextStyle(&italic));
+    ASSERT_TRUE(over.SetTextLayout(&spaced));
+    over = *a;
+    a->SetTextStyle(&italic);
+    a->SetTextLayout(&spaced);
+    for (hsGAttribute* c : {&made, &assigned, &over}) {
+        ASSERT_NE(c->GetTextStyle(), nullptr);
+        ASSERT_NE(c->GetTextLayout(), nullptr);
+        EXPECT_NE(c->GetTextStyle(), a->GetTextStyle());
+        EXPECT_NE(c->GetTextLayout(), a->GetTextLayout());
+        EXPECT_TRUE(*c->GetTextStyle() == bold);
+        EXPECT_TRUE(*c->GetTextLayout() == centred);
+    }
+    EXPECT_TRUE(*a->GetTextStyle() == italic);
+    EXPECT_TRUE(*a->GetTextLayout() == spaced);
+    delete a;
+    EXPECT_TRUE(*made.GetTextStyle() == bold);
+    EXPECT_TRUE(*over.GetTextLayout() == centred);
+    EXPECT_TRUE(made.SetTextStyle(nullptr));
+    EXPECT_TRUE(made.SetTextLayout(nullptr));
+    EXPECT_EQ(made.GetTextStyle(), nullptr);
+    EXPECT_EQ(made.GetTextLayout(), nullptr);
+    EXPECT_TRUE(*assigned.GetTextStyle() == bold);
+    EXPECT_TRUE(made.SetTextStyle(&italic));
+    EXPECT_TRUE(made.SetTextLayout(&spaced));
+    EXPECT_TRUE(*made.GetTextStyle() == italic);
+    EXPECT_TRUE(*made.GetTextLayout() == spaced);
+    const hsGAttribute& self = made;
+    made = self; // onto itself: nothing changes
+    EXPECT_TRUE(*made.GetTextLayout() == spaced);
+}
+
 TEST_F(AglRaster, ColourTablePalettes) {
     hsGColorTable* t = new hsGColorTable();
     t->SetCount(300);

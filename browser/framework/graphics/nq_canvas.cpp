@@ -239,7 +239,11 @@ void NqCanvas::addDeviceClip(const hsGRegion& region) {
 }
 
 void NqCanvas::setExclusionRgn(const hsGRegion* region) {
-    fHasExclusion = region != nullptr && !region->IsEmpty();
+    bool has = region != nullptr && !region->IsEmpty();
+    // The exclusion already in force leaves the device's clip, and what it has worked out from
+    // it, as they are.
+    if (has == fHasExclusion && (!has || fExclusion == *region)) return;
+    fHasExclusion = has;
     if (fHasExclusion)
         fExclusion = *region;
     else

@@ -41,5 +41,10 @@ class NqMTagList {
     NqMID* findMid(uint16_t tag) const { return reinterpret_cast<NqMID*>(find(tag, kMid_Type)); }
 
   private:
+    // One bit per tag (the tag's low 5 bits) for every tag added since the list was last empty:
+    // a tag whose bit is clear is not in the list, and its lookup takes no lock.
+    static uint32_t tagBit(uint16_t tag) { return uint32_t(1) << (tag & 31); }
+
     NqMID* fMID = nullptr;
+    uint32_t fTagBits = 0;
 };

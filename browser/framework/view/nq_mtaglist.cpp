@@ -48,6 +48,7 @@ int32_t NqMTagList::count() const {
 }
 
 uintptr_t NqMTagList::find(uint16_t tag, uint16_t type) const {
+    if (!(fTagBits & tagBit(tag))) return 0;
     Item item;
     if (index_of(fMID, tag, &item) < 0) return 0;
     if (!NQ_CHECK_MSG(type == item.fType, "type == item->fType")) return 0;
@@ -63,6 +64,7 @@ uintptr_t NqMTagList::set(uint16_t tag, uintptr_t value, uint16_t type) {
     if (i >= 0 && item.fValue == value) return value;
     take_reference(type, value);
     if (i < 0) {
+        fTagBits |= tagBit(tag);
         Item added = {tag, type, 0, value};
         NqAutoMidArrayEditor e(&fMID, sizeof(Item));
         e.Write(-1, 1, &added, kNqMemSeverityFatal);
@@ -85,6 +87,7 @@ uintptr_t NqMTagList::remove(uint16_t tag, uint16_t type) {
         NqAutoMidArrayEditor e(&fMID, sizeof(Item));
         e.Remove(i, 1, nullptr);
     }
+    if (!fMID) fTagBits = 0;
     drop_reference(item.fType, item.fValue);
     return item.fValue;
 }
@@ -99,4 +102,5 @@ void NqMTagList::clear() {
         }
         drop_reference(item.fType, item.fValue);
     }
+    if (!fMID) fTagBits = 0;
 }

@@ -1,6 +1,8 @@
 // The tag list: items and the references it holds, the handle made for the first item and
-// freed with the last, lookups from the last item, and wrong types refused.
+// freed with the last, lookups from the last item (and for tags never added), and wrong types
+// refused.
 #include <cstring>
+#include <map>
 
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqMTagList.h"
@@ -125,6 +127,51 @@ TEST_F(TagList, AReleaseThatTouchesTheListFindsItsItemGone) {
     n->Release();
     EXPECT_EQ(list.remove(1, NqMTagList::kRefCnt_Type), w(n));
     EXPECT_EQ(list.handle(), nullptr);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// Lookups against a plain map while tags come and go: tags 32 apart (which share a quick
+// summary bit), tags far apart, removal of one of a sharing pair, the list emptied and
+// filled again, and the same tag kept, removed and kept anew.
+TEST_F(TagList, LookupsFollowEveryAddAndRemoval) {
+    NqMTagList list;
+    std::map<uint16_t, uintptr_t> model;
+    auto check = [&](const char* step) {
+        for (uint16_t tag : {0, 1, 5, 31, 32, 33, 37, 63, 64, 69, 100, 65535})
+            EXPECT_EQ(list.find(tag, NqMTagList::kWord_Type),
+                      model.count(tag) ? model[tag] : uintptr_t(0))
+                << step << " tag " << tag;
+        EXPECT_EQ(list.count(), int32_t(model.size())) << step;
+    };
+    auto put = [&](uint16_t tag, uintptr_t v) {
+        list.set(tag, v, NqMTagList::kWord_Type);
+        if (v) model[tag] = v;
+        else model.erase(tag);
+    };
+    check("empty");
+    put(5, 0x50);
+    put(37, 0x370); // bit shared with 5
+    put(69, 0x690);
+    check("three sharing");
+    put(37, 0);
+    check("one of the sharing ones removed");
+    list.remove(5, NqMTagList::kWord_Type);
+    model.erase(5);
+    check("the other removed");
+    put(31, 0x31);
+    put(63, 0x63);
+    put(65535, 0xFFFF);
+    put(0, 0x1);
+    check("edges");
+    list.clear();
+    model.clear();
+    check("cleared");
+    put(32, 0x320);
+    check("refilled");
+    put(32, 0);
+    put(64, 0x640);
+    put(0, 0x2);
+    check("kept anew");
     EXPECT_EQ(new_asserts(), 0u);
 }
 

@@ -55,9 +55,7 @@ hsGAttribute::~hsGAttribute() {
 }
 
 void hsGAttribute::ClearAll() {
-    delete fTextStyle;
     fTextStyle = nullptr;
-    delete fTextLayout;
     fTextLayout = nullptr;
     hsGRefClear(&fShader);
     hsGRefClear(&fXferMode);
@@ -157,12 +155,11 @@ bool hsGAttribute::SetTextStyle(const hsGTextStyle* style) {
     if (style && !style->IsValid()) return false;
     if (!style) {
         if (!fTextStyle) return false;
-        delete fTextStyle;
         fTextStyle = nullptr;
     } else {
         if (fTextStyle && *fTextStyle == *style) return false;
-        if (!fTextStyle) fTextStyle = new hsGTextStyle;
-        *fTextStyle = *style;
+        fTextStyleStore = *style;
+        fTextStyle = &fTextStyleStore;
     }
     DropDescriptor();
     return true;
@@ -173,13 +170,12 @@ bool hsGAttribute::SetTextLayout(const hsGTextLayout* layout) {
     if (layout && (layout->flags & ~1u)) return false;
     if (!layout) {
         if (!fTextLayout) return false;
-        delete fTextLayout;
         fTextLayout = nullptr;
         return true;
     }
     if (fTextLayout && *fTextLayout == *layout) return false;
-    if (!fTextLayout) fTextLayout = new hsGTextLayout;
-    *fTextLayout = *layout;
+    fTextLayoutStore = *layout;
+    fTextLayout = &fTextLayoutStore;
     return true;
 }
 

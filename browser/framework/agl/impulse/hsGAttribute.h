@@ -177,6 +177,9 @@ class hsGAttribute : public hsGRefObject {
     uint8_t fStrokeJoin = 0;
     uint8_t fTextEncoding = 0;
     void* fFont = nullptr;
+    // The text style and layout live in the attribute; the pointers are null while unset.
+    hsGTextStyle fTextStyleStore;
+    hsGTextLayout fTextLayoutStore;
     hsGTextStyle* fTextStyle = nullptr;
     hsGTextLayout* fTextLayout = nullptr;
     hsGShader* fShader = nullptr;
