@@ -439,6 +439,19 @@ Bytes arrived() {
 
 } // namespace
 
+namespace {
+
+// Boots with the socket-pair host end up: the interface up and the bit rate notified.
+void boot_with_pair_host() {
+    boot_usb();
+    sim::start_device_thread(pair_host, nullptr, "usb host");
+    wait_kernel(1);
+    wait_until([] { return usb_eth.ifc.up != 0; });
+    wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+}
+
+} // namespace
+
 // The host controller keeps a transfer queued on the Ethernet in-endpoint, so the handset's DMA
 // hands a frame over in one go: each frame is the host end's by the time the driver's send
 // returns, with no host thread in between, and reaches the descriptor whole; the zero-length
@@ -448,11 +461,7 @@ TEST(UsbEthernet, AFrameReachesTheHostWhileTheDriverStartsIt) {
     g_dma = true;
     RunResult r = run_kernel(
         [] {
-            boot_usb();
-            sim::start_device_thread(pair_host, nullptr, "usb host");
-            wait_kernel(1);
-            wait_until([] { return usb_eth.ifc.up != 0; });
-            wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+            boot_with_pair_host();
             const unsigned sizes[] = {1514, 1280, 60, 1514, 1514, 1000, 64};
             for (unsigned i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
                 Bytes f = frame(sizes[i], 0x88B5, u8(i));
@@ -509,11 +518,7 @@ TEST(UsbEthernet, AHostThatReadsNothingDoesNotStopTheHandset) {
     g_dma = true;
     RunResult r = run_kernel(
         [] {
-            boot_usb();
-            sim::start_device_thread(pair_host, nullptr, "usb host");
-            wait_kernel(1);
-            wait_until([] { return usb_eth.ifc.up != 0; });
-            wait_until([] { return sim::usb_eth_host_state().bit_rate == USBETH_BIT_RATE; });
+            boot_with_pair_host();
             constexpr unsigned kFrames = 1000; // 1.5 MB, more than a socket's buffer holds
             for (unsigned i = 0; i < kFrames; i++) {
                 Bytes f = frame(1514, 0x88B5, u8(i));

@@ -346,19 +346,26 @@ void draw_as_picture(NqCanvas* canvas, const NqImage* image, const NqRect& src,
     b.SetPixels(nullptr);
 }
 
+// The built-in skin made current afresh, and its picture as an image.
+void builtin_skin_and_picture(NqUISkin** skin, NqImage** image) {
+    NqUISkin::Shutdown();
+    NqFsDelete("/sys/currskin.txt");
+    *skin = NqUISkin::GetCurrent();
+    ASSERT_STREQ((*skin)->getName(), "builtin");
+    std::string bytes = slurp(std::string(NQ_TEST_DIR) +
+                              "/../../browser/framework/view/skin/res/builtin_skin.bmp");
+    *image = NqImage::CreateFromBytes(bytes.data(), int32_t(bytes.size()));
+    ASSERT_NE(*image, nullptr);
+}
+
 // The built-in skin's parts (one colour each: the bar's caps and middles) and its whole picture,
 // at their size and stretched, on whole and part pixels, moved, scaled and clipped, and the
 // bar's middles at every value of a range of 100: the skin's drawing gives the picture's pixels
 // exactly.
 TEST_F(Skin, PartsOfOneColourDrawThePixelsOfTheirPicture) {
-    NqUISkin::Shutdown();
-    NqFsDelete("/sys/currskin.txt");
-    NqUISkin* skin = NqUISkin::GetCurrent();
-    ASSERT_STREQ(skin->getName(), "builtin");
-    std::string bytes = slurp(std::string(NQ_TEST_DIR) +
-                              "/../../browser/framework/view/skin/res/builtin_skin.bmp");
-    NqImage* image = NqImage::CreateFromBytes(bytes.data(), int32_t(bytes.size()));
-    ASSERT_NE(image, nullptr);
+    NqUISkin* skin = nullptr;
+    NqImage* image = nullptr;
+    ASSERT_NO_FATAL_FAILURE(builtin_skin_and_picture(&skin, &image));
     struct Case {
         const char* name;
         int32_t sx, sy, sw, sh;   // source pixels
@@ -419,14 +426,9 @@ TEST_F(Skin, PartsOfOneColourDrawThePixelsOfTheirPicture) {
 // when the skin was read, or its picture) at its size, stretched, on part pixels and under a
 // moved canvas, gives the pixels of its picture: parts of one colour and parts of several.
 TEST_F(Skin, EveryPartStateDrawsThePixelsOfItsPicture) {
-    NqUISkin::Shutdown();
-    NqFsDelete("/sys/currskin.txt");
-    NqUISkin* skin = NqUISkin::GetCurrent();
-    ASSERT_STREQ(skin->getName(), "builtin");
-    std::string bytes = slurp(std::string(NQ_TEST_DIR) +
-                              "/../../browser/framework/view/skin/res/builtin_skin.bmp");
-    NqImage* image = NqImage::CreateFromBytes(bytes.data(), int32_t(bytes.size()));
-    ASSERT_NE(image, nullptr);
+    NqUISkin* skin = nullptr;
+    NqImage* image = nullptr;
+    ASSERT_NO_FATAL_FAILURE(builtin_skin_and_picture(&skin, &image));
     struct Place {
         int32_t x, y;       // 16.16
         int32_t wide, high; // the destination's size over the part's, in sixteenths
