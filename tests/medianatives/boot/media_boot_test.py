@@ -38,21 +38,25 @@ def frames(path):
 
 
 def tone_of(path):
-    """Seconds of loud signal and the FFT peak in Hz of a playback WAV's first channel."""
+    """Seconds of loud signal, the FFT peak in Hz of a playback WAV's first channel, and the
+    second at which the loud signal starts."""
     with wave.open(path) as w:
         rate, channels = w.getframerate(), w.getnchannels()
         d = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(float)
     x = d[0::channels]
     loud = np.nonzero(np.abs(x) > 2000)[0]
     if len(loud) == 0:
-        return 0.0, 0.0
+        return 0.0, 0.0, 0.0
     body = x[loud[0]:loud[-1] + 1]
     spectrum = np.abs(np.fft.rfft(body * np.hanning(len(body))))
-    return len(body) / rate, np.argmax(spectrum) * rate / len(body)
+    return len(body) / rate, np.argmax(spectrum) * rate / len(body), loud[0] / rate
 
 
-def sox_rms(path):
-    out = subprocess.run(["sox", path, "-n", "stat"], capture_output=True, text=True).stderr
+def sox_rms(path, start, seconds):
+    """sox's RMS amplitude of the tone itself: the silence the playback capture holds before and
+    after the play (longer on a loaded host) is left out."""
+    out = subprocess.run(["sox", path, "-n", "trim", f"{start:.4f}", f"{seconds:.4f}", "stat"],
+                         capture_output=True, text=True).stderr
     m = re.search(r"RMS\s+amplitude:\s+([0-9.]+)", out)
     return float(m.group(1)) if m else 0.0
 
@@ -103,7 +107,11 @@ def main():
         played = {}
         for name in ("whole", "seek"):
             path = os.path.join(h.work, name + ".wav")
-            played[name] = tone_of(path) + (sox_rms(path),) if os.path.exists(path) else None
+            if os.path.exists(path):
+                length, peak, start = tone_of(path)
+                played[name] = (length, peak, sox_rms(path, start, length))
+            else:
+                played[name] = None
             transcript.append(f"{name}.wav: " + ("none" if not played[name] else
                               "{:.3f} s of tone peaking at {:.1f} Hz, RMS {:.3f}".format(*played[name])))
         rec = os.path.join(h.work, "rec.amr")
@@ -146,7 +154,8 @@ def main():
                 break
             length, peak, rms = played[name]
             if abs(length - seconds) > 0.08 or abs(peak - 1000) > 5 or rms < 0.05:
-                failure = f"{name}.wav: {length:.3f} s at {peak:.1f} Hz, wanted {seconds} s"
+                failure = (f"{name}.wav: {length:.3f} s at {peak:.1f} Hz, RMS {rms:.3f}, wanted "
+                           f"{seconds} s at 1000 Hz, RMS 0.05 or more")
         if not failure:
             told = int(got.get("rec time", "0")) / 1e6
             if not recorded:
