@@ -380,6 +380,47 @@ TEST_F(EventSuite, DestroyingAQueueWithThreeEventsReportsThemAndLowersTheCount) 
     EXPECT_EQ(NqEventQ::Get(5), nullptr);
 }
 
+// A queue is read without its lock when empty: a take then answers nothing (also in the
+// caller's variable), and events appended after it is emptied, one at a time or all at once,
+// come out once each and in order.
+TEST_F(EventSuite, AnEmptiedQueueAnswersNothingAndSeesTheNextEvents) {
+    NqEventQueue q;
+    int32_t before = gMsgCount;
+    NqEvent* got = numbered(kCustom_NqEvent, 0, 99);
+    NqEvent* stale = got;
+    EXPECT_FALSE(q.Take(&got));
+    EXPECT_EQ(got, nullptr);
+    delete stale;
+    EXPECT_EQ(q.TakeAll(), nullptr);
+    EXPECT_EQ(gMsgCount, before);
+    for (uint32_t round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        NqEvent* a = numbered(kCustom_NqEvent, 0, 2 * round + 1);
+        NqEvent* b = numbered(kCustom_NqEvent, 0, 2 * round + 2);
+        q.Append(a);
+        q.Append(b);
+        EXPECT_EQ(gMsgCount, before + 2);
+        if (round == 1) {
+            results().clear();
+            NqEventQueue::DiscardList(q.TakeAll());
+            EXPECT_EQ(results(), (std::vector<std::pair<uint32_t, int32_t>>{{3, 2}, {4, 2}}));
+        } else {
+            ASSERT_TRUE(q.Take(&got));
+            EXPECT_EQ(got, a);
+            ASSERT_TRUE(q.Take(&got));
+            EXPECT_EQ(got, b);
+            delete a;
+            delete b;
+        }
+        got = nullptr;
+        EXPECT_FALSE(q.Take(&got));
+        EXPECT_EQ(got, nullptr);
+        EXPECT_EQ(q.TakeAll(), nullptr);
+        EXPECT_EQ(gMsgCount, before);
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(EventSuite, FlushDiscardsOneContextOnly) {
     NqEventQ* q = new NqEventQ(2);
     NqEvent::Post(numbered(kCustom_NqEvent, 2u << 27 | 1, 1));

@@ -63,7 +63,7 @@ void NqFreeAppCtx(int32_t appCtx) {
     // Context 0 is the framework's for as long as it runs: it is never given back here.
     if (valid(appCtx) && appCtx != 0) {
         gAppContextIdMap &= ~(1u << appCtx);
-        gApplicationList[appCtx] = nullptr;
+        __atomic_store_n(&gApplicationList[appCtx], nullptr, __ATOMIC_RELEASE);
     }
     gAppCtxLock.leave();
 }
@@ -72,22 +72,21 @@ void NqSetCurrApp(NqApplication* app) {
     int32_t ctx = NqGetCurrAppCtx();
     NQ_ASSERT(ctx != 0);
     gAppCtxLock.enter();
-    if (valid(ctx)) gApplicationList[ctx] = app;
+    if (valid(ctx)) __atomic_store_n(&gApplicationList[ctx], app, __ATOMIC_RELEASE);
     gAppCtxLock.leave();
 }
 
 NqApplication* NqAppCtx_GetApp(int32_t appCtx) {
     if (!valid(appCtx)) return nullptr;
-    gAppCtxLock.enter();
-    NqApplication* app = gApplicationList[appCtx];
-    gAppCtxLock.leave();
-    return app;
+    // One word, written only under the lock: reading it is the same under the lock or not.
+    return __atomic_load_n(&gApplicationList[appCtx], __ATOMIC_ACQUIRE);
 }
 
 void NqAppCtx_ForgetApp(int32_t appCtx, NqApplication* app) {
     if (!valid(appCtx)) return;
     gAppCtxLock.enter();
-    if (gApplicationList[appCtx] == app) gApplicationList[appCtx] = nullptr;
+    if (gApplicationList[appCtx] == app)
+        __atomic_store_n(&gApplicationList[appCtx], nullptr, __ATOMIC_RELEASE);
     gAppCtxLock.leave();
 }
 
@@ -103,7 +102,7 @@ void NqAppCtx_Start() {
     gAppCtxLock.enter();
     gAppContextIdMap = 1;
     for (NqApplication*& a : gApplicationList)
-        a = nullptr;
+        __atomic_store_n(&a, nullptr, __ATOMIC_RELEASE);
     gAppCtxLock.leave();
 }
 

@@ -36,17 +36,23 @@ void NqEventQueue::Append(NqEvent* event) {
     if (fTail)
         fTail->fNext = event;
     else
-        fHead = event;
+        __atomic_store_n(&fHead, event, __ATOMIC_RELEASE);
     fTail = event;
     count_add(1);
     fLock.leave();
 }
 
 bool NqEventQueue::Take(NqEvent** event) {
+    // A queue found empty by one read was empty at that moment, as it would be under the lock:
+    // the dispatch loops end on an empty queue without a lock round trip.
+    if (!__atomic_load_n(&fHead, __ATOMIC_ACQUIRE)) {
+        *event = nullptr;
+        return false;
+    }
     fLock.enter();
     NqEvent* e = fHead;
     if (e) {
-        fHead = e->fNext;
+        __atomic_store_n(&fHead, e->fNext, __ATOMIC_RELAXED);
         if (!fHead) fTail = nullptr;
         e->fNext = nullptr;
         count_add(-1);
@@ -57,12 +63,14 @@ bool NqEventQueue::Take(NqEvent** event) {
 }
 
 NqEvent* NqEventQueue::TakeAll() {
+    if (!__atomic_load_n(&fHead, __ATOMIC_ACQUIRE)) return nullptr;
     fLock.enter();
     NqEvent* list = fHead;
     int32_t n = 0;
     for (NqEvent* e = list; e; e = e->fNext)
         n++;
-    fHead = fTail = nullptr;
+    __atomic_store_n(&fHead, nullptr, __ATOMIC_RELAXED);
+    fTail = nullptr;
     if (n) count_add(-n);
     fLock.leave();
     return list;
@@ -92,7 +100,8 @@ bool NqEventQueue::FindIf(Predicate predicate, void* user) {
 NqEventQ::NqEventQ(int32_t appCtx) : fAppCtx(appCtx) {
     if (!NQ_CHECK(valid_appctx(appCtx))) return;
     gQueueListLock.enter();
-    if (NQ_CHECK(gEventQList[appCtx] == nullptr)) gEventQList[appCtx] = this;
+    if (NQ_CHECK(gEventQList[appCtx] == nullptr))
+        __atomic_store_n(&gEventQList[appCtx], this, __ATOMIC_RELEASE);
     gQueueListLock.leave();
 }
 
@@ -100,7 +109,8 @@ NqEventQ::NqEventQ(int32_t appCtx) : fAppCtx(appCtx) {
 NqEventQ::~NqEventQ() {
     if (valid_appctx(fAppCtx)) {
         gQueueListLock.enter();
-        if (NQ_CHECK(gEventQList[fAppCtx] == this)) gEventQList[fAppCtx] = nullptr;
+        if (NQ_CHECK(gEventQList[fAppCtx] == this))
+            __atomic_store_n(&gEventQList[fAppCtx], nullptr, __ATOMIC_RELEASE);
         NQ_ASSERT_MSG(fSinkHead == nullptr, "EventSink still around after host app has quit! ");
         fSinkHead = nullptr; // sinks still around are unlinked from here on
         fFound = nullptr;
@@ -111,10 +121,8 @@ NqEventQ::~NqEventQ() {
 
 NqEventQ* NqEventQ::Get(int32_t appCtx) {
     if (!valid_appctx(appCtx)) return nullptr;
-    gQueueListLock.enter();
-    NqEventQ* q = gEventQList[appCtx];
-    gQueueListLock.leave();
-    return q;
+    // One word, written only under the list lock: reading it is the same under the lock or not.
+    return __atomic_load_n(&gEventQList[appCtx], __ATOMIC_ACQUIRE);
 }
 
 bool NqEventQ::Post(int32_t appCtx, NqEvent* event) {

@@ -254,12 +254,26 @@ void mon_init(volatile Monitor* word) {
 // IRQs masked for the few instructions that read and write the submonitor, which is what the
 // system call would do around them. The system call remains for making the submonitor, for
 // queueing behind another owner, for an interruptible entry by an interrupted thread, and for
-// handing the monitor to the oldest entry waiter.
+// handing the monitor to the oldest entry waiter. The owner's re-entry and inner exit need no
+// mask either: only the owner ever makes itself the owner or stops being it, and only the owner
+// changes the count while it holds the monitor, so what it reads of both stays true until it
+// writes the count (a word another thread reads whole, before or after).
 namespace {
+
+// The submonitor when the calling thread owns the monitor, else null.
+Submonitor* owned(volatile Monitor* word, u32 me) {
+    u32 sub = *word;
+    Submonitor* m = sub ? word_ptr<Submonitor>(sub) : nullptr;
+    return m && m->owner == me ? m : nullptr;
+}
 
 // True when the calling thread now holds the monitor; otherwise the system call decides.
 bool enter_fast(volatile Monitor* word) {
     u32 me = thr_current_word;
+    if (Submonitor* m = owned(word, me)) {
+        m->count++;
+        return true;
+    }
     u32 psr = arm_irq_save();
     u32 sub = *word;
     bool done = false;
@@ -295,6 +309,10 @@ u32 mon_enter_interruptible(volatile Monitor* word) {
 
 u32 mon_exit(volatile Monitor* word) {
     u32 me = thr_current_word;
+    if (Submonitor* m = owned(word, me); m && m->count > 1) {
+        m->count--;
+        return 0;
+    }
     u32 psr = arm_irq_save();
     u32 sub = *word;
     Submonitor* m = sub ? word_ptr<Submonitor>(sub) : nullptr;
