@@ -267,7 +267,9 @@ Submonitor* owned(volatile Monitor* word, u32 me) {
     return m && m->owner == me ? m : nullptr;
 }
 
-// True when the calling thread now holds the monitor; otherwise the system call decides.
+// True when the calling thread now holds the monitor; otherwise the system call decides. A
+// monitor another thread owns cannot become the caller's while the caller is not running, so
+// only a free owner needs the mask.
 bool enter_fast(volatile Monitor* word) {
     u32 me = thr_current_word;
     if (Submonitor* m = owned(word, me)) {
@@ -276,20 +278,14 @@ bool enter_fast(volatile Monitor* word) {
     }
     u32 psr = arm_irq_save();
     u32 sub = *word;
-    bool done = false;
-    if (sub) {
-        Submonitor* m = word_ptr<Submonitor>(sub);
-        if (m->owner == me) {
-            m->count++;
-            done = true;
-        } else if (!m->owner) {
-            m->owner = me;
-            m->count = 1;
-            done = true;
-        }
+    Submonitor* m = sub ? word_ptr<Submonitor>(sub) : nullptr;
+    bool free = m && !m->owner;
+    if (free) {
+        m->owner = me;
+        m->count = 1;
     }
     arm_irq_restore(psr);
-    return done;
+    return free;
 }
 
 } // namespace
@@ -308,30 +304,20 @@ u32 mon_enter_interruptible(volatile Monitor* word) {
 }
 
 u32 mon_exit(volatile Monitor* word) {
-    u32 me = thr_current_word;
-    if (Submonitor* m = owned(word, me); m && m->count > 1) {
+    Submonitor* m = owned(word, thr_current_word);
+    if (!m) return ERR_NOT_OWNER;
+    if (m->count > 1) {
         m->count--;
         return 0;
     }
     u32 psr = arm_irq_save();
-    u32 sub = *word;
-    Submonitor* m = sub ? word_ptr<Submonitor>(sub) : nullptr;
-    if (!m || m->owner != me) {
-        arm_irq_restore(psr);
-        return ERR_NOT_OWNER;
-    }
-    if (m->count > 1) {
-        m->count--;
-        arm_irq_restore(psr);
-        return 0;
-    }
-    if (!m->entry_head) {
+    bool queued = m->entry_head != 0;
+    if (!queued) {
         m->owner = 0;
         m->count = 0;
-        arm_irq_restore(psr);
-        return 0;
     }
     arm_irq_restore(psr);
+    if (!queued) return 0;
     // The last exit with threads queued: the kernel hands the monitor to the oldest.
     return swi_result_low(
         swi_call(SWI_MON_EXIT, exit_handler, ptr_word(const_cast<Monitor*>(word))));
