@@ -49,6 +49,9 @@ struct IpStats {
 extern IpStats ip_stats;
 
 extern PacketQueue ip_input_queue;
+// The input queue exists and has no free slot: a link layer that can hold its sender off (a USB
+// function's endpoint NAKs until it is armed) waits rather than hand in a packet to be dropped.
+bool ip_input_full();
 
 // Ones' complement sum of count bytes (an odd last byte padded with zero), not complemented;
 // a header or segment whose sum with its checksum field is 0xFFFF is valid.

@@ -105,6 +105,14 @@ void ip_input(Netbuf* b) {
     }
 }
 
+bool ip_input_full() {
+    PacketQueue* q = &ip_input_queue;
+    lock_acquire(&q->lock);
+    bool full = q->capacity && (q->put + 1) % q->capacity == q->get;
+    lock_release(&q->lock);
+    return full;
+}
+
 void ip_proto_unreach(Netbuf* b, IpHeader* ip) {
     if (ip_accept(netbuf_if(b), ip) == IP_ACCEPT_OURS)
         icmp_error(get32(ip->source), 3, 2, b, reinterpret_cast<u8*>(ip) + (ip->version_ihl & 15) * 4);

@@ -114,7 +114,10 @@ void dma_transfer(bool ended_short, const u8* data, u32 count) {
     } else if (usb_eth.ifc.up) {
         g_expected.emplace_back(data, data + count);
     }
-    if (!usbeth_rx_dma(2, data, count, ended_short)) fail("a transfer was declined");
+    // The next transfer is declined exactly when no buffer is left for its frame.
+    bool again = usbeth_rx_dma(2, data, count, ended_short);
+    if (again != (usb_eth.rx != nullptr) || (!again && netbuf_free_count() != 0))
+        fail("a transfer declined with a buffer free, or taken without one");
     if (g_delivered != g_expected) fail("the frames handed on differ from the frames sent");
     if (usb_eth.rx_runts != g_runts || usb_eth.rx_dropped != g_dropped)
         fail("runts or drops miscounted");
@@ -134,6 +137,11 @@ void ether_input(Netbuf* b, u32 type) {
     if (type != (u32(frame[12]) | u32(frame[13]) << 8)) fail("a frame's type is not the one sent");
     g_delivered.push_back(frame);
     netbuf_free(b);
+}
+
+// The harness's ether_input takes every frame at once: the stack's input queue is never full.
+bool ip_input_full() {
+    return false;
 }
 
 // The function's other neighbours, not reached by the receive side.

@@ -560,3 +560,62 @@ TEST(UsbEthernet, AHostThatReadsNothingDoesNotStopTheHandset) {
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+
+namespace {
+
+// An IPv4 datagram from the host to an address beyond the link (the stack counts it as not its
+// own and lets it go), numbered in its identification field.
+Bytes datagram_elsewhere(unsigned i) {
+    Bytes f(14 + 20 + 1000, 0);
+    memcpy(f.data(), usb_eth.ifc.own_hw, 6);
+    memcpy(f.data() + 6, usb_eth.ifc.host_hw, 6);
+    f[12] = 0x08, f[13] = 0x00;
+    u8* h = f.data() + 14;
+    constexpr unsigned kLength = 20 + 1000;
+    const u8 head[] = {0x45, 0, u8(kLength >> 8), u8(kLength), u8(i >> 8), u8(i), 0, 0, 64, 17};
+    memcpy(h, head, sizeof head);
+    const u8 ips[] = {192, 168, 254, 2, 192, 168, 254, 99};
+    memcpy(h + 12, ips, sizeof ips);
+    ip_store_checksum(h + 10, ip_checksum(h, 20));
+    for (unsigned k = 34; k < f.size(); k++)
+        f[k] = u8(k + i);
+    return f;
+}
+
+} // namespace
+
+// The host's frames back to back, more than the stack's input queue holds while the service
+// thread, which outranks the stack's input thread, takes them one after the other as the host
+// end hands each to the transfer the driver arms: every one reaches the stack. The driver holds
+// its next transfer while the queue is full and the host's frames wait on its side.
+TEST(UsbEthernet, ABurstLongerThanTheInputQueueReachesTheStackWhole) {
+    g_dma = true;
+    RunResult r = run_kernel(
+        [] {
+            boot_with_pair_host();
+            ip_log_flags = 0; // no copies for the test: the burst has the buffers to itself
+            constexpr unsigned kFrames = 60;
+            const IpStats before = ip_stats;
+            const u32 in_before = usb_eth.ifc.base.packets_in;
+            // Written while nothing else runs on the processor: the host end queues what the
+            // driver has not armed a transfer for, and the rest waits in the socket.
+            s32 was = thr_current()->priority;
+            thr_set_priority(thr_current(), 27);
+            for (unsigned i = 0; i < kFrames; i++) {
+                Bytes f = datagram_elsewhere(i);
+                KCHECK(write(g_host_fd, f.data(), f.size()) == ssize_t(f.size()));
+            }
+            thr_set_priority(thr_current(), was);
+            for (int t = 0; t < 3000 && usb_eth.ifc.base.packets_in - in_before < kFrames; t++)
+                sleep_ticks(TICKS_PER_MS);
+            u32 seen = usb_eth.ifc.base.packets_in - in_before;
+            u32 full = ip_stats.queue_full - before.queue_full;
+            u32 elsewhere = ip_stats.not_ours - before.not_ours;
+            if (seen != kFrames || elsewhere != kFrames || full != 0)
+                fail("%u of %u datagrams reached the stack (%u not its own), %u met a full queue",
+                     seen, kFrames, elsewhere, full);
+            return 0;
+        },
+        wall());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}

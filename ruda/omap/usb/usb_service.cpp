@@ -88,7 +88,7 @@ void configure_endpoints() {
     }
     // The bulk out-endpoints of the Ethernet, OBEX and ACM functions by DMA: a frame (at most
     // 1518 bytes) in one transfer, the byte streams up to 16 KB at a time.
-    usb_rxdma_bind(2, USBETH_RX_PACKETS, usbeth_rx_dma, nullptr);
+    usb_rxdma_bind(2, USBETH_RX_PACKETS, usbeth_rx_dma, usbeth_rx_ready);
     usb_rxdma_bind(4, USBSERIAL_RX_PACKETS, usbserial_rx_dma, usbserial_rx_ready);
     usb_rxdma_bind(7, USBSERIAL_RX_PACKETS, usbserial_rx_dma, usbserial_rx_ready);
     constexpr u32 kDmaIn[] = {1, 3, 6}; // and the bulk in-endpoints
@@ -171,6 +171,7 @@ void shut_down(Semaphore* s) {
     irq_detach(s, USB_ENDPOINT_LINE);
     usb_rxdma_release();
     usb_txdma_release();
+    usbeth_rx_end();
     usb_drv.service_sem = nullptr;
     sem_destroy(s);
     for (u32 ep = 0; ep < 16; ep++) {

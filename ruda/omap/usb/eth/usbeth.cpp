@@ -14,6 +14,7 @@
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/port/nv/nv_cfg.h"
 #include "ruda/port/print/print.h"
+#include "ruda/port/time/timer.h"
 
 UsbEth usb_eth;
 
@@ -119,6 +120,26 @@ void multicast_op(EtherIf*, const u8 (*list)[6], u32 count) {
 void take_rx() {
     usb_eth.rx = netbuf_alloc();
     usb_eth.rx_pos = USBETH_RX_START;
+}
+
+// While a transfer is held back, this brings the service thread round to look again.
+KernelTimer* g_rx_retry;
+constexpr u64 kRxRetryTicks = 1300; // 200 us
+
+// Whether the next frame can be taken: a receive buffer for it and, while the interface is up,
+// room in the stack's input queue. The service thread outranks the stack's input thread, and a
+// host may send its frames back to back: without this a burst longer than the input queue
+// loses its tail, and TCP, which keeps no segments out of order, waits for the peer to time out.
+// When there is no room the endpoint's transfer waits (the controller NAKs the host, whose
+// frames wait on its side) until a look after the retry time finds room.
+bool rx_room() {
+    usb_ctl_lock();
+    if (!usb_eth.rx) take_rx();
+    bool room = usb_eth.rx != nullptr;
+    usb_ctl_unlock();
+    if (room && usb_eth.ifc.up) room = !ip_input_full();
+    if (!room && g_rx_retry) timer_start(g_rx_retry, kRxRetryTicks);
+    return room;
 }
 
 } // namespace
@@ -258,13 +279,27 @@ void usbeth_rx_start() {
     usb_ctl_lock();
     if (!usb_eth.rx) take_rx();
     usb_ctl_unlock();
+    if (!g_rx_retry && usb_drv.service_sem) {
+        KernelTimer* t = timer_create(usb_drv.service_sem);
+        if (!is_error_ptr(t)) g_rx_retry = t;
+    }
+}
+
+bool usbeth_rx_ready(u32) {
+    return rx_room();
+}
+
+void usbeth_rx_end() {
+    if (!g_rx_retry) return;
+    timer_destroy(g_rx_retry);
+    g_rx_retry = nullptr;
 }
 
 bool usbeth_rx_dma(u32, const u8* data, u32 bytes, bool ended_short) {
     if (!ended_short || usb_eth.rx_dropping) { // more than a frame, or the rest of one
         if (!usb_eth.rx_dropping) usb_eth.rx_dropped++;
         usb_eth.rx_dropping = !ended_short;
-        return true;
+        return rx_room();
     }
     usb_ctl_lock();
     if (!usb_eth.rx) take_rx();
@@ -281,16 +316,16 @@ bool usbeth_rx_dma(u32, const u8* data, u32 bytes, bool ended_short) {
         take_rx();
     }
     usb_ctl_unlock();
-    if (!done) return true;
+    if (!done) return rx_room();
     if (!usb_eth.ifc.up) { // the IP side of the link is down
         netbuf_free(done);
-        return true;
+        return rx_room();
     }
     const u8* d = netbuf_data(done);
     done->length = s32(USBETH_RX_START + bytes - USBETH_RX_DATA);
     done->interface = ptr_word(&usb_eth.ifc.base);
     ether_input(done, u32(d[-2]) | u32(d[-1]) << 8);
-    return true;
+    return rx_room();
 }
 
 void usbeth_rx() {

@@ -53,5 +53,9 @@ void usbeth_rx();
 // packet ends; a transfer of USBETH_RX_PACKETS full packets is more than a frame and is dropped
 // with the rest of it.
 constexpr u32 USBETH_RX_PACKETS = 24;
+// Declines the next transfer while the stack has no room for another frame (usb_rxdma.h).
 bool usbeth_rx_dma(u32 endpoint, const u8* data, u32 bytes, bool ended_short);
+bool usbeth_rx_ready(u32 endpoint);
+// The service thread's end: before its semaphore goes.
+void usbeth_rx_end();
 void usbeth_set_alternate(u32 alternate);
