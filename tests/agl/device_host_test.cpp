@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/framework/agl/effects/hsGDashPathEffect.h"
+#include "browser/framework/agl/effects/hsGGlowMaskFilter.h"
 #include "browser/framework/agl/impulse/device/RawDraw.h"
 #include "browser/framework/agl/impulse/device/hsGRasterDevice.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
@@ -541,6 +542,79 @@ TEST_F(AglDevice, TextOfAnyLengthDrawsAsItsGlyphsOneByOne) {
         EXPECT_GT(inked, size_t(n) * 4);
     }
     a->Release();
+}
+
+// Texts drawn one after another on one device (which keeps its last text's strike, found again
+// by the text record alone, and its last text's context, made anew for the next text) give the
+// pixels of each text drawn alone on a fresh device: one record with and without an underline
+// (thick, thin, moved), records one field apart, a text with a mask filter (a longer
+// descriptor) in between, a purge of the glyph cache in between, and a scaled matrix.
+TEST_F(AglDevice, TextsInARowOnOneDeviceDrawThePixelsOfEachTextDrawnAlone) {
+    struct Case {
+        const char* name;
+        hsGFixed size, thickness, position; // an underline when the thickness is not 0
+        hsGFixed weight, skew, scaleX;
+        uint32_t flags;
+        bool glow, purge, scaled;
+    } const cases[] = {
+        {"plain", F(12), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"underlined", F(12), 4096, 4096, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"plain after the underline", F(12), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"thick underline", F(12), 8192, 4096, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"thin underline lower", F(12), 2048, 12288, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"size 13", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"size 13 bold", F(13), 0, 0, F(1.5), 0, 0x10000, 0, false, false, false},
+        {"size 13 skewed", F(13), 0, 0, 0x10000, F(-0.25), 0x10000, 0, false, false, false},
+        {"size 13 wide", F(13), 0, 0, 0x10000, 0, F(1.5), 0, false, false, false},
+        {"size 13 smooth", F(13), 0, 0, 0x10000, 0, 0x10000, hsGAttribute::kSmooth_Flag, false, false, false},
+        {"size 13 kerned", F(13), 0, 0, 0x10000, 0, 0x10000, hsGAttribute::kKerning_Flag, false, false, false},
+        {"glow", F(13), 0, 0, 0x10000, 0, 0x10000, 0, true, false, false},
+        {"plain after the glow", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"after a purge", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, true, false},
+        {"scaled", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, false, true},
+        {"plain after the scale", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+    };
+    constexpr int32_t kW = 90, kH = 40;
+    auto draw = [](hsGRasterDevice* d, const Case& c) {
+        hsGAttribute* a = new hsGAttribute(0);
+        a->SetTextSize(c.size);
+        a->SetColor(hsGColor::FromARGB(0xFF204080));
+        a->SetFlags(c.flags);
+        hsGTextStyle style;
+        style.weight = c.weight;
+        style.skew = c.skew;
+        style.scaleX = c.scaleX;
+        style.underlineThickness = c.thickness;
+        style.underlinePosition = c.position;
+        a->SetTextStyle(&style);
+        hsGGlowMaskFilter* glow = c.glow ? new hsGGlowMaskFilter(F(1), F(2), false, F(10)) : nullptr;
+        if (glow) {
+            a->SetMaskFilter(glow);
+            glow->Release();
+        }
+        if (c.purge) hsGGlyphCache::PurgeIdle();
+        d->Save();
+        if (c.scaled) d->Scale(F(1.5), F(1.5), 0, 0);
+        d->DrawText(5, "Ab 5%", F(3.3), F(20), a);
+        d->Restore();
+        a->Release();
+    };
+    Pixels kept(kW, kH);
+    hsGRasterDevice* d = new hsGRasterDevice();
+    d->SetBitmap(&kept.bitmap, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(kept.px.begin(), kept.px.end(), 0u);
+        draw(d, c);
+        Pixels alone(kW, kH);
+        hsGRasterDevice* fresh = new hsGRasterDevice();
+        fresh->SetBitmap(&alone.bitmap, false);
+        draw(fresh, c);
+        fresh->Release();
+        EXPECT_GT(kW * kH - alone.Count(0), 20);
+        EXPECT_TRUE(kept.px == alone.px);
+    }
+    d->Release();
 }
 
 TEST_F(AglDevice, TextPositionsRotationsOutlinesUnderline) {

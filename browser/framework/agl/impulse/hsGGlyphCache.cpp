@@ -122,17 +122,30 @@ hsGGlyphCache* hsGKeptStrike::Find(const hsGGlyphDescriptor* desc) {
     return fStrike;
 }
 
-void hsGKeptStrike::Keep(hsGGlyphCache* strike) {
-    if (strike == fStrike) return;
-    strike->AddRef();
-    Drop();
-    fStrike = strike;
+hsGGlyphCache* hsGKeptStrike::FindPlain(const hsGTextRec& rec) {
+    if (!fStrike || !fPlain || fPurges != hsGGlyphCache::Purges() || std::memcmp(&fRec, &rec, sizeof rec) != 0)
+        return nullptr;
+    fStrike->AddRef();
+    return fStrike;
+}
+
+void hsGKeptStrike::Keep(hsGGlyphCache* strike, const hsGTextRec* rec) {
+    if (strike != fStrike) {
+        strike->AddRef();
+        hsGGlyphCache* old = fStrike;
+        fStrike = strike;
+        if (old) old->Release();
+    }
     fPurges = hsGGlyphCache::Purges();
+    fPlain = rec != nullptr;
+    if (rec) std::memcpy(&fRec, rec, sizeof fRec);
 }
 
 void hsGKeptStrike::Drop() {
+    KeepContext(nullptr);
     hsGGlyphCache* s = fStrike;
     fStrike = nullptr;
+    fPlain = false;
     if (s) s->Release();
 }
 
