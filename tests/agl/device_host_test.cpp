@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/framework/agl/effects/hsGDashPathEffect.h"
+#include "browser/framework/agl/effects/hsGGlowMaskFilter.h"
 #include "browser/framework/agl/impulse/device/RawDraw.h"
 #include "browser/framework/agl/impulse/device/hsGRasterDevice.h"
 #include "browser/framework/agl/impulse/hsGAttribute.h"
@@ -221,6 +222,116 @@ TEST_F(AglDevice, RasterClipOriginAndErase) {
     EXPECT_EQ(want, (hsGRect{F(5), F(20), F(25), F(30)}));
     d->Release();
     a->Release();
+}
+
+// The pixel clip after every step of a long mixed run of saves, restores, translations, clip
+// rectangles, outside clips set, added to and reset, and origin moves equals the clip worked out
+// from scratch: the target, every live state's rectangle and the outside clip, in pixels. The
+// clip is asked for after some steps only, so that changes pile up unseen between two asks.
+TEST_F(AglDevice, PixelClipFollowsEveryStateAndOutsideClipChange) {
+    constexpr int32_t kW = 64, kH = 48;
+    Pixels pix(kW, kH);
+    hsGRasterDevice* d = new hsGRasterDevice();
+    d->SetBitmap(&pix.bitmap, false);
+    hsGRegion left(hsGIRect{0, 0, 30, 48}), ring, band(hsGIRect{-10, 20, 80, 30});
+    ring.Difference(hsGRegion(hsGIRect{4, 4, 60, 44}), hsGRegion(hsGIRect{16, 12, 40, 36}));
+    const hsGRegion* outsides[] = {&left, &ring, &band};
+    struct State {
+        int32_t tx, ty;
+        std::vector<hsGIRect> rects; // in the states' space (origin not taken off)
+    };
+    std::vector<State> states(1);
+    const hsGRegion* outside = nullptr;
+    const hsGRegion* added = nullptr;
+    int32_t ox = 0, oy = 0;
+    auto want = [&] {
+        hsGRegion r(hsGIRect{ox, oy, ox + kW, oy + kH});
+        for (const State& s : states)
+            for (const hsGIRect& c : s.rects)
+                r.Intersect(r, c);
+        if (outside) {
+            hsGRegion o = *outside, moved;
+            if (added) o.Union(o, *added);
+            o.Offset(ox, oy, &moved);
+            r.Intersect(r, moved);
+        }
+        hsGRegion pixels;
+        r.Offset(-ox, -oy, &pixels);
+        return pixels;
+    };
+    // The plain case first: a state's clip, then a new outside clip, then the state restored.
+    d->Save();
+    d->ClipRect(hsGRect{F(2), F(2), F(60), F(40)});
+    EXPECT_EQ(d->GetClip()->Bounds(), (hsGIRect{2, 2, 60, 40}));
+    d->SetDeviceClip(&left);
+    d->Restore();
+    EXPECT_TRUE(*d->GetClip() == left);
+    d->SetDeviceClip(nullptr);
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int nonEmpty = 0;
+    for (int step = 0; step < 3000; step++) {
+        uint32_t op = next(10);
+        const char* what = "";
+        if (op == 0 && states.size() < 6) {
+            what = "save";
+            d->Save();
+            states.push_back(State{states.back().tx, states.back().ty, {}});
+        } else if (op == 1 && states.size() > 1) {
+            what = "restore";
+            d->Restore();
+            states.pop_back();
+        } else if (op == 2 && states.size() > 1) {
+            what = "translate"; // in saved states only, so that the moves do not pile up
+            int32_t dx = int32_t(next(5)) - 2, dy = int32_t(next(5)) - 2;
+            d->Translate(F(dx), F(dy));
+            states.back().tx += dx;
+            states.back().ty += dy;
+        } else if ((op == 3 || op == 4) && states.size() > 1) {
+            what = "clip"; // the bottom state keeps no rectangle, or the run would soon clip all
+            // Mostly wide rectangles, so that most states keep pixels; now and then an empty one.
+            int32_t l = int32_t(next(20)) - 8, t = int32_t(next(16)) - 6;
+            int32_t w = next(40) == 0 ? 0 : 40 + int32_t(next(40)), h = 30 + int32_t(next(30));
+            d->ClipRect(hsGRect{F(l), F(t), F(l + w), F(t + h)});
+            State& s = states.back();
+            // A rectangle that misses the state's last one (or is inside out) clips everything.
+            hsGIRect c = {l + s.tx, t + s.ty, l + w + s.tx, t + h + s.ty};
+            if (c.IsEmpty()) c = {0, 0, 0, 0};
+            s.rects.push_back(c);
+        } else if (op == 5) {
+            what = "outside";
+            outside = next(4) == 0 ? nullptr : outsides[next(3)];
+            added = nullptr;
+            d->SetDeviceClip(const_cast<hsGRegion*>(outside));
+        } else if (op == 6 && outside) {
+            what = "add";
+            added = outsides[next(3)];
+            d->AddDeviceClip(*added);
+        } else if (op == 7) {
+            what = "reset";
+            added = nullptr;
+            d->ResetDeviceClip();
+        } else if (op == 8 && next(4) == 0) {
+            what = "origin";
+            ox = int32_t(next(7)) - 3;
+            oy = int32_t(next(7)) - 3;
+            d->SetOrigin(ox, oy);
+        }
+        if (next(3) != 0) continue;
+        hsGRegion expected = want();
+        const hsGRegion* got = d->GetClip();
+        nonEmpty += !expected.IsEmpty();
+        ASSERT_TRUE(*got == expected) << "step " << step << " after " << what << ": bounds "
+                                      << got->Bounds().left << "," << got->Bounds().top << ","
+                                      << got->Bounds().right << "," << got->Bounds().bottom << " want "
+                                      << expected.Bounds().left << "," << expected.Bounds().top << ","
+                                      << expected.Bounds().right << "," << expected.Bounds().bottom;
+    }
+    EXPECT_GT(nonEmpty, 300); // the run kept pixels in most of its clips
+    d->Release();
 }
 
 TEST_F(AglDevice, EmptyClipDrawsNothing) {
@@ -541,6 +652,79 @@ TEST_F(AglDevice, TextOfAnyLengthDrawsAsItsGlyphsOneByOne) {
         EXPECT_GT(inked, size_t(n) * 4);
     }
     a->Release();
+}
+
+// Texts drawn one after another on one device (which keeps its last text's strike, found again
+// by the text record alone, and its last text's context, made anew for the next text) give the
+// pixels of each text drawn alone on a fresh device: one record with and without an underline
+// (thick, thin, moved), records one field apart, a text with a mask filter (a longer
+// descriptor) in between, a purge of the glyph cache in between, and a scaled matrix.
+TEST_F(AglDevice, TextsInARowOnOneDeviceDrawThePixelsOfEachTextDrawnAlone) {
+    struct Case {
+        const char* name;
+        hsGFixed size, thickness, position; // an underline when the thickness is not 0
+        hsGFixed weight, skew, scaleX;
+        uint32_t flags;
+        bool glow, purge, scaled;
+    } const cases[] = {
+        {"plain", F(12), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"underlined", F(12), 4096, 4096, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"plain after the underline", F(12), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"thick underline", F(12), 8192, 4096, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"thin underline lower", F(12), 2048, 12288, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"size 13", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"size 13 bold", F(13), 0, 0, F(1.5), 0, 0x10000, 0, false, false, false},
+        {"size 13 skewed", F(13), 0, 0, 0x10000, F(-0.25), 0x10000, 0, false, false, false},
+        {"size 13 wide", F(13), 0, 0, 0x10000, 0, F(1.5), 0, false, false, false},
+        {"size 13 smooth", F(13), 0, 0, 0x10000, 0, 0x10000, hsGAttribute::kSmooth_Flag, false, false, false},
+        {"size 13 kerned", F(13), 0, 0, 0x10000, 0, 0x10000, hsGAttribute::kKerning_Flag, false, false, false},
+        {"glow", F(13), 0, 0, 0x10000, 0, 0x10000, 0, true, false, false},
+        {"plain after the glow", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+        {"after a purge", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, true, false},
+        {"scaled", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, false, true},
+        {"plain after the scale", F(13), 0, 0, 0x10000, 0, 0x10000, 0, false, false, false},
+    };
+    constexpr int32_t kW = 90, kH = 40;
+    auto draw = [](hsGRasterDevice* d, const Case& c) {
+        hsGAttribute* a = new hsGAttribute(0);
+        a->SetTextSize(c.size);
+        a->SetColor(hsGColor::FromARGB(0xFF204080));
+        a->SetFlags(c.flags);
+        hsGTextStyle style;
+        style.weight = c.weight;
+        style.skew = c.skew;
+        style.scaleX = c.scaleX;
+        style.underlineThickness = c.thickness;
+        style.underlinePosition = c.position;
+        a->SetTextStyle(&style);
+        hsGGlowMaskFilter* glow = c.glow ? new hsGGlowMaskFilter(F(1), F(2), false, F(10)) : nullptr;
+        if (glow) {
+            a->SetMaskFilter(glow);
+            glow->Release();
+        }
+        if (c.purge) hsGGlyphCache::PurgeIdle();
+        d->Save();
+        if (c.scaled) d->Scale(F(1.5), F(1.5), 0, 0);
+        d->DrawText(5, "Ab 5%", F(3.3), F(20), a);
+        d->Restore();
+        a->Release();
+    };
+    Pixels kept(kW, kH);
+    hsGRasterDevice* d = new hsGRasterDevice();
+    d->SetBitmap(&kept.bitmap, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(kept.px.begin(), kept.px.end(), 0u);
+        draw(d, c);
+        Pixels alone(kW, kH);
+        hsGRasterDevice* fresh = new hsGRasterDevice();
+        fresh->SetBitmap(&alone.bitmap, false);
+        draw(fresh, c);
+        fresh->Release();
+        EXPECT_GT(kW * kH - alone.Count(0), 20);
+        EXPECT_TRUE(kept.px == alone.px);
+    }
+    d->Release();
 }
 
 TEST_F(AglDevice, TextPositionsRotationsOutlinesUnderline) {

@@ -123,6 +123,57 @@ TEST_F(AglRegion, RectangleCasesAndTheirRuns) {
     EXPECT_EQ(d.Bounds(), (hsGIRect{-32767, -5, 32766, 5}));
 }
 
+// A region cut by a rectangle is the region cut by that rectangle's region, whatever the
+// destination held before (nothing, a rectangle, runs of its own inline or on the heap, a span
+// cursor) and when the destination is the source: rectangles inside, across, apart, inside
+// out, past the coordinate range and around the source.
+TEST_F(AglRegion, IntersectWithARectangleIsTheIntersectionWithItsRegion) {
+    hsGRegion empty, rect(hsGIRect{5, 5, 30, 25});
+    hsGRegion complex = region_of({{0, 0, 10, 10}, {20, 0, 30, 10}, {0, 20, 30, 30}});
+    hsGRegion many;
+    for (int32_t i = 0; i < 12; i++)
+        many.Union(many, hsGIRect{i * 3, i * 3, i * 3 + 2, i * 3 + 2});
+    ASSERT_GT(many.RunCount(), hsGRegion::kInlineRuns);
+    const hsGRegion* sources[] = {&empty, &rect, &complex};
+    const hsGIRect cuts[] = {{8, 8, 12, 12},          {-5, 3, 25, 22},         {31, 31, 40, 40},
+                             {20, 20, 10, 10},        {-100000, -5, 100000, 27}, {-1, -1, 41, 41},
+                             {5, 5, 30, 25},          {29, 24, 30, 25}};
+    enum { kEmpty, kRect, kInline, kHeap, kCursor, kCount };
+    auto start = [&](int kind, hsGRegion* d) {
+        switch (kind) {
+        case kEmpty: d->SetEmpty(); break;
+        case kRect: d->SetRect(1, 1, 2, 2); break;
+        case kInline: *d = complex; break;
+        case kHeap: *d = many; break;
+        case kCursor: {
+            *d = complex;
+            int32_t l = 0, r = 40;
+            d->ClipSpan(25, &l, &r);
+            break;
+        }
+        }
+    };
+    for (int source = 0; source < 3; source++)
+        for (const hsGIRect& b : cuts) {
+            const hsGRegion* a = sources[source];
+            hsGRegion want;
+            bool some = want.Intersect(*a, hsGRegion(b));
+            for (int kind = 0; kind < kCount; kind++) {
+                SCOPED_TRACE(testing::Message() << "source " << source << " cut " << b.left << ","
+                                                << b.top << "," << b.right << "," << b.bottom << " into " << kind);
+                hsGRegion got;
+                start(kind, &got);
+                EXPECT_EQ(got.Intersect(*a, b), some);
+                EXPECT_TRUE(got == want);
+                EXPECT_EQ(got.Bounds(), want.Bounds());
+                EXPECT_EQ(pixels_of(got), pixels_of(want));
+            }
+            hsGRegion self = *a;
+            EXPECT_EQ(self.Intersect(self, b), some);
+            EXPECT_TRUE(self == want);
+        }
+}
+
 TEST_F(AglRegion, ContainsAndClipSpan) {
     hsGRegion a(hsGIRect{0, 0, 10, 10}), b(hsGIRect{20, 0, 30, 10}), c(hsGIRect{0, 20, 30, 30}), ab, r;
     ab.Union(a, b);

@@ -256,11 +256,10 @@ void NqCanvas::applyClip() {
         fDevice->SetDeviceClip(nullptr);
         return;
     }
-    hsGRegion base;
-    if (fHasClipRgn)
-        base = fClipRgn;
-    else
-        base.SetRect(0, 0, fEngineBitmap.Width(), fEngineBitmap.Height());
+    // The clip region is read in place; only without one is the target's rectangle made.
+    hsGRegion whole;
+    if (!fHasClipRgn) whole.SetRect(0, 0, fEngineBitmap.Width(), fEngineBitmap.Height());
+    const hsGRegion& base = fHasClipRgn ? fClipRgn : whole;
     if (fHasExclusion)
         fEffective.Difference(base, fExclusion);
     else

@@ -122,17 +122,42 @@ hsGGlyphCache* hsGKeptStrike::Find(const hsGGlyphDescriptor* desc) {
     return fStrike;
 }
 
-void hsGKeptStrike::Keep(hsGGlyphCache* strike) {
-    if (strike == fStrike) return;
-    strike->AddRef();
-    Drop();
-    fStrike = strike;
+namespace {
+// Text records are compared word by word: each is cleared before its fields are set.
+bool same_rec(const hsGTextRec& a, const hsGTextRec& b) {
+    static_assert(sizeof(hsGTextRec) % 4 == 0, "a text record is whole words");
+    const uint32_t* x = reinterpret_cast<const uint32_t*>(&a);
+    const uint32_t* y = reinterpret_cast<const uint32_t*>(&b);
+    uint32_t differ = 0;
+    for (size_t i = 0; i < sizeof(hsGTextRec) / 4; i++)
+        differ |= x[i] ^ y[i];
+    return differ == 0;
+}
+} // namespace
+
+hsGGlyphCache* hsGKeptStrike::FindPlain(const hsGTextRec& rec) {
+    if (!fStrike || !fPlain || fPurges != hsGGlyphCache::Purges() || !same_rec(fRec, rec)) return nullptr;
+    fStrike->AddRef();
+    return fStrike;
+}
+
+void hsGKeptStrike::Keep(hsGGlyphCache* strike, const hsGTextRec* rec) {
+    if (strike != fStrike) {
+        strike->AddRef();
+        hsGGlyphCache* old = fStrike;
+        fStrike = strike;
+        if (old) old->Release();
+    }
     fPurges = hsGGlyphCache::Purges();
+    fPlain = rec != nullptr;
+    if (rec) std::memcpy(&fRec, rec, sizeof fRec);
 }
 
 void hsGKeptStrike::Drop() {
+    KeepContext(nullptr);
     hsGGlyphCache* s = fStrike;
     fStrike = nullptr;
+    fPlain = false;
     if (s) s->Release();
 }
 

@@ -86,9 +86,13 @@ class hsGGlyphCache : public NqHeapObject {
     bool fImageFailure = false;
 };
 
-// The strike of a drawing target's last text, kept in use between its texts: the next text
-// with the same descriptor takes it without visiting the idle list. After a purge or the
-// shutdown it is not taken again but let go at the next text.
+class hsGTextContext;
+
+// The strike and the text context of a drawing target's last text, kept in use between its
+// texts: the next text with the same descriptor takes the strike without visiting the idle list
+// (a text without effects knows it by its text record alone, without building the descriptor),
+// and the context is made anew in place of a new one. After a purge or the shutdown the strike
+// is not taken again but let go at the next text.
 class hsGKeptStrike {
   public:
     hsGKeptStrike() = default;
@@ -97,11 +101,23 @@ class hsGKeptStrike {
     ~hsGKeptStrike() { Drop(); }
     // The kept strike with a reference for the caller when it is the descriptor's, else null.
     hsGGlyphCache* Find(const hsGGlyphDescriptor* desc);
-    // Keeps the strike (a reference of its own) in place of the one kept.
-    void Keep(hsGGlyphCache* strike);
+    // The kept strike with a reference for the caller when its descriptor is the text record's
+    // alone (no effect entries), else null.
+    hsGGlyphCache* FindPlain(const hsGTextRec& rec);
+    // Keeps the strike (a reference of its own) in place of the one kept; rec is its
+    // descriptor's text record when the descriptor holds nothing else, else null.
+    void Keep(hsGGlyphCache* strike, const hsGTextRec* rec = nullptr);
+    // The kept context when nobody else holds it (a reference for the caller; the caller sets
+    // every field), else null.
+    hsGTextContext* TakeContext();
+    // Keeps the context (a reference of its own) for the next text, letting the old one go.
+    void KeepContext(hsGTextContext* ctx);
     void Drop();
 
   private:
     hsGGlyphCache* fStrike = nullptr;
+    hsGTextContext* fContext = nullptr;
     uint32_t fPurges = 0;
+    bool fPlain = false;
+    hsGTextRec fRec;
 };

@@ -59,7 +59,20 @@ class hsGRegion {
     bool Difference(const hsGRegion& a, const hsGRegion& b);
     bool Xor(const hsGRegion& a, const hsGRegion& b);
     bool Union(const hsGRegion& a, const hsGIRect& b);
-    bool Intersect(const hsGRegion& a, const hsGIRect& b);
+    bool Intersect(const hsGRegion& a, const hsGIRect& b) {
+        // A rectangle cut by a rectangle, into a region without runs to let go, in place:
+        // a's bounds lie in the coordinate range already, so the cut needs no clamping.
+        if (a.fRunCount != kRectRunCount || fRuns || fCursor) return IntersectRuns(a, b);
+        hsGIRect overlap = a.fBounds;
+        if (!overlap.Intersect(b)) {
+            fBounds.Set(0, 0, 0, 0);
+            fRunCount = kEmptyRunCount;
+            return false;
+        }
+        fBounds = overlap;
+        fRunCount = kRectRunCount;
+        return true;
+    }
     bool Difference(const hsGRegion& a, const hsGIRect& b);
     bool Xor(const hsGRegion& a, const hsGIRect& b);
 
@@ -117,6 +130,8 @@ class hsGRegion {
 
   private:
     friend class RegionCombiner;
+    // Intersect with a rectangle for everything but the in-place case.
+    bool IntersectRuns(const hsGRegion& a, const hsGIRect& b);
     void FreeRuns();
     // Runs of a rectangle region as the 6-value list.
     static void RectRuns(const hsGIRect& r, Run out[6]);

@@ -235,7 +235,7 @@ bool hsGRegion::Xor(const hsGRegion& a, const hsGRegion& b) {
 bool hsGRegion::Union(const hsGRegion& a, const hsGIRect& b) {
     return Union(a, hsGRegion(b));
 }
-bool hsGRegion::Intersect(const hsGRegion& a, const hsGIRect& b) {
+bool hsGRegion::IntersectRuns(const hsGRegion& a, const hsGIRect& b) {
     hsGIRect c = {hsGClampCoord(b.left), hsGClampCoord(b.top), hsGClampCoord(b.right),
                   hsGClampCoord(b.bottom)};
     hsGIRect overlap = a.fBounds;

@@ -38,6 +38,28 @@ bool layout_applies(const hsGTextLayout* layout) {
            (layout->alignment < 0 || layout->wordSpacing != 0 || layout->letterSpacing != 0);
 }
 
+// The descriptor's strike, kept by keep when given (plain: the descriptor's text record when it
+// holds nothing else). A heap descriptor is freed here; on a throw ctx is released too.
+hsGGlyphCache* find_strike(hsGGlyphDescriptor* desc, bool heap, hsGKeptStrike* keep,
+                           const hsGTextRec* plain, hsGTextContext* ctx) {
+    hsGGlyphCache* volatile found = nullptr;
+    NQ_TRY(frame) {
+        found = keep ? keep->Find(desc) : nullptr;
+        if (!found) {
+            found = hsGGlyphCache::FindOrCreate(desc);
+            if (keep) keep->Keep(found, plain);
+        }
+    }
+    NQ_CATCH(frame) {
+        if (heap) hsGGlyphDescriptor::Free(desc);
+        ctx->Release();
+        NqThrow(frame.fType, frame.fValue);
+    }
+    NQ_END_TRY
+    if (heap) hsGGlyphDescriptor::Free(desc);
+    return found;
+}
+
 } // namespace
 
 int32_t hsGTextContext::DecodeUTF8(const uint8_t* s, int32_t length, uint16_t* out) {
@@ -113,55 +135,51 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix, hsGKeptStr
             lengths[entries++] = uint32_t(sizeof e.factory) + uint32_t(e.effect->Flatten(nullptr));
     }
     if (effects[2].factory) rec.fFlags |= kSmooth_Flag;
-    // The descriptor only keys the strike (which keeps a copy of its own): a small one is made
-    // on the stack.
-    alignas(8) uint32_t local[kLocalDescriptorWords];
-    bool onStack = hsGGlyphDescriptor::ComputeSize(entries, lengths) <= sizeof local;
-    hsGGlyphDescriptor* desc = onStack ? reinterpret_cast<hsGGlyphDescriptor*>(local)
-                                       : hsGGlyphDescriptor::AllocFor(entries, lengths);
-    uint32_t* words = reinterpret_cast<uint32_t*>(desc);
-    desc->fCount = uint32_t(entries);
-    uint32_t at = hsGGlyphDescriptor::kHeaderSize / 4;
-    words[at++] = hsGTag("TRec");
-    words[at++] = sizeof rec;
-    std::memcpy(&words[at], &rec, sizeof rec);
-    at += hsGGlyphDescriptor::Pad(sizeof rec) / 4;
-    words[at++] = hsGTag("Sclr");
-    words[at++] = sizeof factory;
-    std::memset(&words[at], 0, hsGGlyphDescriptor::Pad(sizeof factory));
-    std::memcpy(&words[at], &factory, sizeof factory);
-    at += hsGGlyphDescriptor::Pad(sizeof factory) / 4;
-    int32_t entry = 2;
-    for (const EffectEntry& e : effects) {
-        if (!e.factory) continue;
-        uint32_t length = lengths[entry++];
-        words[at++] = e.tag;
-        words[at++] = length;
-        uint8_t* data = reinterpret_cast<uint8_t*>(&words[at]);
-        std::memset(data, 0, hsGGlyphDescriptor::Pad(length));
-        std::memcpy(data, &e.factory, sizeof e.factory);
-        e.effect->Flatten(data + sizeof e.factory);
-        at += hsGGlyphDescriptor::Pad(length) / 4;
-    }
-    desc->fLength = hsGGlyphDescriptor::ComputeSize(entries, lengths);
-    hsGGlyphDescriptor::ComputeCheck(desc);
-
-    hsGTextContext* ctx = new hsGTextContext();
-    hsGGlyphCache* strike = nullptr;
-    NQ_TRY(frame) {
-        strike = keep ? keep->Find(desc) : nullptr;
-        if (!strike) {
-            strike = hsGGlyphCache::FindOrCreate(desc);
-            if (keep) keep->Keep(strike);
+    // The device's context of its last text is made anew when nobody holds it any more.
+    hsGTextContext* ctx = keep ? keep->TakeContext() : nullptr;
+    if (ctx)
+        ctx->Renew();
+    else
+        ctx = new hsGTextContext();
+    // A text without effects finds the device's strike by its text record alone.
+    hsGGlyphCache* strike = keep && entries == 2 ? keep->FindPlain(rec) : nullptr;
+    if (!strike) {
+        // The descriptor only keys the strike (which keeps a copy of its own): a small one is made
+        // on the stack.
+        alignas(8) uint32_t local[kLocalDescriptorWords];
+        bool onStack = hsGGlyphDescriptor::ComputeSize(entries, lengths) <= sizeof local;
+        hsGGlyphDescriptor* desc = onStack ? reinterpret_cast<hsGGlyphDescriptor*>(local)
+                                           : hsGGlyphDescriptor::AllocFor(entries, lengths);
+        uint32_t* words = reinterpret_cast<uint32_t*>(desc);
+        desc->fCount = uint32_t(entries);
+        uint32_t at = hsGGlyphDescriptor::kHeaderSize / 4;
+        words[at++] = hsGTag("TRec");
+        words[at++] = sizeof rec;
+        std::memcpy(&words[at], &rec, sizeof rec);
+        at += hsGGlyphDescriptor::Pad(sizeof rec) / 4;
+        words[at++] = hsGTag("Sclr");
+        words[at++] = sizeof factory;
+        std::memset(&words[at], 0, hsGGlyphDescriptor::Pad(sizeof factory));
+        std::memcpy(&words[at], &factory, sizeof factory);
+        at += hsGGlyphDescriptor::Pad(sizeof factory) / 4;
+        int32_t entry = 2;
+        for (const EffectEntry& e : effects) {
+            if (!e.factory) continue;
+            uint32_t length = lengths[entry++];
+            words[at++] = e.tag;
+            words[at++] = length;
+            uint8_t* data = reinterpret_cast<uint8_t*>(&words[at]);
+            std::memset(data, 0, hsGGlyphDescriptor::Pad(length));
+            std::memcpy(data, &e.factory, sizeof e.factory);
+            e.effect->Flatten(data + sizeof e.factory);
+            at += hsGGlyphDescriptor::Pad(length) / 4;
         }
+        desc->fLength = hsGGlyphDescriptor::ComputeSize(entries, lengths);
+        hsGGlyphDescriptor::ComputeCheck(desc);
+
+        strike = find_strike(desc, !onStack, keep, entries == 2 ? &rec : nullptr, ctx);
     }
-    NQ_CATCH(frame) {
-        if (!onStack) hsGGlyphDescriptor::Free(desc);
-        delete ctx;
-        NqThrow(frame.fType, frame.fValue);
-    }
-    NQ_END_TRY
-    if (!onStack) hsGGlyphDescriptor::Free(desc);
+    if (keep) keep->KeepContext(ctx);
     ctx->fStrike = strike;
     ctx->fMaskFormat = strike->MaskType() == hsGScalerContext::kAlpha_MaskType
                            ? hsGMask::kAlpha_MaskType
@@ -183,6 +201,38 @@ hsGTextContext* hsGAttribute::NewTextContext(const hsGMatrix& matrix, hsGKeptStr
 hsGTextContext::~hsGTextContext() {
     FreeText();
     if (fStrike) fStrike->Release();
+}
+
+void hsGTextContext::Renew() {
+    FreeText();
+    hsGGlyphCache* strike = fStrike;
+    fMaskFormat = 0;
+    fTextEncoding = 0;
+    fUnderline = 0;
+    fCount = 0;
+    fGlyphs = nullptr;
+    fPositions = nullptr;
+    fChars = nullptr;
+    fStrike = nullptr;
+    fTextSize = 0;
+    fUnderlinePosition = fUnderlineThickness = 0;
+    fFlags = 0;
+    fExtra = fOffset = {0, 0};
+    if (strike) strike->Release();
+}
+
+hsGTextContext* hsGKeptStrike::TakeContext() {
+    if (!fContext || fContext->RefCount() != 1) return nullptr;
+    fContext->AddRef();
+    return fContext;
+}
+
+void hsGKeptStrike::KeepContext(hsGTextContext* ctx) {
+    if (ctx == fContext) return;
+    if (ctx) ctx->AddRef();
+    hsGTextContext* old = fContext;
+    fContext = ctx;
+    if (old) old->Release();
 }
 
 void hsGTextContext::FreeText() {

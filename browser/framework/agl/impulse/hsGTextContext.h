@@ -61,6 +61,8 @@ class hsGTextContext : public hsGRefObject {
     hsGTextContext() = default;
     const hsGPoint* Place(const hsGGlyph** glyphs, const hsGTextLayout* layout);
     void FreeText();
+    // Back to the state of a new context, its text and strike let go.
+    void Renew();
 
     uint8_t fMaskFormat = 0;
     uint8_t fTextEncoding = 0;

@@ -176,15 +176,7 @@ void hsGMatrix::MapVectors(int32_t count, const hsGPoint src[], hsGPoint dst[],
     m.MapPoints(count, src, dst, type & ~kTranslate_Type);
 }
 
-bool hsGMatrix::MapRect(const hsGRect& src, hsGRect* dst, uint32_t type) const {
-    if (type & kUnknown_Type) type = ComputeType();
-    if (!(type & kAffine_Type) && fMat[kScaleX] == kFixedOne && fMat[kScaleY] == kFixedOne) {
-        // Unit scales: the products are the coordinates themselves.
-        hsGFixed l = hsGAdd(fMat[kTransX], src.left), r = hsGAdd(fMat[kTransX], src.right);
-        hsGFixed t = hsGAdd(fMat[kTransY], src.top), b = hsGAdd(fMat[kTransY], src.bottom);
-        dst->Set(l < r ? l : r, t < b ? t : b, l < r ? r : l, t < b ? b : t);
-        return true;
-    }
+bool hsGMatrix::MapRectScaled(const hsGRect& src, hsGRect* dst, uint32_t type) const {
     if (!(type & kAffine_Type)) {
         hsGFixed l = hsGAdd(fMat[kTransX], mul(fMat[kScaleX], src.left));
         hsGFixed r = hsGAdd(fMat[kTransX], mul(fMat[kScaleX], src.right));

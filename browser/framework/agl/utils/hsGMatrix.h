@@ -60,7 +60,16 @@ struct hsGMatrix {
                     uint32_t type = kUnknown_Type) const;
     // dst = bounds of the mapped rectangle; false when a skewed mapping turns it inside out
     // partly (its corners do not keep one turning order).
-    bool MapRect(const hsGRect& src, hsGRect* dst, uint32_t type = kUnknown_Type) const;
+    bool MapRect(const hsGRect& src, hsGRect* dst, uint32_t type = kUnknown_Type) const {
+        if (type & kUnknown_Type) type = ComputeType();
+        if ((type & kAffine_Type) || fMat[kScaleX] != 0x10000 || fMat[kScaleY] != 0x10000)
+            return MapRectScaled(src, dst, type);
+        // Unit scales: the products are the coordinates themselves.
+        hsGFixed l = hsGAdd(fMat[kTransX], src.left), r = hsGAdd(fMat[kTransX], src.right);
+        hsGFixed t = hsGAdd(fMat[kTransY], src.top), b = hsGAdd(fMat[kTransY], src.bottom);
+        dst->Set(l < r ? l : r, t < b ? t : b, l < r ? r : l, t < b ? b : t);
+        return true;
+    }
 
     // True and the inverse in dst; false leaves dst as it was.
     bool Invert(hsGMatrix* dst) const;
@@ -70,4 +79,8 @@ struct hsGMatrix {
     void SetRectToRect(const hsGRect& src, const hsGRect& dst);
 
     bool operator==(const hsGMatrix& o) const;
+
+  private:
+    // MapRect with a scale or more; type known.
+    bool MapRectScaled(const hsGRect& src, hsGRect* dst, uint32_t type) const;
 };

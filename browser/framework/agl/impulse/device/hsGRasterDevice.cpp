@@ -120,21 +120,21 @@ void hsGRasterDevice::SetDeviceClip(hsGRegion* region) {
     if (!fOutsideClip && !region) return;
     fOutsideClip = fActiveClip = region;
     fClipUnion.SetEmpty();
-    clipMoved();
+    outsideClipChanged();
 }
 
 void hsGRasterDevice::AddDeviceClip(const hsGRegion& region) {
     if (!fOutsideClip) return;
     fClipUnion.Union(*fOutsideClip, region);
     fActiveClip = &fClipUnion;
-    clipMoved();
+    outsideClipChanged();
 }
 
 void hsGRasterDevice::ResetDeviceClip() {
     if (fActiveClip == fOutsideClip) return;
     fActiveClip = fOutsideClip;
     fClipUnion.SetEmpty();
-    clipMoved();
+    outsideClipChanged();
 }
 
 void hsGRasterDevice::Validate() {
@@ -151,14 +151,21 @@ void hsGRasterDevice::ValidateClip() {
         // at origin + layer offset there. Every state's rectangle and the target's cut one
         // rectangle, which cuts the outside clip once; the paths cut what is left.
         int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
-        const hsGBitmap& t = *fDraw.fBitmap;
-        hsGIRect box = {ox, oy, ox + t.Width(), oy + t.Height()};
-        bool paths = false;
-        for (const hsGDeviceState* s = fTop; s && !box.IsEmpty(); s = s->previous) {
-            if (s->HasClipRect() && !box.Intersect(hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom}))
-                box.Set(0, 0, 0, 0);
-            paths = paths || s->clipPaths;
+        if (fBoxStale) {
+            const hsGBitmap& t = *fDraw.fBitmap;
+            hsGIRect b = {ox, oy, ox + t.Width(), oy + t.Height()};
+            bool p = false;
+            for (const hsGDeviceState* s = fTop; s && !b.IsEmpty(); s = s->previous) {
+                if (s->HasClipRect() && !b.Intersect(hsGIRect{s->clipLeft, s->clipTop, s->clipRight, s->clipBottom}))
+                    b.Set(0, 0, 0, 0);
+                p = p || s->clipPaths;
+            }
+            fBox = b;
+            fBoxPaths = p;
+            fBoxStale = false;
         }
+        hsGIRect box = fBox;
+        bool paths = fBoxPaths;
         if (!fActiveClip || box.IsEmpty()) {
             fPixelClip.SetRect(box);
         } else if (fOriginX == 0 && fOriginY == 0) {
@@ -218,11 +225,16 @@ void hsGRasterDevice::ClipRect(const hsGRect& r) {
         ClipSnap& snap = fSnaps[fSnapCount++];
         snap.depth = GetSaveCount();
         snap.clip = fPixelClip;
+        snap.box = fBox;
+        snap.boxPaths = fBoxPaths;
+        snap.clipValid = true;
     }
     hsGDevice::ClipRect(r);
     int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
-    fPixelClip.Intersect(fPixelClip, hsGIRect{s->clipLeft - ox, s->clipTop - oy, s->clipRight - ox,
-                                              s->clipBottom - oy});
+    hsGIRect cut = {s->clipLeft, s->clipTop, s->clipRight, s->clipBottom};
+    // The state's rectangle lies inside the one it had: the box is cut as a new walk would cut it.
+    if (!fBox.IsEmpty() && !fBox.Intersect(cut)) fBox.Set(0, 0, 0, 0);
+    fPixelClip.Intersect(fPixelClip, hsGIRect{cut.left - ox, cut.top - oy, cut.right - ox, cut.bottom - oy});
 }
 
 void hsGRasterDevice::ClipPath(const hsPath& path) {
@@ -303,9 +315,18 @@ void hsGRasterDevice::Restore() {
     if (GetSaveCount() == 0) hsGThrowBadState();
     fMatrixStale = true;
     if (fSnapCount > 0 && fSnaps[fSnapCount - 1].depth == GetSaveCount()) {
-        // The clip of the states below comes back whatever this state cut from it.
-        fPixelClip.Swap(fSnaps[--fSnapCount].clip);
-        fClipStale = false;
+        // The clip of the states below comes back whatever this state cut from it (built again
+        // from its box when the outside clip changed since).
+        ClipSnap& snap = fSnaps[--fSnapCount];
+        fBox = snap.box;
+        fBoxPaths = snap.boxPaths;
+        fBoxStale = false;
+        if (snap.clipValid) {
+            fPixelClip.Swap(snap.clip);
+            fClipStale = false;
+        } else {
+            fClipStale = true;
+        }
     } else if (fTop->clipPaths || fTop->HasClipRect()) {
         clipChanged();
     }

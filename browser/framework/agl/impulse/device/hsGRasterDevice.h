@@ -97,22 +97,40 @@ class hsGRasterDevice : public hsGDevice {
     hsGLayer* fLayers = nullptr;
     int32_t fLayerX = 0, fLayerY = 0;
     bool fClipStale = true, fMatrixStale = true, fOwnsPixels = false;
+    // What the states' clip rectangles and the target leave (before the outside clip and the
+    // paths cut it), and whether a state has a clip path: built again only when the states, the
+    // origin or the target change, not when the outside clip does.
+    hsGIRect fBox = {0, 0, 0, 0};
+    bool fBoxPaths = false, fBoxStale = true;
     // The pixel clip a state found when its first clip rectangle cut it (the clip of the
     // states below it), one per such state from the bottom up, put back when that state is
     // restored instead of building the clip again. States deeper than the table rebuild. Only
-    // what moves every state's clip (origin, outside clip, target size, layers) drops them.
+    // what moves every state's clip (origin, target size, layers) drops them; a new outside
+    // clip leaves their boxes, from which their pixel clips are built again.
     enum : int32_t { kClipSnaps = 16 };
     struct ClipSnap {
         int32_t depth = 0;
         hsGRegion clip;
+        hsGIRect box = {0, 0, 0, 0};
+        bool boxPaths = false, clipValid = false;
     };
     ClipSnap fSnaps[kClipSnaps];
     int32_t fSnapCount = 0;
     // The top state's clip changed: the pixel clip is built again when next used.
-    void clipChanged() { fClipStale = true; }
+    void clipChanged() {
+        fClipStale = true;
+        fBoxStale = true;
+    }
     // Every state's clip moved.
     void clipMoved() {
         fClipStale = true;
+        fBoxStale = true;
         fSnapCount = 0;
+    }
+    // The outside clip changed: the states' boxes stay.
+    void outsideClipChanged() {
+        fClipStale = true;
+        for (int32_t i = 0; i < fSnapCount; i++)
+            fSnaps[i].clipValid = false;
     }
 };
