@@ -98,7 +98,7 @@ bool NqUISkinReader::group(const Node* element, const char* name, const char* st
 bool NqUISkinReader::fontOf(const Node* e, NqUISkinFont* out) {
     int32_t size;
     if (!scalar(e, "font-size", &size)) return false;
-    int32_t px = (size + 0x8000) >> 16;
+    int32_t px = int32_t((int64_t(size) + 0x8000) >> 16); // 16.16, rounded; any value of the file
     if (px < 0) px = 0;
     if (px > 255) px = 255;
     NqUISkinFont f = {};
