@@ -30,37 +30,9 @@ uint32_t id_of(const NqAppContainer* ac) {
 }
 
 // Runs fn on entries newest first until it answers true; the index it stopped at, or -1. The
-// list lock keeps the entries as they are; the entries are copied out a chunk at a time under
-// the handles' lock, so that the walk needs no pin of the list (a full list is two chunks).
-constexpr int32_t kChunk = 16;
-struct ListHead {
-    MBlockHeader header;
-    Entry entries[kChunk];
-};
-
+// list lock keeps the entries as they are while they are read.
 template <typename F> int32_t find_newest(F fn) {
-    if (!gList) return -1;
-    ListHead head;
-    int32_t got = NqMidRead(gList, 0, int32_t(sizeof head), &head);
-    if (got < int32_t(sizeof(MBlockHeader))) return -1;
-    int32_t count = head.header.count;
-    Entry chunk[kChunk];
-    for (int32_t end = count; end > 0;) {
-        int32_t start = end > kChunk ? end - kChunk : 0;
-        const Entry* at = head.entries; // at[0] is entry `first`
-        int32_t first = 0;
-        int32_t bytes = (end - start) * int32_t(sizeof(Entry));
-        int32_t offset = int32_t(sizeof(MBlockHeader)) + start * int32_t(sizeof(Entry));
-        if (start > 0 || got < offset + bytes) {
-            if (NqMidRead(gList, offset, bytes, chunk) != bytes) return -1;
-            at = chunk;
-            first = start;
-        }
-        for (int32_t i = end - 1; i >= start; i--)
-            if (fn(at[i - first])) return i;
-        end = start;
-    }
-    return -1;
+    return NqArrayMid_FindLast<Entry>(gList, [&](const Entry& e, int32_t) { return fn(e); });
 }
 
 NqAppContainer* container_of(uint32_t acID) {
