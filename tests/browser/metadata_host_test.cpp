@@ -1,5 +1,7 @@
 // Parameter lists, handle utilities and the memory manager's diagnostic commands.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "browser/framework/common/nq_metadata.h"
 #include "browser/framework/common/nq_mid_utils.h"
@@ -140,6 +142,113 @@ TEST_F(MetaDataTest, CopiesHoldTheirOwnReferencesAndNestedLists) {
         EXPECT_EQ(h->RefCount(), 3);
     }
     EXPECT_EQ(h->RefCount(), 1); // each list released its own reference
+    h->Release();
+}
+
+// The list keeps its first entries inside itself and the rest in heap blocks. Whatever the place,
+// each entry reads back what was written: past the inline storage, after replacing the only
+// entry, after removals in the middle, when a new value or name is taken from the entry it
+// replaces, and after a swap or an assign moved the entries between lists. Pointer procedures
+// run once per reference, not per move.
+TEST_F(MetaDataTest, EntriesReadBackWhereverTheyAreKept) {
+    Held* h = new Held;
+    {
+        NqMetaData m;
+        m.addInt("only", 1);
+        m.addInt("only", 2); // the only entry replaced: its successor must keep its space
+        m.addInt("next-one-in-the-list", 3);
+        int32_t v = 0;
+        EXPECT_TRUE(m.findInt("only", &v) && v == 2);
+        EXPECT_TRUE(m.findInt("next-one-in-the-list", &v) && v == 3);
+        m.removeAll();
+
+        // Twenty entries: most of them are heap blocks.
+        char names[20][32];
+        for (int32_t i = 0; i < 20; i++) {
+            snprintf(names[i], sizeof names[i], "update-progress-%02d", i);
+            m.addInt(names[i], 1000 + i);
+        }
+        m.addPtrWithProc("held-object-of-the-list", h, held_proc, true);
+        EXPECT_EQ(h->RefCount(), 2);
+        for (int32_t i = 0; i < 20; i += 3) // from the inline storage and from the heap
+            EXPECT_TRUE(m.remove(names[i], NqMetaData::kInt)) << names[i];
+        for (int32_t i = 0; i < 20; i += 6)
+            m.addInt(names[i], 2000 + i);
+        auto expect_values = [&](const NqMetaData& l) {
+            EXPECT_EQ(l.count(), 21 - 7 + 4);
+            for (int32_t i = 0; i < 20; i++) {
+                int32_t got = -1;
+                bool there = l.findInt(names[i], &got);
+                if (i % 6 == 0) {
+                    EXPECT_TRUE(there && got == 2000 + i) << names[i];
+                } else if (i % 3 == 0) {
+                    EXPECT_FALSE(there) << names[i];
+                } else {
+                    EXPECT_TRUE(there && got == 1000 + i) << names[i];
+                }
+            }
+            void* p = nullptr;
+            EXPECT_TRUE(l.findPtr("held-object-of-the-list", &p, nullptr) && p == h);
+        };
+        expect_values(m);
+
+        // Values and names taken from the entry they replace, inline (oldest) and heap (newest).
+        for (int32_t index : {m.count() - 1, 0}) {
+            int32_t type = -1;
+            const void* value = nullptr;
+            const char* name = m.getAt(index, &type, nullptr, &value, nullptr, nullptr);
+            ASSERT_EQ(type, NqMetaData::kInt);
+            int32_t before = 0;
+            memcpy(&before, value, 4);
+            std::string kept = name;
+            m.addEntry(name, NqMetaData::kInt, 1, value, 4);
+            int32_t after = -1;
+            EXPECT_TRUE(m.findInt(kept.c_str(), &after) && after == before) << kept;
+            EXPECT_STREQ(m.getAt(0, nullptr, nullptr, nullptr, nullptr, nullptr), kept.c_str());
+        }
+        m.addBinary("bytes", "\x05\x06\x07", 3);
+        int32_t size = 0;
+        const void* own = m.findBinary("bytes", &size, nullptr);
+        m.addBinary("bytes", own, size);
+        EXPECT_EQ(memcmp(m.findBinary("bytes", &size, nullptr), "\x05\x06\x07", 3), 0);
+        EXPECT_TRUE(m.remove("bytes", NqMetaData::kBinary));
+        expect_values(m);
+
+        // Moves between lists keep values, order and references.
+        NqMetaData other("other");
+        other.addInt("small", 7);
+        std::string order;
+        for (int32_t i = 0; i < m.count(); i++)
+            order += std::string(m.getAt(i, nullptr, nullptr, nullptr, nullptr, nullptr)) + ",";
+        {
+            NqMetaData gone;
+            gone.addString("short-lived", "text");
+            m.swap(gone);
+            gone.swap(other); // `other` holds the twenty, `gone` the one
+            EXPECT_EQ(m.count(), 1);
+            EXPECT_TRUE(m.isString("short-lived", "text"));
+            EXPECT_EQ(gone.count(), 1);
+            EXPECT_STREQ(gone.name(), "other");
+            EXPECT_TRUE(gone.findInt("small", &v) && v == 7);
+        }
+        expect_values(other);
+        EXPECT_EQ(h->RefCount(), 2);
+        std::string moved;
+        for (int32_t i = 0; i < other.count(); i++)
+            moved += std::string(other.getAt(i, nullptr, nullptr, nullptr, nullptr, nullptr)) + ",";
+        EXPECT_EQ(moved, order);
+        NqMetaData copy;
+        copy.addInt("to-be-dropped", 0);
+        copy.assign(other);
+        EXPECT_EQ(h->RefCount(), 3);
+        EXPECT_FALSE(copy.findInt("to-be-dropped", nullptr));
+        EXPECT_TRUE(copy.equals(other));
+        other.removeAll();
+        other.addInt("again", 9); // the emptied list starts its storage over
+        EXPECT_TRUE(other.findInt("again", &v) && v == 9);
+        expect_values(copy);
+    }
+    EXPECT_EQ(h->RefCount(), 1);
     h->Release();
 }
 

@@ -98,6 +98,43 @@ TEST_F(MidTest, ShrinkingChangesOnlyTheSizeUntilCompaction) {
     NqMidDelete(after);
 }
 
+// A read copies what the handle holds, clipped to its size, also after its block moved; it
+// leaves the handle unlocked, and answers 0 without copying for what it cannot read.
+TEST_F(MidTest, ReadsCopyTheDataWhereverTheBlockIs) {
+    NqMID* gap = NqMidNew(64);
+    NqMID* m = NqMidNew(40);
+    fill(m, 7);
+    void* before = NqMidGetPtr(m);
+    NqMidDelete(gap);
+    NqMidCompactAll();
+    ASSERT_NE(NqMidGetPtr(m), before) << "the block moved down into the gap";
+    struct Case {
+        int32_t offset, size, copied;
+    } cases[] = {{0, 40, 40}, {10, 8, 8}, {32, 20, 8}, {39, 1, 1}, {40, 4, 0},
+                 {-1, 4, 0},  {0, 0, 0},  {0, -3, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset << " " << c.size);
+        uint8_t out[64];
+        memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(NqMidRead(m, c.offset, c.size, out), c.copied);
+        for (int32_t i = 0; i < c.copied; i++)
+            EXPECT_EQ(out[i], uint8_t(7 + c.offset + i)) << i;
+        EXPECT_EQ(out[c.copied], 0xEE) << "nothing past the copied bytes";
+        EXPECT_EQ(NqMidGetLocks(m), 0);
+    }
+    uint8_t out[4] = {1, 2, 3, 4};
+    EXPECT_EQ(NqMidRead(nullptr, 0, 4, out), 0);
+    NqMidSetPurgeLevel(m, 1);
+    Lock();
+    gCurrent->Purge(1000, 1);
+    Unlock();
+    EXPECT_EQ(NqMidRead(m, 0, 4, out), 0) << "a purged handle has no block";
+    EXPECT_EQ(out[0], 1);
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    NqMidDelete(m);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(MidTest, GrowingALockedHandleInPlaceOrByMoving) {
     NqMID* a = NqMidNew(32);
     NqMID* gap = NqMidNew(64);

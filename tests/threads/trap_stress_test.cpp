@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include "kernel_fixture.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 
 using namespace sim::testing;
 using namespace kt;
@@ -180,6 +181,64 @@ TEST(TrapStress, MonitorEntryAndExitOfFourThreadsUnderA50kHzTimer) {
             KCHECK(g_mon_count == g_mon_rounds);
             KCHECK(g_timer_fires > 20000); // the rounds were preempted
             KCHECK(!mon_is_held(&g_stress_mon) && mon_entry_queue(&g_stress_mon) == 0);
+            return 0;
+        },
+        wall_time());
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// --- lock words and atomic adds under preemption ----------------------------------------------
+
+volatile DevLock g_dev_lock;
+volatile int32_t g_added;
+constexpr u32 kLockThreads = 2;
+volatile u32 g_locked_count, g_lock_rounds, g_lock_errors, g_lock_done;
+
+// The device layer's lock word and atomic add take the swap fast paths inline. Preempted while
+// holding the word, a thread makes the other wait in the kernel, and its release hands the word
+// on; the add's own lock word is preempted the same way. A second holder breaks the count. Two
+// threads: with three or more, a waiter preempted between its swap and its system call can name
+// a thread that has since released the word as its owner, and that thread's next acquire then
+// stops as a relock (a known fault of the contended half, not of these fast paths).
+u32 lock_stress_thread(u32) {
+    u32 me = thr_current_word;
+    for (u32 i = 0; i < 400 || (__atomic_load_n(&g_timer_fires, __ATOMIC_RELAXED) <= 20000 &&
+                                i < 200000000);
+         i++) {
+        DevLockAcquire(&g_dev_lock);
+        if (g_dev_lock != me && g_dev_lock != 1)
+            __atomic_fetch_add(&g_lock_errors, 1, __ATOMIC_RELAXED);
+        u32 v = g_locked_count;
+        for (volatile u32 k = 0; k < 20; k++) {
+        }
+        g_locked_count = v + 1;
+        DevLockRelease(&g_dev_lock);
+        DevAtomicAdd(&g_added, 1);
+        __atomic_fetch_add(&g_lock_rounds, 1, __ATOMIC_RELAXED);
+    }
+    __atomic_fetch_add(&g_lock_done, 1, __ATOMIC_RELAXED);
+    return 0;
+}
+
+TEST(TrapStress, DeviceLockWordsAndAtomicAddsOfTwoThreadsUnderA50kHzTimer) {
+    RunResult r = run_kernel(
+        [] {
+            boot();
+            irq_dispatch_hook = ack_timer;
+            KernelThread* t[kLockThreads];
+            for (u32 i = 0; i < kLockThreads; i++) {
+                t[i] = thr_create(nullptr, lock_stress_thread, i);
+                KCHECK(!is_error_ptr(t[i]) && thr_joinable(t[i]) == 0);
+            }
+            start_test_timer(fiftieth_ms);
+            for (u32 i = 0; i < kLockThreads; i++)
+                thr_set_priority(t[i], 5);
+            for (u32 i = 0; i < kLockThreads; i++)
+                KCHECK(thr_join(t[i]) == 0);
+            KCHECK(g_lock_done == kLockThreads && g_lock_errors == 0);
+            KCHECK(g_locked_count == g_lock_rounds && u32(g_added) == g_lock_rounds);
+            KCHECK(g_timer_fires > 20000);
+            KCHECK(g_dev_lock == 0 && lock_waiter_records_in_use() == 0);
             return 0;
         },
         wall_time());

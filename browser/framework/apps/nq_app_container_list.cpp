@@ -29,13 +29,10 @@ uint32_t id_of(const NqAppContainer* ac) {
     return static_cast<const NqEventSink*>(ac)->getSinkID();
 }
 
-// Runs fn on entries newest first until it answers true; the index it stopped at, or -1.
+// Runs fn on entries newest first until it answers true; the index it stopped at, or -1. The
+// list lock keeps the entries as they are while they are read.
 template <typename F> int32_t find_newest(F fn) {
-    if (!gList) return -1;
-    NqAutoMidArray a(gList, sizeof(Entry));
-    for (int32_t i = a.count() - 1; i >= 0; i--)
-        if (fn(a.get<Entry>(i))) return i;
-    return -1;
+    return NqArrayMid_FindLast<Entry>(gList, [&](const Entry& e, int32_t) { return fn(e); });
 }
 
 NqAppContainer* container_of(uint32_t acID) {

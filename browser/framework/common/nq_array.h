@@ -117,6 +117,39 @@ int32_t NqArrayMid_Count(const NqMID* mid);
 int32_t NqArrayMid_ElemSize(const NqMID* mid);
 void* NqArrayMid_Lock(NqMID* mid, int32_t* count);
 
+// Runs fn(element, index) on a handle array's elements from the last to the first until it
+// answers true; the index it stopped at, or -1. The elements are copied out a chunk at a time
+// under the handles' lock, so the walk neither pins the handle nor needs a cleanup frame; the
+// caller keeps the array from changing meanwhile. A short array is one read.
+template <typename T, typename F> int32_t NqArrayMid_FindLast(NqMID* mid, F fn) {
+    constexpr int32_t kChunk = 16;
+    static_assert(std::is_trivially_copyable_v<T> && alignof(T) <= 8);
+    if (!mid) return -1;
+    struct Head {
+        MBlockHeader header;
+        T elements[kChunk];
+    } head;
+    int32_t got = NqMidRead(mid, 0, int32_t(sizeof head), &head);
+    if (got < int32_t(sizeof(MBlockHeader))) return -1;
+    T chunk[kChunk];
+    for (int32_t end = head.header.count; end > 0;) {
+        int32_t start = end > kChunk ? end - kChunk : 0;
+        const T* at = head.elements; // at[0] is element `first`
+        int32_t first = 0;
+        int32_t bytes = (end - start) * int32_t(sizeof(T));
+        int32_t offset = int32_t(sizeof(MBlockHeader)) + start * int32_t(sizeof(T));
+        if (start > 0 || got < offset + bytes) {
+            if (NqMidRead(mid, offset, bytes, chunk) != bytes) return -1;
+            at = chunk;
+            first = start;
+        }
+        for (int32_t i = end - 1; i >= start; i--)
+            if (fn(at[i - first], i)) return i;
+        end = start;
+    }
+    return -1;
+}
+
 // A read view: the handle stays locked while the view lives.
 class NqAutoMidArray : public NqStackCleanup {
   public:

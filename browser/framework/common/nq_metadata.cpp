@@ -48,6 +48,10 @@ Entry** find_link(Entry** head, const Key& key, int32_t type) {
     return nullptr;
 }
 
+size_t entry_bytes(int32_t size, size_t nameLength) {
+    return (sizeof(Entry) + size_t(size) + nameLength + 7) & ~size_t(7);
+}
+
 struct PtrValue {
     void* ptr;
     NqMetaPtrProc proc;
@@ -86,6 +90,53 @@ NqMetaData::~NqMetaData() {
     if (fName) NqOperatorDelete(fName);
 }
 
+bool NqMetaData::holds(const Entry* e) const {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(e);
+    return p >= fInline && p < fInline + kInlineBytes;
+}
+
+NqMetaData::Entry* NqMetaData::allocEntry(size_t bytes) {
+    if (bytes <= kInlineBytes - fInlineUsed) {
+        Entry* e = reinterpret_cast<Entry*>(fInline + fInlineUsed);
+        fInlineUsed += uint32_t(bytes);
+        return e;
+    }
+    return static_cast<Entry*>(NqOperatorNew(bytes));
+}
+
+// The entry is unlinked already. Inline space comes back when the entry was the last one placed
+// there, and all of it once the list is empty.
+void NqMetaData::freeEntry(Entry* e) {
+    if (!holds(e)) {
+        NqOperatorDelete(e);
+    } else if (reinterpret_cast<uint8_t*>(e) + entry_bytes(e->fEntrySize, e->nameLength) ==
+               fInline + fInlineUsed) {
+        fInlineUsed = uint32_t(reinterpret_cast<uint8_t*>(e) - fInline);
+    }
+    if (!fHead) fInlineUsed = 0;
+}
+
+// Moves the entries of `from` into this empty list, in their order and without their procedures
+// (the pointers change owner, not count). Inline entries are copied, heap entries relinked.
+void NqMetaData::takeEntries(NqMetaData& from) {
+    Entry** tail = &fHead;
+    for (Entry* e = from.fHead; e;) {
+        Entry* next = e->next;
+        Entry* moved = e;
+        if (from.holds(e)) {
+            size_t bytes = entry_bytes(e->fEntrySize, e->nameLength);
+            moved = allocEntry(bytes);
+            memcpy(static_cast<void*>(moved), e, bytes);
+        }
+        *tail = moved;
+        tail = &moved->next;
+        e = next;
+    }
+    *tail = nullptr;
+    from.fHead = nullptr;
+    from.fInlineUsed = 0;
+}
+
 void NqMetaData::copyFrom(const NqMetaData& other) {
     fName = copy_text(other.fName);
     for (const Entry* e = other.fHead; e; e = e->next) {
@@ -114,9 +165,11 @@ void NqMetaData::swap(NqMetaData& other) {
     char* n = fName;
     fName = other.fName;
     other.fName = n;
-    Entry* h = fHead;
-    fHead = other.fHead;
-    other.fHead = h;
+    if (&other == this) return;
+    NqMetaData held;
+    held.takeEntries(*this);
+    takeEntries(other);
+    other.takeEntries(held);
 }
 
 void NqMetaData::setName(const char* name) {
@@ -141,23 +194,26 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     Key key(name);
     size_t nameLen = key.length;
     if (nameLen > 0xFFFF) return nullptr;
-    size_t bytes = (sizeof(Entry) + size_t(size) + nameLen + 7) & ~size_t(7);
-    Entry* e = static_cast<Entry*>(NqOperatorNew(bytes));
-    if (Entry** p = find_link(&fHead, key, type)) {
-        Entry* old = *p;
-        *p = old->next;
-        release(old, false);
-        NqOperatorDelete(old);
-    }
-    e->next = fHead;
-    fHead = e;
+    Entry* e = allocEntry(entry_bytes(size, nameLen));
     e->fParamType = type;
     e->fEntrySize = size;
     e->fEntryCount = uint16_t(count);
     e->nameLength = uint16_t(nameLen);
     e->nameHash = key.hash;
+    // Name and value are copied before the entry they replace goes: either may be that entry's.
     memcpy(e->data() + size, name, nameLen);
     if (data && size) memcpy(e->data(), data, size_t(size));
+    Entry* old = nullptr;
+    if (Entry** p = find_link(&fHead, key, type)) {
+        old = *p;
+        *p = old->next;
+    }
+    e->next = fHead;
+    fHead = e;
+    if (old) {
+        release(old, false);
+        freeEntry(old);
+    }
     return e->data();
 }
 
@@ -280,7 +336,7 @@ bool NqMetaData::remove(const char* name, int32_t type) {
     Entry* e = *p;
     *p = e->next;
     release(e, false);
-    NqOperatorDelete(e);
+    freeEntry(e);
     return true;
 }
 
@@ -289,7 +345,7 @@ void NqMetaData::removeAll() {
         Entry* e = fHead;
         fHead = e->next;
         release(e, false);
-        NqOperatorDelete(e);
+        freeEntry(e);
     }
 }
 
@@ -302,7 +358,7 @@ bool NqMetaData::detachPtr(const char* name, void** ptr) {
     memcpy(&v, e->data(), sizeof v);
     if (ptr) *ptr = v.ptr;
     *p = e->next;
-    NqOperatorDelete(e);
+    freeEntry(e);
     return true;
 }
 

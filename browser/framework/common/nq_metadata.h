@@ -1,5 +1,6 @@
 // The suite's named parameter list: a name and a chain of typed entries, newest first. An entry
-// with the same name and type as a new one is replaced. Entries live in suite-heap blocks.
+// with the same name and type as a new one is replaced. The first entries live in storage inside
+// the list (a bump area, emptied when the list is), the rest in suite-heap blocks of their own.
 #pragma once
 
 #include <cstdint>
@@ -67,8 +68,17 @@ class NqMetaData : public NqHeapObject {
     struct Entry;
 
   private:
+    // An event's few parameters fit: three integers and a pointer under 22-character names.
+    static constexpr uint32_t kInlineBytes = 224;
+
     Entry* find(const char* name, int32_t type) const;
     void copyFrom(const NqMetaData& other);
+    Entry* allocEntry(size_t bytes);
+    void freeEntry(Entry* e);
+    bool holds(const Entry* e) const;
+    void takeEntries(NqMetaData& from);
     char* fName = nullptr;
     Entry* fHead = nullptr;
+    uint32_t fInlineUsed = 0;
+    alignas(8) uint8_t fInline[kInlineBytes];
 };

@@ -283,6 +283,18 @@ void NqMidUnlock(NqMID* mid) {
     }
 }
 
+int32_t NqMidRead(NqMID* mid, int32_t offset, int32_t size, void* destination) {
+    if (!mid || !check_valid(mid) || offset < 0 || size <= 0) return 0;
+    Lock();
+    int32_t n = 0;
+    if (mid->data && offset < mid->size) {
+        n = size < mid->size - offset ? size : mid->size - offset;
+        memcpy(destination, word_ptr<uint8_t>(mid->data) + offset, size_t(n));
+    }
+    Unlock();
+    return n;
+}
+
 bool NqMidResizeEx(NqMID* mid, int32_t size, int32_t severity) {
     return resize(mid, size, severity, false);
 }

@@ -37,6 +37,9 @@ void* NqMidGetPtr(const NqMID* mid); // the data without locking (null without a
 void* NqMidLock(NqMID* mid); // null for null, without block, or at kNqMidMaxLocks (reported)
 void* NqMidLockWithPolicy(NqMID* mid, int32_t policy);
 void NqMidUnlock(NqMID* mid);
+// Copies up to size bytes of the data from offset under the handles' lock, so that no move comes
+// between: the bytes copied (0 for null, without block or past the end).
+int32_t NqMidRead(NqMID* mid, int32_t offset, int32_t size, void* destination);
 void* NqMidLegacyGetData(NqMID* mid);
 void NqMidLegacyReleaseAll();
 bool NqMidLegacyReleaseThread();

@@ -27,14 +27,11 @@ void drop_reference(uint16_t type, uintptr_t value) {
 
 // The index of the tag's item (searched from the last), -1 when there is none.
 int32_t index_of(NqMID* mid, uint16_t tag, Item* out) {
-    if (!mid) return -1;
-    NqAutoMidArray a(mid, sizeof(Item));
-    for (int32_t i = a.count() - 1; i >= 0; i--)
-        if (a.get<Item>(i).fTag == tag) {
-            *out = a.get<Item>(i);
-            return i;
-        }
-    return -1;
+    return NqArrayMid_FindLast<Item>(mid, [&](const Item& item, int32_t) {
+        if (item.fTag != tag) return false;
+        *out = item;
+        return true;
+    });
 }
 
 } // namespace

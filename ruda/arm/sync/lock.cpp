@@ -158,16 +158,20 @@ void lock_init() {
     swi_register(SWI_LOCK_WAKE, wake_handler);
 }
 
+void lock_acquire_contended(volatile LockWord* word, u32 old) {
+    swi_call(SWI_LOCK_WAIT, wait_handler, ptr_word(const_cast<LockWord*>(word)), old);
+}
+
+void lock_release_contended(volatile LockWord* word) {
+    swi_call(SWI_LOCK_WAKE, wake_handler, ptr_word(const_cast<LockWord*>(word)));
+}
+
 void lock_acquire(volatile LockWord* word) {
-    u32 me = thr_current_word;
-    u32 old = arm_swap(word, me);
-    if (old != 0) swi_call(SWI_LOCK_WAIT, wait_handler, ptr_word(const_cast<LockWord*>(word)), old);
+    lock_acquire_inline(word);
 }
 
 void lock_release(volatile LockWord* word) {
-    u32 me = thr_current_word;
-    u32 old = arm_swap(word, 0u);
-    if (old != me) swi_call(SWI_LOCK_WAKE, wake_handler, ptr_word(const_cast<LockWord*>(word)));
+    lock_release_inline(word);
 }
 
 bool lock_held_by_me(volatile LockWord* word) {

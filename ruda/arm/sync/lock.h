@@ -2,6 +2,8 @@
 // an atomic swap; the kernel is entered only on contention.
 #pragma once
 
+#include "ruda/arm/cpu.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/port/types.h"
 
 using LockWord = u32;
@@ -10,8 +12,28 @@ enum : u32 { SWI_LOCK_WAIT = 0x33, SWI_LOCK_WAKE = 0x34 };
 constexpr u32 LOCK_WAITER_RECORDS = 341;
 
 void lock_init();
+// Out of line. Code built for the host too calls only these: host test builds define them for
+// host threads.
 void lock_acquire(volatile LockWord* word);
 void lock_release(volatile LockWord* word);
+
+// Entering the kernel (system calls 0x33 and 0x34) after a swap found the word taken, or found
+// it no longer ours at the release.
+void lock_acquire_contended(volatile LockWord* word, u32 old);
+void lock_release_contended(volatile LockWord* word);
+
+// The same, with the uncontended swap inline, for the handset's hot paths (code never built for
+// the host: the contended halves exist only in the kernel).
+inline void lock_acquire_inline(volatile LockWord* word) {
+    u32 old = arm_swap(word, thr_current_word);
+    if (old != 0) [[unlikely]]
+        lock_acquire_contended(word, old);
+}
+inline void lock_release_inline(volatile LockWord* word) {
+    u32 me = thr_current_word;
+    if (arm_swap(word, 0u) != me) [[unlikely]]
+        lock_release_contended(word);
+}
 // Whether the running thread holds the word, also while other threads wait for it (the word then
 // reads 1 and its waiter record names the owner).
 bool lock_held_by_me(volatile LockWord* word);

@@ -92,6 +92,45 @@ TEST_F(Contexts, SearchesFindTheNewestOfAName) {
     EXPECT_EQ(NqAppContainerList::CountByName("twin"), 1);
 }
 
+// A full list is searched in more than one piece: every place answers its own name, the newer
+// of two twins on either side of a piece boundary wins, and a pass reaches the oldest and the
+// newest container.
+TEST_F(Contexts, SearchesAndPassesReachEveryPlaceOfAFullList) {
+    static char names[31][16];
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 31; i++) {
+        snprintf(names[i], sizeof names[i], "n%02d", i);
+        if (i == 5 || i == 20) snprintf(names[i], sizeof names[i], "twin");
+        ids.push_back(create(names[i]));
+        ASSERT_NE(ids.back(), 0u) << i;
+    }
+    for (int i = 0; i < 31; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(NqAppContainerList::ACToAppName(ids[i]), names[i]);
+        uint32_t app = NqAppContainerList::ACToAppID(ids[i]);
+        EXPECT_NE(app, 0u);
+        EXPECT_EQ(NqEventSink::IDToAppCtx(app), NqEventSink::IDToAppCtx(ids[i]));
+        if (i != 5 && i != 20) {
+            EXPECT_EQ(NqAppContainerList::FindByName(names[i]), ids[i]);
+        }
+    }
+    EXPECT_EQ(NqAppContainerList::FindByName("twin"), ids[20]);
+    EXPECT_EQ(NqAppContainerList::CountByName("twin"), 2);
+    EXPECT_EQ(NqAppContainerList::ACToAppName(ids[30] + 1), nullptr);
+    run();
+    app_seen().clear();
+    for (int i : {0, 15, 16, 30})
+        post_custom(ids[i], uint32_t(i));
+    EXPECT_EQ(NqAppContainerList::DispatchAll(), 4);
+    EXPECT_EQ(app_seen(), (std::vector<std::string>{"n30 30", "n16 16", "n15 15", "n00 0"}));
+    NqEvent::PostTo(new NqEvent(kACClose_EventType, ids[20]), ids[20]);
+    run();
+    EXPECT_EQ(NqAppContainerList::FindByName("twin"), ids[5]);
+    EXPECT_EQ(NqAppContainerList::CountByName("twin"), 1);
+    NqSetCurrAppCtx(0);
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
 TEST_F(Contexts, APassGivesEachContainerOneEventNewestFirst) {
     uint32_t a = create("A"), b = create("B"), c = create("C");
     run(); // what the containers posted themselves while they were built

@@ -175,4 +175,34 @@ TEST_F(TagList, LookupsFollowEveryAddAndRemoval) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// A long list is read in pieces: every item is found wherever it sits, also after items on
+// either side of a piece boundary are replaced or removed.
+TEST_F(TagList, ALongListAnswersForEveryItem) {
+    NqMTagList list;
+    std::map<uint16_t, uintptr_t> model;
+    for (uint16_t tag = 0; tag < 40; tag++) {
+        list.set(tag, uintptr_t(tag) * 16 + 1, NqMTagList::kWord_Type);
+        model[tag] = uintptr_t(tag) * 16 + 1;
+    }
+    auto check = [&](const char* step) {
+        for (uint16_t tag = 0; tag < 42; tag++)
+            EXPECT_EQ(list.find(tag, NqMTagList::kWord_Type),
+                      model.count(tag) ? model[tag] : uintptr_t(0))
+                << step << " tag " << tag;
+        EXPECT_EQ(list.count(), int32_t(model.size())) << step;
+    };
+    check("filled");
+    for (uint16_t tag : {0, 7, 8, 23, 24, 39}) {
+        EXPECT_EQ(list.set(tag, 0x9000 + tag, NqMTagList::kWord_Type), model[tag]);
+        model[tag] = 0x9000 + tag;
+    }
+    check("replaced");
+    for (uint16_t tag : {8, 24, 39}) {
+        EXPECT_EQ(list.remove(tag, NqMTagList::kWord_Type), model[tag]);
+        model.erase(tag);
+    }
+    check("removed");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 } // namespace
