@@ -393,3 +393,77 @@ TEST(Monitors, TimedWaitEndsAtItsDeadline) {
 }
 
 } // namespace
+
+// A thread whose swap found the word taken and that is held up before its system call (the
+// window a preemption can open) reaches the kernel after the holder it swapped behind has let
+// go and a third thread has taken the word. The holder it named is not the owner: its next
+// acquire waits instead of stopping as a relock, and each thread is told truly whether it holds
+// the word while the word reads 1.
+namespace {
+
+Semaphore* g_step_sem[2];
+volatile LockWord g_word;
+volatile u32 g_late_old, g_first_asked, g_late_held;
+
+u32 first_holder(u32) { // takes the word, lets it go, then wants it again
+    sem_wait(g_step_sem[0]);
+    lock_acquire(&g_word);
+    sem_wait(g_step_sem[0]);
+    lock_release(&g_word);
+    sem_wait(g_step_sem[0]);
+    g_first_asked = lock_held_by_me(&g_word) ? 1 : 2;
+    lock_acquire(&g_word);
+    lock_release(&g_word);
+    return 0;
+}
+
+u32 late_waiter(u32) { // swaps behind the first holder, reaches the kernel later
+    sem_wait(g_step_sem[1]);
+    g_late_old = arm_swap(&g_word, thr_current_word);
+    sem_wait(g_step_sem[1]);
+    lock_acquire_contended(&g_word, g_late_old);
+    lock_note_taken(&g_word);
+    g_late_held = lock_held_by_me(&g_word) ? 1 : 2;
+    lock_release(&g_word);
+    return 0;
+}
+
+// One step of a thread above this one: it runs until it waits again.
+void step(Semaphore* s) {
+    sem_signal(s);
+    thr_yield();
+}
+
+} // namespace
+
+TEST(LockWords, AWaiterThatNamesAHolderGoneSinceLeavesThatHolderFree) {
+    RunResult r = run_kernel([] {
+        boot();
+        for (Semaphore*& s : g_step_sem)
+            s = sem_create();
+        KernelThread* first = thr_create(nullptr, first_holder, 0);
+        KernelThread* late = thr_create(nullptr, late_waiter, 0);
+        KCHECK(thr_joinable(first) == 0 && thr_joinable(late) == 0);
+        thr_set_priority(first, 20);
+        thr_set_priority(late, 20);
+        thr_yield();         // both wait for their first step
+        step(g_step_sem[0]); // the first holder takes the word
+        KCHECK(g_word == ptr_word(first));
+        step(g_step_sem[1]); // the late waiter swaps in behind it
+        KCHECK(g_late_old == ptr_word(first) && g_word == ptr_word(late));
+        step(g_step_sem[0]); // the first holder lets go (into the kernel: not its word)
+        KCHECK(g_word == 0);
+        lock_acquire(&g_word); // this thread takes it
+        step(g_step_sem[1]);   // the late waiter reaches the kernel and waits
+        KCHECK(g_word == 1 && late->state == THR_LOCKWAIT);
+        KCHECK(lock_held_by_me(&g_word));
+        step(g_step_sem[0]); // the first holder asks, then wants the word again
+        KCHECK(g_first_asked == 2 && first->state == THR_LOCKWAIT);
+        lock_release(&g_word); // to the late waiter, then the first holder
+        KCHECK(!lock_held_by_me(&g_word));
+        KCHECK(thr_join(late) == 0 && thr_join(first) == 0);
+        KCHECK(g_late_held == 1 && g_word == 0 && lock_waiter_records_in_use() == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}

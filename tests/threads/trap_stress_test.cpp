@@ -191,23 +191,20 @@ TEST(TrapStress, MonitorEntryAndExitOfFourThreadsUnderA50kHzTimer) {
 
 volatile DevLock g_dev_lock;
 volatile int32_t g_added;
-constexpr u32 kLockThreads = 2;
+constexpr u32 kLockThreads = 4;
 volatile u32 g_locked_count, g_lock_rounds, g_lock_errors, g_lock_done;
 
 // The device layer's lock word and atomic add take the swap fast paths inline. Preempted while
-// holding the word, a thread makes the other wait in the kernel, and its release hands the word
-// on; the add's own lock word is preempted the same way. A second holder breaks the count. Two
-// threads: with three or more, a waiter preempted between its swap and its system call can name
-// a thread that has since released the word as its owner, and that thread's next acquire then
-// stops as a relock (a known fault of the contended half, not of these fast paths).
+// holding the word, a thread makes the others wait in the kernel, and its release hands the word
+// on; the add's own lock word is preempted the same way. A second holder breaks the count. Four
+// threads: a waiter preempted between its swap and its system call reaches the kernel after the
+// holder it swapped behind may have let go, and that holder's next acquire must simply wait.
 u32 lock_stress_thread(u32) {
-    u32 me = thr_current_word;
     for (u32 i = 0; i < 400 || (__atomic_load_n(&g_timer_fires, __ATOMIC_RELAXED) <= 20000 &&
                                 i < 200000000);
          i++) {
         DevLockAcquire(&g_dev_lock);
-        if (g_dev_lock != me && g_dev_lock != 1)
-            __atomic_fetch_add(&g_lock_errors, 1, __ATOMIC_RELAXED);
+        if (!lock_held_by_me(&g_dev_lock)) __atomic_fetch_add(&g_lock_errors, 1, __ATOMIC_RELAXED);
         u32 v = g_locked_count;
         for (volatile u32 k = 0; k < 20; k++) {
         }
@@ -220,7 +217,7 @@ u32 lock_stress_thread(u32) {
     return 0;
 }
 
-TEST(TrapStress, DeviceLockWordsAndAtomicAddsOfTwoThreadsUnderA50kHzTimer) {
+TEST(TrapStress, DeviceLockWordsAndAtomicAddsOfFourThreadsUnderA50kHzTimer) {
     RunResult r = run_kernel(
         [] {
             boot();

@@ -23,6 +23,8 @@ enum ThreadState : u32 {
 constexpr s32 THR_PRIO_NEW = -32;
 constexpr s32 THR_PRIO_EXITED = -33;
 constexpr u32 THR_PRIORITIES = 32;
+// Lock words a thread names among those it holds (ruda/arm/sync/lock.h).
+constexpr u32 THR_HELD_LOCK_SLOTS = 8;
 
 // Jump-buffer words of a thread record that the scheduler uses. On this processor the
 // callee-saved registers and the resume address are pushed on the thread's own stack by
@@ -62,6 +64,11 @@ struct KernelThread {
     u32 run_prev;      // KernelThread: the one before it on its run queue (0 for the head)
     u32 serial;        // counts creations, so two threads that held one record differ (0: boot)
     u32 tls;           // the device layer's thread-local record of this thread, 0 until it has one
+    // The lock words it holds, as their fast paths note them: the first THR_HELD_LOCK_SLOTS by
+    // address, all of them counted. (Addresses, not words: host programs running the kernel keep
+    // some uncontended lock words outside the handset's 32-bit space.)
+    u16 locks_held, locks_named;
+    const volatile u32* held_locks[THR_HELD_LOCK_SLOTS];
 };
 
 struct RunQueue {

@@ -10,13 +10,11 @@
 
 namespace {
 
-// One record per contended lock word. `owner` remembers who holds a word that reads 1, so a
-// relock by that owner is caught too.
+// One record per contended lock word.
 struct LockWaiter {
     u32 word;         // address of the lock word
     u32 first_waiter; // KernelThread, oldest first through queue_link
     u32 next;         // LockWaiter
-    u32 owner;        // KernelThread holding the word while it reads 1
     u32 last_waiter;  // KernelThread: the newest waiter, while there is one
 };
 
@@ -56,7 +54,7 @@ void drop_record(LockWaiter* rec) {
         }
     }
     rec->next = free_list;
-    rec->word = rec->first_waiter = rec->owner = 0;
+    rec->word = rec->first_waiter = 0;
     free_list = ptr_word(rec);
     in_use--;
 }
@@ -85,12 +83,14 @@ void lock_wait_slow(volatile LockWord* word, u32 old) {
         *word = me;
         return;
     }
-    if (old == me) relock(word);
+    // The caller's own notes say whether it holds the word, also while the word reads 1 or names
+    // a thread that swapped itself in since.
+    bool held = old == me;
+    for (u32 i = 0; i < self->locks_named && !held; i++)
+        held = self->held_locks[i] == word;
+    if (held) relock(word);
     LockWaiter* rec = find_record(word);
-    if (old == 1 && rec && rec->owner == me) relock(word);
     for (;;) {
-        // The word may hold the swapped-in address of a thread that got in since: that thread,
-        // or the previous holder, owns it.
         if (!rec) {
             if (!free_list)
                 panic("ruda/arm/lock", 90, "out of lock waiter records (%d contended lock words)",
@@ -99,12 +99,9 @@ void lock_wait_slow(volatile LockWord* word, u32 old) {
             free_list = rec->next;
             rec->word = ptr_word(const_cast<LockWord*>(word));
             rec->first_waiter = 0;
-            rec->owner = old > 1 ? old : 0;
             rec->next = active_list;
             active_list = ptr_word(rec);
             in_use++;
-        } else if (old > 1 && old != me) {
-            rec->owner = old;
         }
         *word = 1;
         // Behind the newest waiter: a block costs the same however many wait already.
@@ -117,15 +114,8 @@ void lock_wait_slow(volatile LockWord* word, u32 old) {
         thr_block_locked(self, THR_LOCKWAIT);
         if (*word == 0) break;
         rec = find_record(word);
-        old = *word;
     }
-    rec = find_record(word);
-    if (rec) {
-        *word = 1;
-        rec->owner = me;
-    } else {
-        *word = me;
-    }
+    *word = find_record(word) ? 1 : me;
 }
 
 void lock_wake_slow(volatile LockWord* word) {
@@ -133,12 +123,10 @@ void lock_wake_slow(volatile LockWord* word) {
     LockWaiter* rec = find_record(word);
     if (*word != 0) {
         // Another thread swapped itself in after the release: it holds the word now.
-        if (rec && *word != 1) rec->owner = *word;
         *word = 1;
         return;
     }
     if (!rec) return;
-    rec->owner = 0;
     while (KernelThread* t = T(rec->first_waiter)) {
         rec->first_waiter = t->queue_link;
         t->queue_link = 0;
@@ -175,15 +163,10 @@ void lock_release(volatile LockWord* word) {
 }
 
 bool lock_held_by_me(volatile LockWord* word) {
-    u32 me = thr_current_word;
-    if (*word == me) return true;
-    if (*word != 1) return false;
-    // The waiter records change only with IRQs masked.
-    u32 psr = arm_irq_save();
-    LockWaiter* rec = *word == 1 ? find_record(word) : nullptr;
-    bool mine = rec && rec->owner == me;
-    arm_irq_restore(psr);
-    return mine;
+    const KernelThread* t = thr_current();
+    for (u32 i = 0; i < t->locks_named; i++)
+        if (t->held_locks[i] == word) return true;
+    return t->locks_named != t->locks_held && *word == thr_current_word;
 }
 
 u32 lock_waiter_records_in_use() {

@@ -22,20 +22,42 @@ void lock_release(volatile LockWord* word);
 void lock_acquire_contended(volatile LockWord* word, u32 old);
 void lock_release_contended(volatile LockWord* word);
 
+// What the running thread holds: each taken word noted, each released one struck off. The word
+// itself cannot say: once others have swapped themselves in it names the newest of them, and a
+// thread whose swap found the word taken may reach the kernel after its holder has let go.
+inline void lock_note_taken(volatile LockWord* word) {
+    KernelThread* t = thr_current();
+    if (t->locks_named < THR_HELD_LOCK_SLOTS)
+        t->held_locks[t->locks_named++] = word;
+    t->locks_held++;
+}
+inline void lock_note_released(volatile LockWord* word) {
+    KernelThread* t = thr_current();
+    for (u32 i = t->locks_named; i-- > 0;) { // mostly the newest
+        if (t->held_locks[i] != word) continue;
+        t->held_locks[i] = t->held_locks[--t->locks_named];
+        break;
+    }
+    t->locks_held--;
+}
+
 // The same, with the uncontended swap inline, for the handset's hot paths (code never built for
 // the host: the contended halves exist only in the kernel).
 inline void lock_acquire_inline(volatile LockWord* word) {
     u32 old = arm_swap(word, thr_current_word);
     if (old != 0) [[unlikely]]
         lock_acquire_contended(word, old);
+    lock_note_taken(word);
 }
 inline void lock_release_inline(volatile LockWord* word) {
+    lock_note_released(word);
     u32 me = thr_current_word;
     if (arm_swap(word, 0u) != me) [[unlikely]]
         lock_release_contended(word);
 }
-// Whether the running thread holds the word, also while other threads wait for it (the word then
-// reads 1 and its waiter record names the owner).
+// Whether the running thread holds the word, by what its fast paths noted (exact while the thread
+// holds at most THR_HELD_LOCK_SLOTS words; beyond that an unnamed word counts as held when the
+// word still names the thread).
 bool lock_held_by_me(volatile LockWord* word);
 
 // The contended halves, with IRQs masked (system calls 0x33 and 0x34).
