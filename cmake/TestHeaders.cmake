@@ -17,7 +17,6 @@
 # precompiled ones (pch_defines, time_macros) and, for its preprocessor mode, with
 # -fpch-preprocess; the test targets run ccache with those settings.
 
-
 function(_handset_test_launcher t)
   if(CCACHE_PROGRAM)
     set_target_properties(${t} PROPERTIES CXX_COMPILER_LAUNCHER
