@@ -193,6 +193,7 @@ volatile DevLock g_dev_lock;
 volatile int32_t g_added;
 constexpr u32 kLockThreads = 4;
 volatile u32 g_locked_count, g_lock_rounds, g_lock_errors, g_lock_done;
+volatile u32 g_dev_holder; // the thread inside, set and cleared under the word
 
 // The device layer's lock word and atomic add take the swap fast paths inline. Preempted while
 // holding the word, a thread makes the others wait in the kernel, and its release hands the word
@@ -204,11 +205,15 @@ u32 lock_stress_thread(u32) {
                                 i < 200000000);
          i++) {
         DevLockAcquire(&g_dev_lock);
-        if (!lock_held_by_me(&g_dev_lock)) __atomic_fetch_add(&g_lock_errors, 1, __ATOMIC_RELAXED);
+        if (g_dev_holder != 0) __atomic_fetch_add(&g_lock_errors, 1, __ATOMIC_RELAXED);
+        g_dev_holder = thr_current_word;
         u32 v = g_locked_count;
         for (volatile u32 k = 0; k < 20; k++) {
         }
         g_locked_count = v + 1;
+        if (g_dev_holder != thr_current_word)
+            __atomic_fetch_add(&g_lock_errors, 1, __ATOMIC_RELAXED);
+        g_dev_holder = 0;
         DevLockRelease(&g_dev_lock);
         DevAtomicAdd(&g_added, 1);
         __atomic_fetch_add(&g_lock_rounds, 1, __ATOMIC_RELAXED);

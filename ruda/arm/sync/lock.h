@@ -41,19 +41,29 @@ inline void lock_note_released(volatile LockWord* word) {
     t->locks_held--;
 }
 
-// The same, with the uncontended swap inline, for the handset's hot paths (code never built for
-// the host: the contended halves exist only in the kernel).
-inline void lock_acquire_inline(volatile LockWord* word) {
+// The swaps alone, unnoted: for words nobody asks about and that are taken many times a frame
+// (the device layer's locks and atomic words). A relock of such a word is caught only while the
+// word still names its holder, and lock_held_by_me does not know them.
+inline void lock_acquire_unnoted(volatile LockWord* word) {
     u32 old = arm_swap(word, thr_current_word);
     if (old != 0) [[unlikely]]
         lock_acquire_contended(word, old);
+}
+inline void lock_release_unnoted(volatile LockWord* word) {
+    u32 me = thr_current_word;
+    if (arm_swap(word, 0u) != me) [[unlikely]]
+        lock_release_contended(word);
+}
+
+// The same, noted, with the uncontended swap inline, for the handset's hot paths (code never
+// built for the host: the contended halves exist only in the kernel).
+inline void lock_acquire_inline(volatile LockWord* word) {
+    lock_acquire_unnoted(word);
     lock_note_taken(word);
 }
 inline void lock_release_inline(volatile LockWord* word) {
     lock_note_released(word);
-    u32 me = thr_current_word;
-    if (arm_swap(word, 0u) != me) [[unlikely]]
-        lock_release_contended(word);
+    lock_release_unnoted(word);
 }
 // Whether the running thread holds the word, by what its fast paths noted (exact while the thread
 // holds at most THR_HELD_LOCK_SLOTS words; beyond that an unnamed word counts as held when the

@@ -49,10 +49,10 @@ int32_t DevLockInit(volatile DevLock* word) {
     return 0;
 }
 void DevLockAcquire(volatile DevLock* word) {
-    lock_acquire_inline(word);
+    lock_acquire_unnoted(word);
 }
 void DevLockRelease(volatile DevLock* word) {
-    lock_release_inline(word);
+    lock_release_unnoted(word);
 }
 
 void DevMonitorInit(volatile DevMonitor* word) {
@@ -69,18 +69,18 @@ void DevMonitorExit(volatile DevMonitor* word) {
 }
 
 int32_t DevAtomicAdd(volatile int32_t* word, int32_t delta) {
-    lock_acquire_inline(&g_add_lock);
+    lock_acquire_unnoted(&g_add_lock);
     int32_t v = int32_t(uint32_t(*word) + uint32_t(delta));
     *word = v;
-    lock_release_inline(&g_add_lock);
+    lock_release_unnoted(&g_add_lock);
     return v;
 }
 
 int32_t DevAtomicSwap(volatile int32_t* word, int32_t value) {
-    lock_acquire_inline(&g_swap_lock);
+    lock_acquire_unnoted(&g_swap_lock);
     int32_t old = *word;
     *word = value;
-    lock_release_inline(&g_swap_lock);
+    lock_release_unnoted(&g_swap_lock);
     return old;
 }
 }
