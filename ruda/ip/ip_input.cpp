@@ -106,11 +106,7 @@ void ip_input(Netbuf* b) {
 }
 
 bool ip_input_full() {
-    PacketQueue* q = &ip_input_queue;
-    lock_acquire(&q->lock);
-    bool full = q->capacity && (q->put + 1) % q->capacity == q->get;
-    lock_release(&q->lock);
-    return full;
+    return ip_input_queue.capacity && pktq_full(&ip_input_queue);
 }
 
 void ip_proto_unreach(Netbuf* b, IpHeader* ip) {

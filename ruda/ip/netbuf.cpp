@@ -80,9 +80,25 @@ void pktq_init(PacketQueue* q, u32 capacity) {
     q->put = q->get = 0;
 }
 
+namespace {
+
+// Under the queue's lock.
+bool full_locked(const PacketQueue* q) {
+    return !q->capacity || (q->put + 1) % q->capacity == q->get;
+}
+
+} // namespace
+
+bool pktq_full(PacketQueue* q) {
+    lock_acquire(&q->lock);
+    bool full = full_locked(q);
+    lock_release(&q->lock);
+    return full;
+}
+
 u32 pktq_put(PacketQueue* q, Netbuf* b) {
     lock_acquire(&q->lock);
-    if (!q->capacity || (q->put + 1) % q->capacity == q->get) {
+    if (full_locked(q)) {
         lock_release(&q->lock);
         return 0;
     }

@@ -78,6 +78,7 @@ u32 netbuf_free_count();       // buffers of the pool not held by anyone
 
 void pktq_init(PacketQueue* q, u32 capacity);
 u32 pktq_put(PacketQueue* q, Netbuf* b);    // 1 stored, 0 full (the caller keeps b)
+bool pktq_full(PacketQueue* q);             // a put would be refused (no slots count as full)
 Netbuf* pktq_get(PacketQueue* q, u32 wait); // 0 when empty and not waiting, or NET_E_INTERRUPTED
 void pktq_flush(PacketQueue* q);
 

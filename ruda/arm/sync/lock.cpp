@@ -59,6 +59,13 @@ void drop_record(LockWaiter* rec) {
     in_use--;
 }
 
+// Whether the thread's notes name the word among those it holds.
+bool noted(const KernelThread* t, volatile LockWord* word) {
+    for (u32 i = 0; i < t->locks_named; i++)
+        if (t->held_locks[i] == word) return true;
+    return false;
+}
+
 [[noreturn]] void relock(volatile LockWord* word) {
     panic("ruda/arm/lock", 84, "locking a lock (%p) that I already hold!", (void*)word);
 }
@@ -85,10 +92,7 @@ void lock_wait_slow(volatile LockWord* word, u32 old) {
     }
     // The caller's own notes say whether it holds the word, also while the word reads 1 or names
     // a thread that swapped itself in since.
-    bool held = old == me;
-    for (u32 i = 0; i < self->locks_named && !held; i++)
-        held = self->held_locks[i] == word;
-    if (held) relock(word);
+    if (old == me || noted(self, word)) relock(word);
     LockWaiter* rec = find_record(word);
     for (;;) {
         if (!rec) {
@@ -164,8 +168,7 @@ void lock_release(volatile LockWord* word) {
 
 bool lock_held_by_me(volatile LockWord* word) {
     const KernelThread* t = thr_current();
-    for (u32 i = 0; i < t->locks_named; i++)
-        if (t->held_locks[i] == word) return true;
+    if (noted(t, word)) return true;
     return t->locks_named != t->locks_held && *word == thr_current_word;
 }
 
