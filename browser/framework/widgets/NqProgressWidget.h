@@ -35,8 +35,10 @@ class NqProgressWidget : public NqWidget {
     bool HandleEvent(NqEvent* event) override;
     void onDraw(NqCanvas* canvas) override;
     void inflate(const NqRODom* dom, const NqRODomNode* node) override;
+    void sizeChanged() override;
 
   private:
+    void measureCover();
     // The text of getText into out (room for kTextRoom bytes and a NUL), its length.
     enum : int32_t { kTextRoom = 24 };
     int32_t formatText(char out[kTextRoom]) const;
@@ -46,6 +48,7 @@ class NqProgressWidget : public NqWidget {
     void scheduleTick();
     void drawDeterminate(NqCanvas* canvas, const NqUISkin* skin);
     void drawActivity(NqCanvas* canvas, const NqUISkin* skin);
+    void drawMiddle(NqCanvas* canvas, const NqUISkin* skin, const NqRect& d, int32_t state);
 
     uint8_t fFlags = kAutosize_Flag | kShowText_Flag;
     int32_t fMode = kDeterminate_Mode;

@@ -1,6 +1,7 @@
 // The progress bar widget: determinate from the skin's progress-line parts (37-39), activity
 // from the skin's progress parts (9-11) moved by ticks on delayed events.
 #include <cstring>
+#include <initializer_list>
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
@@ -23,6 +24,28 @@ NqProgressWidget::NqProgressWidget(uint32_t flags) : NqWidget(flags & ~0xAu & kV
         fDelay = skin->progress().fAnimationDelay;
         setSize(getPreferredWidth(), skin->progress().fHeight << 16);
     }
+    measureCover();
+}
+
+// The determinate bar covers the whole box, every pixel in one opaque colour, when its caps and
+// middle are each one colour in both states, as tall as the box and the box is whole pixels:
+// then nothing under the widget needs drawing where it stands.
+void NqProgressWidget::measureCover() {
+    NqWidgetSkin skin(this);
+    bool covers = skin && fMode == kDeterminate_Mode;
+    int32_t W = getWidth(), H = getHeight();
+    if (covers && ((W | H) & 0xFFFF || W <= 0 || H <= 0)) covers = false;
+    for (int32_t part : {kLeftCap, kMiddle, kRightCap}) {
+        if (!covers) break;
+        const NqUISkin::Part& p = skin->part(part);
+        covers = p.fSolid[kFull] != 0 && p.fSolid[kEmpty] != 0 && int32_t(p.fHeight) << 16 == H;
+    }
+    setOpaque(covers);
+}
+
+void NqProgressWidget::sizeChanged() {
+    NqWidget::sizeChanged();
+    measureCover();
 }
 
 NqProgressWidget::~NqProgressWidget() {
@@ -82,6 +105,7 @@ void NqProgressWidget::setMode(int32_t mode) {
     fMode = mode;
     if (mode == kDeterminate_Mode && fProgress > fRange) fProgress = fRange > 0 ? fRange : 0;
     resizeIfAuto();
+    measureCover();
     invalidate();
 }
 
@@ -213,13 +237,13 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
         if (fill > end) fill = end;
         if (fill > x) {
             d.set(x, y, fill, y + ph);
-            skin->drawPart(canvas, d, kMiddle, kFull);
+            drawMiddle(canvas, skin, d, kFull);
             x = fill;
         }
     }
     if (P < R && x < end) {
         d.set(x, y, end, y + ph);
-        skin->drawPart(canvas, d, kMiddle, kEmpty);
+        drawMiddle(canvas, skin, d, kEmpty);
     }
     skin->drawPartAt(canvas, end, y, kRightCap, p16 < r16 - rightSpan / 2 ? kEmpty : kFull);
     // The percentage or "value/range", centred over the bar on the skin's text line.
@@ -233,6 +257,16 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
     paint.setTextAlign(NqPaint::kCenterAlign);
     canvas->drawText(text, length, W / 2, skin->progress().fTextY, paint,
                      NqCanvas::kLeftAnchor | NqCanvas::kBaselineAnchor);
+}
+
+// A widget that covers its box fills the middle's colour over exactly the segment: a scaled
+// picture ends a fraction of a pixel short, which could leave a column of the box unpainted.
+void NqProgressWidget::drawMiddle(NqCanvas* canvas, const NqUISkin* skin, const NqRect& d,
+                                  int32_t state) {
+    if (getPrivFlags() & kOpaque_PrivFlag)
+        canvas->drawRect(d, skin->part(kMiddle).fSolid[state]);
+    else
+        skin->drawPart(canvas, d, kMiddle, state);
 }
 
 void NqProgressWidget::drawActivity(NqCanvas* canvas, const NqUISkin* skin) {

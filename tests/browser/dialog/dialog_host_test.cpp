@@ -3,6 +3,7 @@
 // wait for a placed application, entry stacking and mark-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/dialog/NqDialogView.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
@@ -202,6 +204,45 @@ TEST_F(Dialogs, ProgressUpdatesKeepOrSwitchTheRange) {
     uidemo::harness_run(10);
     EXPECT_EQ(bar->getMode(), NqProgressWidget::kActivity_Mode);
     EXPECT_STREQ(NqDialogMgr::DialogIDToDialog(id)->getTitle().text(), "Busy");
+    NqDialog::Dismiss(id, nullptr);
+    uidemo::harness_run(10);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A bar that covers its box keeps the views under it from drawing there: every pixel of the box
+// must then come from the bar itself. After each update the frame is compared with a redraw of
+// the whole screen over a frame buffer filled with a colour no view draws.
+TEST_F(Dialogs, ProgressUpdatesDrawEveryPixelOfTheBarsBox) {
+    NqDialog* d = new NqDialog(NqDialog::kNotice_Intent);
+    int32_t entry = d->addProgressEntry(0, 100, true, true, nullptr);
+    uint32_t id = NqDialog::show(d, app_, nullptr);
+    uidemo::harness_run(10);
+    auto* bar = static_cast<NqProgressWidget*>(layerOf(id)->getContentView()->lastChild());
+    constexpr uint16_t kPoison = 0xF81F;
+    constexpr size_t kPixels = size_t(uidemo::kScreenWidth) * uidemo::kScreenHeight;
+    struct Step {
+        int32_t value, range; // range 0: the activity bar
+        bool covers;
+    };
+    const Step steps[] = {{1, 100, true},  {37, 100, true}, {99, 100, true}, {100, 100, true},
+                          {0, 100, true},  {50, 100, true}, {1, 0, false},   {60, 100, true},
+                          {3, 7, true},    {7, 7, true},    {0, 7, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.value << " of " << s.range);
+        NqDialog::UpdateProgressRange(id, entry, s.value, s.range, nullptr);
+        uidemo::harness_run(10);
+        EXPECT_EQ(bar->isOpaqueForDrawing(), s.covers);
+        std::vector<uint16_t> updated(uidemo::harness_pixels(), uidemo::harness_pixels() + kPixels);
+        // The test scribbles on the frame buffer the harness hands out.
+        uint16_t* fb = const_cast<uint16_t*>(uidemo::harness_pixels());
+        std::fill(fb, fb + kPixels, kPoison);
+        NqRootView::InvalidateRect(fx(0, 0, uidemo::kScreenWidth, uidemo::kScreenHeight));
+        NqRootView::RequestRedraw();
+        uidemo::harness_run(10);
+        std::vector<uint16_t> redrawn(fb, fb + kPixels);
+        EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), kPoison), 0);
+        EXPECT_TRUE(updated == redrawn);
+    }
     NqDialog::Dismiss(id, nullptr);
     uidemo::harness_run(10);
     EXPECT_EQ(new_asserts(), 0u);
