@@ -43,8 +43,7 @@ void NqCanvas::setBitmap(const hsGBitmap* bitmap) {
         setBitmap(static_cast<const NqBitmap*>(nullptr));
         return;
     }
-    NqBitmap b(*bitmap);
-    setBitmap(&b);
+    fBitmap = NqBitmap(*bitmap);
     // The engine record's own configuration stays (the toolkit bitmap knows fewer of them).
     fEngineBitmap = *bitmap;
     fHasBitmap = true;
