@@ -259,9 +259,18 @@ void NqCanvas::applyClip() {
     hsGRegion whole;
     if (!fHasClipRgn) whole.SetRect(0, 0, fEngineBitmap.Width(), fEngineBitmap.Height());
     const hsGRegion& base = fHasClipRgn ? fClipRgn : whole;
+    // An effective clip that comes out as the one the device already clips to (nothing, or the
+    // same rectangle) leaves the device, and what it has worked out from it, as they are: the
+    // exclusions of a view walk mostly change nothing inside the area drawn.
+    bool current = fDevice->GetActiveDeviceClip() == &fEffective;
+    bool wasEmpty = fEffective.IsEmpty(), wasRect = fEffective.IsRect();
+    hsGIRect was = fEffective.Bounds();
     if (fHasExclusion)
         fEffective.Difference(base, fExclusion);
     else
         fEffective = base;
+    if (current && (wasEmpty ? fEffective.IsEmpty()
+                             : wasRect && fEffective.IsRect() && fEffective.Bounds() == was))
+        return;
     fDevice->SetDeviceClip(&fEffective);
 }

@@ -55,6 +55,8 @@ class hsGRasterDevice : public hsGDevice {
     void SetDeviceClip(hsGRegion* region);
     void AddDeviceClip(const hsGRegion& region);
     void ResetDeviceClip();
+    // The outside clip in force (the device clip, or its union with an added one), or null.
+    const hsGRegion* GetActiveDeviceClip() const { return fActiveClip; }
     hsGRegion* GetClip();
     // True when the w x h rectangle at (x, y), under a matrix that only translates, holds no
     // pixel of the clip; false when it may hold one (or the matrix does more).
