@@ -1,9 +1,9 @@
 // Time: the 6.5 MHz tick, following the host's monotonic clock or, in virtual time, moving when
 // the processor waits with nothing to do and no device model is busy, straight to the next device
 // deadline. Where time moves with the work done, also by a fixed budget for each block of work
-// (a supervisor call) and, while the processor computes without supervisor calls, by the host
-// processor time it spends, so that the tick preempts a busy thread and a busy wait on the clock
-// ends.
+// (a supervisor call) and, while the processor computes without showing progress (calls,
+// interrupts, the memory unit's work), by the host processor time it spends, so that the tick
+// preempts a busy thread and a busy wait on the clock ends.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -45,9 +45,11 @@ std::atomic<int> g_devices_busy{0};
 std::mutex g_run_lock;
 bool g_watch_started;
 
-// A processor that computes this long (its host thread's processor time) without a supervisor
-// call while virtual time stands still has that time added to the clock.
+// A processor that computes this long (its host thread's processor time) without progress while
+// virtual time stands still has that time added to the clock.
 constexpr uint64_t kBusyQuantumNs = 2000000;
+
+void work_locked(uint64_t budget);
 
 uint64_t mono_ns() {
     timespec ts;
@@ -93,32 +95,65 @@ uint64_t thread_ns(clockid_t c) {
     return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
 }
 
-// Virtual time's watch of a processor that computes: it samples the processor's supervisor calls,
-// the clock and the processor thread's host time, and when only the host time moved for a
-// quantum, that time goes onto the clock (and the events it passes run). A processor that waits
-// or makes calls is left alone, so runs made of calls and waits keep their time exactly.
+// What the processor does that the same program does the same way in every run: supervisor calls,
+// interrupts taken and the memory unit's work (coprocessor writes, mappings made and dropped,
+// faults). Register accesses are left out: a busy wait on the clock or on a device reads its
+// registers and may write them on every turn.
+uint64_t visible_progress() {
+    auto load = [](const uint64_t& v) { return __atomic_load_n(&v, __ATOMIC_RELAXED); };
+    return load(g_counters.swis) + load(g_counters.irqs_taken) + load(g_counters.aborts) +
+           load(g_counters.mirror_maps) + load(g_counters.mirror_misses) +
+           load(g_counters.mirror_drops) + load(g_cpu.mmu_work);
+}
+
+// The memory unit works for the processor now, or a fault of it is handled (however long the host
+// takes for it).
+bool in_mmu_work() {
+    return __atomic_load_n(&g_cpu.in_mmu_work, __ATOMIC_RELAXED) > 0 || g_in_handler;
+}
+
+// The processor made no progress since it was seen, and the clock stands where it was: the
+// watch's budget goes onto the clock. Checked again here, with the clock's runner held, since
+// the processor may have moved on while the watch was not looking.
+bool add_stuck_time(uint64_t budget, uint64_t seen, uint64_t at) {
+    std::lock_guard<std::mutex> run(g_run_lock);
+    if (visible_progress() != seen || in_mmu_work() || g_virtual_ticks.load() != at ||
+        g_devices_busy.load() > 0)
+        return false;
+    work_locked(budget);
+    return true;
+}
+
+// Virtual time's watch of a processor that computes: it samples the processor's progress, the
+// clock and the processor thread's host time, and when only the host time moved for a quantum,
+// that time goes onto the clock (and the events it passes run). How long a stretch of work takes
+// depends on the host and its load, and virtual time must not: a processor that waits or shows
+// progress is left alone, and only one that computes for a quantum without any (a busy wait) has
+// host time put on the clock.
 void busy_processor_watch(void*) {
     while (!g_cpu.running)
         usleep(1000);
     clockid_t cpu_clock;
     if (pthread_getcpuclockid(g_cpu.thread, &cpu_clock) != 0) return;
-    uint64_t calls = __atomic_load_n(&g_counters.swis, __ATOMIC_RELAXED);
-    uint64_t at = g_virtual_ticks.load(), since = thread_ns(cpu_clock);
+    // The host time is read after the progress it is measured from and before the progress it
+    // is compared with, so a quantum counted as stuck had no progress in it.
+    uint64_t seen = visible_progress(), at = g_virtual_ticks.load();
+    uint64_t since = thread_ns(cpu_clock);
     for (;;) {
         usleep(500);
-        uint64_t c = __atomic_load_n(&g_counters.swis, __ATOMIC_RELAXED);
-        uint64_t t = g_virtual_ticks.load(), spent = thread_ns(cpu_clock);
-        if (c != calls || t != at || g_devices_busy.load() > 0) {
-            calls = c, at = t, since = spent;
+        uint64_t spent = thread_ns(cpu_clock);
+        uint64_t p = visible_progress(), t = g_virtual_ticks.load();
+        if (p != seen || in_mmu_work() || t != at || g_devices_busy.load() > 0) {
+            seen = p, at = t, since = thread_ns(cpu_clock);
             continue;
         }
         if (spent - since < kBusyQuantumNs) continue;
-        clock_virtual_work((spent - since) * 13 / 2000);
+        add_stuck_time((spent - since) * 13 / 2000, seen, at);
         if (g_options.time_limit_s > 0 &&
             double(g_virtual_ticks.load()) / double(kTicksPerSecond) > g_options.time_limit_s)
             halt(kExitTimeLimit, "time limit reached");
-        calls = __atomic_load_n(&g_counters.swis, __ATOMIC_RELAXED);
-        at = g_virtual_ticks.load(), since = spent;
+        seen = visible_progress(), at = g_virtual_ticks.load();
+        since = thread_ns(cpu_clock);
     }
 }
 
@@ -168,6 +203,13 @@ void cancel_event(int id) {
 
 void clock_virtual_work(uint64_t budget) {
     std::lock_guard<std::mutex> run(g_run_lock);
+    work_locked(budget);
+}
+
+namespace {
+
+// The processor worked for budget ticks; g_run_lock is held.
+void work_locked(uint64_t budget) {
     uint64_t now = g_virtual_ticks.fetch_add(budget) + budget;
     for (;;) {
         EventFn fn;
@@ -183,6 +225,8 @@ void clock_virtual_work(uint64_t budget) {
         fn(ctx);
     }
 }
+
+}  // namespace
 
 void device_busy_begin() { g_devices_busy.fetch_add(1); }
 

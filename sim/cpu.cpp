@@ -161,8 +161,9 @@ void sync_trap_body(void* arg) {
 __attribute__((noinline)) void run_sync_trap(ArmTrapFrame* f, uint32_t mode, ArmVector v, bool mask_fiq) {
     FpControl saved = fp_control_default();
     // The handler is system code again, outside the host call that raised the trap.
-    int host_calls = g_cpu.host_calls;
+    int host_calls = g_cpu.host_calls, in_mmu_work = g_cpu.in_mmu_work;
     g_cpu.host_calls = 0;
+    g_cpu.in_mmu_work = 0;
     SyncTrap t{f, mode, v, mask_fiq};
     if (g_cpu.exception_stack_bottom && !on_exception_stack(uintptr_t(__builtin_frame_address(0)))) {
         bool irq = mode == PSR_IRQ || mode == PSR_FIQ;
@@ -171,6 +172,7 @@ __attribute__((noinline)) void run_sync_trap(ArmTrapFrame* f, uint32_t mode, Arm
         sync_trap_body(&t);
     }
     g_cpu.host_calls = host_calls;
+    g_cpu.in_mmu_work = in_mmu_work;
     fp_control_restore(saved);
 }
 
@@ -233,7 +235,9 @@ static void map_after_abort(const ArmTrapFrame* f) {
 
 extern "C" void sim_trap_body(ArmTrapFrame* f) {
     int host_calls = g_cpu.host_calls;  // the interrupted own code may run inside a host call
+    int in_mmu_work = g_cpu.in_mmu_work;
     g_cpu.host_calls = 0;
+    g_cpu.in_mmu_work = 0;
     switch (f->kind) {
     case FRAME_IRQ:
         g_counters.irqs_taken++;
@@ -258,6 +262,7 @@ extern "C" void sim_trap_body(ArmTrapFrame* f) {
     }
     take_pending_on(f);
     g_cpu.host_calls = host_calls;
+    g_cpu.in_mmu_work = in_mmu_work;
 }
 
 extern "C" void sim_context_returned() { fatal("a thread's entry routine returned"); }
@@ -439,6 +444,7 @@ u32 cp15_read(Cp15Reg reg) {
 
 void cp15_write(Cp15Reg reg, u32 value) {
     HostCall call;
+    MmuWork work;
     switch (reg) {
     case CP15_MAIN_ID:
         return;

@@ -38,6 +38,10 @@ struct Cpu {
     // Host calls in progress (blocking_begin/end) and an interrupt that arrived inside one.
     volatile int host_calls = 0;
     volatile bool latched_in_host_call = false;
+    // Coprocessor writes (and with them the memory unit's work): how many began, how many are in
+    // progress.
+    uint64_t mmu_work = 0;
+    int in_mmu_work = 0;
 };
 
 // Cpu::waiting: looking at attention, or asleep on it (or about to be).
@@ -116,6 +120,19 @@ struct HostCall {
     ~HostCall() { blocking_end(); }
     HostCall(const HostCall&) = delete;
     HostCall& operator=(const HostCall&) = delete;
+};
+
+// The memory unit's work on the processor's thread, the same in every run of a program however
+// long the host takes for it: virtual time's watch of a busy processor counts it as progress,
+// never as the processor computing.
+struct MmuWork {
+    MmuWork() {
+        __atomic_fetch_add(&g_cpu.mmu_work, 1, __ATOMIC_RELAXED);
+        __atomic_fetch_add(&g_cpu.in_mmu_work, 1, __ATOMIC_RELAXED);
+    }
+    ~MmuWork() { __atomic_fetch_sub(&g_cpu.in_mmu_work, 1, __ATOMIC_RELAXED); }
+    MmuWork(const MmuWork&) = delete;
+    MmuWork& operator=(const MmuWork&) = delete;
 };
 
 // memory.cpp

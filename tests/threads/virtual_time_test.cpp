@@ -78,6 +78,39 @@ TEST(VirtualTime, BusyThreadsAreTimeSlicedTheSameInEveryRun) {
     EXPECT_EQ(a.output, b.output);
 }
 
+// --- the memory unit's work ---------------------------------------------------------------------
+
+constexpr u32 kFlushes = 64;
+constexpr u32 kTouchedPages = 16;
+alignas(4096) volatile u8 g_touched[kTouchedPages * 4096];
+
+// The memory unit's work takes the host however long it takes (a flush of the whole TLB drops
+// every mapping, and each page touched after it faults back in), with no supervisor call between:
+// the program is the same, so the clock stands where it was.
+TEST(VirtualTime, TheMemoryUnitsWorkLeavesTheClockStill) {
+    RunOptions o;
+    o.virtual_ticks_per_call = sim::kVirtualTicksPerCall;
+    o.timeout_s = 30;
+    RunResult r = run_kernel(
+        [] {
+            boot_memory();
+            u64 start = sim::ticks();
+            u64 misses = sim::counters().mirror_misses;
+            for (u32 i = 0; i < kFlushes; i++) {
+                cp15_write(CP15_TLB_INV_ALL, 0);
+                for (u32 p = 0; p < kTouchedPages; p++)
+                    g_touched[p * 4096] = u8(i);
+            }
+            // The flushes did drop the mappings the loop relies on.
+            KCHECK(sim::counters().mirror_misses - misses >= kFlushes);
+            out("clock moved by %llu ticks\n", (unsigned long long)(sim::ticks() - start));
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(r.output.find("clock moved by 0 ticks\n"), std::string::npos) << r.output;
+}
+
 // --- a sleeper beside busy threads --------------------------------------------------------------
 
 constexpr u32 kNaps = 5;
