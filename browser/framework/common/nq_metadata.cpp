@@ -11,6 +11,10 @@ struct NqMetaData::Entry {
     uint16_t fEntryCount;
     uint16_t nameLength; // with its NUL
     uint32_t nameHash;   // of the name's characters, so that a lookup compares few names
+    // The address the name was given at. Callers mostly name a parameter by one constant, so a
+    // lookup that comes with the same address compares the text at once, without measuring and
+    // hashing it first. The text there may have changed or gone since: it is only ever compared.
+    const char* given;
     uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
     const char* name() const { return reinterpret_cast<const char*>(data() + fEntrySize); }
@@ -20,29 +24,46 @@ namespace {
 
 using Entry = NqMetaData::Entry;
 
-// A looked-up name, measured and hashed in one pass: an entry's name is compared only when its
-// length and hash are the same. The hash is a rotate and exclusive-or per character, about as
-// cheap as measuring the name; names of one length that hash alike are told apart by comparing.
+// True when the caller's text is the entry's name. The entry's name ends in its NUL at
+// length - 1, so the walk stops at the first difference and never reads past the end of a
+// shorter text.
+bool same_text(const Entry* e, const char* text) {
+    const char* n = e->name();
+    for (uint32_t i = 0; i < e->nameLength; i++)
+        if (n[i] != text[i]) return false;
+    return true;
+}
+
+// A looked-up name. An entry given at the same address is compared with the text directly;
+// any other entry of the type is compared only when its length and hash are the name's, which
+// are worked out at the first such entry. The hash is a rotate and exclusive-or per character,
+// about as cheap as measuring the name; names of one length that hash alike are told apart by
+// comparing.
 struct Key {
     const char* name;
-    size_t length; // with its NUL
-    uint32_t hash;
-    explicit Key(const char* text) : name(text) {
+    size_t length = 0; // with its NUL, once measured
+    uint32_t hash = 0;
+    explicit Key(const char* text) : name(text) {}
+    void measure() {
+        if (length) return;
         uint32_t h = 0;
-        const char* c = text;
+        const char* c = name;
         for (; *c; c++)
             h = ((h << 5) | (h >> 27)) ^ uint8_t(*c);
-        length = size_t(c - text) + 1;
+        length = size_t(c - name) + 1;
         hash = h;
     }
-    bool names(const Entry* e, int32_t type) const {
-        return e->fParamType == type && e->nameHash == hash && e->nameLength == length &&
+    bool names(const Entry* e, int32_t type) {
+        if (e->fParamType != type) return false;
+        if (e->given == name) return same_text(e, name);
+        measure();
+        return e->nameHash == hash && e->nameLength == length &&
                memcmp(e->name(), name, length) == 0;
     }
 };
 
 // The link that holds the entry of the key and type, or null.
-Entry** find_link(Entry** head, const Key& key, int32_t type) {
+Entry** find_link(Entry** head, Key& key, int32_t type) {
     for (Entry** p = head; *p; p = &(*p)->next)
         if (key.names(*p, type)) return p;
     return nullptr;
@@ -184,7 +205,8 @@ bool NqMetaData::isNamed(const char* name) const {
 
 NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
     if (!name || !fHead) return nullptr;
-    Entry** p = find_link(const_cast<Entry**>(&fHead), Key(name), type);
+    Key key(name);
+    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type);
     return p ? *p : nullptr;
 }
 
@@ -192,6 +214,7 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
                            int32_t size) {
     if (!NQ_CHECK(name != nullptr && count > 0) || size < 0 || count > 0xFFFF) return nullptr;
     Key key(name);
+    key.measure();
     size_t nameLen = key.length;
     if (nameLen > 0xFFFF) return nullptr;
     Entry* e = allocEntry(entry_bytes(size, nameLen));
@@ -200,6 +223,7 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     e->fEntryCount = uint16_t(count);
     e->nameLength = uint16_t(nameLen);
     e->nameHash = key.hash;
+    e->given = name;
     // Name and value are copied before the entry they replace goes: either may be that entry's.
     memcpy(e->data() + size, name, nameLen);
     if (data && size) memcpy(e->data(), data, size_t(size));
@@ -331,7 +355,8 @@ const NqMetaData* NqMetaData::findMetaData(const char* name, NqMetaData* copy) c
 
 bool NqMetaData::remove(const char* name, int32_t type) {
     if (!name || !fHead) return false;
-    Entry** p = find_link(&fHead, Key(name), type);
+    Key key(name);
+    Entry** p = find_link(&fHead, key, type);
     if (!p) return false;
     Entry* e = *p;
     *p = e->next;
@@ -351,7 +376,8 @@ void NqMetaData::removeAll() {
 
 bool NqMetaData::detachPtr(const char* name, void** ptr) {
     if (!name || !fHead) return false;
-    Entry** p = find_link(&fHead, Key(name), kPtr);
+    Key key(name);
+    Entry** p = find_link(&fHead, key, kPtr);
     if (!p) return false;
     Entry* e = *p;
     PtrValue v;
