@@ -34,11 +34,10 @@ bool same_text(const Entry* e, const char* text) {
     return true;
 }
 
-// A looked-up name. An entry given at the same address is compared with the text directly;
-// any other entry of the type is compared only when its length and hash are the name's, which
-// are worked out at the first such entry. The hash is a rotate and exclusive-or per character,
-// about as cheap as measuring the name; names of one length that hash alike are told apart by
-// comparing.
+// A looked-up name, measured and hashed only when it has to be: an entry's name is compared
+// only when its length and hash are the name's. The hash is a rotate and exclusive-or per
+// character, about as cheap as measuring the name; names of one length that hash alike are
+// told apart by comparing.
 struct Key {
     const char* name;
     size_t length = 0; // with its NUL, once measured
@@ -53,17 +52,20 @@ struct Key {
         length = size_t(c - name) + 1;
         hash = h;
     }
-    bool names(const Entry* e, int32_t type) {
-        if (e->fParamType != type) return false;
-        if (e->given == name) return same_text(e, name);
-        measure();
-        return e->nameHash == hash && e->nameLength == length &&
+    bool names(const Entry* e, int32_t type) const {
+        return e->fParamType == type && e->nameHash == hash && e->nameLength == length &&
                memcmp(e->name(), name, length) == 0;
     }
 };
 
-// The link that holds the entry of the key and type, or null.
+// The link that holds the entry of the key and type, or null. The entries given at the key's
+// address are tried first, by their text alone; only when none of them is the one is the key
+// measured and every entry of the type compared.
 Entry** find_link(Entry** head, Key& key, int32_t type) {
+    for (Entry** p = head; *p; p = &(*p)->next)
+        if ((*p)->given == key.name && (*p)->fParamType == type && same_text(*p, key.name))
+            return p;
+    key.measure();
     for (Entry** p = head; *p; p = &(*p)->next)
         if (key.names(*p, type)) return p;
     return nullptr;
