@@ -24,6 +24,20 @@ namespace {
 
 using Entry = NqMetaData::Entry;
 
+// Copies a name or a value of a few words: word by word, then byte by byte, without the call
+// and start-up of a block copy, which costs more than the copy itself at these sizes.
+void copy_small(uint8_t* to, const void* from, size_t n) {
+    const uint8_t* f = static_cast<const uint8_t*>(from);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, f + i, 8);
+        __builtin_memcpy(to + i, &w, 8);
+    }
+    for (; i < n; i++)
+        to[i] = f[i];
+}
+
 // True when the caller's text is the entry's name. The entry's name ends in its NUL at
 // length - 1, so the walk stops at the first difference and never reads past the end of a
 // shorter text.
@@ -227,8 +241,8 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     e->nameHash = key.hash;
     e->given = name;
     // Name and value are copied before the entry they replace goes: either may be that entry's.
-    memcpy(e->data() + size, name, nameLen);
-    if (data && size) memcpy(e->data(), data, size_t(size));
+    copy_small(e->data() + size, name, nameLen);
+    if (data && size) copy_small(e->data(), data, size_t(size));
     Entry* old = nullptr;
     if (Entry** p = find_link(&fHead, key, type)) {
         old = *p;
