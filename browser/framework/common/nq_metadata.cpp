@@ -73,12 +73,16 @@ struct Key {
 };
 
 // The link that holds the entry of the key and type, or null. The entries given at the key's
-// address are tried first, by their text alone; only when none of them is the one is the key
-// measured and every entry of the type compared.
+// address are tried first, by their text alone; only when none of them is the one, and the list
+// holds an entry of the type at all, is the key measured and every entry of the type compared.
 Entry** find_link(Entry** head, Key& key, int32_t type) {
-    for (Entry** p = head; *p; p = &(*p)->next)
-        if ((*p)->given == key.name && (*p)->fParamType == type && same_text(*p, key.name))
-            return p;
+    bool typed = false;
+    for (Entry** p = head; *p; p = &(*p)->next) {
+        if ((*p)->fParamType != type) continue;
+        if ((*p)->given == key.name && same_text(*p, key.name)) return p;
+        typed = true;
+    }
+    if (!typed) return nullptr;
     key.measure();
     for (Entry** p = head; *p; p = &(*p)->next)
         if (key.names(*p, type)) return p;
