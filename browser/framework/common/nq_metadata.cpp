@@ -11,10 +11,6 @@ struct NqMetaData::Entry {
     uint16_t fEntryCount;
     uint16_t nameLength; // with its NUL
     uint32_t nameHash;   // of the name's characters, so that a lookup compares few names
-    // The address the name was given at. Callers mostly name a parameter by one constant, so a
-    // lookup that comes with the same address compares the text at once, without measuring and
-    // hashing it first. The text there may have changed or gone since: it is only ever compared.
-    const char* given;
     uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(this + 1); }
     const char* name() const { return reinterpret_cast<const char*>(data() + fEntrySize); }
@@ -36,16 +32,6 @@ void copy_small(uint8_t* to, const void* from, size_t n) {
     }
     for (; i < n; i++)
         to[i] = f[i];
-}
-
-// True when the caller's text is the entry's name. The entry's name ends in its NUL at
-// length - 1, so the walk stops at the first difference and never reads past the end of a
-// shorter text.
-bool same_text(const Entry* e, const char* text) {
-    const char* n = e->name();
-    for (uint32_t i = 0; i < e->nameLength; i++)
-        if (n[i] != text[i]) return false;
-    return true;
 }
 
 // A looked-up name, measured and hashed only when it has to be: an entry's name is compared
@@ -72,20 +58,14 @@ struct Key {
     }
 };
 
-// The link that holds the entry of the key and type, or null. The entries given at the key's
-// address are tried first, by their text alone; only when none of them is the one, and the list
-// holds an entry of the type at all, is the key measured and every entry of the type compared.
+// The link that holds the entry of the key and type, or null. The key is measured at the
+// first entry of the type: a list without one answers at once.
 Entry** find_link(Entry** head, Key& key, int32_t type) {
-    bool typed = false;
     for (Entry** p = head; *p; p = &(*p)->next) {
         if ((*p)->fParamType != type) continue;
-        if ((*p)->given == key.name && same_text(*p, key.name)) return p;
-        typed = true;
-    }
-    if (!typed) return nullptr;
-    key.measure();
-    for (Entry** p = head; *p; p = &(*p)->next)
+        key.measure();
         if (key.names(*p, type)) return p;
+    }
     return nullptr;
 }
 
@@ -243,7 +223,6 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     e->fEntryCount = uint16_t(count);
     e->nameLength = uint16_t(nameLen);
     e->nameHash = key.hash;
-    e->given = name;
     // Name and value are copied before the entry they replace goes: either may be that entry's.
     copy_small(e->data() + size, name, nameLen);
     if (data && size) copy_small(e->data(), data, size_t(size));

@@ -69,7 +69,7 @@ class NqMetaData : public NqHeapObject {
 
   private:
     // An event's few parameters fit: three integers and a pointer under 22-character names.
-    static constexpr uint32_t kInlineBytes = 256;
+    static constexpr uint32_t kInlineBytes = 224;
 
     Entry* find(const char* name, int32_t type) const;
     void copyFrom(const NqMetaData& other);
