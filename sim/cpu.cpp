@@ -366,7 +366,10 @@ void arm_cpsr_write(u32 psr) {
     uint32_t old = g_cpu.cpsr;
     g_cpu.cpsr = psr;
     mode_changed(old, psr);
-    if (((old & PSR_I) && !(psr & PSR_I)) || ((old & PSR_F) && !(psr & PSR_F)))
+    // Most unmasking writes find no line raised: they are done without the call.
+    if ((((old & PSR_I) && !(psr & PSR_I)) || ((old & PSR_F) && !(psr & PSR_F))) &&
+        (g_cpu.irq_line.load(std::memory_order_acquire) ||
+         g_cpu.fiq_line.load(std::memory_order_acquire)))
         take_pending_interrupts();
 }
 

@@ -59,6 +59,15 @@ TEST(DevLayer, ThreadStorageKeysGrowEveryThreadsSlots) {
         KCHECK(DevTLSGetValue(g_keys[0]) == 0); // the main thread never set its own
         DevTLSFree(g_keys[0]);
         KCHECK(DevTLSGetValue(0) == 0 && DevTLSGetValue(99) == 0); // keys never handed out
+        // A key not handed out yet whose slot lies in a record the thread has: a write to it
+        // is ignored, so the key reads 0 once it is handed out.
+        DevTLSSetValue(g_keys[1], 5); // the main thread's record
+        DevTLSSetValue(7, 9);
+        KCHECK(DevTLSGetValue(7) == 0 && DevTLSSlot(7) == nullptr && DevTLSSlot(-1) == nullptr);
+        DevTLSSetValue(-1, 9);
+        KCHECK(DevTLSGetValue(-1) == 0 && DevTLSGetValue(g_keys[1]) == 5);
+        KCHECK(DevTLSAlloc() == 7);
+        KCHECK(DevTLSGetValue(7) == 0 && DevTLSSlot(7) && *DevTLSSlot(7) == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -84,6 +84,44 @@ TEST_F(EventSuite, LookupFindsOnlyLiveSinks) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// Lookups that go round more sinks than are remembered as found still answer each its own;
+// a sink that goes answers to no lookup, whether it was found just before or long ago, and the
+// others and a sink made after it (its block possibly reused) answer as before.
+TEST_F(EventSuite, LookupsOverManySinksAnswerEachItsOwnUntilItGoes) {
+    NqEventQ* q = new NqEventQ(4);
+    NqSetCurrAppCtx(4);
+    constexpr int kSinks = 8;
+    LogSink* sinks[kSinks];
+    uint32_t ids[kSinks];
+    for (int i = 0; i < kSinks; i++) {
+        sinks[i] = new LogSink;
+        ids[i] = sinks[i]->getSinkID();
+    }
+    for (int round = 0; round < 3; round++)
+        for (int i : {0, 7, 1, 6, 2, 5, 0, 7, 3, 4})
+            EXPECT_EQ(NqEventSink::Lookup(ids[i]), sinks[i]) << round << " " << i;
+    // 3 and 4 were found last, 0 and 7 a little before, 1 long before.
+    for (int gone : {4, 0, 1}) {
+        sinks[gone]->Release();
+        sinks[gone] = nullptr;
+    }
+    LogSink* later = new LogSink;
+    for (int i = 0; i < kSinks; i++)
+        EXPECT_EQ(NqEventSink::Lookup(ids[i]), sinks[i]) << i;
+    EXPECT_EQ(NqEventSink::Lookup(later->getSinkID()), later);
+    for (int i = kSinks - 1; i >= 0; i--)
+        EXPECT_EQ(NqEventSink::Lookup(ids[i]), sinks[i]) << i;
+    later->Release();
+    EXPECT_EQ(NqEventSink::Lookup(ids[3]), sinks[3]);
+    for (LogSink* s : sinks)
+        if (s) s->Release();
+    for (uint32_t id : ids)
+        EXPECT_EQ(NqEventSink::Lookup(id), nullptr);
+    NqSetCurrAppCtx(0);
+    delete q;
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 TEST_F(EventSuite, DelegateSeesEventsFirst) {
     LogSink* s = new LogSink(false);
     Delegate* d = new Delegate;

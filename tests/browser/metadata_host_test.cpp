@@ -101,6 +101,54 @@ TEST_F(MetaDataTest, NamesAreComparedWhole) {
     EXPECT_FALSE(copy.equals(m));
 }
 
+// A lookup that comes with the address a name was given at compares the text there with the
+// name, and only then takes the entry: the caller's buffer may hold another name by now, a
+// shorter or longer one, or the same name again; the same text at another address still finds
+// it, and an entry of another type given at that address is not taken.
+TEST_F(MetaDataTest, NamesGivenAtOneAddressAreStillComparedByText) {
+    struct Case {
+        const char* given;   // the name the entry is added under, from the buffer
+        const char* refill;  // what the buffer holds at the lookup
+        bool found;          // a lookup through the buffer finds the entry
+    };
+    const Case cases[] = {
+        {"update-value", "update-value", true},
+        {"update-value", "update-valuf", false},
+        {"update-value", "update-valu", false},
+        {"update-value", "update-values", false},
+        {"update-value", "", false},
+        {"", "", true},
+        {"", "x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.given) + " / " + c.refill);
+        char buffer[32] = {};
+        NqMetaData m;
+        strcpy(buffer, c.given);
+        m.addInt(buffer, 41);
+        m.addString(buffer, "text");
+        strcpy(buffer, c.refill);
+        int32_t v = 0;
+        EXPECT_EQ(m.findInt(buffer, &v), c.found);
+        EXPECT_EQ(v, c.found ? 41 : 0);
+        EXPECT_EQ(m.isString(buffer, "text"), c.found);
+        std::string same(c.given); // the name's text at another address
+        v = 0;
+        EXPECT_TRUE(m.findInt(same.c_str(), &v));
+        EXPECT_EQ(v, 41);
+        // A name added through the refilled buffer is an entry of its own unless it is the same.
+        m.addInt(buffer, 42);
+        EXPECT_EQ(m.count(), c.found ? 2 : 3);
+        EXPECT_TRUE(m.findInt(same.c_str(), &v));
+        EXPECT_EQ(v, c.found ? 42 : 41);
+        EXPECT_TRUE(m.remove(buffer, NqMetaData::kInt));
+        EXPECT_EQ(m.findInt(same.c_str(), &v), !c.found);
+        EXPECT_FALSE(m.findBool(buffer, nullptr)); // no entry of that type at all
+        void* p = nullptr;
+        EXPECT_FALSE(m.detachPtr(buffer, &p));
+    }
+}
+
 class Held : public NqRefCnt {};
 void* held_proc(void* p, int32_t copy, int32_t) {
     Held* h = static_cast<Held*>(p);

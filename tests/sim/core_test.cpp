@@ -136,6 +136,60 @@ TEST(SimCore, MaskedInterruptIsTakenExactlyWhenTheMaskClears) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A fast interrupt raised while the F bit is set is taken by the status write or restore that
+// clears F, also while I stays set, and never by one that clears I alone.
+volatile u32 g_fiq_calls;
+volatile u32 g_fiq_psr;
+
+void counting_fiq(ArmTrapFrame*) {
+    g_fiq_calls++;
+    g_fiq_psr = arm_cpsr_read();
+    sim::set_fiq_line(false);
+}
+
+TEST(SimCore, MaskedFastInterruptIsTakenWhenItsOwnMaskClears) {
+    RunOptions o;
+    o.virtual_time = false;
+    RunResult r = run_kernel(
+        [] {
+            minimal_memory_map();
+            vector_install(VEC_FIQ, fn_word(counting_fiq));
+            vector_install(VEC_IRQ, fn_word(counting_irq));
+            struct Case {
+                u32 masked, written;
+                bool restore; // through arm_irq_restore, else arm_cpsr_write
+                u32 taken;
+            };
+            const Case cases[] = {
+                {PSR_SYS | PSR_I | PSR_F, PSR_SYS, false, 1},
+                {PSR_SYS | PSR_I | PSR_F, PSR_SYS | PSR_I, false, 1},
+                {PSR_SYS | PSR_I | PSR_F, PSR_SYS | PSR_F, false, 0},
+                {PSR_SYS | PSR_I | PSR_F, PSR_SYS, true, 1},
+                {PSR_SYS | PSR_I | PSR_F, PSR_SYS | PSR_I, true, 1},
+            };
+            for (const Case& c : cases) {
+                arm_cpsr_write(c.masked);
+                g_fiq_calls = 0;
+                sim::set_fiq_line(true);
+                KCHECK(g_fiq_calls == 0);
+                if (c.restore)
+                    arm_irq_restore(c.written);
+                else
+                    arm_cpsr_write(c.written);
+                KCHECK(g_fiq_calls == c.taken);
+                if (c.taken) KCHECK((g_fiq_psr & PSR_MODE_MASK) == PSR_FIQ && (g_fiq_psr & PSR_F));
+                arm_cpsr_write(PSR_SYS | PSR_I); // F clear: a line still raised is taken here
+                KCHECK(g_fiq_calls == 1);
+                sim::set_fiq_line(false);
+            }
+            KCHECK(g_irq_calls == 0);
+            arm_cpsr_write(PSR_SYS);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // --- the memory unit --------------------------------------------------------------------------
 
 volatile u32 g_abort_fsr, g_abort_far, g_aborts;

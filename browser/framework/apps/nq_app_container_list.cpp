@@ -198,6 +198,11 @@ void NqAppContainerList::Broadcast(const NqEvent* event) {
 }
 
 int32_t NqAppContainerList::DispatchAll() {
+    // With no event waiting in any queue the pass would deliver none: the loop asks again and
+    // again when it is idle, so that answer comes without the list lock. An event is counted
+    // under its queue's lock when it is linked, so a post still under way is one that comes
+    // after this pass.
+    if (__atomic_load_n(&gMsgCount, __ATOMIC_ACQUIRE) == 0) return 0;
     gListMutex.lock();
     NqAutoMutex guard(&gListMutex);
     // The containers of this pass, newest first: one that a delivery ends is passed over, one

@@ -20,19 +20,36 @@ namespace {
 
 using Entry = NqMetaData::Entry;
 
-// A looked-up name, measured and hashed in one pass: an entry's name is compared only when its
-// length and hash are the same. The hash is a rotate and exclusive-or per character, about as
-// cheap as measuring the name; names of one length that hash alike are told apart by comparing.
+// Copies a name or a value of a few words: word by word, then byte by byte, without the call
+// and start-up of a block copy, which costs more than the copy itself at these sizes.
+void copy_small(uint8_t* to, const void* from, size_t n) {
+    const uint8_t* f = static_cast<const uint8_t*>(from);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        __builtin_memcpy(&w, f + i, 8);
+        __builtin_memcpy(to + i, &w, 8);
+    }
+    for (; i < n; i++)
+        to[i] = f[i];
+}
+
+// A looked-up name, measured and hashed only when it has to be: an entry's name is compared
+// only when its length and hash are the name's. The hash is a rotate and exclusive-or per
+// character, about as cheap as measuring the name; names of one length that hash alike are
+// told apart by comparing.
 struct Key {
     const char* name;
-    size_t length; // with its NUL
-    uint32_t hash;
-    explicit Key(const char* text) : name(text) {
+    size_t length = 0; // with its NUL, once measured
+    uint32_t hash = 0;
+    explicit Key(const char* text) : name(text) {}
+    void measure() {
+        if (length) return;
         uint32_t h = 0;
-        const char* c = text;
+        const char* c = name;
         for (; *c; c++)
             h = ((h << 5) | (h >> 27)) ^ uint8_t(*c);
-        length = size_t(c - text) + 1;
+        length = size_t(c - name) + 1;
         hash = h;
     }
     bool names(const Entry* e, int32_t type) const {
@@ -41,10 +58,14 @@ struct Key {
     }
 };
 
-// The link that holds the entry of the key and type, or null.
-Entry** find_link(Entry** head, const Key& key, int32_t type) {
-    for (Entry** p = head; *p; p = &(*p)->next)
+// The link that holds the entry of the key and type, or null. The key is measured at the
+// first entry of the type: a list without one answers at once.
+Entry** find_link(Entry** head, Key& key, int32_t type) {
+    for (Entry** p = head; *p; p = &(*p)->next) {
+        if ((*p)->fParamType != type) continue;
+        key.measure();
         if (key.names(*p, type)) return p;
+    }
     return nullptr;
 }
 
@@ -184,7 +205,8 @@ bool NqMetaData::isNamed(const char* name) const {
 
 NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
     if (!name || !fHead) return nullptr;
-    Entry** p = find_link(const_cast<Entry**>(&fHead), Key(name), type);
+    Key key(name);
+    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type);
     return p ? *p : nullptr;
 }
 
@@ -192,6 +214,7 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
                            int32_t size) {
     if (!NQ_CHECK(name != nullptr && count > 0) || size < 0 || count > 0xFFFF) return nullptr;
     Key key(name);
+    key.measure();
     size_t nameLen = key.length;
     if (nameLen > 0xFFFF) return nullptr;
     Entry* e = allocEntry(entry_bytes(size, nameLen));
@@ -201,8 +224,8 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     e->nameLength = uint16_t(nameLen);
     e->nameHash = key.hash;
     // Name and value are copied before the entry they replace goes: either may be that entry's.
-    memcpy(e->data() + size, name, nameLen);
-    if (data && size) memcpy(e->data(), data, size_t(size));
+    copy_small(e->data() + size, name, nameLen);
+    if (data && size) copy_small(e->data(), data, size_t(size));
     Entry* old = nullptr;
     if (Entry** p = find_link(&fHead, key, type)) {
         old = *p;
@@ -331,7 +354,8 @@ const NqMetaData* NqMetaData::findMetaData(const char* name, NqMetaData* copy) c
 
 bool NqMetaData::remove(const char* name, int32_t type) {
     if (!name || !fHead) return false;
-    Entry** p = find_link(&fHead, Key(name), type);
+    Key key(name);
+    Entry** p = find_link(&fHead, key, type);
     if (!p) return false;
     Entry* e = *p;
     *p = e->next;
@@ -351,7 +375,8 @@ void NqMetaData::removeAll() {
 
 bool NqMetaData::detachPtr(const char* name, void** ptr) {
     if (!name || !fHead) return false;
-    Entry** p = find_link(&fHead, Key(name), kPtr);
+    Key key(name);
+    Entry** p = find_link(&fHead, key, kPtr);
     if (!p) return false;
     Entry* e = *p;
     PtrValue v;

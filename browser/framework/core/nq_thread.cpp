@@ -4,7 +4,6 @@
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {
-constexpr uintptr_t kLargestStack = 1u << 20;
 
 void init_lock(void* word) {
     DevLockInit(static_cast<volatile DevLock*>(word));
@@ -75,9 +74,3 @@ NqAutoTempBuffer::~NqAutoTempBuffer() {
     if (fBuffer) NqTempFree(fBuffer);
 }
 
-bool NqThread::AddrOnStack(const void* address) {
-    volatile char here = 0;
-    uintptr_t low = reinterpret_cast<uintptr_t>(&here);
-    uintptr_t a = reinterpret_cast<uintptr_t>(address);
-    return a >= low - 256 && a - low < kLargestStack;
-}

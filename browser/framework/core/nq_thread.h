@@ -126,6 +126,14 @@ inline DevThread NqThreadSelf() {
 class NqThread {
   public:
     // True when the address lies on the calling thread's stack (at or above the caller's frame,
-    // within the largest stack a thread has).
-    static bool AddrOnStack(const void* address);
+    // within the largest stack a thread has). Inline: every stack cleanup object asks.
+    static bool AddrOnStack(const void* address) {
+        volatile char here = 0;
+        uintptr_t low = reinterpret_cast<uintptr_t>(&here);
+        uintptr_t a = reinterpret_cast<uintptr_t>(address);
+        return a >= low - 256 && a - low < kLargestStack;
+    }
+
+  private:
+    static constexpr uintptr_t kLargestStack = 1u << 20;
 };

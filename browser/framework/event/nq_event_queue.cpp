@@ -113,7 +113,8 @@ NqEventQ::~NqEventQ() {
             __atomic_store_n(&gEventQList[fAppCtx], nullptr, __ATOMIC_RELEASE);
         NQ_ASSERT_MSG(fSinkHead == nullptr, "EventSink still around after host app has quit! ");
         fSinkHead = nullptr; // sinks still around are unlinked from here on
-        fFound = nullptr;
+        for (NqEventSink*& f : fFound)
+            f = nullptr;
         gQueueListLock.leave();
     }
     NqEventQueue::DiscardList(fQueue.TakeAll());
@@ -145,15 +146,20 @@ NqEventSink* NqEventQ::FindSink(uint32_t id, bool force) {
                        __FILE__, __LINE__);
         return nullptr;
     }
-    // Most lookups ask for the sink found last (the one a run of events goes to).
+    // Most lookups ask for one of the sinks found last.
     gQueueListLock.enter();
     NqEventQ* q = gEventQList[ctx];
     NqEventSink* s = nullptr;
     if (q) {
-        s = q->fFound && q->fFound->fSinkID == id ? q->fFound : q->fSinkHead;
+        for (NqEventSink* f : q->fFound)
+            if (f && f->fSinkID == id) {
+                gQueueListLock.leave();
+                return f;
+            }
+        s = q->fSinkHead;
         while (s && s->fSinkID != id)
             s = s->fNext;
-        if (s) q->fFound = s;
+        if (s) q->fFound[q->fFoundNext++ % kFoundSinks] = s;
     }
     gQueueListLock.leave();
     return s;
@@ -182,7 +188,9 @@ void NqEventQ::RemoveSink(NqEventSink* sink) {
             found = true;
             break;
         }
-    if (q && q->fFound == sink) q->fFound = nullptr;
+    if (q)
+        for (NqEventSink*& f : q->fFound)
+            if (f == sink) f = nullptr;
     sink->fNext = nullptr;
     gQueueListLock.leave();
     NQ_ASSERT_MSG(found, "!\"sink should have been in our list\"");

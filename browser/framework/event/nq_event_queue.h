@@ -54,8 +54,12 @@ class NqEventQ : public NqHeapObject {
     static void Flush(int32_t appCtx);
 
   private:
+    // The sinks found last, each while it is on the list: a run of events goes to a few sinks
+    // (the application, its container, a view) that were made early and lie deep in the list.
+    static constexpr int32_t kFoundSinks = 4;
     NqEventSink* fSinkHead = nullptr;
-    NqEventSink* fFound = nullptr; // the sink found last, while it is on the list
+    NqEventSink* fFound[kFoundSinks] = {};
+    uint32_t fFoundNext = 0; // the place the next sink found by a walk takes
     NqEventQueue fQueue;
     int32_t fAppCtx;
 };

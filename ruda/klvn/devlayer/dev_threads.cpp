@@ -122,6 +122,26 @@ bool handed_out(DevTLSKey key) {
     return key >= 1 && key <= __atomic_load_n(&g_key_count, __ATOMIC_ACQUIRE);
 }
 
+// The slot of one of the first keys when the calling thread has its record already: nearly
+// every call, and no call made. Null for the rest (a key past the first ones, a thread without
+// its record yet, a key not handed out), which the slow paths below sort out.
+inline uintptr_t* first_slot(DevTLSKey key) {
+    u32 record = thr_current()->tls;
+    if (!record || uint32_t(key - 1) >= uint32_t(kFirstSlots) || !handed_out(key)) return nullptr;
+    return &word_ptr<TlsThread>(record)->first[key - 1];
+}
+
+__attribute__((noinline)) uintptr_t value_slow(DevTLSKey key) {
+    if (!handed_out(key)) return 0;
+    TlsThread* t = find_own(thr_current());
+    uintptr_t* slot = t ? slot_of(t, key, false) : nullptr;
+    return slot ? *slot : 0;
+}
+
+__attribute__((noinline)) uintptr_t* slot_slow(DevTLSKey key) {
+    return handed_out(key) ? slot_of(own_record(), key, true) : nullptr;
+}
+
 } // namespace
 
 extern "C" {
@@ -159,19 +179,21 @@ DevTLSKey DevTLSAlloc() {
 void DevTLSFree(DevTLSKey) {}
 
 uintptr_t DevTLSGetValue(DevTLSKey key) {
-    if (!handed_out(key)) return 0;
-    TlsThread* t = find_own(thr_current());
-    uintptr_t* slot = t ? slot_of(t, key, false) : nullptr;
-    return slot ? *slot : 0;
+    if (uintptr_t* slot = first_slot(key)) return *slot;
+    return value_slow(key);
 }
 
 void DevTLSSetValue(DevTLSKey key, uintptr_t value) {
-    if (!handed_out(key)) return;
-    *slot_of(own_record(), key, true) = value;
+    if (uintptr_t* slot = first_slot(key)) {
+        *slot = value;
+        return;
+    }
+    if (uintptr_t* slot = slot_slow(key)) *slot = value;
 }
 
 uintptr_t* DevTLSSlot(DevTLSKey key) {
-    return handed_out(key) ? slot_of(own_record(), key, true) : nullptr;
+    if (uintptr_t* slot = first_slot(key)) return slot;
+    return slot_slow(key);
 }
 }
 

@@ -154,6 +154,46 @@ TEST_F(Contexts, APassGivesEachContainerOneEventNewestFirst) {
     EXPECT_EQ(app_seen()[3], "C 2");
 }
 
+// A pass delivers whatever waits in a container's queue, one event alone as well, with the
+// system queue empty or not; an event that waits only in the system queue is left to it.
+TEST_F(Contexts, APassFindsASingleEventWhereverTheOthersWait) {
+    uint32_t a = create("A"), b = create("B");
+    run();
+    ASSERT_EQ(gMsgCount, 0);
+    struct Case {
+        const char* what;
+        bool system;             // an event waits in the system queue
+        std::vector<uint32_t> to; // one event for each of these containers
+        int32_t delivered;
+    };
+    const Case cases[] = {
+        {"nothing", false, {}, 0},
+        {"one for a container", false, {a}, 1},
+        {"one for the newer container", false, {b}, 1},
+        {"the system queue's only", true, {}, 0},
+        {"one for a container beside the system queue's", true, {a}, 1},
+        {"one for each container", false, {a, b}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_seen().clear();
+        if (c.system) {
+            ASSERT_TRUE(NqEventQ::Post(0, new NqEvent(kCustom_NqEvent, 0)));
+        }
+        for (uint32_t ac : c.to)
+            post_custom(ac, 7);
+        EXPECT_EQ(gMsgCount, int32_t(c.to.size()) + (c.system ? 1 : 0));
+        EXPECT_EQ(NqAppContainerList::DispatchAll(), c.delivered);
+        EXPECT_EQ(app_seen().size(), c.to.size());
+        EXPECT_EQ(gMsgCount, c.system ? 1 : 0) << "the system queue's event stays there";
+        EXPECT_EQ(NqAppContainerList::DispatchAll(), 0);
+        NqEvent_FlushSystemQueue();
+        EXPECT_EQ(gMsgCount, 0);
+    }
+    NqSetCurrAppCtx(0);
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
 TEST_F(Contexts, BroadcastPostsACopyToEveryContainerOldestFirst) {
     uint32_t a = create("A"), b = create("B");
     NqEvent probe(kCustom_NqEvent, 0);
