@@ -4,7 +4,7 @@
 // pixman fills the same bar rectangles (left cap, full middle, empty middle, right cap) and
 // composites the percent text's glyph masks, rendered once with FreeType, into a 565 buffer;
 // the toolkit draws the same bar and its percentage. "x_pixman" is the toolkit's time per
-// update over pixman's.
+// update over pixman's, the two measured in alternating blocks of one run.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -29,7 +29,6 @@ constexpr int32_t kScreenW = 176, kScreenH = 208;
 // The bar as the built-in skin draws it in the dialog's content area.
 constexpr int32_t kBarX = 4, kBarW = 168, kBarH = 8, kCap = 3;
 
-double g_pixman_ns;
 uint32_t g_dialog;
 int32_t g_entry, g_value;
 pixman_image_t* g_dst;
@@ -84,17 +83,49 @@ void pixman_step() {
     pixman_image_unref(ink);
 }
 
+// Each side's steps are timed one by one (the iteration's time is that step's), and after every
+// kBlock of them a block of the other side's steps runs, so that both sides meet the same host:
+// the speed of a shared machine changes over a run (other guests, clock frequency), and measured
+// one after the other the two sides could each meet a different one. The other side's block is
+// timed too; its mean goes to *otherNs.
+constexpr int64_t kBlock = 200;
+
+template <typename Mine, typename Other>
+double interleaved_mean_ns(benchmark::State& state, Mine mine, Other other, double* otherNs) {
+    double spent = 0, otherSpent = 0;
+    int64_t n = 0, m = 0;
+    for (auto _ : state) {
+        double t0 = double(bench_now_ns());
+        mine();
+        double t = double(bench_now_ns()) - t0;
+        spent += t;
+        state.SetIterationTime(t * 1e-9);
+        if (++n % kBlock == 0) {
+            double o0 = double(bench_now_ns());
+            for (int64_t i = 0; i < kBlock; i++)
+                other();
+            otherSpent += double(bench_now_ns()) - o0;
+            m += kBlock;
+        }
+    }
+    *otherNs = m > 0 ? otherSpent / double(m) : 0;
+    return n > 0 ? spent / double(n) : 0;
+}
+
 void BM_PixmanProgressUpdates(benchmark::State& state) {
-    g_pixman_ns = bench_mean_ns(state, pixman_step);
+    double dialog_ns;
+    interleaved_mean_ns(state, pixman_step, update_step, &dialog_ns);
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 void BM_ProgressDialogUpdates(benchmark::State& state) {
-    double ns = bench_mean_ns(state, update_step);
-    if (g_pixman_ns > 0) state.counters["x_pixman"] = ns / g_pixman_ns;
+    double pixman_ns;
+    double ns = interleaved_mean_ns(state, update_step, pixman_step, &pixman_ns);
+    // Over pixman's steps run between this run's blocks.
+    if (pixman_ns > 0) state.counters["x_pixman"] = ns / pixman_ns;
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_PixmanProgressUpdates)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProgressDialogUpdates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanProgressUpdates)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_ProgressDialogUpdates)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void boot() {
     kt::boot();
@@ -154,7 +185,8 @@ int main(int argc, char** argv) {
             "carried out in the owner's context and drawn into the 176 x 208 565 frame\n"
             "buffer, beside pixman filling the same bar rectangles and compositing the\n"
             "percent text's glyph masks (rendered once with FreeType) into a 565 buffer;\n"
-            "x_pixman is the toolkit's time over pixman's.\n"))
+            "x_pixman is the toolkit's time over pixman's, the two timed in alternating\n"
+            "blocks of one run.\n"))
         return 0;
     if (!render_glyphs()) {
         fprintf(stderr, "bench_ui_progress: cannot render the glyphs\n");
