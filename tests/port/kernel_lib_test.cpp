@@ -125,6 +125,64 @@ TEST(DebugConsole, DeviceListsOperationsAndInterruptedReads) {
     EXPECT_NE(r.output.find("one\r\ntwo"), std::string::npos) << r.output;
 }
 
+// Lines written through the device by one thread and printed by another come out whole: a
+// thread switch in the middle of a device write would put the other's line inside it.
+constexpr u32 kLongLine = 2000, kLines = 20;
+volatile u32 g_writers_done;
+
+u32 device_lines(u32) {
+    static char line[kLongLine + 1];
+    for (u32 i = 0; i < kLongLine - 1; i++)
+        line[i] = 'a';
+    line[kLongLine - 1] = '\n';
+    for (u32 n = 0; n < kLines; n++) {
+        IoVector out = {ptr_word(line), kLongLine, 0};
+        KCHECK(chardev_transfer(&dbgcon_device, &out, nullptr) == s32(kLongLine));
+    }
+    g_writers_done++;
+    return 0;
+}
+
+u32 printed_lines(u32) {
+    for (u32 n = 0; n < kLines * 20; n++) {
+        kprintf("b%d\n", int(n));
+        sleep_ticks(650); // wakes, and so preempts the other writer, where it happens to be
+    }
+    g_writers_done++;
+    return 0;
+}
+
+TEST(DebugConsole, DeviceWritesAndPrintsOfTwoThreadsKeepTheirLinesWhole) {
+    RunResult r = run_kernel([] {
+        kt::boot(true);
+        dbgcon_std_init();
+        kt::spawn(device_lines, 0, 11);
+        kt::spawn(printed_lines, 0, 12);
+        while (g_writers_done < 2)
+            sleep_ticks(6500);
+        return 0;
+    }, [] {
+        RunOptions o;
+        o.virtual_time = false; // the printer's sleeps end while the other thread writes
+        return o;
+    }());
+    EXPECT_EQ(r.exit_code, 0) << r.output.substr(0, 400) << r.errors;
+    std::string whole(kLongLine - 1, 'a');
+    u32 device = 0, printed = 0;
+    size_t at = 0;
+    for (size_t end; (end = r.output.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::string line = r.output.substr(at, end - at);
+        if (line == whole)
+            device++;
+        else if (line == "b" + std::to_string(printed))
+            printed++;
+        else if (line.find_first_of("ab") == 0)
+            ADD_FAILURE() << "a line cut by another: " << line.substr(0, 80);
+    }
+    EXPECT_EQ(device, kLines);
+    EXPECT_EQ(printed, kLines * 20);
+}
+
 TEST(DebugConsole, PanicTextUsesTheKernelConversions) {
     RunResult r = run_kernel([] {
         boot_memory();

@@ -40,7 +40,8 @@ void emit(char c) {
 // The lists are (buffer, length) word pairs ended by a null buffer. Output goes to the USB
 // console when the host has it open, else to the debug channel with "\n" sent as "\r\n";
 // input comes from the USB console when it is open, else byte by byte from the debug channel,
-// polled every 700 ms (a blocking read before the scheduler runs).
+// polled every 700 ms (a blocking read before the scheduler runs). Each buffer goes out whole,
+// between kernel prints, never inside one.
 s32 dbgcon_io(CharDevice*, u32 op, IoVector* output, IoVector* input) {
     if (op != CHARDEV_TRANSFER) return -1;
     s32 moved = 0;
@@ -48,10 +49,14 @@ s32 dbgcon_io(CharDevice*, u32 op, IoVector* output, IoVector* input) {
         for (const u32* pair = &output->buffer; pair[0]; pair += 2) {
             const char* s = word_ptr<const char>(pair[0]);
             if (!usbcons_putstr(s, pair[1])) {
+                // With interrupts masked, as a kernel print is: no other thread's line lands
+                // inside this one.
+                u32 psr = arm_irq_save();
                 for (u32 i = 0; i < pair[1]; i++) {
                     if (s[i] == '\n') dbgchan_putc('\r');
                     dbgchan_putc(s[i]);
                 }
+                arm_irq_restore(psr);
             }
             moved += s32(pair[1]);
         }
