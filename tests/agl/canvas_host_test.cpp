@@ -308,8 +308,13 @@ TEST_F(NqCanvasTest, EachExclusionLeavesOutItsOwnPixels) {
         // Cleared behind the canvas's back: its own clear would keep to the last step's clip.
         memset(target->lockPixels(), 0xFF, size_t(target->rowBytes()) * 48);
         target->unlockPixels();
-        canvas->setClipRgn(s.clipped ? &area : nullptr);
-        canvas->setExclusionRgn(s.exclusion);
+        // Every other step sets both at once.
+        if (i % 2) {
+            canvas->setClipRgns(s.clipped ? &area : nullptr, s.exclusion);
+        } else {
+            canvas->setClipRgn(s.clipped ? &area : nullptr);
+            canvas->setExclusionRgn(s.exclusion);
+        }
         fill(canvas, s, i);
         NqBitmap alone;
         alone.setConfig(NqBitmap::k565Config, 64, 48);

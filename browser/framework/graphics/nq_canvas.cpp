@@ -250,6 +250,20 @@ void NqCanvas::setExclusionRgn(const hsGRegion* region) {
     applyClip();
 }
 
+void NqCanvas::setClipRgns(const hsGRegion* clip, const hsGRegion* exclusion) {
+    fHasClipRgn = clip != nullptr;
+    if (clip)
+        fClipRgn = *clip;
+    else
+        fClipRgn.SetEmpty();
+    fHasExclusion = exclusion != nullptr && !exclusion->IsEmpty();
+    if (fHasExclusion)
+        fExclusion = *exclusion;
+    else
+        fExclusion.SetEmpty();
+    applyClip();
+}
+
 void NqCanvas::applyClip() {
     if (!fHasClipRgn && !fHasExclusion) {
         fDevice->SetDeviceClip(nullptr);

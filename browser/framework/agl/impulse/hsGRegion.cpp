@@ -45,7 +45,7 @@ void hsGRegion::FreeRuns() {
     fCursor = nullptr;
 }
 
-hsGRegion& hsGRegion::operator=(const hsGRegion& other) {
+hsGRegion& hsGRegion::Assign(const hsGRegion& other) {
     if (this == &other) return *this;
     if (other.fRunCount > kInlineRuns) {
         hsGRegion temp(other);

@@ -26,7 +26,16 @@ class hsGRegion {
     explicit hsGRegion(const hsGIRect& r);
     hsGRegion(const hsGRegion& other);
     ~hsGRegion();
-    hsGRegion& operator=(const hsGRegion& other);
+    hsGRegion& operator=(const hsGRegion& other) {
+        // Nothing or a rectangle into a region without runs or a cursor to let go: the bounds
+        // and the count are the whole of it.
+        if (other.fRunCount <= kRectRunCount && !fRuns && !fCursor) {
+            fBounds = other.fBounds;
+            fRunCount = other.fRunCount;
+            return *this;
+        }
+        return Assign(other);
+    }
     bool operator==(const hsGRegion& other) const;
     bool operator!=(const hsGRegion& other) const { return !(*this == other); }
     void Swap(hsGRegion& other);
@@ -62,7 +71,12 @@ class hsGRegion {
     bool Intersect(const hsGRegion& a, const hsGIRect& b) {
         // A rectangle cut by a rectangle, into a region without runs to let go, in place:
         // a's bounds lie in the coordinate range already, so the cut needs no clamping.
-        if (a.fRunCount != kRectRunCount || fRuns || fCursor) return IntersectRuns(a, b);
+        if (a.fRunCount > kRectRunCount || fRuns || fCursor) return IntersectRuns(a, b);
+        if (a.fRunCount == kEmptyRunCount) {
+            fBounds.Set(0, 0, 0, 0);
+            fRunCount = kEmptyRunCount;
+            return false;
+        }
         hsGIRect overlap = a.fBounds;
         if (!overlap.Intersect(b)) {
             fBounds.Set(0, 0, 0, 0);
@@ -132,6 +146,8 @@ class hsGRegion {
     friend class RegionCombiner;
     // Intersect with a rectangle for everything but the in-place case.
     bool IntersectRuns(const hsGRegion& a, const hsGIRect& b);
+    // Assignment for everything but the in-place case.
+    hsGRegion& Assign(const hsGRegion& other);
     void FreeRuns();
     // Runs of a rectangle region as the 6-value list.
     static void RectRuns(const hsGIRect& r, Run out[6]);
