@@ -191,6 +191,7 @@ hsGRegion* hsGRasterDevice::GetClip() {
 bool hsGRasterDevice::MissesClip(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h) {
     const hsGMatrix& m = fTop->matrix;
     if (m.ComputeType() > hsGMatrix::kTranslate_Type) return false;
+    if (!fClipStale && fPixelClip.IsEmpty()) return true;
     // Rounded as a clip rectangle of the state is, then moved to the target's pixels.
     auto round = [](hsGFixed v) { return hsGClampCoord((int64_t(v) + 0x8000) >> 16); };
     hsGFixed left = hsGAdd(m.fMat[hsGMatrix::kTransX], x), top = hsGAdd(m.fMat[hsGMatrix::kTransY], y);
