@@ -25,7 +25,9 @@ class hsGRegion {
     hsGRegion();
     explicit hsGRegion(const hsGIRect& r);
     hsGRegion(const hsGRegion& other);
-    ~hsGRegion();
+    ~hsGRegion() {
+        if (fRuns || fCursor) FreeRuns();
+    }
     hsGRegion& operator=(const hsGRegion& other) {
         // Nothing or a rectangle into a region without runs or a cursor to let go: the bounds
         // and the count are the whole of it.
@@ -48,7 +50,12 @@ class hsGRegion {
     const hsGIRect& Bounds() const { return fBounds; }
     bool RunsInline() const { return fRuns == fInline; }
 
-    void SetEmpty();
+    void SetEmpty() {
+        // Runs or a cursor are let go out of line; a rectangle or nothing needs no call.
+        if (fRuns || fCursor) FreeRuns();
+        fBounds.Set(0, 0, 0, 0);
+        fRunCount = kEmptyRunCount;
+    }
     // Rectangles are cut to the 16-bit coordinate range first.
     bool SetRect(const hsGIRect& r);
     bool SetRect(int32_t l, int32_t t, int32_t r, int32_t b);
