@@ -274,9 +274,12 @@ TEST_F(NqCanvasTest, SoftShadowSpreadsTheGlyphs) {
 // the same bounds but not the same pixels; some are set twice in a row, some between a
 // state's clip and its restore.
 TEST_F(NqCanvasTest, EachExclusionLeavesOutItsOwnPixels) {
-    hsGRegion a(hsGIRect{10, 10, 30, 30}), b, c(hsGIRect{0, 0, 64, 8}), empty, area;
+    hsGRegion a(hsGIRect{10, 10, 30, 30}), b, c(hsGIRect{0, 0, 64, 8}), empty, area, all;
     b.Difference(a, hsGIRect{20, 20, 30, 30}); // a's bounds, a corner short
     area.SetRect(hsGIRect{4, 4, 60, 44});
+    // Covers the area, in two bands.
+    all.SetRect(hsGIRect{0, 0, 64, 20});
+    all.Union(all, hsGIRect{2, 20, 62, 48});
     struct Step {
         const char* what;
         const hsGRegion* exclusion;
@@ -291,6 +294,9 @@ TEST_F(NqCanvasTest, EachExclusionLeavesOutItsOwnPixels) {
         {"b clipped again", &b, true, true},   {"c clipped", &c, true, false},
         {"none clipped", nullptr, true, true}, {"none clipped again", nullptr, true, false},
         {"a clipped", &a, true, false},        {"a unclipped", &a, false, false},
+        {"all clipped", &all, true, false},    {"all clipped again", &all, true, true},
+        {"a clipped after all", &a, true, false}, {"all clipped", &all, true, false},
+        {"all unclipped", &all, false, true},  {"b clipped after all", &b, true, true},
     };
     auto bytes = [](NqBitmap* t) {
         auto* p = static_cast<const uint8_t*>(t->lockPixels());
@@ -308,8 +314,13 @@ TEST_F(NqCanvasTest, EachExclusionLeavesOutItsOwnPixels) {
         // Cleared behind the canvas's back: its own clear would keep to the last step's clip.
         memset(target->lockPixels(), 0xFF, size_t(target->rowBytes()) * 48);
         target->unlockPixels();
-        canvas->setClipRgn(s.clipped ? &area : nullptr);
-        canvas->setExclusionRgn(s.exclusion);
+        // Every other step sets both at once.
+        if (i % 2) {
+            canvas->setClipRgns(s.clipped ? &area : nullptr, s.exclusion);
+        } else {
+            canvas->setClipRgn(s.clipped ? &area : nullptr);
+            canvas->setExclusionRgn(s.exclusion);
+        }
         fill(canvas, s, i);
         NqBitmap alone;
         alone.setConfig(NqBitmap::k565Config, 64, 48);

@@ -1,6 +1,7 @@
 // The raster device's pixel clip through save, clip and restore sequences: the clip a state
 // puts back and the clip cut in place must equal the clip built again from every state, in
-// bounds, runs and drawn pixels.
+// bounds, runs and drawn pixels, and rectangles tested against it before it is built again
+// must be answered as against the clip built from every state.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,7 +38,7 @@ struct Target {
 // One step of a sequence, applied alike to both devices.
 //   S save, R restore, L save a layer over (a, b, c, d), C clip to (a, b, c, d),
 //   T translate by (a, b), K scale by a/2, A rotate by a degrees, P clip to a triangle,
-//   O origin (a, b), D the outside clip (two rectangles), N no outside clip.
+//   O origin (a, b), D the outside clip (two rectangles), d a small one, N no outside clip.
 struct Step {
     char op;
     int a, b, c, d;
@@ -83,6 +84,10 @@ void apply(hsGRasterDevice* dev, const Step& s, hsGRegion* outside) {
     case 'D':
         outside->SetRect(hsGIRect{3, 1, 33, 20});
         outside->Union(*outside, hsGIRect{12, 18, 40, 29});
+        dev->SetDeviceClip(outside);
+        break;
+    case 'd':
+        outside->SetRect(hsGIRect{20, 15, 26, 20});
         dev->SetDeviceClip(outside);
         break;
     case 'N':
@@ -158,6 +163,24 @@ TEST_F(AglClipStack, KeptAndCutClipsEqualTheClipBuiltFromEveryState) {
         {"a state without a clip between clipped ones",
          {{'S'}, {'C', 0, 0, 30, 30}, {'S'}, {'T', 2, 2}, {'S'}, {'C', 5, 5, 40, 40}, {'R'},
           {'R'}, {'S'}, {'C', 0, 12, 40, 40}, {'R'}, {'R'}}},
+        {"rectangles holding the box, then one cutting it in the same state",
+         {{'S'}, {'C', -5, -5, 50, 50}, {'S'}, {'C', 0, 0, 40, 30}, {'C', 4, 3, 20, 25},
+          {'C', -1, 0, 45, 31}, {'R'}, {'C', 0, 0, 41, 30}, {'R'}}},
+        {"a rectangle holding the box while the outside clip changes",
+         {{'D'}, {'S'}, {'C', 0, 0, 40, 30}, {'N'}, {'S'}, {'C', 2, 2, 38, 28}, {'D'}, {'R'},
+          {'N'}, {'R'}, {'D'}, {'S'}, {'T', 1, 1}, {'C', -1, -1, 39, 29}, {'N'}, {'R'}, {'N'}}},
+        {"a rectangle holding the box, then a path or a rotation in its state",
+         {{'S'}, {'C', 0, 0, 40, 30}, {'P'}, {'R'}, {'S'}, {'C', -2, 0, 40, 32}, {'A', 30},
+          {'C', 0, 0, 16, 16}, {'R'}, {'S'}, {'C', 0, 0, 40, 30}, {'K', 3}, {'C', 0, 0, 9, 9},
+          {'R'}}},
+        {"a rectangle holding an empty box, then the outside clip",
+         {{'S'}, {'C', 50, 50, 60, 60}, {'S'}, {'C', 0, 0, 40, 30}, {'D'}, {'R'}, {'N'}, {'R'}}},
+        {"a small outside clip under a moved origin",
+         {{'O', 5, 4}, {'d'}, {'S'}, {'C', 5, 4, 45, 34}, {'N'}, {'d'}, {'S'}, {'T', 3, 2},
+          {'C', 0, 0, 30, 30}, {'N'}, {'d'}, {'R'}, {'R'}, {'N'}, {'O', 0, 0}}},
+        {"rectangles holding the box under a moved origin",
+         {{'O', 4, 3}, {'D'}, {'S'}, {'C', 4, 3, 44, 33}, {'S'}, {'T', 6, 0},
+          {'C', -2, 0, 34, 30}, {'N'}, {'R'}, {'O', 1, 0}, {'R'}, {'O', 0, 0}, {'N'}}},
     };
     hsGAttribute* ink = new hsGAttribute(0);
     for (const Sequence& seq : table) {
@@ -168,6 +191,19 @@ TEST_F(AglClipStack, KeptAndCutClipsEqualTheClipBuiltFromEveryState) {
             SCOPED_TRACE("step " + std::to_string(i) + " '" + seq.steps[i].op + "'");
             apply(kept.device, seq.steps[i], &keptOutside);
             apply(built.device, seq.steps[i], &builtOutside);
+            // Rectangles tested against the clip before it is built again (the outside clip
+            // set anew before each), beside the same rectangles against the clip built from
+            // every state.
+            std::vector<bool> keptMisses, builtMisses;
+            for (int y = -10; y < 40; y += 7)
+                for (int x = -10; x < 50; x += 9) {
+                    if (kept.device->GetActiveDeviceClip())
+                        kept.device->SetDeviceClip(&keptOutside);
+                    keptMisses.push_back(kept.device->MissesClip(F(x), F(y), F(6), F(5)));
+                    rebuilt_clip(built.device);
+                    builtMisses.push_back(built.device->MissesClip(F(x), F(y), F(6), F(5)));
+                }
+            ASSERT_EQ(keptMisses, builtMisses);
             const hsGRegion* a = kept.device->GetClip();
             const hsGRegion* b = rebuilt_clip(built.device);
             ASSERT_EQ(a->Bounds(), b->Bounds());

@@ -35,6 +35,10 @@ std::vector<hsGMatrix> starting_matrices() {
     m.SetTranslate(0x20000, 0x30000);
     m.fMat[hsGMatrix::kPersp0] = 5;
     out.push_back(m);
+    // Moves nothing, with a third row of its own.
+    m.Reset();
+    m.fMat[hsGMatrix::kPersp1] = 7;
+    out.push_back(m);
     return out;
 }
 
@@ -45,9 +49,14 @@ TEST_F(AglTranslate, DeviceTranslationsEqualTheFullProduct) {
         for (const auto& mv : moves) {
             hsGDevice* d = new hsGDevice();
             d->Save();
+            hsGMatrix initial, concatenated;
+            d->GetTotalMatrix(&initial);
             d->Concat(start);
             hsGMatrix before;
             d->GetTotalMatrix(&before);
+            concatenated.SetConcat(initial, start);
+            for (int i = 0; i < 9; i++)
+                EXPECT_EQ(before.fMat[i], concatenated.fMat[i]) << "term " << i << " of the start";
             d->Translate(mv[0], mv[1]);
             hsGMatrix got, step, want;
             d->GetTotalMatrix(&got);

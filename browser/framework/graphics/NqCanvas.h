@@ -98,6 +98,8 @@ class NqCanvas {
     void setClipRgn(const hsGRegion* region);
     const hsGRegion* getClipRgn() const { return fHasClipRgn ? &fClipRgn : nullptr; }
     void setExclusionRgn(const hsGRegion* region);
+    // Both at once: what setClipRgn(clip) and then setExclusionRgn(exclusion) leave.
+    void setClipRgns(const hsGRegion* clip, const hsGRegion* exclusion);
     // The device's outside clip as a whole (the clip region above is one).
     void setDeviceClip(const hsGRegion* region) { setClipRgn(region); }
     void addDeviceClip(const hsGRegion& region);

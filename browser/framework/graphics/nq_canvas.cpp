@@ -250,11 +250,31 @@ void NqCanvas::setExclusionRgn(const hsGRegion* region) {
     applyClip();
 }
 
+void NqCanvas::setClipRgns(const hsGRegion* clip, const hsGRegion* exclusion) {
+    fHasClipRgn = clip != nullptr;
+    if (clip)
+        fClipRgn = *clip;
+    else
+        fClipRgn.SetEmpty();
+    fHasExclusion = exclusion != nullptr && !exclusion->IsEmpty();
+    if (fHasExclusion)
+        fExclusion = *exclusion;
+    else
+        fExclusion.SetEmpty();
+    applyClip();
+}
+
 void NqCanvas::applyClip() {
     if (!fHasClipRgn && !fHasExclusion) {
         fDevice->SetDeviceClip(nullptr);
         return;
     }
+    // An exclusion that covers the whole clip region leaves nothing, which the device clips to
+    // already when it clips to nothing: the exclusions of a view walk cover the area until the
+    // opaque view that draws it is reached.
+    if (fHasClipRgn && fHasExclusion && fDevice->GetActiveDeviceClip() == &fEffective &&
+        fEffective.IsEmpty() && fExclusion.Contains(fClipRgn.Bounds()))
+        return;
     // The clip region is read in place; only without one is the target's rectangle made.
     hsGRegion whole;
     if (!fHasClipRgn) whole.SetRect(0, 0, fEngineBitmap.Width(), fEngineBitmap.Height());

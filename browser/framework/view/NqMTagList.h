@@ -22,7 +22,10 @@ class NqMTagList {
 
     // The value kept under the tag, 0 when there is none; a tag kept with another type is
     // reported and gives 0.
-    uintptr_t find(uint16_t tag, uint16_t type) const;
+    uintptr_t find(uint16_t tag, uint16_t type) const {
+        // A tag whose bit is clear is answered here, without a call.
+        return (fTagBits & tagBit(tag)) ? findKept(tag, type) : 0;
+    }
     // Keeps the value under the tag and answers the one it replaces (0 for none): a 0 value
     // removes the tag, the value already kept changes nothing, otherwise the new value gets
     // its reference and the old one loses its own.
@@ -44,6 +47,8 @@ class NqMTagList {
     // One bit per tag (the tag's low 5 bits) for every tag added since the list was last empty:
     // a tag whose bit is clear is not in the list, and its lookup takes no lock.
     static uint32_t tagBit(uint16_t tag) { return uint32_t(1) << (tag & 31); }
+    // The lookup of a tag whose bit is set.
+    uintptr_t findKept(uint16_t tag, uint16_t type) const;
 
     NqMID* fMID = nullptr;
     uint32_t fTagBits = 0;

@@ -140,8 +140,14 @@ class NqView : public NqEventSink {
     NqView* getParent() const { return fParent; }
     NqView* firstChild() const { return fFirstChild; }
     NqView* lastChild() const { return fFirstChild ? fFirstChild->fHindSibling : nullptr; }
-    NqView* nextSibling() const; // nil after the last child
-    NqView* prevSibling() const; // nil before the first child
+    // nil after the last child
+    NqView* nextSibling() const {
+        return !fParent || fForeSibling == fParent->fFirstChild ? nullptr : fForeSibling;
+    }
+    // nil before the first child
+    NqView* prevSibling() const {
+        return !fParent || this == fParent->fFirstChild ? nullptr : fHindSibling;
+    }
     NqAppContainer* getRootAC() const;
     bool isAncestorOf(const NqView* view) const; // this view or above it
 

@@ -44,8 +44,7 @@ int32_t NqMTagList::count() const {
     return NqArrayMid_Count(fMID);
 }
 
-uintptr_t NqMTagList::find(uint16_t tag, uint16_t type) const {
-    if (!(fTagBits & tagBit(tag))) return 0;
+uintptr_t NqMTagList::findKept(uint16_t tag, uint16_t type) const {
     Item item;
     if (index_of(fMID, tag, &item) < 0) return 0;
     if (!NQ_CHECK_MSG(type == item.fType, "type == item->fType")) return 0;

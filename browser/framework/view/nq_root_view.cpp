@@ -236,8 +236,7 @@ void NqRootView::paint(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
             *savedList = list;
         }
         fCanvas.setOpaqueViewList(*savedList);
-        fCanvas.setClipRgn(&area);
-        if (*savedList) fCanvas.setExclusionRgn(&(*savedList)->region);
+        fCanvas.setClipRgns(&area, *savedList ? &(*savedList)->region : nullptr);
         ac->draw(&fCanvas);
     }
     NQ_CATCH(frame) {
@@ -305,8 +304,7 @@ bool NqRootView::draw(NqAppContainer* ac, NqOpaqueNode** savedList, bool full,
         return false;
     }
     paint(ac, savedList, full, area, pixels);
-    fCanvas.setExclusionRgn(nullptr);
-    fCanvas.setClipRgn(nullptr);
+    fCanvas.setClipRgns(nullptr, nullptr);
     fCanvas.setOpaqueViewList(nullptr);
     fCanvas.setBitmap(nullptr);
     DevScreenEndDraw(rects, count);

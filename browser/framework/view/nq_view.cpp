@@ -149,16 +149,6 @@ bool NqView::HandleEvent(NqEvent* e) {
 
 // --- the tree --------------------------------------------------------------------------------
 
-NqView* NqView::nextSibling() const {
-    if (!fParent || fForeSibling == fParent->fFirstChild) return nullptr;
-    return fForeSibling;
-}
-
-NqView* NqView::prevSibling() const {
-    if (!fParent || this == fParent->fFirstChild) return nullptr;
-    return fHindSibling;
-}
-
 int32_t NqView::countChildren() const {
     int32_t n = 0;
     for (NqView* c = fFirstChild; c; c = c->nextSibling())

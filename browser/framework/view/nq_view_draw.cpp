@@ -158,10 +158,13 @@ void NqView::drawNormal(NqCanvas* canvas) {
     if (isOpaqueForDrawing() && !takeFromOpaqueList(canvas)) return;
     bool bar = scrollbarShows();
     // Away from the clip the view and its children draw nothing: unless the next opaque view
-    // is among them, or it draws a bar or over its children, nothing needs its state.
-    if (!bar && !hasDrawOver() && canvas->quickReject(fX, fY, fWidth, fHeight) &&
-        !holds_next_opaque(this, canvas))
-        return;
+    // is among them, or it draws a bar or over its children, nothing needs its state. (Until
+    // the view draws, the list stays as it is: the answer holds for the children's turn.)
+    int8_t holds = -1;
+    if (!bar && !hasDrawOver() && canvas->quickReject(fX, fY, fWidth, fHeight)) {
+        holds = holds_next_opaque(this, canvas);
+        if (!holds) return;
+    }
     NqAutoCanvasRestore outer(canvas);
     int32_t inner = bar ? canvas->save() : -1;
     canvas->translate(fX, fY);
@@ -173,7 +176,7 @@ void NqView::drawNormal(NqCanvas* canvas) {
     if (getScrollOffset(&t)) canvas->translate(t.x, t.y);
     if (!empty) onDraw(canvas);
     // The children draw inside this clip: with an empty one they have nothing to draw.
-    if (!empty || holds_next_opaque(this, canvas))
+    if (!empty || (holds >= 0 ? holds : holds_next_opaque(this, canvas)))
         for (NqView* c = fFirstChild; c; c = c->nextSibling())
             c->draw(canvas);
     onDrawOver(canvas);

@@ -34,10 +34,6 @@ hsGRegion::hsGRegion(const hsGRegion& o) : hsGRegion() {
     }
 }
 
-hsGRegion::~hsGRegion() {
-    FreeRuns();
-}
-
 void hsGRegion::FreeRuns() {
     if (fRuns && fRuns != fInline) NqOperatorDelete(fRuns);
     fRuns = nullptr;
@@ -45,7 +41,7 @@ void hsGRegion::FreeRuns() {
     fCursor = nullptr;
 }
 
-hsGRegion& hsGRegion::operator=(const hsGRegion& other) {
+hsGRegion& hsGRegion::Assign(const hsGRegion& other) {
     if (this == &other) return *this;
     if (other.fRunCount > kInlineRuns) {
         hsGRegion temp(other);
@@ -101,12 +97,6 @@ bool hsGRegion::operator==(const hsGRegion& o) const {
     if (fRunCount < 0) return true;
     if (!(fBounds == o.fBounds)) return false;
     return fRunCount == 0 || memcmp(fRuns, o.fRuns, size_t(fRunCount) * 2) == 0;
-}
-
-void hsGRegion::SetEmpty() {
-    FreeRuns();
-    fBounds.Set(0, 0, 0, 0);
-    fRunCount = kEmptyRunCount;
 }
 
 bool hsGRegion::SetRect(const hsGIRect& r) {

@@ -25,8 +25,19 @@ class hsGRegion {
     hsGRegion();
     explicit hsGRegion(const hsGIRect& r);
     hsGRegion(const hsGRegion& other);
-    ~hsGRegion();
-    hsGRegion& operator=(const hsGRegion& other);
+    ~hsGRegion() {
+        if (fRuns || fCursor) FreeRuns();
+    }
+    hsGRegion& operator=(const hsGRegion& other) {
+        // Nothing or a rectangle into a region without runs or a cursor to let go: the bounds
+        // and the count are the whole of it.
+        if (other.fRunCount <= kRectRunCount && !fRuns && !fCursor) {
+            fBounds = other.fBounds;
+            fRunCount = other.fRunCount;
+            return *this;
+        }
+        return Assign(other);
+    }
     bool operator==(const hsGRegion& other) const;
     bool operator!=(const hsGRegion& other) const { return !(*this == other); }
     void Swap(hsGRegion& other);
@@ -39,7 +50,12 @@ class hsGRegion {
     const hsGIRect& Bounds() const { return fBounds; }
     bool RunsInline() const { return fRuns == fInline; }
 
-    void SetEmpty();
+    void SetEmpty() {
+        // Runs or a cursor are let go out of line; a rectangle or nothing needs no call.
+        if (fRuns || fCursor) FreeRuns();
+        fBounds.Set(0, 0, 0, 0);
+        fRunCount = kEmptyRunCount;
+    }
     // Rectangles are cut to the 16-bit coordinate range first.
     bool SetRect(const hsGIRect& r);
     bool SetRect(int32_t l, int32_t t, int32_t r, int32_t b);
@@ -62,7 +78,12 @@ class hsGRegion {
     bool Intersect(const hsGRegion& a, const hsGIRect& b) {
         // A rectangle cut by a rectangle, into a region without runs to let go, in place:
         // a's bounds lie in the coordinate range already, so the cut needs no clamping.
-        if (a.fRunCount != kRectRunCount || fRuns || fCursor) return IntersectRuns(a, b);
+        if (a.fRunCount > kRectRunCount || fRuns || fCursor) return IntersectRuns(a, b);
+        if (a.fRunCount == kEmptyRunCount) {
+            fBounds.Set(0, 0, 0, 0);
+            fRunCount = kEmptyRunCount;
+            return false;
+        }
         hsGIRect overlap = a.fBounds;
         if (!overlap.Intersect(b)) {
             fBounds.Set(0, 0, 0, 0);
@@ -132,6 +153,8 @@ class hsGRegion {
     friend class RegionCombiner;
     // Intersect with a rectangle for everything but the in-place case.
     bool IntersectRuns(const hsGRegion& a, const hsGIRect& b);
+    // Assignment for everything but the in-place case.
+    hsGRegion& Assign(const hsGRegion& other);
     void FreeRuns();
     // Runs of a rectangle region as the 6-value list.
     static void RectRuns(const hsGIRect& r, Run out[6]);

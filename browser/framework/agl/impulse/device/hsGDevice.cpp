@@ -150,6 +150,13 @@ void hsGDevice::ClipPath(const hsPath& path) {
 
 void hsGDevice::Concat(const hsGMatrix& m) {
     hsGMatrix& t = fTop->matrix;
+    // After or before a matrix that moves nothing (a view at the origin, the first view's
+    // offset) the product is the other one, as the full product gives it.
+    if (t.ComputeType() == hsGMatrix::kIdentity_Type) {
+        t = m;
+        return;
+    }
+    if (m.ComputeType() == hsGMatrix::kIdentity_Type) return;
     // A translation after a matrix without skew or scale moves its offsets only; the sums
     // are those of the full product, whose other terms come out unchanged.
     if (m.ComputeType() == hsGMatrix::kTranslate_Type && t.ComputeType() == hsGMatrix::kTranslate_Type &&

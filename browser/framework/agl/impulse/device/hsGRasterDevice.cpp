@@ -191,8 +191,7 @@ hsGRegion* hsGRasterDevice::GetClip() {
 bool hsGRasterDevice::MissesClip(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h) {
     const hsGMatrix& m = fTop->matrix;
     if (m.ComputeType() > hsGMatrix::kTranslate_Type) return false;
-    ValidateClip();
-    if (fPixelClip.IsEmpty()) return true;
+    if (!fClipStale && fPixelClip.IsEmpty()) return true;
     // Rounded as a clip rectangle of the state is, then moved to the target's pixels.
     auto round = [](hsGFixed v) { return hsGClampCoord((int64_t(v) + 0x8000) >> 16); };
     hsGFixed left = hsGAdd(m.fMat[hsGMatrix::kTransX], x), top = hsGAdd(m.fMat[hsGMatrix::kTransY], y);
@@ -200,6 +199,22 @@ bool hsGRasterDevice::MissesClip(hsGFixed x, hsGFixed y, hsGFixed w, hsGFixed h)
     if (l >= r || t >= b) return true;
     int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
     hsGIRect box = {l - ox, t - oy, r - ox, b - oy};
+    if (fClipStale && !fBoxStale) {
+        // The pixel clip to be built lies within the states' box and the outside clip's bounds:
+        // a rectangle away from either misses it without building it.
+        hsGIRect inBox = {l, t, r, b};
+        if (!inBox.Intersect(fBox)) return true;
+        if (fActiveClip) {
+            const hsGIRect& c = fActiveClip->Bounds();
+            hsGIRect outside = box;
+            if (fActiveClip->IsEmpty() ||
+                !outside.Intersect(hsGIRect{c.left + fOriginX - ox, c.top + fOriginY - oy,
+                                            c.right + fOriginX - ox, c.bottom + fOriginY - oy}))
+                return true;
+        }
+    }
+    ValidateClip();
+    if (fPixelClip.IsEmpty()) return true;
     return !box.Intersect(fPixelClip.Bounds());
 }
 
@@ -216,28 +231,68 @@ void hsGRasterDevice::ClipRect(const hsGRect& r) {
     hsGDeviceState* s = fTop;
     bool incremental = !s->clipPaths && s->matrix.ComputeType() < hsGMatrix::kAffine_Type;
     if (!incremental) {
+        cutsLater();
         hsGDevice::ClipRect(r);
         clipChanged();
         return;
     }
     ValidateClip();
-    if (!s->HasClipRect() && GetSaveCount() > 0 && fSnapCount < kClipSnaps) {
-        ClipSnap& snap = fSnaps[fSnapCount++];
-        snap.depth = GetSaveCount();
-        snap.clip = fPixelClip;
-        snap.box = fBox;
-        snap.boxPaths = fBoxPaths;
-        snap.clipValid = true;
-    }
+    bool first = !s->HasClipRect();
+    ClipSnap* mine = fSnapCount > 0 && fSnaps[fSnapCount - 1].depth == GetSaveCount()
+                         ? &fSnaps[fSnapCount - 1]
+                         : nullptr;
+    hsGIRect box = fBox;
     hsGDevice::ClipRect(r);
-    int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
     hsGIRect cut = {s->clipLeft, s->clipTop, s->clipRight, s->clipBottom};
+    // A rectangle that holds the box cuts nothing, now or when the outside clip changes: its
+    // state's restore has nothing to put back.
+    bool cuts = !box.IsEmpty() && !cut.Contains(box);
+    if (!cuts) {
+        if (first && GetSaveCount() > 0 && fSnapCount < kClipSnaps) {
+            ClipSnap& snap = fSnaps[fSnapCount++];
+            snap.depth = GetSaveCount();
+            snap.cut = false;
+            snap.box = box;
+            snap.boxPaths = fBoxPaths;
+        }
+        return;
+    }
+    // The clip of the states below, as it is until this state cuts it.
+    ClipSnap* snap = nullptr;
+    if (first && GetSaveCount() > 0 && fSnapCount < kClipSnaps) {
+        snap = &fSnaps[fSnapCount++];
+        snap->depth = GetSaveCount();
+    } else if (mine && !mine->cut) {
+        snap = mine;
+    }
+    if (snap) {
+        snap->cut = true;
+        snap->clip = fPixelClip;
+        snap->box = box;
+        snap->boxPaths = fBoxPaths;
+        snap->clipValid = true;
+    }
+    int32_t ox = fOriginX + fLayerX, oy = fOriginY + fLayerY;
     // The state's rectangle lies inside the one it had: the box is cut as a new walk would cut it.
     if (!fBox.IsEmpty() && !fBox.Intersect(cut)) fBox.Set(0, 0, 0, 0);
-    fPixelClip.Intersect(fPixelClip, hsGIRect{cut.left - ox, cut.top - oy, cut.right - ox, cut.bottom - oy});
+    // A pixel clip inside the rectangle (or none at all) stays as it is.
+    hsGIRect px = {cut.left - ox, cut.top - oy, cut.right - ox, cut.bottom - oy};
+    if (!fPixelClip.IsEmpty() && !px.Contains(fPixelClip.Bounds()))
+        fPixelClip.Intersect(fPixelClip, px);
+}
+
+void hsGRasterDevice::cutsLater() {
+    // The state cuts the clip after all, where it is not worked out step by step: its restore
+    // builds the clip of the states below again from their box.
+    if (fSnapCount == 0) return;
+    ClipSnap& snap = fSnaps[fSnapCount - 1];
+    if (snap.depth != GetSaveCount() || snap.cut) return;
+    snap.cut = true;
+    snap.clipValid = false;
 }
 
 void hsGRasterDevice::ClipPath(const hsPath& path) {
+    cutsLater();
     hsGDevice::ClipPath(path);
     clipChanged();
 }
@@ -318,15 +373,21 @@ void hsGRasterDevice::Restore() {
         // The clip of the states below comes back whatever this state cut from it (built again
         // from its box when the outside clip changed since).
         ClipSnap& snap = fSnaps[--fSnapCount];
-        fBox = snap.box;
-        fBoxPaths = snap.boxPaths;
-        fBoxStale = false;
-        if (snap.clipValid) {
-            fPixelClip.Swap(snap.clip);
-            fClipStale = false;
-        } else {
-            fClipStale = true;
+        if (snap.cut) {
+            fBox = snap.box;
+            fBoxPaths = snap.boxPaths;
+            fBoxStale = false;
+            if (!snap.clipValid) {
+                fClipStale = true;
+            } else if (snap.clip.RunCount() <= hsGRegion::kRectRunCount) {
+                fPixelClip = snap.clip;
+                fClipStale = false;
+            } else {
+                fPixelClip.Swap(snap.clip);
+                fClipStale = false;
+            }
         }
+        // A state whose rectangles cut nothing leaves the clip, and what is stale of it, as it is.
     } else if (fTop->clipPaths || fTop->HasClipRect()) {
         clipChanged();
     }

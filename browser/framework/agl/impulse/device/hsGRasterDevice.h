@@ -106,18 +106,22 @@ class hsGRasterDevice : public hsGDevice {
     bool fBoxPaths = false, fBoxStale = true;
     // The pixel clip a state found when its first clip rectangle cut it (the clip of the
     // states below it), one per such state from the bottom up, put back when that state is
-    // restored instead of building the clip again. States deeper than the table rebuild. Only
-    // what moves every state's clip (origin, target size, layers) drops them; a new outside
-    // clip leaves their boxes, from which their pixel clips are built again.
+    // restored instead of building the clip again. A state whose rectangles have cut nothing
+    // yet (they hold the box of the states below) keeps no clip: its restore changes nothing.
+    // States deeper than the table rebuild. Only what moves every state's clip (origin, target
+    // size, layers) drops them; a new outside clip leaves their boxes, from which their pixel
+    // clips are built again.
     enum : int32_t { kClipSnaps = 16 };
     struct ClipSnap {
         int32_t depth = 0;
         hsGRegion clip;
         hsGIRect box = {0, 0, 0, 0};
-        bool boxPaths = false, clipValid = false;
+        bool boxPaths = false, clipValid = false, cut = false;
     };
     ClipSnap fSnaps[kClipSnaps];
     int32_t fSnapCount = 0;
+    // The top state's clip is about to be cut by more than a rectangle worked out step by step.
+    void cutsLater();
     // The top state's clip changed: the pixel clip is built again when next used.
     void clipChanged() {
         fClipStale = true;
