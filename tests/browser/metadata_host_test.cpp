@@ -149,6 +149,89 @@ TEST_F(MetaDataTest, NamesGivenAtOneAddressAreStillComparedByText) {
     }
 }
 
+// Names fixed at build time and names given as text are one name space: an entry added either
+// way is found, replaced and detached the other way, and names one character off, of one
+// length or of another stay apart.
+constexpr char kValueText[] = "update-progress-value";
+constexpr NqParamName kValueName{kValueText};
+constexpr NqParamName kEmptyName{""};
+static_assert(kValueName.length() == sizeof kValueText, "the length counts the NUL");
+
+TEST_F(MetaDataTest, NamesFixedAtBuildTimeAreTheNamesOfTheirText) {
+    struct Case {
+        const char* text;  // an entry under this text ...
+        bool same;         // ... is the entry of kValueName
+    };
+    const Case cases[] = {
+        {"update-progress-value", true},  {"update-progress-valuf", false},
+        {"xpdate-progress-value", false}, {"update-progress-valu", false},
+        {"update-progress-values", false}, {"update-progress-range", false},
+        {"", false},
+        {"update-progress-valtE", false}, // same length and hash: told apart by the text
+    };
+    static_assert(NqParamName("update-progress-valtE").hash() == kValueName.hash());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        NqParamName name(c.text); // measured at run time
+        EXPECT_EQ(name.length(), strlen(c.text) + 1);
+        if (c.same) {
+            EXPECT_EQ(name.hash(), kValueName.hash());
+        }
+        for (bool keyFirst : {false, true}) {
+            SCOPED_TRACE(keyFirst ? "added under the fixed name first" : "added as text first");
+            NqMetaData m;
+            if (keyFirst) {
+                m.addInt(kValueName, 7);
+                m.addInt(c.text, 8);
+            } else {
+                m.addInt(c.text, 8);
+                m.addInt(kValueName, 7);
+            }
+            EXPECT_EQ(m.count(), c.same ? 1 : 2);
+            int32_t v = 0, w = 0;
+            EXPECT_TRUE(m.findInt(kValueName, &v));
+            EXPECT_TRUE(m.findInt(c.text, &w));
+            EXPECT_EQ(v, c.same ? (keyFirst ? 8 : 7) : 7);
+            EXPECT_EQ(w, c.same ? v : 8);
+            EXPECT_TRUE(m.findInt(kValueText, &w));
+            EXPECT_EQ(w, v);
+            EXPECT_TRUE(m.findInt(name, &w));
+            EXPECT_EQ(w, c.same ? v : 8);
+            // Other types under the same name are entries of their own.
+            EXPECT_FALSE(m.findBool(kValueName, nullptr));
+            EXPECT_FALSE(m.findPtr(kValueName, nullptr, nullptr));
+            int anchor = 0;
+            m.addPtrWithProc(kValueName, &anchor, nullptr, false);
+            m.addBool(kValueText, true);
+            bool b = false;
+            EXPECT_TRUE(m.findBool(kValueName, &b));
+            EXPECT_TRUE(b);
+            void* p = nullptr;
+            EXPECT_TRUE(m.findPtr(kValueText, &p, nullptr));
+            EXPECT_EQ(p, &anchor);
+            EXPECT_EQ(m.detachPtr(name, &p), c.same);
+            p = nullptr;
+            EXPECT_TRUE(m.detachPtr(kValueName, &p) != c.same);
+            EXPECT_EQ(p, c.same ? nullptr : &anchor);
+            EXPECT_FALSE(m.findPtr(kValueText, nullptr, nullptr));
+            EXPECT_EQ(m.count(), c.same ? 2 : 3);
+            EXPECT_TRUE(m.remove(c.text, NqMetaData::kInt));
+            EXPECT_EQ(m.findInt(kValueName, &v), !c.same);
+        }
+    }
+    // The empty name is a name like any other.
+    NqMetaData m;
+    m.addInt("", 3);
+    int32_t v = 0;
+    EXPECT_TRUE(m.findInt(kEmptyName, &v));
+    EXPECT_EQ(v, 3);
+    EXPECT_FALSE(m.findInt(kValueName, nullptr));
+    m.addInt(kEmptyName, 4);
+    EXPECT_EQ(m.count(), 1);
+    EXPECT_TRUE(m.findInt("", &v));
+    EXPECT_EQ(v, 4);
+}
+
 class Held : public NqRefCnt {};
 void* held_proc(void* p, int32_t copy, int32_t) {
     Held* h = static_cast<Held*>(p);

@@ -24,6 +24,11 @@ struct Entry {
 NqMutex gListMutex;
 NqMID* gList;
 const NqAppContainerOps* gOps;
+uint32_t gChanges; // moved under the list lock, read without it
+
+void note_change() {
+    __atomic_store_n(&gChanges, gChanges + 1, __ATOMIC_RELEASE);
+}
 
 uint32_t id_of(const NqAppContainer* ac) {
     return static_cast<const NqEventSink*>(ac)->getSinkID();
@@ -110,6 +115,7 @@ void NqAppContainerList::Add(NqAppContainer* ac, const char* name) {
         NqAutoMidArrayEditor a(&gList, sizeof(Entry));
         a.Write(-1, 1, &e, kNqMemSeverityFatal);
     }
+    note_change();
     gListMutex.unlock();
 }
 
@@ -120,6 +126,7 @@ bool NqAppContainerList::Remove(NqAppContainer* ac) {
     if (i >= 0) {
         NqAutoMidArrayEditor a(&gList, sizeof(Entry));
         a.RemoveAt(i, nullptr);
+        note_change();
     }
     gListMutex.unlock();
     return i >= 0;
@@ -134,6 +141,10 @@ int32_t NqAppContainerList::Count() {
     int32_t n = NqArrayMid_Count(gList);
     gListMutex.unlock();
     return n;
+}
+
+uint32_t NqAppContainerList::Changes() {
+    return __atomic_load_n(&gChanges, __ATOMIC_ACQUIRE);
 }
 
 uint32_t NqAppContainerList::ACToAppID(uint32_t acID) {

@@ -34,27 +34,44 @@ void copy_small(uint8_t* to, const void* from, size_t n) {
         to[i] = f[i];
 }
 
+// Whether n bytes at a and b are the same: word by word, then byte by byte, inline (names are
+// a few words long).
+bool same_bytes(const void* a, const void* b, size_t n) {
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t u, v;
+        __builtin_memcpy(&u, x + i, 8);
+        __builtin_memcpy(&v, y + i, 8);
+        if (u != v) return false;
+    }
+    for (; i < n; i++)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
 // A looked-up name, measured and hashed only when it has to be: an entry's name is compared
-// only when its length and hash are the name's. The hash is a rotate and exclusive-or per
-// character, about as cheap as measuring the name; names of one length that hash alike are
-// told apart by comparing.
+// only when its length and hash are the name's. Names of one length that hash alike are told
+// apart by comparing. A name fixed at build time comes measured.
 struct Key {
     const char* name;
     size_t length = 0; // with its NUL, once measured
     uint32_t hash = 0;
     explicit Key(const char* text) : name(text) {}
+    explicit Key(const NqParamName& n) : name(n.text()), length(n.length()), hash(n.hash()) {}
     void measure() {
         if (length) return;
         uint32_t h = 0;
         const char* c = name;
         for (; *c; c++)
-            h = ((h << 5) | (h >> 27)) ^ uint8_t(*c);
+            h = NqParamNameHashStep(h, *c);
         length = size_t(c - name) + 1;
         hash = h;
     }
     bool names(const Entry* e, int32_t type) const {
         return e->fParamType == type && e->nameHash == hash && e->nameLength == length &&
-               memcmp(e->name(), name, length) == 0;
+               same_bytes(e->name(), name, length);
     }
 };
 
@@ -210,11 +227,23 @@ NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
     return p ? *p : nullptr;
 }
 
+NqMetaData::Entry* NqMetaData::find(const NqParamName& name, int32_t type) const {
+    if (!fHead) return nullptr;
+    Key key(name);
+    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type);
+    return p ? *p : nullptr;
+}
+
 void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const void* data,
                            int32_t size) {
-    if (!NQ_CHECK(name != nullptr && count > 0) || size < 0 || count > 0xFFFF) return nullptr;
+    if (!NQ_CHECK(name != nullptr && count > 0)) return nullptr;
+    return addMeasured(NqParamName(name), type, count, data, size);
+}
+
+void* NqMetaData::addMeasured(const NqParamName& name, int32_t type, int32_t count,
+                              const void* data, int32_t size) {
+    if (count <= 0 || size < 0 || count > 0xFFFF) return nullptr;
     Key key(name);
-    key.measure();
     size_t nameLen = key.length;
     if (nameLen > 0xFFFF) return nullptr;
     Entry* e = allocEntry(entry_bytes(size, nameLen));
@@ -224,7 +253,7 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     e->nameLength = uint16_t(nameLen);
     e->nameHash = key.hash;
     // Name and value are copied before the entry they replace goes: either may be that entry's.
-    copy_small(e->data() + size, name, nameLen);
+    copy_small(e->data() + size, key.name, nameLen);
     if (data && size) copy_small(e->data(), data, size_t(size));
     Entry* old = nullptr;
     if (Entry** p = find_link(&fHead, key, type)) {
@@ -238,6 +267,16 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
         freeEntry(old);
     }
     return e->data();
+}
+
+void NqMetaData::addInt(const NqParamName& name, int32_t value) {
+    addMeasured(name, kInt, 1, &value, 4);
+}
+void NqMetaData::addPtrWithProc(const NqParamName& name, void* ptr, NqMetaPtrProc proc,
+                                bool reference) {
+    if (reference && proc) ptr = proc(ptr, 1, kPtr);
+    PtrValue v = {ptr, proc};
+    addMeasured(name, kPtr, 1, &v, int32_t(sizeof v));
 }
 
 void NqMetaData::addBool(const char* name, bool value) {
@@ -279,17 +318,38 @@ void NqMetaData::addMetaData(const char* name, const NqMetaData& list) {
     if (!addEntry(name, kMetaData, 1, &copy, int32_t(sizeof copy))) delete copy;
 }
 
-bool NqMetaData::findBool(const char* name, bool* value) const {
-    Entry* e = find(name, kBool);
+namespace {
+bool bool_of(const Entry* e, bool* value) {
     if (!e || e->fEntryCount != 1) return false;
     if (value) *value = e->data()[0] != 0;
     return true;
 }
-bool NqMetaData::findInt(const char* name, int32_t* value) const {
-    Entry* e = find(name, kInt);
+bool int_of(const Entry* e, int32_t* value) {
     if (!e || e->fEntryCount != 1) return false;
     if (value) memcpy(value, e->data(), 4);
     return true;
+}
+bool ptr_of(const Entry* e, void** ptr, NqMetaPtrProc* proc) {
+    if (!e || e->fEntryCount != 1) return false;
+    PtrValue v;
+    memcpy(&v, e->data(), sizeof v);
+    if (ptr) *ptr = v.ptr;
+    if (proc) *proc = v.proc;
+    return true;
+}
+} // namespace
+
+bool NqMetaData::findBool(const char* name, bool* value) const {
+    return bool_of(find(name, kBool), value);
+}
+bool NqMetaData::findBool(const NqParamName& name, bool* value) const {
+    return bool_of(find(name, kBool), value);
+}
+bool NqMetaData::findInt(const char* name, int32_t* value) const {
+    return int_of(find(name, kInt), value);
+}
+bool NqMetaData::findInt(const NqParamName& name, int32_t* value) const {
+    return int_of(find(name, kInt), value);
 }
 bool NqMetaData::findScalar(const char* name, int32_t* value) const {
     Entry* e = find(name, kScalar);
@@ -312,13 +372,10 @@ const int32_t* NqMetaData::findScalarArray(const char* name, int32_t* count, int
 }
 
 bool NqMetaData::findPtr(const char* name, void** ptr, NqMetaPtrProc* proc) const {
-    Entry* e = find(name, kPtr);
-    if (!e || e->fEntryCount != 1) return false;
-    PtrValue v;
-    memcpy(&v, e->data(), sizeof v);
-    if (ptr) *ptr = v.ptr;
-    if (proc) *proc = v.proc;
-    return true;
+    return ptr_of(find(name, kPtr), ptr, proc);
+}
+bool NqMetaData::findPtr(const NqParamName& name, void** ptr, NqMetaPtrProc* proc) const {
+    return ptr_of(find(name, kPtr), ptr, proc);
 }
 
 const void* NqMetaData::findBinary(const char* name, int32_t* size, void* copy) const {
@@ -373,18 +430,34 @@ void NqMetaData::removeAll() {
     }
 }
 
-bool NqMetaData::detachPtr(const char* name, void** ptr) {
-    if (!name || !fHead) return false;
-    Key key(name);
-    Entry** p = find_link(&fHead, key, kPtr);
-    if (!p) return false;
+namespace {
+// Unlinks the pointer entry of the key; its pointer goes to *ptr, its procedure is not run.
+Entry* unlink_ptr(Entry** head, Key& key, void** ptr) {
+    Entry** p = find_link(head, key, NqMetaData::kPtr);
+    if (!p) return nullptr;
     Entry* e = *p;
     PtrValue v;
     memcpy(&v, e->data(), sizeof v);
     if (ptr) *ptr = v.ptr;
     *p = e->next;
-    freeEntry(e);
-    return true;
+    return e;
+}
+} // namespace
+
+bool NqMetaData::detachPtr(const char* name, void** ptr) {
+    if (!name || !fHead) return false;
+    Key key(name);
+    Entry* e = unlink_ptr(&fHead, key, ptr);
+    if (e) freeEntry(e);
+    return e != nullptr;
+}
+
+bool NqMetaData::detachPtr(const NqParamName& name, void** ptr) {
+    if (!fHead) return false;
+    Key key(name);
+    Entry* e = unlink_ptr(&fHead, key, ptr);
+    if (e) freeEntry(e);
+    return e != nullptr;
 }
 
 int32_t NqMetaData::count() const {

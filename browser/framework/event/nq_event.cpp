@@ -5,10 +5,6 @@
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/text/nq_string.h"
 
-const char kNqEventBusyParam[] = "busy, don't delete me";
-const char kNqEventPostResultParam[] = "nq-event-postresultproc";
-const char kNqEventRPCProcParam[] = "nq-rpc-event-proc";
-
 NqEvent::NqEvent(uint16_t type, uint32_t target)
     : fSinkID(target), fFast32(0), fParams(nullptr), fNext(nullptr), fType(type), fFast16(0) {}
 
@@ -19,7 +15,7 @@ NqEvent::NqEvent(const NqEvent& other)
 }
 
 NqEvent::~NqEvent() {
-    NQ_ASSERT_MSG(!hasBool(kNqEventBusyParam, true), "event destroyed while busy");
+    NQ_ASSERT_MSG(!hasBool(kNqEventBusyName, true), "event destroyed while busy");
     delete fParams;
 }
 
@@ -92,6 +88,14 @@ void* NqEvent::detachKindPtr(const char* name, NqMetaPtrProc proc) {
     return p;
 }
 
+void* NqEvent::detachKindPtr(const NqParamName& name, NqMetaPtrProc proc) {
+    void* p;
+    NqMetaPtrProc stored;
+    if (!fParams || !fParams->findPtr(name, &p, &stored) || stored != proc) return nullptr;
+    fParams->detachPtr(name, &p);
+    return p;
+}
+
 // --- parameters by kind -----------------------------------------------------------------------
 
 void NqEvent::addBool(const char* name, bool value) {
@@ -114,6 +118,30 @@ NqEvent* NqEvent::findEvent(const char* name) const {
 }
 NqEvent* NqEvent::detachEvent(const char* name) {
     return static_cast<NqEvent*>(detachKindPtr(name, EventParamProc));
+}
+
+void NqEvent::addEvent(const NqParamName& name, NqEvent* event) {
+    if (!NQ_CHECK(event != nullptr)) return;
+    params()->addPtrWithProc(name, event, EventParamProc, false);
+}
+NqEvent* NqEvent::detachEvent(const NqParamName& name) {
+    return static_cast<NqEvent*>(detachKindPtr(name, EventParamProc));
+}
+void NqEvent::addInt(const NqParamName& name, int32_t value) {
+    params()->addInt(name, value);
+}
+bool NqEvent::findInt(const NqParamName& name, int32_t* value) const {
+    return fParams && fParams->findInt(name, value);
+}
+void NqEvent::addPtr(const NqParamName& name, void* ptr) {
+    params()->addPtrWithProc(name, ptr, nullptr, false);
+}
+bool NqEvent::findPtr(const NqParamName& name, void** ptr, NqMetaPtrProc* proc) const {
+    return fParams && fParams->findPtr(name, ptr, proc);
+}
+bool NqEvent::hasBool(const NqParamName& name, bool value) const {
+    bool v;
+    return fParams && fParams->findBool(name, &v) && v == value;
 }
 
 void NqEvent::addInt(const char* name, int32_t value) {
