@@ -141,6 +141,10 @@ NqAppContainer* harness_launch(NqApplication* app) {
     return g_ac;
 }
 
+NqAppContainer* harness_container() {
+    return live_ac();
+}
+
 void harness_run(int32_t ms) {
     step_until_idle();
     for (int32_t left = ms; left > 0;) {
