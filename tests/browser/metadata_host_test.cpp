@@ -232,6 +232,39 @@ TEST_F(MetaDataTest, NamesFixedAtBuildTimeAreTheNamesOfTheirText) {
     EXPECT_EQ(v, 4);
 }
 
+// Every short length of name and value is copied and compared whole: a name that hashes like
+// the entry's (one bit changed at a character and the matching bit at the next) is another
+// name, wherever the two characters lie.
+TEST_F(MetaDataTest, NamesAndValuesOfEveryShortLengthReadBackWhole) {
+    for (size_t len = 0; len <= 40; len++) {
+        SCOPED_TRACE(len);
+        std::string name, value;
+        for (size_t i = 0; i < len; i++) {
+            name += char('b' + (i * 7) % 20); // lower case: bit 5 set, bit 0 either way
+            value += char(0x80 + i * 3);
+        }
+        NqMetaData m;
+        m.addBinary(name.c_str(), value.data(), int32_t(len));
+        int32_t size = -1;
+        const void* got = m.findBinary(name.c_str(), &size, nullptr);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(size, int32_t(len));
+        EXPECT_EQ(std::string(static_cast<const char*>(got), len), value);
+        EXPECT_EQ(std::string(m.getAt(0, nullptr, nullptr, nullptr, nullptr, nullptr)), name);
+        EXPECT_EQ(m.getAt(0, nullptr, nullptr, nullptr, nullptr, nullptr)[len], '\0');
+        m.addInt(NqParamName(name.c_str()), 5);
+        EXPECT_TRUE(m.findInt(name.c_str(), nullptr));
+        for (size_t at = 0; at + 1 < len; at++) {
+            std::string other = name;
+            other[at] = char(other[at] ^ 1);
+            other[at + 1] = char(other[at + 1] ^ 0x20);
+            ASSERT_EQ(NqParamName(other.c_str()).hash(), NqParamName(name.c_str()).hash());
+            EXPECT_EQ(m.findBinary(other.c_str(), nullptr, nullptr), nullptr) << other;
+            EXPECT_FALSE(m.findInt(NqParamName(other.c_str()), nullptr));
+        }
+    }
+}
+
 class Held : public NqRefCnt {};
 void* held_proc(void* p, int32_t copy, int32_t) {
     Held* h = static_cast<Held*>(p);

@@ -26,6 +26,16 @@ NqMID* gList;
 const NqAppContainerOps* gOps;
 uint32_t gChanges; // moved under the list lock, read without it
 
+// The containers of the last dispatch pass, newest first, as the list stood at `changes`
+// (read and written under the list lock).
+struct Pass {
+    bool valid;
+    uint32_t changes;
+    int32_t n;
+    uint32_t ids[NQ_MAX_APPS];
+    NqAppContainer* listed[NQ_MAX_APPS];
+} gPass;
+
 void note_change() {
     __atomic_store_n(&gChanges, gChanges + 1, __ATOMIC_RELEASE);
 }
@@ -115,7 +125,7 @@ void NqAppContainerList::Add(NqAppContainer* ac, const char* name) {
         NqAutoMidArrayEditor a(&gList, sizeof(Entry));
         a.Write(-1, 1, &e, kNqMemSeverityFatal);
     }
-    note_change();
+    note_change(); // after the write: a pass reads the list as it stands at the count
     gListMutex.unlock();
 }
 
@@ -219,14 +229,26 @@ int32_t NqAppContainerList::DispatchAll() {
     // The containers of this pass, newest first: one that a delivery ends is passed over, one
     // that a delivery creates waits for the next pass.
     // Until a delivery has run in this pass the containers walked are still the ones listed.
+    // The walk of the list is kept while the list stands still (the loop passes again and
+    // again over the same containers); the lock is held, so the count cannot move under it.
+    if (!gPass.valid || gPass.changes != gChanges) {
+        int32_t m = 0;
+        find_newest([&](const Entry& e) {
+            gPass.listed[m] = e.container;
+            gPass.ids[m++] = id_of(e.container);
+            return m == NQ_MAX_APPS;
+        });
+        gPass.n = m;
+        gPass.changes = gChanges;
+        gPass.valid = true;
+    }
     uint32_t ids[NQ_MAX_APPS];
     NqAppContainer* listed[NQ_MAX_APPS];
-    int32_t n = 0;
-    find_newest([&](const Entry& e) {
-        listed[n] = e.container;
-        ids[n++] = id_of(e.container);
-        return n == NQ_MAX_APPS;
-    });
+    int32_t n = gPass.n;
+    for (int32_t i = 0; i < n; i++) {
+        ids[i] = gPass.ids[i];
+        listed[i] = gPass.listed[i];
+    }
     int32_t delivered = 0;
     bool ran = false;
     for (int32_t i = 0; i < n; i++) {

@@ -20,33 +20,48 @@ namespace {
 
 using Entry = NqMetaData::Entry;
 
-// Copies a name or a value of a few words: word by word, then byte by byte, without the call
-// and start-up of a block copy, which costs more than the copy itself at these sizes.
+// Copies a name or a value of a few words: by words (the last one overlapping the one before
+// it), without the call and start-up of a block copy, which costs more than the copy itself at
+// these sizes. The two areas are apart.
 void copy_small(uint8_t* to, const void* from, size_t n) {
     const uint8_t* f = static_cast<const uint8_t*>(from);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    if (n >= 8) {
         uint64_t w;
-        __builtin_memcpy(&w, f + i, 8);
-        __builtin_memcpy(to + i, &w, 8);
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            __builtin_memcpy(&w, f + i, 8);
+            __builtin_memcpy(to + i, &w, 8);
+        }
+        __builtin_memcpy(&w, f + n - 8, 8);
+        __builtin_memcpy(to + n - 8, &w, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        __builtin_memcpy(&a, f, 4);
+        __builtin_memcpy(&b, f + n - 4, 4);
+        __builtin_memcpy(to, &a, 4);
+        __builtin_memcpy(to + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            to[i] = f[i];
     }
-    for (; i < n; i++)
-        to[i] = f[i];
 }
 
-// Whether n bytes at a and b are the same: word by word, then byte by byte, inline (names are
-// a few words long).
+// Whether n bytes at a and b are the same: by words (the last one overlapping the one before
+// it), inline (names are a few words long).
 bool same_bytes(const void* a, const void* b, size_t n) {
     const uint8_t* x = static_cast<const uint8_t*>(a);
     const uint8_t* y = static_cast<const uint8_t*>(b);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t u, v;
-        __builtin_memcpy(&u, x + i, 8);
-        __builtin_memcpy(&v, y + i, 8);
-        if (u != v) return false;
+    uint64_t u, v;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            __builtin_memcpy(&u, x + i, 8);
+            __builtin_memcpy(&v, y + i, 8);
+            if (u != v) return false;
+        }
+        __builtin_memcpy(&u, x + n - 8, 8);
+        __builtin_memcpy(&v, y + n - 8, 8);
+        return u == v;
     }
-    for (; i < n; i++)
+    for (size_t i = 0; i < n; i++)
         if (x[i] != y[i]) return false;
     return true;
 }
