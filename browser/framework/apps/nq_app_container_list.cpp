@@ -35,6 +35,7 @@ struct Pass {
     uint32_t ids[NQ_MAX_APPS];
     NqAppContainer* listed[NQ_MAX_APPS];
 } gPass;
+int32_t gPassReaders; // passes under way that read gPass
 
 void note_change() {
     __atomic_store_n(&gChanges, gChanges + 1, __ATOMIC_RELEASE);
@@ -58,6 +59,17 @@ NqAppContainer* container_of(uint32_t acID) {
         return true;
     });
     return found;
+}
+
+// The containers listed, newest first, with their ids (lock held); how many.
+int32_t walk_list(uint32_t* ids, NqAppContainer** listed) {
+    int32_t n = 0;
+    find_newest([&](const Entry& e) {
+        listed[n] = e.container;
+        ids[n++] = id_of(e.container);
+        return n == NQ_MAX_APPS;
+    });
+    return n;
 }
 
 // Ends a context whose container is gone: its queue (with what is still queued) and its number.
@@ -230,24 +242,28 @@ int32_t NqAppContainerList::DispatchAll() {
     // that a delivery creates waits for the next pass.
     // Until a delivery has run in this pass the containers walked are still the ones listed.
     // The walk of the list is kept while the list stands still (the loop passes again and
-    // again over the same containers); the lock is held, so the count cannot move under it.
-    if (!gPass.valid || gPass.changes != gChanges) {
-        int32_t m = 0;
-        find_newest([&](const Entry& e) {
-            gPass.listed[m] = e.container;
-            gPass.ids[m++] = id_of(e.container);
-            return m == NQ_MAX_APPS;
-        });
-        gPass.n = m;
-        gPass.changes = gChanges;
-        gPass.valid = true;
-    }
-    uint32_t ids[NQ_MAX_APPS];
-    NqAppContainer* listed[NQ_MAX_APPS];
-    int32_t n = gPass.n;
-    for (int32_t i = 0; i < n; i++) {
-        ids[i] = gPass.ids[i];
-        listed[i] = gPass.listed[i];
+    // again over the same containers); the lock is held, so the count cannot move under it. A
+    // pass run by a delivery of another one walks the list into its own arrays, so the kept
+    // walk does not change under the pass that reads it (one left by an exception only makes
+    // the later passes walk the list each time).
+    uint32_t ownIds[NQ_MAX_APPS];
+    NqAppContainer* ownListed[NQ_MAX_APPS];
+    const uint32_t* ids = ownIds;
+    NqAppContainer* const* listed = ownListed;
+    int32_t n = 0;
+    bool kept = gPassReaders == 0;
+    if (kept) {
+        if (!gPass.valid || gPass.changes != gChanges) {
+            gPass.n = walk_list(gPass.ids, gPass.listed);
+            gPass.changes = gChanges;
+            gPass.valid = true;
+        }
+        ids = gPass.ids;
+        listed = gPass.listed;
+        n = gPass.n;
+        gPassReaders++;
+    } else {
+        n = walk_list(ownIds, ownListed);
     }
     int32_t delivered = 0;
     bool ran = false;
@@ -258,6 +274,7 @@ int32_t NqAppContainerList::DispatchAll() {
         ran = ran || one;
         delivered += one ? 1 : 0;
     }
+    if (kept) gPassReaders--;
     gListMutex.unlock();
     return delivered;
 }
