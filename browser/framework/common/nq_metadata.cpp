@@ -90,14 +90,30 @@ struct Key {
     }
 };
 
-// The link that holds the entry of the key and type, or null. The key is measured at the
-// first entry of the type: a list without one answers at once.
-Entry** find_link(Entry** head, Key& key, int32_t type) {
-    for (Entry** p = head; *p; p = &(*p)->next) {
-        if ((*p)->fParamType != type) continue;
-        key.measure();
+// The bits of a list's summary: one per type (types apart by 32 share one) and one of 64 per
+// name and type. A list's summary holds the bits of every entry it holds (and perhaps of some
+// it held).
+uint32_t type_bit(int32_t type) {
+    return 1u << (uint32_t(type) & 31);
+}
+uint64_t name_bit(uint32_t hash, int32_t type) {
+    return uint64_t(1) << (((hash ^ (hash >> 11)) + uint32_t(type) * 5) & 63);
+}
+
+struct Summary {
+    uint32_t types;
+    uint64_t names;
+};
+
+// The link that holds the entry of the key and type, or null. A list whose summary lacks the
+// type answers at once; the key is measured only then, and a list whose summary lacks the name
+// answers without a walk.
+Entry** find_link(Entry** head, Key& key, int32_t type, Summary held) {
+    if (!(held.types & type_bit(type))) return nullptr;
+    key.measure();
+    if (!(held.names & name_bit(key.hash, type))) return nullptr;
+    for (Entry** p = head; *p; p = &(*p)->next)
         if (key.names(*p, type)) return p;
-    }
     return nullptr;
 }
 
@@ -166,7 +182,11 @@ void NqMetaData::freeEntry(Entry* e) {
                fInline + fInlineUsed) {
         fInlineUsed = uint32_t(reinterpret_cast<uint8_t*>(e) - fInline);
     }
-    if (!fHead) fInlineUsed = 0;
+    if (!fHead) {
+        fInlineUsed = 0;
+        fTypes = 0;
+        fNames = 0;
+    }
 }
 
 // Moves the entries of `from` into this empty list, in their order and without their procedures
@@ -186,8 +206,12 @@ void NqMetaData::takeEntries(NqMetaData& from) {
         e = next;
     }
     *tail = nullptr;
+    fTypes = from.fTypes;
+    fNames = from.fNames;
     from.fHead = nullptr;
     from.fInlineUsed = 0;
+    from.fTypes = 0;
+    from.fNames = 0;
 }
 
 void NqMetaData::copyFrom(const NqMetaData& other) {
@@ -238,14 +262,14 @@ bool NqMetaData::isNamed(const char* name) const {
 NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
     if (!name || !fHead) return nullptr;
     Key key(name);
-    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type);
+    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type, {fTypes, fNames});
     return p ? *p : nullptr;
 }
 
 NqMetaData::Entry* NqMetaData::find(const NqParamName& name, int32_t type) const {
     if (!fHead) return nullptr;
     Key key(name);
-    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type);
+    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type, {fTypes, fNames});
     return p ? *p : nullptr;
 }
 
@@ -271,12 +295,14 @@ void* NqMetaData::addMeasured(const NqParamName& name, int32_t type, int32_t cou
     copy_small(e->data() + size, key.name, nameLen);
     if (data && size) copy_small(e->data(), data, size_t(size));
     Entry* old = nullptr;
-    if (Entry** p = find_link(&fHead, key, type)) {
+    if (Entry** p = find_link(&fHead, key, type, {fTypes, fNames})) {
         old = *p;
         *p = old->next;
     }
     e->next = fHead;
     fHead = e;
+    fTypes |= type_bit(type);
+    fNames |= name_bit(key.hash, type);
     if (old) {
         release(old, false);
         freeEntry(old);
@@ -427,7 +453,7 @@ const NqMetaData* NqMetaData::findMetaData(const char* name, NqMetaData* copy) c
 bool NqMetaData::remove(const char* name, int32_t type) {
     if (!name || !fHead) return false;
     Key key(name);
-    Entry** p = find_link(&fHead, key, type);
+    Entry** p = find_link(&fHead, key, type, {fTypes, fNames});
     if (!p) return false;
     Entry* e = *p;
     *p = e->next;
@@ -447,8 +473,8 @@ void NqMetaData::removeAll() {
 
 namespace {
 // Unlinks the pointer entry of the key; its pointer goes to *ptr, its procedure is not run.
-Entry* unlink_ptr(Entry** head, Key& key, void** ptr) {
-    Entry** p = find_link(head, key, NqMetaData::kPtr);
+Entry* unlink_ptr(Entry** head, Key& key, void** ptr, Summary held) {
+    Entry** p = find_link(head, key, NqMetaData::kPtr, held);
     if (!p) return nullptr;
     Entry* e = *p;
     PtrValue v;
@@ -462,7 +488,7 @@ Entry* unlink_ptr(Entry** head, Key& key, void** ptr) {
 bool NqMetaData::detachPtr(const char* name, void** ptr) {
     if (!name || !fHead) return false;
     Key key(name);
-    Entry* e = unlink_ptr(&fHead, key, ptr);
+    Entry* e = unlink_ptr(&fHead, key, ptr, {fTypes, fNames});
     if (e) freeEntry(e);
     return e != nullptr;
 }
@@ -470,7 +496,7 @@ bool NqMetaData::detachPtr(const char* name, void** ptr) {
 bool NqMetaData::detachPtr(const NqParamName& name, void** ptr) {
     if (!fHead) return false;
     Key key(name);
-    Entry* e = unlink_ptr(&fHead, key, ptr);
+    Entry* e = unlink_ptr(&fHead, key, ptr, {fTypes, fNames});
     if (e) freeEntry(e);
     return e != nullptr;
 }

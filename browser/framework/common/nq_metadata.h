@@ -117,5 +117,9 @@ class NqMetaData : public NqHeapObject {
     char* fName = nullptr;
     Entry* fHead = nullptr;
     uint32_t fInlineUsed = 0;
+    // A bit per type and one of 64 per name and type of the entries held (and perhaps of some
+    // gone since; cleared when the list is empty): most lookups that miss answer at once.
+    uint32_t fTypes = 0;
+    uint64_t fNames = 0;
     alignas(8) uint8_t fInline[kInlineBytes];
 };
