@@ -1,22 +1,35 @@
 // The event record: construction, copy, equality and the parameters by kind.
 #include "browser/framework/event/nq_event.h"
 
+#include <new>
+
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/text/nq_string.h"
 
 NqEvent::NqEvent(uint16_t type, uint32_t target)
-    : fSinkID(target), fFast32(0), fParams(nullptr), fNext(nullptr), fType(type), fFast16(0) {}
+    : fSinkID(target), fFast32(0), fParams(nullptr), fNext(nullptr), fType(type), fFast16(0),
+      fParamsInPlace(false) {}
 
 NqEvent::NqEvent(const NqEvent& other)
     : fSinkID(other.fSinkID), fFast32(other.fFast32), fParams(nullptr), fNext(nullptr),
-      fType(other.fType), fFast16(other.fFast16) {
+      fType(other.fType), fFast16(other.fFast16), fParamsInPlace(false) {
     if (other.fParams) fParams = new NqMetaData(*other.fParams);
 }
 
 NqEvent::~NqEvent() {
     NQ_ASSERT_MSG(!hasBool(kNqEventBusyName, true), "event destroyed while busy");
-    delete fParams;
+    if (fParamsInPlace)
+        fParams->~NqMetaData();
+    else
+        delete fParams;
+}
+
+void NqEvent::useParamStore(void* store, size_t size) {
+    NQ_ASSERT(fParams == nullptr && size >= sizeof(NqMetaData));
+    if (fParams || size < sizeof(NqMetaData)) return;
+    fParams = ::new (store) NqMetaData();
+    fParamsInPlace = true;
 }
 
 bool NqEvent::Equals(const NqEvent& other) const {

@@ -4,6 +4,7 @@
 // on; Send delivers one at once on the calling thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "browser/framework/common/nq_metadata.h"
@@ -195,6 +196,11 @@ class NqEvent : public NqHeapObject {
     static void* MidParamProc(void* ptr, int32_t copy, int32_t type);
     static void* RefCntParamProc(void* ptr, int32_t copy, int32_t type);
 
+  protected:
+    // The parameter list is made in storage of the event's own (of a subclass that always has
+    // parameters); the event's end ends it there.
+    void useParamStore(void* store, size_t size);
+
   private:
     NqMetaData* params();
     void* findKindPtr(const char* name, NqMetaPtrProc proc) const;
@@ -207,6 +213,7 @@ class NqEvent : public NqHeapObject {
     NqEvent* fNext; // the queue's link while queued
     uint16_t fType;
     uint16_t fFast16;
+    bool fParamsInPlace; // fParams lies in the event's own storage
 
     friend class NqEventQueue;
 };

@@ -214,6 +214,7 @@ NqKeyUpEvent* NqKeyUpEvent::Cast(NqEvent* event) {
 // --- procedure calls and characters -----------------------------------------------------------
 
 NqRPCEvent::NqRPCEvent(NqEventRPCProc proc, uint32_t target) : NqEvent(kRPC_NqEvent, target) {
+    useParamStore(fParamStore, sizeof fParamStore);
     addPtr(kNqEventRPCProcName, reinterpret_cast<void*>(proc));
 }
 
