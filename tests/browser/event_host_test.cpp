@@ -487,6 +487,65 @@ TEST_F(EventSuite, ProcedureCallsRunAgainstALiveTarget) {
     s->Release();
 }
 
+// A procedure event's parameters live and end with it, on the heap or on the stack, past the
+// space kept inside it; a copy holds its own and runs the same procedure once the original is
+// gone.
+NqRefCnt* g_rpc_held;
+void rpc_held_proc(NqEventSink* sink, NqEvent* e) {
+    g_rpc_sink = sink;
+    g_rpc_calls++;
+    g_rpc_held = e->findRefCnt("held");
+}
+
+TEST_F(EventSuite, AProcedureEventsParametersEndWithIt) {
+    LogSink* s = new LogSink;
+    uint32_t asserts = DevAssertCount();
+    for (bool onStack : {false, true}) {
+        for (int32_t extra : {0, 20}) { // extra integers: the list spills to heap blocks
+            SCOPED_TRACE(testing::Message() << (onStack ? "stack" : "heap") << " " << extra);
+            Counted* held = new Counted;
+            Counted::destroyed = 0;
+            g_rpc_calls = 0;
+            g_rpc_held = nullptr;
+            NqRPCEvent stackEvent(rpc_held_proc, s->getSinkID());
+            NqEvent* e = onStack ? &stackEvent : new NqRPCEvent(rpc_held_proc, s->getSinkID());
+            e->addRefCnt("held", held);
+            NqEvent* response = new NqEvent(kCmd_NqEvent, 0);
+            e->addEvent("response", response);
+            for (int32_t i = 0; i < extra; i++)
+                e->addInt(("n" + std::to_string(i)).c_str(), i);
+            EXPECT_EQ(held->RefCount(), 2);
+            NqEvent* copy = new NqEvent(*e);
+            EXPECT_EQ(held->RefCount(), 3);
+            EXPECT_TRUE(NqEvent::RunRPC(e));
+            EXPECT_EQ(g_rpc_held, held);
+            if (!onStack) delete e;
+            EXPECT_EQ(held->RefCount(), onStack ? 3 : 2);
+            g_rpc_held = nullptr;
+            EXPECT_TRUE(NqEvent::RunRPC(copy));
+            EXPECT_EQ(g_rpc_calls, 2);
+            EXPECT_EQ(g_rpc_sink, s);
+            EXPECT_EQ(g_rpc_held, held);
+            int32_t v = -1;
+            EXPECT_TRUE(copy->findInt(("n" + std::to_string(extra - 1)).c_str(), &v) || !extra);
+            EXPECT_EQ(v, extra ? extra - 1 : -1);
+            EXPECT_NE(copy->findEvent("response"), response); // a copy of its own
+            delete copy;
+            EXPECT_EQ(held->RefCount(), onStack ? 2 : 1);
+            if (onStack) {
+                stackEvent.~NqRPCEvent(); // ends here; the scope's end does nothing more
+                ::new (&stackEvent) NqRPCEvent(nullptr, 0);
+                EXPECT_EQ(held->RefCount(), 1);
+            }
+            EXPECT_EQ(Counted::destroyed, 0);
+            held->Release();
+            EXPECT_EQ(Counted::destroyed, 1);
+            EXPECT_EQ(DevAssertCount(), asserts) << DevAssertLast().expression;
+        }
+    }
+    s->Release();
+}
+
 TEST_F(EventSuite, ReceiversHoldFiveSinkIds) {
     for (int32_t i = 0; i < kReceiverCount; i++)
         NqEvent::SetReceiver(i, uint32_t(100 + i));

@@ -149,6 +149,122 @@ TEST_F(MetaDataTest, NamesGivenAtOneAddressAreStillComparedByText) {
     }
 }
 
+// Names fixed at build time and names given as text are one name space: an entry added either
+// way is found, replaced and detached the other way, and names one character off, of one
+// length or of another stay apart.
+constexpr char kValueText[] = "update-progress-value";
+constexpr NqParamName kValueName{kValueText};
+constexpr NqParamName kEmptyName{""};
+static_assert(kValueName.length() == sizeof kValueText, "the length counts the NUL");
+
+TEST_F(MetaDataTest, NamesFixedAtBuildTimeAreTheNamesOfTheirText) {
+    struct Case {
+        const char* text;  // an entry under this text ...
+        bool same;         // ... is the entry of kValueName
+    };
+    const Case cases[] = {
+        {"update-progress-value", true},  {"update-progress-valuf", false},
+        {"xpdate-progress-value", false}, {"update-progress-valu", false},
+        {"update-progress-values", false}, {"update-progress-range", false},
+        {"", false},
+        {"update-progress-valtE", false}, // same length and hash: told apart by the text
+    };
+    static_assert(NqParamName("update-progress-valtE").hash() == kValueName.hash());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        NqParamName name(c.text); // measured at run time
+        EXPECT_EQ(name.length(), strlen(c.text) + 1);
+        if (c.same) {
+            EXPECT_EQ(name.hash(), kValueName.hash());
+        }
+        for (bool keyFirst : {false, true}) {
+            SCOPED_TRACE(keyFirst ? "added under the fixed name first" : "added as text first");
+            NqMetaData m;
+            if (keyFirst) {
+                m.addInt(kValueName, 7);
+                m.addInt(c.text, 8);
+            } else {
+                m.addInt(c.text, 8);
+                m.addInt(kValueName, 7);
+            }
+            EXPECT_EQ(m.count(), c.same ? 1 : 2);
+            int32_t v = 0, w = 0;
+            EXPECT_TRUE(m.findInt(kValueName, &v));
+            EXPECT_TRUE(m.findInt(c.text, &w));
+            EXPECT_EQ(v, c.same ? (keyFirst ? 8 : 7) : 7);
+            EXPECT_EQ(w, c.same ? v : 8);
+            EXPECT_TRUE(m.findInt(kValueText, &w));
+            EXPECT_EQ(w, v);
+            EXPECT_TRUE(m.findInt(name, &w));
+            EXPECT_EQ(w, c.same ? v : 8);
+            // Other types under the same name are entries of their own.
+            EXPECT_FALSE(m.findBool(kValueName, nullptr));
+            EXPECT_FALSE(m.findPtr(kValueName, nullptr, nullptr));
+            int anchor = 0;
+            m.addPtrWithProc(kValueName, &anchor, nullptr, false);
+            m.addBool(kValueText, true);
+            bool b = false;
+            EXPECT_TRUE(m.findBool(kValueName, &b));
+            EXPECT_TRUE(b);
+            void* p = nullptr;
+            EXPECT_TRUE(m.findPtr(kValueText, &p, nullptr));
+            EXPECT_EQ(p, &anchor);
+            EXPECT_EQ(m.detachPtr(name, &p), c.same);
+            p = nullptr;
+            EXPECT_TRUE(m.detachPtr(kValueName, &p) != c.same);
+            EXPECT_EQ(p, c.same ? nullptr : &anchor);
+            EXPECT_FALSE(m.findPtr(kValueText, nullptr, nullptr));
+            EXPECT_EQ(m.count(), c.same ? 2 : 3);
+            EXPECT_TRUE(m.remove(c.text, NqMetaData::kInt));
+            EXPECT_EQ(m.findInt(kValueName, &v), !c.same);
+        }
+    }
+    // The empty name is a name like any other.
+    NqMetaData m;
+    m.addInt("", 3);
+    int32_t v = 0;
+    EXPECT_TRUE(m.findInt(kEmptyName, &v));
+    EXPECT_EQ(v, 3);
+    EXPECT_FALSE(m.findInt(kValueName, nullptr));
+    m.addInt(kEmptyName, 4);
+    EXPECT_EQ(m.count(), 1);
+    EXPECT_TRUE(m.findInt("", &v));
+    EXPECT_EQ(v, 4);
+}
+
+// Every short length of name and value is copied and compared whole: a name that hashes like
+// the entry's (one bit changed at a character and the matching bit at the next) is another
+// name, wherever the two characters lie.
+TEST_F(MetaDataTest, NamesAndValuesOfEveryShortLengthReadBackWhole) {
+    for (size_t len = 0; len <= 40; len++) {
+        SCOPED_TRACE(len);
+        std::string name, value;
+        for (size_t i = 0; i < len; i++) {
+            name += char('b' + (i * 7) % 20); // lower case: bit 5 set, bit 0 either way
+            value += char(0x80 + i * 3);
+        }
+        NqMetaData m;
+        m.addBinary(name.c_str(), value.data(), int32_t(len));
+        int32_t size = -1;
+        const void* got = m.findBinary(name.c_str(), &size, nullptr);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ(size, int32_t(len));
+        EXPECT_EQ(std::string(static_cast<const char*>(got), len), value);
+        EXPECT_EQ(std::string(m.getAt(0, nullptr, nullptr, nullptr, nullptr, nullptr)), name);
+        EXPECT_EQ(m.getAt(0, nullptr, nullptr, nullptr, nullptr, nullptr)[len], '\0');
+        m.addInt(NqParamName(name.c_str()), 5);
+        EXPECT_TRUE(m.findInt(name.c_str(), nullptr));
+        for (size_t at = 0; at + 1 < len; at++) {
+            std::string other = name;
+            other[at] = char(other[at] ^ 1);
+            other[at + 1] = char(other[at + 1] ^ 0x20);
+            ASSERT_EQ(NqParamName(other.c_str()).hash(), NqParamName(name.c_str()).hash());
+            EXPECT_EQ(m.findBinary(other.c_str(), nullptr, nullptr), nullptr) << other;
+            EXPECT_FALSE(m.findInt(NqParamName(other.c_str()), nullptr));
+        }
+    }
+}
+
 class Held : public NqRefCnt {};
 void* held_proc(void* p, int32_t copy, int32_t) {
     Held* h = static_cast<Held*>(p);

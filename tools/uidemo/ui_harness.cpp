@@ -34,6 +34,8 @@ uint16_t g_pixels[kScreenWidth * kScreenHeight];
 int32_t g_ctx;
 NqAppContainer* g_ac;
 uint32_t g_ac_id;
+bool g_ac_checked;       // the list was asked about the container ...
+uint32_t g_ac_changes;   // ... while its count of changes read this
 bool g_core_started;
 bool g_logging = true;
 
@@ -41,9 +43,19 @@ uint32_t fake_clock() {
     return g_now;
 }
 
-// The container while it runs (a close event ends it).
+// The container while it runs (a close event ends it). The loop asks on every idle pass, so
+// the list is searched again only once a container has joined or left it since the last
+// answer; the count is read first, so a change during the search is seen by the next call.
 NqAppContainer* live_ac() {
-    if (g_ac && NqAppContainerList::ACToAppID(g_ac_id) == 0) g_ac = nullptr;
+    if (!g_ac) return nullptr;
+    uint32_t changes = NqAppContainerList::Changes();
+    if (g_ac_checked && changes == g_ac_changes) return g_ac;
+    if (NqAppContainerList::ACToAppID(g_ac_id) == 0) {
+        g_ac = nullptr;
+        return nullptr;
+    }
+    g_ac_checked = true;
+    g_ac_changes = changes;
     return g_ac;
 }
 
@@ -122,10 +134,15 @@ NqAppContainer* harness_launch(NqApplication* app) {
     NqSetCurrAppCtx(g_ctx);
     g_ac = new NqAppContainer(app, "uidemo");
     g_ac_id = g_ac->getSinkID();
+    g_ac_checked = false;
     NqAppLauncher::SetFront(g_ac_id, true);
     NqRootView::SetScreen(kScreenWidth, kScreenHeight, kScreenWidth * 2, nullptr,
                           NqRootView::kRGB565_Pixels, 0);
     return g_ac;
+}
+
+NqAppContainer* harness_container() {
+    return live_ac();
 }
 
 void harness_run(int32_t ms) {
@@ -174,6 +191,7 @@ void harness_stop() {
     if (NqAppContainer* ac = live_ac()) ac->Release();
     g_ac = nullptr;
     g_ac_id = 0;
+    g_ac_checked = false;
     NqEventQ* queue = NqEventQ::Get(g_ctx); // nil when a close event ended the context
     if (queue) NqEventQueue::DiscardList(queue->queue().TakeAll());
     NqViewBuffer::Stop();

@@ -20,6 +20,8 @@ void harness_start();
 // Builds the container around the application (made in context 1 by the caller, after
 // harness_start), sets the screen and posts the start; the next run carries them out.
 NqAppContainer* harness_launch(NqApplication* app);
+// The launched container while it runs; nil once it has ended (a close, an escaped exception).
+NqAppContainer* harness_container();
 // Runs the loop until idle at the current time, then moves the clock ms by ms for ms
 // milliseconds, running every timer due on the way.
 void harness_run(int32_t ms = 0);

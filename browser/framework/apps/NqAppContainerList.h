@@ -31,6 +31,9 @@ class NqAppContainerList {
     static const char* ACToAppName(uint32_t acID);
     static int32_t CountByName(const char* name);
     static uint32_t FindByName(const char* name);
+    // A count that moves whenever a container joins or leaves the list: an answer about the
+    // list read while it stood still is still true.
+    static uint32_t Changes();
     // Posts a copy of the event to every container, oldest first; the caller keeps its event.
     static void Broadcast(const NqEvent* event);
     // One pass: the number of events delivered.

@@ -24,6 +24,22 @@ struct Entry {
 NqMutex gListMutex;
 NqMID* gList;
 const NqAppContainerOps* gOps;
+uint32_t gChanges; // moved under the list lock, read without it
+
+// The containers of the last dispatch pass, newest first, as the list stood at `changes`
+// (read and written under the list lock).
+struct Pass {
+    bool valid;
+    uint32_t changes;
+    int32_t n;
+    uint32_t ids[NQ_MAX_APPS];
+    NqAppContainer* listed[NQ_MAX_APPS];
+} gPass;
+int32_t gPassReaders; // passes under way that read gPass
+
+void note_change() {
+    __atomic_store_n(&gChanges, gChanges + 1, __ATOMIC_RELEASE);
+}
 
 uint32_t id_of(const NqAppContainer* ac) {
     return static_cast<const NqEventSink*>(ac)->getSinkID();
@@ -43,6 +59,17 @@ NqAppContainer* container_of(uint32_t acID) {
         return true;
     });
     return found;
+}
+
+// The containers listed, newest first, with their ids (lock held); how many.
+int32_t walk_list(uint32_t* ids, NqAppContainer** listed) {
+    int32_t n = 0;
+    find_newest([&](const Entry& e) {
+        listed[n] = e.container;
+        ids[n++] = id_of(e.container);
+        return n == NQ_MAX_APPS;
+    });
+    return n;
 }
 
 // Ends a context whose container is gone: its queue (with what is still queued) and its number.
@@ -110,6 +137,7 @@ void NqAppContainerList::Add(NqAppContainer* ac, const char* name) {
         NqAutoMidArrayEditor a(&gList, sizeof(Entry));
         a.Write(-1, 1, &e, kNqMemSeverityFatal);
     }
+    note_change(); // after the write: a pass reads the list as it stands at the count
     gListMutex.unlock();
 }
 
@@ -120,6 +148,7 @@ bool NqAppContainerList::Remove(NqAppContainer* ac) {
     if (i >= 0) {
         NqAutoMidArrayEditor a(&gList, sizeof(Entry));
         a.RemoveAt(i, nullptr);
+        note_change();
     }
     gListMutex.unlock();
     return i >= 0;
@@ -134,6 +163,10 @@ int32_t NqAppContainerList::Count() {
     int32_t n = NqArrayMid_Count(gList);
     gListMutex.unlock();
     return n;
+}
+
+uint32_t NqAppContainerList::Changes() {
+    return __atomic_load_n(&gChanges, __ATOMIC_ACQUIRE);
 }
 
 uint32_t NqAppContainerList::ACToAppID(uint32_t acID) {
@@ -208,14 +241,30 @@ int32_t NqAppContainerList::DispatchAll() {
     // The containers of this pass, newest first: one that a delivery ends is passed over, one
     // that a delivery creates waits for the next pass.
     // Until a delivery has run in this pass the containers walked are still the ones listed.
-    uint32_t ids[NQ_MAX_APPS];
-    NqAppContainer* listed[NQ_MAX_APPS];
+    // The walk of the list is kept while the list stands still (the loop passes again and
+    // again over the same containers); the lock is held, so the count cannot move under it. A
+    // pass run by a delivery of another one walks the list into its own arrays, so the kept
+    // walk does not change under the pass that reads it (one left by an exception only makes
+    // the later passes walk the list each time).
+    uint32_t ownIds[NQ_MAX_APPS];
+    NqAppContainer* ownListed[NQ_MAX_APPS];
+    const uint32_t* ids = ownIds;
+    NqAppContainer* const* listed = ownListed;
     int32_t n = 0;
-    find_newest([&](const Entry& e) {
-        listed[n] = e.container;
-        ids[n++] = id_of(e.container);
-        return n == NQ_MAX_APPS;
-    });
+    bool kept = gPassReaders == 0;
+    if (kept) {
+        if (!gPass.valid || gPass.changes != gChanges) {
+            gPass.n = walk_list(gPass.ids, gPass.listed);
+            gPass.changes = gChanges;
+            gPass.valid = true;
+        }
+        ids = gPass.ids;
+        listed = gPass.listed;
+        n = gPass.n;
+        gPassReaders++;
+    } else {
+        n = walk_list(ownIds, ownListed);
+    }
     int32_t delivered = 0;
     bool ran = false;
     for (int32_t i = 0; i < n; i++) {
@@ -225,6 +274,7 @@ int32_t NqAppContainerList::DispatchAll() {
         ran = ran || one;
         delivered += one ? 1 : 0;
     }
+    if (kept) gPassReaders--;
     gListMutex.unlock();
     return delivered;
 }

@@ -20,52 +20,100 @@ namespace {
 
 using Entry = NqMetaData::Entry;
 
-// Copies a name or a value of a few words: word by word, then byte by byte, without the call
-// and start-up of a block copy, which costs more than the copy itself at these sizes.
+// Copies a name or a value of a few words: by words (the last one overlapping the one before
+// it), without the call and start-up of a block copy, which costs more than the copy itself at
+// these sizes. The two areas are apart.
 void copy_small(uint8_t* to, const void* from, size_t n) {
     const uint8_t* f = static_cast<const uint8_t*>(from);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    if (n >= 8) {
         uint64_t w;
-        __builtin_memcpy(&w, f + i, 8);
-        __builtin_memcpy(to + i, &w, 8);
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            __builtin_memcpy(&w, f + i, 8);
+            __builtin_memcpy(to + i, &w, 8);
+        }
+        __builtin_memcpy(&w, f + n - 8, 8);
+        __builtin_memcpy(to + n - 8, &w, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        __builtin_memcpy(&a, f, 4);
+        __builtin_memcpy(&b, f + n - 4, 4);
+        __builtin_memcpy(to, &a, 4);
+        __builtin_memcpy(to + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; i++)
+            to[i] = f[i];
     }
-    for (; i < n; i++)
-        to[i] = f[i];
+}
+
+// Whether n bytes at a and b are the same: by words (the last one overlapping the one before
+// it), inline (names are a few words long).
+bool same_bytes(const void* a, const void* b, size_t n) {
+    const uint8_t* x = static_cast<const uint8_t*>(a);
+    const uint8_t* y = static_cast<const uint8_t*>(b);
+    uint64_t u, v;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            __builtin_memcpy(&u, x + i, 8);
+            __builtin_memcpy(&v, y + i, 8);
+            if (u != v) return false;
+        }
+        __builtin_memcpy(&u, x + n - 8, 8);
+        __builtin_memcpy(&v, y + n - 8, 8);
+        return u == v;
+    }
+    for (size_t i = 0; i < n; i++)
+        if (x[i] != y[i]) return false;
+    return true;
 }
 
 // A looked-up name, measured and hashed only when it has to be: an entry's name is compared
-// only when its length and hash are the name's. The hash is a rotate and exclusive-or per
-// character, about as cheap as measuring the name; names of one length that hash alike are
-// told apart by comparing.
+// only when its length and hash are the name's. Names of one length that hash alike are told
+// apart by comparing. A name fixed at build time comes measured.
 struct Key {
     const char* name;
     size_t length = 0; // with its NUL, once measured
     uint32_t hash = 0;
     explicit Key(const char* text) : name(text) {}
+    explicit Key(const NqParamName& n) : name(n.text()), length(n.length()), hash(n.hash()) {}
     void measure() {
         if (length) return;
         uint32_t h = 0;
         const char* c = name;
         for (; *c; c++)
-            h = ((h << 5) | (h >> 27)) ^ uint8_t(*c);
+            h = NqParamNameHashStep(h, *c);
         length = size_t(c - name) + 1;
         hash = h;
     }
     bool names(const Entry* e, int32_t type) const {
         return e->fParamType == type && e->nameHash == hash && e->nameLength == length &&
-               memcmp(e->name(), name, length) == 0;
+               same_bytes(e->name(), name, length);
     }
 };
 
-// The link that holds the entry of the key and type, or null. The key is measured at the
-// first entry of the type: a list without one answers at once.
-Entry** find_link(Entry** head, Key& key, int32_t type) {
-    for (Entry** p = head; *p; p = &(*p)->next) {
-        if ((*p)->fParamType != type) continue;
-        key.measure();
+// The bits of a list's summary: one per type (types apart by 32 share one) and one of 64 per
+// name and type. A list's summary holds the bits of every entry it holds (and perhaps of some
+// it held).
+uint32_t type_bit(int32_t type) {
+    return 1u << (uint32_t(type) & 31);
+}
+uint64_t name_bit(uint32_t hash, int32_t type) {
+    return uint64_t(1) << (((hash ^ (hash >> 11)) + uint32_t(type) * 5) & 63);
+}
+
+struct Summary {
+    uint32_t types;
+    uint64_t names;
+};
+
+// The link that holds the entry of the key and type, or null. A list whose summary lacks the
+// type answers at once; the key is measured only then, and a list whose summary lacks the name
+// answers without a walk.
+Entry** find_link(Entry** head, Key& key, int32_t type, Summary held) {
+    if (!(held.types & type_bit(type))) return nullptr;
+    key.measure();
+    if (!(held.names & name_bit(key.hash, type))) return nullptr;
+    for (Entry** p = head; *p; p = &(*p)->next)
         if (key.names(*p, type)) return p;
-    }
     return nullptr;
 }
 
@@ -134,7 +182,11 @@ void NqMetaData::freeEntry(Entry* e) {
                fInline + fInlineUsed) {
         fInlineUsed = uint32_t(reinterpret_cast<uint8_t*>(e) - fInline);
     }
-    if (!fHead) fInlineUsed = 0;
+    if (!fHead) {
+        fInlineUsed = 0;
+        fTypes = 0;
+        fNames = 0;
+    }
 }
 
 // Moves the entries of `from` into this empty list, in their order and without their procedures
@@ -154,8 +206,12 @@ void NqMetaData::takeEntries(NqMetaData& from) {
         e = next;
     }
     *tail = nullptr;
+    fTypes = from.fTypes;
+    fNames = from.fNames;
     from.fHead = nullptr;
     from.fInlineUsed = 0;
+    from.fTypes = 0;
+    from.fNames = 0;
 }
 
 void NqMetaData::copyFrom(const NqMetaData& other) {
@@ -206,15 +262,27 @@ bool NqMetaData::isNamed(const char* name) const {
 NqMetaData::Entry* NqMetaData::find(const char* name, int32_t type) const {
     if (!name || !fHead) return nullptr;
     Key key(name);
-    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type);
+    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type, {fTypes, fNames});
+    return p ? *p : nullptr;
+}
+
+NqMetaData::Entry* NqMetaData::find(const NqParamName& name, int32_t type) const {
+    if (!fHead) return nullptr;
+    Key key(name);
+    Entry** p = find_link(const_cast<Entry**>(&fHead), key, type, {fTypes, fNames});
     return p ? *p : nullptr;
 }
 
 void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const void* data,
                            int32_t size) {
-    if (!NQ_CHECK(name != nullptr && count > 0) || size < 0 || count > 0xFFFF) return nullptr;
+    if (!NQ_CHECK(name != nullptr && count > 0)) return nullptr;
+    return addMeasured(NqParamName(name), type, count, data, size);
+}
+
+void* NqMetaData::addMeasured(const NqParamName& name, int32_t type, int32_t count,
+                              const void* data, int32_t size) {
+    if (count <= 0 || size < 0 || count > 0xFFFF) return nullptr;
     Key key(name);
-    key.measure();
     size_t nameLen = key.length;
     if (nameLen > 0xFFFF) return nullptr;
     Entry* e = allocEntry(entry_bytes(size, nameLen));
@@ -224,20 +292,32 @@ void* NqMetaData::addEntry(const char* name, int32_t type, int32_t count, const 
     e->nameLength = uint16_t(nameLen);
     e->nameHash = key.hash;
     // Name and value are copied before the entry they replace goes: either may be that entry's.
-    copy_small(e->data() + size, name, nameLen);
+    copy_small(e->data() + size, key.name, nameLen);
     if (data && size) copy_small(e->data(), data, size_t(size));
     Entry* old = nullptr;
-    if (Entry** p = find_link(&fHead, key, type)) {
+    if (Entry** p = find_link(&fHead, key, type, {fTypes, fNames})) {
         old = *p;
         *p = old->next;
     }
     e->next = fHead;
     fHead = e;
+    fTypes |= type_bit(type);
+    fNames |= name_bit(key.hash, type);
     if (old) {
         release(old, false);
         freeEntry(old);
     }
     return e->data();
+}
+
+void NqMetaData::addInt(const NqParamName& name, int32_t value) {
+    addMeasured(name, kInt, 1, &value, 4);
+}
+void NqMetaData::addPtrWithProc(const NqParamName& name, void* ptr, NqMetaPtrProc proc,
+                                bool reference) {
+    if (reference && proc) ptr = proc(ptr, 1, kPtr);
+    PtrValue v = {ptr, proc};
+    addMeasured(name, kPtr, 1, &v, int32_t(sizeof v));
 }
 
 void NqMetaData::addBool(const char* name, bool value) {
@@ -279,17 +359,38 @@ void NqMetaData::addMetaData(const char* name, const NqMetaData& list) {
     if (!addEntry(name, kMetaData, 1, &copy, int32_t(sizeof copy))) delete copy;
 }
 
-bool NqMetaData::findBool(const char* name, bool* value) const {
-    Entry* e = find(name, kBool);
+namespace {
+bool bool_of(const Entry* e, bool* value) {
     if (!e || e->fEntryCount != 1) return false;
     if (value) *value = e->data()[0] != 0;
     return true;
 }
-bool NqMetaData::findInt(const char* name, int32_t* value) const {
-    Entry* e = find(name, kInt);
+bool int_of(const Entry* e, int32_t* value) {
     if (!e || e->fEntryCount != 1) return false;
     if (value) memcpy(value, e->data(), 4);
     return true;
+}
+bool ptr_of(const Entry* e, void** ptr, NqMetaPtrProc* proc) {
+    if (!e || e->fEntryCount != 1) return false;
+    PtrValue v;
+    memcpy(&v, e->data(), sizeof v);
+    if (ptr) *ptr = v.ptr;
+    if (proc) *proc = v.proc;
+    return true;
+}
+} // namespace
+
+bool NqMetaData::findBool(const char* name, bool* value) const {
+    return bool_of(find(name, kBool), value);
+}
+bool NqMetaData::findBool(const NqParamName& name, bool* value) const {
+    return bool_of(find(name, kBool), value);
+}
+bool NqMetaData::findInt(const char* name, int32_t* value) const {
+    return int_of(find(name, kInt), value);
+}
+bool NqMetaData::findInt(const NqParamName& name, int32_t* value) const {
+    return int_of(find(name, kInt), value);
 }
 bool NqMetaData::findScalar(const char* name, int32_t* value) const {
     Entry* e = find(name, kScalar);
@@ -312,13 +413,10 @@ const int32_t* NqMetaData::findScalarArray(const char* name, int32_t* count, int
 }
 
 bool NqMetaData::findPtr(const char* name, void** ptr, NqMetaPtrProc* proc) const {
-    Entry* e = find(name, kPtr);
-    if (!e || e->fEntryCount != 1) return false;
-    PtrValue v;
-    memcpy(&v, e->data(), sizeof v);
-    if (ptr) *ptr = v.ptr;
-    if (proc) *proc = v.proc;
-    return true;
+    return ptr_of(find(name, kPtr), ptr, proc);
+}
+bool NqMetaData::findPtr(const NqParamName& name, void** ptr, NqMetaPtrProc* proc) const {
+    return ptr_of(find(name, kPtr), ptr, proc);
 }
 
 const void* NqMetaData::findBinary(const char* name, int32_t* size, void* copy) const {
@@ -355,7 +453,7 @@ const NqMetaData* NqMetaData::findMetaData(const char* name, NqMetaData* copy) c
 bool NqMetaData::remove(const char* name, int32_t type) {
     if (!name || !fHead) return false;
     Key key(name);
-    Entry** p = find_link(&fHead, key, type);
+    Entry** p = find_link(&fHead, key, type, {fTypes, fNames});
     if (!p) return false;
     Entry* e = *p;
     *p = e->next;
@@ -373,18 +471,34 @@ void NqMetaData::removeAll() {
     }
 }
 
-bool NqMetaData::detachPtr(const char* name, void** ptr) {
-    if (!name || !fHead) return false;
-    Key key(name);
-    Entry** p = find_link(&fHead, key, kPtr);
-    if (!p) return false;
+namespace {
+// Unlinks the pointer entry of the key; its pointer goes to *ptr, its procedure is not run.
+Entry* unlink_ptr(Entry** head, Key& key, void** ptr, Summary held) {
+    Entry** p = find_link(head, key, NqMetaData::kPtr, held);
+    if (!p) return nullptr;
     Entry* e = *p;
     PtrValue v;
     memcpy(&v, e->data(), sizeof v);
     if (ptr) *ptr = v.ptr;
     *p = e->next;
-    freeEntry(e);
-    return true;
+    return e;
+}
+} // namespace
+
+bool NqMetaData::detachPtr(const char* name, void** ptr) {
+    if (!name || !fHead) return false;
+    Key key(name);
+    Entry* e = unlink_ptr(&fHead, key, ptr, {fTypes, fNames});
+    if (e) freeEntry(e);
+    return e != nullptr;
+}
+
+bool NqMetaData::detachPtr(const NqParamName& name, void** ptr) {
+    if (!fHead) return false;
+    Key key(name);
+    Entry* e = unlink_ptr(&fHead, key, ptr, {fTypes, fNames});
+    if (e) freeEntry(e);
+    return e != nullptr;
 }
 
 int32_t NqMetaData::count() const {

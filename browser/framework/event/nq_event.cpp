@@ -1,26 +1,35 @@
 // The event record: construction, copy, equality and the parameters by kind.
 #include "browser/framework/event/nq_event.h"
 
+#include <new>
+
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/text/nq_string.h"
 
-const char kNqEventBusyParam[] = "busy, don't delete me";
-const char kNqEventPostResultParam[] = "nq-event-postresultproc";
-const char kNqEventRPCProcParam[] = "nq-rpc-event-proc";
-
 NqEvent::NqEvent(uint16_t type, uint32_t target)
-    : fSinkID(target), fFast32(0), fParams(nullptr), fNext(nullptr), fType(type), fFast16(0) {}
+    : fSinkID(target), fFast32(0), fParams(nullptr), fNext(nullptr), fType(type), fFast16(0),
+      fParamsInPlace(false) {}
 
 NqEvent::NqEvent(const NqEvent& other)
     : fSinkID(other.fSinkID), fFast32(other.fFast32), fParams(nullptr), fNext(nullptr),
-      fType(other.fType), fFast16(other.fFast16) {
+      fType(other.fType), fFast16(other.fFast16), fParamsInPlace(false) {
     if (other.fParams) fParams = new NqMetaData(*other.fParams);
 }
 
 NqEvent::~NqEvent() {
-    NQ_ASSERT_MSG(!hasBool(kNqEventBusyParam, true), "event destroyed while busy");
-    delete fParams;
+    NQ_ASSERT_MSG(!hasBool(kNqEventBusyName, true), "event destroyed while busy");
+    if (fParamsInPlace)
+        fParams->~NqMetaData();
+    else
+        delete fParams;
+}
+
+void NqEvent::useParamStore(void* store, size_t size) {
+    NQ_ASSERT(fParams == nullptr && size >= sizeof(NqMetaData));
+    if (fParams || size < sizeof(NqMetaData)) return;
+    fParams = ::new (store) NqMetaData();
+    fParamsInPlace = true;
 }
 
 bool NqEvent::Equals(const NqEvent& other) const {
@@ -92,6 +101,14 @@ void* NqEvent::detachKindPtr(const char* name, NqMetaPtrProc proc) {
     return p;
 }
 
+void* NqEvent::detachKindPtr(const NqParamName& name, NqMetaPtrProc proc) {
+    void* p;
+    NqMetaPtrProc stored;
+    if (!fParams || !fParams->findPtr(name, &p, &stored) || stored != proc) return nullptr;
+    fParams->detachPtr(name, &p);
+    return p;
+}
+
 // --- parameters by kind -----------------------------------------------------------------------
 
 void NqEvent::addBool(const char* name, bool value) {
@@ -114,6 +131,30 @@ NqEvent* NqEvent::findEvent(const char* name) const {
 }
 NqEvent* NqEvent::detachEvent(const char* name) {
     return static_cast<NqEvent*>(detachKindPtr(name, EventParamProc));
+}
+
+void NqEvent::addEvent(const NqParamName& name, NqEvent* event) {
+    if (!NQ_CHECK(event != nullptr)) return;
+    params()->addPtrWithProc(name, event, EventParamProc, false);
+}
+NqEvent* NqEvent::detachEvent(const NqParamName& name) {
+    return static_cast<NqEvent*>(detachKindPtr(name, EventParamProc));
+}
+void NqEvent::addInt(const NqParamName& name, int32_t value) {
+    params()->addInt(name, value);
+}
+bool NqEvent::findInt(const NqParamName& name, int32_t* value) const {
+    return fParams && fParams->findInt(name, value);
+}
+void NqEvent::addPtr(const NqParamName& name, void* ptr) {
+    params()->addPtrWithProc(name, ptr, nullptr, false);
+}
+bool NqEvent::findPtr(const NqParamName& name, void** ptr, NqMetaPtrProc* proc) const {
+    return fParams && fParams->findPtr(name, ptr, proc);
+}
+bool NqEvent::hasBool(const NqParamName& name, bool value) const {
+    bool v;
+    return fParams && fParams->findBool(name, &v) && v == value;
 }
 
 void NqEvent::addInt(const char* name, int32_t value) {

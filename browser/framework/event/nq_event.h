@@ -4,6 +4,7 @@
 // on; Send delivers one at once on the calling thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "browser/framework/common/nq_metadata.h"
@@ -137,6 +138,15 @@ class NqEvent : public NqHeapObject {
     bool hasString(const char* name, const char* text) const;
     bool removeParam(const char* name, ParamKind kind);
 
+    // The same under names fixed at build time (measured once).
+    void addEvent(const NqParamName& name, NqEvent* event);
+    NqEvent* detachEvent(const NqParamName& name);
+    void addInt(const NqParamName& name, int32_t value);
+    bool findInt(const NqParamName& name, int32_t* value) const;
+    void addPtr(const NqParamName& name, void* ptr);
+    bool findPtr(const NqParamName& name, void** ptr, NqMetaPtrProc* proc = nullptr) const;
+    bool hasBool(const NqParamName& name, bool value) const;
+
     // Walks the parameter list: Next answers the next entry's name and its kind, nil at the end.
     class ParamIterator {
       public:
@@ -186,10 +196,16 @@ class NqEvent : public NqHeapObject {
     static void* MidParamProc(void* ptr, int32_t copy, int32_t type);
     static void* RefCntParamProc(void* ptr, int32_t copy, int32_t type);
 
+  protected:
+    // The parameter list is made in storage of the event's own (of a subclass that always has
+    // parameters); the event's end ends it there.
+    void useParamStore(void* store, size_t size);
+
   private:
     NqMetaData* params();
     void* findKindPtr(const char* name, NqMetaPtrProc proc) const;
     void* detachKindPtr(const char* name, NqMetaPtrProc proc);
+    void* detachKindPtr(const NqParamName& name, NqMetaPtrProc proc);
 
     uint32_t fSinkID;
     uint32_t fFast32;
@@ -197,14 +213,18 @@ class NqEvent : public NqHeapObject {
     NqEvent* fNext; // the queue's link while queued
     uint16_t fType;
     uint16_t fFast16;
+    bool fParamsInPlace; // fParams lies in the event's own storage
 
     friend class NqEventQueue;
 };
 
 // The names of the parameters the framework itself uses.
-extern const char kNqEventBusyParam[];       // "busy, don't delete me"
-extern const char kNqEventPostResultParam[]; // "nq-event-postresultproc"
-extern const char kNqEventRPCProcParam[];    // "nq-rpc-event-proc"
+inline constexpr char kNqEventBusyParam[] = "busy, don't delete me";
+inline constexpr char kNqEventPostResultParam[] = "nq-event-postresultproc";
+inline constexpr char kNqEventRPCProcParam[] = "nq-rpc-event-proc";
+inline constexpr NqParamName kNqEventBusyName{kNqEventBusyParam};
+inline constexpr NqParamName kNqEventPostResultName{kNqEventPostResultParam};
+inline constexpr NqParamName kNqEventRPCProcName{kNqEventRPCProcParam};
 
 // The event module's life (core initialisation level).
 void NqEvent_Start();

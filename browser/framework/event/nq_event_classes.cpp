@@ -214,12 +214,13 @@ NqKeyUpEvent* NqKeyUpEvent::Cast(NqEvent* event) {
 // --- procedure calls and characters -----------------------------------------------------------
 
 NqRPCEvent::NqRPCEvent(NqEventRPCProc proc, uint32_t target) : NqEvent(kRPC_NqEvent, target) {
-    addPtr(kNqEventRPCProcParam, reinterpret_cast<void*>(proc));
+    useParamStore(fParamStore, sizeof fParamStore);
+    addPtr(kNqEventRPCProcName, reinterpret_cast<void*>(proc));
 }
 
 NqEventRPCProc NqRPCEvent::getProc() const {
     void* p = nullptr;
-    findPtr(kNqEventRPCProcParam, &p, nullptr);
+    findPtr(kNqEventRPCProcName, &p, nullptr);
     return reinterpret_cast<NqEventRPCProc>(p);
 }
 

@@ -90,11 +90,17 @@ class NqKeyUpEvent : public NqBaseKeyEvent {
 };
 
 // A procedure call: the dispatcher calls the procedure with the target sink, when it exists.
+// It always has parameters (its procedure is one), so its list lives inside it: one heap block
+// for both. A copy (NqEvent's) has a list of its own.
 class NqRPCEvent : public NqEvent {
   public:
     NqRPCEvent(NqEventRPCProc proc, uint32_t target);
+    NqRPCEvent(const NqRPCEvent&) = delete;
     NqEventRPCProc getProc() const;
     static NqRPCEvent* Cast(NqEvent* event);
+
+  private:
+    alignas(NqMetaData) unsigned char fParamStore[sizeof(NqMetaData)];
 };
 
 class NqUnicodeEvent : public NqEvent {

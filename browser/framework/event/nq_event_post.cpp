@@ -70,19 +70,19 @@ uint32_t NqEvent::GetRemainingDelay(uint32_t id) {
 
 void NqEvent::SetPostResultProc(NqEvent* event, NqEventPostResultProc proc) {
     if (!NQ_CHECK(event != nullptr)) return;
-    event->addPtr(kNqEventPostResultParam, reinterpret_cast<void*>(proc));
+    event->addPtr(kNqEventPostResultName, reinterpret_cast<void*>(proc));
 }
 
 void NqEvent::ReportPostResult(NqEvent* event, int32_t result) {
     void* p = nullptr;
-    if (event && event->findPtr(kNqEventPostResultParam, &p, nullptr) && p)
+    if (event && event->findPtr(kNqEventPostResultName, &p, nullptr) && p)
         reinterpret_cast<NqEventPostResultProc>(p)(event, result);
 }
 
 bool NqEvent::RunRPC(NqEvent* event) {
     if (!event || event->fType != kRPC_NqEvent) return false;
     void* p = nullptr;
-    event->findPtr(kNqEventRPCProcParam, &p, nullptr);
+    event->findPtr(kNqEventRPCProcName, &p, nullptr);
     NqEventSink* sink = NqEventSink::Lookup(event->fSinkID);
     if (sink && p) reinterpret_cast<NqEventRPCProc>(p)(sink, event);
     return true;

@@ -154,6 +154,12 @@ void NqRootView::InvalidateDeviceRect(const hsGIRect* r) {
     NqRootView* rv = gScreenMgr;
     if (!rv) return;
     ScreenLock lock;
+    if (r && rv->fDirty.IsEmpty()) {
+        // Nothing is dirty yet (the common case: one change between two redraws): the cut
+        // rectangle is the dirty area, as a union with the empty area would make it.
+        rv->fDirty.SetRectIntersect(*r, rv->fScreenRgn.Bounds());
+        return;
+    }
     hsGRegion add;
     if (r)
         add.SetRectIntersect(*r, rv->fScreenRgn.Bounds());

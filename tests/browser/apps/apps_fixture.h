@@ -41,12 +41,19 @@ inline std::vector<std::string>& app_seen() {
 // Custom events (type 6) carry a value in fast32; these two make the application throw.
 constexpr uint32_t kThrowAccepted = 0xACCE, kThrowFatal = 0xFA7A;
 
+// What a recording application does after noting a custom event, when set.
+inline void (*&custom_hook())(uint32_t value) {
+    static void (*hook)(uint32_t) = nullptr;
+    return hook;
+}
+
 class RecApp : public NqApplication {
   public:
     explicit RecApp(const char* name) : NqApplication(0), fName(name) { setOpaque(true); }
     bool HandleEvent(NqEvent* e) override {
         if (e->getType() == kCustom_NqEvent) {
             app_seen().push_back(std::string(fName) + " " + std::to_string(e->getFast32()));
+            if (custom_hook()) custom_hook()(e->getFast32());
             if (e->getFast32() == kThrowAccepted) NqThrow(kNqExceptionType, 41);
             if (e->getFast32() == kThrowFatal) NqThrow(kNqExceptionType, 42);
             return true;

@@ -194,6 +194,37 @@ TEST_F(Contexts, APassFindsASingleEventWhereverTheOthersWait) {
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }
 
+// A pass run by a delivery (a modal loop) after the list changed walks the list as it is now,
+// and the pass that made the delivery goes on over the containers it walked itself.
+TEST_F(Contexts, APassInsideADeliveryLeavesTheOuterPassItsOwnContainers) {
+    uint32_t a = create("A"), b = create("B"), c = create("C");
+    run();
+    app_seen().clear();
+    static int32_t nested;
+    nested = -1;
+    custom_hook() = [](uint32_t value) {
+        if (value != 77) return;
+        int32_t ctx = NqGetCurrAppCtx();
+        create("D");
+        NqSetCurrAppCtx(ctx);
+        nested = NqAppContainerList::DispatchAll();
+    };
+    post_custom(c, 77);
+    for (uint32_t ac : {b, a})
+        for (uint32_t v : {1u, 2u})
+            post_custom(ac, v);
+    int32_t outer = NqAppContainerList::DispatchAll();
+    custom_hook() = nullptr;
+    // The inner pass: D's own start, B and A; the outer one: C, then B and A again.
+    EXPECT_EQ(app_seen(), (std::vector<std::string>{"C 77", "B 1", "A 1", "B 2", "A 2"}));
+    EXPECT_EQ(outer, 3);
+    EXPECT_GE(nested, 2);
+    run();
+    EXPECT_NE(NqAppContainerList::FindByName("D"), 0u);
+    NqSetCurrAppCtx(0);
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
 TEST_F(Contexts, BroadcastPostsACopyToEveryContainerOldestFirst) {
     uint32_t a = create("A"), b = create("B");
     NqEvent probe(kCustom_NqEvent, 0);

@@ -388,6 +388,10 @@ TEST_F(Apps, TheQuitKeysEndTheApplicationUnlessItRefusesThem) {
         // An accepted end closes the container: it leaves the list and its context is free.
         bool gone = NqAppContainerList::ACToAppID(id) == 0;
         EXPECT_EQ(gone, c.ends);
+        // The loop has seen it go (and posts nothing more to it), and a key changes nothing.
+        EXPECT_EQ(uidemo::harness_container(), c.ends ? nullptr : ac_);
+        uidemo::harness_key(c.key, false);
+        EXPECT_EQ(uidemo::harness_container(), c.ends ? nullptr : ac_);
         EXPECT_EQ(NqAppCtx_IdMap(), c.ends ? 1u : 3u);
         if (!gone) {
             EXPECT_TRUE(ac_->isVisible());

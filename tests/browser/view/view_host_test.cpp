@@ -18,6 +18,55 @@ hsGRegion dirty() {
 
 class ViewTree : public ViewSuite {};
 
+// A device rectangle marks what of it lies on the screen, whether or not something is dirty
+// already.
+TEST_F(ViewTree, TheDirtyAreaIsCutToTheScreen) {
+    launch();
+    const int32_t W = uidemo::kScreenWidth, H = uidemo::kScreenHeight;
+    struct Case {
+        hsGIRect given, cut; // cut empty: nothing of it is on the screen
+    } cases[] = {
+        {px(10, 20, 30, 40), px(10, 20, 30, 40)},
+        {px(-5, -6, 20, 30), px(0, 0, 15, 24)},
+        {px(W - 10, H - 4, 30, 30), px(W - 10, H - 4, 10, 4)},
+        {px(-50, 10, W + 100, 5), px(0, 10, W, 5)},
+        {px(W, 0, 10, 10), px(0, 0, 0, 0)},
+        {px(0, -20, 10, 20), px(0, 0, 0, 0)},
+        {px(5, 5, 0, 10), px(0, 0, 0, 0)},
+    };
+    const hsGIRect first = px(100, 150, 8, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.given.left << "," << c.given.top << " "
+                                        << c.given.right << "," << c.given.bottom);
+        bool none = c.cut.IsEmpty();
+        for (bool dirtyBefore : {false, true}) {
+            NqRootView::RequestRedraw(); // the last case's area is drawn
+            uidemo::harness_run(0);
+            ASSERT_TRUE(dirty().IsEmpty());
+            if (dirtyBefore) NqRootView::InvalidateDeviceRect(&first);
+            NqRootView::InvalidateDeviceRect(&c.given);
+            hsGRegion d = dirty();
+            hsGRegion want;
+            want.SetRect(c.cut);
+            if (dirtyBefore) {
+                hsGRegion f;
+                f.SetRect(first);
+                want.Union(want, f);
+            }
+            EXPECT_EQ(d.IsEmpty(), none && !dirtyBefore);
+            if (!d.IsEmpty()) {
+                EXPECT_EQ(d.Bounds().left, want.Bounds().left);
+                EXPECT_EQ(d.Bounds().top, want.Bounds().top);
+                EXPECT_EQ(d.Bounds().right, want.Bounds().right);
+                EXPECT_EQ(d.Bounds().bottom, want.Bounds().bottom);
+                EXPECT_EQ(d.IsRect(), want.IsRect());
+                EXPECT_TRUE(none || d.Contains(c.cut));
+            }
+        }
+    }
+    uidemo::harness_run(0);
+}
+
 TEST_F(ViewTree, ResizeInvalidatesOnlyTheStripsThatChanged) {
     launch();
     int32_t top = app_->getY() >> 16;

@@ -23,7 +23,7 @@ struct NqUISkinFont;
 
 // Event parameter names of the dialogs.
 extern const char kNqDlgActionParam[];       // "nq-dlg-action"
-extern const char kNqDlgResponseParam[];     // "nq-dialog-response-event"
+inline constexpr char kNqDlgResponseParam[] = "nq-dialog-response-event";
 extern const char kNqDlgInstallParam[];      // "nq-install-dialog"
 extern const char kNqDlgTimerExpiredParam[]; // "nq-dlg-timer-expired"
 extern const char kNqDlgViewDismissParam[];  // "dialog-view-event-dismiss"

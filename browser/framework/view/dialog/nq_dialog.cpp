@@ -12,7 +12,6 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 
 const char kNqDlgActionParam[] = "nq-dlg-action";
-const char kNqDlgResponseParam[] = "nq-dialog-response-event";
 const char kNqDlgInstallParam[] = "nq-install-dialog";
 const char kNqDlgTimerExpiredParam[] = "nq-dlg-timer-expired";
 const char kNqDlgViewDismissParam[] = "dialog-view-event-dismiss";

@@ -13,9 +13,14 @@ namespace {
 const char kRetriesParam[] = "nq-install-retries";
 const char kFailedParam[] = "nq-dialog-failed";
 const char kTitleParam[] = "update-title-text";
-const char kProgressIDParam[] = "update-progress-id";
-const char kProgressValueParam[] = "update-progress-value";
-const char kProgressRangeParam[] = "update-progress-range";
+constexpr char kProgressIDParam[] = "update-progress-id";
+constexpr char kProgressValueParam[] = "update-progress-value";
+constexpr char kProgressRangeParam[] = "update-progress-range";
+// The names every request and progress update uses, measured once.
+constexpr NqParamName kResponseName{kNqDlgResponseParam};
+constexpr NqParamName kProgressIDName{kProgressIDParam};
+constexpr NqParamName kProgressValueName{kProgressValueParam};
+constexpr NqParamName kProgressRangeName{kProgressRangeParam};
 const char kTextIDParam[] = "update-text-id";
 const char kTextParam[] = "update-text-text";
 
@@ -35,7 +40,7 @@ NqEvent* request(NqEventRPCProc proc, uint32_t dialogID, uint16_t kind, NqEvent*
     NqEvent* e = new NqRPCEvent(proc, NqDialogMgr::DialogIDToAppID(dialogID));
     e->setFast32(dialogID);
     e->setFast16(kind);
-    if (response) e->addEvent(kNqDlgResponseParam, response);
+    if (response) e->addEvent(kResponseName, response);
     return e;
 }
 } // namespace
@@ -126,9 +131,9 @@ void NqDialog::UpdateProgressRange(uint32_t dialogID, int32_t entryID, int32_t v
                                    NqEvent* response) {
     if (!NqDialogMgr::DialogIDToDialog(dialogID)) return post_response(response);
     NqEvent* e = request(&UpdateCallback, dialogID, kProgress_Update, response);
-    e->addInt(kProgressIDParam, entryID);
-    e->addInt(kProgressValueParam, value);
-    e->addInt(kProgressRangeParam, range);
+    e->addInt(kProgressIDName, entryID);
+    e->addInt(kProgressValueName, value);
+    e->addInt(kProgressRangeName, range);
     NqEvent::Post(e);
 }
 
@@ -143,7 +148,7 @@ void NqDialog::Dismiss(uint32_t dialogID, NqEvent* response) {
 }
 
 void NqDialog::UpdateCallback(NqEventSink*, NqEvent* event) {
-    post_response(event->detachEvent(kNqDlgResponseParam));
+    post_response(event->detachEvent(kResponseName));
     uint32_t dialogID = event->getFast32();
     NqDialog* dialog = NqDialogMgr::DialogIDToDialog(dialogID);
     NqApplication* app = NqApplication::GetCurrApp();
@@ -158,9 +163,9 @@ void NqDialog::UpdateCallback(NqEventSink*, NqEvent* event) {
         break;
     case kProgress_Update: {
         int32_t id = 0, value = 0, range = 0;
-        bool found = event->findInt(kProgressIDParam, &id) &&
-                     event->findInt(kProgressValueParam, &value) &&
-                     event->findInt(kProgressRangeParam, &range);
+        bool found = event->findInt(kProgressIDName, &id) &&
+                     event->findInt(kProgressValueName, &value) &&
+                     event->findInt(kProgressRangeName, &range);
         NQ_ASSERT_MSG(found, "found");
         if (found) dialog->setEntryProgress(id, value, range);
         break;
@@ -177,7 +182,7 @@ void NqDialog::UpdateCallback(NqEventSink*, NqEvent* event) {
 }
 
 void NqDialog::DismissCallback(NqEventSink*, NqEvent* event) {
-    post_response(event->detachEvent(kNqDlgResponseParam));
+    post_response(event->detachEvent(kResponseName));
     uint32_t dialogID = event->getFast32();
     NqDialog* dialog = NqDialogMgr::DialogIDToDialog(dialogID);
     if (!dialog) return;
