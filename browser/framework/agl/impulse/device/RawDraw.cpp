@@ -148,6 +148,34 @@ void RawDraw::DrawRect(const hsGRect& in) {
     DrawDevRect(dev, flags, w, r);
 }
 
+void RawDraw::DrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[]) {
+    uint32_t flags = fAttr->GetFlags();
+    // Plain fills of whole pixels (DrawRect's own road for them) are decided once for all: the
+    // attribute's colour changes nothing of the choice but the blitter's colour.
+    bool plain = !path_effect(fAttr) && !rasterizer(fAttr) && !mask_filter(fAttr) && !fBounder &&
+                 plain_colour(fAttr) && !(flags & (kSmooth | kStroke)) &&
+                 !(fMatrix->ComputeType() & hsGMatrix::kAffine_Type);
+    if (!plain) {
+        for (int32_t i = 0; i < count; i++) {
+            fAttr->SetColor(colours[i]);
+            DrawRect(rects[i]);
+        }
+        return;
+    }
+    bool identity = is_identity(*fMatrix);
+    bool onePixel = (flags & kOnePixel) != 0;
+    for (int32_t i = 0; i < count; i++) {
+        const hsGRect& r = rects[i];
+        fAttr->SetColor(colours[i]);
+        hsGRect dev = r;
+        if (!identity) fMatrix->MapRect(r, &dev);
+        hsGIRect bounds = hsGRoundOut(r);
+        hsGBlitter* b = fAttr->GetBlitter(*fBitmap, 0, fMatrix, &bounds);
+        HSScan::FillRect(dev, onePixel, fClip, b);
+        b->Release();
+    }
+}
+
 void RawDraw::DrawDevRect(const hsGRect& dev, uint32_t flags, hsGFixed width, const hsGRect& local) {
     bool aa = (flags & kSmooth) && !(flags & kStroke);
     hsGIRect bounds = hsGRoundOut(local);

@@ -76,6 +76,8 @@ struct RawDraw {
     void Scroll(const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* repaint);
     void DrawPaint();
     void DrawRect(const hsGRect& r);
+    // Non-empty rectangles, each in its own colour (set on the attribute before it is drawn).
+    void DrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[]);
     void DrawLine(const hsGPoint& p0, const hsGPoint& p1);
     void DrawQuad(const hsGPoint pts[4]);
     void DrawPath(const hsPath& path);
