@@ -35,8 +35,12 @@ void hsGColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
 }
 
 void hsGColorBlitter16::BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) {
-    for (int32_t i = 0; i < height; i++)
-        hsGFill16(row16(fDevice, y + i, x), width, fValue);
+    // The first row's address and the pitch taken once: the stores may alias the device record.
+    uint8_t* row = reinterpret_cast<uint8_t*>(row16(fDevice, y, x));
+    intptr_t pitch = fDevice.RowBytes();
+    uint16_t value = uint16_t(fValue);
+    for (int32_t i = 0; i < height; i++, row += pitch)
+        hsGFill16(reinterpret_cast<uint16_t*>(row), width, value);
 }
 
 const hsGBitmap* hsGColorBlitter16::GetSolidColor(uint32_t* value) {
