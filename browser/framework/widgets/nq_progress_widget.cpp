@@ -271,12 +271,12 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
 bool NqProgressWidget::drawSolidBar(NqCanvas* canvas, const NqUISkin* skin, int32_t y, int32_t ph,
                                     int32_t leftState, int32_t fill, int32_t emptyFrom,
                                     int32_t rightState) {
-    if (!(getPrivFlags() & kOpaque_PrivFlag)) return false;
+    if (!(getPrivFlags() & kOpaque_PrivFlag) || !NqUISkin::DrawsSolidPartsAsRects(canvas)) return false;
     int32_t wl = skin->part(kLeftCap).fWidth << 16, end = getWidth() - (skin->part(kRightCap).fWidth << 16);
     NqRect rects[4];
     uint32_t colours[4];
     int32_t n = 0;
-    if (!skin->solidPartAt(canvas, 0, y, kLeftCap, leftState, &rects[n], &colours[n])) return false;
+    if (!skin->solidPartAt(0, y, kLeftCap, leftState, &rects[n], &colours[n])) return false;
     n++;
     if (fill > wl) {
         rects[n].set(wl, y, fill, y + ph);
@@ -286,7 +286,7 @@ bool NqProgressWidget::drawSolidBar(NqCanvas* canvas, const NqUISkin* skin, int3
         rects[n].set(emptyFrom, y, end, y + ph);
         colours[n++] = skin->part(kMiddle).fSolid[kEmpty];
     }
-    if (!skin->solidPartAt(canvas, end, y, kRightCap, rightState, &rects[n], &colours[n])) return false;
+    if (!skin->solidPartAt(end, y, kRightCap, rightState, &rects[n], &colours[n])) return false;
     canvas->drawRects(rects, colours, n + 1);
     return true;
 }

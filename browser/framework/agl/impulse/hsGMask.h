@@ -20,7 +20,10 @@ struct hsGMask {
     uint8_t* fImage = nullptr;
 
     hsGMask() = default;
-    ~hsGMask();
+    // A lent image (no block of its own) is left alone.
+    ~hsGMask() {
+        if (fImageMID) FreeImage();
+    }
     hsGMask(const hsGMask&) = delete;
     hsGMask& operator=(const hsGMask&) = delete;
 

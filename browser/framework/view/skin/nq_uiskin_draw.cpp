@@ -137,8 +137,12 @@ void NqUISkin::drawPartAt(NqCanvas* canvas, int32_t x, int32_t y, int32_t dp, in
     drawPart(canvas, dst, dp, state);
 }
 
-bool NqUISkin::solidPartAt(const NqCanvas* canvas, int32_t x, int32_t y, int32_t dp, int32_t state,
-                           NqRect* rect, uint32_t* argb) const {
+bool NqUISkin::DrawsSolidPartsAsRects(const NqCanvas* canvas) {
+    return only_moves(canvas);
+}
+
+bool NqUISkin::solidPartAt(int32_t x, int32_t y, int32_t dp, int32_t state, NqRect* rect,
+                           uint32_t* argb) const {
     // drawPart's and drawBitmapRectAs's checks, at the part's own size: anything they would
     // refuse or draw as a picture answers no, and is left to drawPartAt.
     if (dp < 0 || dp >= kDrawParts_Count) return false;
@@ -150,7 +154,6 @@ bool NqUISkin::solidPartAt(const NqCanvas* canvas, int32_t x, int32_t y, int32_t
     if (p.fWidth == 0 || p.fHeight == 0 || sy < 0 || sx + p.fWidth > image->width() ||
         sy + p.fHeight > image->height())
         return false;
-    if (!only_moves(canvas)) return false;
     rect->set(x, y, x + (int32_t(p.fWidth) << 16), y + (int32_t(p.fHeight) << 16));
     *argb = p.fSolid[state];
     return true;

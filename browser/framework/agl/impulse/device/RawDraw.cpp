@@ -164,16 +164,26 @@ void RawDraw::DrawRects(int32_t count, const hsGRect rects[], const hsGColor col
     }
     bool identity = is_identity(*fMatrix);
     bool onePixel = (flags & kOnePixel) != 0;
+    // The blitter of one rectangle serves the next when it takes the next one's colour (the
+    // check GetBlitter makes before it hands out the attribute's blitter again).
+    hsGBlitter* b = nullptr;
     for (int32_t i = 0; i < count; i++) {
         const hsGRect& r = rects[i];
-        fAttr->SetColor(colours[i]);
+        bool recolour = fAttr->SetColor(colours[i]);
         hsGRect dev = r;
         if (!identity) fMatrix->MapRect(r, &dev);
         hsGIRect bounds = hsGRoundOut(r);
-        hsGBlitter* b = fAttr->GetBlitter(*fBitmap, 0, fMatrix, &bounds);
+        if (b && recolour && !b->Reuse(*fBitmap, *fAttr, 0)) {
+            b->Release();
+            b = nullptr;
+        }
+        if (b)
+            b->fBounds = bounds;
+        else
+            b = fAttr->GetBlitter(*fBitmap, 0, fMatrix, &bounds);
         HSScan::FillRect(dev, onePixel, fClip, b);
-        b->Release();
     }
+    if (b) b->Release();
 }
 
 void RawDraw::DrawDevRect(const hsGRect& dev, uint32_t flags, hsGFixed width, const hsGRect& local) {

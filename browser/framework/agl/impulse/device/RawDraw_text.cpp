@@ -145,17 +145,18 @@ void blit_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, const hsGIRect& bounds, 
     RawDraw& raw = *d.raw;
     hsGRegion* clip = raw.fClip;
     if (d.clipIsRect && d.clipBounds.Contains(bounds)) clip = nullptr;
+    // The mask lends the strike's image (it holds no block of its own to free).
     hsGMask mask;
     mask.fBounds = bounds;
     mask.fRowBytes = glyph.fRowBytes;
     mask.fType = d.maskFormat;
-    mask.SetImage(image);
+    mask.fImage = image;
     if (d.inverse) {
         hsGRect dev = {int32_t(uint32_t(bounds.left) << 16), int32_t(uint32_t(bounds.top) << 16),
                        int32_t(uint32_t(bounds.right) << 16), int32_t(uint32_t(bounds.bottom) << 16)};
         hsGRect local;
         if (!d.inverse->MapRect(dev, &local)) {
-            mask.SetImage(nullptr);
+            mask.fImage = nullptr;
             return;
         }
         d.blitter->fBounds = hsGRoundOut(local);
@@ -167,7 +168,7 @@ void blit_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, const hsGIRect& bounds, 
         swapped = d.blitter->SwapColor(uint8_t(own >> 16), uint8_t(own >> 8), uint8_t(own), 0xFF, &old);
     d.blitter->BlitMask(mask, clip);
     if (swapped) d.blitter->SwapColor(uint8_t(old >> 16), uint8_t(old >> 8), uint8_t(old), uint8_t(old >> 24), &own);
-    mask.SetImage(nullptr);
+    mask.fImage = nullptr;
 }
 } // namespace
 
