@@ -662,6 +662,64 @@ TEST_F(AglRaster, CoverageMasksOfEveryWidthBlendOnlyTheirPixels) {
     EXPECT_EQ(wrong, 0u);
 }
 
+// A run of lent masks drawn in one call gives the pixels of each mask drawn by BlitMask in
+// turn (with the clip where the mask says it applies): masks that overlap (the order shows in
+// translucent blends), one without an image, an empty one, one cut by the clip, one marked
+// inside the clip; coverage and bit masks, no clip, a rectangle and two rectangles, 565 and
+// 32-bit targets, opaque and translucent colours.
+TEST_F(AglRaster, LentMaskRunsDrawAsEachMaskInTurn) {
+    constexpr int32_t kW = 40, kH = 12;
+    std::vector<uint8_t> cov(16 * 10);
+    for (size_t i = 0; i < cov.size(); i++)
+        cov[i] = uint8_t(i % 6 == 0 ? 0 : i % 11 == 0 ? 255 : i * 53 + 7);
+    const hsGLentMask masks[] = {
+        {{2, 1, 9, 9}, cov.data(), 16, true},
+        {{6, 3, 17, 11}, cov.data() + 3, 16, true}, // over the first
+        {{20, 2, 24, 6}, nullptr, 16, true},
+        {{26, 4, 26, 8}, cov.data(), 16, true},
+        {{30, 0, 40, 10}, cov.data() + 1, 16, true}, // cut by the rectangle
+        {{12, 2, 16, 6}, cov.data() + 5, 16, false}, // inside the rectangle: no clip
+        {{1, 1, 17, 3}, cov.data(), 16, true},
+    };
+    constexpr int32_t kCount = int32_t(sizeof masks / sizeof masks[0]);
+    hsGRegion rect(hsGIRect{1, 1, 34, 11});
+    hsGRegion twoRects(hsGIRect{0, 0, 9, kH});
+    twoRects.Union(twoRects, hsGIRect{14, 2, kW, 8});
+    hsGRegion* clips[] = {nullptr, &rect, &twoRects};
+    for (uint8_t config : {hsGBitmap::kConfig565, hsGBitmap::kConfigARGB32})
+        for (uint32_t colour : {0xFF000000u, 0xFF3366CCu, 0x9020E0A0u})
+            for (uint16_t type : {uint16_t(hsGMask::kAlpha_MaskType), uint16_t(hsGMask::kBit_MaskType)})
+                for (hsGRegion* clip : clips) {
+                    SCOPED_TRACE(testing::Message() << "config " << int(config) << std::hex << " colour "
+                                                    << colour << std::dec << " type " << type << " clip "
+                                                    << (clip == nullptr ? 0 : clip == &rect ? 1 : 2));
+                    Canvas run(config, kW, kH), each(config, kW, kH);
+                    for (size_t i = 0; i < run.pixels.size(); i++)
+                        run.pixels[i] = each.pixels[i] = uint8_t(0x9A + i * 41);
+                    const std::vector<uint8_t> before = run.pixels;
+                    hsGAttribute a(0);
+                    a.SetColor(hsGColor::FromARGB(colour));
+                    hsGBlitter* b = a.GetBlitter(run.bitmap, type, nullptr, nullptr);
+                    b->BlitLentMasks(masks, kCount, type, clip);
+                    b->Release();
+                    hsGAttribute e(0);
+                    e.SetColor(hsGColor::FromARGB(colour));
+                    b = e.GetBlitter(each.bitmap, type, nullptr, nullptr);
+                    for (const hsGLentMask& l : masks) {
+                        hsGMask m;
+                        m.fBounds = l.fBounds;
+                        m.fRowBytes = l.fRowBytes;
+                        m.fType = type;
+                        m.SetImage(const_cast<uint8_t*>(l.fImage));
+                        b->BlitMask(m, l.fClipped ? clip : nullptr);
+                        m.SetImage(nullptr);
+                    }
+                    b->Release();
+                    EXPECT_TRUE(run.pixels == each.pixels);
+                    EXPECT_FALSE(run.pixels == before);
+                }
+}
+
 TEST_F(AglRaster, BlitterChoicePerDeviceAndColour) {
     Canvas c16(hsGBitmap::kConfig565, 4, 4), c32(hsGBitmap::kConfigARGB32, 4, 4), odd(hsGBitmap::kConfigRGB32, 4, 4),
         idx(hsGBitmap::kConfigIndex8, 4, 4), a8(hsGBitmap::kConfigA8, 4, 4);

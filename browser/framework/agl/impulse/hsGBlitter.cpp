@@ -36,6 +36,19 @@ void hsGBlitter::BlitMask(const hsGMask& mask, hsGRegion* clip) {
         BlitBitMask(mask, clip);
 }
 
+void hsGBlitter::BlitLentMasks(const hsGLentMask masks[], int32_t count, uint16_t type,
+                               hsGRegion* clip) {
+    hsGMask mask;
+    mask.fType = type;
+    for (int32_t i = 0; i < count; i++) {
+        mask.fBounds = masks[i].fBounds;
+        mask.fRowBytes = masks[i].fRowBytes;
+        mask.fImage = const_cast<uint8_t*>(masks[i].fImage);
+        BlitMask(mask, masks[i].fClipped ? clip : nullptr);
+    }
+    mask.fImage = nullptr;
+}
+
 void hsGBlitter::BlitAlphaMask(const hsGMask& mask, hsGRegion* clip) {
     hsGIRect r = mask.fBounds;
     if (r.IsEmpty()) return;

@@ -237,6 +237,16 @@ void blend_mask_rows(const Coverage565& blend, uint8_t* p, intptr_t pitch, const
             blend.Row(reinterpret_cast<uint16_t*>(p), coverage, n);
     }
 }
+// A coverage mask (bounds, rows rowBytes apart) within one clip rectangle, or none.
+void blend_mask(const Coverage565& blend, const hsGBitmap& device, const hsGIRect& bounds,
+                const uint8_t* image, uint16_t rowBytes, const hsGRegion* clip) {
+    hsGIRect r = bounds;
+    if (!image || r.IsEmpty()) return;
+    if (clip && (clip->IsEmpty() || !r.Intersect(clip->Bounds()))) return;
+    image += (r.left - bounds.left) + intptr_t(rowBytes) * (r.top - bounds.top);
+    blend_mask_rows(blend, reinterpret_cast<uint8_t*>(row16(device, r.top, r.left)),
+                    intptr_t(device.RowBytes()), image, intptr_t(rowBytes), r.Width(), r.Height());
+}
 } // namespace
 
 void hsGAlphaColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
@@ -301,14 +311,20 @@ void hsGAlphaColorBlitter16::BlitMask(const hsGMask& mask, hsGRegion* clip) {
         return;
     }
     // A coverage mask within one rectangle: its rows blended straight, without a call a row.
-    hsGIRect r = mask.fBounds;
-    if (!mask.fImage || r.IsEmpty()) return;
-    if (clip && (clip->IsEmpty() || !r.Intersect(clip->Bounds()))) return;
-    const uint8_t* image = mask.fImage + (r.left - mask.fBounds.left);
-    blend_mask_rows(Coverage565(fColor), reinterpret_cast<uint8_t*>(row16(fDevice, r.top, r.left)),
-                    intptr_t(fDevice.RowBytes()),
-                    image + intptr_t(mask.fRowBytes) * (r.top - mask.fBounds.top),
-                    intptr_t(mask.fRowBytes), r.Width(), r.Height());
+    blend_mask(Coverage565(fColor), fDevice, mask.fBounds, mask.fImage, mask.fRowBytes, clip);
+}
+
+// The masks' coverage with the colour's blend made once for all.
+void hsGAlphaColorBlitter16::BlitLentMasks(const hsGLentMask masks[], int32_t count, uint16_t type,
+                                           hsGRegion* clip) {
+    if (type != hsGMask::kAlpha_MaskType || (clip && clip->IsComplex())) {
+        hsGBlitter::BlitLentMasks(masks, count, type, clip);
+        return;
+    }
+    const Coverage565 blend(fColor);
+    for (int32_t i = 0; i < count; i++)
+        blend_mask(blend, fDevice, masks[i].fBounds, masks[i].fImage, masks[i].fRowBytes,
+                   masks[i].fClipped ? clip : nullptr);
 }
 
 bool hsGAlphaColorBlitter16::Reuse(const hsGBitmap& device, const hsGAttribute& attr,

@@ -97,6 +97,8 @@ class hsGAlphaColorBlitter16 : public hsGRasterBlitter {
     void BlitH(int32_t y, int32_t x, int32_t width) override;
     void BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) override;
     void BlitMask(const hsGMask& mask, hsGRegion* clip) override;
+    void BlitLentMasks(const hsGLentMask masks[], int32_t count, uint16_t type,
+                       hsGRegion* clip) override;
     void BlitAntiH(int32_t y, int32_t x, const int32_t runs[], uint8_t alpha[],
                    hsGBlitter* opaque) override;
     bool Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) override;

@@ -102,13 +102,25 @@ bool begin_glyphs(RawDraw& raw, hsGTextContext* ctx, hsGMatrix* inverse, hsGGlyp
 namespace {
 void blit_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, const hsGIRect& bounds, uint8_t* image);
 
+// Glyph masks of prefetched images gathered in drawing order for one call to the blitter.
+struct GlyphRun {
+    hsGLentMask masks[kPrefetchGlyphs];
+    int32_t count = 0;
+    void Flush(hsGGlyphDraw& d) {
+        if (count) d.blitter->BlitLentMasks(masks, count, d.maskFormat, d.raw->fClip);
+        count = 0;
+    }
+};
+
 // Draws one glyph; with fetched, the image fetched for it beforehand (null: it has none), which
-// the caller unlocks; without, the image is fetched and unlocked here.
+// the caller unlocks; without, the image is fetched and unlocked here. With a run, a glyph of
+// a fetched image in the attribute's colour joins the run; anything else drawn flushes it first.
 void draw_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGFixed y, bool prefetched,
-                uint8_t* fetched) {
+                uint8_t* fetched, GlyphRun* run = nullptr) {
     RawDraw& raw = *d.raw;
     if (glyph.fFlags & hsGGlyph::kAttachment_Flag) {
         if (hsGAttachment* att = static_cast<hsGAttachment*>(d.attr->GetAttachment())) {
+            if (run) run->Flush(d);
             hsGMatrix inv;
             if (!raw.fMatrix->Invert(&inv)) return;
             hsGPoint p = {x, y};
@@ -125,7 +137,14 @@ void draw_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGFixed y, 
     hsGIRect visible = bounds;
     if (bounds.IsEmpty() || !visible.Intersect(d.clipBounds)) return;
     if (prefetched) {
-        if (fetched) blit_glyph(d, glyph, bounds, fetched);
+        if (!fetched) return;
+        if (run && !d.inverse && !(glyph.fFlags & hsGGlyph::kOwnColor_Flag)) {
+            run->masks[run->count++] = hsGLentMask{bounds, fetched, glyph.fRowBytes,
+                                                   !(d.clipIsRect && d.clipBounds.Contains(bounds))};
+            return;
+        }
+        if (run) run->Flush(d);
+        blit_glyph(d, glyph, bounds, fetched);
         return;
     }
     hsGGlyphCache* strike = d.context->Strike();
@@ -204,9 +223,11 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
     drawing.fBlitter = fAttr->GetBlitter(*fBitmap, d.maskFormat, fMatrix, nullptr);
     d.blitter = drawing.fBlitter;
     if (prefetched) {
+        GlyphRun run;
         for (int32_t i = 0; i < count; i++)
             draw_glyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y), true,
-                       images[i]);
+                       images[i], &run);
+        run.Flush(d);
     } else {
         for (int32_t i = 0; i < count; i++)
             DrawGlyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y));
