@@ -720,6 +720,50 @@ TEST_F(AglRaster, LentMaskRunsDrawAsEachMaskInTurn) {
                 }
 }
 
+// An attribute's blitter taken again for a target over the same pixels with another layout
+// (row pitch, row parity, width and height) fills by the new layout: each fill equals the same
+// fill by a fresh attribute's blitter.
+TEST_F(AglRaster, AReusedBlitterFillsByItsNewTargetsLayout) {
+    struct Layout {
+        uint8_t config;
+        int32_t width, height, rowBytes;
+        uint8_t flags;
+    } const layouts[] = {
+        {hsGBitmap::kConfig565, 16, 8, 32, 0},  {hsGBitmap::kConfig565, 16, 8, 48, 0},
+        {hsGBitmap::kConfig565, 16, 4, 64, 0},
+        {hsGBitmap::kConfig565, 8, 8, 32, 0},   {hsGBitmap::kConfig565, 16, 8, 32, 0},
+        {hsGBitmap::kConfigARGB32, 8, 8, 64, 0}, {hsGBitmap::kConfigARGB32, 8, 8, 64, 1},
+        {hsGBitmap::kConfigARGB32, 8, 8, 64, 2}, {hsGBitmap::kConfigARGB32, 4, 4, 128, 2},
+        {hsGBitmap::kConfigARGB32, 8, 8, 64, 0},
+    };
+    std::vector<uint8_t> kept(512), fresh(512);
+    hsGAttribute a(0);
+    int i = 0;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(i);
+        for (std::vector<uint8_t>* px : {&kept, &fresh})
+            for (size_t k = 0; k < px->size(); k++)
+                (*px)[k] = uint8_t(k * 29 + 3);
+        a.SetColor(hsGColor::FromARGB(0xFF000000u | uint32_t(i * 0x231F17 + 0x102030)));
+        auto fill = [&](hsGAttribute* attr, std::vector<uint8_t>& px) {
+            hsGBitmap b(l.config);
+            b.SetConfigAndSize(l.config, l.width, l.height);
+            b.SetRowBytes(l.rowBytes);
+            b.SetFlags(l.flags);
+            b.SetPixels(px.data());
+            hsGBlitter* blitter = attr->GetBlitter(b, 0, nullptr, nullptr);
+            blitter->BlitRect(1, 1, l.width - 2, l.height - 2);
+            blitter->Release();
+        };
+        fill(&a, kept);
+        hsGAttribute once(0);
+        once.SetColor(a.GetColor());
+        fill(&once, fresh);
+        EXPECT_TRUE(kept == fresh);
+        i++;
+    }
+}
+
 TEST_F(AglRaster, BlitterChoicePerDeviceAndColour) {
     Canvas c16(hsGBitmap::kConfig565, 4, 4), c32(hsGBitmap::kConfigARGB32, 4, 4), odd(hsGBitmap::kConfigRGB32, 4, 4),
         idx(hsGBitmap::kConfigIndex8, 4, 4), a8(hsGBitmap::kConfigA8, 4, 4);

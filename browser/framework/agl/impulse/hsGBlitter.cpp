@@ -131,6 +131,14 @@ hsGRasterBlitter::hsGRasterBlitter(const hsGBitmap& device) {
 }
 
 void hsGRasterBlitter::SetDevice(const hsGBitmap& device) {
+    // A blitter reused on the target it has keeps its copy of it.
+    if (device.Pixels() == fDevice.Pixels() && device.RowBytes() == fDevice.RowBytes() &&
+        device.Width() == fDevice.Width() && device.Height() == fDevice.Height() &&
+        device.Flags() == fDevice.Flags() && device.GetConfig() == fDevice.GetConfig() &&
+        device.BitsPerPixel() == fDevice.BitsPerPixel() &&
+        device.TransparentIndex() == fDevice.TransparentIndex() &&
+        device.ColorTable() == fDevice.ColorTable())
+        return;
     fDevice = device;
     uint8_t parity = device.Flags() & hsGBitmap::kParityMask;
     fSkipParity = parity == 1 ? 0 : parity == 2 ? 1 : -1;
