@@ -144,24 +144,27 @@ template <int N> void Store(void* at, uint64_t v) {
     }
 }
 
+typedef int16_t Signed16 __attribute__((vector_size(16)));
+
 // Rows of coverage bytes blended into 565 pixels eight at a time, as Mix565 blends one: the
 // weight of coverage c is k + 1 with k = (alpha + 1) * c >> 8, and 0 where k is 0, which leaves
-// the pixel; each channel is (d * (256 - w) + s * w) >> 8 (at most 63 * 256, so it fits the
-// 16-bit lanes), and weight 256 gives the colour itself.
+// the pixel; each channel is (d * (256 - w) + s * w) >> 8, and weight 256 gives the colour
+// itself. That is d + floor((s - d) * w / 256), one multiply a channel: (s - d) * w lies within
+// +-63 * 256, which the signed 16-bit lanes hold, and their shift right rounds down.
 struct Coverage565 {
     explicit Coverage565(const hsGColor& c)
-        : fR(Lanes16{} + uint16_t(c.r >> 11)), fG(Lanes16{} + uint16_t(c.g >> 10)),
-          fB(Lanes16{} + uint16_t(c.b >> 11)), fAlpha1(uint16_t((c.a >> 8) + 1)) {}
+        : fR(Signed16{} + int16_t(c.r >> 11)), fG(Signed16{} + int16_t(c.g >> 10)),
+          fB(Signed16{} + int16_t(c.b >> 11)), fAlpha1(uint16_t((c.a >> 8) + 1)) {}
 
     Lanes16 Mix(Lanes16 d, Lanes8 c8) const {
         Lanes16 c = __builtin_convertvector(c8, Lanes16);
         Lanes16 k = (c * fAlpha1) >> 8;
-        Lanes16 w = (k + 1) & Lanes16(k != 0);
-        Lanes16 keep = 256 - w;
-        Lanes16 r = ((d >> 11) * keep + fR * w) >> 8;
-        Lanes16 g = ((d >> 5 & 63) * keep + fG * w) >> 8;
-        Lanes16 b = ((d & 31) * keep + fB * w) >> 8;
-        return r << 11 | g << 5 | b;
+        Signed16 w = Signed16((k + 1) & Lanes16(k != 0));
+        Signed16 dr = Signed16(d >> 11), dg = Signed16(d >> 5 & 63), db = Signed16(d & 31);
+        Signed16 r = dr + (((fR - dr) * w) >> 8);
+        Signed16 g = dg + (((fG - dg) * w) >> 8);
+        Signed16 b = db + (((fB - db) * w) >> 8);
+        return Lanes16(r) << 11 | Lanes16(g) << 5 | Lanes16(b);
     }
 
     // The first N (1..7) pixels of eight. The lanes are put together in general registers
@@ -219,7 +222,7 @@ struct Coverage565 {
         *at = Mix(*at, *reinterpret_cast<const Bytes8*>(coverage));
     }
 
-    Lanes16 fR, fG, fB;
+    Signed16 fR, fG, fB;
     uint16_t fAlpha1;
 };
 
