@@ -62,11 +62,6 @@ class PathEffectApplier : public NqStackCleanup {
 
 } // namespace
 
-hsGIRect hsGRoundOut(const hsGRect& r) {
-    return hsGIRect{hsGClampCoord(r.left >> 16), hsGClampCoord(r.top >> 16),
-                    hsGClampCoord((int64_t(r.right) + 0xFFFF) >> 16), hsGClampCoord((int64_t(r.bottom) + 0xFFFF) >> 16)};
-}
-
 bool hsGBounder::DoIRect(const hsGIRect&, hsGRegion*) {
     return false;
 }

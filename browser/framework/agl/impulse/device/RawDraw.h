@@ -106,4 +106,8 @@ struct RawDraw {
 };
 
 // The pixel rectangle of a 16.16 rectangle rounded outwards.
-hsGIRect hsGRoundOut(const hsGRect& r);
+inline hsGIRect hsGRoundOut(const hsGRect& r) {
+    return hsGIRect{hsGClampCoord(r.left >> 16), hsGClampCoord(r.top >> 16),
+                    hsGClampCoord((int64_t(r.right) + 0xFFFF) >> 16),
+                    hsGClampCoord((int64_t(r.bottom) + 0xFFFF) >> 16)};
+}
