@@ -226,9 +226,10 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
         R >>= 1;
         P >>= 1;
     }
+    // The part of the range each cap spans, in 16.16 like the progress it is compared with.
     int64_t p16 = int64_t(P) << 16, r16 = int64_t(R) << 16;
-    int64_t leftSpan = int64_t(R) * wl / (W > 0 ? W : 1);
-    int64_t rightSpan = int64_t(R) * wr / (W > 0 ? W : 1);
+    int64_t leftSpan = r16 * wl / (W > 0 ? W : 1);
+    int64_t rightSpan = r16 * wr / (W > 0 ? W : 1);
     int32_t y = (H - ph) / 2;
     int32_t leftState = p16 > leftSpan / 2 ? kFull : kEmpty;
     int32_t rightState = p16 < r16 - rightSpan / 2 ? kEmpty : kFull;

@@ -215,7 +215,8 @@ TEST_F(Widgets, ProgressRangeZeroShowsAnEmptyBar) {
 // A covering bar, column by column: the left cap, the full middle up to its end, the empty
 // middle, the right cap, each in the colour of its part's state in the skin. The full middle's
 // end is P * W / R in 16.16 (rounded to the nearest pixel edge), at least the left cap's end and
-// at most the right cap's start.
+// at most the right cap's start. A cap spans R * 3 / 100 of the range here (3 of 100 pixels):
+// the left one is full above half its span, the right one from R less half its span.
 TEST_F(Widgets, ProgressBarColumnsShowEachPartsState) {
     const NqUISkin* skin = NqUISkin::GetCurrent();
     auto c565 = [](uint32_t argb) {
@@ -229,10 +230,10 @@ TEST_F(Widgets, ProgressBarColumnsShowEachPartsState) {
         bool rightFull;
     };
     const Case cases[] = {
-        {100, 0, false, 3, false},  {100, 1, true, 3, false},   {100, 4, true, 4, false},
-        {100, 25, true, 25, false}, {100, 98, true, 97, false}, {100, 100, true, 97, true},
-        {7, 2, true, 29, false},    {7, 7, true, 97, true},     {300, 150, true, 49, false},
-        {0, 5, false, 3, false},
+        {100, 0, false, 3, false},  {100, 1, false, 3, false},  {100, 2, true, 3, false},
+        {100, 4, true, 4, false},   {100, 25, true, 25, false}, {100, 98, true, 97, false},
+        {100, 99, true, 97, true},  {100, 100, true, 97, true}, {7, 2, true, 29, false},
+        {7, 7, true, 97, true},     {300, 150, true, 49, false}, {0, 5, false, 3, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.progress << " of " << c.range);
