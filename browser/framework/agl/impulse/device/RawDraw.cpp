@@ -84,10 +84,6 @@ bool hsGBounder::DoPath(const hsPath& path, const hsGMatrix* matrix, hsGRegion* 
     return DoRect(r, matrix, clip, filter, onePixel);
 }
 
-bool RawDraw::Cancelled(const hsGIRect& r) const {
-    return fBounder && fBounder->DoIRect(r, fClip);
-}
-
 void RawDraw::DrawPaint() {
     hsGRect dev = {0, 0, int32_t(uint32_t(fBitmap->Width()) << 16), int32_t(uint32_t(fBitmap->Height()) << 16)};
     if (fBounder && fBounder->DoRect(dev, fMatrix, fClip, mask_filter(fAttr), false)) return;

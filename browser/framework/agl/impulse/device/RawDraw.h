@@ -102,7 +102,7 @@ struct RawDraw {
                                        const hsPath& path, const hsGMatrix& matrix,
                                        hsGAttribute* attr, const hsGRect& bounds);
 
-    bool Cancelled(const hsGIRect& r) const;
+    bool Cancelled(const hsGIRect& r) const { return fBounder && fBounder->DoIRect(r, fClip); }
 };
 
 // The pixel rectangle of a 16.16 rectangle rounded outwards.
