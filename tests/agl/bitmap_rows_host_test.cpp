@@ -161,13 +161,14 @@ TEST_F(AglBitmapRows, NearestRowsFollowThePixelRules) {
 }
 
 TEST_F(AglBitmapRows, SolidFillsOfEveryStartAndWidth) {
-    for (int32_t start = 0; start < 7; start++)
-        for (int32_t n = 0; n < 70; n++) {
-            std::vector<uint16_t> row16(80, 0x1234);
-            std::vector<uint32_t> row32(80, 0x12345678u);
+    // Every start within 16 bytes, and runs long enough for several rounds of the widest loop.
+    for (int32_t start = 0; start < 9; start++)
+        for (int32_t n = 0; n < 150; n++) {
+            std::vector<uint16_t> row16(160, 0x1234);
+            std::vector<uint32_t> row32(160, 0x12345678u);
             hsGFill16(row16.data() + 1 + start, n, 0xBEEF);
             hsGFill32(row32.data() + 1 + start, n, 0xCAFEF00Du);
-            for (int32_t i = 0; i < 80; i++) {
+            for (int32_t i = 0; i < 160; i++) {
                 bool inside = i > start && i <= start + n;
                 ASSERT_EQ(row16[size_t(i)], inside ? 0xBEEF : 0x1234)
                     << start << " " << n << " " << i;

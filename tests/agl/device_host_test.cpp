@@ -550,6 +550,115 @@ hsGIRect ink_box(const Pixels& pix, int* count = nullptr) {
 
 // Text through the glyph strikes: each glyph image lands at its pen, snapped to a pixel centre,
 // plus its origin.
+// Rectangles drawn in one pass, each in its own colour, give the pixels and the bounder's
+// reports of the same rectangles drawn one by one after setting the attribute's colour, and
+// leave the attribute with the same colour: plain fills, smooth, hairline, stroked and
+// one-pixel attributes, a mask filter, through matrices that move, scale and turn, with a
+// state's clip rectangle or a clip of two parts, on 565 and 32-bit targets.
+TEST_F(AglDevice, RectsInOnePassDrawThePixelsOfEachRectDrawnAlone) {
+    constexpr int32_t kW = 40, kH = 30;
+    const hsGRect rects[] = {
+        {F(1), F(1), F(9), F(7)},              // whole pixels
+        {F(3.25), F(2.5), F(20.75), F(4.4)},   // fractions, over the first
+        {F(5), F(5), F(5), F(9)},              // empty
+        {F(30), F(10), F(12), F(20)},          // left of its left edge: empty
+        {F(0), F(0), F(40), F(1)},             // a whole row
+        {F(-3), F(20), F(6), F(26)},           // partly outside
+        {F(10.5), F(12), F(10.7), F(12.2)},    // under a pixel
+        {F(14), F(14), F(38), F(28)},
+        {F(16), F(2), F(19), F(10)},
+    };
+    const hsGColor colours[] = {
+        hsGColor::FromARGB(0xFF3060C8), hsGColor::FromARGB(0x80FF0000), hsGColor::FromARGB(0xFF00FF00),
+        hsGColor::FromARGB(0xFF0000FF), hsGColor::FromARGB(0xFFC8C8C8), hsGColor::FromARGB(0x00FFFFFF),
+        hsGColor::FromARGB(0xFF102030), hsGColor::FromARGB(0x40000000), hsGColor::FromARGB(0xFFFFFF00),
+    };
+    constexpr int32_t kCount = int32_t(sizeof rects / sizeof rects[0]);
+    enum Setup { kPlain, kSmooth, kHair, kWide, kOnePixel, kGlow, kBounder, kSetups };
+    enum Turn { kStill, kMoved, kScaled, kTurned, kTurns };
+    enum Clip { kNoClip, kStateClip, kTwoParts, kClips };
+    auto attribute = [](int setup) {
+        hsGAttribute* a = new hsGAttribute(0);
+        if (setup == kSmooth) a->SetFlags(hsGAttribute::kSmooth_Flag);
+        if (setup == kHair) a->SetFlags(hsGAttribute::kStroke_Flag);
+        if (setup == kWide) {
+            a->SetFlags(hsGAttribute::kStroke_Flag);
+            a->SetStrokeWidth(F(2));
+        }
+        if (setup == kOnePixel) a->SetFlags(hsGAttribute::kOnePixelRect_Flag);
+        if (setup == kGlow) {
+            hsGGlowMaskFilter* glow = new hsGGlowMaskFilter(F(1), F(2), false, F(10));
+            a->SetMaskFilter(glow);
+            glow->Release();
+        }
+        return a;
+    };
+    hsGRegion twoParts;
+    twoParts.Difference(hsGRegion(hsGIRect{2, 2, 36, 27}), hsGIRect{12, 0, 15, 30});
+    auto prepare = [&](hsGRasterDevice* d, int turn, int clip) {
+        d->Save();
+        if (clip == kStateClip) d->ClipRect(hsGRect{F(2), F(3), F(33), F(25)});
+        d->SetDeviceClip(clip == kTwoParts ? &twoParts : nullptr);
+        if (turn == kMoved) d->Translate(F(2.5), F(-1.25));
+        if (turn == kScaled) d->Scale(F(1.5), F(0.75), 0, 0);
+        if (turn == kTurned) d->Rotate(F(20), F(20), F(15));
+    };
+    for (uint8_t config : {hsGBitmap::kConfig565, hsGBitmap::kConfigARGB32})
+        for (int setup = 0; setup < kSetups; setup++)
+            for (int turn = 0; turn < kTurns; turn++)
+                for (int clip = 0; clip < kClips; clip++) {
+                    SCOPED_TRACE(testing::Message() << "config " << int(config) << " setup " << setup
+                                                    << " turn " << turn << " clip " << clip);
+                    int32_t bpp = config == hsGBitmap::kConfig565 ? 2 : 4;
+                    std::vector<uint8_t> together(size_t(kW * kH * bpp)), alone(together.size());
+                    for (size_t i = 0; i < together.size(); i++)
+                        together[i] = alone[i] = uint8_t(i * 37 + 11);
+                    const std::vector<uint8_t> before = together;
+                    hsGBitmap bt(config), ba(config);
+                    bt.SetConfigAndSize(config, kW, kH);
+                    bt.SetPixels(together.data());
+                    ba.SetConfigAndSize(config, kW, kH);
+                    ba.SetPixels(alone.data());
+                    hsGRasterDevice* dt = new hsGRasterDevice();
+                    hsGRasterDevice* da = new hsGRasterDevice();
+                    dt->SetBitmap(&bt, false);
+                    da->SetBitmap(&ba, false);
+                    Bounds* seenTogether = new Bounds(false);
+                    Bounds* seenAlone = new Bounds(false);
+                    if (setup == kBounder) {
+                        dt->SetBounder(seenTogether);
+                        da->SetBounder(seenAlone);
+                    }
+                    prepare(dt, turn, clip);
+                    prepare(da, turn, clip);
+                    hsGAttribute* at = attribute(setup);
+                    hsGAttribute* aa = attribute(setup);
+                    dt->DrawRects(kCount, rects, colours, at);
+                    for (int32_t i = 0; i < kCount; i++) {
+                        if (rects[i].left >= rects[i].right || rects[i].top >= rects[i].bottom) continue;
+                        aa->SetColor(colours[i]);
+                        da->DrawRect(rects[i], aa);
+                    }
+                    EXPECT_TRUE(together == alone);
+                    EXPECT_TRUE(seenTogether->seen == seenAlone->seen);
+                    EXPECT_TRUE(at->GetColor() == aa->GetColor());
+                    EXPECT_FALSE(together == before);
+                    if (setup == kBounder) {
+                        EXPECT_EQ(seenAlone->seen.size(), 7u);
+                    }
+                    for (hsGRasterDevice* d : {dt, da}) {
+                        d->SetBounder(nullptr);
+                        d->SetDeviceClip(nullptr);
+                        d->Restore();
+                        d->Release();
+                    }
+                    seenTogether->Release();
+                    seenAlone->Release();
+                    at->Release();
+                    aa->Release();
+                }
+}
+
 TEST_F(AglDevice, TextGlyphsAtSnappedPens) {
     Pixels pix(60, 50);
     hsGRasterDevice* d = new hsGRasterDevice();

@@ -662,6 +662,108 @@ TEST_F(AglRaster, CoverageMasksOfEveryWidthBlendOnlyTheirPixels) {
     EXPECT_EQ(wrong, 0u);
 }
 
+// A run of lent masks drawn in one call gives the pixels of each mask drawn by BlitMask in
+// turn (with the clip where the mask says it applies): masks that overlap (the order shows in
+// translucent blends), one without an image, an empty one, one cut by the clip, one marked
+// inside the clip; coverage and bit masks, no clip, a rectangle and two rectangles, 565 and
+// 32-bit targets, opaque and translucent colours.
+TEST_F(AglRaster, LentMaskRunsDrawAsEachMaskInTurn) {
+    constexpr int32_t kW = 40, kH = 12;
+    std::vector<uint8_t> cov(16 * 10);
+    for (size_t i = 0; i < cov.size(); i++)
+        cov[i] = uint8_t(i % 6 == 0 ? 0 : i % 11 == 0 ? 255 : i * 53 + 7);
+    const hsGLentMask masks[] = {
+        {{2, 1, 9, 9}, cov.data(), 16, true},
+        {{6, 3, 17, 11}, cov.data() + 3, 16, true}, // over the first
+        {{20, 2, 24, 6}, nullptr, 16, true},
+        {{26, 4, 26, 8}, cov.data(), 16, true},
+        {{30, 0, 40, 10}, cov.data() + 1, 16, true}, // cut by the rectangle
+        {{12, 2, 16, 6}, cov.data() + 5, 16, false}, // inside the rectangle: no clip
+        {{1, 1, 17, 3}, cov.data(), 16, true},
+    };
+    constexpr int32_t kCount = int32_t(sizeof masks / sizeof masks[0]);
+    hsGRegion rect(hsGIRect{1, 1, 34, 11});
+    hsGRegion twoRects(hsGIRect{0, 0, 9, kH});
+    twoRects.Union(twoRects, hsGIRect{14, 2, kW, 8});
+    hsGRegion* clips[] = {nullptr, &rect, &twoRects};
+    for (uint8_t config : {hsGBitmap::kConfig565, hsGBitmap::kConfigARGB32})
+        for (uint32_t colour : {0xFF000000u, 0xFF3366CCu, 0x9020E0A0u})
+            for (uint16_t type : {uint16_t(hsGMask::kAlpha_MaskType), uint16_t(hsGMask::kBit_MaskType)})
+                for (hsGRegion* clip : clips) {
+                    SCOPED_TRACE(testing::Message() << "config " << int(config) << std::hex << " colour "
+                                                    << colour << std::dec << " type " << type << " clip "
+                                                    << (clip == nullptr ? 0 : clip == &rect ? 1 : 2));
+                    Canvas run(config, kW, kH), each(config, kW, kH);
+                    for (size_t i = 0; i < run.pixels.size(); i++)
+                        run.pixels[i] = each.pixels[i] = uint8_t(0x9A + i * 41);
+                    const std::vector<uint8_t> before = run.pixels;
+                    hsGAttribute a(0);
+                    a.SetColor(hsGColor::FromARGB(colour));
+                    hsGBlitter* b = a.GetBlitter(run.bitmap, type, nullptr, nullptr);
+                    b->BlitLentMasks(masks, kCount, type, clip);
+                    b->Release();
+                    hsGAttribute e(0);
+                    e.SetColor(hsGColor::FromARGB(colour));
+                    b = e.GetBlitter(each.bitmap, type, nullptr, nullptr);
+                    for (const hsGLentMask& l : masks) {
+                        hsGMask m;
+                        m.fBounds = l.fBounds;
+                        m.fRowBytes = l.fRowBytes;
+                        m.fType = type;
+                        m.SetImage(const_cast<uint8_t*>(l.fImage));
+                        b->BlitMask(m, l.fClipped ? clip : nullptr);
+                        m.SetImage(nullptr);
+                    }
+                    b->Release();
+                    EXPECT_TRUE(run.pixels == each.pixels);
+                    EXPECT_FALSE(run.pixels == before);
+                }
+}
+
+// An attribute's blitter taken again for a target over the same pixels with another layout
+// (row pitch, row parity, width and height) fills by the new layout: each fill equals the same
+// fill by a fresh attribute's blitter.
+TEST_F(AglRaster, AReusedBlitterFillsByItsNewTargetsLayout) {
+    struct Layout {
+        uint8_t config;
+        int32_t width, height, rowBytes;
+        uint8_t flags;
+    } const layouts[] = {
+        {hsGBitmap::kConfig565, 16, 8, 32, 0},  {hsGBitmap::kConfig565, 16, 8, 48, 0},
+        {hsGBitmap::kConfig565, 16, 4, 64, 0},
+        {hsGBitmap::kConfig565, 8, 8, 32, 0},   {hsGBitmap::kConfig565, 16, 8, 32, 0},
+        {hsGBitmap::kConfigARGB32, 8, 8, 64, 0}, {hsGBitmap::kConfigARGB32, 8, 8, 64, 1},
+        {hsGBitmap::kConfigARGB32, 8, 8, 64, 2}, {hsGBitmap::kConfigARGB32, 4, 4, 128, 2},
+        {hsGBitmap::kConfigARGB32, 8, 8, 64, 0},
+    };
+    std::vector<uint8_t> kept(512), fresh(512);
+    hsGAttribute a(0);
+    int i = 0;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(i);
+        for (std::vector<uint8_t>* px : {&kept, &fresh})
+            for (size_t k = 0; k < px->size(); k++)
+                (*px)[k] = uint8_t(k * 29 + 3);
+        a.SetColor(hsGColor::FromARGB(0xFF000000u | uint32_t(i * 0x231F17 + 0x102030)));
+        auto fill = [&](hsGAttribute* attr, std::vector<uint8_t>& px) {
+            hsGBitmap b(l.config);
+            b.SetConfigAndSize(l.config, l.width, l.height);
+            b.SetRowBytes(l.rowBytes);
+            b.SetFlags(l.flags);
+            b.SetPixels(px.data());
+            hsGBlitter* blitter = attr->GetBlitter(b, 0, nullptr, nullptr);
+            blitter->BlitRect(1, 1, l.width - 2, l.height - 2);
+            blitter->Release();
+        };
+        fill(&a, kept);
+        hsGAttribute once(0);
+        once.SetColor(a.GetColor());
+        fill(&once, fresh);
+        EXPECT_TRUE(kept == fresh);
+        i++;
+    }
+}
+
 TEST_F(AglRaster, BlitterChoicePerDeviceAndColour) {
     Canvas c16(hsGBitmap::kConfig565, 4, 4), c32(hsGBitmap::kConfigARGB32, 4, 4), odd(hsGBitmap::kConfigRGB32, 4, 4),
         idx(hsGBitmap::kConfigIndex8, 4, 4), a8(hsGBitmap::kConfigA8, 4, 4);

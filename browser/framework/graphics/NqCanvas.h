@@ -114,6 +114,8 @@ class NqCanvas {
     // Fills the clip with the colour (source over).
     void drawColor(uint32_t argb);
     void drawRect(const NqRect& r, uint32_t argb);
+    // count rectangles, each with its own colour, as drawRect draws them one after the other.
+    void drawRects(const NqRect rects[], const uint32_t argb[], int32_t count);
     // A bitmap at a local point with an alpha (0-255).
     void drawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y, uint8_t alpha);
     // Erases the clip's pixels to transparent black.

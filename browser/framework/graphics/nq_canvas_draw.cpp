@@ -150,6 +150,23 @@ void NqCanvas::drawRect(const NqRect& r, uint32_t argb) {
     lock.device()->DrawRect(rect_of(r), fAttr);
 }
 
+void NqCanvas::drawRects(const NqRect rects[], const uint32_t argb[], int32_t count) {
+    if (!fHasBitmap || count <= 0) return;
+    constexpr int32_t kRoom = 8;
+    hsGRect r[kRoom];
+    hsGColor c[kRoom];
+    NqCanvasPixelLock lock(this);
+    for (int32_t done = 0; done < count;) {
+        int32_t n = count - done < kRoom ? count - done : kRoom;
+        for (int32_t i = 0; i < n; i++) {
+            r[i] = rect_of(rects[done + i]);
+            c[i] = colour_of(argb[done + i]);
+        }
+        lock.device()->DrawRects(n, r, c, fAttr);
+        done += n;
+    }
+}
+
 void NqCanvas::drawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y, uint8_t alpha) {
     if (!fHasBitmap) return;
     NqCanvasPixelLock lock(this);

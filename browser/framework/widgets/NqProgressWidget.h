@@ -48,6 +48,8 @@ class NqProgressWidget : public NqWidget {
     void scheduleTick();
     void drawDeterminate(NqCanvas* canvas, const NqUISkin* skin);
     void drawActivity(NqCanvas* canvas, const NqUISkin* skin);
+    bool drawSolidBar(NqCanvas* canvas, const NqUISkin* skin, int32_t y, int32_t ph, int32_t leftState,
+                      int32_t fill, int32_t emptyFrom, int32_t rightState);
     void drawMiddle(NqCanvas* canvas, const NqUISkin* skin, const NqRect& d, int32_t state);
 
     uint8_t fFlags = kAutosize_Flag | kShowText_Flag;

@@ -226,26 +226,33 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
         R >>= 1;
         P >>= 1;
     }
+    // The part of the range each cap spans, in 16.16 like the progress it is compared with.
     int64_t p16 = int64_t(P) << 16, r16 = int64_t(R) << 16;
-    int64_t leftSpan = int64_t(R) * wl / (W > 0 ? W : 1);
-    int64_t rightSpan = int64_t(R) * wr / (W > 0 ? W : 1);
+    int64_t leftSpan = r16 * wl / (W > 0 ? W : 1);
+    int64_t rightSpan = r16 * wr / (W > 0 ? W : 1);
     int32_t y = (H - ph) / 2;
-    skin->drawPartAt(canvas, 0, y, kLeftCap, p16 > leftSpan / 2 ? kFull : kEmpty);
+    int32_t leftState = p16 > leftSpan / 2 ? kFull : kEmpty;
+    int32_t rightState = p16 < r16 - rightSpan / 2 ? kEmpty : kFull;
     int32_t x = wl, end = W - wr;
+    int32_t fill = x;
     if (wl + wr < W && p16 > leftSpan) {
-        int32_t fill = int32_t(int64_t(P) * W / R);
+        fill = int32_t(int64_t(P) * W / R);
         if (fill > end) fill = end;
+        if (fill < x) fill = x;
+    }
+    int32_t emptyFrom = P < R && fill < end ? fill : end;
+    if (!drawSolidBar(canvas, skin, y, ph, leftState, fill, emptyFrom, rightState)) {
+        skin->drawPartAt(canvas, 0, y, kLeftCap, leftState);
         if (fill > x) {
             d.set(x, y, fill, y + ph);
             drawMiddle(canvas, skin, d, kFull);
-            x = fill;
         }
+        if (emptyFrom < end) {
+            d.set(emptyFrom, y, end, y + ph);
+            drawMiddle(canvas, skin, d, kEmpty);
+        }
+        skin->drawPartAt(canvas, end, y, kRightCap, rightState);
     }
-    if (P < R && x < end) {
-        d.set(x, y, end, y + ph);
-        drawMiddle(canvas, skin, d, kEmpty);
-    }
-    skin->drawPartAt(canvas, end, y, kRightCap, p16 < r16 - rightSpan / 2 ? kEmpty : kFull);
     // The percentage or "value/range", centred over the bar on the skin's text line.
     if (!skin->progress().fShowText) return;
     char text[kTextRoom];
@@ -257,6 +264,32 @@ void NqProgressWidget::drawDeterminate(NqCanvas* canvas, const NqUISkin* skin) {
     paint.setTextAlign(NqPaint::kCenterAlign);
     canvas->drawText(text, length, W / 2, skin->progress().fTextY, paint,
                      NqCanvas::kLeftAnchor | NqCanvas::kBaselineAnchor);
+}
+
+// A covering bar's caps and middle segments are each one rectangle of one colour: they go to
+// the canvas together, with one set-up for the four. False (nothing drawn) when a cap is not
+// such a rectangle on this canvas.
+bool NqProgressWidget::drawSolidBar(NqCanvas* canvas, const NqUISkin* skin, int32_t y, int32_t ph,
+                                    int32_t leftState, int32_t fill, int32_t emptyFrom,
+                                    int32_t rightState) {
+    if (!(getPrivFlags() & kOpaque_PrivFlag) || !NqUISkin::DrawsSolidPartsAsRects(canvas)) return false;
+    int32_t wl = skin->part(kLeftCap).fWidth << 16, end = getWidth() - (skin->part(kRightCap).fWidth << 16);
+    NqRect rects[4];
+    uint32_t colours[4];
+    int32_t n = 0;
+    if (!skin->solidPartAt(0, y, kLeftCap, leftState, &rects[n], &colours[n])) return false;
+    n++;
+    if (fill > wl) {
+        rects[n].set(wl, y, fill, y + ph);
+        colours[n++] = skin->part(kMiddle).fSolid[kFull];
+    }
+    if (emptyFrom < end) {
+        rects[n].set(emptyFrom, y, end, y + ph);
+        colours[n++] = skin->part(kMiddle).fSolid[kEmpty];
+    }
+    if (!skin->solidPartAt(end, y, kRightCap, rightState, &rects[n], &colours[n])) return false;
+    canvas->drawRects(rects, colours, n + 1);
+    return true;
 }
 
 // A widget that covers its box fills the middle's colour over exactly the segment: a scaled

@@ -212,6 +212,56 @@ TEST_F(Widgets, ProgressRangeZeroShowsAnEmptyBar) {
     new_asserts(); // the refused ranges are reported
 }
 
+// A covering bar, column by column: the left cap, the full middle up to its end, the empty
+// middle, the right cap, each in the colour of its part's state in the skin. The full middle's
+// end is P * W / R in 16.16 (rounded to the nearest pixel edge), at least the left cap's end and
+// at most the right cap's start. A cap spans R * 3 / 100 of the range here (3 of 100 pixels):
+// the left one is full above half its span, the right one from R less half its span.
+TEST_F(Widgets, ProgressBarColumnsShowEachPartsState) {
+    const NqUISkin* skin = NqUISkin::GetCurrent();
+    auto c565 = [](uint32_t argb) {
+        return uint16_t(((argb >> 19) & 0x1F) << 11 | ((argb >> 10) & 0x3F) << 5 | ((argb >> 3) & 0x1F));
+    };
+    constexpr int32_t kLeft = 37, kMid = 38, kRight = 39, kFull = 1, kEmpty = 2;
+    struct Case {
+        int32_t range, progress;
+        bool leftFull;
+        int32_t fullEnd; // the first column after the full middle
+        bool rightFull;
+    };
+    const Case cases[] = {
+        {100, 0, false, 3, false},  {100, 1, false, 3, false},  {100, 2, true, 3, false},
+        {100, 4, true, 4, false},   {100, 25, true, 25, false}, {100, 98, true, 97, false},
+        {100, 99, true, 97, true},  {100, 100, true, 97, true}, {7, 2, true, 29, false},
+        {7, 7, true, 97, true},     {300, 150, true, 49, false}, {0, 5, false, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.progress << " of " << c.range);
+        NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
+        w->setAutosize(false);
+        w->setShowText(false);
+        w->setRange(c.range);
+        w->setProgress(c.progress);
+        w->setBoundsPixels(20, 40, 100, 8);
+        app_->adoptChild(w);
+        uidemo::harness_run(10);
+        EXPECT_TRUE(w->isOpaqueForDrawing());
+        int wrong = 0;
+        for (int32_t y = 0; y < 8; y++)
+            for (int32_t x = 0; x < 100; x++) {
+                uint32_t argb = x < 3     ? skin->part(kLeft).fSolid[c.leftFull ? kFull : kEmpty]
+                                : x >= 97 ? skin->part(kRight).fSolid[c.rightFull ? kFull : kEmpty]
+                                          : skin->part(kMid).fSolid[x < c.fullEnd ? kFull : kEmpty];
+                ASSERT_NE(argb, 0u);
+                wrong += pixel(20 + x, 40 + y) != c565(argb);
+            }
+        EXPECT_EQ(wrong, 0);
+        w->removeFromParent();
+        uidemo::harness_run(10);
+    }
+    new_asserts(); // the refused range is reported
+}
+
 TEST_F(Widgets, ActivityTicksStopAtProgressZero) {
     NqProgressWidget* w = NqProgressWidget::Create(NqView::kVisible_Flag);
     w->setMode(NqProgressWidget::kActivity_Mode);

@@ -49,6 +49,10 @@ void WalkEdges(hsGEdge* list, bool nonZero, hsGRegion* clip, hsGBlitter* blitter
 void WalkBounds(const hsPath& path, hsGRect* out);
 
 // The pixel rectangle of a 16.16 rectangle, each edge rounded ((v + 0x8000) >> 16).
-hsGIRect Round(const hsGRect& r);
+inline hsGIRect Round(const hsGRect& r) {
+    return hsGIRect{hsGClampCoord((int64_t(r.left) + 0x8000) >> 16), hsGClampCoord((int64_t(r.top) + 0x8000) >> 16),
+                    hsGClampCoord((int64_t(r.right) + 0x8000) >> 16),
+                    hsGClampCoord((int64_t(r.bottom) + 0x8000) >> 16)};
+}
 
 } // namespace HSScan

@@ -9,9 +9,6 @@
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {
-int32_t round_edge(hsGFixed v) {
-    return hsGClampCoord((int64_t(v) + 0x8000) >> 16);
-}
 int32_t floor_edge(hsGFixed v) {
     return hsGClampCoord(v >> 16);
 }
@@ -31,10 +28,6 @@ uint32_t alpha_of(int32_t x) {
     return uint32_t(x - (x >> 7));
 }
 } // namespace
-
-hsGIRect HSScan::Round(const hsGRect& r) {
-    return hsGIRect{round_edge(r.left), round_edge(r.top), round_edge(r.right), round_edge(r.bottom)};
-}
 
 bool HSScan::IsTooBig(const hsGIRect& r) {
     return r.left < -8192 || r.top < -8192 || r.right > 8191 || r.bottom > 8191;

@@ -92,11 +92,6 @@ bool hsGAttribute::SetFlags(uint32_t flags) {
     return true;
 }
 
-bool hsGAttribute::SetColor(const hsGColor& c) {
-    if (c == fColor) return false;
-    fColor = c;
-    return true;
-}
 
 bool hsGAttribute::SetColorKeepAlpha(uint16_t r, uint16_t g, uint16_t b) {
     return SetColor(hsGColor{fColor.a, r, g, b});
@@ -114,26 +109,11 @@ template <typename T> bool set_if(T* field, T value, bool ok) {
 }
 } // namespace
 
-bool hsGAttribute::SetStrokeWidth(hsGFixed w) {
-    return set_if(&fStrokeWidth, w, w >= 0);
-}
 bool hsGAttribute::SetMiterLimit(hsGFixed m) {
     return set_if(&fMiterLimit, m, m >= 0);
 }
 bool hsGAttribute::SetMinStrokeWidth(hsGFixed w) {
     return set_if(&fMinStrokeWidth, w, w >= 0);
-}
-bool hsGAttribute::SetStrokeCap(uint8_t cap) {
-    return set_if(&fStrokeCap, cap, cap <= 2);
-}
-bool hsGAttribute::SetStrokeJoin(uint8_t join) {
-    return set_if(&fStrokeJoin, join, join <= 2);
-}
-bool hsGAttribute::SetTextEncoding(uint8_t e) {
-    return set_if(&fTextEncoding, e, e <= 1);
-}
-bool hsGAttribute::SetFontTag(int32_t tag) {
-    return set_if(&fFontTag, tag, true);
 }
 
 bool hsGAttribute::SetTextSize(hsGFixed size) {

@@ -65,18 +65,42 @@ class hsGAttribute : public hsGRefObject {
     ~hsGAttribute() override;
 
     bool SetFlags(uint32_t flags);
-    bool SetColor(const hsGColor& c);
+    bool SetColor(const hsGColor& c) {
+        if (c == fColor) return false;
+        fColor = c;
+        return true;
+    }
     bool SetColorKeepAlpha(uint16_t r, uint16_t g, uint16_t b);
     bool SetAlpha(uint16_t a);
-    bool SetStrokeWidth(hsGFixed w);
+    bool SetStrokeWidth(hsGFixed w) {
+        if (w < 0 || w == fStrokeWidth) return false;
+        fStrokeWidth = w;
+        return true;
+    }
     bool SetMiterLimit(hsGFixed m);
     bool SetMinStrokeWidth(hsGFixed w);
-    bool SetStrokeCap(uint8_t cap);
-    bool SetStrokeJoin(uint8_t join);
-    bool SetTextEncoding(uint8_t encoding);
+    bool SetStrokeCap(uint8_t cap) {
+        if (cap > 2 || cap == fStrokeCap) return false;
+        fStrokeCap = cap;
+        return true;
+    }
+    bool SetStrokeJoin(uint8_t join) {
+        if (join > 2 || join == fStrokeJoin) return false;
+        fStrokeJoin = join;
+        return true;
+    }
+    bool SetTextEncoding(uint8_t encoding) {
+        if (encoding > 1 || encoding == fTextEncoding) return false;
+        fTextEncoding = encoding;
+        return true;
+    }
     bool SetTextSize(hsGFixed size);
     bool SetFont(void* font);
-    bool SetFontTag(int32_t tag);
+    bool SetFontTag(int32_t tag) {
+        if (tag == fFontTag) return false;
+        fFontTag = tag;
+        return true;
+    }
     bool SetTextStyle(const hsGTextStyle* style);
     bool SetTextLayout(const hsGTextLayout* layout);
     // Code 0 removes the style; else the style of hsGTextStyle::FromFlags.

@@ -36,6 +36,19 @@ void hsGBlitter::BlitMask(const hsGMask& mask, hsGRegion* clip) {
         BlitBitMask(mask, clip);
 }
 
+void hsGBlitter::BlitLentMasks(const hsGLentMask masks[], int32_t count, uint16_t type,
+                               hsGRegion* clip) {
+    hsGMask mask;
+    mask.fType = type;
+    for (int32_t i = 0; i < count; i++) {
+        mask.fBounds = masks[i].fBounds;
+        mask.fRowBytes = masks[i].fRowBytes;
+        mask.fImage = const_cast<uint8_t*>(masks[i].fImage);
+        BlitMask(mask, masks[i].fClipped ? clip : nullptr);
+    }
+    mask.fImage = nullptr;
+}
+
 void hsGBlitter::BlitAlphaMask(const hsGMask& mask, hsGRegion* clip) {
     hsGIRect r = mask.fBounds;
     if (r.IsEmpty()) return;
@@ -118,6 +131,14 @@ hsGRasterBlitter::hsGRasterBlitter(const hsGBitmap& device) {
 }
 
 void hsGRasterBlitter::SetDevice(const hsGBitmap& device) {
+    // A blitter reused on the target it has keeps its copy of it.
+    if (device.Pixels() == fDevice.Pixels() && device.RowBytes() == fDevice.RowBytes() &&
+        device.Width() == fDevice.Width() && device.Height() == fDevice.Height() &&
+        device.Flags() == fDevice.Flags() && device.GetConfig() == fDevice.GetConfig() &&
+        device.BitsPerPixel() == fDevice.BitsPerPixel() &&
+        device.TransparentIndex() == fDevice.TransparentIndex() &&
+        device.ColorTable() == fDevice.ColorTable())
+        return;
     fDevice = device;
     uint8_t parity = device.Flags() & hsGBitmap::kParityMask;
     fSkipParity = parity == 1 ? 0 : parity == 2 ? 1 : -1;

@@ -11,6 +11,7 @@
 class hsGAttribute;
 class hsGRegion;
 struct hsGMask;
+struct hsGLentMask;
 struct hsGMatrix;
 
 class hsGBlitter : public hsGRefObject {
@@ -24,6 +25,10 @@ class hsGBlitter : public hsGRefObject {
     virtual const hsGBitmap* GetSolidColor(uint32_t* value);
     virtual void BeginBounds(const hsGIRect& bounds);
     virtual void BlitMask(const hsGMask& mask, hsGRegion* clip);
+    // count masks of one type in order, as BlitMask draws each (with clip where the mask says
+    // the clip applies, else none).
+    virtual void BlitLentMasks(const hsGLentMask masks[], int32_t count, uint16_t type,
+                               hsGRegion* clip);
     // runs[i] and alpha[i] describe the run starting at offset i from x; the alpha array is
     // written (each partial run's alpha is spread over the run).
     virtual void BlitAntiH(int32_t y, int32_t x, const int32_t runs[], uint8_t alpha[],

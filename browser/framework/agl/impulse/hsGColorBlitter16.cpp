@@ -35,8 +35,12 @@ void hsGColorBlitter16::BlitH(int32_t y, int32_t x, int32_t width) {
 }
 
 void hsGColorBlitter16::BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) {
-    for (int32_t i = 0; i < height; i++)
-        hsGFill16(row16(fDevice, y + i, x), width, fValue);
+    // The first row's address and the pitch taken once: the stores may alias the device record.
+    uint8_t* row = reinterpret_cast<uint8_t*>(row16(fDevice, y, x));
+    intptr_t pitch = fDevice.RowBytes();
+    uint16_t value = uint16_t(fValue);
+    for (int32_t i = 0; i < height; i++, row += pitch)
+        hsGFill16(reinterpret_cast<uint16_t*>(row), width, value);
 }
 
 const hsGBitmap* hsGColorBlitter16::GetSolidColor(uint32_t* value) {
@@ -140,24 +144,27 @@ template <int N> void Store(void* at, uint64_t v) {
     }
 }
 
+typedef int16_t Signed16 __attribute__((vector_size(16)));
+
 // Rows of coverage bytes blended into 565 pixels eight at a time, as Mix565 blends one: the
 // weight of coverage c is k + 1 with k = (alpha + 1) * c >> 8, and 0 where k is 0, which leaves
-// the pixel; each channel is (d * (256 - w) + s * w) >> 8 (at most 63 * 256, so it fits the
-// 16-bit lanes), and weight 256 gives the colour itself.
+// the pixel; each channel is (d * (256 - w) + s * w) >> 8, and weight 256 gives the colour
+// itself. That is d + floor((s - d) * w / 256), one multiply a channel: (s - d) * w lies within
+// +-63 * 256, which the signed 16-bit lanes hold, and their shift right rounds down.
 struct Coverage565 {
     explicit Coverage565(const hsGColor& c)
-        : fR(Lanes16{} + uint16_t(c.r >> 11)), fG(Lanes16{} + uint16_t(c.g >> 10)),
-          fB(Lanes16{} + uint16_t(c.b >> 11)), fAlpha1(uint16_t((c.a >> 8) + 1)) {}
+        : fR(Signed16{} + int16_t(c.r >> 11)), fG(Signed16{} + int16_t(c.g >> 10)),
+          fB(Signed16{} + int16_t(c.b >> 11)), fAlpha1(uint16_t((c.a >> 8) + 1)) {}
 
     Lanes16 Mix(Lanes16 d, Lanes8 c8) const {
         Lanes16 c = __builtin_convertvector(c8, Lanes16);
         Lanes16 k = (c * fAlpha1) >> 8;
-        Lanes16 w = (k + 1) & Lanes16(k != 0);
-        Lanes16 keep = 256 - w;
-        Lanes16 r = ((d >> 11) * keep + fR * w) >> 8;
-        Lanes16 g = ((d >> 5 & 63) * keep + fG * w) >> 8;
-        Lanes16 b = ((d & 31) * keep + fB * w) >> 8;
-        return r << 11 | g << 5 | b;
+        Signed16 w = Signed16((k + 1) & Lanes16(k != 0));
+        Signed16 dr = Signed16(d >> 11), dg = Signed16(d >> 5 & 63), db = Signed16(d & 31);
+        Signed16 r = dr + (((fR - dr) * w) >> 8);
+        Signed16 g = dg + (((fG - dg) * w) >> 8);
+        Signed16 b = db + (((fB - db) * w) >> 8);
+        return Lanes16(r) << 11 | Lanes16(g) << 5 | Lanes16(b);
     }
 
     // The first N (1..7) pixels of eight. The lanes are put together in general registers
@@ -215,7 +222,7 @@ struct Coverage565 {
         *at = Mix(*at, *reinterpret_cast<const Bytes8*>(coverage));
     }
 
-    Lanes16 fR, fG, fB;
+    Signed16 fR, fG, fB;
     uint16_t fAlpha1;
 };
 
@@ -232,6 +239,16 @@ void blend_mask_rows(const Coverage565& blend, uint8_t* p, intptr_t pitch, const
         for (int32_t y = 0; y < h; y++, p += pitch, coverage += rowBytes)
             blend.Row(reinterpret_cast<uint16_t*>(p), coverage, n);
     }
+}
+// A coverage mask (bounds, rows rowBytes apart) within one clip rectangle, or none.
+void blend_mask(const Coverage565& blend, const hsGBitmap& device, const hsGIRect& bounds,
+                const uint8_t* image, uint16_t rowBytes, const hsGRegion* clip) {
+    hsGIRect r = bounds;
+    if (!image || r.IsEmpty()) return;
+    if (clip && (clip->IsEmpty() || !r.Intersect(clip->Bounds()))) return;
+    image += (r.left - bounds.left) + intptr_t(rowBytes) * (r.top - bounds.top);
+    blend_mask_rows(blend, reinterpret_cast<uint8_t*>(row16(device, r.top, r.left)),
+                    intptr_t(device.RowBytes()), image, intptr_t(rowBytes), r.Width(), r.Height());
 }
 } // namespace
 
@@ -297,14 +314,20 @@ void hsGAlphaColorBlitter16::BlitMask(const hsGMask& mask, hsGRegion* clip) {
         return;
     }
     // A coverage mask within one rectangle: its rows blended straight, without a call a row.
-    hsGIRect r = mask.fBounds;
-    if (!mask.fImage || r.IsEmpty()) return;
-    if (clip && (clip->IsEmpty() || !r.Intersect(clip->Bounds()))) return;
-    const uint8_t* image = mask.fImage + (r.left - mask.fBounds.left);
-    blend_mask_rows(Coverage565(fColor), reinterpret_cast<uint8_t*>(row16(fDevice, r.top, r.left)),
-                    intptr_t(fDevice.RowBytes()),
-                    image + intptr_t(mask.fRowBytes) * (r.top - mask.fBounds.top),
-                    intptr_t(mask.fRowBytes), r.Width(), r.Height());
+    blend_mask(Coverage565(fColor), fDevice, mask.fBounds, mask.fImage, mask.fRowBytes, clip);
+}
+
+// The masks' coverage with the colour's blend made once for all.
+void hsGAlphaColorBlitter16::BlitLentMasks(const hsGLentMask masks[], int32_t count, uint16_t type,
+                                           hsGRegion* clip) {
+    if (type != hsGMask::kAlpha_MaskType || (clip && clip->IsComplex())) {
+        hsGBlitter::BlitLentMasks(masks, count, type, clip);
+        return;
+    }
+    const Coverage565 blend(fColor);
+    for (int32_t i = 0; i < count; i++)
+        blend_mask(blend, fDevice, masks[i].fBounds, masks[i].fImage, masks[i].fRowBytes,
+                   masks[i].fClipped ? clip : nullptr);
 }
 
 bool hsGAlphaColorBlitter16::Reuse(const hsGBitmap& device, const hsGAttribute& attr,

@@ -13,25 +13,47 @@ class hsGXferMode;
 typedef uint16_t hsGPixels16x8 __attribute__((vector_size(16), aligned(1), may_alias));
 typedef uint32_t hsGPixels32x4 __attribute__((vector_size(16), aligned(1), may_alias));
 
-// Fills n pixels with v: short runs pixel by pixel, longer ones sixteen bytes a store, the
-// last store ending on the last pixel (it may overlap the one before).
+// Two and four pixels stored at any pixel address.
+typedef uint32_t hsGPixels16x2 __attribute__((aligned(1), may_alias));
+typedef uint64_t hsGPixels16x4 __attribute__((aligned(1), may_alias));
+// Eight pixels stored at an address that is a multiple of 16.
+typedef uint16_t hsGAlignedPixels16x8 __attribute__((vector_size(16), may_alias));
+
+// Fills n pixels with v. Short runs take two stores that may overlap (of two, four or eight
+// pixels); longer ones a first store at p, then stores on 16-byte boundaries (none crosses a
+// cache line), the last store ending on the last pixel (it may overlap the one before).
 inline void hsGFill16(uint16_t* p, int32_t n, uint16_t v) {
     if (n < 8) {
-        for (int32_t i = 0; i < n; i++)
-            p[i] = v;
+        uint32_t two = uint32_t(v) * 0x10001u;
+        if (n >= 4) {
+            uint64_t four = uint64_t(two) * 0x100000001ull;
+            *reinterpret_cast<hsGPixels16x4*>(p) = four;
+            *reinterpret_cast<hsGPixels16x4*>(p + n - 4) = four;
+        } else if (n >= 2) {
+            *reinterpret_cast<hsGPixels16x2*>(p) = two;
+            *reinterpret_cast<hsGPixels16x2*>(p + n - 2) = two;
+        } else if (n == 1) {
+            p[0] = v;
+        }
         return;
     }
     hsGPixels16x8 eight = {v, v, v, v, v, v, v, v};
-    int32_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        *reinterpret_cast<hsGPixels16x8*>(p + i) = eight;
-        *reinterpret_cast<hsGPixels16x8*>(p + i + 8) = eight;
-        *reinterpret_cast<hsGPixels16x8*>(p + i + 16) = eight;
-        *reinterpret_cast<hsGPixels16x8*>(p + i + 24) = eight;
+    *reinterpret_cast<hsGPixels16x8*>(p) = eight;
+    uint16_t* last = p + n - 8;
+    if (n > 16) {
+        // Past the first store, from the next 16-byte boundary (at most eight pixels on).
+        uintptr_t a = (reinterpret_cast<uintptr_t>(p) + 16) & ~uintptr_t(15);
+        uintptr_t end = reinterpret_cast<uintptr_t>(last);
+        for (; a + 48 <= end; a += 64) {
+            *reinterpret_cast<hsGAlignedPixels16x8*>(a) = eight;
+            *reinterpret_cast<hsGAlignedPixels16x8*>(a + 16) = eight;
+            *reinterpret_cast<hsGAlignedPixels16x8*>(a + 32) = eight;
+            *reinterpret_cast<hsGAlignedPixels16x8*>(a + 48) = eight;
+        }
+        for (; a < end; a += 16)
+            *reinterpret_cast<hsGAlignedPixels16x8*>(a) = eight;
     }
-    for (; i + 8 <= n; i += 8)
-        *reinterpret_cast<hsGPixels16x8*>(p + i) = eight;
-    if (i < n) *reinterpret_cast<hsGPixels16x8*>(p + n - 8) = eight;
+    *reinterpret_cast<hsGPixels16x8*>(last) = eight;
 }
 
 inline void hsGFill32(uint32_t* p, int32_t n, uint32_t v) {
@@ -75,6 +97,8 @@ class hsGAlphaColorBlitter16 : public hsGRasterBlitter {
     void BlitH(int32_t y, int32_t x, int32_t width) override;
     void BlitRect(int32_t y, int32_t x, int32_t width, int32_t height) override;
     void BlitMask(const hsGMask& mask, hsGRegion* clip) override;
+    void BlitLentMasks(const hsGLentMask masks[], int32_t count, uint16_t type,
+                       hsGRegion* clip) override;
     void BlitAntiH(int32_t y, int32_t x, const int32_t runs[], uint8_t alpha[],
                    hsGBlitter* opaque) override;
     bool Reuse(const hsGBitmap& device, const hsGAttribute& attr, int32_t maskType) override;

@@ -4,10 +4,6 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 
-hsGMask::~hsGMask() {
-    FreeImage();
-}
-
 bool hsGMask::Set(const hsGIRect& bounds, uint16_t rowBytes, uint16_t type, int32_t severity) {
     fBounds = bounds;
     fRowBytes = rowBytes;

@@ -10,6 +10,16 @@
 
 struct NqMID;
 
+// A mask that lends its image (held elsewhere, nothing to free) for a run of masks drawn in
+// one call: its bounds, its rows rowBytes apart, and whether the drawing's clip applies to it
+// (false: the mask lies inside a rectangular clip).
+struct hsGLentMask {
+    hsGIRect fBounds;
+    const uint8_t* fImage;
+    uint16_t fRowBytes;
+    bool fClipped;
+};
+
 struct hsGMask {
     enum : uint16_t { kBit_MaskType = 0, kAlpha_MaskType = 1 };
 
@@ -20,7 +30,10 @@ struct hsGMask {
     uint8_t* fImage = nullptr;
 
     hsGMask() = default;
-    ~hsGMask();
+    // A lent image (no block of its own) is left alone.
+    ~hsGMask() {
+        if (fImageMID) FreeImage();
+    }
     hsGMask(const hsGMask&) = delete;
     hsGMask& operator=(const hsGMask&) = delete;
 

@@ -226,10 +226,8 @@ void hsG16BitLookup::ForgetImages() {
         fGlyphs[i].fImage = -1;
 }
 
-hsGGlyph* hsG16BitLookup::FindGlyph(uint16_t code) {
+hsGGlyph* hsG16BitLookup::FindGlyphSlow(uint16_t code) {
     int32_t slot = code & 0x3F;
-    uint16_t p = fHash[slot];
-    if (p != kInvalidHashValue && fGlyphs[p].fCode == code) return &fGlyphs[p];
     int32_t lo = 0, hi = fCount - 1;
     while (lo < hi) {
         int32_t mid = (lo + hi) >> 1;

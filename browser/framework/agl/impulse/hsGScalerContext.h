@@ -119,7 +119,11 @@ class hsG16BitLookup {
     hsGScalerContext* fScalerContext = nullptr;
 
     // The record, created on a miss (the pointer is valid until the next miss).
-    hsGGlyph* FindGlyph(uint16_t code);
+    hsGGlyph* FindGlyph(uint16_t code) {
+        uint16_t p = fHash[code & 0x3F];
+        if (p != kInvalidHashValue && fGlyphs[p].fCode == code) return &fGlyphs[p];
+        return FindGlyphSlow(code);
+    }
     void GetGlyph(uint16_t code, hsGGlyph* out) { *out = *FindGlyph(code); }
     hsGFixed GetAdvance(uint16_t code) { return FindGlyph(code)->fAdvanceX; }
     void ForgetImages();
@@ -130,6 +134,8 @@ class hsG16BitLookup {
     uint16_t HashSlot(int32_t slot) const { return fHash[slot]; }
 
   private:
+    // FindGlyph past its hash slot: the sorted index, then a new record.
+    hsGGlyph* FindGlyphSlow(uint16_t code);
     hsGGlyph* fGlyphs = nullptr;
     uint16_t* fIndex = nullptr;
     int32_t fCount = 0, fCapacity = 0;

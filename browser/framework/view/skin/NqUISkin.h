@@ -157,6 +157,13 @@ class NqUISkin : public NqRefCnt {
     const Part& part(int32_t dp) const { return fParts[dp < kDrawParts_Count ? dp : 0]; }
     void drawPart(NqCanvas* canvas, const NqRect& dst, int32_t dp, int32_t state) const;
     void drawPartAt(NqCanvas* canvas, int32_t x, int32_t y, int32_t dp, int32_t state) const;
+    // Whether drawPartAt draws parts of one opaque colour as their rectangles on this canvas
+    // (its matrix only moves).
+    static bool DrawsSolidPartsAsRects(const NqCanvas* canvas);
+    // Whether the part is one rectangle of one opaque colour that drawPartAt, on a canvas of
+    // DrawsSolidPartsAsRects, fills; if so, the rectangle and its colour (0xAARRGGBB).
+    bool solidPartAt(int32_t x, int32_t y, int32_t dp, int32_t state, NqRect* rect,
+                     uint32_t* argb) const;
     void drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& srcPixels,
                         const NqRect& dst) const;
     void drawFrame(NqCanvas* canvas, const NqRect& r, int32_t firstPart, int32_t state,

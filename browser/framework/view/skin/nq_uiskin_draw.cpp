@@ -137,6 +137,28 @@ void NqUISkin::drawPartAt(NqCanvas* canvas, int32_t x, int32_t y, int32_t dp, in
     drawPart(canvas, dst, dp, state);
 }
 
+bool NqUISkin::DrawsSolidPartsAsRects(const NqCanvas* canvas) {
+    return only_moves(canvas);
+}
+
+bool NqUISkin::solidPartAt(int32_t x, int32_t y, int32_t dp, int32_t state, NqRect* rect,
+                           uint32_t* argb) const {
+    // drawPart's and drawBitmapRectAs's checks, at the part's own size: anything they would
+    // refuse or draw as a picture answers no, and is left to drawPartAt.
+    if (dp < 0 || dp >= kDrawParts_Count) return false;
+    const Part& p = fParts[dp];
+    if (state < 0 || state >= p.fStates || p.fOrigin[state][0] < 0 || p.fSolid[state] == 0) return false;
+    if (p.fBitmap >= fImageCount) return false;
+    const NqImage* image = fImages[p.fBitmap];
+    int32_t sx = p.fOrigin[state][0], sy = p.fOrigin[state][1];
+    if (p.fWidth == 0 || p.fHeight == 0 || sy < 0 || sx + p.fWidth > image->width() ||
+        sy + p.fHeight > image->height())
+        return false;
+    rect->set(x, y, x + (int32_t(p.fWidth) << 16), y + (int32_t(p.fHeight) << 16));
+    *argb = p.fSolid[state];
+    return true;
+}
+
 void NqUISkin::drawFrame(NqCanvas* canvas, const NqRect& r, int32_t first, int32_t state,
                          uint32_t fill, int32_t overlap) const {
     if (!NQ_CHECK(first >= 0 && first + 8 <= kDrawParts_Count)) return;

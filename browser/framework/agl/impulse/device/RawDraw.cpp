@@ -62,11 +62,6 @@ class PathEffectApplier : public NqStackCleanup {
 
 } // namespace
 
-hsGIRect hsGRoundOut(const hsGRect& r) {
-    return hsGIRect{hsGClampCoord(r.left >> 16), hsGClampCoord(r.top >> 16),
-                    hsGClampCoord((int64_t(r.right) + 0xFFFF) >> 16), hsGClampCoord((int64_t(r.bottom) + 0xFFFF) >> 16)};
-}
-
 bool hsGBounder::DoIRect(const hsGIRect&, hsGRegion*) {
     return false;
 }
@@ -87,10 +82,6 @@ bool hsGBounder::DoPath(const hsPath& path, const hsGMatrix* matrix, hsGRegion* 
     hsGRect r;
     path.ComputeBounds(&r, false);
     return DoRect(r, matrix, clip, filter, onePixel);
-}
-
-bool RawDraw::Cancelled(const hsGIRect& r) const {
-    return fBounder && fBounder->DoIRect(r, fClip);
 }
 
 void RawDraw::DrawPaint() {
@@ -146,6 +137,44 @@ void RawDraw::DrawRect(const hsGRect& in) {
     if (!is_identity(*fMatrix)) fMatrix->MapRect(r, &dev);
     if (fBounder && fBounder->DoRect(dev, fMatrix, fClip, mask_filter(fAttr), (flags & kStroke) && w == 0)) return;
     DrawDevRect(dev, flags, w, r);
+}
+
+void RawDraw::DrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[]) {
+    uint32_t flags = fAttr->GetFlags();
+    // Plain fills of whole pixels (DrawRect's own road for them) are decided once for all: the
+    // attribute's colour changes nothing of the choice but the blitter's colour.
+    bool plain = !path_effect(fAttr) && !rasterizer(fAttr) && !mask_filter(fAttr) && !fBounder &&
+                 plain_colour(fAttr) && !(flags & (kSmooth | kStroke)) &&
+                 !(fMatrix->ComputeType() & hsGMatrix::kAffine_Type);
+    if (!plain) {
+        for (int32_t i = 0; i < count; i++) {
+            fAttr->SetColor(colours[i]);
+            DrawRect(rects[i]);
+        }
+        return;
+    }
+    bool identity = is_identity(*fMatrix);
+    bool onePixel = (flags & kOnePixel) != 0;
+    // The blitter of one rectangle serves the next when it takes the next one's colour (the
+    // check GetBlitter makes before it hands out the attribute's blitter again).
+    hsGBlitter* b = nullptr;
+    for (int32_t i = 0; i < count; i++) {
+        const hsGRect& r = rects[i];
+        bool recolour = fAttr->SetColor(colours[i]);
+        hsGRect dev = r;
+        if (!identity) fMatrix->MapRect(r, &dev);
+        hsGIRect bounds = hsGRoundOut(r);
+        if (b && recolour && !b->Reuse(*fBitmap, *fAttr, 0)) {
+            b->Release();
+            b = nullptr;
+        }
+        if (b)
+            b->fBounds = bounds;
+        else
+            b = fAttr->GetBlitter(*fBitmap, 0, fMatrix, &bounds);
+        HSScan::FillRect(dev, onePixel, fClip, b);
+    }
+    if (b) b->Release();
 }
 
 void RawDraw::DrawDevRect(const hsGRect& dev, uint32_t flags, hsGFixed width, const hsGRect& local) {

@@ -76,6 +76,8 @@ struct RawDraw {
     void Scroll(const hsGIRect& r, int32_t dx, int32_t dy, hsGRegion* repaint);
     void DrawPaint();
     void DrawRect(const hsGRect& r);
+    // Non-empty rectangles, each in its own colour (set on the attribute before it is drawn).
+    void DrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[]);
     void DrawLine(const hsGPoint& p0, const hsGPoint& p1);
     void DrawQuad(const hsGPoint pts[4]);
     void DrawPath(const hsPath& path);
@@ -100,8 +102,12 @@ struct RawDraw {
                                        const hsPath& path, const hsGMatrix& matrix,
                                        hsGAttribute* attr, const hsGRect& bounds);
 
-    bool Cancelled(const hsGIRect& r) const;
+    bool Cancelled(const hsGIRect& r) const { return fBounder && fBounder->DoIRect(r, fClip); }
 };
 
 // The pixel rectangle of a 16.16 rectangle rounded outwards.
-hsGIRect hsGRoundOut(const hsGRect& r);
+inline hsGIRect hsGRoundOut(const hsGRect& r) {
+    return hsGIRect{hsGClampCoord(r.left >> 16), hsGClampCoord(r.top >> 16),
+                    hsGClampCoord((int64_t(r.right) + 0xFFFF) >> 16),
+                    hsGClampCoord((int64_t(r.bottom) + 0xFFFF) >> 16)};
+}

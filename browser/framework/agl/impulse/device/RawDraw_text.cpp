@@ -102,13 +102,25 @@ bool begin_glyphs(RawDraw& raw, hsGTextContext* ctx, hsGMatrix* inverse, hsGGlyp
 namespace {
 void blit_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, const hsGIRect& bounds, uint8_t* image);
 
+// Glyph masks of prefetched images gathered in drawing order for one call to the blitter.
+struct GlyphRun {
+    hsGLentMask masks[kPrefetchGlyphs];
+    int32_t count = 0;
+    void Flush(hsGGlyphDraw& d) {
+        if (count) d.blitter->BlitLentMasks(masks, count, d.maskFormat, d.raw->fClip);
+        count = 0;
+    }
+};
+
 // Draws one glyph; with fetched, the image fetched for it beforehand (null: it has none), which
-// the caller unlocks; without, the image is fetched and unlocked here.
+// the caller unlocks; without, the image is fetched and unlocked here. With a run, a glyph of
+// a fetched image in the attribute's colour joins the run; anything else drawn flushes it first.
 void draw_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGFixed y, bool prefetched,
-                uint8_t* fetched) {
+                uint8_t* fetched, GlyphRun* run = nullptr) {
     RawDraw& raw = *d.raw;
     if (glyph.fFlags & hsGGlyph::kAttachment_Flag) {
         if (hsGAttachment* att = static_cast<hsGAttachment*>(d.attr->GetAttachment())) {
+            if (run) run->Flush(d);
             hsGMatrix inv;
             if (!raw.fMatrix->Invert(&inv)) return;
             hsGPoint p = {x, y};
@@ -125,7 +137,14 @@ void draw_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, hsGFixed x, hsGFixed y, 
     hsGIRect visible = bounds;
     if (bounds.IsEmpty() || !visible.Intersect(d.clipBounds)) return;
     if (prefetched) {
-        if (fetched) blit_glyph(d, glyph, bounds, fetched);
+        if (!fetched) return;
+        if (run && !d.inverse && !(glyph.fFlags & hsGGlyph::kOwnColor_Flag)) {
+            run->masks[run->count++] = hsGLentMask{bounds, fetched, glyph.fRowBytes,
+                                                   !(d.clipIsRect && d.clipBounds.Contains(bounds))};
+            return;
+        }
+        if (run) run->Flush(d);
+        blit_glyph(d, glyph, bounds, fetched);
         return;
     }
     hsGGlyphCache* strike = d.context->Strike();
@@ -145,17 +164,18 @@ void blit_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, const hsGIRect& bounds, 
     RawDraw& raw = *d.raw;
     hsGRegion* clip = raw.fClip;
     if (d.clipIsRect && d.clipBounds.Contains(bounds)) clip = nullptr;
+    // The mask lends the strike's image (it holds no block of its own to free).
     hsGMask mask;
     mask.fBounds = bounds;
     mask.fRowBytes = glyph.fRowBytes;
     mask.fType = d.maskFormat;
-    mask.SetImage(image);
+    mask.fImage = image;
     if (d.inverse) {
         hsGRect dev = {int32_t(uint32_t(bounds.left) << 16), int32_t(uint32_t(bounds.top) << 16),
                        int32_t(uint32_t(bounds.right) << 16), int32_t(uint32_t(bounds.bottom) << 16)};
         hsGRect local;
         if (!d.inverse->MapRect(dev, &local)) {
-            mask.SetImage(nullptr);
+            mask.fImage = nullptr;
             return;
         }
         d.blitter->fBounds = hsGRoundOut(local);
@@ -167,7 +187,7 @@ void blit_glyph(hsGGlyphDraw& d, const hsGGlyph& glyph, const hsGIRect& bounds, 
         swapped = d.blitter->SwapColor(uint8_t(own >> 16), uint8_t(own >> 8), uint8_t(own), 0xFF, &old);
     d.blitter->BlitMask(mask, clip);
     if (swapped) d.blitter->SwapColor(uint8_t(old >> 16), uint8_t(old >> 8), uint8_t(old), uint8_t(old >> 24), &own);
-    mask.SetImage(nullptr);
+    mask.fImage = nullptr;
 }
 } // namespace
 
@@ -203,9 +223,11 @@ void RawDraw::DrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixe
     drawing.fBlitter = fAttr->GetBlitter(*fBitmap, d.maskFormat, fMatrix, nullptr);
     d.blitter = drawing.fBlitter;
     if (prefetched) {
+        GlyphRun run;
         for (int32_t i = 0; i < count; i++)
             draw_glyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y), true,
-                       images[i]);
+                       images[i], &run);
+        run.Flush(d);
     } else {
         for (int32_t i = 0; i < count; i++)
             DrawGlyph(d, glyphs[i], hsGAdd(origin.x, pos[i].x), hsGAdd(origin.y, pos[i].y));

@@ -187,6 +187,20 @@ void hsGDevice::DrawRect(const hsGRect& r, hsGAttribute* attr) {
     if (r.left >= r.right || r.top >= r.bottom) return;
     OnDrawRect(r, attr);
 }
+void hsGDevice::DrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[],
+                          hsGAttribute* attr) {
+    // Empty rectangles are passed over here, as DrawRect passes them: what is left is drawn in
+    // one pass from the first non-empty one.
+    int32_t first = 0;
+    while (first < count && (rects[first].left >= rects[first].right || rects[first].top >= rects[first].bottom))
+        first++;
+    int32_t end = first;
+    while (end < count && rects[end].left < rects[end].right && rects[end].top < rects[end].bottom)
+        end++;
+    if (first == end) return;
+    OnDrawRects(end - first, rects + first, colours + first, attr);
+    if (end < count) DrawRects(count - end, rects + end, colours + end, attr);
+}
 void hsGDevice::DrawOval(const hsGRect& r, hsGAttribute* attr) {
     if (r.left >= r.right || r.top >= r.bottom) return;
     OnDrawOval(r, attr);
@@ -233,6 +247,14 @@ void hsGDevice::OnDrawRect(const hsGRect& r, hsGAttribute* attr) {
     hsPathTemp p;
     p.path.AddRect(r, false);
     OnDrawPath(p.path, attr);
+}
+
+void hsGDevice::OnDrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[],
+                            hsGAttribute* attr) {
+    for (int32_t i = 0; i < count; i++) {
+        attr->SetColor(colours[i]);
+        OnDrawRect(rects[i], attr);
+    }
 }
 
 void hsGDevice::OnDrawOval(const hsGRect& r, hsGAttribute* attr) {

@@ -49,6 +49,9 @@ class hsGDevice : public hsGRefObject {
     virtual void DrawPaint(hsGAttribute* attr);
     virtual void DrawLine(const hsGPoint& p0, const hsGPoint& p1, hsGAttribute* attr);
     virtual void DrawRect(const hsGRect& r, hsGAttribute* attr);
+    // count rectangles, each filled with its own colour as DrawRect would after the attribute's
+    // SetColor: the attribute is left with the colour of the last one drawn.
+    void DrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[], hsGAttribute* attr);
     virtual void DrawOval(const hsGRect& r, hsGAttribute* attr);
     virtual void DrawRoundRect(const hsGRect& r, hsGFixed rx, hsGFixed ry, hsGAttribute* attr);
     virtual void DrawPath(const hsPath& path, hsGAttribute* attr);
@@ -83,6 +86,9 @@ class hsGDevice : public hsGRefObject {
     virtual void OnDrawPaint(hsGAttribute* attr);
     virtual void OnDrawLine(const hsGPoint& p0, const hsGPoint& p1, hsGAttribute* attr);
     virtual void OnDrawRect(const hsGRect& r, hsGAttribute* attr);
+    // Only non-empty rectangles reach it.
+    virtual void OnDrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[],
+                             hsGAttribute* attr);
     virtual void OnDrawOval(const hsGRect& r, hsGAttribute* attr);
     virtual void OnDrawRoundRect(const hsGRect& r, hsGFixed rx, hsGFixed ry, hsGAttribute* attr);
     virtual void OnDrawPath(const hsPath& path, hsGAttribute* attr);

@@ -465,6 +465,13 @@ void hsGRasterDevice::OnDrawRect(const hsGRect& r, hsGAttribute* attr) {
     fDraw.DrawRect(r);
 }
 
+void hsGRasterDevice::OnDrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[],
+                                  hsGAttribute* attr) {
+    Validate();
+    fDraw.fAttr = attr;
+    fDraw.DrawRects(count, rects, colours);
+}
+
 void hsGRasterDevice::OnDrawPath(const hsPath& path, hsGAttribute* attr) {
     Validate();
     fDraw.fAttr = attr;

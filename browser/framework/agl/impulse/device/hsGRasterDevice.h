@@ -72,6 +72,8 @@ class hsGRasterDevice : public hsGDevice {
     void OnDrawPaint(hsGAttribute* attr) override;
     void OnDrawLine(const hsGPoint& p0, const hsGPoint& p1, hsGAttribute* attr) override;
     void OnDrawRect(const hsGRect& r, hsGAttribute* attr) override;
+    void OnDrawRects(int32_t count, const hsGRect rects[], const hsGColor colours[],
+                     hsGAttribute* attr) override;
     void OnDrawPath(const hsPath& path, hsGAttribute* attr) override;
     void OnDrawBitmap(const hsGBitmap& bitmap, hsGFixed x, hsGFixed y, hsGAttribute* attr) override;
     void OnDrawText(int32_t byteLength, const void* text, hsGFixed x, hsGFixed y, hsGAttribute* attr) override;
