@@ -75,13 +75,17 @@ sim_trap_trampoline:
         movq    %rax, sim_return_rip(%rip)
         movq    TRAP_RSP(%rdi), %rax
         movq    %rax, sim_return_rsp(%rip)
+        /* The floating-point state as the host saved it: exactly the components the signal
+           frame names (its xfeatures), never "every component", since the CPU's full area may be
+           several times the frame's and would be read past its end. */
         movq    TRAP_XSAVE(%rdi), %rcx
         testq   %rcx, %rcx
         jz      3f
-        cmpb    $0, sim_xsave_enabled(%rip)
-        je      1f
-        movl    $-1, %eax
-        movl    $-1, %edx
+        movq    TRAP_XFEATURES(%rdi), %rax
+        testq   %rax, %rax
+        jz      1f
+        movq    %rax, %rdx
+        shrq    $32, %rdx
         xrstor64 (%rcx)
         jmp     3f
 1:      fxrstor64 (%rcx)
@@ -196,9 +200,6 @@ sim_return_rsp: .quad 0
         .globl  sim_innermost_trap
         .hidden sim_innermost_trap
 sim_innermost_trap: .quad 0
-        .globl  sim_xsave_enabled
-        .hidden sim_xsave_enabled
-sim_xsave_enabled: .byte 0
         .section .rodata
         .align  4
 sim_default_mxcsr: .long DEFAULT_MXCSR

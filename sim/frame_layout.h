@@ -13,7 +13,8 @@
 #define TRAP_RSP 168
 #define TRAP_OUTER 176 /* the trap frame this one interrupted */
 #define TRAP_ACCESS 184 /* of an abort: the access that faulted (ACC_*) */
-#define TRAP_SIZE 192
+#define TRAP_XFEATURES 192 /* the state components saved at TRAP_XSAVE (0: a legacy 512-byte area) */
+#define TRAP_SIZE 208
 
 /* SwitchFrame: what arm_context_switch leaves on a suspended thread's stack, from its saved
    stack pointer up. */

@@ -70,6 +70,11 @@ struct ArmTrapFrame {
     uint64_t rsp;
     uint64_t outer;  // ArmTrapFrame: the trap this one interrupted (0: none)
     uint64_t access; // of an abort raised by a host fault: the access (ACC_*), else 0
+    // The state components the host saved at xsave, restored exactly (components it saved in
+    // their initial state are reset, those it did not save are left alone); 0 when the area is
+    // the legacy 512-byte one.
+    uint64_t xfeatures;
+    uint64_t pad;
 };
 static_assert(offsetof(ArmTrapFrame, kind) == TRAP_KIND);
 static_assert(offsetof(ArmTrapFrame, fault_addr) == TRAP_FAULT_ADDR);
@@ -82,6 +87,7 @@ static_assert(offsetof(ArmTrapFrame, rip) == TRAP_RIP);
 static_assert(offsetof(ArmTrapFrame, rsp) == TRAP_RSP);
 static_assert(offsetof(ArmTrapFrame, outer) == TRAP_OUTER);
 static_assert(offsetof(ArmTrapFrame, access) == TRAP_ACCESS);
+static_assert(offsetof(ArmTrapFrame, xfeatures) == TRAP_XFEATURES);
 static_assert(sizeof(ArmTrapFrame) == TRAP_SIZE);
 
 namespace sim {
@@ -180,6 +186,17 @@ bool read_handset(uint32_t va, void* out, uint32_t len);
 bool on_exception_stack(uintptr_t sp);
 extern "C" void sim_trap_body(ArmTrapFrame* f);
 void signals_init();
+// The floating-point state a signal frame of this host holds: its size in bytes and the
+// components (XSAVE feature bits; 0 for the legacy area).
+struct HostFpState {
+    size_t size;
+    uint64_t xfeatures;
+};
+HostFpState host_fp_state();
+// What an exception frame takes of a banked exception stack for a floating-point area of
+// fpsize bytes: the area with its alignment, the register frame, the trampoline's first call
+// and the handler's first calls.
+constexpr size_t trap_frame_need(size_t fpsize) { return fpsize + 64 + sizeof(ArmTrapFrame) + 16 + 256 + 1024; }
 void deliver_sync_abort(uint32_t va, uint32_t fsr, bool prefetch);
 
 // clock.cpp
@@ -219,7 +236,6 @@ void limit_before_exec();  // hand the run-time limit's deadline to the next boo
 }  // namespace sim
 
 extern "C" {
-extern char sim_xsave_enabled;
 extern ArmTrapFrame* sim_innermost_trap;  // of the running context; the switch keeps it
 void sim_trap_trampoline();
 void sim_call_on_stack(void (*fn)(void*), void* arg, uintptr_t stack_top);

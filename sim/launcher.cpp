@@ -350,6 +350,11 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     }
     check_readable("flash image", o.nand_image);
     check_readable("SD card image", o.sd_image);
+    char why[256];
+    if (!host_fp_state_fits(why, sizeof why)) {
+        fprintf(stderr, "%s: cannot run here: %s\n", argv[0], why);
+        return kExitHostUnsupported;
+    }
     init(o, image);
     if (!have_r0) o.boot_r0 = load_paging_directory(o.nand_image);
     if (ui_scene) {

@@ -23,6 +23,7 @@ namespace {
 constexpr size_t kAltStackSize = 256 * 1024;
 constexpr size_t kAbortStackSize = 256 * 1024;
 constexpr uint32_t kFpxMagic1 = 0x46505853;  // FP_XSTATE_MAGIC1
+constexpr uint32_t kFpxMagic2 = 0x46505845;  // FP_XSTATE_MAGIC2, just past the XSAVE area
 
 uint8_t* g_abort_stack;
 timer_t g_kick_timer;
@@ -42,16 +43,21 @@ void kick_later() {
     timer_settime(g_kick_timer, 0, &its, nullptr);
 }
 
-size_t fpstate_size(const ucontext_t* uc) {
+// The floating-point state of a signal frame: its size and the components it holds. An XSAVE
+// area says so in the software-reserved bytes of its legacy part (and ends in the second magic
+// word); anything else is the legacy 512-byte area.
+HostFpState fpstate_of(const ucontext_t* uc) {
     auto* fp = reinterpret_cast<const uint8_t*>(uc->uc_mcontext.fpregs);
-    if (!fp) return 0;
+    if (!fp) return {0, 0};
     FpxSwBytes sw;
     memcpy(&sw, fp + 464, sizeof sw);
-    if (sw.magic1 == kFpxMagic1 && sw.xstate_size >= 512 && sw.xstate_size < 64 * 1024) {
-        sim_xsave_enabled = 1;
-        return sw.xstate_size;
+    if (sw.magic1 == kFpxMagic1 && sw.xstate_size >= 512 + 64 && sw.xstate_size < 64 * 1024 &&
+        sw.extended_size >= sw.xstate_size + 4 && (sw.xfeatures & 3) == 3) {
+        uint32_t magic2;
+        memcpy(&magic2, fp + sw.xstate_size, sizeof magic2);
+        if (magic2 == kFpxMagic2) return {sw.xstate_size, sw.xfeatures};
     }
-    return 512;
+    return {512, 0};
 }
 
 [[noreturn]] void die_in_handler(const char* what, const siginfo_t* si, const ucontext_t* uc);
@@ -64,11 +70,14 @@ bool redirect(ucontext_t* uc, const siginfo_t* si, uint64_t kind, uint64_t fault
               unsigned access = 0) {
     greg_t* g = uc->uc_mcontext.gregs;
     uint64_t rsp = uint64_t(g[REG_RSP]);
-    size_t fpsize = fpstate_size(uc);
+    HostFpState fp = fpstate_of(uc);
+    size_t fpsize = fp.size;
+    // The saved floating-point area on top (64-byte aligned, as XRSTOR wants it), the register
+    // frame below it, then the trampoline's stack.
     auto build_at = [&](uint64_t top) -> ArmTrapFrame* {
-        uint64_t frame_at = (top - sizeof(ArmTrapFrame)) & ~uint64_t(15);
-        uint64_t fp_at = (frame_at - fpsize) & ~uint64_t(63);
-        uint64_t low = fp_at - 256;  // a little room for the trampoline's first call
+        uint64_t fp_at = (top - fpsize) & ~uint64_t(63);
+        uint64_t frame_at = (fp_at - sizeof(ArmTrapFrame)) & ~uint64_t(15);
+        uint64_t low = frame_at - 256;  // a little room for the trampoline's first call
         if (low >= 0x100000000ull || top >= 0x100000000ull) {
             // host memory (tests, the abort stack): no mirror needed
         } else if (!mirror_ensure(low, top, ACC_READ | ACC_WRITE)) {
@@ -80,6 +89,7 @@ bool redirect(ucontext_t* uc, const siginfo_t* si, uint64_t kind, uint64_t fault
         f->fault_addr = fault_addr;
         f->access = access;
         f->xsave = fpsize ? fp_at : 0;
+        f->xfeatures = fp.xfeatures;
         if (fpsize) memcpy(reinterpret_cast<void*>(fp_at), uc->uc_mcontext.fpregs, fpsize);
         f->r15 = g[REG_R15]; f->r14 = g[REG_R14]; f->r13 = g[REG_R13]; f->r12 = g[REG_R12];
         f->r11 = g[REG_R11]; f->r10 = g[REG_R10]; f->r9 = g[REG_R9]; f->r8 = g[REG_R8];
@@ -97,7 +107,7 @@ bool redirect(ucontext_t* uc, const siginfo_t* si, uint64_t kind, uint64_t fault
     if (g_cpu.exception_stack_bottom) {
         bool irq = kind == FRAME_IRQ || kind == FRAME_FIQ;
         uint64_t top = on_exception_stack(rsp) ? rsp - 128 : irq ? g_cpu.irq_stack_top : g_cpu.abort_stack_top;
-        uint64_t need = sizeof(ArmTrapFrame) + fpsize + 64 + 256 + 1024;  // and the handler's first calls
+        uint64_t need = trap_frame_need(fpsize);
         if (top - need < g_cpu.exception_stack_bottom || top - need > top)
             die_in_handler("exception stack overflow", si, uc);
         if (!build_at(top)) die_in_handler("exception stack not mapped", si, uc);
@@ -197,7 +207,37 @@ void on_fault_signal(int sig, siginfo_t* si, void* ctx) {
     if (!ok) die_in_handler("abort without a stack to handle it", si, uc);
 }
 
+HostFpState g_probed;
+void on_probe_signal(int, siginfo_t*, void* ctx) { g_probed = fpstate_of(static_cast<ucontext_t*>(ctx)); }
+
 }  // namespace
+
+HostFpState host_fp_state() {
+    struct sigaction sa {}, old {};
+    sa.sa_sigaction = on_probe_signal;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    g_probed = {0, 0};
+    sigaction(SIGUSR2, &sa, &old);
+    sigset_t set, was;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR2);
+    pthread_sigmask(SIG_UNBLOCK, &set, &was);
+    raise(SIGUSR2);
+    pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    sigaction(SIGUSR2, &old, nullptr);
+    return g_probed;
+}
+
+bool host_fp_state_fits(char* why, size_t n, size_t limit) {
+    HostFpState s = host_fp_state();
+    if (s.size <= limit) return true;
+    snprintf(why, n,
+             "this host saves %zu bytes of floating-point state (components %#llx) in a signal "
+             "frame, more than the %zu an exception frame of the simulated processor holds",
+             s.size, (unsigned long long)s.xfeatures, limit);
+    return false;
+}
 
 void signals_init() {
     g_cpu.tid = int(gettid());

@@ -4,6 +4,7 @@
 // through ruda/arm/regs.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,6 +68,15 @@ constexpr int kExitHalt = 0;   // the system powered off
 constexpr int kExitReset = 64; // reset with exit_on_reset
 constexpr int kExitTimeLimit = 65;
 constexpr int kExitSimFault = 70; // a fault inside the simulator
+constexpr int kExitHostUnsupported = 71; // this host offers a state the simulator cannot save
+
+// The most floating-point state an exception frame holds: the banked exception stacks (a few KB
+// a thread) take two nested frames and their handlers. Hosts with AVX-512 save under 3 KB in a
+// signal frame; a larger state (AMX tile data) cannot be saved there.
+constexpr size_t kFpStateMax = 4096;
+// Whether the floating-point state this host saves in a signal frame fits an exception frame;
+// when not, why (one line) in why. The limit is kFpStateMax but for tests.
+bool host_fp_state_fits(char* why, size_t n, size_t limit = kFpStateMax);
 
 // Start a run of the image in this process: reserve the handset's address ranges, map SDRAM,
 // move the image into it, install the processor's signal handling and the device models.

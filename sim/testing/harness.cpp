@@ -91,6 +91,15 @@ KeptSdram::KeptSdram(uint32_t size) : fd_(memfd_create("handset-sdram-kept", 0))
 KeptSdram::~KeptSdram() { close(fd_); }
 
 RunResult run_kernel(const std::function<int()>& body, const RunOptions& options) {
+    static bool host_checked;
+    if (!host_checked) {
+        char why[256];
+        if (!host_fp_state_fits(why, sizeof why)) {
+            fprintf(stderr, "sim testing: cannot run kernels here: %s\n", why);
+            exit(kExitHostUnsupported);
+        }
+        host_checked = true;
+    }
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     fflush(nullptr);
