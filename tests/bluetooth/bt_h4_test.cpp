@@ -74,6 +74,16 @@ TEST(BtH4, StartUpSleepAndRestartAgainstAScapyController) {
                           log_name,           "60",           nullptr};
     pid_t pid;
     ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // The peer sets its end raw before it notes its start: bytes sent before then would meet the
+    // terminal's echo and line editing (a loaded machine takes seconds to import its packages).
+    bool peer_started = false;
+    for (int i = 0; i < 600 && !peer_started; i++) {
+        std::ifstream log(log_name);
+        std::string first;
+        peer_started = std::getline(log, first) && first.find("\"start\"") != std::string::npos;
+        if (!peer_started) usleep(100 * 1000);
+    }
+    ASSERT_TRUE(peer_started) << "the controller peer did not start within 60 s";
     RunOptions o;
     o.virtual_time = false;
     o.timeout_s = 90;
