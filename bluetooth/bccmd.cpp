@@ -1,5 +1,6 @@
 // Chip commands: one exchange at a time under the command lock; the answer comes back on the
-// stack thread through the channel-2 receiver.
+// stack thread through the channel-2 receiver. A chip that does not answer within
+// BCCMD_REPLY_MS fails the exchange, so that the callers queued behind it are served.
 #include "bluetooth/bccmd.h"
 
 #include <string.h>
@@ -8,6 +9,7 @@
 #include "kits/btstack/btstack.h"
 #include "ruda/arm/sync/lock.h"
 #include "ruda/arm/sync/sem.h"
+#include "ruda/port/time/timer.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ LockWord g_command_lock;
 LockWord g_reply_lock;
 StackBuf* g_reply;
 Semaphore* g_reply_sem;
+KernelTimer* g_reply_timer; // signals the reply semaphore when an answer is overdue
 
 void put16(u8* p, u16 v) {
     p[0] = u8(v);
@@ -44,6 +47,11 @@ u32 get32(const u8* p) {
 
 void bccmd_init() {
     g_reply_sem = sem_create();
+    g_reply_timer = nullptr;
+    if (g_reply_sem && !is_error_ptr(g_reply_sem)) {
+        KernelTimer* t = timer_create(g_reply_sem);
+        if (t && !is_error_ptr(t)) g_reply_timer = t;
+    }
     btstack_bcsp_register(2, bccmd_receive);
 }
 
@@ -58,7 +66,7 @@ void bccmd_receive(StackBuf* chain) {
 u32 bccmd_send(u16 type, u16 varid, void* payload, u32 length, u32 wait) {
     lock_acquire(&g_command_lock);
     if ((type != BCCMD_GET && type != BCCMD_SET) || (length == 0 && payload) || (length & 1) ||
-        length > 1024 || !g_reply_sem || is_error_ptr(g_reply_sem)) {
+        length > 1024 || !g_reply_sem || is_error_ptr(g_reply_sem) || !g_reply_timer) {
         lock_release(&g_command_lock);
         return BCCMD_FAILED;
     }
@@ -76,6 +84,7 @@ u32 bccmd_send(u16 type, u16 varid, void* payload, u32 length, u32 wait) {
 
     lock_acquire(&g_reply_lock);
     drop_reply();
+    sem_set_count(g_reply_sem, 0); // a time-out that fired after the last answer
     if (!btstack_bcsp_send(b, 2, true)) {
         sb_free(b);
         lock_release(&g_reply_lock);
@@ -87,18 +96,21 @@ u32 bccmd_send(u16 type, u16 varid, void* payload, u32 length, u32 wait) {
         lock_release(&g_command_lock);
         return 0;
     }
+    timer_start(g_reply_timer, ticks_from_ms(BCCMD_REPLY_MS));
     while (!g_reply) {
         sem_wait_prepare(g_reply_sem);
         lock_release(&g_reply_lock);
         u32 r = sem_wait_complete();
         lock_acquire(&g_reply_lock);
-        if (r) {
+        if (r || (!g_reply && timer_has_fired(g_reply_timer))) {
+            timer_disarm_read(g_reply_timer);
             drop_reply();
             lock_release(&g_reply_lock);
             lock_release(&g_command_lock);
             return BCCMD_FAILED;
         }
     }
+    timer_disarm_read(g_reply_timer);
     StackBuf* answer = g_reply;
     g_reply = nullptr;
     u32 result = BCCMD_FAILED;

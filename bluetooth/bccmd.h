@@ -11,6 +11,7 @@ constexpr u16 BCCMD_VARID_PS = 0x7003;
 constexpr u16 BCCMD_VARID_WARM_RESET = 0x4002;
 constexpr u16 BCCMD_VARID_STOP = 0x4014;
 constexpr u32 BCCMD_FAILED = 8;
+constexpr u32 BCCMD_REPLY_MS = 3000; // the longest wait for the chip's answer
 
 void bccmd_init();
 void bccmd_receive(StackBuf* chain);

@@ -45,12 +45,18 @@ bool read_file(const char* path, void* buf, u32 n, u32* size = nullptr) {
     return got == n && closed == 0;
 }
 
-bool write_file(const char* path, const void* buf, u32 n) {
+// The file's attribute bits that keep it from the applications' file calls: may not be read,
+// may not be written (the service's own calls do not look at them).
+constexpr u32 kServiceOnly = 2 | 4;
+
+bool write_file(const char* path, const void* buf, u32 n, u32 attributes = 0) {
     FfsFile* f = ffs_open(volume(), path, "w+");
     if (is_error_ptr(f)) return false;
+    // Set before the first byte, so that no moment shows the applications a readable key.
+    u32 marked = attributes ? ffs_fsetattr(attributes, &attributes, f) : 0;
     u32 put = ffs_write(buf, 1, n, f);
     u32 closed = ffs_close(f);
-    return put == n && closed == 0;
+    return marked == 0 && put == n && closed == 0;
 }
 
 // The next listing entry that names a record, from the cursor on; -1 at the end.
@@ -176,7 +182,7 @@ bool btstore_write(BtDeviceRecord* r) {
     char path[96];
     record_path(path, &r->addr);
     r->pairing_index = btstore_next_index();
-    return write_file(path, r, size);
+    return write_file(path, r, size, kServiceOnly); // the record holds the link key
 }
 
 bool btstore_set_flags(const BtAddr* addr, u32 mask, bool set) {

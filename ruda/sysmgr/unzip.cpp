@@ -319,6 +319,10 @@ void* extractFromZip(ZipArchive* archive, u32 index, s32* size_out) {
     u32 size = le32_at(e + 24);
     u32 crc = le32_at(e + 16);
     if (size == 0) return nullptr;
+    if (size > 0x7FFFFFFFu) { // its size would read as negative in *size_out
+        kprintf("extractFromZip: member %d claims %ud bytes, more than 2 GB\n", int(index), size);
+        return word_ptr(kZipMemberTooLarge);
+    }
     u32 local_offset = le32_at(e + 42);
     u8 local[kLocalSize];
     if (!fill(archive, local_offset, local, kLocalSize)) return word_ptr(kZipMemberFailed);

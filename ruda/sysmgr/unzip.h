@@ -44,6 +44,7 @@ constexpr ErrorCode kZipNoBuffers = 0x80110000u;    // no memory for inflation b
 constexpr ErrorCode kZipMemberFailed = 0x801f0000u; // bad index, unreadable or corrupt member
 constexpr ErrorCode kZipBadLocal = 0x801f0001u;     // local header signature wrong
 constexpr ErrorCode kZipBadMethod = 0x801f0002u;    // member method neither stored nor deflated
+constexpr ErrorCode kZipMemberTooLarge = 0x807e2000u; // a member of 2 GB or more ("File too big")
 
 // A ZipArchive over size bytes at address, or an ErrorCode; zipFindEND then reads its directory.
 ZipArchive* parseZipFromMem(const void* address, u32 size);
@@ -54,7 +55,8 @@ ZipArchive* parseZipFromFAT(const u16* path);
 // ErrorCode after closing and freeing it (an ErrorCode given is returned as it is).
 ZipArchive* zipFindEND(ZipArchive* archive);
 // A new heap buffer with member index's data and its length in *size_out; null with -1 for a
-// directory member and null with 0 for an empty one; an ErrorCode otherwise.
+// directory member and null with 0 for an empty one; an ErrorCode otherwise (kZipMemberTooLarge
+// for a member of 2 GB or more, whose length *size_out could not hold).
 void* extractFromZip(ZipArchive* archive, u32 index, s32* size_out);
 // Frees the reader and its parts; a FAT archive's file is closed and released.
 void closeZip(ZipArchive* archive);

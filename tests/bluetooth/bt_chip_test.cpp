@@ -3,6 +3,9 @@
 // the HCI start-up reads the controller's details; chip commands and scan modes afterwards.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -141,6 +144,9 @@ TEST(BtChip, StartUpBootstrapsTheChipAndFollowsItToTheHighRate) {
 }
 
 TEST(BtChip, ChipCommandsAndTheirFailures) {
+    char dir[] = "/tmp/bt_snoop_dir_XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    g_snoop = std::string(dir) + "/capture";
     RunResult r = run_kernel(
         [] {
             boot_to_bt_chip();
@@ -176,6 +182,14 @@ TEST(BtChip, ChipCommandsAndTheirFailures) {
                 KCHECK(ps_set16(0x0125, 1) == BCCMD_FAILED);
                 KCHECK(ps_get32(0x0123, &v32) == 0 && v32 == 0x12345678);
             }
+            // A command the chip never answers fails after its time-out, and the callers after
+            // it are served.
+            KCHECK(sim::control_command("bt fault silent") == "ok");
+            KCHECK(ps_set16(0x0125, 1) == BCCMD_FAILED);
+            KCHECK(ps_get32(0x0123, &v32) == 0 && v32 == 0x12345678);
+            KCHECK(ps_set16(0x0125, 2) == 0 && ps_get16(0x0125, &v16) == 0 && v16 == 2);
+            std::string snoop = sim::control_command("bt snoop " + g_snoop);
+            if (snoop.rfind("ok", 0) != 0) fail("snoop: %s", snoop.c_str());
             // A rate code without a rate (12) leaves the port as it is.
             DizivSettings s;
             diziv_get_settings(&s);
@@ -202,4 +216,10 @@ TEST(BtChip, ChipCommandsAndTheirFailures) {
         },
         wall());
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    // The capture carries the link keys of pairings: a file for its owner alone.
+    struct stat st;
+    ASSERT_EQ(stat(g_snoop.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
+    unlink(g_snoop.c_str());
+    rmdir(dir);
 }

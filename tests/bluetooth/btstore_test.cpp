@@ -126,6 +126,44 @@ TEST(BtStore, RecordsWrittenReadRenamedAndDeleted) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A record holds the device's link key: its file is written with the attributes that keep it
+// from the applications' file calls (neither readable nor writable to them; the Java side's
+// attribute word is the stored one with bits 2 and 4 inverted), at its first write and at every
+// rewrite, also of a record an older build left open; the service still reads it back.
+TEST(BtStore, RecordFilesAreClosedToApplications) {
+    ScratchImage img;
+    RunResult r = run_kernel([&] {
+        start(img);
+        KCHECK(btstore_make_dirs());
+        const char* path = "/veltra/bluetooth/nvs/devs/001122334455.qzk";
+        BtAddr a = addr_of("001122334455");
+        auto closed = [&](const char* when) {
+            u32 attr = 0;
+            KCHECK(ffs_getattr(kUser, path, &attr) == 0);
+            if ((attr & 6) != 6) fail("%s: attributes 0x%x leave the link key open", when, attr);
+            BtDeviceRecord* got = btstore_read(&a);
+            KCHECK(got && got->link_key[15] == 0xAF);
+            efree(got);
+        };
+        BtDeviceRecord* rec = make("001122334455", "Phone");
+        KCHECK(btstore_write(rec));
+        closed("written");
+        KCHECK(btstore_set_name(&a, "Car kit"));
+        closed("renamed");
+        KCHECK(btstore_set_flags(&a, 1, false));
+        closed("flagged");
+        std::string bytes = record_file("001122334455");
+        KCHECK(ffs_delete(kUser, path) == 0 && put(kUser, path, bytes) == 0);
+        u32 open_attr = 0;
+        KCHECK(ffs_getattr(kUser, path, &open_attr) == 0 && (open_attr & 6) == 0);
+        KCHECK(btstore_set_flags(&a, 1, true));
+        closed("an open record rewritten");
+        efree(rec);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(BtStore, PairingIndexWrapsAndDirectoriesAreRetried) {
     ScratchImage img;
     RunResult r = run_kernel([&] {

@@ -163,3 +163,55 @@ TEST(AtConsole, TalksToTheModemOverTheAcmPty) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("Interpreter already running"), std::string::npos);
 }
+
+// The console's reader takes channel 0's data only while no port has the channel. The test holds
+// the channel's monitor until the reader waits for it, opens mailbox01 meanwhile and plays the
+// modem's side of the ring: the answer to the port's command arrives. Once the test lets go the
+// reader has its turn (the monitor goes to the oldest waiter), and the answer is still the port's.
+TEST(AtConsole, LeavesTheAnswersOfAPortOpenedMeanwhileToThePort) {
+    std::string fw = modem_file("gsm.raw");
+    ffstest::ScratchImage img;
+    sim::testing::RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 90;
+    auto r = run_kernel(
+        [&] {
+            boot(img.path, fw);
+            sim::usb_cable(true);
+            usb_start();
+            KCHECK(gsm_start() == 1);
+            wait_ports();
+            GsmPort* p = gsmport_lookup("mailbox01");
+            KCHECK(p && p->channel == 0 && !p->open);
+            KCHECK(at_console_start());
+            GsmChannel& ch = gsm.channel[0];
+            mon_enter(&ch.monitor);
+            for (int i = 0; i < 5000 && !mon_entry_queue(&ch.monitor); i++)
+                sleep_ticks(13000);
+            if (!mon_entry_queue(&ch.monitor)) fail("the console's reader never came to channel 0");
+            KCHECK(gsmport_control(p, 1, 0) == 1 && p->open);
+            const char answer[] = "\r\nOK\r\n";
+            const u32 n = sizeof answer - 1;
+            u8* ring = gsm_ring(0, false);
+            for (u32 i = 0; i < n; i++)
+                ring[(ch.rx_write + i) % GSM_RING] = u8(answer[i]);
+            ch.rx_write = (ch.rx_write + n) % GSM_RING;
+            mon_exit(&ch.monitor);
+            mon_enter(&ch.monitor); // behind the reader
+            u32 left = (ch.rx_write - ch.rx_read) % GSM_RING;
+            mon_exit(&ch.monitor);
+            if (left != n) fail("the console took %u bytes of the port's answer", n - left);
+            u8 b[16];
+            u32 got = 0;
+            while (got < n) {
+                u32 k = gsmport_read(p, b + got, n - got);
+                KCHECK(k >= 1 && !is_error(k));
+                got += k;
+            }
+            KCHECK(memcmp(b, answer, n) == 0);
+            KCHECK(gsmport_control(p, 2, 0) == 0);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}

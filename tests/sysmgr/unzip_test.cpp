@@ -270,6 +270,41 @@ TEST_F(ZipReaderTest, IndexAtTheCountIsRefused) {
     zipFreeArchive(a);
 }
 
+// A member whose directory entry claims 2 GB or more cannot have its size told in the signed
+// count the caller gets: it is refused with its own code and message before any buffer is
+// taken, stored or deflated, and the other members still read.
+TEST_F(ZipReaderTest, MembersOf2GBOrMoreAreRefusedBeforeAnyBuffer) {
+    for (const char* level : {"-0", "-6"}) {
+        SCOPED_TRACE(level);
+        Bytes z = make(std::string("zip -q ") + level + " a.zip hello.txt sub/repeat.bin");
+        const size_t end = z.size() - 22, dir = get32(z, end + 16);
+        const size_t second =
+            dir + 46 + get16(z, dir + 28) + get16(z, dir + 30) + get16(z, dir + 32);
+        for (u32 claimed : {0x80000000u, 0xFFFFFFFFu}) {
+            Bytes damaged = z;
+            put32(damaged, second + 24, claimed);
+            Loaded l(damaged);
+            ZipArchive* a = zipFindEND(parseZipFromMem(l.block, l.size));
+            ASSERT_FALSE(is_error_ptr(a));
+            host_kernel::take_output();
+            long blocks = host_kernel::live_blocks();
+            s32 n = 7;
+            void* p = extractFromZip(a, 1, &n);
+            EXPECT_EQ(ptr_word(p), kZipMemberTooLarge) << std::hex << claimed;
+            EXPECT_EQ(n, 0);
+            EXPECT_EQ(host_kernel::live_blocks(), blocks);
+            EXPECT_EQ(host_kernel::take_output(),
+                      "extractFromZip: member 1 claims " + std::to_string(claimed) +
+                          " bytes, more than 2 GB\n");
+            p = extractFromZip(a, 0, &n);
+            ASSERT_FALSE(is_error_ptr(p));
+            EXPECT_EQ(Bytes(static_cast<u8*>(p), static_cast<u8*>(p) + n), (*files_)["hello.txt"]);
+            efree(p);
+            zipFreeArchive(a);
+        }
+    }
+}
+
 // A FAT archive that cannot be opened gives the lookup's or the open's code with its message;
 // one without an end record is named in the message; closing releases the file and its entry.
 TEST_F(ZipReaderTest, FatArchivesOpenAndCloseTheirFile) {

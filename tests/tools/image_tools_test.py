@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""The image tools' failures: each case below must exit non-zero with a message that names the
-cause and leave the image byte for byte as it was. Files reach sdimg and nandimg through a pipe
-whose writer delivers in pieces of 1, 100 and 65536 bytes, and come back equal."""
+"""The tools' failures on bad input: each case below must exit non-zero with a message that names
+the cause, and the image tools leave the image byte for byte as it was. Files reach sdimg and
+nandimg through a pipe whose writer delivers in pieces of 1, 100 and 65536 bytes, and come back
+equal. The other tools (the archive, bank, modem-file, splash and scene tools, the Python tools
+and ./handset) answer a directory, a missing file, a full device, a bad number or a dead peer
+with one line on standard error and a non-zero status, never a traceback, an abort or an empty
+output that claims success."""
 import argparse
 import os
 import re
 import shutil
+import socket
+import stat
 import subprocess
 import sys
 import tempfile
@@ -15,14 +21,17 @@ ap = argparse.ArgumentParser()
 ap.add_argument("--sdimg", required=True)
 ap.add_argument("--nandimg", required=True)
 ap.add_argument("--blankimg", required=True)
+ap.add_argument("--bin", required=True, help="the build's bin folder (vpk, mkbank, ...)")
+ap.add_argument("--root", required=True, help="the source tree (the Python tools, ./handset)")
 args = ap.parse_args()
 os.environ["PATH"] += ":/usr/sbin:/sbin"
 failures = []
 
 
-def run(cmd, stdin=None, data=None):
+def run(cmd, stdin=None, data=None, env=None, timeout=60):
     try:
-        p = subprocess.run(cmd, stdin=stdin, input=data, capture_output=True, timeout=60)
+        p = subprocess.run(cmd, stdin=stdin, input=data, capture_output=True, timeout=timeout,
+                           env=env)
     except subprocess.TimeoutExpired:
         return -1, b"", "timed out"
     return p.returncode, p.stdout, p.stderr.decode(errors="replace")
@@ -176,6 +185,145 @@ try:
     rc, _, err = run([B, out, "0x10", "0x5a"])
     if rc or open(out, "rb").read() != b"\x5a" * 16384:
         failures.append("blankimg 0x10 0x5a: %d %s" % (rc, err.strip()))
+
+    # The other tools: one line on standard error naming the cause, a non-zero status, and no
+    # output left behind that claims success.
+    BIN, ROOT = args.bin, args.root
+    HANDSET = os.path.join(ROOT, "handset")
+    py = lambda tool, *rest: ["python3", os.path.join(ROOT, "tools", *tool.split("/"))] + list(rest)
+    picture = os.path.join(work, "p.jpg")
+    rc, _, err = run([os.path.join(BIN, "splashgen"), "picture", "16", "16", "1", picture])
+    assert rc == 0, err
+    figures = os.path.join(work, "figures.txt")
+    open(figures, "w").write("a figure | prog/BM_A | prog/BM_B\n")
+    bad_json = os.path.join(work, "prog.json")
+    open(bad_json, "w").write("{not json")
+    fifo = os.path.join(work, "fifo")
+    os.mkfifo(fifo)
+    closed = socket.socket()
+    closed.bind(("127.0.0.1", 0))
+    dead_port = str(closed.getsockname()[1])
+    closed.close()  # nothing listens there: a connection is refused
+    out = os.path.join(work, "out")
+    # A benchmark build with one program that fails, and a cmake that builds nothing.
+    bench_dir, fake_bin = os.path.join(work, "bench"), os.path.join(work, "fakebin")
+    os.makedirs(os.path.join(bench_dir, "bin"))
+    os.makedirs(fake_bin)
+    open(os.path.join(bench_dir, "build.ninja"), "w").close()
+    scripts = {
+        os.path.join(fake_bin, "cmake"): "#!/bin/sh\nexit 0\n",
+        os.path.join(bench_dir, "bin", "bench_fine"):
+            "#!/bin/sh\nfor a; do case $a in --benchmark_out=*) "
+            "echo '{\"benchmarks\": []}' > \"${a#--benchmark_out=}\" ;; esac; done\n",
+        os.path.join(bench_dir, "bin", "bench_broken"): "#!/bin/sh\nexit 3\n",
+    }
+    for path, text in scripts.items():
+        open(path, "w").write(text)
+        os.chmod(path, 0o755)
+    bench_env = dict(os.environ, PATH=fake_bin + ":" + os.environ["PATH"],
+                     HANDSET_BENCH_BUILD_DIR=bench_dir)
+    control_env = dict(os.environ, HANDSET_CONTROL=os.path.join(work, "none.sock"))
+    netns = run(["unshare", "-rn", "true"])[0] == 0
+    still = lambda path, kind: (lambda: kind(os.lstat(path).st_mode) and
+                                not os.path.exists(path + ".tmp"))
+    tool_cases = [
+        ("vpk list of a directory", [os.path.join(BIN, "vpk"), "list", adir],
+         r"^vpk: .*adir: Is a directory$", {}),
+        ("vpk extract from a directory", [os.path.join(BIN, "vpk"), "extract", adir, out],
+         r"^vpk: .*adir: Is a directory$", {"absent": out}),
+        ("mkbank from a directory", [os.path.join(BIN, "mkbank"), adir, out],
+         r"^mkbank: .*adir: Is a directory$", {"absent": out}),
+        ("modemfw zip of a directory", [os.path.join(BIN, "modemfw"), "zip", out, "m", adir],
+         r"^modemfw: .*adir: Is a directory$", {"absent": out}),
+        ("modemfw embed of a directory", [os.path.join(BIN, "modemfw"), "embed", out, "s", adir],
+         r"^modemfw: .*adir: Is a directory$", {"absent": out}),
+        ("splashgen decode to a full device",
+         [os.path.join(BIN, "splashgen"), "decode", picture, "/dev/full"],
+         r"^splashgen: writing /dev/full: No space left on device$", {}),
+        ("splashgen decode of a directory", [os.path.join(BIN, "splashgen"), "decode", adir, out],
+         r"^splashgen: .*adir: Is a directory$", {"absent": out}),
+        ("aglscene path of a directory", [os.path.join(BIN, "aglscene"), "path", adir],
+         r"^aglscene: .*adir: Is a directory$", {}),
+        ("aglscene render of a directory",
+         [os.path.join(BIN, "aglscene"), "render", adir, out], r"^aglscene: .*adir: Is a directory$",
+         {"absent": out}),
+        ("benchtable with a damaged report", py("benchtable", "--figures", figures, bad_json),
+         r"^benchtable: cannot read .*prog\.json: ", {"no_output": True}),
+        ("benchtable with missing figures", py("benchtable", "--figures", missing),
+         r"^benchtable: .*missing\.img: No such file or directory$", {"no_output": True}),
+        ("benchtable with a directory as figures", py("benchtable", "--figures", adir),
+         r"^benchtable: .*adir: Is a directory$", {"no_output": True}),
+        ("check-commands of a missing folder", py("check-commands", "/nonexistent"),
+         r"^check-commands: /nonexistent: No such file or directory$", {}),
+        ("jdwpc port not a number", py("jdwpc/jdwpc", "--port", "abc", "version"),
+         r"^jdwpc: --port takes a number from 1 to 65535, not 'abc'$", {}),
+        ("jdwpc port out of range", py("jdwpc/jdwpc", "--port", "99999", "version"),
+         r"^jdwpc: --port takes a number from 1 to 65535, not '99999'$", {}),
+        ("jdwpc timeout not a number", py("jdwpc/jdwpc", "--port", "1", "--timeout", "x", "version"),
+         r"^jdwpc: --timeout takes seconds", {}),
+        ("jdwpc connection refused", py("jdwpc/jdwpc", "--port", dead_port, "version"),
+         r"^jdwpc: 127\.0\.0\.1:%s: Connection refused$" % dead_port, {}),
+        ("autostation missing script", py("autostation/autostation", "--script", missing),
+         r"^autostation: .*missing\.img: No such file or directory$", {}),
+        ("autostation script a directory", py("autostation/autostation", "--script", adir),
+         r"^autostation: .*adir: Is a directory$", {}),
+        ("autostation timeout not a number",
+         py("autostation/autostation", "--timeout", "abc", "--pty", "/dev/null", "lcd", "on"),
+         r"^autostation: --timeout takes seconds .*'abc'$", {}),
+        ("autostation detect not a number",
+         py("autostation/autostation", "--detect", "soon", "--pty", "/dev/null", "lcd", "on"),
+         r"^autostation: --detect takes seconds .*'soon'$", {}),
+        ("autostation sleep not a number", py("autostation/autostation", "sleep", "x"),
+         r"^autostation: sleep takes seconds", {}),
+        ("autostation pty missing",
+         py("autostation/autostation", "--detect", "0", "--pty", missing, "lcd", "on"),
+         r"^autostation: .*missing\.img: No such file or directory$", {}),
+        ("autostation pty not a terminal",
+         py("autostation/autostation", "--detect", "0", "--pty", "/dev/null", "lcd", "on"),
+         r"^autostation: /dev/null: .*", {}),
+        ("webscreen port out of range", py("webscreen/webscreen", "--port", "99999"),
+         r"^webscreen: --port takes a number from 0 to 65535, not '99999'$", {}),
+        ("webscreen port not a number", py("webscreen/webscreen", "--port", "http"),
+         r"^webscreen: --port takes a number from 0 to 65535, not 'http'$", {}),
+        ("webscreen port file a fifo",
+         py("webscreen/webscreen", "--port", "0", "--port-file", fifo),
+         r"^webscreen: --port-file .*fifo is not a regular file$",
+         {"after": still(fifo, stat.S_ISFIFO), "timeout": 15}),
+        ("webscreen port file a directory",
+         py("webscreen/webscreen", "--port", "0", "--port-file", adir),
+         r"^webscreen: --port-file .*adir is not a regular file$",
+         {"after": still(adir, stat.S_ISDIR), "timeout": 15}),
+        ("handset bench with a failing program", [HANDSET, "bench"],
+         r"^handset bench: 1 of 2 benchmark programs failed: bench_broken$",
+         {"env": bench_env, "timeout": 120}),
+    ]
+    for wait in ("abc", "-1", "nan", "5s"):
+        tool_cases.append(("HANDSET_CONTROL_WAIT=%s" % wait, [HANDSET, "control", "help"],
+                           r"^handset: HANDSET_CONTROL_WAIT takes seconds .*'%s'$" % wait,
+                           {"env": dict(control_env, HANDSET_CONTROL_WAIT=wait)}))
+    if netns:
+        tool_cases.append(("jdwpc unknown host", ["unshare", "-rn"] + py(
+            "jdwpc/jdwpc", "--host", "nohost.invalid", "--port", "1", "version"),
+            r"^jdwpc: nohost\.invalid: ", {}))
+    else:
+        print("skipped: jdwpc unknown host (no network namespace of our own)")
+    for name, cmd, cause, extra in tool_cases:
+        rc, stdout, err = run(cmd, env=extra.get("env"), timeout=extra.get("timeout", 60))
+        problems = []
+        if rc == 0 or rc == -1:
+            problems.append("exit status %d" % rc)
+        lines = err.strip().splitlines()
+        if len(lines) != 1 or not re.search(cause, lines[0]):
+            problems.append("standard error %r is not one line matching %r" % (err.strip(), cause))
+        if extra.get("absent") and os.path.exists(extra["absent"]):
+            problems.append("%s left behind" % extra["absent"])
+            os.unlink(extra["absent"])
+        if extra.get("no_output") and stdout:
+            problems.append("printed %r" % stdout[:200])
+        if extra.get("after") and not extra["after"]():
+            problems.append("the port file was replaced")
+        if problems:
+            failures.append("%s: %s" % (name, "; ".join(problems)))
 
     # Pipes that deliver in pieces: the stored file equals what was sent, both ways.
     for piece, size in ((1, 3000), (100, 50000), (65536, 300000)):

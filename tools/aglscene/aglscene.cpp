@@ -1,5 +1,6 @@
 // aglscene: the graphics engine's scene tool. "path" builds a scene's path and prints it;
 // "math" evaluates the engine's arithmetic functions line by line.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "tools/aglscene/render.h"
 #include "tools/aglscene/scene.h"
+#include "tools/common/host_files.h"
 
 namespace {
 
@@ -53,18 +55,21 @@ void usage(FILE* to) {
             kAglSceneCommands, kAglRenderCommands, kAglDeviceCommands, kAglImageCommands, kAglTextCommands);
 }
 
-int run_path(const char* file, bool named) {
-    FILE* f = fopen(file, "rb");
-    if (!f) {
-        fprintf(stderr, "aglscene: cannot open %s\n", file);
-        return 1;
+// The scene file's text, or false after "aglscene: FILE: reason" on standard error.
+bool read_scene(const char* file, std::string* text) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!hostfiles::read_all(file, &bytes, &why)) {
+        fprintf(stderr, "aglscene: %s\n", why.c_str());
+        return false;
     }
+    text->assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+int run_path(const char* file, bool named) {
     std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
+    if (!read_scene(file, &text)) return 1;
     int status = 0;
     {
         hsPathTemp path;
@@ -83,26 +88,9 @@ int run_path(const char* file, bool named) {
     return status;
 }
 
-std::string read_file(const char* file, bool* ok) {
-    std::string text;
-    FILE* f = fopen(file, "rb");
-    *ok = f != nullptr;
-    if (!f) return text;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    fclose(f);
-    return text;
-}
-
 int run_render(const char* scene, const char* png, const char* raw, bool named) {
-    bool ok;
-    std::string text = read_file(scene, &ok);
-    if (!ok) {
-        fprintf(stderr, "aglscene: cannot open %s\n", scene);
-        return 1;
-    }
+    std::string text;
+    if (!read_scene(scene, &text)) return 1;
     int status = 0;
     {
         AglRender render(4096);

@@ -20,6 +20,8 @@ class Client:
             try:
                 self.sock = socket.create_connection((host, port), timeout=timeout)
                 break
+            except socket.gaierror:
+                raise  # a name that does not resolve: waiting does not help
             except OSError:
                 if time.time() > deadline:
                     raise

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sound/snd_scramble_key.h"
+#include "tools/common/host_files.h"
 #include "tools/mkbank/bank_lzss.h"
 #include "tools/mkbank/bank_sf2.h"
 
@@ -63,15 +64,22 @@ void put16(std::vector<uint8_t>& v, uint16_t x) {
     exit(1);
 }
 
-bool read_file(const std::string& path, std::vector<uint8_t>* out) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t b[65536];
-    size_t n;
-    while ((n = fread(b, 1, sizeof b, f)) > 0)
-        out->insert(out->end(), b, b + n);
-    fclose(f);
-    return true;
+// The whole file, or false with *why ("x: Is a directory").
+bool read_file(const std::string& path, std::vector<uint8_t>* out, std::string* why) {
+    return hostfiles::read_all(path.c_str(), out, why);
+}
+
+// The whole of data as the file path, or a message and exit status 1 (a new file is removed).
+void write_or_die(const char* path, const std::vector<uint8_t>& data) {
+    hostfiles::Output out;
+    std::string why;
+    if (!hostfiles::open_output(path, &out, &why) ||
+        !hostfiles::write_all(&out, data.data(), data.size(), &why) ||
+        !hostfiles::finish(&out, &why)) {
+        hostfiles::abandon(&out);
+        fprintf(stderr, "mkbank: %s\n", why.c_str());
+        exit(1);
+    }
 }
 
 uint32_t le(const std::vector<uint8_t>& d, size_t at, int n) {
@@ -88,7 +96,8 @@ struct Wav {
 
 std::string read_wav(const std::string& path, Wav* w) {
     std::vector<uint8_t> d;
-    if (!read_file(path, &d)) return "cannot read " + path;
+    std::string why;
+    if (!read_file(path, &d, &why)) return why;
     if (d.size() < 12 || memcmp(d.data(), "RIFF", 4) || memcmp(d.data() + 8, "WAVE", 4))
         return path + " is no RIFF/WAVE file";
     bool fmt = false;
@@ -454,7 +463,11 @@ int main(int argc, char** argv) {
     }
     std::string desc = argv[1];
     std::vector<uint8_t> text;
-    if (!read_file(desc, &text)) die(desc, "cannot read");
+    std::string why;
+    if (!read_file(desc, &text, &why)) {
+        fprintf(stderr, "mkbank: %s\n", why.c_str());
+        return 1;
+    }
     size_t slash = desc.rfind('/');
     std::string folder = slash == std::string::npos ? "" : desc.substr(0, slash + 1);
     std::vector<Resource> resources;
@@ -487,16 +500,12 @@ int main(int argc, char** argv) {
         put32(out, uint32_t(r.data.size()));
         out.insert(out.end(), r.data.begin(), r.data.end());
     }
-    FILE* f = fopen(argv[2], "wb");
-    if (!f || fwrite(out.data(), 1, out.size(), f) != out.size() || fclose(f) != 0)
-        die(argv[2], "cannot write");
+    write_or_die(argv[2], out);
     if (font) {
         std::string error;
         std::vector<uint8_t> sf = sf2::write(g_samples, g_instruments, &error);
         if (!error.empty()) die(font, error);
-        FILE* g = fopen(font, "wb");
-        if (!g || fwrite(sf.data(), 1, sf.size(), g) != sf.size() || fclose(g) != 0)
-            die(font, "cannot write");
+        write_or_die(font, sf);
     }
     return 0;
 }

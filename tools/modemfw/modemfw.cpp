@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/host_files.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -23,22 +25,15 @@ void usage(FILE* out) {
             "       modemfw --help\n");
 }
 
-bool read_file(const char* path, Bytes* out) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out->insert(out->end(), buf, buf + n);
-    fclose(f);
+// The whole of b as the file path, or false with *why (a file made here is removed again).
+bool write_file(const char* path, const Bytes& b, std::string* why) {
+    hostfiles::Output out;
+    if (!hostfiles::open_output(path, &out, why)) return false;
+    if (!hostfiles::write_all(&out, b.data(), b.size(), why) || !hostfiles::finish(&out, why)) {
+        hostfiles::abandon(&out);
+        return false;
+    }
     return true;
-}
-
-bool write_file(const char* path, const Bytes& b) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
-    return fclose(f) == 0 && ok;
 }
 
 void put16(Bytes& b, uint32_t v) {
@@ -106,7 +101,7 @@ bool zip_one(const std::string& name, const Bytes& data, Bytes* zip) {
     return true;
 }
 
-bool embed(const char* out, const char* symbol, const Bytes& data) {
+bool embed(const char* out, const char* symbol, const Bytes& data, std::string* why) {
     std::string s = "// Made by modemfw.\n#include <cstdint>\n\nalignas(8) extern const uint8_t ";
     s += std::string(symbol) + "[] = {";
     char b[16];
@@ -116,7 +111,7 @@ bool embed(const char* out, const char* symbol, const Bytes& data) {
     }
     s += "\n};\nextern const uint32_t " + std::string(symbol) +
          "_size = " + std::to_string(data.size()) + ";\n";
-    return write_file(out, Bytes(s.begin(), s.end()));
+    return write_file(out, Bytes(s.begin(), s.end()), why);
 }
 
 } // namespace
@@ -142,13 +137,14 @@ int main(int argc, char** argv) {
         result = cmd == "firmware" ? firmware(size_t(size)) : ffs_image(size_t(size));
     } else if ((cmd == "zip" || cmd == "embed") && argc == 5) {
         Bytes in;
-        if (!read_file(argv[4], &in)) {
-            fprintf(stderr, "modemfw: cannot read %s\n", argv[4]);
+        std::string why;
+        if (!hostfiles::read_all(argv[4], &in, &why)) {
+            fprintf(stderr, "modemfw: %s\n", why.c_str());
             return 1;
         }
         if (cmd == "embed") {
-            if (!embed(out, argv[3], in)) {
-                fprintf(stderr, "modemfw: cannot write %s\n", out);
+            if (!embed(out, argv[3], in, &why)) {
+                fprintf(stderr, "modemfw: %s\n", why.c_str());
                 return 1;
             }
             return 0;
@@ -161,8 +157,9 @@ int main(int argc, char** argv) {
         usage(stderr);
         return 2;
     }
-    if (!write_file(out, result)) {
-        fprintf(stderr, "modemfw: cannot write %s\n", out);
+    std::string why;
+    if (!write_file(out, result, &why)) {
+        fprintf(stderr, "modemfw: %s\n", why.c_str());
         return 1;
     }
     return 0;

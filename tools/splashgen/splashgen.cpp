@@ -2,6 +2,7 @@
 // array that the image carries; also makes test pictures and decodes JPEG files to PPM, so that
 // tests can compare what the handset shows with a decoding made apart from it.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "ruda/grl/surface/font.h"
+#include "tools/common/host_files.h"
 
 namespace {
 
@@ -113,20 +115,26 @@ bool write_array(const char* jpeg_path, const char* path) {
     for (size_t i = 0; i < bytes.size(); i++)
         fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
     fprintf(out, "\n};\n");
-    return fclose(out) == 0;
+    bool written = !ferror(out);
+    return fclose(out) == 0 && written;
 }
 
 int decode(const char* in_path, const char* out_path) {
-    FILE* in = fopen(in_path, "rb");
-    if (!in) {
-        fprintf(stderr, "splashgen: cannot open %s\n", in_path);
+    std::vector<uint8_t> jpeg;
+    std::string why;
+    if (!hostfiles::read_all(in_path, &jpeg, &why)) {
+        fprintf(stderr, "splashgen: %s\n", why.c_str());
+        return 1;
+    }
+    if (jpeg.empty()) {
+        fprintf(stderr, "splashgen: %s: an empty file\n", in_path);
         return 1;
     }
     jpeg_decompress_struct d;
     jpeg_error_mgr err;
     d.err = jpeg_std_error(&err);
     jpeg_create_decompress(&d);
-    jpeg_stdio_src(&d, in);
+    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&d, TRUE);
     d.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d);
@@ -137,12 +145,18 @@ int decode(const char* in_path, const char* out_path) {
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
-    fclose(in);
-    FILE* out = fopen(out_path, "wb");
-    if (!out) return 1;
-    fprintf(out, "P6\n%d %d\n255\n", p.w, p.h);
-    fwrite(p.rgb.data(), 1, p.rgb.size(), out);
-    return fclose(out) == 0 ? 0 : 1;
+    char head[64];
+    int n = snprintf(head, sizeof head, "P6\n%d %d\n255\n", p.w, p.h);
+    hostfiles::Output out;
+    if (!hostfiles::open_output(out_path, &out, &why) ||
+        !hostfiles::write_all(&out, head, size_t(n), &why) ||
+        !hostfiles::write_all(&out, p.rgb.data(), p.rgb.size(), &why) ||
+        !hostfiles::finish(&out, &why)) {
+        hostfiles::abandon(&out);
+        fprintf(stderr, "splashgen: %s\n", why.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace

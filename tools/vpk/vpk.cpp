@@ -11,10 +11,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tools/common/host_files.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
@@ -48,19 +49,23 @@ void put32(Bytes& b, uint32_t v) {
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
-bool read_file(const std::string& path, Bytes& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return true;
+// The whole file, or false with *why ("x: Is a directory").
+bool read_file(const std::string& path, Bytes& out, std::string* why) {
+    out.clear();
+    return hostfiles::read_all(path.c_str(), &out, why);
 }
 
-bool write_file(const fs::path& path, const Bytes& data) {
+bool write_file(const fs::path& path, const Bytes& data, std::string* why) {
     std::error_code ec;
     if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    return bool(f);
+    hostfiles::Output out;
+    if (!hostfiles::open_output(path.c_str(), &out, why)) return false;
+    if (!hostfiles::write_all(&out, data.data(), data.size(), why) ||
+        !hostfiles::finish(&out, why)) {
+        hostfiles::abandon(&out);
+        return false;
+    }
+    return true;
 }
 
 std::string key_of(const std::string& path) {
@@ -172,8 +177,7 @@ bool read_tree(const fs::path& root, std::map<std::string, Bytes>& members, std:
          it.increment(ec)) {
         if (!it->is_regular_file()) continue;
         std::string rel = fs::relative(it->path(), root).generic_string();
-        if (!read_file(it->path().string(), members[rel]))
-            return error = "cannot read " + rel, false;
+        if (!read_file(it->path().string(), members[rel], &error)) return false;
     }
     if (ec) return error = ec.message(), false;
     return true;
@@ -183,11 +187,16 @@ int pack(const std::string& output, const std::string& source) {
     std::map<std::string, Bytes> members;
     std::string error;
     bool ok;
-    if (fs::is_directory(source)) {
+    std::error_code ec;
+    if (fs::is_directory(source, ec)) {
         ok = read_tree(source, members, error);
     } else {
         Bytes z;
-        ok = read_file(source, z) ? read_zip(z, members, error) : (error = "cannot read", false);
+        if (!read_file(source, z, &error)) {
+            fprintf(stderr, "vpk: %s\n", error.c_str());
+            return 1;
+        }
+        ok = read_zip(z, members, error);
     }
     if (!ok) {
         fprintf(stderr, "vpk: %s: %s\n", source.c_str(), error.c_str());
@@ -234,8 +243,8 @@ int pack(const std::string& output, const std::string& source) {
     }
     out.insert(out.end(), records.begin(), records.end());
     out.insert(out.end(), data.begin(), data.end());
-    if (!write_file(output, out)) {
-        fprintf(stderr, "vpk: cannot write %s\n", output.c_str());
+    if (!write_file(output, out, &error)) {
+        fprintf(stderr, "vpk: %s\n", error.c_str());
         return 1;
     }
     return 0;
@@ -254,8 +263,9 @@ struct Packed {
 
 // Reads and checks a packed archive: header, keys in order, data offsets ascending and inside.
 bool load(const std::string& path, Packed& p) {
-    if (!read_file(path, p.file)) {
-        fprintf(stderr, "vpk: cannot read %s\n", path.c_str());
+    std::string error;
+    if (!read_file(path, p.file, &error)) {
+        fprintf(stderr, "vpk: %s\n", error.c_str());
         return false;
     }
     const char* why = nullptr;
@@ -301,8 +311,9 @@ int extract(const std::string& path, const fs::path& dir, const std::vector<std:
             fprintf(stderr, "vpk: %s: damaged member %s\n", path.c_str(), hex(p.key(i)).c_str());
             return false;
         }
-        if (!write_file(to, data)) {
-            fprintf(stderr, "vpk: cannot write %s\n", to.c_str());
+        std::string error;
+        if (!write_file(to, data, &error)) {
+            fprintf(stderr, "vpk: %s\n", error.c_str());
             return false;
         }
         return true;

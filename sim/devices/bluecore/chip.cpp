@@ -2,15 +2,18 @@
 // answers chip commands (BCCMD) on channel 2 with its persistent store and warm reset, and an HCI
 // controller for the start-up commands on channel 5. The chip runs its UART at its own rate and
 // hears nothing while the handset's UART runs at another. It records the HCI packets for a
-// btsnoop capture ("bt snoop PATH"); "bt state" tells its link, address and store; "bt fault
-// short|sequence" makes its next BCCMD answer two bytes short or gives it another sequence number.
+// btsnoop capture ("bt snoop PATH", a file for its owner alone: it carries the link keys); "bt
+// state" tells its link, address and store; "bt fault short|sequence|silent" makes its next BCCMD
+// answer two bytes short, gives it another sequence number or leaves the command unanswered.
 // Its air holds the remote devices of "bt remote add ADDR NAME CLASS [pin:PIN]", which answer
 // inquiries with the general access code, remote name requests, connections and pairing with
 // their PIN (0000 unless given); "bt remote connect ADDR" makes one page the handset, "bt remote
 // mode ADDR MODE" changes the mode of its link.
 #include "sim/devices/bluecore/chip.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -111,6 +114,10 @@ void address(const Chip& c, uint8_t out[6]) {
 
 void bccmd(Chip& c, const uint8_t* p, uint32_t n) {
     c.bccmds++;
+    if (c.fault == 'n') { // lost on the way: no answer
+        c.fault = 0;
+        return;
+    }
     if (n < 10) return;
     uint16_t type = le16(p), words = le16(p + 2), varid = le16(p + 6);
     if (words * 2u != n) return; // not a whole command: no answer
@@ -399,11 +406,16 @@ void be32(FILE* f, uint32_t v) {
 }
 
 // The btsnoop file: "btsnoop\0", version 1, data link 1002 (HCI with the UART indicator byte),
-// then one record a packet.
+// then one record a packet. The packets carry the link keys of pairings (the key request's reply,
+// the key notification): the file is its owner's alone, also when it was there before.
 std::string write_snoop(Chip& c, const std::string& path) {
     std::lock_guard<std::mutex> g(c.lock);
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return "error cannot write " + path;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FILE* f = fd >= 0 && fchmod(fd, 0600) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        if (fd >= 0) close(fd);
+        return "error cannot write " + path;
+    }
     fwrite("btsnoop\0", 1, 8, f);
     be32(f, 1);
     be32(f, 1002);
@@ -434,9 +446,10 @@ std::string control(const std::vector<std::string>& words) {
     }
     if (what == "fault") {
         std::string kind = words.size() == 2 ? words[1] : "";
-        if (kind != "short" && kind != "sequence") return "error usage: bt fault short|sequence";
+        if (kind != "short" && kind != "sequence" && kind != "silent")
+            return "error usage: bt fault short|sequence|silent";
         std::lock_guard<std::mutex> g(g_chip.lock);
-        g_chip.fault = kind[0] == 's' && kind[1] == 'h' ? 's' : 'q';
+        g_chip.fault = kind == "short" ? 's' : kind == "sequence" ? 'q' : 'n';
         return "ok";
     }
     if (what == "remote") return remote_control(g_chip, words);
@@ -454,7 +467,7 @@ int bluecore_model_attach() {
     bcsp::link_init(&c.link, {chip_write, chip_deliver, nullptr}, &c, true, now_us());
     start_device_thread(chip_thread, nullptr, "bluecore");
     control_register("bt", control,
-                     "state | snoop PATH | fault short|sequence | remote add ADDR NAME CLASS "
+                     "state | snoop PATH | fault short|sequence|silent | remote add ADDR NAME CLASS "
                      "[pin:PIN] [tcp:PORT] | remote del ADDR | remote connect ADDR | remote mode ADDR "
                      "active|hold|sniff|park | remote list");
     return sv[0];

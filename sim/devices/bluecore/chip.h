@@ -108,7 +108,8 @@ struct Chip {
     bool dut = false;
     uint8_t authentication = 0, encryption = 0, auto_accept = 0;
     uint8_t local_name[248] = {};
-    char fault = 0; // the next BCCMD answer: 's' two bytes short, 'q' another sequence number
+    char fault = 0; // the next BCCMD answer: 's' two bytes short, 'q' another sequence number,
+                    // 'n' none
     std::deque<Outgoing> outbox; // reliable packets for the host, as the BCSP queue takes them
     unsigned acl_in = 0, acl_out = 0, acl_dropped = 0, bridge_failed = 0;
     std::vector<SnoopRecord> snoop;

@@ -30,8 +30,12 @@ bool channel_lent() {
 u32 reader(u32) {
     static u8 buffer[1023];
     while (g_active) {
-        // Without waiting in the channel, so that a port opened meanwhile gets its answers.
+        // Without waiting in the channel, so that a port opened meanwhile gets its answers; the
+        // check and the read are one step in the channel's monitor, which an opening port takes.
+        volatile Monitor* channel = &gsm.channel[kAtChannel].monitor;
+        mon_enter(channel);
         s32 r = channel_lent() ? 0 : gsm_chan_read(kAtChannel, buffer, -s32(sizeof buffer));
+        mon_exit(channel);
         if (r < 0 || is_error(u32(r)) || !g_active) break;
         if (r == 0) {
             sleep_ticks(kIdleTicks);

@@ -60,12 +60,18 @@ GsmPort* gsmport_lookup(const char* name) {
     return nullptr;
 }
 
+// In the channel's monitor: the AT console checks and reads channel 0 in one step in it, so
+// once the port is open every answer the channel receives is the port's.
 void gsmport_open(GsmPort* p) {
+    mon_enter(&gsm.channel[p->channel].monitor);
     p->open = 1;
+    mon_exit(&gsm.channel[p->channel].monitor);
 }
 
 void gsmport_close(GsmPort* p) {
+    mon_enter(&gsm.channel[p->channel].monitor);
     p->open = 0;
+    mon_exit(&gsm.channel[p->channel].monitor);
 }
 
 u32 gsmport_control(GsmPort* p, u32 command, u32) {
