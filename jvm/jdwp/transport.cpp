@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "jvm/jdwp/eventhandler.h"
 #include "jvm/jdwp/jdwp_util.h"
 #include "jvm/jdwp/jvmdi_internal.h"
+#include "jvm/jdwp/threadcontrol.h"
 #include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jthread.h"
@@ -23,7 +25,7 @@ ThreadGroup* jdwp_debuggeeGroup;
 volatile Monitor jdwp_initMonitor;
 volatile Monitor jdwp_startMonitor;
 volatile Monitor tcpSocketLock;
-JdwpAgentState jdwp_agent = {nullptr, 0, 0, 0, -1, -1, 0, 0, 0};
+JdwpAgentState jdwp_agent = {nullptr, 0, 0, 0, -1, -1, 0, 0, 0, 0};
 
 namespace {
 // The process whose agent this is (a group word): claimed by the first debuggable process, given
@@ -295,6 +297,15 @@ u32 serve(TcpSocket* c, ThreadGroup* group) {
     if (memcmp(hello, "JDWP-Handshake", sizeof hello) != 0) eh_raise_code(kJdwpTransportError);
     debugMonitorEnter(&tcpSocketLock);
     jdwp_sendFullyUnlock(c, hello, sizeof hello);
+    // The first debugger of a process held on start learns that the VM started, with the
+    // thread it holds and the policy ALL that the hold stands for; its resume lets it run.
+    jdwp_threadControlLock();
+    u32 start = jdwp_agent.start_thread;
+    jdwp_agent.start_thread = 0;
+    s32 held = 0;
+    if (start) threadControl_suspendCount(&start, &held);
+    jdwp_threadControlUnlock();
+    if (held > 0) eventHelper_reportVmStart(&start);
     for (;;)
         do_msg(c, group);
 }
@@ -405,6 +416,8 @@ void jdwp_startDebuggerThread(ThreadGroup* group) {
         jdwp_agent.present = 1;
         jdwp_agent.shutdown = 0;
         jdwp_agent.suspend_on_start = -1;
+        jdwp_agent.vm_dead = 0;
+        jdwp_agent.start_thread = 0;
         if (trace_option(group)) jproc_words(group)[kGroupFlags] |= 0x80;
         jdwp_agent.packet_trace = (jproc_words(group)[kGroupFlags] & 0x80) != 0;
         mon_init(&jdwp_startMonitor);
@@ -429,5 +442,12 @@ void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup* group) {
     bool suspend = jdwp_agent.suspend_on_start == 1 && jdwp_agent.port >= 0 &&
                    group == jdwp_debuggeeGroup;
     debugMonitorExit(&jdwp_startMonitor);
-    if (suspend) threadControl_suspendSelf();
+    if (suspend) {
+        // Named together with the suspension, under the thread-control monitor that the wait
+        // gives up: a debugger that connects sees both or neither.
+        jdwp_threadControlLock();
+        jdwp_agent.start_thread = env->thread;
+        threadControl_suspendSelf();
+        jdwp_threadControlUnlock();
+    }
 }

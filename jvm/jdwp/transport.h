@@ -22,6 +22,10 @@ struct JdwpAgentState {
     u32 packet_trace;
     u32 resetting;
     u8 vm_dead;
+    // The process's first thread (a handle) while its suspension on start holds it and no
+    // debugger has connected yet: the first debugger is told the VM started (under the
+    // thread-control monitor).
+    u32 start_thread;
 };
 extern JdwpAgentState jdwp_agent;
 extern volatile Monitor tcpSocketLock;

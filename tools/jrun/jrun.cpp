@@ -203,6 +203,11 @@ int run_program() {
     JavaVM* vm;
     JNIEnv* env;
     if (jni_CreateJavaVM(&vm, &env) != JNI_OK) return 2;
+    // The VM's first thread runs the program's main, and is named after it as java names it.
+    ObjHandle* main_thread = word_ptr<ObjHandle>(vm_currentEnv()->thread);
+    u32 main_name = ptr_word(vm_newStringFromUtf8("main"));
+    vm_invokeMethod(nullptr, main_thread, "setName", "(Ljava/lang/String;)V", nullptr, false,
+                    &main_name);
     ObjHandle* system = vm_findClass("java/lang/System", true, true, nullptr, true, nullptr);
     if (!system || !vm_initClassIfNeeded(system)) {
         fail_uncaught();
@@ -297,6 +302,7 @@ int run_main() {
         group,
         [](u32) -> u32 {
             g_status = run_program();
+            jrun_debug_end();
             jrun_unmount_card();
             if (!g_sound.empty()) sim::control_command("audio playback none");
             sem_signal(g_done);
