@@ -124,7 +124,10 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "getVolume", "(I)I", sndNative_getV
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "setChannelSolo", "(IIZ)I", sndNative_setChannelSolo) {
     WITH_SONG(native_return(p, 0));
     s32 c = s32(p[2]);
-    snd_soloChannel(song, c, p[3] != 0);
+    if (p[3])
+        snd_soloChannel(song, c);
+    else
+        snd_unsoloChannel(song, c);
     return native_return(p, c >= 0 && c < 16 && song->channels[c].soloed ? 1 : 0);
 }
 
@@ -137,13 +140,19 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "getChannelSolo", "(II)I", sndNativ
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "setChannelMute", "(IIZ)I", sndNative_setChannelMute) {
     WITH_SONG(native_return(p, 0));
     s32 c = s32(p[2]);
-    snd_muteChannel(song, c, p[3] != 0);
+    if (p[3])
+        snd_muteChannel(song, c);
+    else
+        snd_unmuteChannel(song, c);
     return native_return(p, c >= 0 && c < 16 && song->channels[c].muted ? 1 : 0);
 }
 
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTrackMute", "(IIZ)V", sndNative_setTrackMute) {
     WITH_SONG(p);
-    snd_muteTrack(song, s32(p[2]), p[3] != 0);
+    if (p[3])
+        snd_muteTrack(song, s32(p[2]));
+    else
+        snd_unmuteTrack(song, s32(p[2]));
     return p;
 }
 
@@ -155,7 +164,10 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTrackMute", "(II)I", sndNative_
 
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTrackSolo", "(IIZ)V", sndNative_setTrackSolo) {
     WITH_SONG(p);
-    snd_soloTrack(song, s32(p[2]), p[3] != 0);
+    if (p[3])
+        snd_soloTrack(song, s32(p[2]));
+    else
+        snd_unsoloTrack(song, s32(p[2]));
     return p;
 }
 

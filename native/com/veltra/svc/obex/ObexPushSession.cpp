@@ -100,5 +100,5 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "resume",
 NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "abort", "(I)I", obexClientAbort) {
     u32 cookie = p[1];
     if (!client_there(cookie, false, 0, 0)) return native_return(p, kFailed);
-    return native_return(p, obex_push_abort(cookie) == 0 ? 0 : kFailed);
+    return native_return(p, push_abort(cookie) == 0 ? 0 : kFailed);
 }
