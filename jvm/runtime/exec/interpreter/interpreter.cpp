@@ -478,9 +478,7 @@ leave:
         if (frame->method) caller->top = ptr_word(sp);
         if (frame->monitor && mon_exit(object_monitor(word_ptr<ObjHandle>(frame->monitor))) != 0) {
             frame->last_pc = pc_word(pc);
-            vm_exception_word = 0;
-            vm_throwByClassName(nullptr, "java/lang/IllegalMonitorStateException",
-                                "monitor exit failed");
+            vm_throwMonitorExitFailed();
         }
         env->current_frame = ptr_word(caller);
         if (frame == entry) return !vm_exception_word;
