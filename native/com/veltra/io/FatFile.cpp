@@ -136,7 +136,7 @@ u32 java_attributes(const FatEntry* e) {
 
 // Writes attributes; answers as the natives do.
 bool write_attributes(FatEntry* e, u8 attributes) {
-    return fat_set_attributes(e, attributes) == 0;
+    return fat_set_attr(e, attributes) == 0;
 }
 
 } // namespace
@@ -226,7 +226,7 @@ NATIVE_METHOD("com/veltra/io/FatFile", "canRead", "()Z", fatfile_canRead) {
 NATIVE_METHOD("com/veltra/io/FatFile", "canWrite", "()Z", fatfile_canWrite) {
     FatEntry* e = resolve(p[0]);
     if (!e) return native_return(p, 0);
-    u32 ro = fat_volume_readonly(e);
+    u32 ro = fat_medium_read_only(e);
     if (is_error(ro)) {
         filenat::raise("java/io/IOException", "(%R)", ro);
         return native_return(p, 0);
@@ -247,7 +247,7 @@ NATIVE_METHOD("com/veltra/io/FatFile", "length", "()J", fatfile_length) {
 NATIVE_METHOD("com/veltra/io/FatFile", "lastModified", "()J", fatfile_lastModified) {
     FatEntry* e = resolve(p[0]);
     if (!e) return native_returnLong(p, 0);
-    u32 seconds = fat_unpack_time(fat_entry_write_time(e), fat_entry_write_date(e));
+    u32 seconds = fat_time_decode(fat_entry_write_date(e), fat_entry_write_time(e));
     return native_returnLong(p, s64(seconds) * 1000);
 }
 
@@ -258,8 +258,8 @@ NATIVE_METHOD("com/veltra/io/FatFile", "setLastModified", "(J)Z", fatfile_setLas
     if (!e) return native_return(p, 0);
     s64 seconds = ms / 1000;
     u16 date, time;
-    u32 clamped = seconds < 0 ? 0 : seconds > 0xFFFFFFFF ? 0xFFFFFFFFu : u32(seconds);
-    fat_pack_time(clamped, &time, &date);
+    fat_time_encode(seconds < 0 ? 0 : seconds > 0xFFFFFFFF ? 0xFFFFFFFFu : u32(seconds), &date,
+                    &time);
     return native_return(p, fat_set_write_time(e, date, time) == 0 ? 1 : 0);
 }
 
@@ -294,13 +294,13 @@ NATIVE_METHOD("com/veltra/io/FatFile", "renameTo", "(Lcom/veltra/io/File;)Z", fa
     FatEntry* d = parent_entry(root, dest, &last);
     fat_entry_put(root);
     if (is_error_ptr(d)) return native_return(p, 0);
-    FatEntry* moved = fat_rename(d, e, last.chars, last.count);
+    FatEntry* moved = fat_move(d, last.chars, last.count, e);
     fat_entry_put(d);
     if (is_error_ptr(moved)) {
         slots(to)[0] = 0;
         return native_return(p, 0);
     }
-    // The entry itself moved (fat_rename answers the same object): the receiver's reference goes
+    // The entry itself moved (fat_move answers the same object): the receiver's reference goes
     // to the destination.
     slots(to)[0] = ptr_word(moved);
     slots(to)[1] = slots(self)[1];

@@ -88,7 +88,7 @@ void open_file(u32 self, u32 volume, u32 path_word, Kind kind, bool flag) {
         return;
     }
     if (kind == Kind::Output) {
-        s32 rc = flag ? fat_seek(f, fat_file_length(f)) : s32(fat_truncate(f, 0));
+        s32 rc = flag ? fat_seek(f, fat_size(f)) : s32(fat_set_length(f, 0));
         if (is_error(u32(rc))) {
             fat_file_close(f);
             fat_file_release(f);
@@ -101,7 +101,7 @@ void open_file(u32 self, u32 volume, u32 path_word, Kind kind, bool flag) {
 
 void open_from(u32 self, u32 handle, bool for_writing) {
     auto* f = word_ptr<FatFile>(handle);
-    ErrorCode rc = f ? fat_file_addref(f, for_writing) : kFatNotOpen;
+    ErrorCode rc = f ? fat_file_dup(f, for_writing) : kFatNotOpen;
     if (rc) {
         raise_mapped(rc);
         return;
@@ -151,7 +151,7 @@ s64 space(u32 volume, u32 which) {
 // Descriptors.
 NATIVE_METHOD("com/veltra/io/FatDescriptor", "acquire", "()V", fatdesc_acquire) {
     FatFile* f = handle_of(p[0]);
-    ErrorCode rc = f ? fat_file_addref(f, 0) : kFatNotOpen;
+    ErrorCode rc = f ? fat_file_dup(f, 0) : kFatNotOpen;
     if (rc) filenat::raise("java/io/IOException", "%R", rc);
     return p;
 }
@@ -295,7 +295,7 @@ NATIVE_METHOD("com/veltra/io/FatRandom", "seek", "(J)V", fatrandom_seek) {
 }
 NATIVE_METHOD("com/veltra/io/FatRandom", "length", "()J", fatrandom_length) {
     FatFile* f = handle_of(p[0]);
-    s32 n = f ? fat_file_length(f) : s32(kFatNotOpen);
+    s32 n = f ? fat_size(f) : s32(kFatNotOpen);
     if (failed(n)) return native_returnLong(p, 0);
     return native_returnLong(p, n);
 }
@@ -305,7 +305,7 @@ NATIVE_METHOD("com/veltra/io/FatRandom", "setLength", "(J)V", fatrandom_setLengt
                                "length argument is too large", &length))
         return p;
     FatFile* f = handle_of(p[0]);
-    ErrorCode rc = f ? fat_truncate(f, length) : kFatNotOpen;
+    ErrorCode rc = f ? fat_set_length(f, length) : kFatNotOpen;
     if (rc) raise_mapped(rc);
     return p;
 }

@@ -6,7 +6,7 @@
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/com/veltra/io/file_natives.h"
-#include "native/com/veltra/io/storage_calls.h"
+#include "ruda/fs/ffs/ffs.h"
 
 using filenat::Path;
 using filenat::slots;
@@ -23,11 +23,11 @@ bool target(u32 file, u32* volume, Path* path) {
     return filenat::path_plain(*path);
 }
 
-// ffs_type_w: 0 absent, 1 file, 2 directory.
+// ffs_exists_w: 0 absent, 1 file, 2 directory.
 u32 type_of(u32 file) {
     u32 v;
     Path path;
-    return target(file, &v, &path) ? ffs_type_w(v, path.chars, path.count) : 0;
+    return target(file, &v, &path) ? ffs_exists_w(v, path.chars, path.count) : 0;
 }
 
 // The Java attribute word (the flash file system stores the two rights inverted), or false.
@@ -42,7 +42,7 @@ bool java_attributes(u32 file, u32* word) {
 bool change_attributes(u32 file, u32 mask, u32 value) {
     u32 v;
     Path path;
-    return target(file, &v, &path) && ffs_chattr_w(v, path.chars, path.count, mask, &value) == 0;
+    return target(file, &v, &path) && ffs_setattr_w(v, path.chars, path.count, mask, &value) == 0;
 }
 
 // The names of a directory (each of at most 511 units), or false; OutOfMemoryError raised
@@ -149,7 +149,7 @@ NATIVE_METHOD("com/veltra/io/FfsFile", "length", "()J", ffsfile_length) {
 NATIVE_METHOD("com/veltra/io/FfsFile", "lastModified", "()J", ffsfile_lastModified) {
     u32 v, seconds;
     Path path;
-    if (!target(p[0], &v, &path) || ffs_mtime_w(v, path.chars, path.count, &seconds))
+    if (!target(p[0], &v, &path) || ffs_getmtime_w(v, path.chars, path.count, &seconds))
         return native_returnLong(p, 0);
     return native_returnLong(p, s64(seconds) * 1000);
 }
@@ -159,7 +159,7 @@ NATIVE_METHOD("com/veltra/io/FfsFile", "setLastModified", "(J)Z", ffsfile_setLas
     Path path;
     if (!target(p[0], &v, &path) || seconds < 0 || seconds > 0xFFFFFFFF)
         return native_return(p, 0);
-    return native_return(p, ffs_set_mtime_w(v, path.chars, path.count, u32(seconds)) == 0);
+    return native_return(p, ffs_setmtime_w(v, path.chars, path.count, u32(seconds)) == 0);
 }
 NATIVE_METHOD("com/veltra/io/FfsFile", "setReadOnly", "()Z", ffsfile_setReadOnly) {
     return native_return(p, change_attributes(p[0], 4, 6));
@@ -184,7 +184,7 @@ NATIVE_METHOD("com/veltra/io/FfsFile", "createNewFile", "()Z", ffsfile_createNew
     Path path;
     if (!target(p[0], &v, &path)) return native_return(p, 0);
     // The flash file system answers 0 for a file already there as for one it made.
-    if (ffs_type_w(v, path.chars, path.count)) return native_return(p, 0);
+    if (ffs_exists_w(v, path.chars, path.count)) return native_return(p, 0);
     ErrorCode rc = ffs_create_w(v, path.chars, path.count);
     if (rc == kFfsErrExists) return native_return(p, 0);
     if (rc) {

@@ -2,7 +2,7 @@
 // (com.veltra.io.FfsDescriptor, FfsVolume, FfsInput, FfsOutput, FfsRandom): slot 0 of a handle
 // object is the open flash file, 0 when none; slot 0 of a volume object its volume number.
 #include "native/com/veltra/io/file_natives.h"
-#include "native/com/veltra/io/storage_calls.h"
+#include "ruda/fs/ffs/ffs.h"
 
 using filenat::Path;
 using filenat::slots;
@@ -81,7 +81,7 @@ void open_file(u32 self, u32 volume, u32 path_word, Kind kind, bool flag) {
     }
     if (writes) {
         u32 zero = 0;
-        ffs_fchattr(0x30, &zero, f);
+        ffs_fsetattr(0x30, &zero, f);
     }
     slots(self)[0] = ptr_word(f);
 }
@@ -96,7 +96,7 @@ void open_from(u32 self, u32 handle, bool for_writing) {
         vm_throwIOException(for_writing ? "file not writable" : "file not readable");
         return;
     }
-    ffs_file_addref(f);
+    ffs_addref(f);
     slots(self)[0] = handle;
 }
 
@@ -140,7 +140,7 @@ void release_handle(u32 self) {
     FfsFile* f = handle_of(self);
     if (!f) return;
     slots(self)[0] = 0;
-    ffs_file_release(f);
+    ffs_release(f);
 }
 
 s64 space(u32 volume, u32 which) {
@@ -154,7 +154,7 @@ s64 space(u32 volume, u32 which) {
 // Descriptors.
 NATIVE_METHOD("com/veltra/io/FfsDescriptor", "acquire", "()V", ffsdesc_acquire) {
     FfsFile* f = handle_of(p[0]);
-    if (f) ffs_file_addref(f);
+    if (f) ffs_addref(f);
     return p;
 }
 NATIVE_METHOD("com/veltra/io/FfsDescriptor", "valid", "()Z", ffsdesc_valid) {

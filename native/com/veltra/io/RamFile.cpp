@@ -7,7 +7,7 @@
 #include "jvm/runtime/util/classof.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/com/veltra/io/file_natives.h"
-#include "native/com/veltra/io/storage_calls.h"
+#include "ruda/port/new_ramfs/ramfs.h"
 
 using filenat::Path;
 using filenat::slots;
@@ -20,7 +20,7 @@ RamfsNode* resolve(u32 file) {
     if (s[0]) {
         auto* cached = word_ptr<RamfsNode>(s[0]);
         if (!cached->deleted) return cached;
-        ramfs_node_put(cached);
+        ramfs_unref(cached);
         s[0] = 0;
     }
     Path p;
@@ -30,7 +30,7 @@ RamfsNode* resolve(u32 file) {
     RamfsNode* n = ramfs_lookup(root, p.chars, p.count);
     if (is_error_ptr(n) || !n) return nullptr;
     if (n->deleted) {
-        ramfs_node_put(n);
+        ramfs_unref(n);
         return nullptr;
     }
     s[0] = ptr_word(n);
@@ -39,7 +39,7 @@ RamfsNode* resolve(u32 file) {
 
 void forget(u32 file) {
     u32* s = slots(file);
-    if (s[0]) ramfs_node_put(word_ptr<RamfsNode>(s[0]));
+    if (s[0]) ramfs_unref(word_ptr<RamfsNode>(s[0]));
     s[0] = 0;
 }
 
@@ -50,17 +50,17 @@ bool is_directory(const RamfsNode* n) {
 // The live children of a directory, each referenced, gathered under its reader lock; false
 // when the lock could not be had or the heap had no room.
 bool children(RamfsNode* dir, filenat::PtrList* list) {
-    if (rwlock_read_enter(&dir->lock) != 0) return false;
+    if (rw_read_lock(&dir->lock) != 0) return false;
     bool ok = true;
     for (RamfsNode* c = dir->child; c && ok; c = c->sibling) {
         if (c->deleted) continue;
         ok = list->push(c);
         if (ok) ramfs_ref(c);
     }
-    rwlock_read_leave(&dir->lock);
+    rw_read_unlock(&dir->lock);
     if (!ok) {
         for (u32 i = 0; i < list->count; i++)
-            ramfs_node_put(static_cast<RamfsNode*>(list->items[i]));
+            ramfs_unref(static_cast<RamfsNode*>(list->items[i]));
         list->free();
     }
     return ok;
@@ -68,7 +68,7 @@ bool children(RamfsNode* dir, filenat::PtrList* list) {
 
 void unref_all(filenat::PtrList* list) {
     for (u32 i = 0; i < list->count; i++)
-        ramfs_node_put(static_cast<RamfsNode*>(list->items[i]));
+        ramfs_unref(static_cast<RamfsNode*>(list->items[i]));
     list->free();
 }
 
@@ -107,7 +107,7 @@ NATIVE_METHOD("com/veltra/io/RamVolume", "start", "()V", ramvolume_start) {
     RamfsNode* tmp = ramfs_lookup(root, kTmp, 3);
     if (is_error_ptr(tmp) || !tmp) return p;
     if (is_directory(tmp)) ramfs_empty_tree(tmp);
-    ramfs_node_put(tmp);
+    ramfs_unref(tmp);
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamVolume", "usedBytes", "()J", ramvolume_usedBytes) {
@@ -160,7 +160,7 @@ NATIVE_METHOD("com/veltra/io/RamFile", "listFiles", "()[Lcom/veltra/io/File;", r
         native_fields(files)[i] = ptr_word(object);
     }
     for (; i < list.count; i++)
-        ramfs_node_put(static_cast<RamfsNode*>(list.items[i]));
+        ramfs_unref(static_cast<RamfsNode*>(list.items[i]));
     list.free();
     return native_returnObject(p, files);
 }
@@ -194,7 +194,7 @@ NATIVE_METHOD("com/veltra/io/RamFile", "length", "()J", ramfile_length) {
 }
 NATIVE_METHOD("com/veltra/io/RamFile", "lastModified", "()J", ramfile_lastModified) {
     RamfsNode* n = resolve(p[0]);
-    return native_returnLong(p, n ? s64(ramfs_mtime(n)) * 1000 : 0);
+    return native_returnLong(p, n ? s64(ramfs_get_mtime(n)) * 1000 : 0);
 }
 NATIVE_METHOD("com/veltra/io/RamFile", "setLastModified", "(J)Z", ramfile_setLastModified) {
     s64 seconds = native_long(p + 1) / 1000;
@@ -249,7 +249,7 @@ NATIVE_METHOD("com/veltra/io/RamFile", "mkdir", "()Z", ramfile_mkdir) {
     Path path;
     filenat::path_of(slots(p[0])[2], &path);
     if (resolve(p[0]) || path.count == 0 || !filenat::path_plain(path)) return native_return(p, 0);
-    RamfsNode* n = ramfs_makedir(path.chars, path.count);
+    RamfsNode* n = ramfs_mkdir(path.chars, path.count);
     if (is_error_ptr(n) || !n) return native_return(p, 0);
     slots(p[0])[0] = ptr_word(n);
     return native_return(p, 1);

@@ -3,7 +3,7 @@
 // the open RamfsFile, 0 when none. Storage failures become IOException with the code's text;
 // failed opens FileNotFoundException with the path after "/ramfs/".
 #include "native/com/veltra/io/stream_transfers.h"
-#include "native/com/veltra/io/storage_calls.h"
+#include "ruda/port/new_ramfs/ramfs.h"
 
 using filenat::Path;
 using filenat::slots;
@@ -56,7 +56,7 @@ void open_file(u32 self, u32 root_object, u32 path_word, Kind kind, bool flag) {
     bool creates = kind == Kind::Output || (kind == Kind::Random && flag);
     RamfsNode* n = ramfs_lookup(root, path.chars, path.count);
     if (!is_error_ptr(n) && n && n->deleted) {
-        ramfs_node_put(n);
+        ramfs_unref(n);
         n = word_ptr<RamfsNode>(kRamfsNotFound);
     }
     if ((is_error_ptr(n) || !n) && creates && path.count) n = ramfs_create(path.chars, path.count);
@@ -68,16 +68,16 @@ void open_file(u32 self, u32 root_object, u32 path_word, Kind kind, bool flag) {
                : kind == Kind::Output                                 ? kRamfsModeWrite
                                                                       : kRamfsModeReadWrite;
     RamfsFile* f = ramfs_open(n, mode);
-    ramfs_node_put(n);
+    ramfs_unref(n);
     if (is_error_ptr(f) || !f) {
         not_found(path_word, f ? ptr_word(f) : kRamfsNoNode);
         return;
     }
     if (kind == Kind::Output) {
-        s32 rc = flag ? ramfs_seek(f, ramfs_size(f)) : ramfs_truncate(f, 0);
+        s32 rc = flag ? ramfs_seek(f, ramfs_size(f)) : ramfs_set_length(f, 0);
         if (is_error(u32(rc))) {
             ramfs_close(f);
-            ramfs_file_release(f);
+            ramfs_release(f);
             not_found(path_word, u32(rc));
             return;
         }
@@ -87,7 +87,7 @@ void open_file(u32 self, u32 root_object, u32 path_word, Kind kind, bool flag) {
 
 void open_from(u32 self, u32 handle, bool for_writing) {
     auto* f = word_ptr<RamfsFile>(handle);
-    u32 rc = f ? ramfs_file_addref(f, for_writing) : kRamfsNotOpen;
+    u32 rc = f ? ramfs_dup(f, for_writing) : kRamfsNotOpen;
     if (rc) {
         raise_code(rc);
         return;
@@ -112,7 +112,7 @@ void close_handle(u32 self) {
 void release_handle(u32 self) {
     RamfsFile* f = handle_of(self);
     slots(self)[0] = 0;
-    if (f) ramfs_file_release(f);
+    if (f) ramfs_release(f);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ void release_handle(u32 self) {
 // Descriptors.
 NATIVE_METHOD("com/veltra/io/RamDescriptor", "acquire", "()V", ramdesc_acquire) {
     RamfsFile* f = handle_of(p[0]);
-    u32 rc = f ? ramfs_file_addref(f, false) : kRamfsNotOpen;
+    u32 rc = f ? ramfs_dup(f, false) : kRamfsNotOpen;
     if (rc) raise_code(rc);
     return p;
 }
@@ -130,7 +130,7 @@ NATIVE_METHOD("com/veltra/io/RamDescriptor", "valid", "()Z", ramdesc_valid) {
 }
 NATIVE_METHOD("com/veltra/io/RamDescriptor", "sync", "()V", ramdesc_sync) {
     RamfsFile* f = handle_of(p[0]);
-    if (!f || ramfs_flush(f)) filenat::raise("java/io/SyncFailedException", "file closed");
+    if (!f || ramfs_fsync(f)) filenat::raise("java/io/SyncFailedException", "file closed");
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamDescriptor", "release", "()V", ramdesc_release) {
@@ -250,7 +250,7 @@ NATIVE_METHOD("com/veltra/io/RamRandom", "setLength", "(J)V", ramrandom_setLengt
     if (!filenat::position_arg(native_long(p + 1), "length argument is negative",
                                "length argument is too large", &length))
         return p;
-    if (RamfsFile* f = open_handle(p[0])) failed(ramfs_truncate(f, length));
+    if (RamfsFile* f = open_handle(p[0])) failed(ramfs_set_length(f, length));
     return p;
 }
 NATIVE_METHOD("com/veltra/io/RamRandom", "close", "()V", ramrandom_close) {

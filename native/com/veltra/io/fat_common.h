@@ -3,7 +3,7 @@
 #pragma once
 
 #include "native/com/veltra/io/file_natives.h"
-#include "native/com/veltra/io/storage_calls.h"
+#include "ruda/port/fat/fat.h"
 
 namespace fatnat {
 
