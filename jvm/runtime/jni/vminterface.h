@@ -143,13 +143,6 @@ JRef vm_newArrayOfClass(ExecEnv* env, JRef element_class, s32 length);
 // An instance of clazz whose no-argument constructor of constructor_class runs.
 JRef vm_allocNewObject(ExecEnv* env, JRef clazz, JRef constructor_class);
 JRef vm_allocNewArray(ExecEnv* env, JRef array_class, s32 length);
-// The same under the names the object stream natives know them by.
-inline JRef vm_allocateNewObject(ExecEnv* env, JRef clazz, JRef constructor_class) {
-    return vm_allocNewObject(env, clazz, constructor_class);
-}
-inline JRef vm_allocateNewArray(ExecEnv* env, JRef array_class, s32 length) {
-    return vm_allocNewArray(env, array_class, length);
-}
 // The class of the field signature at *position (advanced past it), found with the loader and
 // protection domain of context; null with an exception pending.
 ObjHandle* vm_classFromSignature(const char** position, ObjHandle* context);

@@ -323,12 +323,12 @@ extern "C" void oos_doublesToBytes(ExecEnv* e, JniRef, JniRef src, s32 srcpos, J
 NATIVE_JNI("java/io/ObjectOutputStream", "doublesToBytes", "([DI[BII)V", oos_doublesToBytes);
 
 extern "C" JRef ois_allocateNewObject(ExecEnv* e, JniRef, JniRef clazz, JniRef init_class) {
-    return vm_allocateNewObject(e, clazz, init_class);
+    return vm_allocNewObject(e, clazz, init_class);
 }
 NATIVE_JNI("java/io/ObjectInputStream", "allocateNewObject", "(Ljava/lang/Class;Ljava/lang/Class;)Ljava/lang/Object;", ois_allocateNewObject);
 
 extern "C" JRef ois_allocateNewArray(ExecEnv* e, JniRef, JniRef clazz, s32 length) {
-    return vm_allocateNewArray(e, clazz, length);
+    return vm_allocNewArray(e, clazz, length);
 }
 NATIVE_JNI("java/io/ObjectInputStream", "allocateNewArray", "(Ljava/lang/Class;I)Ljava/lang/Object;", ois_allocateNewArray);
 
