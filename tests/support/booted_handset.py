@@ -118,12 +118,13 @@ class BootedHandset:
 
     def usb_ethernet_up(self, iface, host_cidr, transcript):
         """The cable in and the handset's USB Ethernet link on the TAP device iface, brought up
-        with the loopback and the host's address host_cidr (run in a network namespace of the
-        test's own). None, or what failed."""
+        with the loopback and, unless host_cidr is None (a DHCP client gives it then), the host's
+        address host_cidr (run in a network namespace of the test's own). None, or what
+        failed."""
         transcript.append("usb cable in -> " + self.control("usb cable in"))
         for _ in range(50):  # the handset enumerates once it sees the cable
             got = self.control(f"usb host eth tap:{iface}")
-            if got.startswith("ok") or "running already" in got:
+            if got.startswith("ok") or "already bridged" in got:
                 break
             time.sleep(0.2)
         transcript.append(f"usb host eth -> {got}")
@@ -131,7 +132,8 @@ class BootedHandset:
             return "usb host eth: " + got
         subprocess.check_call(["ip", "link", "set", "lo", "up"])
         subprocess.check_call(["ip", "link", "set", iface, "up"])
-        subprocess.check_call(["ip", "addr", "add", host_cidr, "dev", iface])
+        if host_cidr:
+            subprocess.check_call(["ip", "addr", "add", host_cidr, "dev", iface])
         return None
 
     def stop(self, failure):
