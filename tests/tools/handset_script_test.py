@@ -150,6 +150,9 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
                        capture_output=True, text=True, timeout=60)
     check("boot --web on a free port", p.returncode == 0 and os.path.exists(booted) and
           "webscreen: http://127.0.0.1:" in p.stderr, repr((p.returncode, p.stderr)))
+    builds = [line for line in open(log + ".args").read().splitlines() if line.startswith("--build")]
+    check("./handset boot builds only what a boot needs",
+          builds[2:] and all(line.endswith("--target boot") for line in builds[2:]), repr(builds))
     # The run's images: copies in build/run/ that keep what the handset wrote.
     run = os.path.join(work, "tree", "run")
     args = open(booted + ".args").read().split()
