@@ -104,6 +104,20 @@ class BootedHandset:
         self.control("lcd screenshot " + path)
         return path
 
+    def await_screen(self, look, seconds=60):
+        """Screenshot after screenshot, each given to look(path), which answers (done, what),
+        until one is done or seconds have passed: the wait ends by what the screen shows, with a
+        deadline fit for two loaded cores. The last answer (what the screen showed)."""
+        end = time.time() + seconds
+        while True:
+            path = self.screenshot()
+            done, what = look(path)
+            if os.path.exists(path):
+                os.unlink(path)
+            if done or time.time() >= end:
+                return done, what
+            time.sleep(0.1)
+
     def usb_host_configure(self, transcript):
         """The host's end of the USB cable configures the handset's device, asked again until
         the handset is ready for it. None, or what failed."""
