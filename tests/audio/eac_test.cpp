@@ -274,6 +274,40 @@ TEST(EacPlayback, VoiceRateWhileTheQueueRunsAt8000) {
     EXPECT_NEAR(sox_stat(out.path, "RMS     amplitude", "trim 0s 4800s"), 0.3 / sqrt(2), 0.005);
 }
 
+// The playback path is taken at once: its file exists as a WAV of no frames before anything
+// plays, and a path that cannot be written is refused at once, the file in use staying in use
+// (what plays next lands in it).
+TEST(EacPlayback, APlaybackPathIsTakenOrRefusedAtOnce) {
+    TempFile tone(".wav"), out(".wav");
+    sh("sox -n -r 44100 -c 2 -b 16 -e signed-integer " + tone.path + " synth 0.2 sine 1500 vol 0.4");
+    std::string a = pcm_of(tone.path);
+    ASSERT_EQ(a.size(), 35280u) << "sox made no tone";
+    RunResult r = run_kernel([&] {
+        boot_audio();
+        audioDeviceOpen();
+        control("audio playback " + out.path);
+        Wav w = read_wav(out.path);
+        KCHECK(w.channels == 2 && w.bits == 16 && w.rate == 44100 && w.data.empty());
+        // Answer, and what it must be (a prefix for the path below a file).
+        const std::string cases[3][2] = {
+            {"audio playback /nonexistent-dir/x.wav",
+             "error audio playback /nonexistent-dir/x.wav: No such file or directory"},
+            {"audio playback /", "error audio playback /: Is a directory"},
+            {"audio playback " + out.path + "/x.wav",
+             "error audio playback " + out.path + "/x.wav: Not a directory"}};
+        for (const auto& c : cases) {
+            std::string got = sim::control_command(c[0]);
+            if (got != c[1]) fail("'%s' answered '%s'", c[0].c_str(), got.c_str());
+        }
+        play(a, 44100);
+        control("audio playback none");
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(access("/nonexistent-dir/x.wav", F_OK), 0);
+    expect_played(out.path, a, 44100);
+}
+
 // One playback WAV across rate changes: it keeps the highest rate its frames came at. Sound at
 // 8000 Hz after 44.1 kHz is resampled into the file; 44.1 kHz after 8000 Hz first turns what
 // the file holds into 44.1 kHz. Each part keeps its length, pitch and level, as sox and ffprobe
