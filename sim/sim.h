@@ -61,6 +61,7 @@ struct Options {
     bool sony_panel = false; // the LCD panel on the command link: Toppoly, or Sony when set
     // The real-time clock's alarm powered the handset on (at power-on only, not after a reset).
     bool alarm_start = false;
+    bool charger_start = false; // the USB cable (a charger) is in from the power-on
 };
 
 // Exit codes of a simulated run.

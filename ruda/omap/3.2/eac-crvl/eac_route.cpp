@@ -169,6 +169,20 @@ void eac_set_state(u32 mode, u32 output, u32 option, u32 volume) {
     if (eac_device && eac_device->level >= 1) eac_apply_route(0);
 }
 
+// The Java side's and the factory tests' request: the mode is the path state, the output its
+// setting, the option its flag and the volume its value. The audio power follows the state: the
+// device is held open for every state but 2, whose release lets the power policy switch it off.
+void eac_setAudioState(u32 state, u32 setting, u32 flag, u32 value) {
+    eac_set_state(state, setting, flag, value);
+}
+
+EacAudioState eac_audioState() {
+    lock_acquire(&eac_state.lock);
+    EacAudioState s{eac_state.mode, eac_state.output, eac_state.option, eac_state.volume};
+    lock_release(&eac_state.lock);
+    return s;
+}
+
 void eac_apply_route(u32 force) {
     lock_acquire(&route_lock);
     lock_acquire(&eac_state.lock);
