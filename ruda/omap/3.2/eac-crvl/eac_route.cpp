@@ -155,8 +155,11 @@ void eac_set_state(u32 mode, u32 output, u32 option, u32 volume) {
     eac_state.volume = volume;
     eac_state.mode = mode;
     eac_state.dirty = 1;
+    // Without the driver's device (a kernel that did not start the audio path) only the state
+    // is kept.
     bool open = false, close = false;
-    if (mode == 2) {
+    if (!eac_device) {
+    } else if (mode == 2) {
         close = eac_state.device_opened;
         eac_state.device_opened = 0;
     } else {
