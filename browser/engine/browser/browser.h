@@ -27,10 +27,10 @@ static_assert(sizeof(EventQueue) == 4 + 8 * kEventQueueSlots);
 
 // Event types (the codes they carry in brackets).
 enum : uint16_t {
-    kEvFocus = 0,             // focus change (0 hidden, 2 first shown, 7 shown again, 8 back)
-    kEvKey = 1,               // (key code)
-    kEvText = 2,              // typed text
-    kEvRefresh = 3,           // a flag
+    kEvFocus = 0,   // focus change (0 hidden, 2 first shown, 7 shown again, 8 back)
+    kEvKey = 1,     // (key code)
+    kEvText = 2,    // typed text
+    kEvRefresh = 3, // a flag
     kEvProvisioned = 6,
     kEvReshow = 7,
     kEvOpenUrlText = 11,      // (URL text)
@@ -51,13 +51,13 @@ enum : uint16_t {
     kEvLanguage = 92,
     kEvFullReset = 93,
     kEvProvisioningBoot = 94,
-    kEvOpenUrlTask8 = 96, // (URL handle)
-    kEvOpenUrlTask6 = 97, // (URL handle)
-    kEvOpenChild = 98,    // (record handle)
-    kEvRepaint = 100,     // a flag
+    kEvOpenUrlTask8 = 96,   // (URL handle)
+    kEvOpenUrlTask6 = 97,   // (URL handle)
+    kEvOpenChild = 98,      // (record handle)
+    kEvRepaint = 100,       // a flag
     kEvOpenUrlTask18 = 102, // (URL handle)
     kEvRestartDisplay = 113,
-    kEvChildDone = 114,     // (child slot)
+    kEvChildDone = 114, // (child slot)
     kEvMessage115 = 115,
     kEvMessage116 = 116,
     kEvMessage117 = 117,

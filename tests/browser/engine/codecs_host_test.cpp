@@ -44,9 +44,15 @@ std::string decode(const std::string& text, int32_t* partial, int32_t* valid, in
 TEST(Base64, RfcVectorsAndTheEdges) {
     struct Case {
         std::string plain, encoded;
-    } vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                   {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-                   {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"}, {"ab", "YWI="}};
+    } vectors[] = {{"", ""},
+                   {"f", "Zg=="},
+                   {"fo", "Zm8="},
+                   {"foo", "Zm9v"},
+                   {"foob", "Zm9vYg=="},
+                   {"fooba", "Zm9vYmE="},
+                   {"foobar", "Zm9vYmFy"},
+                   {"abc", "YWJj"},
+                   {"ab", "YWI="}};
     for (const Case& c : vectors) {
         std::vector<char> out(c.encoded.size());
         EXPECT_EQ(Base64Encode(reinterpret_cast<const uint8_t*>(c.plain.data()),
@@ -95,17 +101,17 @@ TEST(Base64, AHugeLengthIsRefusedUnread) {
 }
 
 TEST(Base64, BesidePythonOn2000RandomInputs) {
-    std::string lines = python(
-        "import base64, random\n"
-        "r = random.Random(137)\n"
-        "for i in range(2000):\n"
-        "    data = bytes(r.randrange(256) for _ in range(r.randrange(0, 120)))\n"
-        "    enc = base64.b64encode(data).decode()\n"
-        "    cuts = sorted(r.randrange(0, len(enc) + 1) for _ in range(r.randrange(1, 4)))\n"
-        "    text = enc\n"
-        "    for c in reversed(cuts): text = text[:c] + \"\\n\" + text[c:]\n"
-        "    assert base64.b64decode(text) == data\n"
-        "    print(data.hex() or \"-\", enc or \"-\", \",\".join(map(str, cuts)))\n");
+    std::string lines =
+        python("import base64, random\n"
+               "r = random.Random(137)\n"
+               "for i in range(2000):\n"
+               "    data = bytes(r.randrange(256) for _ in range(r.randrange(0, 120)))\n"
+               "    enc = base64.b64encode(data).decode()\n"
+               "    cuts = sorted(r.randrange(0, len(enc) + 1) for _ in range(r.randrange(1, 4)))\n"
+               "    text = enc\n"
+               "    for c in reversed(cuts): text = text[:c] + \"\\n\" + text[c:]\n"
+               "    assert base64.b64decode(text) == data\n"
+               "    print(data.hex() or \"-\", enc or \"-\", \",\".join(map(str, cuts)))\n");
     std::istringstream in(lines);
     std::string hex, enc, cuts;
     int32_t count = 0;
@@ -145,17 +151,17 @@ TEST(Base64, BesidePythonOn2000RandomInputs) {
 }
 
 TEST(Uintvar, BesideAPythonEncoderAtEveryBoundary) {
-    std::string lines = python(
-        "def mb(v):\n"
-        "    out = [v & 0x7f]\n"
-        "    v >>= 7\n"
-        "    while v:\n"
-        "        out.append(0x80 | (v & 0x7f))\n"
-        "        v >>= 7\n"
-        "    return bytes(reversed(out))\n"
-        "vals = {0, 0xFFFFFFFF}\n"
-        "for k in range(1, 33): vals |= {(1 << k) - 1, 1 << k if k < 32 else 0}\n"
-        "for v in sorted(vals): print(v, mb(v).hex())\n");
+    std::string lines =
+        python("def mb(v):\n"
+               "    out = [v & 0x7f]\n"
+               "    v >>= 7\n"
+               "    while v:\n"
+               "        out.append(0x80 | (v & 0x7f))\n"
+               "        v >>= 7\n"
+               "    return bytes(reversed(out))\n"
+               "vals = {0, 0xFFFFFFFF}\n"
+               "for k in range(1, 33): vals |= {(1 << k) - 1, 1 << k if k < 32 else 0}\n"
+               "for v in sorted(vals): print(v, mb(v).hex())\n");
     std::istringstream in(lines);
     uint64_t value;
     std::string hex;
@@ -207,15 +213,17 @@ TEST(Uintvar, MalformedIsZero) {
 // The one-to-three-digit rule holds where Python's ipaddress differs: it refuses leading zeros
 // ("010.0.0.1"), which here read as decimal.
 TEST(InetAddr, BesidePythonsIpaddress) {
-    const char* texts[] = {"10.0.0.1", "0.0.0.0", "255.255.255.255", "192.168.1.254",
-                           "256.1.1.1", "1.2.3", "1.2.3.4.5", "1..2.3", "", "1.2.3.4 ",
-                           " 1.2.3.4", "1.2.3.-4", "1.2.3.a", "1234.1.1.1", ".1.2.3",
-                           "1.2.3.", "+1.2.3.4", "1.2.3.4\n"};
+    const char* texts[] = {"10.0.0.1",  "0.0.0.0",    "255.255.255.255", "192.168.1.254",
+                           "256.1.1.1", "1.2.3",      "1.2.3.4.5",       "1..2.3",
+                           "",          "1.2.3.4 ",   " 1.2.3.4",        "1.2.3.-4",
+                           "1.2.3.a",   "1234.1.1.1", ".1.2.3",          "1.2.3.",
+                           "+1.2.3.4",  "1.2.3.4\n"};
     std::string program = "import ipaddress\nfor t in [";
     for (const char* t : texts) {
         std::string s = t;
         program += "\"";
-        for (char c : s) program += c == '\n' ? std::string("\\n") : std::string(1, c);
+        for (char c : s)
+            program += c == '\n' ? std::string("\\n") : std::string(1, c);
         program += "\",";
     }
     program += "]:\n    try: print(int(ipaddress.IPv4Address(t)))\n    except ValueError: "
@@ -247,7 +255,7 @@ TEST(CertName, TheCommonNameOfASubject) {
         const char* want; // null: none
     } cases[] = {
         {"/C=DE/CN=host/O=x", "host"},
-        {"/CN=a/b/O=x", "a/b"},        // a slash that begins no attribute stays
+        {"/CN=a/b/O=x", "a/b"}, // a slash that begins no attribute stays
         {"/CN=a/1=x/OU=y", "a/1=x"},
         {"/CN=a/=x", "a/=x"},
         {"/CN=last", "last"},
@@ -255,7 +263,7 @@ TEST(CertName, TheCommonNameOfASubject) {
         {"/C=DE/O=x", nullptr},
         {"CN=host", nullptr},
         {"/O=x/CN=one/CN=two", "one"},
-        {"/CN=a/OU", "a/OU"},          // letters without "=" at the end
+        {"/CN=a/OU", "a/OU"},                    // letters without "=" at the end
         {std::string("/CN=ab\0/O=x", 11), "ab"}, // a NUL ends the subject
     };
     for (const Case& c : cases) {
@@ -289,7 +297,7 @@ TEST(HexText, PairsAndFailures) {
     memset(out, 0xEE, sizeof out);
     EXPECT_EQ(StrHexDecode("0102030405", 10, out, 4), -1); // longer than twice the buffer
     EXPECT_EQ(out[0], 0xEE);
-    EXPECT_EQ(StrHexDecode("abc", 3, out, 2), 2);          // a lone last digit
+    EXPECT_EQ(StrHexDecode("abc", 3, out, 2), 2); // a lone last digit
     EXPECT_EQ(out[1], 0x0C);
     char hex[8];
     const uint8_t bytes[] = {0x00, 0xAB, 0x7F};

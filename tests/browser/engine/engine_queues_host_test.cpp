@@ -16,8 +16,8 @@ namespace {
 // What the WML interface manager's handler saw, and what it answers (0: to NavHandleEvent).
 std::vector<BrowserEvent> g_seen;
 int32_t g_answer;
-int32_t g_keep_first; // answers -1 this many times before g_answer
-int32_t (*g_inside)();  // run inside the handler
+int32_t g_keep_first;  // answers -1 this many times before g_answer
+int32_t (*g_inside)(); // run inside the handler
 
 int32_t recording_handler(const BrowserEvent* e) {
     g_seen.push_back(*e);
@@ -54,10 +54,10 @@ TEST_F(Engine, PostsGoToTheirQueueOrFlag) {
         uint32_t code;
         Where where;
     } cases[] = {
-        {2, 'a', kKey},  {1, 143, kKey},   {1, 0, kKey},     {1, 192, kKey},   {1, 244, kKey},
-        {1, 144, kMain}, {1, 150, kMain},  {1, 191, kMain},  {1, 209, kMain},  {1, 229, kMain},
-        {1, 238, kMain}, {40, 1, kMain},   {70, 0, kMain},   {3, 0, kRefresh}, {25, 0, kTimer},
-        {100, 0, kRepaint},
+        {2, 'a', kKey},  {1, 143, kKey},   {1, 0, kKey},    {1, 192, kKey},
+        {1, 244, kKey},  {1, 144, kMain},  {1, 150, kMain}, {1, 191, kMain},
+        {1, 209, kMain}, {1, 229, kMain},  {1, 238, kMain}, {40, 1, kMain},
+        {70, 0, kMain},  {3, 0, kRefresh}, {25, 0, kTimer}, {100, 0, kRepaint},
     };
     for (const Case& c : cases) {
         main_queue()->count = key_queue()->count = 0;
@@ -274,20 +274,23 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {116, 5128, 1, "NavDialogOpenMessage 10050 1 5128;"},
         {117, 5140, 1, "NavDialogOpenMessage 71 2 5140;"},
         {122, 7724, 1, "NavDialogOpenMessage 10014 1 7724;"},
-        {93, 0, 1, "NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;NavContextClearRequest;"
-                   "CachePurgeKind -1;NavProvisioningBootRequest;"},
-        {92, 0, 1, "NavSelectResources;NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;"
-                   "NavContextClearRequest;CachePurgeKind -1;"},
-        {94, 0, 1, "NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;NavContextClearRequest;"
-                   "CachePurgeKind -1;NavProvisioningBootRequest;CookieModeInit;"
-                   "RetryAfterListClear;NavTaskStart 20 device:home;"},
+        {93, 0, 1,
+         "NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;NavContextClearRequest;"
+         "CachePurgeKind -1;NavProvisioningBootRequest;"},
+        {92, 0, 1,
+         "NavSelectResources;NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;"
+         "NavContextClearRequest;CachePurgeKind -1;"},
+        {94, 0, 1,
+         "NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;NavContextClearRequest;"
+         "CachePurgeKind -1;NavProvisioningBootRequest;CookieModeInit;"
+         "RetryAfterListClear;NavTaskStart 20 device:home;"},
         {1002, 3, 0, ""}, // no history yet
         {2, 'a', 1, ""},
         {78, 0, 1, ""},
         {66, 0, 1, ""},
         {13, 0, 0, ""},
         {129, 0, 0, ""},
-        {0, 0, 1, ""}, // hidden while no card is shown
+        {0, 0, 1, ""},                 // hidden while no card is shown
         {0, 6, 1, "NavDisplayStart;"}, // resumed at once: no splash screen here
         {0, 4, 1, "NavTaskStartSynced 8 device:status?x=e;NavDisplayStart;"},
     };
@@ -437,8 +440,8 @@ TEST_F(Engine, SettingsThroughTheConfigurationStore) {
     BrowserEvent e = {kEvProvisioned, 0, 0};
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(log(), "NavContextClearRequest;");
-    for (const char* key : {"browser:test.count", "browser:ui.SecurityPrompt",
-                            "browser:primprov.trusted"})
+    for (const char* key :
+         {"browser:test.count", "browser:ui.SecurityPrompt", "browser:primprov.trusted"})
         NqConfigDelete(key);
 }
 

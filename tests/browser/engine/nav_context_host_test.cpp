@@ -104,14 +104,15 @@ TEST_F(Contexts, HistoryEntriesRelativeToTheCurrentPosition) {
         push(ctx, u);
     EXPECT_EQ(history(ctx), "a0,a1,a2|b0,b1");
     struct Case {
-        int32_t move;    // context move before the query
+        int32_t move; // context move before the query
         int32_t context, history;
         const char* want; // null: none
     } cases[] = {
-        {-1, 0, 0, "a2"},  {-1, 0, -2, "a0"}, {-1, 0, 1, "b0"}, // one past the end: the next entry
+        {-1, 0, 0, "a2"},    {-1, 0, -2, "a0"},    {-1, 0, 1, "b0"}, // one past the end: the next
+                                                                     // entry
         {-1, 0, 2, nullptr}, {-1, 0, -3, nullptr}, {-1, 1, 0, "b0"}, {-1, 1, 1, "b1"},
-        {-1, 1, 2, nullptr}, {1, 0, 0, "b0"},     {1, -1, 0, "a2"}, {1, -1, -2, "a0"},
-        {1, -1, 1, "b0"},  {1, -2, 0, nullptr},   {1, 0, 1, "b1"},  {1, 0, 2, nullptr},
+        {-1, 1, 2, nullptr}, {1, 0, 0, "b0"},      {1, -1, 0, "a2"}, {1, -1, -2, "a0"},
+        {1, -1, 1, "b0"},    {1, -2, 0, nullptr},  {1, 0, 1, "b1"},  {1, 0, 2, nullptr},
     };
     for (const Case& c : cases) {
         NavContextMoveContext(ctx, c.move);
@@ -139,7 +140,7 @@ TEST_F(Contexts, MarkedEntriesBeforeTheCurrentOne) {
         int32_t found, context, history;
         const char* url;
     } cases[] = {
-        {"$", 0, 1, -1, 0, "a2"}, {"$", 1, 1, -1, -2, "a0"}, {"$", 2, 0, 0, 0, nullptr},
+        {"$", 0, 1, -1, 0, "a2"},  {"$", 1, 1, -1, -2, "a0"},  {"$", 2, 0, 0, 0, nullptr},
         {"%", 0, 1, -1, -1, "a1"}, {"#", 0, 0, 0, 0, nullptr}, {"", 0, 0, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -309,10 +310,10 @@ TEST_F(Contexts, TrimmingDropsFromTheFarEnd) {
         int32_t move;                 // context move from the top
         const char* after;
     } cases[] = {
-        {3, 2, 0, "e1a0,e1a1|e2a0,e2a1"},           // at the top: the bottom entry goes whole
-        {3, 2, -2, "e0a0,e0a1|e1a0,e1a1"},          // at the bottom: the top entry goes
-        {1, 5, 0, "e0a1,e0a2,e0a3,e0a4"},           // one entry, at its end: its oldest
-        {1, 1, 0, "e0a0"},                          // nothing to free
+        {3, 2, 0, "e1a0,e1a1|e2a0,e2a1"},  // at the top: the bottom entry goes whole
+        {3, 2, -2, "e0a0,e0a1|e1a0,e1a1"}, // at the bottom: the top entry goes
+        {1, 5, 0, "e0a1,e0a2,e0a3,e0a4"},  // one entry, at its end: its oldest
+        {1, 1, 0, "e0a0"},                 // nothing to free
     };
     for (const Case& c : cases) {
         NqMID* ctx = make(true);

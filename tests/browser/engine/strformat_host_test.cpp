@@ -38,14 +38,16 @@ template <typename... A> void same_as_snprintf(const std::string& format, A... a
 
 struct Field {
     const char* text;
-    bool star;   // "*": an argument
-    int value;   // the argument
-    bool given;  // a precision was written
-    int digits;  // the precision, when given
+    bool star;  // "*": an argument
+    int value;  // the argument
+    bool given; // a precision was written
+    int digits; // the precision, when given
 };
 
-const Field kWidths[] = {{"", false, 0, false, 0}, {"1", false, 0, false, 0},
-                         {"6", false, 0, false, 0}, {"*", true, 7, false, 0},
+const Field kWidths[] = {{"", false, 0, false, 0},
+                         {"1", false, 0, false, 0},
+                         {"6", false, 0, false, 0},
+                         {"*", true, 7, false, 0},
                          {"*", true, -7, false, 0}};
 const Field kPrecisions[] = {{"", false, 0, false, 0},  {".", false, 0, true, 0},
                              {".0", false, 0, true, 0}, {".1", false, 0, true, 1},
@@ -61,8 +63,8 @@ std::string flags_of(int bits) {
 }
 
 // Calls f with the width and precision arguments the fields ask for, then the value.
-template <typename V> void with_fields(const std::string& format, const Field& w, const Field& p,
-                                       V value) {
+template <typename V>
+void with_fields(const std::string& format, const Field& w, const Field& p, V value) {
     if (w.star && p.star)
         same_as_snprintf(format, w.value, p.value, value);
     else if (w.star)
@@ -178,30 +180,44 @@ TEST_F(Format, TheEnginesOwnConversions) {
     } cases[] = {
         {3, "%-5d|", {42}, "42   |"},
         {3, "%05d", {uint64_t(-42)}, "-0042"},
-        {3, "%#x", {0}, "0x0"},     // the C library: "0"
+        {3, "%#x", {0}, "0x0"}, // the C library: "0"
         {3, "%#X", {0}, "0X0"},
         {3, "%.3d", {7}, "007"},
-        {3, "%.0d|%.d", {0, 0}, "0|0"}, // a zero is "0" whatever the precision (C: "")
+        {3, "%.0d|%.d", {0, 0}, "0|0"},   // a zero is "0" whatever the precision (C: "")
         {3, "%#o|%#o", {0, 8}, "00|010"}, // the prefix "0" also for zero
-        {3, "%#.3o", {8}, "0010"},      // prefix, then the precision's digits (C: "010")
-        {3, "%05.3d", {7}, "00007"},    // zero padding beside a precision (C: "  007")
+        {3, "%#.3o", {8}, "0010"},        // prefix, then the precision's digits (C: "010")
+        {3, "%05.3d", {7}, "00007"},      // zero padding beside a precision (C: "  007")
         {3, "%.*s|", {uint64_t(-1), w("abc")}, "|"}, // a negative precision is 0 (C: none)
-        {3, "%p|%P|%10p|%-4p|", {0x1234, 0xabc, 0xbeef, 0x12},
+        {3,
+         "%p|%P|%10p|%-4p|",
+         {0x1234, 0xabc, 0xbeef, 0x12},
          "00001234|00000ABC|      beef|12  |"},
-        {3, "%s", {0}, "<NULL>"}, // the C library: "(null)"
+        {3, "%s", {0}, "<NULL>"},                     // the C library: "(null)"
         {2, "%m|%5m", {w(hello), w(hello)}, "%m|%m"}, // without option 1, as it stands
         {3, "%m|%-7.3m|%m|", {w(hello), w(hello), 0}, "hello|hel    ||"},
         {10, "%m|%.2m", {w("text"), w("text")}, "text|te"}, // option 8: a C string
-        {3, "%r|%r|%r|%r|%r|%r", {0x18000, uint64_t(-0x18000), 0x10000, 0x4000, 1, 0x5555},
+        {3,
+         "%r|%r|%r|%r|%r|%r",
+         {0x18000, uint64_t(-0x18000), 0x10000, 0x4000, 1, 0x5555},
          "1.5|-1.5|1|0.25|0|0.3333"},
         {3, "%6r|%-6r|", {0x18000, 0x18000}, "   1.5|1.5   |"},
-        {3, "%.5B", {w("ab\x01" "cd")}, dump_line("ab\x01" "cd") + "\n"},
+        {3,
+         "%.5B",
+         {w("ab\x01"
+            "cd")},
+         dump_line("ab\x01"
+                   "cd") +
+             "\n"},
         {3, "%.0B|", {w("ab")}, "\n|"},
         {3, "%M", {w(bytes)}, dump_line("0123456789abcdef") + dump_line("\x7f") + "\n"},
         {3, "%M|", {0}, "|"},
         {3, "abc%nde", {w(&stored)}, "abcde"},
         {3, "%k%%%", {}, "%k%%"},
-        {3, "%.2s|%4s|", {w("\xc3\xa9\xe2\x82\xac" "x"), w("\xc3\xa9")},
+        {3,
+         "%.2s|%4s|",
+         {w("\xc3\xa9\xe2\x82\xac"
+            "x"),
+          w("\xc3\xa9")},
          "\xc3\xa9\xe2\x82\xac|   \xc3\xa9|"}, // UTF-8 characters counted
         {3, "%+d|% d|%+ d|%+u", {5, 5, 5, 5}, "+5| 5|+5|5"},
     };
@@ -226,8 +242,7 @@ TEST_F(Format, FullBuffersStopOrFlush) {
     uint64_t world = reinterpret_cast<uintptr_t>("world");
     int32_t n = StrVFormat(
         staging, 4, "hello %s!", kStrFormatMidArg | kStrFormatNoNul,
-        [](int32_t, void* s) -> uint64_t { return *static_cast<uint64_t*>(s); },
-        &world,
+        [](int32_t, void* s) -> uint64_t { return *static_cast<uint64_t*>(s); }, &world,
         [](void* out, const char* buffer, int32_t count) {
             static_cast<std::string*>(out)->append(buffer, size_t(count));
             return true;
@@ -249,8 +264,8 @@ TEST_F(Format, IntoANewHandleFromArgumentWords) {
     NqMidUnlock(name);
     static const char kText[] = "text";
     // One word per conversion: %p and %r take theirs and give 0.
-    const uint32_t words[] = {ptr_word(kText), uint32_t(-12), 'x' | 0x100, ptr_word(name),
-                              0xDEADBEEF, 0x18000};
+    const uint32_t words[] = {ptr_word(kText), uint32_t(-12), 'x' | 0x100,
+                              ptr_word(name),  0xDEADBEEF,    0x18000};
     NqMID* out = nullptr;
     int32_t n = StrVFormatMID(&out, "%s=%d %c [%m] %p %r", words);
     std::string want = "text=-12 x [abc] 00000000 0";

@@ -40,11 +40,10 @@ TEST_F(Buffers, GrowthTakesWholeSteps) {
     struct Case {
         int32_t size, step, position, more, grown;
     } cases[] = {
-        {10, 8, 5, 20, 26}, // 10 + 8 * (15 / 8 + 1)
-        {10, 8, 5, 5, 10},  // fits: no growth
-        {10, 8, 5, 6, 18},  // one byte short: one step
-        {0, 16, 0, 1, 16},
-        {4, 1, 4, 3, 8}, // 4 + 1 * (3 / 1 + 1)
+        {10, 8, 5, 20, 26},                  // 10 + 8 * (15 / 8 + 1)
+        {10, 8, 5, 5, 10},                   // fits: no growth
+        {10, 8, 5, 6, 18},                   // one byte short: one step
+        {0, 16, 0, 1, 16},  {4, 1, 4, 3, 8}, // 4 + 1 * (3 / 1 + 1)
     };
     for (const Case& c : cases) {
         ByteBuffer b;
@@ -217,7 +216,8 @@ TEST_F(Queues, PauseClearAndSort) {
     EXPECT_EQ(contents(q), (std::vector<int32_t>{9, 7, 3, 1})); // largest first
     EXPECT_EQ(QueueMemorySize(q), 4 * 4 + kQueueRecordOverhead);
     QueueClear(q);
-    EXPECT_EQ(g_destroyed, (std::vector<std::pair<uint32_t, int32_t>>{{7, 9}, {7, 7}, {7, 3}, {7, 1}}));
+    EXPECT_EQ(g_destroyed,
+              (std::vector<std::pair<uint32_t, int32_t>>{{7, 9}, {7, 7}, {7, 3}, {7, 1}}));
     EXPECT_TRUE(QueueIsEmpty(q));
     put(q, 5); // a cleared queue keeps its element size
     EXPECT_EQ(contents(q), std::vector<int32_t>{5});

@@ -16,10 +16,9 @@ constexpr int32_t kNone = kMaxChildrenIMID; // also the sentinel's index
 struct Link {
     int32_t upper, lower;
 };
-Link gOrder[kMaxChildrenIMID + 1] = {{kNone, kNone}, {kNone, kNone}, {kNone, kNone},
-                                     {kNone, kNone}, {kNone, kNone}, {kNone, kNone},
-                                     {kNone, kNone}, {kNone, kNone}, {kNone, kNone},
-                                     {kNone, kNone}, {kNone, kNone}, {kNone, kNone}};
+Link gOrder[kMaxChildrenIMID + 1] = {
+    {kNone, kNone}, {kNone, kNone}, {kNone, kNone}, {kNone, kNone}, {kNone, kNone}, {kNone, kNone},
+    {kNone, kNone}, {kNone, kNone}, {kNone, kNone}, {kNone, kNone}, {kNone, kNone}, {kNone, kNone}};
 
 bool slot_ok(int32_t slot) {
     return NQ_CHECK_MSG(slot >= 0 && slot < kMaxChildrenIMID, "slot < kMaxChildrenIMID");
@@ -164,8 +163,8 @@ void NavContextRemoveAllChildren() {
 
 NqMID* NavContextOpenChild(int32_t slot, NqMID* url, uint32_t wordA, uint32_t wordB) {
     if (slot < 0 || slot >= kMaxChildrenIMID) return nullptr;
-    NqMID* child = NavContextCreate(1, 1, uint32_t(slot), child_release, child_removed,
-                                    child_status, nullptr);
+    NqMID* child =
+        NavContextCreate(1, 1, uint32_t(slot), child_release, child_removed, child_status, nullptr);
     NavContext* c = NavContextLock(child);
     c->finishedCallback = fn_word(child_finished);
     c->childWordA = wordA;
@@ -187,8 +186,8 @@ NqMID* NavContextVisitChildren(NqMID* ctx, int32_t order, void* fn, NavChildVisi
         while (slot != kNone) {
             int32_t next = NavChildOrderNext(slot, order); // the visit may detach the slot
             if (c->children[slot]) {
-                NqMID* r = visitor(word_ptr<NqMID>(c->children[slot]), order, fn,
-                                   &c->children[slot]);
+                NqMID* r =
+                    visitor(word_ptr<NqMID>(c->children[slot]), order, fn, &c->children[slot]);
                 if (r) result = r;
             }
             slot = next;

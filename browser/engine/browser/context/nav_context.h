@@ -137,7 +137,7 @@ NqMID* NavContextCreate(int32_t trimming, int32_t second, uint32_t userData,
 NqMID* NavContextCreateCurrent(); // the engine's top context, stored in BrowserGlobals
 void NavContextRetain(NqMID* ctx);
 void NavContextRelease(NqMID* ctx);
-NqMID* NavContextGetUrl(NqMID* ctx);          // the response URL, else the requested one
+NqMID* NavContextGetUrl(NqMID* ctx); // the response URL, else the requested one
 NqMID* NavContextGetRequestedUrl(NqMID* ctx);
 int32_t NavContextIsBusy(NqMID* ctx);
 int32_t NavContextIsSettled(NqMID* ctx);
@@ -205,8 +205,7 @@ NqMID* NavStableCardObject(NqMID* ctx);
 int32_t NavContextDisplayMode(NqMID* ctx);
 
 // --- history queries -------------------------------------------------------------------------
-int32_t NavHistoryEntry(NqMID* ctx, int32_t contextDelta, int32_t historyDelta,
-                        NavActivation* out);
+int32_t NavHistoryEntry(NqMID* ctx, int32_t contextDelta, int32_t historyDelta, NavActivation* out);
 NqMID* NavHistoryEntryUrl(NqMID* ctx, int32_t contextDelta, int32_t historyDelta);
 int32_t NavHistoryFindMarked(NqMID* ctx, const char* mark, int32_t skip, int32_t* contextDelta,
                              int32_t* historyDelta, RequestParams* params);

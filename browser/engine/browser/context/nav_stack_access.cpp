@@ -44,9 +44,9 @@ void nav_set_stack(NqMID* ctx, bool stable, NqMID* stack) {
 NavPosition nav_position(NqMID* ctx, bool stable) {
     NavContext* c = NavContextLock(ctx);
     if (!c) return {-1, -1};
-    NavPosition p = stable ? NavPosition{c->currentStableContextIndex, c->currentStableHistoryIndex}
-                           : NavPosition{c->currentProcessContextIndex,
-                                         c->currentProcessHistoryIndex};
+    NavPosition p = stable
+                        ? NavPosition{c->currentStableContextIndex, c->currentStableHistoryIndex}
+                        : NavPosition{c->currentProcessContextIndex, c->currentProcessHistoryIndex};
     NavContextUnlock(ctx);
     return p;
 }

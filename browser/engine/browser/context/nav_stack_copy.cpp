@@ -139,7 +139,8 @@ class StackCopy {
         e.topTrims = src.topTrims;
         e.wordA = src.wordA;
         e.wordB = src.wordB;
-        e.flags = uint8_t((src.flags & (kEntryPopByIndex | kEntryHidden)) | (wasNew ? kEntryNew : 0));
+        e.flags =
+            uint8_t((src.flags & (kEntryPopByIndex | kEntryHidden)) | (wasNew ? kEntryNew : 0));
         e.variables = ptr_word(duplicate(src.variables));
         nav_entry(source(), entryIndex_, &src);
         e.appEntry = ptr_word(duplicate(src.appEntry));
@@ -176,7 +177,8 @@ class StackCopy {
                 nav_entry(source(), entryIndex_, src);
                 count = follow_activations(e, *src, count);
                 NavActivation mine;
-                if (count > 0 && nav_activation(word_ptr<NqMID>(e->activations), count - 1, &mine) &&
+                if (count > 0 &&
+                    nav_activation(word_ptr<NqMID>(e->activations), count - 1, &mine) &&
                     mine.id == a.id) {
                     mine.dataB = ptr_word(copy);
                     nav_put_activation(word_ptr<NqMID>(e->activations), count - 1, &mine);
@@ -200,7 +202,8 @@ class StackCopy {
             GlueMemRelease(result_);
             return nullptr;
         }
-        if (copied_ < capacity_) GlueMemResize(result_, copied_ * int32_t(sizeof(NavContextEntry)), 0);
+        if (copied_ < capacity_)
+            GlueMemResize(result_, copied_ * int32_t(sizeof(NavContextEntry)), 0);
         return result_;
     }
 

@@ -132,7 +132,8 @@ void NavContextPushContext(NqMID* ctx, NqMID* activations, NqMID* variables, uin
     e.variables = ptr_word(variables);
     e.wordA = wordA;
     e.wordB = wordB;
-    e.flags = uint8_t(kEntryNew | (popByIndex ? kEntryPopByIndex : 0) | (hidden ? kEntryHidden : 0));
+    e.flags =
+        uint8_t(kEntryNew | (popByIndex ? kEntryPopByIndex : 0) | (hidden ? kEntryHidden : 0));
     NqMID* stack = append(nav_stack(ctx, false), int32_t(sizeof e), &e);
     nav_set_stack(ctx, false, stack);
     int32_t top = NavStackLength(stack) - 1;
@@ -166,8 +167,8 @@ void NavContextPushActivation(NqMID* ctx, const NavRootDoc* rootDoc, const Reque
     while (NavActivationsLength(word_ptr<NqMID>(e.activations)) >= kNavMaxStack) {
         NavActivation oldest;
         nav_activation(word_ptr<NqMID>(e.activations), 0, &oldest);
-        e.activations = ptr_word(nav_remove_element(word_ptr<NqMID>(e.activations),
-                                                    int32_t(sizeof oldest), 0));
+        e.activations =
+            ptr_word(nav_remove_element(word_ptr<NqMID>(e.activations), int32_t(sizeof oldest), 0));
         put_stack_entry(ctx, p.context, &e);
         NavActivationRelease(&oldest);
         NavActivation newest;

@@ -48,7 +48,7 @@ void NavDisplayLoadsStop();
 void NavLeaveMode(int32_t zero);
 int32_t NavEmbeddedLoadsPending(); // entries of the page's embedded loads without a status
 void NavDefaultDisplaySettings();
-void NavModulesInit();     // the navigation modules' initialisers
+void NavModulesInit();      // the navigation modules' initialisers
 void NavResetResourceSet(); // the selected resource set, at start-up
 // The display code's stop step at engine stop: the first half of the state reset and the
 // removal of all child contexts.

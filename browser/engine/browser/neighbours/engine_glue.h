@@ -19,14 +19,14 @@ void GlueMemFix(NqMID* mid); // locked for good
 void* GlueMemFixPtr(NqMID* mid);
 void GlueMemRetain(NqMID* mid);
 void GlueMemRelease(NqMID* mid);
-void GlueMemFree(NqMID* mid); // at once, whatever its references
+void GlueMemFree(NqMID* mid);                                   // at once, whatever its references
 int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t flags); // 0, or -1 on failure
 int32_t GlueGetMIDSize(NqMID* mid);
 int32_t GlueMemGetUseCount(NqMID* mid);
 NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count);
 
 // The browser application.
-void TVWakeApplication();                         // asks for an engine step
+void TVWakeApplication();                               // asks for an engine step
 void TVReportKeyHandled(uint32_t key, int32_t handled); // answers its pending key
 // Configuration (prefix may be null: the key is whole).
 NqMID* TVConfigGetValue(const char* prefix, const char* key);

@@ -141,7 +141,8 @@ void TVWakeApplication() {
 }
 
 void TVReportKeyHandled(uint32_t key, int32_t handled) {
-    if (gKeyReportCount < kMaxKeyReports) gKeyReports[gKeyReportCount++] = key * 2 + (handled ? 1 : 0);
+    if (gKeyReportCount < kMaxKeyReports)
+        gKeyReports[gKeyReportCount++] = key * 2 + (handled ? 1 : 0);
 }
 
 NqMID* TVConfigGetValue(const char*, const char* key) {

@@ -16,7 +16,7 @@ struct NqMID;
 struct NavContentSlave {
     RequestParams request;
     RequestResult result;
-    uint32_t kidsSet;  // ActionSet of the page's embedded loads
+    uint32_t kidsSet; // ActionSet of the page's embedded loads
     uint32_t contentBits;
     uint32_t currentSequence;
 };

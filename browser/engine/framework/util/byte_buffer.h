@@ -28,21 +28,21 @@ void BufferInitFromStringMID(ByteBuffer* b, NqMID* mid, int32_t extra, int32_t s
 void BufferResize(ByteBuffer* b, int32_t size); // not below the length
 // Room for n more bytes at the position: grows to size + step * (shortfall / step + 1).
 void BufferEnsure(ByteBuffer* b, int32_t n);
-void BufferTrim(ByteBuffer* b);          // the handle shrunk to the length (not when it is 0)
-NqMID* BufferDetachMID(ByteBuffer* b);   // trimmed and unlocked; the record is cleared
+void BufferTrim(ByteBuffer* b);        // the handle shrunk to the length (not when it is 0)
+NqMID* BufferDetachMID(ByteBuffer* b); // trimmed and unlocked; the record is cleared
 
 void BufferPutByte(ByteBuffer* b, uint8_t value);
 void BufferPutU16(ByteBuffer* b, uint16_t value);
 void BufferPutU32(ByteBuffer* b, uint32_t value);
 void BufferPutBytes(ByteBuffer* b, const void* bytes, int32_t n);
 void BufferPutData(ByteBuffer* b, const void* bytes, int32_t n); // the same as BufferPutBytes
-void BufferPutString(ByteBuffer* b, const char* text);          // without its NUL
-void BufferPutStringZ(ByteBuffer* b, const char* text);         // with its NUL
-void BufferPutStringMID(ByteBuffer* b, NqMID* text);            // a handle's text, no NUL
+void BufferPutString(ByteBuffer* b, const char* text);           // without its NUL
+void BufferPutStringZ(ByteBuffer* b, const char* text);          // with its NUL
+void BufferPutStringMID(ByteBuffer* b, NqMID* text);             // a handle's text, no NUL
 void BufferPutMIDConsume(ByteBuffer* b, NqMID* mid); // the handle's bytes; drops the handle
 void BufferPutInt(ByteBuffer* b, int32_t value);     // decimal text
 void BufferPutUnsigned(ByteBuffer* b, uint32_t value);
-void BufferPutIndex(ByteBuffer* b, uint32_t index);  // ".." and the decimal number
+void BufferPutIndex(ByteBuffer* b, uint32_t index);    // ".." and the decimal number
 void BufferPutDotted(ByteBuffer* b, const char* text); // "." and the text
 void BufferPutNul(ByteBuffer* b);
 // The text right-aligned in width characters: blanks first, the text cut to the width.

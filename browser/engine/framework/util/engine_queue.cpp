@@ -146,7 +146,7 @@ int32_t QueuePut(NqMID* queue, const void* element) {
     if (r->count == r->capacity) grow(r.operator->());
     if (r->capacity == 0) return 0;
     if (r->count == r->capacity) {
-        if (!r->maxCapacity) return 0; // an unbounded ring at its largest
+        if (!r->maxCapacity) return 0;             // an unbounded ring at its largest
         copy_in(r.operator->(), r->head, element); // the oldest gives way
         r->head = uint16_t((r->head + 1) % r->capacity);
         return 1;

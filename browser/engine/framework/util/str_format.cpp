@@ -77,7 +77,7 @@ struct Out {
 
 struct Spec {
     bool left, plus, blank, alt, zero;
-    int32_t width;     // 0 when none was given
+    int32_t width; // 0 when none was given
     bool widthGiven;
     int32_t precision; // -1 when none was given
     bool isLong;
@@ -182,8 +182,7 @@ int32_t read_field(const char** f) {
 } // namespace
 
 int32_t StrVFormat(char* buffer, int32_t size, const char* format, uint32_t options,
-                   StrFormatFetchProc fetch, void* state, StrFormatFlushProc flush,
-                   void* context) {
+                   StrFormatFetchProc fetch, void* state, StrFormatFlushProc flush, void* context) {
     if (!buffer && !(options & kPrintfNullBufOK)) {
         NqAssertFailed("buffer != NULL || (options & kPrintfNullBufOK)", __FILE__, __LINE__);
         return 0;
@@ -305,8 +304,7 @@ int32_t StrVFormat(char* buffer, int32_t size, const char* format, uint32_t opti
                 int32_t bytes = 0;
                 if (text) {
                     const void* nul = nq_memchr(text, 0, size_t(NqMidGetSize(mid)));
-                    bytes = nul ? int32_t(static_cast<const char*>(nul) - text)
-                                : NqMidGetSize(mid);
+                    bytes = nul ? int32_t(static_cast<const char*>(nul) - text) : NqMidGetSize(mid);
                 }
                 put_text(&out, s, text ? text : "", bytes);
                 if (text) NqMidUnlock(mid);

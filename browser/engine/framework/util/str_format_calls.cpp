@@ -42,8 +42,8 @@ uint64_t StrFormatFetchArg(int32_t type, void* state) {
 int32_t StrVFormatTo(char* buffer, const char* format, va_list args) {
     va_list ap;
     va_copy(ap, args);
-    int32_t n = StrVFormat(buffer, -1, format, kStrFormatMidArg, StrFormatFetchArg, &ap, nullptr,
-                           nullptr);
+    int32_t n =
+        StrVFormat(buffer, -1, format, kStrFormatMidArg, StrFormatFetchArg, &ap, nullptr, nullptr);
     va_end(ap);
     return n;
 }
@@ -81,8 +81,8 @@ int32_t StrVFormatMID(NqMID** out, const char* format, const uint32_t* words) {
     NqMID* mid = NqMidNew(length + 1);
     char* text = static_cast<char*>(NqMidLock(mid));
     cursor = words;
-    StrVFormat(text, -1, format, kStrFormatMidArg | kPrintfNullBufOK, fetch_word, &cursor,
-               nullptr, nullptr);
+    StrVFormat(text, -1, format, kStrFormatMidArg | kPrintfNullBufOK, fetch_word, &cursor, nullptr,
+               nullptr);
     NqMidUnlock(mid);
     *out = mid;
     return length;

@@ -62,8 +62,7 @@ using StrFormatFlushProc = bool (*)(void* context, const char* buffer, int32_t c
 // the number of characters produced. Options: the kStrFormat* bits above; without
 // kPrintfNullBufOK a null buffer is an assertion (and nothing is formatted).
 int32_t StrVFormat(char* buffer, int32_t size, const char* format, uint32_t options,
-                   StrFormatFetchProc fetch, void* state, StrFormatFlushProc flush,
-                   void* context);
+                   StrFormatFetchProc fetch, void* state, StrFormatFlushProc flush, void* context);
 // The fetcher of variable argument lists; state is a va_list*.
 uint64_t StrFormatFetchArg(int32_t type, void* state);
 // Unbounded formatting into a buffer (options 1: "%m" takes a handle).

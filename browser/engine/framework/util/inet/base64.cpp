@@ -47,8 +47,7 @@ int32_t Base64DecodeEx(const char* text, int32_t length, uint8_t* buffer, int32_
                        int32_t* partial, int32_t* valid) {
     int32_t ok = 1;
     if (partial) *partial = 0;
-    if (length < 0 || !buffer || int64_t(size) < int64_t(length) * 3 / 4 + 1 ||
-        (length && !text)) {
+    if (length < 0 || !buffer || int64_t(size) < int64_t(length) * 3 / 4 + 1 || (length && !text)) {
         if (valid) *valid = 1;
         return 0;
     }
