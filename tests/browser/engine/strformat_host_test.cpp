@@ -90,13 +90,15 @@ TEST_F(Format, StandardConversionsAsTheCLibrary) {
                 // Integers. The engine writes "0" for a zero with precision 0, keeps the "0"
                 // flag beside a precision, and writes the alternate prefix for zero (its own
                 // table below): those mixes are left out here.
-                for (const char* length : {"", "l"})
+                for (const char* length : {"", "l", "h"})
                     for (char conv : {'d', 'i', 'u', 'o', 'x', 'X'}) {
                         if (zero && p.given) continue;
                         if (alt && conv == 'o' && p.given) continue;
                         std::string format = spec + length + conv + ">";
                         bool isSigned = conv == 'd' || conv == 'i';
-                        bool isLong = *length == 'l';
+                        bool isLong = *length == 'l', isShort = *length == 'h';
+                        if (*length == 'h' && (w.star || p.star))
+                            continue; // fewer, still all flags
                         auto skip = [&](bool isZero) {
                             return isZero && ((p.given && p.digits == 0) ||
                                               (alt && conv != 'd' && conv != 'i' && conv != 'u'));
@@ -108,10 +110,12 @@ TEST_F(Format, StandardConversionsAsTheCLibrary) {
                                              : with_fields(format, w, p, (unsigned long)v);
                         } else if (isSigned) {
                             for (int v : ints)
-                                if (!skip(v == 0)) with_fields(format, w, p, v);
+                                if (!skip(isShort ? int16_t(v) == 0 : v == 0))
+                                    with_fields(format, w, p, v);
                         } else {
                             for (unsigned v : uints)
-                                if (!skip(v == 0)) with_fields(format, w, p, v);
+                                if (!skip(isShort ? uint16_t(v) == 0 : v == 0))
+                                    with_fields(format, w, p, v);
                         }
                     }
                 // Characters and texts (the "0" flag pads them with blanks here).

@@ -81,6 +81,7 @@ struct Spec {
     bool widthGiven;
     int32_t precision; // -1 when none was given
     bool isLong;
+    bool isShort;
 };
 
 void put_number(Out* out, const Spec& s, uint64_t magnitude, bool negative, bool isSigned,
@@ -202,7 +203,7 @@ int32_t StrVFormat(char* buffer, int32_t size, const char* format, uint32_t opti
             continue;
         }
         f++;
-        Spec s{false, false, false, false, false, 0, false, -1, false};
+        Spec s{false, false, false, false, false, 0, false, -1, false, false};
         for (;; f++) {
             if (*f == '-')
                 s.left = true;
@@ -240,6 +241,7 @@ int32_t StrVFormat(char* buffer, int32_t size, const char* format, uint32_t opti
         if (s.left) s.zero = false;
         while (*f == 'h' || *f == 'l' || *f == 'L') {
             if (*f == 'l') s.isLong = true;
+            if (*f == 'h') s.isShort = true; // as the C library: the value cut to 16 bits
             f++;
         }
         char c = *f;
@@ -253,8 +255,9 @@ int32_t StrVFormat(char* buffer, int32_t size, const char* format, uint32_t opti
         case 'i':
         case 'D': {
             uint64_t raw = fetch(s.isLong ? kStrArgLong : kStrArgInt, state);
-            int64_t v = s.isLong ? static_cast<int64_t>(raw)
-                                 : static_cast<int64_t>(static_cast<int32_t>(raw));
+            int64_t v = s.isLong    ? static_cast<int64_t>(raw)
+                        : s.isShort ? static_cast<int64_t>(static_cast<int16_t>(raw))
+                                    : static_cast<int64_t>(static_cast<int32_t>(raw));
             uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
             put_number(&out, s, m, v < 0, true, 10, false, s.precision);
             break;
@@ -266,7 +269,9 @@ int32_t StrVFormat(char* buffer, int32_t size, const char* format, uint32_t opti
         case 'x':
         case 'X': {
             uint64_t raw = fetch(s.isLong ? kStrArgLong : kStrArgInt, state);
-            uint64_t v = s.isLong ? raw : static_cast<uint32_t>(raw);
+            uint64_t v = s.isLong    ? raw
+                         : s.isShort ? static_cast<uint16_t>(raw)
+                                     : static_cast<uint32_t>(raw);
             uint32_t base = (c == 'o' || c == 'O') ? 8 : (c == 'x' || c == 'X') ? 16 : 10;
             put_number(&out, s, v, false, false, base, c == 'X', s.precision);
             break;
