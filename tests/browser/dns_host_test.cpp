@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/engine/framework/net/inet_util.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/view/nq_config.h"

@@ -2,7 +2,7 @@
 // completions start the next waiting query and run callbacks with it held, and callbacks may
 // start or cancel queries.
 #include "browser/engine/framework/common/nq_stdc.h"
-#include "browser/engine/framework/net/inet_util.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/net/net_timer.h"
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/framework/core/nq_assert.h"

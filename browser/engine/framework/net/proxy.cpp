@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browser/engine/framework/net/inet_util.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/view/nq_config.h"

@@ -1,4 +1,5 @@
-#include "browser/engine/framework/net/inet_util.h"
+// Dotted-decimal IPv4 addresses.
+#include "browser/engine/framework/util/inet/inet_util.h"
 
 int32_t InetAddrParse(const char* text, uint32_t* address) {
     if (!text) return 0;
