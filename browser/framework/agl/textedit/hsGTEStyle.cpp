@@ -48,14 +48,14 @@ hsGTECaretPainter::hsGTECaretPainter(bool invert) {
     if (invert) {
         hsGXferMode* mode = new hsGXorXferMode(255, 255, 255);
         fPaint.SetXferMode(mode);
-        mode->Release();
-        fPaint.SetColor(hsGColor{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF});
+        mode->Release(); // over the paint's opaque black: every pixel inverted
     }
 }
 
 hsGTECaretPainter::~hsGTECaretPainter() = default;
 
 void hsGTECaretPainter::DrawCaret(hsGDevice* device, const hsGPoint& from, const hsGPoint& to) {
+    hsGAttributeFlagSaver hairline(&fPaint, true);
     device->DrawLine(from, to, &fPaint);
 }
 
