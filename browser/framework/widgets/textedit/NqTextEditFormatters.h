@@ -136,4 +136,5 @@ class NqTextEditMaskFormatter : public NqTextEditFormatter {
     int32_t fLastPosition = 0;
     uint32_t fSavedModes = 0;
     int32_t fSavedCase = -1;
+    bool fApplying = false;
 };

@@ -9,14 +9,19 @@
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 void NqTextEditMaskFormatter::ApplyModes(NqTextEditView* view, int32_t position, bool setCase) {
+    // Setting the modes may attach another inputer, which tells the view its selection again:
+    // that notice finds the modes set.
+    if (fApplying) return;
+    fApplying = true;
     uint32_t modes;
     bool upper;
     ModesAt(view, position, &modes, &upper, nullptr);
     if (modes & (kUpper_ModeBit | kLower_ModeBit | kWord_ModeBit))
         modes |= NqTextEditView::GetDefaultInputModes() & kScript_ModeBits;
-    view->setInputModes(modes);
+    if (view->getInputModes() != modes) view->setInputModes(modes);
     if (setCase)
         view->setInputCase(upper ? NqTextInputer::kUpper_Case : NqTextInputer::kLower_Case);
+    fApplying = false;
 }
 
 void NqTextEditMaskFormatter::Attach(NqTextEditView* view) {
