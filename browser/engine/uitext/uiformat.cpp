@@ -36,6 +36,21 @@ uint8_t letter_code(char c) {
     }
 }
 
+// The bytes of the well-formed UTF-8 character at p (NUL-terminated), 0 for anything else.
+int32_t well_formed(const char* p) {
+    auto b = [&](int32_t i) { return uint8_t(p[i]); };
+    int32_t n = b(0) < 0x80 ? 1 : (b(0) >> 5) == 6 ? 2 : (b(0) >> 4) == 14 ? 3 : (b(0) >> 3) == 30 ? 4 : 0;
+    if (!n || !b(0)) return 0;
+    uint32_t v = n == 1 ? b(0) : b(0) & (0x7Fu >> n);
+    for (int32_t i = 1; i < n; i++) {
+        if ((b(i) & 0xC0) != 0x80) return 0; // a NUL ends the check too
+        v = v << 6 | (b(i) & 0x3Fu);
+    }
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < kMin[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    return n;
+}
+
 // The element codes and literals of a format; false for one it cannot read.
 bool parse(const char* format, int32_t maxCount, uint8_t* codes, int32_t* codeCount, char* literals,
            int32_t* literalBytes, uint16_t* singles, int16_t* repeat, int32_t* uniform) {
@@ -72,8 +87,8 @@ bool parse(const char* format, int32_t maxCount, uint8_t* codes, int32_t* codeCo
         } else if (c == '\\') {
             if (counted || star || !p[1]) return false;
             p++;
-            int32_t k = TVTextCharLength(p);
-            if (k <= 0 || int32_t(strlen(p)) < k) return false;
+            int32_t k = well_formed(p);
+            if (k <= 0) return false; // a broken or cut character
             codes[n++] = kCodeLiteral;
             memcpy(literals + lit, p, size_t(k));
             lit += k;

@@ -65,6 +65,8 @@ TEST_F(MaskFormat, ReadingAndValidationTable) {
         {"3*N", false, -1, {{"x", true}}},
         {"*", false, -1, {{"x", true}}},
         {"N7", false, -1, {{"x", true}}},
+        {"\\\xFDN", false, -1, {{"x", true}}}, // a broken literal character
+        {"\\\xC3", false, -1, {{"x", true}}},  // a literal cut by the end
         {"", true, 0, {{"", true}, {"1", false}}},
     };
     for (const MaskCase& c : kCases) {

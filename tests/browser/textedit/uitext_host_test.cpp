@@ -129,6 +129,7 @@ TEST_F(UIText, FormatsTable) {
         {"a count above the field's maximum is *M", "60N", "ab", "ab", 50},
         {"an unknown letter is *M", "2Q", "ab", "ab", 50},
         {"literals alone are *M", "\\-\\-", "ab", "ab", 50},
+        {"a broken literal character is *M", "\\\xFD" "N", "ab", "ab", 50},
         {"X: converted to upper case", "XXX", "a1b", "A1B", 3},
         {"n: no letters", "nnn", "1a-", "1-", 3},
     };

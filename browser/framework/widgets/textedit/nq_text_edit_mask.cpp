@@ -31,6 +31,22 @@ int32_t letter_class(char c) {
     }
 }
 
+// The bytes of the well-formed UTF-8 character at p (shortest form, no surrogate, at most
+// U+10FFFF), 0 for anything else.
+int32_t well_formed(const char* p, const char* end) {
+    auto b = [&](int32_t i) { return uint8_t(p[i]); };
+    int32_t n = b(0) < 0x80 ? 1 : (b(0) >> 5) == 6 ? 2 : (b(0) >> 4) == 14 ? 3 : (b(0) >> 3) == 30 ? 4 : 0;
+    if (!n || end - p < n) return 0;
+    uint32_t v = n == 1 ? b(0) : b(0) & (0x7Fu >> n);
+    for (int32_t i = 1; i < n; i++) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        v = v << 6 | (b(i) & 0x3Fu);
+    }
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < kMin[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+    return n;
+}
+
 } // namespace
 
 NqTextEditMaskFormatter::NqTextEditMaskFormatter(const char* format, int32_t limit)
@@ -98,9 +114,9 @@ bool NqTextEditMaskFormatter::Parse(const char* format, int32_t limit) {
                 ok = false; // a backslash at the end
                 break;
             }
-            NqUnichar ch;
-            const char* next = cur;
-            if (!NqUTF8Next(&next, end, &ch) || next <= cur) {
+            // The literal is one whole character: a broken or cut sequence is refused.
+            const char* next = cur + well_formed(cur, end);
+            if (next <= cur) {
                 ok = false;
                 break;
             }
