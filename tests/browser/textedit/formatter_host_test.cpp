@@ -247,6 +247,15 @@ TEST_F(Formatted, CaseConversionAndRefusals) {
     }
 }
 
+TEST_F(Formatted, InsertingInsideAFullMaskIsRefused) {
+    field->setFormat(3, "NN", 0);
+    type("0");
+    field->inputerSetSelection(0, 0, 0);
+    type("12");
+    EXPECT_EQ(text(), "10") << "the second digit would push the first past the mask";
+    EXPECT_TRUE(field->validate(true));
+}
+
 TEST_F(Formatted, InsertingPastTheMaximumAndDetaching) {
     field->setMaxCharacters(3);
     field->setInputModes(0x3);

@@ -63,7 +63,13 @@ bool NqTextEditMaskFormatter::Insert(NqTextEditView* view, int32_t index, const 
     if (!ok) return true;
     int32_t length = view->getLength();
     if (index > length) index = length;
-    if (replace && index < length) view->deleteText(index, 1);
+    // An insertion that would push the text past the mask's last position is refused.
+    bool replacing = replace && index < length;
+    if (!replacing && !(fFlags & kStarRepeat_FormatterFlag) && length >= fFormatString.length()) {
+        if (accepted) *accepted = false;
+        return true;
+    }
+    if (replacing) view->deleteText(index, 1);
     int32_t inserted = 0;
     view->insertText(index, converted, n, &inserted);
     if (accepted) *accepted = inserted > 0;
