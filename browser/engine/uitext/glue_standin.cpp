@@ -13,10 +13,10 @@ struct Resource {
     const char* text;
 };
 const Resource kResources[] = {
-    {6662, "ABC"},  {6670, "Abc"},  {6671, "abc"},      {6658, "Symbols"},
-    {6659, "Sym"},  {6675, "More"}, {6674, "123"},      {6682, "www."},
-    {5140, "Not allowed"},          {5143, "Digits only"}, {5144, "No digits"},
-    {5145, "Delete from the end"},
+    {6662, "ABC"},         {6670, "Abc"},       {6671, "abc"},
+    {6658, "Symbols"},     {6659, "Sym"},       {6675, "More"},
+    {6674, "123"},         {6682, "www."},      {5140, "Not allowed"},
+    {5143, "Digits only"}, {5144, "No digits"}, {5145, "Delete from the end"},
 };
 
 } // namespace
@@ -85,8 +85,9 @@ void BrowserPostEventEx(int32_t type, int32_t code, int32_t flag) {
     if (g_services && g_services->postEvent) g_services->postEvent(type, code, flag);
 }
 uint32_t GlueTimerStart(int32_t kind, void* argument, int32_t milliseconds) {
-    return g_services && g_services->timerStart ? g_services->timerStart(kind, argument, milliseconds)
-                                                : 0;
+    return g_services && g_services->timerStart
+               ? g_services->timerStart(kind, argument, milliseconds)
+               : 0;
 }
 void GlueTimerCancel(uint32_t timer) {
     if (timer && g_services && g_services->timerCancel) g_services->timerCancel(timer);

@@ -39,7 +39,11 @@ uint8_t letter_code(char c) {
 // The bytes of the well-formed UTF-8 character at p (NUL-terminated), 0 for anything else.
 int32_t well_formed(const char* p) {
     auto b = [&](int32_t i) { return uint8_t(p[i]); };
-    int32_t n = b(0) < 0x80 ? 1 : (b(0) >> 5) == 6 ? 2 : (b(0) >> 4) == 14 ? 3 : (b(0) >> 3) == 30 ? 4 : 0;
+    int32_t n = b(0) < 0x80         ? 1
+                : (b(0) >> 5) == 6  ? 2
+                : (b(0) >> 4) == 14 ? 3
+                : (b(0) >> 3) == 30 ? 4
+                                    : 0;
     if (!n || !b(0)) return 0;
     uint32_t v = n == 1 ? b(0) : b(0) & (0x7Fu >> n);
     for (int32_t i = 1; i < n; i++) {
@@ -172,8 +176,7 @@ void format_initialise(TextData* td, const char* format) {
     uint16_t singles;
     int16_t repeat;
     int32_t uniform;
-    bool ok = parse(format, td->createMax, codes, &n, lits,
-                    &litBytes, &singles, &repeat, &uniform);
+    bool ok = parse(format, td->createMax, codes, &n, lits, &litBytes, &singles, &repeat, &uniform);
     // The counts also stay within the field's maximum.
     if (!ok || (repeat > 0 && repeat > td->createMax)) {
         n = 1;
@@ -444,7 +447,8 @@ void format_changed(TextData* td) {
                         on = true;
                     } else {
                         const char* before = prev > t ? TVTextPrevChar(t, prev) : nullptr;
-                        if (before && *before == ' ' && before > t) before = TVTextPrevChar(t, before);
+                        if (before && *before == ' ' && before > t)
+                            before = TVTextPrevChar(t, before);
                         on = before && (*before == '.' || *before == '?' || *before == '!');
                     }
                 }
@@ -472,7 +476,16 @@ bool format_describe(TextData* td) {
 } // namespace
 
 const FieldTypeDesc kUITextFormatTypeDesc = {
-    kUITextFormatType, 0, 0xB77E, format_allowed, format_validate, format_key_filter,
-    format_display, format_set_text, format_changed, format_describe, format_initialise,
+    kUITextFormatType,
+    0,
+    0xB77E,
+    format_allowed,
+    format_validate,
+    format_key_filter,
+    format_display,
+    format_set_text,
+    format_changed,
+    format_describe,
+    format_initialise,
     format_release,
 };

@@ -126,15 +126,58 @@ int16_t describe_state(TextData* td, const char** names, int32_t wanted) {
 } // namespace
 
 const InputModeDesc kUITextModes[kModeCount] = {
-    {fourcc('V', 'D', 'a', 'l'), 0x179E, {6671, 6670, 6662}, {503, 502, 502}, alpha_key,
-     alpha_character, nothing, alpha_activate, alpha_deactivate, alpha_end_composition,
-     describe_state, nothing, nothing},
-    {fourcc('V', 'D', 's', 'y'), 0x0121, {6658, 6658, 6658}, {505, 505, 505}, lookup_key,
-     no_character, nothing, succeed, nothing, no_end, symbols_describe, nothing, nothing},
-    {fourcc('V', 'D', 'n', 'u'), 0x0990, {6674, 6674, 6674}, {504, 504, 504}, lookup_key,
-     no_character, nothing, succeed, nothing, no_end, describe_state, nothing, nothing},
-    {fourcc('V', 'D', 'w', 'w'), 0x8001, {6682, 6682, 6682}, {572, 572, 572}, lookup_key,
-     no_character, nothing, fourth_activate, nothing, no_end, describe_state, nothing, nothing},
+    {fourcc('V', 'D', 'a', 'l'),
+     0x179E,
+     {6671, 6670, 6662},
+     {503, 502, 502},
+     alpha_key,
+     alpha_character,
+     nothing,
+     alpha_activate,
+     alpha_deactivate,
+     alpha_end_composition,
+     describe_state,
+     nothing,
+     nothing},
+    {fourcc('V', 'D', 's', 'y'),
+     0x0121,
+     {6658, 6658, 6658},
+     {505, 505, 505},
+     lookup_key,
+     no_character,
+     nothing,
+     succeed,
+     nothing,
+     no_end,
+     symbols_describe,
+     nothing,
+     nothing},
+    {fourcc('V', 'D', 'n', 'u'),
+     0x0990,
+     {6674, 6674, 6674},
+     {504, 504, 504},
+     lookup_key,
+     no_character,
+     nothing,
+     succeed,
+     nothing,
+     no_end,
+     describe_state,
+     nothing,
+     nothing},
+    {fourcc('V', 'D', 'w', 'w'),
+     0x8001,
+     {6682, 6682, 6682},
+     {572, 572, 572},
+     lookup_key,
+     no_character,
+     nothing,
+     fourth_activate,
+     nothing,
+     no_end,
+     describe_state,
+     nothing,
+     nothing},
 };
 
 bool ui_key_chars(TextData*, int32_t, char*) {
@@ -171,7 +214,9 @@ bool switch_to(TextData* td, int32_t mode) {
 void ui_choose_mode(TextData* td, bool cycle, bool value, bool letter, bool symbol, uint32_t f) {
     ModeClass classes[20];
     int32_t n = 0;
-    auto add = [&](uint16_t mask, uint16_t v, int32_t mode) { classes[n++] = ModeClass{mask, v, mode}; };
+    auto add = [&](uint16_t mask, uint16_t v, int32_t mode) {
+        classes[n++] = ModeClass{mask, v, mode};
+    };
     if (f & (1u << 2)) add(0x40, 0x40, -1);
     if (f & (1u << 3)) add(0x200, 0x200, -1);
     if (f & (1u << 4)) add(0x400, 0x400, -1);
@@ -194,8 +239,9 @@ void ui_choose_mode(TextData* td, bool cycle, bool value, bool letter, bool symb
             for (int32_t k = 0; k < kModeCount; k++) {
                 // In cycle mode the search begins after the current mode and wraps once.
                 int32_t mode = cycle && current >= 0 ? (current + 1 + k) % kModeCount : k;
-                if (classes[c].mode >= 0 ? mode != classes[c].mode
-                                         : (kUITextModes[mode].flags & classes[c].mask) != classes[c].value)
+                if (classes[c].mode >= 0
+                        ? mode != classes[c].mode
+                        : (kUITextModes[mode].flags & classes[c].mask) != classes[c].value)
                     continue;
                 if (tried[mode] || !ui_mode_allowed(td, mode)) continue;
                 tried[mode] = true;
@@ -269,7 +315,8 @@ bool UITextSelectMode(GlueMID field, const char* name) {
         done = true;
     } else {
         for (int32_t mode = 0; mode < kModeCount && !done; mode++) {
-            if (strcmp(TVGetResource(kUITextModes[mode].names[0]), name) || !ui_mode_allowed(td, mode))
+            if (strcmp(TVGetResource(kUITextModes[mode].names[0]), name) ||
+                !ui_mode_allowed(td, mode))
                 continue;
             done = switch_to(td, mode);
             if (done) td->lastMode = int16_t(mode);

@@ -56,6 +56,10 @@ void plain_release(TextData*) {}
 } // namespace
 
 const FieldTypeDesc kUITextPlainTypeDesc = {
-    kUITextPlainType, 0, 0x003E, plain_allowed, plain_validate, nullptr, plain_display,
-    plain_set_text, plain_changed, plain_describe, plain_initialise, plain_release,
+    kUITextPlainType, 0,
+    0x003E,           plain_allowed,
+    plain_validate,   nullptr,
+    plain_display,    plain_set_text,
+    plain_changed,    plain_describe,
+    plain_initialise, plain_release,
 };

@@ -78,7 +78,7 @@ void UITextSetCursor(GlueMID field, int32_t byteOffset);
 int32_t UITextGetCount(GlueMID field);
 int32_t UITextGetMaxChars(GlueMID field);
 int32_t UITextGetShift(GlueMID field);
-int32_t UITextGetMode(GlueMID field); // -1 none
+int32_t UITextGetMode(GlueMID field);      // -1 none
 uint32_t UITextGetModeCode(GlueMID field); // the mode's four-character code, 0 for none
 bool UITextIsFull(GlueMID field);
 bool UITextIsAcceptable(GlueMID field);

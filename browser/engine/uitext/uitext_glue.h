@@ -28,7 +28,7 @@ bool TVTextIsDigit(uint32_t c);
 bool TVTextIsAlpha(uint32_t c);
 uint32_t TVTextMapCharCase(uint32_t c);    // to lower case
 uint32_t TVTextMapCharCaseAlt(uint32_t c); // to upper case
-const char* TVGetResource(int32_t number);  // an engine string, "" for an unknown number
+const char* TVGetResource(int32_t number); // an engine string, "" for an unknown number
 
 void TVReportKeyHandled(int32_t key, int32_t result);
 // Engine events: 1 key, 2 character, 117 message.

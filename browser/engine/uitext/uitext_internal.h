@@ -54,7 +54,13 @@ enum : uint16_t {
     kModeSymbol = 0x0020,
     kModePassword = 0x0100,
 };
-enum : int32_t { kModeAlpha = 0, kModeSymbols = 1, kModeNumericIndex = 2, kModeFourth = 3, kModeCount = 4 };
+enum : int32_t {
+    kModeAlpha = 0,
+    kModeSymbols = 1,
+    kModeNumericIndex = 2,
+    kModeFourth = 3,
+    kModeCount = 4
+};
 
 struct UITextFormatData {
     uint16_t zero;

@@ -17,7 +17,9 @@ class Engine : public EngineSuite {
         s->Paint().SetColor(hsGColor{0xFFFF, 0xFFFF, 0, 0});
         return s;
     }
-    bool is_red(hsGTEStyle* s) { return s && s->Paint().GetColor().r == 0xFFFF && s->Paint().GetColor().g == 0; }
+    bool is_red(hsGTEStyle* s) {
+        return s && s->Paint().GetColor().r == 0xFFFF && s->Paint().GetColor().g == 0;
+    }
     void select(int32_t a, int32_t e) { te->SetSelection(a, e); }
     std::pair<int32_t, int32_t> selection() {
         int32_t a, e;
@@ -171,9 +173,9 @@ TEST_F(Engine, FindWordTable) {
         bool word;
         int32_t start, end;
     } kCases[] = {
-        {0, true, 0, 4},   {2, true, 0, 4},    {4, true, 0, 4}, // a blank right after a word ends it
-        {6, false, 4, 8},  {8, true, 8, 12},   {12, true, 8, 12}, // at the end: the last character
-        {99, true, 8, 12}, {3, true, 0, 4},                       // clamped to a character
+        {0, true, 0, 4},   {2, true, 0, 4},  {4, true, 0, 4}, // a blank right after a word ends it
+        {6, false, 4, 8},  {8, true, 8, 12}, {12, true, 8, 12}, // at the end: the last character
+        {99, true, 8, 12}, {3, true, 0, 4},                     // clamped to a character
     };
     for (auto& c : kCases) {
         int32_t s = -1, e = -1;
@@ -196,12 +198,13 @@ TEST_F(Engine, OffsetsClampToWholeCharactersInsideTheText) {
          "axbc"},
         {"odd insertion count", [](hsGTextEdit* t, const uint16_t* u) { t->InsertText(0, 3, u); },
          "xabc"},
-        {"insertion past the end", [](hsGTextEdit* t, const uint16_t* u) { t->InsertText(99, 4, u); },
-         "abcxy"},
-        {"negative insertion offset", [](hsGTextEdit* t, const uint16_t* u) { t->InsertText(-5, 2, u); },
-         "xabc"},
+        {"insertion past the end",
+         [](hsGTextEdit* t, const uint16_t* u) { t->InsertText(99, 4, u); }, "abcxy"},
+        {"negative insertion offset",
+         [](hsGTextEdit* t, const uint16_t* u) { t->InsertText(-5, 2, u); }, "xabc"},
         {"odd deletion", [](hsGTextEdit* t, const uint16_t*) { t->DeleteText(1, 3); }, "bc"},
-        {"deletion past the end", [](hsGTextEdit* t, const uint16_t*) { t->DeleteText(5, 99); }, "ab"},
+        {"deletion past the end", [](hsGTextEdit* t, const uint16_t*) { t->DeleteText(5, 99); },
+         "ab"},
         {"typing at an odd selection",
          [](hsGTextEdit* t, const uint16_t*) {
              t->SetSelection(3, 3);

@@ -45,7 +45,10 @@ struct MaskCase {
 
 TEST_F(MaskFormat, ReadingAndValidationTable) {
     const MaskCase kCases[] = {
-        {"NNN", true, 3, {{"123", true}, {"12a", false}, {"12", true}, {"1234", false}, {"", true}}},
+        {"NNN",
+         true,
+         3,
+         {{"123", true}, {"12a", false}, {"12", true}, {"1234", false}, {"", true}}},
         {"*N", true, -1, {{"", true}, {"1234567890", true}, {"12x", false}}},
         {"3A\\-2N", true, 6, {{"ABC-12", true}, {"ABC12", false}, {"abc-12", false}, {"AB", true}}},
         {"A", true, 1, {{"B", true}, {"b", false}, {"7", false}}},
@@ -232,9 +235,10 @@ TEST_F(Formatted, CaseConversionAndRefusals) {
         const char* typed;
         const char* text;
     } kCases[] = {
-        {"A", "7b", "B"}, {"a", "B", "b"},   {"*a", "AbC", "abc"},
-        {"*N", "12x3", "123"}, {"A*a", "hELLO", "Hello"}, {"2Q", "any", "any"},
-        {"*aA", "xY1", "xY1"}, {"", "ab", ""},
+        {"A", "7b", "B"},          {"a", "B", "b"},
+        {"*a", "AbC", "abc"},      {"*N", "12x3", "123"},
+        {"A*a", "hELLO", "Hello"}, {"2Q", "any", "any"},
+        {"*aA", "xY1", "xY1"},     {"", "ab", ""},
     };
     for (auto& c : kCases) {
         SCOPED_TRACE(c.mask);

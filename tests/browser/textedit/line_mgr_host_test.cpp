@@ -24,17 +24,37 @@ struct BreakCase {
 TEST_F(LineMgr, BreaksTable) {
     const BreakCase kCases[] = {
         {"a b in a width that holds a and a blank", "a b", "a ", 0.5, "a |b", {0, 0}},
-        {"a word longer than the width breaks at the width", "abcdefgh", "abc", 0.5,
-         "abc|def|gh", {0, 0, 0}},
+        {"a word longer than the width breaks at the width",
+         "abcdefgh",
+         "abc",
+         0.5,
+         "abc|def|gh",
+         {0, 0, 0}},
         {"a single character wider than the width is a line", "WWW", "", 1.0, "W|W|W", {0, 0, 0}},
-        {"a line feed and a carriage return end lines", "ab\ncd\ref", "abcdefgh", 0, "ab|cd|ef",
+        {"a line feed and a carriage return end lines",
+         "ab\ncd\ref",
+         "abcdefgh",
+         0,
+         "ab|cd|ef",
          {2, 2, 0}},
-        {"CR LF is one break of 4 bytes, then an empty last line", "ab\r\n", "abcd", 0, "ab|",
+        {"CR LF is one break of 4 bytes, then an empty last line",
+         "ab\r\n",
+         "abcd",
+         0,
+         "ab|",
          {4, 2}},
         {"blanks past the width stay on the line", "ab    cd", "ab ", 0.5, "ab    |cd", {0, 0}},
-        {"the break after overflowing blanks ends their line", "ab   \ncd", "ab ", 0.5, "ab   |cd",
+        {"the break after overflowing blanks ends their line",
+         "ab   \ncd",
+         "ab ",
+         0.5,
+         "ab   |cd",
          {2, 0}},
-        {"the last blank before the overflow breaks", "aa bb cc", "aa bb", 0.5, "aa bb |cc",
+        {"the last blank before the overflow breaks",
+         "aa bb cc",
+         "aa bb",
+         0.5,
+         "aa bb |cc",
          {0, 0}},
         {"a lone line feed gives two empty lines", "\n", "a", 0, "|", {2, 2}},
     };
@@ -113,7 +133,7 @@ TEST_F(LineMgr, LineForOffsetByAffinity) {
     struct {
         int32_t offset, affinity, line;
     } kCases[] = {
-        {0, 1, 0},  {4, 1, 0}, {4, 2, 0},   // before the line feed: line 0 either way
+        {0, 1, 0},  {4, 1, 0},  {4, 2, 0},  // before the line feed: line 0 either way
         {6, 1, 1},  {6, 2, 1},              // after it: the next line's start
         {12, 1, 2}, {12, 2, 1},             // the wrapped boundary follows the affinity
         {16, 1, 2}, {16, 2, 2}, {99, 1, 2}, // the end and beyond: the last line

@@ -84,8 +84,11 @@ TEST_F(T9Layer, KeysAndTheirAnswers) {
     ASSERT_EQ(nq_t9_InitLanguage(kEnglish, g_udb, sizeof g_udb), 1);
     struct {
         uint32_t key, status;
-    } kRefused[] = {{13, kNqT9KeyRefused}, {0, kNqT9KeyRefused}, {23, kNqT9KeyRefused},
-                    {kNqT9KeyNextChoice, kNqT9KeyRefused}, {kNqT9KeyNextWord, kNqT9Empty}};
+    } kRefused[] = {{13, kNqT9KeyRefused},
+                    {0, kNqT9KeyRefused},
+                    {23, kNqT9KeyRefused},
+                    {kNqT9KeyNextChoice, kNqT9KeyRefused},
+                    {kNqT9KeyNextWord, kNqT9Empty}};
     for (auto& k : kRefused)
         EXPECT_EQ(nq_t9_HandleKey(k.key), k.status) << k.key;
     for (uint32_t key : {4u, 3u, 5u, 5u, 6u})
@@ -163,7 +166,10 @@ TEST_F(T9Layer, ConversionTable) {
         {"", {}, 0},
         {"abc", {'a', 'b', 'c'}, 3},
         {"\xC3\xA9", {0xE9}, 2},
-        {"\xE4\xB8\xAD" "a", {0x4E2D, 'a'}, 4},
+        {"\xE4\xB8\xAD"
+         "a",
+         {0x4E2D, 'a'},
+         4},
         {"\xEF\xBF\xBF", {0xFFFF}, 3},
     };
     ASSERT_EQ(nq_t9_InitLanguage(kEnglish, g_udb, sizeof g_udb), 1);
@@ -175,7 +181,8 @@ TEST_F(T9Layer, ConversionTable) {
         char back[16];
         int32_t n = nq_t9_UTF16ToUTF8(c.units.data(), int32_t(c.units.size()), back);
         EXPECT_EQ(std::string(back, size_t(n)), c.utf8);
-        EXPECT_EQ(nq_t9_InterfaceLength(c.units.data(), int32_t(c.units.size())), c.interfaceLength);
+        EXPECT_EQ(nq_t9_InterfaceLength(c.units.data(), int32_t(c.units.size())),
+                  c.interfaceLength);
     }
     uint16_t small[2];
     int32_t count;

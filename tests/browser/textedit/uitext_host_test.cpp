@@ -20,8 +20,12 @@ std::vector<std::pair<int32_t, int32_t>> g_reported;
 std::string g_console;
 
 const GlueServices kDouble = {
-    [](int32_t key, int32_t result) { g_reported.push_back({key, result}); },
-    [](int32_t type, int32_t code, int32_t) { g_posted.push_back({type, code}); },
+    [](int32_t key, int32_t result) {
+        g_reported.push_back({key, result});
+    },
+    [](int32_t type, int32_t code, int32_t) {
+        g_posted.push_back({type, code});
+    },
     nullptr,
     nullptr,
     [](const char* text) { g_console += text; },
@@ -129,7 +133,10 @@ TEST_F(UIText, FormatsTable) {
         {"a count above the field's maximum is *M", "60N", "ab", "ab", 50},
         {"an unknown letter is *M", "2Q", "ab", "ab", 50},
         {"literals alone are *M", "\\-\\-", "ab", "ab", 50},
-        {"a broken literal character is *M", "\\\xFD" "N", "ab", "ab", 50},
+        {"a broken literal character is *M",
+         "\\\xFD"
+         "N",
+         "ab", "ab", 50},
         {"X: converted to upper case", "XXX", "a1b", "A1B", 3},
         {"n: no letters", "nnn", "1a-", "1-", 3},
     };
@@ -210,8 +217,9 @@ TEST_F(UIText, ClearKeyInURLFields) {
         UITextSetText(f, c.before);
         EXPECT_EQ(key(f, kUITextKeyClearAll), 1);
         EXPECT_EQ(text(f), c.after);
-        EXPECT_EQ(UITextGetCount(f), int32_t(std::string(c.after).size() -
-                                             (std::string(c.after).find('\xC3') != std::string::npos)));
+        EXPECT_EQ(UITextGetCount(f),
+                  int32_t(std::string(c.after).size() -
+                          (std::string(c.after).find('\xC3') != std::string::npos)));
         EXPECT_EQ(UITextGetCursor(f), 0);
         EXPECT_EQ(UITextGetShift(f), 0);
     }

@@ -47,9 +47,7 @@ class TableGuard : public NqStackCleanup {
 // The text locked for a scope.
 class TextLock : public NqStackCleanup {
   public:
-    explicit TextLock(hsGTextWad* wad) : fWad(wad) {
-        fData = wad->Lock(0, wad->Length());
-    }
+    explicit TextLock(hsGTextWad* wad) : fWad(wad) { fData = wad->Lock(0, wad->Length()); }
     ~TextLock() override {
         if (fData) fWad->Unlock();
     }
@@ -227,6 +225,5 @@ void hsGTELineMgr::Rebuild() {
         lastSkip = skip;
         i = next;
     }
-    if (lastSkip && i >= n && fLineCount < kMaxLines)
-        Append(hsGTELine{0, 0, length & ~1, 0, 2, 0});
+    if (lastSkip && i >= n && fLineCount < kMaxLines) Append(hsGTELine{0, 0, length & ~1, 0, 2, 0});
 }

@@ -111,8 +111,8 @@ int32_t hsGTELineMgr::LineForOffset(int32_t offset, int32_t affinity) {
     return LineOf(offset, affinity, nullptr);
 }
 
-void hsGTELineMgr::CaretPoint(int32_t offset, hsGPoint* point, hsGFixed* ascent,
-                              hsGFixed* descent, hsGFixed* charWidth, int32_t affinity) {
+void hsGTELineMgr::CaretPoint(int32_t offset, hsGPoint* point, hsGFixed* ascent, hsGFixed* descent,
+                              hsGFixed* charWidth, int32_t affinity) {
     Layout();
     hsGTextEdit* te = fData->fTE;
     hsGFixed a = fAscent, d = fDescent, w = kDefaultCharWidth;

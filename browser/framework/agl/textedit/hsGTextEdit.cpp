@@ -300,13 +300,14 @@ int32_t hsGTextEdit::GetLineInfo(int32_t index, int32_t* start, hsGPoint* point,
     hsGTELineMgr& lines = fData->fLines;
     int32_t count = lines.CountLines();
     hsGTELine line;
-    if (count > 0 && NQ_CHECK_MSG(unsigned(index) < unsigned(count), "(unsigned)index < fLineCount") &&
+    if (count > 0 &&
+        NQ_CHECK_MSG(unsigned(index) < unsigned(count), "(unsigned)index < fLineCount") &&
         lines.GetLine(index, &line)) {
         if (start) *start = line.fStart;
         if (point)
-            *point = hsGPoint{fTextRect.left + lines.AlignOffset(index, fTextRect.Width(), fAlignment),
-                              fTextRect.top + index * (lines.Ascent() + lines.Descent()) +
-                                  lines.Ascent()};
+            *point = hsGPoint{
+                fTextRect.left + lines.AlignOffset(index, fTextRect.Width(), fAlignment),
+                fTextRect.top + index * (lines.Ascent() + lines.Descent()) + lines.Ascent()};
         if (width) *width = line.fWidth;
         return line.fLength;
     }
@@ -314,10 +315,10 @@ int32_t hsGTextEdit::GetLineInfo(int32_t index, int32_t* start, hsGPoint* point,
     GetStyleAt(0, 0, nullptr, nullptr)->FontMetrics(&top, nullptr);
     if (start) *start = 0;
     if (point)
-        *point = hsGPoint{fTextRect.left + (fAlignment > 0
-                                                ? nq_math_fixed_mul(fAlignment, fTextRect.Width())
-                                                : 0),
-                          fTextRect.top - top};
+        *point =
+            hsGPoint{fTextRect.left +
+                         (fAlignment > 0 ? nq_math_fixed_mul(fAlignment, fTextRect.Width()) : 0),
+                     fTextRect.top - top};
     if (width) *width = 0;
     return 0;
 }
@@ -352,6 +353,7 @@ void hsGTextEdit::SetCaretLine(int32_t index, int32_t affinity) {
     hsGTELine line;
     int32_t at = 0;
     if (fData->fLines.GetLine(index, &line))
-        at = affinity == hsGTELineMgr::kPrevLine_Affinity ? line.fStart + line.fLength : line.fStart;
+        at =
+            affinity == hsGTELineMgr::kPrevLine_Affinity ? line.fStart + line.fLength : line.fStart;
     SetSelection(at, at);
 }

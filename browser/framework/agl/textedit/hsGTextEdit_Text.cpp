@@ -128,7 +128,8 @@ bool hsGTextEdit::RunIter::Next(hsGTEStyle** style, int32_t* start, int32_t* len
     return true;
 }
 
-template <typename Same, typename Change> void hsGTextEdit::ChangeSelectionRuns(Same same, Change change) {
+template <typename Same, typename Change>
+void hsGTextEdit::ChangeSelectionRuns(Same same, Change change) {
     RunIter it(this);
     hsGTEStyle* style;
     int32_t start, length;

@@ -129,7 +129,8 @@ bool hsGTextEdit::GetSelectionOutline(hsPath* path, hsGRect* bounds) {
     hsGFixed sa = 0, sd = 0, ea = 0, ed = 0, ew = 0;
     CaretMetrics(start, hsGTELineMgr::kNextLine_Affinity, &s, &sa, &sd, nullptr);
     // The last selected character stands where its own start puts it.
-    CaretMetrics(start + length - fBytesPerChar, hsGTELineMgr::kNextLine_Affinity, &e, &ea, &ed, &ew);
+    CaretMetrics(start + length - fBytesPerChar, hsGTELineMgr::kNextLine_Affinity, &e, &ea, &ed,
+                 &ew);
     hsGFixed right = e.x + ew;
     if (s.y == e.y) {
         hsGRect r = {s.x, s.y - sa, right, e.y + ed};
@@ -138,9 +139,14 @@ bool hsGTextEdit::GetSelectionOutline(hsPath* path, hsGRect* bounds) {
         return true;
     }
     const hsGPoint points[8] = {
-        {s.x, s.y - sa},           {fTextRect.right, s.y - sa}, {fTextRect.right, e.y - ea},
-        {right, e.y - ea},         {right, e.y + ed},           {fTextRect.left, e.y + ed},
-        {fTextRect.left, s.y + sd}, {s.x, s.y + sd},
+        {s.x, s.y - sa},
+        {fTextRect.right, s.y - sa},
+        {fTextRect.right, e.y - ea},
+        {right, e.y - ea},
+        {right, e.y + ed},
+        {fTextRect.left, e.y + ed},
+        {fTextRect.left, s.y + sd},
+        {s.x, s.y + sd},
     };
     if (path) {
         path->MoveTo(points[0].x, points[0].y);

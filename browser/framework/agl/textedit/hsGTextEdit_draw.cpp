@@ -10,7 +10,8 @@ namespace {
 // exception passes.
 class DrawGuard : public NqStackCleanup {
   public:
-    DrawGuard(hsGDevice* device, hsGTextWad* text) : fDevice(device), fCount(device->GetSaveCount()) {
+    DrawGuard(hsGDevice* device, hsGTextWad* text)
+        : fDevice(device), fCount(device->GetSaveCount()) {
         fText = text;
     }
     ~DrawGuard() override {
@@ -97,8 +98,8 @@ void hsGTextEdit::Draw(hsGDevice* device) {
         if (y + descent > clip.top && line.fLength > 0) {
             bool justified = line.fFlags & hsGTELineMgr::kJustified_Flag;
             hsGPoint at = {fTextRect.left + lines.AlignOffset(i, fTextRect.Width(), fAlignment), y};
-            DrawRun(line.fLength, text + line.fStart, at, style, device, i == count - 1 || !justified,
-                    lines.LineAlign(i));
+            DrawRun(line.fLength, text + line.fStart, at, style, device,
+                    i == count - 1 || !justified, lines.LineAlign(i));
         }
         y += descent;
         if (y >= clip.bottom) break;

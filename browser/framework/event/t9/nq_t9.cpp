@@ -84,8 +84,8 @@ uint32_t decode(const void* text, int32_t length, int32_t* count) {
     uint32_t s = nq_t9_UTF8ToUTF16(static_cast<const char*>(text), length, nullptr, 0, &n);
     if (s != kNqT9Ok) return s;
     if (n > kNqT9BufferChars) return kNqT9Full;
-    nq_t9_UTF8ToUTF16(static_cast<const char*>(text), length, g_state.buffers[1],
-                      kNqT9BufferChars, count);
+    nq_t9_UTF8ToUTF16(static_cast<const char*>(text), length, g_state.buffers[1], kNqT9BufferChars,
+                      count);
     return kNqT9Ok;
 }
 
@@ -119,9 +119,9 @@ uint16_t nq_t9_GetEncoding() {
 uint32_t nq_t9_InitAlpha(uint8_t* udb, uint32_t size) {
     g_state.encoding = kNqT9UTF8;
     g_state.enabled = true;
-    uint32_t s = T9AWInitialize(nq_t9_alpha(), g_state.buffers[0], g_state.alphaAux,
-                                kNqT9BufferChars, sizeof g_state.alphaAux, no_request,
-                                handset_loader());
+    uint32_t s =
+        T9AWInitialize(nq_t9_alpha(), g_state.buffers[0], g_state.alphaAux, kNqT9BufferChars,
+                       sizeof g_state.alphaAux, no_request, handset_loader());
     if (s != kT9StatNone) return s;
     g_state.udb = udb;
     g_state.udbSize = size;
@@ -204,7 +204,10 @@ uint32_t nq_t9_HandleKey(uint32_t key) {
                        key == kNqT9KeyNextWord || key == kNqT9KeyClear || key == kNqT9KeySelect ||
                        (key == kNqT9KeyPrevChoice && nq_t9_ChineseModeAllowsPrevious());
         if (key > 22 || !allowed || !ready) return ready ? kNqT9KeyRefused : kNqT9NotReady;
-        uint32_t symbol = key == 10 ? 0 : key == kNqT9KeyClear ? 20 : key == kNqT9KeySelect ? 127 : key;
+        uint32_t symbol = key == 10               ? 0
+                          : key == kNqT9KeyClear  ? 20
+                          : key == kNqT9KeySelect ? 127
+                                                  : key;
         uint32_t s = T9ChineseSendSymbol(symbol);
         return s == kT9StatNoLanguage ? kNqT9Failed : key_status(s);
     }
@@ -235,8 +238,8 @@ uint32_t nq_t9_HandleKey(uint32_t key) {
 
 bool nq_t9_IsComposing() {
     T9Record* r = nq_t9_alpha();
-    return nq_t9_ready(r) && (t9_u16(r, kT9OffWordLength) || t9_u16(r, kT9OffKeyCount) ||
-                              t9_u16(r, kT9OffTapKey));
+    return nq_t9_ready(r) &&
+           (t9_u16(r, kT9OffWordLength) || t9_u16(r, kT9OffKeyCount) || t9_u16(r, kT9OffTapKey));
 }
 
 uint32_t nq_t9_GetText(int32_t kind, void* buffer, int32_t* length) {

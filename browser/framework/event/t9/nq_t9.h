@@ -37,13 +37,19 @@ enum : uint32_t {
     kNqT9KeyAccept = 127,
 };
 // GetText kinds.
-enum : int32_t { kNqT9CurrentText = 0, kNqT9NextChoice = 2, kNqT9PrevChoice = 3, kNqT9FinalText = 4 };
+enum : int32_t {
+    kNqT9CurrentText = 0,
+    kNqT9NextChoice = 2,
+    kNqT9PrevChoice = 3,
+    kNqT9FinalText = 4
+};
 
 // Text conversion. UTF-16 to UTF-8: n units, the bytes written (dst nil counts). UTF-8 to
 // UTF-16: 0 with *count units (at most max written when dst is given; kNqT9Full past it), or
 // kNqT9BadText for a sequence above U+FFFF or a malformed one (nothing counted).
 int32_t nq_t9_UTF16ToUTF8(const uint16_t* src, int32_t n, char* dst);
-uint32_t nq_t9_UTF8ToUTF16(const char* src, int32_t bytes, uint16_t* dst, int32_t max, int32_t* count);
+uint32_t nq_t9_UTF8ToUTF16(const char* src, int32_t bytes, uint16_t* dst, int32_t max,
+                           int32_t* count);
 // The produced length, 0 on failure.
 int32_t nq_t9_UTF8ToUTF16Length(const char* src, int32_t bytes, uint16_t* dst, int32_t max);
 // The interface length of n units: 2n in encoding 1, their UTF-8 bytes in encoding 2.
@@ -64,8 +70,8 @@ struct NqT9Database {
 // Chinese: candidate rows below 10; a component table kept for the core; the databases of ids
 // 0x100-0x1FF and 0x200-0x2FF.
 int32_t nq_t9_InitChinese(uint16_t language, uint8_t* udb, uint32_t size, int32_t rows,
-                          const uint16_t* components, int32_t componentCount,
-                          NqT9Database first, NqT9Database second);
+                          const uint16_t* components, int32_t componentCount, NqT9Database first,
+                          NqT9Database second);
 int32_t nq_t9_SelectLanguage(uint16_t language);
 uint16_t nq_t9_GetLanguage();
 bool nq_t9_IsChinese(uint16_t language);

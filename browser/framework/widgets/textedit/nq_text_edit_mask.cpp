@@ -35,7 +35,11 @@ int32_t letter_class(char c) {
 // U+10FFFF), 0 for anything else.
 int32_t well_formed(const char* p, const char* end) {
     auto b = [&](int32_t i) { return uint8_t(p[i]); };
-    int32_t n = b(0) < 0x80 ? 1 : (b(0) >> 5) == 6 ? 2 : (b(0) >> 4) == 14 ? 3 : (b(0) >> 3) == 30 ? 4 : 0;
+    int32_t n = b(0) < 0x80         ? 1
+                : (b(0) >> 5) == 6  ? 2
+                : (b(0) >> 4) == 14 ? 3
+                : (b(0) >> 3) == 30 ? 4
+                                    : 0;
     if (!n || end - p < n) return 0;
     uint32_t v = n == 1 ? b(0) : b(0) & (0x7Fu >> n);
     for (int32_t i = 1; i < n; i++) {
