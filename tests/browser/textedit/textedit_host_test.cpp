@@ -18,7 +18,7 @@
 #include "browser/framework/view/nq_config.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
-#include "browser/framework/widgets/textedit/hsGTextEdit.h"
+#include "browser/framework/widgets/textedit/NqAutofill.h"
 #include "tests/browser/textedit/t9_database_fixture.h"
 
 namespace {

@@ -235,7 +235,9 @@ void NqTextEditView::setInputModes(uint32_t bits) {
         fInputCase = NqTextInputer::kLower_Case;
     else if (bits & 1)
         fInputCase = NqTextInputer::kUpper_Case;
-    if (fFocusState == kEditing) setInputMode(fInputMode, false);
+    // Outside editing the mode only follows the allowed ones; editing, its inputer changes too.
+    if (fFocusState == kEditing || (fInputMode && !modeAllowed(fInputMode)))
+        setInputMode(fInputMode, false);
     if (fInputer) updateSoftKeys();
 }
 
