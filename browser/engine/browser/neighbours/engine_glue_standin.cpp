@@ -79,11 +79,11 @@ NqMID* GlueMemAlloc(int32_t size, int32_t) {
 }
 
 void* GlueMemLock(NqMID* mid) {
-    return NqMidLock(mid);
+    return mid ? NqMidLock(mid) : nullptr;
 }
 
 void GlueMemUnlock(NqMID* mid) {
-    NqMidUnlock(mid);
+    if (mid) NqMidUnlock(mid);
 }
 
 void* GlueMemLockStable(NqMID* mid) {
