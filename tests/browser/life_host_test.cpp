@@ -128,7 +128,7 @@ TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
     ASSERT_EQ(nqi_life_Start(0), 0);
     EXPECT_STREQ(NqLifeStandinLog(),
                  "NqApplication_Start NqCanvas_Start NqCategory_Start "
-                 "NqSecurity_Start NqDBStore_Start NqDB_Start NqConfigAdmin_Start ");
+                 "NqSecurity_Start NqDBStore_Start NqDB_Start ");
     EXPECT_TRUE(NqEvent_Started());
     EXPECT_TRUE(NqMemoryManager_Running());
     EXPECT_EQ(NqInitObject::LastLevel(), NqInitObject::kLastCore);
