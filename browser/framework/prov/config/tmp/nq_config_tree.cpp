@@ -131,6 +131,7 @@ int32_t NqConfigTreeWriteAllowed(int32_t type, int32_t offset, int32_t length) {
         if (offset + length > 4) return kNqConfigInvalidFormat;
         return kNqConfigOK;
     }
+    if (type == kNqConfigData && offset + length == 0) return kNqConfigInvalidFormat; // no bytes
     if (type == kNqConfigString || type == kNqConfigData) return kNqConfigOK;
     return kNqConfigStatusError;
 }

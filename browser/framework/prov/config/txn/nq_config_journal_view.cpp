@@ -2,7 +2,8 @@
 //
 // Walking the records in order for a key K: a delete of K or of an ancestor marks K deleted; a
 // later write of K, a header write of K or a write below K brings it back. A deleted K reads
-// as absent; one brought back after a delete keeps none of its committed value or headers.
+// as absent; one brought back after a delete keeps none of its committed value, headers or
+// children.
 #include <cstring>
 
 #include "browser/framework/core/nq_assert.h"
@@ -205,32 +206,26 @@ void NqConfigJournal::Enumerate(const char* key, NqConfigEnumProc callback, void
     if (!key || !callback) return;
     size_t n = strlen(key);
     Names deletedChildren, children;
-    bool deleted = false;
+    bool deleted = false; // the key went here: its committed children went with it
     walk(fFirst, fStop, [&](Rec* r) {
         const char* k = r->key();
         if (r->type == kDelete && NqJournalDeletes(k, key)) {
             deleted = true;
             return true;
         }
-        if (strcmp(k, key) == 0) {
-            deleted = false;
-            return true;
-        }
         if (!NqJournalBelow(k, key, n)) return true;
         const char* child;
         size_t len = child_of(k, n, &child);
         if (len == 0) return true;
-        if (r->type == kDelete) {
-            if (child[len] == '\0') deletedChildren.Add(child, len); // the child itself went
-        } else {
+        if (r->type != kDelete)
             children.Add(child, len);
-            if (r->type == kWrite) deleted = false;
-        }
+        else if (child[len] == '\0')
+            deletedChildren.Add(child, len); // the child itself went
         return true;
     });
     for (int32_t i = 0; i < children.Count(); i++)
         callback(children.At(i), user);
-    if (deleted) return; // the committed children went with the key
+    if (deleted) return;
     BaseFilter f = {&deletedChildren, &children, callback, user};
     BaseEnumerate(key, filter_base, &f);
 }
