@@ -7,8 +7,9 @@
 
 namespace {
 
+// The node's name is exactly those bytes (read no further than its own NUL).
 bool named(const NqConfigNode* n, const char* name, int32_t length) {
-    return memcmp(n->name, name, size_t(length)) == 0 && n->name[length] == '\0';
+    return strncmp(n->name, name, size_t(length)) == 0 && n->name[length] == '\0';
 }
 
 // A new node of that name and type, locked for its life (an exhausted heap throws).
