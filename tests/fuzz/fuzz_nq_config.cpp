@@ -3,8 +3,8 @@
 // read from a change event's handle; 2 a journal record or read (kind, offset, key, data) on a
 // journal of its own; 3 a write or delete of a "tmp:" key inside one transaction of the run,
 // committed or rolled back at the end. A key that passes the checks always finds a store, no
-// read of a changes list leaves its handle, the journal's writes of one key never overlap, and
-// the heap and handles stay sound.
+// read of a changes list leaves its handle, the journal's writes of one key never overlap, the
+// stop gives the header lists back, and the heap and handles stay sound.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,6 +21,7 @@
 #include "browser/framework/prov/config/store/nq_config_store.h"
 #include "browser/framework/prov/config/txn/nq_config_journal.h"
 #include "ruda/port/types.h"
+#include "tests/support/host_kernel.h"
 
 extern "C" void word_range_fault(uptr) {
     __builtin_trap();
@@ -40,6 +41,15 @@ void start() {
     NqInitObject::InitToLevel(1001);
     NqExceptions_Init();
     NqMemoryManager_Init();
+    // Once: what the heap and the handles make for good on first use (regions, tables).
+    NqSetCurrAppCtx(0);
+    NqEvent_Start();
+    NqConfigAdminStart();
+    NqConfigSetString("tmp:warm", "up");
+    NqConfigSetHeader("tmp:warm", "content-type", "a");
+    NqConfigTxnRollback(NqConfigTxnOpen());
+    NqConfigAdminStop();
+    NqEvent_Stop();
 }
 
 // A journal over an empty committed state whose checks pass.
@@ -101,6 +111,7 @@ void key_case(const char* key) {
     char text[8];
     int32_t n = sizeof text;
     NqConfigSetInt(key, 1);
+    NqConfigSetHeader(key, "content-type", "text/plain");
     NqConfigGetType(key);
     NqConfigGetInt(key, &v);
     NqConfigGetStringBuf(key, text, &n);
@@ -186,6 +197,7 @@ void txn_case(NqConfigTransaction* t, const uint8_t* p, size_t length) {
         NqConfigTxnDelete(t, key.c_str());
     else
         NqConfigTxnSetBinary(t, key.c_str(), p, int32_t(length));
+    if (p[0] & 2) NqConfigTxnSetHeader(t, key.c_str(), "content-length", "1");
     int32_t n = 0;
     NqConfigTxnGetBinaryBuf(t, key.c_str(), nullptr, &n);
 }
@@ -196,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start();
     NqSetCurrAppCtx(0);
     NqEvent_Start();
+    long kernelBlocks = host_kernel::live_blocks();
     NqConfigAdminStart();
     auto* journal = new EmptyJournal;
     NqConfigTransaction* txn = NqConfigTxnOpen();
@@ -223,6 +236,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
         NqConfigTxnRollback(txn);
     NqConfigAdminStop();
+    // The header lists live in plain kernel blocks: the stop gives them back (the suite heap
+    // may keep a region or a handle table more).
+    if (host_kernel::live_blocks() > kernelBlocks + 4) __builtin_trap();
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();
     if (!NqHeapCheck() || !NqMidIntegrityCheck()) __builtin_trap();
