@@ -82,12 +82,13 @@ BENCHMARK(BM_ConfigGetInt)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (bench_help(argc, argv,
-                   "usage: bench_nq_config [benchmark options]\n"
-                   "Reads 200 integer keys of the browser suite's \"tmp:\" configuration store\n"
-                   "100,000 times through NqConfigGetInt, beside the same look-ups of the same key\n"
-                   "texts in a std::map<std::string, int>; x_map is the suite's time over the\n"
-                   "map's.\n"))
+    if (bench_help(
+            argc, argv,
+            "usage: bench_nq_config [benchmark options]\n"
+            "Reads 200 integer keys of the browser suite's \"tmp:\" configuration store\n"
+            "100,000 times through NqConfigGetInt, beside the same look-ups of the same key\n"
+            "texts in a std::map<std::string, int>; x_map is the suite's time over the\n"
+            "map's.\n"))
         return 0;
     make_keys();
     return bench_in_kernel(
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
             NqEvent_Start();
             NqConfigAdminStart();
         },
-        600, [] {
+        600,
+        [] {
             NqConfigAdminStop();
             NqEvent_Stop();
         });

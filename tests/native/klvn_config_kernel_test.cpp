@@ -117,11 +117,13 @@ TEST(KlvnConfig, ExportsAsTheJavaSideReadsThem) {
         std::map<std::string, std::string> all;
         for (u32 i = 0; i < handle_array_length(keys); i++)
             all[text_of(object_data<u32>(keys)[i])] = text_of(object_data<u32>(values)[i]);
-        std::map<std::string, std::string> want = {
-            {"app:application.name", "wap"},          {"browser:access.apn", "internet"},
-            {"browser:access.cert", "<binary data>"}, {"browser:bootstrap.enabled", "1"},
-            {"browser:bootstrappedFlag", "true"},     {"browser:pxlogical.proxy.port", "5"},
-            {"ui:theme", "dark"}};
+        std::map<std::string, std::string> want = {{"app:application.name", "wap"},
+                                                   {"browser:access.apn", "internet"},
+                                                   {"browser:access.cert", "<binary data>"},
+                                                   {"browser:bootstrap.enabled", "1"},
+                                                   {"browser:bootstrappedFlag", "true"},
+                                                   {"browser:pxlogical.proxy.port", "5"},
+                                                   {"ui:theme", "dark"}};
         KCHECK(all == want);
         // Nothing to export: both fields null, no exception.
         NqConfigAdminStart(); // afresh: the start's bootstrap sets its flag again

@@ -156,7 +156,8 @@ class Script {
     bool Run(const Line& l, std::string* error) {
         const auto& w = l.words;
         if (w[0] == "get" && w.size() == 2) return Get(nullptr, w[1]);
-        if (w[0] == "bool" && w.size() == 2) return Answer(NqConfigIsTrue(w[1].c_str()), "true", "false");
+        if (w[0] == "bool" && w.size() == 2)
+            return Answer(NqConfigIsTrue(w[1].c_str()), "true", "false");
         if (w[0] == "set" && w.size() >= 3) return Set(nullptr, l, 1, error);
         if (w[0] == "delete" && w.size() == 2) return Answer(NqConfigDelete(w[1].c_str()));
         if (w[0] == "list" && w.size() == 2) return List(w[1]);
@@ -190,8 +191,8 @@ class Script {
         int32_t n = 0;
         if (type == kNqConfigInt && (t ? NqConfigTxnGetInt(t, k, &v) : NqConfigGetInt(k, &v))) {
             printf("%s int %d\n", k, v);
-        } else if (type == kNqConfigString &&
-                   (t ? NqConfigTxnGetStringAlloc(t, k, &text) : NqConfigGetStringAlloc(k, &text))) {
+        } else if (type == kNqConfigString && (t ? NqConfigTxnGetStringAlloc(t, k, &text)
+                                                 : NqConfigGetStringAlloc(k, &text))) {
             printf("%s string %s\n", k, escaped(text).c_str());
             NqFree(text);
         } else if (type == kNqConfigData && (t ? NqConfigTxnGetBinaryAlloc(t, k, &data, &n)
@@ -291,7 +292,8 @@ class Script {
             if (!fTxn) return Answer(false);
             return Get(fTxn, w[2]);
         }
-        if (w[1] == "delete" && w.size() == 3) return Answer(fTxn && NqConfigTxnDelete(fTxn, w[2].c_str()));
+        if (w[1] == "delete" && w.size() == 3)
+            return Answer(fTxn && NqConfigTxnDelete(fTxn, w[2].c_str()));
         *error = "not a transaction operation: " + l.text;
         return false;
     }

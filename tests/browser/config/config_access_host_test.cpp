@@ -49,9 +49,9 @@ TEST(ConfigKeys, SyntaxAsTheSuiteWritesKeys) {
         {"tmp:a..", false, false},
         {"tmp:a..1x", false, false}, // an index that goes on
         {"tmp:a.b.", false, false},
-        {"tmp:.a", false, false},    // an empty first component
-        {"tmp:..0", false, false},   // an index first
-        {"tmp:a:b", false, false},   // ':' inside the path
+        {"tmp:.a", false, false},  // an empty first component
+        {"tmp:..0", false, false}, // an index first
+        {"tmp:a:b", false, false}, // ':' inside the path
         {"tmp:a..b.c", false, false},
     };
     for (const auto& c : cases) {
@@ -169,7 +169,7 @@ TEST_F(Access, TruthValues) {
     }
     ASSERT_TRUE(NqConfigSetBinary("ui:flag", "\x01\x00", 2));
     bool v = false;
-    EXPECT_FALSE(NqConfigGetBool("ui:flag", &v)); // two bytes are no flag
+    EXPECT_FALSE(NqConfigGetBool("ui:flag", &v));     // two bytes are no flag
     EXPECT_TRUE(NqConfigGetBool("ui:flag", nullptr)); // but the key exists
     ASSERT_TRUE(NqConfigSetBinary("ui:flag", "\x02", 1));
     EXPECT_TRUE(NqConfigGetBool("ui:flag", &v) && v);
@@ -258,8 +258,8 @@ TEST_F(Access, IteratorGivesFullKeysAndIndexes) {
 
 // The registry decides: "phone:" keys go to the default store while no phone store exists.
 TEST_F(Access, EveryNamespaceHasAStore) {
-    for (const char* key : {"browser:a", "phone:b", "ui:c", "app:d", "cat:e", "cookie:f",
-                            "auth:g", "state:h", "net:i", "tmp:j", "mark:k", "other:l"}) {
+    for (const char* key : {"browser:a", "phone:b", "ui:c", "app:d", "cat:e", "cookie:f", "auth:g",
+                            "state:h", "net:i", "tmp:j", "mark:k", "other:l"}) {
         EXPECT_TRUE(NqConfigSetInt(key, 5)) << key;
         int32_t v = 0;
         EXPECT_TRUE(NqConfigGetInt(key, &v) && v == 5) << key;

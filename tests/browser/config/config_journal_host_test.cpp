@@ -48,7 +48,8 @@ class MapJournal : public NqConfigJournal {
             *length = 0;
             return kNqConfigInvalidOffset;
         }
-        if (buffer) memcpy(buffer, it->second.data() + offset, size_t(std::min(*length, size - offset)));
+        if (buffer)
+            memcpy(buffer, it->second.data() + offset, size_t(std::min(*length, size - offset)));
         *length = size - offset;
         return kNqConfigOK;
     }
@@ -128,15 +129,22 @@ TEST_F(Journal, OverlappingWritesAreCut) {
          {{2, "AAAA"}, {0, "BBBB"}},
          {"write k 4+2:AA", "write k 0+4:BBBB"},
          "BBBBAA"},
-        {"inside", {{0, "AAAAAA"}, {2, "BB"}}, {"write k 0+2:AA", "write k 4+2:AA", "write k 2+2:BB"}, "AABBAA"},
+        {"inside",
+         {{0, "AAAAAA"}, {2, "BB"}},
+         {"write k 0+2:AA", "write k 4+2:AA", "write k 2+2:BB"},
+         "AABBAA"},
         {"covered", {{1, "AA"}, {0, "BBBB"}}, {"write k 0+4:BBBB"}, std::string("BBBB")},
-        {"apart", {{0, "AA"}, {4, "BB"}}, {"write k 0+2:AA", "write k 4+2:BB"}, std::string("AA\0\0BB", 6)},
+        {"apart",
+         {{0, "AA"}, {4, "BB"}},
+         {"write k 0+2:AA", "write k 4+2:BB"},
+         std::string("AA\0\0BB", 6)},
     };
     for (const auto& c : cases) {
         MapJournal j;
         for (const Write& w : c.writes)
-            ASSERT_EQ(j.RecordWrite("k", kNqConfigData, w.offset, w.bytes, int32_t(strlen(w.bytes))),
-                      kNqConfigOK);
+            ASSERT_EQ(
+                j.RecordWrite("k", kNqConfigData, w.offset, w.bytes, int32_t(strlen(w.bytes))),
+                kNqConfigOK);
         EXPECT_EQ(j.records(), c.records) << c.name;
         int32_t length = 0;
         EXPECT_EQ(j.read("k", 0, 6, &length), c.read) << c.name;
@@ -208,8 +216,10 @@ TEST_F(Journal, ListingsJoinTheRecordsAndTheCommittedChildren) {
     ASSERT_EQ(j.RecordWrite("p.z", kNqConfigData, 0, "3", 1), kNqConfigOK);
     ASSERT_EQ(j.RecordDelete("p.y.deep"), kNqConfigOK); // y itself stays
     std::vector<std::string> names;
-    j.Enumerate("p", [](const char* c, void* u) { static_cast<std::vector<std::string>*>(u)->push_back(c); },
-                &names);
+    j.Enumerate(
+        "p",
+        [](const char* c, void* u) { static_cast<std::vector<std::string>*>(u)->push_back(c); },
+        &names);
     EXPECT_EQ(names, (std::vector<std::string>{"z", "y"}));
 }
 
@@ -219,8 +229,8 @@ TEST_F(Journal, HeaderWritesOfOneNameLeaveOneRecord) {
     ASSERT_EQ(j.RecordWriteHeader("k", "content-type", "a", 2), kNqConfigOK);
     ASSERT_EQ(j.RecordWriteHeader("k", "content-length", "9", 2), kNqConfigOK);
     ASSERT_EQ(j.RecordWriteHeader("k", "content-type", "b", 2), kNqConfigOK);
-    EXPECT_EQ(j.records(), (std::vector<std::string>{"header k content-length",
-                                                     "header k content-type"}));
+    EXPECT_EQ(j.records(),
+              (std::vector<std::string>{"header k content-length", "header k content-type"}));
     char text[4];
     int32_t n = sizeof text;
     EXPECT_EQ(j.ReadHeader("k", "content-type", text, &n), kNqConfigOK);

@@ -39,7 +39,8 @@ int32_t map_read(uint32_t, const char* key, int32_t offset, void* buffer, int32_
     if (it == g_values.end()) return kNqConfigStatusUndefined;
     int32_t size = int32_t(it->second.size()) + 1;
     if (offset >= size) return kNqConfigInvalidOffset;
-    if (buffer) memcpy(buffer, it->second.c_str() + offset, size_t(std::min(*length, size - offset)));
+    if (buffer)
+        memcpy(buffer, it->second.c_str() + offset, size_t(std::min(*length, size - offset)));
     *length = size - offset;
     return kNqConfigOK;
 }
@@ -59,10 +60,12 @@ void map_enumerate(uint32_t, const char* key, NqConfigEnumProc callback, void* u
     for (const auto& v : g_values)
         callback(v.first.c_str(), user);
 }
-int32_t map_no_header(uint32_t, const char*, const char*, const void*, int32_t, const NqConfigMgr*) {
+int32_t map_no_header(uint32_t, const char*, const char*, const void*, int32_t,
+                      const NqConfigMgr*) {
     return kNqConfigInvalidFormat;
 }
-int32_t map_no_read_header(uint32_t, const char*, const char*, void*, int32_t*, const NqConfigMgr*) {
+int32_t map_no_read_header(uint32_t, const char*, const char*, void*, int32_t*,
+                           const NqConfigMgr*) {
     return kNqConfigStatusUndefined;
 }
 uint32_t map_no_txn(const NqConfigMgr*) {
@@ -72,9 +75,9 @@ int32_t map_commit(uint32_t, const NqConfigMgr*) {
     return kNqConfigStatusError;
 }
 void map_rollback(uint32_t, const NqConfigMgr*) {}
-const NqConfigMgr kMapMgr = {"browser:proxy", map_type,      map_read,           map_write,
-                             map_delete,      map_enumerate, map_no_header,      map_no_read_header,
-                             nullptr,         map_no_txn,    map_commit,         map_rollback,
+const NqConfigMgr kMapMgr = {"browser:proxy", map_type,      map_read,      map_write,
+                             map_delete,      map_enumerate, map_no_header, map_no_read_header,
+                             nullptr,         map_no_txn,    map_commit,    map_rollback,
                              nullptr};
 
 TEST_F(Registry, PrefixesMayNotBeginOneAnother) {
@@ -182,9 +185,12 @@ TEST_F(Listeners, PathsHearTheirKeysAndWhatLiesBelow) {
         const char* key;
         bool heard;
     } cases[] = {
-        {"auth:enabled", "auth:enabled", true},  {"auth:enabled", "auth:enabled.x", false},
-        {"auth:enabled", "auth:enable", false},  {"cookie:", "cookie:sequence", true},
-        {"cookie:", "cookies:x", false},         {"browser:pxlogical.", "browser:pxlogical..0", true},
+        {"auth:enabled", "auth:enabled", true},
+        {"auth:enabled", "auth:enabled.x", false},
+        {"auth:enabled", "auth:enable", false},
+        {"cookie:", "cookie:sequence", true},
+        {"cookie:", "cookies:x", false},
+        {"browser:pxlogical.", "browser:pxlogical..0", true},
         {"browser:pxlogical.", "browser:pxlogical", false},
         {"", "tmp:x", false},
     };
@@ -241,8 +247,9 @@ TEST_F(Listeners, ReplacingDeletesFirstAndInnerNodesAreNotWritten) {
     ASSERT_TRUE(NqConfigSetInt("tmp:ui.mode", 1));
     ASSERT_TRUE(NqConfigSetString("tmp:ui.mode", "one"));
     EXPECT_FALSE(NqConfigSetString("tmp:ui", "x"));
-    EXPECT_EQ(events(), (std::vector<std::vector<std::string>>{
-                            {"added tmp:ui.mode"}, {"deleted tmp:ui.mode"}, {"added tmp:ui.mode"}}));
+    EXPECT_EQ(events(),
+              (std::vector<std::vector<std::string>>{
+                  {"added tmp:ui.mode"}, {"deleted tmp:ui.mode"}, {"added tmp:ui.mode"}}));
     EXPECT_EQ(NqConfigGetType("tmp:ui"), kNqConfigInternal);
 }
 

@@ -27,7 +27,8 @@ std::string txn_text(NqConfigTransaction* t, const char* key) {
 std::vector<std::string> listed(uint32_t txn, const char* key) {
     std::vector<std::string> names;
     tmpStore.enumerate(
-        txn, key, [](const char* c, void* u) { static_cast<std::vector<std::string>*>(u)->push_back(c); },
+        txn, key,
+        [](const char* c, void* u) { static_cast<std::vector<std::string>*>(u)->push_back(c); },
         &names, &tmpStore);
     return names;
 }
@@ -38,9 +39,9 @@ TEST_F(Tmp, WritesMakeTheWayAndReportTheKey) {
     EXPECT_EQ(NqConfigGetType("tmp:ui"), kNqConfigInternal);
     EXPECT_EQ(text_of("tmp:ui.looped"), "x");
     ASSERT_TRUE(NqConfigSetString("tmp:ui.looped", "y")); // replaced: deleted, then made
-    EXPECT_EQ(events(), (std::vector<std::vector<std::string>>{{"added tmp:ui.looped"},
-                                                               {"deleted tmp:ui.looped"},
-                                                               {"added tmp:ui.looped"}}));
+    EXPECT_EQ(events(),
+              (std::vector<std::vector<std::string>>{
+                  {"added tmp:ui.looped"}, {"deleted tmp:ui.looped"}, {"added tmp:ui.looped"}}));
     // A one-byte data value reads back as exactly one byte.
     ASSERT_TRUE(NqConfigSetBinary("tmp:one", "\x5A", 1));
     uint8_t b[4] = {};
@@ -96,10 +97,13 @@ TEST_F(Tmp, DeletesReportEveryKeyBelowFirst) {
         ASSERT_TRUE(NqConfigSetInt(key, 1));
     ASSERT_TRUE(NqConfigAddListener("tmp:", sink->getSinkID()));
     ASSERT_TRUE(NqConfigDelete("tmp:ui"));
-    EXPECT_EQ(events(), (std::vector<std::vector<std::string>>{
-                            {"deleted tmp:ui.list..0"}, {"deleted tmp:ui.list"},
-                            {"deleted tmp:ui.b.y"}, {"deleted tmp:ui.b.x"}, {"deleted tmp:ui.b"},
-                            {"deleted tmp:ui.a"}, {"deleted tmp:ui"}}));
+    EXPECT_EQ(events(), (std::vector<std::vector<std::string>>{{"deleted tmp:ui.list..0"},
+                                                               {"deleted tmp:ui.list"},
+                                                               {"deleted tmp:ui.b.y"},
+                                                               {"deleted tmp:ui.b.x"},
+                                                               {"deleted tmp:ui.b"},
+                                                               {"deleted tmp:ui.a"},
+                                                               {"deleted tmp:ui"}}));
     EXPECT_EQ(NqConfigGetType("tmp:ui"), kNqConfigUndefined);
     EXPECT_FALSE(NqConfigDelete("tmp:ui"));
     EXPECT_EQ(listed(0, ""), (std::vector<std::string>{"other"}));

@@ -144,9 +144,8 @@ TEST_F(Txn, ACommitThatFailsRollsBackTheRest) {
     stores["fb"]->commitOk = false;
     NqConfigTransaction* t = filled();
     EXPECT_FALSE(NqConfigTxnCommit(t));
-    EXPECT_EQ(g_log.calls,
-              (std::vector<std::string>{"fc.check", "fb.check", "fa.check", "fc.commit",
-                                        "fb.commit", "fa.rollback"}));
+    EXPECT_EQ(g_log.calls, (std::vector<std::string>{"fc.check", "fb.check", "fa.check",
+                                                     "fc.commit", "fb.commit", "fa.rollback"}));
     EXPECT_TRUE(committed("fc:k")); // committed before the failure
     for (const char* key : {"fa:k", "fb:k", "tmp:k", "browser:k"})
         EXPECT_FALSE(committed(key)) << key;

@@ -51,14 +51,15 @@ enum NqConfigChangeType : int32_t {
 };
 
 constexpr uint32_t kNqConfigTxnIdNone = 0;
-constexpr int32_t kNqConfigKeyMax = 1024;   // strlen of a key
+constexpr int32_t kNqConfigKeyMax = 1024;    // strlen of a key
 constexpr int32_t kNqConfigValueMax = 65535; // strlen of a string or header, bytes of data
 
 // Writing: true when the owning store took the value.
 bool NqConfigSetInt(const char* key, int32_t value);
 bool NqConfigSetBool(const char* key, bool value);
 bool NqConfigSetString(const char* key, const char* value);
-bool NqConfigSetBinary(const char* key, const void* value, int32_t length); // 0 bytes: the store decides
+bool NqConfigSetBinary(const char* key, const void* value,
+                       int32_t length); // 0 bytes: the store decides
 bool NqConfigSetHeader(const char* key, const char* header, const char* value);
 bool NqConfigDelete(const char* key); // the key and everything below it
 
@@ -157,7 +158,7 @@ class NqAutoConfigIterator : public NqStackCleanup {
     const char* Key() const { return fBuffer ? fBuffer : ""; }
     // Adds '.' and the name (two '.' before a decimal name) behind the child's key.
     void Append(const char* name);
-    void Truncate(); // back to the child's key
+    void Truncate();       // back to the child's key
     int32_t Index() const; // the number of an index child, else -1
 
   private:

@@ -72,8 +72,8 @@ bool NqConfigReadBuf(NqConfigStore* store, uint32_t txn, const char* key, const 
     return true;
 }
 
-bool NqConfigReadNqString(NqConfigStore* store, uint32_t txn, const char* key,
-                          const char* header, NqConfigValueKind kind, NqString* out) {
+bool NqConfigReadNqString(NqConfigStore* store, uint32_t txn, const char* key, const char* header,
+                          NqConfigValueKind kind, NqString* out) {
     NqConfigStringSink sink(out);
     return NqConfigReadValue(store, txn, key, header, kind, &sink) && !sink.Failed();
 }
@@ -132,8 +132,8 @@ bool NqConfigIsTrue(const char* key) {
 bool NqConfigGetStringAlloc(const char* key, char** value) {
     if (!NQ_CHECK_MSG(value != nullptr, "pValue != nil")) return false;
     void* block = nullptr;
-    bool ok = NqConfigReadAlloc(store_of(key), 0, key, nullptr, kNqConfigReadString, &block,
-                                nullptr);
+    bool ok =
+        NqConfigReadAlloc(store_of(key), 0, key, nullptr, kNqConfigReadString, &block, nullptr);
     *value = static_cast<char*>(block);
     return ok;
 }

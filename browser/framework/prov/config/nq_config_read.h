@@ -25,5 +25,5 @@ bool NqConfigReadMID(NqConfigStore* store, uint32_t txn, const char* key, const 
 // *length: the capacity in, the full size out (unchanged on failure).
 bool NqConfigReadBuf(NqConfigStore* store, uint32_t txn, const char* key, const char* header,
                      NqConfigValueKind kind, void* buffer, int32_t* length);
-bool NqConfigReadNqString(NqConfigStore* store, uint32_t txn, const char* key,
-                          const char* header, NqConfigValueKind kind, NqString* out);
+bool NqConfigReadNqString(NqConfigStore* store, uint32_t txn, const char* key, const char* header,
+                          NqConfigValueKind kind, NqString* out);

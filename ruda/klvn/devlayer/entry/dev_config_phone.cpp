@@ -64,8 +64,8 @@ int32_t read_node(uint32_t txn, const char* path, int32_t offset, void* buffer, 
     return finish_read(status, bytes, n, bytes ? buffer : nullptr, length);
 }
 
-int32_t write_node(uint32_t txn, const char* path, int32_t value, int32_t offset,
-                   const void* data, int32_t length, const NqConfigMgr*) {
+int32_t write_node(uint32_t txn, const char* path, int32_t value, int32_t offset, const void* data,
+                   int32_t length, const NqConfigMgr*) {
     Call c;
     ObjHandle* p = c.frame.string(path);
     if (length < 0 || (length && !data)) return kStatusError;
@@ -163,9 +163,9 @@ void rollback(uint32_t txn, const NqConfigMgr*) {
 }
 
 // No check: the Java side tells at commit.
-const NqConfigMgr kPhoneStore = {kStoreName,  get_type,     read_node,     write_node,
-                                 delete_node, enumerate,    write_header,  read_header,
-                                 factory_reset, open_transaction, commit, rollback, nullptr};
+const NqConfigMgr kPhoneStore = {
+    kStoreName,  get_type,      read_node,        write_node, delete_node, enumerate, write_header,
+    read_header, factory_reset, open_transaction, commit,     rollback,    nullptr};
 
 } // namespace
 

@@ -29,7 +29,7 @@ struct NqConfigMgr {
     int32_t (*readHeader)(uint32_t txn, const char* key, const char* header, void* buffer,
                           int32_t* length, const NqConfigMgr* mgr);
     int32_t (*factoryReset)(const NqConfigMgr* mgr);
-    uint32_t (*openTransaction)(const NqConfigMgr* mgr); // 0 for none
+    uint32_t (*openTransaction)(const NqConfigMgr* mgr);     // 0 for none
     int32_t (*commit)(uint32_t txn, const NqConfigMgr* mgr); // ends the transaction
     void (*rollback)(uint32_t txn, const NqConfigMgr* mgr);
     // Whether the transaction would commit, changing nothing (nil: only commit can tell).

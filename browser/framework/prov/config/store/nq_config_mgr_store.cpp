@@ -81,8 +81,7 @@ bool NqConfigMgrStore::SetString(uint32_t txn, const char* key, const char* text
     return Write(txn, key, kNqConfigString, text, int32_t(strlen(text)) + 1);
 }
 
-bool NqConfigMgrStore::SetBinary(uint32_t txn, const char* key, const void* data,
-                                 int32_t length) {
+bool NqConfigMgrStore::SetBinary(uint32_t txn, const char* key, const void* data, int32_t length) {
     return Write(txn, key, kNqConfigData, data, length);
 }
 

@@ -34,8 +34,7 @@ class NqConfigStore : public NqHeapObject {
     // Commit and Rollback end the store's transaction, whatever Commit answers.
     virtual bool Commit(uint32_t txn) = 0;
     virtual void Rollback(uint32_t txn) = 0;
-    virtual bool SetHeader(uint32_t txn, const char* key, const char* header,
-                           const char* text) = 0;
+    virtual bool SetHeader(uint32_t txn, const char* key, const char* header, const char* text) = 0;
     virtual bool SetInt(uint32_t txn, const char* key, int32_t value) = 0;
     virtual bool SetString(uint32_t txn, const char* key, const char* text) = 0;
     virtual bool SetBinary(uint32_t txn, const char* key, const void* data, int32_t length) = 0;

@@ -124,13 +124,12 @@ int32_t check(uint32_t txn, const NqConfigMgr*) {
 
 } // namespace
 
-const NqConfigMgr tmpStore = {"tmp",       get_type,     read_node,   write_node, delete_node,
-                              enumerate,   write_header, read_header, reset_tmp,  open_transaction,
-                              commit,      rollback,     check};
+const NqConfigMgr tmpStore = {"tmp",     get_type,     read_node,   write_node, delete_node,
+                              enumerate, write_header, read_header, reset_tmp,  open_transaction,
+                              commit,    rollback,     check};
 const NqConfigMgr gNqConfigMemoryStore = {
-    nullptr,     get_type,     read_node,   write_node,   delete_node,      enumerate,
-    write_header, read_header, reset_memory, open_transaction, commit,      rollback,
-    check};
+    nullptr,     get_type,     read_node,        write_node, delete_node, enumerate, write_header,
+    read_header, reset_memory, open_transaction, commit,     rollback,    check};
 
 void NqConfigTmpFree() {
     NqConfigTreeFree(&gTmpTree);

@@ -137,14 +137,13 @@ int32_t NqConfigTreeWriteAllowed(int32_t type, int32_t offset, int32_t length) {
     return kNqConfigStatusError;
 }
 
-int32_t NqConfigTreeWrite(NqConfigTree* tree, const NqConfigMgr* mgr, const char* key,
-                          int32_t type, int32_t offset, const void* data, int32_t length) {
+int32_t NqConfigTreeWrite(NqConfigTree* tree, const NqConfigMgr* mgr, const char* key, int32_t type,
+                          int32_t offset, const void* data, int32_t length) {
     if (!key || !*key || (length > 0 && !data)) return kNqConfigStatusError;
     NqConfigPlace place;
     bool found = NqConfigTreeFind(tree, key, &place);
     // A placeholder on the way (left by a write that failed) has no value: it becomes inner.
-    while (!found && place.blocked &&
-           NqConfigNodeAt(place.blocker)->type == kNqConfigPlaceholder) {
+    while (!found && place.blocked && NqConfigNodeAt(place.blocker)->type == kNqConfigPlaceholder) {
         NqConfigNodeAt(place.blocker)->type = kNqConfigInternal;
         found = NqConfigTreeFind(tree, key, &place);
     }
@@ -156,7 +155,8 @@ int32_t NqConfigTreeWrite(NqConfigTree* tree, const NqConfigMgr* mgr, const char
             const char* next;
             int32_t n = NqConfigKeyComponent(p, &next);
             bool last = *next == '\0';
-            uint32_t node = make_node(p, n, last ? kNqConfigPlaceholder : uint8_t(kNqConfigInternal));
+            uint32_t node =
+                make_node(p, n, last ? kNqConfigPlaceholder : uint8_t(kNqConfigInternal));
             link_after(place.list, place.previous, node);
             if (last) {
                 place.node = node;
@@ -172,8 +172,8 @@ int32_t NqConfigTreeWrite(NqConfigTree* tree, const NqConfigMgr* mgr, const char
     int32_t allowed = NqConfigTreeWriteAllowed(type, offset, length);
     if (allowed != kNqConfigOK) return allowed;
     bool changes = n->type != type;
-    int32_t change = n->type == kNqConfigPlaceholder ? kNqConfigChangeTypeAdded
-                                                     : kNqConfigChangeTypeChanged;
+    int32_t change =
+        n->type == kNqConfigPlaceholder ? kNqConfigChangeTypeAdded : kNqConfigChangeTypeChanged;
     NqMID* mid = word_ptr<NqMID>(place.node);
     int32_t nameLength = NqConfigNodeNameLength(n);
     int32_t valueOffset = kNqConfigNodeHeader + nameLength + 1;
@@ -190,18 +190,19 @@ int32_t NqConfigTreeWrite(NqConfigTree* tree, const NqConfigMgr* mgr, const char
         int32_t need = offset + length > have ? offset + length : have;
         int32_t current = NqMidGetSize(mid);
         if (valueOffset + need != current || changes) {
-            auto* grown = static_cast<NqConfigNode*>(NqMidResizeLockedEx(mid, valueOffset + need, 3));
+            auto* grown =
+                static_cast<NqConfigNode*>(NqMidResizeLockedEx(mid, valueOffset + need, 3));
             if (!grown) return kNqConfigStatusError; // the node stays as it was
             n = grown;
-            if (need > have) memset(reinterpret_cast<uint8_t*>(n) + valueOffset + have, 0,
-                                    size_t(need - have));
+            if (need > have)
+                memset(reinterpret_cast<uint8_t*>(n) + valueOffset + have, 0, size_t(need - have));
         }
         n->value = uint32_t(valueOffset);
     }
     n->type = uint8_t(type);
     if (length > 0) {
-        uint8_t* at = type == kNqConfigInt ? reinterpret_cast<uint8_t*>(&n->value)
-                                           : NqConfigNodeValue(n);
+        uint8_t* at =
+            type == kNqConfigInt ? reinterpret_cast<uint8_t*>(&n->value) : NqConfigNodeValue(n);
         memcpy(at + offset, data, size_t(length));
     }
     NqConfigMgrNotify(mgr, key, change);

@@ -31,8 +31,8 @@ int32_t NqConfigTreeRead(NqConfigTree* tree, const char* key, int32_t offset, vo
                          int32_t* length);
 // Makes the missing nodes (inner ones on the way, a placeholder last), writes the value and
 // reports the change through the manager.
-int32_t NqConfigTreeWrite(NqConfigTree* tree, const NqConfigMgr* mgr, const char* key,
-                          int32_t type, int32_t offset, const void* data, int32_t length);
+int32_t NqConfigTreeWrite(NqConfigTree* tree, const NqConfigMgr* mgr, const char* key, int32_t type,
+                          int32_t offset, const void* data, int32_t length);
 // Deletes the node and everything below it, each reported (children first).
 int32_t NqConfigTreeDelete(NqConfigTree* tree, const NqConfigMgr* mgr, const char* key);
 void NqConfigTreeEnumerate(NqConfigTree* tree, const char* key, NqConfigEnumProc callback,

@@ -159,9 +159,9 @@ int32_t NqConfigTreeReadHeader(NqConfigTree* tree, const char* key, const char* 
     if (!NqConfigTreeFind(tree, key, &place)) return kNqConfigStatusUndefined;
     NqConfigNode* n = NqConfigNodeAt(place.node);
     int32_t id = MimeHeaderNameToId(header);
-    const char* value =
-        n->headers && id >= 0 ? MimeHeaderGetString(word_ptr<MimeHeaderList>(n->headers), id)
-                              : nullptr;
+    const char* value = n->headers && id >= 0
+                            ? MimeHeaderGetString(word_ptr<MimeHeaderList>(n->headers), id)
+                            : nullptr;
     if (!value) {
         *length = 0;
         return kNqConfigOK;

@@ -57,14 +57,14 @@ int32_t NqConfigTreeJournal::ApplyWrite(bool check, const char* key, int32_t nod
 
 int32_t NqConfigTreeJournal::ApplyWriteHeader(bool check, const char* key, const char* header,
                                               const void* data, int32_t length) {
-    if (check) return GetNodeType(key) != kNqConfigUndefined ? kNqConfigOK
-                                                             : kNqConfigStatusUndefined;
+    if (check)
+        return GetNodeType(key) != kNqConfigUndefined ? kNqConfigOK : kNqConfigStatusUndefined;
     return fMgr->writeHeader(kNqConfigTxnIdNone, key, header, data, length, fMgr);
 }
 
 int32_t NqConfigTreeJournal::ApplyDelete(bool check, const char* key) {
-    if (check) return GetNodeType(key) != kNqConfigUndefined ? kNqConfigOK
-                                                             : kNqConfigStatusUndefined;
+    if (check)
+        return GetNodeType(key) != kNqConfigUndefined ? kNqConfigOK : kNqConfigStatusUndefined;
     return fMgr->deleteNode(kNqConfigTxnIdNone, key, fMgr);
 }
 

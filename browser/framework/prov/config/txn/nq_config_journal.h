@@ -77,8 +77,8 @@ class NqConfigJournal : public NqHeapObject {
 
   private:
     struct Walk;
-    NqMID* Make(int32_t type, const char* key, int32_t nodeType, int32_t offset,
-                const void* data, int32_t length, const char* header, int32_t* status);
+    NqMID* Make(int32_t type, const char* key, int32_t nodeType, int32_t offset, const void* data,
+                int32_t length, const char* header, int32_t* status);
     void Supersede(int32_t type, const char* key, int32_t offset, int32_t length,
                    const char* header, NqMID* tail);
     void Append(NqMID* record);

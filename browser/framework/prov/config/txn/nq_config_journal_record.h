@@ -13,9 +13,9 @@ struct NqConfigJournalRecord {
     int32_t type;       // NqConfigJournal::RecordType
     uint16_t keyOffset; // always 24
     uint16_t dataOffset;
-    int32_t offset;   // writes: where the data lies in the value
-    int32_t length;   // the data's bytes
-    uint32_t extra;   // writes: the node type; header writes: the header name's offset
+    int32_t offset; // writes: where the data lies in the value
+    int32_t length; // the data's bytes
+    uint32_t extra; // writes: the node type; header writes: the header name's offset
     char* key() { return reinterpret_cast<char*>(this) + keyOffset; }
     uint8_t* data() { return reinterpret_cast<uint8_t*>(this) + dataOffset; }
     const char* header() { return reinterpret_cast<const char*>(this) + extra; }

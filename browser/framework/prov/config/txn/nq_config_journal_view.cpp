@@ -121,8 +121,7 @@ int32_t NqConfigJournal::GetNodeType(const char* key) {
     return BaseGetNodeType(key);
 }
 
-int32_t NqConfigJournal::ReadNode(const char* key, int32_t offset, void* buffer,
-                                  int32_t* length) {
+int32_t NqConfigJournal::ReadNode(const char* key, int32_t offset, void* buffer, int32_t* length) {
     if (!key || !length || offset < 0 || *length < 0) return kNqConfigStatusError;
     int64_t begin = offset, end = int64_t(offset) + *length;
     bool deleted = false, everDeleted = false, overlap = false;

@@ -97,8 +97,8 @@ void NqConfigTxnRollback(NqConfigTransaction* txn) {
     delete txn;
 }
 
-bool NqConfigTxnFind(NqConfigTransaction* txn, const char* key, bool listing,
-                     NqConfigStore** store, uint32_t* id) {
+bool NqConfigTxnFind(NqConfigTransaction* txn, const char* key, bool listing, NqConfigStore** store,
+                     uint32_t* id) {
     if (!txn || !txn->fPairs || !NqConfigKeyValid(key, listing)) return false;
     NqConfigStore* s = NqConfigFindStore(key, listing);
     if (!s) return false;

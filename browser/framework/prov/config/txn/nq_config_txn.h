@@ -22,5 +22,5 @@ struct NqConfigTransaction : public NqHeapObject {
 
 // The store that owns the key in the transaction and its transaction id; false when the key
 // is malformed, no store owns it or its store has no open transaction here.
-bool NqConfigTxnFind(NqConfigTransaction* txn, const char* key, bool listing,
-                     NqConfigStore** store, uint32_t* id);
+bool NqConfigTxnFind(NqConfigTransaction* txn, const char* key, bool listing, NqConfigStore** store,
+                     uint32_t* id);
