@@ -495,6 +495,22 @@ void cp15_write(Cp15Reg reg, u32 value) {
     }
 }
 
+// Steps between supervisor calls: while virtual time moves with the work done, each block of
+// steps puts its ticks on the clock and takes the interrupts that fell due, at the same step in
+// every run. Otherwise the count only runs down again.
+s32 arm_steps_left = INT32_MAX;
+
+void arm_steps_done(void) {
+    if (!virtual_time() || !g_options.virtual_ticks_per_call) {
+        arm_steps_left = INT32_MAX;
+        return;
+    }
+    arm_steps_left = s32(kStepsPerBlock) - 1;
+    g_counters.step_blocks++;
+    clock_virtual_work(uint64_t(kStepsPerBlock) * kVirtualTicksPerStep);
+    take_pending_interrupts();
+}
+
 void arm_context_init(ArmContext* ctx, uptr stack_top, ArmThreadEntry entry, u32 arg) {
     uintptr_t top = (stack_top & ~uptr(15)) - 8;  // the entry sees the alignment of a call
     auto* f = reinterpret_cast<SwitchFrame*>(top - sizeof(SwitchFrame));

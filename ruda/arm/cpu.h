@@ -149,6 +149,14 @@ uptr arm_sp(void);
 // return early.
 void arm_wfi(void);
 
+// Steps of work. Code that may compute for long without a supervisor call (the Java
+// interpreter, at its backward branches, calls and returns) counts each step down from
+// arm_steps_left; when the count runs out, it stores what an interrupt handler may look at and
+// calls arm_steps_done, which starts the next block of steps and takes what fell due meanwhile.
+// The handset's clock runs by itself, and the count only costs its decrement.
+extern s32 arm_steps_left;
+void arm_steps_done(void);
+
 // Coprocessor 15.
 u32 cp15_read(Cp15Reg reg);
 void cp15_write(Cp15Reg reg, u32 value);
