@@ -203,7 +203,6 @@ void clock_init(bool virtual_time) {
     }
     // Only where time moves with the work done (a budget per supervisor call and per block of
     // steps): plain virtual time moves when the processor waits, and nothing else may move it.
-    arm_steps_left = g_virtual && g_options.virtual_ticks_per_call ? s32(kStepsPerBlock) - 1 : INT32_MAX;
     if (g_virtual && g_options.virtual_ticks_per_call && !g_watch_started) {
         g_watch_started = true;
         start_device_thread(busy_processor_watch, nullptr, "busy watch");

@@ -498,14 +498,12 @@ void cp15_write(Cp15Reg reg, u32 value) {
 // Steps between supervisor calls: while virtual time moves with the work done, each block of
 // steps puts its ticks on the clock and takes the interrupts that fell due, at the same step in
 // every run. Otherwise the count only runs down again.
-s32 arm_steps_left = INT32_MAX;
-
-void arm_steps_done(void) {
+void arm_steps_done(s32* steps_left) {
     if (!virtual_time() || !g_options.virtual_ticks_per_call) {
-        arm_steps_left = INT32_MAX;
+        *steps_left = INT32_MAX;
         return;
     }
-    arm_steps_left = s32(kStepsPerBlock) - 1;
+    *steps_left = s32(kStepsPerBlock) - 1;
     g_counters.step_blocks++;
     clock_virtual_work(uint64_t(kStepsPerBlock) * kVirtualTicksPerStep);
     take_pending_interrupts();

@@ -306,7 +306,7 @@ template <bool kDebug>
     do {                                                                                           \
         if (__builtin_expect(--arm_steps_left < 0, 0)) {                                           \
             SAVE_TOP();                                                                            \
-            arm_steps_done();                                                                      \
+            arm_steps_done(&arm_steps_left);                                                       \
             CHECK_PENDING();                                                                       \
         }                                                                                          \
     } while (0)
