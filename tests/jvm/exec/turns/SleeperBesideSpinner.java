@@ -1,6 +1,6 @@
 /**
- * A thread sleeps while the main thread spins until it wakes: at the spinner's priority and
- * above it.
+ * A thread sleeps while the main thread spins until it wakes: above the spinner's priority (it
+ * runs at once when started and when woken), then at the spinner's own.
  */
 public class SleeperBesideSpinner {
     static volatile int woke;
@@ -27,7 +27,7 @@ public class SleeperBesideSpinner {
     }
 
     public static void main(String[] args) {
-        sleeper(Thread.NORM_PRIORITY, 3);
         sleeper(Thread.MAX_PRIORITY, 3);
+        sleeper(Thread.NORM_PRIORITY, 3);
     }
 }

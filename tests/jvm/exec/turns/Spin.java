@@ -1,7 +1,8 @@
 /**
  * The main thread waits in a loop on a volatile field that a thread it started sets, first at
- * the main thread's own priority (the thread runs when the spinner's turn ends), then at the
- * highest priority (it runs at once).
+ * the highest priority (the thread runs at once: nothing else would let it run while no other
+ * thread shares the spinner's priority), then at the main thread's own priority (it runs when
+ * the spinner's turn ends).
  */
 public class Spin {
     static volatile boolean flag;
@@ -21,7 +22,7 @@ public class Spin {
     }
 
     public static void main(String[] args) {
-        spin(false);
         spin(true);
+        spin(false);
     }
 }
