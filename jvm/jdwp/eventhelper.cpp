@@ -254,6 +254,17 @@ void eventHelper_reportVmStart(JRef thread) {
     outstream_destroy(&out);
 }
 
+void eventHelper_reportVmDeath() {
+    OutStream out;
+    outstream_initCommand(&out, eventHelper_nextPacketId(), 0, 64, 100);
+    outstream_putByte(&out, kPolicyNone);
+    outstream_putInt(&out, 1);
+    outstream_putByte(&out, kEventVmDeath);
+    outstream_putInt(&out, 0);
+    outstream_sendIfGood(&out);
+    outstream_destroy(&out);
+}
+
 void eventHelper_reportEvents(Bag* bag) {
     u32 n = bag_size(bag);
     u8 policy = kPolicyNone;

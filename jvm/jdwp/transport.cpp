@@ -41,6 +41,8 @@ constexpr const char* kDebugger = "jdwp_debugger";
 constexpr u32 kAddressInUse = 0x80ab0000u;
 constexpr u32 kBindTries = 100;
 constexpr s32 kAcceptWaitMs = 1000;
+// How long the debugger thread waits for a command before it looks whether the process ended.
+constexpr s32 kCommandWaitMs = 250;
 constexpr u32 kOptionMax = 255;
 
 void pause_ms(u32 ms) {
@@ -135,6 +137,28 @@ u32 jdwp_shutdownRequested() {
 void jdwp_processEnded(ThreadGroup* group) {
     // Only the end of the process being served ends the agent's work.
     if (jdwp_agent.present && served(group)) jdwp_requestShutdown(1);
+}
+
+void jdwp_endIfShutdown() {
+    if (!jdwp_agent.shutdown) return;
+    // The process's end callback cannot block to send: its debugger hears of the end here, on
+    // the debugger thread, once, as of a VM that ends (a debugger that is not told so hears
+    // only of a lost connection).
+    if (!jdwp_agent.vm_dead && jdwp_agent.connection &&
+        jdwp_agent.connection->state != TCP_CLOSED) {
+        jdwp_agent.vm_dead = 1;
+        eventHelper_reportVmDeath();
+    }
+    eh_raise_code(kJdwpTransportError);
+}
+
+void jdwp_awaitCommand(TcpSocket* connection, u8* first) {
+    for (;;) {
+        s32 got = tcp_read(connection, first, 1, kCommandWaitMs);
+        if (got == 1) return;
+        if (got < 0) eh_raise_code(kJdwpTransportError);
+        jdwp_endIfShutdown();
+    }
 }
 
 bool jdwp_acceptablePeer(const TcpSocket* c) {
