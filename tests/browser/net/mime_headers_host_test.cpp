@@ -127,7 +127,15 @@ TEST_F(MimeHeaders, TextWithinTheTextLength) {
     text(c);
     MimeHeaderAddAll(c, a, false);
     text(c);
-    for (NqMID* l : {a, b, c})
+    // A second Content-Type without parameters of its own, merged behind one with a long one.
+    NqMID* d = MimeHeaderNew();
+    MimeHeaderSetString(d, 21, "text/plain; charset=a-rather-long-charset-name");
+    NqMID* e = MimeHeaderNew();
+    MimeHeaderSetString(e, 21, "text/html");
+    MimeHeaderMerge(d, e);
+    EXPECT_EQ(text(d), "Content-Type: text/plain; charset=a-rather-long-charset-name\r\n"
+                       "Content-Type: text/html\r\n\r\n");
+    for (NqMID* l : {a, b, c, d, e})
         MimeHeaderFree(l);
 }
 
