@@ -130,6 +130,12 @@ TEST_F(Url, ParseFailuresAndParts) {
         EXPECT_EQ(port ? std::string(port, size_t(n)) : "", c.port ? c.port : "") << c.url;
     }
     EXPECT_EQ(resolve("http://h:99999/a", "b"), "<fail>");
+    // A merged path without a netloc never begins with "//" (it would read back as a netloc).
+    EXPECT_EQ(resolve("..///w", "h:99999"), "h:99999"); // a scheme: as it stands
+    EXPECT_EQ(resolve("..///w", "x:1:99999"), "x:1:99999");
+    EXPECT_EQ(resolve("..///w", "h99:99999"), "h99:99999");
+    EXPECT_EQ(resolve("..///w", "w\xff:99999"), "/w\xff:99999");
+    EXPECT_EQ(resolve("a:..///w", "g"), "a:/g");
     EXPECT_EQ(resolve("http://h/a", "//h:70000/b"), "<fail>");
     // The components of a full URL.
     UrlComps c;

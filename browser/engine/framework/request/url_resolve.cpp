@@ -148,6 +148,10 @@ int32_t UrlResolve(char* out, const char* base, const char* relative) {
         if (*p == '/') p++;
     }
     remove_dots(p);
+    // Without a netloc, a path may not begin with "//", which would read back as one.
+    if (!netloc.s)
+        while (p[0] == '/' && p[1] == '/')
+            p++;
     o.put(p, int32_t(strlen(p)));
     if (params.s) {
         o.put(';');
