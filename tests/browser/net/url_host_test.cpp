@@ -136,14 +136,25 @@ TEST_F(Url, ParseFailuresAndParts) {
     EXPECT_EQ(resolve("..///w", "h99:99999"), "h99:99999");
     EXPECT_EQ(resolve("..///w", "w\xff:99999"), "/w\xff:99999");
     EXPECT_EQ(resolve("a:..///w", "g"), "a:/g");
+    // Nor, without a scheme, with a first segment holding a ':' (it would read back as one).
+    EXPECT_EQ(resolve("./s/x", "../p:1/q"), "./p:1/q");
+    EXPECT_EQ(resolve("s/x", "p/q:1"), "s/p/q:1");
     EXPECT_EQ(resolve("http://h/a", "//h:70000/b"), "<fail>");
     // The components of a full URL.
     UrlComps c;
     const char* url = "Http://Host:8/p/q;par?qu=1#fr";
     ASSERT_TRUE(UrlParse(&c, url));
     const char* want[] = {"Http", "Host:8", "/p/q", "par", "qu=1", "fr"};
-    for (int32_t i = 0; i < 6; i++)
+    const char* (*getters[])(const char*, int32_t*) = {UrlGetScheme, UrlGetNetloc, UrlGetPath,
+                                                          UrlGetParams, UrlGetQuery, UrlGetFragment};
+    for (int32_t i = 0; i < 6; i++) {
         EXPECT_EQ(std::string(c.start[i], c.len[i]), want[i]) << i;
+        int32_t n = 0;
+        const char* p = getters[i](url, &n);
+        EXPECT_EQ(std::string(p, size_t(n)), want[i]) << i;
+    }
+    int32_t n = 0;
+    EXPECT_EQ(UrlGetQuery("http://h/p#f?x", &n), nullptr); // a '?' after the '#' is the fragment's
 }
 
 TEST_F(Url, NormaliseAndRootPath) {

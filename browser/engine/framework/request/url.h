@@ -25,6 +25,12 @@ struct UrlComps {
 // kUrlMax or a port that is not a number of 0-65535.
 bool UrlParse(UrlComps* comps, const char* url);
 const char* UrlGetPart(const char* url, UrlPart part, int32_t* len);
+const char* UrlGetScheme(const char* url, int32_t* len);
+const char* UrlGetNetloc(const char* url, int32_t* len);
+const char* UrlGetPath(const char* url, int32_t* len);
+const char* UrlGetParams(const char* url, int32_t* len);
+const char* UrlGetQuery(const char* url, int32_t* len);
+const char* UrlGetFragment(const char* url, int32_t* len);
 const char* UrlGetHost(const char* url, int32_t* len); // the netloc up to its first ':'
 const char* UrlGetPort(const char* url, int32_t* len); // the digits after it, null when none
 

@@ -96,6 +96,25 @@ const char* UrlGetPart(const char* url, UrlPart part, int32_t* len) {
     return ok ? c.start[part] : nullptr;
 }
 
+const char* UrlGetScheme(const char* url, int32_t* len) {
+    return UrlGetPart(url, kUrlScheme, len);
+}
+const char* UrlGetNetloc(const char* url, int32_t* len) {
+    return UrlGetPart(url, kUrlNetloc, len);
+}
+const char* UrlGetPath(const char* url, int32_t* len) {
+    return UrlGetPart(url, kUrlPath, len);
+}
+const char* UrlGetParams(const char* url, int32_t* len) {
+    return UrlGetPart(url, kUrlParams, len);
+}
+const char* UrlGetQuery(const char* url, int32_t* len) {
+    return UrlGetPart(url, kUrlQuery, len);
+}
+const char* UrlGetFragment(const char* url, int32_t* len) {
+    return UrlGetPart(url, kUrlFragment, len);
+}
+
 const char* UrlGetHost(const char* url, int32_t* len) {
     const char* n = UrlGetPart(url, kUrlNetloc, len);
     if (const char* colon = n ? static_cast<const char*>(memchr(n, ':', size_t(*len))) : nullptr)

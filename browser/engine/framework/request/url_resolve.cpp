@@ -152,6 +152,9 @@ int32_t UrlResolve(char* out, const char* base, const char* relative) {
     if (!netloc.s)
         while (p[0] == '/' && p[1] == '/')
             p++;
+    // Without a scheme either, a first segment with a ':' would read back as one.
+    const char* colon = strchr(p, ':');
+    if (!b.start[kUrlScheme] && !netloc.s && colon && colon < p + strcspn(p, "/")) o.put("./", 2);
     o.put(p, int32_t(strlen(p)));
     if (params.s) {
         o.put(';');
