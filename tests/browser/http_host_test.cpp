@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "tests/browser/suite_fixture.h"
 #include "tests/support/net_namespace.h"
 
 namespace {
@@ -131,8 +132,12 @@ class HttpPeer : public ::testing::Test {
         }
         ASSERT_NE(fPort, 0) << "the peer did not start";
         g_asked.clear();
+        suite_start(); // the proxies' configuration
+        NqConfigAdminStart();
     }
     void TearDown() override {
+        NqConfigAdminStop();
+        suite_stop();
         if (fServer) pclose(fServer);
         remove(fLog.c_str());
         remove((fLog + ".port").c_str());

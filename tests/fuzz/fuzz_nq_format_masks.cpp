@@ -132,9 +132,16 @@ void run_events() {
     }
 }
 
-GlueServices g_glue = {};
+GlueServices g_glue = {[](int32_t, int32_t) {}, [](int32_t, int32_t, int32_t) {}, nullptr, nullptr,
+                       nullptr};
 
 } // namespace
+
+// The engine's own posting: never reached, the target's services take it.
+int32_t BrowserPostEventEx(uint16_t, uint32_t, int32_t) {
+    __builtin_trap();
+}
+void EngineStandinLog(const char*, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start();

@@ -1,7 +1,9 @@
 // The least of the engine's glue for its text-entry fields until the glue lands (see
-// uitext_glue.h): memory handles and characters over the suite's, engine strings from a small
-// table, and the browser application's services through the installed table.
+// uitext_glue.h): characters over the suite's, engine strings from a small table, and the
+// browser application's services through the installed table (else the engine's own calls; the
+// memory handles are the engine glue's, browser/engine/browser/neighbours/engine_glue.h).
 #include "browser/engine/uitext/uitext_glue.h"
+#include "browser/engine/browser/browser.h"
 #include "browser/framework/text/nq_text.h"
 
 namespace {
@@ -20,25 +22,6 @@ const Resource kResources[] = {
 };
 
 } // namespace
-
-GlueMID GlueMemAlloc(int32_t size) {
-    return NqMidAlloc(size, 3);
-}
-void* GlueMemLock(GlueMID mid) {
-    return mid ? NqMidLock(mid) : nullptr;
-}
-void GlueMemUnlock(GlueMID mid) {
-    if (mid) NqMidUnlock(mid);
-}
-void GlueMemFree(GlueMID mid) {
-    if (mid) NqMidUnref(mid);
-}
-bool GlueMemResize(GlueMID mid, int32_t size) {
-    return mid && NqMidResizeEx(mid, size, 3);
-}
-int32_t GlueGetMIDSize(GlueMID mid) {
-    return NqMidGetSize(mid);
-}
 
 int32_t TVTextCharLength(const char* text) {
     if (!text || !*text) return 0;
@@ -78,11 +61,17 @@ const char* TVGetResource(int32_t number) {
     return "";
 }
 
-void TVReportKeyHandled(int32_t key, int32_t result) {
-    if (g_services && g_services->reportKeyHandled) g_services->reportKeyHandled(key, result);
+void GlueReportKeyHandled(int32_t key, int32_t result) {
+    if (g_services && g_services->reportKeyHandled)
+        g_services->reportKeyHandled(key, result);
+    else
+        TVReportKeyHandled(uint32_t(key), result);
 }
-void BrowserPostEventEx(int32_t type, int32_t code, int32_t flag) {
-    if (g_services && g_services->postEvent) g_services->postEvent(type, code, flag);
+void GluePostEvent(int32_t type, int32_t code, int32_t flag) {
+    if (g_services && g_services->postEvent)
+        g_services->postEvent(type, code, flag);
+    else
+        BrowserPostEventEx(uint16_t(type), uint32_t(code), flag);
 }
 uint32_t GlueTimerStart(int32_t kind, void* argument, int32_t milliseconds) {
     return g_services && g_services->timerStart

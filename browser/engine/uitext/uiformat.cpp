@@ -190,7 +190,7 @@ void format_initialise(TextData* td, const char* format) {
     f.singles = singles;
     f.repeat = repeat;
     f.uniform = uniform;
-    f.codes = GlueMemAlloc(n + 1 + litBytes);
+    f.codes = GlueMemAlloc(n + 1 + litBytes, 0);
     if (f.codes) {
         auto* p = static_cast<uint8_t*>(GlueMemLock(f.codes));
         memcpy(p, codes, size_t(n));
@@ -285,7 +285,7 @@ int32_t format_key_filter(TextData* td, const UITextEvent* e, int32_t* message) 
     if (code == kCodeA || code == kCodeX) converted = TVTextMapCharCaseAlt(c);
     if (code == kCodeLowerA || code == kCodeLowerX) converted = TVTextMapCharCase(c);
     if (converted != c) {
-        BrowserPostEventEx(kUITextPostChar, int32_t(converted), 0);
+        GluePostEvent(kUITextPostChar, int32_t(converted), 0);
         return 1;
     }
     return 0;

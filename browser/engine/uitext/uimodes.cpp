@@ -47,7 +47,7 @@ void alpha_end(TextData* td, bool post) {
     GlueTimerCancel(td->modeData.timer);
     td->modeData.timer = 0;
     td->modeData.lastKey = -1;
-    if (post) BrowserPostEventEx(kUITextPostKey, kUITextKeyEndCycle, 0);
+    if (post) GluePostEvent(kUITextPostKey, kUITextKeyEndCycle, 0);
 }
 
 int32_t alpha_key(TextData* td, int32_t key) {
@@ -58,7 +58,7 @@ int32_t alpha_key(TextData* td, int32_t key) {
         }
         if (!(td->pFieldTypeDesc->allowedModes(td, kUITextModes[kModeAlpha].flags, kModeAlpha) &
               kModeLetter)) {
-            BrowserPostEventEx(kUITextPostKey, key, 0);
+            GluePostEvent(kUITextPostKey, key, 0);
             return 1;
         }
         char c[8];

@@ -32,7 +32,7 @@ class Locked {
 GlueMID copy_string(const char* s) {
     if (!s) return nullptr;
     int32_t n = int32_t(strlen(s)) + 1;
-    GlueMID mid = GlueMemAlloc(n);
+    GlueMID mid = GlueMemAlloc(n, 0);
     if (!mid) return nullptr;
     memcpy(GlueMemLock(mid), s, size_t(n));
     GlueMemUnlock(mid);
@@ -94,9 +94,9 @@ uint32_t ui_char_at(TextData* td, int32_t byteOffset, int32_t* bytes) {
 
 GlueMID UITextCreate(uint32_t flags, int32_t typeKey, const char* format, const char* second,
                      int16_t display0, int16_t display1, int32_t maxChars) {
-    GlueMID field = GlueMemAlloc(int32_t(sizeof(TextData)));
+    GlueMID field = GlueMemAlloc(int32_t(sizeof(TextData)), 0);
     if (!field) return nullptr;
-    GlueMID text = GlueMemAlloc(32);
+    GlueMID text = GlueMemAlloc(32, 0);
     if (!text) {
         GlueMemFree(field);
         return nullptr;
@@ -165,7 +165,7 @@ int32_t UITextHandleEvent(GlueMID field, const UITextEvent* event) {
                            : 0;
     if (filtered == -1) return 0;
     if (filtered == 2) {
-        BrowserPostEventEx(kUITextPostMessage, message, 0);
+        GluePostEvent(kUITextPostMessage, message, 0);
         return 2;
     }
     if (filtered == 1) return 1;
@@ -226,7 +226,7 @@ bool UITextSetTextValidated(GlueMID field, const char* utf8) {
     if (!td) return false;
     if (!utf8) utf8 = "";
     if (!td->pFieldTypeDesc->validateText(td.get(), utf8)) {
-        if (td->count > 0) BrowserPostEventEx(kUITextPostKey, kUITextKeyClearAll, 0);
+        if (td->count > 0) GluePostEvent(kUITextPostKey, kUITextKeyClearAll, 0);
         return false;
     }
     ui_replace_text(td.get(), utf8);

@@ -22,7 +22,7 @@ bool reserve(TextData* td, int32_t bytes) {
     int32_t length = UITextLength(td);
     if (length + bytes <= td->capacity) return true;
     int32_t grow = bytes > 64 ? bytes : 64;
-    if (!GlueMemResize(td->text, td->capacity + 1 + grow)) return false;
+    if (GlueMemResize(td->text, td->capacity + 1 + grow, 0) != 0) return false;
     td->capacity += grow;
     return true;
 }
@@ -218,7 +218,7 @@ int32_t ui_handle_key(TextData* td, int32_t key) {
     case kUITextKeyClear: {
         int32_t length = UITextLength(td);
         if (td->count == 0 || (td->cursor == 0 && (td->insert || length == 0))) {
-            TVReportKeyHandled(kUITextKeyClear, 0);
+            GlueReportKeyHandled(kUITextKeyClear, 0);
             return 0;
         }
         bool before = td->insert || td->cursor >= length;

@@ -8,16 +8,11 @@
 
 #include <cstdint>
 
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/framework/memory/nq_mid.h"
 
 typedef NqMID* GlueMID;
 
-GlueMID GlueMemAlloc(int32_t size);
-void* GlueMemLock(GlueMID mid);
-void GlueMemUnlock(GlueMID mid);
-void GlueMemFree(GlueMID mid);
-bool GlueMemResize(GlueMID mid, int32_t size);
-int32_t GlueGetMIDSize(GlueMID mid);
 
 // UTF-8 characters: the bytes of the character at text (1 for a broken one), the start of the
 // one before at (text the start), and the classes and case mappings.
@@ -30,9 +25,10 @@ uint32_t TVTextMapCharCase(uint32_t c);    // to lower case
 uint32_t TVTextMapCharCaseAlt(uint32_t c); // to upper case
 const char* TVGetResource(int32_t number); // an engine string, "" for an unknown number
 
-void TVReportKeyHandled(int32_t key, int32_t result);
-// Engine events: 1 key, 2 character, 117 message.
-void BrowserPostEventEx(int32_t type, int32_t code, int32_t flag);
+// The key report to the browser application and engine events (1 key, 2 character, 117
+// message): through the installed services, else TVReportKeyHandled and BrowserPostEventEx.
+void GlueReportKeyHandled(int32_t key, int32_t result);
+void GluePostEvent(int32_t type, int32_t code, int32_t flag);
 // One-shot engine timers of a kind with an argument: a handle (0: none started).
 uint32_t GlueTimerStart(int32_t kind, void* argument, int32_t milliseconds);
 void GlueTimerCancel(uint32_t timer);
@@ -41,7 +37,8 @@ void GlueConsoleWrite(const char* text);
 // The layout engine's text-entry field that has the focus: none in this system.
 GlueMID FuguGetActiveTextEntry();
 
-// The services a caller installs (any entry nil: nothing is done); nil puts back the default.
+// The services a caller installs (a nil key report or post goes to the engine's own call, any
+// other nil entry does nothing); nil puts back the default.
 struct GlueServices {
     void (*reportKeyHandled)(int32_t key, int32_t result);
     void (*postEvent)(int32_t type, int32_t code, int32_t flag);

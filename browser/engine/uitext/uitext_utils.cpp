@@ -18,9 +18,9 @@ bool MemListAppend(MemList* list, void* item) {
         int32_t capacity = list->capacity + list->step;
         int32_t bytes = capacity * int32_t(sizeof(void*));
         if (!list->mid) {
-            list->mid = GlueMemAlloc(bytes);
+            list->mid = GlueMemAlloc(bytes, 0);
             if (!list->mid) return false;
-        } else if (!GlueMemResize(list->mid, bytes)) {
+        } else if (GlueMemResize(list->mid, bytes, 0) != 0) {
             return false;
         }
         list->capacity = capacity;
@@ -70,7 +70,7 @@ bool MemInsertGap(GlueMID mid, int32_t offset, int32_t count) {
     int32_t size = GlueGetMIDSize(mid);
     if (!mid || offset < 0 || offset > size || count < 0) return false;
     if (count == 0) return true;
-    if (!GlueMemResize(mid, size + count)) return false;
+    if (GlueMemResize(mid, size + count, 0) != 0) return false;
     auto* p = static_cast<uint8_t*>(GlueMemLock(mid));
     memmove(p + offset + count, p + offset, size_t(size - offset));
     GlueMemUnlock(mid);
@@ -88,5 +88,5 @@ void UITextConsolePrint(const char* format, ...) {
 
 void UITextAssertPrint(const char* text, int32_t line) {
     UITextConsolePrint("\nASSERT FAILED: %s", text ? text : "");
-    BrowserPostEventEx(kUITextPostMessage, 4097, line);
+    GluePostEvent(kUITextPostMessage, 4097, line);
 }

@@ -69,12 +69,6 @@ void NqDB_Start() {
 void NqDB_Stop() {
     note("NqDB_Stop");
 }
-void NqConfigAdmin_Start() {
-    note("NqConfigAdmin_Start");
-}
-void NqConfig_Stop() {
-    note("NqConfig_Stop");
-}
 void NetStart() {
     note("NetStart");
 }

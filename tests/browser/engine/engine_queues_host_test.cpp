@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/engine/browser/neighbours/request_calls.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
@@ -419,6 +419,7 @@ TEST_F(Engine, TheLoadGroupWaitsForItsPartsUnlessForced) {
 }
 
 TEST_F(Engine, SettingsThroughTheConfigurationStore) {
+    NqConfigAdminStart();
     BrowserConfigSet("browser:test.count", "42", 3, 1);
     BrowserConfigSet("tmp:test.flag", "1", 2, 1);
     EXPECT_EQ(log(), "TVConfigCommit browser:test.count;"); // tmp: keys are not committed
@@ -443,6 +444,7 @@ TEST_F(Engine, SettingsThroughTheConfigurationStore) {
     for (const char* key :
          {"browser:test.count", "browser:ui.SecurityPrompt", "browser:primprov.trusted"})
         NqConfigDelete(key);
+    NqConfigAdminStop();
 }
 
 } // namespace

@@ -323,7 +323,7 @@ TEST_F(UIText, GenericFieldAndUtilities) {
     EXPECT_EQ(MemListPop(&list), &a);
     EXPECT_EQ(MemListPop(&list), nullptr);
     EXPECT_EQ(list.mid, nullptr) << "freed when popped empty";
-    GlueMID h = GlueMemAlloc(4);
+    GlueMID h = GlueMemAlloc(4, 0);
     memcpy(GlueMemLock(h), "abcd", 4);
     GlueMemUnlock(h);
     EXPECT_TRUE(MemInsertGap(h, 2, 3));

@@ -8,7 +8,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/memory/nq_mid.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 
 namespace {
 
@@ -79,11 +79,11 @@ NqMID* GlueMemAlloc(int32_t size, int32_t) {
 }
 
 void* GlueMemLock(NqMID* mid) {
-    return NqMidLock(mid);
+    return mid ? NqMidLock(mid) : nullptr;
 }
 
 void GlueMemUnlock(NqMID* mid) {
-    NqMidUnlock(mid);
+    if (mid) NqMidUnlock(mid);
 }
 
 void* GlueMemLockStable(NqMID* mid) {
@@ -148,9 +148,11 @@ void TVReportKeyHandled(uint32_t key, int32_t handled) {
 NqMID* TVConfigGetValue(const char*, const char* key) {
     char text[kValueRoom];
     switch (NqConfigGetType(key)) {
-    case kNqConfigString:
-        if (!NqConfigGetString(key, text, kValueRoom)) return nullptr;
+    case kNqConfigString: {
+        int32_t length = kValueRoom; // in: the room; out: the bytes the value takes with its NUL
+        if (!NqConfigGetStringBuf(key, text, &length) || length > kValueRoom) return nullptr;
         return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
+    }
     case kNqConfigInt: {
         int32_t v = 0;
         if (!NqConfigGetInt(key, &v)) return nullptr;

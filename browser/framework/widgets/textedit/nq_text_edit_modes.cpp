@@ -11,7 +11,7 @@
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/text/nq_text.h"
 #include "browser/framework/view/NqViewLayer.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqLanguagePicker.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
