@@ -201,6 +201,46 @@ TEST_F(Url, NormaliseAndRootPath) {
     }
 }
 
+// Blocks: absolutised, the proxy schemes swapped, the query cut; sizes follow the texts.
+TEST_F(Url, BlocksAndProxySchemes) {
+    struct Case {
+        NqMID* (*op)(NqMID*);
+        const char* in;
+        const char* out;
+        uint32_t reports;
+    } cases[] = {
+        {UrlProxysToHttps, "proxys://h/p", "https://h/p", 0},
+        {UrlProxysToHttps, "http://h/p", "http://h/p", 1},
+        {UrlHttpsToProxys, "https://h/p?q", "proxys://h/p?q", 0},
+        {UrlHttpsToProxys, "proxy://h/", "proxy://h/", 1},
+        {UrlNormalizeMID, "HTTP://H/", "http://h", 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t before = new_asserts();
+        NqMID* m = c.op(mid_of(c.in));
+        EXPECT_EQ(text_of(m), c.out) << c.in;
+        EXPECT_EQ(NqMidGetSize(m), int32_t(strlen(c.out) + 1)) << c.in;
+        EXPECT_EQ(new_asserts() - before, c.reports) << c.in;
+        NqMidUnref(m);
+    }
+    NqMID* base = mid_of("http://A/b/c");
+    NqMID* got = UrlAbsolutize(base, mid_of("../d"));
+    EXPECT_EQ(text_of(got), "http://a/d");
+    NqMidUnref(got);
+    got = UrlAbsolutize(base, mid_of("HTTP://X/"));
+    EXPECT_EQ(text_of(got), "http://x");
+    NqMidUnref(got);
+    got = UrlAbsolutize(nullptr, mid_of("rel/x"));
+    EXPECT_EQ(text_of(got), "rel/x");
+    NqMidUnref(got);
+    NqMidUnref(base);
+    NqMID* q = mid_of("http://h/p?x=1#f");
+    UrlStripQuery(q);
+    EXPECT_EQ(text_of(q), "http://h/p");
+    EXPECT_EQ(NqMidGetSize(q), 11);
+    NqMidUnref(q);
+}
+
 // Every byte 0-255 (NUL as the end) in each variant, beside quote and quote_plus with the
 // engine's safe set.
 TEST_F(Url, EscapingEveryByteBesideQuote) {

@@ -48,6 +48,14 @@ int32_t UrlResolve(char* out, const char* base, const char* relative);
 NqMID* UrlResolveMID(NqMID* base, NqMID* relative);
 
 void UrlNormalize(char* url); // in place
+NqMID* UrlNormalizeMID(NqMID* url); // normalised and cut to its length + 1
+// Resolves a relative URL against the base (none: kept) and normalises; takes over url.
+NqMID* UrlAbsolutize(NqMID* base, NqMID* url);
+// "proxys:" to "https:" and back in new blocks (the input's reference taken over); a URL of
+// another scheme is reported and returned as it is.
+NqMID* UrlProxysToHttps(NqMID* url);
+NqMID* UrlHttpsToProxys(NqMID* url);
+void UrlStripQuery(NqMID* url); // cut at the first '?'
 // Inserts the root '/' of a URL without a path (the handle grows by one); false when nothing
 // changed.
 bool UrlAddRootPath(NqMID* url);
