@@ -321,7 +321,7 @@ TEST_F(HttpPeer, ErrorsAndAbort) {
 TEST(HttpHeaders, ListsKeepWhatWasSet) {
     MimeHeaderList* h = MimeHeaderListNew();
     ASSERT_TRUE(h);
-    EXPECT_EQ(MimeHeaderNameToId("x-unknown"), -1);
+    EXPECT_EQ(MimeHeaderNameToId("x-unknown"), 0);
     EXPECT_EQ(MimeHeaderNameToId("content-type"), MimeHeaderNameToId("Content-Type"));
     EXPECT_STREQ(MimeHeaderIdName(MimeHeaderNameToId("CONTENT-TYPE")), "Content-Type");
     EXPECT_TRUE(MimeHeaderSetString(h, MimeHeaderNameToId("Accept"), "a"));
@@ -347,5 +347,5 @@ TEST(HttpHeaders, ListsKeepWhatWasSet) {
     EXPECT_EQ(MimeHeaderListText(h, text, sizeof text), 24);
     EXPECT_STREQ(text, "X-Own: 1, 2\r\nCookie: c\r\n");
     MimeHeaderFree(h);
-    MimeHeaderFree(nullptr);
+    MimeHeaderFree(static_cast<MimeHeaderList*>(nullptr));
 }

@@ -4,14 +4,17 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/mime/mime_headers.h"
+
 // Header lists: header ids from names, string headers (a repeated header is joined to the one
 // before with ", "), the list in its text form ("Name: value" lines ending in CR LF, in the order
 // the headers were first set). A list also keeps headers that have no id (a response's), by
 // name.
 struct MimeHeaderList;
-MimeHeaderList* MimeHeaderListNew();          // nil without memory
-int32_t MimeHeaderNameToId(const char* name); // -1 for a name that is not a header
-const char* MimeHeaderIdName(int32_t id);     // nil for an id that is not a header's
+// Ids are the engine's header numbering (MimeHeaderNameToId in mime_headers.h: 0 for a name
+// that is not a header).
+MimeHeaderList* MimeHeaderListNew(); // nil without memory
+const char* MimeHeaderIdName(int32_t id); // nil for an id that is not a header's
 bool MimeHeaderSetString(MimeHeaderList* list, int32_t id, const char* text);
 // By name, with or without an id (false for an empty name or text with CR or LF, or no memory).
 bool MimeHeaderAdd(MimeHeaderList* list, const char* name, const char* text);

@@ -126,7 +126,7 @@ int32_t NqConfigTreeDelete(NqConfigTree* tree, const NqConfigMgr* mgr, const cha
 
 int32_t NqConfigTreeHeaderAllowed(const char* header, const void* data, int32_t length) {
     if (!NQ_CHECK_MSG(header != nullptr, "header")) return kNqConfigInvalidFormat;
-    if (MimeHeaderNameToId(header) < 0) return kNqConfigInvalidFormat; // not a header we keep
+    if (!MimeHeaderIdName(MimeHeaderNameToId(header))) return kNqConfigInvalidFormat; // not ours
     if (!data) return kNqConfigOK;
     bool ended = length > 0 && static_cast<const char*>(data)[length - 1] == '\0';
     return NQ_CHECK(ended) ? kNqConfigOK : kNqConfigInvalidFormat;
