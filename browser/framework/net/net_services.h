@@ -52,3 +52,22 @@ void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32
 // The stand-ins' own: what ReqManHandleEvent answers (1 at first). The calls go to the
 // stand-ins' shared log (EngineStandinLog, browser/engine/browser/neighbours/engine_core.h).
 void net_services_set_reqman_answer(int32_t answer);
+
+// The request layer's proxy lookups: each answers a proxy instance with one reference for the
+// caller, or nil. Criteria of NapProxyFind: the proxy id and provider, then an optional URL
+// (nil: none) and port (0: none).
+NqNetProxyInstance* NapProxyGetDefault();
+NqNetProxyInstance* NapProxyFindByName(const char* proxyID, int32_t provider);
+NqNetProxyInstance* NapProxyFindByUrl(const char* url);
+NqNetProxyInstance* NapProxyFind(const char* proxyID, int32_t provider, const char* url,
+                                 uint32_t port);
+// The instance's connection state (0-5) and its state callback (one per instance; nil removes).
+using NqNetProxyStateProc = void (*)(NqNetProxyInstance* proxy, int32_t state, void* user);
+int32_t NqNetProxyInstanceState(NqNetProxyInstance* proxy);
+void NqNetProxyInstanceSetStateCallback(NqNetProxyInstance* proxy, NqNetProxyStateProc proc,
+                                        void* user);
+// The stand-in's own: the instance a lookup of this proxy id answers (nil: none), its state
+// change (the callback runs), and the instance's reference count.
+NqNetProxyInstance* net_services_proxy(const char* proxyID);
+void net_services_set_proxy_state(NqNetProxyInstance* proxy, int32_t state);
+int32_t net_services_proxy_refs(NqNetProxyInstance* proxy);

@@ -3,6 +3,8 @@
 // their sinks.
 #include "browser/framework/net/net_services.h"
 
+#include <cstring>
+
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
@@ -111,8 +113,81 @@ void PushLayerStart() {
 void PushLayerStop() {
     EngineStandinLog("PushLayerStop");
 }
-void NqNetProxyInstanceAddRef(NqNetProxyInstance*) {}
-void NqNetProxyInstanceRelease(NqNetProxyInstance*) {}
+// Proxy instances: a few fixed records by proxy id, counted (never freed).
+struct NqNetProxyInstance {
+    char id[16];
+    int32_t refs;
+    int32_t state;
+    NqNetProxyStateProc proc;
+    void* user;
+};
+
+namespace {
+NqNetProxyInstance g_proxies[8];
+
+NqNetProxyInstance* by_id(const char* id, bool make) {
+    if (!id) return nullptr;
+    for (NqNetProxyInstance& p : g_proxies)
+        if (p.id[0] && strcmp(p.id, id) == 0) return &p;
+    if (!make) return nullptr;
+    for (NqNetProxyInstance& p : g_proxies)
+        if (!p.id[0]) {
+            strncpy(p.id, id, sizeof p.id - 1);
+            return &p;
+        }
+    return nullptr;
+}
+
+NqNetProxyInstance* referenced(NqNetProxyInstance* p) {
+    if (p) p->refs++;
+    return p;
+}
+} // namespace
+
+NqNetProxyInstance* net_services_proxy(const char* proxyID) {
+    return by_id(proxyID, true);
+}
+void net_services_set_proxy_state(NqNetProxyInstance* proxy, int32_t state) {
+    proxy->state = state;
+    if (proxy->proc) proxy->proc(proxy, state, proxy->user);
+}
+int32_t net_services_proxy_refs(NqNetProxyInstance* proxy) {
+    return proxy ? proxy->refs : 0;
+}
+
+NqNetProxyInstance* NapProxyGetDefault() {
+    EngineStandinLog("ProxyGetDefault");
+    return referenced(by_id("default", false));
+}
+NqNetProxyInstance* NapProxyFindByName(const char* proxyID, int32_t provider) {
+    EngineStandinLog("ProxyFindByName %s %d", proxyID ? proxyID : "-", provider);
+    return referenced(by_id(proxyID, false));
+}
+NqNetProxyInstance* NapProxyFindByUrl(const char* url) {
+    EngineStandinLog("ProxyFindByUrl %s", url ? url : "-");
+    return referenced(by_id("url", false));
+}
+NqNetProxyInstance* NapProxyFind(const char* proxyID, int32_t provider, const char* url,
+                                 uint32_t port) {
+    EngineStandinLog("ProxyFind %s %d %s %d", proxyID ? proxyID : "-", provider, url ? url : "-",
+                     int32_t(port));
+    return referenced(by_id(proxyID, false));
+}
+int32_t NqNetProxyInstanceState(NqNetProxyInstance* proxy) {
+    return proxy ? proxy->state : 0;
+}
+void NqNetProxyInstanceSetStateCallback(NqNetProxyInstance* proxy, NqNetProxyStateProc proc,
+                                        void* user) {
+    if (!proxy) return;
+    proxy->proc = proc;
+    proxy->user = user;
+}
+void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy) {
+    if (proxy) proxy->refs++;
+}
+void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy) {
+    if (proxy) proxy->refs--;
+}
 void NqNetProxyInstanceAckPush(NqNetProxyInstance*, uint32_t pushID, int32_t code) {
     EngineStandinLog("ProxyAckPush %d %d", int32_t(pushID), code);
 }
