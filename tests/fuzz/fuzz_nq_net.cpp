@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 g_streams = 0;
                 NqNetPush::Dispatch(nullptr, 7, h, NqMidNew(1), false, NqMidNew(3));
-                NqNetPush::Dispatch(nullptr, n ? uint8_t(payload[0]) : 7, nullptr, NqMidNew(1), true,
-                                    nullptr);
+                NqNetPush::Dispatch(nullptr, n ? uint8_t(payload[0]) : 7, nullptr, NqMidNew(1),
+                                    true, nullptr);
                 NqNetPush::Dispatch(nullptr, 7, nullptr, NqMidNew(1), true, nullptr);
                 deliver();
             } else {

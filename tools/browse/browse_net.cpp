@@ -183,8 +183,8 @@ class Script {
             if (w.size() == 3) MimeHeaderAdd(headers, "X-Wap-Application-Id", w[2].c_str());
             ScriptListener::sTaker.clear();
             engine_standin_reset_log();
-            int32_t r = NqNetPush::Dispatch(nullptr, ++fPushID, headers, NqMidNew(1), true,
-                                            nullptr);
+            int32_t r =
+                NqNetPush::Dispatch(nullptr, ++fPushID, headers, NqMidNew(1), true, nullptr);
             deliver();
             engine_standin_reset_log();
             if (r >= NqNetPush::kNoListener || ScriptListener::sTaker.empty())
@@ -241,7 +241,8 @@ int run(const std::vector<std::string>& lines, const char* path) {
             }
             NQ_END_TRY
             fflush(stdout);
-            if (rc) fprintf(stderr, "browse: %s:%zu: not a command: %s\n", path, n + 1, text.c_str());
+            if (rc)
+                fprintf(stderr, "browse: %s:%zu: not a command: %s\n", path, n + 1, text.c_str());
         }
         NetStop();
         deliver();

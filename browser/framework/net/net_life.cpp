@@ -20,27 +20,19 @@ struct Step {
 };
 
 constexpr Step kStart[] = {
-    {"NetTimerInit", NetTimerInit},
-    {"AuthInstallDefault", AuthInstallDefault},
-    {"NetCryptoStart", NetCryptoStart},
-    {"WapBufferCacheCreate", wap_buffers},
-    {"NetStackStart", NetStackStart},
-    {"SocketsStart", SocketsStart},
-    {"NapProxiesStart", NapProxiesStart},
-    {"ReqManSinkStart", ReqManSinkStart},
+    {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthInstallDefault},
+    {"NetCryptoStart", NetCryptoStart},   {"WapBufferCacheCreate", wap_buffers},
+    {"NetStackStart", NetStackStart},     {"SocketsStart", SocketsStart},
+    {"NapProxiesStart", NapProxiesStart}, {"ReqManSinkStart", ReqManSinkStart},
 };
 
 constexpr Step kStop[] = {
-    {"ReqManSinkStop", ReqManSinkStop},
-    {"SocketsStop", SocketsStop},
-    {"NetStackStop", NetStackStop},
-    {"NapProxiesStop", NapProxiesStop},
-    {"NetTimerStop", NetTimerStop},
-    {"NqNetConfigRelease", NqNetConfigRelease},
+    {"ReqManSinkStop", ReqManSinkStop}, {"SocketsStop", SocketsStop},
+    {"NetStackStop", NetStackStop},     {"NapProxiesStop", NapProxiesStop},
+    {"NetTimerStop", NetTimerStop},     {"NqNetConfigRelease", NqNetConfigRelease},
 };
 
-template <int N>
-void run(const Step (&steps)[N]) {
+template <int N> void run(const Step (&steps)[N]) {
     for (const Step& s : steps) {
         if (g_observer) g_observer(s.name);
         s.run();

@@ -129,8 +129,10 @@ bool NqNetProxy::addListener(uint32_t sink) {
     int32_t free = -1, used = 0;
     for (int32_t i = 0; i < kMaxListeners; i++) {
         NQ_ASSERT_MSG(fListeners[i] != sink, "fListeners[i] != listener");
-        if (fListeners[i]) used++;
-        else if (free < 0) free = i;
+        if (fListeners[i])
+            used++;
+        else if (free < 0)
+            free = i;
     }
     if (free < 0) return false;
     fListeners[free] = sink;

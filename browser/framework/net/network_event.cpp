@@ -62,8 +62,8 @@ NqNetworkEvent::NqNetworkEvent(uint16_t type, uint32_t target, NqRefCnt* request
     add_common(this, type, target, request);
 }
 
-NqNetworkEvent::NqNetworkEvent(uint16_t type, int32_t status, MimeHeaderList* headers,
-                               NqMID* data, uint32_t target, NqRefCnt* request)
+NqNetworkEvent::NqNetworkEvent(uint16_t type, int32_t status, MimeHeaderList* headers, NqMID* data,
+                               uint32_t target, NqRefCnt* request)
     : NqEvent(kNetwork_NqEvent, target) {
     NQ_ASSERT(type == kNetTypeError);
     NQ_ASSERT(status);

@@ -87,14 +87,16 @@ class ReqManSink : public NqEventSink {
             }
             default:
                 return ReqManHandleEvent(event->getFast16(),
-                                         reinterpret_cast<void*>(uintptr_t(event->getFast32()))) == 1;
+                                         reinterpret_cast<void*>(uintptr_t(event->getFast32()))) ==
+                       1;
             }
         case kConfigChange_NqEvent:
             config_changed(event);
             return true;
         case kSysNotify_NqEvent:
             if (NqSysNotifyEvent::GetBits(event) & NqSysNotifyEvent::kNetworkReset_ChangeBit)
-                if (NqSysNotifyEvent* n = NqSysNotifyEvent::Cast(event)) network_reset(n->GetNetworkReset());
+                if (NqSysNotifyEvent* n = NqSysNotifyEvent::Cast(event))
+                    network_reset(n->GetNetworkReset());
             return NqEventSink::HandleEvent(event);
         default:
             return NqEventSink::HandleEvent(event);

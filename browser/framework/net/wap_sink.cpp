@@ -34,7 +34,8 @@ bool post_mid(int32_t code, NqMID* handle) {
 }
 
 uint32_t pack(int32_t adapter, int32_t tag, int32_t port) {
-    return (uint32_t(tag & 0xFF) << 24) | (uint32_t(adapter & 0xFF) << 16) | uint32_t(port & 0xFFFF);
+    return (uint32_t(tag & 0xFF) << 24) | (uint32_t(adapter & 0xFF) << 16) |
+           uint32_t(port & 0xFFFF);
 }
 
 // From another thread: an exception while posting loses the notification.

@@ -56,7 +56,8 @@ TEST_F(NetProxy, FindersAskTheRequestLayerWithTheirCriteria) {
         {[] { return NqNetProxy::GetForPort(9201, "gw.test"); },
          "ProxyFind 9201 0 socket://gw.test:9201 9201;"},
         {[] { return NqNetProxy::GetForHost("9201", 3, 0, nullptr); }, "ProxyFind 9201 3 - 0;"},
-        {[] { return NqNetProxy::GetByTypeAndUrl(4, 1, "http://a/"); }, "ProxyFind w8002 1 http://a/ 0;"},
+        {[] { return NqNetProxy::GetByTypeAndUrl(4, 1, "http://a/"); },
+         "ProxyFind w8002 1 http://a/ 0;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.calls);

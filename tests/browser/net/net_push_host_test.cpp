@@ -66,11 +66,20 @@ TEST(PushAppId, StrictDecimalAndHexadecimalWithin32Bits) {
         bool ok;
         uint32_t id;
     } cases[] = {
-        {"4", true, 4},          {"0x4", true, 4},         {"0X1f", true, 31},
-        {"4294967295", true, 0xFFFFFFFFu}, {"4294967296", false, 0}, {"0xFFFFFFFF", true, 0xFFFFFFFFu},
-        {"0x100000000", false, 0}, {"0x", false, 0},        {"", false, 0},
-        {"12a", false, 0},       {"x-wap-application:push.sia", false, 0},
-        {"-1", false, 0},        {" 4", false, 0},          {"0x0000000004", true, 4},
+        {"4", true, 4},
+        {"0x4", true, 4},
+        {"0X1f", true, 31},
+        {"4294967295", true, 0xFFFFFFFFu},
+        {"4294967296", false, 0},
+        {"0xFFFFFFFF", true, 0xFFFFFFFFu},
+        {"0x100000000", false, 0},
+        {"0x", false, 0},
+        {"", false, 0},
+        {"12a", false, 0},
+        {"x-wap-application:push.sia", false, 0},
+        {"-1", false, 0},
+        {" 4", false, 0},
+        {"0x0000000004", true, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -93,7 +102,7 @@ TEST_F(NetPush, DispatchPicksTheListenerByIdOrUri) {
         const char* appId;
         const char* taker;
     } cases[] = {
-        {nullptr, "wml"},                    // no id: the id-2 listener
+        {nullptr, "wml"},                      // no id: the id-2 listener
         {"x-wap-application:push.sia", "sia"}, // a URI is no numeric id 0
         {"0x4", "four"},
         {"4", "four"},
@@ -143,7 +152,9 @@ TEST_F(NetPush, AcknowledgementCodesAndATransactionDroppedUnacknowledged) {
     struct {
         int32_t result;
         const char* calls;
-    } cases[] = {{0, "ProxyAckPush 1 0;"}, {1, "ProxyAckPush 1 4;"}, {2, "ProxyAckPush 1 5;"},
+    } cases[] = {{0, "ProxyAckPush 1 0;"},
+                 {1, "ProxyAckPush 1 4;"},
+                 {2, "ProxyAckPush 1 5;"},
                  {3, "ProxyAckPush 1 6;"}};
     for (const auto& c : cases) {
         Listener l("l");

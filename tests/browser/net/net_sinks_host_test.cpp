@@ -68,16 +68,16 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
     EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;WapBufferCacheCreate 44 170;"
-                             "NetStackStart;SocketsStart;NapProxiesStart;ReqManQueuesStart;");
+                       "NetStackStart;SocketsStart;NapProxiesStart;ReqManQueuesStart;");
     NetStop();
     EXPECT_EQ(calls(), "ReqManQueuesStop;SocketsStop;NetStackStop;NapProxiesStop;");
     NetSetStepObserver(nullptr);
-    EXPECT_EQ(steps(), (std::vector<std::string>{
-                           "NetTimerInit", "AuthInstallDefault", "NetCryptoStart",
-                           "WapBufferCacheCreate", "NetStackStart", "SocketsStart",
-                           "NapProxiesStart", "ReqManSinkStart", "ReqManSinkStop", "SocketsStop",
-                           "NetStackStop", "NapProxiesStop", "NetTimerStop",
-                           "NqNetConfigRelease"}));
+    EXPECT_EQ(steps(),
+              (std::vector<std::string>{"NetTimerInit", "AuthInstallDefault", "NetCryptoStart",
+                                        "WapBufferCacheCreate", "NetStackStart", "SocketsStart",
+                                        "NapProxiesStart", "ReqManSinkStart", "ReqManSinkStop",
+                                        "SocketsStop", "NetStackStop", "NapProxiesStop",
+                                        "NetTimerStop", "NqNetConfigRelease"}));
     EXPECT_EQ(gWapSink, nullptr);
     EXPECT_EQ(gInetSink, nullptr);
     EXPECT_EQ(gReqManSink, nullptr);
@@ -105,10 +105,10 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
          "ReqManHandleEvent 44 null;"},
         {19, 0x00010004, true, "NetStackCloseBearer 4;SocketsHandleNetEvent 19 65540;"},
         {45, 0x00030001, true, "NetStackBearerGoingDown 1 3;SocketsHandleNetEvent 45 196609;"},
-        {71, 0, true, "NagsRunStep 0;"},     // no "data": a null handle
+        {71, 0, true, "NagsRunStep 0;"}, // no "data": a null handle
         {72, 0, true, "ReqManHandleEvent 72 null;"},
         {76, 9, true, "ReqManHandleEvent 76 ptr;"},
-        {80, 0, true, ""},                   // no session: nothing to abort
+        {80, 0, true, ""}, // no session: nothing to abort
         {3004, 0x02010B84, true, "WdpAdapterReceivePending 1 2 2948;"},
         {3005, 0x02010B84, true, "WdpAdapterSendPending 1 2 2948;"},
         {74, 1, false, ""},
@@ -169,7 +169,9 @@ TEST_F(NetSinks, AuthEnabledOffDeletesTheStoredEntriesAndOnKeepsThem) {
         if (c.deletes) {
             EXPECT_NE(log, "");
             for (size_t at = 0; at < log.size(); at += strlen("AuthEntriesDeleteAll;"))
-                EXPECT_EQ(log.compare(at, strlen("AuthEntriesDeleteAll;"), "AuthEntriesDeleteAll;"), 0) << log;
+                EXPECT_EQ(log.compare(at, strlen("AuthEntriesDeleteAll;"), "AuthEntriesDeleteAll;"),
+                          0)
+                    << log;
         } else {
             EXPECT_EQ(log, "");
         }

@@ -72,7 +72,7 @@ TEST_F(NetTimer, CancelBeforeAndAfterFiringAndFromAnotherCallback) {
     EXPECT_EQ(g_fired, "first ");
     wait(20);
     EXPECT_EQ(g_fired, "first "); // the victim was cancelled by the first callback
-    NetTimerCancel(first);         // long fired: ignored
+    NetTimerCancel(first);        // long fired: ignored
     NetTimerCancel(0);
     EXPECT_EQ(NetTimerCount(), 0);
     EXPECT_EQ(new_asserts(), 0u);
