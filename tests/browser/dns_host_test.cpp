@@ -10,6 +10,7 @@
 #include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/framework/event/nq_timer.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/browser/event_fixture.h"
@@ -60,12 +61,14 @@ class DnsSuite : public EventSuite {
         g_cancelled.clear();
         g_done.clear();
         NqConfigAdminStart();
+        NetTimerInit();
         asserts_ = DevAssertCount();
     }
     void TearDown() override {
         EXPECT_EQ(DnsPendingCount(), 0);
         drain();
         NqTimer_SetClock(nullptr);
+        NetTimerStop();
         NqConfigAdminStop();
         EventSuite::TearDown();
     }

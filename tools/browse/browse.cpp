@@ -21,6 +21,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
+#include "tools/browse/browse_net.h"
 
 namespace {
 
@@ -403,16 +404,25 @@ int main(int argc, char** argv) {
     }
     if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
         fputs(kUsage, stdout);
+        fputs(kBrowseNetUsage, stdout);
         return 0;
     }
-    if (strcmp(argv[1], "config") != 0) {
+    // The verbs beside config, each in a file of its own.
+    static const struct {
+        const char* name;
+        int (*run)(int argc, char** argv);
+    } kVerbs[] = {{"net", browse_net}};
+    int (*verb)(int, char**) = nullptr;
+    for (const auto& v : kVerbs)
+        if (!strcmp(argv[1], v.name)) verb = v.run;
+    if (!verb && strcmp(argv[1], "config") != 0) {
         fprintf(stderr, "browse: unknown verb %s (see --help)\n", argv[1]);
         return 2;
     }
     NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
     NqExceptions_Init();
     NqMemoryManager_Init();
-    int rc = config(argc, argv);
+    int rc = verb ? verb(argc, argv) : config(argc, argv);
     NqMemoryManager_Term();
     NqExceptions_Term();
     return rc;

@@ -69,12 +69,6 @@ void NqDB_Start() {
 void NqDB_Stop() {
     note("NqDB_Stop");
 }
-void NetStart() {
-    note("NetStart");
-}
-void NetStop() {
-    note("NetStop");
-}
 void NqImageService_Start() {
     note("NqImageService_Start");
 }

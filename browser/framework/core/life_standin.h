@@ -21,8 +21,6 @@ void NqDBStore_Start();
 void NqDBStore_Stop();
 void NqDB_Start();
 void NqDB_Stop();
-void NetStart();
-void NetStop();
 void NqImageService_Start();
 void NqImageService_Stop();
 void NqContent_Start();

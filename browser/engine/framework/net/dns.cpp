@@ -3,7 +3,7 @@
 // start or cancel queries.
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/util/inet/inet_util.h"
-#include "browser/engine/framework/net/net_timer.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"

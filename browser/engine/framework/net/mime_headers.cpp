@@ -47,11 +47,12 @@ struct HttpHeaderEntry {
 struct MimeHeaderList {
     HttpHeaderEntry* first;
     HttpHeaderEntry* last;
+    int32_t refs; // the holders; the last MimeHeaderFree frees the list
 };
 
 MimeHeaderList* MimeHeaderListNew() {
     auto* list = static_cast<MimeHeaderList*>(DevMalloc(sizeof(MimeHeaderList)));
-    if (list) *list = {};
+    if (list) *list = {nullptr, nullptr, 1};
     return list;
 }
 
@@ -126,6 +127,12 @@ const char* MimeHeaderGetString(const MimeHeaderList* list, int32_t id) {
     return e ? e->value : nullptr;
 }
 
+const char* MimeHeaderGetByName(const MimeHeaderList* list, const char* name) {
+    if (!list || !name) return nullptr;
+    HttpHeaderEntry* e = find(list, name);
+    return e ? e->value : nullptr;
+}
+
 void MimeHeaderRemove(MimeHeaderList* list, int32_t id) {
     const char* name = MimeHeaderIdName(id);
     if (!list || !name) return;
@@ -161,8 +168,16 @@ int32_t MimeHeaderListText(const MimeHeaderList* list, char* buffer, int32_t siz
     return int32_t(at);
 }
 
+void MimeHeaderAddRef(MimeHeaderList* list) {
+    if (list) __atomic_add_fetch(&list->refs, 1, __ATOMIC_RELAXED);
+}
+
+int32_t MimeHeaderRefs(const MimeHeaderList* list) {
+    return list ? __atomic_load_n(&list->refs, __ATOMIC_RELAXED) : 0;
+}
+
 void MimeHeaderFree(MimeHeaderList* list) {
-    if (!list) return;
+    if (!list || __atomic_sub_fetch(&list->refs, 1, __ATOMIC_ACQ_REL) > 0) return;
     for (HttpHeaderEntry* e = list->first; e;) {
         HttpHeaderEntry* next = e->next;
         DevFree(e->ownName);

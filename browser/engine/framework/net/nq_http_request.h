@@ -20,10 +20,16 @@ bool MimeHeaderSetString(MimeHeaderList* list, int32_t id, const char* text);
 bool MimeHeaderAdd(MimeHeaderList* list, const char* name, const char* text);
 // The value of a header (nil when absent); it lasts until the list changes.
 const char* MimeHeaderGetString(const MimeHeaderList* list, int32_t id);
+// The same by name (any header, with or without an id).
+const char* MimeHeaderGetByName(const MimeHeaderList* list, const char* name);
 void MimeHeaderRemove(MimeHeaderList* list, int32_t id);
 // The text form into buffer (capacity size, NUL-terminated): its length, or -1 when it does not
 // fit; 0 for an empty list.
 int32_t MimeHeaderListText(const MimeHeaderList* list, char* buffer, int32_t size);
+// A list is reference counted: MimeHeaderListNew gives one reference, MimeHeaderAddRef adds one
+// and MimeHeaderFree drops one, freeing the list at the last.
+void MimeHeaderAddRef(MimeHeaderList* list);
+int32_t MimeHeaderRefs(const MimeHeaderList* list);
 void MimeHeaderFree(MimeHeaderList* list);
 
 // Proxies by name: the configuration's "net:proxy.NAME" holds "ADDRESS:PORT" (an IPv4 address).
