@@ -157,8 +157,13 @@ bool MimeHeaderSet(NqMID* list, int32_t id, NqMID* value) {
         MimeHeaderAppend(list, id, value);
         return true;
     }
-    // Joined: ", " (CR LF between raw lines) and the new value.
+    // Joined: ", " (CR LF between raw lines) and the new value. An empty element of a list adds
+    // nothing: joined, its separator would end the value in a blank that a reading drops.
     uint32_t have = value_length(old), add = value_length(value);
+    if (add == 0 && id != kHeaderRaw) {
+        NqMidUnref(value);
+        return true;
+    }
     NqMidResize(old, int32_t(have + 2 + add + 1));
     char* p = static_cast<char*>(NqMidLock(old));
     memcpy(p + have, id == kHeaderRaw ? "\r\n" : ", ", 2);
