@@ -23,6 +23,10 @@ int32_t NqFsSeek(int32_t fd, int32_t offset, int32_t origin) {
     return DevFsSeek(fd, offset, origin);
 }
 
+int32_t NqFsFlush(int32_t fd) {
+    return DevFsFlush(fd);
+}
+
 int32_t NqFsDelete(const char* path) {
     return DevFsDelete(path);
 }

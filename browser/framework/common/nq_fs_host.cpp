@@ -32,6 +32,8 @@ struct Open {
 };
 
 File g_files[kFiles];
+int32_t g_writes_left = -1; // no limit
+bool g_cut;
 Open g_open[kOpen];
 
 File* find(const char* path) {
@@ -95,6 +97,12 @@ int32_t NqFsWrite(int32_t fd, const void* bytes, int32_t length) {
     if (!o) return kNqFsErrBadDescriptor;
     if ((o->mode & 3) == kNqFsReadOnly) return kNqFsErrAccess;
     if (length < 0 || (length > 0 && !bytes)) return kNqFsErrInvalid;
+    if (length == 0) return 0;
+    if (g_writes_left == 0) {
+        g_cut = true;
+        return kNqFsErrAccess;
+    }
+    if (g_writes_left > 0) g_writes_left--;
     File* f = o->file;
     int32_t end = o->offset + length;
     if (end > f->size) {
@@ -119,6 +127,19 @@ int32_t NqFsSeek(int32_t fd, int32_t offset, int32_t origin) {
     if (base < 0 || offset < -base) return kNqFsErrInvalid;
     o->offset = base + offset;
     return o->offset;
+}
+
+int32_t NqFsFlush(int32_t fd) {
+    return descriptor(fd) ? 0 : kNqFsErrBadDescriptor;
+}
+
+void NqFsHostFailAfterWrites(int32_t writes) {
+    g_writes_left = writes < 0 ? -1 : writes;
+    g_cut = false;
+}
+
+bool NqFsHostCut() {
+    return g_cut;
 }
 
 int32_t NqFsDelete(const char* path) {
