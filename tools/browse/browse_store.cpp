@@ -45,18 +45,19 @@ bool number(const std::string& s, int32_t* out) {
     return true;
 }
 
-// The words of a line and the text behind the first n of them.
+// The words of a line and the text behind the first n of them (a piece of the line: nothing
+// that a failure of the store would have to free).
 struct Words {
     std::vector<std::string> w;
     std::string line;
-    std::string rest(size_t n) const {
+    NqDBPiece rest(size_t n) const {
         size_t at = 0;
         for (size_t i = 0; i < n; i++) {
             at = line.find_first_not_of(' ', at);
             at = line.find(' ', at);
-            if (at == std::string::npos) return "";
+            if (at == std::string::npos) return {"", 0};
         }
-        return line.substr(at + 1);
+        return {line.data() + at + 1, int32_t(line.size() - at - 1)};
     }
 };
 
@@ -64,8 +65,8 @@ class StoreScript {
   public:
     ~StoreScript() { NqDBStore::Close(fStore); }
 
-    // One line: false with the reason when it is no operation.
-    bool Run(const Words& l, std::string* error) {
+    // One line: false when it is no operation.
+    bool Run(const Words& l) {
         const auto& w = l.w;
         int32_t n = 0;
         if (w[0] == "create" && w.size() == 2 && number(w[1], &n)) {
@@ -95,14 +96,12 @@ class StoreScript {
             return true;
         }
         if (w[0] == "append" && w.size() >= 1) {
-            std::string text = l.rest(1);
-            NqDBPiece piece{text.data(), int32_t(text.size())};
+            NqDBPiece piece = l.rest(1);
             printf("record %u\n", fStore->appendRecord(&piece, 1, true));
             return true;
         }
         if (w[0] == "replace" && w.size() >= 2 && number(w[1], &n) && n > 0 && n < 65536) {
-            std::string text = l.rest(2);
-            NqDBPiece piece{text.data(), int32_t(text.size())};
+            NqDBPiece piece = l.rest(2);
             printf("record %u\n", fStore->replaceRecord(uint16_t(n), &piece, 1, true));
             return true;
         }
@@ -112,8 +111,8 @@ class StoreScript {
             return true;
         }
         if (w[0] == "global" && w.size() >= 3 && w[1] == "write" && number(w[2], &n)) {
-            std::string text = l.rest(3);
-            bool ok = fStore->writeGlobalData(text.data(), n, int32_t(text.size()), true);
+            NqDBPiece text = l.rest(3);
+            bool ok = fStore->writeGlobalData(text.data, n, text.length, true);
             printf(ok ? "ok\n" : "fail\n");
             return true;
         }
@@ -122,7 +121,6 @@ class StoreScript {
             printf("free %d\n", fStore->freeSpace());
             return true;
         }
-        *error = "not an operation: " + l.line;
         return false;
     }
 
@@ -152,13 +150,14 @@ class StoreScript {
 int run_line(StoreScript* s, const Words& l, std::string* error) {
     volatile int rc = 0;
     NQ_TRY(frame) {
-        if (!s->Run(l, error)) rc = 1;
+        if (!s->Run(l)) rc = 1;
     }
     NQ_CATCH(frame) {
         if (NqFsHostCut()) rc = 3;
         else printf("fail %d\n", frame.fValue);
     }
     NQ_END_TRY
+    if (rc == 1) *error = "not an operation: " + l.line;
     return rc;
 }
 

@@ -425,13 +425,16 @@ int32_t NqDBStore::readRecord(uint16_t index, void* buffer, int32_t length, int3
     uint16_t block = index;
     int32_t start = 12; // data offset inside the current block
     int32_t steps = 0;
+    uint32_t skipped = 0;
     while (offset >= fBlockSize - start) { // skip to the block that holds offset
         offset -= fBlockSize - start;
+        skipped += uint32_t(fBlockSize - start);
         block = chainLink(block);
         if (!block) return 0; // the chain ends before its size says
         if (++steps > fBlocks) fail(kNqDBErrBrokenChain);
         start = 4;
     }
+    bool toEnd = uint32_t(offset) + uint32_t(length) == l.size - skipped;
     int32_t copied = 0;
     while (copied < length) {
         int32_t n = fBlockSize - start - offset;
@@ -439,7 +442,11 @@ int32_t NqDBStore::readRecord(uint16_t index, void* buffer, int32_t length, int3
         readAt(block, start + offset, out + copied, n);
         copied += n;
         offset = 0;
-        if (copied == length) break;
+        if (copied == length) {
+            // The chain ends where the size says, or it loops or runs on.
+            if (toEnd && chainLink(block) != 0) fail(kNqDBErrBrokenChain);
+            break;
+        }
         block = chainLink(block);
         if (!block) break;
         if (++steps > fBlocks) fail(kNqDBErrBrokenChain);
