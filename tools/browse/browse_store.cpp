@@ -72,8 +72,10 @@ class StoreScript {
         if (w[0] == "create" && w.size() == 2 && number(w[1], &n)) {
             NqDBStore::Close(fStore);
             fStore = NqDBStore::Create(kPath, n);
-            if (fStore) printf("block %d\n", fStore->blockSize());
-            else printf("fail 0\n");
+            if (fStore)
+                printf("block %d\n", fStore->blockSize());
+            else
+                printf("fail 0\n");
             return true;
         }
         if (w[0] == "open" && w.size() == 1) {
@@ -153,8 +155,10 @@ int run_line(StoreScript* s, const Words& l, std::string* error) {
         if (!s->Run(l)) rc = 1;
     }
     NQ_CATCH(frame) {
-        if (NqFsHostCut()) rc = 3;
-        else printf("fail %d\n", frame.fValue);
+        if (NqFsHostCut())
+            rc = 3;
+        else
+            printf("fail %d\n", frame.fValue);
     }
     NQ_END_TRY
     if (rc == 1) *error = "not an operation: " + l.line;
@@ -174,7 +178,8 @@ bool load(const char* file) {
     if (!ok) return false;
     int32_t fd = NqFsOpen(kPath, 770);
     if (fd < 0) return false;
-    ok = bytes.empty() || NqFsWrite(fd, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+    ok = bytes.empty() ||
+         NqFsWrite(fd, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
     NqFsClose(fd);
     return ok;
 }
@@ -210,8 +215,10 @@ int browse_store(int argc, char** argv) {
         } else if (!file && argv[i][0] != '-') {
             file = argv[i];
         } else {
-            fprintf(stderr, "browse: store takes FILE, --script FILE and --fail-after-writes K, "
-                            "not %s\n", argv[i]);
+            fprintf(stderr,
+                    "browse: store takes FILE, --script FILE and --fail-after-writes K, "
+                    "not %s\n",
+                    argv[i]);
             return 2;
         }
     }

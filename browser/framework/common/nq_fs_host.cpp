@@ -51,7 +51,7 @@ Open* descriptor(int32_t fd) {
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
     if (!path || std::strlen(path) >= kNqFsMaxPath) return -1;
     File* f = find(path);
-    if (f && (mode & 0x400)) return -4; // exclusive creation of an existing file
+    if (f && (mode & 0x400)) return -4;   // exclusive creation of an existing file
     if (f && (mode & 0x200)) f->size = 0; // truncation
     if (!f) {
         if (!(mode & kNqFsCreate)) return kNqFsErrNotFound;

@@ -152,8 +152,8 @@ TEST_F(DBStore, ReadsFromInsideContinuationBlocks) {
     uint16_t r = append(s, t);
     const struct {
         int32_t offset, length, got;
-    } cases[] = {{0, 300, 300}, {51, 2, 2}, {52, 60, 60}, {100, 50, 50}, {112, 1, 1},
-                 {290, 50, 10}, {299, 1, 1}, {300, 5, 0}};
+    } cases[] = {{0, 300, 300}, {51, 2, 2},    {52, 60, 60}, {100, 50, 50},
+                 {112, 1, 1},   {290, 50, 10}, {299, 1, 1},  {300, 5, 0}};
     for (const auto& c : cases) {
         char buf[300];
         EXPECT_EQ(s->readRecord(r, buf, c.length, c.offset), c.got) << c.offset;
@@ -251,11 +251,11 @@ TEST_F(DBStore, RecordsUnderDeletionAreReappendedAfterACrash) {
         f[at] = uint8_t(v);
         f[at + 1] = uint8_t(v >> 8);
     };
-    put16(22, n[1]);               // pending b
-    put16(20, 0);                  // the map is stale
-    put16(n[0] * 64 + 4, n[3]);    // a -> d
-    put16(n[3] * 64 + 6, n[0]);    // d <- a
-    put16(n[2] * 64 + 4, 0);       // c ends the deleted chain
+    put16(22, n[1]);            // pending b
+    put16(20, 0);               // the map is stale
+    put16(n[0] * 64 + 4, n[3]); // a -> d
+    put16(n[3] * 64 + 6, n[0]); // d <- a
+    put16(n[2] * 64 + 4, 0);    // c ends the deleted chain
     put_file(f);
     s = NqDBStore::Open(kPath);
     ASSERT_NE(s, nullptr);

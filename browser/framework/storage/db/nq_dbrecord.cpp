@@ -102,7 +102,8 @@ bool NqDBRecord::equals(NqDBRecord* other) {
     for (int32_t i = 0; i < n; i++) {
         int32_t len = F::FieldSize(other->fMid, i);
         uint8_t small[256];
-        uint8_t* buf = len <= 256 ? small : static_cast<uint8_t*>(NqMallocEx(len, kNqMemSeverityFatal));
+        uint8_t* buf =
+            len <= 256 ? small : static_cast<uint8_t*>(NqMallocEx(len, kNqMemSeverityFatal));
         F::ReadField(other->fMid, i, buf, len);
         bool same = fieldEquals(i, buf, len, F::FieldType(other->fMid, i));
         if (buf != small) NqFree(buf);
@@ -170,7 +171,8 @@ bool NqDBRecord::fieldEquals(int32_t field, const void* data, int32_t length, in
     if (F::FieldType(fMid, field) != type || F::FieldSize(fMid, field) != length) return false;
     if (length == 0) return true;
     uint8_t small[256];
-    uint8_t* buf = length <= 256 ? small : static_cast<uint8_t*>(NqMallocEx(length, kNqMemSeverityFatal));
+    uint8_t* buf =
+        length <= 256 ? small : static_cast<uint8_t*>(NqMallocEx(length, kNqMemSeverityFatal));
     F::ReadField(fMid, field, buf, length);
     bool same = std::memcmp(buf, data, size_t(length)) == 0;
     if (buf != small) NqFree(buf);

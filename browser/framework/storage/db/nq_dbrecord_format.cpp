@@ -134,8 +134,8 @@ void SetField(NqMID* mid, int32_t field, int32_t type, const void* data, int32_t
         std::memmove(b + table + oldEnd + delta, b + table + oldEnd, size_t(tail));
         for (int32_t i = field + 1; i < n; i++) {
             uint32_t w = get32(b + 8 + 4 * i);
-            put32(b + 8 + 4 * i, (w & ~kNqDBFieldOffsetMask) |
-                                     ((w + uint32_t(delta)) & kNqDBFieldOffsetMask));
+            put32(b + 8 + 4 * i,
+                  (w & ~kNqDBFieldOffsetMask) | ((w + uint32_t(delta)) & kNqDBFieldOffsetMask));
         }
     }
     uint32_t thisOffset = prevEnd + uint32_t(length);
@@ -151,7 +151,8 @@ void SetField(NqMID* mid, int32_t field, int32_t type, const void* data, int32_t
 
 void Clear(NqMID* mid) {
     int32_t n = FieldCount(mid);
-    if (NqMidGetSize(mid) > NqDBRecGetClearedSize(n)) NqMidResizeEx(mid, NqDBRecGetClearedSize(n), 4);
+    if (NqMidGetSize(mid) > NqDBRecGetClearedSize(n))
+        NqMidResizeEx(mid, NqDBRecGetClearedSize(n), 4);
     Locked l(mid);
     for (int32_t i = 0; i < n; i++) {
         uint8_t* w = l.data() + 8 + 4 * i;

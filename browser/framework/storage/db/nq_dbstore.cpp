@@ -376,8 +376,10 @@ uint16_t NqDBStore::replaceRecord(uint16_t oldIndex, const NqDBPiece* pieces, in
     if (!rec) return 0;
     setNext(old.prev, rec);
     setPrev(old.next, rec);
-    if (old.prev == 0 || old.next == 0) writeHeader(sync);
-    else if (sync) flushFile();
+    if (old.prev == 0 || old.next == 0)
+        writeHeader(sync);
+    else if (sync)
+        flushFile();
     freeChain(oldIndex);
     return rec;
 }
@@ -386,8 +388,10 @@ void NqDBStore::deleteRecord(uint16_t index, bool sync) {
     Links l = readLinks(index);
     setNext(l.prev, l.next);
     setPrev(l.next, l.prev);
-    if (l.prev == 0 || l.next == 0) writeHeader(sync);
-    else if (sync) flushFile();
+    if (l.prev == 0 || l.next == 0)
+        writeHeader(sync);
+    else if (sync)
+        flushFile();
     freeChain(index);
 }
 
@@ -510,8 +514,7 @@ bool NqDBStore::writeGlobalData(const void* data, int32_t offset, int32_t length
 
 int32_t NqDBStore::readGlobalData(void* buffer, int32_t offset, int32_t length) {
     if (offset < 0 || length < 0 || kNqDBStoreHeaderSize + offset + length > fBlockSize) {
-        NqAssertFailed("sizeof( HEADER ) + offset + len <= header->blockSize", __FILE__,
-                       __LINE__);
+        NqAssertFailed("sizeof( HEADER ) + offset + len <= header->blockSize", __FILE__, __LINE__);
         return 0;
     }
     // Bytes of block 0 that were never written read as zeros.
