@@ -52,9 +52,15 @@ TEST_F(MimeMap, NamesMapByTheirUsableExtension) {
         const char* name;
         const char* type;
     } cases[] = {
-        {"photo.JPG", "image/jpeg"},    {"song.mp3.viv", "audio/mp3"},  {"song.mp3.HUF", "audio/mp3"},
-        {"name.", "<nil>"},             {"noextension", "<nil>"},       {"dir.png/file", "<nil>"},
-        {"a/b.c/page.wml", "text/vnd.wap.wml"}, {"x.viv", "<nil>"},     {"double..gif", "image/gif"},
+        {"photo.JPG", "image/jpeg"},
+        {"song.mp3.viv", "audio/mp3"},
+        {"song.mp3.HUF", "audio/mp3"},
+        {"name.", "<nil>"},
+        {"noextension", "<nil>"},
+        {"dir.png/file", "<nil>"},
+        {"a/b.c/page.wml", "text/vnd.wap.wml"},
+        {"x.viv", "<nil>"},
+        {"double..gif", "image/gif"},
         {"app.jad", "text/vnd.sun.j2me.app-descriptor"},
     };
     for (const auto& c : cases)

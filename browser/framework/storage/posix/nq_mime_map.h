@@ -11,7 +11,8 @@ enum : int32_t { kNqMimeMapLimit = 16384 };
 // The usable extension of a file name: the last non-empty one that is not "huf" or "viv"
 // (compared ignoring case); nil when there is none. *length gets its byte count.
 const char* NqFsLastExtension(const char* name, int32_t* length);
-// NqFsGetMimeType (nq_file_item.h): the type of a file name's usable extension, or nil.
+// The type of a file name's usable extension, or nil.
+const char* NqFsGetMimeType(const char* name);
 // The extension registered for a type (the first pair with both when ext is given), or nil.
 const char* NqFsExtensionForType(const char* type, const char* ext);
 // Appends a pair to the map file and the loaded list; false when nothing was added.
