@@ -4,6 +4,7 @@
 #include "ruda/klvn/devlayer/dev_files.h"
 
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
+    if (NqFsPathRefused(path)) return -1;
     return DevFsOpen(path, mode);
 }
 
@@ -28,5 +29,6 @@ int32_t NqFsFlush(int32_t fd) {
 }
 
 int32_t NqFsDelete(const char* path) {
+    if (NqFsPathRefused(path)) return -1;
     return DevFsDelete(path);
 }

@@ -15,6 +15,10 @@ enum : int32_t {
     kNqFsMaxPath = 256,
 };
 
+// A path the file layer never hands on: nil, of kNqFsMaxPath characters or more, or with a ".."
+// component.
+bool NqFsPathRefused(const char* path);
+
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t permissions = 0);
 int32_t NqFsClose(int32_t fd);
 int32_t NqFsRead(int32_t fd, void* buffer, int32_t length);

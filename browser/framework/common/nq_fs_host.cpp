@@ -49,7 +49,7 @@ Open* descriptor(int32_t fd) {
 } // namespace
 
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
-    if (!path || std::strlen(path) >= kNqFsMaxPath) return -1;
+    if (NqFsPathRefused(path)) return -1;
     File* f = find(path);
     if (f && (mode & 0x400)) return -4;   // exclusive creation of an existing file
     if (f && (mode & 0x200)) f->size = 0; // truncation
@@ -145,7 +145,7 @@ bool NqFsHostCut() {
 }
 
 int32_t NqFsDelete(const char* path) {
-    File* f = path ? find(path) : nullptr;
+    File* f = !NqFsPathRefused(path) ? find(path) : nullptr;
     if (!f) return kNqFsErrNotFound;
     for (Open& o : g_open)
         if (o.used && o.file == f) return kNqFsErrAccess;

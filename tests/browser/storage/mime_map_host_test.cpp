@@ -129,3 +129,33 @@ TEST_F(MimeMap, DamagedLinesAreSkippedAndTheFileStopsGrowing) {
 }
 
 } // namespace
+
+namespace {
+
+// Paths of 256 characters or more and paths with ".." components never reach the device layer.
+TEST_F(MimeMap, LongAndClimbingPathsAreRefused) {
+    const struct {
+        std::string path;
+        bool refused;
+    } cases[] = {
+        {"/sys/" + std::string(250, 'a'), false}, // 255 characters
+        {"/sys/" + std::string(251, 'a'), true},  // 256
+        {"/sys/../etc", true},
+        {"../x", true},
+        {"/sys/..", true},
+        {"/sys/..hidden", false},
+        {"/sys/a..b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NqFsPathRefused(c.path.c_str()), c.refused) << c.path.size() << " " << c.path;
+        int32_t fd = NqFsOpen(c.path.c_str(), 770);
+        EXPECT_EQ(fd < 0, c.refused) << c.path;
+        if (fd >= 0) {
+            NqFsClose(fd);
+            EXPECT_EQ(NqFsDelete(c.path.c_str()), 0);
+        }
+    }
+    EXPECT_TRUE(NqFsPathRefused(nullptr));
+}
+
+} // namespace
