@@ -115,6 +115,10 @@ TEST_F(MimeMap, DamagedLinesAreSkippedAndTheFileStopsGrowing) {
     EXPECT_EQ(type_of("a.htmx"), "<nil>");
     EXPECT_EQ(type_of("a.gd"), "image/good");
     EXPECT_EQ(type_of("a.bad"), "<nil>");
+    write_map(std::string(" \0/\0 nul\n image/ok ok\n", 22)); // NUL is no token character
+    NqFsMimeMap_Load();
+    EXPECT_EQ(type_of("a.nul"), "<nil>");
+    EXPECT_EQ(type_of("a.ok"), "image/ok");
     write_map(" image/last ls"); // a last line without its end
     NqFsMimeMap_Load();
     ASSERT_TRUE(NqFsAddMimePair("image/after", "af"));

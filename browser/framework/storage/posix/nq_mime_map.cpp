@@ -65,7 +65,8 @@ int32_t pairs() {
 }
 
 bool type_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("!#$%&'*+-.^_`|~", c);
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           (c && std::strchr("!#$%&'*+-.^_`|~", c));
 }
 bool ext_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
