@@ -22,11 +22,13 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
 #include "tools/browse/browse_net.h"
+#include "tools/browse/browse_verbs.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: browse config [--root DIR] --script FILE\n"
+    "       browse store FILE --script FILE [--fail-after-writes K]\n"
     "       browse --help\n"
     "\n"
     "config  starts the suite's configuration service (the \"tmp:\" store and the default\n"
@@ -54,8 +56,22 @@ const char kUsage[] =
     "        newline, carriage return and backslash as \\n, \\r and \\\\, and read so in TEXT.\n"
     "        The suite's files lie below DIR (default: a fresh temporary folder, removed at\n"
     "        the end); this build's configuration keeps nothing in files.\n"
+    "store   runs FILE's block store through a script, one operation a line, one answer each:\n"
+    "          create SIZE                  block N (the block size chosen for SIZE)\n"
+    "          open                         ok | fail CODE\n"
+    "          append TEXT                  record N\n"
+    "          replace N TEXT               record N (the record's new number)\n"
+    "          delete N                     ok\n"
+    "          global write OFFSET TEXT     ok | fail (past the global data area)\n"
+    "          list                         record N SIZE TEXT for each record in list order,\n"
+    "                                       then end COUNT\n"
+    "          free                         free BYTES\n"
+    "          close                        ok\n"
+    "        An operation that the store refuses answers fail CODE (its failure code). With\n"
+    "        --fail-after-writes K the K-th write of the suite's file layer is its last one:\n"
+    "        the script stops there and FILE keeps what was written.\n"
     "Exit status: 0 the script ran, 1 a line of it is not an operation (its line number is\n"
-    "printed), 2 usage, folder or file error.\n";
+    "printed), 2 usage, folder or file error, 3 the writes were cut.\n";
 
 // Text of a stored string as the script writes it, and back.
 std::string escaped(const std::string& s) {
@@ -411,7 +427,7 @@ int main(int argc, char** argv) {
     static const struct {
         const char* name;
         int (*run)(int argc, char** argv);
-    } kVerbs[] = {{"net", browse_net}};
+    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}};
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
         if (!strcmp(argv[1], v.name)) verb = v.run;

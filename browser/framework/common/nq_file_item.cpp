@@ -1,5 +1,7 @@
 #include "browser/framework/common/nq_file_item.h"
 
+#include "browser/framework/storage/posix/nq_mime_map.h"
+
 const char* NqFileItemInfo::getString(int32_t property) {
     switch (property) {
     case kName:

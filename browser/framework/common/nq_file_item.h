@@ -43,7 +43,6 @@ struct NqFsStatus {
     uint32_t date; // seconds since 1970, 0 when the layer keeps none
 };
 int32_t NqFsStat(const char* path, NqFsStatus* status); // 0 when the file exists
-const char* NqFsGetMimeType(const char* path);          // from the extension, or null
 class NqCategory {
   public:
     static uint32_t GetAttributes(const char* path);

@@ -4,6 +4,7 @@
 #include "ruda/klvn/devlayer/dev_files.h"
 
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
+    if (NqFsPathRefused(path)) return -1;
     return DevFsOpen(path, mode);
 }
 
@@ -23,6 +24,11 @@ int32_t NqFsSeek(int32_t fd, int32_t offset, int32_t origin) {
     return DevFsSeek(fd, offset, origin);
 }
 
+int32_t NqFsFlush(int32_t fd) {
+    return DevFsFlush(fd);
+}
+
 int32_t NqFsDelete(const char* path) {
+    if (NqFsPathRefused(path)) return -1;
     return DevFsDelete(path);
 }

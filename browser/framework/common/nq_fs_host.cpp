@@ -32,6 +32,8 @@ struct Open {
 };
 
 File g_files[kFiles];
+int32_t g_writes_left = -1; // no limit
+bool g_cut;
 Open g_open[kOpen];
 
 File* find(const char* path) {
@@ -47,8 +49,10 @@ Open* descriptor(int32_t fd) {
 } // namespace
 
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
-    if (!path || std::strlen(path) >= kNqFsMaxPath) return -1;
+    if (NqFsPathRefused(path)) return -1;
     File* f = find(path);
+    if (f && (mode & 0x400)) return -4;   // exclusive creation of an existing file
+    if (f && (mode & 0x200)) f->size = 0; // truncation
     if (!f) {
         if (!(mode & kNqFsCreate)) return kNqFsErrNotFound;
         for (File& slot : g_files) {
@@ -95,6 +99,12 @@ int32_t NqFsWrite(int32_t fd, const void* bytes, int32_t length) {
     if (!o) return kNqFsErrBadDescriptor;
     if ((o->mode & 3) == kNqFsReadOnly) return kNqFsErrAccess;
     if (length < 0 || (length > 0 && !bytes)) return kNqFsErrInvalid;
+    if (length == 0) return 0;
+    if (g_writes_left == 0) {
+        g_cut = true;
+        return kNqFsErrAccess;
+    }
+    if (g_writes_left > 0) g_writes_left--;
     File* f = o->file;
     int32_t end = o->offset + length;
     if (end > f->size) {
@@ -121,8 +131,21 @@ int32_t NqFsSeek(int32_t fd, int32_t offset, int32_t origin) {
     return o->offset;
 }
 
+int32_t NqFsFlush(int32_t fd) {
+    return descriptor(fd) ? 0 : kNqFsErrBadDescriptor;
+}
+
+void NqFsHostFailAfterWrites(int32_t writes) {
+    g_writes_left = writes < 0 ? -1 : writes;
+    g_cut = false;
+}
+
+bool NqFsHostCut() {
+    return g_cut;
+}
+
 int32_t NqFsDelete(const char* path) {
-    File* f = path ? find(path) : nullptr;
+    File* f = !NqFsPathRefused(path) ? find(path) : nullptr;
     if (!f) return kNqFsErrNotFound;
     for (Open& o : g_open)
         if (o.used && o.file == f) return kNqFsErrAccess;

@@ -57,12 +57,6 @@ void NqSecurity_Start() {
 void NqSecurity_Stop() {
     note("NqSecurity_Stop");
 }
-void NqDBStore_Start() {
-    note("NqDBStore_Start");
-}
-void NqDBStore_Stop() {
-    note("NqDBStore_Stop");
-}
 void NqDB_Start() {
     note("NqDB_Start");
 }

@@ -17,8 +17,6 @@ void NqCategory_Start();
 void NqCategory_Stop();
 void NqSecurity_Start();
 void NqSecurity_Stop();
-void NqDBStore_Start();
-void NqDBStore_Stop();
 void NqDB_Start();
 void NqDB_Stop();
 void NqImageService_Start();

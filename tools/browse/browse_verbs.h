@@ -1,0 +1,5 @@
+// The verbs of browse beyond `config`: each takes the whole command line and answers the exit
+// status.
+#pragma once
+
+int browse_store(int argc, char** argv);
