@@ -22,6 +22,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
 #include "tools/browse/browse_net.h"
+#include "tools/browse/browse_words.h"
 #include "tools/browse/browse_verbs.h"
 
 namespace {
@@ -337,14 +338,8 @@ int run_script(const std::vector<std::string>& lines, const char* path) {
         for (size_t n = 0; n < lines.size() && rc == 0; n++) {
             Line l;
             l.text = lines[n];
-            if (!l.text.empty() && l.text.back() == '\r') l.text.pop_back();
-            size_t at = 0;
-            while ((at = l.text.find_first_not_of(' ', at)) != std::string::npos) {
-                size_t end = l.text.find(' ', at);
-                l.words.push_back(l.text.substr(at, end - at));
-                at = end;
-            }
-            if (l.words.empty() || l.words[0][0] == '#') continue;
+            l.words = browse_words(&l.text);
+            if (browse_passed_over(l.words)) continue;
             std::string error;
             NQ_TRY(frame) {
                 if (!script.Run(l, &error)) rc = 1;

@@ -2,6 +2,7 @@
 // dispatch on the host, one command a line, with the framework timers on a clock that only the
 // script moves.
 #include "tools/browse/browse_net.h"
+#include "tools/browse/browse_words.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -224,15 +225,8 @@ int run(const std::vector<std::string>& lines, const char* path) {
         Script script;
         for (size_t n = 0; n < lines.size() && rc == 0; n++) {
             std::string text = lines[n];
-            if (!text.empty() && text.back() == '\r') text.pop_back();
-            std::vector<std::string> words;
-            size_t at = 0;
-            while ((at = text.find_first_not_of(' ', at)) != std::string::npos) {
-                size_t end = text.find(' ', at);
-                words.push_back(text.substr(at, end - at));
-                at = end;
-            }
-            if (words.empty() || words[0][0] == '#') continue;
+            std::vector<std::string> words = browse_words(&text);
+            if (browse_passed_over(words)) continue;
             NQ_TRY(frame) {
                 if (!script.Run(words)) rc = 1;
             }

@@ -3,6 +3,7 @@
 // --fail-after-writes K the K-th write of the file layer is its last one and the tool stops
 // there, as a handset that loses power would.
 #include "tools/browse/browse_verbs.h"
+#include "tools/browse/browse_words.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -245,14 +246,8 @@ int browse_store(int argc, char** argv) {
         for (size_t n = 0; n < lines.size() && rc == 0; n++) {
             Words l;
             l.line = lines[n];
-            if (!l.line.empty() && l.line.back() == '\r') l.line.pop_back();
-            size_t at = 0;
-            while ((at = l.line.find_first_not_of(' ', at)) != std::string::npos) {
-                size_t end = l.line.find(' ', at);
-                l.w.push_back(l.line.substr(at, end - at));
-                at = end;
-            }
-            if (l.w.empty() || l.w[0][0] == '#') continue;
+            l.w = browse_words(&l.line);
+            if (browse_passed_over(l.w)) continue;
             std::string error;
             rc = run_line(&s, l, &error);
             fflush(stdout);
