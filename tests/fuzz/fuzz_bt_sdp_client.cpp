@@ -153,6 +153,8 @@ void request_in(u32 index, const u8* p, u32 n) {
             more != (cont != 0))
             t->clean = false;
     }
+    // A PDU longer than the client's channel takes never reaches it.
+    if (pdu.size() > channels[index].stack_mtu) t->clean = false;
     remote_send(index, pdu.data(), u32(pdu.size()));
 }
 
