@@ -7,7 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,8 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-extern char** environ;
 
 namespace jdwpfuzz {
 
@@ -157,16 +155,34 @@ bool start_vm(const std::string& jrun, const std::string& classes) {
     std::string port = "port=" + std::to_string(g_port);
     const char* argv[] = {jrun.c_str(), "--debug", port.c_str(), "--debug", "suspend=n", "-cp",
                           classes.c_str(), "p.Prog", "wait", nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    int r = posix_spawn(&g_vm, jrun.c_str(), &files, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (r != 0) {
-        g_vm = -1;
-        return false;
+    // jrun runs its machine in a child of its own: both go in a process group of their own
+    // whose keeper ends the whole group when this process ends (however it ends) or jrun does.
+    pid_t keeper = fork();
+    if (keeper < 0) return false;
+    if (keeper == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        signal(SIGTERM, [](int) {
+            kill(0, SIGKILL);
+            _exit(0);
+        });
+        if (getppid() == 1) kill(0, SIGKILL);
+        pid_t vm = fork();
+        if (vm == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(jrun.c_str(), const_cast<char**>(argv));
+            _exit(127);
+        }
+        int status;
+        while (vm > 0 && waitpid(vm, &status, 0) < 0 && errno == EINTR) {
+        }
+        kill(0, SIGKILL);
+        _exit(0);
     }
+    setpgid(keeper, keeper);
+    g_vm = keeper;
     return reconnect();
 }
 
@@ -179,7 +195,7 @@ bool vm_alive() {
 void stop_vm() {
     disconnect();
     if (g_vm > 0) {
-        kill(g_vm, SIGKILL);
+        kill(-g_vm, SIGKILL);
         waitpid(g_vm, nullptr, 0);
     }
     g_vm = -1;
