@@ -41,8 +41,8 @@ bench_best_of() {
 # The two VMs of bench_vm_pair: jrun beside the build's benchmark scripts, and the peer, which a
 # script may set again after sourcing this file.
 bench_jrun=$(cd "$(dirname "$0")" && pwd)/jrun
-# jrun for programs that time their own work: on the host's clock (virtual time stands still
-# while the processor computes).
+# jrun for programs that time their own work: on the host's clock (virtual time counts the work's
+# steps and calls, not the host's time).
 bench_jrun_timed=("$bench_jrun" --time real)
 bench_java=(java -Xint)
 # bench_timed_best RUNS COMMAND...: runs a program RUNS times that does its work once to warm up,

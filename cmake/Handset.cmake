@@ -8,6 +8,8 @@
 #      A GoogleTest executable registered with CTest. Without HOST it is linked like an image and
 #      runs kernels on the simulated processor; with HOST it is an ordinary AddressSanitizer build.
 #      Its own files under tests/ are compiled at -O1; the system code it links keeps its flags.
+#      Its main (tests/support/gtest_main.cpp) ends with status 77 when a test skipped
+#      (GTEST_SKIP) and none failed, which CTest reports as skipped.
 #  handset_test_objects(NAME SOURCES ... DEPS ... [HOST])
 #      Helpers that several tests share, compiled once with the flags of handset_test (HOST or
 #      not) into an object library that the tests name in their DEPS. HOST flags are also those
@@ -174,13 +176,14 @@ function(handset_test name)
     target_compile_options(${name} PRIVATE ${HANDSET_WARNINGS} ${HANDSET_ASAN_FLAGS} -fno-pie)
     target_link_options(${name} PRIVATE ${HANDSET_ASAN_FLAGS} -no-pie)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PRIVATE ${A_DEPS} gtest gmock gtest_main)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} gtest gmock handset_gtest_main)
   else()
     add_executable(${name} ${CMAKE_SOURCE_DIR}/ruda/arm/boot/entry.S ${A_SOURCES})
     _handset_system_target(${name})
     # Test code may use exceptions and RTTI-free GoogleTest.
     target_compile_options(${name} PRIVATE ${HANDSET_UBSAN_FLAGS} -fexceptions)
-    target_link_libraries(${name} PRIVATE ${A_DEPS} sim_testing sim gtest gmock gtest_main)
+    target_link_libraries(${name} PRIVATE ${A_DEPS} sim_testing sim gtest gmock
+        handset_gtest_main)
     _handset_image_link(${name})
   endif()
   if(NOT A_TIMEOUT)
@@ -188,7 +191,8 @@ function(handset_test name)
   endif()
   set_property(GLOBAL APPEND PROPERTY HANDSET_TEST_TARGETS ${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
+      SKIP_RETURN_CODE 77)
 endfunction()
 
 # handset_test_objects(NAME [HOST] SOURCES ... DEPS ...): a test's own files shared by several
@@ -256,7 +260,8 @@ function(handset_java_bench name class comment)
 endfunction()
 
 # handset_bench_test(NAME [COMMAND ...]): CTest entry bench.NAME that runs the benchmark program
-# once, briefly (HANDSET_BENCH_QUICK shrinks its batches), so that none breaks unnoticed.
+# once, briefly (HANDSET_BENCH_QUICK shrinks its batches), so that none breaks unnoticed. A
+# program that cannot run here (no TAP device, say) ends with status 77: skipped.
 function(handset_bench_test name)
   cmake_parse_arguments(A "" "" "COMMAND" ${ARGN})
   if(NOT A_COMMAND)
@@ -264,7 +269,7 @@ function(handset_bench_test name)
   endif()
   add_test(NAME bench.${name} COMMAND ${A_COMMAND})
   set_tests_properties(bench.${name} PROPERTIES TIMEOUT 600 LABELS bench
-      ENVIRONMENT HANDSET_BENCH_QUICK=1)
+      ENVIRONMENT HANDSET_BENCH_QUICK=1 SKIP_RETURN_CODE 77)
   handset_timed_tests(bench.${name})
 endfunction()
 
@@ -275,6 +280,15 @@ endfunction()
 function(handset_boot_tests)
   set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK handset PROCESSORS 2)
   set_property(GLOBAL APPEND PROPERTY HANDSET_BOOT_TESTS ${ARGN})
+endfunction()
+
+# handset_net_test(NAME COMMAND ...): a test that bridges the handset's links to Linux's network
+# stack: COMMAND runs in a network namespace of its own with the TUN/TAP device
+# (tests/support/in_net_namespace.sh), and the test is skipped where the machine offers neither.
+function(handset_net_test name)
+  cmake_parse_arguments(A "" "" "COMMAND" ${ARGN})
+  add_test(NAME ${name} COMMAND sh ${CMAKE_SOURCE_DIR}/tests/support/in_net_namespace.sh ${A_COMMAND})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
 
 # handset_timed_tests(TESTS...): tests that boot an image briefly or measure time: they hold the

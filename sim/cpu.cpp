@@ -22,18 +22,34 @@ bool privileged() { return (g_cpu.cpsr & PSR_MODE_MASK) != PSR_USR; }
 namespace {
 
 // The handler each vector resolved to, with where its two words (the "ldr pc" and the handler's
-// address) lie in SDRAM and what they held. A resolution stands until a control, translation
-// base, domain access or TLB write (which may move the vector page or change its translation)
-// or until either word changes (a write to the vector page).
+// address) lie in SDRAM, what they held and the domains of their translations. A resolution
+// stands until a control, translation base or TLB write (which may move the vector page or
+// change its translation), a domain-access write that may refuse one of its reads (the domain
+// loses all access, or a read that only a manager may make loses manager access), or a change
+// of either word (a write to the vector page).
 struct VectorCache {
     const uint32_t* insn_at;
     const uint32_t* addr_at;
     uint32_t insn, addr;
+    // The domains as their fields of the domain-access register (both bits of domain d's):
+    uint32_t client_domains;   // a word's read is a client's of the domain
+    uint32_t manager_domains;  // a word's read is allowed only to a manager of the domain
 };
 VectorCache g_vector_cache[8];
 
 void vector_cache_drop() {
     for (VectorCache& c : g_vector_cache) c.insn_at = nullptr;
+}
+
+// The resolutions that a change of the domain access may have made wrong: both bits of each
+// domain's field set where it changed, and where it now refuses access (0, or the reserved 2).
+void vector_cache_drop_domains(uint32_t old_dacr, uint32_t new_dacr) {
+    constexpr uint32_t kLow = 0x55555555u;
+    uint32_t diff = old_dacr ^ new_dacr;
+    uint32_t changed = ((diff | diff >> 1) & kLow) * 3;
+    uint32_t refused = (~new_dacr & kLow) * 3;
+    for (VectorCache& c : g_vector_cache)
+        if ((c.manager_domains & changed) || (c.client_domains & refused)) c.insn_at = nullptr;
 }
 
 }  // namespace
@@ -45,9 +61,12 @@ uint32_t vector_handler(ArmVector v) {
     uint32_t base = (g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_V) ? VECTOR_HIGH_BASE : 0;
     uint32_t va = base + 4 * v;
     // Vectors are fetched in the exception's privileged mode.
-    auto locate = [](uint32_t a) -> const uint32_t* {
+    uint32_t client = 0, manager = 0;
+    auto locate = [&client, &manager](uint32_t a) -> const uint32_t* {
         Walk w = mmu_walk(a, ACC_READ, true);
         if (!w.ok || !is_sdram(w.pa, 4) || (w.pa & 3)) return nullptr;
+        if (g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_M)
+            (mmu_client_allows(w.ap, ACC_READ, true) ? client : manager) |= 3u << (2 * (w.domain & 15));
         return reinterpret_cast<const uint32_t*>(phys(w.pa, 4));
     };
     const uint32_t* insn_at = locate(va);
@@ -56,7 +75,7 @@ uint32_t vector_handler(ArmVector v) {
     if ((insn & 0xFFFFF000u) != vector_ldr_pc(0)) return 0;  // only "ldr pc, [pc, #imm]"
     const uint32_t* addr_at = locate(va + 8 + (insn & 0xFFF));
     if (!addr_at) return 0;
-    c = {insn_at, addr_at, insn, *addr_at};
+    c = {insn_at, addr_at, insn, *addr_at, client, manager};
     return c.addr;
 }
 
@@ -468,7 +487,7 @@ void cp15_write(Cp15Reg reg, u32 value) {
         uint32_t old = g_cpu.cp15[CP15_DACR];
         g_cpu.cp15[CP15_DACR] = value;
         if (old != value) {
-            vector_cache_drop();
+            vector_cache_drop_domains(old, value);
             mirror_dacr_changed(old, value);
         }
         return;
@@ -493,6 +512,20 @@ void cp15_write(Cp15Reg reg, u32 value) {
     default:
         g_cpu.cp15[reg & 15] = value;
     }
+}
+
+// Steps between supervisor calls: while virtual time moves with the work done, each block of
+// steps puts its ticks on the clock and takes the interrupts that fell due, at the same step in
+// every run. Otherwise the count only runs down again.
+void arm_steps_done(s32* steps_left) {
+    if (!virtual_time() || !g_options.virtual_ticks_per_call) {
+        *steps_left = INT32_MAX;
+        return;
+    }
+    *steps_left = s32(kStepsPerBlock) - 1;
+    g_counters.step_blocks++;
+    clock_virtual_work(uint64_t(kStepsPerBlock) * kVirtualTicksPerStep);
+    take_pending_interrupts();
 }
 
 void arm_context_init(ArmContext* ctx, uptr stack_top, ArmThreadEntry entry, u32 arg) {

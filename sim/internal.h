@@ -165,6 +165,8 @@ struct Walk {
     int prot_user, prot_priv;  // host protection for each privilege, when allowed
 };
 Walk mmu_walk(uint32_t va, unsigned access, bool privileged);
+// Whether the access permission ap lets a client of its domain make the access.
+bool mmu_client_allows(uint32_t ap, unsigned access, bool privileged);
 bool mirror_fault(uint32_t va, unsigned access, bool privileged);  // mirror miss: mapped now
 bool mirror_ensure(uintptr_t lo, uintptr_t hi, unsigned access);  // for the handlers' own writes
 // A device model's thread touched an unmirrored page: only the image's own pages (a test

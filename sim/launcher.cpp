@@ -78,8 +78,11 @@ void usage(const char* prog) {
            "  --control PATH    the control socket (default: $HANDSET_CONTROL, else none):\n"
            "                    line commands such as 'sd insert FILE', 'uart 1 cts 0', 'help'\n"
            "  --time MODE       'wall' (default): the tick follows the host clock;\n"
-           "                    'virtual': time moves 2 us per system call and, while every\n"
-           "                    thread waits, to the next deadline\n"
+           "                    'virtual': time counts work: 2 us per system call, a tick\n"
+           "                    per backward branch, call and return of the Java\n"
+           "                    interpreter, and, while every thread waits, straight to\n"
+           "                    the next deadline; 2 ms of host processor time without\n"
+           "                    any such step moves it 2 ms (or to a nearer deadline)\n"
            "  --limit SECONDS   stop the run after this long (exit code %d)\n"
            "  --debug WHERE     kernel debug channel: 'stdout' (default), 'pty' or 'tcp:PORT'\n"
            "  --sdram-mb N      SDRAM size: 16, 32, 64 (default) or 128\n"
@@ -90,6 +93,10 @@ void usage(const char* prog) {
            "  --panel TYPE      the LCD panel: 'toppoly' (default) or 'sony'\n"
            "  --r0 VALUE        first boot argument (default: from the flash image, else -1)\n"
            "  --alarm-start     the real-time clock's alarm powered the handset on\n"
+           "  --charger-start   the charger powered the handset on: the USB cable (bus power,\n"
+           "                    no host) is in from the power-on and stays in across restarts\n"
+           "                    ('usb cable out' pulls it), so the start shows the charging\n"
+           "                    screen until the power key\n"
            "  --ui-scene NAME   boot text \"ui-scene=NAME\" (second boot argument): the browser\n"
            "                    suite shows the toolkit's demo scene NAME (views, softkeys,\n"
            "                    menu, dialogs) in place of the browser\n"
@@ -227,6 +234,11 @@ void init(const Options& opts, const ImageInfo& image) {
         start_device_thread(time_limit_thread, nullptr, "time limit");
     usb_serial_take_over();
     control_host_ends_take_over();
+    // Plugged as through the control socket, so the cable stays in as a kept host end.
+    if (opts.charger_start && !getenv("HANDSET_SDRAM_FD")) {
+        std::string answer = control_command("usb cable in");
+        if (answer.rfind("ok", 0) != 0) fatal("cannot plug the charger: %s", answer.c_str());
+    }
 }
 
 void host_init(uint32_t sdram) {
@@ -250,7 +262,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"control", required_argument, nullptr, 'c'}, {"die-id", required_argument, nullptr, 'i'},
         {"panel", required_argument, nullptr, 'p'},   {"alarm-start", no_argument, nullptr, 'A'},
         {"snapshot", no_argument, nullptr, 'S'},      {"ui-scene", required_argument, nullptr, 'U'},
-        {nullptr, 0, nullptr, 0}};
+        {"charger-start", no_argument, nullptr, 'C'}, {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
         switch (c) {
@@ -327,6 +339,9 @@ int launch(int argc, char** argv, const ImageInfo& image) {
             break;
         case 'A':
             o.alarm_start = true;
+            break;
+        case 'C':
+            o.charger_start = true;
             break;
         case 'U':
             if (!scene_name_ok(optarg)) {

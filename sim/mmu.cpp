@@ -333,6 +333,10 @@ Walk mmu_walk(uint32_t va, unsigned access, bool privileged) {
     return w;
 }
 
+bool mmu_client_allows(uint32_t ap, unsigned access, bool privileged) {
+    return prot_allows(prot_for(ap, privileged), access);
+}
+
 bool mmu_translate(uint32_t va, unsigned access, uint32_t* pa) {
     Walk w = mmu_walk(va, access, privileged());
     if (!w.ok) return false;
@@ -447,13 +451,26 @@ void mirror_invalidate_va(uint32_t va) {
 // A domain that loses all access loses its pages; one that goes from manager to client loses
 // the pages that relied on manager access. Gaining access changes nothing: the narrower
 // mappings are widened on their next fault.
+// Most changes (a switch between thread groups) find nothing mirrored in the domains they
+// withdraw: those go without the lock.
 void mirror_dacr_changed(uint32_t old_dacr, uint32_t new_dacr) {
     if (!(g_cpu.cp15[CP15_CONTROL] & CP15_CTRL_M)) return;
-    Locked lk;
-    ensure_tables();
-    for (unsigned d = 0; d < 16; d++) {
+    auto held = [](const RunList& l) { return __atomic_load_n(&l.n, __ATOMIC_RELAXED) != 0; };
+    unsigned todo = 0;  // bit d: domain d has mirrored pages that lose their access
+    for (uint32_t diff = old_dacr ^ new_dacr; diff;) {
+        unsigned d = unsigned(__builtin_ctz(diff)) / 2;
+        diff &= ~(3u << (2 * d));
         unsigned was = domain_access(old_dacr, d), now = domain_access(new_dacr, d);
         if (was == now) continue;
+        if (now == 0 ? held(g_by_domain[d]) || held(g_by_manager[d]) : was == 3 && held(g_by_manager[d]))
+            todo |= 1u << d;
+    }
+    if (!todo) return;
+    Locked lk;
+    ensure_tables();
+    for (; todo; todo &= todo - 1) {
+        unsigned d = unsigned(__builtin_ctz(todo));
+        unsigned was = domain_access(old_dacr, d), now = domain_access(new_dacr, d);
         if (now == 0) {
             g_by_manager[d].n = 0;
             drop_list(g_by_domain[d], in_domain(d));

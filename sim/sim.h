@@ -24,6 +24,11 @@ constexpr uint32_t kSramBase = 0x20000000u;
 constexpr uint32_t kSramSize = 0x30000u;
 constexpr uint64_t kTicksPerSecond = 6500000;
 constexpr uint32_t kVirtualTicksPerCall = 13; // 2 us: the launcher's virtual time
+// Where virtual time moves with the work done, code that counts its steps (arm_steps_left of
+// ruda/arm/cpu.h: the Java interpreter's backward branches, calls and returns) costs a tick a
+// step, put on the clock a block of steps at a time.
+constexpr uint32_t kStepsPerBlock = 1024;
+constexpr uint32_t kVirtualTicksPerStep = 1;
 
 // What the image's main passes to the launcher: its entry code and the extent of its sections.
 struct ImageInfo {
@@ -61,6 +66,7 @@ struct Options {
     bool sony_panel = false; // the LCD panel on the command link: Toppoly, or Sony when set
     // The real-time clock's alarm powered the handset on (at power-on only, not after a reset).
     bool alarm_start = false;
+    bool charger_start = false; // the USB cable (a charger) is in from the power-on
 };
 
 // Exit codes of a simulated run.
@@ -162,6 +168,7 @@ struct Counters {
     uint64_t mirror_misses; // host faults of the processor that only missed the mirror
     uint64_t mirror_drops;  // host calls that took mirrored pages away
     uint64_t swis;
+    uint64_t step_blocks; // blocks of counted steps (arm_steps_done)
 };
 const Counters& counters();
 

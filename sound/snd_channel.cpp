@@ -293,7 +293,10 @@ void snd_controller(SndSong* s, s32 channel, s32 track, s32 controller, s32 v) {
             s->loop_limit = u32(v);
             s->loop_flag = v != 0;
         } else if (track >= 0 && track < s32(kSndTracks) && s->loop_counter == u32(v)) {
-            snd_muteTrack(s, track, controller == 86);
+            if (controller == 86)
+                snd_muteTrack(s, track);
+            else
+                snd_unmuteTrack(s, track);
         }
         return;
     }

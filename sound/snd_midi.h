@@ -162,10 +162,14 @@ void snd_setSongLoop(SndSong* song, bool loop);
 void snd_setSongLoopLimit(SndSong* song, u32 count);
 // Channels 0 to 16, tracks 0 to 64 (others change nothing); a null song changes every song in a
 // slot, and the getters then report the union over them (a byte a channel 0 to 15, or track).
-void snd_muteChannel(SndSong* song, s32 channel, bool on);
-void snd_soloChannel(SndSong* song, s32 channel, bool on);
-void snd_muteTrack(SndSong* song, s32 track, bool on);
-void snd_soloTrack(SndSong* song, s32 track, bool on);
+void snd_muteChannel(SndSong* song, s32 channel);
+void snd_unmuteChannel(SndSong* song, s32 channel);
+void snd_soloChannel(SndSong* song, s32 channel);
+void snd_unsoloChannel(SndSong* song, s32 channel);
+void snd_muteTrack(SndSong* song, s32 track);
+void snd_unmuteTrack(SndSong* song, s32 track);
+void snd_soloTrack(SndSong* song, s32 track);
+void snd_unsoloTrack(SndSong* song, s32 track);
 void snd_getChannelMutes(const SndSong* song, u8 out[16]);
 void snd_getChannelSolos(const SndSong* song, u8 out[16]);
 void snd_getTrackMutes(const SndSong* song, u8 out[kSndTracks]);

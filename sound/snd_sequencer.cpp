@@ -553,9 +553,7 @@ template <typename Flag> void union_of(const SndSong* s, u8* out, u32 count, Fla
         if (const SndSong* x = word_ptr<const SndSong>(w)) add(x);
 }
 
-} // namespace
-
-void snd_muteChannel(SndSong* song, s32 c, bool on) {
+void set_channel_mute(SndSong* song, s32 c, bool on) {
     if (c < 0 || c >= s32(kSndChannels)) return;
     each_song(song, [&](SndSong* s) {
         s->channels[c].muted = on;
@@ -563,7 +561,7 @@ void snd_muteChannel(SndSong* song, s32 c, bool on) {
     });
 }
 
-void snd_soloChannel(SndSong* song, s32 c, bool on) {
+void set_channel_solo(SndSong* song, s32 c, bool on) {
     if (c < 0 || c >= s32(kSndChannels)) return;
     each_song(song, [&](SndSong* s) {
         s->channels[c].soloed = on;
@@ -572,14 +570,41 @@ void snd_soloChannel(SndSong* song, s32 c, bool on) {
     });
 }
 
-void snd_muteTrack(SndSong* song, s32 t, bool on) {
+void set_track_mute(SndSong* song, s32 t, bool on) {
     if (t < 0 || t >= s32(kSndTracks)) return;
     each_song(song, [&](SndSong* s) { s->tracks[t].muted = on; });
 }
 
-void snd_soloTrack(SndSong* song, s32 t, bool on) {
+void set_track_solo(SndSong* song, s32 t, bool on) {
     if (t < 0 || t >= s32(kSndTracks)) return;
     each_song(song, [&](SndSong* s) { s->tracks[t].soloed = on; });
+}
+
+} // namespace
+
+void snd_muteChannel(SndSong* song, s32 c) {
+    set_channel_mute(song, c, true);
+}
+void snd_unmuteChannel(SndSong* song, s32 c) {
+    set_channel_mute(song, c, false);
+}
+void snd_soloChannel(SndSong* song, s32 c) {
+    set_channel_solo(song, c, true);
+}
+void snd_unsoloChannel(SndSong* song, s32 c) {
+    set_channel_solo(song, c, false);
+}
+void snd_muteTrack(SndSong* song, s32 t) {
+    set_track_mute(song, t, true);
+}
+void snd_unmuteTrack(SndSong* song, s32 t) {
+    set_track_mute(song, t, false);
+}
+void snd_soloTrack(SndSong* song, s32 t) {
+    set_track_solo(song, t, true);
+}
+void snd_unsoloTrack(SndSong* song, s32 t) {
+    set_track_solo(song, t, false);
 }
 
 void snd_getChannelMutes(const SndSong* s, u8 out[16]) {

@@ -22,6 +22,7 @@
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/ip/usb_link.h"
+#include "tests/support/net_namespace.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tests/usb/usb_host_fixture.h"
 
@@ -87,9 +88,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0) {
-        printf("bench_usbnet: no network namespace or TAP device\n");
-        return 0;
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) {
+        printf("skipped: bench_usbnet: %s\n", why.c_str());
+        return 77; // skipped (SKIP_RETURN_CODE of its test)
     }
     RunOptions o = wall();
     o.timeout_s = 120;

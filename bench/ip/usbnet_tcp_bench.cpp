@@ -19,6 +19,7 @@
 #include "ruda/omap/usb/eth/usbeth.h"
 #include "sim/sim.h"
 #include "tests/ip/usb_link.h"
+#include "tests/support/net_namespace.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tests/usb/usb_host_fixture.h"
 
@@ -133,13 +134,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (unshare(CLONE_NEWNET) != 0) {
-        printf("bench_usbnet_tcp: no network namespace\n");
-        return 0;
-    }
-    if (access("/dev/net/tun", R_OK | W_OK) != 0) {
-        printf("bench_usbnet_tcp: no TAP device\n");
-        return 0;
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) {
+        printf("skipped: bench_usbnet_tcp: %s\n", why.c_str());
+        return 77; // skipped (SKIP_RETURN_CODE of its test)
     }
     RunOptions o = wall();
     o.timeout_s = 300;

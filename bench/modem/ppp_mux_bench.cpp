@@ -91,9 +91,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0) {
-        printf("bench_ppp_mux: no network namespace or TUN device\n");
-        return 0;
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) {
+        printf("skipped: bench_ppp_mux: %s\n", why.c_str());
+        return 77; // skipped (SKIP_RETURN_CODE of its test)
     }
     if (getenv("HANDSET_BENCH_QUICK")) g_bytes = 128 << 10;
     std::string fw = modem_test::modem_file("gsm.raw");

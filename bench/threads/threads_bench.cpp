@@ -1,6 +1,6 @@
 // Round trips between two kernel threads: semaphore ping-pong within one group, with 10 and with
-// 1000 other threads blocked meanwhile; between a thread of "init" and one of a child group; and a
-// monitor hand-off. Each figure is compared with the one-group round trip of the same program,
+// 1000 other threads blocked meanwhile; between a thread of "init" and one of a child group; a
+// monitor hand-off; and two threads that yield to each other, in one group and in two. Each figure is compared with the one-group round trip of the same program,
 // the same work but for the one thing that differs. Each iteration is a batch of round trips; a
 // kernel batch runs in a fresh simulated handset and times itself.
 #include <benchmark/benchmark.h>
@@ -51,7 +51,14 @@ u32 blocked_body(u32) {
     return 0;
 }
 
-enum class Pair { SameGroup, CrossGroup, Monitor };
+// Yields in turn with the main thread, of the same priority: each yield switches to the other.
+u32 yield_partner(u32) {
+    for (u32 i = 0; i < kBatch; i++)
+        thr_yield();
+    return 0;
+}
+
+enum class Pair { SameGroup, CrossGroup, Monitor, YieldSameGroup, YieldCrossGroup };
 
 // Runs a batch in a handset with `blocked` threads blocked on a semaphore no one signals; returns
 // the seconds it took, measured inside.
@@ -71,7 +78,15 @@ double kernel_batch(Pair pair, u32 blocked) {
             thr_yield(); // each of them runs into its wait
             KernelThread* t;
             u64 start;
-            if (s_pair != Pair::Monitor) {
+            if (s_pair == Pair::YieldSameGroup || s_pair == Pair::YieldCrossGroup) {
+                ThreadGroup* g = s_pair == Pair::YieldCrossGroup ? group_create(nullptr) : nullptr;
+                t = thr_create(g, yield_partner, 0);
+                thr_set_priority(t, 10);
+                thr_yield(); // the partner runs to its first yield
+                start = bench_now_ns();
+                for (u32 i = 0; i < kBatch; i++)
+                    thr_yield();
+            } else if (s_pair != Pair::Monitor) {
                 g_ping = sem_create();
                 g_pong = sem_create();
                 ThreadGroup* g = s_pair == Pair::CrossGroup ? group_create(nullptr) : nullptr;
@@ -133,6 +148,16 @@ void BM_KernelMonitorHandOff(benchmark::State& state) {
     run_batches(state, Pair::Monitor, 10);
 }
 
+// A round trip of two yields, between two threads of one group, and between a thread of "init"
+// and one of a child group, whose switches change the domain access.
+void BM_KernelYield(benchmark::State& state) {
+    run_batches(state, Pair::YieldSameGroup, 10);
+}
+
+void BM_KernelCrossGroupYield(benchmark::State& state) {
+    run_batches(state, Pair::YieldCrossGroup, 10);
+}
+
 } // namespace
 
 BENCHMARK(BM_KernelSemaphorePingPong)
@@ -149,13 +174,21 @@ BENCHMARK(BM_KernelMonitorHandOff)
     ->UseManualTime()
     ->Iterations(bench_scale(5, 1))
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelYield)
+    ->UseManualTime()
+    ->Iterations(bench_scale(5, 1))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernelCrossGroupYield)
+    ->UseManualTime()
+    ->Iterations(bench_scale(5, 1))
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (bench_help(argc, argv,
                    "usage: bench_threads [benchmark options]\n"
                    "Semaphore round trips between two kernel threads of one group with 10 and with\n"
-                   "1000 other threads blocked, between groups, and monitor hand-offs; each batch\n"
-                   "in a fresh simulated handset.\n"))
+                   "1000 other threads blocked, between groups, monitor hand-offs, and yields in\n"
+                   "turn within a group and between two; each batch in a fresh simulated handset.\n"))
         return 0;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

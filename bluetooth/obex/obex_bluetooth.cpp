@@ -88,7 +88,7 @@ void link_lost(ObexServer* s, ObexClient* c) {
     obex_client_remove(s, c); // closing the connection ends its services
     lock_release(&obex_service_lock);
     if (conn) obex_connection_close(conn);
-    if (session) obex_push_session_close(session);
+    if (session) obex_client_close(session);
     lock_acquire(&obex_service_lock);
 }
 

@@ -88,7 +88,7 @@ template <typename F> u32 request(u32 cookie, F f) {
 
 } // namespace
 
-u32 obex_push_session_open(ObexClient* c, u32 cookie, const obex::TransportOps* transport) {
+u32 obex_client_open(ObexClient* c, u32 cookie, const obex::TransportOps* transport) {
     auto* s = static_cast<obex::Client*>(emalloc(sizeof(obex::Client)));
     if (!s) return 0;
     obex::client_init(s, transport, cookie, &obex_store_ops, nullptr, done, progress, cookie);
@@ -105,7 +105,7 @@ u32 obex_push_session_open(ObexClient* c, u32 cookie, const obex::TransportOps* 
     return 0;
 }
 
-void obex_push_session_close(u32 id) {
+void obex_client_close(u32 id) {
     lock_acquire(&g_lock);
     obex::Client* s = session(id);
     if (s) g_sessions[id - 1] = 0;
@@ -143,6 +143,6 @@ u32 obex_push_setpath(u32 cookie, u32 flag, const char* name) {
                    [=](obex::Client* s) { return obex::client_setpath(s, flag ? 1 : 0, name); });
 }
 
-u32 obex_push_abort(u32 cookie) {
+u32 push_abort(u32 cookie) {
     return request(cookie, [](obex::Client* s) { return obex::client_abort(s); });
 }

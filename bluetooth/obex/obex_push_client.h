@@ -10,9 +10,10 @@
 
 // The session of a client whose link is up, with the transport's operations; its number, 0
 // when none is free. The service lock held.
-u32 obex_push_session_open(ObexClient* c, u32 cookie, const obex::TransportOps* transport);
-// Ends the session: an operation in progress ends with response 0 (no lock held).
-void obex_push_session_close(u32 session);
+u32 obex_client_open(ObexClient* c, u32 cookie, const obex::TransportOps* transport);
+// Ends the session that obex_client_open stored in the client (its number, since the client
+// record may be gone already): an operation in progress ends with response 0 (no lock held).
+void obex_client_close(u32 session);
 void obex_push_session_input(u32 session, const u8* data, u32 n);
 
 // The requests (no lock held): 0 when sent, OBEX_FAILED when no session is ready for it.
@@ -23,4 +24,4 @@ u32 obex_push_disconnect(u32 cookie);
 u32 obex_push_put(u32 cookie, const char* file, const char* name, const char* type);
 u32 obex_push_get(u32 cookie, const char* type, const char* name, const char* file);
 u32 obex_push_setpath(u32 cookie, u32 flag, const char* name);
-u32 obex_push_abort(u32 cookie);
+u32 push_abort(u32 cookie);

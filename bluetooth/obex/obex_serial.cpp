@@ -129,7 +129,7 @@ void obex_serial_session_lost(ObexSerial* t) {
     if (!session) return;
     // First the session: whoever waits on its Connect or Disconnect wakes with a failure, and
     // an operation in progress posts its failed end.
-    obex_push_session_close(session);
+    obex_client_close(session);
     lock_acquire(&obex_service_lock);
     ObexServer* s;
     ObexClient* c = obex_client_by_cookie(cookie, &s);

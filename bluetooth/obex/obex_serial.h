@@ -58,7 +58,7 @@ u32 obx_tp_irda_disconnect(u32 cookie);
 extern const obex::TransportOps obex_irda_transport;
 // Joins a session to the outgoing IrDA link: the thread routes the port's bytes to it.
 void obex_irda_session_join(u32 session, u32 cookie);
-// The session ended (obex_push_session_close calls it): the port's bytes go to the incoming
+// The session ended (obex_client_close calls it): the port's bytes go to the incoming
 // connection again.
 void obex_irda_session_ended(u32 session);
 // The link came down under the session: the session ends, an operation in progress fails, and

@@ -32,7 +32,7 @@ bool session_start(u32 cookie) {
     if (!c) return false;
     bool irda = s->transport == OBEX_TRANSPORT_IRDA;
     if (!irda && s->transport != OBEX_TRANSPORT_BT) return false;
-    u32 id = obex_push_session_open(c, cookie, irda ? &obex_irda_transport : &obex_bt_transport);
+    u32 id = obex_client_open(c, cookie, irda ? &obex_irda_transport : &obex_bt_transport);
     if (!id) return false;
     if (irda) obex_irda_session_join(id, cookie);
     u32 sem = c->sem;
@@ -55,7 +55,7 @@ void drop_client(ObexServer* s, ObexClient* c) {
     bool irda_link = s->transport == OBEX_TRANSPORT_IRDA && c->state == OBEX_CLIENT_CONNECTED;
     obex_client_remove(s, c);
     lock_release(&obex_service_lock);
-    if (session) obex_push_session_close(session);
+    if (session) obex_client_close(session);
     if (bt) obex_bt_drop_link(handle);
     if (irda_link) obex_irda_drop_link();
     lock_acquire(&obex_service_lock);
@@ -220,6 +220,6 @@ u32 obex_client_disconnect(u32 cookie, u32 argument) {
         r = u32(u8(c->result));
     }
     lock_release(&obex_service_lock);
-    if (session) obex_push_session_close(session);
+    if (session) obex_client_close(session);
     return r;
 }

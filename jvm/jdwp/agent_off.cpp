@@ -10,6 +10,7 @@ u32* jdwp_wrapJniTable() {
     return nullptr;
 }
 void jvmdi_notifyVmInit() {}
+void jvmdi_notifyVmDeath() {}
 void jvmdi_notifyThreadStart(ObjHandle*) {}
 void jvmdi_notifyThreadEnd(ObjHandle*) {}
 void jdwp_processEnded(ThreadGroup*) {}

@@ -104,7 +104,7 @@ u8* command_data;
 void answer(TcpSocket* connection, ThreadGroup* group, const PacketHeader& h, u32 n, u64 start) {
     ExecEnv* env = vm_currentEnv();
     if (n) jdwp_recvFully(connection, command_data, n);
-    if (jdwp_agent.shutdown) eh_raise_code(kJdwpTransportError);
+    jdwp_endIfShutdown();
     jdwp_localFrame(env, 16);
     InStream in;
     instream_init(&in, command_data, n);
@@ -145,7 +145,8 @@ u32 guarded_answer(TcpSocket* connection, ThreadGroup* group, const PacketHeader
 void do_msg(TcpSocket* connection, ThreadGroup* group) {
     u64 start = jdwp_agent.packet_trace ? ticks_now() : 0;
     u8 bytes[kPacketHeaderSize];
-    jdwp_recvFully(connection, bytes, sizeof bytes);
+    jdwp_awaitCommand(connection, bytes);
+    jdwp_recvFully(connection, bytes + 1, sizeof bytes - 1);
     PacketHeader h;
     if (!packet_decodeHeader(bytes, &h)) eh_raise_code(kJdwpTransportError);
     u32 n = h.length - kPacketHeaderSize;

@@ -119,6 +119,12 @@ void eventHelper_recordFrameEvent(u8 suspend_policy, u8 kind, u32 id, JRef threa
 // Sends one Event Composite of the bag's entries with the strongest suspend policy, and
 // suspends as that policy says; the bag is emptied.
 void eventHelper_reportEvents(Bag* bag);
+// Sends the VM_START report (request 0) of the thread with policy ALL; it suspends nothing: the
+// caller tells of a suspension that holds already.
+void eventHelper_reportVmStart(JRef thread);
+// Sends the VM_DEATH report (request 0, policy NONE) of a debuggee that ended without a thread
+// left to report it.
+void eventHelper_reportVmDeath();
 void eventHelper_initialize();
 // Report flags (for tests): VirtualMachine HoldEvents was asked, and a report with policy ALL is
 // being processed.

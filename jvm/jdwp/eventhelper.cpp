@@ -242,6 +242,29 @@ u32 eventHelper_nextPacketId() {
     return __atomic_fetch_add(&flags.packet_id, 1, __ATOMIC_RELAXED);
 }
 
+void eventHelper_reportVmStart(JRef thread) {
+    OutStream out;
+    outstream_initCommand(&out, eventHelper_nextPacketId(), 0, 64, 100);
+    outstream_putByte(&out, kPolicyAll);
+    outstream_putInt(&out, 1);
+    outstream_putByte(&out, kEventVmInit);
+    outstream_putInt(&out, 0);
+    outstream_putObjectRef(&out, thread);
+    outstream_sendIfGood(&out);
+    outstream_destroy(&out);
+}
+
+void eventHelper_reportVmDeath() {
+    OutStream out;
+    outstream_initCommand(&out, eventHelper_nextPacketId(), 0, 64, 100);
+    outstream_putByte(&out, kPolicyNone);
+    outstream_putInt(&out, 1);
+    outstream_putByte(&out, kEventVmDeath);
+    outstream_putInt(&out, 0);
+    outstream_sendIfGood(&out);
+    outstream_destroy(&out);
+}
+
 void eventHelper_reportEvents(Bag* bag) {
     u32 n = bag_size(bag);
     u8 policy = kPolicyNone;

@@ -18,6 +18,7 @@ namespace {
 
 constexpr s32 kInvokeNonvirtual = 2;
 constexpr u32 kMaxArguments = 255;
+constexpr u32 kJdwpAlreadyInvoking = 502;
 
 volatile Monitor invoker_lock;
 bool lock_made;
@@ -155,7 +156,90 @@ void invoke(InvokeRequest& r) {
     jdwp_popFrame(env);
 }
 
-void complete(ThreadNode* node, OutStream* out) {
+} // namespace
+
+void invoker_noteEventSuspension(JRef thread) {
+    if (ThreadNode* node = node_of(thread)) node->invoke.available = 1;
+}
+
+void invoker_noteResumption(JRef thread) {
+    if (ThreadNode* node = node_of(thread))
+        if (!node->invoke.pending) node->invoke.available = 0;
+}
+
+bool invoker_isPending(JRef thread) {
+    ThreadNode* node = node_of(thread);
+    return node && node->invoke.pending;
+}
+
+void invoker_detach(JRef thread) {
+    if (ThreadNode* node = node_of(thread)) node->invoke.detached = 1;
+}
+
+u32 invoker_requestInvoke(u8 kind, s32 options, JRef thread, JRef clazz, VmMethod* method,
+                          JRef object, u32 count, const u64* values) {
+    const char* signature = word_ptr<const char>(method->signature);
+    const char* at;
+    ThreadNode* node = node_of(thread);
+    lock();
+    if (!node || !node->invoke.available) {
+        unlock();
+        return kJdwpInvalidThread;
+    }
+    InvokeRequest& r = node->invoke;
+    if (r.pending) {
+        unlock();
+        return kJdwpAlreadyInvoking;
+    }
+    char* method_name = nullptr;
+    char* method_signature = nullptr;
+    if (GetMethodName(clazz, method, &method_name, &method_signature)) {
+        unlock();
+        return kJdwpInvalidMethodId;
+    }
+    r.kind = kind;
+    r.options = options;
+    r.method = method;
+    r.name = method_name;
+    r.signature = method_signature;
+    r.argument_count = count;
+    r.arguments = static_cast<u64*>(jdwp_allocZeroed((count ? count : 1) * sizeof(u64)));
+    r.clazz = vm_newGlobalRef(ref_handle(clazz));
+    r.object = object ? vm_newGlobalRef(ref_handle(object)) : nullptr;
+    if (!r.arguments || !r.clazz || (object && !r.object)) {
+        release(r);
+        unlock();
+        vm_clearException();
+        return kJdwpOutOfMemory;
+    }
+    at = strchr(signature, '(') + 1;
+    for (u32 i = 0; i < count; i++) {
+        char type = next_parameter(&at);
+        u64 v = values[i];
+        if ((type == 'L' || type == '[') && v)
+            v = ptr_word(vm_newGlobalRef(word_ptr<ObjHandle>(u32(v))));
+        r.arguments[i] = v;
+    }
+    r.pending = 1;
+    r.available = 0;
+    unlock();
+    return 0;
+}
+
+void invoker_invokeIfPending(JRef thread) {
+    ThreadNode* node = node_of(thread);
+    if (!node) return;
+    InvokeRequest& r = node->invoke;
+    lock();
+    bool run = r.pending && !r.started;
+    if (run) r.started = 1;
+    unlock();
+    if (run) invoke(r);
+}
+
+void invoker_completeInvoke(JRef thread, OutStream* out) {
+    ThreadNode* node = node_of(thread);
+    if (!node) return;
     InvokeRequest& r = node->invoke;
     lock();
     r.pending = 0;
@@ -180,26 +264,6 @@ void complete(ThreadNode* node, OutStream* out) {
     r.detached = 0;
     release(r);
     unlock();
-}
-
-} // namespace
-
-void invoker_noteEventSuspension(JRef thread) {
-    if (ThreadNode* node = node_of(thread)) node->invoke.available = 1;
-}
-
-void invoker_noteResumption(JRef thread) {
-    if (ThreadNode* node = node_of(thread))
-        if (!node->invoke.pending) node->invoke.available = 0;
-}
-
-bool invoker_isPending(JRef thread) {
-    ThreadNode* node = node_of(thread);
-    return node && node->invoke.pending;
-}
-
-void invoker_detach(JRef thread) {
-    if (ThreadNode* node = node_of(thread)) node->invoke.detached = 1;
 }
 
 void invoker_command(u8 command_set, u8 command, InStream* in, OutStream* out) {
@@ -247,50 +311,8 @@ void invoker_command(u8 command_set, u8 command, InStream* in, OutStream* out) {
     }
     s32 options = instream_readInt(in);
     if (in->error) return outstream_setError(out, in->error);
-    ThreadNode* node = node_of(thread);
-    lock();
-    if (!node || !node->invoke.available) {
-        unlock();
-        return outstream_setError(out, kJdwpInvalidThread);
-    }
-    InvokeRequest& r = node->invoke;
-    if (r.pending) {
-        unlock();
-        return outstream_setError(out, 502);
-    }
-    char* method_name = nullptr;
-    char* method_signature = nullptr;
-    if (GetMethodName(clazz, method, &method_name, &method_signature)) {
-        unlock();
-        return outstream_setError(out, kJdwpInvalidMethodId);
-    }
-    r.kind = kind;
-    r.options = options;
-    r.method = method;
-    r.name = method_name;
-    r.signature = method_signature;
-    r.argument_count = count;
-    r.arguments = static_cast<u64*>(jdwp_allocZeroed((count ? count : 1) * sizeof(u64)));
-    r.clazz = vm_newGlobalRef(ref_handle(clazz));
-    r.object = object ? vm_newGlobalRef(ref_handle(object)) : nullptr;
-    if (!r.arguments || !r.clazz || (object && !r.object)) {
-        release(r);
-        unlock();
-        vm_clearException();
-        return outstream_setError(out, kJdwpOutOfMemory);
-    }
-    at = strchr(signature, '(') + 1;
-    for (u32 i = 0; i < count; i++) {
-        char type = next_parameter(&at);
-        u64 v = values[i];
-        if ((type == 'L' || type == '[') && v)
-            v = ptr_word(vm_newGlobalRef(word_ptr<ObjHandle>(u32(v))));
-        r.arguments[i] = v;
-    }
-    r.pending = 1;
-    r.available = 0;
-    r.started = 1;
-    unlock();
-    invoke(r);
-    complete(node, out);
+    if (u32 e = invoker_requestInvoke(kind, options, thread, clazz, method, object, count, values))
+        return outstream_setError(out, e);
+    invoker_invokeIfPending(thread);
+    invoker_completeInvoke(thread, out);
 }

@@ -417,6 +417,15 @@ void jvmdi_notifyVmInit() {
     deliver(env, &e);
 }
 
+void jvmdi_notifyVmDeath() {
+    if (!hooked() || !jvmdi_enabled(kEventVmDeath)) return;
+    ExecEnv* env = vm_currentEnv();
+    ReportFrame r(env, 11);
+    JvmdiEvent e{};
+    e.kind = kEventVmDeath;
+    deliver(env, &e);
+}
+
 // Reports a frame event (FRAME_POP, METHOD_ENTRY, METHOD_EXIT) of the frame (null: the current
 // one), or of a native method, which has no frame (location -1).
 void jvmdi_reportFrameEvent(u32 kind, JavaFrame* frame, const VmMethod* native_method) {

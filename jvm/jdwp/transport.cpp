@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "jvm/jdwp/eventhandler.h"
 #include "jvm/jdwp/jdwp_util.h"
 #include "jvm/jdwp/jvmdi_internal.h"
+#include "jvm/jdwp/threadcontrol.h"
 #include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jthread.h"
@@ -23,7 +25,7 @@ ThreadGroup* jdwp_debuggeeGroup;
 volatile Monitor jdwp_initMonitor;
 volatile Monitor jdwp_startMonitor;
 volatile Monitor tcpSocketLock;
-JdwpAgentState jdwp_agent = {nullptr, 0, 0, 0, -1, -1, 0, 0, 0};
+JdwpAgentState jdwp_agent = {nullptr, 0, 0, 0, -1, -1, 0, 0, 0, 0};
 
 namespace {
 // The process whose agent this is (a group word): claimed by the first debuggable process, given
@@ -39,6 +41,8 @@ constexpr const char* kDebugger = "jdwp_debugger";
 constexpr u32 kAddressInUse = 0x80ab0000u;
 constexpr u32 kBindTries = 100;
 constexpr s32 kAcceptWaitMs = 1000;
+// How long the debugger thread waits for a command before it looks whether the process ended.
+constexpr s32 kCommandWaitMs = 250;
 constexpr u32 kOptionMax = 255;
 
 void pause_ms(u32 ms) {
@@ -133,6 +137,28 @@ u32 jdwp_shutdownRequested() {
 void jdwp_processEnded(ThreadGroup* group) {
     // Only the end of the process being served ends the agent's work.
     if (jdwp_agent.present && served(group)) jdwp_requestShutdown(1);
+}
+
+void jdwp_endIfShutdown() {
+    if (!jdwp_agent.shutdown) return;
+    // The process's end callback cannot block to send: its debugger hears of the end here, on
+    // the debugger thread, once, as of a VM that ends (a debugger that is not told so hears
+    // only of a lost connection).
+    if (!jdwp_agent.vm_dead && jdwp_agent.connection &&
+        jdwp_agent.connection->state != TCP_CLOSED) {
+        jdwp_agent.vm_dead = 1;
+        eventHelper_reportVmDeath();
+    }
+    eh_raise_code(kJdwpTransportError);
+}
+
+void jdwp_awaitCommand(TcpSocket* connection, u8* first) {
+    for (;;) {
+        s32 got = tcp_read(connection, first, 1, kCommandWaitMs);
+        if (got == 1) return;
+        if (got < 0) eh_raise_code(kJdwpTransportError);
+        jdwp_endIfShutdown();
+    }
 }
 
 bool jdwp_acceptablePeer(const TcpSocket* c) {
@@ -295,6 +321,15 @@ u32 serve(TcpSocket* c, ThreadGroup* group) {
     if (memcmp(hello, "JDWP-Handshake", sizeof hello) != 0) eh_raise_code(kJdwpTransportError);
     debugMonitorEnter(&tcpSocketLock);
     jdwp_sendFullyUnlock(c, hello, sizeof hello);
+    // The first debugger of a process held on start learns that the VM started, with the
+    // thread it holds and the policy ALL that the hold stands for; its resume lets it run.
+    jdwp_threadControlLock();
+    u32 start = jdwp_agent.start_thread;
+    jdwp_agent.start_thread = 0;
+    s32 held = 0;
+    if (start) threadControl_suspendCount(&start, &held);
+    jdwp_threadControlUnlock();
+    if (held > 0) eventHelper_reportVmStart(&start);
     for (;;)
         do_msg(c, group);
 }
@@ -405,6 +440,8 @@ void jdwp_startDebuggerThread(ThreadGroup* group) {
         jdwp_agent.present = 1;
         jdwp_agent.shutdown = 0;
         jdwp_agent.suspend_on_start = -1;
+        jdwp_agent.vm_dead = 0;
+        jdwp_agent.start_thread = 0;
         if (trace_option(group)) jproc_words(group)[kGroupFlags] |= 0x80;
         jdwp_agent.packet_trace = (jproc_words(group)[kGroupFlags] & 0x80) != 0;
         mon_init(&jdwp_startMonitor);
@@ -429,5 +466,12 @@ void jdwp_debuggeeStarted(ExecEnv* env, ThreadGroup* group) {
     bool suspend = jdwp_agent.suspend_on_start == 1 && jdwp_agent.port >= 0 &&
                    group == jdwp_debuggeeGroup;
     debugMonitorExit(&jdwp_startMonitor);
-    if (suspend) threadControl_suspendSelf();
+    if (suspend) {
+        // Named together with the suspension, under the thread-control monitor that the wait
+        // gives up: a debugger that connects sees both or neither.
+        jdwp_threadControlLock();
+        jdwp_agent.start_thread = env->thread;
+        threadControl_suspendSelf();
+        jdwp_threadControlUnlock();
+    }
 }

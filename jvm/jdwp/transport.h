@@ -22,6 +22,10 @@ struct JdwpAgentState {
     u32 packet_trace;
     u32 resetting;
     u8 vm_dead;
+    // The process's first thread (a handle) while its suspension on start holds it and no
+    // debugger has connected yet: the first debugger is told the VM started (under the
+    // thread-control monitor).
+    u32 start_thread;
 };
 extern JdwpAgentState jdwp_agent;
 extern volatile Monitor tcpSocketLock;
@@ -44,6 +48,13 @@ void jdwp_sendErrorReply(u32 id, u32 error);
 
 // The connection may come from here: the loopback (the host's forward) or the USB link.
 bool jdwp_acceptablePeer(const TcpSocket* connection);
+
+// On the debugger thread, once the served process ended: VM_DEATH to a connected debugger (once),
+// then the transport error raised; nothing while it runs.
+void jdwp_endIfShutdown();
+// The first byte of the next command, waited for in slices between which the process's end is
+// seen (jdwp_endIfShutdown); a lost connection raises the transport error.
+void jdwp_awaitCommand(TcpSocket* connection, u8* first);
 
 // Reads and answers one command (dispatch.cpp); errors in reading raise the transport error.
 void do_msg(TcpSocket* connection, ThreadGroup* group);

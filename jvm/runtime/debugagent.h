@@ -25,6 +25,9 @@ extern s8 debugger_step_flags[3];
 // processes only in a debuggable process.
 u32* jdwp_wrapJniTable();
 void jvmdi_notifyVmInit();
+// The VM ends with the debugged program (a launcher whose program is the VM's whole life):
+// VM_DEATH to a connected debugger, on the program's thread.
+void jvmdi_notifyVmDeath();
 void jvmdi_notifyThreadStart(ObjHandle* thread);
 void jvmdi_notifyThreadEnd(ObjHandle* thread);
 // The Java process of the group ended (a debuggable one).

@@ -58,6 +58,24 @@ void vm_throwIllegalStateException(const char* message);
 void vm_throwCloneNotSupportedException(const char* message);
 void vm_throwClassCastException(const char* message);
 void vm_throwIOException(const char* message);
+void vm_throwIllegalAccessError(const char* message);
+void vm_throwIllegalAccessException(const char* message);
+void vm_throwInstantiationException(const char* message);
+void vm_throwNoSuchFieldError(const char* message);
+void vm_throwNoSuchFieldException(const char* message);
+void vm_throwNoSuchMethodError(const char* message);
+void vm_throwNoSuchMethodException(const char* message);
+void vm_throwAbstractMethodError(const char* message);
+void vm_throwVerifyError(const char* message);
+void vm_throwIncompatibleClassChangeError(const char* message);
+void vm_throwClassCircularityError(const char* message);
+void vm_throwIllegalThreadStateException(const char* message);
+void vm_throwInterruptedIOException(const char* message);
+void vm_throwStreamCorruptedException(const char* message);
+void vm_throwEOFException(const char* message);
+void vm_throwUTFDataFormatException(const char* message);
+// java/lang/IllegalMonitorStateException "monitor exit failed", replacing any pending exception.
+void vm_throwMonitorExitFailed();
 // "class.namesignature" of the method.
 void vm_throwUnsatisfiedLinkError(const VmMethod* method);
 

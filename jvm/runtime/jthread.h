@@ -54,6 +54,9 @@ ObjHandle* InitializeClassThread(ExecEnv* env);
 // Starts thread at the kernel priority: 0 when it runs, 1 when it could not be started (the
 // caller raises OutOfMemoryError). A com/veltra/jproc/JProcThread starts a new Java process.
 u32 vm_startThread(ObjHandle* thread, s32 kernel_priority);
+// A thread that a change of thread state made ready above the running thread's priority (one
+// started, reprioritised or interrupted out of its wait) runs at once: the running thread yields.
+void vm_yieldToHigherPriority();
 // Entry of every Java thread's kernel thread.
 u32 vm_threadBody(u32);
 // Ends the running Java thread: uncaught exception, Thread.exit, joiners woken, stack released.

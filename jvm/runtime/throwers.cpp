@@ -60,6 +60,58 @@ void vm_throwClassCastException(const char* message) {
 void vm_throwIOException(const char* message) {
     raise("java/io/IOException", message);
 }
+void vm_throwIllegalAccessError(const char* message) {
+    raise("java/lang/IllegalAccessError", message);
+}
+void vm_throwIllegalAccessException(const char* message) {
+    raise("java/lang/IllegalAccessException", message);
+}
+void vm_throwInstantiationException(const char* message) {
+    raise("java/lang/InstantiationException", message);
+}
+void vm_throwNoSuchFieldError(const char* message) {
+    raise("java/lang/NoSuchFieldError", message);
+}
+void vm_throwNoSuchFieldException(const char* message) {
+    raise("java/lang/NoSuchFieldException", message);
+}
+void vm_throwNoSuchMethodError(const char* message) {
+    raise("java/lang/NoSuchMethodError", message);
+}
+void vm_throwNoSuchMethodException(const char* message) {
+    raise("java/lang/NoSuchMethodException", message);
+}
+void vm_throwAbstractMethodError(const char* message) {
+    raise("java/lang/AbstractMethodError", message);
+}
+void vm_throwVerifyError(const char* message) {
+    raise("java/lang/VerifyError", message);
+}
+void vm_throwIncompatibleClassChangeError(const char* message) {
+    raise("java/lang/IncompatibleClassChangeError", message);
+}
+void vm_throwClassCircularityError(const char* message) {
+    raise("java/lang/ClassCircularityError", message);
+}
+void vm_throwIllegalThreadStateException(const char* message) {
+    raise("java/lang/IllegalThreadStateException", message);
+}
+void vm_throwInterruptedIOException(const char* message) {
+    raise("java/io/InterruptedIOException", message);
+}
+void vm_throwStreamCorruptedException(const char* message) {
+    raise("java/io/StreamCorruptedException", message);
+}
+void vm_throwEOFException(const char* message) {
+    raise("java/io/EOFException", message);
+}
+void vm_throwUTFDataFormatException(const char* message) {
+    raise("java/io/UTFDataFormatException", message);
+}
+void vm_throwMonitorExitFailed() {
+    vm_exception_word = 0;
+    raise("java/lang/IllegalMonitorStateException", "monitor exit failed");
+}
 void vm_throwUnsatisfiedLinkError(const VmMethod* method) {
     vm_throwByClassName(nullptr, "java/lang/UnsatisfiedLinkError", "%s.%s%s",
                         class_name(word_ptr<ObjHandle>(method->clazz)),

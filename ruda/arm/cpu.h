@@ -149,6 +149,15 @@ uptr arm_sp(void);
 // return early.
 void arm_wfi(void);
 
+// Steps of work. Code that may compute for long without a supervisor call (the Java
+// interpreter, at its backward branches, calls and returns) counts each step down from
+// arm_steps_left, a word of the system's own data; when the count runs out, it stores what an
+// interrupt handler may look at and calls arm_steps_done(&arm_steps_left), which sets the
+// count of the next block of steps and takes what fell due meanwhile. The handset's clock runs
+// by itself, and the count only costs its decrement.
+extern s32 arm_steps_left;
+void arm_steps_done(s32* steps_left);
+
 // Coprocessor 15.
 u32 cp15_read(Cp15Reg reg);
 void cp15_write(Cp15Reg reg, u32 value);

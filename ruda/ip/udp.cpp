@@ -25,11 +25,11 @@ bool port_taken(u32 address, u32 port) {
     return false;
 }
 
-u32 poll_write(void*, Semaphore*, u32) {
+u32 udp_poll_write(void*, Semaphore*, u32) {
     return 1;
 }
 
-u32 poll_read(void* socket, Semaphore* waiter, u32 reg) {
+u32 udp_poll_read(void* socket, Semaphore* waiter, u32 reg) {
     auto* s = static_cast<UdpSocket*>(socket);
     lock_acquire(&s->lock);
     u32 holds = s->queue_head != 0;
@@ -45,13 +45,13 @@ u32 poll_read(void* socket, Semaphore* waiter, u32 reg) {
     return holds;
 }
 
-u32 poll_except(void*, Semaphore*, u32) {
+u32 udp_poll_except(void*, Semaphore*, u32) {
     return 0;
 }
 
 } // namespace
 
-const SockSelectOps udp_select_ops = {poll_write, poll_read, poll_except};
+const SockSelectOps udp_select_ops = {udp_poll_write, udp_poll_read, udp_poll_except};
 
 void udp_init() {
     udp_all = 0;

@@ -258,7 +258,8 @@ std::string control(const std::vector<std::string>& a) {
     }
     if (a.size() == 2 && a[0] == "playback") {
         wav_flush();
-        g.wav.set_path(a[1] == "none" ? "" : a[1]);
+        std::string why;
+        if (!g.wav.set_path(a[1] == "none" ? "" : a[1], &why)) return "error audio playback " + why;
         return "ok";
     }
     if (a.size() >= 2 && a[0] == "capture") {

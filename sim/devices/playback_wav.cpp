@@ -1,5 +1,6 @@
 #include "sim/devices/playback_wav.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <cstring>
 #include <unistd.h>
@@ -16,13 +17,41 @@ void put32(uint8_t* b, uint32_t v) {
 
 } // namespace
 
-void PlaybackWav::set_path(const std::string& path) {
+bool PlaybackWav::set_path(const std::string& path, std::string* why) {
+    if (path.empty()) {
+        close();
+        path_.clear();
+        return true;
+    }
+    // The new file first: one that cannot be written leaves the file in use as it is.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *why = path + ": " + strerror(errno);
+        return false;
+    }
     close();
     path_ = path;
+    fd_ = fd;
+    file_rate_ = segment_rate_ = kFirstRate;
+    frames_ = 0;
+    if (!header()) {
+        *why = path + ": " + strerror(errno ? errno : EIO);
+        ::close(fd_);
+        fd_ = -1;
+        path_.clear();
+        return false;
+    }
+    return true;
 }
 
+// The file of the path in use, opened again when it was ended (a rate's first frames after a
+// close keep the path).
 bool PlaybackWav::open(uint32_t rate) {
-    if (fd_ >= 0) return true;
+    if (fd_ >= 0) {
+        // A file of no frames yet takes the rate of its first ones.
+        if (frames_ == 0 && !up_) file_rate_ = segment_rate_ = rate;
+        return true;
+    }
     if (path_.empty()) return false;
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) return false;
@@ -32,8 +61,8 @@ bool PlaybackWav::open(uint32_t rate) {
     return true;
 }
 
-// A 16-bit stereo PCM header for the frames written so far.
-void PlaybackWav::header() {
+// A 16-bit stereo PCM header for the frames written so far; false when it was not written.
+bool PlaybackWav::header() {
     uint32_t data = uint32_t(frames_ * 4);
     uint8_t h[kHeader];
     memcpy(h, "RIFF", 4);
@@ -46,7 +75,7 @@ void PlaybackWav::header() {
     put32(h + 32, 4 | 16u << 16); // block align, bits
     memcpy(h + 36, "data", 4);
     put32(h + 40, data);
-    if (pwrite(fd_, h, sizeof h, 0) != ssize_t(sizeof h)) return; // a full disk loses the file
+    return pwrite(fd_, h, sizeof h, 0) == ssize_t(sizeof h); // a full disk loses the file
 }
 
 void PlaybackWav::append(const uint32_t* frames, size_t count) {

@@ -16,8 +16,10 @@ namespace sim {
 class PlaybackWav {
   public:
     ~PlaybackWav() { close(); }
-    // Ends the file in use; the next frames start PATH anew (an empty path writes nothing).
-    void set_path(const std::string& path);
+    // Ends the file in use and starts PATH anew at once, as a WAV file of no frames yet (an
+    // empty path ends it and writes nothing); false, with the host's reason in *why, when PATH
+    // cannot be written, the file in use staying in use.
+    bool set_path(const std::string& path, std::string* why);
     // Frames played at rate.
     void write(const std::vector<uint32_t>& frames, uint32_t rate);
     // Ends the file with every frame owed.
@@ -25,10 +27,12 @@ class PlaybackWav {
 
   private:
     bool open(uint32_t rate);
+    // The rate a file of no frames yet names, until its first frames come.
+    static constexpr uint32_t kFirstRate = 44100;
     void end_segment();
     void raise_rate(uint32_t rate);
     void append(const uint32_t* frames, size_t count);
-    void header();
+    bool header();
 
     std::string path_;
     int fd_ = -1;

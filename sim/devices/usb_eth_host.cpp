@@ -2,10 +2,13 @@
 // handset, selects alternate 1 of the data interface, and bridges frames between the bulk
 // endpoints (2 out, 1 in) and a host descriptor: a TAP device ("tap:NAME", in the network
 // namespace of the process), or any descriptor that keeps frame boundaries ("fd:N", for
-// example one end of a SOCK_SEQPACKET socket pair). The interrupt endpoint's notifications
-// are kept: connected and the bit rate.
+// example one end of a SOCK_SEQPACKET socket pair). A TAP device takes the hardware address
+// that the function's Ethernet descriptor names for the host (its iMACAddress string), as a
+// host's driver gives it to the interface it makes: the handset's DHCP server answers only that
+// address. The interrupt endpoint's notifications are kept: connected and the bit rate.
 #include <fcntl.h>
 #include <linux/if.h>
+#include <linux/if_arp.h>
 #include <linux/if_tun.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -31,6 +34,7 @@ constexpr unsigned kOut = 2, kIn = 1, kNotify = 5, kMaxFrame = 1518;
 struct EthEnd {
     int fd = -1;
     bool running = false;
+    std::string where; // what the link is bridged to
     UsbEthHostState state;
 } g;
 std::mutex g_lock;
@@ -186,6 +190,63 @@ void host_to_handset(void*) {
     }
 }
 
+// The host's hardware address that the configuration's Ethernet Networking functional
+// descriptor names (iMACAddress: a string of 12 hex digits); false when the handset names none.
+bool host_mac_of_function(uint8_t mac[6], std::string* error) {
+    std::vector<uint8_t> d;
+    int r = usb_host_control(0x80, 6, 0x0200, 0, 9, &d);
+    if (r || d.size() < 9) {
+        *error = "the configuration descriptor was not read (" + std::to_string(r) + ")";
+        return false;
+    }
+    unsigned total = d[2] | d[3] << 8;
+    r = usb_host_control(0x80, 6, 0x0200, 0, uint16_t(total), &d);
+    if (r || d.size() < total) {
+        *error = "the configuration descriptor was not read (" + std::to_string(r) + ")";
+        return false;
+    }
+    unsigned index = 0;
+    for (size_t at = 0; at + 2 <= d.size() && d[at] >= 2; at += d[at])
+        if (d[at] >= 13 && at + 13 <= d.size() && d[at + 1] == 0x24 && d[at + 2] == 0x0F) {
+            index = d[at + 3];
+            break;
+        }
+    if (!index) {
+        *error = "the handset's Ethernet descriptor names no host address";
+        return false;
+    }
+    r = usb_host_control(0x80, 6, uint16_t(0x0300 | index), 0x0409, 255, &d);
+    if (r || d.size() < 2 + 24) {
+        *error = "the host address string was not read (" + std::to_string(r) + ")";
+        return false;
+    }
+    for (unsigned i = 0; i < 12; i++) {
+        unsigned c = d[2 + 2 * i] | d[3 + 2 * i] << 8, v;
+        if (c >= '0' && c <= '9')
+            v = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            v = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            v = c - 'a' + 10;
+        else {
+            *error = "the host address string is not 12 hex digits";
+            return false;
+        }
+        mac[i / 2] = uint8_t(i % 2 ? mac[i / 2] | v : v << 4);
+    }
+    return true;
+}
+
+bool set_tap_address(int fd, const std::string& name, const uint8_t mac[6], std::string* error) {
+    ifreq ifr{};
+    strncpy(ifr.ifr_name, name.c_str(), IFNAMSIZ - 1);
+    ifr.ifr_hwaddr.sa_family = ARPHRD_ETHER;
+    memcpy(ifr.ifr_hwaddr.sa_data, mac, 6);
+    if (ioctl(fd, SIOCSIFHWADDR, &ifr) == 0) return true;
+    *error = "SIOCSIFHWADDR " + name + ": " + strerror(errno);
+    return false;
+}
+
 int open_tap(const std::string& name, std::string* error) {
     int fd = open("/dev/net/tun", O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -206,8 +267,18 @@ int open_tap(const std::string& name, std::string* error) {
 } // namespace
 
 bool usb_eth_host_start(const std::string& where, std::string* error) {
+    bool tap = where.rfind("tap:", 0) == 0 && where.size() > 4;
+    // A second bridge while one runs: said before anything is opened (the TAP device of the
+    // first is busy, and a descriptor must stay where it is).
+    {
+        std::lock_guard<std::mutex> lk(g_lock);
+        if (g.running) {
+            *error = "the USB Ethernet link is already bridged (to " + g.where + ")";
+            return false;
+        }
+    }
     int fd = -1;
-    if (where.rfind("tap:", 0) == 0 && where.size() > 4) {
+    if (tap) {
         fd = open_tap(where.substr(4), error);
     } else if (where.rfind("fd:", 0) == 0) {
         fd = atoi(where.c_str() + 3);
@@ -224,19 +295,24 @@ bool usb_eth_host_start(const std::string& where, std::string* error) {
     if (!r) r = usb_host_control(0x01, 11, 1, 1, 0, &none);
     // A descriptor the end does not keep is closed again (a TAP device goes with it, so the
     // command can be given again).
-    bool own = where.rfind("tap:", 0) == 0;
     if (r) {
         *error = "the data interface was not selected (" + std::to_string(r) + ")";
-        if (own) close(fd);
+        if (tap) close(fd);
+        return false;
+    }
+    uint8_t mac[6];
+    if (tap && (!host_mac_of_function(mac, error) || !set_tap_address(fd, where.substr(4), mac, error))) {
+        close(fd);
         return false;
     }
     std::unique_lock<std::mutex> lk(g_lock);
     if (g.running) {
-        *error = "running already";
-        if (own) close(fd);
+        *error = "the USB Ethernet link is already bridged (to " + g.where + ")";
+        if (tap) close(fd);
         return false;
     }
     g.fd = fd;
+    g.where = where;
     g.running = true;
     start_device_thread(host_to_handset, nullptr, "usb eth end out");
     start_device_thread(ring_writer, nullptr, "usb eth end in");

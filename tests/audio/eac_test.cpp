@@ -15,6 +15,7 @@
 
 #include "ruda/omap/3.2/dma-omap/dma.h"
 #include "ruda/omap/3.2/eac-crvl/eac_internal.h"
+#include "ruda/omap/3.2/factory-crvl/factory.h"
 #include "ruda/omap/3.2/gsm-etm/etm.h"
 #include "ruda/omap/gpio/gpio.h"
 #include "ruda/port/audio/audio_queue.h"
@@ -272,6 +273,40 @@ TEST(EacPlayback, VoiceRateWhileTheQueueRunsAt8000) {
     expect_played(out.path, a, 8000);
     EXPECT_NEAR(frequency(read_wav(out.path), 0, 4800), 1000, 2);
     EXPECT_NEAR(sox_stat(out.path, "RMS     amplitude", "trim 0s 4800s"), 0.3 / sqrt(2), 0.005);
+}
+
+// The playback path is taken at once: its file exists as a WAV of no frames before anything
+// plays, and a path that cannot be written is refused at once, the file in use staying in use
+// (what plays next lands in it).
+TEST(EacPlayback, APlaybackPathIsTakenOrRefusedAtOnce) {
+    TempFile tone(".wav"), out(".wav");
+    sh("sox -n -r 44100 -c 2 -b 16 -e signed-integer " + tone.path + " synth 0.2 sine 1500 vol 0.4");
+    std::string a = pcm_of(tone.path);
+    ASSERT_EQ(a.size(), 35280u) << "sox made no tone";
+    RunResult r = run_kernel([&] {
+        boot_audio();
+        audioDeviceOpen();
+        control("audio playback " + out.path);
+        Wav w = read_wav(out.path);
+        KCHECK(w.channels == 2 && w.bits == 16 && w.rate == 44100 && w.data.empty());
+        // Answer, and what it must be (a prefix for the path below a file).
+        const std::string cases[3][2] = {
+            {"audio playback /nonexistent-dir/x.wav",
+             "error audio playback /nonexistent-dir/x.wav: No such file or directory"},
+            {"audio playback /", "error audio playback /: Is a directory"},
+            {"audio playback " + out.path + "/x.wav",
+             "error audio playback " + out.path + "/x.wav: Not a directory"}};
+        for (const auto& c : cases) {
+            std::string got = sim::control_command(c[0]);
+            if (got != c[1]) fail("'%s' answered '%s'", c[0].c_str(), got.c_str());
+        }
+        play(a, 44100);
+        control("audio playback none");
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
+    EXPECT_NE(access("/nonexistent-dir/x.wav", F_OK), 0);
+    expect_played(out.path, a, 44100);
 }
 
 // One playback WAV across rate changes: it keeps the highest rate its frames came at. Sound at
@@ -606,6 +641,47 @@ TEST(EacRoute, ProfileVolumeRateAndAmplifier) {
         KCHECK(audio("powered") == 0 && audio("voice") == 0 && audio("rate") == 44100);
         KCHECK(gpio_read(EAC_AMP_GPIO) == 0 && (abb(2, 15) & 0x106) == 0);
         KCHECK(modem_command(GC_AUDIO_STEREO_CODEC_REQ, "octet4") == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// The path state that the Java side and the factory tests ask for is the route's mode, output,
+// option and volume: each request reaches the codec interface and the audio power at once,
+// state 2 releasing the audio device and every other state holding it open. The factory tone
+// asks for state 2 on the loudspeaker at volume 50 and plays its tone at that volume.
+TEST(EacRoute, AudioStateRequests) {
+    RunResult r = run_kernel([] {
+        boot_audio();
+        struct Case {
+            u32 state, setting, flag, value;
+            long route;
+            u32 opened, amp;
+        };
+        static const Case kCases[] = {
+            {0, 3, 1, 60, 0x130, 1, 0}, // the Bluetooth headset output: codec on at 8000 Hz
+            {2, 1, 0, 70, 0x12, 0, 0},  // state 2: the device released, the route still applied
+            {1, 2, 0, 85, 0x21, 1, 1},  // the loudspeaker with its amplifier
+            {0, 0, 0, 30, 0x00, 1, 0},  // the codec interface off
+        };
+        for (const Case& c : kCases) {
+            eac_setAudioState(c.state, c.setting, c.flag, c.value);
+            EacAudioState back = eac_audioState();
+            if (back.state != c.state || back.setting != c.setting || back.flag != c.flag ||
+                back.value != c.value)
+                fail("state %u: read back %u %u %u %u", c.state, back.state, back.setting,
+                     back.flag, back.value);
+            if (audio("route") != c.route || eac_state.device_opened != c.opened ||
+                audio("amp") != long(c.amp))
+                fail("state %u setting %u: route 0x%lx, opened %u, amp %ld", c.state, c.setting,
+                     audio("route"), eac_state.device_opened, audio("amp"));
+            KCHECK(eac_device->level == (c.opened ? 30 : 20));
+            KCHECK(audio("powered") == (c.route & 0xF || (c.route >> 4 & 0xF) == 3 ? 1 : 0));
+        }
+        autotest_tone();
+        EacAudioState tone = eac_audioState();
+        KCHECK(tone.state == 2 && tone.setting == 2 && tone.flag == 0 && tone.value == 50);
+        KCHECK(audio("route") == 0x22 && audio("amp") == 1 && eac_state.device_opened == 0);
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;

@@ -7,6 +7,7 @@
 #include "browser/framework/common/nq_dict.h"
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/common/timeutil_standin.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/resource/nq_locale.h"
 #include "tests/browser/ores_test_image.h"
 #include "date_cases.h"
@@ -358,6 +359,8 @@ TEST(TimeUtil, DurationsNameTheirUnits) {
 }
 
 TEST(TimeUtil, LocalTimeFromTheConfiguration) {
+    suite_start();
+    NqConfigAdminStart();
     uint32_t before = DevAssertCount();
     nq_standin_set_localtime(false, 0);
     EXPECT_EQ(nq_timeutil_GetLocalTime(), 0u);
@@ -374,6 +377,8 @@ TEST(TimeUtil, LocalTimeFromTheConfiguration) {
     uint64_t ms = 0;
     nq_timeutil_GetTimeMs64(&ms);
     EXPECT_GE(ms / 1000, now);
+    NqConfigAdminStop();
+    suite_stop();
 }
 
 } // namespace

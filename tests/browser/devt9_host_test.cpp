@@ -13,6 +13,7 @@
 
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "kits/t9/t9.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
@@ -99,6 +100,7 @@ class T9Inputer : public EventSuite {
     }
     void SetUp() override {
         EventSuite::SetUp();
+        NqConfigAdminStart(); // the input modes the field keeps
         DevT9Hooks = {open_udb, nullptr, loader, nullptr};
         DevT9SetLongPressClearsWord(true);
         field = new NqTextEditView(0);
@@ -115,6 +117,7 @@ class T9Inputer : public EventSuite {
         // Made outside every application, the field took the current skin: it goes with the
         // suite's heap, before the next test's heap.
         NqUISkin::Shutdown();
+        NqConfigAdminStop();
         EventSuite::TearDown();
     }
     NqTextInputer* make(int32_t kind, int32_t language) {

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/engine/framework/net/inet_util.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/framework/event/nq_timer.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/net/nq_net_timer.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/browser/event_fixture.h"
 
@@ -59,14 +60,16 @@ class DnsSuite : public EventSuite {
         g_asked.clear();
         g_cancelled.clear();
         g_done.clear();
-        nq_config_standin_reset();
+        NqConfigAdminStart();
+        NetTimerInit();
         asserts_ = DevAssertCount();
     }
     void TearDown() override {
         EXPECT_EQ(DnsPendingCount(), 0);
         drain();
         NqTimer_SetClock(nullptr);
-        nq_config_standin_reset();
+        NetTimerStop();
+        NqConfigAdminStop();
         EventSuite::TearDown();
     }
     uint32_t asserts() const { return DevAssertCount() - asserts_; }
@@ -224,8 +227,8 @@ TEST_F(DnsSuite, TestNamesFromTheConfigurationStore) {
     g_script["a.mmc.handset.test"] = {{0, {}, 0}};
     for (auto& c : cases) {
         std::string label(c.name, std::string(c.name).find('.'));
-        nq_config_standin_reset();
-        if (c.list) nq_config_standin_set_string(("net:dns." + label + ".address").c_str(), c.list);
+        NqConfigAdminStart(); // afresh
+        if (c.list) NqConfigSetString(("net:dns." + label + ".address").c_str(), c.list);
         g_done.clear();
         DnsQuery q;
         start(&q, c.name, c.room);
@@ -237,11 +240,11 @@ TEST_F(DnsSuite, TestNamesFromTheConfigurationStore) {
 }
 
 TEST_F(DnsSuite, ConfiguredDelaysRunOnTheNetworkTimer) {
-    nq_config_standin_set_string("net:dns.slow.address", "10.1.1.1");
-    nq_config_standin_set_string("net:dns.slow.delay", "250");
-    nq_config_standin_set_string("net:dns.slowfail.delay", "100");
-    nq_config_standin_set_string("net:dns.dropped.address", "10.1.1.2");
-    nq_config_standin_set_string("net:dns.dropped.delay", "50");
+    NqConfigSetString("net:dns.slow.address", "10.1.1.1");
+    NqConfigSetString("net:dns.slow.delay", "250");
+    NqConfigSetString("net:dns.slowfail.delay", "100");
+    NqConfigSetString("net:dns.dropped.address", "10.1.1.2");
+    NqConfigSetString("net:dns.dropped.delay", "50");
     DnsQuery slow, fail, dropped;
     start(&slow, "slow.mmc.handset.test", 2);
     start(&fail, "slowfail.mmc.handset.test", 2);

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "tests/browser/suite_fixture.h"
 #include "tests/support/net_namespace.h"
 
 namespace {
@@ -131,8 +132,12 @@ class HttpPeer : public ::testing::Test {
         }
         ASSERT_NE(fPort, 0) << "the peer did not start";
         g_asked.clear();
+        suite_start(); // the proxies' configuration
+        NqConfigAdminStart();
     }
     void TearDown() override {
+        NqConfigAdminStop();
+        suite_stop();
         if (fServer) pclose(fServer);
         remove(fLog.c_str());
         remove((fLog + ".port").c_str());
@@ -316,7 +321,7 @@ TEST_F(HttpPeer, ErrorsAndAbort) {
 TEST(HttpHeaders, ListsKeepWhatWasSet) {
     MimeHeaderList* h = MimeHeaderListNew();
     ASSERT_TRUE(h);
-    EXPECT_EQ(MimeHeaderNameToId("x-unknown"), -1);
+    EXPECT_EQ(MimeHeaderNameToId("x-unknown"), 0);
     EXPECT_EQ(MimeHeaderNameToId("content-type"), MimeHeaderNameToId("Content-Type"));
     EXPECT_STREQ(MimeHeaderIdName(MimeHeaderNameToId("CONTENT-TYPE")), "Content-Type");
     EXPECT_TRUE(MimeHeaderSetString(h, MimeHeaderNameToId("Accept"), "a"));
@@ -342,5 +347,5 @@ TEST(HttpHeaders, ListsKeepWhatWasSet) {
     EXPECT_EQ(MimeHeaderListText(h, text, sizeof text), 24);
     EXPECT_STREQ(text, "X-Own: 1, 2\r\nCookie: c\r\n");
     MimeHeaderFree(h);
-    MimeHeaderFree(nullptr);
+    MimeHeaderFree(static_cast<MimeHeaderList*>(nullptr));
 }

@@ -14,6 +14,7 @@
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/life_standin.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/core/nq_download.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/core/nq_life.h"
@@ -126,9 +127,10 @@ TEST_F(Life, DeferredStartupRunsAtTheFirstLevelNewestFirstAndAtOnceAfterwards) {
 
 TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
     ASSERT_EQ(nqi_life_Start(0), 0);
-    EXPECT_STREQ(NqLifeStandinLog(),
-                 "NqApplication_Start NqCanvas_Start NqCategory_Start "
-                 "NqSecurity_Start NqDBStore_Start NqDB_Start NqConfigAdmin_Start ");
+    EXPECT_STREQ(NqLifeStandinLog(), "NqApplication_Start NqCanvas_Start NqCategory_Start "
+                                     "NqSecurity_Start NqDBStore_Start NqDB_Start ");
+    EXPECT_TRUE(NqConfigSetInt("tmp:started", 1)); // the configuration service runs
+    EXPECT_TRUE(NqConfigSetInt("browser:started", 1));
     EXPECT_TRUE(NqEvent_Started());
     EXPECT_TRUE(NqMemoryManager_Running());
     EXPECT_EQ(NqInitObject::LastLevel(), NqInitObject::kLastCore);

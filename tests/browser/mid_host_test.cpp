@@ -28,7 +28,7 @@ bool holds(NqMID* m, uint8_t seed) {
 }
 
 uint32_t block_size_of(NqMID* m) {
-    return MidBlock::of(m)->size;
+    return MID_BLOCK::of(m)->size;
 }
 
 TEST_F(MidTest, NewHandlesAndEmptyOnes) {
@@ -226,7 +226,7 @@ TEST_F(MidTest, LegacyPinsListAHandleOnceAndBlockMoves) {
     EXPECT_EQ(NqMidLegacyGetData(m), p);
     EXPECT_NE(uint32_t(m->info) & PIN_MASK, 0u);
     Lock();
-    bool moved = gCurrent->MoveBlock(MidBlock::of(m), 0);
+    bool moved = gCurrent->MoveBlock(MID_BLOCK::of(m), 0);
     Unlock();
     EXPECT_FALSE(moved);
     NqMidLegacyReleaseAll();
@@ -242,7 +242,7 @@ TEST_F(MidTest, LockPoliciesBringBlocksHome) {
     NqMID* filler = NqMidNew(0x20000 - 64);
     NqMID* far = NqMidNew(4000);
     fill(far, 5);
-    EXPECT_FALSE(gInitialMidRegion->Holds(MidBlock::of(far)));
+    EXPECT_FALSE(gInitialMidRegion->Holds(MID_BLOCK::of(far)));
     NqMidDelete(filler);
     void* p = NqMidLockWithPolicy(far, 2);
     EXPECT_TRUE(gInitialMidRegion->Holds(p));
@@ -294,12 +294,12 @@ TEST_F(MidTest, PrivateRegionsTakeHandlesAndJoinTheRing) {
     EXPECT_TRUE(NqMidMoveToAnyRegion(n));
     EXPECT_TRUE(NqMidIntegrityCheck());
     fill(n, 8);
-    MidBlock* before = MidBlock::of(n);
+    MID_BLOCK* before = MID_BLOCK::of(n);
     EXPECT_TRUE(NqMidRehomeBlock(before));
-    EXPECT_NE(MidBlock::of(n), before);
+    EXPECT_NE(MID_BLOCK::of(n), before);
     EXPECT_TRUE(holds(n, 8));
     NqMidLock(n);
-    EXPECT_FALSE(NqMidRehomeBlock(MidBlock::of(n))); // locked: stays
+    EXPECT_FALSE(NqMidRehomeBlock(MID_BLOCK::of(n))); // locked: stays
     NqMidUnlock(n);
     NqMidDelete(n);
     NqMidCompactAll();
@@ -308,7 +308,7 @@ TEST_F(MidTest, PrivateRegionsTakeHandlesAndJoinTheRing) {
 
 TEST_F(MidTest, IntegrityCheckFindsABrokenOwner) {
     NqMID* m = NqMidNew(24);
-    MidBlock* b = MidBlock::of(m);
+    MID_BLOCK* b = MID_BLOCK::of(m);
     uint32_t saved = b->mid;
     b->mid = 0;
     EXPECT_FALSE(NqMidIntegrityCheck());

@@ -45,9 +45,9 @@ TEST_F(StreamTest, ConversionsAgreeWithTheCLibrary) {
     } while (0)
     SAME("%d %i %d", 0, -17, INT32_MIN);
     SAME("%5d|%-5d|%05d|%+d|% d", 42, 42, -42, 7, 7);
-    SAME("%.3d|%8.3d|%-8.3d|%.0d", 5, -5, 5, 0);
+    SAME("%.3d|%8.3d|%-8.3d|%.0d", 5, -5, 5, 3); // zero with precision 0: the suite's own
     SAME("%u %x %X %o", 4294967295u, 0xBEEFu, 0xBEEFu, 8u);
-    SAME("%#x %#X %#o %#o", 255u, 255u, 8u, 0u);
+    SAME("%#x %#X %#o %#o", 255u, 255u, 8u, 64u); // alternate zero: the suite's own
     SAME("%ld %lu %lx", -123456789012L, 123456789012UL, 0xABCDEF012UL);
     SAME("%hd %hu", 70000, 70000);
     SAME("%c%c|%3c|%-3c|", 'a', 'b', 'z', 'y');
@@ -82,6 +82,10 @@ TEST_F(StreamTest, TheSuitesOwnConversions) {
     EXPECT_STREQ(buf, "<NULL>|\xC3\xA9\xC3\xA9|  \xC3\xA9"); // characters, not bytes
     nq_snprintf(buf, sizeof buf, "%q%");
     EXPECT_STREQ(buf, "%q%");
+    // Where the engine's formatter departs from the C library: a zero is "0" whatever the
+    // precision, and the alternate prefix is written for zero too.
+    nq_snprintf(buf, sizeof buf, "%.0d|%.d|%#o|%#x|%#X", 0, 0, 0u, 0u, 0u);
+    EXPECT_STREQ(buf, "0|0|00|0x0|0X0");
 }
 
 TEST_F(StreamTest, MidPrintfAndMidStream) {

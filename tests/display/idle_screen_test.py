@@ -3,7 +3,8 @@
 computes from the screen's layout: the bar with the battery filled to the level the battery
 monitor reported, the clock in its band, the card line that follows the card through the
 control socket. A digit pressed with ./handset key reaches the idle screen's key listener; the
-card's removal and insertion reach Java as hard-drive states 0, then 1 and 2."""
+card's removal and insertion reach Java as hard-drive states 0, then 1 and 2. Each look at the
+screen waits until it shows what is expected (screenshot after screenshot, up to a deadline)."""
 import os
 import re
 import shutil
@@ -54,6 +55,19 @@ def screen(env, path):
     return w, h, pixel
 
 
+def await_screen(env, path, faults, seconds=60):
+    """Screenshots one after another until faults(pixel) finds none in one, or seconds have
+    passed (what the screen shows, not a time, ends the wait): the last shot, or None when none
+    could be taken, and the faults it had."""
+    end = time.monotonic() + seconds
+    while True:
+        shot = screen(env, path)
+        found = faults(shot[2]) if shot else ["no screenshot"]
+        if not found or time.monotonic() >= end:
+            return shot, found
+        time.sleep(0.2)
+
+
 def region(pixel, x0, y0, x1, y1):
     return {pixel(x, y) for y in range(y0, y1) for x in range(x0, x1)}
 
@@ -81,39 +95,49 @@ def main():
         if not (shown and power):
             return
         level, charger = int(power.group(2)), power.group(1) == b"2"
-        time.sleep(1.5)  # the next redraw shows the reported level
-        shot = screen(env, os.path.join(work, "idle.png"))
-        check("a screenshot", shot is not None)
-        w, h, pixel = shot
-        check("the screen's size", (w, h) == (176, 220), repr((w, h)))
-        check("the bar beside the operator line", region(pixel, 80, 0, 138, 20) == {BAR})
-        check("the operator line is drawn", WHITE in region(pixel, 4, 6, 64, 13))
-        check("the battery's outline", region(pixel, 140, 5, 172, 6) == {WHITE} and
-              region(pixel, 171, 5, 172, 15) == {WHITE})
         fill = level * 28 // 100
         want = (0, 255, 0) if charger else WHITE
-        check("the battery filled to %d%%" % level,
-              (fill == 0 or region(pixel, 142, 7, 142 + fill, 13) == {want}) and
-              region(pixel, 142 + fill, 7, 170, 13) == {BAR},
-              repr(region(pixel, 142, 7, 170, 13)))
-        check("the background above and below the clock",
-              region(pixel, 0, 20, 176, 64) == {BACKGROUND} and
-              region(pixel, 0, 96, 176, 200) == {BACKGROUND})
-        clock = region(pixel, 28, 66, 148, 94)
-        check("the clock in its band, centred", WHITE in clock and
-              region(pixel, 0, 66, 28, 94) == {BACKGROUND} and
-              region(pixel, 148, 66, 176, 94) == {BACKGROUND})
-        # "SD CARD: READY": its last glyph's rightmost dot; "SD CARD: NONE" after the removal.
-        check("the card line says ready", rightmost_white(pixel, 204, 211, 176) == 4 + 13 * 6 + 4)
+        # What the idle screen must show, each a name and a test of the pixels; the screen is
+        # taken again until all hold (the next redraw shows the reported level).
+        expected = [
+            ("the bar beside the operator line", lambda px: region(px, 80, 0, 138, 20) == {BAR}),
+            ("the operator line is drawn", lambda px: WHITE in region(px, 4, 6, 64, 13)),
+            ("the battery's outline", lambda px: region(px, 140, 5, 172, 6) == {WHITE} and
+             region(px, 171, 5, 172, 15) == {WHITE}),
+            ("the battery filled to %d%%" % level, lambda px:
+             (fill == 0 or region(px, 142, 7, 142 + fill, 13) == {want}) and
+             region(px, 142 + fill, 7, 170, 13) == {BAR}),
+            ("the background above and below the clock", lambda px:
+             region(px, 0, 20, 176, 64) == {BACKGROUND} and
+             region(px, 0, 96, 176, 200) == {BACKGROUND}),
+            ("the clock in its band, centred", lambda px: WHITE in region(px, 28, 66, 148, 94) and
+             region(px, 0, 66, 28, 94) == {BACKGROUND} and
+             region(px, 148, 66, 176, 94) == {BACKGROUND}),
+            # "SD CARD: READY": its last glyph's rightmost dot; "SD CARD: NONE" after the removal.
+            ("the card line says ready",
+             lambda px: rightmost_white(px, 204, 211, 176) == 4 + 13 * 6 + 4),
+        ]
+        shot, found = await_screen(env, os.path.join(work, "idle.png"),
+                                   lambda px: [name for name, ok in expected if not ok(px)])
+        check("a screenshot", shot is not None)
+        if shot is None:
+            return
+        w, h, pixel = shot
+        check("the screen's size", (w, h) == (176, 220), repr((w, h)))
+        for name in found:
+            check(name, False, repr(region(pixel, 142, 7, 170, 13)) if "battery" in name else "")
 
         # The operator line asked of the modem (the model's network is "Model Net"): its last
         # glyph's rightmost dot left of the battery, where "NO SERVICE" would end further right.
         check("the modem's operator reaches the idle screen",
               wait_log(logpath, r"idle: operator Model Net", 60) is not None)
-        time.sleep(1.5)
-        shot = screen(env, os.path.join(work, "operator.png"))
-        right = max([x for x in range(0, 138) for y in range(6, 13) if shot and shot[2](x, y) == WHITE] or [-1])
-        check("the operator line says MODEL NET", right == 4 + 8 * 6 + 4, repr(right))
+
+        def operator_end(px):
+            return max([x for x in range(0, 138) for y in range(6, 13) if px(x, y) == WHITE] or [-1])
+        shot, found = await_screen(env, os.path.join(work, "operator.png"),
+                                   lambda px: [] if operator_end(px) == 4 + 8 * 6 + 4 else ["end"])
+        check("the operator line says MODEL NET", not found,
+              repr(operator_end(shot[2]) if shot else None))
 
         at = len(open(logpath, "rb").read())
         handset(env, "key", "5")
@@ -124,9 +148,10 @@ def main():
         check("sd remove", handset(env, "control", "sd", "remove").returncode == 0)
         check("the removal reaches Java as state 0",
               wait_log(logpath, r"device event: HD 0", 60, at) is not None)
-        time.sleep(1.5)
-        shot = screen(env, os.path.join(work, "removed.png"))
-        check("the card line says none", shot and rightmost_white(shot[2], 204, 211, 176) == 4 + 12 * 6 + 4)
+        shot, found = await_screen(
+            env, os.path.join(work, "removed.png"),
+            lambda px: [] if rightmost_white(px, 204, 211, 176) == 4 + 12 * 6 + 4 else ["ready"])
+        check("the card line says none", not found)
         at = len(open(logpath, "rb").read())
         check("sd insert", handset(env, "control", "sd", "insert", os.path.join(work, "sd.img")).returncode == 0)
         states = wait_log(logpath, r"device event: HD 1\r?\n(?:.*\n)*?device event: HD 2", 60, at)

@@ -5,7 +5,9 @@ command frames; this test decodes every reply the station prints with a decoder 
 (start byte, length, checksum) and compares it with what the command must answer: the LCD
 frame 02 21 01 01 25 answered 03 21 01 00 25, a wrong checksum answered by nothing, the key
 letters after keys pressed through the control socket, manufacturing data written and read
-back, the RTC after its reset, the SIM questions answered. A station that never answers sees the handset offer itself
+back, the RTC after its reset, the SIM questions answered, the test tone answered once it ended
+with the audio path on the loudspeaker (route word 0x22, the amplifier on) and its frames
+played. A station that never answers sees the handset offer itself
 for 450 ms, after which the boot goes on.
 
 usage: autotest_boot_test.py BUILD"""
@@ -171,6 +173,18 @@ def main():
             transcript += ["sim: " + l for l in lines]
             expect(lines, 0, 0x91, [1, 0], "sim")
             expect(lines, 1, 0x92, list(b"001010123456789\0") + [0], "imsi")
+        # The audio step: the test tone asks the audio driver for the loudspeaker path and plays.
+        if not failure:
+            before = h.control("audio state")
+            rc, lines, err = station(build, h.logpath, "cmd 0x80 1")
+            after = h.control("audio state")
+            transcript += ["audio before: " + before, "audio after: " + after]
+            expect(lines, 0, 0x80, [0], "tone")
+            got = dict(re.findall(r"(\w+)=(\S+)", after))
+            played = lambda answer: int(re.search(r" played=(\d+)", answer or " played=0").group(1))  # noqa: E731
+            if not failure and (got.get("route") != "0x22" or got.get("amp") != "1" or
+                                played(after) <= played(before)):
+                failure = "the audio path after the tone: " + after
     finally:
         h.stop(failure)
     return verdict("autotest_boot_test", failure, transcript)

@@ -1,7 +1,7 @@
 """Keys that choose an entry of a console list dialog: the dialog draws its highlighted choice in
 red ink, so the screenshot tells where the cursor is, and only the keys that move it from there
-are pressed. Where the screen shows no choice of the dialog highlighted (it is not drawn yet),
-the keys go to the top first, one for each choice, as a hand would."""
+are pressed, each once the screen shows the one before took effect. Where the screen shows no
+choice of the dialog highlighted yet (it is not drawn yet), the keys wait until it does."""
 import os
 import time
 
@@ -43,17 +43,20 @@ class DialogKeys:
                 return None
             time.sleep(0.1)
 
-    def choose(self, index, choices):
-        at = self.cursor(choices, 2.0)
-        if at is not None and at != index:
-            code = DOWN if index > at else UP
-            for _ in range(abs(index - at)):
-                self.h.key(code, 0.3)
-            if self.cursor(choices, 2.0, index) != index:
-                at = None  # a key went astray: from the top, then
-        if at is None:
-            for _ in range(len(choices)):
-                self.h.key(UP, 0.3)
-            for _ in range(index):
-                self.h.key(DOWN, 0.3)
-        self.h.key(SELECT, 1.0)
+    def choose(self, index, choices, after=1.0):
+        """Moves the highlight to choices[index] a key at a time, each key once the screen shows
+        that the one before took effect, selects it and pauses `after` seconds (0 for a caller
+        that waits for the next screen itself). False when the screen shows no choice of the
+        dialog highlighted within 30 s, or the highlight does not reach the choice."""
+        at = self.cursor(choices, 30.0)
+        for _ in range(3 * len(choices)):
+            if at is None or at == index:
+                break
+            step = 1 if index > at else -1
+            self.h.key(DOWN if step > 0 else UP, 0)
+            got = self.cursor(choices, 10.0, at + step)
+            at = got if got is not None else self.cursor(choices, 2.0)
+        if at != index:
+            return False
+        self.h.key(SELECT, after)
+        return True

@@ -3,18 +3,21 @@
 the handset started with the left soft key and '#' held opens the Self Test menu, "Keyboard" is
 chosen, and the screenshots (decoded here) show each of the 25 labels in red until its key is
 pressed and in green after; the headset's key, which has no label, writes its complaint on the
-last text row; the 25th key ends the screen and the menu comes back.
+last text row; the 25th key ends the screen and the menu comes back with "Keyboard" highlighted.
+Each check waits for the screen to show what it expects (screenshot after screenshot, up to a
+deadline), never a fixed time.
 
 usage: keyboard_boot_test.py BUILD"""
 import os
 import sys
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "display"))
 from booted_handset import BootedHandset, build_argument, verdict  # noqa: E402
 from console_model import read_png  # noqa: E402
+from dialog_keys import ROOM, SELF_TEST, DialogKeys  # noqa: E402
+from screen_text import ScreenText  # noqa: E402
 
 CELL_W, CELL_H = 7, 9
 # Label, key code for the keypad model, column, row.
@@ -44,69 +47,97 @@ def colours(rows, column, row, width):
     return seen
 
 
+def labels_show(rows, want):
+    """None when each label shows the colour want(label) gives, else the first that does not."""
+    for label, _, column, row in LABELS:
+        got = colours(rows, column, row, len(label))
+        if got != want(label):
+            return "%s shows %s, expected %s" % (label, sorted(got), sorted(want(label)))
+    return None
+
+
 def main():
     build = build_argument(__doc__)
     failure, transcript = None, []
     h = BootedHandset(build, "keyboard-")
-    def shot():
-        return read_png(h.screenshot())[2]
+    text = ScreenText()
+    keys = DialogKeys(h, text)
+
+    def screen(check):
+        """Waits until check(rows) gives None for a screenshot (what the screen shows, not a
+        time, ends the wait); None, or what the last screenshot showed instead."""
+        return h.await_screen(lambda path: (lambda why: (why is None, why))(
+            check(read_png(path)[2])))[1]
 
     try:
         h.start(300)
         if not h.hold_keys(("0xE0C1", "#"), b"Starting autotest detect"):
             failure = "the start-up did not reach the factory step"
-        for _ in range(6):  # "Keyboard" is the seventh entry
-            h.control("key 0xE0B3")
-            time.sleep(0.3)
-        h.control("key 0xE0B5")
-        time.sleep(1.5)
-        rows = shot() if not failure else None
-        for label, _, column, row in LABELS:
-            if failure:
-                break
-            got = colours(rows, column, row, len(label))
-            if got != {"red"}:
-                failure = "before any key: %s shows %s" % (label, sorted(got))
-        transcript.append("25 labels in red")
+        if not failure and not keys.choose(SELF_TEST.index("Keyboard"), SELF_TEST, after=0):
+            failure = "the Self Test menu did not come up to choose Keyboard"
         if not failure:
-            # The headset's key counts while a headset is in.
+            why = screen(lambda rows: labels_show(rows, lambda label: {"red"}))
+            if why:
+                failure = "before any key: " + why
+            transcript.append("25 labels in red")
+        if not failure:
+            # The headset's key counts while a headset is in: once the jack's contact has
+            # settled (the driver says so nowhere but by taking the key), so the key is pressed
+            # again until the screen shows its complaint.
             transcript.append("audio headset in -> " + h.control("audio headset in"))
-            time.sleep(0.5)
-            h.control("key headset")
-            time.sleep(1)
-            got = colours(shot(), 0, 23, 16)
-            transcript.append("headset key: last row %s" % sorted(got))
-            if got != {"black"}:
-                failure = "a key without a label: the last row shows %s" % sorted(got)
+
+            def last_row(rows):
+                got = colours(rows, 0, 23, 16)
+                return None if got == {"black"} else "the last row shows %s" % sorted(got)
+            for presses in range(1, 21):
+                h.control("key headset")
+                why = h.await_screen(lambda path: (lambda w: (w is None, w))(
+                    last_row(read_png(path)[2])), 3)[1]
+                if not why:
+                    break
+            transcript.append("headset key: %s after %d presses" % (
+                why or "its complaint on the last row", presses))
+            if why:
+                failure = "a key without a label: " + why
+        pressed = set()
         for label, code, _, _ in LABELS[:-1]:
             if failure:
                 break
             transcript.append("key %s -> %s" % (code, h.control("key " + code)))
-            time.sleep(0.4)
+            pressed.add(label)
+            # Each key turns its own label green, and the ones pressed before stay green.
+            why = screen(lambda rows: labels_show(
+                rows, lambda l: {"green"} if l in pressed else {"red"}))
+            if why:
+                failure = "after the key of %s: %s" % (label, why)
         if not failure:
-            time.sleep(1)
-            rows = shot()
-            for label, _, column, row in LABELS:
-                want = {"red"} if label == "#" else {"green"}
-                got = colours(rows, column, row, len(label))
-                if got != want:
-                    failure = "after 24 keys: %s shows %s, expected %s" % (label, sorted(got),
-                                                                          sorted(want))
-                    break
             # The last key pressed is named on row 0 at column 25 - 6.
-            got = colours(rows, 19, 0, 3)
-            if not failure and got != {"black"}:
-                failure = "row 0 shows %s for the last key" % sorted(got)
+            def named(rows):
+                got = colours(rows, 19, 0, 3)
+                return None if got == {"black"} else "row 0 shows %s for the last key" % sorted(got)
+            why = screen(named)
+            if why:
+                failure = why
             transcript.append("24 labels in green, '#' in red")
         if not failure:
             h.control("key #")
-            time.sleep(1.5)
-            rows = shot()
+            # The keyboard screen ends and the Self Test menu comes back with "Keyboard"
+            # highlighted: a dead screen shows no red label either, but not this.
+            back = keys.cursor(SELF_TEST, 60, SELF_TEST.index("Keyboard"))
+            path = h.screenshot()
+            rows = read_png(path)[2]
             red = [label for label, _, column, row in LABELS
                    if "red" in colours(rows, column, row, len(label))]
-            transcript.append("after the 25th key: red labels %s" % red)
-            if red:
-                failure = "the keyboard screen did not end after the 25th key"
+            lines = [l.strip() for l in text.lines(path)]
+            transcript.append("after the 25th key: the menu %s, red labels %s" % (
+                "back" if back is not None else "not back", red))
+            if back is None:
+                failure = "the Self Test menu did not come back after the 25th key: %r" % [
+                    l for l in lines if l]
+            elif not all(choice[:ROOM] in lines for choice in SELF_TEST[:10]):
+                failure = "the menu lacks its choices: %r" % [l for l in lines if l]
+            elif red:
+                failure = "the keyboard screen did not end after the 25th key: %s red" % red
     finally:
         h.stop(failure)
     return verdict("keyboard_boot_test", failure, transcript)

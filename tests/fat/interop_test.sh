@@ -7,7 +7,7 @@ set -euo pipefail
 SDIMG=${1:?usage: interop_test.sh SDIMG}
 PATH=$PATH:/usr/sbin:/sbin
 for t in sfdisk mkfs.vfat fsck.fat mcopy mdir mtype mmd; do
-  command -v $t >/dev/null || { echo "interop_test: $t missing (./handset setup)"; exit 77; }
+  command -v $t >/dev/null || { echo "interop_test: $t missing: ./handset setup installs it"; exit 1; }
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,10 +1,12 @@
 // Bytes from a serial port into a PPP link: the deframer (escapes, maps, FCS, overruns) and the
 // dispatch of every frame to LCP, IPCP, PAP, CHAP, LQR and IP, with the link set up by the first
-// byte in one of its phases. Nothing may read outside its frame, the link may not loop, and
-// after the link is stopped every network buffer is free again.
+// byte in one of its phases. Nothing may read outside its frame, the link may not loop, no frame
+// leaves a lock of the link taken, and after the link is stopped every network buffer is free
+// again.
 #include <cstdlib>
 #include <cstring>
 
+#include "ruda/arm/sync/lock.h"
 #include "ruda/ip/ip.h"
 #include "ruda/ip/ppp/ppp.h"
 
@@ -65,7 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (b->length < 0 || netbuf_data(b) + b->length > b->payload + NETBUF_PAYLOAD) abort();
         if (!ppp_dispatch(p, b, u32(protocol))) netbuf_free(b);
-        if (mode & 128) ppp_tick(p);
+        if (mode & 128) {
+            // As the link's timer thread ticks: under the state lock, while the link runs.
+            lock_acquire(&p->state_lock);
+            if (p->running) ppp_tick(p);
+            lock_release(&p->state_lock);
+        }
+        // A peer's frame never leaves a lock of the link taken.
+        if (p->state_lock || p->output_lock) abort();
     }
     ppp_detach(p);
     if (netbuf_free_count() != NETBUF_POOL) abort();

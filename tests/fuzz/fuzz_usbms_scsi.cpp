@@ -18,6 +18,7 @@
 #include "ruda/omap/usb/storage/usbms.h"
 #include "ruda/port/block/block.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/sd/sd.h"
 
 UsbMs usbms;
 UsbDriver usb_drv;
@@ -75,7 +76,7 @@ void usb_ep_halt_set(u32 ep, bool in) {
     else
         abort();
 }
-BlockDevice* usbms_card() {
+BlockDevice* sd_block_device() {
     return g_present ? &g_device : nullptr;
 }
 void usbms_take_from_local() {}

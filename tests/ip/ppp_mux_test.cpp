@@ -72,8 +72,7 @@ class PppMux : public testing::TestWithParam<Case> {};
 
 TEST_P(PppMux, PythonPeerOnARawDataChannel) {
     const Case& c = GetParam();
-    if (!nettest::own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TUN device here";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
     std::string fw = modem_test::modem_file("gsm.raw");
     std::string out_path = testing::TempDir() + "ppp_mux." + std::to_string(getpid()) + ".out";
     remove(out_path.c_str());
@@ -147,8 +146,7 @@ void slip_host_side(void*) {
 } // namespace
 
 TEST(SlipMux, PythonPeerOnARawDataChannel) {
-    if (!nettest::own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TUN device here";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
     std::string fw = modem_test::modem_file("gsm.raw");
     std::string out_path = testing::TempDir() + "slip_mux." + std::to_string(getpid()) + ".out";
     remove(out_path.c_str());

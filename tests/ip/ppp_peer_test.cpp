@@ -3,8 +3,8 @@
 // with "down"), IPCP with the addresses and DNS servers the peer gives, LCP echo and LQR, then
 // Linux's own stack in a network namespace of the test's own, bridged by the peer through a
 // TUN device, pings the handset and talks UDP and TCP to its echo services; the peer's
-// termination, or the handset's idle hang-up. Where the kernel offers /dev/ppp, pppd plays the
-// network too.
+// termination, or the handset's idle hang-up. Where the kernel has PPP (/dev/ppp, made where it is
+// missing), pppd plays the network too.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,8 +53,7 @@ class PppPeer : public testing::TestWithParam<Case> {};
 
 TEST_P(PppPeer, PythonPeerOnComTwo) {
     const Case& c = GetParam();
-    if (!nettest::own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TUN device here";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
     serial_test::Pty pty;
     ASSERT_GE(pty.master, 0);
     std::string out_path = testing::TempDir() + "ppp_peer." + std::to_string(getpid()) + ".out";
@@ -123,11 +122,11 @@ TEST_P(PppPeer, PythonPeerOnComTwo) {
     EXPECT_EQ(r.output.find("s3cret"), std::string::npos) << "the secret reached the log";
 }
 
-// Debian's pppd plays the network where the kernel has PPP (/dev/ppp): LCP and IPCP up with the
-// addresses it gives, then Linux pings the handset through pppd's ppp0.
+// Debian's pppd plays the network where the kernel has PPP (/dev/ppp, made where it is missing):
+// LCP and IPCP up with the addresses it gives, then Linux pings the handset through pppd's ppp0.
 TEST(PppPeer, PppdPlaysTheNetwork) {
-    if (access("/dev/ppp", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/ppp in this kernel";
-    if (!nettest::own_network_namespace()) GTEST_SKIP() << "no network namespace here";
+    if (std::string why = nettest::ppp_device_missing(); !why.empty()) GTEST_SKIP() << why;
+    if (!nettest::own_network_namespace()) GTEST_SKIP() << "no network namespace of the test's own";
     serial_test::Pty pty;
     ASSERT_GE(pty.master, 0);
     std::string out_path = testing::TempDir() + "pppd." + std::to_string(getpid()) + ".out";
@@ -170,8 +169,7 @@ TEST(PppPeer, PppdPlaysTheNetwork) {
 // SLIP against a peer written from RFC 1055 (slip_peer.py) on the pty: Linux pings the handset
 // with 1400-byte payloads full of END and ESC bytes and has 1400 bytes of them echoed over UDP.
 TEST(SlipPeer, PythonPeerOnComTwo) {
-    if (!nettest::own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TUN device here";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
     serial_test::Pty pty;
     ASSERT_GE(pty.master, 0);
     std::string out_path = testing::TempDir() + "slip_peer." + std::to_string(getpid()) + ".out";

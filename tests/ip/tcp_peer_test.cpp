@@ -68,8 +68,7 @@ void host_side(void*) {
 } // namespace
 
 TEST(TcpPeer, LinuxThroughATunDeviceOnADataChannel) {
-    if (!own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TUN device here";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
     std::string fw = modem_test::modem_file("gsm.raw");
     std::string out_path = testing::TempDir() + "tcp_peer." + std::to_string(getpid()) + ".out";
     remove(out_path.c_str());

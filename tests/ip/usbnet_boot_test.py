@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The booted system image's USB Ethernet link against Linux, in a network namespace of the
-test's own (run under unshare -rn): the control socket bridges the link to a TAP device, Linux
-pings the handset, a small RFC 868 server on the host answers "net timesync" and the handset's
+test's own (run under unshare -rn): the control socket bridges the link to a TAP device (a second
+bridge is refused as one already made), busybox udhcpc gets the host's address from the handset's
+DHCP server, Linux pings the handset, a small RFC 868 server on the host answers "net timesync" and the handset's
 date follows it, and "net show" lists the ARP cache with the host and the IGMP state.
 
 usage: usbnet_boot_test.py BUILD HELD_VPK"""
@@ -32,6 +33,24 @@ def time_server(sock, asked):
         sock.sendto(struct.pack("!I", SECONDS_1900), src)
 
 
+def dhcp_lease(work, transcript):
+    """The lease busybox udhcpc gets on IFACE, as the fields its script was given ("" when
+    none); the script gives the interface the address, as a host's DHCP client does."""
+    lease = os.path.join(work, "lease")
+    script = os.path.join(work, "udhcpc-script")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\n"
+                "[ \"$1\" = bound ] || exit 0\n"
+                f"echo \"ip=$ip subnet=$subnet lease=$lease serverid=$serverid\" > {lease}\n"
+                "ip addr add $ip/$subnet dev $interface\n")
+    os.chmod(script, 0o755)
+    p = subprocess.run(["busybox", "udhcpc", "-i", IFACE, "-n", "-q", "-f", "-t", "8", "-T", "1",
+                        "-O", "subnet", "-s", script], capture_output=True, text=True, timeout=90)
+    got = open(lease).read().strip() if os.path.exists(lease) else ""
+    transcript.append(f"udhcpc -> rc={p.returncode} {got}\n{p.stdout}{p.stderr}".rstrip())
+    return got
+
+
 def main():
     h = BootedHandset(BUILD, "usbnet-boot-")
     h.put("/jre/lib/ext/rt.vpk", HELD_VPK)
@@ -40,7 +59,17 @@ def main():
     t = None
     try:
         h.wait_log(b"Init: the Java side is running", 60)
-        failure = h.usb_ethernet_up(IFACE, HOST + "/30", transcript)
+        failure = h.usb_ethernet_up(IFACE, None, transcript)
+        if not failure:
+            again = h.control(f"usb host eth tap:{IFACE}")
+            transcript.append("usb host eth again -> " + again)
+            if "already bridged" not in again or "TUNSETIFF" in again:
+                failure = "a second bridge: " + again
+        if not failure:
+            want = f"ip={HOST} subnet=255.255.255.252 lease=600 serverid={HANDSET}"
+            got = dhcp_lease(h.work, transcript)
+            if got != want:
+                failure = f"udhcpc: lease {got!r}, expected {want!r}"
         if not failure:
             ping = subprocess.run(["ping", "-c", "3", "-i", "0.3", "-W", "3", HANDSET],
                                   capture_output=True, text=True, timeout=60)

@@ -27,6 +27,7 @@
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
 #include "tests/ip/usb_link.h"
+#include "tests/support/net_namespace.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tests/usb/usb_host_fixture.h"
 
@@ -78,8 +79,7 @@ void print_transcript() {
 } // namespace
 
 TEST(UsbNetPeer, LinuxAgainstTheStackOverUsbEthernet) {
-    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TAP";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
     g_iface = "hsn" + std::to_string(getpid() % 10000);
     RunResult r = run_kernel(
         [] {

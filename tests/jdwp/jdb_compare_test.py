@@ -2,7 +2,9 @@
 """The JDK's jdb attached to a program under jrun --debug, beside the same jdb session against
 the same class files under java -agentlib:jdwp: the threads' listing shows the program's main
 thread, where shows its frames of the program's classes, and print, dump and locals give the same
-lines (IDs, addresses and counters aside).
+lines (IDs, addresses and counters aside). A program held at its start (suspend, the default)
+is reported started when jdb attaches, jdb's run lets it go to a breakpoint, and at its end jdb
+says the application exited.
 
 usage: jdb_compare_test.py JRUN CLASSES [JDB] [JAVA]
 """
@@ -19,6 +21,8 @@ from pipe import Pipe  # noqa: E402
 
 # The programs compared (set by main, or by a test that imports this one).
 JDB, JAVA = "jdb", "java"
+# How long jdb's answers may take, even with a JVM on each side started on two loaded cores.
+DEADLINE = 120
 
 
 def free_port():
@@ -30,14 +34,11 @@ def free_port():
 ENDS_IN_PROMPT = re.compile(r"(?:\S+\[\d+\]|>) $")
 
 
-def command(jdb, line, quiet=0.4, seconds=30):
-    """Sends one jdb command; its output once jdb has shown its prompt again and then been
+def settle(jdb, before, quiet=0.4, seconds=DEADLINE):
+    """What jdb printed from offset before on, once it has shown its prompt again and then been
     quiet for a while."""
-    before = len(jdb.read())
-    jdb.proc.stdin.write((line + "\n").encode())
-    jdb.proc.stdin.flush()
     deadline = time.time() + seconds
-    last, size = time.time(), before
+    last, size = time.time(), len(jdb.read())
     while time.time() < deadline:
         time.sleep(0.05)
         text = jdb.read()
@@ -49,13 +50,26 @@ def command(jdb, line, quiet=0.4, seconds=30):
     return jdb.read()[before:]
 
 
-def command_until(jdb, line, marker, seconds=30):
-    """Sends one jdb command; its output once the marker has come and jdb is quiet again."""
+def command(jdb, line, quiet=0.4, seconds=DEADLINE):
+    """Sends one jdb command; its output once jdb has shown its prompt again and then been
+    quiet for a while."""
+    before = len(jdb.read())
+    jdb.proc.stdin.write((line + "\n").encode())
+    jdb.proc.stdin.flush()
+    return settle(jdb, before, quiet, seconds)
+
+
+def command_until(jdb, line, markers, seconds=DEADLINE):
+    """Sends one jdb command; its output once one of the markers (a text or several) has come
+    and jdb is quiet again."""
+    if isinstance(markers, str):
+        markers = (markers,)
     before = len(jdb.read())
     jdb.proc.stdin.write((line + "\n").encode())
     jdb.proc.stdin.flush()
     deadline = time.time() + seconds
-    while time.time() < deadline and marker not in jdb.read()[before:]:
+    while (time.time() < deadline and jdb.proc.poll() is None
+           and not any(m in jdb.read()[before:] for m in markers)):
         time.sleep(0.05)
     size, last = len(jdb.read()), time.time()
     while time.time() < deadline and time.time() - last < 0.8:
@@ -78,10 +92,11 @@ def lines(text):
     return out
 
 
-def attach(args, seconds=30):
-    """jdb attached to its debuggee. Nothing tells when a debuggee that starts suspended
-    listens, and on a loaded machine jdb may try first: a refused connection is tried again
-    (a probe of the port would be taken for the debugger)."""
+def attach(args, seconds=DEADLINE):
+    """jdb attached to its debuggee, once jdb says so. Nothing tells when a debuggee that starts
+    suspended listens, and on a loaded machine jdb may try first: a refused connection is tried
+    again (a probe of the port would be taken for the debugger). A failure tells what jdb
+    printed."""
     deadline = time.time() + seconds
     while True:
         jdb = Pipe(args)
@@ -90,14 +105,16 @@ def attach(args, seconds=30):
         refused = jdb.proc.poll() is not None and "Connection refused" in jdb.read()
         jdb.end()
         if not refused or time.time() >= deadline:
-            raise AssertionError("jdb did not attach: " + jdb.read())
+            raise AssertionError("jdb did not attach within %d s (%s); it printed:\n%s" % (
+                seconds, "refused" if refused else "exit status %s" % jdb.proc.returncode,
+                jdb.read()))
         time.sleep(0.2)
 
 
 def session(debuggee, port, host="127.0.0.1"):
     """The same jdb commands against a debuggee that runs p.Prog; what each answered. The
     debuggee has wait_for(text) and read() of what it printed."""
-    if not debuggee.wait_for("started"):
+    if not debuggee.wait_for("started", DEADLINE):
         raise AssertionError("the program did not start: " + debuggee.read())
     jdb = attach([JDB, "-attach", "%s:%d" % (host, port)])
     try:
@@ -179,7 +196,7 @@ def steps_session(debuggee, port, classes, host="127.0.0.1"):
             else:
                 text = command(jdb, c, quiet=0.8)
             answers["%02d %s" % (i, c)] = step_lines(text)
-        if not debuggee.wait_for("done 16", 20):
+        if not debuggee.wait_for("done 16", DEADLINE):
             raise AssertionError("the program did not go on: %s\njdb: %r" % (debuggee.read(), answers))
         jdb.proc.stdin.write(b"exit\n")
         jdb.proc.stdin.flush()
@@ -187,6 +204,37 @@ def steps_session(debuggee, port, classes, host="127.0.0.1"):
             jdb.proc.wait(20)
         except subprocess.TimeoutExpired:
             pass
+        return answers
+    finally:
+        jdb.end()
+
+
+RUN_COMMANDS = ["stop at p.Steps:10", "run", "clear p.Steps:10", "cont"]
+# What jdb answers when a command cannot go on, so that a failure need not wait for the deadline.
+STUCK = ("Nothing suspended.", "The application has been disconnected")
+
+
+def run_session(debuggee, port, host="127.0.0.1"):
+    """jdb's own way into p.Steps held at its start: the VM's start that jdb is told of when it
+    attaches, a breakpoint, run to it, and on to the program's end; what jdb said to each."""
+    jdb = attach([JDB, "-attach", "%s:%d" % (host, port)])
+    try:
+        answers = {}
+        jdb.wait_for("VM Started:", DEADLINE)
+        start = jdb.read().find("VM Started:")
+        # jdb's first prompt may land inside the line it prints for the event.
+        told = settle(jdb, start).replace(" > ", " ") if start >= 0 else ""
+        answers["attach"] = lines(told)
+        for i, c in enumerate(RUN_COMMANDS):
+            if c == "run":
+                text = command_until(jdb, c, ("Breakpoint hit",) + STUCK)
+            elif c == "cont":
+                text = command_until(jdb, c, ("The application exited", "Breakpoint hit") + STUCK)
+            else:
+                text = command(jdb, c)
+            answers["%02d %s" % (i, c)] = lines(text)
+        if start < 0:
+            print("jdb was not told that the VM started; it printed:\n" + jdb.read())
         return answers
     finally:
         jdb.end()
@@ -274,9 +322,29 @@ def main():
     finally:
         java.end()
     failures += compare_steps(want, got)
+    # jdb's run into a program held at its start, as the option's default has it.
+    port = free_port()
+    ours = Pipe([JRUN, "--debug", "port=%d" % port, "-cp", CLASSES, "p.Steps"])
+    try:
+        got = run_session(ours, port)
+    finally:
+        ours.end()
+    port = free_port()
+    java = Pipe([JAVA, "-Xint",
+                 "-agentlib:jdwp=transport=dt_socket,server=y,suspend=y,address=127.0.0.1:%d" % port,
+                 "-cp", CLASSES, "p.Steps"])
+    try:
+        want = run_session(java, port)
+    finally:
+        java.end()
+    failures += compare_steps(want, got)
     print("%d failed" % failures)
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except AssertionError as e:
+        print("FAILED: %s" % e)
+        sys.exit(1)

@@ -18,6 +18,9 @@ class Pipe:
         self.text = b""
 
     def read(self):
+        """All it printed so far (after end, what it printed until then)."""
+        if self.proc.stdout.closed:
+            return self.text.decode("utf-8", "replace")
         while True:
             try:
                 chunk = os.read(self.proc.stdout.fileno(), 65536)

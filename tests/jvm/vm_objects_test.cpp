@@ -286,4 +286,69 @@ TEST(Exceptions, RaisedByNameWithTheirMessageOnce) {
     });
 }
 
+// Every thrower that takes a message raises its own class with the message shown as text (a
+// '%' in it is no format), and one without a message leaves the detail null.
+TEST(Exceptions, ThrowersRaiseTheirClassWithTheMessageAsText) {
+    run([] {
+        struct Case {
+            void (*thrower)(const char*);
+            const char* class_name;
+        };
+        static const Case kCases[] = {
+            {vm_throwNullPointerException, "java/lang/NullPointerException"},
+            {vm_throwArrayIndexOutOfBounds, "java/lang/ArrayIndexOutOfBoundsException"},
+            {vm_throwClassNotFoundException, "java/lang/ClassNotFoundException"},
+            {vm_throwIllegalAccessError, "java/lang/IllegalAccessError"},
+            {vm_throwIllegalAccessException, "java/lang/IllegalAccessException"},
+            {vm_throwIllegalArgumentException, "java/lang/IllegalArgumentException"},
+            {vm_throwInstantiationException, "java/lang/InstantiationException"},
+            {vm_throwInternalError, "java/lang/InternalError"},
+            {vm_throwInterruptedException, "java/lang/InterruptedException"},
+            {vm_throwNoClassDefFoundError, "java/lang/NoClassDefFoundError"},
+            {vm_throwNoSuchFieldError, "java/lang/NoSuchFieldError"},
+            {vm_throwNoSuchFieldException, "java/lang/NoSuchFieldException"},
+            {vm_throwNoSuchMethodError, "java/lang/NoSuchMethodError"},
+            {vm_throwNoSuchMethodException, "java/lang/NoSuchMethodException"},
+            {vm_throwNumberFormatException, "java/lang/NumberFormatException"},
+            {vm_throwStringIndexOutOfBounds, "java/lang/StringIndexOutOfBoundsException"},
+            {vm_throwAbstractMethodError, "java/lang/AbstractMethodError"},
+            {vm_throwVerifyError, "java/lang/VerifyError"},
+            {vm_throwIncompatibleClassChangeError, "java/lang/IncompatibleClassChangeError"},
+            {vm_throwClassCircularityError, "java/lang/ClassCircularityError"},
+            {vm_throwIllegalMonitorStateException, "java/lang/IllegalMonitorStateException"},
+            {vm_throwIllegalStateException, "java/lang/IllegalStateException"},
+            {vm_throwCloneNotSupportedException, "java/lang/CloneNotSupportedException"},
+            {vm_throwIllegalThreadStateException, "java/lang/IllegalThreadStateException"},
+            {vm_throwClassCastException, "java/lang/ClassCastException"},
+            {vm_throwIOException, "java/io/IOException"},
+            {vm_throwInterruptedIOException, "java/io/InterruptedIOException"},
+            {vm_throwStreamCorruptedException, "java/io/StreamCorruptedException"},
+            {vm_throwEOFException, "java/io/EOFException"},
+            {vm_throwUTFDataFormatException, "java/io/UTFDataFormatException"},
+        };
+        for (const Case& c : kCases) {
+            c.thrower("50% of %s");
+            std::string got = take_exception();
+            if (got != std::string(c.class_name) + ": 50% of %s") fail("got '%s'", got.c_str());
+            c.thrower(nullptr);
+            got = take_exception();
+            if (got != c.class_name) fail("without a message: got '%s'", got.c_str());
+        }
+    });
+}
+
+// A failed monitor exit replaces whatever is pending, a ThreadDeath too.
+TEST(Exceptions, MonitorExitFailureReplacesThePendingException) {
+    run([] {
+        vm_throwIOException("first");
+        vm_throwMonitorExitFailed();
+        KCHECK(take_exception() == "java/lang/IllegalMonitorStateException: monitor exit failed");
+        vm_throwByClassName(nullptr, "java/lang/ThreadDeath", nullptr);
+        KCHECK(vm_exception_word == kThreadDeathPending);
+        vm_throwMonitorExitFailed();
+        KCHECK(vm_exception_word == kExceptionPending);
+        KCHECK(take_exception() == "java/lang/IllegalMonitorStateException: monitor exit failed");
+    });
+}
+
 } // namespace

@@ -104,10 +104,10 @@ class MediaAuthor : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!mediavol::have_tools())
-            GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+            FAIL() << "mtools or dosfstools missing: ./handset setup installs them";
         if (system("command -v ffprobe >/dev/null && command -v sox >/dev/null && "
                    "command -v exiftool >/dev/null") != 0)
-            GTEST_SKIP() << "ffmpeg, sox or exiftool missing (./handset setup)";
+            FAIL() << "ffmpeg, sox or exiftool missing: ./handset setup installs them";
         ASSERT_TRUE(card.ok);
         char t[] = "/tmp/media_author.XXXXXX";
         dir = mkdtemp(t);

@@ -112,9 +112,9 @@ u32 media_body(u32) {
 }
 
 TEST(MediaDnsPeer, LookupsGoThroughTheResolverToDnsmasq) {
-    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TAP";
-    if (system("command -v dnsmasq >/dev/null") != 0) GTEST_SKIP() << "no dnsmasq";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
+    if (system("command -v dnsmasq >/dev/null") != 0)
+        FAIL() << "no dnsmasq: ./handset setup installs it (dnsmasq-base)";
     char work[] = "/tmp/media-dns-XXXXXX";
     ASSERT_TRUE(mkdtemp(work));
     g_work = work;

@@ -47,7 +47,7 @@ class MediaFile : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!mediavol::have_tools())
-            GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+            FAIL() << "mtools or dosfstools missing: ./handset setup installs them";
         ASSERT_TRUE(card.ok);
     }
     Card card;

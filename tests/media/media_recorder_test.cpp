@@ -265,7 +265,8 @@ namespace {
 // The card goes away while a recording writes to it: an error event reaches Java, the file is
 // closed, and stop and close still complete.
 TEST(MediaRecorderCard, CardRemovedWhileRecording) {
-    if (!mediavol::have_tools()) GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+    if (!mediavol::have_tools())
+        FAIL() << "mtools or dosfstools missing: ./handset setup installs them";
     mediavol::Card card;
     ASSERT_TRUE(card.ok);
     std::string img = card.image;

@@ -34,6 +34,7 @@
 #include "tests/media/media_screen.h"
 #include "tests/media/media_stream_rig.h"
 #include "tests/media/media_volumes.h"
+#include "tests/support/net_namespace.h"
 
 using namespace sim::testing;
 
@@ -220,8 +221,7 @@ class MediaRtsp : public ::testing::TestWithParam<Run> {};
 TEST_P(MediaRtsp, StreamFromGStreamerPlaysAsFfmpegReceivesIt) {
     g_pause = GetParam() == PAUSED;
     g_path = GetParam() == H263 ? "/h263" : "/clip";
-    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TAP";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
     char tmpl[] = "/tmp/media_rtsp_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     g_dir = tmpl;

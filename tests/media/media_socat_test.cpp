@@ -27,6 +27,7 @@
 #include "sim/sim.h"
 #include "tests/ip/usb_link.h"
 #include "tests/media/media_peer.h"
+#include "tests/support/net_namespace.h"
 #include "tests/usb/usb_host_fixture.h"
 
 using namespace sim::testing;
@@ -98,9 +99,9 @@ u8 g_out[kBytes], g_in[kBytes];
 } // namespace
 
 TEST(MediaSocat, SocketServerEchoesOneMebibyteThroughLinux) {
-    if (unshare(CLONE_NEWNET) != 0 || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TAP";
-    if (system("command -v socat >/dev/null") != 0) GTEST_SKIP() << "no socat";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
+    if (system("command -v socat >/dev/null") != 0)
+        FAIL() << "no socat: ./handset setup installs it";
     g_iface = "hsm" + std::to_string(getpid() % 10000);
     g_pid_file = "/tmp/media_socat." + std::to_string(getpid());
     RunResult r = run_kernel(

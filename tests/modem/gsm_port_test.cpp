@@ -215,3 +215,74 @@ TEST(AtConsole, LeavesTheAnswersOfAPortOpenedMeanwhileToThePort) {
         o);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+
+// The console the boot starts is the ACM port's for the whole run: after Ctrl-D ends a session,
+// a person's next session on the same pty answers, and so does one after the host end is
+// opened again; the answers of each session come once.
+std::atomic<int> g_sessions{0}; // 1 running, 2 good, -1 failed
+std::string g_sessions_seen;
+
+void sessions(void*) {
+    std::string error, path = sim::usb_serial_host_start("acm", &error);
+    bool good = !path.empty();
+    std::string seen;
+    if (good) {
+        ConsolePeer first(path);
+        good = first.fd >= 0 && first.type("ATE0\n") && first.wait_for("OK\r\n", 0);
+        size_t at = first.seen.size();
+        good = good && first.type("\x04") && first.wait_for("Bye!\n", at);
+        seen += "[first] " + first.seen;
+    }
+    if (good) {
+        // The same pty, opened anew: Ctrl-D alone begins nothing, then AT+CREG? is answered.
+        ConsolePeer next(path);
+        good = next.fd >= 0 && next.type("\x04" "AT+CREG?\n") &&
+               next.wait_for("+CREG: 0,1\r\n\r\nOK\r\n", 0);
+        size_t at = next.seen.size();
+        good = good && next.type("\x04") && next.wait_for("Bye!\n", at);
+        seen += " [next] " + next.seen;
+        good = good && next.seen.find("Bye!") == next.seen.rfind("Bye!");
+    }
+    if (good) {
+        std::string again = sim::usb_serial_host_start("acm", &error);
+        good = again == path;
+        ConsolePeer last(again);
+        good = good && last.fd >= 0 && last.type("ATD123;\n") && last.wait_for("OK\r\n", 0);
+        seen += " [again] " + last.seen;
+        good = good && last.seen.find("OK\r\n") == last.seen.rfind("OK\r\n");
+    }
+    g_sessions_seen = good ? seen : seen + " " + error;
+    g_sessions = good ? 2 : -1;
+}
+
+TEST(AtConsole, TheBootsConsoleAnswersEveryNewSession) {
+    std::string fw = modem_file("gsm.raw");
+    ffstest::ScratchImage img;
+    sim::testing::RunOptions o;
+    o.virtual_time = false;
+    o.timeout_s = 150;
+    auto r = run_kernel(
+        [&] {
+            at_console_at_boot();
+            boot(img.path, fw);
+            sim::usb_cable(true);
+            usb_start();
+            KCHECK(gsm_start() == 1);
+            wait_ports();
+            for (int i = 0; i < 100 && !at_console_running(); i++)
+                sleep_ticks(65000);
+            KCHECK(at_console_running());
+            g_sessions = 1;
+            sim::start_device_thread(sessions, nullptr, "console sessions");
+            // Each of the peer's waits gives up after 30 s.
+            for (int i = 0; i < 12000 && g_sessions.load() == 1; i++)
+                sleep_ticks(65000);
+            if (g_sessions.load() != 2) fail("sessions: %s", g_sessions_seen.c_str());
+            KCHECK(at_console_running());
+            std::string at = sim::control_command("modem at");
+            if (at.find("dialled=123") == std::string::npos) fail("%s", at.c_str());
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """character_expect.py UNICODEDATA DERIVEDAGE OUTPUT: checks the per-code-unit lines that the
 CharacterTest program printed against Java's definitions applied to the Unicode character
-database (the characters assigned by Unicode 3.0), derived here on their own."""
+database (the characters assigned by Unicode 3.0), derived here on their own. The general
+categories of U+0000 to U+00FF are Java 1.4's (Unicode 3.0's), from the table below, which
+may differ from the database only where a later Unicode moved a character."""
 import sys
 
 JAVA_TYPE = {"Lu": 1, "Ll": 2, "Lt": 3, "Lm": 4, "Lo": 5, "Mn": 6, "Me": 7, "Mc": 8, "Nd": 9,
@@ -10,6 +12,38 @@ JAVA_TYPE = {"Lu": 1, "Ll": 2, "Lt": 3, "Lm": 4, "Lo": 5, "Mn": 6, "Me": 7, "Mc"
              "Sk": 27, "So": 28, "Pi": 29, "Pf": 30}
 JAVA_BIDI = ["L", "R", "AL", "EN", "ES", "ET", "AN", "CS", "NSM", "BN", "B", "S", "WS", "ON",
              "LRE", "LRO", "RLE", "RLO", "PDF"]
+
+# Character.getType of U+0000 to U+00FF in Java 1.4 (Unicode 3.0), sixteen a row.
+LATIN1 = """
+Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc
+Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc
+Zs Po Po Po Sc Po Po Po Ps Pe Po Sm Po Pd Po Po
+Nd Nd Nd Nd Nd Nd Nd Nd Nd Nd Po Po Sm Sm Sm Po
+Po Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu
+Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Ps Po Pe Sk Pc
+Sk Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll
+Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ps Sm Pe Sm Cc
+Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc
+Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc Cc
+Zs Po Sc Sc Sc Sc So So Sk So Ll Pi Sm Pd So Sk
+So Sm No No Sk Ll So Po Sk No Ll Pf No No No Po
+Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu Lu
+Lu Lu Lu Lu Lu Lu Lu Sm Lu Lu Lu Lu Lu Lu Lu Ll
+Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll Ll
+Ll Ll Ll Ll Ll Ll Ll Sm Ll Ll Ll Ll Ll Ll Ll Ll
+""".split()
+# Where later versions of Unicode differ from the table: the category they give.
+MOVED_SINCE_30 = {0xA7: "Po", 0xAA: "Lo", 0xAD: "Cf", 0xB6: "Po", 0xBA: "Lo"}
+
+
+def latin1_table_faults(data):
+    """The table beside the database: each difference must be a known later move."""
+    faults = []
+    for cp, gc in enumerate(LATIN1):
+        now = data[cp][2] if cp in data else "Cn"
+        if now != gc and MOVED_SINCE_30.get(cp) != now:
+            faults.append("U+%04X: table %s, database %s" % (cp, gc, now))
+    return faults
 
 
 def unicode30(path):
@@ -42,7 +76,7 @@ def records(path, old):
 
 def expected(cp, data):
     f = data.get(cp)
-    gc = f[2] if f else "Cn"
+    gc = LATIN1[cp] if cp < len(LATIN1) else f[2] if f else "Cn"
     letter = gc in ("Lu", "Ll", "Lt", "Lm", "Lo")
 
     def mapped(field):
@@ -87,6 +121,12 @@ def main():
     lines = open(sys.argv[3], encoding="latin-1").read().splitlines()
     got = {l[2:6]: l for l in lines if l.startswith("U+")}
     bad = 0
+    if len(LATIN1) != 256:
+        print("the Latin-1 table has %d entries" % len(LATIN1))
+        bad += 1
+    for fault in latin1_table_faults(data):
+        print("the Latin-1 table beside the database: " + fault)
+        bad += 1
     for cp in range(0x10000):
         want = expected(cp, data)
         have = got.get("%04x" % cp)

@@ -1,13 +1,18 @@
 // The configuration bridges on a booted VM with the class library: provisioning exported to and
 // imported from the Java ConfigManager (read back on the Java side), the first start's
-// bootstrap, the "phone" store served by Java, the reload, the provisioning launch, and the
-// natives.
+// bootstrap run by the configuration service's start, the "phone" store served by Java, the
+// reload, the reset request, the provisioning launch, and the natives.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/mmc/nq_mmc.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
@@ -60,16 +65,27 @@ u32 counter(const char* method) {
 
 std::string config(const char* key) {
     char text[256];
-    return NqConfigGetString(key, text, sizeof text) ? text : "<none>";
+    int32_t length = int32_t(sizeof text);
+    if (!NqConfigGetStringBuf(key, text, &length) || length > int32_t(sizeof text)) return "<none>";
+    return text;
+}
+
+// The suite's heap and its configuration service, started as the life cycle starts them: the
+// service's start tells the Java side, registers the "phone:" store and imports the bootstrap.
+void start_config() {
+    if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+    NqExceptions_Init();
+    NqMemoryManager_Init();
+    NqConfigAdminStart();
 }
 
 // The suite's provisioning beside settings of other namespaces.
 void provision() {
-    nq_config_standin_reset();
-    NqConfigSetInt("browser:pxlogical.proxy.port", 5);
+    start_config();
+    KCHECK(NqConfigSetInt("browser:pxlogical.proxy.port", 5));
     KCHECK(NqConfigSetString("browser:access.apn", "internet"));
-    nq_config_standin_set_binary("browser:bootstrap.enabled", "\x07", 1);
-    nq_config_standin_set_binary("browser:access.cert", "abc", 3);
+    KCHECK(NqConfigSetBinary("browser:bootstrap.enabled", "\x07", 1));
+    KCHECK(NqConfigSetBinary("browser:access.cert", "abc", 3));
     KCHECK(NqConfigSetString("app:application.name", "wap"));
     KCHECK(NqConfigSetString("ui:theme", "dark"));
 }
@@ -101,13 +117,17 @@ TEST(KlvnConfig, ExportsAsTheJavaSideReadsThem) {
         std::map<std::string, std::string> all;
         for (u32 i = 0; i < handle_array_length(keys); i++)
             all[text_of(object_data<u32>(keys)[i])] = text_of(object_data<u32>(values)[i]);
-        std::map<std::string, std::string> want = {
-            {"app:application.name", "wap"},          {"browser:access.apn", "internet"},
-            {"browser:access.cert", "<binary data>"}, {"browser:bootstrap.enabled", "1"},
-            {"browser:pxlogical.proxy.port", "5"},    {"ui:theme", "dark"}};
+        std::map<std::string, std::string> want = {{"app:application.name", "wap"},
+                                                   {"browser:access.apn", "internet"},
+                                                   {"browser:access.cert", "<binary data>"},
+                                                   {"browser:bootstrap.enabled", "1"},
+                                                   {"browser:bootstrappedFlag", "true"},
+                                                   {"browser:pxlogical.proxy.port", "5"},
+                                                   {"ui:theme", "dark"}};
         KCHECK(all == want);
         // Nothing to export: both fields null, no exception.
-        nq_config_standin_reset();
+        NqConfigAdminStart(); // afresh: the start's bootstrap sets its flag again
+        KCHECK(NqConfigDelete("browser:bootstrappedFlag"));
         call(klvn_native_exportAllConfig, {ptr_word(holder)});
         KCHECK(!vm_exceptionPending() && !native_fields(holder)[0] && !native_fields(holder)[1]);
     });
@@ -116,31 +136,31 @@ TEST(KlvnConfig, ExportsAsTheJavaSideReadsThem) {
 // Values are set in one transaction: null values are skipped, a failed write sets nothing.
 TEST(KlvnConfig, AppliedValuesAreAllOrNothing) {
     vmtest::run([] {
-        nq_config_standin_reset();
+        start_config();
         const char* keys[] = {"browser:a", "browser:b", "browser:c", "browser:d"};
         const char* values[] = {"1", "2", nullptr, "4"};
         KCHECK(DevApplyConfigValues(keys, values, 4));
         expect("a", config("browser:a"), "1");
         expect("d", config("browser:d"), "4");
-        KCHECK(NqConfigGetType("browser:c") == kNqConfigAbsent);
-        std::string long_key = "browser:" + std::string(120, 'k');
-        const char* bad[] = {"browser:e", long_key.c_str(), "browser:f"};
+        KCHECK(NqConfigGetType("browser:c") == kNqConfigUndefined);
+        const char* bad[] = {"browser:e", "browser:bad.", "browser:f"}; // a trailing separator
         const char* bad_values[] = {"5", "6", "7"};
         KCHECK(!DevApplyConfigValues(bad, bad_values, 3));
-        KCHECK(NqConfigGetType("browser:e") == kNqConfigAbsent);
-        KCHECK(NqConfigGetType("browser:f") == kNqConfigAbsent);
+        KCHECK(NqConfigGetType("browser:e") == kNqConfigUndefined);
+        KCHECK(NqConfigGetType("browser:f") == kNqConfigUndefined);
+        KCHECK(NqConfigGetType("browser:bad") == kNqConfigUndefined);
     });
 }
 
-// The first start imports the browser's and the bookmarks' values and sets the flag; the second
-// imports only the WAP provisioning. The reload drops the provisioning keys and imports again.
+// The service's first start imports the browser's and the bookmarks' values and sets the flag;
+// the second import takes only the WAP provisioning. The reload drops the provisioning keys and
+// imports again.
 TEST(KlvnConfig, BootstrapOnceThenProvisioningOnly) {
     vmtest::run([] {
-        nq_config_standin_reset();
         put_mmc("net.veltra.svc.klvn.Browser", "homepage", "http://home.example/");
         put_mmc("net.veltra.svc.klvn.Bookmarks", "1.title", "Home");
         put_mmc("net.veltra.svc.WAP", "access.apn", "wap.example");
-        DevConfigAvailable();
+        start_config();
         KCHECK(counter("availableCalls") == 1 && counter("bootstrappedCalls") == 1);
         expect("first imports",
                text_of(vm_callMethod(nullptr, manager(), "importsAsked", "()Ljava/lang/String;")),
@@ -164,39 +184,46 @@ TEST(KlvnConfig, BootstrapOnceThenProvisioningOnly) {
         call(klvn_native_reloadProvisioning, {});
         KCHECK(!vm_exceptionPending());
         expect("reloaded", config("browser:access.apn"), "new.example");
-        KCHECK(NqConfigGetType("browser:access.stale") == kNqConfigAbsent);
-        KCHECK(NqConfigGetType("browser:pxlogical") == kNqConfigAbsent);
+        KCHECK(NqConfigGetType("browser:access.stale") == kNqConfigUndefined);
+        KCHECK(NqConfigGetType("browser:pxlogical") == kNqConfigUndefined);
         expect("not provisioning", config("browser:homepage"), "http://home.example/");
     });
 }
 
-// The "phone:" keys live on the Java side: reads (cut to the buffer), writes, types, children,
-// deletion with everything below, and transactions that commit or roll back there.
+// The "phone:" keys live on the Java side (by their keys within the store): reads (cut to the
+// buffer), writes, types, children, deletion with everything below, and transactions that
+// commit or roll back there.
 TEST(KlvnConfig, PhoneStoreServedByJava) {
     vmtest::run([] {
-        nq_config_standin_reset();
-        KCHECK(DevRegisterPhoneConfigStore());
+        start_config();
+        KCHECK(!DevRegisterPhoneConfigStore()); // the service's start registered it
         vm_callMethod(nullptr, manager(), "putPhoneValue",
-                      "(Ljava/lang/String;Ljava/lang/String;)V", str("phone:owner.name"),
+                      "(Ljava/lang/String;Ljava/lang/String;)V", str("owner.name"),
                       str("Annemarie"));
         expect("read", config("phone:owner.name"), "Annemarie");
         char small[4];
-        KCHECK(NqConfigGetString("phone:owner.name", small, sizeof small));
-        expect("cut", small, "Ann");
-        KCHECK(NqConfigGetType("phone:owner") == kNqConfigFolder);
+        int32_t length = int32_t(sizeof small);
+        KCHECK(NqConfigGetStringBuf("phone:owner.name", small, &length));
+        KCHECK(length == 10 && memcmp(small, "Anne", 4) == 0); // cut, and the whole size
+        KCHECK(NqConfigGetType("phone:owner") == kNqConfigInternal);
         KCHECK(NqConfigGetType("phone:owner.name") == kNqConfigString);
-        KCHECK(NqConfigGetType("phone:nobody") == kNqConfigAbsent);
+        KCHECK(NqConfigGetType("phone:nobody") == kNqConfigUndefined);
         expect("absent", config("phone:nobody"), "<none>");
         KCHECK(NqConfigSetString("phone:owner.tel", "+4930123"));
-        expect("written", phone("phone:owner.tel"), "+4930123");
+        expect("written", phone("owner.tel"), "+4930123");
+        KCHECK(NqConfigSetInt("phone:owner.age", 41));
+        int32_t age = 0;
+        KCHECK(NqConfigGetInt("phone:owner.age", &age) && age == 41);
         std::vector<std::string> children;
         NqConfigCursor* cursor = NqConfigOpenCursor("phone:owner");
         KCHECK(cursor);
-        while (const char* child = NqConfigCursorNext(cursor))
+        char child[32];
+        while (NqConfigCursorNext(cursor, child, sizeof child) > 0)
             children.push_back(child);
         NqConfigCloseCursor(cursor);
         std::sort(children.begin(), children.end());
-        KCHECK(children == (std::vector<std::string>{".name", ".tel"}));
+        KCHECK(children == (std::vector<std::string>{".age", ".name", ".tel"}));
+        KCHECK(NqConfigCountChildren("phone") == 1); // the root by the bare namespace: "owner"
         // The natives read through the same store.
         expect("native read", text_of(call(klvn_native_readConfigString, {str("phone:owner.tel")})),
                "+4930123");
@@ -205,19 +232,39 @@ TEST(KlvnConfig, PhoneStoreServedByJava) {
         KCHECK(call(klvn_native_readConfigString, {0}) == 0);
         // Transactions.
         u32 commits = counter("commits"), rollbacks = counter("rollbacks");
-        NqConfigTransaction* t = NqConfigTransaction::Begin();
-        KCHECK(t && t->SetString("phone:net.mode", "gprs") && t->Commit());
+        NqConfigTransaction* t = NqConfigTxnOpen();
+        KCHECK(t && NqConfigTxnSetString(t, "phone:net.mode", "gprs") && NqConfigTxnCommit(t));
         KCHECK(counter("commits") == commits + 1);
-        expect("committed", phone("phone:net.mode"), "gprs");
-        t = NqConfigTransaction::Begin();
-        KCHECK(t && t->SetString("phone:net.mode", "csd"));
-        t->Rollback();
+        expect("committed", phone("net.mode"), "gprs");
+        t = NqConfigTxnOpen();
+        KCHECK(t && NqConfigTxnSetString(t, "phone:net.mode", "csd"));
+        NqConfigTxnRollback(t);
         KCHECK(counter("rollbacks") == rollbacks + 1);
         // Deletion takes the folder's keys.
-        NqConfigDelete("phone:owner");
-        expect("deleted name", phone("phone:owner.name"), "null");
-        expect("deleted tel", phone("phone:owner.tel"), "null");
-        expect("kept", phone("phone:net.mode"), "csd"); // this store writes at once
+        KCHECK(NqConfigDelete("phone:owner"));
+        expect("deleted name", phone("owner.name"), "null");
+        expect("deleted tel", phone("owner.tel"), "null");
+        expect("kept", phone("net.mode"), "csd"); // this store writes at once
+        KCHECK(!vm_exceptionPending());
+    });
+}
+
+// The Java side's reset request returns every store to its factory state at the service's next
+// stop, and only then: the "phone:" values go, on the Java side too.
+TEST(KlvnConfig, ResetRequestActsAtTheNextStop) {
+    vmtest::run([] {
+        start_config();
+        vm_callMethod(nullptr, manager(), "putPhoneValue",
+                      "(Ljava/lang/String;Ljava/lang/String;)V", str("kept"), str("1"));
+        NqConfigAdminStop();
+        expect("a stop without the request", phone("kept"), "1");
+        NqConfigAdminStart();
+        call(klvn_native_setConfigFlag, {});
+        expect("until the stop", config("phone:kept"), "1");
+        NqConfigAdminStop();
+        expect("reset on the Java side", phone("kept"), "null");
+        NqConfigAdminStart();
+        expect("after the next start", config("phone:kept"), "<none>");
         KCHECK(!vm_exceptionPending());
     });
 }
@@ -241,16 +288,13 @@ TEST(KlvnConfig, ProvisioningLaunchAndDocuments) {
         KCHECK(handle);
         int32_t last = 0;
         KCHECK(call(klvn_native_runMMCDocument, {handle, sizeof document}) == 0);
-        KCHECK(nq_config_standin_documents(&last) == 1 && last == int32_t(sizeof document));
+        KCHECK(nq_mmc_standin_documents(&last) == 1 && last == int32_t(sizeof document));
         KCHECK(s32(call(klvn_native_runMMCDocument, {handle, sizeof document + 1})) == -1);
         KCHECK(s32(call(klvn_native_runMMCDocument, {handle + 1, 1})) == -1);
         KCHECK(s32(call(klvn_native_runMMCDocument, {handle, 0})) == -1);
         DevNativeBufferReturn(handle);
         KCHECK(s32(call(klvn_native_runMMCDocument, {handle, 1})) == -1);
-        KCHECK(nq_config_standin_documents(&last) == 1);
-        KCHECK(!nq_config_standin_flag());
-        call(klvn_native_setConfigFlag, {});
-        KCHECK(nq_config_standin_flag());
+        KCHECK(nq_mmc_standin_documents(&last) == 1);
         char empty[4] = "xyz";
         KCHECK(DevConfigDefault("browser:any", empty, sizeof empty) == 0 && empty[0] == 0);
     });

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
@@ -116,6 +119,11 @@ void start_server() {
 TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
     run_networked([] {
         start_server();
+        // The proxies' configuration, with the suite's heap under it.
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        NqConfigAdminStart();
         KCHECK(NqConfigSetString("net:proxy.wap.gateway", "127.0.0.1:7080"));
         ObjHandle* get = request("http://a.example/page#top", 0, nullptr, "wap.gateway");
         KCHECK(call(klvn_native_startRequest,

@@ -129,9 +129,9 @@ void echo_through_socat() {
 }
 
 TEST(KlvnNetPeer, SocketsAndDatagramsReachLinuxPeers) {
-    if (!nettest::own_network_namespace() || access("/dev/net/tun", R_OK | W_OK) != 0)
-        GTEST_SKIP() << "no network namespace or TAP";
-    if (system("command -v socat >/dev/null") != 0) GTEST_SKIP() << "no socat";
+    if (std::string why = nettest::tun_namespace_missing(); !why.empty()) GTEST_SKIP() << why;
+    if (system("command -v socat >/dev/null") != 0)
+        FAIL() << "no socat: ./handset setup installs it";
     char work[] = "/tmp/klvn-wdp-XXXXXX";
     ASSERT_TRUE(mkdtemp(work));
     g_work = work;

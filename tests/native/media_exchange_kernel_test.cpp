@@ -13,8 +13,8 @@
 #include "tests/jvm/vm_boot.h"
 
 extern "C" {
-u8 mediarequest_completeRequest(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 mediaframe_fetchFrame(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 mediaNative_completeRequest(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 mediaNative_fetchFrame(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -91,7 +91,7 @@ TEST(MediaExchange, CompleteRequest) {
             *r = {c.kind, s32(kUntouched), ptr_word(buffer), kBuffer};
             u32* w = object_data(o);
             w[0] = c.state, w[1] = ptr_word(r), w[2] = u32(c.status), w[3] = ptr_word(array);
-            call(mediarequest_completeRequest, o);
+            call(mediaNative_completeRequest, o);
             expect(c.what,
                    hex(u32(r->status)) + " " +
                        std::string(reinterpret_cast<char*>(buffer), kBuffer),
@@ -99,7 +99,7 @@ TEST(MediaExchange, CompleteRequest) {
         }
         ObjHandle* o = instance("com/veltra/audio/MediaRequest");
         object_data(o)[0] = 3; // no native request
-        call(mediarequest_completeRequest, o);
+        call(mediaNative_completeRequest, o);
         expect("no request", vmtest::take_exception(), "<none>");
         efree(buffer);
         efree(r);
@@ -134,7 +134,7 @@ TEST(MediaExchange, FetchFrame) {
             ObjHandle* array = c.array ? bytes(c.array) : nullptr;
             *f = {ptr_word(data), c.width, c.height};
             object_data(o)[0] = ptr_word(f), object_data(o)[1] = ptr_word(array);
-            u32 n = call(mediaframe_fetchFrame, o);
+            u32 n = call(mediaNative_fetchFrame, o);
             auto* after = word_ptr<ObjHandle>(object_data(o)[1]);
             std::string got =
                 after ? std::string(object_data<char>(after), handle_array_length(after)) : "-";
@@ -143,7 +143,7 @@ TEST(MediaExchange, FetchFrame) {
                        std::to_string(c.same_array));
         }
         ObjHandle* o = instance("com/veltra/audio/MediaFrame");
-        expect("no record", std::to_string(call(mediaframe_fetchFrame, o)), "0");
+        expect("no record", std::to_string(call(mediaNative_fetchFrame, o)), "0");
         efree(data);
         efree(f);
     });

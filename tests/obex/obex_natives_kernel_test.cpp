@@ -14,17 +14,17 @@
 #include "tests/jvm/vm_boot.h"
 
 extern "C" {
-u8 obexsvc_createServer(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obexsvc_pushConnect(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obexsvc_acceptPush(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obexsvc_clientName(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obexpush_put(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obexpush_setPath(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obexpush_abort(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obexfs_reply(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obexfs_replyInfo(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obextp_usbStart(ObjHandle*, VmMethod*, u32*, ExecEnv*);
-u8 obextp_usbStop(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexCreateServer(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexPushConnect(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexAcceptClient(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexGetClientName(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexClientPut(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexClientSetPath(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexClientAbort(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexFsReply(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexFsReplyInfo(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexUsbStart(ObjHandle*, VmMethod*, u32*, ExecEnv*);
+u8 obexUsbStop(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 }
 
 namespace {
@@ -55,9 +55,9 @@ u32 java(u32) {
     while (obex_evq_get(g_queue, &e)) {
         efree(word_ptr<void>(e.d));
         if (e.code == 0x50001) // open: not found
-            call(obexfs_reply, {0, 0, u32(-4), string("/ffs/x"), 5});
+            call(obexFsReply, {0, 0, u32(-4), string("/ffs/x"), 5});
         else
-            call(obexfs_replyInfo, {0, 0, u32(-2), 1234, 0, 0, 0, 0, g_name});
+            call(obexFsReplyInfo, {0, 0, u32(-2), 1234, 0, 0, 0, 0, g_name});
         g_answered++;
     }
     return 0;
@@ -71,9 +71,9 @@ TEST(ObexNatives, ServersConnectsOperationsAndStoreReplies) {
         KCHECK(InitializeExecEnv(&vmtest::test_env, 0));
         KCHECK(obex_start() == 0);
         // Kinds other than 2 to 4 make nothing; a USB server is served by Java.
-        KCHECK(call(obexsvc_createServer, {0, 5, OBEX_TRANSPORT_USB}) == 0);
+        KCHECK(call(obexCreateServer, {0, 5, OBEX_TRANSPORT_USB}) == 0);
         KCHECK(obex_server_count == 0);
-        KCHECK(call(obexsvc_createServer, {0, OBEX_KIND_PUSH, OBEX_TRANSPORT_USB}) == 0);
+        KCHECK(call(obexCreateServer, {0, OBEX_KIND_PUSH, OBEX_TRANSPORT_USB}) == 0);
         lock_acquire(&obex_service_lock);
         ObexServer* s = obex_server_find(OBEX_KIND_PUSH, OBEX_TRANSPORT_USB);
         KCHECK(s && s->java_served == 1 && obex_server_count == 1);
@@ -84,12 +84,12 @@ TEST(ObexNatives, ServersConnectsOperationsAndStoreReplies) {
         lock_release(&obex_service_lock);
 
         // Over Bluetooth an empty or missing address fails before any connection is tried.
-        KCHECK(call(obexsvc_pushConnect, {0, 3, OBEX_TRANSPORT_BT, string("")}) == kFailed);
-        KCHECK(call(obexsvc_pushConnect, {0, 3, OBEX_TRANSPORT_BT, 0}) == kFailed);
+        KCHECK(call(obexPushConnect, {0, 3, OBEX_TRANSPORT_BT, string("")}) == kFailed);
+        KCHECK(call(obexPushConnect, {0, 3, OBEX_TRANSPORT_BT, 0}) == kFailed);
         KCHECK(obex_client_count == 1);
         // A USB client has no name; an unknown cookie is no client.
-        KCHECK(call(obexsvc_clientName, {0, cookie}) == 0);
-        KCHECK(call(obexsvc_acceptPush, {0, 3, cookie + 1}) == kFailed);
+        KCHECK(call(obexGetClientName, {0, cookie}) == 0);
+        KCHECK(call(obexAcceptClient, {0, 3, cookie + 1}) == kFailed);
 
         // A missing or empty text: failed, the operation queue and endpoint left alone.
         const u32 name = string("n.vcf"), type = string("text/x-vcard"), file = string("/f");
@@ -101,15 +101,15 @@ TEST(ObexNatives, ServersConnectsOperationsAndStoreReplies) {
                    {name, string(""), file},
                    {name, type, string(std::string(255, 'x'))}};
         for (const auto& b : bad) {
-            KCHECK(call(obexpush_put, {0, cookie, b.name, b.type, b.file, 3, 0x55}) == kFailed);
+            KCHECK(call(obexClientPut, {0, cookie, b.name, b.type, b.file, 3, 0x55}) == kFailed);
             KCHECK(c->op_queue == 7 && c->endpoint == 0x99);
         }
-        KCHECK(call(obexpush_setPath, {0, cookie, 1, 0, 3, 0x55}) == kFailed);
+        KCHECK(call(obexClientSetPath, {0, cookie, 1, 0, 3, 0x55}) == kFailed);
         KCHECK(c->op_queue == 7 && c->endpoint == 0x99);
         // Texts in order but no session to run it: failed, and nobody is told of it.
-        KCHECK(call(obexpush_put, {0, cookie, name, type, file, 3, 0x55}) == kFailed);
+        KCHECK(call(obexClientPut, {0, cookie, name, type, file, 3, 0x55}) == kFailed);
         KCHECK(c->op_queue == -1 && c->endpoint == 0);
-        KCHECK(call(obexpush_abort, {0, cookie + 1}) == kFailed);
+        KCHECK(call(obexClientAbort, {0, cookie + 1}) == kFailed);
 
         // The store's answers: not found reaches the open as such; a name of more than 254
         // bytes passes the whole characters of its first 254 (127 two-byte ones would be 254,
@@ -133,9 +133,9 @@ TEST(ObexNatives, ServersConnectsOperationsAndStoreReplies) {
         KCHECK(info.name[0] == 0 && g_answered == 3);
 
         // A handle that names no USB port starts and stops nothing.
-        call(obextp_usbStart, {0x1234});
+        call(obexUsbStart, {0x1234});
         KCHECK(!obex_usb_running());
-        call(obextp_usbStop, {0x1234});
+        call(obexUsbStop, {0x1234});
         KCHECK(!obex_usb_running());
         return 0;
     });

@@ -238,7 +238,7 @@ TEST(BatteryMonitor, FirstPassAfterTenSecondsThenOnKicks) {
         // A charger: the kick makes the next pass publish CHARGING at once.
         power_test::drive(34, true);
         sleep_ticks(60 * kMs);
-        battery_monitor_kick();
+        battery_monitor_poke();
         thr_yield();
         KCHECK(power_status.battery_state == kBatteryCharging);
         KCHECK(power_status.charger_state == 2 && standin_state()->power_events == 2);

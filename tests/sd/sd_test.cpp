@@ -58,7 +58,7 @@ class SdTest : public ::testing::Test {
     void SetUp() override {
         if (system("command -v mcopy >/dev/null && (command -v mkfs.vfat || test -x "
                    "/usr/sbin/mkfs.vfat) >/dev/null"))
-            GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+            FAIL() << "mtools or dosfstools missing: ./handset setup installs them";
         ASSERT_TRUE(make_card(image("a.img"), "first card\n"));
         ASSERT_TRUE(make_card(image("b.img"), "second card\n"));
     }

@@ -473,6 +473,56 @@ TEST(SimCore, SupervisorCallsFollowEveryChangeOfTheirVector) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A domain-access write that leaves the vector's reads allowed (a switch between thread groups)
+// keeps where the vector led; one that refuses them (the domain's access gone, or a read that
+// only a manager may make with the domain a client now) stops the supervisor call. The vector
+// page lies in domain 1 here, the test's own memory in domain 0.
+TEST(SimCore, SupervisorCallsFollowTheDomainAccessOfTheirVector) {
+    constexpr u32 kClient = 1, kManager = 3, kNone = 0;
+    struct Case {
+        const char* what;
+        u32 ap;          // of the vector page: 1 privileged only, 0 a manager only
+        u32 before, after;  // domain 1's access, and domain 2's after (in bits 4-5)
+        bool reaches;
+    };
+    static const Case kCases[] = {
+        {"client to manager", 1, kClient, kManager, true},
+        {"manager to client", 1, kManager, kClient, true},
+        {"another domain's access changes", 1, kClient, kClient | kManager << 2, true},
+        {"client to no access", 1, kClient, kNone, false},
+        {"manager-only page, manager to client", 0, kManager, kClient, false},
+        {"manager-only page, another domain's access changes", 0, kManager, kManager | kClient << 2,
+         true},
+    };
+    for (const Case& c : kCases) {
+        static const Case* s_case;
+        s_case = &c;
+        RunResult r = run_kernel([] {
+            const Case& c = *s_case;
+            auto* l1 = word_ptr<u32>(minimal_memory_map());
+            u32 page = scratch_area();
+            vector_page_at(page, fn_word(numbered_vector<1>));
+            map_pages(VECTOR_HIGH_BASE, page, 4096, c.ap);
+            l1[VECTOR_HIGH_BASE >> 20] |= 1u << 5; // its coarse table's domain: 1
+            cp15_write(CP15_TLB_INV_ALL, 0);
+            cp15_write(CP15_DACR, 1 | c.before << 2);
+            KCHECK(arm_swi(0, 0, 0, 0, 0) == 1);
+            cp15_write(CP15_DACR, 1 | c.after << 2);
+            u64 r = arm_swi(0, 0, 0, 0, 0);
+            cp15_write(CP15_DACR, 1 | c.before << 2);
+            KCHECK(r == 1);
+            return 0;
+        });
+        if (c.reaches) {
+            EXPECT_EQ(r.exit_code, 0) << c.what << ": " << r.output << r.errors;
+        } else {
+            EXPECT_EQ(r.exit_code, sim::kExitSimFault) << c.what << ": " << r.output << r.errors;
+            EXPECT_NE(r.errors.find("with no vector installed"), std::string::npos)
+                << c.what << ": " << r.errors;
+        }
+    }
+}
+
 TEST(SimCore, UnregisteredAndOutOfRangeSlotsStopTheSystem) {
     for (u32 slot : {81u, 0x07u, 0x50u, 0xFFFFu}) {
         static u32 s_slot;

@@ -339,10 +339,10 @@ TEST(SndChannels, ControllersAndParameters) {
         snd_controller(s, 6, 0, 64, 10);
         KCHECK(snd_getController(s, 6, 64) == 0);
         // A muted channel's controllers change nothing.
-        snd_muteChannel(s, 7, true);
+        snd_muteChannel(s, 7);
         snd_controller(s, 7, 0, 7, 20);
         KCHECK(snd_getController(s, 7, 7) == 127);
-        snd_muteChannel(s, 7, false);
+        snd_unmuteChannel(s, 7);
         snd_controller(s, 7, 0, 7, 20);
         KCHECK(snd_getController(s, 7, 7) == 20);
         // Reset all controllers: partial, the volume stays.
@@ -602,21 +602,21 @@ TEST(SndSequencer, MuteAndSoloOverTheSlots) {
         SndSong* b = song_of(smf(0, 96, {cat({meta(0x7FFF, 1, text("x")), kEnd})}));
         KCHECK(snd_startSong(a, nullptr, false, false) == SND_OK);
         KCHECK(snd_startSong(b, nullptr, false, false) == SND_OK);
-        snd_soloTrack(nullptr, 64, true);
+        snd_soloTrack(nullptr, 64);
         KCHECK(a->tracks[64].soloed && b->tracks[64].soloed);
-        snd_soloTrack(a, 0, true);
-        snd_soloTrack(b, 1, true);
+        snd_soloTrack(a, 0);
+        snd_soloTrack(b, 1);
         u8 tracks[kSndTracks];
         snd_getTrackSolos(nullptr, tracks);
         KCHECK(tracks[0] && tracks[1] && tracks[64] && !tracks[2]);
         snd_getTrackSolos(a, tracks);
         KCHECK(tracks[0] && !tracks[1] && tracks[64]);
-        snd_muteTrack(a, 65, true); // refused
+        snd_muteTrack(a, 65); // refused
         snd_getTrackMutes(nullptr, tracks);
         KCHECK(std::count(tracks, tracks + kSndTracks, 0) == s32(kSndTracks));
-        snd_muteChannel(nullptr, 16, true);
+        snd_muteChannel(nullptr, 16);
         KCHECK(a->channels[16].muted && b->channels[16].muted);
-        snd_muteChannel(b, 3, true);
+        snd_muteChannel(b, 3);
         u8 channels[16];
         snd_getChannelMutes(nullptr, channels);
         KCHECK(channels[3] && std::count(channels, channels + 16, 0) == 15);
@@ -634,7 +634,7 @@ TEST(SndSequencer, MuteAndSoloOverTheSlots) {
         };
         for (const Case& c : cases)
             KCHECK(snd_isEventMuted(c.song, c.channel, c.track) == c.muted);
-        snd_soloChannel(nullptr, 5, true);
+        snd_soloChannel(nullptr, 5);
         KCHECK(snd_isEventMuted(a, 4, 0) && !snd_isEventMuted(a, 5, 0));
         snd_getChannelSolos(nullptr, channels);
         KCHECK(channels[5] && std::count(channels, channels + 16, 0) == 15);

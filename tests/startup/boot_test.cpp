@@ -53,7 +53,8 @@ TEST(Boot, PlatformStartsInOrderAndStaysTenMinutes) {
     expect_in_order(o, {"SDRAM: found 64MB", "mmu enabled", "mount_tffs_volumes", "ffs_mountall",
                         "Init: the Java platform starts", "Init: reference and finalizer threads",
                         "Init: OS event reader", "Init: device event waiters", "Init: input thread",
-                        "Init: power event waiter", "Init: applications", "Init: started"});
+                        "Init: power event waiter", "Init: key sounds", "Init: applications",
+                        "Init: started"});
     // The drivers' news reaches the Java side: the ports' OS events, the card's hard-drive states
     // and the battery monitor's first report.
     expect_in_order(o, {"Init: OS event reader", "OS event: uart OSAdd "});

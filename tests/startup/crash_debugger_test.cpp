@@ -177,7 +177,7 @@ std::string run_capture(const std::string& cmd) {
 
 TEST(CrashDebugger, HostDebuggerAttachesListsThreadsReadsMemoryAndComparesSections) {
     if (!have_program("gdb-multiarch"))
-        GTEST_SKIP() << "gdb-multiarch is not installed (./handset setup installs it)";
+        FAIL() << "gdb-multiarch is not installed: ./handset setup installs it";
     HeldHandset handset;
     std::string pty = handset.start();
     ASSERT_FALSE(pty.empty()) << handset.log;

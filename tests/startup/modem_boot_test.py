@@ -5,7 +5,8 @@ which the start-up runs, answers ATE0 and AT+CREG? on the pty of the USB ACM por
 control socket hands out, through the handset's own console and port code. The image restarts
 each time the class library's Init.main returns; this test's flash image carries a class library
 whose Init.main stays twenty seconds, so that a boot lasts long enough for the conversation. The
-pty stays across the restarts: after one, the next boot's console answers on it."""
+pty stays across the restarts: after one, the next boot's console answers on it. A start with
+the USB cable in waits at the charging screen, whose power key this test presses."""
 import os
 import select
 import shutil
@@ -126,6 +127,8 @@ def main():
         name = "zipped" if firmware_zip else "raw"
         work = tempfile.mkdtemp(prefix="modem-boot-")
         p, sock = boot(work, firmware_zip)
+        keys = handset_control.ChargingScreenKey(sock, os.path.join(work, "log"))
+        keys.start()
         try:
             # The modem runs once the firmware is in code memory; it asks for its image at once.
             if not until(sock, "modem state", lambda a: " state=6 " in a, 300):
@@ -156,6 +159,7 @@ def main():
             if not seen:
                 failures.append(f"{name}: no profile count in the log")
         finally:
+            keys.stop()
             p.kill()
             p.wait()
             if failures:

@@ -3,7 +3,8 @@
 (SD card out, USB cable in, headset in, camera scene, the infrared air) and the UART's pty stay through a restart;
 what the system writes to the flash lasts into the next boot and into the image file, unless
 the run is a --snapshot, which keeps the file byte for byte. The flash copy carries a class
-library whose Init returns after twenty seconds, so that the handset restarts."""
+library whose Init returns after twenty seconds, so that the handset restarts. The cable kept in
+makes the restarted image wait at the charging screen, whose power key the test presses."""
 import os
 import re
 import shutil
@@ -82,6 +83,8 @@ def main():
         log = open(logpath, "wb")
         p = subprocess.Popen([JCRVL, "--nand", nand, "--sd", sd, "--control", sock, "--uart1", "pty",
                               "--limit", "100"], stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+        keys = handset_control.ChargingScreenKey(sock, logpath)
+        keys.start()
         try:
             ok = command(sock, "help").startswith("ok")
             check("the control socket answers", ok)
@@ -104,6 +107,9 @@ def main():
                   text.decode(errors="replace"))
             check("the card stays out", command(sock, "sd status").startswith("ok absent"))
             check("the cable stays in", " cable=1 " in command(sock, "usb status") + " ")
+            restarted = text[text.rfind(b"\nVeltra OS "):]
+            check("the restarted image sees the cable: its charging screen waits for the power key",
+                  handset_control.CHARGING_SCREEN in restarted, restarted.decode(errors="replace"))
             check("the headset stays in", " jack=1 " in command(sock, "audio state"))
             check("the scene stays", ("source=" + scene) in command(sock, "camera state"))
             check("the infrared air stays",
@@ -121,6 +127,7 @@ def main():
             check("the UART's pty is the same in both boots", len(ptys) >= 2 and len(set(ptys)) == 1,
                   repr(ptys))
         finally:
+            keys.stop()
             p.kill()
             p.wait()
             log.close()

@@ -104,6 +104,20 @@ class BootedHandset:
         self.control("lcd screenshot " + path)
         return path
 
+    def await_screen(self, look, seconds=60):
+        """Screenshot after screenshot, each given to look(path), which answers (done, what),
+        until one is done or seconds have passed: the wait ends by what the screen shows, with a
+        deadline fit for two loaded cores. The last answer (what the screen showed)."""
+        end = time.time() + seconds
+        while True:
+            path = self.screenshot()
+            done, what = look(path)
+            if os.path.exists(path):
+                os.unlink(path)
+            if done or time.time() >= end:
+                return done, what
+            time.sleep(0.1)
+
     def usb_host_configure(self, transcript):
         """The host's end of the USB cable configures the handset's device, asked again until
         the handset is ready for it. None, or what failed."""
@@ -118,12 +132,13 @@ class BootedHandset:
 
     def usb_ethernet_up(self, iface, host_cidr, transcript):
         """The cable in and the handset's USB Ethernet link on the TAP device iface, brought up
-        with the loopback and the host's address host_cidr (run in a network namespace of the
-        test's own). None, or what failed."""
+        with the loopback and, unless host_cidr is None (a DHCP client gives it then), the host's
+        address host_cidr (run in a network namespace of the test's own). None, or what
+        failed."""
         transcript.append("usb cable in -> " + self.control("usb cable in"))
         for _ in range(50):  # the handset enumerates once it sees the cable
             got = self.control(f"usb host eth tap:{iface}")
-            if got.startswith("ok") or "running already" in got:
+            if got.startswith("ok") or "already bridged" in got:
                 break
             time.sleep(0.2)
         transcript.append(f"usb host eth -> {got}")
@@ -131,7 +146,8 @@ class BootedHandset:
             return "usb host eth: " + got
         subprocess.check_call(["ip", "link", "set", "lo", "up"])
         subprocess.check_call(["ip", "link", "set", iface, "up"])
-        subprocess.check_call(["ip", "addr", "add", host_cidr, "dev", iface])
+        if host_cidr:
+            subprocess.check_call(["ip", "addr", "add", host_cidr, "dev", iface])
         return None
 
     def stop(self, failure):

@@ -1,13 +1,19 @@
 // For the tests that put Linux's network stack beside the handset's: a network namespace of the
-// test process's own (a user namespace too where plain unshare is not allowed), the text of a
-// peer's output file, and the end of the peers a pid file names.
+// test process's own (a user namespace too where plain unshare is not allowed), the kernel's TUN
+// and PPP devices (made where they are missing and may be made), the text of a peer's output
+// file, and the end of the peers a pid file names.
 #pragma once
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace nettest {
@@ -27,6 +33,56 @@ inline bool own_network_namespace() {
     put("/proc/self/setgroups", "deny");
     return put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
            put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+// "" when the character device PATH (MAJOR:MINOR) opens for reading and writing, else why not. A
+// device that is missing is made, as a device manager would, where the process may make device
+// nodes (root outside a user namespace, as in a container without the device); it stays when the
+// kernel has the driver (opening it loads a driver module) and goes again when not.
+inline std::string char_device_missing(const char* path, unsigned major, unsigned minor,
+                                       mode_t mode) {
+    int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        std::string dir(path, strrchr(path, '/') - path);
+        bool made_dir = mkdir(dir.c_str(), 0755) == 0;
+        bool made = mknod(path, S_IFCHR | mode, makedev(major, minor)) == 0;
+        if (made) chmod(path, mode); // mknod's mode is under the umask
+        if (made || errno == EEXIST) {
+            fd = open(path, O_RDWR | O_CLOEXEC);
+            if (fd < 0) {
+                int e = errno;
+                if (made) unlink(path);
+                if (made_dir) rmdir(dir.c_str());
+                return std::string(path) + " (" + std::to_string(major) + ":" +
+                       std::to_string(minor) + ") made, but it does not open: " + strerror(e) +
+                       " (the kernel has no driver)";
+            }
+        } else {
+            int e = errno;
+            if (made_dir) rmdir(dir.c_str());
+            return std::string(path) + " is missing and cannot be made here: " + strerror(e);
+        }
+    }
+    if (fd < 0) return std::string(path) + " does not open: " + strerror(errno);
+    close(fd);
+    return "";
+}
+
+// "" when the process has a network namespace of its own with the TUN/TAP device, else why not.
+// The device comes first: a user namespace may not make one.
+inline std::string tun_namespace_missing() {
+    std::string why = char_device_missing("/dev/net/tun", 10, 200, 0666);
+    if (!why.empty()) return "no TUN/TAP device: " + why;
+    if (!own_network_namespace())
+        return "no network namespace of the test's own: unshare refuses a network namespace, "
+               "with a user namespace too";
+    return "";
+}
+
+// "" when the kernel's PPP device opens (pppd needs it), else why not.
+inline std::string ppp_device_missing() {
+    std::string why = char_device_missing("/dev/ppp", 108, 0, 0600);
+    return why.empty() ? why : "no PPP device: " + why;
 }
 
 // The whole file, or "" when it cannot be read.

@@ -1,7 +1,9 @@
 // Virtual time that moves with the work done: busy threads of one priority are time-sliced by
 // the timer and a sleeper beside busy threads wakes on time, the same in every run; a thread that
 // computes without supervisor calls sees the clock move, so a timer preempts it and a busy wait
-// on the clock ends; and a device model's work holds the clock while the processor waits for it.
+// on the clock ends; the scheduler's own slice gives a busy thread's neighbour of its priority
+// its turn, with or without supervisor calls, at the same ticks in every run; and a device
+// model's work holds the clock while the processor waits for it.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -222,6 +224,123 @@ TEST(VirtualTime, AThreadComputingWithoutCallsIsPreemptedAndSeesTheClockMove) {
     RunResult r = spinner_run();
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
     EXPECT_NE(r.output.find("busy wait ended"), std::string::npos) << r.output;
+}
+
+// --- the scheduler's slice ----------------------------------------------------------------------
+
+volatile u32 g_neighbour_ran;
+volatile u64 g_neighbour_at;
+
+u32 neighbour(u32) {
+    g_neighbour_at = ticks_now();
+    g_neighbour_ran = 1;
+    return 0;
+}
+
+// Nothing is due but the slice: the spinner makes no supervisor call and counts no steps, so only
+// the watch of a stuck processor moves the clock, a bounded step at a time, and the slice that
+// the spinner's neighbour of its priority started falls due within it.
+TEST(VirtualTime, ASpinnerWithoutCallsGivesItsNeighbourATurnWithinASlice) {
+    RunOptions o;
+    o.virtual_ticks_per_call = sim::kVirtualTicksPerCall;
+    o.timeout_s = 60;
+    RunResult r = run_kernel(
+        [] {
+            boot(true);
+            u64 start = ticks_now();
+            KernelThread* t = thr_create(nullptr, neighbour, 0);
+            KCHECK(!is_error_ptr(t) && thr_joinable(t) == 0);
+            thr_set_priority(t, thr_current()->priority);
+            while (!g_neighbour_ran) {
+            }
+            u64 waited = g_neighbour_at - start;
+            KCHECK(thr_join(t) == 0);
+            out("the neighbour ran after %llu ticks\n", (unsigned long long)waited);
+            KCHECK(waited >= THR_SLICE_TICKS / 2 && waited <= THR_SLICE_TICKS + 2000);
+            return 0;
+        },
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
+// Two busy threads of one priority that make supervisor calls (and no yield), and a sleeper
+// above them: every turn change is noted with its tick. The slices end every 10 ms of the work's
+// time, the sleeper's naps on time, and both runs note the same turns at the same ticks.
+constexpr u32 kTurnCalls = 60000;
+constexpr u32 kTraceRoom = 64;
+volatile u32 g_turn_last, g_turns;
+u64 g_turn_at[kTraceRoom];
+u32 g_turn_who[kTraceRoom];
+
+void note_turn(u32 who) {
+    if (g_turn_last == who) return;
+    g_turn_last = who;
+    if (g_turns < kTraceRoom) {
+        g_turn_at[g_turns] = ticks_now();
+        g_turn_who[g_turns] = who;
+    }
+    g_turns++;
+}
+
+u32 busy_caller(u32 id) {
+    for (u32 i = 0; i < kTurnCalls; i++) {
+        thr_wake(thr_current());
+        note_turn(id);
+    }
+    return id;
+}
+
+u32 napper(u32) {
+    for (u32 i = 0; i < 4; i++) {
+        KCHECK(sleep_ticks(3 * THR_SLICE_TICKS / 2) == 0);
+        note_turn(3);
+    }
+    return 3;
+}
+
+RunResult turns_run() {
+    RunOptions o;
+    o.virtual_ticks_per_call = sim::kVirtualTicksPerCall;
+    o.timeout_s = 60;
+    return run_kernel(
+        [] {
+            boot(true);
+            KernelThread* t[3];
+            ThreadEntry bodies[3] = {busy_caller, busy_caller, napper};
+            for (u32 i = 0; i < 3; i++) {
+                t[i] = thr_create(nullptr, bodies[i], i + 1);
+                KCHECK(!is_error_ptr(t[i]) && thr_joinable(t[i]) == 0);
+            }
+            thr_set_priority(t[2], 8);
+            thr_set_priority(t[0], 5);
+            thr_set_priority(t[1], 5);
+            for (u32 i = 0; i < 3; i++)
+                KCHECK(thr_join(t[i]) == i + 1);
+            // No busy thread keeps the processor for more than a slice, and most turns end with
+            // their slice: a slice's worth of calls lies between their turn changes.
+            u32 full_slices = 0;
+            for (u32 i = 0; i < g_turns && i < kTraceRoom; i++) {
+                out("turn %u: thread %u at %llu\n", i, g_turn_who[i],
+                    (unsigned long long)g_turn_at[i]);
+                if (i > 0 && g_turn_who[i] != 3 && g_turn_who[i - 1] != 3) {
+                    u64 took = g_turn_at[i] - g_turn_at[i - 1];
+                    KCHECK(took <= THR_SLICE_TICKS + 1000);
+                    if (took >= THR_SLICE_TICKS - 1000) full_slices++;
+                }
+            }
+            KCHECK(full_slices >= 10);
+            return 0;
+        },
+        o);
+}
+
+TEST(VirtualTime, BusyThreadsTakeSlicesAndASleeperWakesAtTheSameTicksInEveryRun) {
+    RunResult a = turns_run();
+    RunResult b = turns_run();
+    EXPECT_EQ(a.exit_code, 0) << a.output << a.errors;
+    EXPECT_EQ(b.exit_code, 0) << b.output << b.errors;
+    EXPECT_NE(a.output.find("turn 8:"), std::string::npos) << a.output;
+    EXPECT_EQ(a.output, b.output);
 }
 
 // --- a busy device model ------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 """./handset and the web page without a handset: key, screenshot and control say that no
 handset runs (no traceback), wait for a control socket that appears within the wait, send
 fractional hold times in milliseconds; two builds in one tree run one after the other, the
-second saying that it waits (a stand-in cmake on PATH records each build's start and end);
+second saying that it waits (a stand-in cmake on PATH records each build's start and end), and
+boot builds only the target of what a boot needs;
 the web page names every key and stops with a reason when its port is taken.
 
 usage: handset_script_test.py ROOT"""
@@ -92,10 +93,11 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
     with open(os.path.join(bin_dir, "cmake"), "w") as f:
         # The first build runs until the test releases it; later ones end at once.
         f.write("#!/bin/sh\n"
+                "echo \"$*\" >> %s.args\n"
                 "case \"$1\" in --build) echo \"start $$\" >> %s\n"
                 "  n=0; while [ ! -e %s ] && [ $n -lt 600 ]; do sleep 0.1; n=$((n + 1)); done\n"
                 "  echo \"end $$\" >> %s ;;\n"
-                "  -S) touch \"$4/build.ninja\" ;; esac\n" % (log, release, log))
+                "  -S) touch \"$4/build.ninja\" ;; esac\n" % (log, log, release, log))
     os.chmod(os.path.join(bin_dir, "cmake"), 0o755)
     build_env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"],
                      HANDSET_BUILD_DIR=os.path.join(work, "tree"))
@@ -116,6 +118,9 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
           events[0::2] == ["start", "end", "start", "end"] and events[1] == events[3],
           repr((events, err1, err2)))
     check("the second build says it waits", "another build is running" in said, repr(said + err2))
+    builds = [line for line in open(log + ".args").read().splitlines() if line.startswith("--build")]
+    check("./handset build builds everything", len(builds) == 2 and
+          all("--target" not in line for line in builds), repr(builds))
 
     # The web page: every key has a name; a taken port stops webscreen with a reason.
     busy = socket.socket()
@@ -145,8 +150,10 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
                        capture_output=True, text=True, timeout=60)
     check("boot --web on a free port", p.returncode == 0 and os.path.exists(booted) and
           "webscreen: http://127.0.0.1:" in p.stderr, repr((p.returncode, p.stderr)))
-    # The run's images: copies in build/run/ that keep what the handset wrote until a build
-    # makes new default images.
+    builds = [line for line in open(log + ".args").read().splitlines() if line.startswith("--build")]
+    check("./handset boot builds only what a boot needs",
+          builds[2:] and all(line.endswith("--target boot") for line in builds[2:]), repr(builds))
+    # The run's images: copies in build/run/ that keep what the handset wrote.
     run = os.path.join(work, "tree", "run")
     args = open(booted + ".args").read().split()
     check("boot runs on the copies in build/run/",
@@ -166,9 +173,13 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
     os.utime(built, (later, later))
     p = subprocess.run([HANDSET, "boot"], env=dict(build_env, HANDSET_CONTROL=sock),
                        capture_output=True, text=True, timeout=60)
-    check("a new build's image replaces the run's copy, saying so",
+    # These stand-in images carry no format stamp: a new one of unknown format takes the copy's
+    # place, and what the handset wrote is kept beside it.
+    check("a new build's image of another format replaces the run's copy, keeping it beside",
           p.returncode == 0 and open(os.path.join(run, "nand.img")).read() == "built again" and
-          "build/run/nand.img made again" in p.stderr and
+          os.path.exists(os.path.join(run, "nand.img.1")) and
+          open(os.path.join(run, "nand.img.1")).read() == "written by the handset" and
+          os.path.join(run, "nand.img.1") in p.stderr and
           open(os.path.join(run, "sd.img")).read() == "built sd.img", repr(p.stderr))
     port_file = os.path.join(work, "port")
     web = subprocess.Popen([WEBSCREEN, "--control", sock, "--port", "0", "--port-file", port_file],

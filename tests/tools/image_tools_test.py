@@ -147,6 +147,15 @@ try:
          r"No space left on device", None),
         ("nandimg mkfs size not a number", [N, "mkfs", nand, "abc"], r"SIZE_MB.*'abc'", None),
         ("nandimg mkfs size too large", [N, "mkfs", nand, "99999999999"], r"1024 MB", None),
+        ("nandimg put -R from a missing directory", [N, "put", "-R", nand, "0", "/dir", missing],
+         r"cannot read the directory .*No such file or directory", None),
+        ("nandimg put -R onto a file", [N, "put", "-R", nand, "0", "/dir/f", adir],
+         r"/dir/f: not a directory", None),
+        ("nandimg get -R of a missing directory",
+         [N, "get", "-R", nand, "0", "/nothing", os.path.join(work, "out")],
+         r"0x80720000 \(No such file or directory\)", None),
+        ("nandimg stamp to a full device", [N, "stamp", nand, "/dev/full"],
+         r"No space left on device", None),
     ]
     if not root:
         locked = os.path.join(work, "locked.img")
@@ -168,6 +177,40 @@ try:
     rc2, listing, _ = run([N, "ls", nand, "0"])
     if rc or b"dir" in listing:
         failures.append("nandimg rm -r /dir: %d %s %r" % (rc, err.strip(), listing))
+
+    # A tree of host files into a volume and back (nested directories, an empty file, a file
+    # that replaces its namesake), the volume's other files left alone; the format stamp names
+    # the image's size, so two images alike have one stamp and another size another.
+    tree = os.path.join(work, "tree")
+    os.makedirs(os.path.join(tree, "a", "b"))
+    files = {"top": os.urandom(70000), "a/empty": b"", "a/b/deep": b"deep file\n"}
+    for rel, data in files.items():
+        open(os.path.join(tree, rel), "wb").write(data)
+    run([N, "mkdir", nand, "0", "/a"])
+    run([N, "put", nand, "0", "/a/empty"], data=b"an older one")
+    run([N, "put", nand, "0", "/a/mine"], data=b"kept")
+    rc, _, err = run([N, "put", "-R", nand, "0", "/", tree])
+    back = os.path.join(work, "back")
+    rc2, _, err2 = run([N, "get", "-R", nand, "0", "/a", back])
+    got = {}
+    for d, _, names in os.walk(back):
+        for n in names:
+            got[os.path.relpath(os.path.join(d, n), back)] = open(os.path.join(d, n), "rb").read()
+    want = {"empty": b"", "b/deep": b"deep file\n", "mine": b"kept"}
+    if rc or rc2 or got != want:
+        failures.append("nandimg put -R and get -R: %d %s %d %s %r" % (
+            rc, err.strip(), rc2, err2.strip(), sorted(got)))
+    rc, top, _ = run([N, "get", nand, "0", "/top"])
+    if rc or top != files["top"]:
+        failures.append("nandimg put -R: /top read back %d bytes of %d" % (len(top), 70000))
+    twin = os.path.join(work, "twin.img")
+    bigger = os.path.join(work, "bigger.img")
+    run([N, "mkfs", twin, smallest])
+    run([N, "mkfs", bigger, str(int(smallest) + 1)])
+    stamps = [run([N, "stamp", img])[1] for img in (nand, twin, bigger)]
+    if not stamps[0].startswith(b"nand format ") or stamps[0] != stamps[1] or \
+            stamps[0] == stamps[2]:
+        failures.append("nandimg stamp: %r" % stamps)
 
     # blankimg refuses what is not a number or too large before it writes anything.
     out = os.path.join(work, "blank.img")

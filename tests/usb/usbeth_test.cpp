@@ -35,6 +35,7 @@
 #include "ruda/port/queue/osevent.h"
 #include "sim/devices/usb.h"
 #include "sim/sim.h"
+#include "tests/support/net_namespace.h"
 #include "tests/threads/kernel_fixture.h"
 #include "tests/usb/usb_host_fixture.h"
 
@@ -367,8 +368,9 @@ void bridged_host(void*) {
 // interface: a TAP device in a network namespace of the test's own where the system allows
 // it, else a socket pair.
 TEST(UsbEthernet, BridgedToAHostInterface) {
-    g_tap = unshare(CLONE_NEWNET) == 0 && access("/dev/net/tun", R_OK | W_OK) == 0;
-    if (!g_tap) std::fprintf(stderr, "no network namespace or TAP: a socket pair instead\n");
+    std::string why = nettest::tun_namespace_missing();
+    g_tap = why.empty();
+    if (!g_tap) std::fprintf(stderr, "%s: a socket pair instead\n", why.c_str());
     RunResult r = run_kernel(
         [] {
             boot_usb();

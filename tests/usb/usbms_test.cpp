@@ -358,7 +358,7 @@ class UsbMassStorage : public ::testing::Test {
     void SetUp() override {
         if (system("command -v mcopy >/dev/null && command -v fsck.fat >/dev/null || test -x "
                    "/usr/sbin/fsck.fat"))
-            GTEST_SKIP() << "mtools or dosfstools missing (./handset setup)";
+            FAIL() << "mtools or dosfstools missing: ./handset setup installs them";
         char tmpl[] = "/tmp/usbms_test.XXXXXX";
         dir = mkdtemp(tmpl);
         card = dir + "/card.img";

@@ -91,8 +91,15 @@ constexpr const char* kUsage =
     "                             the agent answers is traced on the output), e.g.\n"
     "                             --debug port=8000\n"
     "                             and then jdb -attach 127.0.0.1:8000\n"
-    "  --time virtual|real        the handset's clock: virtual (the default) moves only\n"
-    "                             while the processor waits, so runs repeat exactly;\n"
+    "  --time virtual|real        the handset's clock: virtual (the default) counts work,\n"
+    "                             not host time: 2 us for each system call (a yield\n"
+    "                             among them), 1024 ticks (158 us) for each 1024 backward\n"
+    "                             branches, calls and returns of the interpreter, and\n"
+    "                             while every thread waits it moves straight to the next\n"
+    "                             deadline; code that makes none of these steps for 2 ms\n"
+    "                             of host processor time moves it 2 ms (to the next\n"
+    "                             deadline when nearer); so a run that waits and calls\n"
+    "                             repeats exactly, and a busy thread is still preempted;\n"
     "                             real follows the host's clock, for programs that time\n"
     "                             their own work\n"
     "  --help                     this text\n"
@@ -203,6 +210,11 @@ int run_program() {
     JavaVM* vm;
     JNIEnv* env;
     if (jni_CreateJavaVM(&vm, &env) != JNI_OK) return 2;
+    // The VM's first thread runs the program's main, and is named after it as java names it.
+    ObjHandle* main_thread = word_ptr<ObjHandle>(vm_currentEnv()->thread);
+    u32 main_name = ptr_word(vm_newStringFromUtf8("main"));
+    vm_invokeMethod(nullptr, main_thread, "setName", "(Ljava/lang/String;)V", nullptr, false,
+                    &main_name);
     ObjHandle* system = vm_findClass("java/lang/System", true, true, nullptr, true, nullptr);
     if (!system || !vm_initClassIfNeeded(system)) {
         fail_uncaught();
@@ -297,6 +309,7 @@ int run_main() {
         group,
         [](u32) -> u32 {
             g_status = run_program();
+            jrun_debug_end();
             jrun_unmount_card();
             if (!g_sound.empty()) sim::control_command("audio playback none");
             sem_signal(g_done);
@@ -433,6 +446,9 @@ int main(int argc, char** argv) {
     }
     sim::testing::RunOptions options;
     options.timeout_s = 600;
+    // Virtual time moves with the work done, so that a busy thread is preempted and its
+    // neighbours' timers come due.
+    options.virtual_ticks_per_call = sim::kVirtualTicksPerCall;
     if (g_real_time) options.virtual_time = false;
     if (!g_debug.empty()) {
         // A debugging session waits on a person, in real time.

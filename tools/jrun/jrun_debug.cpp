@@ -13,6 +13,7 @@
 
 #include "jvm/jdwp/transport.h"
 #include "jvm/runtime/classresolver.h"
+#include "jvm/runtime/debugagent.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/gc.h"
 #include "jvm/runtime/jthread.h"
@@ -31,6 +32,8 @@ namespace {
 std::vector<std::string> g_options;
 int g_listen_fd = -1;
 s32 g_port = -1;
+// The program's end: the relay says when it forwarded everything the agent wrote before.
+volatile u32 g_relaying, g_ending, g_forwarded;
 
 void pause_ms(u32 ms) {
     sleep_ticks(u64(ms) * TICKS_PER_MS);
@@ -82,24 +85,39 @@ void host_close(int fd) {
     sim::blocking_end();
 }
 
-// A loopback connection to the agent; it may not listen yet right after the start.
-TcpSocket* connect_agent() {
-    for (int tries = 0; tries < 50; tries++) {
+// Whether the host end is gone (the debugger gave up).
+bool host_gone(int fd) {
+    u8 c;
+    sim::blocking_begin();
+    ssize_t n = recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    int e = errno;
+    sim::blocking_end();
+    return n == 0 || (n < 0 && e != EAGAIN && e != EWOULDBLOCK && e != EINTR);
+}
+
+// A loopback connection to the agent. It may not listen yet: the program starts suspended with
+// the debugger already waiting, and the VM's start takes long on a loaded host. Tried for as
+// long as the debugger waits.
+TcpSocket* connect_agent(int fd) {
+    for (;;) {
         TcpSocket* s = tcp_open();
         if (!s || is_error_ptr(s)) return nullptr;
         // A loopback pair is established at once (1, like a bind).
         u32 rc = tcp_connect(s, IP_LOOPBACK, u32(g_port));
         if (rc <= 1 && s->state == TCP_ESTABLISHED) return s;
         tcp_close(s);
+        if (host_gone(fd)) return nullptr;
         pause_ms(100);
     }
-    return nullptr;
 }
 
 void relay(int fd, TcpSocket* s) {
     static u8 up[4096], down[4096];
     for (;;) {
         bool moved = false;
+        // A loopback write lands in our receive buffer at once: a round begun after the end
+        // was asked that reads nothing has forwarded all the agent wrote.
+        bool ending = g_ending;
         int n = host_recv(fd, up, sizeof up);
         if (n < 0) break;
         if (n > 0) {
@@ -118,6 +136,8 @@ void relay(int fd, TcpSocket* s) {
         if (k > 0) {
             moved = true;
             if (!host_send(fd, down, u32(k))) break;
+        } else if (ending) {
+            g_forwarded = 1;
         }
         if (!moved) pause_ms(1);
     }
@@ -130,9 +150,11 @@ u32 forward_thread(u32) {
             pause_ms(5);
             continue;
         }
-        TcpSocket* s = connect_agent();
+        TcpSocket* s = connect_agent(fd);
         if (s) {
+            g_relaying = 1;
             relay(fd, s);
+            g_relaying = 0;
             tcp_close(s);
         }
         host_close(fd);
@@ -195,4 +217,14 @@ void jrun_debug_start_agent() {
         object_data(options)[i] = ptr_word(vm_newStringFromUtf8(g_options[i].c_str()));
     jdwp_startDebuggerThread(group);
     jdwp_debuggeeStarted(vm_currentEnv(), group);
+}
+
+void jrun_debug_end() {
+    if (!jrun_debugging()) return;
+    // As a VM that ends: the debugger hears of its death before the connection goes with
+    // the process.
+    jvmdi_notifyVmDeath();
+    g_ending = 1;
+    for (u32 waited = 0; g_relaying && !g_forwarded && waited < 2000; waited++)
+        pause_ms(1);
 }

@@ -14,3 +14,6 @@ void jrun_debug_start_network();
 // On the VM's main thread once System is initialised: the option strings of the process, the
 // debugger thread, and the wait for a debugger when the options ask for it.
 void jrun_debug_start_agent();
+// On the program's thread when its main is done: VM_DEATH to a connected debugger, forwarded
+// before the run ends.
+void jrun_debug_end();

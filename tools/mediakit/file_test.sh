@@ -6,7 +6,8 @@
 set -euo pipefail
 mediakit=$1 make_sd=$2
 PATH=$PATH:/usr/sbin:/sbin
-command -v mcopy >/dev/null && command -v fsck.fat >/dev/null || { echo "mtools or dosfstools missing"; exit 77; }
+command -v mcopy >/dev/null && command -v fsck.fat >/dev/null ||
+  { echo "mtools or dosfstools missing: ./handset setup installs them"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export MTOOLSRC=$work/mtoolsrc

@@ -1,14 +1,14 @@
 #!/bin/sh
-# mediakit os lookup against dnsmasq, in a network namespace of the test's own (run under
-# unshare -rn): the handset's USB Ethernet link bridged to a TAP device here, dnsmasq listening on
-# it with the test's records. A name with one address and one with two come back as dnsmasq was
-# given them (the handset's text is the first address), a name dnsmasq does not know fails with
-# status 254, and dnsmasq's query log shows it was asked.
+# mediakit os lookup against dnsmasq, in a network namespace of the test's own (run by
+# tests/support/in_net_namespace.sh): the handset's USB Ethernet link bridged to a TAP device
+# here, dnsmasq listening on it with the test's records. A name with one address and one with
+# two come back as dnsmasq was given them (the handset's text is the first address), a name
+# dnsmasq does not know fails with status 254, and dnsmasq's query log shows it was asked.
 # usage: lookup_test.sh MEDIAKIT
 set -e
 kit=$1
-command -v dnsmasq >/dev/null || { echo "no dnsmasq"; exit 77; }
-[ -w /dev/net/tun ] || { echo "no TAP devices"; exit 77; }
+command -v dnsmasq >/dev/null || { echo "no dnsmasq: ./handset setup installs it (dnsmasq-base)"; exit 1; }
+[ -w /dev/net/tun ] || { echo "skipped: no TAP device (/dev/net/tun) here"; exit 77; }
 tmp=$(mktemp -d)
 tap=hsk$(($$ % 10000))
 dns=

@@ -1,8 +1,8 @@
 #!/bin/sh
 # mediaplay on an RTSP stream of GStreamer's RTSP server, in a network namespace of the test's
-# own (run under unshare -rn): the handset's USB Ethernet link is bridged to a TAP device here,
-# the server (rtsp_serve.py) streams a 4 s MPEG-4 clip with 16 kHz AAC that ffmpeg made.
-# --info reads the stream as ffprobe reads the file (format rtsp, both tracks, 176x144; the
+# own (run by tests/support/in_net_namespace.sh): the handset's USB Ethernet link is bridged to
+# a TAP device here, the server (rtsp_serve.py) streams a 4 s MPEG-4 clip with 16 kHz AAC that
+# ffmpeg made. --info reads the stream as ffprobe reads the file (format rtsp, both tracks, 176x144; the
 # duration unknown until played); the played sound is what ffmpeg's own RTSP client receives
 # and decodes of the same stream (pcm_check.py: length, correlation, no drift); so is a 3 s
 # AMR-NB stream (sox's encoder, in a 3GP) as audio alone, also with the server held up for
@@ -11,7 +11,7 @@
 # usage: rtsp_test.sh MEDIAPLAY TESTS_MEDIA_DIR PYTHON3
 set -e
 mediaplay=$1 dir=$2 python=$3
-[ -w /dev/net/tun ] || { echo "no TAP devices"; exit 77; }
+[ -w /dev/net/tun ] || { echo "skipped: no TAP device (/dev/net/tun) here"; exit 77; }
 tmp=$(mktemp -d)
 tap=hsp$(($$ % 10000))
 server=

@@ -1,11 +1,13 @@
 // nandimg: makes NAND images and reads and changes the files of their flash file-system
 // volumes, with the system's own DiskOnChip, NV and file-system code running on a simulated
 // handset inside this process.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,12 +67,20 @@ int usage(int rc) {
         "  ls IMG VOL [PATH]       list a directory: type, length and name per line\n"
         "  ls -R IMG VOL [PATH]    list every file and directory below PATH with its path\n"
         "  get IMG VOL PATH [OUT]  copy a file out (to standard output without OUT)\n"
+        "  get -R IMG VOL PATH DIR copy the directory PATH with everything below it into the\n"
+        "                          host directory DIR (made when missing)\n"
         "  put IMG VOL PATH [IN]   copy a file in (from standard input without IN)\n"
+        "  put -R IMG VOL PATH DIR copy the host directory DIR with everything below it into\n"
+        "                          PATH: directories made as needed, files replace their\n"
+        "                          namesakes, every other file stays\n"
         "  rm IMG VOL PATH         delete a file or an empty directory\n"
         "  rm -r IMG VOL PATH      delete a directory with everything below it\n"
         "  mkdir IMG VOL PATH      make a directory\n"
         "  mv IMG VOL OLD NEW      rename\n"
         "  df IMG VOL              total, free and used bytes\n"
+        "  stamp IMG [OUT]         the image's format as these tools make it, one line (to\n"
+        "                          standard output without OUT): the version of what they\n"
+        "                          write, the image's size and the board's layout over it\n"
         "VOL is 0 or 1. -v shows the system's log on standard error.\n",
         smallest_mb());
     return rc;
@@ -195,13 +205,168 @@ int cmd_mkfs() {
     return 0;
 }
 
+int get_file(u32 vol, const std::string& path, const char* to) {
+    FfsFile* f = ffs_open(vol, path.c_str(), "r");
+    if (is_error_ptr(f)) return report(path.c_str(), ptr_word(f));
+    FfsStat st{};
+    if (ErrorCode e = ffs_stat(vol, path.c_str(), &st)) {
+        ffs_close(f);
+        return report(path.c_str(), e);
+    }
+    hostfiles::Output out;
+    std::string why;
+    fflush(out_stream());
+    if (!hostfiles::open_output(to, &out, &why)) {
+        ffs_close(f);
+        return host_error(why);
+    }
+    static uint8_t buf[65536];
+    u32 n;
+    u64 total = 0;
+    int rc = 0;
+    while (!rc && (n = fs_read(buf, 1, sizeof buf, f)) > 0 && !is_error(n)) {
+        if (!hostfiles::write_all(&out, buf, n, &why)) rc = host_error(why);
+        total += n;
+    }
+    ErrorCode closed = ffs_close(f);
+    if (!rc && total != st.length) {
+        fprintf(err_stream(), "nandimg: %s: read %llu of %u bytes\n", path.c_str(),
+                (unsigned long long)total, st.length);
+        rc = 1;
+    }
+    if (!rc && !hostfiles::finish(&out, &why)) rc = host_error(why);
+    if (!rc) rc = report("close", closed);
+    if (rc) hostfiles::abandon(&out);
+    return rc;
+}
+
+// The contents are checked against the free space before the file is touched; a file this
+// call made is removed again when a later step fails.
+int put_file(u32 vol, const std::string& path, const std::vector<uint8_t>& data) {
+    if (is_root(path)) return report(path.c_str(), kFfsErrIsDir);
+    FfsStat st{};
+    bool existed = ffs_stat(vol, path.c_str(), &st) == 0;
+    if (existed && (st.mode & 1)) return report(path.c_str(), kFfsErrIsDir);
+    u64 total, free, used;
+    if (int rc = report("df", ffs_space(vol, &total, &free, &used))) return rc;
+    if (data.size() > free + (existed ? st.length : 0)) return report(path.c_str(), kFfsErrNoSpace);
+    FfsFile* f = ffs_open(vol, path.c_str(), "w");
+    if (is_error_ptr(f)) return report(path.c_str(), ptr_word(f));
+    int rc = 0;
+    for (size_t done = 0; !rc && done < data.size();) {
+        u32 n = u32(data.size() - done > 65536 ? 65536 : data.size() - done);
+        u32 r = ffs_write(data.data() + done, 1, n, f);
+        if (is_error(r)) rc = report(path.c_str(), r);
+        done += n;
+    }
+    ErrorCode closed = ffs_close(f);
+    if (!rc) rc = report(path.c_str(), closed);
+    if (rc && !existed) ffs_delete(vol, path.c_str());
+    return rc;
+}
+
+std::string child(const std::string& dir, const std::string& name) {
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+int get_tree(u32 vol, const std::string& path, const std::string& dir) {
+    FfsDirList* d = ffs_opendir(vol, path.c_str());
+    if (is_error_ptr(d)) return report(path.c_str(), ptr_word(d));
+    if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+        ffs_closedir(d);
+        return host_error("cannot make the directory " + dir + ": " + strerror(errno));
+    }
+    char name[260];
+    std::vector<std::string> names;
+    while (ffs_readdir(name, sizeof name, d) >= 0)
+        names.push_back(name);
+    ffs_closedir(d);
+    for (const std::string& n : names) {
+        std::string from = child(path, n), to = child(dir, n);
+        FfsStat st{};
+        if (ErrorCode e = ffs_stat(vol, from.c_str(), &st)) return report(from.c_str(), e);
+        if (int rc = st.mode & 1 ? get_tree(vol, from, to) : get_file(vol, from, to.c_str()))
+            return rc;
+    }
+    return 0;
+}
+
+int put_tree(u32 vol, const std::string& path, const std::string& dir) {
+    if (!is_root(path)) {
+        FfsStat st{};
+        if (ffs_stat(vol, path.c_str(), &st) != 0) {
+            if (int rc = report(path.c_str(), ffs_mkdir(vol, path.c_str()))) return rc;
+        } else if (!(st.mode & 1)) {
+            return host_error(path + ": not a directory");
+        }
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) return host_error("cannot read the directory " + dir + ": " + strerror(errno));
+    std::vector<std::string> names;
+    errno = 0;
+    while (dirent* e = readdir(d))
+        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    int err = errno;
+    closedir(d);
+    if (err) return host_error("cannot read the directory " + dir + ": " + strerror(err));
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string from = child(dir, n), to = child(path, n);
+        struct stat st;
+        if (stat(from.c_str(), &st) != 0)
+            return host_error("cannot read " + from + ": " + strerror(errno));
+        int rc;
+        if (S_ISDIR(st.st_mode)) {
+            rc = put_tree(vol, to, from);
+        } else if (S_ISREG(st.st_mode)) {
+            std::vector<uint8_t> data;
+            rc = read_host(from.c_str(), &data) ? put_file(vol, to, data) : 1;
+        } else {
+            rc = host_error(from + ": neither a regular file nor a directory");
+        }
+        if (rc) return rc;
+    }
+    return 0;
+}
+
+// The format of what these tools write, beyond the board's layout that the stamp spells out:
+// raise it when the volumes' or the NV sector's records change, so that an image made before no
+// longer counts as one of this format.
+constexpr u32 kImageFormat = 1;
+
+int cmd_stamp() {
+    if (g_args.size() > 3) return usage(2);
+    struct stat st;
+    if (stat(g_args[1].c_str(), &st) != 0)
+        return host_error("cannot open the image " + g_args[1] + ": " + strerror(errno));
+    char line[256];
+    const FfsBoardVolume& v0 = ffs_board_volumes[0];
+    const FfsBoardVolume& v1 = ffs_board_volumes[1];
+    snprintf(line, sizeof line,
+             "nand format %u bytes %llu block %u partitions 0x%x 0x%x 0x%x volumes %u-%u %u-%u "
+             "clusters %u %u nv 0x%x\n",
+             kImageFormat, (unsigned long long)st.st_size, kMdocBlock, kMdocPart0, kMdocPart1,
+             kMdocPart2, v0.start, v0.end, v1.start, v1.end, v0.cluster_size, v1.cluster_size,
+             nv_cfg_address());
+    hostfiles::Output out;
+    std::string why;
+    if (!hostfiles::open_output(g_args.size() > 2 ? g_args[2].c_str() : nullptr, &out, &why) ||
+        !hostfiles::write_all(&out, line, strlen(line), &why) || !hostfiles::finish(&out, &why)) {
+        hostfiles::abandon(&out);
+        return host_error(why);
+    }
+    return 0;
+}
+
 int run() {
     const std::string& cmd = g_args[0];
     if (cmd == "mkfs") return cmd_mkfs();
     mount_tffs_volumes();
+    if (cmd == "stamp") return cmd_stamp();
     bool recursive = false;
     std::vector<std::string> a = g_args;
-    if (a.size() > 1 && ((cmd == "ls" && a[1] == "-R") || (cmd == "rm" && a[1] == "-r"))) {
+    if (a.size() > 1 && (((cmd == "ls" || cmd == "get" || cmd == "put") && a[1] == "-R") ||
+                         (cmd == "rm" && a[1] == "-r"))) {
         recursive = true;
         a.erase(a.begin() + 1);
     }
@@ -226,65 +391,19 @@ int run() {
         return 0;
     }
     if (a.size() < 4) return usage(2);
-    if (cmd == "get") {
-        FfsFile* f = ffs_open(vol, path.c_str(), "r");
-        if (is_error_ptr(f)) return report(path.c_str(), ptr_word(f));
-        FfsStat st{};
-        if (ErrorCode e = ffs_stat(vol, path.c_str(), &st)) {
-            ffs_close(f);
-            return report(path.c_str(), e);
-        }
-        hostfiles::Output out;
-        std::string why;
-        fflush(out_stream());
-        if (!hostfiles::open_output(a.size() > 4 ? a[4].c_str() : nullptr, &out, &why)) {
-            ffs_close(f);
-            return host_error(why);
-        }
-        static uint8_t buf[65536];
-        u32 n;
-        u64 total = 0;
-        int rc = 0;
-        while (!rc && (n = fs_read(buf, 1, sizeof buf, f)) > 0 && !is_error(n)) {
-            if (!hostfiles::write_all(&out, buf, n, &why)) rc = host_error(why);
-            total += n;
-        }
-        ErrorCode closed = ffs_close(f);
-        if (!rc && total != st.length) {
-            fprintf(err_stream(), "nandimg: %s: read %llu of %u bytes\n", path.c_str(),
-                    (unsigned long long)total, st.length);
-            rc = 1;
-        }
-        if (!rc && !hostfiles::finish(&out, &why)) rc = host_error(why);
-        if (!rc) rc = report("close", closed);
-        if (rc) hostfiles::abandon(&out);
-        return rc;
+    if (cmd == "get" && recursive) {
+        if (a.size() != 5) return usage(2);
+        return get_tree(vol, path, a[4]);
     }
+    if (cmd == "put" && recursive) {
+        if (a.size() != 5) return usage(2);
+        return put_tree(vol, path, a[4]);
+    }
+    if (cmd == "get") return get_file(vol, path, a.size() > 4 ? a[4].c_str() : nullptr);
     if (cmd == "put") {
-        // The contents are all read and checked against the free space before the file is
-        // touched; a file this command made is removed again when a later step fails.
         std::vector<uint8_t> data;
         if (!read_host(a.size() > 4 ? a[4].c_str() : nullptr, &data)) return 1;
-        if (is_root(path)) return report(path.c_str(), kFfsErrIsDir);
-        FfsStat st{};
-        bool existed = ffs_stat(vol, path.c_str(), &st) == 0;
-        if (existed && (st.mode & 1)) return report(path.c_str(), kFfsErrIsDir);
-        u64 total, free, used;
-        if (int rc = report("df", ffs_space(vol, &total, &free, &used))) return rc;
-        if (data.size() > free + (existed ? st.length : 0)) return report(path.c_str(), kFfsErrNoSpace);
-        FfsFile* f = ffs_open(vol, path.c_str(), "w");
-        if (is_error_ptr(f)) return report(path.c_str(), ptr_word(f));
-        int rc = 0;
-        for (size_t done = 0; !rc && done < data.size();) {
-            u32 n = u32(data.size() - done > 65536 ? 65536 : data.size() - done);
-            u32 r = ffs_write(data.data() + done, 1, n, f);
-            if (is_error(r)) rc = report(path.c_str(), r);
-            done += n;
-        }
-        ErrorCode closed = ffs_close(f);
-        if (!rc) rc = report(path.c_str(), closed);
-        if (rc && !existed) ffs_delete(vol, path.c_str());
-        return rc;
+        return put_file(vol, path, data);
     }
     if (cmd == "rm") {
         if (is_root(path)) return host_error("rm: will not remove the root directory");
@@ -330,7 +449,9 @@ int main(int argc, char** argv) {
     for (; i < argc; i++)
         g_args.push_back(argv[i]);
     if (g_args.size() < 2) return usage(2);
-    size_t img = (g_args[0] == "ls" && g_args[1] == "-R") || (g_args[0] == "rm" && g_args[1] == "-r")
+    const std::string& c = g_args[0];
+    size_t img = ((c == "ls" || c == "get" || c == "put") && g_args[1] == "-R") ||
+                         (c == "rm" && g_args[1] == "-r")
                      ? 2
                      : 1;
     if (img >= g_args.size()) return usage(2);

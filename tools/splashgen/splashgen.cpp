@@ -1,6 +1,7 @@
-// splashgen: draws the handset's built-in boot splash and writes it as a JPEG and as the C++
-// array that the image carries; also makes test pictures and decodes JPEG files to PPM, so that
-// tests can compare what the handset shows with a decoding made apart from it.
+// splashgen: draws the handset's built-in boot splash and the charging screen's pictures and
+// writes them as JPEG files and as the C++ arrays that the image carries; also makes test
+// pictures and decodes JPEG files to PPM, so that tests can compare what the handset shows with
+// a decoding made apart from it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,9 @@ namespace {
 
 const char kUsage[] =
     "usage: splashgen splash OUT.jpg OUT.cpp    the boot splash picture and its C++ array\n"
+    "       splashgen charging DIR OUT.cpp      the charging screen's pictures and their C++\n"
+    "                                           arrays: DIR/frame0.jpg (empty battery) to\n"
+    "                                           DIR/frame7.jpg (full), DIR/continue.jpg\n"
     "       splashgen picture W H SEED OUT.jpg  a test picture of W x H pixels (bands and blocks)\n"
     "       splashgen decode IN.jpg OUT.ppm     decode a JPEG file into an RGB PPM file\n"
     "       splashgen --help                    this text\n";
@@ -35,8 +39,9 @@ struct Picture {
     }
 };
 
-// Text in the built-in bitmap font, each font pixel a scale x scale block.
-void text(Picture& p, const char* s, int x, int y, int scale) {
+// Text in the built-in bitmap font, each font pixel a scale x scale block (white unless given).
+void text(Picture& p, const char* s, int x, int y, int scale, unsigned r = 255, unsigned g = 255,
+          unsigned b = 255) {
     const unsigned char* glyphs = grl_builtin_font_data + 4;
     for (; *s; s++, x += 6 * scale)
         for (int gy = 0; gy < 8; gy++)
@@ -44,7 +49,46 @@ void text(Picture& p, const char* s, int x, int y, int scale) {
                 if (glyphs[unsigned(*s & 0x7F) * 8 + gy] & (0x80 >> gx))
                     for (int dy = 0; dy < scale; dy++)
                         for (int dx = 0; dx < scale; dx++)
-                            p.set(x + gx * scale + dx, y + gy * scale + dy, 255, 255, 255);
+                            p.set(x + gx * scale + dx, y + gy * scale + dy, r, g, b);
+}
+
+void fill(Picture& p, int x0, int y0, int x1, int y1, unsigned r, unsigned g, unsigned b) {
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            p.set(x, y, r, g, b);
+}
+
+// The geometry of the charging pictures: a battery of seven bars on white (the console's
+// background colour 7), and the caption below it.
+constexpr int kFrameW = 120, kFrameH = 150, kBars = 7;
+constexpr int kBarTop = 20, kBarH = 11, kBarGap = 3;
+const char kChargingCaption[] = "Charger connected";
+
+// Frame `level` of the battery filling: that many bars, from the bottom up, are full.
+Picture charging_frame(int level) {
+    Picture p(kFrameW, kFrameH);
+    fill(p, 0, 0, p.w, p.h, 255, 255, 255);
+    fill(p, 50, 8, 70, 16, 60, 60, 60);   // the terminal
+    fill(p, 30, 16, 90, 120, 60, 60, 60); // the case
+    fill(p, 33, 19, 87, 117, 255, 255, 255);
+    for (int i = 0; i < kBars; i++) {
+        int bottom = kBarTop + kBars * kBarH + (kBars - 1) * kBarGap - i * (kBarH + kBarGap);
+        bool full = i < level;
+        fill(p, 36, bottom - kBarH, 84, bottom, full ? 40 : 225, full ? 170 : 225, full ? 60 : 225);
+    }
+    int width = int(sizeof kChargingCaption - 1) * 6;
+    text(p, kChargingCaption, (kFrameW - width) / 2, 132, 1, 20, 20, 20);
+    return p;
+}
+
+// The picture shown when the start-up goes on: the whole screen.
+Picture charging_continue() {
+    Picture p(176, 220);
+    fill(p, 0, 0, p.w, p.h, 255, 255, 255);
+    fill(p, 0, 150, p.w, 154, 40, 170, 60);
+    text(p, "VELTRA", 88 - 6 * 3 * 6 / 2, 90, 3, 20, 40, 120);
+    text(p, "Powering on", 88 - 11 * 6 / 2, 170, 1, 20, 20, 20);
+    return p;
 }
 
 Picture splash() {
@@ -97,13 +141,23 @@ bool write_jpeg(const Picture& p, const char* path) {
     return fclose(f) == 0;
 }
 
-bool write_array(const char* jpeg_path, const char* path) {
-    FILE* in = fopen(jpeg_path, "rb");
+bool read_bytes(const char* path, std::vector<unsigned char>* bytes) {
+    FILE* in = fopen(path, "rb");
     if (!in) return false;
-    std::vector<unsigned char> bytes;
     for (int c; (c = fgetc(in)) != EOF;)
-        bytes.push_back((unsigned char)c);
+        bytes->push_back((unsigned char)c);
     fclose(in);
+    return true;
+}
+
+void put_bytes(FILE* out, const std::vector<unsigned char>& bytes) {
+    for (size_t i = 0; i < bytes.size(); i++)
+        fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
+}
+
+bool write_array(const char* jpeg_path, const char* path) {
+    std::vector<unsigned char> bytes;
+    if (!read_bytes(jpeg_path, &bytes)) return false;
     FILE* out = fopen(path, "w");
     if (!out) return false;
     fprintf(out,
@@ -112,11 +166,41 @@ bool write_array(const char* jpeg_path, const char* path) {
             "const u32 splash_picture_size = %zu;\n"
             "const u8 splash_picture[%zu] = {",
             bytes.size(), bytes.size());
-    for (size_t i = 0; i < bytes.size(); i++)
-        fprintf(out, "%s0x%02x,", i % 16 ? " " : "\n    ", bytes[i]);
+    put_bytes(out, bytes);
     fprintf(out, "\n};\n");
     bool written = !ferror(out);
     return fclose(out) == 0 && written;
+}
+
+// The charging pictures as JPEG files in dir and as the arrays of charging_pictures.h.
+bool write_charging(const std::string& dir, const char* path) {
+    std::vector<std::string> names;
+    for (int i = 0; i <= kBars; i++) {
+        names.push_back(dir + "/frame" + std::to_string(i) + ".jpg");
+        if (!write_jpeg(charging_frame(i), names.back().c_str())) return false;
+    }
+    names.push_back(dir + "/continue.jpg");
+    if (!write_jpeg(charging_continue(), names.back().c_str())) return false;
+    FILE* out = fopen(path, "w");
+    if (!out) return false;
+    fprintf(out, "// Generated by splashgen: the charging screen's pictures.\n"
+                 "#include \"ruda/omap/3.2/factory-crvl/charging_pictures.h\"\n\n"
+                 "namespace {\n");
+    for (size_t i = 0; i < names.size(); i++) {
+        std::vector<unsigned char> bytes;
+        if (!read_bytes(names[i].c_str(), &bytes)) return false;
+        fprintf(out, "const u8 picture%zu[%zu] = {", i, bytes.size());
+        put_bytes(out, bytes);
+        fprintf(out, "\n};\n");
+    }
+    fprintf(out, "} // namespace\n\nconst ChargingPicture charging_frames[%d] = {\n", kBars + 1);
+    for (int i = 0; i <= kBars; i++)
+        fprintf(out, "    {picture%d, sizeof picture%d},\n", i, i);
+    fprintf(
+        out,
+        "};\nconst ChargingPicture charging_continue_picture = {picture%d, sizeof picture%d};\n",
+        kBars + 1, kBars + 1);
+    return fclose(out) == 0;
 }
 
 int decode(const char* in_path, const char* out_path) {
@@ -170,6 +254,13 @@ int main(int argc, char** argv) {
     if (cmd == "splash" && argc == 4) {
         if (!write_jpeg(splash(), argv[2]) || !write_array(argv[2], argv[3])) {
             fprintf(stderr, "splashgen: cannot write %s or %s\n", argv[2], argv[3]);
+            return 1;
+        }
+        return 0;
+    }
+    if (cmd == "charging" && argc == 4) {
+        if (!write_charging(argv[2], argv[3])) {
+            fprintf(stderr, "splashgen: cannot write the pictures in %s or %s\n", argv[2], argv[3]);
             return 1;
         }
         return 0;

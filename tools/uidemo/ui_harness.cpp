@@ -22,7 +22,7 @@
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/NqViewBuffer.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "tools/uidemo/ui_scenes.h"
@@ -114,7 +114,7 @@ void harness_start() {
     NqEvent_Start();
     NqSysEvents_Start();
     NqTimer_SetClock(fake_clock);
-    nq_config_standin_reset();
+    NqConfigAdminStart();
     NqRootView::Start();
     NqViewBuffer::Start();
     NqGlobalCacheList::Shared().Init(); // its level is above the ones this loop starts
@@ -219,6 +219,7 @@ void harness_stop() {
     NqEvent_Stop();
     NqUISkin::Shutdown();
     nq_canvas_Stop();
+    NqConfigAdminStop();
     NqMemoryManager_Term();
     NqExceptions_Term();
 }

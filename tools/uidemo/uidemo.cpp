@@ -19,7 +19,7 @@ namespace {
 
 void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
-          "                    [--style WORD]\n"
+          "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
@@ -35,6 +35,9 @@ void usage(FILE* f) {
           "--items N (0-1000, default 10) and --style WORD (none wrap oem4 roll oem2 dial oem1\n"
           "oem1a oem3, default wrap) set the menu scene's rows and scroll style. In a script\n"
           "a word starting with # is a comment: the # key is its code, 35.\n"
+          "--mask FORMAT (a WML format mask) and --lines N (1-8) make the textedit scene's\n"
+          "\"edit\" field a masked or an N-line field.\n"
+          "  T text VIEW \"TEXT\" START LEN (a text field changed)   T caret VIEW OFFSET LINE\n"
           "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
           "  T pick TEXT (T pick -1: none)\n"
           "A bad step prints its line number and exits with 2.\n"
@@ -235,6 +238,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().style = word;
+        } else if (!strcmp(argv[i], "--mask") && i + 1 < argc) {
+            uidemo::scene_options().mask = argv[++i];
+        } else if (!strcmp(argv[i], "--lines") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], 1, 8, &n)) {
+                fprintf(stderr, "uidemo: --lines takes 1-8\n");
+                return 2;
+            }
+            uidemo::scene_options().lines = int32_t(n);
         }
         else if (argv[i][0] != '-' && !sceneName)
             sceneName = argv[i];

@@ -203,33 +203,3 @@ uint32_t ContentTypeGetFlags(int32_t type) {
         if (t.number == type) return t.flags;
     return 0;
 }
-
-bool UrlIsRelative(const char* url) {
-    if (!url || !isalpha(static_cast<unsigned char>(*url))) return true;
-    for (const char* p = url; *p; p++) {
-        if (*p == ':') return false;
-        if (!isalnum(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-' && *p != '.')
-            return true;
-    }
-    return true;
-}
-
-bool UrlResolve(char out[1024], const char* base, const char* relative) {
-    if (!base || !relative || strlen(base) >= 1024 || strlen(relative) >= 1024) return false;
-    size_t keep;
-    if (relative[0] == '/') {
-        const char* p = strstr(base, "://");
-        p = p ? strchr(p + 3, '/') : strchr(base, '/');
-        keep = p ? size_t(p - base) : strlen(base);
-    } else {
-        const char* q = strchr(base, '?');
-        size_t end = q ? size_t(q - base) : strlen(base);
-        keep = end;
-        while (keep > 0 && base[keep - 1] != '/')
-            keep--;
-    }
-    if (keep + strlen(relative) >= 1024) return false;
-    memcpy(out, base, keep);
-    strcpy(out + keep, relative);
-    return true;
-}

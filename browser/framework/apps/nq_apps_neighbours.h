@@ -109,7 +109,3 @@ uint32_t provagent(int32_t verb, const char* name, void* factory, NqEvent* reque
 int32_t ContentTypeFromString(const char* mimeType);
 uint32_t ContentTypeGetFlags(int32_t type);
 
-// URLs: true when a URL has no scheme; the resolution of a relative URL against a base into
-// 1024 bytes, false when an input or the result does not fit.
-bool UrlIsRelative(const char* url);
-bool UrlResolve(char out[1024], const char* base, const char* relative);

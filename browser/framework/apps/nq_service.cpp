@@ -6,6 +6,7 @@
 #include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/NqAppTable.h"
 #include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/engine/framework/request/url.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/common/nq_ostream.h"

@@ -4,7 +4,7 @@
 
 #include <openssl/sha.h>
 
-#include "browser/framework/common/nq_base64.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_heap.h"
 
@@ -67,9 +67,19 @@ bool NqBase64Code::Decode(const char* text, int32_t length, uint8_t* output, int
         if (cut < length) length = cut;
         decoded = Base64DecodedSize(length);
     }
-    bool error = false, success = false;
-    int32_t produced = Base64Decode(text, length, output, room, &error, &success);
-    if (produced < 0) produced = 0;
+    // The decoder stores a NUL after the bytes, which the caller's output does not get: it
+    // decodes into a temporary block of the decoded size.
+    uint8_t* into = static_cast<uint8_t*>(NqTempAlloc(decoded, 3));
+    if (!into) {
+        *outputSize = 0;
+        return false;
+    }
+    int32_t partial = 0, valid = 0;
+    int32_t produced = Base64DecodeEx(text, length, into, decoded, &partial, &valid);
+    if (produced > room) produced = room; // never: the cut text holds room / 3 * 3 bytes
+    for (int32_t i = 0; i < produced; i++)
+        output[i] = into[i];
+    NqTempFree(into);
     *outputSize = produced < decoded ? produced : decoded;
-    return success && !error;
+    return valid && partial == 0;
 }

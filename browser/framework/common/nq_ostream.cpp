@@ -96,7 +96,7 @@ void NqOStream::VFormat(const char* format, va_list args) {
     va_list ap;
     va_copy(ap, args);
     int32_t total = StrVFormat(staging, kStagingSize, format, kStrFormatMidArg | kStrFormatNoNul,
-                               ap, StrFormatFetchArg, flush_to_stream, &sink);
+                               StrFormatFetchArg, &ap, flush_to_stream, &sink);
     va_end(ap);
     int32_t held = total - sink.flushed;
     if (held > 0 && held < kStagingSize) Write(staging, static_cast<uint32_t>(held));

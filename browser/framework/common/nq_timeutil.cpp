@@ -1,5 +1,5 @@
 #include "browser/framework/common/nq_timeutil.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 
 #include <cstring>
 

@@ -1,6 +1,7 @@
 // Stand-in for the content services' download sink and download service record until they
 // exist: the sink keeps its URL reference and records what it was asked; a start answers the
 // configured result or throws the configured code. The service record holds fixed lists.
+// Waits for the browser-suite content, storage and services.
 #include <cstring>
 
 #include "browser/framework/core/download_service.h"

@@ -1,6 +1,9 @@
 // Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
 // toolkit's root view. Each only logs its name (for tests); each is replaced when its module
-// lands.
+// lands. Waits for the browser-suite content, storage and services (the record store, the
+// categories, the image service) and the browser-suite provisioning and bearer services (the
+// configuration store, remote management); the toolkit's own routines are open stand-ins
+// (tools/standins-open).
 #include "browser/framework/core/life_standin.h"
 
 #include <cstring>
@@ -65,18 +68,6 @@ void NqDB_Start() {
 }
 void NqDB_Stop() {
     note("NqDB_Stop");
-}
-void NqConfigAdmin_Start() {
-    note("NqConfigAdmin_Start");
-}
-void NqConfig_Stop() {
-    note("NqConfig_Stop");
-}
-void NetStart() {
-    note("NetStart");
-}
-void NetStop() {
-    note("NetStop");
 }
 void NqImageService_Start() {
     note("NqImageService_Start");

@@ -9,6 +9,8 @@
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/life_standin.h"
+#include "browser/framework/net/nq_net_sinks.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/nq_view_life.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -132,7 +134,7 @@ void start_group(int32_t group) {
         I::InitToLevel(I::kDB);
         NqDB_Start();
         I::InitToLevel(I::kConfig);
-        NqConfigAdmin_Start();
+        NqConfigAdminStart();
         I::InitToLevel(I::kLastCore);
         break;
     case 1:
@@ -285,7 +287,7 @@ void nqi_life_Stop(int32_t group) {
     case 0:
         I::TerminateToLevel(1015);
         NQ_LIFE_CHECK(kConfig);
-        NqConfig_Stop();
+        NqConfigAdminStop();
         I::TerminateToLevel(I::kConfig);
         NQ_LIFE_CHECK(kDB);
         NqDB_Stop();

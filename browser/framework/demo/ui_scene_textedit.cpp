@@ -1,8 +1,9 @@
 // The "textedit" scene: a white application with two one-line text fields, "edit" at (8, 40)
 // and "pw" (a password field) at (8, 80), each 160x24, alpha mode, lower case, at most 20
-// characters; "edit" is focused and editing, down and up move between them. Every change event
-// is reported as `text VIEW "TEXT" START LEN` (the selection), every mode change as
-// `mode VIEW MODE LABEL`. The multi-tap inputers hold the T9 engine: on the handset over the
+// characters; "edit" is focused and editing, down and up move between them. With the scene
+// options "edit" takes a format mask, or N lines of a line each (at most 20 characters a line).
+// Every change event is reported as `text VIEW "TEXT" START LEN` (the selection), every move of
+// the caret as `caret VIEW OFFSET LINE`, every mode change as `mode VIEW MODE LABEL`. The multi-tap inputers hold the T9 engine: on the handset over the
 // device layer's databases, in uidemo over the ones its start hook sets.
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,9 @@ class TextEditApp : public NqApplication {
         setOpaque(true);
         setSoftKeyBarVisible(false);
         fEdit = make(40, false);
-        fPassword = make(80, true);
+        NqRect r;
+        fEdit->getBounds(&r);
+        fPassword = make((r.bottom >> 16) + 16, true);
     }
     ~TextEditApp() override {
         NqEventSink::RemoveListener(fEdit, this);
@@ -52,6 +55,14 @@ class TextEditApp : public NqApplication {
             int32_t start;
             int32_t count = view->getSelection(&start);
             scene_note("text %s \"%s\" %d %d", name, text.text(), start, count);
+            int32_t line = view->getLineOf(start, 0);
+            int32_t& last = view == fEdit ? fEditCaret[0] : fPasswordCaret[0];
+            int32_t& lastLine = view == fEdit ? fEditCaret[1] : fPasswordCaret[1];
+            if (start != last || line != lastLine) {
+                last = start;
+                lastLine = line;
+                scene_note("caret %s %d %d", name, start, line);
+            }
             return true;
         }
         return NqApplication::HandleEvent(e);
@@ -60,18 +71,22 @@ class TextEditApp : public NqApplication {
   private:
     NqTextEditView* make(int32_t y, bool password) {
         auto* view = static_cast<NqTextEditView*>(NqTextEditView::Create(NqView::kVisible_Flag));
+        int32_t lines = password ? 1 : scene_options().lines;
         view->setBoundsPixels(8, y, 160, 24);
         if (password) view->setSettings(NqTextEditView::kPassword_Setting);
         view->setInputModes(0x3); // both cases: the case below is the view's own
         view->setInputMode(NqTextInputer::kAlpha_Mode, false);
         view->setInputCase(NqTextInputer::kLower_Case);
-        view->setMaxCharacters(20);
+        view->setMaxCharacters(20 * lines);
+        if (lines > 1) view->setLineCount(lines);
+        if (!password && scene_options().mask) view->setFormat(3, scene_options().mask, 0);
         adoptChild(view, -1);
         NqEventSink::AddListener(view, this);
         return view;
     }
     NqTextEditView* fEdit;
     NqTextEditView* fPassword;
+    int32_t fEditCaret[2] = {-1, -1}, fPasswordCaret[2] = {-1, -1}; // offset, line
 };
 
 } // namespace

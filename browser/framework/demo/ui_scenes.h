@@ -15,10 +15,13 @@ struct Scene {
     void (*setup)(NqAppContainer* ac);
 };
 
-// What "--items N" and "--style WORD" set for the scenes that take them.
+// What "--items N", "--style WORD", "--mask FORMAT" and "--lines N" set for the scenes that
+// take them.
 struct SceneOptions {
     int32_t items = 10;
     const char* style = "wrap";
+    const char* mask = nullptr; // the textedit scene's "edit" field's format mask
+    int32_t lines = 1;          // its lines
 };
 SceneOptions& scene_options();
 

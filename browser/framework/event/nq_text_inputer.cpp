@@ -12,7 +12,7 @@
 #include "browser/framework/event/nq_text_inputers.h"
 #include "browser/framework/resource/nq_locale.h"
 #include "browser/framework/text/nq_text.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "ruda/klvn/devlayer/dev_input.h"
 #include "ruda/klvn/devlayer/input/nq_text_inputer_t9.h"
@@ -189,12 +189,14 @@ int32_t NqTextInputer::GetCycleTime() {
 
 void NqTextInputer::ReadCycleTime() {
     char text[16];
-    if (!NqConfigGetString("ui:entry.cycletime.current", text, sizeof text)) {
+    int32_t length = int32_t(sizeof text);
+    if (!NqConfigGetStringBuf("ui:entry.cycletime.current", text, &length)) {
         int32_t value;
         if (!NqConfigGetInt("ui:entry.cycletime.current", &value)) return;
         if (uint32_t(value - 251) <= 32516u) g_cycle_time = value;
         return;
     }
+    text[sizeof text - 1] = '\0';
     char* end = nullptr;
     long value = strtol(text, &end, 10);
     if (end == text) return;

@@ -7,7 +7,8 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_text_inputers.h"
 #include "browser/framework/text/nq_text.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/config/store/nq_config_change_event.h"
 #include "browser/framework/widgets/NqGridPicker.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "ruda/klvn/devlayer/dev_input.h"
@@ -210,8 +211,7 @@ void NqTextInputer_AlphaNum::learnText() {
 bool NqTextInputer_AlphaNum::HandleEvent(NqEvent* event) {
     uint16_t type = event->getType();
     if (type == kConfigChange_NqEvent) {
-        const char* key = event->findString("key");
-        if (key && !strcmp(key, kCycleTimeKey)) {
+        if (NqConfigChangeEvent::MatchesPath(event, kCycleTimeKey)) {
             ReadCycleTime();
             return true;
         }

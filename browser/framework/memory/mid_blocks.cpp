@@ -12,68 +12,68 @@ namespace nqmid {
 
 NqMidRegion* gCurrent;
 NqMidRegion* gInitialMidRegion;
-RecordTable* gCurrentTable;
+NqMidRecordTable* gCurrentTable;
 uint8_t gMidAllocFailed;
 
 namespace {
 
 NqCriticalSection gMidLock;
 
-using Strategy = MidBlock* (*)(NqMID* mid, int32_t size, int32_t value);
+using Strategy = MID_BLOCK* (*)(NqMID* mid, int32_t size, int32_t value);
 
 // Strategies 1-4 found the block elsewhere: that region becomes current.
-MidBlock* found_in(NqMidRegion* r, MidBlock* b) {
+MID_BLOCK* found_in(NqMidRegion* r, MID_BLOCK* b) {
     if (b && r != gCurrent) make_current(r);
     return b;
 }
 
-MidBlock* next_top(NqMID* mid, int32_t size, int32_t) {
+MID_BLOCK* NqMidStrategyNextTop(NqMID* mid, int32_t size, int32_t) {
     NqMidRegion* r = gCurrent->next;
     if (r->borrowed) r = r->next;
     if (r == gCurrent) return nullptr;
     return found_in(r, r->AllocTop(mid, size));
 }
 
-MidBlock* any_top(NqMID* mid, int32_t size, int32_t) {
+MID_BLOCK* NqMidStrategyAnyTop(NqMID* mid, int32_t size, int32_t) {
     for (NqMidRegion* r = gCurrent->next; r != gCurrent; r = r->next)
-        if (MidBlock* b = r->AllocTop(mid, size)) return found_in(r, b);
+        if (MID_BLOCK* b = r->AllocTop(mid, size)) return found_in(r, b);
     return nullptr;
 }
 
-MidBlock* any_hole(NqMID* mid, int32_t size, int32_t) {
+MID_BLOCK* NqMidStrategyAnyHole(NqMID* mid, int32_t size, int32_t) {
     NqMidRegion* r = gCurrent;
     do {
-        if (MidBlock* b = r->AllocHole(mid, size)) return found_in(r, b);
+        if (MID_BLOCK* b = r->AllocHole(mid, size)) return found_in(r, b);
         r = r->next;
     } while (r != gCurrent);
     return nullptr;
 }
 
-MidBlock* compact_top(NqMID* mid, int32_t size, int32_t) {
+MID_BLOCK* NqMidStrategyCompactTop(NqMID* mid, int32_t size, int32_t) {
     NqMidRegion* last = gCurrent;
     NqMidRegion* r = gCurrent->next;
     for (;;) {
         r->Compact();
-        if (MidBlock* b = r->AllocTop(mid, size)) return found_in(r, b);
+        if (MID_BLOCK* b = r->AllocTop(mid, size)) return found_in(r, b);
         if (r == last) return nullptr;
         r = r->next;
     }
 }
 
-MidBlock* new_device(NqMID* mid, int32_t size, int32_t) {
+MID_BLOCK* NqMidStrategyNewDeviceRegion(NqMID* mid, int32_t size, int32_t) {
     uint32_t need = need_of(size) + 16;
-    NqMidRegion* r = new_device_region(need > kInitialRegionSize ? need : kInitialRegionSize);
+    NqMidRegion* r = NqMidNewDeviceRegion(need > kInitialRegionSize ? need : kInitialRegionSize);
     return r ? r->AllocTop(mid, size) : nullptr;
 }
 
-MidBlock* evacuate(NqMID* mid, int32_t size, int32_t) {
+MID_BLOCK* NqMidStrategyEvacuate(NqMID* mid, int32_t size, int32_t) {
     NqMidRegion* r = gCurrent->next;
     while (r != gCurrent) {
         NqMidRegion* nx = r->next;
         if (r->size >= uint32_t(size)) {
             for (NqMidRegion* o = r->prev; o != r; o = o->prev)
                 r->Migrate(o);
-            MidBlock* b = r->AllocTop(mid, size);
+            MID_BLOCK* b = r->AllocTop(mid, size);
             if (!b) b = r->AllocHole(mid, size);
             if (b) return b;
         }
@@ -82,14 +82,14 @@ MidBlock* evacuate(NqMID* mid, int32_t size, int32_t) {
     return nullptr;
 }
 
-MidBlock* purge(NqMID* mid, int32_t size, int32_t level) {
+MID_BLOCK* NqMidStrategyPurge(NqMID* mid, int32_t size, int32_t level) {
     NqMidRegion* first = gCurrent->next;
     NqMidRegion* r = first;
     do {
         make_current(r);
         r->Purge(uint32_t(size), uint32_t(level));
         r->Compact();
-        MidBlock* b = r->AllocTop(mid, size);
+        MID_BLOCK* b = r->AllocTop(mid, size);
         if (!b) b = r->AllocHole(mid, size);
         if (b) return b;
         r = r->next;
@@ -98,7 +98,7 @@ MidBlock* purge(NqMID* mid, int32_t size, int32_t level) {
     return nullptr;
 }
 
-MidBlock* borrow_heap(NqMID* mid, int32_t size, int32_t) {
+MID_BLOCK* NqMidStrategyBorrowHeap(NqMID* mid, int32_t size, int32_t) {
     nqheap::NqHeap::Coalesce();
     uint64_t a = uint64_t(need_of(size)) + 16;
     void* memory = nullptr;
@@ -111,7 +111,7 @@ MidBlock* borrow_heap(NqMID* mid, int32_t size, int32_t) {
         if (memory || extra == 0) break;
     }
     if (!memory) return nullptr;
-    NqMidRegion* r = new_region_record();
+    NqMidRegion* r = NqMidNewRegionRecord();
     if (!r) {
         nqheap::NqHeap::Free(memory);
         return nullptr;
@@ -127,10 +127,14 @@ struct StrategyEntry {
     int32_t value;
 };
 
-const StrategyEntry kStrategies[] = {
-    {next_top, 0}, {any_top, 0},  {any_hole, 0},    {compact_top, 0}, {new_device, 0},
-    {evacuate, 0}, {purge, 1},    {evacuate, 1},    {purge, 2},       {evacuate, 2},
-    {purge, 3},    {evacuate, 3}, {borrow_heap, 3}, {nullptr, 0},
+const StrategyEntry NqMidBlockStrategies[] = {
+    {NqMidStrategyNextTop, 0},         {NqMidStrategyAnyTop, 0},
+    {NqMidStrategyAnyHole, 0},         {NqMidStrategyCompactTop, 0},
+    {NqMidStrategyNewDeviceRegion, 0}, {NqMidStrategyEvacuate, 0},
+    {NqMidStrategyPurge, 1},           {NqMidStrategyEvacuate, 1},
+    {NqMidStrategyPurge, 2},           {NqMidStrategyEvacuate, 2},
+    {NqMidStrategyPurge, 3},           {NqMidStrategyEvacuate, 3},
+    {NqMidStrategyBorrowHeap, 3},      {nullptr, 0},
 };
 
 } // namespace
@@ -166,7 +170,7 @@ void insert_after(NqMidRegion* where, NqMidRegion* r) {
 
 // A region record that cannot be had is reported; the caller's search then fails like any
 // other (null below the fatal severity), instead of throwing with the handle lock held.
-NqMidRegion* new_region_record() {
+NqMidRegion* NqMidNewRegionRecord() {
     void* p = nqheap::NqHeap::AllocRecord(int32_t(sizeof(NqMidRegion)));
     if (!p) {
         nqheap::NqHeap::Coalesce();
@@ -176,10 +180,10 @@ NqMidRegion* new_region_record() {
     return static_cast<NqMidRegion*>(p);
 }
 
-NqMidRegion* new_device_region(uint32_t size) {
+NqMidRegion* NqMidNewDeviceRegion(uint32_t size) {
     void* memory = DevMemAllocBlock(size);
     if (!memory) return nullptr;
-    NqMidRegion* r = new_region_record();
+    NqMidRegion* r = NqMidNewRegionRecord();
     if (!r) {
         DevMemFreeBlock(memory, size);
         return nullptr;
@@ -190,7 +194,7 @@ NqMidRegion* new_device_region(uint32_t size) {
     return r;
 }
 
-bool release_if_empty(NqMidRegion* r, uint32_t* total) {
+bool NqMidRegionReleaseIfEmpty(NqMidRegion* r, uint32_t* total) {
     if (r->top != r->beg || r == gInitialMidRegion) return false;
     if (r == gCurrent) gCurrent = r->prev;
     r->prev->next = r->next;
@@ -201,17 +205,17 @@ bool release_if_empty(NqMidRegion* r, uint32_t* total) {
     return true;
 }
 
-MidBlock* allocate_block(NqMID* mid, int32_t size, int32_t severity) {
-    MidBlock* b = gCurrent->AllocTop(mid, size);
+MID_BLOCK* NqMidAllocateBlock(NqMID* mid, int32_t size, int32_t severity) {
+    MID_BLOCK* b = gCurrent->AllocTop(mid, size);
     if (!b) b = gCurrent->AllocHole(mid, size);
-    for (const StrategyEntry* s = kStrategies; !b && s->run; s++)
+    for (const StrategyEntry* s = NqMidBlockStrategies; !b && s->run; s++)
         if (severity >= s->value) b = s->run(mid, size, s->value);
     return b;
 }
 
 void free_block_of(NqMID* mid) {
     if (!mid->data) return;
-    MidBlock* b = MidBlock::of(mid);
+    MID_BLOCK* b = MID_BLOCK::of(mid);
     mid->data = 0;
     if (!NQ_CHECK_MSG(b->owner() == mid, "block->mid == mid")) return;
     b->mid = 0;
@@ -219,8 +223,8 @@ void free_block_of(NqMID* mid) {
     if (r) r->FreeBlock(b);
 }
 
-NqMID* alloc_record(int32_t severity) {
-    RecordTable* t = gCurrentTable;
+NqMID* NqMidAllocRecord(int32_t severity) {
+    NqMidRecordTable* t = gCurrentTable;
     do {
         for (uint32_t i = t->cursor; i < uint32_t(kRecordsPerTable); i++) {
             NqMID* m = &t->records[i];
@@ -234,14 +238,14 @@ NqMID* alloc_record(int32_t severity) {
             }
         }
         t->cursor = 0;
-        t = word_ptr<RecordTable>(t->next);
+        t = word_ptr<NqMidRecordTable>(t->next);
     } while (t != gCurrentTable);
     // All full: the table comes from the suite heap, whose reclaimers take the handle lock.
     Unlock();
-    void* p = NqMallocEx(int32_t(sizeof(RecordTable)), severity);
+    void* p = NqMallocEx(int32_t(sizeof(NqMidRecordTable)), severity);
     Lock();
     if (!p) return nullptr;
-    RecordTable* n = static_cast<RecordTable*>(p);
+    NqMidRecordTable* n = static_cast<NqMidRecordTable*>(p);
     memset(n, 0, sizeof *n);
     n->next = gCurrentTable->next;
     gCurrentTable->next = ptr_word(n);

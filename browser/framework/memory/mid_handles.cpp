@@ -20,7 +20,7 @@ bool check_valid(const NqMID* m) {
 
 // Gives the handle a block of size bytes (lock held); false when none is found.
 bool give_block(NqMID* mid, int32_t size, int32_t severity) {
-    MidBlock* b = allocate_block(mid, size, severity);
+    MID_BLOCK* b = NqMidAllocateBlock(mid, size, severity);
     if (!b) {
         gMidAllocFailed = 1;
         return false;
@@ -43,8 +43,8 @@ bool give_block_reclaiming(NqMID* mid, int32_t size, int32_t severity) {
     return false;
 }
 
-bool worth_growing_in_place(NqMID* mid, uint32_t need) {
-    MidBlock* b = MidBlock::of(mid);
+bool NqMidWorthGrowingInPlace(NqMID* mid, uint32_t need) {
+    MID_BLOCK* b = MID_BLOCK::of(mid);
     if (b->size >= need) return true;
     NqMidRegion* r = region_of(b);
     if (!r) return false;
@@ -57,7 +57,7 @@ bool worth_growing_in_place(NqMID* mid, uint32_t need) {
             if (passedUsed) return false;
             return r->TopSpace() >= missing;
         }
-        MidBlock* n = MidBlock::at(p);
+        MID_BLOCK* n = MID_BLOCK::at(p);
         if (n->mid) {
             NqMID* o = n->owner();
             if (locks_of(o)) return false;
@@ -71,8 +71,8 @@ bool worth_growing_in_place(NqMID* mid, uint32_t need) {
     }
 }
 
-bool grow_in_place(NqMID* mid, uint32_t need) {
-    MidBlock* b = MidBlock::of(mid);
+bool NqMidGrowInPlace(NqMID* mid, uint32_t need) {
+    MID_BLOCK* b = MID_BLOCK::of(mid);
     if (b->size >= need) return true;
     NqMidRegion* r = region_of(b);
     if (!r) return false;
@@ -82,17 +82,17 @@ bool grow_in_place(NqMID* mid, uint32_t need) {
             uint32_t missing = need - b->size;
             if (r != gCurrent || missing <= MID_BLOCK_OVERHEAD || r->TopSpace() < missing)
                 return false;
-            MidBlock* piece = MidBlock::at(r->top);
+            MID_BLOCK* piece = MID_BLOCK::at(r->top);
             piece->size = missing;
             piece->mid = 0;
             r->top += missing;
-            MidBlock* m = MidBlock::at(r->top);
+            MID_BLOCK* m = MID_BLOCK::at(r->top);
             m->size = 0;
             m->mid = 0;
             r->MergeNext(b);
             return true;
         }
-        MidBlock* n = MidBlock::at(nx);
+        MID_BLOCK* n = MID_BLOCK::at(nx);
         if (n->mid) {
             if (!movable(n->owner()) || !gCurrent->MoveBlock(n, 0)) return false;
         }
@@ -104,15 +104,15 @@ bool grow_in_place(NqMID* mid, uint32_t need) {
 // A resize that needs a bigger block (lock held): in place when allowed, else a new block.
 bool grow(NqMID* mid, int32_t size, int32_t severity, bool lockedCall) {
     uint32_t need = need_of(size);
-    bool tryInPlace = lockedCall ? worth_growing_in_place(mid, need)
-                                 : (locks_of(mid) != 0 || worth_growing_in_place(mid, need));
-    if (tryInPlace && grow_in_place(mid, need)) {
+    bool tryInPlace = lockedCall ? NqMidWorthGrowingInPlace(mid, need)
+                                 : (locks_of(mid) != 0 || NqMidWorthGrowingInPlace(mid, need));
+    if (tryInPlace && NqMidGrowInPlace(mid, need)) {
         mid->size = size;
         return true;
     }
-    MidBlock* old;
+    MID_BLOCK* old;
     // Keep the old block owned while searching, so that no strategy moves or reuses it.
-    MidBlock* b = allocate_block(mid, size, severity);
+    MID_BLOCK* b = NqMidAllocateBlock(mid, size, severity);
     if (!b) {
         gMidAllocFailed = 1;
         return false;
@@ -120,7 +120,7 @@ bool grow(NqMID* mid, int32_t size, int32_t severity, bool lockedCall) {
     gMidAllocFailed = 0;
     // A strategy may have moved the old block (the handle was unlocked) or purged it.
     if (mid->data) {
-        old = MidBlock::of(mid);
+        old = MID_BLOCK::of(mid);
         memcpy(b->data(), old->data(), uint32_t(mid->size));
         free_block_of(mid);
     }
@@ -161,7 +161,7 @@ NqMID* NqMidAlloc(int32_t size, int32_t severity) {
     if (size >= 0) {
         for (int attempt = 0; attempt < 2; attempt++) {
             Lock();
-            NqMID* m = alloc_record(severity);
+            NqMID* m = NqMidAllocRecord(severity);
             if (!m) {
                 Unlock();
                 return static_cast<NqMID*>(NqMemOutOfMemory(size, severity));
@@ -265,7 +265,7 @@ void* NqMidLock(NqMID* mid) {
     add(mid, 1);
     void* p = nullptr;
     if (mid->data) {
-        NQ_ASSERT_MSG(MidBlock::of(mid)->owner() == mid, "block->mid == mid");
+        NQ_ASSERT_MSG(MID_BLOCK::of(mid)->owner() == mid, "block->mid == mid");
         p = word_ptr(mid->data);
     }
     Unlock();

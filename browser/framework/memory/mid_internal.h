@@ -18,16 +18,16 @@ constexpr uint32_t NEW_INFO = 0x24000100u;
 constexpr uint32_t kInitialRegionSize = 0x20000;
 constexpr int kRecordsPerTable = 250;
 
-struct MidBlock {
+struct MID_BLOCK {
     uint32_t size; // whole block, header included; 0 for the top marker
     uint32_t mid;  // the owner, 0 when free
     uint8_t* data() { return reinterpret_cast<uint8_t*>(this) + MID_BLOCK_OVERHEAD; }
-    MidBlock* after() {
-        return reinterpret_cast<MidBlock*>(reinterpret_cast<uint8_t*>(this) + size);
+    MID_BLOCK* after() {
+        return reinterpret_cast<MID_BLOCK*>(reinterpret_cast<uint8_t*>(this) + size);
     }
     NqMID* owner() const { return word_ptr<NqMID>(mid); }
-    static MidBlock* at(uint32_t w) { return word_ptr<MidBlock>(w); }
-    static MidBlock* of(NqMID* m) { return word_ptr<MidBlock>(m->data - MID_BLOCK_OVERHEAD); }
+    static MID_BLOCK* at(uint32_t w) { return word_ptr<MID_BLOCK>(w); }
+    static MID_BLOCK* of(NqMID* m) { return word_ptr<MID_BLOCK>(m->data - MID_BLOCK_OVERHEAD); }
 };
 
 inline uint32_t need_of(int32_t n) {
@@ -66,11 +66,11 @@ struct NqMidRegion {
     uint32_t beg, hole, top, end;
 
     void Init(void* memory, uint32_t bytes, bool fromHeap);
-    nqmid::MidBlock* AllocTop(NqMID* mid, int32_t n);
-    nqmid::MidBlock* AllocHole(NqMID* mid, int32_t n);
-    void FreeBlock(nqmid::MidBlock* b);
-    void MergeNext(nqmid::MidBlock* b);
-    bool MoveBlock(nqmid::MidBlock* b, int kind);
+    nqmid::MID_BLOCK* AllocTop(NqMID* mid, int32_t n);
+    nqmid::MID_BLOCK* AllocHole(NqMID* mid, int32_t n);
+    void FreeBlock(nqmid::MID_BLOCK* b);
+    void MergeNext(nqmid::MID_BLOCK* b);
+    bool MoveBlock(nqmid::MID_BLOCK* b, int kind);
     void Migrate(NqMidRegion* to);
     bool HasLockedBlock();
     uint32_t UsedBytes();
@@ -86,16 +86,16 @@ struct NqMidRegion {
 
 namespace nqmid {
 
-struct RecordTable {
+struct NqMidRecordTable {
     NqMID records[kRecordsPerTable];
     uint32_t cursor; // index where the next search starts
-    uint32_t next;   // RecordTable (a word)
+    uint32_t next;   // NqMidRecordTable (a word)
 };
-static_assert(sizeof(RecordTable) == 3008);
+static_assert(sizeof(NqMidRecordTable) == 3008);
 
 extern NqMidRegion* gCurrent;
 extern NqMidRegion* gInitialMidRegion;
-extern RecordTable* gCurrentTable;
+extern NqMidRecordTable* gCurrentTable;
 extern uint8_t gMidAllocFailed;
 
 void Lock();
@@ -104,19 +104,19 @@ void Unlock();
 NqMidRegion* region_of(const void* p); // the region holding a block, or null
 void make_current(NqMidRegion* r);
 void insert_after(NqMidRegion* where, NqMidRegion* r);
-NqMidRegion* new_region_record();
-NqMidRegion* new_device_region(uint32_t size); // linked after the current one, made current
-bool release_if_empty(NqMidRegion* r, uint32_t* total);
-MidBlock* allocate_block(NqMID* mid, int32_t size, int32_t severity);
-NqMID* alloc_record(int32_t severity); // may drop and retake the lock
+NqMidRegion* NqMidNewRegionRecord();
+NqMidRegion* NqMidNewDeviceRegion(uint32_t size); // linked after the current one, made current
+bool NqMidRegionReleaseIfEmpty(NqMidRegion* r, uint32_t* total);
+MID_BLOCK* NqMidAllocateBlock(NqMID* mid, int32_t size, int32_t severity);
+NqMID* NqMidAllocRecord(int32_t severity); // may drop and retake the lock
 void free_record(NqMID* mid);
-template <typename F> void for_each_record(F f) {
-    RecordTable* t = gCurrentTable;
+template <typename F> void NqMidLegacyForEach(F f) {
+    NqMidRecordTable* t = gCurrentTable;
     if (!t) return;
     do {
         for (NqMID& m : t->records)
             f(&m);
-        t = word_ptr<RecordTable>(t->next);
+        t = word_ptr<NqMidRecordTable>(t->next);
     } while (t != gCurrentTable);
 }
 uint32_t own_pin_bit(); // the calling thread's legacy bit, 0 without a record
@@ -127,4 +127,4 @@ void free_block_of(NqMID* mid); // owner cleared, block freed (in its own region
 } // namespace nqmid
 
 // A new block for the owner of a block (used by the browser engine's memory glue).
-bool NqMidRehomeBlock(nqmid::MidBlock* block);
+bool NqMidRehomeBlock(nqmid::MID_BLOCK* block);

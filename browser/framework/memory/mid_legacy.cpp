@@ -117,7 +117,7 @@ void NqMidLegacyReleaseAll() {
         r->count += r->overflow;
         uint32_t bit = r->bit;
         int32_t* count = &r->count;
-        for_each_record([&](NqMID* m) {
+        NqMidLegacyForEach([&](NqMID* m) {
             if (*count > 0 && valid(m) && (info_of(m) & bit)) {
                 DevAtomicAdd(&m->info, -int32_t(bit));
                 (*count)--;

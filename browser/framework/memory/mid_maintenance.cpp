@@ -46,14 +46,14 @@ bool evacuate_borrowed(NqMidRegion* region, uint32_t* total, bool purging) {
         }
         for (NqMidRegion* o = region->prev; o != region; o = o->prev) {
             region->Migrate(o);
-            if (release_if_empty(region, total)) return true;
+            if (NqMidRegionReleaseIfEmpty(region, total)) return true;
         }
         if (!purging) break;
     }
-    NqMidRegion* fresh = new_device_region(region->UsedBytes() + 16);
+    NqMidRegion* fresh = NqMidNewDeviceRegion(region->UsedBytes() + 16);
     if (fresh) {
         region->Migrate(fresh);
-        if (release_if_empty(region, total)) return true;
+        if (NqMidRegionReleaseIfEmpty(region, total)) return true;
     }
     return false;
 }
@@ -72,20 +72,20 @@ int32_t NqMidReclaimer(int32_t, int32_t level, void*) {
         int n = list_regions(list, [](NqMidRegion* r) { return r->borrowed != 0; });
         for (int i = 0; i < n; i++) {
             list[i]->Compact();
-            release_if_empty(list[i], &total);
+            NqMidRegionReleaseIfEmpty(list[i], &total);
         }
     } else if (level == 2) {
-        RecordTable* prev = gCurrentTable;
-        RecordTable* t = word_ptr<RecordTable>(gCurrentTable->next);
+        NqMidRecordTable* prev = gCurrentTable;
+        NqMidRecordTable* t = word_ptr<NqMidRecordTable>(gCurrentTable->next);
         while (t != gCurrentTable) {
-            RecordTable* nx = word_ptr<RecordTable>(t->next);
+            NqMidRecordTable* nx = word_ptr<NqMidRecordTable>(t->next);
             bool unused = true;
             for (NqMID& m : t->records)
                 if (valid(&m) || pins_of(&m)) unused = false;
             if (unused) {
                 prev->next = t->next;
                 NqFree(t);
-                total += sizeof(RecordTable);
+                total += sizeof(NqMidRecordTable);
             } else {
                 prev = t;
             }
@@ -109,13 +109,13 @@ bool NqMidIdleStep() {
         uint32_t total = 0;
         if (r->borrowed && !r->HasLockedBlock()) {
             r->Migrate(gCurrent);
-            did = release_if_empty(r, &total) || evacuate_borrowed(r, &total, false);
+            did = NqMidRegionReleaseIfEmpty(r, &total) || evacuate_borrowed(r, &total, false);
         }
         if (!did && in_ring(r)) {
             if (r->compact) {
                 did = r->Compact();
             } else if (r->Empty() && r != gInitialMidRegion) {
-                did = release_if_empty(r, &total);
+                did = NqMidRegionReleaseIfEmpty(r, &total);
             }
         }
     }
@@ -144,7 +144,7 @@ int32_t NqMidReclaimAllRegions() {
         for (NqMidRegion* o = victim->prev; o != victim && !gone; o = o->prev) {
             o->Compact();
             victim->Migrate(o);
-            gone = release_if_empty(victim, &total);
+            gone = NqMidRegionReleaseIfEmpty(victim, &total);
         }
         if (!gone) break;
     }
@@ -174,7 +174,7 @@ NqMidRegion* NqMidCreateDetachedRegion(uint32_t* size) {
     }
     if (!memory) return nullptr;
     Lock();
-    NqMidRegion* r = new_region_record();
+    NqMidRegion* r = NqMidNewRegionRecord();
     Unlock();
     if (!r) {
         DevMemFreeBlock(memory, asked);
@@ -197,8 +197,8 @@ int32_t NqMidAdoptRegion(NqMidRegion* region) {
 NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size) {
     if (!region || size < 0) return nullptr;
     Lock();
-    NqMID* m = alloc_record(kNqMemSeverityFatal);
-    MidBlock* b = region->AllocTop(m, size);
+    NqMID* m = NqMidAllocRecord(kNqMemSeverityFatal);
+    MID_BLOCK* b = region->AllocTop(m, size);
     if (!b) b = region->AllocHole(m, size);
     if (!b) {
         region->Compact();
@@ -221,7 +221,7 @@ bool NqMidMoveToRegion(NqMidRegion* region, NqMID* mid) {
     Lock();
     uint32_t bit = own_pin_bit();
     if (bit && (info_of(mid) & bit)) DevAtomicAdd(&mid->info, -int32_t(bit));
-    bool ok = region->MoveBlock(MidBlock::of(mid), 0);
+    bool ok = region->MoveBlock(MID_BLOCK::of(mid), 0);
     Unlock();
     return ok;
 }
@@ -234,7 +234,7 @@ bool NqMidMoveToAnyRegion(NqMID* mid) {
     bool ok = false;
     NqMidRegion* r = gInitialMidRegion;
     do {
-        ok = r->MoveBlock(MidBlock::of(mid), 0);
+        ok = r->MoveBlock(MID_BLOCK::of(mid), 0);
         r = r->next;
     } while (!ok && r != gInitialMidRegion);
     Unlock();
@@ -242,12 +242,12 @@ bool NqMidMoveToAnyRegion(NqMID* mid) {
 }
 
 // The block's owner (unlocked and unpinned) gets a new block wherever the strategies find one.
-bool NqMidRehomeBlock(nqmid::MidBlock* block) {
+bool NqMidRehomeBlock(nqmid::MID_BLOCK* block) {
     Lock();
     NqMID* o = block ? block->owner() : nullptr;
     bool ok = o && valid(o) && movable(o);
     if (ok) {
-        MidBlock* b = allocate_block(o, o->size, 3);
+        MID_BLOCK* b = NqMidAllocateBlock(o, o->size, 3);
         ok = b != nullptr && o->data == ptr_word(block->data());
         if (b && !ok) b->mid = 0; // the old block moved meanwhile: give the new one back
         if (ok) {
@@ -271,10 +271,10 @@ bool NqMidIntegrityCheck() {
         } while (ok && r != gCurrent);
     }
     if (ok)
-        for_each_record([&](NqMID* m) {
+        NqMidLegacyForEach([&](NqMID* m) {
             if (!ok || !valid(m)) return;
             if (m->data)
-                ok = NQ_CHECK_MSG(MidBlock::of(m)->owner() == m, "mid == block->mid");
+                ok = NQ_CHECK_MSG(MID_BLOCK::of(m)->owner() == m, "mid == block->mid");
             else
                 ok = NQ_CHECK_MSG(pins_of(m) == 0, "mid->data != NULL || ! IsLegacy( mid )");
         });
@@ -283,9 +283,9 @@ bool NqMidIntegrityCheck() {
 }
 
 void NqMidInit() {
-    void* t = NqMallocEx(int32_t(sizeof(RecordTable)), kNqMemSeverityFatal);
-    memset(t, 0, sizeof(RecordTable));
-    RecordTable* table = static_cast<RecordTable*>(t);
+    void* t = NqMallocEx(int32_t(sizeof(NqMidRecordTable)), kNqMemSeverityFatal);
+    memset(t, 0, sizeof(NqMidRecordTable));
+    NqMidRecordTable* table = static_cast<NqMidRecordTable*>(t);
     table->next = ptr_word(table);
     Lock();
     gCurrentTable = table;
@@ -295,7 +295,7 @@ void NqMidInit() {
     void* memory = DevMemAllocBlock(kInitialRegionSize);
     if (!memory) DevFatalError("no memory for the first handle region");
     Lock();
-    NqMidRegion* r = new_region_record();
+    NqMidRegion* r = NqMidNewRegionRecord();
     if (!r) DevFatalError("no record for the first handle region");
     r->Init(memory, kInitialRegionSize, false);
     gCurrent = gInitialMidRegion = r;
@@ -316,11 +316,11 @@ void NqMidTerminate() {
         } while (r != gCurrent);
     }
     gCurrent = gInitialMidRegion = nullptr;
-    RecordTable* t = gCurrentTable;
+    NqMidRecordTable* t = gCurrentTable;
     if (t) {
-        RecordTable* first = t;
+        NqMidRecordTable* first = t;
         do {
-            RecordTable* nx = word_ptr<RecordTable>(t->next);
+            NqMidRecordTable* nx = word_ptr<NqMidRecordTable>(t->next);
             NqFree(t);
             t = nx;
         } while (t != first);

@@ -12,12 +12,12 @@ using namespace nqmid;
 namespace {
 
 bool in_initial(NqMID* mid) {
-    return gInitialMidRegion->Holds(MidBlock::of(mid));
+    return gInitialMidRegion->Holds(MID_BLOCK::of(mid));
 }
 
 bool move_to_initial(NqMID* mid, bool makeRoom) {
     NqMidRegion* I = gInitialMidRegion;
-    MidBlock* b = MidBlock::of(mid);
+    MID_BLOCK* b = MID_BLOCK::of(mid);
     if (makeRoom) I->MakeRoom(b->size);
     return I->MoveBlock(b, 1);
 }
@@ -27,8 +27,8 @@ bool move_to_initial(NqMID* mid, bool makeRoom) {
 NqMidRegion* new_region_for(NqMID* mid) {
     NqMidRegion* I = gInitialMidRegion;
     uint32_t s = I->size - I->TopSpace();
-    while (MidBlock::of(mid)->size < s) {
-        if (NqMidRegion* r = new_device_region(s)) return r;
+    while (MID_BLOCK::of(mid)->size < s) {
+        if (NqMidRegion* r = NqMidNewDeviceRegion(s)) return r;
         s /= 2;
     }
     return nullptr;
@@ -46,13 +46,13 @@ void place(NqMID* mid, bool makeRoom) {
         I->Migrate(r);
         if (in_initial(mid) || move_to_initial(mid, makeRoom)) return;
     }
-    NqMidRegion* home = region_of(MidBlock::of(mid));
+    NqMidRegion* home = region_of(MID_BLOCK::of(mid));
     if (!home) return;
     NQ_ASSERT_MSG(home != gInitialMidRegion, "region != gInitialMidRegion");
     if (!home->borrowed) return;
     for (NqMidRegion* r = home->next; r != home; r = r->next)
-        if (!r->borrowed && r->MoveBlock(MidBlock::of(mid), 0)) return;
-    if (NqMidRegion* r = new_region_for(mid)) r->MoveBlock(MidBlock::of(mid), 0);
+        if (!r->borrowed && r->MoveBlock(MID_BLOCK::of(mid), 0)) return;
+    if (NqMidRegion* r = new_region_for(mid)) r->MoveBlock(MID_BLOCK::of(mid), 0);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ void* NqMidLockWithPolicy(NqMID* mid, int32_t policy) {
     if (bit && (info_of(mid) & bit)) DevAtomicAdd(&mid->info, -int32_t(bit));
     if (locks_of(mid) == 0 && pins_of(mid) == 0) {
         if (policy == 1) {
-            if (!in_initial(mid)) gInitialMidRegion->MoveBlock(MidBlock::of(mid), 0);
+            if (!in_initial(mid)) gInitialMidRegion->MoveBlock(MID_BLOCK::of(mid), 0);
         } else if (policy >= 2 && policy <= 4) {
             place(mid, policy >= 3);
         }

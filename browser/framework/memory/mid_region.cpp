@@ -12,7 +12,7 @@ uint32_t wd(const void* p) {
     return ptr_word(p);
 }
 void write_marker(uint32_t at) {
-    MidBlock* m = MidBlock::at(at);
+    MID_BLOCK* m = MID_BLOCK::at(at);
     m->size = 0;
     m->mid = 0;
 }
@@ -33,10 +33,10 @@ void NqMidRegion::Init(void* memory, uint32_t bytes, bool fromHeap) {
     write_marker(top);
 }
 
-MidBlock* NqMidRegion::AllocTop(NqMID* mid, int32_t n) {
+MID_BLOCK* NqMidRegion::AllocTop(NqMID* mid, int32_t n) {
     uint32_t need = need_of(n);
     if (end - top < need) return nullptr;
-    MidBlock* b = MidBlock::at(top);
+    MID_BLOCK* b = MID_BLOCK::at(top);
     b->size = need;
     b->mid = wd(mid);
     top += need;
@@ -44,17 +44,17 @@ MidBlock* NqMidRegion::AllocTop(NqMID* mid, int32_t n) {
     return b;
 }
 
-MidBlock* NqMidRegion::AllocHole(NqMID* mid, int32_t n) {
+MID_BLOCK* NqMidRegion::AllocHole(NqMID* mid, int32_t n) {
     if (top == beg) return nullptr;
     uint32_t need = need_of(n);
     uint32_t start = hole >= top || hole < beg ? beg : hole;
     uint32_t p = start;
     do {
-        MidBlock* b = MidBlock::at(p);
+        MID_BLOCK* b = MID_BLOCK::at(p);
         hole = p;
         if (b->mid == 0 && b->size >= need) {
             if (b->size > need) {
-                MidBlock* rest = MidBlock::at(p + need);
+                MID_BLOCK* rest = MID_BLOCK::at(p + need);
                 rest->size = b->size - need;
                 rest->mid = 0;
                 b->size = need;
@@ -69,7 +69,7 @@ MidBlock* NqMidRegion::AllocHole(NqMID* mid, int32_t n) {
     return nullptr;
 }
 
-void NqMidRegion::FreeBlock(MidBlock* b) {
+void NqMidRegion::FreeBlock(MID_BLOCK* b) {
     uint32_t p = wd(b);
     if (p < beg || p >= top) return;
     for (;;) {
@@ -81,23 +81,23 @@ void NqMidRegion::FreeBlock(MidBlock* b) {
             if (hole > top) hole = beg;
             return;
         }
-        MidBlock* n = MidBlock::at(nx);
+        MID_BLOCK* n = MID_BLOCK::at(nx);
         if (n->mid != 0) return;
         if (hole == nx) hole = p;
         b->size += n->size;
     }
 }
 
-void NqMidRegion::MergeNext(MidBlock* b) {
+void NqMidRegion::MergeNext(MID_BLOCK* b) {
     uint32_t nx = wd(b) + b->size;
     if (hole == nx) hole = wd(b);
-    b->size += MidBlock::at(nx)->size;
+    b->size += MID_BLOCK::at(nx)->size;
 }
 
-bool NqMidRegion::MoveBlock(MidBlock* b, int kind) {
+bool NqMidRegion::MoveBlock(MID_BLOCK* b, int kind) {
     NqMID* o = b->owner();
     if (!o || !movable(o)) return false;
-    MidBlock* d = nullptr;
+    MID_BLOCK* d = nullptr;
     if (kind == 0) {
         d = AllocTop(o, o->size);
         if (!d) d = AllocHole(o, o->size);
@@ -117,7 +117,7 @@ bool NqMidRegion::MoveBlock(MidBlock* b, int kind) {
 void NqMidRegion::Migrate(NqMidRegion* to) {
     uint32_t limit = size;
     for (uint32_t p = beg; p < top;) {
-        MidBlock* b = MidBlock::at(p);
+        MID_BLOCK* b = MID_BLOCK::at(p);
         uint32_t nx = p + b->size;
         NqMID* o = b->owner();
         if (o && movable(o) && uint32_t(o->size) < limit) {
@@ -132,8 +132,8 @@ void NqMidRegion::Migrate(NqMidRegion* to) {
 }
 
 bool NqMidRegion::HasLockedBlock() {
-    for (uint32_t p = beg; p < top; p += MidBlock::at(p)->size) {
-        NqMID* o = MidBlock::at(p)->owner();
+    for (uint32_t p = beg; p < top; p += MID_BLOCK::at(p)->size) {
+        NqMID* o = MID_BLOCK::at(p)->owner();
         if (o && locks_of(o) != 0) return true;
     }
     return false;
@@ -141,15 +141,15 @@ bool NqMidRegion::HasLockedBlock() {
 
 uint32_t NqMidRegion::UsedBytes() {
     uint32_t n = 0;
-    for (uint32_t p = beg; p < top; p += MidBlock::at(p)->size)
-        if (MidBlock::at(p)->mid) n += MidBlock::at(p)->size;
+    for (uint32_t p = beg; p < top; p += MID_BLOCK::at(p)->size)
+        if (MID_BLOCK::at(p)->mid) n += MID_BLOCK::at(p)->size;
     return n;
 }
 
 uint32_t NqMidRegion::Purge(uint32_t wanted, uint32_t level) {
     uint32_t count = 0;
-    for (uint32_t p = beg; p < top; p += MidBlock::at(p)->size) {
-        MidBlock* b = MidBlock::at(p);
+    for (uint32_t p = beg; p < top; p += MID_BLOCK::at(p)->size) {
+        MID_BLOCK* b = MID_BLOCK::at(p);
         NqMID* o = b->owner();
         if (!o) continue;
         uint32_t pl = purge_of(o);
@@ -167,7 +167,7 @@ bool NqMidRegion::MakeRoom(uint32_t need) {
     uint32_t limit = top;
     uint32_t run = beg, sum = 0;
     for (uint32_t p = beg; p < limit;) {
-        MidBlock* b = MidBlock::at(p);
+        MID_BLOCK* b = MID_BLOCK::at(p);
         uint32_t s = b->size;
         if (b->mid == 0 || MoveBlock(b, 2)) {
             sum += s;
@@ -181,7 +181,7 @@ bool NqMidRegion::MakeRoom(uint32_t need) {
                 top = run;
                 write_marker(top);
             } else {
-                MidBlock* r = MidBlock::at(run);
+                MID_BLOCK* r = MID_BLOCK::at(run);
                 r->size = sum;
                 r->mid = 0;
             }
@@ -199,14 +199,14 @@ bool NqMidRegion::Compact() {
     bool holeSet = false;
     uint32_t p = beg;
     while (p < top) {
-        MidBlock* b = MidBlock::at(p);
+        MID_BLOCK* b = MID_BLOCK::at(p);
         if (b->mid) {
             uint32_t need = need_of(b->owner()->size);
             if (b->size <= need) {
                 p += b->size;
                 continue;
             }
-            MidBlock* rest = MidBlock::at(p + need);
+            MID_BLOCK* rest = MID_BLOCK::at(p + need);
             rest->size = b->size - need;
             rest->mid = 0;
             b->size = need;
@@ -214,8 +214,8 @@ bool NqMidRegion::Compact() {
             b = rest;
         }
         // A free run: absorb what follows; at the top it becomes the top space.
-        while (p + b->size != top && MidBlock::at(p + b->size)->mid == 0)
-            b->size += MidBlock::at(p + b->size)->size;
+        while (p + b->size != top && MID_BLOCK::at(p + b->size)->mid == 0)
+            b->size += MID_BLOCK::at(p + b->size)->size;
         if (p + b->size == top) {
             top = p;
             write_marker(top);
@@ -223,11 +223,11 @@ bool NqMidRegion::Compact() {
             return true;
         }
         uint32_t runSize = b->size;
-        MidBlock* fit = nullptr;
-        for (uint32_t q = p + runSize; q < top; q += MidBlock::at(q)->size) {
-            NqMID* o = MidBlock::at(q)->owner();
+        MID_BLOCK* fit = nullptr;
+        for (uint32_t q = p + runSize; q < top; q += MID_BLOCK::at(q)->size) {
+            NqMID* o = MID_BLOCK::at(q)->owner();
             if (o && movable(o) && uint32_t(o->size) + MID_BLOCK_OVERHEAD <= runSize) {
-                fit = MidBlock::at(q);
+                fit = MID_BLOCK::at(q);
                 break;
             }
         }
@@ -239,13 +239,13 @@ bool NqMidRegion::Compact() {
             fit->mid = 0;
             continue; // step 1 trims the run's block
         }
-        MidBlock* after = MidBlock::at(p + runSize);
+        MID_BLOCK* after = MID_BLOCK::at(p + runSize);
         NqMID* o = after->owner();
         if (o && movable(o)) {
             uint32_t s = after->size;
             memmove(b, after, s);
             o->data = wd(b->data());
-            MidBlock* freed = MidBlock::at(p + s);
+            MID_BLOCK* freed = MID_BLOCK::at(p + s);
             freed->size = runSize;
             freed->mid = 0;
             p += s;
@@ -262,13 +262,13 @@ bool NqMidRegion::Compact() {
 
 bool NqMidRegion::Check() {
     if (!NQ_CHECK(top <= end) || !NQ_CHECK(beg <= top)) return false;
-    MidBlock* t = MidBlock::at(top);
+    MID_BLOCK* t = MID_BLOCK::at(top);
     if (!NQ_CHECK_MSG(t->size == 0, "top->size == 0") ||
         !NQ_CHECK_MSG(t->mid == 0, "top->mid == 0"))
         return false;
     bool holeFound = hole == top;
     for (uint32_t p = beg; p < top;) {
-        MidBlock* b = MidBlock::at(p);
+        MID_BLOCK* b = MID_BLOCK::at(p);
         if (p == hole) holeFound = true;
         if (!NQ_CHECK_MSG(b->size >= MID_BLOCK_OVERHEAD && (b->size & 7) == 0,
                           "block->size >= MID_BLOCK_OVERHEAD"))

@@ -6,7 +6,8 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/view/NqRootView.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/config/store/nq_config_change_event.h"
 
 namespace {
 constexpr NqScrollSpeed kDefault = {16 << 16, 500, 150, 50, 5};
@@ -22,8 +23,7 @@ int32_t speed_listener(NqEvent* e, void*) {
         return kNqEventHandled;
     }
     if (e->getType() == kConfigChange_NqEvent) {
-        const char* key = e->findString("key");
-        if (key && strcmp(key, kSpeedKey) == 0) NqScrollParameters::ReadConfig();
+        if (NqConfigChangeEvent::MatchesPath(e, kSpeedKey)) NqScrollParameters::ReadConfig();
         return kNqEventHandled;
     }
     return kNqEventNotHandled;
@@ -76,8 +76,10 @@ const NqScrollSpeed& NqScrollParameters::Get(int32_t speed) {
 
 void NqScrollParameters::ReadConfig() {
     char value[16];
+    int32_t length = int32_t(sizeof value);
     gCurrent = kMedium;
-    if (!NqConfigGetString(kSpeedKey, value, sizeof value)) return;
+    if (!NqConfigGetStringBuf(kSpeedKey, value, &length)) return;
+    value[sizeof value - 1] = '\0';
     for (int32_t i = 0; i < kSpeedCount; i++)
         if (strcmp(value, kSpeedNames[i]) == 0) gCurrent = i;
 }

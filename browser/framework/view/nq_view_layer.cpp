@@ -11,7 +11,7 @@
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/NqViewLayer.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 struct NqViewLayer::KeyRecord : NqHeapObject {

@@ -1,5 +1,6 @@
 // The least image view until the content services land: one reference on the image, drawn at
-// its own size or scaled into the view through the canvas.
+// its own size or scaled into the view through the canvas. Waits for the browser-suite content,
+// storage and services.
 #include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/agl/utils/hsGMatrix.h"
 #include "browser/framework/graphics/NqCanvas.h"

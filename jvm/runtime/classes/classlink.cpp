@@ -248,8 +248,7 @@ bool build_interface_table(ObjHandle* clazz) {
     for (u32 i = 0; i < c->interface_count; i++) {
         ObjHandle* iface = interface_at(c, i);
         if (!class_is_interface(iface)) {
-            vm_throwByClassName(nullptr, "java/lang/IncompatibleClassChangeError",
-                                "Implementing class");
+            vm_throwIncompatibleClassChangeError("Implementing class");
             return false;
         }
         count += word_ptr<VmInterfaceTable>(class_of_handle(iface)->interface_table)->count;

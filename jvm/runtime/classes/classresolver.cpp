@@ -426,8 +426,7 @@ bool resolve_interfaces(ExecEnv* env, ObjHandle* clazz) {
         u8* tag = &pool_tags(pool)[index];
         if (*tag & kPoolResolved) {
             if (vm_isResolving(env, word_ptr<ObjHandle>(pool[index]))) {
-                vm_throwByClassName(nullptr, "java/lang/ClassCircularityError", "%s",
-                                    class_name(word_ptr<ObjHandle>(pool[index])));
+                vm_throwClassCircularityError(class_name(word_ptr<ObjHandle>(pool[index])));
                 return false;
             }
             continue;
@@ -494,7 +493,7 @@ s32 resolve_chain(ExecEnv* env, ObjHandle* clazz) {
             break;
         }
         if (vm_isResolving(env, s)) {
-            vm_throwByClassName(nullptr, "java/lang/ClassCircularityError", "%s", class_name(s));
+            vm_throwClassCircularityError(class_name(s));
             ok = false;
             break;
         }
@@ -721,7 +720,7 @@ s32 vm_resolveClass(ObjHandle* clazz) {
         if (c->state & kClassResolved) return 0;
     }
     if (vm_isResolving(env, clazz)) {
-        vm_throwByClassName(nullptr, "java/lang/ClassCircularityError", "%s", class_name(clazz));
+        vm_throwClassCircularityError(class_name(clazz));
         return -1;
     }
     if (word_ptr<const char>(c->name) == vm_names.reference_class) c->state |= kClassReference;

@@ -137,7 +137,7 @@ VmMethod* checked_method(VmMethod* m, ObjHandle* accessing, ObjHandle* searched,
 VmMethod* find_method(ObjHandle* accessing, ObjHandle* clazz, const char* name,
                       const char* signature) {
     if (class_is_interface(clazz)) {
-        vm_throwByClassName(nullptr, "java/lang/IncompatibleClassChangeError", nullptr);
+        vm_throwIncompatibleClassChangeError(nullptr);
         return nullptr;
     }
     VmMethod* found = nullptr;
@@ -158,7 +158,7 @@ VmMethod* find_method(ObjHandle* accessing, ObjHandle* clazz, const char* name,
 VmMethod* find_interface_method(ObjHandle* accessing, ObjHandle* clazz, const char* name,
                                 const char* signature) {
     if (!class_is_interface(clazz)) {
-        vm_throwByClassName(nullptr, "java/lang/IncompatibleClassChangeError", nullptr);
+        vm_throwIncompatibleClassChangeError(nullptr);
         return nullptr;
     }
     if (name && signature) {

@@ -36,7 +36,7 @@ VmMethod* find_by_name(ObjHandle* receiver, const char* name, const char* signat
         ObjHandle* clazz = is_static ? receiver : receiver_class(receiver);
         method = vm_findMethod(clazz, key[0], key[1], name[0] != '<');
     }
-    if (!method) vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "%s", name);
+    if (!method) vm_throwNoSuchMethodError(name);
     return method;
 }
 
@@ -263,11 +263,11 @@ ObjHandle* vm_newInstanceByName(ExecEnv* env, ObjHandle* clazz, const char* name
     }
     VmClass* c = class_of_handle(clazz);
     if (c->access & (kAccInterface | kAccAbstract)) {
-        vm_throwByClassName(nullptr, "java/lang/InstantiationException", "%s", class_name(clazz));
+        vm_throwInstantiationException(class_name(clazz));
         return nullptr;
     }
     if (checks && !vm_isClassAccessible(caller, clazz, false)) {
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessException", "%s", class_name(clazz));
+        vm_throwIllegalAccessException(class_name(clazz));
         return nullptr;
     }
     if (!vm_initClassIfNeeded(clazz)) return nullptr;
@@ -283,11 +283,11 @@ ObjHandle* vm_newInstanceByName(ExecEnv* env, ObjHandle* clazz, const char* name
         }
     }
     if (!constructor) {
-        vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "%s", "<init>");
+        vm_throwNoSuchMethodError("<init>");
         return nullptr;
     }
     if (checks && !vm_isMemberAccessibleSimple(caller, clazz, constructor->access, false)) {
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessException", "%s", class_name(clazz));
+        vm_throwIllegalAccessException(class_name(clazz));
         return nullptr;
     }
     ObjHandle* object = gc_newObject(clazz);
@@ -312,8 +312,7 @@ ObjHandle* vm_addClassToLoader(ExecEnv* env, ObjHandle* clazz) {
         util_lookupNameAndType("addClass", "(Ljava/lang/Class;)V", key);
         add_class = cl && key[0] && key[1] ? vm_findMethod(cl, key[0], key[1], true) : nullptr;
         if (!add_class) {
-            if (!vm_exceptionPending())
-                vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "addClass");
+            if (!vm_exceptionPending()) vm_throwNoSuchMethodError("addClass");
             return nullptr;
         }
     }

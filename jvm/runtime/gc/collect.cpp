@@ -80,7 +80,7 @@ void mark_classes() {
 }
 
 // The per-process copies of the statics of classes about to be unloaded.
-void prune_process_statics(ThreadGroup* g) {
+void gc_pruneProcessStatics(ThreadGroup* g) {
     u32 saved = group_record_open(g);
     auto* table = jproc_statics(g);
     u32 first_child = g->first_child;
@@ -101,7 +101,7 @@ void prune_process_statics(ThreadGroup* g) {
     }
     for (u32 c = first_child; c;) {
         auto* child = word_ptr<ThreadGroup>(c);
-        prune_process_statics(child);
+        gc_pruneProcessStatics(child);
         u32 s = group_record_open(child);
         c = child->next_sibling;
         group_record_close(s);
@@ -146,7 +146,7 @@ void gc_collect(bool clear_soft_references) {
     if (priority < kSweepPriority) thr_set_priority(self, kSweepPriority);
     if (root) group_resume(root);
 
-    if (root) prune_process_statics(root);
+    if (root) gc_pruneProcessStatics(root);
     gc_pruneInternTable();
     gc_sweep();
     // Classes are unloaded once the tables they leave are free to be changed.

@@ -67,7 +67,7 @@ inline bool bound(u32 word) {
     return handle_address(word) && word_ptr<ObjHandle>(word)->data;
 }
 
-void trace(ObjHandle* h, u32 depth);
+void gc_markObject(ObjHandle* h, u32 depth);
 void marked_child(u32 word, u32 referrer, GcKind kind, u32 depth);
 
 // Most children are marked already (an instance's class, shared objects): the mark bit is
@@ -86,7 +86,7 @@ __attribute__((noinline)) void marked_child(u32 word, u32 referrer, GcKind kind,
     if (gc_dumping) gc_dumpLine(kind, word, referrer);
     if (word >= scan_position) return; // the walk traces it when it gets there
     if (depth < kMaxDepth) {
-        trace(c, depth + 1);
+        gc_markObject(c, depth + 1);
     } else if (free_nodes) {
         WorkNode* n = free_nodes;
         free_nodes = n->next;
@@ -106,8 +106,14 @@ void drain() {
         n->handle = 0;
         n->next = free_nodes;
         free_nodes = n;
-        trace(word_ptr<ObjHandle>(h), 0);
+        gc_markObject(word_ptr<ObjHandle>(h), 0);
     }
+}
+
+// Traces a marked object and then everything its tracing queued on the work list.
+void gc_markFrom(ObjHandle* h) {
+    gc_markObject(h, 0);
+    drain();
 }
 
 bool is_reference_type(const char* signature) {
@@ -152,7 +158,10 @@ bool discover(ObjHandle* h) {
     return true;
 }
 
-void trace(ObjHandle* h, u32 depth) {
+// Marks what the object refers to: an instance's class and reference fields, an object array's
+// elements and element class, a class object's own handles; a reference is discovered instead
+// of having its referent traced.
+void gc_markObject(ObjHandle* h, u32 depth) {
     u32 info = h->method_table;
     u32 self = ptr_word(h);
     if (info & 0x1F) {
@@ -214,7 +223,7 @@ JavaFrame* innermost_bytecode_frame(const ExecEnv* env) {
 // The frames of a Java stack, innermost first: each frame's operand stack up to the next inner
 // frame's lowest word (the innermost one's up to its stored top, or up to innermost_top when
 // that lies above it), and the locals of frames that run bytecode.
-void mark_frames(const ExecEnv* env, u32 innermost_top) {
+void gc_markFrames(const ExecEnv* env, u32 innermost_top) {
     if (!env->stack_base || !env->current_frame) return;
     u32 base = env->stack_base;
     auto* f = word_ptr<JavaFrame>(env->current_frame);
@@ -243,7 +252,7 @@ void mark_env(const ExecEnv* env, u32 innermost_top) {
     gc_markRoot(env->async_exception, kGcThread);
     gc_markRoot(env->deferred_stop, kGcThread);
     gc_markRoot(env->resolving_class, kGcThread);
-    mark_frames(env, innermost_top);
+    gc_markFrames(env, innermost_top);
 }
 
 // The running thread's stack from here up, with the callee-saved registers stored on it.
@@ -326,7 +335,7 @@ void mark_thread(KernelThread* t) {
 
 // The groups of the tree below g, with their threads. A stopped group's subtree (the virtual
 // machine's, process groups) is left out when skip_stopped is set.
-void mark_group(ThreadGroup* g, bool process, bool skip_stopped) {
+void gc_markThreadGroup(ThreadGroup* g, bool process, bool skip_stopped) {
     u32 saved = group_record_open(g);
     if (process) {
         u32* words = jproc_words(g);
@@ -342,7 +351,7 @@ void mark_group(ThreadGroup* g, bool process, bool skip_stopped) {
     for (u32 c = first_child; c;) {
         auto* child_group = word_ptr<ThreadGroup>(c);
         if (!skip_stopped || child_group != vm_group)
-            mark_group(child_group, process || child_group == vm_group, skip_stopped);
+            gc_markThreadGroup(child_group, process || child_group == vm_group, skip_stopped);
         u32 s = group_record_open(child_group);
         c = child_group->next_sibling;
         group_record_close(s);
@@ -390,8 +399,7 @@ void gc_markRoot(u32 word, GcKind kind) {
     if (gc_dumping) gc_dumpLine(kind, word, 0);
     if (word < scan_position) {
         // A root found after the walk: traced now.
-        trace(h, 0);
-        drain();
+        gc_markFrom(h);
     }
 }
 
@@ -438,8 +446,7 @@ void gc_markReachable() {
                 if (!(marks & (1u << i))) continue;
                 auto* object = word_ptr<ObjHandle>(h);
                 if (!object->data) continue;
-                trace(object, 0);
-                drain();
+                gc_markFrom(object);
                 marks = *gc_markWord(stretch); // children of this stretch marked meanwhile
             }
         }
@@ -453,7 +460,7 @@ void gc_completeMarking() {
 
 void gc_markThreadGroups() {
     // The stopped threads first, as they are.
-    if (vm_group) mark_group(vm_group, true, false);
+    if (vm_group) gc_markThreadGroup(vm_group, true, false);
     // Every other group, in one pass with interrupts masked; a dump repeats the pass while its
     // list of held roots ran full.
     if (vm_group != &group_init_record) {
@@ -462,7 +469,7 @@ void gc_markThreadGroups() {
             held_full = false;
             holding_roots = gc_dumping;
             u32 psr = arm_irq_save();
-            mark_group(&group_init_record, false, true);
+            gc_markThreadGroup(&group_init_record, false, true);
             arm_irq_restore(psr);
             holding_roots = false;
             for (u32 i = 0; i < held_count; i++) {

@@ -37,6 +37,26 @@ bool marked(u32 h) {
     return h && gc_isMarked(word_ptr<ObjHandle>(h));
 }
 
+// The references of a list whose referents are marked are dropped from it; the others lose
+// their referents (clear) or have them marked and traced (keep), and go on to the pending list.
+void gc_processReferenceList(const List& list, bool clear, List* pending) {
+    for (u32 r = list.head; r;) {
+        u32 next = words_of(r)[kDiscovered];
+        words_of(r)[kDiscovered] = 0;
+        u32 referent = words_of(r)[kReferent];
+        if (!marked(referent)) {
+            if (clear) {
+                words_of(r)[kReferent] = 0;
+            } else {
+                gc_markChild(referent, r, kGcReference);
+                gc_completeMarking();
+            }
+            pending->push(r);
+        }
+        r = next;
+    }
+}
+
 } // namespace
 
 bool gc_processReferences(bool clear_soft) {
@@ -62,26 +82,8 @@ bool gc_processReferences(bool clear_soft) {
                 strong_list.push(r);
             }
         }
-        for (u32 r = weak_list.head; r;) {
-            u32 next = words_of(r)[kDiscovered];
-            words_of(r)[kDiscovered] = 0;
-            if (!marked(words_of(r)[kReferent])) {
-                words_of(r)[kReferent] = 0;
-                pending.push(r);
-            }
-            r = next;
-        }
-        for (u32 r = strong_list.head; r;) {
-            u32 next = words_of(r)[kDiscovered];
-            words_of(r)[kDiscovered] = 0;
-            u32 referent = words_of(r)[kReferent];
-            if (!marked(referent)) {
-                gc_markChild(referent, r, kGcReference);
-                gc_completeMarking();
-                pending.push(r);
-            }
-            r = next;
-        }
+        gc_processReferenceList(weak_list, true, &pending);
+        gc_processReferenceList(strong_list, false, &pending);
     }
     if (!pending.head) return false;
     u32* slot = gc_references.pending_slot;

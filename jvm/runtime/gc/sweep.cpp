@@ -121,7 +121,7 @@ void run_finalization(ExecEnv* env, Finalization* entry) {
     efree(entry);
 }
 
-u32 native_finalizer_body(u32) {
+u32 gc_runNativeFinalizers(u32) {
     static ExecEnv env;
     if (!InitializeExecEnv(&env, 0)) return 0;
     env.kernel_thread = ptr_word(thr_current());
@@ -154,7 +154,7 @@ u32 gc_nativeFinalizeOutstanding() {
 
 void gc_startNativeFinalizer() {
     mon_init(&gc_nativeFinalizeMonitor);
-    KernelThread* t = thr_create(nullptr, native_finalizer_body, 0);
+    KernelThread* t = thr_create(nullptr, gc_runNativeFinalizers, 0);
     if (is_error_ptr(t)) panic("jvm/runtime/gc", __LINE__, "out of memory");
     thr_set_priority(t, kNativeFinalizerPriority);
 }

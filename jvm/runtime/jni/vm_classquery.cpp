@@ -221,7 +221,7 @@ JRef vm_classNewInstance(ExecEnv* env, JRef ref) {
     if (!clazz) return nullptr;
     VmClass* c = class_of_handle(clazz);
     if (c->access & (kAccInterface | kAccAbstract)) {
-        vm_throwByClassName(nullptr, "java/lang/InstantiationException", "%s", class_name(clazz));
+        vm_throwInstantiationException(class_name(clazz));
         return nullptr;
     }
     if (!vm_initClassIfNeeded(clazz)) return nullptr;
@@ -233,13 +233,13 @@ JRef vm_classNewInstance(ExecEnv* env, JRef ref) {
             constructor = m;
     }
     if (!constructor) {
-        vm_throwByClassName(nullptr, "java/lang/InstantiationException", "%s", class_name(clazz));
+        vm_throwInstantiationException(class_name(clazz));
         return nullptr;
     }
     ObjHandle* caller = vm_getCallerClass(env, 2);
     if (caller && (!vm_isClassAccessible(caller, clazz, false) ||
                    !vm_isMemberAccessibleSimple(caller, clazz, constructor->access, false))) {
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessException", "%s", class_name(clazz));
+        vm_throwIllegalAccessException(class_name(clazz));
         return nullptr;
     }
     ObjHandle* object = gc_newObject(clazz);

@@ -38,13 +38,13 @@ JRef vm_allocNewObject(ExecEnv* env, JRef clazz_ref, JRef constructor_ref) {
     if ((c->access & (kAccInterface | kAccAbstract)) || clazz == vm_classClass ||
         is_primitive_class(clazz) || is_array_class(clazz) ||
         (constructor_class != clazz && !vm_isSuperclassOf(constructor_class, clazz))) {
-        vm_throwByClassName(nullptr, "java/lang/InstantiationException", "%s", class_name(clazz));
+        vm_throwInstantiationException(class_name(clazz));
         return nullptr;
     }
     if (!vm_initClassIfNeeded(clazz)) return nullptr;
     VmMethod* constructor = no_argument_constructor(constructor_class);
     if (!constructor) {
-        vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "<init>");
+        vm_throwNoSuchMethodError("<init>");
         return nullptr;
     }
     u16 access = constructor->access;
@@ -53,7 +53,7 @@ JRef vm_allocNewObject(ExecEnv* env, JRef clazz_ref, JRef constructor_ref) {
                    (((access & kAccProtected) && vm_isSuperclassOf(constructor_class, clazz)) ||
                     (!(access & kAccPrivate) && vm_isSamePackage(constructor_class, clazz))));
     if (!usable) {
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessException", "<init>");
+        vm_throwIllegalAccessException("<init>");
         return nullptr;
     }
     ObjHandle* object = gc_newObject(clazz);

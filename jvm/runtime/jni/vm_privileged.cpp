@@ -78,7 +78,7 @@ void wrap_checked_exception(ExecEnv* env) {
         vm_setPendingException(env, wrapper);
         return;
     }
-    vm_throwByClassName(nullptr, "java/lang/NoSuchMethodError", "<init>");
+    vm_throwNoSuchMethodError("<init>");
 }
 
 bool remember_classes(ExecEnv* env) {

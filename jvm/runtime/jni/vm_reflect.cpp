@@ -345,8 +345,7 @@ JRef vm_classGetField(ExecEnv* env, JRef ref, JRef name_ref, s32 kind) {
         });
     if (!found) {
         char text[kSignatureBuffer];
-        vm_throwByClassName(nullptr, "java/lang/NoSuchFieldException", "%s",
-                            vm_stringToUtf8(name, text, sizeof text));
+        vm_throwNoSuchFieldException(vm_stringToUtf8(name, text, sizeof text));
         return nullptr;
     }
     return local(env, new_reflect_field(found));
@@ -371,8 +370,7 @@ JRef vm_classGetMethod(ExecEnv* env, JRef ref, JRef name_ref, JRef types_ref, s3
     if (failed) return nullptr;
     if (!found) {
         char text[kSignatureBuffer];
-        vm_throwByClassName(nullptr, "java/lang/NoSuchMethodException", "%s",
-                            vm_stringToUtf8(name, text, sizeof text));
+        vm_throwNoSuchMethodException(vm_stringToUtf8(name, text, sizeof text));
         return nullptr;
     }
     return local(env, new_reflect_method(found));
@@ -393,7 +391,7 @@ JRef vm_classGetConstructor(ExecEnv* env, JRef ref, JRef types_ref, s32 kind) {
         });
     if (failed) return nullptr;
     if (!found) {
-        vm_throwByClassName(nullptr, "java/lang/NoSuchMethodException", "<init>");
+        vm_throwNoSuchMethodException("<init>");
         return nullptr;
     }
     return local(env, new_reflect_method(found));

@@ -112,9 +112,7 @@ bool check_member_access(ExecEnv* env, s32 depth, ObjHandle* member_class, u16 f
         else
             granted = same_package;
     }
-    if (!granted)
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessException", "%s",
-                            class_name(member_class));
+    if (!granted) vm_throwIllegalAccessException(class_name(member_class));
     return granted;
 }
 
@@ -248,8 +246,7 @@ VmMethod* dispatch(VmMethod* m, ObjHandle* receiver) {
             u32 slot = word_ptr<u32>(itable->entries[e].slots)[m->slot];
             if (auto* found = word_ptr<VmMethod>(table[1 + slot])) return found;
         }
-        vm_throwByClassName(nullptr, "java/lang/NoSuchMethodException", "%s",
-                            word_ptr<const char>(m->name));
+        vm_throwNoSuchMethodException(word_ptr<const char>(m->name));
         return nullptr;
     }
     if (m->slot && !(m->access & kAccPrivate)) return word_ptr<VmMethod>(table[1 + m->slot]);
@@ -313,7 +310,7 @@ void vm_reflectFieldSet(ExecEnv* env, JRef field, JRef object, JRef value_ref) {
     FieldPlace place;
     if (!resolve_field(env, field, object, &place)) return;
     if (place.field->access & kAccFinal) {
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessException", "field is final");
+        vm_throwIllegalAccessException("field is final");
         return;
     }
     ObjHandle* value = ref_handle(value_ref);
@@ -354,7 +351,7 @@ void vm_reflectFieldSetPrimitive(ExecEnv* env, JRef field, JRef object, u32 type
     FieldPlace place;
     if (!resolve_field(env, field, object, &place)) return;
     if (place.field->access & kAccFinal) {
-        vm_throwByClassName(nullptr, "java/lang/IllegalAccessException", "field is final");
+        vm_throwIllegalAccessException("field is final");
         return;
     }
     u64 widened;
@@ -413,8 +410,7 @@ JRef vm_reflectNewInstance(ExecEnv* env, JRef constructor_ref, JRef arguments_re
     }
     ObjHandle* declaring = word_ptr<ObjHandle>(m->clazz);
     if (class_of_handle(declaring)->access & (kAccInterface | kAccAbstract)) {
-        vm_throwByClassName(nullptr, "java/lang/InstantiationException", "%s",
-                            class_name(declaring));
+        vm_throwInstantiationException(class_name(declaring));
         return nullptr;
     }
     if (!vm_initClassIfNeeded(declaring)) return nullptr;

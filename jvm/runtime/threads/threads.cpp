@@ -188,6 +188,11 @@ u32 vm_startThread(ObjHandle* thread, s32 kernel_priority) {
     return 0;
 }
 
+void vm_yieldToHigherPriority() {
+    KernelThread* self = thr_current();
+    if (self && thr_highest_priority() > self->priority) thr_yield();
+}
+
 u32 vm_threadBody(u32) {
     ExecEnv* env = vm_currentEnv();
     auto* thread = word_ptr<ObjHandle>(env->thread);

@@ -295,7 +295,7 @@ bool vm_verifyClass(ObjHandle* clazz) {
         if (!strcmp(message, "Out Of Memory"))
             vm_throwOutOfMemoryError();
         else
-            vm_throwByClassName(nullptr, "java/lang/VerifyError", "%s", message);
+            vm_throwVerifyError(message);
         return false;
     }
     c->state |= kClassVerified;

@@ -216,7 +216,7 @@ Type element_type(Type t) {
     return make_type(item, dimensions - 1, type_extra(t));
 }
 
-Type merge_types(Context* x, Type v, Type t, bool assignment) {
+Type vm_mergeTypes(Context* x, Type v, Type t, bool assignment) {
     if (v == t) return v;
     if (!is_reference(v) || !is_reference(t)) return kBogus;
     if (v == kNull) return t;
@@ -234,8 +234,8 @@ Type merge_types(Context* x, Type v, Type t, bool assignment) {
         Type v1 = objectify(x, v), t1 = objectify(x, t);
         u32 dv = type_dimensions(v1), dt = type_dimensions(t1);
         if (dv == dt) {
-            Type merged = merge_types(x, make_type(type_item(v1), 0, type_extra(v1)),
-                                      make_type(type_item(t1), 0, type_extra(t1)), assignment);
+            Type merged = vm_mergeTypes(x, make_type(type_item(v1), 0, type_extra(v1)),
+                                        make_type(type_item(t1), 0, type_extra(t1)), assignment);
             if (merged == kBogus) return kBogus;
             return make_type(type_item(merged), type_dimensions(merged) + dv, type_extra(merged));
         }

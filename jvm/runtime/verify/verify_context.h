@@ -199,9 +199,9 @@ Type descriptor_type(Context* x, const char** p, const char* end, bool allow_voi
 Type class_name_type(Context* x, const char* name);
 // The element of an array type.
 Type element_type(Type t);
-Type merge_types(Context* x, Type v, Type t, bool assignment);
-inline bool is_assignable(Context* x, Type v, Type t) {
-    return merge_types(x, v, t, true) == t;
+Type vm_mergeTypes(Context* x, Type v, Type t, bool assignment);
+inline bool vm_isAssignableType(Context* x, Type v, Type t) {
+    return vm_mergeTypes(x, v, t, true) == t;
 }
 
 // Decoding and data flow of the method in x.

@@ -591,7 +591,7 @@ void read_handlers(Context* x) {
             const char* name = vm_poolClassNameAt(c, e.catch_type);
             catch_type = name ? class_name_type(x, name) : kBogus;
             if (!is_reference(catch_type) || catch_type == kNull ||
-                !is_assignable(x, catch_type, throwable))
+                !vm_isAssignableType(x, catch_type, throwable))
                 fail(x, "catch_type not a subclass of Throwable");
         }
         h->start = u32(start);

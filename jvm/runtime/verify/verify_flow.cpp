@@ -416,7 +416,7 @@ void check_operands(Context* x, const Instr* in, const State& before, const Oper
         Type element = element_type(array);
         bool plain = type_dimensions(value) == 0 && type_item(value) == kItemObject &&
                      type_dimensions(element) == 0 && type_item(element) == kItemObject;
-        if (!plain && !is_assignable(x, value, element))
+        if (!plain && !vm_isAssignableType(x, value, element))
             fail(x, "Incompatible types for storing into array of arrays or objects");
         return;
     }
@@ -425,7 +425,7 @@ void check_operands(Context* x, const Instr* in, const State& before, const Oper
     case kOpIreturn + 2:
     case kOpIreturn + 3:
     case kOpAreturn:
-        if (x->return_type == kVoid || !is_assignable(x, o.values[0], x->return_type))
+        if (x->return_type == kVoid || !vm_isAssignableType(x, o.values[0], x->return_type))
             fail(x, "Wrong return type in function");
         return;
     case kOpReturn:
@@ -435,16 +435,18 @@ void check_operands(Context* x, const Instr* in, const State& before, const Oper
     case kOpPutfield: {
         const Member* m = word_ptr<const Member>(u32(in->operand2));
         Type object = o.values[o.count - 1];
-        if (!is_assignable(x, object, m->clazz))
+        if (!vm_isAssignableType(x, object, m->clazz))
             fail(x, "Incompatible type for getting or setting field");
-        if (protect && !is_assignable(x, object, self)) fail(x, "Bad access to protected data");
-        if (op == kOpPutfield && is_reference(m->type) && !is_assignable(x, o.values[0], m->type))
+        if (protect && !vm_isAssignableType(x, object, self))
+            fail(x, "Bad access to protected data");
+        if (op == kOpPutfield && is_reference(m->type) &&
+            !vm_isAssignableType(x, o.values[0], m->type))
             fail(x, "Bad type in putfield/putstatic");
         return;
     }
     case kOpPutstatic: {
         const Member* m = word_ptr<const Member>(u32(in->operand2));
-        if (is_reference(m->type) && !is_assignable(x, o.values[0], m->type))
+        if (is_reference(m->type) && !vm_isAssignableType(x, o.values[0], m->type))
             fail(x, "Bad type in putfield/putstatic");
         return;
     }
@@ -456,7 +458,7 @@ void check_operands(Context* x, const Instr* in, const State& before, const Oper
         return;
     }
     case kOpAthrow:
-        if (!is_assignable(x, o.values[0], object_type(x->throwable_n)))
+        if (!vm_isAssignableType(x, o.values[0], object_type(x->throwable_n)))
             fail(x, "Can only throw Throwable objects");
         return;
     default:
@@ -470,7 +472,7 @@ void check_operands(Context* x, const Instr* in, const State& before, const Oper
     for (u32 a = 0; a < m->argument_count; a++) {
         Type p = parameters[a];
         Type v = o.values[m->argument_count - 1 - a];
-        if (is_reference(p) && !is_assignable(x, v, p))
+        if (is_reference(p) && !vm_isAssignableType(x, v, p))
             fail(x, "Incompatible argument to function");
     }
     if (!has_receiver) return;
@@ -485,11 +487,11 @@ void check_operands(Context* x, const Instr* in, const State& before, const Oper
         }
         return;
     }
-    if (!is_assignable(x, object, m->clazz))
+    if (!vm_isAssignableType(x, object, m->clazz))
         fail(x, "Incompatible object argument for function call");
-    if (op == kOpInvokespecial && !is_assignable(x, object, self))
+    if (op == kOpInvokespecial && !vm_isAssignableType(x, object, self))
         fail(x, "Incompatible object argument for invokespecial");
-    if (protect && !is_assignable(x, object, self)) {
+    if (protect && !vm_isAssignableType(x, object, self)) {
         bool array_clone = type_dimensions(object) != 0 && m->class_number == x->object_n &&
                            !strcmp(word_ptr<const char>(m->name), "clone");
         if (!array_clone) fail(x, "Bad access to protected data");

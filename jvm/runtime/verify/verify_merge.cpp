@@ -16,14 +16,15 @@ void merge_stack(Context* x, Instr* target, const State& in, bool* changed) {
     bool assignable = true;
     for (u32 a = in.stack, b = t.stack; a && assignable;
          a = word_ptr<Node>(a)->next, b = word_ptr<Node>(b)->next)
-        if (!is_assignable(x, word_ptr<Node>(a)->type, word_ptr<Node>(b)->type)) assignable = false;
+        if (!vm_isAssignableType(x, word_ptr<Node>(a)->type, word_ptr<Node>(b)->type))
+            assignable = false;
     if (assignable) return;
     u32 size = u32(t.stack_size);
     Type* merged = arena_new<Type>(x, size);
     u32 i = 0;
     for (u32 a = in.stack, b = t.stack; a;
          a = word_ptr<Node>(a)->next, b = word_ptr<Node>(b)->next, i++) {
-        merged[i] = merge_types(x, word_ptr<Node>(a)->type, word_ptr<Node>(b)->type, false);
+        merged[i] = vm_mergeTypes(x, word_ptr<Node>(a)->type, word_ptr<Node>(b)->type, false);
         if (merged[i] == kBogus) fail(x, "Mismatched stack types");
     }
     u32 list = 0;
@@ -44,7 +45,7 @@ void merge_registers(Context* x, Instr* target, const State& in, bool* changed) 
     const Type* incoming = regs_of(in);
     u32 first = count;
     for (u32 r = 0; r < count; r++)
-        if (!is_assignable(x, incoming[r], stored[r])) {
+        if (!vm_isAssignableType(x, incoming[r], stored[r])) {
             first = r;
             break;
         }
@@ -52,7 +53,7 @@ void merge_registers(Context* x, Instr* target, const State& in, bool* changed) 
         Type* regs = arena_new<Type>(x, count);
         memcpy(regs, stored, first * sizeof(Type));
         for (u32 r = first; r < count; r++)
-            regs[r] = merge_types(x, incoming[r], stored[r], false);
+            regs[r] = vm_mergeTypes(x, incoming[r], stored[r], false);
         while (count && regs[count - 1] == kBogus)
             count--;
         t.registers = ptr_word(regs);

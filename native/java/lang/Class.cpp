@@ -182,7 +182,7 @@ NATIVE_JNI("java/lang/Class", "getConstructors0", "(I)[Ljava/lang/reflect/Constr
 
 extern "C" JniRef class_getField0(ExecEnv* env, JniRef self, JniRef name, s32 which) {
     if (!jni_handle(name)) {
-        vm_throwByClassName(nullptr, "java/lang/NoSuchFieldException", nullptr);
+        vm_throwNoSuchFieldException(nullptr);
         return nullptr;
     }
     return vm_classGetField(env, self, name, which);

@@ -58,7 +58,10 @@ NATIVE_METHOD("java/lang/Thread", "sleep", "(J)V", thread_sleep) {
 NATIVE_METHOD("java/lang/Thread", "start0", "()V", thread_start0) {
     ObjHandle* self = native_object(p[0]);
     s32 priority = s32(native_fields(self)[kThreadWordPriority]);
-    if (vm_startThread(self, priority + kJavaPriorityOffset)) vm_throwOutOfMemoryError();
+    if (vm_startThread(self, priority + kJavaPriorityOffset))
+        vm_throwOutOfMemoryError();
+    else
+        vm_yieldToHigherPriority();
     return p;
 }
 
@@ -78,10 +81,13 @@ NATIVE_METHOD("java/lang/Thread", "countStackFrames", "()I", thread_countStackFr
 NATIVE_METHOD("java/lang/Thread", "setPriority0", "(I)V", thread_setPriority0) {
     ExecEnv* env = env_of(native_object(p[0]));
     s32 priority = s32(p[1]);
-    ThreadStateLock lock;
-    if (alive(env))
-        thr_set_priority(word_ptr<KernelThread>(env->kernel_thread),
-                         priority + kJavaPriorityOffset);
+    {
+        ThreadStateLock lock;
+        if (alive(env))
+            thr_set_priority(word_ptr<KernelThread>(env->kernel_thread),
+                             priority + kJavaPriorityOffset);
+    }
+    vm_yieldToHigherPriority();
     return p;
 }
 
@@ -107,14 +113,17 @@ NATIVE_METHOD("java/lang/Thread", "stop0", "(Ljava/lang/Throwable;)V", thread_st
 
 NATIVE_METHOD("java/lang/Thread", "interrupt0", "()V", thread_interrupt0) {
     ExecEnv* env = env_of(native_object(p[0]));
-    ThreadStateLock lock;
-    if (!alive(env)) return p;
-    if (env->defer_count) {
-        env->flags |= kEnvInterruptDeferred;
-    } else {
-        env->flags |= kEnvInterrupted;
-        thr_interrupt(word_ptr<KernelThread>(env->kernel_thread));
+    {
+        ThreadStateLock lock;
+        if (!alive(env)) return p;
+        if (env->defer_count) {
+            env->flags |= kEnvInterruptDeferred;
+        } else {
+            env->flags |= kEnvInterrupted;
+            thr_interrupt(word_ptr<KernelThread>(env->kernel_thread));
+        }
     }
+    vm_yieldToHigherPriority();
     return p;
 }
 

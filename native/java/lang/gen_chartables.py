@@ -2,7 +2,8 @@
 """gen_chartables.py UNICODEDATA DERIVEDAGE SPECIALCASING OUTPUT.cpp
 
 Writes the Character natives' property tables for the Basic Multilingual Plane: the characters
-assigned by Unicode 3.0 (by DerivedAge) with their general category, digit and numeric values,
+assigned by Unicode 3.0 (by DerivedAge) with their general category (Unicode 3.0's for the
+Latin-1 characters that a later version moved), digit and numeric values,
 simple case mappings (kept only when the target is itself a Unicode 3.0 character), title-case
 form, bidirectional category and mirrored property from UnicodeData, and Java's identifier
 classes. The property word of a code unit is A[Y[X[cu >> 5] * 16 + ((cu >> 1) & 15)] | (cu & 1)]
@@ -22,6 +23,15 @@ BIDI = {
 }
 LOOKED_UP_BIDI = 15
 CASE_EXCEPTION = 0x1FF
+# Latin-1 characters whose general category Unicode changed after 3.0: the database read is a
+# later one, and Java 1.4's Character answers with the 3.0 category.
+UNICODE_30_CATEGORIES = {
+    0x00A7: "So",  # SECTION SIGN (later Po)
+    0x00AA: "Ll",  # FEMININE ORDINAL INDICATOR (later Lo)
+    0x00AD: "Pd",  # SOFT HYPHEN (later Cf)
+    0x00B6: "So",  # PILCROW SIGN (later Po)
+    0x00BA: "Ll",  # MASCULINE ORDINAL INDICATOR (later Lo)
+}
 
 
 def read_ages(path):
@@ -62,6 +72,8 @@ def read_data(path, assigned):
             continue
         if cp in assigned:
             chars[cp] = f
+    for cp, category in UNICODE_30_CATEGORIES.items():
+        chars[cp] = chars[cp][:2] + [category] + chars[cp][3:]
     return chars
 
 

@@ -80,7 +80,7 @@ NATIVE_METHOD("com/veltra/net/TCPSocketImpl", "acceptNative", "(Ljava/net/Socket
     }
     TcpSocket* c = tcp_accept(s, stack_timeout(s32(w[kTcpTimeout])));
     if (!c || is_error_ptr(c)) {
-        raise("java/io/InterruptedIOException", "operation interrupted");
+        vm_throwInterruptedIOException("operation interrupted");
         return p;
     }
     other[kImplNative] = ptr_word(c);

@@ -26,7 +26,7 @@ s32 read_result(u32* impl, s32 r) {
     if (r == 0)
         raise("java/net/SocketTimeoutException", "Read timed out");
     else if (u32(r) == TCP_E_INTERRUPTED && socket_of(impl))
-        raise("java/io/InterruptedIOException", "Operation interrupted");
+        vm_throwInterruptedIOException("Operation interrupted");
     return -1;
 }
 
@@ -45,7 +45,7 @@ bool write_all(u32* impl, const u8* bytes, s32 length) {
         s32 n = tcp_write(s, bytes, length);
         if (n <= 0) {
             if (u32(n) == TCP_E_INTERRUPTED && socket_of(impl))
-                raise("java/io/InterruptedIOException", "Operation interrupted");
+                vm_throwInterruptedIOException("Operation interrupted");
             else
                 closed();
             return false;

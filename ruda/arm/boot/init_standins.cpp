@@ -7,5 +7,4 @@
 STANDIN void keypad_device_init() {}
 STANDIN void voicetag_thread_init() {}
 STANDIN void usb_start() {}
-STANDIN void factory_start() {}
 

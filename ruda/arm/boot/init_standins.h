@@ -10,4 +10,3 @@ void keypad_device_init();
 
 // Drivers and services started after the init routines.
 void usb_start();
-void factory_start();

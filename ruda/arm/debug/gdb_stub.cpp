@@ -17,25 +17,30 @@ struct Reply {
         while (*s)
             put(*s++);
     }
-    void put_byte_hex(u8 b) {
-        put(kHex[b >> 4]);
-        put(kHex[b & 15]);
-    }
-    // Eight digits, most significant first.
-    void put_word_hex(u32 w) {
-        for (int shift = 28; shift >= 0; shift -= 4)
-            put(kHex[(w >> shift) & 15]);
-    }
-    // A register word as the remote protocol wants it: its bytes in little-endian order.
-    void put_reg(u32 w) {
-        for (int i = 0; i < 4; i++)
-            put_byte_hex(u8(w >> (8 * i)));
-    }
-    void put_string_hex(const char* s) {
-        while (*s)
-            put_byte_hex(u8(*s++));
-    }
 };
+
+void gdb_put_byte_hex(Reply* r, u8 b) {
+    r->put(kHex[b >> 4]);
+    r->put(kHex[b & 15]);
+}
+
+// Eight digits, most significant first.
+void gdb_put_word_hex(Reply* r, u32 w) {
+    for (int shift = 28; shift >= 0; shift -= 4)
+        r->put(kHex[(w >> shift) & 15]);
+}
+
+// Each character as two digits.
+void gdb_put_string_hex(Reply* r, const char* s) {
+    while (*s)
+        gdb_put_byte_hex(r, u8(*s++));
+}
+
+// A register word as the remote protocol wants it: its bytes in little-endian order.
+void put_reg(Reply* r, u32 w) {
+    for (int i = 0; i < 4; i++)
+        gdb_put_byte_hex(r, u8(w >> (8 * i)));
+}
 
 bool starts_with(const char* s, const char* prefix) {
     while (*prefix)
@@ -108,7 +113,7 @@ struct Stub {
         }
         // The whole block: a host debugger refuses a reply that ends inside a register.
         for (u32 word = 0; word < 42; word++)
-            r->put_reg(word < 16 ? regs[word] : word == 41 ? psr : 0);
+            put_reg(r, word < 16 ? regs[word] : word == 41 ? psr : 0);
     }
 
     void memory(const char* args, Reply* r) {
@@ -120,11 +125,11 @@ struct Stub {
         // The running thread's VM environment word reads as the selected thread's.
         if (length == 4 && address == target->vm_env_word && target->vm_env_word && selected &&
             target->thread_vm_env) {
-            r->put_reg(target->thread_vm_env(selected));
+            put_reg(r, target->thread_vm_env(selected));
             return;
         }
         for (u32 i = 0; i < length && r->length <= 251; i++)
-            r->put_byte_hex(target->read8(address + i));
+            gdb_put_byte_hex(r, target->read8(address + i));
     }
 
     // A thread id is the low 24 bits of the thread's record. Records need not share their top
@@ -165,7 +170,7 @@ struct Stub {
         }
         r->put('m');
         while (t && r->length + 9 <= GDB_PACKET_MAX) {
-            r->put_word_hex(t & 0xFFFFFFu);
+            gdb_put_word_hex(r, t & 0xFFFFFFu);
             r->put(',');
             t = target->thread_at(++g_list_cursor);
         }
@@ -177,7 +182,7 @@ struct Stub {
         u32 thread = thread_of(value);
         char text[40] = "thr 0x";
         Reply digits{};
-        digits.put_word_hex(value);
+        gdb_put_word_hex(&digits, value);
         u32 n = 6;
         for (u32 i = 0; i < 8; i++)
             text[n++] = digits.text[i];
@@ -186,7 +191,7 @@ struct Stub {
         for (const char* s = gdb_state_name(state); *s;)
             text[n++] = *s++;
         text[n] = 0;
-        r->put_string_hex(text);
+        gdb_put_string_hex(r, text);
         r->put_str("00");
     }
 
@@ -219,7 +224,7 @@ struct Stub {
         case 'q':
             if (p[1] == 'C' && p[2] == 0) {
                 r.put_str("QC");
-                r.put_word_hex(selected & 0xFFFFFFu);
+                gdb_put_word_hex(&r, selected & 0xFFFFFFu);
             } else if (p[1] == 'O') {
                 r.put_str("Text=0;Data=0;Bss=0");
             } else if (!strcmp_eq(p, "qfThreadInfo") || !strcmp_eq(p, "qsThreadInfo")) {
@@ -230,7 +235,7 @@ struct Stub {
             } else if (starts_with(p, "qCRC:")) {
                 if (gdb_parse_range(p + 5, target, &address, &length)) {
                     r.put('C');
-                    r.put_word_hex(gdb_crc32(target, address, length));
+                    gdb_put_word_hex(&r, gdb_crc32(target, address, length));
                 } else {
                     r.put_str("E03");
                 }

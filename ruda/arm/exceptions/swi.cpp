@@ -7,6 +7,10 @@
 
 u32 swi_table[SWI_SLOTS];
 
+// The steps of work left in the current block (ruda/arm/cpu.h): 0 at start, so that the first
+// step asks the processor for its first block.
+s32 arm_steps_left;
+
 // Where the entry code parks the caller's status and return address while it changes mode.
 static u32 swi_scratch[2];
 

@@ -22,6 +22,7 @@ u32 domain_access_current;
 u32 vm_current_env;
 u32 vm_exception_word;
 void (*irq_dispatch_hook)(ArmTrapFrame* frame);
+void (*thr_slice_hook)();
 
 // The boot stack of the images' entry code (absent in host tools that run kernel code).
 extern "C" char boot_stack[] __attribute__((weak));
@@ -104,6 +105,12 @@ KernelThread* dequeue_next() {
     return t;
 }
 
+// The running thread shares its priority with a ready one: a slice ends its turn.
+inline void slice_check(const KernelThread* running) {
+    if (thr_slice_hook && running->priority >= 0 && thr_run_queues[running->priority].head)
+        thr_slice_hook();
+}
+
 // Make `to` the running thread and resume it; returns when `from` is resumed again. from may be
 // 0 when its context is abandoned (the exit context).
 void switch_to(KernelThread* from, KernelThread* to) {
@@ -115,6 +122,7 @@ void switch_to(KernelThread* from, KernelThread* to) {
     vm_exception_word = to->vm_flags;
     group_current_word = to->group;
     thr_current_word = ptr_word(to);
+    slice_check(to);
     if (from == to) return;
     ArmContext dummy;
     ArmContext* save = reinterpret_cast<ArmContext*>(from ? &from->jmpbuf[JB_SP] : &dummy.sp);
@@ -214,6 +222,7 @@ u64 set_priority_handler(u32 tw, u32 prio, u32, u32) {
         }
     } else if (t == thr_current()) {
         t->priority = p;
+        slice_check(t);
     } else if (t->priority >= 0) {
         if (t->state == THR_GRP_SUSPENDED) {
             t->priority = p;
@@ -361,6 +370,8 @@ void thr_enqueue(KernelThread* t) {
         q.head = ptr_word(t);
     q.tail = ptr_word(t);
     if (thr_highest < t->priority) thr_highest = t->priority;
+    KernelThread* running = thr_current();
+    if (running != t && running->priority == t->priority) slice_check(running);
 }
 
 void thr_remove(KernelThread* t) {

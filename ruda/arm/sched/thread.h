@@ -126,6 +126,15 @@ s32 thr_highest_priority();
 uptr thr_stack_top(const KernelThread* t);
 u32 thr_ready_count();
 
+// Turns of equal priorities: ready threads of one priority alternate at every interrupt, and
+// while another thread of the running thread's priority is ready, the board's tick source
+// brings one within a time slice (THR_SLICE_TICKS) even when nothing else is due. The scheduler
+// calls the hook (with IRQs masked) whenever that becomes so: when it runs a thread with a
+// neighbour of its priority ready, and when a thread is made ready beside one of its own
+// priority. Null (no tick source): turns come only with the interrupts there are.
+constexpr u64 THR_SLICE_TICKS = 65000; // 10 ms of the 6.5 MHz tick
+extern void (*thr_slice_hook)();
+
 // With IRQs masked (inside system calls and interrupt dispatch).
 void thr_switch_to(KernelThread* t); // directed switch: t runs next
 void thr_enqueue(KernelThread* t);

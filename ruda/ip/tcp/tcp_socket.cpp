@@ -90,13 +90,13 @@ bool unlink_pending(TcpSocket* listener, TcpSocket* s) {
     return false;
 }
 
-u32 poll_write(void* socket, Semaphore* waiter, u32 reg);
-u32 poll_read(void* socket, Semaphore* waiter, u32 reg);
-u32 poll_except(void* socket, Semaphore* waiter, u32 reg);
+u32 tcp_poll_write(void* socket, Semaphore* waiter, u32 reg);
+u32 tcp_poll_read(void* socket, Semaphore* waiter, u32 reg);
+u32 tcp_poll_except(void* socket, Semaphore* waiter, u32 reg);
 
 } // namespace
 
-const SockSelectOps tcp_select_ops = {poll_write, poll_read, poll_except};
+const SockSelectOps tcp_select_ops = {tcp_poll_write, tcp_poll_read, tcp_poll_except};
 
 bool tcp_rcv_open(const TcpSocket* s) {
     if (s->read_shut) return false;
@@ -475,7 +475,7 @@ u32 poll_rule(u32* slot, Semaphore* waiter, u32 reg, u32 holds) {
     return holds;
 }
 
-u32 poll_write(void* socket, Semaphore* waiter, u32 reg) {
+u32 tcp_poll_write(void* socket, Semaphore* waiter, u32 reg) {
     auto* s = static_cast<TcpSocket*>(socket);
     Lock l;
     u32 holds = 0;
@@ -493,7 +493,7 @@ u32 poll_write(void* socket, Semaphore* waiter, u32 reg) {
     return poll_rule(&s->write_waiter, waiter, reg, holds);
 }
 
-u32 poll_read(void* socket, Semaphore* waiter, u32 reg) {
+u32 tcp_poll_read(void* socket, Semaphore* waiter, u32 reg) {
     auto* s = static_cast<TcpSocket*>(socket);
     Lock l;
     u32 holds;
@@ -504,7 +504,7 @@ u32 poll_read(void* socket, Semaphore* waiter, u32 reg) {
     return poll_rule(&s->read_waiter, waiter, reg, holds);
 }
 
-u32 poll_except(void* socket, Semaphore*, u32) {
+u32 tcp_poll_except(void* socket, Semaphore*, u32) {
     auto* s = static_cast<TcpSocket*>(socket);
     Lock l;
     return s->state == TCP_CLOSED && s->close_reason != 0;

@@ -74,3 +74,6 @@ int32_t DevDownloadPassThrough(int32_t value);
 // Names of configuration statuses and types for logs.
 const char* DevConfigStatusName(int32_t status);
 const char* DevConfigTypeName(int32_t type);
+// The text that ends the configuration database's name (empty on this handset) into buffer
+// when it fits (size bytes): the size it needs with its NUL.
+int32_t DevGetConfigDBSuffix(char* buffer, int32_t size);

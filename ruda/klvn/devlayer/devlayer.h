@@ -101,6 +101,11 @@ void DevJavaRepaintBrowser();
 void NqEventLoop_ClearResetRequest();
 }
 
+// The suite's configuration service has started: the entry tells the Java side, registers the
+// "phone:" store and imports the provisioning (dev_config.h); links without the Java side take
+// a weak stand-in that does nothing (devlayer_standin.cpp).
+void DevConfigAvailable();
+
 // Reports of the assertion hook, kept for inspection (the hook itself never stops anything).
 struct DevAssertReport {
     const char* expression;

@@ -3,6 +3,7 @@
 
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/regs.h"
+#include "ruda/arm/sched/thread.h"
 #include "ruda/arm/sync/sem.h"
 #include "ruda/omap/board/devregs.h"
 #include "ruda/port/threads/kthread.h"
@@ -25,6 +26,22 @@ void arm_for(u64 now, u32 delta) {
     reg_write32(timers() + MPU_TIMER2 + MPU_TIMER_LOAD, delta);
     reg_write32(timers() + MPU_TIMER2 + MPU_TIMER_CONTROL, MPU_TIMER_ONE_SHOT);
     timer_armed_expiry = now + delta;
+}
+
+// The tick at which timer 2 fires to end a time slice (0: never armed for one).
+u64 slice_expiry;
+
+// The scheduler's time slice (IRQs masked): timer 2 fires within a slice, earlier than the kernel
+// timers need it. Its interrupt wakes the timer thread, which finds nothing due and programs
+// their next deadline again; the interrupt's yield has meanwhile put the running thread behind
+// its neighbours. A comparator already due within the slice (for a slice, or for a kernel
+// timer) stays as it is.
+void slice_start() {
+    if (timer_armed_expiry == slice_expiry) return;
+    u64 now = ticks_now();
+    if (timer_armed_expiry <= now + THR_SLICE_TICKS) return;
+    arm_for(now, u32(THR_SLICE_TICKS));
+    slice_expiry = timer_armed_expiry;
 }
 
 } // namespace
@@ -73,4 +90,5 @@ void timer_thread_start() {
     timer_semaphore = sem_create();
     timer_thread = kernel_thread_start(timer_thread_body, TIMER_THREAD_PRIORITY);
     timer_arm_max();
+    thr_slice_hook = slice_start;
 }

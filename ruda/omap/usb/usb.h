@@ -77,5 +77,5 @@ void usb_ctl_unlock();
 // Endpoint 0 answers of the composite function (usb_requests.cpp).
 extern const UsbEp0Ops usb_composite_ep0_ops;
 
-// Neighbours (kernel core; the Java USB event, usbEvent_post, is native/os_entry.h's).
-void battery_monitor_poke();
+// The Java USB event, usbEvent_post, is native/os_entry.h's; the battery monitor's wake-up,
+// battery_monitor_poke, ruda/port/power/power_monitor.h's.

@@ -16,6 +16,7 @@
 #include "ruda/omap/usb/usb_desc.h"
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/port/dev/devicemgr.h"
+#include "ruda/port/power/power_monitor.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
 

@@ -1,6 +1,6 @@
-// Stand-ins for the USB driver's neighbours: the Java side's USB event, whose real post is the
+// Stand-in for the USB driver's neighbour the Java side's USB event, whose real post is the
 // class library's natives (weak here: links without the natives, the driver's tests, record the
-// events in order), and the battery monitor's wake-up (counted).
+// events in order).
 #include "native/os_entry.h"
 #include "ruda/omap/usb/usb.h"
 #include "ruda/omap/usb/usb_standin.h"
@@ -19,8 +19,4 @@ __attribute__((weak)) void usbEvent_post(u32 event, const char* text) {
         g_log.texts[g_log.count] = text;
     }
     g_log.count++;
-}
-
-void battery_monitor_poke() {
-    g_log.pokes++;
 }

@@ -1,4 +1,4 @@
-// What the USB driver's stand-in neighbours recorded (tests read it).
+// What the USB driver's stand-in neighbour recorded (tests read it).
 #pragma once
 
 #include "ruda/port/types.h"
@@ -8,6 +8,5 @@ struct UsbStandinLog {
     u32 events[USB_STANDIN_EVENTS];
     const char* texts[USB_STANDIN_EVENTS];
     u32 count;
-    u32 pokes;
 };
 UsbStandinLog* usb_standin_log();

@@ -144,7 +144,7 @@ void system_suspend() {
                     break;
                 }
                 if (system) {
-                    battery_monitor_kick();
+                    battery_monitor_poke();
                     while (!wakeup_check(d))
                         if (suspend(d->context) != 0) break;
                 }

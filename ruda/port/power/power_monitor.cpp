@@ -20,7 +20,7 @@ MonitorState monitor;
 constexpr u64 kWakeupSettleTicks = 650000; // 100 ms
 } // namespace
 
-void battery_monitor_kick() {
+void battery_monitor_poke() {
     if (monitor_sem) sem_signal(monitor_sem);
 }
 

@@ -14,7 +14,7 @@ extern PowerStatusObject power_status_object;
 extern PowerStatus& power_status;
 
 void battery_monitor_start();
-void battery_monitor_kick();
+void battery_monitor_poke();
 u32 battery_wakeup_check(u32 a, u32 b);
 // One pass of the monitor loop over the sampler's values (returns the change mask).
 u32 power_monitor_pass();

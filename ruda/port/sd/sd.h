@@ -78,6 +78,8 @@ struct SdCard {
 extern SdCard sd_card;
 
 void sd_init();
+// The slot's block device while a card with sectors is ready in it, else null.
+BlockDevice* sd_block_device();
 ErrorCode sd_card_inserted(u32 host_registers, u32 line, u32 registration_flags);
 ErrorCode sd_card_removed(SdCard* card);
 s32 sd_suspend(SdCard* card);

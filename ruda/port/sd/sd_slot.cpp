@@ -14,6 +14,13 @@ SdCard sd_card;
 
 void sd_ops_fill(SdCard* c);
 
+BlockDevice* sd_block_device() {
+    SdCard* c = &sd_card;
+    if (!(c->flags & kSdReady) || !c->block.read || !c->block.sector_count) return nullptr;
+    if (!c->block.sector_count(&c->block)) return nullptr;
+    return &c->block;
+}
+
 namespace {
 
 u32 hook_suspend(u32 context) {

@@ -73,7 +73,7 @@ s32 next_serial(VeltraWriter* w) {
     return s;
 }
 
-WriterDesc* get_desc(VeltraWriter* w, s32 type) {
+WriterDesc* veltra_writer_get_desc(VeltraWriter* w, s32 type) {
     auto* d = static_cast<WriterDesc*>(msgq_get(&w->free_queue));
     if (!d) return nullptr;
     d->type = type;
@@ -83,7 +83,7 @@ WriterDesc* get_desc(VeltraWriter* w, s32 type) {
     return d;
 }
 
-void put_desc(VeltraWriter* w, WriterDesc* d) {
+void veltra_writer_put_desc(VeltraWriter* w, WriterDesc* d) {
     lock_acquire(&w->lock);
     w->in_use--;
     lock_release(&w->lock);
@@ -93,14 +93,14 @@ void put_desc(VeltraWriter* w, WriterDesc* d) {
 
 // A write descriptor holding a copy of data in a buffer of capacity bytes; null (and the
 // writer failed) when the buffer cannot be made.
-WriterDesc* make_buffer(const void* data, u32 length, u32 capacity, VeltraWriter* w) {
+WriterDesc* veltra_writer_make_buffer(const void* data, u32 length, u32 capacity, VeltraWriter* w) {
     void* buffer = allocate(capacity);
     if (!buffer) {
         set_failed(w);
         return nullptr;
     }
     memcpy(buffer, data, length);
-    WriterDesc* d = get_desc(w, kWrite);
+    WriterDesc* d = veltra_writer_get_desc(w, kWrite);
     if (!d) {
         efree(buffer);
         set_failed(w);
@@ -138,7 +138,7 @@ void write_out(VeltraWriter* w, VeltraFile* file, const void* data, u32 length) 
 
 void release_write(VeltraWriter* w, WriterDesc* d) {
     efree(d->buffer);
-    put_desc(w, d);
+    veltra_writer_put_desc(w, d);
 }
 
 // The bytes the thread holds (less than a sector, at the start of its buffer) go to the file.
@@ -222,7 +222,7 @@ u32 writer_thread(u32 arg) {
             break;
         case kClose:
             write_carry(w, file);
-            put_desc(w, d);
+            veltra_writer_put_desc(w, d);
             return 0;
         default:
             panic("vesk/ruda/pvmedia/vpvfilewriter", 760, "%s: invalid message type %d\n",
@@ -231,7 +231,7 @@ u32 writer_thread(u32 arg) {
     }
 }
 
-void wbuf_free_in_use(void* item) {
+void veltra_file_wbuf_free_in_use(void* item) {
     auto* d = static_cast<WriterDesc*>(item);
     stdio_printf(
         "vpvfilewriter: veltra_file_wbuf_free_in_use: queue finalizer freeing wbuf %p which "
@@ -245,13 +245,13 @@ void wbuf_free_in_use(void* item) {
     efree(d);
 }
 
-void free_desc(void* item) {
+void veltra_writer_free_desc(void* item) {
     efree(item);
 }
 
 void free_writer(VeltraWriter* w) {
-    msgq_close(&w->queue, wbuf_free_in_use);
-    msgq_close(&w->free_queue, free_desc);
+    msgq_close(&w->queue, veltra_file_wbuf_free_in_use);
+    msgq_close(&w->free_queue, veltra_writer_free_desc);
     if (w->gather) efree(w->gather);
     efree(w);
 }
@@ -332,11 +332,11 @@ u32 veltra_writer_write(const void* data, u32 size, u32 count, VeltraWriter* w) 
             return count;
         }
         queue_pending(w);
-        w->pending = make_buffer(data, total, VWRITER_BUFFER, w);
+        w->pending = veltra_writer_make_buffer(data, total, VWRITER_BUFFER, w);
         return w->pending ? count : 0;
     }
     queue_pending(w);
-    WriterDesc* d = make_buffer(data, total, total, w);
+    WriterDesc* d = veltra_writer_make_buffer(data, total, total, w);
     if (!d) return 0;
     msgq_put(&w->queue, d);
     return count;
@@ -356,7 +356,7 @@ s32 veltra_writer_flush(VeltraWriter* w) {
         set_failed(w);
         return -1;
     }
-    WriterDesc* d = get_desc(w, kFlush);
+    WriterDesc* d = veltra_writer_get_desc(w, kFlush);
     if (!d) {
         sem_destroy(s);
         set_failed(w);
@@ -368,7 +368,7 @@ s32 veltra_writer_flush(VeltraWriter* w) {
     while (sem_wait(s) == 0x80800000u) {
     }
     sem_destroy(s);
-    put_desc(w, d);
+    veltra_writer_put_desc(w, d);
     lock_acquire(&w->lock);
     bool failed = w->failed;
     lock_release(&w->lock);
@@ -385,7 +385,7 @@ void veltra_writer_close(VeltraWriter* w) {
         return;
     }
     queue_pending(w);
-    WriterDesc* d = get_desc(w, kClose);
+    WriterDesc* d = veltra_writer_get_desc(w, kClose);
     if (d) {
         d->serial = next_serial(w);
         msgq_put(&w->queue, d);
@@ -394,8 +394,8 @@ void veltra_writer_close(VeltraWriter* w) {
         thr_join(w->thread);
     else
         stdio_printf("%s: no thread to join with!\n", "veltra_writer_close");
-    msgq_close(&w->queue, wbuf_free_in_use);
-    msgq_close(&w->free_queue, free_desc);
+    msgq_close(&w->queue, veltra_file_wbuf_free_in_use);
+    msgq_close(&w->free_queue, veltra_writer_free_desc);
     lock_acquire(&w->lock);
     if (w->last_serial_used != w->last_serial_written) {
         stdio_printf("%s: serial number mismatch!", "veltra_writer_close");

@@ -66,7 +66,7 @@ VeltraPvPlayerInterface::VeltraPvPlayerInterface()
 }
 
 VeltraPvPlayerInterface::~VeltraPvPlayerInterface() {
-    player_release_frame_time(&frame_time_);
+    ReleaseFrameTimeInterface();
     clip_free_strings(&clip_, kClipAllocator);
     kit_delete_block(pool_);
 }
@@ -407,7 +407,7 @@ void VeltraPvPlayerInterface::Perform(u32 step) {
     case 28:
     case 29: {
         bool video = step == 28;
-        if (video) player_release_frame_time(&frame_time_);
+        if (video) ReleaseFrameTimeInterface();
         if (!Issue(video ? 19 : 20, [&] {
                 return engine_->RemoveDataSink(video ? video_sink_ : audio_sink_, nullptr);
             }))
@@ -433,7 +433,7 @@ void VeltraPvPlayerInterface::Perform(u32 step) {
         return;
     }
     case 38:
-        player_release_frame_time(&frame_time_);
+        ReleaseFrameTimeInterface();
         queried_ = nullptr;
         if (!Issue(29, [&] {
                 return engine_->QueryInterface(KIT_FRAME_TIME_UUID,
@@ -492,6 +492,22 @@ void VeltraPvPlayerInterface::Run() {
     }
 }
 
+void VeltraPvPlayerInterface::ExtractMetadata() {
+    ClipValue list[PVP_MAX_KEYS];
+    u32 n = values_.count < PVP_MAX_KEYS ? values_.count : PVP_MAX_KEYS;
+    for (u32 i = 0; i < n; i++) {
+        list[i].key = values_.values[i].key;
+        list[i].key_length = u32(strlen(values_.values[i].key));
+        list[i].number = values_.values[i].number;
+        list[i].text = values_.values[i].text;
+    }
+    clip_read_duration(&clip_, list, n, kind_);
+    lock_acquire(&metadata_lock_);
+    clip_extract(&clip_, list, n, kind_, kClipAllocator);
+    lock_release(&metadata_lock_);
+    if (kind_ == PVMF_FORMAT_MPEG4FF) has_audio_ = clip_.has_audio_track;
+}
+
 void VeltraPvPlayerInterface::CommandCompleted(const PVCmdResponse& r) {
     if (r.command_id != pending_id_ || state_ != PI_WAITING) return;
     if (r.status == PVMF_SUCCESS) {
@@ -528,23 +544,10 @@ void VeltraPvPlayerInterface::CommandCompleted(const PVCmdResponse& r) {
         case 25:
             Reply(0);
             break;
-        case 22: {
-            ClipValue list[PVP_MAX_KEYS];
-            u32 n = values_.count < PVP_MAX_KEYS ? values_.count : PVP_MAX_KEYS;
-            for (u32 i = 0; i < n; i++) {
-                list[i].key = values_.values[i].key;
-                list[i].key_length = u32(strlen(values_.values[i].key));
-                list[i].number = values_.values[i].number;
-                list[i].text = values_.values[i].text;
-            }
-            clip_read_duration(&clip_, list, n, kind_);
-            lock_acquire(&metadata_lock_);
-            clip_extract(&clip_, list, n, kind_, kClipAllocator);
-            lock_release(&metadata_lock_);
-            if (kind_ == PVMF_FORMAT_MPEG4FF) has_audio_ = clip_.has_audio_track;
+        case 22:
+            ExtractMetadata();
             Reply(0, false, clip_.duration, clip_.timescale);
             break;
-        }
         case 23:
             audio_added_ = 1;
             break;

@@ -64,8 +64,8 @@ class VeltraPvPlayerInterface : public KitTimerActive,
     u32 Duration() const { return clip_.duration; }
     u32 FrameRate() const { return clip_.frame_rate; }
     u32 State() const { return state_; }
-    s32 TimeToFrame(s64 us) const { return player_time_to_frame(&frame_time_, us); }
-    s64 FrameToTime(s32 frame) const { return player_frame_to_time(&frame_time_, frame); }
+    s32 MapTimeToFrame(s64 us) const { return player_time_to_frame(&frame_time_, us); }
+    s64 MapFrameToTime(s32 frame) const { return player_frame_to_time(&frame_time_, frame); }
     // One string (buffer, bytes, encoding) under the metadata lock.
     void String(u32 which, const u8** buffer, u32* length, u32* encoding);
 
@@ -88,6 +88,10 @@ class VeltraPvPlayerInterface : public KitTimerActive,
     s64 PositionMs();
     bool MakeSink(bool video);
     void DeleteSink(bool video);
+    // The clip's duration, timescale, strings and frame rate from the metadata values.
+    void ExtractMetadata();
+    // Empties the track list and lets the frame/time interface go (nothing without one).
+    void ReleaseFrameTimeInterface() { player_release_frame_time(&frame_time_); }
 
     u32 request_code_ = 0, completing_ = 0, leave_code_ = 0, current_ = 0;
     u32 state_ = PI_IDLE, phase_ = 0;

@@ -109,7 +109,7 @@ u32 engine_entry(u32 argument) {
 
 s32 frame_count_of(veltra_player* p) {
     lock_acquire(&p->lock);
-    s32 n = p->interface ? p->interface->TimeToFrame(s64(p->interface->Duration()) * 1000) : -1;
+    s32 n = p->interface ? p->interface->MapTimeToFrame(s64(p->interface->Duration()) * 1000) : -1;
     lock_release(&p->lock);
     return n;
 }
@@ -549,14 +549,14 @@ s32 veltra_player_skip_frames(veltra_player* p, s32 n) {
 
 s64 veltra_player_frame_to_time(veltra_player* p, s32 frame) {
     lock_acquire(&p->lock);
-    s64 v = p->interface ? p->interface->FrameToTime(frame) : -1;
+    s64 v = p->interface ? p->interface->MapFrameToTime(frame) : -1;
     lock_release(&p->lock);
     return v;
 }
 
 s32 veltra_player_time_to_frame(veltra_player* p, s64 us) {
     lock_acquire(&p->lock);
-    s32 v = p->interface ? p->interface->TimeToFrame(us) : -1;
+    s32 v = p->interface ? p->interface->MapTimeToFrame(us) : -1;
     lock_release(&p->lock);
     return v;
 }

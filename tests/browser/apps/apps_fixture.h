@@ -28,7 +28,7 @@
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/NqViewBuffer.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
@@ -88,7 +88,7 @@ class AppsSuite : public ::testing::Test {
         NqEvent_Start();
         NqSysEvents_Start();
         NqTimer_SetClock(clock);
-        nq_config_standin_reset();
+        NqConfigAdminStart();
         NqRootView::Start();
         NqViewBuffer::Start();
         NqViewLayer::StartKeyConfig();
@@ -124,6 +124,7 @@ class AppsSuite : public ::testing::Test {
         NqEvent_Stop();
         NqUISkin::Shutdown();
         nq_canvas_Stop();
+        NqConfigAdminStop();
         NqMemoryManager_Term();
         NqExceptions_Term();
         EXPECT_EQ(DevMemTotal, 0u) << "device memory not given back";

@@ -119,7 +119,9 @@ def main():
                 failure = "the bar shows text before the notice"
             else:
                 transcript.append("key 1 -> " + h.control("key 1 100").strip())
-                end, n = time.time() + 2.5, 1
+                # The notice is looked for until it shows, with a deadline fit for two loaded
+                # cores.
+                end, n = time.time() + 60, 1
                 while True:
                     img = screenshot(h, n)
                     n += 1

@@ -15,10 +15,10 @@
 #include "browser/framework/event/nq_text_inputer.h"
 #include "browser/framework/event/nq_text_inputers.h"
 #include "browser/framework/view/NqViewLayer.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
-#include "browser/framework/widgets/textedit/hsGTextEdit.h"
+#include "browser/framework/widgets/textedit/NqAutofill.h"
 #include "tests/browser/textedit/t9_database_fixture.h"
 
 namespace {
@@ -31,7 +31,7 @@ class TextEdit : public T9ViewSuite {
         T9ViewSuite::SetUp();
         std::memset(g_udb, 0, sizeof g_udb);
         DevT9Hooks = {open_udb, nullptr, loader, nullptr};
-        nq_config_standin_reset();
+        NqConfigAdminStart(); // afresh
         NqTextEditView::ResetTextInputState();
         NqTextEditView::ResetHandsetSettings();
         launch();
@@ -39,7 +39,7 @@ class TextEdit : public T9ViewSuite {
     }
     void TearDown() override {
         NqTextEditView::ResetHandsetSettings();
-        nq_config_standin_reset();
+        NqConfigAdminStart(); // afresh
         ViewSuite::TearDown();
     }
     // A one-line alpha field in lower case at y, 160x24.
@@ -158,19 +158,19 @@ TEST_F(TextEdit, CycleTimeFromTheConfiguration) {
     const Case kCases[] = {{"250", 2000}, {"251", 251}, {"32767", 32767}, {"40000", 32767},
                            {"x", 32767}, {"2000", 2000}};
     for (const Case& c : kCases) {
-        nq_config_standin_set_string("ui:entry.cycletime.current", c.value);
+        NqConfigSetString("ui:entry.cycletime.current", c.value);
         NqTextInputer::ReadCycleTime();
         EXPECT_EQ(NqTextInputer::GetCycleTime(), c.want) << c.value;
     }
     // A running inputer follows a change: 251 ms end the cycle.
     edit(field);
-    nq_config_standin_set_string("ui:entry.cycletime.current", "251");
+    NqConfigSetString("ui:entry.cycletime.current", "251");
     uidemo::harness_run(0);
     press('2', 0);
     EXPECT_EQ(state(field), "a|0,1");
     uidemo::harness_run(260);
     EXPECT_EQ(state(field), "a|1,0");
-    nq_config_standin_set_string("ui:entry.cycletime.current", "2000");
+    NqConfigSetString("ui:entry.cycletime.current", "2000");
     NqTextInputer::ReadCycleTime();
 }
 

@@ -17,12 +17,12 @@ EDIT, PW = (8, 40, 160, 24), (8, 80, 160, 24)
 
 
 class Session:
-    def __init__(self, script):
+    def __init__(self, script, options=()):
         self.dir = tempfile.TemporaryDirectory()
         path = os.path.join(self.dir.name, "keys")
         with open(path, "w") as f:
             f.write(script)
-        p = subprocess.run([UIDEMO, "textedit", "--keys", path, "--out", self.dir.name],
+        p = subprocess.run([UIDEMO, "textedit", *options, "--keys", path, "--out", self.dir.name],
                            capture_output=True, text=True, timeout=60)
         self.status, self.err = p.returncode, p.stderr
         self.lines = p.stdout.splitlines()
@@ -36,6 +36,11 @@ class Session:
                 text = " ".join(parts[3:-2])
                 out.append((int(parts[0]), text[1:-1], int(parts[-2]), int(parts[-1])))
         return out
+
+    def carets(self, view):
+        """(offset, line) of each caret report of the view."""
+        return [(int(p[3]), int(p[4])) for p in (l.split(" ") for l in self.lines)
+                if len(p) == 5 and p[1] == "caret" and p[2] == view]
 
     def at(self, view, time):
         """The view's last reported state at or before a time."""
@@ -57,10 +62,31 @@ def taps(keys, gap=200):
 
 
 class TextEditSceneTest(unittest.TestCase):
-    def run_session(self, script):
-        s = Session(script)
+    def run_session(self, script, options=()):
+        s = Session(script, options)
         self.assertEqual(s.status, 0, s.err)
         return s
+
+    def test_phone_mask_fills_its_literal_and_ends(self):
+        s = self.run_session(taps("1234567") + "wait 500\n" + taps("89"), ["--mask", "NNN\\-NNNN"])
+        texts = [t for _, t, _, _ in s.texts("edit")]
+        self.assertIn("123-", texts)
+        self.assertEqual(s.at("edit", 7 * 200), ("123-4567", 8, 0))
+        self.assertEqual(texts[-1], "123-4567", "further digits change nothing")
+        self.assertNotIn("123-45678", texts)
+        self.assertEqual(s.carets("edit")[-1], (8, 0))
+
+    def test_four_lines_wrap_the_text(self):
+        # 60 characters of two keys in turn, each key once: no cycling between them.
+        s = self.run_session(taps("92" * 30, 120) + "wait 2500\nframe lines\n", ["--lines", "4"])
+        self.assertEqual(len(s.at("edit", 10 ** 9)[0]), 60)
+        self.assertEqual(sorted({line for _, line in s.carets("edit")}), [0, 1, 2, 3])
+        # The rows of the field that hold dark (text) pixels form four bands.
+        img = np.asarray(Image.open(os.path.join(s.dir.name, "lines.png")).convert("RGB"))
+        field = img[40:200, 12:164].astype(int)
+        inked = (field.max(axis=2) < 100).any(axis=1)
+        bands = sum(1 for i in range(len(inked)) if inked[i] and (i == 0 or not inked[i - 1]))
+        self.assertEqual(bands, 4)
 
     def test_cycles_within_the_cycle_time(self):
         s = self.run_session(taps("222") + "wait 2000\n")

@@ -6,7 +6,7 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/nq_alert.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "tests/browser/view/view_fixture.h"
@@ -220,7 +220,7 @@ TEST_F(Container, ScrollSpeedsTakeOnlyCompleteRecords) {
         int32_t amount;
     } choices[] = {{"slow", 4 << 16}, {"fast", 16 << 16}, {"turbo", 16 << 16}, {"SLOW", 16 << 16}};
     for (const Choice& c : choices) {
-        nq_config_standin_set_string("ui:scroll.speed", c.value);
+        NqConfigSetString("ui:scroll.speed", c.value);
         NqScrollParameters::ReadConfig();
         EXPECT_EQ(NqScrollParameters::Current(), c.amount) << c.value;
     }

@@ -2,7 +2,7 @@
 // focus movement by the up and down keys.
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/view/NqViewLayer.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST_F(Layers, TheLongPressCountFollowsTheConfiguration) {
     uidemo::harness_run(1150);
     uidemo::harness_key('2', false);
     EXPECT_EQ(repeats(), (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {3, 1}, {4, 1}}));
-    nq_config_standin_remove("phone:key.long_press_repeat_count");
+    NqConfigDelete("phone:key.long_press_repeat_count");
     uidemo::harness_run(0);
     EXPECT_EQ(NqViewLayer::GetLongPressCount(), 6);
     NqConfigSetInt("phone:key.first_repeat_delay", 300);

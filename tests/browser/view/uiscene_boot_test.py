@@ -56,6 +56,18 @@ def misses(img, focus):
     return found
 
 
+def shown(h, name, focus, seconds=60):
+    """Screenshots until one shows the scene with the focus frame on box focus, or seconds have
+    passed: the last image (None when there was none) and what it missed."""
+    end = time.time() + seconds
+    for attempt in range(100000):
+        img = screenshot(h, f"{name}{attempt}")
+        missing = misses(img, focus) if img is not None else ["no screenshot"]
+        if not missing or time.time() >= end:
+            return img, missing
+        time.sleep(0.2)
+
+
 def main():
     transcript, failure = [], None
     jcrvl = os.path.join(BUILD, "bin", "jcrvl")
@@ -71,24 +83,17 @@ def main():
             if not h.wait_log(b"uiscene: views shown", 200):
                 failure = "the suite did not show the scene"
         if not failure:
-            time.sleep(1)
-            first = screenshot(h, "first")
+            # The screen is taken again until it shows the scene (up to a deadline).
+            first, missing = shown(h, "first", 0)
             if first is None or first.shape != (220, 176, 3):
                 failure = "no screenshot of 176x220"
             else:
-                missing = misses(first, 0)
                 transcript.append("first screen: " + ("as drawn" if not missing else "; ".join(missing)))
                 if missing:
                     failure = "the first screen is not the views scene with box0 focused"
         if not failure:
             transcript.append(f"key {DOWN} -> " + h.control(f"key {DOWN} 100").strip())
-            after = None
-            for attempt in range(20):
-                time.sleep(0.5)
-                after = screenshot(h, f"after{attempt}")
-                if after is not None and not misses(after, 1):
-                    break
-            missing = misses(after, 1) if after is not None else ["no screenshot"]
+            after, missing = shown(h, "after", 1)
             transcript.append("after down: " + ("focus on box1" if not missing else "; ".join(missing)))
             if missing:
                 failure = "down did not move the focus frame from box0 to box1"

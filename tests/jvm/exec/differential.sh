@@ -1,14 +1,16 @@
 #!/bin/sh
 # differential.sh JRUN JAVA CLASSES MAIN...: each program's stdout and exit status under jrun
 # must equal those under java on the same class files; an uncaught exception must name its
-# class on stderr under both.
+# class on stderr under both. JRUN_TIME (virtual or real) chooses jrun's clock; JRUN_LIMIT
+# (seconds) ends a jrun that has not finished by then, as a failure.
 jrun=$1 java=$2 classes=$3
 shift 3
 failed=0
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for main in "$@"; do
-    "$jrun" -cp "$classes" "$main" > "$out/jrun.txt" 2> "$out/jrun.err"
+    timeout "${JRUN_LIMIT:-600}" "$jrun" ${JRUN_TIME:+--time "$JRUN_TIME"} -cp "$classes" "$main" \
+        > "$out/jrun.txt" 2> "$out/jrun.err"
     jrun_status=$?
     "$java" -Xss512k -cp "$classes" "$main" > "$out/java.txt" 2> "$out/java.err"
     java_status=$?

@@ -52,6 +52,9 @@ void* vm_throwOutOfMemoryError() {
     vm_exception_word = kExceptionPending;
     return nullptr;
 }
+void vm_throwVerifyError(const char*) {
+    vm_exception_word = kExceptionPending;
+}
 // No debugger is attached to these runs.
 #if HANDSET_DEBUG_AGENT
 u8 debugger_enabled;

@@ -2,12 +2,12 @@
 // completions start the next waiting query and run callbacks with it held, and callbacks may
 // start or cancel queries.
 #include "browser/engine/framework/common/nq_stdc.h"
-#include "browser/engine/framework/net/inet_util.h"
-#include "browser/engine/framework/net/net_timer.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 
 namespace {
@@ -115,15 +115,23 @@ bool IsTestName(const char* name) {
     return length > 18 && nq_strcmp(name + length - suffix, kDnsTestSuffix) == 0;
 }
 
+// The key's string into the buffer, cut to it.
+bool ConfigText(const char* key, char* text, int32_t size) {
+    int32_t length = size;
+    if (!NqConfigGetStringBuf(key, text, &length)) return false;
+    text[size - 1] = '\0';
+    return true;
+}
+
 void ResolveFromConfig(DnsQuery* query) {
     char key[104];
     char text[256];
     uint8_t found = 0;
-    if (TestKey(query, ".address", key, sizeof key) && NqConfigGetString(key, text, sizeof text))
+    if (TestKey(query, ".address", key, sizeof key) && ConfigText(key, text, sizeof text))
         found = ParseAddressList(text, query->fAddrs, query->fNumAddrs);
     query->fNumAddrs = found;
     char delay[17];
-    if (TestKey(query, ".delay", key, sizeof key) && NqConfigGetString(key, delay, sizeof delay)) {
+    if (TestKey(query, ".delay", key, sizeof key) && ConfigText(key, delay, sizeof delay)) {
         uint32_t id = NetTimerStart(nq_strtol(delay, nullptr, 10), DelayExpired, query);
         if (id) {
             query->fHandle = id;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/net/http_response.h"
-#include "browser/engine/framework/net/inet_util.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"

@@ -1,44 +1,14 @@
-// Header lists (see nq_http_request.h): a chain of entries on the device heap, each a name (the
-// table's for a known header, a copy otherwise) and a value. Values never hold CR or LF, so a
+// Header lists of the suite's HTTP requests (see nq_http_request.h), on the engine's header
+// numbering (mime_headers.h): a chain of entries on the device heap, each a name (the table's for
+// a known header, a copy otherwise) and a value. Values never hold CR or LF, so a
 // list's text form is always one line per header.
 #include <cstring>
 
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 namespace {
-
-// The headers the layer knows, by id.
-const char* const kHeaderNames[] = {"Accept",
-                                    "Accept-Language",
-                                    "Content-Type",
-                                    "User-Agent",
-                                    "Cookie",
-                                    "Authorization",
-                                    "Cache-Control",
-                                    "X-Wap-Profile",
-                                    "Content-Length",
-                                    "Referer",
-                                    "Accept-Charset",
-                                    "Accept-Encoding",
-                                    "Connection",
-                                    "Content-Encoding",
-                                    "Content-Language",
-                                    "Date",
-                                    "ETag",
-                                    "Expires",
-                                    "Host",
-                                    "If-Modified-Since",
-                                    "Last-Modified",
-                                    "Location",
-                                    "Pragma",
-                                    "Proxy-Authorization",
-                                    "Range",
-                                    "Server",
-                                    "Set-Cookie",
-                                    "Transfer-Encoding",
-                                    "WWW-Authenticate"};
-constexpr int32_t kHeaderCount = int32_t(sizeof kHeaderNames / sizeof kHeaderNames[0]);
 
 int32_t lower(int32_t c) {
     return c >= 'A' && c <= 'Z' ? c + 32 : c;
@@ -66,45 +36,42 @@ bool has_line_break(const char* text) {
 
 } // namespace
 
-struct MimeHeaderEntry {
-    MimeHeaderEntry* next;
-    int32_t id;       // -1: a header without one
+struct HttpHeaderEntry {
+    HttpHeaderEntry* next;
+    int32_t id;       // 0: a header without one
     const char* name; // the table's, or ownName
     char* ownName;
     char* value;
 };
 
 struct MimeHeaderList {
-    MimeHeaderEntry* first;
-    MimeHeaderEntry* last;
+    HttpHeaderEntry* first;
+    HttpHeaderEntry* last;
+    int32_t refs; // the holders; the last MimeHeaderFree frees the list
 };
 
 MimeHeaderList* MimeHeaderListNew() {
     auto* list = static_cast<MimeHeaderList*>(DevMalloc(sizeof(MimeHeaderList)));
-    if (list) *list = {};
+    if (list) *list = {nullptr, nullptr, 1};
     return list;
 }
 
-int32_t MimeHeaderNameToId(const char* name) {
-    for (int32_t i = 0; name && i < kHeaderCount; i++)
-        if (same_name(name, kHeaderNames[i])) return i;
-    return -1;
-}
-
 const char* MimeHeaderIdName(int32_t id) {
-    return id >= 0 && id < kHeaderCount ? kHeaderNames[id] : nullptr;
+    // The named headers of the engine's numbering; its parameter ids are not headers here.
+    return id >= 1 && id <= kHeaderRaw - 1 && *MimeHeaderIdToName(id) ? MimeHeaderIdToName(id)
+                                                                         : nullptr;
 }
 
 namespace {
 
-MimeHeaderEntry* find(const MimeHeaderList* list, const char* name) {
-    for (MimeHeaderEntry* e = list->first; e; e = e->next)
+HttpHeaderEntry* find(const MimeHeaderList* list, const char* name) {
+    for (HttpHeaderEntry* e = list->first; e; e = e->next)
         if (same_name(e->name, name)) return e;
     return nullptr;
 }
 
 // Joins text to the entry's value with ", ".
-bool join(MimeHeaderEntry* e, const char* text) {
+bool join(HttpHeaderEntry* e, const char* text) {
     size_t have = strlen(e->value), add = strlen(text);
     char* v = static_cast<char*>(DevMalloc(uint32_t(have + 2 + add + 1)));
     if (!v) return false;
@@ -118,12 +85,12 @@ bool join(MimeHeaderEntry* e, const char* text) {
 
 bool add(MimeHeaderList* list, int32_t id, const char* name, const char* text) {
     if (has_line_break(text)) return false;
-    if (MimeHeaderEntry* e = find(list, name)) return join(e, text);
-    auto* e = static_cast<MimeHeaderEntry*>(DevMalloc(sizeof(MimeHeaderEntry)));
+    if (HttpHeaderEntry* e = find(list, name)) return join(e, text);
+    auto* e = static_cast<HttpHeaderEntry*>(DevMalloc(sizeof(HttpHeaderEntry)));
     if (!e) return false;
     *e = {nullptr, id, nullptr, nullptr, copy_of(text, strlen(text))};
-    if (id < 0) e->ownName = copy_of(name, strlen(name));
-    e->name = id >= 0 ? kHeaderNames[id] : e->ownName;
+    if (!id) e->ownName = copy_of(name, strlen(name));
+    e->name = id ? MimeHeaderIdName(id) : e->ownName;
     if (!e->value || !e->name) {
         DevFree(e->ownName);
         DevFree(e->value);
@@ -141,29 +108,36 @@ bool add(MimeHeaderList* list, int32_t id, const char* name, const char* text) {
 } // namespace
 
 bool MimeHeaderSetString(MimeHeaderList* list, int32_t id, const char* text) {
-    if (!list || id < 0 || id >= kHeaderCount || !text) return false;
-    return add(list, id, kHeaderNames[id], text);
+    const char* name = MimeHeaderIdName(id);
+    if (!list || !name || !text) return false;
+    return add(list, id, name, text);
 }
 
 bool MimeHeaderAdd(MimeHeaderList* list, const char* name, const char* text) {
     if (!list || !name || !*name || !text || has_line_break(name) || strchr(name, ':'))
         return false;
-    int32_t id = MimeHeaderNameToId(name);
-    return add(list, id, id >= 0 ? kHeaderNames[id] : name, text);
+    int32_t id = MimeHeaderIdName(MimeHeaderNameToId(name)) ? MimeHeaderNameToId(name) : 0;
+    return add(list, id, id ? MimeHeaderIdName(id) : name, text);
 }
 
 const char* MimeHeaderGetString(const MimeHeaderList* list, int32_t id) {
     const char* name = MimeHeaderIdName(id);
     if (!list || !name) return nullptr;
-    MimeHeaderEntry* e = find(list, name);
+    HttpHeaderEntry* e = find(list, name);
+    return e ? e->value : nullptr;
+}
+
+const char* MimeHeaderGetByName(const MimeHeaderList* list, const char* name) {
+    if (!list || !name) return nullptr;
+    HttpHeaderEntry* e = find(list, name);
     return e ? e->value : nullptr;
 }
 
 void MimeHeaderRemove(MimeHeaderList* list, int32_t id) {
     const char* name = MimeHeaderIdName(id);
     if (!list || !name) return;
-    MimeHeaderEntry* before = nullptr;
-    for (MimeHeaderEntry* e = list->first; e; before = e, e = e->next) {
+    HttpHeaderEntry* before = nullptr;
+    for (HttpHeaderEntry* e = list->first; e; before = e, e = e->next) {
         if (!same_name(e->name, name)) continue;
         (before ? before->next : list->first) = e->next;
         if (list->last == e) list->last = before;
@@ -178,7 +152,7 @@ int32_t MimeHeaderListText(const MimeHeaderList* list, char* buffer, int32_t siz
     if (!buffer || size <= 0) return -1;
     buffer[0] = 0;
     size_t at = 0;
-    for (MimeHeaderEntry* e = list ? list->first : nullptr; e; e = e->next) {
+    for (HttpHeaderEntry* e = list ? list->first : nullptr; e; e = e->next) {
         size_t name = strlen(e->name), value = strlen(e->value);
         size_t n = name + 2 + value + 2;
         if (at + n + 1 > size_t(size)) {
@@ -194,10 +168,18 @@ int32_t MimeHeaderListText(const MimeHeaderList* list, char* buffer, int32_t siz
     return int32_t(at);
 }
 
+void MimeHeaderAddRef(MimeHeaderList* list) {
+    if (list) __atomic_add_fetch(&list->refs, 1, __ATOMIC_RELAXED);
+}
+
+int32_t MimeHeaderRefs(const MimeHeaderList* list) {
+    return list ? __atomic_load_n(&list->refs, __ATOMIC_RELAXED) : 0;
+}
+
 void MimeHeaderFree(MimeHeaderList* list) {
-    if (!list) return;
-    for (MimeHeaderEntry* e = list->first; e;) {
-        MimeHeaderEntry* next = e->next;
+    if (!list || __atomic_sub_fetch(&list->refs, 1, __ATOMIC_ACQ_REL) > 0) return;
+    for (HttpHeaderEntry* e = list->first; e;) {
+        HttpHeaderEntry* next = e->next;
         DevFree(e->ownName);
         DevFree(e->value);
         DevFree(e);

@@ -4,23 +4,32 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/mime/mime_headers.h"
+
 // Header lists: header ids from names, string headers (a repeated header is joined to the one
 // before with ", "), the list in its text form ("Name: value" lines ending in CR LF, in the order
 // the headers were first set). A list also keeps headers that have no id (a response's), by
 // name.
 struct MimeHeaderList;
-MimeHeaderList* MimeHeaderListNew();          // nil without memory
-int32_t MimeHeaderNameToId(const char* name); // -1 for a name that is not a header
-const char* MimeHeaderIdName(int32_t id);     // nil for an id that is not a header's
+// Ids are the engine's header numbering (MimeHeaderNameToId in mime_headers.h: 0 for a name
+// that is not a header).
+MimeHeaderList* MimeHeaderListNew(); // nil without memory
+const char* MimeHeaderIdName(int32_t id); // nil for an id that is not a header's
 bool MimeHeaderSetString(MimeHeaderList* list, int32_t id, const char* text);
 // By name, with or without an id (false for an empty name or text with CR or LF, or no memory).
 bool MimeHeaderAdd(MimeHeaderList* list, const char* name, const char* text);
 // The value of a header (nil when absent); it lasts until the list changes.
 const char* MimeHeaderGetString(const MimeHeaderList* list, int32_t id);
+// The same by name (any header, with or without an id).
+const char* MimeHeaderGetByName(const MimeHeaderList* list, const char* name);
 void MimeHeaderRemove(MimeHeaderList* list, int32_t id);
 // The text form into buffer (capacity size, NUL-terminated): its length, or -1 when it does not
 // fit; 0 for an empty list.
 int32_t MimeHeaderListText(const MimeHeaderList* list, char* buffer, int32_t size);
+// A list is reference counted: MimeHeaderListNew gives one reference, MimeHeaderAddRef adds one
+// and MimeHeaderFree drops one, freeing the list at the last.
+void MimeHeaderAddRef(MimeHeaderList* list);
+int32_t MimeHeaderRefs(const MimeHeaderList* list);
 void MimeHeaderFree(MimeHeaderList* list);
 
 // Proxies by name: the configuration's "net:proxy.NAME" holds "ADDRESS:PORT" (an IPv4 address).

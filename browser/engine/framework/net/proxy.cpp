@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browser/engine/framework/net/inet_util.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/framework/memory/nq_mid.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 
 struct NqProxy {
     char name[48];
@@ -49,8 +49,10 @@ NqProxy* ProxyFindByName(const char* name) {
     snprintf(key, sizeof key, "net:proxy.%s", name);
     uint32_t address;
     int32_t port;
-    if (!NqConfigGetString(key, value, sizeof value) || !parse_endpoint(value, &address, &port))
-        return nullptr;
+    int32_t length = int32_t(sizeof value);
+    if (!NqConfigGetStringBuf(key, value, &length) || length > int32_t(sizeof value) ||
+        !parse_endpoint(value, &address, &port))
+        return nullptr; // a value the buffer cut is no endpoint
     // A name keeps its record, so a proxy found twice is the same one.
     NqProxy* slot = nullptr;
     for (NqProxy& p : g_proxies) {

@@ -21,10 +21,7 @@ class NqThumbnailProvider {
   public:
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
 };
-class NqNetConfig {
-  public:
-    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-};
+#include "browser/framework/net/nq_net_config.h"
 class NqSMS {
   public:
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);

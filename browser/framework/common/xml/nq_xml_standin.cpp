@@ -21,6 +21,5 @@ bool NqColorParse(const char* text, int32_t length, NqColor* color) {
 }
 
 void NqThumbnailProvider::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
-void NqNetConfig::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqSMS::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqApps_ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}

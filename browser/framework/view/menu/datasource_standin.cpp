@@ -1,5 +1,6 @@
 // The least data source, data-source event and proxy until the content services land: the base
-// source has no rows; the list source keeps labels only (no pictures).
+// source has no rows; the list source keeps labels only (no pictures). Waits for the
+// browser-suite content, storage and services.
 #include <cstring>
 
 #include "browser/framework/common/xml/nq_rodom.h"

@@ -1,6 +1,7 @@
 // The drawing half of the image stand-in, apart from the decoding so that what only reads
 // pictures does not link the canvas: a picture drawn scaled into a rectangle, and the image
-// handler, which shows a picture of one frame for a view.
+// handler, which shows a picture of one frame for a view. Waits for the browser-suite content,
+// storage and services.
 #include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/agl/utils/hsGMatrix.h"
 #include "browser/framework/graphics/NqCanvas.h"

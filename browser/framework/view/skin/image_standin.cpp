@@ -1,7 +1,8 @@
 // The least image decoding the skins need until the content services bring theirs: pictures
 // in the uncompressed BMP form (a 40-byte or longer information header, 24 or 32 bits per
 // pixel, rows bottom-up or top-down), from a file of the suite's file layer or from an image
-// resource. Every field is checked against the bytes given before a pixel is read.
+// resource. Every field is checked against the bytes given before a pixel is read. Waits for
+// the browser-suite content, storage and services.
 #include <cstring>
 
 #include "browser/framework/common/nq_fs.h"

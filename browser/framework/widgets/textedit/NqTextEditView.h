@@ -269,6 +269,9 @@ class NqTextEditView : public NqWidget {
     void stopBlink();
     static void BlinkStep(NqEventSink* sink, NqEvent* event);
     void applyStateColors();
+    // The engine's default style from the paint, and its text rectangle from the content view.
+    void syncEngineStyle();
+    void updateEngineGeometry();
     int32_t textLengthLimit(int32_t units) const;
     bool insertUnits(int32_t index, const uint16_t* units, int32_t count, int32_t* inserted);
     bool modeAllowed(int32_t mode) const;

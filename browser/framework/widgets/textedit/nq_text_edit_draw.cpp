@@ -14,7 +14,8 @@
 #include "browser/framework/view/skin/nq_uiskin_parts.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
-#include "browser/framework/widgets/textedit/hsGTextEdit.h"
+#include "browser/framework/agl/textedit/hsGTextEdit.h"
+#include "browser/framework/widgets/textedit/NqAutofill.h"
 #include "browser/framework/widgets/textedit/nq_text_edit_internal.h"
 
 namespace {
@@ -195,10 +196,32 @@ int32_t NqTextEditView::getPreferredHeight() const {
     return 2 * ((haloWidth() << 16) + fSkin.fMarginY) + lines * line;
 }
 
+void NqTextEditView::syncEngineStyle() {
+    hsGAttribute attr;
+    fPaint.toAttribute(&attr);
+    attr.SetTextEncoding(hsGAttribute::kUnicodeEncoding);
+    hsGTEStyle style(attr);
+    fEngine->SetDefaultStyle(&style);
+}
+
+void NqTextEditView::updateEngineGeometry() {
+    if (!fContent) return;
+    hsGFixed width = fContent->getWidth() - 2 * fSkin.fMarginX;
+    if (fHeightMode == kNoWrap_Height) width = hsGFixed(kNoWrapFrameWidth) << 16;
+    if (width < (1 << 16)) width = 1 << 16;
+    hsGRect r = {fSkin.fMarginX, fSkin.fMarginY, fSkin.fMarginX + width,
+                 fContent->getHeight() - fSkin.fMarginY};
+    fEngine->SetTextRect(r);
+    hsGRect frame = {0, 0, fContent->getWidth(), fContent->getHeight()};
+    fEngine->SetFrame(frame);
+    fEngine->SetAlignment(fAnchor == 1 ? 0x8000 : fAnchor == 2 ? 0x10000 : 0);
+}
+
 void NqTextEditView::layoutContent() {
     int32_t h = haloWidth() << 16;
     int32_t w = getWidth() - 2 * h, ht = getHeight() - 2 * h;
     fContent->setBounds(h, h, w < 0 ? 0 : w, ht < 0 ? 0 : ht);
+    updateEngineGeometry();
     if (fHeightMode == kGrow_Height) {
         int32_t preferred = getPreferredHeight();
         if (preferred != getHeight()) NqView::setSize(getWidth(), preferred);
@@ -213,6 +236,7 @@ bool NqTextEditView::setSize(int32_t width, int32_t height) {
     if (fContent) {
         int32_t w = width - 2 * h, ht = height - 2 * h;
         fContent->setBounds(h, h, w < 0 ? 0 : w, ht < 0 ? 0 : ht);
+        updateEngineGeometry();
     }
     return changed;
 }
@@ -308,9 +332,9 @@ void NqTextEditView::drawContent(NqCanvas* canvas) {
     for (int32_t l = fFirstLine; l < lines; l++) {
         hsGFixed top = fSkin.fMarginY + (l - fFirstLine) * line;
         if (top > r.bottom) break;
-        int32_t a = getLineOf(getLineOf(0, 0) == l ? 0 : 0, 0);
-        (void)a;
-        int32_t startOffset = fEngine->lineOffset(l, 1) / 2, endOffset = fEngine->lineOffset(l, 2) / 2;
+        int32_t lineStart = 0;
+        int32_t lineBytes = fEngine->GetLineInfo(l, &lineStart, nullptr, nullptr);
+        int32_t startOffset = lineStart / 2, endOffset = (lineStart + lineBytes) / 2;
         int32_t n = endOffset - startOffset;
         // The line's UTF-8, each character a '*' in a password field but the pending ones.
         int32_t bytes = copyText(startOffset, n, nullptr);
@@ -559,6 +583,7 @@ void NqTextEditView::setTextSize(int32_t size) {
     NQ_ASSERT(size > 0);
     if (size <= 0) return;
     fPaint.setTextSize(size);
+    syncEngineStyle();
     layoutContent();
     fContent->invalidate();
 }
@@ -568,6 +593,7 @@ void NqTextEditView::setFontStyle(uint32_t style) {
     if (style >= 64) return;
     fFontStyle = uint8_t(style);
     fPaint.setFontStyle(style);
+    syncEngineStyle();
     fContent->invalidate();
 }
 
@@ -575,6 +601,7 @@ void NqTextEditView::setAlign(int32_t anchor) {
     NQ_ASSERT(unsigned(anchor) < 3);
     if (unsigned(anchor) >= 3) return;
     fAnchor = uint8_t(anchor);
+    updateEngineGeometry();
     fContent->invalidate();
 }
 

@@ -11,7 +11,7 @@
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/text/nq_text.h"
 #include "browser/framework/view/NqViewLayer.h"
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqLanguagePicker.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
@@ -235,7 +235,9 @@ void NqTextEditView::setInputModes(uint32_t bits) {
         fInputCase = NqTextInputer::kLower_Case;
     else if (bits & 1)
         fInputCase = NqTextInputer::kUpper_Case;
-    if (fFocusState == kEditing) setInputMode(fInputMode, false);
+    // Outside editing the mode only follows the allowed ones; editing, its inputer changes too.
+    if (fFocusState == kEditing || (fInputMode && !modeAllowed(fInputMode)))
+        setInputMode(fInputMode, false);
     if (fInputer) updateSoftKeys();
 }
 

@@ -11,7 +11,9 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
-#include "browser/framework/widgets/textedit/hsGTextEdit.h"
+#include "browser/framework/agl/textedit/hsGTextEdit.h"
+#include "browser/framework/widgets/textedit/NqAutofill.h"
+#include "browser/framework/widgets/textedit/NqTextEditFormatters.h"
 #include "browser/framework/widgets/textedit/nq_text_edit_internal.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
 #include "browser/framework/event/nq_timer.h"
@@ -54,7 +56,7 @@ int32_t nq_te_utf8_to_units(const char* text, int32_t bytes, uint16_t* out) {
 }
 
 NqTextEditView::NqTextEditView(uint32_t flags)
-    : NqWidget((flags & kViewFlagsMask) | 0xA), fEngine(new hsGTextEdit()),
+    : NqWidget((flags & kViewFlagsMask) | 0xA), fEngine(new hsGTextEdit(true)),
       fSkin(NqTextEditSkin::Of(getSkin())), fInputModes(GetDefaultInputModes()),
       fOptions(nq_te_handset().options), fSettings(uint8_t(nq_te_handset().settings)),
       fKeyLeftMode(nq_te_handset().keyLeftMode) {
@@ -64,6 +66,7 @@ NqTextEditView::NqTextEditView(uint32_t flags)
     NqKeyHandlerHelper::Init(&fKeys, kKeyTable, KeyActionProc, getSinkID());
     fPaint.setTextSize(fSkin.fTextSize);
     fPaint.setColor(fSkin.fStates[0].fText);
+    syncEngineStyle();
     nq_te_note_clear_key();
     layoutContent();
 }
@@ -81,7 +84,7 @@ NqTextEditView::~NqTextEditView() {
         if (fSoftKeyRecords[i].fKeys) fSoftKeyRecords[i].fKeys->Release();
     delete[] fSoftKeyRecords;
     if (fFormatter) {
-        fFormatter->detached(this);
+        fFormatter->Detach(this);
         fFormatter->Release();
     }
     closePredictions();
@@ -96,12 +99,12 @@ NqTextEditView::~NqTextEditView() {
 // --- text and selection ----------------------------------------------------------------------
 
 int32_t NqTextEditView::getLength() const {
-    return fEngine->length() / 2;
+    return fEngine->Length() / 2;
 }
 
 int32_t NqTextEditView::getSelection(int32_t* start) const {
-    int32_t offset, length;
-    fEngine->getSelection(&offset, &length);
+    int32_t offset;
+    int32_t length = fEngine->GetSelectionStart(&offset);
     if (start) *start = offset / 2;
     return length / 2;
 }
@@ -118,7 +121,8 @@ bool NqTextEditView::insertUnits(int32_t index, const uint16_t* units, int32_t c
     // Never the first half of a pair without its second.
     if (n > 0 && n < count && NqUTF16SurrogateKind(units[n - 1]) == 1) n--;
     if (index < 0 || index > getLength()) index = getLength();
-    bool ok = n > 0 ? fEngine->insertUTF16(index * 2, units, n) : true;
+    if (n > 0) fEngine->InsertText(index * 2, n * 2, units);
+    bool ok = true;
     if (inserted) *inserted = ok ? n : 0;
     return ok && n == count;
 }
@@ -130,11 +134,11 @@ void NqTextEditView::setText(const char* utf8, int32_t bytes) {
     uint16_t small[24];
     uint16_t* buffer = units <= 24 ? small : new uint16_t[size_t(units)];
     nq_te_utf8_to_units(utf8, bytes, buffer);
-    fEngine->deleteBytes(0, fEngine->length());
-    fEngine->setSelection(0, 0);
+    fEngine->DeleteText(0, fEngine->Length());
+    fEngine->SetSelection(0, 0);
     insertUnits(0, buffer, units, nullptr);
     if (buffer != small) delete[] buffer;
-    fEngine->setSelection(fEngine->length(), 0);
+    fEngine->SetSelection(fEngine->Length(), fEngine->Length());
     if (fInputer) inputerSetSelection(getLength(), 0, getLength());
     refreshPredictions();
     if (fHeightMode == kGrow_Height) layoutContent();
@@ -151,12 +155,16 @@ void NqTextEditView::getText(int32_t index, int32_t count, NqString* out) const 
 
 int32_t NqTextEditView::copyText(int32_t index, int32_t count, char* buffer) const {
     if (index < 0) index = 0;
-    return fEngine->copyUTF8(index * 2, count < 0 ? -1 : count * 2, buffer);
+    int32_t length = fEngine->Length();
+    int32_t bytes = count < 0 || count > length / 2 ? length : count * 2;
+    return fEngine->GetUTF8(index * 2 > length ? length : index * 2, bytes, buffer);
 }
 
 int32_t NqTextEditView::getChars(int32_t index, int32_t count, uint16_t* buffer) const {
     if (index < 0) index = 0;
-    return fEngine->copyUTF16(index * 2, count < 0 ? -1 : count * 2, buffer);
+    int32_t length = fEngine->Length();
+    int32_t bytes = count < 0 || count > length / 2 ? length : count * 2;
+    return fEngine->GetText(index * 2 > length ? length : index * 2, bytes, buffer) / 2;
 }
 
 bool NqTextEditView::insertText(int32_t index, const char* utf8, int32_t bytes,
@@ -176,7 +184,7 @@ bool NqTextEditView::insertText(int32_t index, const char* utf8, int32_t bytes,
     if (inserted) *inserted = n;
     if (n > 0) {
         if (start >= index) start += n;
-        fEngine->setSelection(start * 2, count * 2);
+        fEngine->SetSelection(start * 2, (start + count) * 2);
         refreshPredictions();
         if (fHeightMode == kGrow_Height) layoutContent();
         fContent->invalidate();
@@ -187,11 +195,12 @@ bool NqTextEditView::insertText(int32_t index, const char* utf8, int32_t bytes,
 
 void NqTextEditView::deleteText(int32_t index, int32_t count) {
     if (index < 0) index = 0;
-    int32_t bytes = count < 0 ? -1 : count * 2;
-    int32_t offset = index * 2;
-    fEngine->clamp(&offset, &bytes);
+    int32_t length = fEngine->Length();
+    int32_t bytes = count < 0 || count > length / 2 ? length : count * 2;
+    int32_t offset = index > length / 2 ? length : index * 2;
+    fEngine->ClampRange(&offset, &bytes);
     if (bytes < 2) return;
-    fEngine->deleteBytes(offset, bytes);
+    fEngine->DeleteText(offset, bytes);
     refreshPredictions();
     if (fHeightMode == kGrow_Height) layoutContent();
     fContent->invalidate();
@@ -204,7 +213,7 @@ bool NqTextEditView::replaceSelection(const char* utf8, int32_t bytes, bool sele
     if (bytes < 0) bytes = int32_t(strlen(utf8));
     int32_t start;
     int32_t count = getSelection(&start);
-    if (count) fEngine->deleteBytes(start * 2, count * 2);
+    if (count) fEngine->DeleteText(start * 2, count * 2);
     int32_t units = nq_te_utf8_to_units(utf8, bytes, nullptr);
     uint16_t small[24];
     uint16_t* buffer = units <= 24 ? small : new uint16_t[size_t(units)];
@@ -214,9 +223,9 @@ bool NqTextEditView::replaceSelection(const char* utf8, int32_t bytes, bool sele
     if (buffer != small) delete[] buffer;
     if (inserted) *inserted = n;
     if (select)
-        fEngine->setSelection(start * 2, n * 2);
+        fEngine->SetSelection(start * 2, (start + n) * 2);
     else
-        fEngine->setSelection((start + n) * 2, 0);
+        fEngine->SetSelection((start + n) * 2, (start + n) * 2);
     if (fInputer) inputerSetSelection(select ? start : start + n, select ? n : 0, start + n);
     refreshPredictions();
     if (fHeightMode == kGrow_Height) layoutContent();
@@ -233,7 +242,7 @@ void NqTextEditView::setSelection(int32_t index, int32_t count) {
     int32_t oldStart;
     int32_t oldCount = getSelection(&oldStart);
     if (oldStart == index && oldCount == count) return;
-    fEngine->setSelection(index * 2, count * 2);
+    fEngine->SetSelection(index * 2, (index + count) * 2);
     // Without a clear key the back key turns between Delete and Back at index 0.
     if (fFocusState == kEditing && !nq_te_has_clear_key() && count == 0 && oldCount == 0 &&
         ((oldStart == 0) != (index == 0)))
@@ -243,21 +252,40 @@ void NqTextEditView::setSelection(int32_t index, int32_t count) {
 }
 
 int32_t NqTextEditView::getLineCount() const {
-    return fEngine->lineCount();
+    int32_t lines = fEngine->CountLines();
+    return lines > 0 ? lines : 1;
 }
 
 int32_t NqTextEditView::getLineOf(int32_t index, int32_t which) const {
-    int32_t line = fEngine->lineOf(index * 2);
+    int32_t length = fEngine->Length();
+    int32_t offset = index < 0 ? 0 : index > length / 2 ? length : index * 2;
+    int32_t line = fEngine->CountLines() > 0 ? fEngine->LineForOffset(offset, 0) : 0;
     if (which == 0) return line;
-    return fEngine->lineOffset(line, which) / 2;
+    int32_t start = 0;
+    int32_t bytes = fEngine->GetLineInfo(line, &start, nullptr, nullptr);
+    return (which == 1 ? start : start + bytes) / 2;
 }
 
+namespace {
+
+bool word_unit(uint16_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80;
+}
+
+} // namespace
+
 bool NqTextEditView::getWordBounds(int32_t index, int32_t* start, int32_t* end) const {
-    int32_t s, e;
-    if (!fEngine->wordBounds(index * 2, &s, &e)) return false;
-    *start = s / 2;
-    *end = e / 2;
-    return true;
+    int32_t length = getLength();
+    if (index < 0 || index > length) return false;
+    int32_t s = index, e = index;
+    uint16_t c;
+    while (s > 0 && getChars(s - 1, 1, &c) == 1 && word_unit(c))
+        s--;
+    while (e < length && getChars(e, 1, &c) == 1 && word_unit(c))
+        e++;
+    *start = s;
+    *end = e;
+    return s != e;
 }
 
 // --- operations for the inputers -------------------------------------------------------------
@@ -272,14 +300,13 @@ bool NqTextEditView::inputerSetSelection(int32_t start, int32_t count, int32_t c
         if (fInputer) fInputer->selectionChanged(cursor, count);
     }
     bool verdict;
-    if (fFormatter && fFormatter->cursorStep(start, count, cursor, &verdict)) return verdict;
+    if (fFormatter && fFormatter->MoveTo(this, start, count, &verdict)) return verdict;
     setSelection(start, count);
     return true;
 }
 
 bool NqTextEditView::inputerDelete(int32_t index) {
-    bool verdict;
-    if (fFormatter && fFormatter->remove(index, &verdict)) return verdict;
+    if (fFormatter && fFormatter->DeleteAt(this, index)) return true;
     if (index < 0 || index >= getLength()) return false;
     int32_t n = 1;
     uint16_t units[2];
@@ -293,8 +320,8 @@ bool NqTextEditView::inputerDelete(int32_t index) {
 bool NqTextEditView::inputerInsert(int32_t index, const char* utf8, int32_t bytes) {
     bool verdict;
     bool overwrite = fSettings & kOverwrite_Setting;
-    if (fFormatter && (overwrite ? fFormatter->overwrite(index, utf8, bytes, &verdict)
-                                 : fFormatter->insert(index, utf8, bytes, &verdict)))
+    if (fFormatter && (overwrite ? fFormatter->ReplaceAt(this, index, utf8, bytes, &verdict)
+                                 : fFormatter->InsertAt(this, index, utf8, bytes, &verdict)))
         return verdict;
     if (overwrite && index < getLength()) inputerDelete(index);
     int32_t n = 0;
@@ -304,7 +331,7 @@ bool NqTextEditView::inputerInsert(int32_t index, const char* utf8, int32_t byte
 
 bool NqTextEditView::inputerInsertAt(int32_t index, const char* utf8, int32_t bytes) {
     bool verdict;
-    if (fFormatter && fFormatter->insert(index, utf8, bytes, &verdict)) return verdict;
+    if (fFormatter && fFormatter->InsertAt(this, index, utf8, bytes, &verdict)) return verdict;
     int32_t n = 0;
     insertText(index, utf8, bytes, &n);
     return n > 0;
@@ -320,7 +347,13 @@ bool NqTextEditView::inputerReplace(int32_t index, const char* utf8, int32_t byt
 bool NqTextEditView::queryCharCase(int32_t index, uint32_t* allowed, bool* upper) const {
     uint32_t bits = getAllowedModes();
     bool verdict = true;
-    if (fFormatter) fFormatter->caseQuery(index, &bits, &verdict);
+    if (fFormatter) {
+        uint32_t modes;
+        bool editable;
+        if (fFormatter->ModesAt(const_cast<NqTextEditView*>(this), index, &modes, &verdict,
+                                &editable))
+            bits &= modes;
+    }
     if (ModeMask(fInputMode) & bits) {
         verdict = fInputCase != NqTextInputer::kLower_Case;
         if (fInputCase == NqTextInputer::kInitialCap_Case) verdict = true;
@@ -342,9 +375,18 @@ void NqTextEditView::clearAll() {
 }
 
 void NqTextEditView::backspace() {
-    bool verdict;
-    if (fFormatter && fFormatter->backspace(&verdict)) return;
-    if (!fEngine->command(hsGTextEdit::kDeleteBack)) return;
+    if (fFormatter && fFormatter->Backspace(this)) return;
+    int32_t at;
+    int32_t selected = getSelection(&at);
+    uint16_t pair[2];
+    if (!selected && at >= 2 && getChars(at - 2, 2, pair) == 2 &&
+        NqUTF16SurrogateKind(pair[0]) == 1 && NqUTF16SurrogateKind(pair[1]) == 2) {
+        // A pair of surrogates goes as one character.
+        fEngine->DeleteText((at - 2) * 2, 4);
+        fEngine->SetSelection((at - 2) * 2, (at - 2) * 2);
+    } else if (!fEngine->MoveCaret(hsGTextEdit::kDeleteBack_Move, 0)) {
+        return;
+    }
     refreshPredictions();
     if (fHeightMode == kGrow_Height) layoutContent();
     int32_t start;
@@ -438,7 +480,9 @@ void NqTextEditView::attachInputer(int32_t mode) {
     int32_t language = NqTextInputer::GetLanguage();
     bool script = fInputer->getMode() != 2 &&
                   ((language >= 21 && language <= 39) || (language >= 57 && language <= 59));
-    fEngine->setFlag(hsGTextEdit::kScript_Flag, script);
+    uint32_t engineFlags = fEngine->GetFlags();
+    fEngine->SetFlags(script ? engineFlags | hsGTextEdit::kAlignValue_Flag
+                             : engineFlags & ~hsGTextEdit::kAlignValue_Flag);
     int32_t start;
     int32_t count = getSelection(&start);
     fLastToldCursor = -1;
@@ -618,7 +662,8 @@ bool NqTextEditView::runKeyAction(uint16_t key, uint16_t action) {
         break;
     case 13:
     case 14:
-        if (fEngine->command(action == 13 ? hsGTextEdit::kLineUp : hsGTextEdit::kLineDown)) {
+        if (fEngine->MoveCaret(action == 13 ? hsGTextEdit::kLineUp_Move : hsGTextEdit::kLineDown_Move,
+                               0)) {
             int32_t s;
             int32_t c = getSelection(&s);
             if (fInputer) fInputer->selectionChanged(s, c);
@@ -905,7 +950,7 @@ void NqTextEditView::setFormat(int32_t format, const char* formatString, uint32_
     const char* s = format == 3 && formatString ? formatString : "";
     if (format == fFormat && flags == fFormatFlags && !strcmp(s, fFormatString.text())) return;
     if (fFormatter) {
-        fFormatter->detached(this);
+        fFormatter->Detach(this);
         NqEventSink::RemoveListener(this, fFormatter);
         fFormatter->Release();
         fFormatter = nullptr;
@@ -914,16 +959,18 @@ void NqTextEditView::setFormat(int32_t format, const char* formatString, uint32_
     fFormatFlags = flags;
     fFormatString = NqString(s);
     if (format) {
-        fFormatter = new NqTextEditFormatter(format, s, flags);
+        fFormatter = NqTextEditFormatter::Create(format, s, fMaxChars);
+        if (format == NqTextEditFormatter::kMask_Format)
+            static_cast<NqTextEditMaskFormatter*>(fFormatter)->SetOptions(flags);
         NqString text;
         getText(0, -1, &text);
-        if (!fFormatter->validate(text.text(), text.length(), false)) setText("", 0);
+        if (!fFormatter->Validate(text.text(), text.length(), true)) setText("", 0);
         NqEventSink::AddListener(this, fFormatter);
         NqEvent e(kTextEdit_NqEvent, fFormatter->getSinkID());
         e.setFast32(getSinkID());
         e.setFast16(0xFF);
         NqEventSink::Dispatch(fFormatter, &e);
-        fFormatter->attached(this);
+        fFormatter->Attach(this);
     }
     notifyChange(kFormat_Change);
 }
@@ -937,18 +984,18 @@ bool NqTextEditView::validate(bool final) {
     if (!fFormatter) return true;
     NqString text;
     getText(0, -1, &text);
-    return fFormatter->validate(text.text(), text.length(), final);
+    return fFormatter->Validate(text.text(), text.length(), !final);
 }
 
 bool NqTextEditView::validateText(const char* utf8, int32_t bytes, bool final) {
     NQ_ASSERT(utf8 || bytes == 0);
     if (!fFormatter) return true;
     if (!utf8) utf8 = "", bytes = 0;
-    return fFormatter->validate(utf8, bytes < 0 ? int32_t(strlen(utf8)) : bytes, final);
+    return fFormatter->Validate(utf8, bytes < 0 ? int32_t(strlen(utf8)) : bytes, !final);
 }
 
 bool NqTextEditView::getFormatMaxLength(int32_t* count) const {
-    return fFormatter && fFormatter->maxLength(count);
+    return fFormatter && fFormatter->MaxChars(count);
 }
 
 void NqTextEditView::setAutofill(const char* fieldName, const char* storeName) {

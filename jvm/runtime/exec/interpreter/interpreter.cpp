@@ -299,11 +299,25 @@ template <bool kDebug>
     do {                                                                                           \
         if (!(h)) THROW(vm_throwNullPointerException(nullptr));                                    \
     } while (0)
+// A step of work (arm_steps_left), counted at backward branches, calls and returns, where
+// asynchronous exceptions are taken: when a block of steps ends, an interrupt may be taken and
+// other threads may run (and read this thread's frames) before the loop goes on.
+#define STEP()                                                                                     \
+    do {                                                                                           \
+        if (__builtin_expect(--arm_steps_left < 0, 0)) {                                           \
+            SAVE_TOP();                                                                            \
+            arm_steps_done(&arm_steps_left);                                                       \
+            CHECK_PENDING();                                                                       \
+        }                                                                                          \
+    } while (0)
 #define BRANCH(offset)                                                                             \
     do {                                                                                           \
         s32 offset_ = (offset);                                                                    \
         pc += offset_;                                                                             \
-        if (offset_ <= 0) CHECK_PENDING();                                                         \
+        if (offset_ <= 0) {                                                                        \
+            STEP();                                                                                \
+            CHECK_PENDING();                                                                       \
+        }                                                                                          \
         DISPATCH();                                                                                \
     } while (0)
 
@@ -440,6 +454,7 @@ invoke:
     frame->resume_pc = length ? ptr_word(pc + length) : 0;
     frame->top = ptr_word(sp);
     frame->last_pc = pc_word(pc);
+    STEP();
     {
         u8 ok = word_fn<u8(ObjHandle*, VmMethod*, u32*, ExecEnv*)>(callee->invoker)(
             receiver, callee, sp - callee->argument_words, env);
@@ -466,7 +481,8 @@ invoke:
     }
 
 leave:
-    // A return: the value lies at the locals, which become the caller's operand-stack top.
+    // A return: the value lies at the locals, which become the caller's operand-stack top. Its
+    // step comes in the caller, once the frame is left and the caller's pc is set.
     {
         if (__builtin_expect(debugger_enabled, 0) && frame != entry &&
             vm_currentProcessDebugged()) {
@@ -478,9 +494,7 @@ leave:
         if (frame->method) caller->top = ptr_word(sp);
         if (frame->monitor && mon_exit(object_monitor(word_ptr<ObjHandle>(frame->monitor))) != 0) {
             frame->last_pc = pc_word(pc);
-            vm_exception_word = 0;
-            vm_throwByClassName(nullptr, "java/lang/IllegalMonitorStateException",
-                                "monitor exit failed");
+            vm_throwMonitorExitFailed();
         }
         env->current_frame = ptr_word(caller);
         if (frame == entry) return !vm_exception_word;
@@ -492,9 +506,11 @@ leave:
         if (!frame->resume_pc) {
             pc = vm_requickenCall(frame);
             CHECK_PENDING();
+            STEP();
             DISPATCH();
         }
         pc = word_ptr<u8>(frame->resume_pc);
+        STEP();
         DISPATCH();
     }
 
@@ -537,6 +553,7 @@ exception:
 #undef RESOLVED
 #undef CHECK_PENDING
 #undef NULL_CHECK
+#undef STEP
 #undef BRANCH
 #undef DISPATCH
 }

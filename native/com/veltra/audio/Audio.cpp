@@ -6,37 +6,41 @@
 #include "ruda/omap/3.2/eac-crvl/eac.h"
 #include "ruda/port/power/vibrator.h"
 
-NATIVE_METHOD("com/veltra/audio/AudioControl", "setAudioState", "(IIZI)V", audio_setAudioState) {
+NATIVE_METHOD("com/veltra/audio/AudioControl", "setAudioState", "(IIZI)V",
+              audioNative_setAudioState) {
     eac_setAudioState(p[0], p[1], p[2] ? 1 : 0, p[3]);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/AudioControl", "setKeySoundMode", "(I)V", audio_setKeySoundMode) {
+NATIVE_METHOD("com/veltra/audio/AudioControl", "setKeySoundMode", "(I)V",
+              audioNative_setKeySoundMode) {
     eac_keytone_mode(p[1]);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/AudioControl", "setKeySoundsOn", "(Z)V", audio_setKeySoundsOn) {
+NATIVE_METHOD("com/veltra/audio/AudioControl", "setKeySoundsOn", "(Z)V",
+              audioNative_setKeySoundsOn) {
     eac_keytone_enable(p[1] ? 1 : 0);
     return p;
 }
 
 NATIVE_METHOD("com/veltra/audio/AudioControl", "setKeySoundVolume", "(I)V",
-              audio_setKeySoundVolume) {
+              audioNative_setKeySoundVolume) {
     eac_keytone_volume(s32(p[1]));
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/AudioControl", "setVibrationOn", "(Z)V", audio_setVibrationOn) {
+NATIVE_METHOD("com/veltra/audio/AudioControl", "setVibrationOn", "(Z)V",
+              audioNative_setVibrationOn) {
     vibrate_enable(p[1] ? 1 : 0);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/AudioControl", "nop1", "()V", audio_nop1) {
+NATIVE_METHOD("com/veltra/audio/AudioControl", "nop1", "()V", audioNative_nop1) {
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/AudioControl", "nop2", "(I)V", audio_nop2) {
+NATIVE_METHOD("com/veltra/audio/AudioControl", "nop2", "(I)V", audioNative_nop2) {
     return p;
 }
 
@@ -56,7 +60,7 @@ void destroy_pair(u32* w) {
 } // namespace
 
 // True when both semaphores were made (the first stays in place when the second fails).
-NATIVE_METHOD("com/veltra/audio/AudioEvents", "initEvents", "()Z", audio_initEvents) {
+NATIVE_METHOD("com/veltra/audio/AudioEvents", "initEvents", "()Z", audioNative_initEvents) {
     u32* w = peer_words(p);
     bool made = true;
     for (int i = 0; i < 2 && made; i++) {
@@ -68,7 +72,7 @@ NATIVE_METHOD("com/veltra/audio/AudioEvents", "initEvents", "()Z", audio_initEve
 }
 
 // An interrupted wait ends the channel: both semaphores go, and the answer is false.
-NATIVE_METHOD("com/veltra/audio/AudioEvents", "waitEvent", "()Z", audio_waitEvent) {
+NATIVE_METHOD("com/veltra/audio/AudioEvents", "waitEvent", "()Z", audioNative_waitEvent) {
     u32* w = peer_words(p);
     if (!w[0]) return native_return(p, 0);
     if (sem_wait(word_ptr<Semaphore>(w[0])) == ERR_INTERRUPTED) {
@@ -78,7 +82,7 @@ NATIVE_METHOD("com/veltra/audio/AudioEvents", "waitEvent", "()Z", audio_waitEven
     return native_return(p, 1);
 }
 
-NATIVE_METHOD("com/veltra/audio/AudioEvents", "signalEvent", "(I)Z", audio_signalEvent) {
+NATIVE_METHOD("com/veltra/audio/AudioEvents", "signalEvent", "(I)Z", audioNative_signalEvent) {
     u32* w = peer_words(p);
     if (p[1] == 0) {
         if (w[1]) sem_signal(word_ptr<Semaphore>(w[1]));

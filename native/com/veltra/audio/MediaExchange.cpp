@@ -35,7 +35,7 @@ s32 complete_read(MediaRequestRecord* r, s32 status, const ObjHandle* data) {
 } // namespace
 
 NATIVE_METHOD("com/veltra/audio/MediaRequest", "completeRequest", "()V",
-              mediarequest_completeRequest) {
+              mediaNative_completeRequest) {
     const ObjHandle* self = native_object(p[0]);
     if (!self) return p;
     const u32* w = native_fields(self);
@@ -51,7 +51,7 @@ NATIVE_METHOD("com/veltra/audio/MediaRequest", "completeRequest", "()V",
 
 // The frame's bytes in the object's array (a new one when it is too short); the count, or 0
 // without a frame or when the count cannot be an array's length.
-NATIVE_METHOD("com/veltra/audio/MediaFrame", "fetchFrame", "()I", mediaframe_fetchFrame) {
+NATIVE_METHOD("com/veltra/audio/MediaFrame", "fetchFrame", "()I", mediaNative_fetchFrame) {
     const ObjHandle* self = native_object(p[0]);
     if (!self) return native_return(p, 0);
     const auto* f = word_ptr<const MediaFrameRecord>(native_fields(self)[kFrameRecord]);

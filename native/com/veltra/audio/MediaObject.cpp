@@ -80,33 +80,33 @@ PeerChannel* media_object_net_channel(const MediaObject* object) {
 }
 
 // A failed allocation leaves no lock (and the priority natives then do nothing).
-NATIVE_METHOD("com/veltra/audio/MediaObject", "createLock", "()V", mediaobject_createLock) {
+NATIVE_METHOD("com/veltra/audio/MediaObject", "createLock", "()V", mediaNative_createLock) {
     media_object_create_lock(media_object_of(native_object(p[0])));
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/MediaObject", "freeLock", "()V", mediaobject_freeLock) {
+NATIVE_METHOD("com/veltra/audio/MediaObject", "freeLock", "()V", mediaNative_freeLock) {
     media_object_free_lock(media_object_of(native_object(p[0])));
     return p;
 }
 
 NATIVE_METHOD("com/veltra/audio/MediaObject", "raiseThreadPriority", "()V",
-              mediaobject_raiseThreadPriority) {
+              mediaNative_raiseThreadPriority) {
     set_priority(native_object(p[0]), kPlayingPriority);
     return p;
 }
 
 NATIVE_METHOD("com/veltra/audio/MediaObject", "lowerThreadPriority", "()V",
-              mediaobject_lowerThreadPriority) {
+              mediaNative_lowerThreadPriority) {
     set_priority(native_object(p[0]), kIdlePriority);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/MediaObject", "nop", "()V", mediaobject_nop) {
+NATIVE_METHOD("com/veltra/audio/MediaObject", "nop", "()V", mediaNative_nop) {
     return p;
 }
 
 // Microseconds of the 6.5 MHz tick.
-NATIVE_METHOD("com/veltra/audio/MediaObject", "timeMicros", "()J", mediaobject_timeMicros) {
+NATIVE_METHOD("com/veltra/audio/MediaObject", "timeMicros", "()J", mediaNative_timeMicros) {
     return native_returnLong(p, s64(ticks_now() * 10000 / 65000));
 }

@@ -34,13 +34,13 @@ void event(SndSong* song, s64 time, s32 channel, s32 status, s32 a, s32 b) {
     if (!song) return none
 
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "getPositionTicks", "(I)J",
-              songplayer_getPositionTicks) {
+              sndNative_getPositionTicks) {
     WITH_SONG(native_returnLong(p, 0));
     return native_returnLong(p, snd_songPositionTicks(song));
 }
 
 // (song, long ticks) -> the position reached.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "seekTicks", "(IJ)J", songplayer_seekTicks) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "seekTicks", "(IJ)J", sndNative_seekTicks) {
     WITH_SONG(native_returnLong(p, 0));
     s64 ticks = native_long(p + 2);
     snd_seekSongTicks(song, ticks < 0 ? 0 : ticks > 0xFFFFFFFF ? 0xFFFFFFFFu : u32(ticks));
@@ -48,12 +48,12 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "seekTicks", "(IJ)J", songplayer_se
 }
 
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "getPositionMicros", "(I)J",
-              songplayer_getPositionMicros) {
+              sndNative_getPositionMicros) {
     WITH_SONG(native_returnLong(p, 0));
     return native_returnLong(p, snd_songPositionMicroseconds(song));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "seekMicros", "(IJ)J", songplayer_seekMicros) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "seekMicros", "(IJ)J", sndNative_seekMicros) {
     WITH_SONG(native_returnLong(p, 0));
     s64 us = native_long(p + 2);
     snd_seekSongMicroseconds(song, us < 0 ? 0 : us > 0xFFFFFFFF ? 0xFFFFFFFFu : u32(us));
@@ -61,47 +61,47 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "seekMicros", "(IJ)J", songplayer_s
 }
 
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "getDurationTicks", "(I)J",
-              songplayer_getDurationTicks) {
+              sndNative_getDurationTicks) {
     WITH_SONG(native_returnLong(p, 0));
     return native_returnLong(p, snd_songDurationTicks(song, nullptr));
 }
 
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "getDurationMicros", "(I)J",
-              songplayer_getDurationMicros) {
+              sndNative_getDurationMicros) {
     WITH_SONG(native_returnLong(p, 0));
     return native_returnLong(p, snd_songDurationMicroseconds(song, nullptr));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getBpm", "(I)I", songplayer_getBpm) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getBpm", "(I)I", sndNative_getBpm) {
     WITH_SONG(native_return(p, 0));
     return native_return(p, snd_getSongBpm(song));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setBpm", "(II)I", songplayer_setBpm) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setBpm", "(II)I", sndNative_setBpm) {
     WITH_SONG(native_return(p, 0));
     snd_setSongBpm(song, p[2]);
     return native_return(p, snd_getSongBpm(song));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTempo", "(I)I", songplayer_getTempo) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTempo", "(I)I", sndNative_getTempo) {
     WITH_SONG(native_return(p, 0));
     return native_return(p, snd_getSongTempo(song));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTempo", "(II)I", songplayer_setTempo) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTempo", "(II)I", sndNative_setTempo) {
     WITH_SONG(native_return(p, 0));
     if (s32(p[2]) > 0) snd_setSongTempo(song, p[2]);
     return native_return(p, snd_getSongTempo(song));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTempoFactor", "(I)F", songplayer_getTempoFactor) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTempoFactor", "(I)F", sndNative_getTempoFactor) {
     WITH_SONG(native_returnFloat(p, 0));
     return native_returnFloat(p, float(double(song->tempo_scale) / 65536.0));
 }
 
 // The factor as a 16.16 scale, cut towards zero; factors below 0 (and NaN) give 0, those beyond
 // the scale's range its largest value.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTempoFactor", "(IF)F", songplayer_setTempoFactor) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTempoFactor", "(IF)F", sndNative_setTempoFactor) {
     WITH_SONG(native_returnFloat(p, 0));
     double scaled = double(native_float(p[2])) * 65536.0;
     u32 scale = !(scaled > 0) ? 0 : scaled >= 4294967295.0 ? 0xFFFFFFFFu : u32(scaled);
@@ -109,72 +109,82 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTempoFactor", "(IF)F", songplay
     return native_returnFloat(p, float(double(song->tempo_scale) / 65536.0));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setVolume", "(II)I", songplayer_setVolume) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setVolume", "(II)I", sndNative_setVolume) {
     WITH_SONG(native_return(p, 0));
     snd_setSongVolume(song, s32(p[2]));
     return native_return(p, u32(snd_getSongVolume(song)));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getVolume", "(I)I", songplayer_getVolume) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getVolume", "(I)I", sndNative_getVolume) {
     WITH_SONG(native_return(p, 0));
     return native_return(p, u32(snd_getSongVolume(song)));
 }
 
 // The channel setters take channels 0 to 16; the getters report 0 to 15.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setChannelSolo", "(IIZ)I",
-              songplayer_setChannelSolo) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setChannelSolo", "(IIZ)I", sndNative_setChannelSolo) {
     WITH_SONG(native_return(p, 0));
     s32 c = s32(p[2]);
-    snd_soloChannel(song, c, p[3] != 0);
+    if (p[3])
+        snd_soloChannel(song, c);
+    else
+        snd_unsoloChannel(song, c);
     return native_return(p, c >= 0 && c < 16 && song->channels[c].soloed ? 1 : 0);
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getChannelSolo", "(II)I", songplayer_getChannelSolo) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getChannelSolo", "(II)I", sndNative_getChannelSolo) {
     WITH_SONG(native_return(p, 0));
     s32 c = s32(p[2]);
     return native_return(p, c >= 0 && c < 16 && song->channels[c].soloed ? 1 : 0);
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setChannelMute", "(IIZ)I",
-              songplayer_setChannelMute) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setChannelMute", "(IIZ)I", sndNative_setChannelMute) {
     WITH_SONG(native_return(p, 0));
     s32 c = s32(p[2]);
-    snd_muteChannel(song, c, p[3] != 0);
+    if (p[3])
+        snd_muteChannel(song, c);
+    else
+        snd_unmuteChannel(song, c);
     return native_return(p, c >= 0 && c < 16 && song->channels[c].muted ? 1 : 0);
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTrackMute", "(IIZ)V", songplayer_setTrackMute) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTrackMute", "(IIZ)V", sndNative_setTrackMute) {
     WITH_SONG(p);
-    snd_muteTrack(song, s32(p[2]), p[3] != 0);
+    if (p[3])
+        snd_muteTrack(song, s32(p[2]));
+    else
+        snd_unmuteTrack(song, s32(p[2]));
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTrackMute", "(II)I", songplayer_getTrackMute) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTrackMute", "(II)I", sndNative_getTrackMute) {
     WITH_SONG(native_return(p, 0));
     s32 t = s32(p[2]);
     return native_return(p, is_track(t) && song->tracks[t].muted ? 1 : 0);
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTrackSolo", "(IIZ)V", songplayer_setTrackSolo) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setTrackSolo", "(IIZ)V", sndNative_setTrackSolo) {
     WITH_SONG(p);
-    snd_soloTrack(song, s32(p[2]), p[3] != 0);
+    if (p[3])
+        snd_soloTrack(song, s32(p[2]));
+    else
+        snd_unsoloTrack(song, s32(p[2]));
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTrackSolo", "(II)I", songplayer_getTrackSolo) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getTrackSolo", "(II)I", sndNative_getTrackSolo) {
     WITH_SONG(native_return(p, 0));
     s32 t = s32(p[2]);
     return native_return(p, is_track(t) && song->tracks[t].soloed ? 1 : 0);
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getController", "(III)I", songplayer_getController) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getController", "(III)I", sndNative_getController) {
     WITH_SONG(native_return(p, 0));
     if (!is_channel(s32(p[2]))) return native_return(p, 0);
     return native_return(p, u32(snd_getController(song, s32(p[2]), s32(p[3]))) & 0xFF);
 }
 
 // LSB + 128 x MSB.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getPitchBend", "(II)I", songplayer_getPitchBend) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getPitchBend", "(II)I", sndNative_getPitchBend) {
     WITH_SONG(native_return(p, 0));
     if (!is_channel(s32(p[2]))) return native_return(p, 0);
     s32 lsb = 0, msb = 0;
@@ -182,35 +192,34 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "getPitchBend", "(II)I", songplayer
     return native_return(p, u32(lsb + 128 * msb));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "resetChannel", "(II)V", songplayer_resetChannel) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "resetChannel", "(II)V", sndNative_resetChannel) {
     WITH_SONG(p);
     if (is_channel(s32(p[2]))) snd_resetChannels(song, s32(p[2]), true);
     return p;
 }
 
 // (song, channel, note, velocity, long time).
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "noteOn", "(IIIIJ)V", songplayer_noteOn) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "noteOn", "(IIIIJ)V", sndNative_noteOn) {
     WITH_SONG(p);
     event(song, native_long(p + 5), s32(p[2]), 0x90, s32(p[3]), s32(p[4]));
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "noteOff", "(IIIIJ)V", songplayer_noteOff) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "noteOff", "(IIIIJ)V", sndNative_noteOff) {
     WITH_SONG(p);
     event(song, native_long(p + 5), s32(p[2]), 0x80, s32(p[3]), s32(p[4]));
     return p;
 }
 
 // (song, channel, controller, value, long time).
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "controlChange", "(IIIIJ)V",
-              songplayer_controlChange) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "controlChange", "(IIIIJ)V", sndNative_controlChange) {
     WITH_SONG(p);
     event(song, native_long(p + 5), s32(p[2]), 0xB0, s32(p[3]), s32(p[4]));
     return p;
 }
 
 // (song, channel, program, long time).
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "programChange", "(IIIJ)V", songplayer_programChange) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "programChange", "(IIIJ)V", sndNative_programChange) {
     WITH_SONG(p);
     event(song, native_long(p + 4), s32(p[2]), 0xC0, s32(p[3]), 0);
     return p;
@@ -218,7 +227,7 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "programChange", "(IIIJ)V", songpla
 
 // (song, channel, bank, program, long time): controller 0 with the bank, then the program.
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "bankProgramChange", "(IIIIJ)V",
-              songplayer_bankProgramChange) {
+              sndNative_bankProgramChange) {
     WITH_SONG(p);
     s64 time = native_long(p + 5);
     event(song, time, s32(p[2]), 0xB0, 0, s32(p[3]));
@@ -227,14 +236,14 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "bankProgramChange", "(IIIIJ)V",
 }
 
 // (song, channel, LSB, MSB, long time).
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "pitchBend", "(IIIIJ)V", songplayer_pitchBend) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "pitchBend", "(IIIIJ)V", sndNative_pitchBend) {
     WITH_SONG(p);
     event(song, native_long(p + 5), s32(p[2]), 0xE0, s32(p[3] & 0xFF), s32(p[4] & 0xFF));
     return p;
 }
 
 // (song, channel, long time): controller 123 with value 0.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "allNotesOff", "(IIJ)V", songplayer_allNotesOff) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "allNotesOff", "(IIJ)V", sndNative_allNotesOff) {
     WITH_SONG(p);
     event(song, native_long(p + 3), s32(p[2]), 0xB0, 123, 0);
     return p;

@@ -73,13 +73,13 @@ SndSong* load_song(ObjHandle* peer, ObjHandle* array, s32 length) {
 } // namespace
 
 // (byte[] data, length) -> song or 0.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "loadSong", "([BI)I", songplayer_loadSong) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "loadSong", "([BI)I", sndNative_loadSong) {
     SndSong* song = load_song(native_object(p[0]), native_object(p[1]), s32(p[2]));
     return native_return(p, ptr_word(song));
 }
 
 // Cuts the song's notes and frees it with its data; a destroyed song reports nothing more.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "destroySong", "(I)V", songplayer_destroySong) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "destroySong", "(I)V", sndNative_destroySong) {
     JRef ref = nullptr;
     {
         SongEngineHeld held;
@@ -99,20 +99,20 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "destroySong", "(I)V", songplayer_d
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "startSong", "(I)V", songplayer_startSong) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "startSong", "(I)V", sndNative_startSong) {
     SongEngineHeld held;
     if (SndSong* song = songNative_find(p[1]))
         snd_startSong(song, songNative_songDone, false, false);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "pauseSong", "(I)V", songplayer_pauseSong) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "pauseSong", "(I)V", sndNative_pauseSong) {
     SongEngineHeld held;
     if (SndSong* song = songNative_find(p[1])) snd_pauseSong(song);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "resumeSong", "(I)V", songplayer_resumeSong) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "resumeSong", "(I)V", sndNative_resumeSong) {
     SongEngineHeld held;
     if (SndSong* song = songNative_find(p[1])) {
         snd_setSongDoneCallback(song, songNative_songDone);
@@ -124,7 +124,7 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "resumeSong", "(I)V", songplayer_re
 
 // (song, controller): the controller's changes in the song's tracks reach the mailbox.
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "watchController", "(II)V",
-              songplayer_watchController) {
+              sndNative_watchController) {
     SongEngineHeld held;
     if (SndSong* song = songNative_find(p[1]))
         snd_setSongControllerCallback(song, song->user_value, songNative_controllerEvent,
@@ -134,7 +134,7 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "watchController", "(II)V",
 
 // (song, client value): the engine's synthesiser joins the song's handler chain for the client,
 // unless a node of the client is in it already.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "addReceiver", "(II)V", songplayer_addReceiver) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "addReceiver", "(II)V", sndNative_addReceiver) {
     SongEngineHeld held;
     SndSong* song = songNative_find(p[1]);
     if (!song) return p;
@@ -145,7 +145,7 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "addReceiver", "(II)V", songplayer_
 }
 
 // (song, client value): every node of the client leaves the chain.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "removeReceiver", "(II)V", songplayer_removeReceiver) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "removeReceiver", "(II)V", sndNative_removeReceiver) {
     SongEngineHeld held;
     SndSong* song = songNative_find(p[1]);
     if (!song) return p;
@@ -159,7 +159,7 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "removeReceiver", "(II)V", songplay
 
 // (song, kind): 't' the track name, 'c' the rights notice; a new array, or null.
 NATIVE_METHOD("com/veltra/audio/SongPlayer", "getSongText", "(ILjava/lang/String;)[B",
-              songplayer_getSongText) {
+              sndNative_getSongText) {
     ObjHandle* kind = native_object(p[2]);
     u32 count = 0;
     const u16* chars = kind ? vm_stringChars(kind, &count) : nullptr;
@@ -185,7 +185,7 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "getSongText", "(ILjava/lang/String
 }
 
 // static (user value) -> a live song, or 0.
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "newLiveSong", "(I)I", songplayer_newLiveSong) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "newLiveSong", "(I)I", sndNative_newLiveSong) {
     u32 id = songNative_nextId();
     SongEngineHeld held;
     SndSong* song = snd_mixer ? snd_createLiveSong(0, id) : nullptr;
@@ -197,13 +197,13 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "newLiveSong", "(I)I", songplayer_n
     return native_return(p, ptr_word(song));
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "startLiveSong", "(I)Z", songplayer_startLiveSong) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "startLiveSong", "(I)Z", sndNative_startLiveSong) {
     SongEngineHeld held;
     SndSong* song = songNative_find(p[1]);
     return native_return(p, song && snd_startLiveSong(song, true) == SND_OK ? 1 : 0);
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "closeSoundbank", "()V", songplayer_closeSoundbank) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "closeSoundbank", "()V", sndNative_closeSoundbank) {
     u32* w = peer_words(p);
     auto* bank = word_ptr<SndResFile>(w[kBank]);
     w[kBank] = 0;
@@ -211,11 +211,11 @@ NATIVE_METHOD("com/veltra/audio/SongPlayer", "closeSoundbank", "()V", songplayer
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "setSystemFlag", "()V", songplayer_setSystemFlag) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "setSystemFlag", "()V", sndNative_setSystemFlag) {
     g_system_flag = 1;
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/SongPlayer", "getSystemFlag", "()I", songplayer_getSystemFlag) {
+NATIVE_METHOD("com/veltra/audio/SongPlayer", "getSystemFlag", "()I", sndNative_getSystemFlag) {
     return native_return(p, g_system_flag);
 }

@@ -24,7 +24,7 @@ s32 soundNative_parse(ObjHandle* array, s32 length, KernelSound** made) {
 }
 
 // A sound the holder had before is released, not lost with its reference.
-NATIVE_METHOD("com/veltra/audio/Sound", "create", "([BI)I", sound_create) {
+NATIVE_METHOD("com/veltra/audio/Sound", "create", "([BI)I", soundNative_create) {
     KernelSound* s = nullptr;
     s32 r = soundNative_parse(native_object(p[1]), s32(p[2]), &s);
     u32* w = native_fields(native_object(p[0]));
@@ -35,7 +35,7 @@ NATIVE_METHOD("com/veltra/audio/Sound", "create", "([BI)I", sound_create) {
 }
 
 // Without the no-wait flag the call returns when the sound has ended (or could not start).
-NATIVE_METHOD("com/veltra/audio/Sound", "play", "(IZ)Z", sound_play_native) {
+NATIVE_METHOD("com/veltra/audio/Sound", "play", "(IZ)Z", soundNative_play) {
     KernelSound* sound = sound_of(p);
     Semaphore* done = nullptr;
     if (!p[2]) {
@@ -51,12 +51,12 @@ NATIVE_METHOD("com/veltra/audio/Sound", "play", "(IZ)Z", sound_play_native) {
     return native_return(p, 1);
 }
 
-NATIVE_METHOD("com/veltra/audio/Sound", "stop", "()V", sound_stop_native) {
+NATIVE_METHOD("com/veltra/audio/Sound", "stop", "()V", soundNative_stop) {
     if (KernelSound* sound = sound_of(p)) sound_stop(sound);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/Sound", "release", "()V", sound_release_native) {
+NATIVE_METHOD("com/veltra/audio/Sound", "release", "()V", soundNative_release) {
     u32* w = native_fields(native_object(p[0]));
     auto* sound = word_ptr<KernelSound>(w[0]);
     w[0] = 0;

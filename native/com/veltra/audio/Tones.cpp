@@ -33,7 +33,7 @@ void toneNative_toneDone(KernelTone* tone) {
 
 // (frequency, duration ms, volume, peer) -> the tone's handle, or 0. The handle is stored in the
 // peer only while the tone still plays.
-NATIVE_METHOD("com/veltra/audio/Tone", "start", "(IIILcom/veltra/audio/Tone;)I", tone_start) {
+NATIVE_METHOD("com/veltra/audio/Tone", "start", "(IIILcom/veltra/audio/Tone;)I", toneNative_start) {
     ObjHandle* peer = native_object(p[3]);
     JRef ref = nullptr;
     if (peer) {
@@ -55,25 +55,25 @@ NATIVE_METHOD("com/veltra/audio/Tone", "start", "(IIILcom/veltra/audio/Tone;)I",
     return native_return(p, ptr_word(tone));
 }
 
-NATIVE_METHOD("com/veltra/audio/Tone", "dtmfStart", "(II)V", tone_dtmfStart) {
+NATIVE_METHOD("com/veltra/audio/Tone", "dtmfStart", "(II)V", toneNative_dtmfStart) {
     (void)p[1]; // the pair plays for its own fixed time
     dtmf_start(s32(p[0]), kDtmfVolume);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/Tone", "dtmfKey", "(CI)V", tone_dtmfKey) {
+NATIVE_METHOD("com/veltra/audio/Tone", "dtmfKey", "(CI)V", toneNative_dtmfKey) {
     dtmf_start_char(int(p[0] & 0xFFFF), kDtmfVolume);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/audio/Tone", "dtmfStop", "()V", tone_dtmfStop) {
+NATIVE_METHOD("com/veltra/audio/Tone", "dtmfStop", "()V", toneNative_dtmfStop) {
     dtmf_stop();
     return p;
 }
 
 // The peer lets go of its tone, which is then finished (its done routine runs) if it still
 // plays on the voice it was given.
-NATIVE_METHOD("com/veltra/audio/Tone", "stop", "()V", tone_stop) {
+NATIVE_METHOD("com/veltra/audio/Tone", "stop", "()V", toneNative_stop) {
     u32* w = native_fields(native_object(p[0]));
     lock_acquire(&native_tone_lock);
     auto* tone = word_ptr<KernelTone>(w[0]);

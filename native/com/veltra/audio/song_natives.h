@@ -24,7 +24,7 @@ u32 songNative_nextId();
 
 // Posts one event to the mailbox of the song's peer (the song's reference is a global reference
 // to the peer): type 1 the end, 2 a meta text, 3 a watched controller.
-void songNative_postEvent(SndSong* song, u32 type, u32 a1, u32 a2, u32 a3, u32 a4, const u8* bytes,
+void sndNative_postEvent(SndSong* song, u32 type, u32 a1, u32 a2, u32 a3, u32 a4, const u8* bytes,
                           u32 count);
 // The callbacks that post them.
 void songNative_songDone(SndSong* song, u32 context);

@@ -55,7 +55,7 @@ u32 songNative_nextId() {
     return g_next_id++ & 0xFFFF;
 }
 
-void songNative_postEvent(SndSong* song, u32 type, u32 a1, u32 a2, u32 a3, u32 a4, const u8* bytes,
+void sndNative_postEvent(SndSong* song, u32 type, u32 a1, u32 a2, u32 a3, u32 a4, const u8* bytes,
                           u32 count) {
     ObjHandle* peer = song ? ref_handle(word_ptr<u32>(song->reference)) : nullptr;
     if (!peer) return;
@@ -82,16 +82,16 @@ void songNative_postEvent(SndSong* song, u32 type, u32 a1, u32 a2, u32 a3, u32 a
 }
 
 void songNative_songDone(SndSong* song, u32) {
-    songNative_postEvent(song, 1, 0, 0, 0, 0, nullptr, 0);
+    sndNative_postEvent(song, 1, 0, 0, 0, 0, nullptr, 0);
 }
 
 void songNative_metaEvent(SndSong* song, u32, u32 type, const u8* data, u32 length, s32 track) {
     u32 n = length < kMailboxBytes ? length : kMailboxBytes;
-    songNative_postEvent(song, 2, type, n, u32(track), 0, data, n);
+    sndNative_postEvent(song, 2, type, n, u32(track), 0, data, n);
 }
 
 void songNative_controllerEvent(SndSong* song, u32, s32 channel, s32 track, s32 controller,
                                 s32 value) {
-    songNative_postEvent(song, 3, u32(channel), u32(track), u32(controller), u32(value), nullptr,
+    sndNative_postEvent(song, 3, u32(channel), u32(track), u32(controller), u32(value), nullptr,
                          0);
 }

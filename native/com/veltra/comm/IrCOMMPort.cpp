@@ -249,7 +249,7 @@ NATIVE_METHOD("com/veltra/comm/IrCOMMOutputStream", "writeNative", "([BII)I", ir
     memcpy(buffer, native_fields<u8>(a) + offset, want);
     u32 n = r ? irport_write(r, buffer, want) : IRPORT_E_INTERRUPTED;
     if (is_error(n) || n > want) {
-        vm_throwByClassName(nullptr, "java/io/InterruptedIOException", "Operation interrupted");
+        vm_throwInterruptedIOException("Operation interrupted");
         return native_return(p, u32(-1));
     }
     return native_return(p, n);

@@ -29,9 +29,9 @@ void* out_record(u32 stream) {
 // A read that gave no bytes: the time-out, an interrupted wait or a port that is not open.
 u32 read_failed(u32 r) {
     if (r == 0)
-        vm_throwByClassName(nullptr, "java/io/InterruptedIOException", "Read timed out");
+        vm_throwInterruptedIOException("Read timed out");
     else if (r == UART_E_INTERRUPTED)
-        vm_throwByClassName(nullptr, "java/io/InterruptedIOException", "Operation interrupted");
+        vm_throwInterruptedIOException("Operation interrupted");
     else
         vm_throwIOException("port not open");
     return u32(-1);
@@ -53,7 +53,7 @@ bool write_all(const Driver& d, void* port, const u8* bytes, u32 count) {
     while (count > 0) {
         u32 n = d.write(port, bytes, count);
         if (n == 0 || is_error(n) || n > count) {
-            vm_throwByClassName(nullptr, "java/io/InterruptedIOException", "Operation interrupted");
+            vm_throwInterruptedIOException("Operation interrupted");
             return false;
         }
         bytes += n;
@@ -157,7 +157,7 @@ void write_array(const Driver& d, u32 stream, u32 array) {
     }
     const ObjHandle* a = native_object(array);
     if (!a) {
-        vm_throwByClassName(nullptr, "java/io/InterruptedIOException", "Operation interrupted");
+        vm_throwInterruptedIOException("Operation interrupted");
         return;
     }
     write_range(d, stream, array, 0, s32(handle_array_length(a)));

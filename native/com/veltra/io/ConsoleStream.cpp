@@ -37,6 +37,12 @@ void release(Reader* r) {
     lock_release(&r->lock);
 }
 
+// One character of the thread group's standard input, decoded from its UTF-8 bytes; -1 when a
+// read fails.
+int console_readChar() {
+    return console_getc();
+}
+
 void serial_put(u8 byte) {
     if (byte == '\n') dbgchan_putc('\r');
     dbgchan_putc(byte);
@@ -87,7 +93,7 @@ NATIVE_METHOD("com/veltra/io/ConsoleStream", "serialWrite", "([BII)V", console_s
 
 NATIVE_METHOD("com/veltra/io/ConsoleStream", "stdioRead", "()I", console_stdioRead) {
     if (!claim(&stdio_reader, "stdio input already in use")) return native_return(p, u32(-1));
-    s32 c = console_getc();
+    s32 c = console_readChar();
     release(&stdio_reader);
     return native_return(p, u32(c));
 }

@@ -72,7 +72,7 @@ void raise_mapped(ErrorCode c) {
     if ((c & 0xFFF00000u) == 0x80700000u)
         filenat::raise("java/io/IOException", "%R", c);
     else if ((c & 0xFFF00000u) == 0x80800000u)
-        filenat::raise("java/io/InterruptedIOException");
+        vm_throwInterruptedIOException(nullptr);
     else if (hard_drive_class(c))
         vm_throwIOException("hard drive missing");
     else

@@ -20,7 +20,7 @@ void raise_mapped(ErrorCode c) {
     else if ((c & 0xFFF00000u) == 0x80700000u)
         filenat::raise("java/io/IOException", "%R", c);
     else if ((c & 0xFFF00000u) == 0x80800000u)
-        filenat::raise("java/io/InterruptedIOException");
+        vm_throwInterruptedIOException(nullptr);
     else if ((c & 0xFFFF0000u) == 0x80510000u)
         vm_throwIOException("hard drive missing");
     else
@@ -291,7 +291,7 @@ NATIVE_METHOD("com/veltra/io/FfsRandom", "readFully", "([BII)V", ffsrandom_readF
     while (f && length > 0) {
         u32 n = fs_read(at, 1, u32(length), f);
         if (n == 0) {
-            filenat::raise("java/io/EOFException");
+            vm_throwEOFException(nullptr);
             break;
         }
         at += n;

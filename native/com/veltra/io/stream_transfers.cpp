@@ -54,7 +54,7 @@ void read_fully(const StreamOps& ops, u32 self, const u32* args) {
         s32 n = ops.read(f, at, length);
         if (failed(ops, n)) return;
         if (n <= 0) {
-            raise("java/io/EOFException");
+            vm_throwEOFException(nullptr);
             return;
         }
         at += n;

@@ -30,31 +30,32 @@ NetworkIf* live_interface(u32 value) {
 
 } // namespace
 
-NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_start", "()Z", pkt_start) {
+NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_start", "()Z", pktNative_start) {
     return native_return(p, pktio_start() ? 1 : 0);
 }
 
-NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_isPresent", "()Z", pkt_isPresent) {
+NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_isPresent", "()Z", pktNative_isPresent) {
     return native_return(p, 1);
 }
 
-NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_openChannel", "(I)Z", pkt_openChannel) {
+NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_openChannel", "(I)Z",
+              pktNative_openChannel) {
     return native_return(p, pktio_open(p[1]) ? 1 : 0);
 }
 
-NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_ifUp", "(IIII)Z", pkt_ifUp) {
+NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_ifUp", "(IIII)Z", pktNative_ifUp) {
     if (u32* w = words(p)) w[kActive] = 1;
     pktio_activate(p[1], p[2], p[3], p[4]);
     return native_return(p, 1);
 }
 
-NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_ifDown", "(I)Z", pkt_ifDown) {
+NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_ifDown", "(I)Z", pktNative_ifDown) {
     if (u32* w = words(p)) w[kActive] = 0;
     return native_return(p, pktio_deactivate(p[1]) ? 1 : 0);
 }
 
 NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_attach", "(Ljava/lang/String;)I",
-              pkt_attach) {
+              pktNative_attach) {
     ObjHandle* name = native_object(p[1]);
     if (!name) return native_return(p, 0);
     u32 count;
@@ -72,7 +73,7 @@ NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_attach", "(Ljava/lang
     return native_return(p, ptr_word(ifc));
 }
 
-NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_bind", "(I)Z", pkt_bind) {
+NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_bind", "(I)Z", pktNative_bind) {
     u32* w = words(p);
     NetworkIf* ifc = w ? live_interface(w[kNetif]) : nullptr;
     if (!ifc) return native_return(p, 0);
@@ -80,7 +81,7 @@ NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_bind", "(I)Z", pkt_bi
     return native_return(p, 1);
 }
 
-NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_detach", "(I)Z", pkt_detach) {
+NATIVE_METHOD("com/veltra/net/PacketInterface", "pktNative_detach", "(I)Z", pktNative_detach) {
     pktio_close(p[1]);
     return native_return(p, 1);
 }

@@ -136,6 +136,11 @@ const char* DevConfigStatusName(int32_t status) {
     return kNames[status];
 }
 
+int32_t DevGetConfigDBSuffix(char* buffer, int32_t size) {
+    if (buffer && size > 0) buffer[0] = '\0';
+    return 1;
+}
+
 const char* DevConfigTypeName(int32_t type) {
     static const char* const kNames[] = {"Int", "String", "Data", "Internal", "Undefined"};
     if (type < 0 || type > 4) return "Bad NqConfigType value";

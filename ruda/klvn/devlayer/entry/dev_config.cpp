@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "jvm/runtime/classresolver.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/entry/dev_entry.h"
@@ -115,25 +115,24 @@ void DevConfigArraysFree(DevConfigArrays* arrays) {
 }
 
 int32_t DevCollectConfig(const char* key, DevConfigArrays* arrays, bool full) {
-    NqConfigCursor* cursor = NqConfigOpenCursor(key);
-    if (!cursor) return 0;
+    NqAutoConfigIterator children(key, kKeyRoom);
     int32_t result = 0;
-    size_t n = strlen(key);
-    while (const char* child = NqConfigCursorNext(cursor)) {
-        char path[kKeyRoom];
-        size_t m = strlen(child);
-        if (n + m + 1 > sizeof path) continue; // a key the store cannot hold either
-        memcpy(path, key, n);
-        memcpy(path + n, child, m + 1);
+    while (!result && children.Next()) {
+        const char* path = children.Key();
         char text[kValueRoom];
         const char* value = nullptr;
         switch (NqConfigGetType(path)) {
-        case kNqConfigFolder:
+        case kNqConfigInternal:
             result = DevCollectConfig(path, arrays, full);
             break;
-        case kNqConfigString:
-            if (NqConfigGetString(path, text, sizeof text)) value = text;
+        case kNqConfigString: {
+            int32_t length = int32_t(sizeof text);
+            if (NqConfigGetStringBuf(path, text, &length)) {
+                text[sizeof text - 1] = '\0';
+                value = text;
+            }
             break;
+        }
         case kNqConfigInt: {
             int32_t v = 0;
             if (NqConfigGetInt(path, &v)) {
@@ -156,23 +155,21 @@ int32_t DevCollectConfig(const char* key, DevConfigArrays* arrays, bool full) {
             break;
         }
         if (value && !add(arrays, path, value)) result = 1;
-        if (result) break;
     }
-    NqConfigCloseCursor(cursor);
     return result;
 }
 
 bool DevApplyConfigValues(const char* const* keys, const char* const* values, int32_t count) {
-    NqConfigTransaction* t = NqConfigTransaction::Begin();
+    NqConfigTransaction* t = NqConfigTxnOpen();
     if (!t) return false;
     bool ok = true;
     for (int32_t i = 0; ok && i < count; i++)
-        if (keys[i] && values[i]) ok = t->SetString(keys[i], values[i]);
+        if (keys[i] && values[i]) ok = NqConfigTxnSetString(t, keys[i], values[i]);
     if (!ok) {
-        t->Rollback();
+        NqConfigTxnRollback(t);
         return false;
     }
-    return t->Commit();
+    return NqConfigTxnCommit(t);
 }
 
 int32_t DevExportProvisioning() {

@@ -18,8 +18,8 @@ struct DevConfigArrays {
 // Empty arrays with room for that many entries (false without memory).
 bool DevConfigArraysInit(DevConfigArrays* arrays, int32_t capacity);
 void DevConfigArraysFree(DevConfigArrays* arrays);
-// Adds the values below key (its children, recursively; the full key is the key text followed
-// by the child's text): strings as they are, integers as decimal text, one-byte binary values
+// Adds the values below key (its children, recursively, by their full keys; a bare namespace
+// lists its root): strings as they are, integers as decimal text, one-byte binary values
 // as "1", longer ones as "<binary data>" in a full export and not at all otherwise. 1 when
 // memory ran out, else 0.
 int32_t DevCollectConfig(const char* key, DevConfigArrays* arrays, bool full);
@@ -31,7 +31,7 @@ int32_t DevImportMMCValues(const char* service, const char* prefix);
 int32_t DevReloadBrowserProvisioning();
 int32_t DevImportBootstrap();
 // The configuration module has started: the Java side is told, the "phone" store registered,
-// the bootstrap imported.
+// the bootstrap imported (declared with the device layer's hooks too: devlayer.h).
 void DevConfigAvailable();
 bool DevRegisterPhoneConfigStore();
 // The provisioning launch: pending from DevLaunchBrowserForProv to DevProvisioningDone (which

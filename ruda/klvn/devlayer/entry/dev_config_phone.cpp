@@ -1,8 +1,9 @@
-// The "phone" configuration store: its operations are calls of the Java ConfigManager, each
-// with the store's name as the last argument. Reads copy back at most the caller's buffer.
+// The "phone" configuration manager: its functions are calls of the Java ConfigManager, each
+// with the store's key (without "phone:") and the store's name as the last argument. Reads
+// copy back at most the caller's buffer; without a buffer they answer the size.
 #include <cstring>
 
-#include "browser/framework/view/nq_config.h"
+#include "browser/framework/prov/config/store/nq_config_mgr.h"
 #include "ruda/klvn/devlayer/entry/dev_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java_calls.h"
 
@@ -21,8 +22,8 @@ struct Call {
     bool ready() const { return cm && name; }
 };
 
-// The answer of a read through byte[length] and int[1]: 0 copies the returned length, cut to
-// the buffer's; other answers give length 0.
+// The answer of a read through byte[length] and int[1]: 0 copies what the buffer takes and
+// answers the returned size; other answers give length 0.
 int32_t finish_read(s32 status, ObjHandle* bytes, ObjHandle* length, void* buffer, int32_t* inout) {
     if (!clean()) status = kStatusError;
     int32_t capacity = *inout;
@@ -33,24 +34,22 @@ int32_t finish_read(s32 status, ObjHandle* bytes, ObjHandle* length, void* buffe
     if (buffer && bytes) {
         int32_t copied = n < capacity ? n : capacity;
         memcpy(buffer, object_data<u8>(bytes), size_t(copied));
-        *inout = copied;
-    } else {
-        *inout = n; // without a buffer: the size
     }
+    *inout = n; // the whole size, also when the buffer took less
     return 0;
 }
 
-int32_t get_type(void*, int32_t txn, const char* path) {
+int32_t get_type(uint32_t txn, const char* path, const NqConfigMgr*) {
     Call c;
     ObjHandle* p = c.frame.string(path);
-    if (!c.ready() || !p) return kNqConfigAbsent;
+    if (!c.ready() || !p) return kNqConfigUndefined;
     s32 t = s32(vm_callMethod(nullptr, c.cm, "getNodeType",
                               "(ILjava/lang/String;Ljava/lang/String;)I", txn, p, c.name));
-    return clean() ? t : kNqConfigAbsent;
+    return clean() ? t : kNqConfigUndefined;
 }
 
-int32_t read_node(void*, int32_t txn, const char* path, int32_t offset, void* buffer,
-                  int32_t* length) {
+int32_t read_node(uint32_t txn, const char* path, int32_t offset, void* buffer, int32_t* length,
+                  const NqConfigMgr*) {
     Call c;
     ObjHandle* p = c.frame.string(path);
     if (!c.ready() || !p || !length || *length < 0) return kStatusError;
@@ -65,8 +64,8 @@ int32_t read_node(void*, int32_t txn, const char* path, int32_t offset, void* bu
     return finish_read(status, bytes, n, bytes ? buffer : nullptr, length);
 }
 
-int32_t write_node(void*, int32_t txn, const char* path, int32_t value, int32_t offset,
-                   const void* data, int32_t length) {
+int32_t write_node(uint32_t txn, const char* path, int32_t value, int32_t offset, const void* data,
+                   int32_t length, const NqConfigMgr*) {
     Call c;
     ObjHandle* p = c.frame.string(path);
     if (length < 0 || (length && !data)) return kStatusError;
@@ -78,7 +77,7 @@ int32_t write_node(void*, int32_t txn, const char* path, int32_t value, int32_t 
     return clean() ? status : kStatusError;
 }
 
-int32_t delete_node(void*, int32_t txn, const char* path) {
+int32_t delete_node(uint32_t txn, const char* path, const NqConfigMgr*) {
     Call c;
     ObjHandle* p = c.frame.string(path);
     if (!c.ready() || !p) return kStatusError;
@@ -87,14 +86,15 @@ int32_t delete_node(void*, int32_t txn, const char* path) {
     return clean() ? status : kStatusError;
 }
 
-int32_t enumerate(void*, int32_t txn, const char* path, NqConfigChildProc callback, void* user) {
+void enumerate(uint32_t txn, const char* path, NqConfigEnumProc callback, void* user,
+               const NqConfigMgr*) {
     Call c;
     ObjHandle* p = c.frame.string(path);
-    if (!c.ready() || !p || !callback) return kStatusError;
+    if (!c.ready() || !p || !callback) return;
     ObjHandle* names = c.frame.hold(word_ptr<ObjHandle>(vm_callMethod(
         nullptr, c.cm, "enumerate", "(ILjava/lang/String;Ljava/lang/String;)[Ljava/lang/String;",
         txn, p, c.name)));
-    if (!clean()) return kStatusError;
+    if (!clean()) return;
     for (u32 i = 0; names && i < handle_array_length(names); i++) {
         auto* s = word_ptr<ObjHandle>(object_data<u32>(names)[i]);
         if (!s) continue;
@@ -102,11 +102,10 @@ int32_t enumerate(void*, int32_t txn, const char* path, NqConfigChildProc callba
         vm_stringToUtf8(s, name, sizeof name);
         callback(name, user);
     }
-    return 0;
 }
 
-int32_t write_header(void*, int32_t txn, const char* path, const char* header, const void* data,
-                     int32_t length) {
+int32_t write_header(uint32_t txn, const char* path, const char* header, const void* data,
+                     int32_t length, const NqConfigMgr*) {
     Call c;
     ObjHandle* p = c.frame.string(path);
     ObjHandle* h = c.frame.string(header);
@@ -119,8 +118,8 @@ int32_t write_header(void*, int32_t txn, const char* path, const char* header, c
     return clean() ? status : kStatusError;
 }
 
-int32_t read_header(void*, int32_t txn, const char* path, const char* header, void* buffer,
-                    int32_t* length) {
+int32_t read_header(uint32_t txn, const char* path, const char* header, void* buffer,
+                    int32_t* length, const NqConfigMgr*) {
     Call c;
     ObjHandle* p = c.frame.string(path);
     ObjHandle* h = c.frame.string(header);
@@ -136,39 +135,40 @@ int32_t read_header(void*, int32_t txn, const char* path, const char* header, vo
     return finish_read(status, bytes, n, bytes ? buffer : nullptr, length);
 }
 
-int32_t factory_reset(void*) {
+int32_t factory_reset(const NqConfigMgr*) {
     Call c;
     if (!c.ready()) return kStatusError;
     s32 status = s32(vm_callMethod(nullptr, c.cm, "factoryReset", "(Ljava/lang/String;)I", c.name));
     return clean() ? status : kStatusError;
 }
 
-int32_t open_transaction(void*) {
+uint32_t open_transaction(const NqConfigMgr*) {
     Call c;
     if (!c.ready()) return 0;
-    s32 id = s32(vm_callMethod(nullptr, c.cm, "openTransaction", "(Ljava/lang/String;)I", c.name));
+    u32 id = vm_callMethod(nullptr, c.cm, "openTransaction", "(Ljava/lang/String;)I", c.name);
     return clean() ? id : 0;
 }
 
-int32_t commit(void*, int32_t txn) {
+int32_t commit(uint32_t txn, const NqConfigMgr*) {
     Call c;
     if (!c.ready()) return kStatusError;
     s32 status = s32(vm_callMethod(nullptr, c.cm, "commit", "(ILjava/lang/String;)I", txn, c.name));
     return clean() ? status : kStatusError;
 }
 
-void rollback(void*, int32_t txn) {
+void rollback(uint32_t txn, const NqConfigMgr*) {
     Call c;
     if (c.ready()) vm_callMethod(nullptr, c.cm, "rollback", "(ILjava/lang/String;)V", txn, c.name);
     clean();
 }
 
-const NqConfigStoreOps kPhoneStore = {get_type,         read_node,    write_node,  delete_node,
-                                      enumerate,        write_header, read_header, factory_reset,
-                                      open_transaction, commit,       rollback};
+// No check: the Java side tells at commit.
+const NqConfigMgr kPhoneStore = {
+    kStoreName,  get_type,      read_node,        write_node, delete_node, enumerate, write_header,
+    read_header, factory_reset, open_transaction, commit,     rollback,    nullptr};
 
 } // namespace
 
 bool DevRegisterPhoneConfigStore() {
-    return NqConfigRegisterStore(kStoreName, &kPhoneStore, nullptr);
+    return NqConfigRegisterMgr(&kPhoneStore);
 }

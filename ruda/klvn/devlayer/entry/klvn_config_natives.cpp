@@ -1,7 +1,8 @@
 // The natives of com.veltra.svc.klvn.ConfigManager (stack convention): the suite's settings read
 // and exported for the Java side, the provisioning reload, settings documents and the
-// configuration flag.
-#include "browser/framework/view/nq_config.h"
+// configuration flag (the Java side's request to reset every store at the service's next stop).
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/mmc/nq_mmc.h"
 #include "jvm/runtime/exceptions.h"
 #include "jvm/runtime/util/javastring.h"
 #include "native/stub_preamble.h"
@@ -65,8 +66,10 @@ NATIVE_METHOD("com/veltra/svc/klvn/ConfigManager", "exportAllConfig",
 NATIVE_METHOD("com/veltra/svc/klvn/ConfigManager", "readConfigString",
               "(Ljava/lang/String;)Ljava/lang/String;", klvn_native_readConfigString) {
     char key[kKeyRoom], value[kValueRoom];
-    if (!key_text(p[0], key) || !NqConfigGetString(key, value, sizeof value))
+    int32_t length = int32_t(sizeof value);
+    if (!key_text(p[0], key) || !NqConfigGetStringBuf(key, value, &length))
         return native_returnObject(p, nullptr);
+    value[sizeof value - 1] = '\0';
     return native_returnObject(p, vm_newStringFromUtf8(value));
 }
 
@@ -87,6 +90,6 @@ NATIVE_METHOD("com/veltra/svc/klvn/ConfigManager", "runMMCDocument", "(II)I",
 
 NATIVE_METHOD("com/veltra/svc/klvn/ConfigManager", "setConfigFlag", "()V",
               klvn_native_setConfigFlag) {
-    NqConfigSetFlag();
+    NqConfigRequestReset();
     return p;
 }

@@ -183,11 +183,11 @@ u32 charger_thread(u32) {
         if (pulses > 3) {
             if (s.charge_status != 0) {
                 s.charge_status = 0;
-                battery_monitor_kick();
+                battery_monitor_poke();
             }
         } else {
             s.charge_status = high ? 1 : 2;
-            battery_monitor_kick();
+            battery_monitor_poke();
         }
         sem_wait(charger_sem);
         irq_enable(kChargeStatusIrq);

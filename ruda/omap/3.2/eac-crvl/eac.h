@@ -34,8 +34,8 @@ u32 eac_supports_stereo();
 u32 eac_supports_16bit();
 u32 eac_supports_8bit();
 u32 omapAudioStateChange(u32 context, s32 level);
-// The audio path state asked for (state, its setting, a flag of 0 or 1, a value), and the
-// state last asked for.
+// The audio path state asked for (state, its setting, a flag of 0 or 1, a value): the mode,
+// output, option and volume of eac_set_state. eac_audioState reads them back.
 struct EacAudioState {
     u32 state, setting, flag, value;
 };

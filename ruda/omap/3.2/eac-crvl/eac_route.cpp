@@ -155,8 +155,11 @@ void eac_set_state(u32 mode, u32 output, u32 option, u32 volume) {
     eac_state.volume = volume;
     eac_state.mode = mode;
     eac_state.dirty = 1;
+    // Without the driver's device (a kernel that did not start the audio path) only the state
+    // is kept.
     bool open = false, close = false;
-    if (mode == 2) {
+    if (!eac_device) {
+    } else if (mode == 2) {
         close = eac_state.device_opened;
         eac_state.device_opened = 0;
     } else {
@@ -167,6 +170,20 @@ void eac_set_state(u32 mode, u32 output, u32 option, u32 volume) {
     if (close) audioDeviceClose();
     if (open) audioDeviceOpen();
     if (eac_device && eac_device->level >= 1) eac_apply_route(0);
+}
+
+// The Java side's and the factory tests' request: the mode is the path state, the output its
+// setting, the option its flag and the volume its value. The audio power follows the state: the
+// device is held open for every state but 2, whose release lets the power policy switch it off.
+void eac_setAudioState(u32 state, u32 setting, u32 flag, u32 value) {
+    eac_set_state(state, setting, flag, value);
+}
+
+EacAudioState eac_audioState() {
+    lock_acquire(&eac_state.lock);
+    EacAudioState s{eac_state.mode, eac_state.output, eac_state.option, eac_state.volume};
+    lock_release(&eac_state.lock);
+    return s;
 }
 
 void eac_apply_route(u32 force) {

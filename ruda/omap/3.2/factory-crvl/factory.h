@@ -21,6 +21,14 @@ void autotest_audio_loop(u32 route, u32 on);
 // The 3250 Hz tone on the speaker at volume 50 for 5 s; returns when it has ended.
 void autotest_tone();
 
+// The charging screen at start-up: with the charger cable in (and the NV item "charger" not 0)
+// the battery picture fills and waits; returns when the start-up is to go on (the power key, or
+// an alarm), switches the handset off when the cable is pulled.
+void factory_start();
+// Waits ms milliseconds in steps of 200 ms: 1 as soon as the screen is to end or the cable is
+// out, else 0.
+u32 charging_wait(u32 ms);
+
 // The start-up step: the station flows chosen by the modem run mode and the keys held.
 void factory_calibration();
 // The calibration screen of an uncalibrated modem (the flow after the autotest).

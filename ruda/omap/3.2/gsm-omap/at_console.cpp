@@ -1,5 +1,6 @@
 // The AT-command console: what the modem says on channel 0 goes to the USB ACM port, what a
-// person types there goes to the modem, a line feed as a carriage return; Ctrl-D ends it.
+// person types there goes to the modem, a line feed as a carriage return; Ctrl-D ends the
+// session (and the console, unless the boot started it for the run).
 #include "ruda/arm/sched/thread.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_internal.h"
 #include "ruda/omap/3.2/gsm-omap/gsm_port.h"
@@ -47,34 +48,65 @@ u32 reader(u32) {
     return 0;
 }
 
+// The next byte the host sends on the ACM port.
+u8 next_byte() {
+    for (;;) {
+        u8 c = 0;
+        u32 n = usbacm_read_full(&c, 1);
+        if (n == 1 && !is_error(n)) return c;
+        sleep_ticks(kIdleTicks);
+    }
+}
+
+void end_session() {
+    g_active = 0;
+    if (KernelThread* t = g_reader) thr_interrupt(t);
+}
+
+// A session, from the host's byte first (-1: none yet): the reader copies the modem's answers
+// to the port while the console sends what the host types to the modem, until Ctrl-D (true) or
+// a failed write to the channel (false).
+bool session(s32 first) {
+    g_active = 1;
+    g_reader = kernel_thread_start(reader, kReaderPriority);
+    for (;;) {
+        u8 c = first >= 0 ? u8(first) : next_byte();
+        first = -1;
+        if (c == kCtrlD) {
+            end_session();
+            usbacm_write_open("Bye!\n", 5);
+            return true;
+        }
+        if (c == '\n') c = '\r';
+        if (gsm_chan_write(kAtChannel, &c, 1) != 1) {
+            end_session();
+            return false;
+        }
+    }
+}
+
 } // namespace
 
+// Started from the menu, the console ends with its session. Started by the boot, it is the ACM
+// port's for the whole run: after Ctrl-D it waits for the next session, which begins with the
+// next byte the host sends (a person's new terminal on the port, or the host end opened again);
+// that byte is the new session's first.
 u32 at_console_thread(u32 mailbox) {
     if (mailbox != kAtMailbox || !gsm_alive() || g_active) {
         g_running = 0;
         return 0;
     }
-    g_active = 1;
-    g_reader = kernel_thread_start(reader, kReaderPriority);
-    for (;;) {
-        u8 c = 0;
-        u32 n = usbacm_read_full(&c, 1);
-        if (n == 0 || is_error(n)) {
+    bool for_the_run = g_at_boot;
+    s32 first = -1;
+    while (session(first) && for_the_run) {
+        // The last session's reader goes first: one reader at a time copies the answers.
+        while (g_reader)
             sleep_ticks(kIdleTicks);
-            continue;
-        }
-        if (c == kCtrlD) {
-            g_active = 0;
-            if (KernelThread* t = g_reader) thr_interrupt(t);
-            usbacm_write_open("Bye!\n", 5);
-            break;
-        }
-        if (c == '\n') c = '\r';
-        if (gsm_chan_write(kAtChannel, &c, 1) != 1) {
-            g_active = 0;
-            if (KernelThread* t = g_reader) thr_interrupt(t);
-            break;
-        }
+        u8 c;
+        do // Ctrl-D alone begins no session
+            c = next_byte();
+        while (c == kCtrlD);
+        first = c;
     }
     g_running = 0;
     return 0;

@@ -44,6 +44,7 @@ u32 at_console_thread(u32 mailbox);
 bool at_console_start();
 bool at_console_running();
 // The start-up asks for the console at boot: it starts once the modem's serial ports exist, so
-// that a host on the USB ACM port can type AT commands without the menu.
+// that a host on the USB ACM port can type AT commands without the menu, and it stays the port's
+// for the run: after Ctrl-D the next byte the host types begins a new session.
 void at_console_at_boot();
 bool at_console_wanted_at_boot();

@@ -18,9 +18,8 @@ volatile u8 g_stop;
 
 // The slot's block count, or 0 while the card is not ready.
 u32 ready_blocks() {
-    SdCard* c = &sd_card;
-    if (!(c->flags & kSdReady) || !c->block.sector_count) return 0;
-    return c->block.sector_count(&c->block);
+    BlockDevice* d = sd_block_device();
+    return d ? d->sector_count(d) : 0;
 }
 
 u32 sd_thread(u32) {

@@ -78,4 +78,3 @@ void usbms_take_from_local(); // the held card away from the local file system
 void usbms_restart_idle_timer();
 void usbms_release_start();
 void usbms_release_stop();
-BlockDevice* usbms_card(); // the SD slot's card when one is there and usable, else null

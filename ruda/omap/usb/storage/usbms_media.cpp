@@ -13,7 +13,6 @@
 #include "ruda/port/block/partition.h"
 #include "ruda/port/fat/fat.h"
 #include "ruda/port/mem/heap.h"
-#include "ruda/port/sd/sd.h"
 #include "ruda/port/time/timer.h"
 
 namespace {
@@ -80,13 +79,6 @@ u32 usbms_release_thread(u32) {
 }
 
 } // namespace
-
-BlockDevice* usbms_card() {
-    SdCard* c = &sd_card;
-    if (!(c->flags & kSdReady) || !c->block.read || !c->block.sector_count) return nullptr;
-    if (!c->block.sector_count(&c->block)) return nullptr;
-    return &c->block;
-}
 
 void usbms_take_from_local() {
     BlockDevice* d = usbms.held;

@@ -8,6 +8,7 @@
 #include "ruda/omap/usb/usb_hw.h"
 #include "ruda/port/block/block.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/sd/sd.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ BlockDevice* medium() {
         fail(2, 0x3A);
         return nullptr;
     }
-    BlockDevice* card = usbms_card();
+    BlockDevice* card = sd_block_device();
     if (!card) {
         usbms.held = nullptr;
         lock_release(&usbms.lock);
@@ -182,7 +183,7 @@ bool run(const UsbmsCbw& c, const UsbmsIntent& intent, u32* answer) {
             usbms_release_start();
         return true;
     case READ_FORMAT_CAPACITIES: {
-        BlockDevice* d = usbms.withheld ? nullptr : usbms_card();
+        BlockDevice* d = usbms.withheld ? nullptr : sd_block_device();
         if (!d) return fail(2, 0x3A);
         u8 f[20] = {0, 0, 0, 16};
         u32 blocks = d->sector_count(d), size = d->sector_size(d);

@@ -96,16 +96,22 @@ public final class AppTable {
 
     public int size() { return names.length; }
 
-    /** Starts application i in a process of its own; its failure is printed there. */
+    /**
+     * Starts application i in a process of its own; its failure is printed there. The class of
+     * a debuggable application is loaded in its process: only there does it keep its line and
+     * variable tables, and its debugger learn that it was loaded (a breakpoint set before the
+     * program runs is set then). Any other one is loaded here, and a missing one fails the start.
+     */
     public void start(int i) throws ClassNotFoundException {
         final String name = names[i];
-        final Class main = Class.forName(classes[i]);
+        final String className = classes[i];
+        final Class loaded = debugOptions[i] == null ? Class.forName(className) : null;
         final String[] args = arguments[i];
         JProc process = new JProc(JProc.current(), name, debugOptions[i]);
         new JProcThread(process, new Runnable() {
             public void run() {
                 try {
-                    JProcThread.execmain(main, args);
+                    JProcThread.execmain(loaded != null ? loaded : Class.forName(className), args);
                 } catch (ThreadDeath death) {
                     throw death;
                 } catch (Throwable t) {

@@ -1,5 +1,6 @@
 package com.veltra.core;
 
+import com.veltra.audio.AudioControl;
 import com.veltra.os.DeviceEventListener;
 import com.veltra.os.DeviceEventWaiter;
 import com.veltra.os.OsEvent;
@@ -15,8 +16,9 @@ import com.veltra.svc.pwr.PowerStatusData;
 /**
  * The platform's start, the first Java code the VM runs. In this order: the system process's
  * finalizer thread (the VM started the reference handler), the OS event reader, the device
- * event waiters, the input thread, the power event waiter, then the applications of the
- * application table. Each step's failure is printed on the debug channel and the others go on;
+ * event waiters, the input thread, the power event waiter, the key sounds (a key with a DTMF
+ * tone plays it while it is held, at the audio driver's key-tone volume), then the applications
+ * of the application table. Each step's failure is printed on the debug channel and the others go on;
  * main then stays for good.
  */
 public final class Init {
@@ -94,6 +96,14 @@ public final class Init {
                 });
                 power.start();
                 platform.power = power;
+            }
+        });
+        step(new Step("key sounds") {
+            void run() {
+                AudioControl audio = new AudioControl();
+                audio.setKeySoundMode(AudioControl.KEY_SOUND_DTMF);
+                audio.setKeySoundVolume(AudioControl.KEY_SOUND_VOLUME);
+                audio.setKeySoundsOn(true);
             }
         });
         step(new Step("applications") {

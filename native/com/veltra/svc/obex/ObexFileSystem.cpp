@@ -10,7 +10,7 @@
 
 // Slot 1: the request's number (the store has one request outstanding, so it is not needed).
 NATIVE_METHOD("com/veltra/svc/obex/ObexFileSystem", "reply", "(IILjava/lang/String;I)V",
-              obexfs_reply) {
+              obexFsReply) {
     char* answer = obexnat::utf8_whole(p[3]);
     if (answer) {
         if (!*answer) {
@@ -25,7 +25,7 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexFileSystem", "reply", "(IILjava/lang/Stri
 // The information block: five words, the name in a 260-byte field (at most 254 bytes of
 // modified UTF-8 and a NUL, whole characters only), and the store's table.
 NATIVE_METHOD("com/veltra/svc/obex/ObexFileSystem", "replyInfo", "(IIIIIIILjava/lang/String;)V",
-              obexfs_replyInfo) {
+              obexFsReplyInfo) {
     u8 block[284] = {};
     memcpy(block, &p[3], 20);
     char* name = reinterpret_cast<char*>(block + 20);

@@ -44,7 +44,7 @@ u32 started(u32 cookie, u32 status) {
 NATIVE_METHOD(
     "com/veltra/svc/obex/ObexPushSession", "put",
     "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;ILcom/veltra/svc/obex/USChAsyncEP;)I",
-    obexpush_put) {
+    obexClientPut) {
     u32 cookie = p[1];
     if (!client_there(cookie, false, 0, 0)) return native_return(p, kFailed);
     Texts t;
@@ -59,7 +59,7 @@ NATIVE_METHOD(
 NATIVE_METHOD(
     "com/veltra/svc/obex/ObexPushSession", "get",
     "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;ILcom/veltra/svc/obex/USChAsyncEP;)I",
-    obexpush_get) {
+    obexClientGet) {
     u32 cookie = p[1];
     if (!client_there(cookie, false, 0, 0)) return native_return(p, kFailed);
     Texts t;
@@ -72,7 +72,7 @@ NATIVE_METHOD(
 }
 
 NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "setPath",
-              "(IILjava/lang/String;ILcom/veltra/svc/obex/USChAsyncEP;)I", obexpush_setPath) {
+              "(IILjava/lang/String;ILcom/veltra/svc/obex/USChAsyncEP;)I", obexClientSetPath) {
     u32 cookie = p[1];
     if (!client_there(cookie, false, 0, 0)) return native_return(p, kFailed);
     Texts t;
@@ -84,7 +84,7 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "setPath",
 // The protocol's Put asks for each next packet itself: a continue only records who hears of
 // the rest, for a client whose session is up.
 NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "resume",
-              "(IIILcom/veltra/svc/obex/USChAsyncEP;)I", obexpush_resume) {
+              "(IIILcom/veltra/svc/obex/USChAsyncEP;)I", obexClientContinue) {
     u32 cookie = p[1];
     lock_acquire(&obex_service_lock);
     ObexClient* c = obex_client_by_cookie(cookie, nullptr);
@@ -97,8 +97,8 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "resume",
     return native_return(p, ok ? 0 : kFailed);
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "abort", "(I)I", obexpush_abort) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexPushSession", "abort", "(I)I", obexClientAbort) {
     u32 cookie = p[1];
     if (!client_there(cookie, false, 0, 0)) return native_return(p, kFailed);
-    return native_return(p, obex_push_abort(cookie) == 0 ? 0 : kFailed);
+    return native_return(p, push_abort(cookie) == 0 ? 0 : kFailed);
 }

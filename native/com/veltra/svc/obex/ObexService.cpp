@@ -59,11 +59,11 @@ u32* accept(u32* p) {
 
 } // namespace
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexService", "start", "()I", obexsvc_start) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexService", "start", "()I", obexStart) {
     return native_return(p, obex_start());
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexService", "createServer", "(II)I", obexsvc_createServer) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexService", "createServer", "(II)I", obexCreateServer) {
     u32 transport = p[2];
     switch (p[1]) {
     case OBEX_KIND_PUSH:
@@ -82,25 +82,24 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexService", "createServer", "(II)I", obexsv
 }
 
 // Three entries with the same call: one per service kind's accept in the Java service.
-NATIVE_METHOD("com/veltra/svc/obex/ObexService", "acceptPushClient", "(II)I", obexsvc_acceptPush) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexService", "acceptPushClient", "(II)I", obexAcceptClient) {
     return accept(p);
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexService", "acceptFileClient", "(II)I", obexsvc_acceptFile) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexService", "acceptFileClient", "(II)I", obexAcceptClient2) {
     return accept(p);
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexService", "acceptSyncClient", "(II)I", obexsvc_acceptSync) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexService", "acceptSyncClient", "(II)I", obexAcceptClient3) {
     return accept(p);
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexService", "disconnectClient", "(I)I",
-              obexsvc_disconnectClient) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexService", "disconnectClient", "(I)I", obexDisconnectClient) {
     return native_return(p, ok_or_failed(obex_client_disconnect(p[1], 0)));
 }
 
 NATIVE_METHOD("com/veltra/svc/obex/ObexService", "clientName", "(I)Ljava/lang/String;",
-              obexsvc_clientName) {
+              obexGetClientName) {
     char name[256];
     if (obex_client_name(p[1], name, sizeof name) != 0) return native_return(p, 0u);
     name[sizeof name - 1] = 0;
@@ -109,7 +108,7 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexService", "clientName", "(I)Ljava/lang/St
 
 // The outgoing Object Push connection: waits until the transport and the session answer.
 NATIVE_METHOD("com/veltra/svc/obex/ObexService", "pushConnect", "(IILjava/lang/String;)I",
-              obexsvc_pushConnect) {
+              obexPushConnect) {
     s32 queue = s32(p[1]);
     u32 transport = p[2];
     if (transport == OBEX_TRANSPORT_IRDA)
@@ -122,7 +121,7 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexService", "pushConnect", "(IILjava/lang/S
     return native_return(p, u32(cookie));
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexService", "dumpState", "()V", obexsvc_dumpState) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexService", "dumpState", "()V", dumpObexState) {
     char text[1024];
     obex_state_text(text, sizeof text);
     kprintf("%s\n", text);

@@ -15,28 +15,28 @@ UsbSerialPort* usb_named(u32 handle) {
 
 } // namespace
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "usbPrepare", "()V", obextp_usbPrepare) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "usbPrepare", "()V", obexUsbPrepare) {
     obex_serial_prepare(&obex_usb);
     return p;
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "usbStart", "(I)V", obextp_usbStart) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "usbStart", "(I)V", obexUsbStart) {
     if (UsbSerialPort* port = usb_named(p[0])) obex_usb_start(port); // once a thread runs: nothing
     return p;
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "usbStop", "(I)V", obextp_usbStop) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "usbStop", "(I)V", obexUsbStop) {
     if (UsbSerialPort* port = usb_named(p[0])) obex_usb_stop(port); // no thread: nothing
     return p;
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "irdaPrepare", "()V", obextp_irdaPrepare) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "irdaPrepare", "()V", obexIrdaPrepare) {
     obex_serial_prepare(&obex_irda);
     return p;
 }
 
 // The IrOBEX port the handle names is taken from the IrDA driver for the thread.
-NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "irdaStart", "(I)V", obextp_irdaStart) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "irdaStart", "(I)V", obexIrdaStart) {
     if (obex_irda_running()) return p;
     IrPort* port = irdrv_open_obex();
     if (port && p[0] == ptr_word(port))
@@ -46,7 +46,7 @@ NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "irdaStart", "(I)V", obextp_
     return p;
 }
 
-NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "irdaStop", "(I)V", obextp_irdaStop) {
+NATIVE_METHOD("com/veltra/svc/obex/ObexTransports", "irdaStop", "(I)V", obexIrdaStop) {
     obex_irda_stop(nullptr);
     return p;
 }

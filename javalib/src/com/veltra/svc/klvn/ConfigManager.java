@@ -8,7 +8,8 @@ import java.util.Vector;
  * The Java side of the browser suite's settings: the provisioning values the platform keeps
  * for the suite (grouped by service name, keys without their prefix), and the "phone:" store,
  * whose keys live here and which the suite reaches through the store methods below (each with
- * the store's name last).
+ * the store's name last). The store's paths are its keys without "phone:" ("owner.name"); the
+ * empty path is the store's root, and an index child is named with its '.' (".0").
  */
 public class ConfigManager {
     static final int TYPE_STRING = 1, TYPE_DATA = 2, TYPE_FOLDER = 3, TYPE_ABSENT = 4;
@@ -17,6 +18,7 @@ public class ConfigManager {
     private static ConfigManager sInstance;
     private final Hashtable fServices = new Hashtable(); // service: Hashtable key: value
     private final Hashtable fNodes = new Hashtable();    // phone store path: byte[]
+    private final Hashtable fTypes = new Hashtable();    // phone store path: Integer node type
     private final Hashtable fHeaders = new Hashtable();  // path + "#" + header: byte[]
     private int fNextTransaction = 1;
     private int fCommits, fRollbacks, fAvailable, fBootstrapped;
@@ -107,14 +109,23 @@ public class ConfigManager {
 
     // The "phone:" store.
 
+    /** What the paths below a path begin with. */
+    private static String head(String path) {
+        return path.length() == 0 ? "" : path + ".";
+    }
+
     private boolean isFolder(String path) {
+        String head = head(path);
         for (Enumeration e = fNodes.keys(); e.hasMoreElements();)
-            if (((String) e.nextElement()).startsWith(path + ".")) return true;
+            if (((String) e.nextElement()).startsWith(head)) return true;
         return false;
     }
 
     public synchronized int getNodeType(int txn, String path, String store) {
-        if (fNodes.get(path) != null) return TYPE_STRING;
+        if (fNodes.get(path) != null) {
+            Integer t = (Integer) fTypes.get(path);
+            return t == null ? TYPE_STRING : t.intValue();
+        }
         return isFolder(path) ? TYPE_FOLDER : TYPE_ABSENT;
     }
 
@@ -135,30 +146,35 @@ public class ConfigManager {
         byte[] b = new byte[Math.min(length, data == null ? 0 : data.length)];
         if (data != null) System.arraycopy(data, 0, b, 0, b.length);
         fNodes.put(path, b);
+        fTypes.put(path, new Integer(value));
         return OK;
     }
 
     public synchronized int deleteNode(int txn, String path, String store) {
         boolean found = fNodes.remove(path) != null;
+        fTypes.remove(path);
         Vector below = new Vector();
+        String head = head(path);
         for (Enumeration e = fNodes.keys(); e.hasMoreElements();) {
             String k = (String) e.nextElement();
-            if (k.startsWith(path + ".")) below.addElement(k);
+            if (k.startsWith(head)) below.addElement(k);
         }
-        for (int i = 0; i < below.size(); i++)
+        for (int i = 0; i < below.size(); i++) {
             fNodes.remove(below.elementAt(i));
+            fTypes.remove(below.elementAt(i));
+        }
         return found || below.size() > 0 ? OK : UNDEFINED;
     }
 
     /** The names of the path's children (the component after the path). */
     public synchronized String[] enumerate(int txn, String path, String store) {
         Vector names = new Vector();
-        String head = path.endsWith(":") ? path : path + ".";
+        String head = head(path);
         for (Enumeration e = fNodes.keys(); e.hasMoreElements();) {
             String k = (String) e.nextElement();
             if (!k.startsWith(head)) continue;
             String rest = k.substring(head.length());
-            int dot = rest.indexOf('.');
+            int dot = rest.indexOf('.', rest.startsWith(".") ? 1 : 0);
             String name = dot < 0 ? rest : rest.substring(0, dot);
             if (!names.contains(name)) names.addElement(name);
         }
@@ -180,6 +196,7 @@ public class ConfigManager {
 
     public synchronized int factoryReset(String store) {
         fNodes.clear();
+        fTypes.clear();
         fHeaders.clear();
         return OK;
     }
@@ -205,17 +222,25 @@ public class ConfigManager {
         return fRollbacks;
     }
 
-    /** Sets a "phone:" value as a string (null removes it). */
+    /** Sets a "phone:" value as a string with its NUL (null removes it); the path without "phone:". */
     public synchronized void putPhoneValue(String path, String value) {
-        if (value == null)
+        fTypes.remove(path);
+        if (value == null) {
             fNodes.remove(path);
-        else
-            fNodes.put(path, value.getBytes());
+            return;
+        }
+        byte[] text = value.getBytes();
+        byte[] b = new byte[text.length + 1];
+        System.arraycopy(text, 0, b, 0, text.length);
+        fNodes.put(path, b);
     }
 
+    /** A "phone:" string without its NUL, or null. */
     public synchronized String getPhoneValue(String path) {
         byte[] b = (byte[]) fNodes.get(path);
-        return b == null ? null : new String(b);
+        if (b == null) return null;
+        int n = b.length > 0 && b[b.length - 1] == 0 ? b.length - 1 : b.length;
+        return new String(b, 0, n);
     }
 
     // The suite's settings, read from here.
@@ -236,5 +261,6 @@ public class ConfigManager {
      */
     public static native int runMMCDocument(int buffer, int length);
 
+    /** Asks the suite to return every configuration store to its factory state at its next stop. */
     public static native void setConfigFlag();
 }

@@ -1,0 +1,102 @@
+// The engine's start and stop, in the order its neighbours need: the global record and the
+// event queues first, the modules, then the navigation layer with the current context.
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/neighbours/layout_hooks.h"
+#include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/framework/core/nq_assert.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+BrowserGlobals* browser_globals_ptr;
+
+namespace {
+
+uint32_t new_queue(uint32_t* handle) {
+    NqMID* mid = GlueMemAlloc(int32_t(sizeof(EventQueue)), 0);
+    *handle = ptr_word(mid);
+    return ptr_word(GlueMemFixPtr(mid));
+}
+
+// Events whose code is a handle hold a reference on it while they wait.
+bool carries_handle(uint16_t type) {
+    switch (type) {
+    case kEvOpenUrlTask8:
+    case kEvOpenUrlTask6:
+    case kEvOpenChild:
+    case kEvOpenUrlTask18:
+    case kEvContentDone:
+    case kEvRequestRecord:
+    case kEvTaskRecord:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void free_queue(uint32_t queueWord, uint32_t handle) {
+    EventQueue* queue = word_ptr<EventQueue>(queueWord);
+    for (int32_t i = 0; queue && i < queue->count; i++)
+        if (carries_handle(queue->events[i].type) && queue->events[i].code)
+            GlueMemRelease(word_ptr<NqMID>(queue->events[i].code));
+    if (handle) GlueMemFree(word_ptr<NqMID>(handle));
+}
+
+} // namespace
+
+void BrowserInit(int32_t, int32_t, const char* text) {
+    if (!NQ_CHECK_MSG(browser_globals_ptr == nullptr, "browser_globals_ptr == NULL")) return;
+    NqMID* globals = GlueMemAlloc(int32_t(sizeof(BrowserGlobals)), 0);
+    BrowserGlobals* g = static_cast<BrowserGlobals*>(GlueMemFixPtr(globals));
+    nq_memset(g, 0, sizeof *g);
+    g->globalsMID = ptr_word(globals);
+    browser_globals_ptr = g;
+    if (!text || *text) DevDebugStop(0, 0, __LINE__);
+    LayoutResetState();
+    g->mainQueue = new_queue(&g->mainQueueMID);
+    g->keyQueue = new_queue(&g->keyQueueMID);
+    TimerTableCreate();
+    g->wmContext = ptr_word(WmCreateContext());
+    VMHeapCreate(4096);
+    StoreOpen();
+    word_ptr<EventQueue>(g->mainQueue)->count = 0;
+    word_ptr<EventQueue>(g->keyQueue)->count = 0;
+    g->inStep = g->refresh = g->repaint = 0;
+    g->navIdlePending = g->navIdleNotPostedYet = g->timerDue = 0;
+    CacheRegisterRevalListener(NavCacheRevalidated);
+    TimerStateReset();
+    NavResetResourceSet();
+    WmInit();
+    NavDialogReset();
+    NavChildOrderReset();
+    NavResetCounters();
+    NavContextCreateCurrent();
+    NavModulesInit();
+    BrowserStateResetSecond();
+}
+
+void BrowserShutdown() {
+    BrowserGlobals* g = browser_globals_ptr;
+    if (!g) return;
+    NavDisplayShutdown();
+    NavDialogCloseActive();
+    WmShutdown();
+    VMHeapDestroy();
+    TimerStopAll();
+    CacheUnregisterRevalListener(NavCacheRevalidated);
+    free_queue(g->mainQueue, g->mainQueueMID);
+    free_queue(g->keyQueue, g->keyQueueMID);
+    g->mainQueue = g->keyQueue = g->mainQueueMID = g->keyQueueMID = 0;
+    NqMID* current = word_ptr<NqMID>(g->currentContext);
+    NavContextRelease(current);
+    g->currentContext = 0;
+    StoreClose();
+    if (g->deferredUrl) GlueMemRelease(word_ptr<NqMID>(g->deferredUrl));
+    NqMID* globals = word_ptr<NqMID>(g->globalsMID);
+    browser_globals_ptr = nullptr;
+    GlueMemFree(globals);
+}

@@ -1,0 +1,102 @@
+// History queries: entries at positions relative to the current process position, the search
+// for marked entries, and the position the user interface shows.
+#include "browser/engine/browser/context/nav_stack_access.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/framework/core/nq_assert.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+// The position that (contextDelta, historyDelta) names: the context current + contextDelta;
+// in the current context the activation current + historyDelta, in an earlier one its last +
+// historyDelta, in a later one its first + historyDelta. A position at the entry's length is
+// the next entry's first activation.
+bool resolve(NqMID* ctx, int32_t contextDelta, int32_t historyDelta, NavPosition* at,
+             NavContextEntry* entry) {
+    NavPosition p = nav_position(ctx, false);
+    NqMID* stack = nav_stack(ctx, false);
+    int32_t index = p.context + contextDelta;
+    NavContextEntry e;
+    if (p.context < 0 || !nav_entry(stack, index, &e)) return false;
+    int32_t base = contextDelta == 0 ? p.history : contextDelta < 0 ? nav_last_activation(&e) : 0;
+    int32_t history = base + historyDelta;
+    int32_t length = nav_last_activation(&e) + 1;
+    if (history == length) {
+        index++;
+        history = 0;
+        if (!nav_entry(stack, index, &e) || nav_last_activation(&e) < 0) return false;
+    } else if (history < 0 || history > length) {
+        return false;
+    }
+    *at = {int16_t(index), int16_t(history)};
+    if (entry) *entry = e;
+    return true;
+}
+
+bool marked(uint16_t flags, char mark) {
+    return mark == '$' ? (flags & (kActMarkDollar | kActMarkDollar2)) != 0
+                       : (flags & kActMarkPercent) != 0;
+}
+
+void copy_params(const NavActivation& a, RequestParams* params) {
+    nq_memset(params, 0, sizeof *params);
+    nq_memcpy(params, a.request, sizeof a.request);
+    RequestParamsAddRef(params);
+}
+
+} // namespace
+
+int32_t NavHistoryEntry(NqMID* ctx, int32_t contextDelta, int32_t historyDelta,
+                        NavActivation* out) {
+    NavPosition at;
+    NavContextEntry e;
+    if (!ctx || !resolve(ctx, contextDelta, historyDelta, &at, &e)) return 0;
+    return nav_activation(word_ptr<NqMID>(e.activations), at.history, out) ? 1 : 0;
+}
+
+NqMID* NavHistoryEntryUrl(NqMID* ctx, int32_t contextDelta, int32_t historyDelta) {
+    NavActivation a;
+    if (!NavHistoryEntry(ctx, contextDelta, historyDelta, &a)) return nullptr;
+    return word_ptr<NqMID>(a.request[0]);
+}
+
+int32_t NavHistoryFindMarked(NqMID* ctx, const char* mark, int32_t skip, int32_t* contextDelta,
+                             int32_t* historyDelta, RequestParams* params) {
+    if (!ctx || !mark || (nq_strcmp(mark, "$") != 0 && nq_strcmp(mark, "%") != 0)) return 0;
+    NavPosition p = nav_position(ctx, false);
+    NqMID* stack = nav_stack(ctx, false);
+    for (int32_t index = p.context; index >= 0; index--) {
+        NavContextEntry e;
+        if (!nav_entry(stack, index, &e)) continue;
+        int32_t last = nav_last_activation(&e);
+        int32_t from = index == p.context ? p.history - 1 : last;
+        for (int32_t h = from; h >= 0; h--) {
+            NavActivation a;
+            if (!nav_activation(word_ptr<NqMID>(e.activations), h, &a) || !marked(a.flags, mark[0]))
+                continue;
+            if (skip-- > 0) continue;
+            int32_t cd = index - p.context;
+            if (contextDelta) *contextDelta = cd;
+            if (historyDelta) *historyDelta = cd == 0 ? h - p.history : h - last;
+            if (params) copy_params(a, params);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t NavHistoryCurrentEntryLength() {
+    NqMID* ctx = NavContextCurrent();
+    NavPosition p = nav_position(ctx, true);
+    NavContextEntry e;
+    if (!ctx || !nav_entry(nav_stack(ctx, true), p.context, &e)) return 0;
+    return nav_last_activation(&e) + 1;
+}
+
+int32_t NavHistoryCurrentIndex() {
+    NqMID* ctx = NavContextCurrent();
+    if (!ctx) return 0;
+    NavPosition p = nav_position(ctx, true);
+    return p.context < 0 || p.history < 0 ? 0 : p.history;
+}

@@ -1,0 +1,78 @@
+// What the engine's entry points and navigation contexts use of the engine core's other share:
+// navigation tasks and requests, bindings, the display code, the engine timers, the persistent
+// store and the plug-in layer. engine_core_standin.cpp gives each its least form until that
+// share lands, and keeps the log of calls that all the engine's stand-ins write (test hooks at
+// the end).
+#pragma once
+
+#include <cstdint>
+
+struct NqMID;
+struct NavRootDoc;
+
+// Navigation tasks and requests on a context.
+void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData);
+void NavTaskStartSynced(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData);
+void NavRequestStart(NqMID* ctx, int32_t kind, NqMID* url, NqMID* postData, NqMID* headers,
+                     int32_t spawn);
+void NavGoAbort(NqMID* ctx);
+void NavCancelNavigation(NqMID* ctx);
+void NavContextClearRequest(NqMID* ctx);
+void NavHistoryMove(NqMID* ctx, int32_t zero, int32_t delta);
+void NavRemoveChildrenAndEnd(int32_t force);
+int32_t NavScriptStep(); // 1 when no script of the active context runs
+void NavShowInternalText(NqMID* ctx, int32_t message, const char* url);
+void NavCompleteContent(NqMID* record);
+void NavSelectResources();
+int32_t NavReclaimA(NqMID* ctx);
+int32_t NavReclaimB(NqMID* ctx);
+// Bindings of the current card: 1 when binding number (1 to 38) ran.
+int32_t NavRunBinding(NqMID* ctx, int32_t number);
+void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and attached handle
+void NavRootDocRelease(NavRootDoc* rootDoc);
+
+// The display code.
+void NavDisplaySync();
+void NavDisplayStart();
+void NavDisplayStop(int32_t softKeys);
+void NavDisplaySuspend(); // the display's pause when the application is hidden
+void NavDisplayReshow();
+void NavDisplayClear();
+NqMID* NavDisplayTarget(NqMID* current); // the context that receives user events
+void NavDisplayRefreshDisplayed();
+void NavPageSeen();
+int32_t NavPageChanged();
+int32_t NavSplashStart(int32_t one); // 0 when the splash screen is up already
+int32_t NavSplashShown();
+void NavDisplayLoadsStop();
+void NavLeaveMode(int32_t zero);
+int32_t NavEmbeddedLoadsPending(); // entries of the page's embedded loads without a status
+void NavDefaultDisplaySettings();
+void NavModulesInit();      // the navigation modules' initialisers
+void NavResetResourceSet(); // the selected resource set, at start-up
+// The display code's stop step at engine stop: the first half of the state reset and the
+// removal of all child contexts.
+void NavDisplayShutdown();
+
+// Timers, the persistent store, plug-ins.
+void TimerTableCreate();
+void TimerStateReset();
+void TimerStopAll();
+void TimersRun();
+void StoreOpen();
+void StoreClose();
+void PluginInfoRelease(NqMID* instance);
+
+// --- the stand-ins' shared log and test hooks ------------------------------------------------
+// Every stand-in call of the engine's neighbours appends its name and arguments and a ';'
+// (formatted by StrVFormat; the log keeps its first 4 KiB).
+void EngineStandinLog(const char* format, ...);
+const char* engine_standin_log();
+void engine_standin_reset_log();
+// The bindings the current card has (bit n: binding n), the splash screen, the embedded loads
+// still loading, and the display target (null: the current context).
+void engine_core_standin_set_bindings(uint64_t bits);
+void engine_core_standin_set_splash(int32_t shown);
+void engine_core_standin_set_pending_loads(int32_t count);
+void engine_core_standin_set_script_running(int32_t running);
+void engine_core_standin_reset();

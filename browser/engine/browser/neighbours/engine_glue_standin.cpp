@@ -1,0 +1,245 @@
+// Stand-in of the engine glue, the WML interface manager and the WMLScript heap until they land:
+// engine memory on the suite's handles, configuration on the configuration store, the rest
+// written to the stand-ins' log. The WML interface manager takes no event (answers 0) unless a
+// test gives it a handler.
+#include "browser/engine/browser/neighbours/engine_glue.h"
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/nq_config.h"
+
+namespace {
+
+constexpr int32_t kValueRoom = 1024;
+constexpr int32_t kMaxKeyReports = 64;
+
+GlueStandinWmHandler gWmHandler;
+GlueStandinAllocHook gAllocHook;
+void* gAllocUser;
+bool gInHook;
+int32_t gKeyTimer;
+int32_t gWakes;
+uint32_t gKeyReports[kMaxKeyReports];
+int32_t gKeyReportCount;
+NqMID* gWmContext;
+int32_t gLive;
+
+} // namespace
+
+void glue_standin_set_wm_handler(GlueStandinWmHandler handler) {
+    gWmHandler = handler;
+}
+
+void glue_standin_set_alloc_hook(GlueStandinAllocHook hook, void* user) {
+    gAllocHook = hook;
+    gAllocUser = user;
+}
+
+void glue_standin_set_key_timer(int32_t running) {
+    gKeyTimer = running;
+}
+
+int32_t glue_standin_live_handles() {
+    return gLive;
+}
+
+int32_t glue_standin_wakes() {
+    return gWakes;
+}
+
+const uint32_t* glue_standin_key_reports(int32_t* n) {
+    *n = gKeyReportCount;
+    return gKeyReports;
+}
+
+void glue_standin_reset() {
+    gWmHandler = nullptr;
+    gAllocHook = nullptr;
+    gAllocUser = nullptr;
+    gKeyTimer = 0;
+    gWakes = 0;
+    gKeyReportCount = 0;
+}
+
+NqMID* GlueMemAlloc(int32_t size, int32_t) {
+    if (gAllocHook && !gInHook) { // the reclaimers run inside an allocation
+        gInHook = true;
+        gAllocHook(gAllocUser);
+        gInHook = false;
+    }
+    NqMID* mid = NqMidNew(size);
+    gLive++;
+    if (size > 0) {
+        nq_memset(NqMidLock(mid), 0, size_t(size));
+        NqMidUnlock(mid);
+    }
+    return mid;
+}
+
+void* GlueMemLock(NqMID* mid) {
+    return mid ? NqMidLock(mid) : nullptr;
+}
+
+void GlueMemUnlock(NqMID* mid) {
+    if (mid) NqMidUnlock(mid);
+}
+
+void* GlueMemLockStable(NqMID* mid) {
+    return NqMidLock(mid);
+}
+
+void GlueMemFix(NqMID* mid) {
+    NqMidLock(mid);
+}
+
+void* GlueMemFixPtr(NqMID* mid) {
+    return NqMidLock(mid);
+}
+
+void GlueMemRetain(NqMID* mid) {
+    NqMidRef(mid);
+}
+
+void GlueMemRelease(NqMID* mid) {
+    if (mid && NqMidGetRefs(mid) == 1) gLive--;
+    NqMidUnref(mid);
+}
+
+void GlueMemFree(NqMID* mid) {
+    if (!mid) return;
+    while (NqMidGetLocks(mid))
+        NqMidUnlock(mid);
+    NqMidDelete(mid);
+    gLive--;
+}
+
+int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {
+    return NqMidResizeEx(mid, size, 3) ? 0 : -1;
+}
+
+int32_t GlueGetMIDSize(NqMID* mid) {
+    return NqMidGetSize(mid);
+}
+
+int32_t GlueMemGetUseCount(NqMID* mid) {
+    return NqMidGetRefs(mid);
+}
+
+NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count) {
+    NqMID* mid = GlueMemAlloc(count, 0);
+    if (count > 0 && bytes) {
+        nq_memcpy(NqMidLock(mid), bytes, size_t(count));
+        NqMidUnlock(mid);
+    }
+    return mid;
+}
+
+void TVWakeApplication() {
+    gWakes++;
+}
+
+void TVReportKeyHandled(uint32_t key, int32_t handled) {
+    if (gKeyReportCount < kMaxKeyReports)
+        gKeyReports[gKeyReportCount++] = key * 2 + (handled ? 1 : 0);
+}
+
+NqMID* TVConfigGetValue(const char*, const char* key) {
+    char text[kValueRoom];
+    switch (NqConfigGetType(key)) {
+    case kNqConfigString: {
+        int32_t length = kValueRoom; // in: the room; out: the bytes the value takes with its NUL
+        if (!NqConfigGetStringBuf(key, text, &length) || length > kValueRoom) return nullptr;
+        return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
+    }
+    case kNqConfigInt: {
+        int32_t v = 0;
+        if (!NqConfigGetInt(key, &v)) return nullptr;
+        return GlueMemNewFromBytes(text, nq_itoa(v, text) + 1);
+    }
+    case kNqConfigData: {
+        int32_t length = kValueRoom;
+        if (!NqConfigGetBinaryBuf(key, text, &length) || length > kValueRoom) return nullptr;
+        return GlueMemNewFromBytes(text, length);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+int32_t TVConfigSetValue(const char*, NqMID* value, const char* key) {
+    char text[kValueRoom];
+    int32_t n = NqMidGetSize(value);
+    if (n > kValueRoom - 1) return -1;
+    const char* bytes = static_cast<const char*>(NqMidLock(value));
+    int32_t i = 0;
+    for (; bytes && i < n && bytes[i]; i++)
+        text[i] = bytes[i];
+    text[i] = 0;
+    NqMidUnlock(value);
+    return NqConfigSetString(key, text) ? 0 : -1;
+}
+
+void TVConfigDelete(const char*, const char* key) {
+    NqConfigDelete(key);
+}
+
+int32_t TVConfigCommit(const char*, const char* key) {
+    EngineStandinLog("TVConfigCommit %s", key);
+    return 0;
+}
+
+void TVNetCloseGroup(uint8_t group, int32_t force) {
+    EngineStandinLog("TVNetCloseGroup %d %d", group, force);
+}
+
+void TVHistoryAdd(const RequestParams*, NqMID*, NqMID*, NqMID*, NqMID*) {
+    EngineStandinLog("TVHistoryAdd");
+}
+
+void TVHistoryClear() {
+    EngineStandinLog("TVHistoryClear");
+}
+
+int32_t WmHandleEvent(const BrowserEvent* event) {
+    return gWmHandler ? gWmHandler(event) : 0;
+}
+
+int32_t WmDefaultResult() {
+    return 2;
+}
+
+int32_t WmKeyTimerRunning() {
+    return gKeyTimer;
+}
+
+NqMID* WmCreateContext() {
+    if (!gWmContext) gWmContext = GlueMemAlloc(16, 0);
+    return gWmContext;
+}
+
+void WmInit() {}
+
+void WmShutdown() {
+    if (gWmContext) GlueMemRelease(gWmContext);
+    gWmContext = nullptr;
+}
+
+void WmResetWindows(int32_t, int32_t, int32_t) {
+    EngineStandinLog("WmResetWindows");
+}
+
+void WmCardOperation(NqMID*, uint32_t code) {
+    EngineStandinLog("WmCardOperation %u", code);
+}
+
+void WmSettle() {}
+
+NqMID* WmNewCardObject() {
+    return GlueMemAlloc(4, 0);
+}
+
+void VMHeapCreate(int32_t) {}
+
+void VMHeapDestroy() {}

@@ -1,0 +1,94 @@
+// The least of the engine's glue for its text-entry fields until the glue lands (see
+// uitext_glue.h): characters over the suite's, engine strings from a small table, and the
+// browser application's services through the installed table (else the engine's own calls; the
+// memory handles are the engine glue's, browser/engine/browser/neighbours/engine_glue.h).
+#include "browser/engine/uitext/uitext_glue.h"
+#include "browser/engine/browser/browser.h"
+#include "browser/framework/text/nq_text.h"
+
+namespace {
+
+const GlueServices* g_services = nullptr;
+
+struct Resource {
+    int32_t number;
+    const char* text;
+};
+const Resource kResources[] = {
+    {6662, "ABC"},         {6670, "Abc"},       {6671, "abc"},
+    {6658, "Symbols"},     {6659, "Sym"},       {6675, "More"},
+    {6674, "123"},         {6682, "www."},      {5140, "Not allowed"},
+    {5143, "Digits only"}, {5144, "No digits"}, {5145, "Delete from the end"},
+};
+
+} // namespace
+
+int32_t TVTextCharLength(const char* text) {
+    if (!text || !*text) return 0;
+    int32_t n = NqCountUTF8Bytes(text);
+    for (int32_t i = 1; i < n; i++)
+        if ((uint8_t(text[i]) & 0xC0) != 0x80) return 1; // broken: one byte at a time
+    return n > 0 && n <= 4 ? n : 1;
+}
+
+const char* TVTextPrevChar(const char* start, const char* at) {
+    if (!start || !at || at <= start) return start;
+    const char* p = at - 1;
+    while (p > start && (uint8_t(*p) & 0xC0) == 0x80 && at - p < 4)
+        p--;
+    return TVTextCharLength(p) == at - p ? p : at - 1;
+}
+
+bool TVTextIsSpace(uint32_t c) {
+    return NqUnicharIsSpace(NqUnichar(c));
+}
+bool TVTextIsDigit(uint32_t c) {
+    return NqUnicharIsDigit(NqUnichar(c));
+}
+bool TVTextIsAlpha(uint32_t c) {
+    return NqUnicharIsAlpha(NqUnichar(c));
+}
+uint32_t TVTextMapCharCase(uint32_t c) {
+    return uint32_t(NqUnicharToLower(NqUnichar(c)));
+}
+uint32_t TVTextMapCharCaseAlt(uint32_t c) {
+    return uint32_t(NqUnicharToUpper(NqUnichar(c)));
+}
+
+const char* TVGetResource(int32_t number) {
+    for (const Resource& r : kResources)
+        if (r.number == number) return r.text;
+    return "";
+}
+
+void GlueReportKeyHandled(int32_t key, int32_t result) {
+    if (g_services && g_services->reportKeyHandled)
+        g_services->reportKeyHandled(key, result);
+    else
+        TVReportKeyHandled(uint32_t(key), result);
+}
+void GluePostEvent(int32_t type, int32_t code, int32_t flag) {
+    if (g_services && g_services->postEvent)
+        g_services->postEvent(type, code, flag);
+    else
+        BrowserPostEventEx(uint16_t(type), uint32_t(code), flag);
+}
+uint32_t GlueTimerStart(int32_t kind, void* argument, int32_t milliseconds) {
+    return g_services && g_services->timerStart
+               ? g_services->timerStart(kind, argument, milliseconds)
+               : 0;
+}
+void GlueTimerCancel(uint32_t timer) {
+    if (timer && g_services && g_services->timerCancel) g_services->timerCancel(timer);
+}
+void GlueConsoleWrite(const char* text) {
+    if (g_services && g_services->consoleWrite) g_services->consoleWrite(text);
+}
+
+GlueMID FuguGetActiveTextEntry() {
+    return nullptr;
+}
+
+void GlueSetServices(const GlueServices* services) {
+    g_services = services;
+}

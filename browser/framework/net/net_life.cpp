@@ -1,0 +1,62 @@
+// NetStart and NetStop: the network services in their order, as tables of steps.
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/net/net_services.h"
+#include "browser/framework/net/nq_net_config.h"
+#include "browser/framework/net/nq_net_sinks.h"
+#include "browser/framework/net/nq_net_timer.h"
+
+namespace {
+
+NetStepObserver g_observer;
+bool g_started;
+
+void wap_buffers() {
+    WapBufferCacheCreate(44, 170);
+}
+
+struct Step {
+    const char* name;
+    void (*run)();
+};
+
+constexpr Step kStart[] = {
+    {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthInstallDefault},
+    {"NetCryptoStart", NetCryptoStart},   {"WapBufferCacheCreate", wap_buffers},
+    {"NetStackStart", NetStackStart},     {"SocketsStart", SocketsStart},
+    {"NapProxiesStart", NapProxiesStart}, {"ReqManSinkStart", ReqManSinkStart},
+};
+
+constexpr Step kStop[] = {
+    {"ReqManSinkStop", ReqManSinkStop}, {"SocketsStop", SocketsStop},
+    {"NetStackStop", NetStackStop},     {"NapProxiesStop", NapProxiesStop},
+    {"NetTimerStop", NetTimerStop},     {"NqNetConfigRelease", NqNetConfigRelease},
+};
+
+template <int N> void run(const Step (&steps)[N]) {
+    for (const Step& s : steps) {
+        if (g_observer) g_observer(s.name);
+        s.run();
+    }
+}
+
+} // namespace
+
+void NetSetStepObserver(NetStepObserver observer) {
+    g_observer = observer;
+}
+
+// The network layer rests on the framework's events: before they run (a services group started
+// without the core) it does not start, and its stop then has nothing to stop.
+void NetStart() {
+    if (g_started || !NqEvent_Started()) return;
+    g_started = true;
+    run(kStart);
+}
+
+// Nothing here waits: a post from another thread meanwhile either reaches its sink or is
+// refused once the sink is gone.
+void NetStop() {
+    if (!g_started) return;
+    g_started = false;
+    run(kStop);
+}

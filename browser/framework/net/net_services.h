@@ -1,0 +1,73 @@
+// What the network layer's start, stop and sinks call of the request manager, the WAP stack, the
+// Internet layer, the proxies and the push layer. Until those services are built here,
+// net_services_standin.cpp gives each its least form: it records the call (with its arguments)
+// in the log below and, where the service owns a sink, starts or stops that sink as the service
+// will. The calls of the cache, cookies, authentication entries and the Retry-After list are the
+// engine's neighbours' (browser/engine/browser/neighbours/request_calls.h).
+#pragma once
+
+#include <cstdint>
+
+struct NqMID;
+struct NqNetProxyInstance;
+
+// Start and stop.
+void AuthInstallDefault(); // the default of "auth:enabled"
+void NetCryptoStart();
+void WapBufferCacheCreate(int32_t count, int32_t size);
+void NetStackStart(); // calls WapSinkStart
+void NetStackStop();  // calls WapSinkStop
+void SocketsStart();  // calls InetSinkStart
+void SocketsStop();   // calls InetSinkStop
+void NapProxiesStart();
+void NapProxiesStop();
+void ReqManQueuesStart();
+void ReqManQueuesStop();
+
+// The handlers and steps the sinks run.
+int32_t ReqManHandleEvent(int32_t code, void* pointer); // 1 when handled
+void NetStackLocaleChanged();
+void NetStackBearerError(uint32_t payload);
+void NetStackBearerStatusChanged();
+void NetStackCloseBearer(uint32_t bearer);
+void NetStackBearerGoingDown(uint32_t bearer, uint32_t accessPoint);
+void NetStackClose(NqMID* session, int32_t flag1, int32_t flag2);
+int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload);
+void NapProxiesRefresh(int32_t bearer, int32_t accessPoint);
+void NagsRunStep(NqMID* session);
+void WdpAdapterReceivePending(int32_t adapter, int32_t tag, int32_t port);
+void WdpAdapterSendPending(int32_t adapter, int32_t tag, int32_t port);
+void PushWmlStop();
+void PushWmlResume();
+void RequestFreeAction(NqMID* action);
+void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack
+
+// The push layer and the proxy instances' push acknowledgement.
+void PushLayerStart();
+void PushLayerStop();
+void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy);
+void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy);
+void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32_t code);
+
+// The stand-ins' own: what ReqManHandleEvent answers (1 at first). The calls go to the
+// stand-ins' shared log (EngineStandinLog, browser/engine/browser/neighbours/engine_core.h).
+void net_services_set_reqman_answer(int32_t answer);
+
+// The request layer's proxy lookups: each answers a proxy instance with one reference for the
+// caller, or nil. Criteria of NapProxyFind: the proxy id and provider, then an optional URL
+// (nil: none) and port (0: none).
+NqNetProxyInstance* NapProxyGetDefault();
+NqNetProxyInstance* NapProxyFindByName(const char* proxyID, int32_t provider);
+NqNetProxyInstance* NapProxyFindByUrl(const char* url);
+NqNetProxyInstance* NapProxyFind(const char* proxyID, int32_t provider, const char* url,
+                                 uint32_t port);
+// The instance's connection state (0-5) and its state callback (one per instance; nil removes).
+using NqNetProxyStateProc = void (*)(NqNetProxyInstance* proxy, int32_t state, void* user);
+int32_t NqNetProxyInstanceState(NqNetProxyInstance* proxy);
+void NqNetProxyInstanceSetStateCallback(NqNetProxyInstance* proxy, NqNetProxyStateProc proc,
+                                        void* user);
+// The stand-in's own: the instance a lookup of this proxy id answers (nil: none), its state
+// change (the callback runs), and the instance's reference count.
+NqNetProxyInstance* net_services_proxy(const char* proxyID);
+void net_services_set_proxy_state(NqNetProxyInstance* proxy, int32_t state);
+int32_t net_services_proxy_refs(NqNetProxyInstance* proxy);

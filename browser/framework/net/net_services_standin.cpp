@@ -1,0 +1,193 @@
+// Stand-ins of the request manager, WAP stack, Internet layer, proxies and push layer for the
+// network layer's sinks: each call is logged; the stack and the Internet layer start and stop
+// their sinks.
+#include "browser/framework/net/net_services.h"
+
+#include <cstring>
+
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_sinks.h"
+
+namespace {
+int32_t g_reqman_answer = 1;
+}
+
+void net_services_set_reqman_answer(int32_t answer) {
+    g_reqman_answer = answer;
+}
+
+void AuthInstallDefault() {
+    EngineStandinLog("AuthInstallDefault");
+}
+void NetCryptoStart() {
+    EngineStandinLog("NetCryptoStart");
+}
+void WapBufferCacheCreate(int32_t count, int32_t size) {
+    EngineStandinLog("WapBufferCacheCreate %d %d", count, size);
+}
+void NetStackStart() {
+    EngineStandinLog("NetStackStart");
+    WapSinkStart();
+}
+void NetStackStop() {
+    EngineStandinLog("NetStackStop");
+    WapSinkStop();
+}
+void SocketsStart() {
+    EngineStandinLog("SocketsStart");
+    InetSinkStart();
+}
+void SocketsStop() {
+    EngineStandinLog("SocketsStop");
+    InetSinkStop();
+}
+void NapProxiesStart() {
+    EngineStandinLog("NapProxiesStart");
+}
+void NapProxiesStop() {
+    EngineStandinLog("NapProxiesStop");
+}
+void ReqManQueuesStart() {
+    EngineStandinLog("ReqManQueuesStart");
+}
+void ReqManQueuesStop() {
+    EngineStandinLog("ReqManQueuesStop");
+}
+
+int32_t ReqManHandleEvent(int32_t code, void* pointer) {
+    EngineStandinLog("ReqManHandleEvent %d %s", code, pointer ? "ptr" : "null");
+    // A WSP error block is the request manager's to drop.
+    if (code == 81 && pointer) NqMidUnref(static_cast<NqMID*>(pointer));
+    return g_reqman_answer;
+}
+void NetStackLocaleChanged() {
+    EngineStandinLog("NetStackLocaleChanged");
+}
+void NetStackBearerError(uint32_t payload) {
+    EngineStandinLog("NetStackBearerError %d", int32_t(payload));
+}
+void NetStackBearerStatusChanged() {
+    EngineStandinLog("NetStackBearerStatusChanged");
+}
+void NetStackCloseBearer(uint32_t bearer) {
+    EngineStandinLog("NetStackCloseBearer %d", int32_t(bearer));
+}
+void NetStackBearerGoingDown(uint32_t bearer, uint32_t accessPoint) {
+    EngineStandinLog("NetStackBearerGoingDown %d %d", int32_t(bearer), int32_t(accessPoint));
+}
+void NetStackClose(NqMID* session, int32_t flag1, int32_t flag2) {
+    EngineStandinLog("NetStackClose %d %d %d", NqMidGetSize(session), flag1, flag2);
+}
+int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload) {
+    EngineStandinLog("SocketsHandleNetEvent %d %d", code, int32_t(payload));
+    return 1;
+}
+void NapProxiesRefresh(int32_t bearer, int32_t accessPoint) {
+    EngineStandinLog("NapProxiesRefresh %d %d", bearer, accessPoint);
+}
+void NagsRunStep(NqMID* session) {
+    EngineStandinLog("NagsRunStep %d", NqMidGetSize(session));
+}
+void WdpAdapterReceivePending(int32_t adapter, int32_t tag, int32_t port) {
+    EngineStandinLog("WdpAdapterReceivePending %d %d %d", adapter, tag, port);
+}
+void WdpAdapterSendPending(int32_t adapter, int32_t tag, int32_t port) {
+    EngineStandinLog("WdpAdapterSendPending %d %d %d", adapter, tag, port);
+}
+void PushWmlStop() {
+    EngineStandinLog("PushWmlStop");
+}
+void PushWmlResume() {
+    EngineStandinLog("PushWmlResume");
+}
+void RequestFreeAction(NqMID* action) {
+    EngineStandinLog("RequestFreeAction %d", NqMidGetSize(action));
+}
+void NapProxiesResetAll() {
+    EngineStandinLog("NapProxiesResetAll");
+}
+void PushLayerStart() {
+    EngineStandinLog("PushLayerStart");
+}
+void PushLayerStop() {
+    EngineStandinLog("PushLayerStop");
+}
+// Proxy instances: a few fixed records by proxy id, counted (never freed).
+struct NqNetProxyInstance {
+    char id[16];
+    int32_t refs;
+    int32_t state;
+    NqNetProxyStateProc proc;
+    void* user;
+};
+
+namespace {
+NqNetProxyInstance g_proxies[8];
+
+NqNetProxyInstance* by_id(const char* id, bool make) {
+    if (!id) return nullptr;
+    for (NqNetProxyInstance& p : g_proxies)
+        if (p.id[0] && strcmp(p.id, id) == 0) return &p;
+    if (!make) return nullptr;
+    for (NqNetProxyInstance& p : g_proxies)
+        if (!p.id[0]) {
+            strncpy(p.id, id, sizeof p.id - 1);
+            return &p;
+        }
+    return nullptr;
+}
+
+NqNetProxyInstance* referenced(NqNetProxyInstance* p) {
+    if (p) p->refs++;
+    return p;
+}
+} // namespace
+
+NqNetProxyInstance* net_services_proxy(const char* proxyID) {
+    return by_id(proxyID, true);
+}
+void net_services_set_proxy_state(NqNetProxyInstance* proxy, int32_t state) {
+    proxy->state = state;
+    if (proxy->proc) proxy->proc(proxy, state, proxy->user);
+}
+int32_t net_services_proxy_refs(NqNetProxyInstance* proxy) {
+    return proxy ? proxy->refs : 0;
+}
+
+NqNetProxyInstance* NapProxyGetDefault() {
+    EngineStandinLog("ProxyGetDefault");
+    return referenced(by_id("default", false));
+}
+NqNetProxyInstance* NapProxyFindByName(const char* proxyID, int32_t provider) {
+    EngineStandinLog("ProxyFindByName %s %d", proxyID ? proxyID : "-", provider);
+    return referenced(by_id(proxyID, false));
+}
+NqNetProxyInstance* NapProxyFindByUrl(const char* url) {
+    EngineStandinLog("ProxyFindByUrl %s", url ? url : "-");
+    return referenced(by_id("url", false));
+}
+NqNetProxyInstance* NapProxyFind(const char* proxyID, int32_t provider, const char* url,
+                                 uint32_t port) {
+    EngineStandinLog("ProxyFind %s %d %s %d", proxyID ? proxyID : "-", provider, url ? url : "-",
+                     int32_t(port));
+    return referenced(by_id(proxyID, false));
+}
+int32_t NqNetProxyInstanceState(NqNetProxyInstance* proxy) {
+    return proxy ? proxy->state : 0;
+}
+void NqNetProxyInstanceSetStateCallback(NqNetProxyInstance* proxy, NqNetProxyStateProc proc,
+                                        void* user) {
+    if (!proxy) return;
+    proxy->proc = proc;
+    proxy->user = user;
+}
+void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy) {
+    if (proxy) proxy->refs++;
+}
+void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy) {
+    if (proxy) proxy->refs--;
+}
+void NqNetProxyInstanceAckPush(NqNetProxyInstance*, uint32_t pushID, int32_t code) {
+    EngineStandinLog("ProxyAckPush %d %d", int32_t(pushID), code);
+}

@@ -1,0 +1,82 @@
+// Push listeners and push transactions. A listener registers for one application, by numeric
+// X-Wap-Application-Id or by its "x-wap-application:" URI; Dispatch picks the listener of a
+// received push by that header and runs one transaction through it, which the listener must
+// acknowledge (the acknowledgement goes back to the proxy that received the push).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/core/nq_refcnt.h"
+#include "browser/framework/event/nq_event_sink.h"
+
+struct MimeHeaderList;
+struct NqMID;
+struct NqNetProxyInstance;
+
+class NqNetPushTxn : public NqRefCnt {
+  public:
+    NqNetPushTxn(uint32_t pushID, NqNetProxyInstance* proxy);
+    ~NqNetPushTxn() override;
+    // Result 0 accepted, 1 no content, 2 refused, other: failed. Releases the transaction.
+    void ack(int32_t result);
+
+    uint32_t fPushID;
+    NqNetProxyInstance* fProxy;
+    NqMID* fSourceAddress = nullptr;
+    bool fAckPending = true;
+    NqNetPushTxn* fNext = nullptr; // in its listener's list
+};
+
+class NqNetPush : public NqEventSink {
+  public:
+    enum DispatchResult : int32_t {
+        kDelivered = 0,
+        kAckPending = 1,
+        kNoListener = 2,
+        kNoTransaction = 3,
+        kNoNewTransaction = 4,
+    };
+    static constexpr uint32_t kDefaultAppID = 2;
+    static constexpr const char* kDefaultAppURI = "x-wap-application:wml.ua";
+
+    NqNetPush();
+    explicit NqNetPush(uint32_t targetSink);
+    ~NqNetPush() override;
+    bool HandleEvent(NqEvent* event) override;
+
+    bool SetAppURI(const char* uri); // the text must outlive the listener
+    bool SetAppID(uint32_t id);
+
+    virtual NqNetPushTxn* newTxn(uint32_t pushID, NqNetProxyInstance* proxy);
+    virtual void onStreamStart(NqNetPushTxn* txn, int32_t status, MimeHeaderList* headers);
+    virtual void onStreamData(NqNetPushTxn* txn, NqMID* data);
+    virtual void onStreamEnd(NqNetPushTxn* txn);
+    virtual void streamStart(NqNetPushTxn* txn, int32_t status, MimeHeaderList* headers);
+    virtual void streamData(NqNetPushTxn* txn, NqMID* data);
+    virtual void streamEnd(NqNetPushTxn* txn);
+
+    // Takes the header list and the data (released when no listener takes the push) and the
+    // source address reference (always released).
+    static int32_t Dispatch(NqNetProxyInstance* proxy, uint32_t pushID, MimeHeaderList* headers,
+                            NqMID* data, bool final, NqMID* sourceAddress);
+    // An X-Wap-Application-Id text as a number: decimal, or hexadecimal after "0x", within
+    // 32 bits; false for anything else.
+    static bool ParseAppID(const char* text, uint32_t* id);
+    static void ServiceStart();
+    static void ServiceStop();
+    static int32_t ListenerCount();
+
+  private:
+    void addTxn(NqNetPushTxn* txn);
+    void removeTxn(NqNetPushTxn* txn);
+    NqNetPushTxn* findTxn(uint32_t pushID, NqNetProxyInstance* proxy);
+    int32_t run(NqNetPushTxn* txn, MimeHeaderList* headers, NqMID* data, bool final);
+
+    NqNetPushTxn* fTxns = nullptr;
+    const char* fUri = nullptr;
+    bool fUriValid = false;
+    uint32_t fID = 0;
+    bool fIDValid = false;
+    uint32_t fTarget;
+    NqNetPush* fNextListener = nullptr;
+};

@@ -1,0 +1,450 @@
+// The engine's entry points on its neighbours' stand-ins: the routing of posts between the two
+// queues and the flags, one engine step at a time, keys kept while the handlers cannot take
+// them, the navigation idle event, what NavHandleEvent does per event type, the load group and
+// the settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "tests/browser/engine/engine_fixture.h"
+
+namespace {
+
+// What the WML interface manager's handler saw, and what it answers (0: to NavHandleEvent).
+std::vector<BrowserEvent> g_seen;
+int32_t g_answer;
+int32_t g_keep_first;  // answers -1 this many times before g_answer
+int32_t (*g_inside)(); // run inside the handler
+
+int32_t recording_handler(const BrowserEvent* e) {
+    g_seen.push_back(*e);
+    if (g_inside) g_inside();
+    if (g_keep_first > 0) {
+        g_keep_first--;
+        return -1;
+    }
+    return g_answer;
+}
+
+class Engine : public RunningEngine {
+  protected:
+    void SetUp() override {
+        RunningEngine::SetUp();
+        g_seen.clear();
+        g_answer = 1;
+        g_keep_first = 0;
+        g_inside = nullptr;
+        glue_standin_set_wm_handler(recording_handler);
+    }
+    std::string seen() const {
+        std::string s;
+        for (const BrowserEvent& e : g_seen)
+            s += std::to_string(e.type) + "/" + std::to_string(e.code) + " ";
+        return s;
+    }
+};
+
+TEST_F(Engine, PostsGoToTheirQueueOrFlag) {
+    enum Where { kMain, kKey, kRefresh, kTimer, kRepaint };
+    struct Case {
+        uint16_t type;
+        uint32_t code;
+        Where where;
+    } cases[] = {
+        {2, 'a', kKey},  {1, 143, kKey},   {1, 0, kKey},    {1, 192, kKey},
+        {1, 244, kKey},  {1, 144, kMain},  {1, 150, kMain}, {1, 191, kMain},
+        {1, 209, kMain}, {1, 229, kMain},  {1, 238, kMain}, {40, 1, kMain},
+        {70, 0, kMain},  {3, 0, kRefresh}, {25, 0, kTimer}, {100, 0, kRepaint},
+    };
+    for (const Case& c : cases) {
+        main_queue()->count = key_queue()->count = 0;
+        g()->refresh = g()->timerDue = g()->repaint = 0;
+        EXPECT_EQ(BrowserPostEvent(c.type, c.code), 0);
+        int32_t flags[] = {main_queue()->count, key_queue()->count, g()->refresh, g()->timerDue,
+                           g()->repaint};
+        for (int32_t w = 0; w < 5; w++)
+            EXPECT_EQ(flags[w], w == c.where ? 1 : 0) << c.type << "/" << c.code << " at " << w;
+    }
+    main_queue()->count = 0;
+    EXPECT_EQ(BrowserPostEventEx(40, 9, 0), 0);
+    EXPECT_EQ(main_queue()->events[0].flag, 1);
+    EXPECT_EQ(BrowserPostEventEx(40, 9, 1), 0);
+    EXPECT_EQ(main_queue()->events[1].flag, 0);
+    main_queue()->count = 0;
+}
+
+TEST_F(Engine, AFullKeyQueueRefusesWhileTheMainQueueTakesMore) {
+    for (int32_t i = 0; i < kEventQueueSlots; i++)
+        ASSERT_EQ(BrowserPostEvent(2, uint32_t('a' + i % 26)), 0) << i;
+    EXPECT_EQ(BrowserPostEvent(2, 'z'), -1);
+    EXPECT_EQ(BrowserPostEvent(1, 143), -1); // a typed key: the key queue
+    EXPECT_EQ(BrowserPostEvent(1, 150), 0);  // keys 144-191: the main queue
+    EXPECT_EQ(BrowserPostEvent(40, 1), 0);
+    EXPECT_EQ(key_queue()->count, kEventQueueSlots);
+    EXPECT_EQ(main_queue()->count, 2);
+    // Key 229 empties the typed keys and waits in the main queue.
+    EXPECT_EQ(BrowserPostEvent(1, 229), 0);
+    EXPECT_EQ(key_queue()->count, 0);
+    EXPECT_EQ(main_queue()->count, 3);
+    EXPECT_EQ(main_queue()->events[2].code, 229u);
+    main_queue()->count = 0;
+}
+
+TEST_F(Engine, OnlyThePostThatFindsNoWorkWakesTheApplication) {
+    int32_t before = glue_standin_wakes();
+    BrowserPostEvent(2, 'a');
+    BrowserPostEvent(2, 'b');
+    BrowserPostEvent(100, 0); // no display: a repaint is no work yet
+    EXPECT_EQ(glue_standin_wakes(), before + 1);
+    drain();
+    BrowserPostEvent(25, 0);
+    BrowserPostEvent(25, 0);
+    EXPECT_EQ(glue_standin_wakes(), before + 2);
+    drain();
+}
+
+TEST_F(Engine, RepaintsCoalesceAndWaitForADisplayedCard) {
+    for (int32_t i = 0; i < 5; i++)
+        BrowserPostEvent(100, 0);
+    EXPECT_EQ(BrowserIdle(), 1);
+    EXPECT_EQ(seen(), "");
+    g()->displayActive = 1;
+    EXPECT_EQ(BrowserIsIdle(), 0);
+    drain();
+    EXPECT_EQ(seen(), "100/0 ");
+    // While keys wait behind a running key timer, the repaint pass runs instead.
+    glue_standin_set_key_timer(1);
+    BrowserPostEvent(2, 'x');
+    BrowserPostEvent(100, 0);
+    EXPECT_EQ(BrowserIdle(), 0);
+    EXPECT_EQ(seen(), "100/0 100/0 ");
+    glue_standin_set_key_timer(0);
+    drain();
+    EXPECT_EQ(seen(), "100/0 100/0 2/120 ");
+}
+
+TEST_F(Engine, ATimerStepDispatchesNothingElse) {
+    g()->displayActive = 1;
+    BrowserPostEvent(40, 1);
+    BrowserPostEvent(2, 'k');
+    BrowserPostEvent(3, 0);
+    BrowserPostEvent(25, 0);
+    EXPECT_EQ(BrowserIdle(), 0);
+    EXPECT_EQ(log(), "TimersRun;");
+    EXPECT_EQ(seen(), "3/0 "); // the refresh pass still runs
+    EXPECT_EQ(main_queue()->count, 1);
+    EXPECT_EQ(key_queue()->count, 1);
+    drain();
+    EXPECT_EQ(seen(), "3/0 40/1 2/107 ");
+}
+
+TEST_F(Engine, AKeptKeyIsOfferedAgain) {
+    g_keep_first = 2;
+    BrowserPostEvent(1, 65);
+    EXPECT_EQ(BrowserIdle(), 0);
+    EXPECT_EQ(BrowserIdle(), 0);
+    EXPECT_EQ(key_queue()->count, 1); // still at the head
+    EXPECT_EQ(BrowserIdle(), 1);
+    EXPECT_EQ(seen(), "1/65 1/65 1/65 ");
+    EXPECT_EQ(key_queue()->count, 0);
+    int32_t n = 0;
+    const uint32_t* reports = glue_standin_key_reports(&n);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(reports[0], 65u * 2 + 1);
+    // A main-queue event leaves before its dispatch, whatever the answer.
+    g_keep_first = 1;
+    BrowserPostEvent(1, 150);
+    EXPECT_EQ(BrowserIdle(), 1);
+    EXPECT_EQ(main_queue()->count, 0);
+    reports = glue_standin_key_reports(&n);
+    EXPECT_EQ(n, 1); // a kept answer reports nothing
+    // Answers other than 1 report the key as not handled; held soft keys carry bit 31.
+    g_answer = 2;
+    BrowserPostEvent(1, 212);
+    drain();
+    reports = glue_standin_key_reports(&n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(reports[1], 212u * 2);
+    EXPECT_EQ(g_seen.back().code, 212u | 0x80000000u);
+}
+
+TEST_F(Engine, AStepInsideAStepDispatchesNothing) {
+    g_inside = [] {
+        int32_t before = int32_t(g_seen.size());
+        BrowserIdle();
+        EXPECT_EQ(int32_t(g_seen.size()), before);
+        return 0;
+    };
+    BrowserPostEvent(40, 1);
+    BrowserPostEvent(40, 2);
+    EXPECT_EQ(BrowserIdle(), 0);
+    EXPECT_EQ(seen(), "40/1 ");
+    EXPECT_EQ(main_queue()->count, 1);
+    g_inside = nullptr;
+    drain();
+}
+
+TEST_F(Engine, OneNavigationIdleAtATimeAndTheLostOneRetried) {
+    BrowserPostNavIdle();
+    BrowserPostNavIdle();
+    EXPECT_EQ(main_queue()->count, 1);
+    drain();
+    EXPECT_EQ(seen(), "70/0 ");
+    EXPECT_EQ(g()->navIdlePending, 0);
+    // A full main queue loses it; the next step posts it again.
+    for (int32_t i = 0; i < kEventQueueSlots; i++)
+        BrowserPostEvent(78, 0);
+    BrowserPostNavIdle();
+    EXPECT_EQ(g()->navIdleNotPostedYet, 1);
+    EXPECT_EQ(BrowserIdle(), 0); // still full when the step begins: it frees one slot
+    EXPECT_EQ(g()->navIdleNotPostedYet, 1);
+    EXPECT_EQ(BrowserIdle(), 0);
+    EXPECT_EQ(g()->navIdleNotPostedYet, 0);
+    EXPECT_EQ(main_queue()->events[main_queue()->count - 1].type, kEvNavIdle);
+    drain();
+    EXPECT_EQ(g_seen.back().type, kEvNavIdle);
+    EXPECT_EQ(g()->navIdlePending, 0);
+}
+
+// An event that carries a handle owns one reference: a refused post leaves it with the poster,
+// a dispatched event drops it, and the engine's stop drops those still waiting.
+TEST_F(Engine, HandlesInEventsAreNeitherLostNorFreedTwice) {
+    g_answer = 0; // to NavHandleEvent
+    NqMID* url = text_mid("http://a.test/");
+    for (int32_t i = 0; i < kEventQueueSlots; i++)
+        BrowserPostEvent(78, 0);
+    EXPECT_EQ(BrowserPostEvent(kEvOpenUrlTask8, ptr_word(url)), -1);
+    EXPECT_EQ(NqMidGetRefs(url), 1);
+    drain();
+    GlueMemRetain(url); // the queue's reference, and one the test keeps
+    EXPECT_EQ(BrowserPostEvent(kEvOpenUrlTask8, ptr_word(url)), 0);
+    drain();
+    EXPECT_EQ(NqMidGetRefs(url), 1);
+    EXPECT_NE(log().find("NavTaskStartSynced 8 http://a.test/;"), std::string::npos) << log();
+    // The copy an event 26 posts: with no room for it, nobody holds it.
+    int32_t live = glue_standin_live_handles();
+    static const char kText[] = "http://b.test/";
+    for (int32_t i = 0; i < kEventQueueSlots - 1; i++)
+        BrowserPostEvent(78, 0);
+    BrowserEvent e = {kEvOpenUrlAfterShow, 0, ptr_word(kText)};
+    EXPECT_EQ(NavHandleEvent(&e), 1); // (0, 5) takes the last slot; 102 is refused
+    EXPECT_EQ(glue_standin_live_handles(), live);
+    drain();
+    clear_log();
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    drain();
+    EXPECT_NE(log().find("NavTaskStartSynced 18 http://b.test/;"), std::string::npos) << log();
+    EXPECT_EQ(glue_standin_live_handles(), live);
+    // Waiting at the stop: dropped there.
+    GlueMemRetain(url);
+    EXPECT_EQ(BrowserPostEvent(kEvOpenUrlTask6, ptr_word(url)), 0);
+    BrowserShutdown();
+    EXPECT_EQ(NqMidGetRefs(url), 1);
+    GlueMemRelease(url);
+    BrowserInit(0, 0, ""); // for TearDown
+}
+
+struct Row {
+    uint16_t type;
+    uint32_t code;
+    int32_t handled;
+    const char* log;
+};
+
+TEST_F(Engine, WhatEachEventTypeDoes) {
+    static const char kUrl[] = "http://c.test/";
+    const Row rows[] = {
+        {40, 32, 0, "ProxyRefreshAll;"}, // performed, reported as not handled
+        {40, 1 | 4 | 8, 1, "ClearCache;CookiesDeleteAll;AuthEntriesDeleteAll;AuthClearLastMark;"},
+        {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
+        {40, 128, 1, "NavDisplayLoadsStop;"},
+        {40, 0, 0, ""},
+        {42, 0, 1, "NavTaskStart 25 -;"},
+        {42, 3, 1, ""},
+        {11, ptr_word(kUrl), 1, "NavTaskStartSynced 31 http://c.test/;"},
+        {12, ptr_word(kUrl), 1, "NavTaskStartSynced 33 http://c.test/;"},
+        {47, 9, 1, "WmCardOperation 9;"},
+        {7, 0, 1, "NavDisplayReshow;"},
+        {113, 0, 1, "NavRestartDisplay;"},
+        {114, 4, 1, "NavRestartDisplay;"}, // an empty slot, nothing else pending
+        {115, kMessageItemsSkipped, 1, "NavDialogOpenMessage 10001 0 8965;"},
+        {116, 5128, 1, "NavDialogOpenMessage 10050 1 5128;"},
+        {117, 5140, 1, "NavDialogOpenMessage 71 2 5140;"},
+        {122, 7724, 1, "NavDialogOpenMessage 10014 1 7724;"},
+        {93, 0, 1,
+         "NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;NavContextClearRequest;"
+         "CachePurgeKind -1;NavProvisioningBootRequest;"},
+        {92, 0, 1,
+         "NavSelectResources;NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;"
+         "NavContextClearRequest;CachePurgeKind -1;"},
+        {94, 0, 1,
+         "NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;NavContextClearRequest;"
+         "CachePurgeKind -1;NavProvisioningBootRequest;CookieModeInit;"
+         "RetryAfterListClear;NavTaskStart 20 device:home;"},
+        {1002, 3, 0, ""}, // no history yet
+        {2, 'a', 1, ""},
+        {78, 0, 1, ""},
+        {66, 0, 1, ""},
+        {13, 0, 0, ""},
+        {129, 0, 0, ""},
+        {0, 0, 1, ""},                 // hidden while no card is shown
+        {0, 6, 1, "NavDisplayStart;"}, // resumed at once: no splash screen here
+        {0, 4, 1, "NavTaskStartSynced 8 device:status?x=e;NavDisplayStart;"},
+    };
+    for (const Row& r : rows) {
+        clear_log();
+        BrowserEvent e = {r.type, 0, r.code};
+        EXPECT_EQ(NavHandleEvent(&e), r.handled) << r.type << "/" << r.code;
+        EXPECT_EQ(log(), r.log) << r.type << "/" << r.code;
+        g()->displayActive = 0;
+    }
+    main_queue()->count = 0;
+}
+
+TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
+    engine_core_standin_set_bindings(1ull << 5 | 1ull << 23 | 1ull << 28);
+    const Row rows[] = {
+        {1, 150, 1, "NavRunBinding 5;"},
+        {1, 151, 0, ""}, // the card has no binding 6
+        {1, 177, 1, "NavRunBinding 28;"},
+        {1, 230, 1, "NavRunBinding 23;"},
+        {1, 145, 0, ""}, // binding 26 missing, nothing loading
+        {1, 180, 1, "NavTaskStartSynced 5 -;"},
+        {1, 195, 1, "NavTaskStartSynced 8 device:status;"},
+        {1, 200, 1, ""},
+        {1, 168, 0, ""}, // only when the command key allows it
+        {1, 225, 0, ""},
+        {1, 144, 0, ""},
+        {1, 245, 0, ""},
+        {1, 209, 1, "MmcAbort;NavRemoveChildrenAndEnd 1;NavTaskStartSynced 14 -;"},
+    };
+    for (const Row& r : rows) {
+        clear_log();
+        BrowserEvent e = {r.type, 0, r.code};
+        EXPECT_EQ(NavHandleEvent(&e), r.handled) << r.code;
+        EXPECT_EQ(log(), r.log) << r.code;
+    }
+    nav_services_standin_set_command_key(1);
+    clear_log();
+    BrowserEvent e = {1, 0, 225};
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    EXPECT_EQ(log(), "NavTaskStartSynced 13 -;");
+    // 230 without its binding: the engine's error text.
+    engine_core_standin_set_bindings(0);
+    clear_log();
+    e.code = 230;
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    EXPECT_EQ(log(), "NavShowInternalText 5125 internal:error-text;");
+    // While the splash screen shows and no card is displayed, keys are not handled.
+    engine_core_standin_set_splash(1);
+    e.code = 180;
+    EXPECT_EQ(NavHandleEvent(&e), 0);
+}
+
+NqMID* record(const void* bytes, int32_t size) {
+    return GlueMemNewFromBytes(bytes, size);
+}
+
+TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
+    // Slot 11 or more: the URL opens in the current context.
+    BrowserChildRecord r = {11, 0, ptr_word(text_mid("http://d.test/")), 0, 0};
+    BrowserEvent e = {kEvOpenChild, 0, ptr_word(record(&r, sizeof r))};
+    int32_t live = glue_standin_live_handles();
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    EXPECT_EQ(log(), "NavTaskStartSynced 8 http://d.test/;");
+    EXPECT_FALSE(NavChildExists());
+    EXPECT_EQ(glue_standin_live_handles(), live - 2); // the record and its URL
+    // A slot below 11: a child there, which becomes the active context.
+    clear_log();
+    r = {3, 0, ptr_word(text_mid("http://e.test/")), 0, 0};
+    e.code = ptr_word(record(&r, sizeof r));
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    EXPECT_EQ(log(), "NavTaskStart 6 http://e.test/;");
+    NqMID* child = NavContextGetChild(3);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(BrowserActiveContext(), child);
+    EXPECT_EQ(NqMidGetRefs(child), 2); // its slot and the active context
+    // Records of another size are left alone.
+    clear_log();
+    BrowserTaskRecord t = {1, {}, ptr_word(text_mid("http://f.test/")), 0};
+    NqMID* odd = record(&t, 8);
+    e = {kEvTaskRecord, 0, ptr_word(odd)};
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(NqMidGetRefs(odd), 1);
+    GlueMemRelease(odd);
+    e.code = ptr_word(record(&t, sizeof t));
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    EXPECT_EQ(log(), "NavTaskStartSynced 8 http://f.test/;");
+    // A finished child leaves its slot and the display restarts.
+    clear_log();
+    e = {kEvChildDone, 0, 3};
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    EXPECT_EQ(NavContextGetChild(3), nullptr);
+    EXPECT_EQ(log(), "NavRestartDisplay;NavCancelNavigation;"); // and the child's teardown
+    drain();
+}
+
+TEST_F(Engine, TheLoadGroupWaitsForItsPartsUnlessForced) {
+    EXPECT_EQ(BrowserBeginLoad(), 1);
+    EXPECT_EQ(BrowserBeginLoad(), 0);
+    uint8_t group = BrowserGetLoadGroup();
+    EXPECT_NE(group, 0);
+    NqMID* child = NavContextOpenChild(2, nullptr, 0, 0);
+    NavContextLock(child)->nav.goFlags |= kGoPending;
+    NavContextUnlock(child);
+    browser_items_skipped = 1;
+    clear_log();
+    BrowserEndLoad(0);
+    EXPECT_EQ(BrowserGetLoadGroup(), group);
+    EXPECT_EQ(log(), "");
+    int32_t queued = main_queue()->count;
+    BrowserEndLoad(1);
+    EXPECT_EQ(BrowserGetLoadGroup(), 0);
+    EXPECT_EQ(log(), "TVNetCloseGroup " + std::to_string(group) + " 1;");
+    ASSERT_EQ(main_queue()->count, queued + 1);
+    EXPECT_EQ(main_queue()->events[queued].type, kEvMessage115);
+    EXPECT_EQ(main_queue()->events[queued].code, kMessageItemsSkipped);
+    EXPECT_EQ(browser_items_skipped, 0);
+    // Embedded loads without a status keep the page loading.
+    NavContextLock(child)->nav.goFlags = 0;
+    NavContextUnlock(child);
+    EXPECT_EQ(BrowserLoadHasPendingParts(), 0);
+    engine_core_standin_set_pending_loads(1);
+    EXPECT_EQ(BrowserLoadHasPendingParts(), 1);
+    drain();
+}
+
+TEST_F(Engine, SettingsThroughTheConfigurationStore) {
+    NqConfigAdminStart();
+    BrowserConfigSet("browser:test.count", "42", 3, 1);
+    BrowserConfigSet("tmp:test.flag", "1", 2, 1);
+    EXPECT_EQ(log(), "TVConfigCommit browser:test.count;"); // tmp: keys are not committed
+    EXPECT_EQ(BrowserConfigGetIntDefault("browser:test.count", 7), 42);
+    EXPECT_EQ(BrowserConfigGetIntDefault("browser:test.none", 7), 7);
+    EXPECT_EQ(BrowserConfigGetBool("tmp:test.flag"), 1);
+    BrowserConfigSetBool("tmp:test.flag", 0, 0);
+    EXPECT_EQ(BrowserConfigGetBool("tmp:test.flag"), 0);
+    BrowserConfigSet("tmp:test.flag", nullptr, 0, 0); // length 0: deleted
+    EXPECT_EQ(BrowserConfigGet("tmp:test.flag"), nullptr);
+    EXPECT_EQ(BrowserSecurityPromptEnabled(), 1);
+    BrowserConfigSet("browser:ui.SecurityPrompt", "OFF", 4, 0);
+    EXPECT_EQ(BrowserSecurityPromptEnabled(), 0);
+    EXPECT_EQ(BrowserProvisioningTrusted(), 0);
+    BrowserSetProvisioningTrusted(1);
+    EXPECT_EQ(BrowserProvisioningTrusted(), 1);
+    // Provisioned while trusted: only the go state is reset.
+    clear_log();
+    BrowserEvent e = {kEvProvisioned, 0, 0};
+    EXPECT_EQ(NavHandleEvent(&e), 1);
+    EXPECT_EQ(log(), "NavContextClearRequest;");
+    for (const char* key :
+         {"browser:test.count", "browser:ui.SecurityPrompt", "browser:primprov.trusted"})
+        NqConfigDelete(key);
+    NqConfigAdminStop();
+}
+
+} // namespace
