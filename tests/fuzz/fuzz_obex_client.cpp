@@ -253,7 +253,7 @@ void deliver(const std::vector<u8>& bytes, u8 piece) {
 
 void open_session() {
     g_client.service = 0;
-    g_session = obex_push_session_open(&g_client, kCookie, &kTransport);
+    g_session = obex_client_open(&g_client, kCookie, &kTransport);
     if (!g_session || g_client.service != g_session) __builtin_trap();
     g_peer_packet = MIN_PACKET;
     g_waiting = false;
@@ -356,7 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 5:
             // An Abort ends the operation in progress with its own end, or is one of its own.
-            if (obex_push_abort(kCookie) == 0 && !pending_ops) pending_ops++;
+            if (push_abort(kCookie) == 0 && !pending_ops) pending_ops++;
             break;
         case 6:
         case 7:
@@ -392,7 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         default:
             // The link goes: the operation in progress ends; a new session starts.
-            obex_push_session_close(g_session);
+            obex_client_close(g_session);
             if (!g_open.empty()) __builtin_trap(); // an object left open
             break;
         }
@@ -424,7 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             open_session();
         }
     }
-    obex_push_session_close(g_session);
+    obex_client_close(g_session);
     if (!g_open.empty()) __builtin_trap();                     // an object left open
     if (host_kernel::live_blocks() != blocks) __builtin_trap(); // the session's memory
     return 0;

@@ -378,7 +378,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 client = s ? obex_client_new(s) : nullptr;
                 if (!client) break;
                 client->state = OBEX_CLIENT_CONNECTED;
-                session = obex_push_session_open(client, obex_cookie(s, client), &obex_irda_transport);
+                session = obex_client_open(client, obex_cookie(s, client), &obex_irda_transport);
                 if (!session) break;
                 obex_irda_session_join(session, obex_cookie(s, client));
                 obex_push_connect(obex_cookie(s, client));
