@@ -27,6 +27,34 @@ u32 g_head, g_count;
 u32 g_credits; // controller buffers free
 bool g_credits_known;
 
+// Packets at the controller not completed yet, by link: a completion counts for no more packets
+// than its link has there, and a link that goes takes its packets with it (their buffers are
+// free again).
+struct AtController {
+    u16 handle;
+    u16 count; // 0: a free entry
+};
+constexpr u32 kAtController = 16;
+AtController g_at[kAtController];
+
+AtController* at_controller(u16 handle) {
+    for (AtController& a : g_at)
+        if (a.count && a.handle == handle) return &a;
+    return nullptr;
+}
+
+// A packet went to the controller: false when it cannot be counted (its buffer is then taken as
+// free at once).
+bool note_sent(u16 handle) {
+    AtController* a = at_controller(handle);
+    for (u32 i = 0; !a && i < kAtController; i++)
+        if (!g_at[i].count) a = &g_at[i];
+    if (!a) return false;
+    a->handle = handle;
+    a->count++;
+    return true;
+}
+
 struct Incoming {
     u16 handle;
     bool used;
@@ -100,6 +128,7 @@ void btstack_acl_reset() {
     }
     g_credits = 0;
     g_credits_known = false;
+    memset(g_at, 0, sizeof g_at);
     g_stats = {};
 }
 
@@ -113,7 +142,7 @@ void btstack_acl_pump() {
     while (g_count && g_credits) {
         Outgoing& o = g_queue[g_head];
         if (!send_packet(o)) return;
-        g_credits--;
+        if (note_sent(o.handle)) g_credits--;
         if (o.sent == o.length) finish_head(true);
     }
 }
@@ -138,7 +167,12 @@ u32 btstack_acl_queued() {
 void btstack_acl_completed(const hci::Event& e) {
     if (e.length < 1 || e.length != 1u + 4u * e.params[0]) return;
     for (u32 i = 0; i < e.params[0]; i++) {
-        u16 count = u16(e.params[1 + 4 * i + 2] | e.params[1 + 4 * i + 3] << 8);
+        u16 handle = u16((e.params[1 + 4 * i] | e.params[1 + 4 * i + 1] << 8) & 0x0FFF);
+        u32 count = u32(e.params[1 + 4 * i + 2] | e.params[1 + 4 * i + 3] << 8);
+        AtController* a = at_controller(handle);
+        if (!a) continue; // no packet of that link is at the controller
+        if (count > a->count) count = a->count;
+        a->count = u16(a->count - count);
         g_credits += count;
     }
     const BtLocalInfo* info = btstack_local_info();
@@ -147,19 +181,32 @@ void btstack_acl_completed(const hci::Event& e) {
 }
 
 void btstack_acl_link_down(u16 handle) {
+    if (AtController* a = at_controller(handle)) {
+        g_credits += a->count;
+        a->count = 0;
+        btstack_note_work();
+    }
     Incoming* i = incoming(handle, false);
     if (i) {
         drop_partial(*i);
         i->used = false;
     }
-    // Frames still queued for the link go nowhere; the packets of a frame half sent are lost
-    // with the link.
+    // Frames still queued for the link go nowhere, wherever they stand in the queue: each is told
+    // lost (the packets of a frame half sent are lost with the link), the others keep their order.
+    Outgoing lost[kQueue];
+    u32 kept = 0, dropped = 0;
     for (u32 k = 0; k < g_count; k++) {
-        Outgoing& o = g_queue[(g_head + k) % kQueue];
-        if (o.handle == handle) o.sent = o.length = 0;
+        const Outgoing& o = g_queue[(g_head + k) % kQueue];
+        if (o.handle == handle)
+            lost[dropped++] = o;
+        else
+            g_queue[(g_head + kept++) % kQueue] = o;
     }
-    while (g_count && g_queue[g_head].length == 0)
-        finish_head(false);
+    g_count = kept;
+    for (u32 k = 0; k < dropped; k++) {
+        sb_free(lost[k].frame);
+        if (lost[k].done) lost[k].done(lost[k].cookie, false);
+    }
 }
 
 void btstack_acl_received(StackBuf* packet) {
@@ -175,7 +222,10 @@ void btstack_acl_received(StackBuf* packet) {
     u8 pb = u8(head[1] >> 4 & 3);
     u32 n = u32(head[2] | head[3] << 8);
     g_stats.received_packets++;
-    Incoming* in = incoming(handle, true);
+    // Only a link that is up joins frames: a packet for another handle takes no place of the
+    // links' (they would run out for the links that come later).
+    u8 address[6];
+    Incoming* in = btstack_link_address(handle, address) ? incoming(handle, true) : nullptr;
     if (n != total - kAclHeader || !in) {
         g_stats.dropped++;
         sb_free(packet);

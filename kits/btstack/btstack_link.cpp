@@ -87,7 +87,8 @@ void btstack_links_event(const hci::Event& e) {
     const u8* p = e.params;
     switch (e.code) {
     case hci::EV_CONNECTION_COMPLETE: {
-        if (e.length != 11) return;
+        // An ACL link's (SCO links are btstack_sco's; other kinds are no link of ours).
+        if (e.length != 11 || p[9] != 1) return;
         Link* l = by_address(p + 3);
         if (!l || l->state != CONNECTING) return;
         if (p[0] != 0) {

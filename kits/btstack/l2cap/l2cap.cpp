@@ -34,6 +34,7 @@ struct Channel {
     u8 id;      // the identifier of our request waiting for its answer
     u8 peer_id; // the peer's Connection Request, answered later
     u8 security;
+    bool told; // an incoming channel's server heard of it (L2CAP_INCOMING)
     u16 local_cid, remote_cid, handle, psm;
     u16 in_mtu, out_mtu;
     u8 address[6];
@@ -123,6 +124,8 @@ void finish(Channel& c, u8 kind, u16 result) {
     stop_timer(c);
     Channel copy = c;
     c.state = FREE;
+    // An incoming channel that its server never heard of goes without a word.
+    if (!copy.outgoing && !copy.told) return;
     message(copy, kind, result);
 }
 
@@ -179,10 +182,13 @@ void send_config(Channel& c) {
 }
 
 void configured(Channel& c) {
-    if ((c.conf & (CONF_OURS_DONE | CONF_THEIRS_DONE)) != (CONF_OURS_DONE | CONF_THEIRS_DONE))
+    // An open channel the peer configures again stays open: its owner heard of it once.
+    if (c.state != CONFIG ||
+        (c.conf & (CONF_OURS_DONE | CONF_THEIRS_DONE)) != (CONF_OURS_DONE | CONF_THEIRS_DONE))
         return;
     stop_timer(c);
     c.state = OPEN;
+    c.told = true;
     message(c, c.outgoing ? L2CAP_CONNECTED : L2CAP_INCOMING, L2CAP_OK);
 }
 
@@ -224,9 +230,11 @@ void accept_incoming(Channel& c) {
 
 void after_authentication(Channel& c) {
     if (c.security & L2CAP_AUTHORIZE) {
+        // The peer hears that its request waits, or it gives up before the user has answered.
         c.state = WAIT_AUTHORIZE;
-        btstack_link_authorize_request(c.address, 0, c.psm);
+        connection_response(c, CONN_PENDING, CONN_STATUS_AUTHORIZATION);
         start_timer(c, kErtxUs);
+        btstack_link_authorize_request(c.address, 0, c.psm);
         return;
     }
     accept_incoming(c);

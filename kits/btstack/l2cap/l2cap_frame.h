@@ -37,6 +37,7 @@ enum : u16 {
     CONN_NO_RESOURCES = 4,
     CONN_STATUS_NONE = 0,
     CONN_STATUS_AUTHENTICATION = 1,
+    CONN_STATUS_AUTHORIZATION = 2,
 };
 // Configuration response results.
 enum : u16 { CONF_SUCCESS = 0, CONF_UNACCEPTABLE = 1, CONF_REJECTED = 2, CONF_UNKNOWN = 3 };

@@ -114,7 +114,8 @@ void handle_response(Client* c, const u8* p, u32 n) {
             if (send_put(c)) finish(c, 0);
             return;
         }
-        finish(c, code);
+        // A success before the object's last packet went is no success: the rest was never sent.
+        finish(c, code == RSP_OK && !(c->tx[0] & OP_FINAL) ? 0 : code);
         return;
     case CLIENT_GET:
         if (code == RSP_CONTINUE || code == RSP_OK) {
@@ -244,13 +245,19 @@ u32 client_setpath(Client* c, u32 flags, const char* name) {
 
 u32 client_abort(Client* c) {
     if (c->state != ClientState::Connected && c->state != ClientState::Busy) return 0xFF;
-    close_object(c, false);
+    // Written apart: an Abort that cannot go changes nothing, the operation in progress (and
+    // the packet it sent last) goes on.
+    u8 packet[3 + 5];
     PacketWriter w;
-    start(c, &w, OP_ABORT);
+    writer_start(&w, packet, sizeof packet, OP_ABORT);
+    if (c->has_connection_id) writer_header_u32(&w, HI_CONNECTION_ID, c->connection_id);
+    if (send(c, &w)) return 0xFF;
+    // The operation in progress ends with the Abort's response.
+    close_object(c, false);
     c->op = CLIENT_ABORT;
     c->state = ClientState::Busy;
     c->rx_length = 0;
-    return send(c, &w);
+    return 0;
 }
 
 u32 client_disconnect(Client* c) {

@@ -52,6 +52,7 @@ struct Dlc {
     u8 channel;
     u16 handle;
     bool outgoing, cbfc, direct, sent_owed;
+    bool told; // an incoming DLC's server heard of it (RFCOMM_INCOMING)
     u8 security;
     u16 frame;
     u32 credits_out;   // frames we may still send
@@ -158,7 +159,8 @@ void drop(Dlc& d, u8 status) {
     pfree(d.tx);
     d.rx = d.tx = nullptr;
     d.state = D_FREE;
-    tell(copy, RFCOMM_DISCONNECTED, status);
+    // An incoming DLC that its server never heard of goes without a word.
+    if (copy.outgoing || copy.told) tell(copy, RFCOMM_DISCONNECTED, status);
     close_session_if_idle(copy.session);
 }
 
@@ -297,6 +299,7 @@ void authenticated(Dlc& d) {
         return;
     }
     d.state = D_WAIT_ACCEPT;
+    d.told = true;
     tell(d, RFCOMM_INCOMING);
 }
 
@@ -591,6 +594,7 @@ u32 rfcomm_authorize(const u8 address[6], u8 channel, bool granted) {
         result = 0;
         if (granted) {
             d.state = D_WAIT_ACCEPT;
+            d.told = true;
             tell(d, RFCOMM_INCOMING);
         } else {
             send(d.session, d.dlci, false, DM, true, -1, nullptr, 0);

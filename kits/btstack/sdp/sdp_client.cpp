@@ -143,7 +143,7 @@ void response(Transaction& t, const u8* p, u32 n) {
         t.reply = grown;
         t.reply_cap = cap;
     }
-    memcpy(t.reply + t.reply_length, b + 2, count);
+    if (count) memcpy(t.reply + t.reply_length, b + 2, count); // none yet for an empty piece
     t.reply_length += count;
     memcpy(t.cont, b + 2 + count, 1 + b[2 + count]);
     if (t.cont[0]) return send_request(t);

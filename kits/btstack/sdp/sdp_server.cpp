@@ -34,30 +34,48 @@ Record* record_of(u32 handle) {
     return nullptr;
 }
 
-// A sound attribute list as stored: the handle first, then the given pairs without one.
+// A sound attribute list as stored: the handle first, then the given pairs without one, in
+// ascending order of their identifiers as answers give them (a list that names an identifier
+// twice is refused).
 u8* make_record(u32 handle, const u8* list, u32 n, u32* length) {
     u32 used;
     Element seq;
     if (n > kRecordMax || !element_valid(list, n, kDepth, &used) || used != n ||
         !element_read(list, n, &seq) || seq.type != SEQ)
         return nullptr;
-    u32 at = 0;
+    u32 at = 0, pairs = 0;
     Attribute a;
-    while (attribute_next(seq.value, seq.length, &at, &a)) {
-    }
+    while (attribute_next(seq.value, seq.length, &at, &a))
+        pairs++;
     if (at != seq.length) return nullptr; // not all pairs
+    // The pairs sorted by identifier (insertion sort: a record holds few).
+    auto* sorted = static_cast<Attribute*>(pmalloc((pairs ? pairs : 1) * sizeof(Attribute)));
+    u32 k = 0;
+    at = 0;
+    while (attribute_next(seq.value, seq.length, &at, &a)) {
+        if (a.id == 0) continue;
+        u32 i = k++;
+        for (; i > 0 && sorted[i - 1].id > a.id; i--)
+            sorted[i] = sorted[i - 1];
+        sorted[i] = a;
+    }
+    for (u32 i = 1; i < k; i++) {
+        if (sorted[i].id == sorted[i - 1].id) {
+            pfree(sorted);
+            return nullptr;
+        }
+    }
     u8* out = static_cast<u8*>(pmalloc(8 + seq.length));
     u8 head[8] = {UINT << 3 | 1, 0, 0, UINT << 3 | 2};
     put_be32(head + 4, handle);
     memcpy(out, head, 8);
     u32 w = 8;
-    at = 0;
-    while (attribute_next(seq.value, seq.length, &at, &a)) {
-        if (a.id == 0) continue;
-        const u8* pair = a.element - 3; // the 16-bit identifier element before the value
-        memcpy(out + w, pair, 3 + a.size);
-        w += 3 + a.size;
+    for (u32 i = 0; i < k; i++) {
+        const u8* pair = sorted[i].element - 3; // the 16-bit identifier element before the value
+        memcpy(out + w, pair, 3 + sorted[i].size);
+        w += 3 + sorted[i].size;
     }
+    pfree(sorted);
     *length = w;
     return out;
 }
@@ -197,17 +215,40 @@ void answer(u16 cid, const u8* pdu, u32 n) {
             return send_error(cid, tid, ERR_BAD_SYNTAX);
         u16 max = be16(p + used);
         const u8* cont = p + used + 2;
-        if (u32(cont - p) + 1 + cont[0] != plen || cont[0] != 0)
-            return send_error(cid, tid, cont[0] ? ERR_BAD_CONTINUATION : ERR_BAD_SYNTAX);
-        u8 body[4 + 4 * kRecords + 1];
-        u16 count = 0;
+        if (u32(cont - p) + 1 + cont[0] != plen) return send_error(cid, tid, ERR_BAD_SYNTAX);
+        u32 handles[kRecords];
+        u32 total = 0;
         for (const Record& r : g_records)
-            if (r.list && count < max && matches(r, uuids, nu))
-                put_be32(body + 4 + 4 * count++, r.handle);
-        put_be16(body, count);
-        put_be16(body + 2, count);
-        body[4 + 4 * count] = 0;
-        return send_pdu(cid, SEARCH_RESPONSE, tid, body, 5 + 4u * count);
+            if (r.list && total < max && matches(r, uuids, nu)) handles[total++] = r.handle;
+        // The handles from the continuation's offset, as many as the channel takes; the
+        // continuation state is the next offset and the whole count.
+        u32 offset = 0;
+        if (cont[0] == 4) {
+            offset = be16(cont + 1);
+            if (be16(cont + 3) != total || offset > total)
+                return send_error(cid, tid, ERR_BAD_CONTINUATION);
+        } else if (cont[0] != 0) {
+            return send_error(cid, tid, ERR_BAD_CONTINUATION);
+        }
+        L2capMessage info;
+        u32 room = l2cap_channel_info(cid, &info) ? info.out_mtu : 672u;
+        room = room > PDU_HEADER + 4 + 5 ? (room - PDU_HEADER - 4 - 5) / 4 : 0;
+        u32 count = total - offset < room ? total - offset : room;
+        u8 body[4 + 4 * kRecords + 5];
+        put_be16(body, u16(total));
+        put_be16(body + 2, u16(count));
+        for (u32 i = 0; i < count; i++)
+            put_be32(body + 4 + 4 * i, handles[offset + i]);
+        u32 w = 4 + 4 * count;
+        if (offset + count < total) {
+            body[w++] = 4;
+            put_be16(body + w, u16(offset + count));
+            put_be16(body + w + 2, u16(total));
+            w += 4;
+        } else {
+            body[w++] = 0;
+        }
+        return send_pdu(cid, SEARCH_RESPONSE, tid, body, w);
     }
     case ATTRIBUTE_REQUEST: {
         if (plen < 6) return send_error(cid, tid, ERR_BAD_SYNTAX);

@@ -5,6 +5,7 @@
 
 #include "kits/mediakit/player/rtsp/rtsp_source.h"
 #include "kits/mediakit/player/rtsp/rtsp_text.h"
+#include "kits/mediakit/player/stream_decoders.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -150,64 +151,6 @@ void receive(EngineSource* s, AVCodecContext* c, const EngineSourceSink& sink) {
             hand_picture(s, sink);
         av_frame_unref(s->frame);
     }
-}
-
-// A decoder configured from a stream's track (its configuration as the codec's extradata); its
-// timestamps are milliseconds.
-AVCodecContext* open_stream_decoder(AVCodecID id, const RtspTrackSetup& t) {
-    const AVCodec* codec = avcodec_find_decoder(id);
-    if (!codec) return nullptr;
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    if (!c) return nullptr;
-    c->thread_count = 1;
-    c->pkt_timebase = AVRational{1, 1000};
-    if (t.config_length) {
-        c->extradata = static_cast<u8*>(av_mallocz(t.config_length + AV_INPUT_BUFFER_PADDING_SIZE));
-        if (!c->extradata) {
-            avcodec_free_context(&c);
-            return nullptr;
-        }
-        memcpy(c->extradata, t.config, t.config_length);
-        c->extradata_size = int(t.config_length);
-    }
-    if (id == AV_CODEC_ID_H263) {
-        c->width = int(t.width);
-        c->height = int(t.height);
-    } else if (id != AV_CODEC_ID_MPEG4) {
-        c->sample_rate = int(t.clock);
-        av_channel_layout_default(&c->ch_layout, int(t.channels));
-    }
-    if (avcodec_open2(c, codec, nullptr) < 0) avcodec_free_context(&c);
-    return c;
-}
-
-// The picture size the MPEG-4 video headers of a stream's configuration give; false when they
-// give none.
-bool stream_picture_size(const RtspTrackSetup& t, u32* width, u32* height) {
-    AVCodecParserContext* parser = av_parser_init(AV_CODEC_ID_MPEG4);
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MPEG4);
-    AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
-    auto* data = static_cast<u8*>(av_mallocz(t.config_length + AV_INPUT_BUFFER_PADDING_SIZE));
-    bool found = false;
-    if (parser && c && data && t.config_length) {
-        memcpy(data, t.config, t.config_length);
-        u8* out = nullptr;
-        int out_size = 0;
-        av_parser_parse2(parser, c, &out, &out_size, data, int(t.config_length), AV_NOPTS_VALUE,
-                         AV_NOPTS_VALUE, 0);
-        av_parser_parse2(parser, c, &out, &out_size, nullptr, 0, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
-        int w = parser->width > 0 ? parser->width : c->width;
-        int h = parser->height > 0 ? parser->height : c->height;
-        if (w > 0 && h > 0 && w <= 4096 && h <= 4096) {
-            *width = u32(w);
-            *height = u32(h);
-            found = true;
-        }
-    }
-    av_free(data);
-    avcodec_free_context(&c);
-    if (parser) av_parser_close(parser);
-    return found;
 }
 
 void stream_unit(void* owner, bool video, const u8* data, u32 length, u32 ms) {
