@@ -90,11 +90,15 @@ void usage(const char* prog) {
            "  --panel TYPE      the LCD panel: 'toppoly' (default) or 'sony'\n"
            "  --r0 VALUE        first boot argument (default: from the flash image, else -1)\n"
            "  --alarm-start     the real-time clock's alarm powered the handset on\n"
+           "  --ac on|off       external power (the charger) at power-on (default: off); at\n"
+           "                    run time: control 'power ac on|off'\n"
            "  --ui-scene NAME   boot text \"ui-scene=NAME\" (second boot argument): the browser\n"
            "                    suite shows the toolkit's demo scene NAME (views, softkeys,\n"
            "                    menu, dialogs) in place of the browser\n"
-           "  --help            this text\n",
-           prog, kExitTimeLimit);
+           "  --help            this text\n\n"
+           "A restart runs the launcher again with the same memory, flash, card and clock.\n"
+           "Exit status: %d when the handset powers off, %d at the time limit.\n",
+           prog, kExitTimeLimit, kExitPowerOff, kExitTimeLimit);
 }
 
 void check_readable(const char* what, const char* path) {
@@ -137,6 +141,23 @@ int add_image_segments(dl_phdr_info* info, size_t, void* image) {
 
 // The boot text goes one page below the paging directory; the second boot argument points at it.
 constexpr uint32_t kBootTextAt = 0x102FF000u, kBootTextRoom = 64;
+
+// The boot code reads the reboot marker that the updater leaves at physical 0x10800000 before it
+// restarts the handset, and clears it; it is read before the image is loaded, since a larger
+// image covers the word.
+constexpr uint32_t kRebootMarkerAt = 0x10800000u, kRebootMarker = 0x5555555Fu;
+
+void read_reboot_marker() {
+    const char* e = getenv("HANDSET_SDRAM_FD");
+    if (!e) return;
+    int fd = atoi(e);
+    uint32_t word = 0;
+    off_t at = off_t(kRebootMarkerAt - kSdramBase);
+    if (pread(fd, &word, 4, at) != 4 || word != kRebootMarker) return;
+    fprintf(stderr, "\nsim: boot code: reboot marker %#x at %#x\n", word, kRebootMarkerAt);
+    word = 0;
+    if (pwrite(fd, &word, 4, at) != 4) fatal("boot code: cannot clear the reboot marker");
+}
 
 bool scene_name_ok(const char* name) {
     size_t n = strlen(name);
@@ -192,6 +213,7 @@ void init(const Options& opts, const ImageInfo& image) {
     dl_iterate_phdr(add_image_segments, const_cast<ImageInfo*>(&image));
     if (g_cpu.own_text_count == 0) add_own_text(image.text_start, image.text_end);
     mirror_set_image(image.text_start, image.end);
+    read_reboot_marker();
     memory_init(sdram_size_from_config(opts.sdram_config), true, &image);
     clock_init(opts.virtual_time);
     clkctl_init();
@@ -203,6 +225,7 @@ void init(const Options& opts, const ImageInfo& image) {
     if (opts.alarm_start && !getenv("HANDSET_SDRAM_FD")) rtc_model_alarm_power_on();
     gauge_init();
     gpio_model_init();
+    power_model_init(opts.ac_power);
     lights_model_init();
     dbgport_init();
     doc_init();
@@ -250,6 +273,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"control", required_argument, nullptr, 'c'}, {"die-id", required_argument, nullptr, 'i'},
         {"panel", required_argument, nullptr, 'p'},   {"alarm-start", no_argument, nullptr, 'A'},
         {"snapshot", no_argument, nullptr, 'S'},      {"ui-scene", required_argument, nullptr, 'U'},
+        {"ac", required_argument, nullptr, 'a'},
         {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
@@ -327,6 +351,13 @@ int launch(int argc, char** argv, const ImageInfo& image) {
             break;
         case 'A':
             o.alarm_start = true;
+            break;
+        case 'a':
+            if (strcmp(optarg, "on") != 0 && strcmp(optarg, "off") != 0) {
+                fprintf(stderr, "%s: --ac takes 'on' or 'off'\n", argv[0]);
+                return 2;
+            }
+            o.ac_power = strcmp(optarg, "on") == 0;
             break;
         case 'U':
             if (!scene_name_ok(optarg)) {

@@ -61,10 +61,13 @@ struct Options {
     bool sony_panel = false; // the LCD panel on the command link: Toppoly, or Sony when set
     // The real-time clock's alarm powered the handset on (at power-on only, not after a reset).
     bool alarm_start = false;
+    // External power (the charger) is connected at power-on.
+    bool ac_power = false;
 };
 
 // Exit codes of a simulated run.
-constexpr int kExitHalt = 0;   // the system powered off
+constexpr int kExitHalt = 0;   // the image's entry code returned
+constexpr int kExitPowerOff = 66; // the system powered off
 constexpr int kExitReset = 64; // reset with exit_on_reset
 constexpr int kExitTimeLimit = 65;
 constexpr int kExitSimFault = 70; // a fault inside the simulator
