@@ -107,7 +107,8 @@ bool gsmVerifyMd5(const void* image, u32 size, u32 source) {
         return false;
     }
     if (bad != kVectorTableOk) {
-        kprintf("GSM image rejected: vector %d is %08x, not a forward branch\n", int(bad), word);
+        kprintf("GSM image rejected: vector %d is %p, not a forward branch\n", int(bad),
+                (void*)uptr(word));
         return false;
     }
     u8 digest[16];
