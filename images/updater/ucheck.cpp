@@ -42,7 +42,8 @@ bool compatLineMatches(const char* pattern, const char* text, s32 n) {
     s32 l = 0;
     while (pattern[l] && pattern[l] != '\n')
         l++;
-    if (n < l) return false;
+    // An empty line names no runtime (an empty list is the single line feed).
+    if (l == 0 || n < l) return false;
     for (;;) {
         // A line starts here: blank lines are skipped while the pattern still fits.
         while (*text == '\n' && n >= l) {
@@ -63,6 +64,9 @@ bool compatLineMatches(const char* pattern, const char* text, s32 n) {
 
 bool compatTextUsable(const u8* data, u32 size) {
     if (size == 0 || size > kCompatDbMax) return false;
+    // The updater ends the file it writes with a zero byte.
+    while (size > 0 && data[size - 1] == 0)
+        size--;
     for (u32 i = 0; i < size; i++) {
         u8 c = data[i];
         if (c >= 0x20 && c < 0x7F) continue;

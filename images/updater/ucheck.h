@@ -19,10 +19,10 @@ bool gsmImageZipped(const void* image, u32 size);
 void* gsmZipFirstMember(const void* archive, u32 size, s32* length);
 
 // true when the first line of pattern (its characters before a zero or "\n") is one whole line
-// of text, looking at no more than n characters of text.
+// of text, looking at no more than n characters of text; an empty first line matches nothing.
 bool compatLineMatches(const char* pattern, const char* text, s32 n);
 // A "compat.db" that can be read as lines: 1 to 4096 bytes of text (printable characters, tab,
-// carriage return and line feed; no zero byte).
+// carriage return and line feed), zero bytes only at its end (the writer ends it with one).
 constexpr u32 kCompatDbMax = 4096;
 bool compatTextUsable(const u8* data, u32 size);
 // The installed user data are compatible: the file's first line is one of accept's lines, or one

@@ -116,8 +116,8 @@ void updaterFormatHooks() {
 }
 
 // The delivered updater accepts and declares no other runtime: both lists are empty.
-char compatAcceptList[] = "\n";
-char compatWriteList[] = "\n";
+char compatAcceptList[kCompatListMax] = "\n";
+char compatWriteList[kCompatListMax] = "\n";
 char runtimeIdHex[33];
 const u8 veltraDigestCount = 2;
 

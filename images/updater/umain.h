@@ -46,8 +46,10 @@ extern const u8 veltraDigestCount; // the digests of "veltra.zip" (2)
 
 // The lists of compatible runtime identities ("\n"-separated lines): accepted by this updater,
 // and written into "compat.db" as the ones this package declares itself compatible with.
-extern char compatAcceptList[];
-extern char compatWriteList[];
+// They lie in the image's initialised data, room for kCompatListMax bytes each.
+constexpr u32 kCompatListMax = 512;
+extern char compatAcceptList[kCompatListMax];
+extern char compatWriteList[kCompatListMax];
 // The expected digest of "rt-crvl.vpk" in lower-case hexadecimal: this updater's runtime
 // identity (writeRuntimeId fills it).
 extern char runtimeIdHex[33];
