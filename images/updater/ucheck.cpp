@@ -67,6 +67,7 @@ bool compatTextUsable(const u8* data, u32 size) {
     // The updater ends the file it writes with a zero byte.
     while (size > 0 && data[size - 1] == 0)
         size--;
+    if (size == 0) return false;
     for (u32 i = 0; i < size; i++) {
         u8 c = data[i];
         if (c >= 0x20 && c < 0x7F) continue;
