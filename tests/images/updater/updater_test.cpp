@@ -71,8 +71,9 @@ u64 elapsed_since(u64 start) {
     return ticks_now() - start;
 }
 
-// AC power: the charger line of the GPIO model as the power manager reads it, driven on a
-// schedule of (time in half seconds, level) from a thread of the test's own.
+// AC power: the charger model's lines as the power manager reads them, plugged and pulled through
+// the control socket's "power ac" on a schedule of (time in half seconds, on) from a thread of
+// the test's own.
 struct AcCase {
     const char* name;
     std::vector<std::pair<u32, bool>> line; // at half-second steps (quarter past), the level
@@ -86,7 +87,8 @@ u32 drive_charger(u32) {
     for (const auto& [at, level] : g_ac->line) {
         u64 when = u64(at) * kPowerPollTicks + kPowerPollTicks / 2;
         if (when > elapsed_since(start)) sleep_ticks(when - elapsed_since(start));
-        sim::gpio_drive(34, level);
+        std::string answer = sim::control_command(level ? "power ac on" : "power ac off");
+        if (answer != "ok") fail("power ac: %s", answer.c_str());
     }
     return 0;
 }
