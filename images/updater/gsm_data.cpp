@@ -77,7 +77,7 @@ u32 choose_ffs_image() {
 void image_request(u32 offset, u32 size) {
     u8 m[16] = {};
     if (gsm.held_image && gsm.held_length == size) {
-        u32 at = vmem_map_physical(0, gsm.code_phys + offset, size, 3);
+        u32 at = vmem_map_physical_in(gsm.code_phys + offset, size, vm_kernel_space(), 3);
         if (!is_error(at)) {
             gsm.ffs_offset = offset;
             gsm.ffs_map = at;

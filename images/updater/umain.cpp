@@ -219,28 +219,32 @@ void updaterMenuLoop(bool factory) {
     }
 }
 
+namespace {
+
+// A check that stops the updater: its ERROR box, then the power-off. Should the power-off come
+// back (its last step goes through the modem, which a missing modem image leaves stopped), the
+// display is off and the box waits for OK again.
+[[noreturn]] void stop(const char* message) {
+    for (;;)
+        updateFatalError(message);
+}
+
+} // namespace
+
 u32 updaterMainThread(u32) {
     if (!md5_check_sections()) panic(kSource, 444, "MD5 Hashes failed - image corrupt");
     sd_detect_start();
-    if (!updaterModemStart()) {
-        updateFatalError("Bad/missing gsm.raw");
-        return 0;
-    }
+    if (!updaterModemStart()) stop("Bad/missing gsm.raw");
     battery_monitor_start();
     usb_start();
     gsm_ffs_backup_disable();
     con_dialog_open();
-    if (!acPowerCheck(power_source)) {
-        updateFatalError("AC power not detected");
-        return 0;
-    }
+    if (!acPowerCheck(power_source)) stop("AC power not detected");
     switch (batteryCheck(battery_status, battery_level)) {
     case kBatteryInsufficient:
-        updateFatalError("Insufficient battery power");
-        return 0;
+        stop("Insufficient battery power");
     case kBatteryTooLow:
-        updateFatalError("Battery level too low");
-        return 0;
+        stop("Battery level too low");
     case kBatteryPassed:
         break;
     }
