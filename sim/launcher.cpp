@@ -100,8 +100,10 @@ void usage(const char* prog) {
            "  --ui-scene NAME   boot text \"ui-scene=NAME\" (second boot argument): the browser\n"
            "                    suite shows the toolkit's demo scene NAME (views, softkeys,\n"
            "                    menu, dialogs) in place of the browser\n"
-           "  --help            this text\n",
-           prog, kExitTimeLimit);
+           "  --help            this text\n\n"
+           "A restart runs the launcher again with the same memory, flash, card and clock.\n"
+           "Exit status: %d when the handset powers off, %d at the time limit.\n",
+           prog, kExitTimeLimit, kExitPowerOff, kExitTimeLimit);
 }
 
 void check_readable(const char* what, const char* path) {
@@ -144,6 +146,23 @@ int add_image_segments(dl_phdr_info* info, size_t, void* image) {
 
 // The boot text goes one page below the paging directory; the second boot argument points at it.
 constexpr uint32_t kBootTextAt = 0x102FF000u, kBootTextRoom = 64;
+
+// The boot code reads the reboot marker that the updater leaves at physical 0x10800000 before it
+// restarts the handset, and clears it; it is read before the image is loaded, since a larger
+// image covers the word.
+constexpr uint32_t kRebootMarkerAt = 0x10800000u, kRebootMarker = 0x5555555Fu;
+
+void read_reboot_marker() {
+    const char* e = getenv("HANDSET_SDRAM_FD");
+    if (!e) return;
+    int fd = atoi(e);
+    uint32_t word = 0;
+    off_t at = off_t(kRebootMarkerAt - kSdramBase);
+    if (pread(fd, &word, 4, at) != 4 || word != kRebootMarker) return;
+    fprintf(stderr, "\nsim: boot code: reboot marker %#x at %#x\n", word, kRebootMarkerAt);
+    word = 0;
+    if (pwrite(fd, &word, 4, at) != 4) fatal("boot code: cannot clear the reboot marker");
+}
 
 bool scene_name_ok(const char* name) {
     size_t n = strlen(name);
@@ -199,6 +218,7 @@ void init(const Options& opts, const ImageInfo& image) {
     dl_iterate_phdr(add_image_segments, const_cast<ImageInfo*>(&image));
     if (g_cpu.own_text_count == 0) add_own_text(image.text_start, image.text_end);
     mirror_set_image(image.text_start, image.end);
+    read_reboot_marker();
     memory_init(sdram_size_from_config(opts.sdram_config), true, &image);
     clock_init(opts.virtual_time);
     clkctl_init();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sim/devices/devices.h"
 #include "sim/internal.h"
 
 namespace sim {
@@ -211,6 +212,7 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
     doc_before_exec();
     uart_before_exec();
     limit_before_exec();
+    rtc_model_before_exec();
     // A device thread may raise an interrupt until the exec: its signal would find the next
     // boot without a handler and end the process. Blocked, it waits until that boot's
     // signals_init installs the handler and unblocks it.

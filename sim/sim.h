@@ -70,7 +70,8 @@ struct Options {
 };
 
 // Exit codes of a simulated run.
-constexpr int kExitHalt = 0;   // the system powered off
+constexpr int kExitHalt = 0;   // the image's entry code returned
+constexpr int kExitPowerOff = 66; // the system powered off
 constexpr int kExitReset = 64; // reset with exit_on_reset
 constexpr int kExitTimeLimit = 65;
 constexpr int kExitSimFault = 70; // a fault inside the simulator

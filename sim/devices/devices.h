@@ -64,7 +64,10 @@ MpuTimerState mputimer_state(unsigned timer); // 1 to 3
 // (seconds, minutes, hours, day, month, year of 2000-2099), control 0x10, status 0x11 (bit 0
 // busy, bit 6 alarm, bit 7 power-up; written 1 clears), interrupt enables 0x12 (bit 2 every
 // second on level-2 line 57, bit 3 alarm on level-2 line 58), compensation 0x13 and 0x14.
+// At a restart the clock's time and registers go to the next boot, which takes them over in
+// rtc_model_init (a power-on starts from the host's time).
 void rtc_model_init();
+void rtc_model_before_exec();
 void rtc_model_set_seconds(uint64_t seconds_since_epoch);
 // The clock's alarm powered the handset on: the alarm flag is set as the system finds it at start.
 void rtc_model_alarm_power_on();
@@ -259,6 +262,9 @@ void panel_set_type(PanelType type);
 PanelStatus panel_status();
 // The picture a person sees, row by row (RGB565); "" or why there is none.
 std::string lcd_frame(std::vector<uint16_t>* out, unsigned* width, unsigned* height);
+// The LCD console's text lines read off the screen (lcd_text.cpp), the last empty ones dropped;
+// an empty reply, else why there is none.
+std::string lcd_text(std::vector<std::string>* lines);
 struct LcdState {
     bool enabled, dma_enabled;
     uint64_t frames; // frames scanned since the start

@@ -4,7 +4,8 @@
 // degrees, so its first scanned pixel is the bottom-right one a person sees; a frame read back
 // is therefore upright when the channel scans the frame buffer from its last pixel back to its
 // first. Clearing the enable bit ends the current frame and then sets frame-done. Control verbs
-// (device "lcd"): screenshot FILE (an upright RGB PNG), status, frame-done normal|never.
+// (device "lcd"): screenshot FILE (an upright RGB PNG), text (the console's text lines, each
+// behind a tab), status, frame-done normal|never.
 #include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
@@ -150,6 +151,16 @@ std::string control(const std::vector<std::string>& args) {
         if (!why.empty()) return "error " + why;
         return png_write(args[1].c_str(), px, w, h);
     }
+    if (args.size() == 1 && args[0] == "text") {
+        // One line: the rows after "ok", each behind a tab (console text holds none).
+        std::vector<std::string> lines;
+        std::string why = lcd_text(&lines);
+        if (!why.empty()) return "error " + why;
+        std::string reply = "ok";
+        for (const std::string& l : lines)
+            reply += "\t" + l;
+        return reply;
+    }
     if (args.size() == 1 && args[0] == "status") {
         LcdState s = lcd_state();
         char buf[160];
@@ -162,7 +173,7 @@ std::string control(const std::vector<std::string>& args) {
         lcd_never_done(args[1] == "never");
         return "ok";
     }
-    return "error usage: lcd screenshot FILE | lcd status | lcd frame-done normal|never";
+    return "error usage: lcd screenshot FILE | lcd text | lcd status | lcd frame-done normal|never";
 }
 
 }  // namespace
@@ -225,7 +236,7 @@ void lcd_model_init() {
     map_device(kLcdBase, LCD_SIZE, &kLcdOps, nullptr, "LCD controller");
     map_device(kLcdDmaBase, LDMA_SIZE, &kDmaOps, nullptr, "LCD DMA channel");
     control_register("lcd", control,
-                     "screenshot FILE | status | frame-done normal|never");
+                     "screenshot FILE | text | status | frame-done normal|never");
 }
 
 }  // namespace sim

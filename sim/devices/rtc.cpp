@@ -2,6 +2,9 @@
 // line 57 and the alarm on level-2 line 58 (high while the alarm flag and its enable are set).
 #include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "ruda/omap/board/board_regs.h"
 #include "ruda/omap/rtc/rtc_regs.h"
 #include "sim/devices/devices.h"
@@ -181,12 +184,48 @@ void rtc_write(void*, uint32_t off, uint32_t value, unsigned) {
 
 const DeviceOps kOps = {rtc_read, rtc_write};
 
+// The clock runs on across a restart: its time and registers go to the next boot.
+constexpr const char* kRtcEnv = "HANDSET_RTC";
+
+// Takes over the clock the boot before a restart handed on; false when there is none.
+bool take_over() {
+    const char* e = getenv(kRtcEnv);
+    if (!e) return false;
+    unsigned long long seconds = 0;
+    unsigned v[5 + RTC_FIELDS];
+    int n = sscanf(e, "%llu %u %u %u %u %u %u %u %u %u %u %u", &seconds, &v[0], &v[1], &v[2],
+                   &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10]);
+    unsetenv(kRtcEnv);
+    if (n != 12) return false;
+    g_rtc.control = uint8_t(v[0]);
+    g_rtc.status = uint8_t(v[1]);
+    g_rtc.enables = uint8_t(v[2]);
+    g_rtc.comp_low = uint8_t(v[3]);
+    g_rtc.comp_high = uint8_t(v[4]);
+    for (unsigned i = 0; i < RTC_FIELDS; i++)
+        g_rtc.alarm[i] = uint8_t(v[5 + i]);
+    set_seconds(seconds);
+    return true;
+}
+
 } // namespace
+
+void rtc_model_before_exec() {
+    models_lock();
+    char b[160];
+    const uint8_t* a = g_rtc.alarm;
+    snprintf(b, sizeof b, "%llu %u %u %u %u %u %u %u %u %u %u %u",
+             (unsigned long long)now_seconds(), g_rtc.control, g_rtc.status, g_rtc.enables,
+             g_rtc.comp_low, g_rtc.comp_high, a[0], a[1], a[2], a[3], a[4], a[5]);
+    models_unlock();
+    setenv(kRtcEnv, b, 1);
+}
 
 void rtc_model_init() {
     g_rtc = Rtc{};
-    set_seconds(uint64_t(time(nullptr)));
+    if (!take_over()) set_seconds(uint64_t(time(nullptr)));
     map_device(kBase, RTC_SIZE, &kOps, nullptr, "real-time clock");
+    schedule();
 }
 
 void rtc_model_alarm_power_on() {

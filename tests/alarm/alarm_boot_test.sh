@@ -60,7 +60,7 @@ boot_to_alarm
 rc=0
 wait "$pid" || rc=$?
 pid=
-[ "$rc" = 0 ] && grep -q "powered off" "$work/log" ||
+[ "$rc" = 66 ] && grep -q "powered off" "$work/log" ||
     { echo "FAIL: no power-off after snooze (exit $rc)"; tail -40 "$work/log"; exit 1; }
 if grep -q "$started" "$work/log"; then echo "FAIL: Java started after snooze"; exit 1; fi
 "$nandimg" get "$work/nand.img" 1 /veltra/alarmClock/alarmClock.dat "$work/after"

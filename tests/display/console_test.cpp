@@ -178,6 +178,36 @@ TEST(Console, ProgressDisplay) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// What the screen shows read back as text ("lcd text"): every printable character, a line in
+// other colours, a header line under the first row, and a cell that is no glyph.
+TEST(Console, TextReadOffTheScreen) {
+    RunResult r = run_kernel([] {
+        start();
+        con_attach();
+        KCHECK(sim::control_command("lcd text") == "ok");
+        con_gotoline(1);
+        con_printat(0, 0, "header");
+        std::string all;
+        for (int c = 33; c < 127; c++)
+            all += char(c);
+        con_printf("%s\n", all.c_str());
+        con_setcolor(17);
+        con_printf(" lit row\n");
+        con_setcolor(0);
+        con_gotoxy(3, 7);
+        con_printf("end");
+        con_flush();
+        con_surface()->renderer->colour = 0xF800;
+        grl_fillrect(con_surface(), 7, 6 * 9 + 2, 3, 3); // no glyph
+        std::string want = "ok\theader\t" + all.substr(0, 25) + "\t" + all.substr(25, 25) + "\t" +
+                           all.substr(50, 25) + "\t" + all.substr(75) + "\t lit row\t ?\t   end";
+        std::string got = sim::control_command("lcd text");
+        if (got != want) fail("lcd text: '%s'\nnot '%s'", got.c_str(), want.c_str());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // The cursor cell's colours swap once; a cleared area; the crash screen's dimming (mode 0) and
 // tint (mode > 0, white kept), with its text in white.
 TEST(Console, CursorClearAreaAndCrashColours) {

@@ -24,6 +24,7 @@ from console_model import read_png  # noqa: E402
 
 JAVA = b"Init: the Java platform starts"
 CHARGED = b"batteryState = CHARGED"
+POWER_OFF = 66  # the launcher's exit status when the system powered off
 
 
 def rgb565(r, g, b):
@@ -108,7 +109,7 @@ def main():
             code = None
         transcript.append("the run ended with %s" % code)
         log = open(h.logpath, "rb").read()
-        if code != 0:
+        if code != POWER_OFF:
             failure = "the handset did not switch off when the cable was pulled"
         elif JAVA in log:
             failure = "the Java platform started"

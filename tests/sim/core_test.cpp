@@ -561,10 +561,19 @@ TEST(SimImage, MissingImageFileIsAClearError) {
 
 namespace {
 
-TEST(SimImage, ResetReexecutesWithTheSameMemory) {
+// The memory, the real-time clock and the reboot marker, which the launcher reads as the boot
+// code would.
+TEST(SimImage, ResetReexecutesWithTheSameMemoryAndClock) {
     RunResult r = run_program(bin_dir() + "/sim_reset_image", {"--limit", "20"}, 30);
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
-    EXPECT_NE(r.output.find("first boot\nmemory survived reset 42\n"), std::string::npos) << r.output;
+    size_t at = r.output.find("first boot\nmemory survived reset 42\nclock ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    // The clock went on from the time the first boot set (a loaded host may take a second).
+    unsigned long long clock = strtoull(r.output.c_str() + at + 42, nullptr, 10);
+    EXPECT_TRUE(clock >= 1767225600 && clock <= 1767225602) << r.output;
+    EXPECT_NE(r.errors.find("sim: boot code: reboot marker 0x5555555f at 0x10800000\n"),
+              std::string::npos)
+        << r.errors;
 }
 
 // A program that runs the simulator without the launcher cannot start itself again as it was

@@ -28,8 +28,8 @@ def check(name, ok, detail=""):
         failures.append("%s %s" % (name, detail))
 
 
-def serve_once(path, delay, lines):
-    """A control socket at path after delay seconds that answers one line with "ok"."""
+def serve_once(path, delay, lines, answer=b"ok\n"):
+    """A control socket at path after delay seconds that answers one line (with "ok")."""
     def run():
         time.sleep(delay)
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -43,7 +43,7 @@ def serve_once(path, delay, lines):
                 break
             data += chunk
         lines.append(data.decode().strip())
-        c.sendall(b"ok\n")
+        c.sendall(answer)
         c.close()
         s.close()
         os.unlink(path)
@@ -79,6 +79,14 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
                            text=True, timeout=60)
         t.join(10)
         check("hold %s" % hold, p.returncode == 0 and lines == [sent], repr((p.stderr, lines)))
+    # An answer of several lines (the console's text) comes with its rows behind tabs.
+    lines = []
+    t = serve_once(sock, 0, lines, b"ok\t\t  Title\t one\n")
+    p = subprocess.run([HANDSET, "control", "lcd", "text"], env=dict(env, HANDSET_CONTROL_WAIT="10"),
+                       capture_output=True, text=True, timeout=60)
+    t.join(10)
+    check("control prints the rows as lines", p.returncode == 0 and lines == ["lcd text"] and
+          p.stdout == "ok\n\n  Title\n one\n", repr((p.stdout, p.stderr)))
     for bad in ("1.5.2s", "fast", "-1s", "1,5s"):
         p = subprocess.run([HANDSET, "key", "5", "--hold", bad], env=env, capture_output=True,
                            text=True, timeout=60)
@@ -166,6 +174,21 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
     check("a later boot keeps the run's flash and passes the options on",
           p.returncode == 0 and open(os.path.join(run, "nand.img")).read() == "written by the handset"
           and open(booted + ".args").read().split()[4:] == ["--snapshot"], repr((p.stderr,)))
+    # --image ucrvl boots the updater on the same copies; another name is refused.
+    with open(os.path.join(work, "tree", "bin", "ucrvl"), "w") as f:
+        f.write("#!/bin/sh\necho \"ucrvl $@\" > %s.args\n" % booted)
+    os.chmod(os.path.join(work, "tree", "bin", "ucrvl"), 0o755)
+    p = subprocess.run([HANDSET, "boot", "--image", "ucrvl", "--time", "virtual"],
+                       env=dict(build_env, HANDSET_CONTROL=sock), capture_output=True, text=True,
+                       timeout=60)
+    check("boot --image ucrvl boots the updater with the options",
+          p.returncode == 0 and open(booted + ".args").read().split() ==
+          ["ucrvl", "--nand", os.path.join(run, "nand.img"), "--sd", os.path.join(run, "sd.img"),
+           "--time", "virtual"], repr((p.returncode, p.stderr)))
+    p = subprocess.run([HANDSET, "boot", "--image", "lcrvl"], env=dict(build_env, HANDSET_CONTROL=sock),
+                       capture_output=True, text=True, timeout=60)
+    check("boot --image of another name is refused", p.returncode == 2 and "--image takes" in p.stderr,
+          repr((p.returncode, p.stderr)))
     built = os.path.join(work, "tree", "images", "nand.img")
     with open(built, "w") as f:
         f.write("built again")

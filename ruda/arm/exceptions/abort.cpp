@@ -6,6 +6,7 @@
 #include "ruda/arm/crash/crash.h"
 #include "ruda/arm/exceptions/fault_text.h"
 #include "ruda/arm/exceptions/vectors.h"
+#include "ruda/arm/paging/vmipaging.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/print/print.h"
@@ -76,7 +77,7 @@ void undefined_entry(ArmTrapFrame* frame) {
 void prefetch_abort_entry(ArmTrapFrame* frame) {
     u32 address = arm_frame_fault_address(frame);
     u32 pc = arm_frame_reg(frame, 15);
-    if (mode_in(frame, PSR_USR, PSR_SYS, PSR_SYS) && vm_data_abort(address, pc) == 0) return;
+    if (mode_in(frame, PSR_USR, PSR_SYS, PSR_SYS) && vmip_code_fault(address, pc) == 0) return;
     saved_fault.status = cp15_read(CP15_IFSR);
     saved_fault.pc = saved_fault.address = arm_frame_reg(frame, 15);
     saved_fault.sp = arm_frame_reg(frame, 13);

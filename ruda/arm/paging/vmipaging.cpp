@@ -20,6 +20,7 @@ extern "C" char __ip_region_end[] __attribute__((weak));
 
 u32 vmiFlashDirAddress = 0xFFFFFFFFu;
 u8 PagingCapable = 1;
+const bool vmip_linked = true;
 
 namespace {
 
@@ -232,6 +233,10 @@ u64 h_evict_top(u32 n, u32, u32, u32) {
 }
 
 } // namespace
+
+s32 vmip_code_fault(u32 a, u32 pc) {
+    return vm_data_abort(a, pc);
+}
 
 bool vmip_in_region(u32 a) {
     return PagingCapable && frames && a >= g.region_start && a <= g.region_end;

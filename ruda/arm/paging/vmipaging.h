@@ -28,6 +28,14 @@ struct VmiCounters {
     u32 faults, hard_faults, evictions, soft_faults;
 };
 
+// Whether the image pages its code: the pager is linked into the system image; the updater and
+// the loader link its placeholders (images/kernel/vmipaging_dummy.cpp) in its place.
+extern const bool vmip_linked;
+// A fault on an instruction fetch (the prefetch abort): 0 when resolved, -1 to report a crash.
+// The system image classifies it as it does a data fault (paged code among it); the placeholders
+// stop the system, since nothing there is paged.
+s32 vmip_code_fault(u32 address, u32 pc);
+
 // Boot argument: RAM address of the compressed-page directory, or -1 when not backed by flash.
 extern u32 vmiFlashDirAddress;
 extern u8 PagingCapable;

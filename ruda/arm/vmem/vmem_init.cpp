@@ -111,7 +111,7 @@ void vmem_init() {
         panic(__FILE__, __LINE__, "kernel data mapped to %p instead of %p\n", (void*)uptr(got),
               (void*)uptr(kImageBase));
     vm_set_page_attributes(kImageBase, image_data_start() - kImageBase, 0xC);
-    kprintf(" vmem_init: ipaging saves %d bytes physical memory\n", saved);
+    if (vmip_linked) kprintf(" vmem_init: ipaging saves %d bytes physical memory\n", saved);
     pagemap_reserve(kImageBase, end - kImageBase);
     // 12-13. Pages that survived a reset; the tables uncached.
     pagemap_rescue();

@@ -1,6 +1,7 @@
-// The real-time clock: register access as one system call, seconds in and out of the BCD
-// registers, the alarm sleep, and the thread that keeps the epoch base in step with the clock
-// and calibrates it against the clock gauge.
+// The real-time clock: register access (one system call in the system image, direct calls in
+// the updater and the loader), seconds in and out of the BCD registers, the alarm sleep, and the
+// thread that keeps the epoch base in step with the clock (calibrating the clock against the
+// clock gauge in the system image).
 #pragma once
 
 #include "ruda/omap/rtc/rtc_regs.h"
@@ -19,8 +20,21 @@ enum RtcRequest : u32 {
 };
 constexpr s32 RTC_THREAD_PRIORITY = 19;
 
+// One access to the clock's registers (argument: a word or an RtcBcdTime, as the request says).
 u32 rtc_access(u32 request, void* argument);
+// Before a restart or a power-off: the updater and the loader write their time of day into the
+// clock; the system image keeps its time on the clock and writes nothing.
+void rtc_before_reset();
+// The access itself, shared by both: waits while the clock is busy, then one request's
+// register reads or writes; and the six BCD registers at base.
+void rtc_wait_ready();
+void rtc_registers(u32 request, u32 argument);
+void rtc_read_fields(u32 base, RtcBcdTime* time);
+void rtc_write_fields(u32 base, const RtcBcdTime* time);
 void rtc_set_seconds(u32 seconds);
+// The interrupt enables register (RTC_ENABLE_*).
+u32 rtc_enables();
+void rtc_set_enables(u32 enables);
 void rtc_set_alarm(u32 true_seconds);
 void rtc_set_factory_time();
 void rtc_read_bytes(u8 out[6]);

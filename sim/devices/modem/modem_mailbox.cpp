@@ -1,7 +1,10 @@
 // The modem's mailbox register area and memory-management unit: the start handshake (state 6,
 // the image request on mailbox 1), answers to the handset's commands, the abort report, and the
-// "modem" commands of the control socket. Writing 1 to the analogue baseband's register 30 of
+// "modem" commands of the control socket ("code-md5 LENGTH" the digest of the image in code
+// memory, which the model never runs). Writing 1 to the analogue baseband's register 30 of
 // page 1 removes the power: the run ends as a power-off.
+#include <openssl/evp.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -198,7 +201,7 @@ void answer(Message m) {
             g.abb[page][r] = half_of(m, 5);
             // The analogue baseband's switch-off: the handset's power goes.
             if (page == kAbbPowerPage && r == kAbbPowerReg && half_of(m, 5) == 1)
-                halt(kExitHalt, "powered off");
+                halt(kExitPowerOff, "powered off");
         } else
             set_half(m, 2, g.abb[page][r]);
         break;
@@ -342,6 +345,18 @@ std::string control(const char* args) {
                      g.last_octet4[code]);
             reply = b;
         }
+    } else if (!strcmp(what, "code-md5")) {
+        // The image the handset gave the modem, as it lies in the code memory (never run here).
+        unsigned n = 0;
+        uint8_t* code = sscanf(args, "%*s %u", &n) == 1 && n > 0 ? code_memory(0, n) : nullptr;
+        uint8_t d[16];
+        unsigned dn = 0;
+        if (!code)
+            reply = g.code_phys ? "error code-md5 LENGTH (1 to 4194304)" : "error no code memory";
+        else if (EVP_Digest(code, n, d, &dn, EVP_md5(), nullptr) != 1 || dn != 16)
+            reply = "error digest failed";
+        else
+            reply = "ok " + control_hex(d, 16);
     } else if (!strcmp(what, "battery")) {
         unsigned mv = 0;
         if (sscanf(args, "%*s %u", &mv) != 1 || mv > 0xFFFF)
@@ -351,7 +366,7 @@ std::string control(const char* args) {
     } else {
         reply =
             "error usage: modem state|at|abort [OFFSET LENGTH]|ffs-size N|battery MV|hold|request|"
-            "command CODE|mux ...|etm ...";
+            "command CODE|code-md5 LENGTH|mux ...|etm ...";
     }
     models_unlock();
     return reply;
@@ -399,7 +414,7 @@ void modem_model_init() {
         return modem::control(control_join(words).c_str());
     },
     "state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | hold | request | "
-    "command CODE | mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm "
+    "command CODE | code-md5 LENGTH | mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm "
     "DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI [NAME]|raw DLCI|raw-state DLCI | etm state|ls|file NAME|put NAME HEX|corrupt N|"
     "unstuffed N|quiet on|off|send HEX|commands");
 }

@@ -8,6 +8,7 @@
 #include "ruda/omap/3.2/gsm-data/gsm_files.h"
 #include "ruda/omap/board/clock_regs.h"
 #include "ruda/omap/board/devregs.h"
+#include "ruda/omap/rtc/rtc.h"
 #include "ruda/port/board/board.h"
 #include "ruda/port/board/display.h"
 
@@ -33,6 +34,7 @@ void board_reboot() {
         else
             gsm_shutdown(0);
     }
+    rtc_before_reset();
     rtc_alarm_cancel();
     u32 arm = dev_base(DEV_CLOCKS);
     reg_write16(arm + CLK_DPLL1, u16(reg_read16(arm + CLK_DPLL1) & ~CLK_DPLL_ENABLE));

@@ -240,6 +240,7 @@ void pmgr_power_off() {
     pinmux_select(0xFD66);
     gpio_write(81, 0);
     gpio_set_output(81);
+    rtc_before_reset();
     rtc_alarm_cancel();
     alarm_power_off_prepare();
     pinmux_select(0xFCE0);
@@ -250,6 +251,16 @@ void pmgr_power_off() {
 
 // The reset and the power-off cancel the alarm at the clock itself: they also run from a crash or
 // before the RTC driver's system call exists, and nothing waits for the alarm after them.
+u32 pmgr_power_source() {
+    return charger_state();
+}
+s32 pmgr_battery_status() {
+    return battery_code();
+}
+s32 pmgr_battery_level() {
+    return battery_percent();
+}
+
 void rtc_alarm_cancel() {
     u32 enables = dev_base(DEV_RTC) + kRtcInterruptEnables;
     reg_write8(enables, u8(reg_read8(enables) & ~RTC_ENABLE_ALARM));

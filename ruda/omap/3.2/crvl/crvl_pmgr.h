@@ -14,6 +14,12 @@ void pmgr_init();
 // Deep sleep: 0 after sleeping, -1 (as a word) when refused.
 u32 pmgr_sleep();
 void pmgr_power_off();
+// The power manager's readings, each after a refresh of the sampler: the power source (2 on
+// external power, 1 on battery alone), the battery's state code (0 unknown) and its level in
+// percent.
+u32 pmgr_power_source();
+s32 pmgr_battery_status();
+s32 pmgr_battery_level();
 // Clears the RTC alarm's interrupt enable.
 void rtc_alarm_cancel();
 u32 pmgr_sleep_count();

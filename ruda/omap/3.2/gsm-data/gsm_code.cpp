@@ -12,18 +12,21 @@
 #include "ruda/port/print/print.h"
 #include "ruda/sysmgr/unzip.h"
 
+u32 gsm_image_source;
+
 namespace {
 
 constexpr u32 kMb = 1u << 20;
 constexpr u32 kZipSignature = 0x04034B50;
 
-void free_code() {
+} // namespace
+
+void gsm_code_free() {
     if (gsm.code_phys) vm_freephys(gsm.code_phys, gsm_code_size_round(gsm.code_size));
     gsm.code_phys = gsm.code_virt = 0;
 }
 
-// New code memory for size bytes; false after printing why.
-bool alloc_code(u32 size) {
+bool gsm_code_alloc(u32 size) {
     u32 rounded = gsm_code_size_round(size);
     u32 pa = vm_allocphys_aligned(rounded, kMb);
     if (is_error(pa)) {
@@ -45,12 +48,11 @@ bool alloc_code(u32 size) {
     return true;
 }
 
-// Replaces the zip archive in code memory by its member 0.
-bool unpack() {
+bool gsm_code_unpack() {
     ZipArchive* a = zipFindEND(parseZipFromMem(word_ptr<u8>(gsm.code_virt), gsm.code_size));
     if (is_error_ptr(a)) {
         kprintf("parseZipFromMem: %R\n", ptr_word(a));
-        free_code();
+        gsm_code_free();
         return false;
     }
     s32 size = 0;
@@ -65,8 +67,8 @@ bool unpack() {
         efree(member);
     } else {
         if (gsm_code_size_round(u32(size)) != gsm_code_size_round(gsm.code_size)) {
-            free_code();
-            ok = alloc_code(u32(size));
+            gsm_code_free();
+            ok = gsm_code_alloc(u32(size));
         }
         if (ok) {
             memcpy(word_ptr<u8>(gsm.code_virt), member, u32(size));
@@ -76,11 +78,9 @@ bool unpack() {
     }
     closeZip(a);
     zipFreeArchive(a);
-    if (!ok) free_code();
+    if (!ok) gsm_code_free();
     return ok;
 }
-
-} // namespace
 
 u32 gsm_code_size_round(u32 size) {
     if (size <= kMb) return kMb;
@@ -109,23 +109,24 @@ u32 gsmLoadCodeImage() {
         ffs_close(f);
         return 0;
     }
-    if (!alloc_code(size)) {
+    if (!gsm_code_alloc(size)) {
         ffs_close(f);
         return 0;
     }
     u32 got = fs_read(word_ptr<u8>(gsm.code_virt), 1, size, f);
     ffs_close(f);
     if (got != size) {
-        free_code();
+        gsm_code_free();
         return 0;
     }
     u32 first;
     memcpy(&first, word_ptr<u8>(gsm.code_virt), 4);
-    if (first == kZipSignature && !unpack()) return 0;
+    if (first == kZipSignature && !gsm_code_unpack()) return 0;
     if (!gsm_code_valid(word_ptr<u8>(gsm.code_virt), gsm.code_size)) {
-        free_code();
+        gsm_code_free();
         return 0;
     }
+    gsm_image_source = GSM_SOURCE_FLASH;
     dcache_clean_all();
     return gsm.code_phys;
 }

@@ -10,6 +10,15 @@ constexpr u32 GSM_FFS_MAGIC = 0x23736646; // "Ffs#" as a little-endian word
 // Loads the firmware into code memory; its physical address, 0 on failure. The code memory's
 // addresses and the firmware's size go to the modem link's state.
 u32 gsmLoadCodeImage();
+// Where the firmware in code memory came from: the flash file system's "/gsm/gsm.raw" (the
+// system image's) or the SD card's "gsm.raw" (the updater's, when the card has one).
+enum : u32 { GSM_SOURCE_NONE = 0, GSM_SOURCE_FLASH = 2, GSM_SOURCE_SD = 3 };
+extern u32 gsm_image_source;
+// Code memory for a firmware of size bytes (1, 2 or 4 MB, 1 MB-aligned, mapped), freeing it, and
+// the zip archive in code memory replaced by its member 0: false after logging why.
+bool gsm_code_alloc(u32 size);
+void gsm_code_free();
+bool gsm_code_unpack();
 u32 gsm_code_size_round(u32 size); // 1, 2 or 4 MB
 // Whether data begins with the firmware's vector table (eight forward branches).
 bool gsm_code_valid(const void* data, u32 size);

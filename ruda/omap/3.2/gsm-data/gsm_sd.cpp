@@ -177,6 +177,13 @@ void gsm_update_from_sd(u32 network) {
         kprintf("*** NOTE: GSM update not supported via TFTP ***\n");
         return;
     }
-    // The system image loads its firmware from the flash; the updater supplies the SD case.
-    kprintf("GSM not updated\n");
+    // Only firmware that came from the card is new: the updater starts the modem from the card's
+    // "gsm.raw" when there is one.
+    if (gsm_image_source != GSM_SOURCE_SD) {
+        kprintf("GSM not updated\n");
+        return;
+    }
+    stdio_printf("Updating GSM from SD card\n");
+    static const char16_t kSd[] = u"gsm.raw", kFlash[] = u"/gsm/gsm.raw";
+    gsm_install_file_from_sd(reinterpret_cast<const u16*>(kSd), reinterpret_cast<const u16*>(kFlash));
 }

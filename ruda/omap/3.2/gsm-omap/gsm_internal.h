@@ -64,6 +64,21 @@ inline u8* gsm_ring(u32 c, bool transmit) {
     return word_ptr<u8>(gsm.chan_virt + c * GSM_CHANNEL_STRIDE + (transmit ? GSM_RING : 0));
 }
 
+// The start of the modem in two steps: the mailbox and memory-unit windows and the modem
+// interface's pins; then, with the firmware in code memory at physical address code, the modem's
+// memory unit, the channel megabyte, the mailbox thread, the start values of the mailbox area,
+// the file-system image for the modem's boot request (choose_image gives the run mode), the
+// switch-on and the "omapGsm" device. 1 when started.
+void gsm_start_prepare();
+u32 gsm_start_code(u32 code, u32 (*choose_image)());
+// The modem's boot-time request for its file-system image (mailbox 1, request 0x1020), served
+// by the mailbox thread: the system image's answer (gsm_ffs_restore, then the GSM serial ports
+// unless the run mode is "none") unless the image sets its own.
+extern void (*gsm_image_request)(u32 offset, u32 size);
+// The modem's follow-up after its boot request: the GSM serial ports (and the AT console when
+// it runs from boot), on a thread of their own.
+void gsm_start_ports();
+
 void gsm_chan_notify(u32 c);
 void gsm_chan_reset();
 void gsm_ffs_restore(u32 offset, u32 size);

@@ -27,6 +27,11 @@ u32 ports_thread(u32) {
     return 0;
 }
 
+void image_request(u32 offset, u32 size) {
+    gsm_ffs_restore(offset, size);
+    if (omap_run_mode != GSM_MODE_NONE) gsm_start_ports();
+}
+
 void put_slot(u32 base, u32 n, const u32* words) {
     const u16* h = reinterpret_cast<const u16*>(words);
     for (u32 i = 0; i < 8; i++)
@@ -67,8 +72,7 @@ void serve(u32 n) {
     }
     if (n == kCommandMailbox) {
         if (u16(w[0]) == kImageRequest) {
-            gsm_ffs_restore(w[1], w[2]);
-            if (omap_run_mode != GSM_MODE_NONE) kernel_thread_start(ports_thread, kMailboxPriority);
+            gsm_image_request(w[1], w[2]);
             return;
         }
         gsm.replied[kCommandMailbox] = 1;
@@ -79,6 +83,12 @@ void serve(u32 n) {
 }
 
 } // namespace
+
+void (*gsm_image_request)(u32 offset, u32 size) = image_request;
+
+void gsm_start_ports() {
+    kernel_thread_start(ports_thread, kMailboxPriority);
+}
 
 void gsm_mbox_clear_slots() {
     static const u32 kZero[4] = {};

@@ -77,7 +77,7 @@ u16 control_value(u32 size) {
 
 } // namespace
 
-u32 gsm_start() {
+void gsm_start_prepare() {
     if (!gsm.mbox) {
         gsm.mbox = map_window(GSM_MAILBOX_PHYS, GSM_MAILBOX_SIZE);
         gsm.mmu = map_window(GSM_MMU_PHYS, GSM_MMU_SIZE);
@@ -87,10 +87,9 @@ u32 gsm_start() {
     mb_write(0x00A, 0);
     mb_write(0x00C, 0x40);
     mb_write(0x00E, 0x80);
+}
 
-    u32 code = gsmLoadCodeImage();
-    if (!code) return 0;
-
+u32 gsm_start_code(u32 code, u32 (*choose_image)()) {
     u32 m = gsm.mmu;
     reg_write32(m + MMU_CONTROL, reg_read32(m + MMU_CONTROL) | 3);
     reg_write32(m + MMU_RESET, 1);
@@ -123,7 +122,7 @@ u32 gsm_start() {
     mb_write(0x430, 0x20);
     gsm.replied[1] = 0;
     // The image is chosen before the modem is switched on: its request comes at once.
-    omap_run_mode = gsm_choose_image();
+    omap_run_mode = choose_image();
     if (omap_run_mode == GSM_MODE_DEFAULT) uart_disable_btuart();
     mb_write(MB_DOORBELL, 2);
     mb_write(MB_CONTROL, control_value(gsm.code_size));
@@ -135,4 +134,11 @@ u32 gsm_start() {
     descriptor.level_change = fn_word(level_change);
     gsm.device = deviceRegister(&descriptor, 0, kDeviceLevel, nullptr);
     return 1;
+}
+
+u32 gsm_start() {
+    gsm_start_prepare();
+    u32 code = gsmLoadCodeImage();
+    if (!code) return 0;
+    return gsm_start_code(code, gsm_choose_image);
 }

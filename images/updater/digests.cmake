@@ -1,0 +1,31 @@
+# The digests built into the updater (cmake -P): GSM is the modem image whose MD5 digest the
+# updater accepts, PACKAGE the five package digests in hexadecimal (the kernel's, the class
+# archive's, the applications archive's and the two of "veltra.zip"), OUT the source to write.
+file(MD5 ${GSM} gsm)
+function(bytes hex out)
+  set(b "")
+  foreach(i RANGE 0 30 2)
+    string(SUBSTRING ${hex} ${i} 2 pair)
+    string(APPEND b "0x${pair}, ")
+  endforeach()
+  set(${out} "${b}" PARENT_SCOPE)
+endfunction()
+bytes(${gsm} gsm_bytes)
+set(rows "")
+foreach(d IN LISTS PACKAGE)
+  string(LENGTH "${d}" n)
+  if(NOT n EQUAL 32 OR NOT d MATCHES "^[0-9a-fA-F]+$")
+    message(FATAL_ERROR "updater package digest '${d}' is not 32 hexadecimal digits")
+  endif()
+  bytes(${d} b)
+  string(APPEND rows "    {${b}},\n")
+endforeach()
+file(WRITE ${OUT}.new "// Made by images/updater/digests.cmake: the digests built into the updater.
+#include \"images/updater/umain.h\"
+
+const u8 updater_gsm_digest[16] = {${gsm_bytes}};
+const u8 updater_package_digests[kPackageDigests][16] = {
+${rows}};
+")
+file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUT}.new)
