@@ -21,6 +21,8 @@ cat > "$dir/prog_a.json" <<'EOJ'
   "bytes_per_second": 1000000},
  {"name": "BM_RatePeer", "run_name": "BM_RatePeer", "real_time": 1, "time_unit": "ms",
   "bytes_per_second": 4000000},
+ {"name": "BM_Once/iterations:1/repeats:1/manual_time", "run_name": "BM_Once/iterations:1/repeats:1/manual_time",
+  "real_time": 50, "time_unit": "ns"},
  {"name": "BM_Broke", "run_name": "BM_Broke", "error_occurred": true, "error_message": "outputs differ"}
 ]}
 EOJ
@@ -28,6 +30,7 @@ cat > "$dir/figures.txt" <<'EOF2'
 # title | ours | peer
 suffixed | prog_a/BM_Ours | prog_a/BM_Peer
 rates | prog_a/BM_Rate | prog_a/BM_RatePeer
+once | prog_a/BM_Once/iterations:1/manual_time | prog_a/BM_Peer
 EOF2
 cp "$dir/figures.txt" "$dir/complete.txt"
 cat >> "$dir/figures.txt" <<'EOF2'
@@ -43,6 +46,7 @@ out=$(python3 "$table" --figures "$dir/figures.txt" --failed prog_b --skipped pr
 err=$(cat "$dir/err")
 echo "$out" | grep -Eq '^suffixed +300 ns +Peer +100 ns +3\.00x$' || fail "suffixed names or the median"
 echo "$out" | grep -Eq '^rates +1\.0 MB/s +RatePeer +4\.0 MB/s +4\.00x$' || fail "throughput"
+echo "$out" | grep -Eq '^once +50 ns +Peer +100 ns +0\.50x$' || fail "a run of its own repetition count"
 echo "$out" | grep -Eq '^absent +missing +Peer' || fail "a missing benchmark"
 echo "$out" | grep -Eq '^broken +failed +Peer' || fail "a failed program"
 echo "$out" | grep -Eq '^erred +error +Peer' || fail "a benchmark in error"
