@@ -2,7 +2,7 @@
 # benchtable on small reports: a figure finds its benchmark by name whatever the library appended
 # for the run's options (iterations, manual or real time), takes the median of repeated runs,
 # reports the ratio of our cost to the peer's, tells missing, failed and skipped programs apart,
-# and ends with status 1, naming them, when a figure has no value (not when its program was
+# and ends with status 3, naming them, when a figure has no value (not when its program was
 # skipped or left out of a partial run).
 # usage: benchtable_test.sh BENCHTABLE
 set -e
@@ -52,9 +52,10 @@ echo "$out" | grep -Eq '^broken +failed +Peer' || fail "a failed program"
 echo "$out" | grep -Eq '^erred +error +Peer' || fail "a benchmark in error"
 echo "$out" | grep -Eq "^unrun +skipped +Z +skipped" || fail "a skipped program"
 echo "$out" | grep -q 'programs that did not finish: prog_b' || fail "the failed list"
-[ "$status" -eq 1 ] || fail "status $status with figures missing"
-echo "$err" | grep -q '3 figures without a value: absent (missing); broken (failed); erred (error)$' ||
-  fail "the figures without a value: $err"
+[ "$status" -eq 3 ] || fail "status $status with figures missing"
+echo "$out" | grep -q '^3 figures without a value: absent (missing); broken (failed); erred (error)$' ||
+  fail "the figures without a value"
+[ -z "$err" ] || fail "standard error: $err"
 # Every figure there, or the others skipped or outside a partial run: status 0.
 out=$(python3 "$table" --figures "$dir/complete.txt" "$dir/prog_a.json") || fail "status $? when complete"
 out=$(python3 "$table" --figures "$dir/figures.txt" --ran "prog_a prog_c" --skipped prog_c \
