@@ -25,13 +25,28 @@ arm_context_switch:
         call    sim_switch_from_high_stack@PLT
 4:      stmxcsr SWITCH_MXCSR(%rsp)
         fnstcw  SWITCH_FPCW(%rsp)
+        movl    SWITCH_MXCSR(%rsp), %r8d
+        movzwl  SWITCH_FPCW(%rsp), %r9d
         movq    sim_innermost_trap(%rip), %rax
         movq    %rax, SWITCH_TRAP(%rsp)
         movl    %esp, (%rdi)
         movl    (%rsi), %esp
+        /* Each thread keeps its own floating-point modes, but a load that changes the running
+           value costs far more than the rest of the switch on some processors, so each of the
+           two is loaded only when it differs from the running one. The MXCSR's exception flags
+           (its low six bits) do not count: they are sticky, no system code reads them, and two
+           threads in the same modes share them rather than pay a load at every switch; when the
+           modes differ the resumed thread gets its own flags back with them. */
+        movl    SWITCH_MXCSR(%rsp), %eax
+        xorl    %r8d, %eax
+        testl   $~MXCSR_FLAGS, %eax
+        jz      5f
         ldmxcsr SWITCH_MXCSR(%rsp)
+5:      movzwl  SWITCH_FPCW(%rsp), %eax
+        cmpl    %r9d, %eax
+        je      6f
         fldcw   SWITCH_FPCW(%rsp)
-        movq    SWITCH_TRAP(%rsp), %rax
+6:      movq    SWITCH_TRAP(%rsp), %rax
         movq    %rax, sim_innermost_trap(%rip)
         addq    $16, %rsp
         popq    %r15

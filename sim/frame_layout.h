@@ -34,6 +34,8 @@
    nearest, 64-bit x87 precision. */
 #define DEFAULT_MXCSR 0x1F80
 #define DEFAULT_FPCW 0x037F
+/* The MXCSR's exception flags; the bits above are its modes. */
+#define MXCSR_FLAGS 0x3F
 
 /* ArmJmpBuf (ruda/arm/cpu.h): rbx, rbp, r12-r15, stack pointer, resume address. */
 #define JMP_RBX 0

@@ -48,21 +48,40 @@ public class GcWork {
         return sum + live.value;
     }
 
-    /** "alloc N" and "liveset NODES N": a tenth of the work to warm up, then timed. */
+    /** The collections the VM has run for the program so far, or -1 when it does not say. */
+    static int collections() {
+        try {
+            return HandsetCollections.count();
+        } catch (Throwable t) {
+            return -1;
+        }
+    }
+
+    /**
+     * "alloc N" and "liveset NODES N": a tenth of the work to warm up, then timed. The timed part
+     * starts after a line "timed" (a collector's log of it follows that line), and "collections
+     * C" follows its result when the VM counts them.
+     */
     static void timed(String[] args) {
         String w = args[0];
         int a = Integer.parseInt(args[1]), b = args.length > 2 ? Integer.parseInt(args[2]) : 0;
         if (w.equals("alloc")) alloc(a / 10);
         else liveSet(a, b / 10);
+        System.out.println("timed");
+        int before = collections();
         long start = System.currentTimeMillis();
         int r = w.equals("alloc") ? alloc(a) : liveSet(a, b);
         long ms = System.currentTimeMillis() - start;
+        int after = collections();
         System.out.println(w + " result " + r + " ms " + ms);
+        if (before >= 0) System.out.println("collections " + (after - before));
     }
 
     public static void main(String[] args) {
         if (args[0].equals("hello")) {
             System.out.println("hello");
+        } else if (args[0].equals("memory")) {
+            System.out.println("memory " + Runtime.getRuntime().totalMemory());
         } else if (args[0].equals("alloc") || args[0].equals("liveset")) {
             timed(args);
         } else if (args[0].equals("pause")) {

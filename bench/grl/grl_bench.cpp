@@ -8,6 +8,7 @@
 #include <pixman.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -192,11 +193,16 @@ int main(int argc, char** argv) {
                 "library/memcpy time ratios.\n");
             return 0;
         }
-    // Each of the 42 cases runs a tenth of a second a repetition unless the command line says
-    // otherwise (the library's default is half a second): enough iterations of the 3 us to 8 ms
+    // Each of the 42 cases runs a tenth of a second a repetition unless the command line asks
+    // for less (the library's default is half a second): enough iterations of the 3 us to 8 ms
     // operations for a steady median, and three repetitions take about 20 s in place of 100.
     std::vector<char*> args_with_time{argv[0], const_cast<char*>("--benchmark_min_time=0.1")};
-    args_with_time.insert(args_with_time.end(), argv + 1, argv + argc);
+    for (int i = 1; i < argc; i++) {
+        const char* longer = "--benchmark_min_time=";
+        if (!strncmp(argv[i], longer, strlen(longer)) && atof(argv[i] + strlen(longer)) > 0.1)
+            continue;
+        args_with_time.push_back(argv[i]);
+    }
     int count = int(args_with_time.size());
     args_with_time.push_back(nullptr);
     benchmark::Initialize(&count, args_with_time.data());

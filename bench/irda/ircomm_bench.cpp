@@ -97,7 +97,10 @@ void BM_LineLimit(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * g_bytes);
 }
 
-BENCHMARK(BM_IrcommToPeer)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// One transfer whatever the repetitions asked: it runs at the line's pace (its share of the
+// line's limit moves by a hundredth between runs), and a run with its discovery and connection
+// takes 16 s.
+BENCHMARK(BM_IrcommToPeer)->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineLimit)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

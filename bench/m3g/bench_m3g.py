@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""bench_m3g.py M3GRENDER [FRAMES]: a lit, textured mesh of 2000 triangles at 176×208, written
-by the independent Python writer, rendered by m3grender and by the numpy reference rasteriser
-of the tests in the same run; prints seconds per frame of each and triangles per second."""
+"""bench_m3g.py M3GRENDER M3G_OSMESA_PEER [FRAMES]: a lit, textured mesh of 2000 triangles at
+176×208, written by the independent Python writer, rendered by m3grender and by Mesa's software
+renderer drawing the same scene with OpenGL (m3g_osmesa_peer) in the same run; prints seconds
+per frame of each and triangles per second, and fails unless the two frames agree (a PSNR of
+30 dB, coverage differing in fewer than 1% of the pixels)."""
 import math
 import os
 import subprocess
@@ -54,39 +56,22 @@ def scene():
     return s.build(), np.array(pos, float).reshape(-1, 3) * 0.05, indices, strips, rgba
 
 
-def numpy_frame(pos, indices, strips, rgba):
-    """The reference rasteriser on the same triangles: transform, Gouraud colour, textured."""
-    target = ref.Target(W, H, 0x204060)
-    model = ref.trs((0, 0, -3), 20, (1, 0, 0))
-    proj = ref.perspective(60, W / H, 1, 100)
-    clip = (proj @ model @ np.c_[pos, np.ones(len(pos))].T).T
-    texture = np.c_[ref.image565(rgba[..., :3]).reshape(-1, 3), np.ones(64)].reshape(8, 8, 4)
-    uv = np.array([[c % 2, r % 2] for r in range(ROWS + 1) for c in range(COLS + 1)], float)
-    colors = np.full((len(pos), 3), 0.8)
-    attrs = np.c_[colors, np.ones(len(pos)), uv]
+def texture_hex(rgba):
+    """The texture as the engine keeps it (RGB565, widened back to 8 bits), in hex."""
+    return (ref.image565(rgba[..., :3]) * 255 + 0.5).astype(np.uint8).tobytes().hex()
 
-    def shade(v):
-        tx = ref.nearest(texture, v[:, 4], v[:, 5])
-        return v[:, :3] * tx[:, :3], v[:, 3], "replace"
 
-    at, count = 0, 0
-    for n in strips:
-        for k in range(n - 2):
-            i = indices[at + k:at + k + 3]
-            tri = [i[1], i[0], i[2]] if k & 1 else i
-            if (clip[tri, 3] > 0).all() and (abs(clip[tri, 2]) <= clip[tri, 3]).all():
-                target.triangle(clip[tri], attrs[tri], shade, cull_back=False)
-                count += 1
-        at += n
-    return count
+def read_image(path):
+    from PIL import Image
+    return np.asarray(Image.open(path).convert("RGB"))
 
 
 def main():
-    tool = sys.argv[1]
-    frames = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+    tool, peer = sys.argv[1], sys.argv[2]
+    frames = int(sys.argv[3]) if len(sys.argv) > 3 else 50
     data, pos, indices, strips, rgba = scene()
     with tempfile.TemporaryDirectory() as d:
-        src, out = os.path.join(d, "mesh.m3g"), os.path.join(d, "out.png")
+        src, out, peer_out = (os.path.join(d, n) for n in ("mesh.m3g", "out.png", "peer.ppm"))
         with open(src, "wb") as f:
             f.write(data)
 
@@ -99,15 +84,33 @@ def main():
                 best = t if best is None else min(best, t)
             return best
         ours = (run(frames + 1) - run(1)) / frames  # the frames alone, without start and load
-    t0 = time.perf_counter()
-    drawn = numpy_frame(pos, indices, strips, rgba)
-    peer = time.perf_counter() - t0
+        # Mesa's software renderer on one thread, as the engine draws; timed inside.
+        env = dict(os.environ, LP_NUM_THREADS="0")
+        theirs = None
+        for _ in range(3):
+            r = subprocess.run([peer, str(frames + 1), texture_hex(rgba), peer_out], env=env,
+                               check=True, capture_output=True, text=True)
+            t = float(r.stdout.split()[1])
+            theirs = t if theirs is None else min(theirs, t)
+        engine, mesa = read_image(out), read_image(peer_out)
+    bg = ref.to565(ref.image565(np.array([0x20, 0x40, 0x60])))
+    drawn_e = (engine != bg).any(-1)
+    drawn_m = (np.abs(mesa.astype(int) - [0x20, 0x40, 0x60]).max(-1) > 8)
+    coverage = np.count_nonzero(drawn_e ^ drawn_m) / drawn_e.size
+    psnr = ref.psnr(engine, ref.to565(mesa / 255.0))
     triangles = ROWS * COLS * 2
     print(f"m3grender      {ours * 1000:9.3f} ms a frame  {triangles / ours:12.0f} triangles/s")
-    print(f"numpy reference {peer * 1000:8.3f} ms a frame  {drawn / peer:12.0f} triangles/s")
-    print(f"ratio (ours over the reference, in triangles per second) {(triangles / ours) / (drawn / peer):.1f}")
-    print(f"SECONDS {ours:.9f} {peer * triangles / drawn:.9f}")
+    print(f"OSMesa         {theirs * 1000:9.3f} ms a frame  {triangles / theirs:12.0f} triangles/s")
+    print(f"the frames: PSNR {psnr:.1f} dB, coverage difference {coverage * 100:.2f}%, "
+          f"{np.count_nonzero(drawn_e)} pixels drawn")
+    if psnr < 30 or coverage >= 0.01 or not drawn_e.any():
+        print("bench_m3g: the engine's frame and OSMesa's differ: not the same scene",
+              file=sys.stderr)
+        return 1
+    print(f"ratio (ours over OSMesa, in seconds a frame) {ours / theirs:.2f}")
+    print(f"SECONDS {ours:.9f} {theirs:.9f}")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

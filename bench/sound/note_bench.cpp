@@ -1,16 +1,19 @@
 // Notes: 72 held notes of one instrument with a four-stage envelope, a pitch and a volume LFO
 // and a low-pass filter, processed and mixed into 16-bit stereo slices at rate code 6 (512
 // frames of 44100 Hz), beside fluidsynth rendering the same 72 notes from mkbank's SoundFont of
-// the same instrument (fluidsynth -F, chorus and reverberation off) in the same run. Prints
-// voices processed and mixed per millisecond for both and the ratio (engine / fluidsynth).
+// the same instrument (fluidsynth -F, chorus and reverberation off, its start-up measured apart
+// and taken off) in the same run. Prints voices processed and mixed per millisecond for both and
+// the ratio (engine / fluidsynth).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -125,28 +128,82 @@ bool write_wav(const std::string& path) {
     return write_file(path, w);
 }
 
-// Nanoseconds of fluidsynth per 512-frame slice of the 72 notes, or 0.
+// The frames of a 16-bit stereo WAV file fluidsynth wrote and whether any of them is not
+// silent; 0 when it cannot be read.
+u32 wav_frames(const std::string& path, bool* sounds) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<u8> data;
+    u8 buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;)
+        data.insert(data.end(), buf, buf + n);
+    fclose(f);
+    *sounds = false;
+    // The chunks after "WAVE": the data chunk's length.
+    for (size_t at = 12; at + 8 <= data.size();) {
+        u32 len = u32(data[at + 4]) | u32(data[at + 5]) << 8 | u32(data[at + 6]) << 16 |
+                  u32(data[at + 7]) << 24;
+        if (!memcmp(&data[at], "data", 4)) {
+            size_t end = std::min(data.size(), at + 8 + size_t(len));
+            for (size_t i = at + 8; i + 1 < end && !*sounds; i += 2)
+                *sounds = data[i] | data[i + 1];
+            return u32((end - at - 8) / 4);
+        }
+        at += 8 + len + (len & 1);
+    }
+    return 0;
+}
+
+// Nanoseconds of fluidsynth per 512-frame slice of the 72 notes held for `seconds`, or 0: the
+// best of three off-line renders less the best of three renders of the notes released at once
+// (the start-up: the program, the SoundFont's load and the file's creation, measured apart).
+// Each render must write the whole length.
 double fluidsynth_ns(double seconds) {
     std::string dir = "/tmp/bench_sound_notes." + std::to_string(getpid());
-    std::string desc = dir + "/bank.txt", font = dir + "/bank.sf2", mid = dir + "/notes.mid";
+    std::string desc = dir + "/bank.txt", font = dir + "/bank.sf2";
     if (system(("mkdir -p " + dir).c_str()) != 0) return 0;
     bool ok =
         write_wav(dir + "/s441.wav") &&
         write_file(desc, "sample 1 s441.wav root 60 loop 100 " + std::to_string(kRate - 100) +
                              "\n" + kInstrument + "\n") &&
-        write_file(mid, midi_of_notes(seconds)) &&
+        write_file(dir + "/notes.mid", midi_of_notes(seconds)) &&
+        write_file(dir + "/start.mid", midi_of_notes(0)) &&
         system((std::string(MKBANK) + " --sf2 " + font + " " + desc + " " + dir + "/bank.irez")
                    .c_str()) == 0;
+    // The best wall time of three renders of a MIDI file, in nanoseconds, or -1.
+    auto best_of_three = [&](const char* mid, u32 min_frames) {
+        double best = -1;
+        for (int run = 0; run < 3; run++) {
+            std::string cmd = "fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.cpu-cores=1 -F " +
+                              dir + "/out.wav " + font + " " + dir + "/" + mid +
+                              " >/dev/null 2>&1";
+            auto t0 = std::chrono::steady_clock::now();
+            if (system(cmd.c_str()) != 0) return -1.0;
+            auto t1 = std::chrono::steady_clock::now();
+            bool sounds = false;
+            u32 frames = wav_frames(dir + "/out.wav", &sounds);
+            if (frames < min_frames || (min_frames && !sounds)) {
+                fprintf(stderr, "bench_sound_notes: fluidsynth rendered %u frames of %u%s\n",
+                        frames, min_frames, sounds ? "" : ", silent");
+                return -1.0;
+            }
+            double ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count());
+            if (best < 0 || ns < best) best = ns;
+        }
+        return best;
+    };
     double ns = 0;
     if (ok) {
-        std::string cmd = "fluidsynth -ni -q -R 0 -C 0 -r 44100 -o synth.cpu-cores=1 -F " + dir +
-                          "/out.wav " + font + " " + mid + " >/dev/null 2>&1";
-        auto t0 = std::chrono::steady_clock::now();
-        if (system(cmd.c_str()) == 0) {
-            auto t1 = std::chrono::steady_clock::now();
+        double start = best_of_three("start.mid", 0);
+        double all = best_of_three("notes.mid", u32(seconds * kRate));
+        if (start >= 0 && all <= start)
+            fprintf(stderr, "bench_sound_notes: fluidsynth's render (%.0f ms) took no longer than "
+                            "its start (%.0f ms)\n", all / 1e6, start / 1e6);
+        if (start >= 0 && all > start) {
             double slices = seconds * kRate / 512;
-            ns = double(std::chrono::duration_cast<std::chrono::nanoseconds>(t1 - t0).count()) /
-                 slices;
+            ns = (all - start) / slices;
+            printf("fluidsynth: %.0f ms for %.0f s of the notes, of which %.0f ms its start\n",
+                   all / 1e6, seconds, start / 1e6);
         }
     }
     if (system(("rm -rf " + dir).c_str()) != 0) return 0;
@@ -166,7 +223,7 @@ int main(int argc, char** argv) {
     std::string out = bench_out_path(argc, argv);
     double engine_ns = engine_slice_ns(argc, argv, boot, "BM_NoteSlice", "bench_sound_notes");
     if (engine_ns <= 0) return 1;
-    double peer_ns = fluidsynth_ns(getenv("HANDSET_BENCH_QUICK") ? 1.0 : 20.0);
+    double peer_ns = fluidsynth_ns(getenv("HANDSET_BENCH_QUICK") ? 5.0 : 20.0);
     if (peer_ns <= 0) {
         fprintf(stderr, "bench_sound_notes: no time from fluidsynth\n");
         return 1;

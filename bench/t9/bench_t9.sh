@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # bench_t9: the T9 candidates of 1000 key sequences (of every 20th word of the English database)
 # typed under jrun (Lookup.java on a copy of the default flash image; the best wall time of
-# three runs less that of a run without sequences) beside lookup.py doing the same scan of the
-# same word list in Python, timed inside; the ratio printed.
+# three runs less that of a run without sequences) beside t9_lookup_peer making the engine's
+# scan of the same word list in C, timed inside (the best of three); the candidates' counts
+# must agree. The ratio printed.
 set -euo pipefail
-case "${1:-}" in -h|--help) sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 dir=$(cd "$(dirname "$0")" && pwd)
 source "$dir/bench_json.sh"
 build="$dir/.."
@@ -25,14 +26,23 @@ runs=3
 ours=$("$build/bin/jrun" --nand "$work/nand.img" -cp "$classes" Lookup $sequences)
 all_s=$(bench_best_of "$runs" "$build/bin/jrun" --nand "$work/nand.img" -cp "$classes" Lookup $sequences)
 none_s=$(bench_best_of "$runs" "$build/bin/jrun" --nand "$work/nand.img" -cp "$classes" Lookup)
-peer=$(python3 "$dir/t9_lookup_peer.py" "$words" $sequences)
+peer_us=
+for run in $(seq 1 "$runs"); do
+  peer=$("$dir/t9_lookup_peer" "$words" $sequences)
+  us=$(echo "$peer" | awk '/^us/ {print $2}')
+  [ -n "$us" ] || { echo "bench_t9: the peer printed no time: $peer" >&2; exit 1; }
+  if [ -z "$peer_us" ] || [ "$us" -lt "$peer_us" ]; then peer_us=$us; fi
+done
 ours_ms=$(bench_calc "($all_s - $none_s) * 1000")
-peer_ms=$(echo "$peer" | awk '/^ms/ {print $2}')
+peer_ms=$(bench_calc "$peer_us / 1000")
 count=$(echo "$sequences" | wc -w)
-[ "$(echo "$ours" | awk '/candidates/ {print $NF}')" = "$(echo "$peer" | awk '/candidates/ {print $NF}')" ] ||
+ours_n=$(echo "$ours" | awk '/candidates/ {print $NF}')
+peer_n=$(echo "$peer" | awk '/candidates/ {print $NF}')
+[ -n "$ours_n" ] && [ "$ours_n" = "$peer_n" ] ||
   { echo "bench_t9: the candidates differ: $ours / $peer" >&2; exit 1; }
-printf 'T9 candidates of %d key sequences: jrun %.0f ms  python3 %d ms' "$count" "$ours_ms" "$peer_ms"
-[ "$peer_ms" = 0 ] && echo || printf '  ratio %.2f\n' "$(bench_calc "$ours_ms / $peer_ms")"
+printf 'T9 candidates of %d key sequences (%d candidates): jrun %.1f ms  C scan %.1f ms' \
+  "$count" "$ours_n" "$ours_ms" "$peer_ms"
+[ "$peer_us" = 0 ] && echo || printf '  ratio %.2f\n' "$(bench_calc "$ours_ms / $peer_ms")"
 bench_record BM_JrunT9Candidates "$(bench_calc "$ours_ms / 1000 / $count")"
-bench_record BM_PythonT9Candidates "$(bench_calc "$peer_ms / 1000 / $count")"
+bench_record BM_CT9Candidates "$(bench_calc "$peer_ms / 1000 / $count")"
 bench_write

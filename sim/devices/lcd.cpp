@@ -199,17 +199,35 @@ std::string lcd_frame(std::vector<uint16_t>* out, unsigned* width, unsigned* hei
     uint16_t code;
     memcpy(&code, phys(palette, 2), 2);
     if ((code >> 12 & 7) != 4) return "the palette does not select 16 bits per pixel";
-    out->assign(size_t(w) * h, 0);
+    out->resize(size_t(w) * h); // every pixel is written below
     uint32_t a = top;
     size_t n = size_t(w) * h;
-    for (uint32_t f = 0, k = 0; f < fn; f++)
-        for (uint32_t e = 0; e < en; e++, k++) {
-            if (!readable(a, 2)) return "the frame lies outside the memory port";
-            uint16_t v;
-            memcpy(&v, phys(a, 2), 2);
-            (*out)[n - 1 - k] = v;  // the panel is turned: scan order runs from the bottom right
-            a += uint32_t(e + 1 == en ? frame_step(ei, fi) : element_step(ei));
+    uint16_t* px = out->data();
+    // A frame of the block is en elements at one step apart: its span is checked and found once.
+    // When the frame step is the element step the frames form one run.
+    int64_t step = element_step(ei);
+    if (frame_step(ei, fi) == step) {
+        en *= fn;
+        fn = 1;
+    }
+    for (uint32_t f = 0, k = 0; f < fn; f++) {
+        int64_t last = int64_t(a) + step * (en - 1);
+        int64_t low = step < 0 ? last : a, high = step < 0 ? a : last;
+        if (low < 0 || high + 2 > int64_t(1) << 32 || !readable(uint32_t(low), uint32_t(high + 2 - low)))
+            return "the frame lies outside the memory port";
+        const uint8_t* src = phys(uint32_t(low), uint32_t(high + 2 - low)) + (int64_t(a) - low);
+        // The panel is turned: scan order runs from the bottom right, so a frame read from its
+        // last pixel back to its first (the driver's step) is a plain copy.
+        uint16_t* dst = px + (n - 1 - k);
+        if (step == -2) {
+            memcpy(dst - (en - 1), src - 2 * int64_t(en - 1), size_t(en) * 2);
+        } else {
+            for (uint32_t e = 0; e < en; e++)
+                memcpy(dst - e, src + step * int64_t(e), 2);
         }
+        k += en;
+        a = uint32_t(last + frame_step(ei, fi));
+    }
     if (a != bottom) return "the DMA scan does not end at its bottom address";
     *width = w;
     *height = h;

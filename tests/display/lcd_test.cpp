@@ -1,6 +1,6 @@
 // The LCD driver over the controller and LCD DMA models: the display record after the mode set,
 // the frame buffer in internal SRAM seen upright through the channel's reversed scan and saved
-// as a PNG through the control socket, the disable's wait for frame-done, the backlight levels,
+// as a PNG through the control socket, the channel's other scans, the disable's wait for frame-done, the backlight levels,
 // suspend and resume.
 #include <gtest/gtest.h>
 #include <png.h>
@@ -127,6 +127,68 @@ TEST(Lcd, ModeSetPlacesTheFrameInSramAndTheLcdShowsItUpright) {
     EXPECT_EQ(rgb[at], u8((v >> 11) << 3 | (v >> 11) >> 2));
     EXPECT_EQ(rgb[at + 1], u8((v >> 5 & 0x3F) << 2 | (v >> 5 & 0x3F) >> 4));
     EXPECT_EQ(rgb[at + 2], u8((v & 0x1F) << 3 | (v & 0x1F) >> 2));
+}
+
+// The channel's other scans of the frame: forward, so the panel shows it turned by 180 degrees;
+// line by line forward with the lines backward (a frame index), so it shows mirrored; and a
+// scan that runs off the memory port, which no frame comes from.
+void set_b2(u32 top, u32 bottom, u16 ei, int32_t fi) {
+    reg_write16(lcd_dma_reg(LDMA_TOP_B2), u16(top));
+    reg_write16(lcd_dma_reg(LDMA_TOP_B2_U), u16(top >> 16));
+    reg_write16(lcd_dma_reg(LDMA_BOT_B2), u16(bottom));
+    reg_write16(lcd_dma_reg(LDMA_BOT_B2_U), u16(bottom >> 16));
+    reg_write16(lcd_dma_reg(LDMA_EI_B2), ei);
+    reg_write16(lcd_dma_reg(LDMA_FI_B2), u16(u32(fi)));
+    reg_write16(lcd_dma_reg(LDMA_FI_B2_U), u16(u32(fi) >> 16));
+}
+
+u32 reg_address(u32 low) {
+    return u32(reg_read16(lcd_dma_reg(low))) | u32(reg_read16(lcd_dma_reg(low + 2))) << 16;
+}
+
+TEST(Lcd, OtherScansOfTheFrameShowItTurnedOrMirrored) {
+    RunResult r = run_kernel([] {
+        start();
+        set_mode();
+        GrlDisplay& d = toppoly_lcd;
+        u16* px = static_cast<u16*>(d.pixels);
+        constexpr u32 w = 176, h = 220, n = w * h;
+        for (u32 y = 0; y < h; y++)
+            for (u32 x = 0; x < w; x++)
+                px[y * w + x] = pattern(x, y);
+        d.update(&d, nullptr);
+        u32 last = reg_address(LDMA_TOP_B2), first = last - 2 * (n - 1); // as the driver set them
+        const struct {
+            const char* what;
+            u32 top, bottom;
+            u16 ei;
+            int32_t fi;
+            u32 (*shown)(u32 i); // the drawn pixel the panel shows at i
+        } cases[] = {
+            {"forward", first, first + 2 * n, 1, 0, [](u32 i) { return n - 1 - i; }},
+            {"lines forward, backward in turn", last - 2 * (w - 1), first - 2 * w, 1,
+             -4 * int32_t(w) + 1, [](u32 i) { return i / w * w + (w - 1 - i % w); }},
+        };
+        std::vector<uint16_t> seen;
+        unsigned sw = 0, sh = 0;
+        for (const auto& c : cases) {
+            set_b2(c.top, c.bottom, c.ei, c.fi);
+            std::string why = sim::lcd_frame(&seen, &sw, &sh);
+            if (!why.empty()) fail("%s: no frame: %s", c.what, why.c_str());
+            KCHECK(sw == w && sh == h);
+            for (u32 i = 0; i < n; i++)
+                if (seen[i] != px[c.shown(i)])
+                    fail("%s: pixel %u: %#x on the LCD, %#x drawn at %u", c.what, i, seen[i],
+                         px[c.shown(i)], c.shown(i));
+        }
+        // A scan that does not end at the bottom address, and one past the memory port.
+        set_b2(first, first + 2 * n + 2, 1, 0);
+        KCHECK(sim::lcd_frame(&seen, &sw, &sh) == "the DMA scan does not end at its bottom address");
+        set_b2(first, first + 2 * n, 0x7FFF, 0);
+        KCHECK(sim::lcd_frame(&seen, &sw, &sh) == "the frame lies outside the memory port");
+        return 0;
+    });
+    ASSERT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 TEST(Lcd, DisableWaitsForFrameDoneAndGivesUpAfterOneSecond) {

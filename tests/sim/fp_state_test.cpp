@@ -1,11 +1,13 @@
 // The interrupted code's floating-point and vector state across an interrupt and a fault whose
 // saved area lies at the very end of the exception stack's mapping: every register comes back
 // as it was, although the handlers leave other values in all of them, and nothing past the area
-// is read or written (the page after it is unmapped, so a touch there aborts).
+// is read or written (the page after it is unmapped, so a touch there aborts). And the
+// floating-point modes of threads across their switches.
 #include <cpuid.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "ruda/arm/cpu.h"
@@ -224,6 +226,91 @@ TEST(SimFpState, AHostStateLargerThanAFrameHoldsIsRefusedInOneLine) {
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_NE(line.find("more than the 256 an exception frame"), std::string::npos) << line;
     EXPECT_NE(line.find("bytes of floating-point state"), std::string::npos) << line;
+}
+
+// --- the modes across a thread switch -------------------------------------------------------
+
+struct Modes {
+    u32 mxcsr;
+    u16 fpcw;
+};
+
+Modes modes_now() {
+    Modes m;
+    asm volatile("stmxcsr %0\n\tfnstcw %1" : "=m"(m.mxcsr), "=m"(m.fpcw));
+    return m;
+}
+
+void modes_set(const Modes& m) {
+    asm volatile("ldmxcsr %0\n\tfldcw %1" : : "m"(m.mxcsr), "m"(m.fpcw));
+}
+
+// The main side's modes (round to nearest, the division-by-zero flag raised) and the partner's
+// in each case: only the MXCSR's modes differ, only the x87's, both, or neither (the partner's
+// own flag then differs). A side that resumes in the wrong modes counts a mismatch.
+constexpr Modes kMainModes = {0x1F80 | 0x04, 0x037F};
+constexpr struct {
+    const char* what;
+    Modes partner;
+} kModeCases[] = {
+    {"MXCSR rounding toward zero", {0x1F80 | 0x6000 | 0x01, 0x037F}},
+    {"MXCSR flushing to zero", {0x1F80 | 0x8000 | 0x01, 0x037F}},
+    {"an exception unmasked in the MXCSR", {0x1F80 & ~0x0200u, 0x037F}},
+    {"x87 rounding up, 53-bit precision", {0x1F80 | 0x01, 0x0B7F & ~0x0100}},
+    {"both rounding down", {0x1F80 | 0x2000, 0x077F}},
+    {"the same modes", {0x1F80 | 0x01, 0x037F}},
+};
+constexpr u32 kModeRounds = 4;
+ArmContext g_main_ctx, g_partner_ctx;
+alignas(16) u8 g_partner_stack[64 * 1024];
+Modes g_partner_modes;
+u32 g_mode_mismatches;
+char g_mode_failure[160];
+
+bool same_modes(const Modes& a, const Modes& b) {
+    return ((a.mxcsr ^ b.mxcsr) & ~0x3Fu) == 0 && a.fpcw == b.fpcw;
+}
+
+void note_modes(const char* side, const Modes& want) {
+    Modes got = modes_now();
+    if (same_modes(got, want)) return;
+    if (!g_mode_mismatches++)
+        snprintf(g_mode_failure, sizeof g_mode_failure, "%s resumed with MXCSR %#x x87 %#x, not %#x %#x",
+                 side, got.mxcsr, got.fpcw, want.mxcsr, want.fpcw);
+}
+
+void modes_partner(u32) {
+    // A new thread starts in the default modes whatever its creator's.
+    note_modes("the new thread", Modes{0x1F80, 0x037F});
+    modes_set(g_partner_modes);
+    for (;;) {
+        arm_context_switch(&g_partner_ctx, &g_main_ctx);
+        note_modes("the partner", g_partner_modes);
+    }
+}
+
+TEST(SimFpState, EachThreadKeepsItsOwnModesAcrossSwitches) {
+    RunResult r = run_kernel([] {
+        minimal_memory_map();
+        for (const auto& c : kModeCases) {
+            g_mode_mismatches = 0;
+            g_partner_modes = c.partner;
+            modes_set(kMainModes);
+            arm_context_init(&g_partner_ctx, uptr(g_partner_stack + sizeof g_partner_stack),
+                             modes_partner, 0);
+            for (u32 i = 0; i < kModeRounds; i++) {
+                arm_context_switch(&g_main_ctx, &g_partner_ctx);
+                note_modes("the main side", kMainModes);
+            }
+            // With other MXCSR modes the resumed side gets its own exception flags back too.
+            if (((c.partner.mxcsr ^ kMainModes.mxcsr) & ~0x3Fu) && (modes_now().mxcsr & 0x3F) != 0x04)
+                fail("%s: the main side's flags came back as %#x", c.what, modes_now().mxcsr & 0x3F);
+            modes_set(Modes{0x1F80, 0x037F});
+            if (g_mode_mismatches) fail("%s: %s", c.what, g_mode_failure);
+        }
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
 } // namespace

@@ -31,9 +31,6 @@ u32 word_at(const u8* p) {
 inline u32 f1(u32 x, u32 y, u32 z) {
     return z ^ (x & (y ^ z));
 }
-inline u32 f2(u32 x, u32 y, u32 z) {
-    return y ^ (z & (x ^ y));
-}
 inline u32 f3(u32 x, u32 y, u32 z) {
     return x ^ y ^ z;
 }
@@ -42,6 +39,9 @@ inline u32 f4(u32 x, u32 y, u32 z) {
 }
 
 #define MD5_STEP(f, a, b, c, d, g, i, s) a = b + rotl(a + f(b, c, d) + x[g] + kSine[i], s)
+// The second round's function as the sum of its two disjoint halves, each added on its own:
+// the half of d and c is ready before b, so the step waits on b for one operation.
+#define MD5_STEP2(a, b, c, d, g, i, s) a = b + rotl(a + x[g] + kSine[i] + (c & ~d) + (b & d), s)
 
 void transform(u32 state[4], const u8* block) {
     u32 x[16];
@@ -65,22 +65,22 @@ void transform(u32 state[4], const u8* block) {
     MD5_STEP(f1, c, d, a, b, 14, 14, 17);
     MD5_STEP(f1, b, c, d, a, 15, 15, 22);
 
-    MD5_STEP(f2, a, b, c, d, 1, 16, 5);
-    MD5_STEP(f2, d, a, b, c, 6, 17, 9);
-    MD5_STEP(f2, c, d, a, b, 11, 18, 14);
-    MD5_STEP(f2, b, c, d, a, 0, 19, 20);
-    MD5_STEP(f2, a, b, c, d, 5, 20, 5);
-    MD5_STEP(f2, d, a, b, c, 10, 21, 9);
-    MD5_STEP(f2, c, d, a, b, 15, 22, 14);
-    MD5_STEP(f2, b, c, d, a, 4, 23, 20);
-    MD5_STEP(f2, a, b, c, d, 9, 24, 5);
-    MD5_STEP(f2, d, a, b, c, 14, 25, 9);
-    MD5_STEP(f2, c, d, a, b, 3, 26, 14);
-    MD5_STEP(f2, b, c, d, a, 8, 27, 20);
-    MD5_STEP(f2, a, b, c, d, 13, 28, 5);
-    MD5_STEP(f2, d, a, b, c, 2, 29, 9);
-    MD5_STEP(f2, c, d, a, b, 7, 30, 14);
-    MD5_STEP(f2, b, c, d, a, 12, 31, 20);
+    MD5_STEP2(a, b, c, d, 1, 16, 5);
+    MD5_STEP2(d, a, b, c, 6, 17, 9);
+    MD5_STEP2(c, d, a, b, 11, 18, 14);
+    MD5_STEP2(b, c, d, a, 0, 19, 20);
+    MD5_STEP2(a, b, c, d, 5, 20, 5);
+    MD5_STEP2(d, a, b, c, 10, 21, 9);
+    MD5_STEP2(c, d, a, b, 15, 22, 14);
+    MD5_STEP2(b, c, d, a, 4, 23, 20);
+    MD5_STEP2(a, b, c, d, 9, 24, 5);
+    MD5_STEP2(d, a, b, c, 14, 25, 9);
+    MD5_STEP2(c, d, a, b, 3, 26, 14);
+    MD5_STEP2(b, c, d, a, 8, 27, 20);
+    MD5_STEP2(a, b, c, d, 13, 28, 5);
+    MD5_STEP2(d, a, b, c, 2, 29, 9);
+    MD5_STEP2(c, d, a, b, 7, 30, 14);
+    MD5_STEP2(b, c, d, a, 12, 31, 20);
 
     MD5_STEP(f3, a, b, c, d, 5, 32, 4);
     MD5_STEP(f3, d, a, b, c, 8, 33, 11);
