@@ -300,6 +300,52 @@ TEST(InetAddr, BesidePythonsIpaddress) {
     }
 }
 
+// A token cursor steps past empty tokens to the next non-empty one and past its delimiter; the
+// text is read, never cut.
+TEST(Tokens, EmptyTokensAreSkipped) {
+    struct Case {
+        const char* text;
+        char delimiter;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"a,,b,,,c,", ',', {"a", "b", "c"}},
+        {",,x", ',', {"x"}},
+        {"abc", ',', {"abc"}},
+        {",,,", ',', {}},
+        {"", ',', {}},
+        {"a b  c", ' ', {"a", "b", "c"}},
+        {"a;b,c", ';', {"a", "b,c"}},
+    };
+    for (const Case& c : cases) {
+        std::string copy = c.text;
+        const char* cursor = copy.c_str();
+        std::vector<std::string> got;
+        int32_t length = -1;
+        while (const char* token = StrSkipEmptyTokens(&cursor, c.delimiter, &length)) {
+            ASSERT_TRUE(token >= copy.c_str() && token + length <= copy.c_str() + copy.size());
+            got.emplace_back(token, size_t(length));
+            ASSERT_LE(got.size(), 8u) << c.text; // the cursor always moves on
+        }
+        EXPECT_EQ(got, c.tokens) << c.text;
+        EXPECT_EQ(length, 0);
+        EXPECT_EQ(cursor, copy.c_str() + copy.size()) << "on the NUL: " << c.text;
+        EXPECT_EQ(copy, c.text);
+    }
+    // The cursor stops just past the token's delimiter, so the next empty tokens are still there.
+    const char* text = ",,ab,,c";
+    const char* cursor = text;
+    int32_t length = 0;
+    EXPECT_EQ(StrSkipEmptyTokens(&cursor, ',', &length), text + 2);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(cursor, text + 5);
+    const char* none = nullptr;
+    EXPECT_EQ(StrSkipEmptyTokens(&none, ',', &length), nullptr);
+    EXPECT_EQ(StrSkipEmptyTokens(nullptr, ',', &length), nullptr);
+    cursor = text;
+    EXPECT_EQ(StrSkipEmptyTokens(&cursor, '\0', &length), nullptr);
+    EXPECT_EQ(cursor, text);
+}
+
 TEST(CertName, TheCommonNameOfASubject) {
     struct Case {
         std::string subject;
