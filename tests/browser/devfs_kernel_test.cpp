@@ -186,7 +186,7 @@ TEST(DevFs, PathsThatWouldLeaveTheTreeTouchNothing) {
         std::string before = listing(kUser);
         const char* escapes[] = {"/../x",     "/a/../../b",  "/./../k",    "..",
                                  "../secret", "/..",         "/Other/..",  "x",
-                                 "secret",    "/Other/./ok", "/../secret", "/a\\..\\b"};
+                                 "secret",    "/Other/./..", "/../secret", "/a\\..\\b"};
         for (const char* p : escapes) {
             KCHECK(DevFsCheckPath(p) == -2);
             KCHECK(DevFsOpen(p, 769) == -2 && DevFsOpen(p, 0) == -2);
@@ -198,17 +198,8 @@ TEST(DevFs, PathsThatWouldLeaveTheTreeTouchNothing) {
         }
         KCHECK(listing(kUser) == before);
         KCHECK(get(kUser, "/secret") == "keep");
-        // Joined and split paths fit their buffers or are refused whole.
-        char out[DevFsPathMax], dir[DevFsPathMax], name[DevFsPathMax];
-        KCHECK(DevFsJoin("/Photos", "a.jpg", out) == 0 && std::string(out) == "/Photos/a.jpg");
-        KCHECK(DevFsJoin("/Photos/", "a.jpg", out) == 0 && std::string(out) == "/Photos/a.jpg");
-        KCHECK(DevFsJoin("/Photos", "/b", out) == 0 && std::string(out) == "/Photos/b");
-        KCHECK(DevFsJoin("#", "a", out) == -1 && DevFsJoin("", "a", out) == -1);
-        KCHECK(DevFsJoin(nullptr, "a", out) == -1 && DevFsJoin("/P", "", out) == -2);
-        KCHECK(DevFsJoin("/P", "..", out) == -2 && DevFsJoin("/P/..", "x", out) == -2);
-        std::string d250 = "/" + std::string(249, 'd');
-        KCHECK(DevFsJoin(d250.c_str(), "abcd", out) == 0 && strlen(out) == 255);
-        KCHECK(DevFsJoin(d250.c_str(), "abcde", out) == -3);
+        // Split paths fit their buffers or are refused whole (joins: the table test below).
+        char dir[DevFsPathMax], name[DevFsPathMax];
         KCHECK(DevFsSplitPath("/Photos/a.jpg", dir, name) == 0);
         KCHECK(std::string(dir) == "/Photos/" && std::string(name) == "a.jpg");
         KCHECK(DevFsSplitPath("noslash", dir, name) == -1);
@@ -216,6 +207,80 @@ TEST(DevFs, PathsThatWouldLeaveTheTreeTouchNothing) {
         KCHECK(DevFsSplitPath(longname.c_str(), dir, name) == -3);
         KCHECK(DevFsSplitPath((std::string(DevFsPathMax, 'd') + "/n").c_str(), dir, name) == -3);
     });
+}
+
+// The path rules on their own, without a volume: a "." segment names the directory it stands
+// in and passes, a ".." segment (anywhere) or a backslash is refused, and 512 bytes is the limit.
+TEST(DevFs, PathCheckTable) {
+    const char* accepted[] = {"/./bc", "/bc/.", "/.",   "/./x.y", "/a/./././b", "/.hidden",
+                              "/...",  "/..a",  "/a..", "/",      "/a//b",      "/Photos/a.jpg"};
+    const char* refused[] = {"/..", "/../x", "/a/..", "/a/../b", "/./../k", "/a/./..", "..",
+                             ".",   "./a",   "a",     "",        nullptr,   "/a\\b",   "\\"};
+    for (const char* p : accepted)
+        EXPECT_EQ(DevFsCheckPath(p), 0) << p;
+    for (const char* p : refused)
+        EXPECT_EQ(DevFsCheckPath(p), -2) << (p ? p : "(nil)");
+    // At most 512 bytes; a backslash is refused before the length is.
+    std::string at512 = "/" + std::string(511, 'p'), at513 = at512 + "p";
+    EXPECT_EQ(DevFsCheckPath(at512.c_str()), 0);
+    EXPECT_EQ(DevFsCheckPath(at513.c_str()), -3);
+    at513[300] = '\\';
+    EXPECT_EQ(DevFsCheckPath(at513.c_str()), -2);
+}
+
+// Joins: the directory as given, a "/" unless the name starts with one, the name; the result
+// fits DevFsPathMax with its terminator or is refused (-3), never cut.
+TEST(DevFs, JoinTable) {
+    std::string d250 = "/" + std::string(249, 'd');       // no trailing "/"
+    std::string s250 = "/" + std::string(248, 'd') + "/"; // the same length with one
+    struct Case {
+        const char* directory;
+        const char* name;
+        int32_t expect;
+        std::string out;
+    } cases[] = {
+        {"/a", "b", 0, "/a/b"},
+        {"/a/", "b", 0, "/a//b"},
+        {"/a", "/b", 0, "/a/b"},
+        {"/a/", "/b", 0, "/a//b"},
+        {"/", "b", 0, "//b"},
+        {"/Photos", "a.jpg", 0, "/Photos/a.jpg"},
+        {"/Photos/", "a.jpg", 0, "/Photos//a.jpg"},
+        {"/a", "./b", 0, "/a/./b"},
+        {"/a/.", "b", 0, "/a/./b"},
+        {"/a", ".", 0, "/a/."},
+        {"/a", "b.c/d", 0, "/a/b.c/d"},
+        {"/a", "..", -2, ""},
+        {"/a", "../b", -2, ""},
+        {"/a", "b/..", -2, ""},
+        {"/a", "/..", -2, ""},
+        {"/a/..", "b", -2, ""},
+        {"/a", "", -2, ""},
+        {"/a", nullptr, -2, ""},
+        {"/a", "b\\c", -2, ""},
+        {"/a\\b", "c", -2, ""},
+        {nullptr, "a", -1, ""},
+        {"", "a", -1, ""},
+        {"#", "a", -1, ""},
+        // 250 + "/" + 4 = 255 bytes and the terminator fit; one more byte does not.
+        {d250.c_str(), "abcd", 0, d250 + "/abcd"},
+        {d250.c_str(), "abcde", -3, ""},
+        {d250.c_str(), "/abcd", 0, d250 + "/abcd"},
+        {d250.c_str(), "/abcde", -3, ""},
+        {s250.c_str(), "abcd", 0, s250 + "/abcd"},
+        {s250.c_str(), "abcde", -3, ""},
+        {s250.c_str(), "/abcd", 0, s250 + "/abcd"},
+        {s250.c_str(), "/abcde", -3, ""},
+    };
+    for (const Case& c : cases) {
+        char out[DevFsPathMax];
+        std::memset(out, 'X', sizeof out);
+        out[0] = '\0';
+        std::string what =
+            std::string(c.directory ? c.directory : "(nil)") + " + " + (c.name ? c.name : "(nil)");
+        EXPECT_EQ(DevFsJoin(c.directory, c.name, out), c.expect) << what;
+        EXPECT_EQ(std::string(out), c.out) << what; // a refused join leaves out untouched
+    }
 }
 
 TEST(DevFs, CopyRenameDeleteAndStatus) {

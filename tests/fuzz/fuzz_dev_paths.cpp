@@ -1,6 +1,6 @@
 // The suite's path rules on arbitrary texts: a mapped path always lies below the suite root,
-// holds no "." or ".." segment and fits its buffer; joined and split paths are the pieces they
-// were made of, never cut.
+// holds no ".." segment and fits its buffer; joined and split paths are the pieces they were
+// made of, never cut.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,13 +9,13 @@
 
 namespace {
 
-bool has_dot_segment(const std::string& s) {
+bool has_parent_segment(const std::string& s) {
     size_t at = 0;
     while (at <= s.size()) {
         size_t end = s.find('/', at);
         if (end == std::string::npos) end = s.size();
         std::string seg = s.substr(at, end - at);
-        if (seg == "." || seg == "..") return true;
+        if (seg == "..") return true;
         at = end + 1;
     }
     return false;
@@ -34,15 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (DevFsMapPath(a.c_str(), mapped) == 0) {
         std::string m(mapped);
         if (m.size() >= size_t(kDevFsKernelPath) || m.compare(0, 9, "/kelvane/") != 0 ||
-            has_dot_segment(m) || m.find('\\') != std::string::npos || m != "/kelvane" + a)
+            has_parent_segment(m) || m.find('\\') != std::string::npos || m != "/kelvane" + a)
             __builtin_trap();
     }
     char out[DevFsPathMax];
     if (DevFsJoin(a.c_str(), b.c_str(), out) == 0) {
         std::string j(out);
-        bool slash = b[0] != '/' && a.back() != '/';
+        // The directory as given and a "/" unless the name brings one.
+        bool slash = b[0] != '/';
         if (j.size() >= size_t(DevFsPathMax) || j != a + (slash ? "/" : "") + b ||
-            has_dot_segment(b))
+            has_parent_segment(a) || has_parent_segment(b))
             __builtin_trap();
     }
     char dir[DevFsPathMax], name[DevFsPathMax];

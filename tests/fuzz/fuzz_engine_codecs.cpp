@@ -1,8 +1,9 @@
 // The engine's text codecs on arbitrary bytes, each into a heap block of exactly the size it
 // may use: Base64 (with and without the partial count; what it kept for the next call must
 // decode to nothing more; a clean text encodes back to itself), uintvars (a value read encodes
-// back to the same octets), hex text (decoded pairs encode back) and the common name of a
-// certificate subject (inside the subject, after its "/CN=").
+// back to the same octets), septets (the values taken out of the octets are 7-bit and pack back
+// to them, up to the padding bits of the last octet), hex text (decoded pairs encode back) and
+// the common name of a certificate subject (inside the subject, after its "/CN=").
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -65,6 +66,23 @@ void uintvar(const uint8_t* data, int32_t n) {
     check(UintvarEncode(value, enc, 5) == got && memcmp(enc, data, size_t(got)) == 0);
 }
 
+void septets(const uint8_t* data, int32_t n) {
+    int32_t count = int32_t(int64_t(n) * 8 / 7); // as many values as the octets hold whole
+    int32_t used = Septet8PackedSize(count);
+    check(used >= 0 && used <= n);
+    std::vector<uint8_t> values(static_cast<size_t>(count));
+    check(Septet8Unpack(values.data(), count, data) == used);
+    for (uint8_t v : values)
+        check(v <= 0x7F);
+    std::vector<uint8_t> packed(static_cast<size_t>(used));
+    check(Septet8Pack(values.data(), count, packed.data()) == used);
+    int32_t pad = int32_t(int64_t(used) * 8 - int64_t(count) * 7); // 0-7 zero bits at the end
+    for (int32_t i = 0; i < used; i++) {
+        uint8_t mask = i + 1 == used ? uint8_t(0xFF << pad) : 0xFF;
+        check(packed[size_t(i)] == (data[i] & mask));
+    }
+}
+
 void hex(const char* text, int32_t n) {
     std::vector<uint8_t> out(size_t(n / 2 + n % 2));
     int32_t got = StrHexDecode(text, n, out.data(), int32_t(out.size()));
@@ -102,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t n = int32_t(size);
     base64(text.data(), n);
     uintvar(reinterpret_cast<const uint8_t*>(text.data()), n);
+    septets(reinterpret_cast<const uint8_t*>(text.data()), n);
     hex(text.data(), n);
     common_name(text.data(), n);
     return 0;

@@ -52,11 +52,12 @@ struct DevFsStatus {
 };
 constexpr uint32_t kDevFsModeDirectory = 0x1000;
 
-// Paths. A path is non-empty, starts with "/", holds no backslash and no "." or ".." segment
-// (-2), and fits the mapped buffer behind "/kelvane" (-3).
+// Paths. A path is non-empty, starts with "/", holds no backslash and no ".." segment (-2), and
+// fits the mapped buffer behind "/kelvane" (-3). A "." segment is kept as it is.
 int32_t DevFsCheckPath(const char* path);
 int32_t DevFsMapPath(const char* path, char out[kDevFsKernelPath]);
-// out = directory, "/" unless either side brings one, name (DevFsPathMax bytes).
+// out = directory, "/" unless the name starts with one, name (DevFsPathMax bytes, else -3):
+// "/a/" and "b" give "/a//b". -1 for a nil, empty or "#" directory, -2 for a bad name.
 int32_t DevFsJoin(const char* directory, const char* name, char out[DevFsPathMax]);
 // The directory part keeps its trailing "/"; -1 when the path has no "/".
 int32_t DevFsSplitPath(const char* path, char directory[DevFsPathMax], char name[DevFsPathMax]);

@@ -1,8 +1,8 @@
 // The engine's text codecs beside Python: Base64 beside the base64 module (RFC 4648's vectors
 // and 2000 seeded random inputs, with line feeds inside for the partial count), uintvars beside
-// a Python mb_u_int32 encoder at every group boundary, dotted quads beside ipaddress; the
-// common name of certificate subjects and hex text. Inputs lie at the end of their heap blocks,
-// so that a read past the given length shows.
+// a Python mb_u_int32 encoder at every group boundary, septets beside Python bit strings,
+// dotted quads beside ipaddress; the common name of certificate subjects and hex text. Inputs
+// lie at the end of their heap blocks, so that a read past the given length shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -210,6 +210,57 @@ TEST(Uintvar, MalformedIsZero) {
     EXPECT_EQ(value, 7u);
 }
 
+// Septets beside Python's bit strings: every count from 0 to 40 (a partial last octet at each
+// of its seven fills) over seeded values, packed into a block of exactly the packed size and
+// unpacked from one, so that a write or read past either shows.
+TEST(Septet, BesidePythonBitStrings) {
+    std::string lines =
+        python("import random\n"
+               "rng = random.Random(145)\n"
+               "for n in range(41):\n"
+               "    v = [rng.randrange(128) for _ in range(n)]\n"
+               "    if n == 8: v = [0x7F] * 8\n"
+               "    bits = \"\".join(format(x, \"07b\") for x in v)\n"
+               "    bits += \"0\" * (-len(bits) % 8)\n"
+               "    packed = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))\n"
+               "    print(n, bytes(v).hex() or \"-\", packed.hex() or \"-\")\n");
+    std::istringstream in(lines);
+    int32_t n;
+    std::string vhex, phex;
+    int32_t count = 0;
+    while (in >> n >> vhex >> phex) {
+        std::vector<uint8_t> values = from_hex(vhex == "-" ? "" : vhex);
+        std::vector<uint8_t> want = from_hex(phex == "-" ? "" : phex);
+        ASSERT_EQ(values.size(), size_t(n));
+        EXPECT_EQ(Septet8PackedSize(n), int32_t(want.size())) << n;
+        std::vector<uint8_t> packed(want.size());
+        EXPECT_EQ(Septet8Pack(values.data(), n, packed.data()), int32_t(want.size())) << n;
+        EXPECT_EQ(packed, want) << n;
+        std::vector<uint8_t> back(size_t(n), 0xEE);
+        EXPECT_EQ(Septet8Unpack(back.data(), n, want.data()), int32_t(want.size())) << n;
+        EXPECT_EQ(back, values) << n;
+        count++;
+    }
+    EXPECT_EQ(count, 41);
+    // Eight 0x7F values fill seven octets exactly.
+    uint8_t ones[8] = {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F}, out[7];
+    EXPECT_EQ(Septet8Pack(ones, 8, out), 7);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 7), std::vector<uint8_t>(7, 0xFF));
+}
+
+// A value wider than seven bits or a negative count is refused with nothing written.
+TEST(Septet, BadInputIsRefusedWhole) {
+    uint8_t values[3] = {0x01, 0x80, 0x02}, out[3] = {0xAA, 0xAA, 0xAA};
+    EXPECT_EQ(Septet8Pack(values, 3, out), -1);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 3), std::vector<uint8_t>(3, 0xAA));
+    EXPECT_EQ(Septet8Pack(values, -1, out), -1);
+    EXPECT_EQ(Septet8Unpack(values, -1, out), -1);
+    EXPECT_EQ(Septet8PackedSize(-1), -1);
+    EXPECT_EQ(Septet8Pack(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(Septet8Unpack(nullptr, 0, nullptr), 0);
+    EXPECT_EQ(Septet8Pack(nullptr, 2, out), -1);
+}
+
 // The one-to-three-digit rule holds where Python's ipaddress differs: it refuses leading zeros
 // ("010.0.0.1"), which here read as decimal.
 TEST(InetAddr, BesidePythonsIpaddress) {
@@ -247,6 +298,52 @@ TEST(InetAddr, BesidePythonsIpaddress) {
         EXPECT_EQ(InetAddrParse(o.text, &address), 1) << o.text;
         EXPECT_EQ(address, o.address);
     }
+}
+
+// A token cursor steps past empty tokens to the next non-empty one and past its delimiter; the
+// text is read, never cut.
+TEST(Tokens, EmptyTokensAreSkipped) {
+    struct Case {
+        const char* text;
+        char delimiter;
+        std::vector<std::string> tokens;
+    } cases[] = {
+        {"a,,b,,,c,", ',', {"a", "b", "c"}},
+        {",,x", ',', {"x"}},
+        {"abc", ',', {"abc"}},
+        {",,,", ',', {}},
+        {"", ',', {}},
+        {"a b  c", ' ', {"a", "b", "c"}},
+        {"a;b,c", ';', {"a", "b,c"}},
+    };
+    for (const Case& c : cases) {
+        std::string copy = c.text;
+        const char* cursor = copy.c_str();
+        std::vector<std::string> got;
+        int32_t length = -1;
+        while (const char* token = StrSkipEmptyTokens(&cursor, c.delimiter, &length)) {
+            ASSERT_TRUE(token >= copy.c_str() && token + length <= copy.c_str() + copy.size());
+            got.emplace_back(token, size_t(length));
+            ASSERT_LE(got.size(), 8u) << c.text; // the cursor always moves on
+        }
+        EXPECT_EQ(got, c.tokens) << c.text;
+        EXPECT_EQ(length, 0);
+        EXPECT_EQ(cursor, copy.c_str() + copy.size()) << "on the NUL: " << c.text;
+        EXPECT_EQ(copy, c.text);
+    }
+    // The cursor stops just past the token's delimiter, so the next empty tokens are still there.
+    const char* text = ",,ab,,c";
+    const char* cursor = text;
+    int32_t length = 0;
+    EXPECT_EQ(StrSkipEmptyTokens(&cursor, ',', &length), text + 2);
+    EXPECT_EQ(length, 2);
+    EXPECT_EQ(cursor, text + 5);
+    const char* none = nullptr;
+    EXPECT_EQ(StrSkipEmptyTokens(&none, ',', &length), nullptr);
+    EXPECT_EQ(StrSkipEmptyTokens(nullptr, ',', &length), nullptr);
+    cursor = text;
+    EXPECT_EQ(StrSkipEmptyTokens(&cursor, '\0', &length), nullptr);
+    EXPECT_EQ(cursor, text);
 }
 
 TEST(CertName, TheCommonNameOfASubject) {

@@ -1,9 +1,11 @@
 // Navigation contexts: activation stacks of at most 20 with ids a constant step apart, history
-// positions relative to the current one, marked entries, child slots and their order, the
-// display mode, teardown (children first; stacks held elsewhere are left to their holders), and
+// positions relative to the current one, marked entries, updates of the current activation and
+// an entry's card object (every reference counted), child slots and their order, the display
+// mode, teardown (children first; stacks held elsewhere are left to their holders), and
 // the stack copy of a commit with history trimming injected into each of its allocations.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,11 +110,22 @@ TEST_F(Contexts, HistoryEntriesRelativeToTheCurrentPosition) {
         int32_t context, history;
         const char* want; // null: none
     } cases[] = {
-        {-1, 0, 0, "a2"},    {-1, 0, -2, "a0"},    {-1, 0, 1, "b0"}, // one past the end: the next
-                                                                     // entry
-        {-1, 0, 2, nullptr}, {-1, 0, -3, nullptr}, {-1, 1, 0, "b0"}, {-1, 1, 1, "b1"},
-        {-1, 1, 2, nullptr}, {1, 0, 0, "b0"},      {1, -1, 0, "a2"}, {1, -1, -2, "a0"},
-        {1, -1, 1, "b0"},    {1, -2, 0, nullptr},  {1, 0, 1, "b1"},  {1, 0, 2, nullptr},
+        {-1, 0, 0, "a2"},
+        {-1, 0, -2, "a0"},
+        {-1, 0, 1, "b0"}, // one past the end: the next
+                          // entry
+        {-1, 0, 2, nullptr},
+        {-1, 0, -3, nullptr},
+        {-1, 1, 0, "b0"},
+        {-1, 1, 1, "b1"},
+        {-1, 1, 2, nullptr},
+        {1, 0, 0, "b0"},
+        {1, -1, 0, "a2"},
+        {1, -1, -2, "a0"},
+        {1, -1, 1, "b0"},
+        {1, -2, 0, nullptr},
+        {1, 0, 1, "b1"},
+        {1, 0, 2, nullptr},
     };
     for (const Case& c : cases) {
         NavContextMoveContext(ctx, c.move);
@@ -446,6 +459,154 @@ TEST_F(Contexts, StaleMarksAndDroppedLayouts) {
     GlueMemRelease(card);
     NavContextResetProcess(ctx);
     NavContextCommit(ctx);
+}
+
+// The current activation's root document, parameters and embedded-load set, replaced with
+// references of their own; a multipart body passes from the caller to the activation; a new
+// document clears the visited bit, the same one keeps it. Every handle is counted.
+TEST_F(Contexts, CurrentActivationUpdatesHoldTheirOwnReferences) {
+    NqMID* ctx = make();
+    NqMID* none = make(); // no activation: nothing is taken
+    push(ctx, "a");
+    NavContextCommit(ctx);
+    NavActivation a;
+    ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+    NqMID* docA = word_ptr<NqMID>(a.rootDoc.document.entityMID);
+    EXPECT_EQ(NqMidGetRefs(docA), 2); // the stable and the process activation
+    ASSERT_TRUE(a.flags & kActVisited);
+
+    NavRootDoc doc = {};
+    doc.document.entityMID = ptr_word(text_mid("doc:b"));
+    doc.kidsMID = ptr_word(ActionSetNew());
+    NqMID* docB = word_ptr<NqMID>(doc.document.entityMID);
+    RequestParams params = {};
+    NqMID* body = text_mid("multipart");
+    params.multipart = ptr_word(body);
+    NavActivationSetRootDoc(none, &doc, &params);
+    EXPECT_EQ(params.multipart, ptr_word(body)); // still the caller's
+    EXPECT_EQ(NqMidGetRefs(docB), 1);
+    NavActivationSetRootDoc(ctx, &doc, &params);
+    EXPECT_EQ(params.multipart, 0u);
+    EXPECT_EQ(NqMidGetRefs(body), 1); // the activation's now
+    EXPECT_EQ(NqMidGetRefs(docB), 2);
+    EXPECT_EQ(NqMidGetRefs(docA), 1); // only the stable activation's
+    ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+    EXPECT_EQ(a.rootDoc.document.entityMID, ptr_word(docB));
+    EXPECT_FALSE(a.flags & kActVisited);
+    NavActivationOrFlags(ctx, kActVisited);
+    NavActivationSetRootDoc(ctx, &doc, nullptr); // the same document: still visited
+    ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+    EXPECT_TRUE(a.flags & kActVisited);
+    EXPECT_EQ(NqMidGetRefs(docB), 2);
+    NavRootDocRelease(&doc); // the test's own references
+
+    // Reading it back: the record, and the multipart body with a reference for the reader.
+    RequestParams reader = {};
+    NavRootDoc got = {};
+    ASSERT_TRUE(NavActivationGetRootDoc(ctx, &reader, &got));
+    EXPECT_EQ(got.document.entityMID, ptr_word(docB));
+    EXPECT_EQ(reader.multipart, ptr_word(body));
+    EXPECT_EQ(NqMidGetRefs(body), 2);
+    GlueMemRelease(body);
+    EXPECT_FALSE(NavActivationGetRootDoc(none, &reader, &got));
+    ASSERT_TRUE(NavStableRootDoc(ctx, &got));
+    EXPECT_EQ(got.document.entityMID, ptr_word(docA));
+
+    // A new embedded-load set frees the one replaced.
+    ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+    NqMID* kidsB = word_ptr<NqMID>(a.rootDoc.kidsMID);
+    GlueMemRetain(kidsB);
+    NavActivationNewKids(ctx);
+    EXPECT_EQ(NqMidGetRefs(kidsB), 1);
+    GlueMemRelease(kidsB);
+    ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+    EXPECT_NE(a.rootDoc.kidsMID, 0u);
+    EXPECT_TRUE(ActionSetIsEmpty(word_ptr<NqMID>(a.rootDoc.kidsMID)));
+    NavActivationNewKids(none);
+
+    // New parameters: the activation's own references, the old URL let go (and kept by the
+    // stable activation).
+    NqMID* oldUrl = word_ptr<NqMID>(a.request[0]);
+    GlueMemRetain(oldUrl);
+    RequestParams next = {};
+    next.urlMID = ptr_word(text_mid("next"));
+    next.requestType = kRequestPost;
+    NavActivationSetParams(ctx, &next);
+    NavActivationSetParams(none, &next);
+    EXPECT_EQ(NqMidGetRefs(word_ptr<NqMID>(next.urlMID)), 2);
+    EXPECT_EQ(NqMidGetRefs(oldUrl), 2); // the test's and the stable activation's
+    GlueMemRelease(oldUrl);
+    ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+    EXPECT_EQ(url_of(a), "next");
+    RequestParams back = {};
+    std::memcpy(&back, a.request, sizeof a.request);
+    EXPECT_EQ(back.requestType, kRequestPost);
+    RequestParamsRelease(&next);
+    NavContextRelease(none);
+    NavContextRelease(ctx); // the fixture counts every handle left
+}
+
+// The card object of an entry: made once for the activations that carry the id, shared when
+// both the stable and the process one do (the stable one's kept), none for an unknown id.
+TEST_F(Contexts, TheCardObjectOfAnEntry) {
+    NqMID* ctx = make();
+    push(ctx, "a");
+    NavContextCommit(ctx);
+    NavActivation a, s;
+    ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+    uint32_t idA = a.id;
+    EXPECT_EQ(NavEntryCardObject(ctx, idA + 1), nullptr);
+    NqMID* x = NavEntryCardObject(ctx, idA);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(NqMidGetRefs(x), 2); // one each
+    EXPECT_EQ(NavEntryCardObject(ctx, idA), x);
+    EXPECT_EQ(NqMidGetRefs(x), 2);
+    ASSERT_TRUE(NavCurrentStableActivation(ctx, &s));
+    EXPECT_EQ(s.cardObject, ptr_word(x));
+
+    // Only the process activation carries the new id.
+    push(ctx, "b");
+    ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+    uint32_t idB = a.id;
+    NqMID* y = NavEntryCardObject(ctx, idB);
+    ASSERT_NE(y, nullptr);
+    EXPECT_NE(y, x);
+    EXPECT_EQ(NqMidGetRefs(y), 1);
+    EXPECT_EQ(NavEntryCardObject(ctx, idA), x); // the stable one alone now
+    NavContextCommit(ctx);
+    EXPECT_EQ(NqMidGetRefs(y), 2);
+
+    // Both carry the id with different objects: the stable one's wins, the other is let go.
+    NqMID* z = GlueMemAlloc(4, 0);
+    GlueMemRetain(z); // one for the activation, one for the test
+    NavActivationSetCardObject(ctx, z);
+    EXPECT_EQ(NavEntryCardObject(ctx, idB), y);
+    EXPECT_EQ(NqMidGetRefs(z), 1);
+    EXPECT_EQ(NqMidGetRefs(y), 2);
+    GlueMemRelease(z);
+    NavContextRelease(ctx);
+}
+
+// An entry's parameters and root document, each with a reference for the caller.
+TEST_F(Contexts, HistoryEntryParamsAreReferencedCopies) {
+    NqMID* ctx = make();
+    push(ctx, "a0");
+    push(ctx, "a1");
+    RequestParams params = {};
+    NavRootDoc doc = {};
+    ASSERT_EQ(NavHistoryEntryParams(ctx, 0, -1, &params, &doc), 1);
+    EXPECT_EQ(mid_text(word_ptr<NqMID>(params.urlMID)), "a0");
+    EXPECT_EQ(mid_text(word_ptr<NqMID>(doc.document.entityMID)), "doc:a0");
+    EXPECT_EQ(NqMidGetRefs(word_ptr<NqMID>(params.urlMID)), 2);
+    EXPECT_EQ(NqMidGetRefs(word_ptr<NqMID>(doc.document.entityMID)), 2);
+    RequestParamsRelease(&params);
+    NavRootDocRelease(&doc);
+    RequestParams untouched = {};
+    untouched.urlMID = 7;
+    EXPECT_EQ(NavHistoryEntryParams(ctx, 0, 1, &untouched, nullptr), 0);
+    EXPECT_EQ(untouched.urlMID, 7u);
+    EXPECT_EQ(NavHistoryEntryParams(ctx, 0, 0, nullptr, nullptr), 1);
+    NavContextRelease(ctx);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // The engine's byte buffers and queues: byte orders, growth by steps (and the refused growth
-// past 2^31), marks; bounded queues that drop their oldest element, growth around a wrapped
-// ring, the front, pause, sort, clearing, and the keyed table.
+// past 2^31), marks, URL-escaped puts; bounded queues that drop their oldest element, growth around
+// a wrapped ring, the front, pause, sort, clearing, and the keyed table.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/util/byte_buffer.h"
 #include "browser/engine/framework/util/engine_queue.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -127,6 +128,36 @@ TEST_F(Buffers, OverAnExistingHandle) {
     NqMidUnref(part);
     EXPECT_EQ(BufferDetachMID(&b), mid);
     NqMidUnref(mid);
+}
+
+// URL-escaped puts give UrlEscape's text without its NUL, at the position: growing the handle
+// from nothing, and in the middle of the bytes, where the byte after the put is kept.
+TEST_F(Buffers, UrlEscapedPutsGiveUrlEscapesText) {
+    auto escaped = [](const char* text) {
+        std::vector<char> out(size_t(UrlEscape(nullptr, text, 0)));
+        UrlEscape(out.data(), text, int32_t(out.size()));
+        return std::string(out.data());
+    };
+    const char* texts[] = {"", "abc", "a b", "x=1&y=2", "/p?q#f", "100%", "\xC3\xA9\x01\x7F~"};
+    for (const char* text : texts) {
+        ByteBuffer b;
+        BufferInit(&b, 0, 3);
+        BufferPutString(&b, "<");
+        BufferPutUrlEscaped(&b, text);
+        BufferPutString(&b, ">");
+        EXPECT_EQ(bytes_of(b), "<" + escaped(text) + ">") << text;
+        NqMidUnref(BufferDetachMID(&b));
+    }
+    EXPECT_EQ(escaped("a b&c"), "a%20b%26c"); // what the table above rests on
+    ByteBuffer b;
+    BufferInit(&b, 16, 4);
+    BufferPutString(&b, "0123456789");
+    BufferSeek(&b, 2);
+    BufferPutUrlEscaped(&b, " ");
+    EXPECT_EQ(bytes_of(b), "01%2056789"); // "5" stays where the escape's NUL went
+    EXPECT_EQ(b.offset, 5);
+    EXPECT_EQ(b.buflength, 10);
+    NqMidUnref(BufferDetachMID(&b));
 }
 
 // --- queues ---------------------------------------------------------------------------------

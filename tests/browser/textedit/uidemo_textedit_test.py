@@ -137,6 +137,21 @@ class TextEditSceneTest(unittest.TestCase):
         inner = abc.region("pw", PW)[4:-4, 4:-4]
         self.assertGreater(len(np.unique(inner.reshape(-1, 3), axis=0)), 1)
 
+    def test_down_before_any_key_action_moves_on(self):
+        # A field that has seen no key action yet lets "down" through at 100 ms on the clock:
+        # focus moves on and the letters land, masked, in the password field.
+        def session(run):
+            return self.run_session("wait 100\nkey down\nwait 300\n" + taps(run) +
+                                    "wait 2100\nframe pw\n")
+
+        abc, tuv = session("2"), session("8")
+        self.assertEqual({t for _, t, _, _ in abc.texts("edit")}, {""}, abc.lines)
+        self.assertEqual(abc.at("pw", 10 ** 9)[0], "a", abc.lines)
+        self.assertEqual(tuv.at("pw", 10 ** 9)[0], "t", tuv.lines)
+        self.assertTrue(np.array_equal(abc.region("pw", PW), tuv.region("pw", PW)))
+        inner = abc.region("pw", PW)[4:-4, 4:-4]
+        self.assertGreater(len(np.unique(inner.reshape(-1, 3), axis=0)), 1)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,12 +1,27 @@
 // The activations at a context's positions, the steps between them, the updates of the current
-// one, and the display mode.
+// one, the card object an entry keeps, and the display mode.
+#include <cstddef>
+
 #include "browser/engine/browser/context/nav_stack_access.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/browser/neighbours/layout_hooks.h"
 #include "browser/framework/core/nq_assert.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
+
+// The multipart body's word among the request words an activation keeps.
+constexpr int32_t kMultipartWord = int32_t(offsetof(RequestParams, multipart) / sizeof(uint32_t));
+static_assert(kMultipartWord < kRequestParamsHeadWords);
+
+RequestParams params_of(const NavActivation& a) {
+    RequestParams p = {};
+    static_assert(sizeof a.request <= sizeof p);
+    nq_memcpy(&p, a.request, sizeof a.request);
+    return p;
+}
 
 // The activation after (index, history) of the process stack, crossing into the next entry at
 // its activation 0; none when the entry or the next one is hidden.
@@ -92,6 +107,114 @@ void NavActivationSetCardObject(NqMID* ctx, NqMID* object) {
     });
     if (old) FuguObjectRelease(word_ptr<NqMID>(old));
     if (!done && object) FuguObjectRelease(object);
+}
+
+void NavActivationSetRootDoc(NqMID* ctx, const NavRootDoc* rootDoc, RequestParams* params) {
+    if (!NQ_CHECK(rootDoc != nullptr)) return;
+    NavRootDoc fresh = *rootDoc;
+    NavRootDoc old = {};
+    uint32_t oldMultipart = 0;
+    bool done = false;
+    update_current(ctx, [&](NavActivation* a) {
+        old = a->rootDoc;
+        if (old.document.entityMID != fresh.document.entityMID) a->flags &= uint16_t(~kActVisited);
+        a->rootDoc = fresh;
+        if (params && params->multipart) { // the caller's reference passes to the activation
+            oldMultipart = a->request[kMultipartWord];
+            a->request[kMultipartWord] = params->multipart;
+            params->multipart = 0;
+        }
+        done = true;
+    });
+    if (!done) return;
+    NavRootDocRetain(&fresh); // before the old record goes: the two may share handles
+    NavRootDocRelease(&old);
+    if (oldMultipart) GlueMemRelease(word_ptr<NqMID>(oldMultipart));
+}
+
+bool NavActivationGetRootDoc(NqMID* ctx, RequestParams* params, NavRootDoc* out) {
+    NavActivation a;
+    if (!nav_position_activation(ctx, false, &a)) return false;
+    if (out) *out = a.rootDoc;
+    uint32_t multipart = a.request[kMultipartWord];
+    if (params && multipart && params->multipart != multipart) {
+        GlueMemRetain(word_ptr<NqMID>(multipart));
+        if (params->multipart) GlueMemRelease(word_ptr<NqMID>(params->multipart));
+        params->multipart = multipart;
+    }
+    return true;
+}
+
+bool NavStableRootDoc(NqMID* ctx, NavRootDoc* out) {
+    NavActivation a;
+    if (!nav_position_activation(ctx, true, &a)) return false;
+    if (out) *out = a.rootDoc;
+    return true;
+}
+
+void NavActivationNewKids(NqMID* ctx) {
+    NqMID* kids = ActionSetNew(); // may trim: the current activation is fetched after it
+    uint32_t old = 0;
+    bool done = false;
+    update_current(ctx, [&](NavActivation* a) {
+        old = a->rootDoc.kidsMID;
+        a->rootDoc.kidsMID = ptr_word(kids);
+        done = true;
+    });
+    if (!done) {
+        ActionSetFree(kids);
+        return;
+    }
+    if (old) ActionSetFree(word_ptr<NqMID>(old));
+}
+
+void NavActivationSetParams(NqMID* ctx, const RequestParams* params) {
+    if (!NQ_CHECK(params != nullptr)) return;
+    RequestParams fresh = *params;
+    RequestParams old = {};
+    bool done = false;
+    update_current(ctx, [&](NavActivation* a) {
+        old = params_of(*a);
+        nq_memcpy(a->request, &fresh, sizeof a->request);
+        done = true;
+    });
+    if (!done) return;
+    RequestParamsAddRef(&fresh); // its handles all lie in the words the activation keeps
+    RequestParamsRelease(&old);
+}
+
+NqMID* NavEntryCardObject(NqMID* ctx, uint32_t activationId) {
+    NavActivation s, p;
+    bool inStable = nav_position_activation(ctx, true, &s) && s.id == activationId;
+    bool inProcess = nav_position_activation(ctx, false, &p) && p.id == activationId;
+    if (!inStable && !inProcess) return nullptr;
+    uint32_t object = inStable ? s.cardObject : p.cardObject;
+    bool made = false;
+    if (!object) {
+        object = ptr_word(WmNewCardObject()); // may trim: both positions are read again
+        made = true;
+        if (!object) return nullptr;
+    }
+    bool owned = made; // the new object's one reference still waits for a holder
+    const bool positions[] = {true, false}; // the stable one first
+    for (bool stable : positions) {
+        NavActivation a;
+        if (!nav_position_activation(ctx, stable, &a) || a.id != activationId) continue;
+        if (a.cardObject == object) continue;
+        if (owned)
+            owned = false;
+        else
+            FuguObjectRetain(word_ptr<NqMID>(object));
+        uint32_t old = a.cardObject;
+        a.cardObject = object;
+        nav_update_position_activation(ctx, stable, &a);
+        if (old) FuguObjectRelease(word_ptr<NqMID>(old));
+    }
+    if (owned) { // both activations went while the object was made
+        FuguObjectRelease(word_ptr<NqMID>(object));
+        return nullptr;
+    }
+    return word_ptr<NqMID>(object);
 }
 
 void NavActivationOrFlags(NqMID* ctx, uint16_t bits) {

@@ -194,19 +194,39 @@ bool NavCurrentActivation(NqMID* ctx, NavActivation* out);
 bool NavCurrentStableActivation(NqMID* ctx, NavActivation* out);
 bool NavNextActivation(NqMID* ctx, NavActivation* out);
 bool NavAdvanceActivation(NqMID* ctx, NavActivation* out);
+// The stable current activation's root document (no references of its own); false when none.
+bool NavStableRootDoc(NqMID* ctx, NavRootDoc* out);
 // Updates of the current process activation (nothing when there is none).
+// SetRootDoc takes its own references on the record; a document entity other than the one held
+// clears the visited bit. A multipart body in params passes to the activation, reference and
+// all (params->multipart becomes 0); without a current activation params keep it.
+void NavActivationSetRootDoc(NqMID* ctx, const NavRootDoc* rootDoc, RequestParams* params);
+// The current root document (no references of its own; false when none); the activation's
+// multipart body, when it has one, is copied into params with a reference of its own.
+bool NavActivationGetRootDoc(NqMID* ctx, RequestParams* params, NavRootDoc* out);
+void NavActivationNewKids(NqMID* ctx); // a new empty action set for the embedded loads
+// The request words (URL to cache flags) with references of their own; the old ones released.
+void NavActivationSetParams(NqMID* ctx, const RequestParams* params);
 void NavActivationSetTitle(NqMID* ctx, NqMID* title, int32_t valid);
 void NavActivationSetDataA(NqMID* ctx, NqMID* handle);
 void NavActivationSetCardObject(NqMID* ctx, NqMID* object);
 void NavActivationOrFlags(NqMID* ctx, uint16_t bits);
 void NavActivationRenewId(NqMID* ctx);
 void NavActivationTouch(NqMID* ctx);
+// The card object of the stable and process current activations that carry the id: the stable
+// one's (else the process one's) object, or a new one from the WML interface manager, given to
+// both when both carry the id. None when neither does. The activations hold the references.
+NqMID* NavEntryCardObject(NqMID* ctx, uint32_t activationId);
 NqMID* NavStableCardObject(NqMID* ctx);
 int32_t NavContextDisplayMode(NqMID* ctx);
 
 // --- history queries -------------------------------------------------------------------------
 int32_t NavHistoryEntry(NqMID* ctx, int32_t contextDelta, int32_t historyDelta, NavActivation* out);
 NqMID* NavHistoryEntryUrl(NqMID* ctx, int32_t contextDelta, int32_t historyDelta);
+// The entry's request parameters and root document, each with references of its own (either
+// out may be null); 0 when there is no such entry.
+int32_t NavHistoryEntryParams(NqMID* ctx, int32_t contextDelta, int32_t historyDelta,
+                              RequestParams* params, NavRootDoc* rootDoc);
 int32_t NavHistoryFindMarked(NqMID* ctx, const char* mark, int32_t skip, int32_t* contextDelta,
                              int32_t* historyDelta, RequestParams* params);
 int32_t NavHistoryCurrentEntryLength();

@@ -1,6 +1,7 @@
 // History queries: entries at positions relative to the current process position, the search
 // for marked entries, and the position the user interface shows.
 #include "browser/engine/browser/context/nav_stack_access.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/core/nq_assert.h"
@@ -59,6 +60,18 @@ NqMID* NavHistoryEntryUrl(NqMID* ctx, int32_t contextDelta, int32_t historyDelta
     NavActivation a;
     if (!NavHistoryEntry(ctx, contextDelta, historyDelta, &a)) return nullptr;
     return word_ptr<NqMID>(a.request[0]);
+}
+
+int32_t NavHistoryEntryParams(NqMID* ctx, int32_t contextDelta, int32_t historyDelta,
+                              RequestParams* params, NavRootDoc* rootDoc) {
+    NavActivation a;
+    if (!NavHistoryEntry(ctx, contextDelta, historyDelta, &a)) return 0;
+    if (params) copy_params(a, params);
+    if (rootDoc) {
+        *rootDoc = a.rootDoc;
+        NavRootDocRetain(rootDoc);
+    }
+    return 1;
 }
 
 int32_t NavHistoryFindMarked(NqMID* ctx, const char* mark, int32_t skip, int32_t* contextDelta,

@@ -49,6 +49,8 @@ void BufferPutNul(ByteBuffer* b);
 void BufferPutPadded(ByteBuffer* b, const char* text, int32_t width);
 // When the text is at least n long: its first n bytes and a NUL, and 1; else nothing and 0.
 int32_t BufferPutPrefixZ(ByteBuffer* b, const char* text, int32_t n);
+// The text escaped as UrlEscape escapes it, without a NUL.
+void BufferPutUrlEscaped(ByteBuffer* b, const char* text);
 
 void BufferReverse(ByteBuffer* b, int32_t mark); // the bytes between the mark and the position
 // Moves the bytes from the mark to the length up by n and lengthens by n; the position moves

@@ -1,6 +1,7 @@
 // ByteBuffer's text puts: C strings and handle texts, decimal numbers, configuration key
-// pieces, padded fields and prefixes.
+// pieces, padded fields, prefixes and URL-escaped texts.
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/util/byte_buffer.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -73,4 +74,19 @@ int32_t BufferPutPrefixZ(ByteBuffer* b, const char* text, int32_t n) {
     BufferPutBytes(b, text, n);
     BufferPutNul(b);
     return 1;
+}
+
+void BufferPutUrlEscaped(ByteBuffer* b, const char* text) {
+    if (!NQ_CHECK(text != nullptr) || !NQ_CHECK(b != nullptr && b->bufMID != nullptr)) return;
+    int32_t need = UrlEscape(nullptr, text, 0); // the escaped length and its NUL
+    if (need <= 1) return;
+    BufferEnsure(b, need);
+    if (int64_t(b->offset) + need > b->size) return; // growth refused: nothing written
+    // The escape ends with a NUL that is no part of the put: the byte it lands on is kept.
+    int32_t end = b->offset + need - 1;
+    uint8_t kept = b->data[end];
+    UrlEscape(reinterpret_cast<char*>(b->data + b->offset), text, need);
+    b->data[end] = kept;
+    b->offset = end;
+    if (b->offset > b->buflength) b->buflength = b->offset;
 }

@@ -74,6 +74,24 @@ const char* StrFindNoCase(const char* s, const char* pattern) {
     return nullptr;
 }
 
+const char* StrSkipEmptyTokens(const char** cursor, char delimiter, int32_t* length) {
+    if (length) *length = 0;
+    if (!cursor || !*cursor || !delimiter) return nullptr;
+    const char* p = *cursor;
+    while (*p == delimiter) // empty tokens
+        p++;
+    if (!*p) {
+        *cursor = p;
+        return nullptr;
+    }
+    const char* end = p;
+    while (*end && *end != delimiter)
+        end++;
+    if (length) *length = int32_t(end - p);
+    *cursor = *end ? end + 1 : end;
+    return p;
+}
+
 NqMID* StrNewEmptyMID() {
     NqMID* mid = NqMidNew(1);
     *static_cast<char*>(NqMidLock(mid)) = 0;

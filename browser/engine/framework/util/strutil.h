@@ -25,6 +25,11 @@ bool StrIsVisible(int32_t c); // 32 to 126
 int32_t StrStartsWithNoCase(const char* s, const char* prefix);
 // The first place of pattern in s, ASCII case ignored; null for a null or empty pattern.
 const char* StrFindNoCase(const char* s, const char* pattern);
+// Steps the cursor over a text of tokens separated by delimiter: past the empty tokens there,
+// then past the next non-empty token and its delimiter. Gives that token (not cut) and its
+// length; null, length 0 and the cursor on the NUL when only empty tokens remain. A NUL
+// delimiter or a null cursor gives null.
+const char* StrSkipEmptyTokens(const char** cursor, char delimiter, int32_t* length);
 // Decodes the hex digit pairs of length characters into buffer: the byte count, or -1 when the
 // text is longer than twice the buffer size (nothing written) or holds a non-hex character (the
 // byte being decoded is stored as far as it got). A lone last digit is a byte of its own.

@@ -318,6 +318,7 @@ class NqTextEditView : public NqWidget {
     uint32_t fBlinkTimer = 0;
     uint16_t fBlinkSeq = 0;
     uint32_t fLastKeyAction = 0;
+    bool fKeyActed = false; // no key action yet: the field counts as settled
     ModalRecord* fModal = nullptr;
     uint32_t fInputModes;
     int32_t fInputMode = 0;

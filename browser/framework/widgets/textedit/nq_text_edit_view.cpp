@@ -598,7 +598,7 @@ bool NqTextEditView::cursorStep(bool forward) {
 
 bool NqTextEditView::runKeyAction(uint16_t key, uint16_t action) {
     uint32_t now = NqTimer_Now(); // the framework timers' clock
-    bool settled = now - fLastKeyAction > kSettleMs;
+    bool settled = !fKeyActed || now - fLastKeyAction > kSettleMs;
     uint32_t global = GetGlobalSettings();
     switch (action) {
     case 1:
@@ -690,7 +690,10 @@ bool NqTextEditView::runKeyAction(uint16_t key, uint16_t action) {
     default:
         return false;
     }
-    if (handled) fLastKeyAction = now;
+    if (handled) {
+        fLastKeyAction = now;
+        fKeyActed = true;
+    }
     return handled;
 }
 

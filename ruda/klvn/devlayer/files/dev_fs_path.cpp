@@ -7,23 +7,25 @@
 
 namespace {
 
-// A "." or ".." segment anywhere in the text (segments are separated by "/").
-bool has_dot_segment(const char* text) {
+// A ".." segment anywhere in the text (segments are separated by "/"). A "." segment names the
+// directory it stands in and stays.
+bool has_parent_segment(const char* text) {
     const char* s = text;
     while (*s) {
         const char* e = s;
         while (*e && *e != '/')
             e++;
         size_t n = size_t(e - s);
-        if ((n == 1 && s[0] == '.') || (n == 2 && s[0] == '.' && s[1] == '.')) return true;
+        if (n == 2 && s[0] == '.' && s[1] == '.') return true;
         s = *e ? e + 1 : e;
     }
     return false;
 }
 
-// A name to join: not empty, no backslash, no dot segment.
+// A name to join: not empty, no backslash, no ".." segment.
 int32_t check_name(const char* name) {
-    if (!name || !*name || std::strchr(name, '\\') || has_dot_segment(name)) return kDevFsBadPath;
+    if (!name || !*name || std::strchr(name, '\\') || has_parent_segment(name))
+        return kDevFsBadPath;
     return 0;
 }
 
@@ -34,7 +36,7 @@ int32_t DevFsCheckPath(const char* path) {
     size_t n = strnlen(path, kDevFsKernelPath + 1);
     if (std::memchr(path, '\\', n)) return kDevFsBadPath;
     if (n > size_t(kDevFsKernelPath)) return kDevFsPathTooLong;
-    if (path[0] != '/' || has_dot_segment(path)) return kDevFsBadPath;
+    if (path[0] != '/' || has_parent_segment(path)) return kDevFsBadPath;
     return 0;
 }
 
@@ -51,9 +53,10 @@ int32_t DevFsMapPath(const char* path, char out[kDevFsKernelPath]) {
 int32_t DevFsJoin(const char* directory, const char* name, char out[DevFsPathMax]) {
     if (!directory || !*directory || std::strcmp(directory, "#") == 0) return kDevFsFailed;
     if (int32_t e = check_name(name)) return e;
-    if (std::strchr(directory, '\\') || has_dot_segment(directory)) return kDevFsBadPath;
+    if (std::strchr(directory, '\\') || has_parent_segment(directory)) return kDevFsBadPath;
+    // The directory as given, then "/" unless the name brings one: "/a/" and "b" give "/a//b".
     size_t d = std::strlen(directory), n = std::strlen(name);
-    bool slash = name[0] != '/' && directory[d - 1] != '/';
+    bool slash = name[0] != '/';
     if (d + slash + n >= size_t(DevFsPathMax)) return kDevFsPathTooLong;
     std::memcpy(out, directory, d);
     if (slash) out[d++] = '/';

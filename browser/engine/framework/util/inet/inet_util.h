@@ -38,3 +38,12 @@ int32_t InetAddrParse(const char* text, uint32_t* address);
 // it runs to the next "/" that begins another attribute (letters and "=") or to the end. Null
 // and *valueLength 0 when there is none.
 const char* CertSubjectCommonName(const char* subject, int32_t length, int32_t* valueLength);
+
+// Septets: 7-bit values packed most significant bit first, eight values in seven octets, the
+// last octet padded with zero bits. Septet8PackedSize is the octets of count values (-1 for a
+// negative count). Septet8Pack writes them and answers that count; -1, with nothing written,
+// for a negative count or a value above 0x7F. Septet8Unpack takes count values out of the
+// octets and answers the octets read (-1 for a negative count).
+int32_t Septet8PackedSize(int32_t count);
+int32_t Septet8Pack(const uint8_t* values, int32_t count, uint8_t* buffer);
+int32_t Septet8Unpack(uint8_t* values, int32_t count, const uint8_t* buffer);
