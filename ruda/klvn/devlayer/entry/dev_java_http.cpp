@@ -210,7 +210,7 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
         r->SetProxy(ProxyFindByName(name));
     }
     r->SetCacheOption(native_fields(self)[kCacheFlag] == 0);
-    MimeHeaderList* headers = MimeHeaderListNew();
+    MimeHeaderList* headers = MimeHeaderNew();
     u32 count = names ? handle_array_length(names) : 0;
     for (u32 i = 0; headers && i < count; i++) {
         auto* n = word_ptr<ObjHandle>(object_data<u32>(names)[i]);
@@ -221,7 +221,7 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
         char name[64], value[256];
         vm_stringToUtf8(n, name, sizeof name);
         vm_stringToUtf8(v, value, sizeof value);
-        MimeHeaderSetString(headers, MimeHeaderNameToId(name), value);
+        MimeHeaderAdd(headers, name, value);
     }
     char* method_text = text_of(method);
     char* url = text_of(native_object(native_fields(self)[kUrl]));
