@@ -328,7 +328,9 @@ static std::string value_of(MimeHeaderList* h, const char* name) {
 // Header lists: ids by name without case, repeated headers joined, headers without an id kept
 // by name as raw lines (one line each), line breaks refused, removal, and a text form that does
 // not fit.
-TEST(HttpHeaders, ListsKeepWhatWasSet) {
+class HttpHeaders : public Suite {};
+
+TEST_F(HttpHeaders, ListsKeepWhatWasSet) {
     MimeHeaderList* h = MimeHeaderNew();
     ASSERT_TRUE(h);
     EXPECT_EQ(MimeHeaderNameToId("x-unknown"), 0);

@@ -172,6 +172,8 @@ TEST_F(Url, NormaliseAndRootPath) {
         {"relative/Path/", "relative/Path/"},
         {"snap://x?HTTP://A/", "snap://x?http://a"},
         {"MAILTO:Me@X", "mailto:Me@X"},
+        {"x:/../..//h:99999/p", "x:/..//h:99999/p"}, // not a netloc after the scheme
+        {"x:/../../p", "x:/p"},
     };
     for (const Case& c : norm) {
         char buf[kUrlMax];

@@ -34,11 +34,9 @@ int32_t copy(char* out, const char* target) {
     return 1;
 }
 
-} // namespace
-
-int32_t UrlMakeRelative(char* out, const char* base, const char* target) {
-    out[0] = 0;
-    if (!target) return 0;
+// The shortest form: "../" for every folder of the base below the shared one, then the rest of
+// the target's path and its params, query and fragment.
+int32_t shortest(char* out, const char* base, const char* target) {
     UrlComps b, t;
     if (!base || !UrlParse(&b, base) || !UrlParse(&t, target) || !same(b, t, kUrlScheme) ||
         !same(b, t, kUrlNetloc) || !t.start[kUrlScheme])
@@ -95,6 +93,32 @@ int32_t UrlMakeRelative(char* out, const char* base, const char* target) {
     }
     out[o.n] = 0;
     return 1;
+}
+
+// Whether the reference resolves against the base to the target (both normalised).
+bool leads_to(const char* base, const char* reference, const char* target) {
+    char back[kUrlMax], want[kUrlMax];
+    if (strlen(target) >= size_t(kUrlMax) || !UrlResolve(back, base, reference)) return false;
+    strcpy(want, target);
+    UrlNormalize(back);
+    UrlNormalize(want);
+    return !strcmp(back, want);
+}
+
+} // namespace
+
+// The shortest form where it leads back to the target (a base path with empty or dot segments
+// may count its folders otherwise), else the target's path from the root, else the target.
+int32_t UrlMakeRelative(char* out, const char* base, const char* target) {
+    out[0] = 0;
+    if (!target) return 0;
+    if (!base) return copy(out, target);
+    if (shortest(out, base, target) && leads_to(base, out, target)) return 1;
+    UrlComps t;
+    if (UrlParse(&t, target) && t.start[kUrlNetloc] && t.start[kUrlPath] && *t.start[kUrlPath] == '/' &&
+        copy(out, t.start[kUrlPath]) && leads_to(base, out, target))
+        return 1;
+    return copy(out, target);
 }
 
 NqMID* UrlMakeRelativeMID(NqMID* base, NqMID* target) {
