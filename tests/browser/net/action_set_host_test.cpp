@@ -105,6 +105,13 @@ TEST_F(ActionSets, MarkLoadedKeepsTheFirstBlockAndTheLastWord) {
     EXPECT_EQ(NqMidGetRefs(second), 1);
     EXPECT_EQ(items(set)[0].dataWord, 22u);
     NqMidUnref(second);
+    // The layout's form: the header list as the word.
+    NqMID* headers = mid_of("list");
+    EXPECT_TRUE(ActionSetStoreData(set, 1, nullptr, headers, false));
+    EXPECT_EQ(items(set)[0].dataWord, ptr_word(headers));
+    EXPECT_EQ(items(set)[0].data, ptr_word(first));
+    EXPECT_FALSE(ActionSetStoreData(set, 6, nullptr, headers, false));
+    NqMidUnref(headers);
     ActionSetUnmarkLoaded(set, 1);
     EXPECT_EQ(items(set)[0].flags, 4u);
     ActionSetFree(set);

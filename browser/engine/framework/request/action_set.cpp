@@ -215,6 +215,10 @@ int32_t ActionSetMarkLoaded(NqMID* set, uint32_t key, NqMID* data, uint32_t word
     return 1;
 }
 
+bool ActionSetStoreData(NqMID* set, uint32_t key, NqMID* data, NqMID* headers, bool flag) {
+    return ActionSetMarkLoaded(set, key, data, ptr_word(headers), flag) != 0;
+}
+
 void ActionSetUnmarkLoaded(NqMID* set, uint32_t key) {
     int32_t at = find(set, key);
     if (at < 0) return;

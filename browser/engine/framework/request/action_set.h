@@ -52,6 +52,9 @@ int32_t ActionSetClear(NqMID* set); // 0 when it was empty, else 1
 // without such an item.
 int32_t ActionSetMarkLoaded(NqMID* set, uint32_t key, NqMID* data, uint32_t word, bool flag);
 void ActionSetUnmarkLoaded(NqMID* set, uint32_t key);
+// The same for the layout's loads: the header list is the item's word (the set takes no
+// reference on it); true when an item had the key.
+bool ActionSetStoreData(NqMID* set, uint32_t key, NqMID* data, NqMID* headers, bool flag);
 // A new block of entries for the items loaded and not put with the flag, in item order; their
 // number in *count.
 NqMID* ActionSetList(NqMID* set, uint16_t* count);
