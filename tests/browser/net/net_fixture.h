@@ -1,6 +1,8 @@
 // The engine's networking framework on the framework core, with Python as the peer.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,7 +12,8 @@
 
 // The output of a Python program (empty when Python cannot be run).
 inline std::string python(const std::string& program) {
-    std::string path = testing::TempDir() + "net_peer.py";
+    // One file per process: programs of other runs may share the folder.
+    std::string path = testing::TempDir() + "net_peer." + std::to_string(getpid()) + ".py";
     FILE* f = fopen(path.c_str(), "w");
     if (!f) return "";
     fputs(program.c_str(), f);
@@ -22,6 +25,7 @@ inline std::string python(const std::string& program) {
     while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
         out.append(buf, n);
     if (p) pclose(p);
+    remove(path.c_str());
     return out;
 }
 
