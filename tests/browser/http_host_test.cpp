@@ -364,4 +364,13 @@ TEST_F(HttpHeaders, ListsKeepWhatWasSet) {
     EXPECT_STREQ(text, "X-Own: 1\r\nx-own: 2\r\nCookie: c\r\n");
     MimeHeaderFree(h);
     MimeHeaderFree(static_cast<MimeHeaderList*>(nullptr));
+    // A response's second Content-Type is taken and dropped (the first wins), so reading its
+    // headers goes on.
+    h = MimeHeaderNew();
+    EXPECT_TRUE(MimeHeaderAdd(h, "Content-Type", "text/plain; charset=utf-8"));
+    EXPECT_TRUE(MimeHeaderAdd(h, "content-type", "text/html"));
+    EXPECT_EQ(value_of(h, "Content-Type"), "text/plain");
+    EXPECT_EQ(MimeHeaderListText(h, text, sizeof text), 41);
+    EXPECT_STREQ(text, "Content-Type: text/plain; charset=utf-8\r\n");
+    MimeHeaderFree(h);
 }
