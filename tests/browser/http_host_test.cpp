@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/browser/suite_fixture.h"
@@ -111,7 +112,7 @@ class Recorder : public NqHTTPRequest {
         if (count > 0) memcpy(buffer, body.data() + offset, size_t(count));
         return count > 0 ? count : 0;
     }
-    static std::string text(const MimeHeaderList* headers) {
+    static std::string text(MimeHeaderList* headers) {
         if (!headers) return "none";
         char b[4096];
         return MimeHeaderListText(headers, b, sizeof b) >= 0 ? b : "too long";
@@ -155,7 +156,7 @@ class HttpPeer : public ::testing::Test {
 };
 
 MimeHeaderList* headers(std::vector<std::pair<const char*, const char*>> list) {
-    MimeHeaderList* h = MimeHeaderListNew();
+    MimeHeaderList* h = MimeHeaderNew();
     for (auto& [name, value] : list)
         MimeHeaderSetString(h, MimeHeaderNameToId(name), value);
     return h;
@@ -316,10 +317,21 @@ TEST_F(HttpPeer, ErrorsAndAbort) {
     EXPECT_EQ(stopped.events.find("|"), stopped.events.size() - 1) << "only the start";
 }
 
+static std::string value_of(MimeHeaderList* h, const char* name) {
+    char* v = nullptr;
+    if (!MimeHeaderGetString(h, MimeHeaderNameToId(name), &v)) return "<none>";
+    std::string s = v;
+    MimeHeaderFreeString(v);
+    return s;
+}
+
 // Header lists: ids by name without case, repeated headers joined, headers without an id kept
-// by name, line breaks refused, removal, and a text form that does not fit.
-TEST(HttpHeaders, ListsKeepWhatWasSet) {
-    MimeHeaderList* h = MimeHeaderListNew();
+// by name as raw lines (one line each), line breaks refused, removal, and a text form that does
+// not fit.
+class HttpHeaders : public Suite {};
+
+TEST_F(HttpHeaders, ListsKeepWhatWasSet) {
+    MimeHeaderList* h = MimeHeaderNew();
     ASSERT_TRUE(h);
     EXPECT_EQ(MimeHeaderNameToId("x-unknown"), 0);
     EXPECT_EQ(MimeHeaderNameToId("content-type"), MimeHeaderNameToId("Content-Type"));
@@ -334,18 +346,31 @@ TEST(HttpHeaders, ListsKeepWhatWasSet) {
     EXPECT_FALSE(MimeHeaderAdd(h, "", "v"));
     EXPECT_FALSE(MimeHeaderAdd(h, "Referer", "a\nb"));
     EXPECT_TRUE(MimeHeaderAdd(h, "Referer", "r"));
-    EXPECT_STREQ(MimeHeaderGetString(h, MimeHeaderNameToId("Accept")), "a, b");
-    EXPECT_EQ(MimeHeaderGetString(h, MimeHeaderNameToId("Cookie")), nullptr);
+    EXPECT_EQ(value_of(h, "Accept"), "a, b");
+    EXPECT_EQ(value_of(h, "Cookie"), "<none>");
+    NqMID* own = MimeHeaderGetRaw(h, "x-OWN");
+    ASSERT_TRUE(own);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(own)), "1");
+    NqMidUnref(own);
     char text[64];
-    EXPECT_EQ(MimeHeaderListText(h, text, 40), 39); // just room for the NUL
-    EXPECT_STREQ(text, "Accept: a, b\r\nX-Own: 1, 2\r\nReferer: r\r\n");
-    EXPECT_EQ(MimeHeaderListText(h, text, 39), -1);
+    EXPECT_EQ(MimeHeaderListText(h, text, 47), 46); // just room for the NUL
+    EXPECT_STREQ(text, "Accept: a, b\r\nX-Own: 1\r\nx-own: 2\r\nReferer: r\r\n");
+    EXPECT_EQ(MimeHeaderListText(h, text, 46), -1);
     EXPECT_STREQ(text, "");
     MimeHeaderRemove(h, MimeHeaderNameToId("Referer"));
     MimeHeaderRemove(h, MimeHeaderNameToId("Accept"));
     EXPECT_TRUE(MimeHeaderAdd(h, "Cookie", "c"));
-    EXPECT_EQ(MimeHeaderListText(h, text, sizeof text), 24);
-    EXPECT_STREQ(text, "X-Own: 1, 2\r\nCookie: c\r\n");
+    EXPECT_EQ(MimeHeaderListText(h, text, sizeof text), 31);
+    EXPECT_STREQ(text, "X-Own: 1\r\nx-own: 2\r\nCookie: c\r\n");
     MimeHeaderFree(h);
     MimeHeaderFree(static_cast<MimeHeaderList*>(nullptr));
+    // A response's second Content-Type is taken and dropped (the first wins), so reading its
+    // headers goes on.
+    h = MimeHeaderNew();
+    EXPECT_TRUE(MimeHeaderAdd(h, "Content-Type", "text/plain; charset=utf-8"));
+    EXPECT_TRUE(MimeHeaderAdd(h, "content-type", "text/html"));
+    EXPECT_EQ(value_of(h, "Content-Type"), "text/plain");
+    EXPECT_EQ(MimeHeaderListText(h, text, sizeof text), 41);
+    EXPECT_STREQ(text, "Content-Type: text/plain; charset=utf-8\r\n");
+    MimeHeaderFree(h);
 }

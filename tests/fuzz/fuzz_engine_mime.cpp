@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -85,6 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(taken2 == 0);
     else
         check(taken2 == int32_t(copy.size()) && a == b);
+    // The raw lines cut one by one by their names: each is found, and the text form stays
+    // within the text length until the raw entry goes with its last line.
+    for (int32_t guard = 0; guard < 200 && MimeHeaderSetP(list, kHeaderRaw); guard++) {
+        NqMID* raw = MimeHeaderGet(list, kHeaderRaw);
+        const char* p = static_cast<const char*>(NqMidLock(raw));
+        std::string first(p, strnlen(p, size_t(NqMidGetSize(raw))));
+        NqMidUnlock(raw);
+        NqMidUnref(raw);
+        std::string name = first.substr(0, first.find(':'));
+        if (name.empty() || name.size() == first.size()) break;
+        NqMID* value = MimeHeaderGetRaw(list, name.c_str());
+        check(value != nullptr);
+        NqMidUnref(value);
+        check(MimeHeaderRemoveRaw(list, name.c_str()) == 1);
+        NqMID* cut = MimeHeaderToText(list);
+        check(NqMidGetSize(cut) - 3 <= MimeHeaderGetTextLength(list));
+        NqMidUnref(cut);
+    }
+    char small[64];
+    int32_t length = MimeHeaderListText(list, small, sizeof small);
+    check(length == -1 || (length >= 0 && size_t(length) == strlen(small)));
     MimeHeaderFree(again);
     MimeHeaderFree(list);
     NqMidUnref(text);

@@ -1,6 +1,7 @@
 // The engine's URL split, resolution and unescaping over any text: the first byte picks a cut,
 // the text before it is the base and the rest the reference. Every result fits kUrlMax with its
-// NUL, parses again, and resolving it once more against the same base stays within the limit.
+// NUL, parses again, and resolving it once more against the same base stays within the limit;
+// its relative form against the base leads back to it.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -44,6 +45,26 @@ void resolve(const std::string& base, const std::string& relative) {
         check(strnlen(again.data(), again.size()) < size_t(kUrlMax));
 }
 
+// The relative form of a resolved URL fits kUrlMax and, against a base with a scheme, a netloc
+// and a path without dot segments, resolves back to it (compared normalised).
+void relative(const std::string& base, const std::string& relative) {
+    std::vector<char> target(kUrlMax);
+    if (!UrlResolve(target.data(), base.c_str(), relative.c_str())) return;
+    std::vector<char> rel(kUrlMax);
+    if (!UrlMakeRelative(rel.data(), base.c_str(), target.data())) return;
+    check(strnlen(rel.data(), rel.size()) < size_t(kUrlMax));
+    UrlComps c;
+    if (!UrlParse(&c, base.c_str()) || !c.start[kUrlScheme] || !c.start[kUrlNetloc]) return;
+    // A base as resolution leaves it: no dot segments in its path.
+    std::string path = c.start[kUrlPath] ? std::string(c.start[kUrlPath], c.len[kUrlPath]) : "";
+    if (path.find("/.") != std::string::npos || path[0] == '.') return;
+    std::vector<char> back(kUrlMax);
+    if (!UrlResolve(back.data(), base.c_str(), rel.data())) return;
+    UrlNormalize(back.data());
+    UrlNormalize(target.data());
+    check(!strcmp(back.data(), target.data()));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resolve(base, relative);
     resolve("", relative);
     resolve(relative, base);
+    ::relative(base, relative);
 
     UrlComps c;
     if (UrlParse(&c, text.c_str()))

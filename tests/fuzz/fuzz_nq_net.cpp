@@ -106,11 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (NqNetPush::ParseAppID(text, &id) &&
                     strtoull(hex ? text + 2 : text, nullptr, hex ? 16 : 10) != id)
                     __builtin_trap();
-                MimeHeaderList* h = MimeHeaderListNew();
+                MimeHeaderList* h = MimeHeaderNew();
                 MimeHeaderAdd(h, "X-Wap-Application-Id", payload.c_str());
                 push_whole(h, uint32_t(at));
             } else if (kind % 3 == 1) {
-                MimeHeaderList* h = MimeHeaderListNew();
+                MimeHeaderList* h = MimeHeaderNew();
                 size_t line = 0;
                 while (line < payload.size()) {
                     size_t end = payload.find('\n', line);

@@ -199,7 +199,7 @@ TEST(KlvnHttp, NotificationsReachTheJavaObject) {
         KCHECK(vm_callMethod(nullptr, o, "status", "()I") == 200);
         expect("no headers", text_of(vm_callMethod(nullptr, o, "headers", "()Ljava/lang/String;")),
                "null");
-        MimeHeaderList* h = MimeHeaderListNew();
+        MimeHeaderList* h = MimeHeaderNew();
         KCHECK(MimeHeaderSetString(h, MimeHeaderNameToId("Content-Type"), "text/vnd.wap.wml"));
         r->ResponseStart(203, h);
         expect("headers", text_of(vm_callMethod(nullptr, o, "headers", "()Ljava/lang/String;")),

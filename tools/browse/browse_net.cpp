@@ -180,7 +180,7 @@ class Script {
             return true;
         }
         if (w[0] == "push" && (w.size() == 2 || w.size() == 3) && w[1] == "deliver") {
-            MimeHeaderList* headers = MimeHeaderListNew();
+            MimeHeaderList* headers = MimeHeaderNew();
             if (w.size() == 3) MimeHeaderAdd(headers, "X-Wap-Application-Id", w[2].c_str());
             ScriptListener::sTaker.clear();
             engine_standin_reset_log();

@@ -117,7 +117,7 @@ NqIStream* NqContent::openSourceStream() {
     return nullptr;
 }
 
-void NqDataSink::headers(const MimeHeaderList*) {}
+void NqDataSink::headers(MimeHeaderList*) {}
 bool NqDataSink::start() {
     return true;
 }

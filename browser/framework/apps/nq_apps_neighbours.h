@@ -6,19 +6,19 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqApplication.h"
 
 class NqEvent;
 class NqIStream;
-struct MimeHeaderList;
 
 // A receiver of content as a transfer delivers it: the response's headers, the start, the data
 // in pieces, then the finish with a status or the cancel. Reference counted: whoever feeds it
 // holds a reference while it does.
 class NqDataSink : public NqRefCnt {
   public:
-    virtual void headers(const MimeHeaderList* headers);
+    virtual void headers(MimeHeaderList* headers);
     // False when the sink cannot take the content.
     virtual bool start();
     // Takes the piece (the count in *taken); 0 when the sink wants no more.

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kTxnParam[] = "Txn";
-constexpr char kAppIdHeader[] = "X-Wap-Application-Id";
 
 NqNetPush* g_listeners;
 
@@ -230,7 +229,9 @@ int32_t NqNetPush::Dispatch(NqNetProxyInstance* proxy, uint32_t pushID, MimeHead
     {
         Locked lock;
         if (headers) {
-            const char* text = MimeHeaderGetByName(headers, kAppIdHeader);
+            char* appId = nullptr;
+            MimeHeaderGetString(headers, kHeaderXWapApplicationId, &appId);
+            const char* text = appId;
             uint32_t id = kDefaultAppID;
             bool numeric = true;
             if (text)
@@ -242,6 +243,7 @@ int32_t NqNetPush::Dispatch(NqNetProxyInstance* proxy, uint32_t pushID, MimeHead
                 if ((numeric && l->fIDValid && l->fID == id) ||
                     (l->fUriValid && strcmp(l->fUri, text) == 0))
                     listener = l;
+            MimeHeaderFreeString(appId);
             NqNetPushTxn* txn = listener ? listener->newTxn(pushID, proxy) : nullptr;
             if (!listener) {
                 result = kNoListener;

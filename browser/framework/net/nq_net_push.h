@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/event/nq_event_sink.h"
 
-struct MimeHeaderList;
 struct NqMID;
 struct NqNetProxyInstance;
 

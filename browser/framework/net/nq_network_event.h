@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/event/nq_event.h"
 
-struct MimeHeaderList;
 
 class NqNetworkEvent : public NqEvent {
   public:

@@ -508,12 +508,12 @@ TEST_F(DeviceApps, ArrivingContentIsFedToTheLauncherAndTheProxysCommandReachesIt
         {"described, finished",
          true,
          false,
-         {"new Ring tone: Bells audio/amr", "header Content-Type: audio/amr; x=1", "start 3000",
+         {"new Ring tone: Bells audio/amr", "header Content-Type: audio/amr", "start 3000",
           "write 1000", "write 700", "finish 5", "release"}},
         {"by location, cancelled",
          false,
          true,
-         {"new http://media.test/bells.amr audio/amr", "header Content-Type: audio/amr; x=1",
+         {"new http://media.test/bells.amr audio/amr", "header Content-Type: audio/amr",
           "start 3000", "write 1000", "write 700", "cancel", "release"}},
     };
     for (const Case& c : cases) {
@@ -533,7 +533,7 @@ TEST_F(DeviceApps, ArrivingContentIsFedToTheLauncherAndTheProxysCommandReachesIt
         ASSERT_STREQ(NqAppLauncher::GetAppName(NqAppLauncher::GetFrontACID()), "Veltra_Proxy_App");
         const uint32_t proxyId = NqAppLauncher::GetFrontAppID();
 
-        MimeHeaderList* response = MimeHeaderListNew();
+        MimeHeaderList* response = MimeHeaderNew();
         ASSERT_TRUE(MimeHeaderAdd(response, "Content-Type", "audio/amr; x=1"));
         ASSERT_TRUE(MimeHeaderAdd(response, "Server", "peer"));
         sink->headers(response);

@@ -286,4 +286,43 @@ TEST_F(MimeHeaders, Tokenisers) {
     EXPECT_EQ(cur, empty + 2);
 }
 
+// Headers without an id, by name in the raw lines: only a line's own name matches ("Srv" never
+// finds "X-Srv" or "Srv-Id"), a cut takes the line with its CR LF (and its folds), the last cut
+// takes the entry, and the text form stays within the text length all along.
+TEST_F(MimeHeaders, RawLinesByName) {
+    NqMID* list = MimeHeaderNew();
+    ASSERT_GT(parse(list, "X-Srv: evil\r\nSrv-Id: 3\r\nSrv: good\r\n"
+                          "X-Fold: a\r\n b\r\nX-Last : z\r\n\r\n"),
+              0);
+    MimeHeaderSetString(list, kHeaderAccept, "x/y");
+    struct Get {
+        const char* name;
+        const char* value; // null: absent
+    } gets[] = {
+        {"srv", "good"}, {"X-SRV", "evil"}, {"Srv-Id", "3"}, {"X-Fold", "a\r\n b"},
+        {"X-Last", "z"},     {"evil", nullptr},   {"Sr", nullptr},  {"Accept", nullptr},
+    };
+    for (const Get& g : gets) {
+        NqMID* v = MimeHeaderGetRaw(list, g.name);
+        EXPECT_EQ(v ? text_of(v) : "<none>", g.value ? g.value : "<none>") << g.name;
+        NqMidUnref(v);
+    }
+    EXPECT_EQ(MimeHeaderRemoveRaw(list, "nothing"), 0);
+    EXPECT_EQ(MimeHeaderRemoveRaw(list, "srv"), 1);
+    EXPECT_EQ(text(list), "X-Srv: evil\r\nSrv-Id: 3\r\nX-Fold: a\r\n b\r\nX-Last : z\r\n"
+                          "Accept: x/y\r\n\r\n");
+    EXPECT_EQ(MimeHeaderRemoveRaw(list, "x-last"), 1); // the last line: the CR LF before it
+    EXPECT_EQ(MimeHeaderRemoveRaw(list, "X-Fold"), 1);
+    EXPECT_EQ(value(list, kHeaderRaw), "X-Srv: evil\r\nSrv-Id: 3");
+    EXPECT_EQ(MimeHeaderRemoveRaw(list, "X-Srv"), 1);
+    EXPECT_EQ(MimeHeaderRemoveRaw(list, "Srv-Id"), 1);
+    EXPECT_FALSE(MimeHeaderSetP(list, kHeaderRaw)) << "the entry went with its last line";
+    EXPECT_EQ(text(list), "Accept: x/y\r\n\r\n");
+    EXPECT_EQ(MimeHeaderGetTextLength(list), int32_t(strlen("Accept: x/y\r\n")))
+        << "only the Accept entry is counted";
+    EXPECT_EQ(MimeHeaderRemoveRaw(list, "X-Srv"), 0);
+    MimeHeaderFree(list);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 } // namespace

@@ -1,28 +1,21 @@
 // The engine's networking framework on the framework core, with Python as the peer.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "browser/framework/memory/nq_mid.h"
 #include "tests/browser/suite_fixture.h"
 
-// The output of a Python program (empty when Python cannot be run). The program goes into a file
-// of its own: test programs running side by side must not read each other's.
+// The output of a Python program (empty when Python cannot be run).
 inline std::string python(const std::string& program) {
-    std::string path = testing::TempDir() + "net_peer_XXXXXX.py";
-    int fd = mkstemps(path.data(), 3);
-    if (fd < 0) return "";
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        close(fd);
-        unlink(path.c_str());
-        return "";
-    }
+    // One file per process: programs of other runs may share the folder.
+    std::string path = testing::TempDir() + "net_peer." + std::to_string(getpid()) + ".py";
+    FILE* f = fopen(path.c_str(), "w");
+    if (!f) return "";
     fputs(program.c_str(), f);
     fclose(f);
     std::string out;
@@ -32,7 +25,7 @@ inline std::string python(const std::string& program) {
     while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
         out.append(buf, n);
     if (p) pclose(p);
-    unlink(path.c_str());
+    remove(path.c_str());
     return out;
 }
 

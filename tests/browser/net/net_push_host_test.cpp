@@ -48,7 +48,7 @@ class NetPush : public NetSuite {
     // One whole push with the X-Wap-Application-Id text (none: no header); the listener that
     // took it, or "unclaimed".
     std::string push(const char* appId, uint32_t pushID = 1) {
-        MimeHeaderList* headers = MimeHeaderListNew();
+        MimeHeaderList* headers = MimeHeaderNew();
         if (appId) MimeHeaderAdd(headers, "X-Wap-Application-Id", appId);
         NqMID* data = NqMidNew(3);
         int32_t r = NqNetPush::Dispatch(nullptr, pushID, headers, data, true, nullptr);
@@ -133,7 +133,7 @@ TEST_F(NetPush, TheDefaultUriListenerTakesAPushWithoutId) {
 TEST_F(NetPush, ContinuationDataReachesTheTransactionOfItsPush) {
     Listener l("l");
     ASSERT_TRUE(l.SetAppID(5));
-    MimeHeaderList* headers = MimeHeaderListNew();
+    MimeHeaderList* headers = MimeHeaderNew();
     MimeHeaderAdd(headers, "X-Wap-Application-Id", "5");
     EXPECT_EQ(NqNetPush::Dispatch(nullptr, 9, headers, NqMidNew(2), false, nullptr),
               NqNetPush::kAckPending);

@@ -58,7 +58,7 @@ TEST_F(NetStatus, StatusesMapToTheirMessages) {
 }
 
 TEST_F(NetStatus, AHeaderListParameterHoldsOneReferencePerEventCopy) {
-    MimeHeaderList* list = MimeHeaderListNew();
+    MimeHeaderList* list = MimeHeaderNew();
     ASSERT_TRUE(MimeHeaderAdd(list, "Content-Type", "text/plain"));
     auto* first = new NqNetworkEvent(NqNetworkEvent::kNetTypeStart, 200, list, 0, nullptr);
     EXPECT_EQ(MimeHeaderRefs(list), 2);
@@ -67,7 +67,10 @@ TEST_F(NetStatus, AHeaderListParameterHoldsOneReferencePerEventCopy) {
     MimeHeaderList* read = nullptr;
     ASSERT_TRUE(NqMimeGetHeaderParam(copy, "header", &read));
     EXPECT_EQ(read, list);
-    EXPECT_STREQ(MimeHeaderGetString(read, MimeHeaderNameToId("Content-Type")), "text/plain");
+    char* type = nullptr;
+    EXPECT_EQ(MimeHeaderGetString(read, MimeHeaderNameToId("Content-Type"), &type), 1);
+    EXPECT_STREQ(type, "text/plain");
+    MimeHeaderFreeString(type);
     EXPECT_FALSE(NqMimeGetHeaderParam(copy, "other", &read));
     delete first;
     EXPECT_EQ(MimeHeaderRefs(list), 2);

@@ -172,6 +172,8 @@ TEST_F(Url, NormaliseAndRootPath) {
         {"relative/Path/", "relative/Path/"},
         {"snap://x?HTTP://A/", "snap://x?http://a"},
         {"MAILTO:Me@X", "mailto:Me@X"},
+        {"x:/../..//h:99999/p", "x:/..//h:99999/p"}, // not a netloc after the scheme
+        {"x:/../../p", "x:/p"},
     };
     for (const Case& c : norm) {
         char buf[kUrlMax];
@@ -339,6 +341,170 @@ TEST_F(Url, EscapeAndUnescapeStayInTheBlock) {
     EXPECT_EQ(UrlUnescape(small, "abcdef", 3), 7);
     EXPECT_STREQ(small, "ab");
     EXPECT_EQ(small[3], '#');
+}
+
+// The relative form resolves back to its target against the same base, for every row's
+// target and for a few of its own; another scheme or netloc is copied.
+TEST_F(Url, MakeRelativeResolvesBack) {
+    auto relative = [](const std::string& base, const std::string& target) {
+        char out[kUrlMax];
+        memset(out, 'X', sizeof out);
+        return UrlMakeRelative(out, base.c_str(), target.c_str()) ? std::string(out) : "<fail>";
+    };
+    auto normal = [](std::string url) {
+        UrlNormalize(url.data());
+        return std::string(url.c_str());
+    };
+    const char* bases[] = {kBase, "http://a/b/", "http://a", "http://a/b/c/d;p?q#f"};
+    for (const char* base : bases)
+        for (const Row& r : kRows) {
+            std::string target = resolve(base, r.relative);
+            std::string rel = relative(base, target);
+            // Compared normalised: a result may keep the '/' after its netloc that a second
+            // normalisation drops.
+            EXPECT_EQ(normal(resolve(base, rel)), normal(target))
+                << base << " -> " << target << " via " << rel;
+        }
+    struct Case {
+        const char* target;
+        const char* relative;
+    } cases[] = {
+        {"http://a/b/c/g", "g"},
+        {"http://a/b/c/d", "d"}, // the same path: its last segment ("." would give the folder)
+        {"http://a/b/c/", "./"},
+        {"http://a/b/g", "../g"},
+        {"http://a/g", "../../g"},
+        {"http://a/b/c/g?y#s", "g?y#s"},
+        {"http://a/b/c/d;x", "d;x"},
+        {"http://a/b/c/g:h", "./g:h"}, // not a scheme
+        {"http://x/b/c/g", "http://x/b/c/g"},
+        {"ftp://a/b/c/g", "ftp://a/b/c/g"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(relative(kBase, c.target), c.relative) << c.target;
+
+    std::string far = "http://x/" + std::string(1020, 'g');
+    EXPECT_EQ(relative(kBase, far), "<fail>");
+    NqMID* base = mid_of(kBase);
+    NqMID* target = mid_of(far);
+    NqMID* got = UrlMakeRelativeMID(base, target);
+    EXPECT_EQ(text_of(got), "bad://url\n");
+    NqMidUnref(got);
+    EXPECT_EQ(UrlMakeRelativeMID(nullptr, target), nullptr);
+    NqMID* near = mid_of("http://a/b/g");
+    got = UrlRelativeMID(near, base); // the target first
+    EXPECT_EQ(text_of(got), "../g");
+    for (NqMID* m : {base, target, near, got})
+        NqMidUnref(m);
+}
+
+TEST_F(Url, QueryPairsFileNamesAndComparisons) {
+    // The walk: pairs up to an empty name, a pair beginning with '=', the end or a fragment.
+    struct Walk {
+        const char* query;
+        const char* pairs;
+    } walks[] = {
+        {"a=1&b&c=3&=x&d=4", "a=1|b|c=3|"},
+        {"a=1&&b=2", "a=1|"},
+        {"a=&b=%20", "a=|b=%20|"},
+        {"a=1#f&b=2", "a=1|"},
+        {"", ""},
+    };
+    for (const Walk& w : walks) {
+        std::string got;
+        const char* at = w.query;
+        for (int32_t guard = 0; at && guard < 10; guard++) {
+            NqMID *n, *v;
+            at = UrlQueryNextPair(at, &n, &v);
+            if (!n) break;
+            got += text_of(n) + (v ? "=" + text_of(v) : "") + "|";
+            NqMidUnref(n);
+            NqMidUnref(v);
+        }
+        EXPECT_EQ(got, w.pairs) << w.query;
+    }
+    struct Value {
+        const char* url;
+        const char* name;
+        const char* value; // null: not found
+    } values[] = {
+        {"http://h/p?x=1&y=2", "y", "2"},
+        {"http://h/p?xx=5&x=1", "x", "1"},
+        {"http://h/p?x=1", "z", nullptr},
+        {"x=1&y=2", "x", "1"},
+        {"http://h/p?a&b=2", "a", ""},
+        {"http://h/p?x=1#y=2", "y", nullptr},
+    };
+    for (const Value& c : values) {
+        NqMID* v = nullptr;
+        bool found = UrlQueryGetValue(c.url, c.name, &v);
+        EXPECT_EQ(found, c.value != nullptr) << c.url << " " << c.name;
+        if (c.value) {
+            EXPECT_EQ(v ? text_of(v) : "", c.value) << c.url;
+        }
+        NqMidUnref(v);
+    }
+
+    struct Name {
+        const char* url;
+        const char* name;
+    } names[] = {
+        {"http://h/dir/file.txt?q=1", "file.txt"},
+        {"http://h/dl?f=/report.pdf&x=1", "report.pdf"},
+        {"http://h/a\\b.gif", "b.gif"},
+        {"http://h/dir/", "http://h/dir/"},
+        {"http://h", "http://h"},
+        {"snap://saved?http://h/p/s.wml", "s.wml"},
+    };
+    for (const Name& c : names) {
+        NqMID* url = mid_of(c.url);
+        NqMID* name = UrlFileName(url);
+        EXPECT_EQ(text_of(name), c.name) << c.url;
+        EXPECT_EQ(NqMidGetRefs(url), 1) << c.url;
+        NqMidUnref(name);
+        NqMidUnref(url);
+    }
+
+    EXPECT_STREQ(UrlSkipSpace(" \t\r\nx y"), "x y");
+    struct Same {
+        const char* a;
+        const char* b;
+        bool same;
+    } sames[] = {
+        {"HTTP://A/b", "http://a/b?q#f", true},
+        {"http://a/b", "http://a/B", true},
+        {"http://a/b", "http://a/c", false},
+        {"http://a/b", "https://a/b", false},
+        {"http://a", "http://a", false}, // no path
+        {"mailto:x", "mailto:x", false}, // no netloc
+    };
+    for (const Same& c : sames)
+        EXPECT_EQ(UrlSameResource(c.a, c.b), c.same) << c.a << " " << c.b;
+
+    NqMID* x = mid_of("abc");
+    NqMID* y = mid_of("abc");
+    NqMID* z = mid_of("abd");
+    EXPECT_TRUE(UrlBlocksEqual(x, y));
+    EXPECT_FALSE(UrlBlocksEqual(x, z));
+    EXPECT_FALSE(UrlBlocksEqual(x, nullptr));
+    // Trimming: to the text and its NUL, a block without a NUL gets one.
+    NqMidResize(y, 8);
+    UrlTrimBlock(y);
+    EXPECT_EQ(NqMidGetSize(y), 4);
+    EXPECT_TRUE(UrlBlocksEqual(x, y));
+    NqMidResize(z, 3);
+    UrlTrimBlock(z);
+    EXPECT_EQ(NqMidGetSize(z), 4);
+    EXPECT_EQ(text_of(z), "abd");
+    for (NqMID* m : {x, y, z})
+        NqMidUnref(m);
+
+    char a[64], b[64];
+    EXPECT_EQ(UrlEscapeFormNoCheck(a, "a b&\xE9", sizeof a), UrlEscapeForm(b, "a b&\xE9", sizeof b));
+    EXPECT_STREQ(a, b);
+    EXPECT_EQ(UrlUnescapeNoCheck(a, "a+%41", sizeof a), UrlUnescape(b, "a+%41", sizeof b));
+    EXPECT_STREQ(a, "a A");
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

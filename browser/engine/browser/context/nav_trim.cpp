@@ -112,10 +112,7 @@ int32_t NavContextReclaimStep(NqMID* ctx) {
     NavContext* c = NavContextLock(ctx);
     NqMID* kids = word_ptr<NqMID>(c->slave.kidsSet);
     NavContextUnlock(ctx);
-    if (kids && GlueMemGetUseCount(kids) == 1 && !ActionSetIsEmpty(kids)) {
-        ActionSetFreeItems(kids);
-        return 1;
-    }
+    if (kids && GlueMemGetUseCount(kids) == 1 && ActionSetClear(kids)) return 1;
     return NavReclaimA(ctx) || NavReclaimB(ctx) ? 1 : 0;
 }
 

@@ -37,6 +37,9 @@ void TVNetCloseGroup(uint8_t group, int32_t force);
 void TVHistoryAdd(const RequestParams* params, NqMID* attached, NqMID* title, NqMID* data,
                   NqMID* variables);
 void TVHistoryClear();
+// Saved pages: the URL that a saved-page URL ("snap:" ... '?' URL) carries, as a new handle, or
+// the given URL with one more reference when it is not one.
+NqMID* SnapshotUnmungeUrl(NqMID* url);
 
 // The WML interface manager: its event handler (1 handled, 2 not handled, 0 or -1 keep the
 // event), its default answer, its key timer, its context and windows.

@@ -7,6 +7,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 
@@ -134,6 +135,18 @@ NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count) {
         NqMidUnlock(mid);
     }
     return mid;
+}
+
+NqMID* SnapshotUnmungeUrl(NqMID* url) {
+    int32_t n = NqMidGetSize(url);
+    const char* p = n > 0 ? static_cast<const char*>(NqMidLock(url)) : nullptr;
+    const char* end = p ? static_cast<const char*>(nq_memchr(p, 0, size_t(n))) : nullptr;
+    const char* q = end && !nq_strncmp(p, "snap:", 5) ? nq_strchr(p, '?') : nullptr;
+    NqMID* carried = q ? NqMidFromCString(q + 1, 4) : nullptr;
+    if (p) NqMidUnlock(url);
+    if (carried) return carried;
+    if (url) NqMidRef(url);
+    return url;
 }
 
 void TVWakeApplication() {

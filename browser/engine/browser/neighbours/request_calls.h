@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/request/action_set.h"
+
 struct NqMID;
 
 // Request parameters (32-bit words; handles as words). RequestParamsAddRef and
@@ -46,6 +48,32 @@ struct RequestResult {
 };
 static_assert(sizeof(RequestResult) == 32);
 
+// A request action: the record of its block (httpActionMID). Handles and functions as words.
+struct RequestAction {
+    uint32_t proxy;
+    uint32_t reqInterceptor;
+    uint32_t reqInterceptorFree;
+    uint32_t destroyEvent;
+    RequestParams request;
+    uint8_t groupId;
+    uint8_t bearerId;
+    uint8_t controlFlags;
+    uint8_t controlOptions;
+    RequestResult document; // document.type: the content type of the response
+    int32_t status;         // 0 until known
+    uint32_t statusHook;
+    uint32_t block;
+    uint32_t stream; // the streamed-delivery table, or 0
+    uint32_t feedback;
+    uint32_t navContextMID;
+    uint32_t requesterMID;
+    uint32_t requesterFree;
+    uint32_t workMID;
+    uint32_t workFree;
+    uint32_t unused;
+};
+static_assert(sizeof(RequestAction) == 132);
+
 void RequestParamsAddRef(RequestParams* params);
 void RequestParamsRelease(RequestParams* params);
 void RequestResultAddRef(RequestResult* result);
@@ -58,13 +86,9 @@ void RequestGroupRelease(uint8_t group);
 int32_t RequestGetStatus(NqMID* action);
 NqMID* RequestGetNavContext(NqMID* action);
 void RequestSetNavContext(NqMID* action, NqMID* context);
-
-// Action sets (keyed sets of a page's embedded loads): a new empty set, freeing it, freeing its
-// items, and whether it holds none.
-NqMID* ActionSetNew();
-void ActionSetFree(NqMID* set);
-void ActionSetFreeItems(NqMID* set);
-bool ActionSetIsEmpty(NqMID* set);
+// One more reference on an action, and one less (the last releases what the record holds).
+void RequestRetain(NqMID* action);
+void RequestRelease(NqMID* action);
 
 // The cache, cookies, authentication entries, proxies, the Retry-After list and remote
 // management.
@@ -81,7 +105,7 @@ void ProxyRefreshAll();
 void RetryAfterListClear();
 void MmcAbort();
 
-// The stand-in's own: a new action record (its status and bound context), a status set later,
+// The stand-in's own: a new action record (its status; the rest zero), a status set later,
 // and the revalidation listener registered now. The calls go to the stand-ins' shared log
 // (engine_core.h).
 NqMID* request_standin_new_action(int32_t status);

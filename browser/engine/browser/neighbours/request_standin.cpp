@@ -9,12 +9,6 @@
 
 namespace {
 
-// An action: {status, bound context}; an action set: {item count}.
-struct Action {
-    int32_t status;
-    uint32_t context;
-};
-
 CacheRevalListener gListener;
 uint8_t gNextGroup;
 
@@ -68,57 +62,54 @@ void RequestGroupRelease(uint8_t group) {
     EngineStandinLog("RequestGroupRelease %d", group);
 }
 
+static RequestAction* lock(NqMID* action) {
+    return static_cast<RequestAction*>(GlueMemLock(action));
+}
+
 NqMID* request_standin_new_action(int32_t status) {
-    NqMID* action = GlueMemAlloc(int32_t(sizeof(Action)), 0);
+    NqMID* action = GlueMemAlloc(int32_t(sizeof(RequestAction)), 0);
     request_standin_set_status(action, status);
     return action;
 }
 
 void request_standin_set_status(NqMID* action, int32_t status) {
-    static_cast<Action*>(GlueMemLock(action))->status = status;
+    lock(action)->status = status;
     GlueMemUnlock(action);
 }
 
 int32_t RequestGetStatus(NqMID* action) {
     if (!action) return 0;
-    int32_t status = static_cast<Action*>(GlueMemLock(action))->status;
+    int32_t status = lock(action)->status;
     GlueMemUnlock(action);
     return status;
 }
 
 NqMID* RequestGetNavContext(NqMID* action) {
     if (!action) return nullptr;
-    uint32_t context = static_cast<Action*>(GlueMemLock(action))->context;
+    uint32_t context = lock(action)->navContextMID;
     GlueMemUnlock(action);
     return word_ptr<NqMID>(context);
 }
 
 void RequestSetNavContext(NqMID* action, NqMID* context) {
     if (!action) return;
-    static_cast<Action*>(GlueMemLock(action))->context = ptr_word(context);
+    lock(action)->navContextMID = ptr_word(context);
     GlueMemUnlock(action);
 }
 
-NqMID* ActionSetNew() {
-    return GlueMemAlloc(4, 0);
+void RequestRetain(NqMID* action) {
+    if (action) GlueMemRetain(action);
 }
 
-void ActionSetFree(NqMID* set) {
-    if (set) GlueMemRelease(set);
-}
-
-void ActionSetFreeItems(NqMID* set) {
-    if (!set) return;
-    *static_cast<int32_t*>(GlueMemLock(set)) = 0;
-    GlueMemUnlock(set);
-    EngineStandinLog("ActionSetFreeItems");
-}
-
-bool ActionSetIsEmpty(NqMID* set) {
-    if (!set) return true;
-    int32_t items = *static_cast<int32_t*>(GlueMemLock(set));
-    GlueMemUnlock(set);
-    return items == 0;
+void RequestRelease(NqMID* action) {
+    if (!action) return;
+    if (GlueMemGetUseCount(action) == 1) {
+        RequestAction* a = lock(action);
+        RequestParamsRelease(&a->request);
+        RequestResultRelease(&a->document);
+        GlueMemUnlock(action);
+    }
+    GlueMemRelease(action);
 }
 
 void CacheRegisterRevalListener(CacheRevalListener listener) {

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 struct NqMID;
+// A header list is a memory handle; MimeHeaderNew gives one reference, MimeHeaderAddRef adds one
+// and MimeHeaderFree drops one (the last releases the values).
+using MimeHeaderList = NqMID;
 
 enum MimeHeaderId : int32_t {
     kHeaderNone = 0,
@@ -15,6 +18,7 @@ enum MimeHeaderId : int32_t {
     kHeaderContentType = 21,
     kHeaderName = 38,
     kHeaderReferer = 45,
+    kHeaderXWapApplicationId = 94,
     kHeaderRaw = 113,       // whole header lines: name, colon, blank and value
     kHeader_ctparam = 114,  // 115-121 charset, boundary, type, start, name, mac, sec
     kHeaderCharset = 115,
@@ -49,6 +53,11 @@ bool MimeHeaderSetMID(NqMID* list, int32_t id, NqMID* value); // the caller keep
 bool MimeHeaderSetString(NqMID* list, int32_t id, const char* text);
 bool MimeHeaderAddRaw(NqMID* list, NqMID* name, NqMID* value);
 int32_t MimeHeaderRemove(NqMID* list, int32_t id); // 1, or 0 when absent
+// A header without an id of its own, in the raw lines: the value of the line that begins with
+// the name (without ASCII case) and its colon, as a new handle, or null; its removal (the raw
+// entry goes with its last line): 1, or 0 when absent.
+NqMID* MimeHeaderGetRaw(NqMID* list, const char* name);
+int32_t MimeHeaderRemoveRaw(NqMID* list, const char* name);
 int32_t MimeHeaderGetString(NqMID* list, int32_t id, char** out);
 void MimeHeaderFreeString(char* text);
 void MimeHeaderMerge(NqMID* to, NqMID* from);

@@ -131,7 +131,7 @@ void drop_own_headers(MimeHeaderList* headers) {
         MimeHeaderRemove(headers, MimeHeaderNameToId(name));
 }
 
-bool add_headers(Text* head, const MimeHeaderList* headers) {
+bool add_headers(Text* head, MimeHeaderList* headers) {
     if (!headers) return true;
     for (int32_t size = 1024; size <= 65536; size *= 2) {
         char* text = static_cast<char*>(DevMalloc(uint32_t(size)));
@@ -148,7 +148,7 @@ bool add_headers(Text* head, const MimeHeaderList* headers) {
 // error status with its headers and body at the end.
 class Reader : public HttpResponseListener {
   public:
-    explicit Reader(NqHTTPRequest* request) : fRequest(request), fHeaders(MimeHeaderListNew()) {}
+    explicit Reader(NqHTTPRequest* request) : fRequest(request), fHeaders(MimeHeaderNew()) {}
     ~Reader() override {
         MimeHeaderFree(fHeaders);
         DevFree(fErrorBody);

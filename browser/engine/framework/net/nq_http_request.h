@@ -6,31 +6,18 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 
-// Header lists: header ids from names, string headers (a repeated header is joined to the one
-// before with ", "), the list in its text form ("Name: value" lines ending in CR LF, in the order
-// the headers were first set). A list also keeps headers that have no id (a response's), by
-// name.
-struct MimeHeaderList;
-// Ids are the engine's header numbering (MimeHeaderNameToId in mime_headers.h: 0 for a name
-// that is not a header).
-MimeHeaderList* MimeHeaderListNew(); // nil without memory
+// Header lists are the engine's (MimeHeaderList, mime_headers.h): header ids from names, a
+// repeated header joined to the one before with ", ", and the headers without an id of their own
+// in the raw lines, one line each. These take a header by name and give the text form.
 const char* MimeHeaderIdName(int32_t id); // nil for an id that is not a header's
-bool MimeHeaderSetString(MimeHeaderList* list, int32_t id, const char* text);
-// By name, with or without an id (false for an empty name or text with CR or LF, or no memory).
+// By name: the header's id when it has one, else a raw line (false for an empty name, a name
+// with a colon, or a name or text with CR or LF; a second Content-Type or Content-Disposition
+// is taken and dropped).
 bool MimeHeaderAdd(MimeHeaderList* list, const char* name, const char* text);
-// The value of a header (nil when absent); it lasts until the list changes.
-const char* MimeHeaderGetString(const MimeHeaderList* list, int32_t id);
-// The same by name (any header, with or without an id).
-const char* MimeHeaderGetByName(const MimeHeaderList* list, const char* name);
-void MimeHeaderRemove(MimeHeaderList* list, int32_t id);
-// The text form into buffer (capacity size, NUL-terminated): its length, or -1 when it does not
-// fit; 0 for an empty list.
-int32_t MimeHeaderListText(const MimeHeaderList* list, char* buffer, int32_t size);
-// A list is reference counted: MimeHeaderListNew gives one reference, MimeHeaderAddRef adds one
-// and MimeHeaderFree drops one, freeing the list at the last.
-void MimeHeaderAddRef(MimeHeaderList* list);
-int32_t MimeHeaderRefs(const MimeHeaderList* list);
-void MimeHeaderFree(MimeHeaderList* list);
+// The text form ("Name: value" lines ending in CR LF) into buffer (capacity size,
+// NUL-terminated): its length, or -1 when it does not fit; 0 for an empty list or nil.
+int32_t MimeHeaderListText(MimeHeaderList* list, char* buffer, int32_t size);
+int32_t MimeHeaderRefs(MimeHeaderList* list); // the list's references
 
 // Proxies by name: the configuration's "net:proxy.NAME" holds "ADDRESS:PORT" (an IPv4 address).
 struct NqProxy;

@@ -83,6 +83,12 @@ int32_t hex(char c) {
     return -1;
 }
 
+// The checked variants report a negative result.
+int32_t checked(int32_t ret) {
+    if (ret < 0) NqAssertFailed("ret >= 0", __FILE__, __LINE__);
+    return ret;
+}
+
 } // namespace
 
 int32_t UrlEscapeCore(char* destination, const char* source, int32_t size, const char* prefix,
@@ -97,19 +103,22 @@ int32_t UrlEscapeCore(char* destination, const char* source, int32_t size, const
 }
 
 int32_t UrlEscape(char* d, const char* s, int32_t size) {
-    return UrlEscapeCore(d, s, size, "%", 1, true, false, true);
+    return checked(UrlEscapeCore(d, s, size, "%", 1, true, false, true));
 }
 int32_t UrlEscapeSpaces20(char* d, const char* s, int32_t size) {
-    return UrlEscapeCore(d, s, size, "%", 1, true, false, true);
+    return checked(UrlEscapeCore(d, s, size, "%", 1, true, false, true));
 }
-int32_t UrlEscapeForm(char* d, const char* s, int32_t size) {
+int32_t UrlEscapeFormNoCheck(char* d, const char* s, int32_t size) {
     return UrlEscapeCore(d, s, size, "%", 1, true, false, false);
 }
+int32_t UrlEscapeForm(char* d, const char* s, int32_t size) {
+    return checked(UrlEscapeFormNoCheck(d, s, size));
+}
 int32_t UrlEscapeDouble(char* d, const char* s, int32_t size) {
-    return UrlEscapeCore(d, s, size, "%25", 3, true, false, false);
+    return checked(UrlEscapeCore(d, s, size, "%25", 3, true, false, false));
 }
 int32_t UrlEscapeKeepReserved(char* d, const char* s, int32_t size) {
-    return UrlEscapeCore(d, s, size, "%", 1, false, false, true);
+    return checked(UrlEscapeCore(d, s, size, "%", 1, false, false, true));
 }
 
 int32_t UrlEscapeWide(char* destination, const uint16_t* source, int32_t size) {
@@ -120,9 +129,9 @@ int32_t UrlEscapeWide(char* destination, const uint16_t* source, int32_t size) {
         memcpy(bytes, p, 2);
         for (uint8_t b : bytes) {
             escape_one(s, b, "%", 1, true, false, false);
-            }
+        }
     }
-    return finish(s);
+    return checked(finish(s));
 }
 
 int32_t UrlUnescapeCore(char* destination, const char* source, int32_t size, bool plus,
@@ -145,8 +154,11 @@ int32_t UrlUnescapeCore(char* destination, const char* source, int32_t size, boo
     return n + 1;
 }
 
-int32_t UrlUnescape(char* d, const char* s, int32_t size) {
+int32_t UrlUnescapeNoCheck(char* d, const char* s, int32_t size) {
     return UrlUnescapeCore(d, s, size, true, false);
+}
+int32_t UrlUnescape(char* d, const char* s, int32_t size) {
+    return checked(UrlUnescapeNoCheck(d, s, size));
 }
 int32_t UrlUnescapeKeepPlus(char* d, const char* s, int32_t size) {
     return UrlUnescapeCore(d, s, size, false, false);

@@ -34,7 +34,8 @@ void UrlNormalize(char* url) {
     char* p = url;
     for (; *p != ':'; p++)
         *p = lower(*p);
-    if (!strncmp(p, "://", 3)) {
+    bool netloc = !strncmp(p, "://", 3);
+    if (netloc) {
         p += 3;
         for (; *p && !strchr("#/;?", *p); p++)
             *p = lower(*p);
@@ -45,7 +46,10 @@ void UrlNormalize(char* url) {
         memmove(p, p + 1, strlen(p + 1) + 1);
         return;
     }
-    while (!strncmp(p, "/..", 3) && p[3] && strchr("#/;?", p[3]))
+    // Without a netloc, a path left beginning with "//" would read back as one: the removal
+    // stops before it.
+    while (!strncmp(p, "/..", 3) && p[3] && strchr("#/;?", p[3]) &&
+           (netloc || p[3] != '/' || p[4] != '/'))
         memmove(p, p + 3, strlen(p + 3) + 1);
 }
 

@@ -100,9 +100,11 @@ DevLauncherSink::~DevLauncherSink() {
     if (fLauncher && DevContentLauncherRelease) DevContentLauncherRelease(fLauncher);
 }
 
-void DevLauncherSink::headers(const MimeHeaderList* list) {
-    const char* type = list ? MimeHeaderGetString(list, MimeHeaderNameToId("Content-Type")) : nullptr;
+void DevLauncherSink::headers(MimeHeaderList* list) {
+    char* type = nullptr;
+    if (list) MimeHeaderGetString(list, kHeaderContentType, &type);
     headers(type);
+    MimeHeaderFreeString(type);
     NqDataSink::headers(list);
 }
 

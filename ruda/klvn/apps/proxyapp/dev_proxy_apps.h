@@ -106,7 +106,7 @@ class DevLauncherSink : public NqDataSink {
     DevLauncherSink(NqApplication* owner, DevContentLauncher* launcher, int32_t length);
     ~DevLauncherSink() override;
     // The response's content type, when the headers hold one, goes to the launcher as a header.
-    void headers(const MimeHeaderList* headers) override;
+    void headers(MimeHeaderList* headers) override;
     void headers(const char* contentType);
     bool start() override;
     // 0 without a launcher or once a write was refused; otherwise the launcher's answer.

@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/jni/jniref.h"
 #include "native/stub_preamble.h"
@@ -201,6 +204,13 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
     const ObjHandle* names = native_object(p[2]);
     const ObjHandle* values = native_object(p[3]);
     if (!self) return native_return(p, 0);
+    // Header lists live in the suite's memory handles: a request made before the suite starts
+    // brings them up (the suite's own start then finds them running).
+    if (!NqMemoryManager_Running()) {
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+    }
     NqJavaHTTPRequest* r = NqJavaHTTPRequest::Create(self);
     if (!r) return native_return(p, 0);
     native_fields(self)[kNative] = r->id();
@@ -210,7 +220,7 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
         r->SetProxy(ProxyFindByName(name));
     }
     r->SetCacheOption(native_fields(self)[kCacheFlag] == 0);
-    MimeHeaderList* headers = MimeHeaderListNew();
+    MimeHeaderList* headers = MimeHeaderNew();
     u32 count = names ? handle_array_length(names) : 0;
     for (u32 i = 0; headers && i < count; i++) {
         auto* n = word_ptr<ObjHandle>(object_data<u32>(names)[i]);
@@ -221,7 +231,8 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
         char name[64], value[256];
         vm_stringToUtf8(n, name, sizeof name);
         vm_stringToUtf8(v, value, sizeof value);
-        MimeHeaderSetString(headers, MimeHeaderNameToId(name), value);
+        int32_t id = MimeHeaderNameToId(name);
+        if (MimeHeaderIdName(id)) MimeHeaderSetString(headers, id, value); // unknown ones dropped
     }
     char* method_text = text_of(method);
     char* url = text_of(native_object(native_fields(self)[kUrl]));

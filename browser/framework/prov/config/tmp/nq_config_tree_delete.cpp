@@ -144,8 +144,7 @@ int32_t NqConfigTreeWriteHeader(NqConfigTree* tree, const char* key, const char*
     if (list) MimeHeaderRemove(list, id);
     if (!data) return kNqConfigOK;
     if (!list) {
-        list = MimeHeaderListNew();
-        if (!list) return kNqConfigNoMemory;
+        list = MimeHeaderNew();
         n->headers = ptr_word(list);
     }
     return MimeHeaderSetString(list, id, static_cast<const char*>(data)) ? kNqConfigOK
@@ -159,9 +158,8 @@ int32_t NqConfigTreeReadHeader(NqConfigTree* tree, const char* key, const char* 
     if (!NqConfigTreeFind(tree, key, &place)) return kNqConfigStatusUndefined;
     NqConfigNode* n = NqConfigNodeAt(place.node);
     int32_t id = MimeHeaderNameToId(header);
-    const char* value = n->headers && id >= 0
-                            ? MimeHeaderGetString(word_ptr<MimeHeaderList>(n->headers), id)
-                            : nullptr;
+    char* value = nullptr;
+    if (n->headers && id > 0) MimeHeaderGetString(word_ptr<MimeHeaderList>(n->headers), id, &value);
     if (!value) {
         *length = 0;
         return kNqConfigOK;
@@ -169,6 +167,7 @@ int32_t NqConfigTreeReadHeader(NqConfigTree* tree, const char* key, const char* 
     int32_t size = int32_t(strlen(value)) + 1;
     int32_t copy = size < *length ? size : *length;
     if (buffer && copy > 0) memcpy(buffer, value, size_t(copy));
+    MimeHeaderFreeString(value);
     *length = size;
     return kNqConfigOK;
 }
