@@ -515,13 +515,13 @@ TEST_F(Contexts, CurrentActivationUpdatesHoldTheirOwnReferences) {
     // A new embedded-load set frees the one replaced.
     ASSERT_TRUE(NavCurrentActivation(ctx, &a));
     NqMID* kidsB = word_ptr<NqMID>(a.rootDoc.kidsMID);
-    GlueMemRetain(kidsB);
+    ActionSetAddRef(kidsB); // the set's own calls: it is no glue allocation
     NavActivationNewKids(ctx);
     EXPECT_EQ(NqMidGetRefs(kidsB), 1);
-    GlueMemRelease(kidsB);
+    ActionSetFree(kidsB);
     ASSERT_TRUE(NavCurrentActivation(ctx, &a));
     EXPECT_NE(a.rootDoc.kidsMID, 0u);
-    EXPECT_TRUE(ActionSetIsEmpty(word_ptr<NqMID>(a.rootDoc.kidsMID)));
+    EXPECT_EQ(ActionSetClear(word_ptr<NqMID>(a.rootDoc.kidsMID)), 0) << "a new set is empty";
     NavActivationNewKids(none);
 
     // New parameters: the activation's own references, the old URL let go (and kept by the
