@@ -1,0 +1,255 @@
+// The compiled-unit validator: one walk over the whole unit before a machine trusts it. Every
+// pool and instruction is bounded, every index names something that exists and every long jump
+// lands on an instruction start. Nothing is allocated; a failure writes no output.
+#include "browser/engine/framework/util/inet/inet_util.h"
+#include "browser/engine/wmlsvm/wmlsvm.h"
+
+namespace {
+
+struct ValidateInfo {
+    uint8_t version;
+    uint16_t charset;
+    const uint8_t* start;
+    const uint8_t* end;
+    const uint8_t* cpool; // the first constant
+    uint32_t constants;
+    const uint8_t* ppool;
+    uint32_t pragmas;
+    const uint8_t* fpool;
+    uint32_t functions;
+};
+
+// Octets of the uintvar at p that ends before end (0: none).
+int32_t decode(const uint8_t* p, const uint8_t* end, uint32_t* value) {
+    if (p >= end) return 0;
+    return UintvarDecode(value, p, int32_t(end - p));
+}
+
+// The size of the constant at p (type octet included), 0 when it does not lie in the unit.
+int32_t constant_size(const uint8_t* p, const uint8_t* end) {
+    if (p >= end) return 0;
+    int32_t need;
+    switch (*p) {
+    case 0: need = 2; break;
+    case 1: need = 3; break;
+    case 2:
+    case 3: need = 5; break;
+    case 5: need = 1; break;
+    case 4:
+    case 6: {
+        if (end - p < 2) return 0;
+        uint32_t len = 0;
+        int32_t n = decode(p + 1, end, &len);
+        if (n == 0 || len > uint32_t(end - p - 1 - n)) return 0;
+        return 1 + n + int32_t(len);
+    }
+    default: return 0;
+    }
+    return end - p >= need ? need : 0;
+}
+
+// The type of constant n, or -1.
+int32_t constant_type(const ValidateInfo& vi, uint32_t n) {
+    if (n >= vi.constants) return -1;
+    const uint8_t* p = vi.cpool;
+    for (uint32_t i = 0; i < n; i++) p += constant_size(p, vi.end);
+    return *p;
+}
+
+// The octets of the pragma index at p, 0 on a failure.
+int32_t pragma_index(const ValidateInfo& vi, const uint8_t* p) {
+    if (p >= vi.end) return 0;
+    uint32_t index = 0;
+    int32_t n = UintvarDecode(&index, p, int32_t(vi.end - p));
+    if (n == 0) return 0;
+    if (index > uint32_t(vi.end - p)) return 0;
+    int32_t type = constant_type(vi, index);
+    if (type != 4 && type != 5 && type != 6) return 0;
+    return n;
+}
+
+bool jump_target_ok(const uint8_t* code, uint32_t target, uint32_t size) {
+    return target < size && VMCodeBoundary(code, target, size) == 0;
+}
+
+bool check_function(const ValidateInfo& vi, const uint8_t* code, uint32_t size, uint32_t vars) {
+    uint32_t q = 0;
+    while (q < size) {
+        uint8_t op = code[q];
+        int32_t len = VMInstructionLength(op);
+        if (len == 0) return false;
+        if (q + uint32_t(len) > size) return false;
+        const uint8_t* a = code + q + 1;
+        if (op >= 0x80) {
+            if (op < 0xA0 || (op >= 0xC0 && op < 0xE0)) {
+                if (q + (op & 0x1Fu) + 1 >= size) return false;
+            } else if (op < 0xC0) {
+                if ((op & 0x1Fu) > q) return false;
+            } else if ((op & 0x1Fu) >= vars) {
+                return false; // LOAD_VAR_S
+            }
+        } else if (op >= 0x40) {
+            if (op < 0x50) {
+                if ((op & 0x0Fu) >= vars) return false;
+            } else if (op < 0x60) {
+                if ((op & 0x0Fu) >= vi.constants) return false;
+            } else if (op < 0x68) {
+                if ((op & 0x0Fu) >= vi.functions) return false;
+            } else if (op >= 0x70 && (op & 0x07u) >= vars) {
+                return false;
+            }
+        } else {
+            switch (op) {
+            case 0x01:
+            case 0x05:
+                if (!jump_target_ok(code, q + 2 + a[0], size)) return false;
+                break;
+            case 0x02:
+            case 0x06:
+                if (!jump_target_ok(code, q + 3 + (uint32_t(a[0]) << 8 | a[1]), size)) return false;
+                break;
+            case 0x03:
+            case 0x07:
+                if (a[0] > q || !jump_target_ok(code, q - a[0], size)) return false;
+                break;
+            case 0x04:
+            case 0x08: {
+                uint32_t off = uint32_t(a[0]) << 8 | a[1];
+                if (off > q || !jump_target_ok(code, q - off, size)) return false;
+                break;
+            }
+            case 0x09:
+                if (a[0] >= vi.functions) return false;
+                break;
+            case 0x0E:
+            case 0x0F:
+            case 0x10:
+            case 0x11:
+            case 0x1D:
+            case 0x1E:
+                if (a[0] >= vars) return false;
+                break;
+            case 0x12:
+                if (a[0] >= vi.constants) return false;
+                break;
+            case 0x13:
+                if ((uint32_t(a[0]) << 8 | a[1]) >= vi.constants) return false;
+                break;
+            default: break;
+            }
+        }
+        q += uint32_t(len);
+    }
+    return true;
+}
+
+} // namespace
+
+int32_t VMInstructionLength(uint8_t op) {
+    if (op >= 0x78 && op <= 0x7F) return 0;
+    if (op >= 0x68 && op <= 0x6F) return 2;
+    if (op >= 0x40 || op == 0x00 || (op >= 0x14 && op <= 0x1C) || op >= 0x1F) return 1;
+    switch (op) {
+    case 0x02:
+    case 0x04:
+    case 0x06:
+    case 0x08:
+    case 0x0A:
+    case 0x13: return 3;
+    case 0x0B:
+    case 0x0C: return 4;
+    case 0x0D: return 6;
+    default: return 2;
+    }
+}
+
+int32_t VMCodeBoundary(const uint8_t* code, uint32_t offset, uint32_t limit) {
+    uint32_t q = 0;
+    while (q < offset) {
+        if (q >= limit) return kVMErrUnit;
+        int32_t len = VMInstructionLength(code[q]);
+        if (len == 0) return kVMErrUnit;
+        q += uint32_t(len);
+    }
+    return q == offset ? kVMOk : kVMErrUnit;
+}
+
+int32_t VMValidateUnit(const uint8_t* code, int16_t length, const uint8_t** constants,
+                       const uint8_t** pragmas, const uint8_t** functions, uint8_t* version,
+                       uint16_t* charset) {
+    if (!code || length <= 5) return kVMErrUnit;
+    ValidateInfo vi{};
+    vi.start = code;
+    vi.end = code + length;
+    vi.version = code[0];
+    if (vi.version > 1) return kVMErrUnit;
+    uint32_t codeSize = 0;
+    int32_t n = UintvarDecode(&codeSize, code + 1, length - 1);
+    if (n == 0 || 1 + uint32_t(n) + codeSize != uint32_t(length)) return kVMErrUnit;
+    const uint8_t* p = code + 1 + n;
+    const uint8_t* cpoolField = p;
+    if (vi.end - p < 2) return kVMErrUnit;
+    uint32_t v = 0;
+    if ((n = decode(p, vi.end, &v)) == 0) return kVMErrUnit;
+    vi.constants = v & 0xFFFF;
+    p += n;
+    vi.charset = 106;
+    if (vi.version == 1) {
+        if (vi.end - p < 2) return kVMErrUnit;
+        if ((n = decode(p, vi.end, &v)) == 0) return kVMErrUnit;
+        vi.charset = uint16_t(v);
+        p += n;
+    }
+    vi.cpool = p;
+    for (uint32_t i = 0; i < vi.constants; i++) {
+        int32_t size = constant_size(p, vi.end);
+        if (size == 0) return kVMErrUnit;
+        p += size;
+    }
+    if (p >= vi.end) return kVMErrUnit;
+    vi.ppool = p;
+    if ((n = decode(p, vi.end, &v)) == 0) return kVMErrUnit;
+    vi.pragmas = v & 0xFFFF;
+    p += n;
+    for (uint32_t i = 0; i < vi.pragmas; i++) {
+        if (p >= vi.end) return kVMErrUnit;
+        uint8_t type = *p++;
+        if (type > 3) return kVMErrUnit;
+        int32_t indexes = type < 2 ? 1 : type == 2 ? 2 : 3;
+        for (int32_t k = 0; k < indexes; k++) {
+            int32_t used = pragma_index(vi, p);
+            if (used == 0) return kVMErrUnit;
+            p += used;
+        }
+    }
+    if (vi.end - p < 2) return kVMErrUnit;
+    vi.fpool = p;
+    vi.functions = p[0];
+    uint32_t names = p[1];
+    p += 2;
+    for (uint32_t i = 0; i < names; i++) {
+        if (vi.end - p < 2) return kVMErrUnit;
+        if (p[0] >= vi.functions) return kVMErrUnit;
+        uint32_t len = p[1];
+        p += 2;
+        if (uint32_t(vi.end - p) < len) return kVMErrUnit;
+        p += len;
+    }
+    for (uint32_t i = 0; i < vi.functions; i++) {
+        if (vi.end - p < 3) return kVMErrUnit;
+        uint32_t vars = uint32_t(p[0]) + p[1];
+        uint32_t size = 0;
+        if ((n = decode(p + 2, vi.end, &size)) == 0) return kVMErrUnit;
+        p += 2 + n;
+        if (uint32_t(vi.end - p) < size) return kVMErrUnit;
+        if (!check_function(vi, p, size, vars)) return kVMErrUnit;
+        p += size;
+    }
+    if (p != vi.end) return kVMErrUnit;
+    *constants = cpoolField;
+    *pragmas = vi.ppool;
+    *functions = vi.fpool;
+    *version = vi.version;
+    *charset = vi.charset;
+    return kVMOk;
+}
