@@ -7,6 +7,7 @@
 //   T request CODE NAME ARGS    a host request and its arguments as literals
 //   T var NAME VALUE            each WMLBrowser.setVar
 //   T go URL, T prev            navigation
+//   T call-url URL NAME ARGC    an external call: the three integers it left on top
 //   T result TYPE VALUE         the function's result (type as TYPEOF gives it)
 //   T status N                  the last status; then T heap FREE (the heap's largest block
 //                               after the machine is destroyed)
@@ -182,6 +183,12 @@ int browse_wmls(int argc, char** argv) {
         status = VMRun(u);
         run++;
         std::printf("T slice %d %d\n", status, VMSliceCount(vm));
+    }
+    if (status == kVMCallUrl) { // the three integers on top: URL and name constants, argument count
+        StackElement n[3];
+        if (VMStackPop(vm, &n[2]) == kVMOk && VMStackPop(vm, &n[1]) == kVMOk && VMStackPop(vm, &n[0]) == kVMOk)
+            std::printf("T call-url %s %s %s\n", text_of(vm, n[0], false).c_str(),
+                        text_of(vm, n[1], false).c_str(), text_of(vm, n[2], false).c_str());
     }
     if (status == kVMDone || status == kVMExit || status == kVMAbort) {
         StackElement r;

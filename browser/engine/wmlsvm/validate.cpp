@@ -68,8 +68,10 @@ int32_t pragma_index(const ValidateInfo& vi, const uint8_t* p) {
     return n;
 }
 
+// A jump may land on an instruction or on the end of the code (the implicit return that the
+// compiler's loops and conditionals jump to).
 bool jump_target_ok(const uint8_t* code, uint32_t target, uint32_t size) {
-    return target < size && VMCodeBoundary(code, target, size) == 0;
+    return target <= size && VMCodeBoundary(code, target, size) == 0;
 }
 
 bool check_function(const ValidateInfo& vi, const uint8_t* code, uint32_t size, uint32_t vars) {
@@ -82,7 +84,7 @@ bool check_function(const ValidateInfo& vi, const uint8_t* code, uint32_t size, 
         const uint8_t* a = code + q + 1;
         if (op >= 0x80) {
             if (op < 0xA0 || (op >= 0xC0 && op < 0xE0)) {
-                if (q + (op & 0x1Fu) + 1 >= size) return false;
+                if (q + (op & 0x1Fu) + 1 > size) return false;
             } else if (op < 0xC0) {
                 if ((op & 0x1Fu) > q) return false;
             } else if ((op & 0x1Fu) >= vars) {

@@ -116,11 +116,16 @@ void VMStringCopyOut(const uint8_t* storage, char* buffer, int32_t size) {
     buffer[n] = 0;
 }
 
+// A lead octet whose continuation octets are missing (or cut off by the end) is a character of
+// its own: text made by \x escapes steps one octet at a time.
 int32_t VMCharLength(const uint8_t* p, int32_t remaining) {
     if (remaining <= 0) return 1;
     uint8_t c = *p;
     int32_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF8 ? 4 : 1;
-    return n > remaining ? remaining : n;
+    if (n > remaining) return 1;
+    for (int32_t i = 1; i < n; i++)
+        if ((p[i] & 0xC0) != 0x80) return 1;
+    return n;
 }
 
 int32_t VMCharCount(const uint8_t* text, int32_t length) {

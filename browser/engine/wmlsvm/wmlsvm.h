@@ -129,7 +129,7 @@ const uint8_t* VMStringText(const uint8_t* storage);
 void VMStringCopyOut(const uint8_t* storage, char* buffer, int32_t size);
 int32_t VMStringCompare(WmlsVM* vm, const uint8_t* a, const uint8_t* b);
 // Octets of the UTF-8 character at p with at most remaining octets left: 1 to 4, never more
-// than remaining, at least 1.
+// than remaining, at least 1 (1 for an octet that begins no whole character).
 int32_t VMCharLength(const uint8_t* p, int32_t remaining);
 int32_t VMCharCount(const uint8_t* text, int32_t length);
 
