@@ -10,7 +10,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from kannel_tools import tools  # noqa: E402
-from wmls_runner import run  # noqa: E402
+from wmls_runner import check_mutants, run  # noqa: E402
 
 I, S, B, N = 0, 2, 3, 4  # result types: integer, string, boolean, invalid
 INV = (N, "invalid")
@@ -209,9 +209,16 @@ def main():
         dis = disassembly(env, wmlsdasm, units[name])
         if not any(line.split(":", 1)[-1].split()[0:1] == [mnemonic] for line in dis.get(function, [])):
             failures.append(f"fixture {name}.{function} lacks {mnemonic}: {dis.get(function)}")
+    # The compiler's unit broken the ways a network can (its first constant's type octet follows
+    # the version, CodeSize, constant count and character set: offset 5 here).
+    with open(units["browser"], "rb") as f:
+        compiled = f.read()
+    bad, mutated = check_mutants(browse, os.path.join(out_dir, "mutant.wmlsc"), compiled,
+                                 len(compiled) // 2, "navigate", ["'u'"], first_constant=5)
+    failures += bad
     for f in failures:
         print("FAIL", f)
-    total = len(CASES) + len(TRANSCRIPTS) + 2 + len(SHAPES)
+    total = len(CASES) + len(TRANSCRIPTS) + 2 + len(SHAPES) + mutated
     print(f"{total - len(failures)} of {total} checks pass")
     return 1 if failures else 0
 

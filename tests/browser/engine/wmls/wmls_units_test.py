@@ -10,7 +10,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from wmls_unit import (asm, c_charset, c_empty, c_float, c_int8, c_int32, c_utf8, function,  # noqa: E402
                        pragma, unit, uintvar)
-from wmls_runner import run  # noqa: E402
+from wmls_runner import check_mutants, run  # noqa: E402
 
 ONE = function(asm("CONST_1", "RETURN"))
 
@@ -163,9 +163,25 @@ def main():
                 failures.append(f"machine: {name}: {got} heap {r.heap}, want {(status, rtype, rtext)}: {r.lines}")
             if (r.rc == 0) != (status in (1, 200, 201)):
                 failures.append(f"machine: {name}: exit {r.rc} for status {r.status}")
+        # A unit with every pool and instruction form, broken on purpose.
+        constants = [c_utf8("a.example"), c_int32(-5), c_charset(b"x"), c_empty(), c_float()]
+        pools = unit([fn([("LOAD_VAR_S", 0), ("LOAD_CONST_S", 1), "ADD", ("STORE_VAR_S", 1), ("CALL", 1),
+                          ("TJUMP_FW", 3), ("LOAD_CONST_W", 0), ("CALL_LIB", 0, STRING), ("JUMP_BW", 14), "RETURN"],
+                         1, 1),
+                      fn([("LOAD_CONST_S", 2), ("CALL_LIB_S", 0, 4), "SCOR", ("JUMP_FW_S", 0), "RETURN"])],
+                     constants=constants, pragmas=[pragma(0, 0), pragma(3, 0, 2, 3)])
+        code_start = pools.index(bytes([2, 2, 0, 2]) + b"f0")  # the function pool, at the end
+        with open(path, "wb") as f:
+            f.write(pools)
+        r = run(browse, path, "f0", ["'x'"], ["--slices", "20"])
+        if r.status != 99 or "T request 5 WMLBrowser.getVar 'x'" not in r.lines:
+            failures.append(f"the unit to break does not run: {r.lines}")
+        bad, count = check_mutants(browse, path, pools, code_start, "f0", ["'x'"], first_constant=4)
+        failures += bad
+    total = len(VALIDATOR) + len(MACHINE) + count
     for f in failures:
         print("FAIL", f)
-    print(f"{len(VALIDATOR) + len(MACHINE) - len(failures)} of {len(VALIDATOR) + len(MACHINE)} cases pass")
+    print(f"{total - len(failures)} of {total} cases pass")
     return 1 if failures else 0
 
 
