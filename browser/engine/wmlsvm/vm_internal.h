@@ -53,16 +53,19 @@ struct WmlsUnit {
     uint16_t transcodedCount;
     uint32_t firstFunction; // cached: offset of the first function record, 0 until used
     uint32_t transcoded;    // heap offset of (constant index, storage offset) pairs, or 0
+    uint16_t shortConstants[16]; // cached: offsets of constants 0-15 in the bytecode, 0 until used
 };
 
+extern uint8_t* gVMHeap; // the heap's first byte (VMHeapBase), null without a heap
+
 inline uint8_t* HeapAt(uint32_t offset) {
-    return VMHeapBase() + offset;
+    return gVMHeap + offset;
 }
 inline uint32_t HeapOffset(const void* p) {
-    return uint32_t(static_cast<const uint8_t*>(p) - VMHeapBase());
+    return uint32_t(static_cast<const uint8_t*>(p) - gVMHeap);
 }
 inline bool InHeap(const void* p) {
-    const uint8_t* b = VMHeapBase();
+    const uint8_t* b = gVMHeap;
     const uint8_t* q = static_cast<const uint8_t*>(p);
     return b && q >= b && q < b + kVMHeapSize;
 }
@@ -101,7 +104,7 @@ const uint8_t* VMFindConstant(WmlsUnit* unit, int32_t n);
 StackElement VMConstantToValue(WmlsUnit* unit, int32_t n);
 // Reads a uintvar known to be well formed (validated units).
 uint32_t VMReadUintvar(const uint8_t** p);
-// Release of an operand (a value popped or replaced).
+// Release of an operand (a value popped or replaced); only owned strings need the rule.
 inline void VMRelease(WmlsVM* vm, StackElement v) {
-    VMValueRelease(vm, &v);
+    if (VMType(v) == kVMTypeString && !(v.flags & kVMConstStorage)) VMValueRelease(vm, &v);
 }

@@ -214,8 +214,10 @@ int32_t VMFunctionArgCount(WmlsUnit* unit, const char* name, int32_t* out) {
 }
 
 const uint8_t* VMFindConstant(WmlsUnit* unit, int32_t n) {
+    const uint8_t* code = UnitCode(unit);
+    if (n >= 0 && n < 16 && unit->shortConstants[n]) return code + unit->shortConstants[n];
     WmlsVM* vm = VMUnitMachine(unit);
-    const uint8_t* p = UnitCode(unit) + unit->constants;
+    const uint8_t* p = code + unit->constants;
     int32_t count = int32_t(VMReadUintvar(&p) & 0xFFFF);
     if (vm && vm->version != 0) VMReadUintvar(&p);
     if (n < 0 || n >= count) return nullptr;
@@ -223,6 +225,7 @@ const uint8_t* VMFindConstant(WmlsUnit* unit, int32_t n) {
         if (*p > 6) return nullptr;
         p += constant_size(p);
     }
+    if (n < 16) unit->shortConstants[n] = uint16_t(p - code); // units are below 32768 octets
     return p;
 }
 

@@ -7,18 +7,19 @@
 
 #include "browser/framework/core/nq_assert.h"
 
+uint8_t* gVMHeap;
+
 namespace {
 
 NqMID* gHeapMID;
-uint8_t* gHeap;
 
 AllocBlock* block_at(uint32_t offset) {
-    return reinterpret_cast<AllocBlock*>(gHeap + offset);
+    return reinterpret_cast<AllocBlock*>(gVMHeap + offset);
 }
 
 uint32_t heap_end() {
     uint32_t end;
-    std::memcpy(&end, gHeap + 40, 4);
+    std::memcpy(&end, gVMHeap + 40, 4);
     return end;
 }
 
@@ -46,12 +47,12 @@ uint32_t walk(Visit visit) {
 } // namespace
 
 void VMHeapInit() {
-    if (!NQ_CHECK_MSG(gHeap == nullptr, "theHeap == NULL")) return;
+    if (!NQ_CHECK_MSG(gVMHeap == nullptr, "theHeap == NULL")) return;
     gHeapMID = GlueMemAlloc(kVMHeapSize, 0);
-    gHeap = static_cast<uint8_t*>(GlueMemFixPtr(gHeapMID));
-    std::memset(gHeap, 0, kVMHeapSize);
+    gVMHeap = static_cast<uint8_t*>(GlueMemFixPtr(gHeapMID));
+    std::memset(gVMHeap, 0, kVMHeapSize);
     uint32_t end = kVMHeapSize;
-    std::memcpy(gHeap + 40, &end, 4);
+    std::memcpy(gVMHeap + 40, &end, 4);
     AllocBlock* first = block_at(kVMHeapFirstBlock);
     first->vm = kVMFreeOwner;
     first->size = kVMHeapSize - kVMHeapFirstBlock - 4;
@@ -61,19 +62,19 @@ void VMHeapShutdown() {
     if (!gHeapMID) return;
     GlueMemFree(gHeapMID);
     gHeapMID = nullptr;
-    gHeap = nullptr;
+    gVMHeap = nullptr;
 }
 
 bool VMHeapReady() {
-    return gHeap != nullptr;
+    return gVMHeap != nullptr;
 }
 
 uint8_t* VMHeapBase() {
-    return gHeap;
+    return gVMHeap;
 }
 
 int32_t VMHeapAlloc(WmlsVM* vm, int32_t size, void** out) {
-    if (!NQ_CHECK_MSG(vm && gHeap && out, "vm && theHeap && out")) return kVMErrNoMachine;
+    if (!NQ_CHECK_MSG(vm && gVMHeap && out, "vm && theHeap && out")) return kVMErrNoMachine;
     if (size < 4) size = 4;
     if (size > kVMHeapSize) return kVMErrHeap;
     uint32_t want = (uint32_t(size) + 3) & ~3u;
@@ -91,7 +92,7 @@ int32_t VMHeapAlloc(WmlsVM* vm, int32_t size, void** out) {
         b->size = uint16_t(want);
     }
     b->vm = vm->id;
-    *out = gHeap + at + 4;
+    *out = gVMHeap + at + 4;
     return kVMOk;
 }
 
@@ -102,7 +103,7 @@ int32_t VMHeapAllocZeroed(WmlsVM* vm, int32_t size, void** out) {
 }
 
 int32_t VMHeapFree(WmlsVM* vm, void* payload) {
-    if (!vm || !gHeap || !InHeap(payload)) return kVMErrNotOwner;
+    if (!vm || !gVMHeap || !InHeap(payload)) return kVMErrNotOwner;
     uint32_t at = HeapOffset(payload);
     if (at < kVMHeapFirstBlock + 4) return kVMErrNotOwner;
     AllocBlock* b = block_at(at - 4);
@@ -112,7 +113,7 @@ int32_t VMHeapFree(WmlsVM* vm, void* payload) {
 }
 
 void VMHeapFreeAll(WmlsVM* vm) {
-    if (!gHeap || !vm) return;
+    if (!gVMHeap || !vm) return;
     uint16_t id = vm->id;
     uint32_t self = HeapOffset(vm);
     uint32_t end = heap_end();
@@ -120,13 +121,13 @@ void VMHeapFreeAll(WmlsVM* vm) {
         if (block_at(at)->vm == id) block_at(at)->vm = kVMFreeOwner;
     for (int32_t i = 0; i < kVMMaxMachines; i++) {
         uint32_t slot;
-        std::memcpy(&slot, gHeap + 4 * i, 4);
-        if (slot == self) std::memset(gHeap + 4 * i, 0, 4);
+        std::memcpy(&slot, gVMHeap + 4 * i, 4);
+        if (slot == self) std::memset(gVMHeap + 4 * i, 0, 4);
     }
 }
 
 int32_t VMHeapLargestFree() {
-    if (!gHeap) return 0;
+    if (!gVMHeap) return 0;
     int32_t largest = 0;
     walk([&](uint32_t o) {
         AllocBlock* b = block_at(o);

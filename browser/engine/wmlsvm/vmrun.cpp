@@ -67,10 +67,14 @@ int32_t VMRun(WmlsUnit* unit) {
     if (vm->function == kVMNone) return kVMErrFunction;
     const uint8_t* code = UnitCode(unit);
     vm->slice = 0;
+    uint32_t function = kVMNone, end = 0; // the code end of the current function, kept
     for (;;) {
-        const uint8_t* f = code + vm->function + 2;
-        uint32_t size = VMReadUintvar(&f);
-        uint32_t end = uint32_t(f - code) + size;
+        if (vm->function != function) {
+            function = vm->function;
+            const uint8_t* f = code + function + 2;
+            uint32_t size = VMReadUintvar(&f);
+            end = uint32_t(f - code) + size;
+        }
         int32_t status = kVMOk;
         bool counted = true;
         if (vm->pc >= end) {

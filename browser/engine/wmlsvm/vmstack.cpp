@@ -33,7 +33,7 @@ int32_t VMStackInit(WmlsVM* vm) {
 }
 
 int32_t VMStackPush(WmlsVM* vm, const StackElement* value) {
-    if (!vm || !VMHeapReady()) return kVMErrNoMachine;
+    if (!vm || !gVMHeap) return kVMErrNoMachine;
     *ElementAt(vm->sp) = *value;
     vm->sp += sizeof(StackElement);
     vm->depth++;
@@ -55,7 +55,7 @@ int32_t VMStackPush(WmlsVM* vm, const StackElement* value) {
 }
 
 int32_t VMStackPop(WmlsVM* vm, StackElement* out) {
-    if (!vm || !VMHeapReady()) return kVMErrNoMachine;
+    if (!vm || !gVMHeap) return kVMErrNoMachine;
     if (vm->depth == 0) return kVMErrStack;
     if (vm->sp == FirstElement(vm->sp_block)) {
         uint32_t below = BlockAt(vm->sp_block)->below;
@@ -77,6 +77,14 @@ int32_t VMStackDepth(WmlsVM* vm) {
 
 int32_t VMOperandPop(WmlsVM* vm, StackElement* out) {
     if (vm->depth <= vm->opbase) return kVMErrStack;
+    if (vm->sp != FirstElement(vm->sp_block)) { // the top lies in this block
+        const StackElement* e = ElementAt(vm->sp - sizeof(StackElement));
+        if (VMType(*e) == kVMTypeFrame) return kVMErrFrame;
+        *out = *e;
+        vm->sp -= sizeof(StackElement);
+        vm->depth--;
+        return kVMOk;
+    }
     StackElement* top = VMStackFromTop(vm, 0);
     if (top && VMType(*top) == kVMTypeFrame) return kVMErrFrame;
     return VMStackPop(vm, out);

@@ -30,26 +30,6 @@ StackElement VMOwnedString(WmlsVM*, const uint8_t* storage) {
     return e;
 }
 
-StackElement VMMakeInteger(int32_t v) {
-    StackElement e{};
-    e.type = kVMTypeInteger;
-    e.value = uint32_t(v);
-    return e;
-}
-
-StackElement VMMakeBoolean(bool v) {
-    StackElement e{};
-    e.type = kVMTypeBoolean;
-    e.value = v ? 1 : 0;
-    return e;
-}
-
-StackElement VMMakeInvalid() {
-    StackElement e{};
-    e.type = kVMTypeInvalid;
-    return e;
-}
-
 int32_t VMMakeEmptyString(WmlsVM*, StackElement* out) {
     *out = StackElement{};
     out->type = kVMTypeString;
@@ -90,12 +70,14 @@ int32_t VMConcat(WmlsVM* vm, const uint8_t* a, const uint8_t* b, uint8_t** out) 
 }
 
 int32_t VMStringLength(const uint8_t* storage) {
+    if (storage && !(storage[0] & 0x80)) return storage[0];
     uint32_t v = 0;
     if (!storage || UintvarDecode(&v, storage, 5) == 0) return 0;
     return int32_t(v);
 }
 
 int32_t VMStringHeaderSize(const uint8_t* storage) {
+    if (storage && !(storage[0] & 0x80)) return 1;
     int32_t n = storage ? UintvarDecode(nullptr, storage, 5) : 0;
     return n ? n : 1;
 }

@@ -195,10 +195,12 @@ int32_t VMOpAdd(WmlsVM* vm, const StackElement& l, const StackElement& r, StackE
     *out = VMMakeInvalid();
     if (either(l, r, kVMTypeInvalid)) return kVMOk;
     if (either(l, r, kVMTypeString)) {
+        // Strings are used as they are; only the other operand is made a text.
         uint8_t *a = nullptr, *b = nullptr, *c = nullptr;
-        int32_t status = VMToString(vm, l, &a);
-        if (status == kVMOk) status = VMToString(vm, r, &b);
-        if (status == kVMOk) status = VMConcat(vm, a, b, &c);
+        int32_t status = VMType(l) == kVMTypeString ? kVMOk : VMToString(vm, l, &a);
+        if (status == kVMOk && VMType(r) != kVMTypeString) status = VMToString(vm, r, &b);
+        if (status == kVMOk)
+            status = VMConcat(vm, a ? a : VMStorage(vm, l), b ? b : VMStorage(vm, r), &c);
         if (a) VMHeapFree(vm, a);
         if (b) VMHeapFree(vm, b);
         if (status != kVMOk) {

@@ -114,9 +114,15 @@ int32_t VMValueCopy(WmlsVM* vm, const StackElement* value, StackElement* out);
 const uint8_t* VMStorage(WmlsVM* vm, const StackElement& value);
 // A string value owning heap storage made by VMNewString and friends.
 StackElement VMOwnedString(WmlsVM* vm, const uint8_t* storage);
-StackElement VMMakeInteger(int32_t v);
-StackElement VMMakeBoolean(bool v);
-StackElement VMMakeInvalid();
+inline StackElement VMMakeInteger(int32_t v) {
+    return StackElement{0, 0, kVMTypeInteger, uint32_t(v)};
+}
+inline StackElement VMMakeBoolean(bool v) {
+    return StackElement{0, 0, kVMTypeBoolean, v ? 1u : 0u};
+}
+inline StackElement VMMakeInvalid() {
+    return StackElement{0, 0, kVMTypeInvalid, 0};
+}
 int32_t VMMakeEmptyString(WmlsVM* vm, StackElement* out);
 int32_t VMNewString(WmlsVM* vm, const uint8_t* bytes, int32_t length, uint8_t** out);
 int32_t VMNewCString(WmlsVM* vm, const char* text, uint8_t** out);
