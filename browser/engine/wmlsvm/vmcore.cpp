@@ -65,6 +65,13 @@ int32_t transcode_constants(WmlsVM* vm, WmlsUnit* unit) {
     for (uint32_t i = 0; i < count; i++, p += constant_size(p)) sixes += *p == 6;
     if (sixes == 0 || vm->charset == 106) return kVMOk;
     if (vm->charset != 3 && vm->charset != 4) return kVMErrUnit;
+    p = first; // every text must be one of its set before anything is allocated
+    for (uint32_t i = 0; i < count; i++, p += constant_size(p)) {
+        const uint8_t* q = p + 1;
+        uint32_t len = *p == 6 ? VMReadUintvar(&q) : 0;
+        int32_t n = 0;
+        if (*p == 6 && !transcode(vm->charset, q, len, nullptr, &n)) return kVMErrUnit;
+    }
     void* table = nullptr;
     int32_t status = VMHeapAlloc(vm, int32_t(sixes * 8), &table);
     if (status != kVMOk) return status;
@@ -78,9 +85,15 @@ int32_t transcode_constants(WmlsVM* vm, WmlsUnit* unit) {
         const uint8_t* q = p + 1;
         uint32_t len = VMReadUintvar(&q);
         int32_t n = 0;
-        if (!transcode(vm->charset, q, len, nullptr, &n)) return kVMErrUnit;
+        transcode(vm->charset, q, len, nullptr, &n);
         uint8_t* s = nullptr;
-        if ((status = VMAllocString(vm, n, &s)) != kVMOk) return status;
+        if ((status = VMAllocString(vm, n, &s)) != kVMOk) {
+            for (uint32_t j = 0; j < k; j++) VMHeapFree(vm, HeapAt(pairs[2 * j + 1]));
+            VMHeapFree(vm, table);
+            unit->transcoded = 0;
+            unit->transcodedCount = 0;
+            return status;
+        }
         transcode(vm->charset, q, len, s + VMStringHeaderSize(s), &n);
         pairs[2 * k] = i;
         pairs[2 * k + 1] = HeapOffset(s);
@@ -160,7 +173,10 @@ int32_t VMLoadUnit(WmlsVM* vm, const uint8_t* code, int32_t length, WmlsUnit** o
     unit->vm = vm->id;
     vm->version = version;
     vm->charset = charset;
-    if ((status = transcode_constants(vm, unit)) != kVMOk) return status;
+    if ((status = transcode_constants(vm, unit)) != kVMOk) {
+        VMHeapFree(vm, unit); // a refused unit leaves nothing behind
+        return status;
+    }
     vm->unit = HeapOffset(unit);
     *out = unit;
     return kVMOk;

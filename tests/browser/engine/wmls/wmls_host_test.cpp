@@ -248,6 +248,17 @@ TEST_F(WmlsHeap, PragmasNamesAndRefusedUnits) {
     WmlsVM* vm = VMCreate(75);
     ASSERT_NE(vm, nullptr);
     WmlsUnit* u = nullptr;
+    int32_t free0 = VMHeapLargestFree();
+    // The same unit with its first constant of type 6 in an unknown character set (2026).
+    uint8_t other[sizeof unit + 1];
+    std::memcpy(other, unit, sizeof unit);
+    other[1] = 32;
+    other[3] = 0x8F;
+    other[4] = 0x6A; // 2026 as a uintvar: 0x8F 0x6A
+    std::memmove(other + 5, unit + 4, sizeof unit - 4);
+    other[5] = 6;
+    EXPECT_EQ(VMLoadUnit(vm, other, int32_t(sizeof other), &u), kVMErrUnit);
+    EXPECT_EQ(VMHeapLargestFree(), free0) << "a refused unit leaves nothing behind";
     EXPECT_EQ(VMLoadUnit(vm, unit, 32768, &u), kVMErrUnit);
     EXPECT_EQ(VMLoadUnit(vm, unit, 65536 + 33, &u), kVMErrUnit) << "no wrap of the length";
     ASSERT_EQ(VMLoadUnit(vm, unit, int32_t(sizeof unit), &u), kVMOk);
