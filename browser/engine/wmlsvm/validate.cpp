@@ -145,6 +145,135 @@ bool check_function(const ValidateInfo& vi, const uint8_t* code, uint32_t size, 
     return true;
 }
 
+// The operand stack's depth along every path of a function's code, where it can be known: a
+// function of at most kMaxTracked octets whose library calls name functions that exist and
+// whose paths agree on the depth wherever they meet. An instruction that would pop below the
+// frame's operands on such a path makes the unit invalid; what cannot be followed here is
+// checked by the machine as it runs.
+constexpr uint32_t kMaxTracked = 1024;
+constexpr int8_t kUnknown = -1;
+constexpr int8_t kPaired = -2; // the TJUMP that consumes a SCAND or SCOR
+
+int32_t library_argc(uint32_t library, uint32_t index) {
+    for (const VMLibrary* const* l = kVMLibraries; *l; l++)
+        if ((*l)->id == library) return index < (*l)->count ? (*l)->functions[index].argc : -1;
+    return -1;
+}
+
+// Operands popped and pushed by the instruction at code[q]; false when not known here.
+bool stack_effect(const uint8_t* code, uint32_t q, const uint8_t* const* records, int32_t* pops,
+                  int32_t* pushes) {
+    uint8_t op = code[q];
+    const uint8_t* a = code + q + 1;
+    *pops = *pushes = 0;
+    int32_t argc;
+    if (op >= 0x80) {
+        if (op >= 0xE0) *pushes = 1; // LOAD_VAR_S
+        else if (op >= 0xC0) *pops = 1; // TJUMP_FW_S
+        return true;
+    }
+    if (op >= 0x40) {
+        if (op < 0x50) *pops = 1;
+        else if (op < 0x60) *pushes = 1;
+        else if (op < 0x68) *pops = records[op & 0x07][0], *pushes = 1;
+        else if (op < 0x70) {
+            if ((argc = library_argc(a[0], op & 0x07)) < 0) return false;
+            *pops = argc, *pushes = 1;
+        }
+        return true;
+    }
+    switch (op) {
+    case 0x05: case 0x06: case 0x07: case 0x08: case 0x0F: case 0x1D: case 0x1E: case 0x37:
+    case 0x3A: *pops = 1; break;
+    case 0x09: *pops = records[a[0]][0], *pushes = 1; break;
+    case 0x0A:
+    case 0x0B:
+        if ((argc = library_argc(op == 0x0A ? a[1] : uint32_t(a[1]) << 8 | a[2], a[0])) < 0) return false;
+        *pops = argc, *pushes = 1;
+        break;
+    case 0x0C: *pops = a[2], *pushes = 1; break;
+    case 0x0D: *pops = a[4], *pushes = 1; break;
+    case 0x0E: case 0x12: case 0x13: case 0x14: case 0x15: case 0x16: case 0x17: case 0x18:
+    case 0x19: case 0x1A: *pushes = 1; break;
+    case 0x1B: case 0x1C: case 0x1F: case 0x29: case 0x33: case 0x36: case 0x38: case 0x39:
+        *pops = 1, *pushes = 1;
+        break;
+    default:
+        if (op >= 0x20 && op <= 0x32) *pops = 2, *pushes = 1;
+        break;
+    }
+    return true;
+}
+
+bool is_tjump(uint8_t op) {
+    return (op >= 0x05 && op <= 0x08) || (op >= 0xC0 && op <= 0xDF);
+}
+
+// The offset an unconditional or conditional jump at q goes to.
+uint32_t jump_target(const uint8_t* code, uint32_t q) {
+    uint8_t op = code[q];
+    const uint8_t* a = code + q + 1;
+    if (op >= 0x80) return (op & 0xE0) == 0xA0 ? q - (op & 0x1F) : q + (op & 0x1F) + 1;
+    switch (op) {
+    case 0x01: case 0x05: return q + 2 + a[0];
+    case 0x02: case 0x06: return q + 3 + (uint32_t(a[0]) << 8 | a[1]);
+    case 0x03: case 0x07: return q - a[0];
+    default: return q - (uint32_t(a[0]) << 8 | a[1]);
+    }
+}
+
+bool is_jump(uint8_t op) {
+    return (op >= 0x01 && op <= 0x08) || (op >= 0x80 && op < 0xE0);
+}
+
+// false when some path of the function pops below its operands.
+bool check_depths(const uint8_t* code, uint32_t size, const uint8_t* const* records) {
+    if (size > kMaxTracked) return true;
+    int8_t depth[kMaxTracked + 1];
+    for (uint32_t i = 0; i <= size; i++) depth[i] = kUnknown;
+    depth[0] = 0;
+    bool gaveUp = false;
+    // Sets the depth at an offset; a second, different depth gives up (paths disagree).
+    auto reach = [&](uint32_t at, int32_t d) {
+        if (d > 100) gaveUp = true;
+        else if (depth[at] == kUnknown) depth[at] = int8_t(d);
+        else if (depth[at] != d) gaveUp = true;
+    };
+    for (bool changed = true; changed && !gaveUp;) {
+        changed = false;
+        for (uint32_t q = 0; q < size && !gaveUp; q += uint32_t(VMInstructionLength(code[q]))) {
+            int32_t d = depth[q];
+            if (d < 0) continue;
+            uint8_t op = code[q];
+            int32_t pops, pushes;
+            if (!stack_effect(code, q, records, &pops, &pushes)) return true;
+            if (pops > d) return false;
+            uint32_t next = q + uint32_t(VMInstructionLength(op));
+            int32_t after = d - pops + pushes;
+            auto mark = [&](uint32_t at, int32_t v) {
+                int8_t old = depth[at];
+                reach(at, v);
+                changed |= depth[at] != old;
+            };
+            if (op == 0x34 || op == 0x35) { // SCAND, SCOR: with the TJUMP that follows
+                if (next >= size || !is_tjump(code[next])) return true;
+                if (depth[next] != kUnknown && depth[next] != kPaired) return true;
+                depth[next] = kPaired;
+                mark(jump_target(code, next), d);
+                mark(next + uint32_t(VMInstructionLength(code[next])), d - 1);
+                continue;
+            }
+            if (op == 0x3A || op == 0x3B) continue; // the path ends
+            if (is_jump(op)) {
+                mark(jump_target(code, q), after);
+                if (!is_tjump(op)) continue;
+            }
+            mark(next, after);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t VMInstructionLength(uint8_t op) {
@@ -237,7 +366,9 @@ int32_t VMValidateUnit(const uint8_t* code, int16_t length, const uint8_t** cons
         if (uint32_t(vi.end - p) < len) return kVMErrUnit;
         p += len;
     }
+    const uint8_t* records[256];
     for (uint32_t i = 0; i < vi.functions; i++) {
+        records[i] = p;
         if (vi.end - p < 3) return kVMErrUnit;
         uint32_t vars = uint32_t(p[0]) + p[1];
         uint32_t size = 0;
@@ -248,6 +379,12 @@ int32_t VMValidateUnit(const uint8_t* code, int16_t length, const uint8_t** cons
         p += size;
     }
     if (p != vi.end) return kVMErrUnit;
+    for (uint32_t i = 0; i < vi.functions; i++) {
+        const uint8_t* q = records[i] + 2;
+        uint32_t size = 0;
+        q += UintvarDecode(&size, q, int32_t(vi.end - q));
+        if (!check_depths(q, size, records)) return kVMErrUnit;
+    }
     *constants = cpoolField;
     *pragmas = vi.ppool;
     *functions = vi.fpool;

@@ -72,6 +72,22 @@ VALIDATOR = [
     ("CALL of NumberOfFunctions", unit([function(asm(("CALL", 1), "RETURN"))]), -10),
     ("CALL_S of NumberOfFunctions", unit([function(asm(("CALL_S", 1), "RETURN"))]), -10),
     ("opcode 0x7A", unit([function(bytes([0x14, 0x7A, 0x3A]))]), -10),
+    # Pops below the frame's operands on a path of the code.
+    ("POP of nothing", unit([function(asm("POP", "RETURN_ES"))]), -10),
+    ("STORE_VAR of nothing", unit([function(asm(("STORE_VAR_S", 0), "RETURN_ES"), 0, 1)]), -10),
+    ("ADD of one operand", unit([function(asm("CONST_1", "ADD", "RETURN"))]), -10),
+    ("RETURN of nothing", unit([function(asm("RETURN"))]), -10),
+    ("a callee popping more than it has", unit([function(asm("CONST_1", ("CALL_S", 1), "RETURN")),
+                                                function(asm("POP", "RETURN_ES"), 1)]), -10),
+    ("CALL short of the callee's arguments", unit([function(asm("CONST_1", ("CALL_S", 1), "RETURN")),
+                                                   function(asm("RETURN_ES"), 2)]), -10),
+    ("a library call short of arguments", unit([function(asm(("CALL_LIB", 1, 0), "RETURN"))]), -10),
+    ("CALL_URL short of its arguments", unit([function(asm("CONST_1", ("CALL_URL", 0, 0, 2), "RETURN"))]), -10),
+    ("a pop where both paths meet with nothing",
+     unit([function(asm("CONST_FALSE", ("TJUMP_FW_S", 1), "DEBUG", "POP", "RETURN_ES"))]), -10),
+    ("SCAND and SCOR with their jumps",
+     unit([function(asm("CONST_1", "SCAND", ("TJUMP_FW_S", 2), "CONST_0", "TOBOOL",
+                        "CONST_0", "SCOR", ("TJUMP_FW_S", 2), "CONST_1", "TOBOOL", "B_AND", "RETURN"))]), 1),
     ("one octet after the last function", unit([ONE], tail=b"\x00"), -10),
     ("function with no code", unit([function(b"")]), 1),
     ("32767 octets", padded(32767), 1),
@@ -80,6 +96,7 @@ VALIDATOR = [
 
 LANG, STRING = 0, 2
 INT_MIN = -2**31
+PAD = ["DEBUG"] * 1100  # longer than the validator follows operand depths
 
 
 def fn(code, args=0, locals_=0):
@@ -110,13 +127,21 @@ MACHINE = [
     ("CALL_LIB_W", unit([fn(["CONST_M1", ("CALL_LIB_W", 0, LANG), "RETURN"])]), "f0", [], (1, 0, "1")),
     ("library 6 does not exist", unit([fn(["CONST_1", ("CALL_LIB", 0, 6), "RETURN"])]), "f0", [], (-5, None, None)),
     ("Lang has no function 15", unit([fn([("CALL_LIB", 15, LANG), "RETURN"])]), "f0", [], (-5, None, None)),
-    ("POP below the frame", unit([fn(["POP", "RETURN_ES"])]), "f0", [], (-2, None, None)),
-    ("STORE_VAR below the frame", unit([fn([("STORE_VAR_S", 0), "RETURN_ES"], 0, 1)]), "f0", [], (-2, None, None)),
-    ("ADD with one operand", unit([fn(["CONST_1", "ADD", "RETURN"])]), "f0", [], (-2, None, None)),
+    # Pops below the frame that the validator cannot follow (a function longer than it tracks,
+    # paths that meet with different depths): the machine stops them.
+    ("POP below the frame", unit([fn(PAD + ["POP", "RETURN_ES"])]), "f0", [], (-2, None, None)),
+    ("STORE_VAR below the frame", unit([fn(PAD + [("STORE_VAR_S", 0), "RETURN_ES"], 0, 1)]), "f0", [],
+     (-2, None, None)),
+    ("ADD with one operand", unit([fn(PAD + ["CONST_1", "ADD", "RETURN"])]), "f0", [], (-2, None, None)),
     ("a callee popping into its caller", unit([fn(["CONST_1", "CONST_1", ("CALL_S", 1), "RETURN"]),
-                                               fn(["POP", "POP", "RETURN_ES"])]), "f0", [], (-2, None, None)),
-    ("RETURN with nothing to return", unit([fn(["RETURN"])]), "f0", [], (-2, None, None)),
-    ("a library call short of arguments", unit([fn([("CALL_LIB", 1, LANG), "RETURN"])]), "f0", [], (-12, None, None)),
+                                               fn(["CONST_TRUE", ("TJUMP_FW_S", 1), "CONST_1", "POP", "POP",
+                                                   "RETURN_ES"])]), "f0", [], (-2, None, None)),
+    ("RETURN with nothing to return", unit([fn(PAD + ["RETURN"])]), "f0", [], (-2, None, None)),
+    ("a pop in a loop's second turn",
+     unit([fn(["CONST_1", "CONST_TRUE", ("TJUMP_FW_S", 2), "POP", ("JUMP_BW_S", 3), "RETURN_ES"])]), "f0", [],
+     (-2, None, None)),
+    ("a library call short of arguments", unit([fn(PAD + [("CALL_LIB", 1, LANG), "RETURN"])]), "f0", [],
+     (-12, None, None)),
     ("IDIV of the least integer by -1", unit([fn([("LOAD_CONST_S", 0), "CONST_M1", "IDIV", "RETURN"])],
                                              constants=[c_int32(INT_MIN)]), "f0", [], (1, 4, "invalid")),
     ("REM of the least integer by -1", unit([fn([("LOAD_CONST_S", 0), "CONST_M1", "REM", "RETURN"])],
