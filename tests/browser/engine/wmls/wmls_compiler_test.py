@@ -111,6 +111,10 @@ CASES = [
     ("libraries", "format", ["'a%%b'", "1"], (S, "a%b")),
     ("libraries", "format", ["'[%6.2s|%s]'", "'hello'"], (S, "[he|]")),
     ("libraries", "format", ["'[%6s]'", "'hello'"], (S, "[ hello]")),
+    # WTAI (library 512): the phone answers "not supported" (-1) until the user agent's WTAI lands.
+    ("libraries", "makeCall", ["'123'"], (I, "-1")),
+    ("libraries", "makeCall", ["123"], (I, "-1")),
+    ("libraries", "addEntry", ["'123'", "'Ann'"], (I, "-1")),
     ("libraries", "exitWith", ["7"], 201),
     ("libraries", "abortWith", ["'bad'"], 200),
 ]
@@ -144,6 +148,7 @@ SHAPES = [
     ("operators", "idiv", "idiv"),
     ("browser", "external", "call_url"),
     ("libraries", "format", "call_lib"),
+    ("libraries", "addEntry", "call_lib_w"),
 ]
 
 
