@@ -8,6 +8,7 @@
 #include "browser/engine/browser/neighbours/nav_services.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/wmlsvm/wmlsvm.h"
 #include "browser/framework/core/nq_assert.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -61,7 +62,7 @@ void BrowserInit(int32_t, int32_t, const char* text) {
     g->keyQueue = new_queue(&g->keyQueueMID);
     TimerTableCreate();
     g->wmContext = ptr_word(WmCreateContext());
-    VMHeapCreate(4096);
+    VMHeapInit();
     StoreOpen();
     word_ptr<EventQueue>(g->mainQueue)->count = 0;
     word_ptr<EventQueue>(g->keyQueue)->count = 0;
@@ -85,7 +86,7 @@ void BrowserShutdown() {
     NavDisplayShutdown();
     NavDialogCloseActive();
     WmShutdown();
-    VMHeapDestroy();
+    VMHeapShutdown();
     TimerStopAll();
     CacheUnregisterRevalListener(NavCacheRevalidated);
     free_queue(g->mainQueue, g->mainQueueMID);

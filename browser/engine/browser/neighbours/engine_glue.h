@@ -1,6 +1,6 @@
 // What the engine core uses of the engine glue (the browser application that drives it, the
 // glue's memory manager, configuration, history list and device dialogs), of the WML interface
-// manager and of the WMLScript heap. engine_glue_standin.cpp gives each its least form until
+// manager. engine_glue_standin.cpp gives each its least form until
 // the glue lands; its test hooks are at the end.
 #pragma once
 
@@ -53,9 +53,8 @@ void WmResetWindows(int32_t a, int32_t b, int32_t c);
 void WmCardOperation(NqMID* displayed, uint32_t code);
 void WmSettle();
 NqMID* WmNewCardObject();
-// The WMLScript heap.
-void VMHeapCreate(int32_t size);
-void VMHeapDestroy();
+// Services: random octets (the engine clock's entropy; seeds the script machine's generator).
+void TVRandomFill(uint8_t* buffer, int32_t count);
 
 // --- the stand-in's test hooks ---------------------------------------------------------------
 // A function that the WML interface manager's handler runs (null: it answers 0), a function

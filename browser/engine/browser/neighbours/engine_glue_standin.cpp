@@ -1,4 +1,4 @@
-// Stand-in of the engine glue, the WML interface manager and the WMLScript heap until they land:
+// Stand-in of the engine glue and the WML interface manager until they land:
 // engine memory on the suite's handles, configuration on the configuration store, the rest
 // written to the stand-ins' log. The WML interface manager takes no event (answers 0) unless a
 // test gives it a handler.
@@ -8,6 +8,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 
@@ -253,6 +254,13 @@ NqMID* WmNewCardObject() {
     return GlueMemAlloc(4, 0);
 }
 
-void VMHeapCreate(int32_t) {}
-
-void VMHeapDestroy() {}
+// Octets of a generator stepped once a call and seeded from the suite clock.
+void TVRandomFill(uint8_t* buffer, int32_t count) {
+    static uint64_t state = uint64_t(nq_timeutil_GetMilliseconds()) << 32 | 0x9E3779B9u;
+    for (int32_t i = 0; i < count; i++) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        buffer[i] = uint8_t(state >> 24);
+    }
+}
