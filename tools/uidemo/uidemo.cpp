@@ -20,6 +20,7 @@ namespace {
 void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
+          "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
@@ -36,7 +37,9 @@ void usage(FILE* f) {
           "oem1a oem3, default wrap) set the menu scene's rows and scroll style. In a script\n"
           "a word starting with # is a comment: the # key is its code, 35.\n"
           "--mask FORMAT (a WML format mask) and --lines N (1-8) make the textedit scene's\n"
-          "\"edit\" field a masked or an N-line field.\n"
+          "\"edit\" field a masked or an N-line field. --kind and --ease choose the animate\n"
+          "scene's animation and its timing:\n"
+          "  T apply ELAPSED X Y W H ALPHA (a step, the box in pixels)   T done\n"
           "  T text VIEW \"TEXT\" START LEN (a text field changed)   T caret VIEW OFFSET LINE\n"
           "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
           "  T pick TEXT (T pick -1: none)\n"
@@ -247,6 +250,20 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().lines = int32_t(n);
+        } else if (!strcmp(argv[i], "--kind") && i + 1 < argc) {
+            const char* word = argv[++i];
+            if (!uidemo::known_animation(word)) {
+                fprintf(stderr, "uidemo: --kind takes move, bounds, fade or wipe\n");
+                return 2;
+            }
+            uidemo::scene_options().kind = word;
+        } else if (!strcmp(argv[i], "--ease") && i + 1 < argc) {
+            const char* word = argv[++i];
+            if (!uidemo::known_ease(word)) {
+                fprintf(stderr, "uidemo: --ease takes linear, in, out or inout\n");
+                return 2;
+            }
+            uidemo::scene_options().ease = word;
         }
         else if (argv[i][0] != '-' && !sceneName)
             sceneName = argv[i];

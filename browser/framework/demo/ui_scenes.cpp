@@ -19,6 +19,9 @@ void setup_softkeys(NqAppContainer* ac);
 // ui_scene_menu.cpp
 NqApplication* build_menu();
 void setup_menu(NqAppContainer* ac);
+// ui_scene_animate.cpp
+NqApplication* build_animate();
+void setup_animate(NqAppContainer* ac);
 // ui_scene_dialogs.cpp
 NqApplication* build_dialogs();
 void setup_dialogs(NqAppContainer* ac);
@@ -155,6 +158,8 @@ const Scene kScenes[] = {
     {"textedit", "two one-line fields in alpha mode, edit and the password field pw; down and up "
                  "move between them",
      build_textedit, setup_textedit},
+    {"animate", "a red box moved, grown, faded or wiped in over 1000 ms (--kind, --ease)",
+     build_animate, setup_animate},
 };
 
 } // namespace

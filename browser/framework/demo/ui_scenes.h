@@ -15,14 +15,18 @@ struct Scene {
     void (*setup)(NqAppContainer* ac);
 };
 
-// What "--items N", "--style WORD", "--mask FORMAT" and "--lines N" set for the scenes that
+// What "--items N", "--style WORD", "--mask FORMAT", "--lines N", "--kind WORD" and "--ease WORD" set for the scenes that
 // take them.
 struct SceneOptions {
     int32_t items = 10;
     const char* style = "wrap";
     const char* mask = nullptr; // the textedit scene's "edit" field's format mask
     int32_t lines = 1;          // its lines
+    const char* kind = "move";  // the animate scene's animation: move, bounds, fade or wipe
+    const char* ease = "linear"; // and its timing: linear, in, out or inout
 };
+bool known_animation(const char* kind);
+bool known_ease(const char* ease);
 SceneOptions& scene_options();
 
 const Scene* find_scene(const char* name);

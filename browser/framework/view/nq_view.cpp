@@ -566,6 +566,8 @@ void NqView::setClipPath(const hsPath* path) {
         delete old;
     }
     setPrivFlag(kHasClipPath_PrivFlag, path != nullptr);
+    // What the view and its children cover changes with their clip.
+    if (subtreeHasOpaque()) markOpaqueStale();
     if (!path) return;
     auto* rec = new NqViewClipPath;
     rec->path = *path;

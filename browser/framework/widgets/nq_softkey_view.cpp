@@ -7,7 +7,7 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
-#include "browser/framework/view/NqAnimate.h"
+#include "browser/framework/view/animate/NqAnimate.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqTextMarquee.h"
@@ -235,12 +235,11 @@ void NqSoftKeyView::slideTo(const NqPoint& position, const NqSize& size) {
         fSlide->stop();
         fSlide->Release();
     }
-    fSlide = new NqAnimate(this, NqAnimate::kMove_Kind, 1, 0x8000);
-    NqRect to;
-    to.set(position.x, position.y, position.x + size.fWidth, position.y + size.fHeight);
-    fSlide->setTarget(to);
+    // The frame's four edges at an even pace, a step every 100 ms.
+    fSlide = new NqBoundsAnimate(this, position, size.fWidth, size.fHeight,
+                                 NqInterpolator::kLinear_Flag);
     fSlide->setDuration(4 * most);
-    fSlide->setStepInterval(100);
+    fSlide->setInterval(100);
     fSlide->start();
 }
 

@@ -5,6 +5,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/view/animate/NqAnimate.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 
 namespace {
@@ -31,6 +32,7 @@ NqMenuZoomView::NqMenuZoomView(NqMenuView* menu)
 
 NqMenuZoomView::~NqMenuZoomView() {
     if (fPending) NqEvent::CancelDelayed(fPending);
+    stopFade();
 }
 
 void NqMenuZoomView::show(uint16_t item, const NqRect& itemRect) {
@@ -68,8 +70,7 @@ void NqMenuZoomView::show(uint16_t item, const NqRect& itemRect) {
 void NqMenuZoomView::hide() {
     if (fPending) NqEvent::CancelDelayed(fPending);
     fPending = 0;
-    fFading = false;
-    fFadeGeneration++;
+    stopFade();
     setVisible(false);
     if (fShown) {
         if (NqViewLayer* layer = fMenu->getLayer()) layer->removeFloater(this);
@@ -79,9 +80,11 @@ void NqMenuZoomView::hide() {
 
 bool NqMenuZoomView::HandleEvent(NqEvent* e) {
     if (e->getType() != kZoomEvent) return NqView::HandleEvent(e);
+    if (e->getFast16() == kFadedOut) {
+        if (e->getFast32() == fFadeGeneration) hide();
+        return true;
+    }
     fPending = 0;
-    fFading = false;
-    fFadeGeneration++;
     if (!isVisible()) {
         setVisible(true);
         startFade(0, 250);
@@ -95,33 +98,41 @@ bool NqMenuZoomView::HandleEvent(NqEvent* e) {
     return true;
 }
 
-void NqMenuZoomView::startFade(int32_t from, int32_t to) {
-    fFadeFrom = from;
-    fFadeTo = to;
-    fFadeElapsed = 0;
-    fFading = true;
-    setBuffered(true, uint8_t(from));
-    NqEvent* step = new NqRPCEvent(FadeProc, getSinkID());
-    step->setFast32(fFadeGeneration);
-    NqEvent::PostDelayedTo(step, kFadeStep, getSinkID());
+// The balloon's fade: the toolkit's fade, which on its last step of a fade-out tells the
+// balloon to hide (by an event, as the animation is still in its call then).
+class NqMenuBalloonFade : public NqFadeAnimate {
+  public:
+    NqMenuBalloonFade(NqMenuZoomView* balloon, uint8_t from, uint8_t to, uint32_t generation)
+        : NqFadeAnimate(balloon, from, to, 0), fOut(to == 0), fGeneration(generation) {}
+    void apply(uint32_t elapsed) override {
+        NqFadeAnimate::apply(elapsed);
+        if (!fOut || !fView || !isRunning() || elapsed < uint32_t(getDuration())) return;
+        NqEvent* e = new NqEvent(NqMenuZoomView::kZoomEvent, fView->getSinkID());
+        e->setFast16(NqMenuZoomView::kFadedOut);
+        e->setFast32(fGeneration);
+        NqEvent::PostTo(e, fView->getSinkID());
+    }
+
+  private:
+    bool fOut;
+    uint32_t fGeneration;
+};
+
+void NqMenuZoomView::stopFade() {
+    fFadeGeneration++;
+    if (!fFade) return;
+    fFade->stop();
+    fFade->Release();
+    fFade = nullptr;
 }
 
-void NqMenuZoomView::FadeProc(NqEventSink* sink, NqEvent* e) {
-    auto* z = static_cast<NqMenuZoomView*>(sink);
-    if (!z->fFading || e->getFast32() != z->fFadeGeneration) return;
-    z->fFadeElapsed += kFadeStep;
-    int32_t t = z->fFadeElapsed >= kFadeDuration ? kFadeDuration : z->fFadeElapsed;
-    int32_t alpha = z->fFadeFrom + (z->fFadeTo - z->fFadeFrom) * t / kFadeDuration;
-    z->setBuffered(true, uint8_t(alpha));
-    z->invalidate();
-    if (t >= kFadeDuration) {
-        z->fFading = false;
-        if (z->fFadeTo == 0) z->hide();
-        return;
-    }
-    NqEvent* step = new NqRPCEvent(FadeProc, z->getSinkID());
-    step->setFast32(z->fFadeGeneration);
-    NqEvent::PostDelayedTo(step, kFadeStep, z->getSinkID());
+void NqMenuZoomView::startFade(uint8_t from, uint8_t to) {
+    stopFade();
+    setBuffered(true, from);
+    fFade = new NqMenuBalloonFade(this, from, to, fFadeGeneration);
+    fFade->setDuration(kFadeDuration);
+    fFade->setInterval(kFadeStep);
+    fFade->start();
 }
 
 void NqMenuZoomView::onDraw(NqCanvas* canvas) {

@@ -6,11 +6,14 @@
 
 #include "browser/framework/view/NqView.h"
 
+class NqFadeAnimate;
 class NqMenuView;
 
 class NqMenuZoomView : public NqView {
   public:
     static constexpr uint16_t kZoomEvent = 22;
+    // The zoom event's 16-bit payload when a fade-out has ended.
+    static constexpr uint16_t kFadedOut = 1;
     static constexpr int32_t kFadeDuration = 800, kFadeStep = 200;
     explicit NqMenuZoomView(NqMenuView* menu);
     ~NqMenuZoomView() override;
@@ -22,14 +25,13 @@ class NqMenuZoomView : public NqView {
     void onDraw(NqCanvas* canvas) override;
 
   private:
-    void startFade(int32_t from, int32_t to);
-    static void FadeProc(NqEventSink* sink, NqEvent* e);
+    void startFade(uint8_t from, uint8_t to);
+    void stopFade();
     NqMenuView* fMenu;
     uint16_t fItem = 0xFFFF;
     uint32_t fPending = 0;
+    NqFadeAnimate* fFade = nullptr; // one reference
     uint32_t fFadeGeneration = 0;
-    int32_t fFadeFrom = 0, fFadeTo = 0, fFadeElapsed = 0;
-    bool fFading = false;
     bool fShown = false; // in the floater
     int32_t fZoomDelay, fZoomTime;
 };
