@@ -723,7 +723,7 @@ TEST_F(Skin, AFailedCacheAllocationDrawsTheBackgroundStraight) {
     ASSERT_TRUE(skin->getBGFlags(kApp) & NqUISkin::kCacheable_BGFlag);
     const NqColorStack* stack = skin->getBackgroundColorStack(kApp);
     ASSERT_NE(stack, nullptr);
-    ASSERT_EQ(stack->fCount, 3);
+    ASSERT_EQ(stack->count(), 3);
     Screen want(0xFFFF);
     stack->draw(&want.canvas, fx(0, 0, W, H));
     NqUISkin::SetCurrent(skin);
