@@ -34,7 +34,9 @@ NqBitmap& NqBitmap::assign(const NqBitmap& other) {
     fWidth = other.fWidth;
     fHeight = other.fHeight;
     fRowBytes = other.fRowBytes;
-    fPixels = other.fPixels;
+    // A handle's pixels may move while it is unlocked: a copy has their address only once it
+    // locks them itself.
+    fPixels = other.fPixelMID ? nullptr : other.fPixels;
     fPixelSize = other.fPixelSize;
     fFlags = other.fFlags;
     fTransparentIndex = other.fTransparentIndex;

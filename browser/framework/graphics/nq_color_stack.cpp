@@ -7,6 +7,7 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/graphics/nq_color.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 
@@ -82,6 +83,16 @@ void NqColorStack::addRamp(uint32_t top, uint32_t bottom, int32_t height) {
     append(Band{top, bottom, height});
 }
 
+namespace {
+// A colour attribute: "#" with 3, 6 or 8 digits, "rgb(...)" or a name, then the DOM's own forms.
+bool read_color(const NqRODom* dom, const NqRODomNode* node, const char* name, NqColor* out) {
+    const char* v = NqRODom::GetAttr(node, name);
+    if (!v) return false;
+    if (nq_color_parse(v, int32_t(strlen(v)), out)) return true;
+    return dom->getAttrColor(node, name, out);
+}
+} // namespace
+
 void NqColorStack::inflate(const NqRODom* dom, const NqRODomNode* element) {
     if (!dom || !element) return;
     bool tile = false;
@@ -93,12 +104,12 @@ void NqColorStack::inflate(const NqRODom* dom, const NqRODomNode* element) {
         int32_t height;
         NqColor c, top, bottom;
         if (strcmp(name, "solid-color") == 0) {
-            if (dom->getAttrColor(child, "color", &c) &&
+            if (read_color(dom, child, "color", &c) &&
                 dom->getAttrScalars(child, "height", &height, 1) == 1)
                 addSolid(c, height);
         } else if (strcmp(name, "ramp-color") == 0) {
-            if (dom->getAttrColor(child, "top-color", &top) &&
-                dom->getAttrColor(child, "bottom-color", &bottom) &&
+            if (read_color(dom, child, "top-color", &top) &&
+                read_color(dom, child, "bottom-color", &bottom) &&
                 dom->getAttrScalars(child, "height", &height, 1) == 1)
                 addRamp(top, bottom, height);
         }
