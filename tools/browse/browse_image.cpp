@@ -107,7 +107,8 @@ const char kBrowseImageUsage[] =
     "        and writes the bitmap to OUT as a PAM file (RGB_ALPHA, 8 bits, colours not\n"
     "        premultiplied); prints size W H, result R (0 done, 1 partial, 2 no data, 3 bad\n"
     "        data, 4 failed), opaque 0|1 and config NAME. Exit status 1 for a result other\n"
-    "        than 0, 2 for usage or file errors. Pictures have one frame (--frame 0).\n";
+    "        than 0 (data that stops early still writes the rows decoded before it), 2 for\n"
+    "        usage or file errors. Pictures have one frame (--frame 0).\n";
 
 int browse_image(int argc, char** argv) {
     int32_t scale = 1, frameNumber = 0;
@@ -153,8 +154,10 @@ int browse_image(int argc, char** argv) {
     printf("opaque %d\n", image->isOpaque() ? 1 : 0);
     printf("config %s\n", config_name(frame.fBitmap.getConfig()));
     int rc = result == NqImage::kResultDone ? 0 : 1;
+    // Data that stops early still gives the rows decoded before it (the rest blank).
     const uint8_t* pixels = static_cast<const uint8_t*>(frame.fBitmap.lockPixels());
-    if (rc == 0 && (!pixels || !write_pam(out, frame.fBitmap, pixels))) {
+    bool write = rc == 0 || (result == NqImage::kResultBadData && pixels);
+    if (write && (!pixels || !write_pam(out, frame.fBitmap, pixels))) {
         fprintf(stderr, "browse image: cannot write %s\n", out);
         rc = 2;
     }

@@ -426,6 +426,41 @@ TEST_F(Pngs, HeadersOutsideTheSidesTheSuiteDecodesAreBadData) {
     EXPECT_EQ(decode({1, 2, 3}, 1).load, 3);
 }
 
+// Data that stops in the middle of the image data keeps the rows decoded before the cut; the
+// rest of the bitmap is blank.
+TEST_F(Pngs, DataThatStopsEarlyKeepsTheRowsDecodedSoFar) {
+    const int w = 200, h = 100;
+    std::vector<uint8_t> rows;
+    uint32_t seed = 7;
+    for (int i = 0; i < w * h * 3; i++) {
+        seed = seed * 1103515245u + 12345u;
+        rows.push_back(uint8_t(seed >> 24)); // noise: the deflate stream is as long as the rows
+    }
+    auto png = write_png(w, h, PNG_COLOR_TYPE_RGB, 8, false, rows);
+    std::vector<uint8_t> cut(png.begin(), png.begin() + long(png.size() / 2));
+    Decoded d = decode(cut, 1);
+    ASSERT_EQ(d.load, 0);
+    EXPECT_EQ(d.result, 3);
+    ASSERT_EQ(d.w, w);
+    int decoded = 0;
+    for (int y = 0; y < h; y++) {
+        bool same = true, blank = true;
+        for (int x = 0; x < w; x++) {
+            const uint8_t* p = &rows[size_t(y * w + x) * 3];
+            same = same && d.at(x, y) == rgba(p[0], p[1], p[2], 255);
+            blank = blank && d.at(x, y) == 0;
+        }
+        if (same) {
+            EXPECT_EQ(decoded, y) << "row " << y << " decoded after a blank one";
+            decoded++;
+        } else {
+            EXPECT_TRUE(blank) << "row " << y;
+        }
+    }
+    EXPECT_GT(decoded, h / 4);
+    EXPECT_LT(decoded, h);
+}
+
 // Cut short at every offset and decoded at every scale: a clear answer, never a crash, every
 // handle and lock given back (the suite fixture checks the heap after the test).
 TEST_F(Pngs, DataCutShortAnywhereAnswersBadData) {
