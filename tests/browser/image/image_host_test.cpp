@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -487,6 +489,56 @@ TEST_F(Pngs, DataCutShortAnywhereAnswersBadData) {
         }
     }
     EXPECT_TRUE(NqHeapCheck());
+}
+
+// The same for ImageMagick's fixtures of every colour type, depth, tRNS and interlacing (made by
+// the peer test's script), at every scale.
+TEST_F(Pngs, ImageMagicksFixturesCutShortAnywhereAnswerBadData) {
+    if (access(NQ_CONVERT, X_OK) != 0) GTEST_SKIP() << "no ImageMagick";
+    char dir[] = "/tmp/nq-png-fixtures-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string make = std::string(NQ_PYTHON3) + " " + NQ_TEST_DIR + "/image/png_peer_test.py --make " +
+                       NQ_CONVERT + " " + dir;
+    ASSERT_EQ(system(make.c_str()), 0);
+    int files = 0;
+    for (const char* name : {"g1", "g2", "g4", "g8", "g16", "gtrns", "ga8", "ga16", "rgb8", "rgb16",
+                             "rgbtrns", "rgba8", "rgba16", "p2", "p8", "p8trns", "rgba8i", "g16i",
+                             "p8i", "rgbtrnsi"}) {
+        std::string path = std::string(dir) + "/" + name + ".png";
+        FILE* f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << path;
+        std::vector<uint8_t> file;
+        uint8_t chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+            file.insert(file.end(), chunk, chunk + n);
+        fclose(f);
+        files++;
+        // Where the last image data chunk's data ends: a cut before it (less the deflate
+        // stream's trailer) must answer 3; after it the rows may all be there.
+        size_t idatEnd = 0;
+        for (size_t at = 8; at + 8 <= file.size();) {
+            size_t len = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+            if (memcmp(&file[at + 4], "IDAT", 4) == 0) idatEnd = at + 8 + len;
+            at += 12 + len;
+        }
+        ASSERT_GT(idatEnd, 16u) << name;
+        for (int scale : {1, 2, 4, 8}) {
+            Decoded whole = decode(file, scale);
+            ASSERT_EQ(whole.result, 0) << name << " scale " << scale;
+            for (size_t cut = 0; cut < file.size(); cut++) {
+                Decoded d = decode(std::vector<uint8_t>(file.begin(), file.begin() + long(cut)), scale);
+                int32_t answer = d.load != 0 ? d.load : d.result;
+                ASSERT_TRUE(answer == 3 || (answer == 0 && cut + 16 >= idatEnd))
+                    << name << " cut at " << cut << " of " << file.size() << " scale " << scale
+                    << ": " << answer;
+            }
+        }
+        unlink(path.c_str());
+    }
+    EXPECT_EQ(files, 20);
+    std::string clean = std::string("rm -rf ") + dir;
+    EXPECT_EQ(system(clean.c_str()), 0);
 }
 
 } // namespace

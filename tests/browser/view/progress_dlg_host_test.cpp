@@ -74,10 +74,13 @@ TEST_F(ProgressDlgs, ValuesAreClampedAndNoChangePostsNothing) {
     d->show(app_);
     uidemo::harness_run(0);
     d->setLabel(nullptr);
+    EXPECT_EQ(d->getLabel(), nullptr);
     d->setLabel("a");
-    std::string before = d->getLabel();
-    d->setLabel("a");
-    EXPECT_EQ(before, d->getLabel());
+    const char* kept = d->getLabel();
+    d->setLabel("a"); // the current text: the copy stays
+    EXPECT_EQ(d->getLabel(), kept);
+    d->setLabel("b");
+    EXPECT_STREQ(d->getLabel(), "b");
     d->setValue(3);
     d->setValue(3);
     uidemo::harness_run(0);
