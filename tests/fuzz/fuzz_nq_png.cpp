@@ -1,6 +1,7 @@
 // PNG data through the PNG decoder at every scale: the header's load, then a decode at 1/1,
 // 1/2, 1/4 and 1/8; the bitmap must have the size the header gives reduced by the scale, every
-// answer must be one of the five results, and nothing may stay locked.
+// answer must be one of the five results, and nothing may stay locked. The WBMP and LZRW1
+// images (built with FUZZ_SMALL_IMAGES) decode at full size whatever the scale.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/image/NqPNGDecoder.h"
+#include "browser/framework/image/NqWBMPDecoder.h"
 #include "browser/framework/image/content_standin.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -36,13 +38,26 @@ void start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start();
     if (size == 0 || size > (1 << 20)) return 0;
+#ifdef FUZZ_SMALL_IMAGES
+    // The first byte picks the kind; the rest is the file.
+    bool wbmp = (data[0] & 1) != 0;
+    data++, size--;
+    if (size == 0) return 0;
+#endif
     NqMID* mid = NqMidAlloc(int32_t(size), 3);
     if (!mid) return 0;
     memcpy(NqMidLock(mid), data, size);
     NqMidUnlock(mid);
     NqMidContent* content = new NqMidContent(mid, "image/png");
     NqMidUnref(mid);
-    NqPNGDecoder* image = static_cast<NqPNGDecoder*>(NqPNGDecoder::Create());
+#ifdef FUZZ_SMALL_IMAGES
+    NqFrameImage* image =
+        static_cast<NqFrameImage*>(wbmp ? NqWBMPDecoder::Create() : NqLZRW1Image::Create());
+    const bool scaled = false;
+#else
+    NqFrameImage* image = static_cast<NqFrameImage*>(NqPNGDecoder::Create());
+    const bool scaled = true;
+#endif
     int32_t load = image->attachContent(content);
     if (load < 0 || load > 4) __builtin_trap();
     NqImageSize size16{0, 0};
@@ -57,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             int32_t r = image->decodeFrame(scale, src, &frame, &src, &state, &rows);
             if (r < 0 || r > 4 || state) __builtin_trap();
             if (r == 0) {
-                int32_t bw = w / scale ? w / scale : 1, bh = h / scale ? h / scale : 1;
+                int32_t s = scaled ? scale : 1;
+                int32_t bw = w / s ? w / s : 1, bh = h / s ? h / s : 1;
                 if (frame.fBitmap.width() != bw || frame.fBitmap.height() != bh) __builtin_trap();
                 // Every pixel readable (ASan checks the bounds).
                 const uint8_t* p = static_cast<const uint8_t*>(frame.fBitmap.lockPixels());

@@ -12,6 +12,7 @@
 #include "browser/framework/agl/impulse/hsGColorTable.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/image/NqPNGDecoder.h"
+#include "browser/framework/image/NqWBMPDecoder.h"
 #include "browser/framework/image/content_standin.h"
 
 namespace {
@@ -103,7 +104,8 @@ bool write_pam(const char* path, const NqBitmap& b, const uint8_t* pixels) {
 } // namespace
 
 const char kBrowseImageUsage[] =
-    "image   decodes FILE through a file content at 1/1, 1/2, 1/4 or 1/8 of its size (--scale)\n"
+    "image   decodes FILE (PNG, the LZRW1 container, else WBMP) through a file content at 1/1,\n"
+    "        1/2, 1/4 or 1/8 of its size (--scale; WBMP and LZRW1 decode at full size)\n"
     "        and writes the bitmap to OUT as a PAM file (RGB_ALPHA, 8 bits, colours not\n"
     "        premultiplied); prints size W H, result R (0 done, 1 partial, 2 no data, 3 bad\n"
     "        data, 4 failed), opaque 0|1 and config NAME. Exit status 1 for a result other\n"
@@ -135,8 +137,20 @@ int browse_image(int argc, char** argv) {
         fprintf(stderr, "browse image: cannot read %s\n", file);
         return 2;
     }
+    // The decoder by the file's first bytes: PNG's signature, the LZRW1 container's magic, else
+    // a WBMP (which has no magic).
+    uint8_t head[8] = {0};
+    if (FILE* f = fopen(file, "rb")) {
+        size_t got = fread(head, 1, sizeof head, f);
+        (void)got;
+        fclose(f);
+    }
+    static const uint8_t kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     NqFileContent* content = new NqFileContent(kPath);
-    NqPNGDecoder* image = static_cast<NqPNGDecoder*>(NqPNGDecoder::Create());
+    NqFrameImage* image = static_cast<NqFrameImage*>(
+        !memcmp(head, kPNG, 8)             ? NqPNGDecoder::Create()
+        : !memcmp(head, "LZRW1lit", 8)     ? NqLZRW1Image::Create()
+                                           : NqWBMPDecoder::Create());
     int32_t result = image->attachContent(content);
     NqImageSize size{0, 0};
     image->getSize(&size);
