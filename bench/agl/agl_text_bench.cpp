@@ -36,7 +36,7 @@ int line_y(int i) {
 
 double engine_job() {
     NqBitmap b;
-    b.setConfig(NqBitmap::k565Config, kW, kH);
+    b.setConfig(NqBitmap::kRGB16Config, kW, kH);
     b.setPixels(g_pixels);
     NqCanvas* canvas = new NqCanvas(&b);
     canvas->drawARGB(255, 255, 255, 255);

@@ -30,7 +30,7 @@ class NqCanvasTest : public Suite {
     void SetUp() override {
         Suite::SetUp();
         target = new NqBitmap;
-        target->setConfig(NqBitmap::k565Config, 64, 48);
+        target->setConfig(NqBitmap::kRGB16Config, 64, 48);
         ASSERT_TRUE(target->allocPixels(kNqMemSeverityFatal));
         canvas = new NqCanvas(target);
         canvas->drawARGB(255, 255, 255, 255);
@@ -96,7 +96,7 @@ TEST_F(NqCanvasTest, PaintLayersDrawShadowFirstAndKeepTheSaveCount) {
 TEST_F(NqCanvasTest, BitmapAnchors) {
     std::vector<uint16_t> pixels(10 * 20, 0x001F);
     NqBitmap b;
-    b.setConfig(NqBitmap::k565Config, 10, 20, 20);
+    b.setConfig(NqBitmap::kRGB16Config, 10, 20, 20);
     b.setPixels(pixels.data());
     struct {
         uint32_t anchor;
@@ -323,7 +323,7 @@ TEST_F(NqCanvasTest, EachExclusionLeavesOutItsOwnPixels) {
         }
         fill(canvas, s, i);
         NqBitmap alone;
-        alone.setConfig(NqBitmap::k565Config, 64, 48);
+        alone.setConfig(NqBitmap::kRGB16Config, 64, 48);
         ASSERT_TRUE(alone.allocPixels(kNqMemSeverityFatal));
         NqCanvas fresh(&alone);
         fresh.drawARGB(255, 255, 255, 255);
@@ -352,18 +352,18 @@ TEST_F(NqCanvasTest, TextsInARowDrawThePixelsOfEachTextDrawnAlone) {
         int32_t size;
         uint8_t style;
     } const cases[] = {
-        {"50%", 0xFF000000, false, NqBitmap::k565Config, 12, 0},
-        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 12, 0},
-        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 10, 0},
-        {"51%", 0xFFFF0000, false, NqBitmap::k565Config, 10, NqPaint::kBold_FontStyle},
-        {"Ab", 0x800000FF, false, NqBitmap::k565Config, 12, 0},
-        {"Ab", 0xFF00FF00, false, NqBitmap::k565Config, 14, 0},
-        {"Ab", 0xFF00FF00, true, NqBitmap::k565Config, 14, 0},
+        {"50%", 0xFF000000, false, NqBitmap::kRGB16Config, 12, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::kRGB16Config, 12, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::kRGB16Config, 10, 0},
+        {"51%", 0xFFFF0000, false, NqBitmap::kRGB16Config, 10, NqPaint::kBold_FontStyle},
+        {"Ab", 0x800000FF, false, NqBitmap::kRGB16Config, 12, 0},
+        {"Ab", 0xFF00FF00, false, NqBitmap::kRGB16Config, 14, 0},
+        {"Ab", 0xFF00FF00, true, NqBitmap::kRGB16Config, 14, 0},
         {"x y", 0xFF123456, false, NqBitmap::kARGB32Config, 12, NqPaint::kItalic_FontStyle},
         {"x y", 0x40FFFFFF, false, NqBitmap::kARGB32Config, 12, 0},
-        {"x y", 0xFF000000, false, NqBitmap::k565Config, 12, 0},
-        {"100%", 0x20000000, false, NqBitmap::k565Config, 9, 0},
-        {"100%", 0xFFFFFF00, false, NqBitmap::k565Config, 12, 0},
+        {"x y", 0xFF000000, false, NqBitmap::kRGB16Config, 12, 0},
+        {"100%", 0x20000000, false, NqBitmap::kRGB16Config, 9, 0},
+        {"100%", 0xFFFFFF00, false, NqBitmap::kRGB16Config, 12, 0},
     };
     auto fill = [](NqBitmap* b, uint8_t config) {
         b->setConfig(config, 40, 24);
@@ -386,17 +386,17 @@ TEST_F(NqCanvasTest, TextsInARowDrawThePixelsOfEachTextDrawnAlone) {
         c->drawRect(R(30, 2, 36, 8), 0xFF808080); // the canvas's own attribute in between
     };
     NqBitmap b565, b32;
-    fill(&b565, NqBitmap::k565Config);
+    fill(&b565, NqBitmap::kRGB16Config);
     fill(&b32, NqBitmap::kARGB32Config);
     NqCanvas kept(&b565);
-    uint8_t current = NqBitmap::k565Config;
+    uint8_t current = NqBitmap::kRGB16Config;
     int i = 0;
     for (const Case& k : cases) {
         if (k.config != current) {
-            kept.setBitmap(k.config == NqBitmap::k565Config ? &b565 : &b32);
+            kept.setBitmap(k.config == NqBitmap::kRGB16Config ? &b565 : &b32);
             current = k.config;
         }
-        NqBitmap* keptTarget = k.config == NqBitmap::k565Config ? &b565 : &b32;
+        NqBitmap* keptTarget = k.config == NqBitmap::kRGB16Config ? &b565 : &b32;
         draw(&kept, k, i);
         NqBitmap alone;
         fill(&alone, k.config);

@@ -32,6 +32,7 @@ const char kUsage[] =
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
+    "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse --help\n"
     "\n"
     "config  starts the suite's configuration service (the \"tmp:\" store and the default\n"
@@ -418,13 +419,15 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
         fputs(kUsage, stdout);
         fputs(kBrowseNetUsage, stdout);
+        fputs(kBrowseImageUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
     static const struct {
         const char* name;
         int (*run)(int argc, char** argv);
-    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"wmls", browse_wmls}};
+    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"wmls", browse_wmls},
+                  {"image", browse_image}};
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
         if (!strcmp(argv[1], v.name)) verb = v.run;

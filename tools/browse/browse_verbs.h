@@ -4,3 +4,5 @@
 
 int browse_store(int argc, char** argv);
 int browse_wmls(int argc, char** argv);
+int browse_image(int argc, char** argv);
+extern const char kBrowseImageUsage[];

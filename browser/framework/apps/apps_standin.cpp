@@ -117,6 +117,14 @@ NqIStream* NqContent::openSourceStream() {
     return nullptr;
 }
 
+NqMID* NqContent::getURL() {
+    return nullptr;
+}
+
+NqSeekableSource* NqContent::getSeekableSource(int32_t) {
+    return nullptr;
+}
+
 void NqDataSink::headers(MimeHeaderList*) {}
 bool NqDataSink::start() {
     return true;

@@ -12,6 +12,8 @@
 
 class NqEvent;
 class NqIStream;
+class NqSeekableSource;
+struct NqMID;
 
 // A receiver of content as a transfer delivers it: the response's headers, the start, the data
 // in pieces, then the finish with a status or the cancel. Reference counted: whoever feeds it
@@ -64,6 +66,11 @@ class NqContent : public NqRefCnt {
     virtual int32_t getContentLength();
     // A new stream of the content's bytes, the caller's to delete; nil when it has none.
     virtual NqIStream* openSourceStream();
+    // The handle holding the URL text (no reference for the caller); nil when none.
+    virtual NqMID* getURL();
+    // A source read like a file (mode 2: for a decoder), one reference for the caller; nil
+    // when the content has none.
+    virtual NqSeekableSource* getSeekableSource(int32_t mode);
 };
 
 // An application that serves a named service (nil for none) on behalf of another party.

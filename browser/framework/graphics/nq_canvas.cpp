@@ -32,8 +32,8 @@ NqCanvas::~NqCanvas() {
 }
 
 void NqCanvas::syncEngineBitmap() {
-    fBitmap.toEngineBitmap(&fEngineBitmap);
-    fHasBitmap = fBitmap.config() != NqBitmap::kNoConfig;
+    fBitmap.toEngine(fEngineBitmap);
+    fHasBitmap = fBitmap.getConfig() != NqBitmap::kNoConfig;
     fDevice->SetBitmap(fHasBitmap ? &fEngineBitmap : nullptr, false);
     applyClip();
 }
@@ -64,7 +64,7 @@ void NqCanvas::setBitmap(const NqBitmap* bitmap) {
 bool NqCanvas::allocBitmap(const NqRect& r, uint8_t config, int32_t severity) {
     NqBitmap b;
     b.setConfig(config, r.right - r.left, r.bottom - r.top);
-    if (b.config() == NqBitmap::kNoConfig || !b.allocPixels(severity)) return false;
+    if (b.getConfig() == NqBitmap::kNoConfig || !b.allocPixels(severity)) return false;
     fDevice->SetOrigin(r.left, r.top);
     setBitmap(&b);
     return true;

@@ -192,7 +192,7 @@ class SourcePixels : public NqStackCleanup {
   public:
     explicit SourcePixels(const NqBitmap& b) : fBitmap(b) {
         fBitmap.lockPixels();
-        fBitmap.toEngineBitmap(&fEngine);
+        fBitmap.toEngine(fEngine);
     }
     ~SourcePixels() override { fBitmap.unlockPixels(); }
     const hsGBitmap& engine() const { return fEngine; }
@@ -206,7 +206,7 @@ class SourcePixels : public NqStackCleanup {
 
 void NqCanvas::drawBitmap(const NqBitmap& bitmap, hsGFixed x, hsGFixed y, const NqPaint* paint,
                           uint32_t anchor) {
-    if (!fHasBitmap || bitmap.config() == NqBitmap::kNoConfig) return;
+    if (!fHasBitmap || bitmap.getConfig() == NqBitmap::kNoConfig) return;
     hsGFixed w = hsGFixed(uint32_t(bitmap.width()) << 16);
     hsGFixed h = hsGFixed(uint32_t(bitmap.height()) << 16);
     switch (anchor & kHAnchorMask) {
@@ -241,7 +241,7 @@ void NqCanvas::drawBitmap(const NqBitmap& bitmap, hsGFixed x, hsGFixed y, const 
 
 void NqCanvas::drawBitmapTiled(const NqRect& r, const NqBitmap& bitmap, bool repeat,
                                const NqPaint& paint) {
-    if (!fHasBitmap || bitmap.config() == NqBitmap::kNoConfig) return;
+    if (!fHasBitmap || bitmap.getConfig() == NqBitmap::kNoConfig) return;
     int32_t bw = bitmap.width(), bh = bitmap.height();
     int64_t rw = int64_t(r.right) - r.left, rh = int64_t(r.bottom) - r.top;
     if (bw > 16 && bh > 16 && (repeat || (int64_t(bw) << 16 >= rw && int64_t(bh) << 16 >= rh))) {

@@ -59,6 +59,8 @@ class NqAppContainer : public NqView {
     // One event of this container's queue, then the redraw it asked for; 0 when none waited.
     int32_t dispatchOne();
     NqView* getTitleView() const { return fTitleView; }
+    // The view whose children are the progress views, laid out above the soft-key bar.
+    NqView* getProgressHost() const { return fProgressHost; }
     NqView* getSoftKeyView() const { return fSKView; }
     bool needsFullDraw() const { return fFullDraw; }
     NqSKHandler* getSKHandler() const { return fSKHandler; }

@@ -28,8 +28,8 @@ void NqImageView::setScaled(bool on) {
 }
 
 bool NqImageView::getPreferredSize(NqSize* out, const NqSize* available) {
-    int32_t w, h;
-    if (!fImage || !fImage->getSize(&w, &h)) return false;
+    int32_t w = nq_image_width(fImage), h = nq_image_height(fImage);
+    if (w <= 0 || h <= 0) return false;
     int64_t pw = int64_t(w) << 16, ph = int64_t(h) << 16;
     if (available && available->fHeight > 0 && ph > available->fHeight) {
         pw = pw * available->fHeight / ph;
@@ -45,11 +45,11 @@ bool NqImageView::getPreferredSize(NqSize* out, const NqSize* available) {
 }
 
 void NqImageView::onDraw(NqCanvas* canvas) {
-    int32_t w, h;
-    if (!fImage || !fImage->getSize(&w, &h)) return;
+    int32_t w = nq_image_width(fImage), h = nq_image_height(fImage);
+    if (w <= 0 || h <= 0) return;
     hsGBitmap b;
     b.SetConfigAndSize(hsGBitmap::kConfigARGB32, w, h);
-    b.SetPixels(fImage->pixels());
+    b.SetPixels(nq_image_pixels(fImage));
     NqAutoCanvasRestore keep(canvas);
     NqRect r;
     getLocalBounds(&r);

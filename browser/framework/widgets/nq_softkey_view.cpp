@@ -422,10 +422,10 @@ void NqSoftKeyView::drawFourWay(NqCanvas* canvas, const NqUISkin* skin, uint32_t
     if (image) {
         NqRect r;
         getLocalBounds(&r);
-        int32_t iw = image->width() << 16, ih = image->height() << 16;
+        int32_t iw = nq_image_width(image) << 16, ih = nq_image_height(image) << 16;
         hsGBitmap b;
-        b.SetConfigAndSize(hsGBitmap::kConfigARGB32, image->width(), image->height());
-        b.SetPixels(image->pixels());
+        b.SetConfigAndSize(hsGBitmap::kConfigARGB32, nq_image_width(image), nq_image_height(image));
+        b.SetPixels(nq_image_pixels(image));
         canvas->drawBitmap(b, r.left + (r.width() - iw) / 2, r.top + (r.height() - ih) / 2, 255);
         b.SetPixels(nullptr);
         image->Release();

@@ -277,11 +277,11 @@ TEST_F(FourWay, TheSelectKeysIconTakesTheCentresPlace) {
         EXPECT_EQ(count(navy), c.shown == image ? 36 : 0);
         if (c.shown) {
             // Centred in the bar (176 wide, 16 high at y 100), pixel for pixel.
-            int32_t w = c.shown->width(), h = c.shown->height(), wrong = 0;
+            int32_t w = nq_image_width(c.shown), h = nq_image_height(c.shown), wrong = 0;
             int32_t x0 = (176 - w) / 2, y0 = 100 + (16 - h) / 2;
             for (int32_t y = 0; y < h; y++)
                 for (int32_t x = 0; x < w; x++) {
-                    uint32_t p = c.shown->pixels()[y * w + x];
+                    uint32_t p = nq_image_pixels(c.shown)[y * w + x];
                     wrong += pixel(x0 + x, y0 + y) !=
                              rgb565(uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16));
                 }

@@ -68,7 +68,7 @@ Peer peer(int32_t sizePx, int32_t widthPx, const std::string& text) {
 class Target {
   public:
     Target(int32_t w, int32_t h) : fW(w), fH(h) {
-        fBitmap.setConfig(NqBitmap::k565Config, w, h);
+        fBitmap.setConfig(NqBitmap::kRGB16Config, w, h);
         fBitmap.allocPixels(kNqMemSeverityFatal);
         fCanvas = new NqCanvas(&fBitmap);
     }

@@ -78,17 +78,17 @@ def elements(dialog_states="N,X,C,E,S", outset="1,2", normal=True, delay="40", b
                     f'<softkey-parts>{group("left", 3, 18, "normal")}{group("middle", 4, 18, "normal")}'
                     f'{group("right", 3, 18, "normal")}</softkey-parts>'
                     '<label position="left" align="left" crop="ellipsis"/></labels>'
-                    '<background><color-stack><band color="#C0C0C0"/></color-stack></background></softkeys>',
+                    '<background><color-stack><solid-color color="#C0C0C0" height="0"/></color-stack></background></softkeys>',
         "textedit": '<textedit/>',
         "textview": '<textview font-type="large" margin="2,3"/>',
-        "title": '<title height="20" text-size="13" text-offset="4"><color-stack><band color="#3060C8"/>'
+        "title": '<title height="20" text-size="13" text-offset="4"><color-stack><solid-color color="#3060C8" height="0"/>'
                  '</color-stack></title>',
     }
 
 
-BACKGROUNDS = ('<app-background><color-stack><band color="#FFFFFF"/></color-stack></app-background>'
-               '<idle-background><color-stack><band color="#000000"/></color-stack></idle-background>'
-               '<menu-background><color-stack><band color="#EEEEEE" weight="2"/><band color="#DDDDDD"/>'
+BACKGROUNDS = ('<app-background><color-stack><solid-color color="#FFFFFF" height="0"/></color-stack></app-background>'
+               '<idle-background><color-stack><solid-color color="#000000" height="0"/></color-stack></idle-background>'
+               '<menu-background><color-stack><solid-color color="#EEEEEE" height="0"/><solid-color color="#DDDDDD" height="40"/>'
                '</color-stack></menu-background>')
 
 
@@ -98,16 +98,16 @@ BG_SIZE = 8
 BG_QUADS = [(250, 10, 10), (10, 250, 10), (10, 10, 250), (250, 250, 10)]
 # The application background as that picture, the idle background a translucent colour stack.
 IMAGE_BACKGROUNDS = ('<app-background><bg-image src="file://bgimage.bmp"/></app-background>'
-                     '<idle-background><color-stack><band color="#80000000"/></color-stack>'
+                     '<idle-background><color-stack><solid-color color="#80000000" height="0"/></color-stack>'
                      '</idle-background>' + BACKGROUNDS[BACKGROUNDS.index("<menu-background>"):])
 
 
 # The application background as a translucent colour stack.
-TRANSLUCENT_BACKGROUNDS = ('<app-background><color-stack><band color="#80000000"/></color-stack>'
+TRANSLUCENT_BACKGROUNDS = ('<app-background><color-stack><solid-color color="#80000000" height="0"/></color-stack>'
                            '</app-background>' + BACKGROUNDS[BACKGROUNDS.index("<idle-background>"):])
 # The application background as three bands, the middle one translucent.
-BANDED_BACKGROUNDS = ('<app-background><color-stack><band color="#C02040"/>'
-                      '<band color="#8000A000" weight="2"/><band color="#2040C0"/></color-stack>'
+BANDED_BACKGROUNDS = ('<app-background><color-stack><solid-color color="#C02040" height="0"/>'
+                      '<solid-color color="#8000A000" height="100"/><solid-color color="#2040C0" height="50"/></color-stack>'
                       '</app-background>' +
                       BACKGROUNDS[BACKGROUNDS.index("<idle-background>"):])
 SCALED = [(24, 40), (176, 208)]

@@ -333,8 +333,8 @@ void draw_as_picture(NqCanvas* canvas, const NqImage* image, const NqRect& src,
                      const NqRect& dst) {
     hsGBitmap b;
     b.SetConfigAndSize(hsGBitmap::kConfigARGB32, src.width(), src.height());
-    b.SetRowBytes(image->width() * 4);
-    b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
+    b.SetRowBytes(nq_image_width(image) * 4);
+    b.SetPixels(nq_image_pixels(image) + intptr_t(src.top) * nq_image_width(image) + src.left);
     canvas->save();
     canvas->translate(dst.left, dst.top);
     hsGMatrix scale;
@@ -448,12 +448,12 @@ TEST_F(Skin, EveryPartStateDrawsThePixelsOfItsPicture) {
             NqRect src;
             src.set(part.fOrigin[state][0], part.fOrigin[state][1],
                     part.fOrigin[state][0] + part.fWidth, part.fOrigin[state][1] + part.fHeight);
-            if (src.right > image->width() || src.bottom > image->height()) continue;
-            uint32_t first = image->pixels()[src.top * image->width() + src.left];
+            if (src.right > nq_image_width(image) || src.bottom > nq_image_height(image)) continue;
+            uint32_t first = nq_image_pixels(image)[src.top * nq_image_width(image) + src.left];
             bool one = (first >> 24) == 0xFF;
             for (int32_t y = src.top; one && y < src.bottom; y++)
                 for (int32_t x = src.left; x < src.right; x++)
-                    one = one && image->pixels()[y * image->width() + x] == first;
+                    one = one && nq_image_pixels(image)[y * nq_image_width(image) + x] == first;
             (one ? single : several)++;
             for (const Place& at : places) {
                 NqRect dst;
@@ -723,7 +723,7 @@ TEST_F(Skin, AFailedCacheAllocationDrawsTheBackgroundStraight) {
     ASSERT_TRUE(skin->getBGFlags(kApp) & NqUISkin::kCacheable_BGFlag);
     const NqColorStack* stack = skin->getBackgroundColorStack(kApp);
     ASSERT_NE(stack, nullptr);
-    ASSERT_EQ(stack->fCount, 3);
+    ASSERT_EQ(stack->count(), 3);
     Screen want(0xFFFF);
     stack->draw(&want.canvas, fx(0, 0, W, H));
     NqUISkin::SetCurrent(skin);

@@ -56,15 +56,15 @@ TEST_F(IntentIcons, EachStandardIntentHasItsPicture) {
         SCOPED_TRACE(intent);
         NqImage* icon = NqSKHandler::GetIntentIcon(uint8_t(intent));
         ASSERT_NE(icon, nullptr);
-        ASSERT_EQ(icon->width(), w);
-        ASSERT_EQ(icon->height(), h);
+        ASSERT_EQ(nq_image_width(icon), w);
+        ASSERT_EQ(nq_image_height(icon), h);
         int32_t wrong = 0, ink = 0;
         for (int32_t i = 0; i < w * h; i++) {
             std::string hex;
             words >> hex;
             uint32_t rgb = uint32_t(std::stoul(hex, nullptr, 16));
             // The decoder's pixels: A << 24 | B << 16 | G << 8 | R, opaque.
-            uint32_t p = icon->pixels()[i];
+            uint32_t p = nq_image_pixels(icon)[i];
             uint32_t got = (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
             if (got != rgb || p >> 24 != 0xFF) wrong++;
             if (rgb == 0) ink++;
@@ -85,11 +85,11 @@ TEST_F(IntentIcons, OverflowBackAndOKDiffer) {
     NqImage* back = NqSKHandler::GetIntentIcon(1);
     NqImage* ok = NqSKHandler::GetIntentIcon(18);
     ASSERT_TRUE(menu && back && ok);
-    int32_t n = menu->width() * menu->height();
+    int32_t n = nq_image_width(menu) * nq_image_height(menu);
     auto differ = [n](const NqImage* a, const NqImage* b) {
         int32_t d = 0;
         for (int32_t i = 0; i < n; i++)
-            d += a->pixels()[i] != b->pixels()[i];
+            d += nq_image_pixels(a)[i] != nq_image_pixels(b)[i];
         return d;
     };
     EXPECT_GT(differ(menu, back), 0);

@@ -478,7 +478,7 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
             NqMenuImageHolder* h = item < fCount ? fCache.GetImage(item, im->fIndex) : nullptr;
             if (!h || !h->fImage) break;
             c.left += im->fIndent;
-            int32_t iw = h->fImage->width() << 16, ih = h->fImage->height() << 16;
+            int32_t iw = nq_image_width(h->fImage) << 16, ih = nq_image_height(h->fImage) << 16;
             int32_t baseline = box.fImageBaseline ? box.fImageBaseline : fSkin.fImageBaseline;
             if (el->fAlign == E::kAlignStart && !baseline)
                 c.set(c.left, c.top, c.left + iw, c.top + ih);
@@ -487,8 +487,8 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
             h->fView = fView;
             h->fRect = c;
             hsGBitmap b;
-            b.SetConfigAndSize(hsGBitmap::kConfigARGB32, h->fImage->width(), h->fImage->height());
-            b.SetPixels(h->fImage->pixels());
+            b.SetConfigAndSize(hsGBitmap::kConfigARGB32, nq_image_width(h->fImage), nq_image_height(h->fImage));
+            b.SetPixels(nq_image_pixels(h->fImage));
             canvas->drawBitmap(b, c.left, c.top, 255);
             b.SetPixels(nullptr);
             break;
@@ -659,8 +659,8 @@ void NqMenuViewCore::measureBox(const NqMenuBoxElement& box, uint16_t item, int3
         } else if (el->fType == E::kImageElement && w <= 0 && item < fCount) {
             auto* im = static_cast<const NqMenuImageElement*>(el);
             NqMenuImageHolder* holder = fCache.GetImage(item, im->fIndex);
-            w = (holder && holder->fImage ? holder->fImage->width() << 16 : 0) + im->fIndent;
-            if (h <= 0 && holder && holder->fImage) h = holder->fImage->height() << 16;
+            w = (holder && holder->fImage ? nq_image_width(holder->fImage) << 16 : 0) + im->fIndent;
+            if (h <= 0 && holder && holder->fImage) h = nq_image_height(holder->fImage) << 16;
         } else if (el->fType == E::kBox && (w <= 0 || h <= 0)) {
             int32_t bw, bh;
             measureBox(*static_cast<const NqMenuBoxElement*>(el), item, &bw, &bh);

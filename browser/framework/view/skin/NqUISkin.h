@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "browser/framework/core/nq_refcnt.h"
+#include "browser/framework/graphics/NqColorStack.h"
 #include "browser/framework/graphics/NqGeometry.h"
 #include "browser/framework/text/nq_string.h"
 
@@ -18,18 +19,6 @@ struct NqRODomNode;
 class NqResources;
 struct NqTextEditSkin;
 
-// A stack of colour bands filling a rectangle from top to bottom, each with its share of the
-// height (the last band takes what is left).
-struct NqColorStack {
-    static constexpr int32_t kMaxBands = 8;
-    uint32_t fColors[kMaxBands];
-    int32_t fWeights[kMaxBands];
-    int32_t fCount = 0;
-    bool read(const NqRODom* dom, const NqRODomNode* element);
-    bool isEmpty() const { return fCount == 0; }
-    bool isOpaque() const;
-    void draw(NqCanvas* canvas, const NqRect& r) const;
-};
 
 struct NqUISkinFont {
     uint8_t fSize;

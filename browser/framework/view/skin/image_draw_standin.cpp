@@ -14,14 +14,15 @@ int32_t fixed_div(int32_t a, int32_t b) {
 }
 } // namespace
 
-void NqImage::drawRect(NqCanvas* canvas, const NqRect& src, const NqRect& dst,
-                       uint8_t alpha) const {
-    if (!canvas || src.isEmpty() || dst.isEmpty()) return;
+void nq_image_draw_rect(const NqImage* image, NqCanvas* canvas, const NqRect& src,
+                        const NqRect& dst, uint8_t alpha) {
+    if (!image || !canvas || src.isEmpty() || dst.isEmpty()) return;
+    int32_t fWidth = nq_image_width(image), fHeight = nq_image_height(image);
     // The source must lie inside the picture.
     if (src.left < 0 || src.top < 0 || src.right > fWidth || src.bottom > fHeight) return;
     hsGBitmap b;
     b.SetConfigAndSize(hsGBitmap::kConfigARGB32, fWidth, fHeight);
-    b.SetPixels(fPixels);
+    b.SetPixels(nq_image_pixels(image));
     int32_t sw = src.width(), sh = src.height();
     NqAutoCanvasRestore keep(canvas);
     if (canvas->clipRect(dst)) {
@@ -56,10 +57,9 @@ void NqImageHandler::setTarget(NqView* view, const NqRect& r, uint8_t) {
 }
 
 bool NqImageHandler::draw(NqCanvas* canvas, const NqRect& r, uint8_t alpha, int32_t) const {
-    int32_t w, h;
-    if (!fImage || !fImage->getSize(&w, &h) || !canvas) return false;
+    if (!fImage || !canvas || nq_image_width(fImage) <= 0) return false;
     NqRect src;
-    src.set(0, 0, w, h);
-    fImage->drawRect(canvas, src, r, alpha);
+    src.set(0, 0, nq_image_width(fImage), nq_image_height(fImage));
+    nq_image_draw_rect(fImage, canvas, src, r, alpha);
     return true;
 }

@@ -1,12 +1,17 @@
-// The least image decoding the skins need until the content services bring theirs: pictures
-// in the uncompressed BMP form (a 40-byte or longer information header, 24 or 32 bits per
-// pixel, rows bottom-up or top-down), from a file of the suite's file layer or from an image
-// resource. Every field is checked against the bytes given before a pixel is read. Waits for
-// the browser-suite content, storage and services.
+// The least of the image service the skins need until it lands: images made from bytes, a file
+// of the suite's file layer or an image resource, decoded whole into premultiplied 32-bit
+// pixels. PNG pictures go through the PNG decoder; uncompressed BMP ones (a 40-byte or longer
+// information header, 24 or 32 bits per pixel, rows bottom-up or top-down) are read here, every
+// field checked against the bytes given before a pixel is read. Waits for the image decoder
+// registry and image service.
 #include <cstring>
 
+#include "browser/framework/agl/impulse/hsGColorTable.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/image/NqPNGDecoder.h"
+#include "browser/framework/image/content_standin.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/view/skin/nq_image.h"
 
@@ -22,20 +27,99 @@ uint32_t le32(const uint8_t* p) {
 // The files a skin names are small; a larger one is refused before it is read.
 constexpr int32_t kMaxFileBytes = 4 << 20;
 
-} // namespace
+// A bitmap image over a block of premultiplied 32-bit pixels of its own.
+class WholeImage : public NqBitmapImage {
+  public:
+    WholeImage(int32_t width, int32_t height, uint32_t* pixels) : fPixels(pixels) {
+        NqBitmap b(NqBitmap::kARGB32Config, width, height, width * 4);
+        b.setPixels(pixels);
+        setBitmap(&b);
+        fOpaque = true;
+        for (int32_t i = 0, n = width * height; i < n && fOpaque; i++)
+            fOpaque = (pixels[i] >> 24) == 0xFF;
+        setOpaque(fOpaque);
+    }
+    ~WholeImage() override { NqFree(fPixels); }
+    uint32_t* pixels() const { return fPixels; }
 
-NqImage::~NqImage() {
-    NqFree(fPixels);
+  private:
+    uint32_t* fPixels;
+    bool fOpaque;
+};
+
+const WholeImage* whole(const NqImage* image) {
+    return static_cast<const WholeImage*>(image);
 }
 
-bool NqImage::getSize(int32_t* width, int32_t* height) const {
-    if (width) *width = fWidth;
-    if (height) *height = fHeight;
-    return fWidth > 0 && fHeight > 0;
+// The PNG decoder's frame at full size as premultiplied 32-bit pixels.
+NqImage* decode_png(const void* bytes, int32_t length) {
+    NqMID* data = NqMidAlloc(length, 3);
+    if (!data) return nullptr;
+    memcpy(NqMidLock(data), bytes, size_t(length));
+    NqMidUnlock(data);
+    NqMidContent* content = new NqMidContent(data, "image/png");
+    NqMidUnref(data);
+    NqPNGDecoder* decoder = static_cast<NqPNGDecoder*>(NqPNGDecoder::Create());
+    NqImage* image = nullptr;
+    NqImageSize size;
+    if (decoder->attachContent(content) == NqImage::kResultDone && decoder->getSize(&size)) {
+        NqFrame frame;
+        NqRect src;
+        src.set(0, 0, size.width, size.height);
+        NqRefCnt* state = nullptr;
+        uint16_t rows = 0;
+        int32_t w = size.width >> 16, h = size.height >> 16;
+        if (decoder->decodeFrame(1, src, &frame, &src, &state, &rows) == NqImage::kResultDone &&
+            frame.fBitmap.width() == w && frame.fBitmap.height() == h) {
+            uint32_t* pixels = static_cast<uint32_t*>(NqMallocEx(w * h * 4, 3));
+            const uint8_t* in = static_cast<const uint8_t*>(frame.fBitmap.lockPixels());
+            if (pixels && in) {
+                uint32_t palette[256] = {0};
+                if (hsGColorTable* t = frame.fBitmap.getColorTable()) t->CopyColors(palette);
+                bool indexed = frame.fBitmap.getConfig() == NqBitmap::kIndex8Config;
+                for (int32_t y = 0; y < h; y++) {
+                    const uint8_t* row = in + intptr_t(y) * frame.fBitmap.rowBytes();
+                    for (int32_t x = 0; x < w; x++) {
+                        uint32_t p;
+                        if (indexed) p = palette[row[x]] | 0xFF000000u;
+                        else memcpy(&p, row + x * 4, 4);
+                        pixels[intptr_t(y) * w + x] = p;
+                    }
+                }
+                image = new WholeImage(w, h, pixels);
+                pixels = nullptr;
+            }
+            frame.fBitmap.unlockPixels();
+            if (pixels) NqFree(pixels);
+        }
+    }
+    decoder->Release();
+    content->Release();
+    return image;
+}
+
+} // namespace
+
+int32_t nq_image_width(const NqImage* image) {
+    return image ? whole(image)->getBitmap().width() : 0;
+}
+
+int32_t nq_image_height(const NqImage* image) {
+    return image ? whole(image)->getBitmap().height() : 0;
+}
+
+uint32_t* nq_image_pixels(const NqImage* image) {
+    return image ? whole(image)->pixels() : nullptr;
+}
+
+NqImage* NqImage::CreateFromContent(NqContent*) {
+    return nullptr;
 }
 
 NqImage* NqImage::CreateFromBytes(const void* bytes, int32_t length) {
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
+    static const uint8_t kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b && length >= 8 && memcmp(b, kPNG, 8) == 0) return decode_png(b, length);
     if (!b || length < 54 || b[0] != 'B' || b[1] != 'M') return nullptr;
     uint32_t dataOffset = le32(b + 10), infoSize = le32(b + 14);
     if (infoSize < 40 || infoSize > uint32_t(length) - 14) return nullptr;
@@ -66,7 +150,7 @@ NqImage* NqImage::CreateFromBytes(const void* bytes, int32_t length) {
             out[x] = a << 24 | bl << 16 | g << 8 | r;
         }
     }
-    return new NqImage(width, height, pixels);
+    return new WholeImage(width, height, pixels);
 }
 
 NqImage* NqImage::CreateFromResource(NqResources* resources, uint16_t id) {

@@ -1,46 +1,29 @@
-// Decoded images as the toolkit draws them: reference-counted pixel blocks (premultiplied
-// 32-bit, A << 24 | B << 16 | G << 8 | R) read from a file or an image resource, and the image
-// handler through which a view shows one. Only uncompressed BMP pictures (24 or 32 bits per
-// pixel, one frame) are read until the content services bring their decoders.
+// Images as the toolkit draws them until the image service and the image handler land: the
+// pixels of the images the stand-in factories make (PNG pictures and uncompressed BMP ones of 24
+// or 32 bits per pixel, one frame, decoded whole), and the image handler through which a view
+// shows one.
 #pragma once
 
 #include <cstdint>
 
 #include "browser/framework/core/nq_refcnt.h"
+#include "browser/framework/image/NqImage.h"
 #include "browser/framework/graphics/NqGeometry.h"
 
 class NqCanvas;
 class NqResources;
 class NqView;
 
-class NqImage : public NqRefCnt {
-  public:
-    ~NqImage() override;
-    // One reference, or nil when the bytes are not a picture this reader knows.
-    static NqImage* CreateFromResource(NqResources* resources, uint16_t id);
-    static NqImage* CreateFromFile(const char* path);
-    static NqImage* CreateFromBytes(const void* bytes, int32_t length);
-
-    // False for an empty image.
-    bool getSize(int32_t* width, int32_t* height) const;
-    int32_t width() const { return fWidth; }
-    int32_t height() const { return fHeight; }
-    uint32_t* pixels() const { return fPixels; }
-    // Draws the part of the picture inside the source rectangle (whole pixels) scaled into the
-    // destination (16.16); nothing for an empty rectangle or a source outside the picture.
-    void drawRect(NqCanvas* canvas, const NqRect& srcPixels, const NqRect& dst,
-                  uint8_t alpha) const;
-
-    // The largest side a picture may have.
-    static constexpr int32_t kMaxSide = 4096;
-
-  private:
-    NqImage(int32_t width, int32_t height, uint32_t* pixels)
-        : fWidth(width), fHeight(height), fPixels(pixels) {}
-    int32_t fWidth;
-    int32_t fHeight;
-    uint32_t* fPixels;
-};
+// Until the image service lands every image the toolkit is handed comes from the factories of
+// NqImage (image_standin.cpp): a bitmap image of premultiplied 32-bit pixels, rows of width x 4
+// bytes. These read it; nil and 0 for no image.
+int32_t nq_image_width(const NqImage* image);
+int32_t nq_image_height(const NqImage* image);
+uint32_t* nq_image_pixels(const NqImage* image);
+// Draws the part of the picture inside the source rectangle (whole pixels) scaled into the
+// destination (16.16); nothing for an empty rectangle or a source outside the picture.
+void nq_image_draw_rect(const NqImage* image, NqCanvas* canvas, const NqRect& srcPixels,
+                        const NqRect& dst, uint8_t alpha);
 
 // Shows an image for a view: it keeps one reference on its image, is bound to the sink of the
 // view it draws for, and runs the image's frames (bit 0 of its flags makes an animation loop).

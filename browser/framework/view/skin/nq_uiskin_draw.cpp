@@ -20,10 +20,10 @@ int32_t fixed_div(int32_t a, int32_t b) {
 
 // The colour (0xAARRGGBB) of a source rectangle whose pixels are all one opaque colour.
 bool one_opaque_colour(const NqImage* image, const NqRect& src, uint32_t* argb) {
-    const uint32_t* row = image->pixels() + intptr_t(src.top) * image->width() + src.left;
+    const uint32_t* row = nq_image_pixels(image) + intptr_t(src.top) * nq_image_width(image) + src.left;
     uint32_t first = row[0];
     if ((first >> 24) != 0xFF) return false;
-    for (int32_t y = src.top; y < src.bottom; y++, row += image->width())
+    for (int32_t y = src.top; y < src.bottom; y++, row += nq_image_width(image))
         for (int32_t x = 0; x < src.width(); x++)
             if (row[x] != first) return false;
     // Pixels are A << 24 | B << 16 | G << 8 | R.
@@ -57,8 +57,8 @@ void NqUISkin::findSolidParts() {
             NqRect src;
             src.set(p.fOrigin[s][0], p.fOrigin[s][1], p.fOrigin[s][0] + p.fWidth,
                     p.fOrigin[s][1] + p.fHeight);
-            if (src.isEmpty() || src.left < 0 || src.top < 0 || src.right > image->width() ||
-                src.bottom > image->height())
+            if (src.isEmpty() || src.left < 0 || src.top < 0 || src.right > nq_image_width(image) ||
+                src.bottom > nq_image_height(image))
                 continue;
             uint32_t argb;
             if (one_opaque_colour(image, src, &argb)) p.fSolid[s] = argb;
@@ -71,7 +71,7 @@ void NqUISkin::drawBitmapRect(NqCanvas* canvas, int32_t bitmap, const NqRect& sr
     if (!NQ_CHECK(bitmap >= 0 && bitmap < fImageCount)) return;
     NqImage* image = fImages[bitmap];
     // The source must lie inside the picture.
-    if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
+    if (src.left < 0 || src.top < 0 || src.right > nq_image_width(image) || src.bottom > nq_image_height(image))
         return;
     uint32_t argb;
     drawBitmapRectAs(canvas, bitmap, src, dst, one_opaque_colour(image, src, &argb) ? argb : 0);
@@ -82,7 +82,7 @@ void NqUISkin::drawBitmapRectAs(NqCanvas* canvas, int32_t bitmap, const NqRect& 
     if (src.isEmpty() || dst.isEmpty()) return;
     if (!NQ_CHECK(bitmap >= 0 && bitmap < fImageCount)) return;
     NqImage* image = fImages[bitmap];
-    if (src.left < 0 || src.top < 0 || src.right > image->width() || src.bottom > image->height())
+    if (src.left < 0 || src.top < 0 || src.right > nq_image_width(image) || src.bottom > nq_image_height(image))
         return;
     int32_t sw = src.width(), sh = src.height();
     bool natural = dst.width() == sw << 16 && dst.height() == sh << 16;
@@ -103,8 +103,8 @@ void NqUISkin::drawBitmapRectAs(NqCanvas* canvas, int32_t bitmap, const NqRect& 
     // onto the destination, it covers the destination's pixels and no more.
     hsGBitmap b;
     b.SetConfigAndSize(hsGBitmap::kConfigARGB32, sw, sh);
-    b.SetRowBytes(image->width() * 4);
-    b.SetPixels(image->pixels() + intptr_t(src.top) * image->width() + src.left);
+    b.SetRowBytes(nq_image_width(image) * 4);
+    b.SetPixels(nq_image_pixels(image) + intptr_t(src.top) * nq_image_width(image) + src.left);
     if (natural) {
         canvas->drawBitmap(b, dst.left, dst.top, 255);
     } else {
@@ -151,8 +151,8 @@ bool NqUISkin::solidPartAt(int32_t x, int32_t y, int32_t dp, int32_t state, NqRe
     if (p.fBitmap >= fImageCount) return false;
     const NqImage* image = fImages[p.fBitmap];
     int32_t sx = p.fOrigin[state][0], sy = p.fOrigin[state][1];
-    if (p.fWidth == 0 || p.fHeight == 0 || sy < 0 || sx + p.fWidth > image->width() ||
-        sy + p.fHeight > image->height())
+    if (p.fWidth == 0 || p.fHeight == 0 || sy < 0 || sx + p.fWidth > nq_image_width(image) ||
+        sy + p.fHeight > nq_image_height(image))
         return false;
     rect->set(x, y, x + (int32_t(p.fWidth) << 16), y + (int32_t(p.fHeight) << 16));
     *argb = p.fSolid[state];
@@ -295,42 +295,4 @@ bool NqUISkin_GetColor(const NqRODom* dom, const NqRODomNode* node, const char* 
     if (!dom->getAttrColor(node, name, &r)) return false;
     *out = r;
     return true;
-}
-
-// --- colour stacks ---------------------------------------------------------------------------
-
-bool NqColorStack::read(const NqRODom* dom, const NqRODomNode* element) {
-    fCount = 0;
-    NqRODom::ElementIterator it(dom, element);
-    while (const NqRODomNode* band = it.Next()) {
-        NqColor c;
-        if (fCount >= kMaxBands || !NqUISkin_GetColor(dom, band, "color", &c)) continue;
-        int32_t weight = 1;
-        if (dom->getAttrInts(band, "weight", &weight, 1) != 1 || weight <= 0) weight = 1;
-        fColors[fCount] = c;
-        fWeights[fCount++] = weight > 1000 ? 1000 : weight;
-    }
-    return fCount > 0;
-}
-
-bool NqColorStack::isOpaque() const {
-    for (int32_t i = 0; i < fCount; i++)
-        if ((fColors[i] >> 24) != 0xFF) return false;
-    return true;
-}
-
-void NqColorStack::draw(NqCanvas* canvas, const NqRect& r) const {
-    int32_t total = 0;
-    for (int32_t i = 0; i < fCount; i++)
-        total += fWeights[i];
-    int32_t top = r.top, sum = 0;
-    for (int32_t i = 0; i < fCount; i++) {
-        sum += fWeights[i];
-        int32_t bottom =
-            i == fCount - 1 ? r.bottom : r.top + int32_t(int64_t(r.height()) * sum / total);
-        NqRect band;
-        band.set(r.left, top, r.right, bottom);
-        if (!band.isEmpty()) canvas->drawRect(band, fColors[i]);
-        top = bottom;
-    }
 }

@@ -151,7 +151,7 @@ bool NqUISkinReader::background(const Node* e, int32_t type) {
         bg.fImagePath = path;
         found = true;
     }
-    if (const Node* stack = NqRODom::findChildElement(e, "color-stack")) bg.fStack.read(dom, stack);
+    if (const Node* stack = NqRODom::findChildElement(e, "color-stack")) bg.fStack.inflate(dom, stack);
     return found || !bg.fStack.isEmpty();
 }
 

@@ -71,10 +71,10 @@ class TitleView : public NqView {
         getLocalBounds(&r);
         if (fImage) {
             NqRect src;
-            src.set(0, 0, fImage->width(), fImage->height());
+            src.set(0, 0, nq_image_width(fImage), nq_image_height(fImage));
             NqRect dst;
-            dst.set(0, 0, fImage->width() << 16, fImage->height() << 16);
-            fImage->drawRect(canvas, src, dst, 255);
+            dst.set(0, 0, nq_image_width(fImage) << 16, nq_image_height(fImage) << 16);
+            nq_image_draw_rect(fImage, canvas, src, dst, 255);
         } else {
             canvas->drawRect(r, fBackColor);
         }
