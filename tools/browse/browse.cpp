@@ -21,6 +21,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
+#include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_net.h"
 #include "tools/browse/browse_words.h"
 #include "tools/browse/browse_verbs.h"
@@ -30,6 +31,7 @@ namespace {
 const char kUsage[] =
     "usage: browse config [--root DIR] --script FILE\n"
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
+    "       browse fetch URL [--tree-only]\n"
     "       browse --help\n"
     "\n"
     "config  starts the suite's configuration service (the \"tmp:\" store and the default\n"
@@ -416,13 +418,14 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
         fputs(kUsage, stdout);
         fputs(kBrowseNetUsage, stdout);
+        fputs(kBrowseFetchUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
     static const struct {
         const char* name;
         int (*run)(int argc, char** argv);
-    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}};
+    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"fetch", browse_fetch}};
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
         if (!strcmp(argv[1], v.name)) verb = v.run;
