@@ -283,10 +283,12 @@ NqMID* VarsSetFromQuery(NqMID* list, const char* query) {
     const char* p = query;
     char value[kVarsMaxSize + 1];
     for (;;) {
-        const char* eq = strchr(p, '=');
+        // One part: up to the next "&"; a part without "=" ends the query.
+        const char* amp = strchr(p, '&');
+        size_t part = amp ? size_t(amp - p) : strlen(p);
+        const char* eq = static_cast<const char*>(memchr(p, '=', part));
         if (!eq) break;
-        const char* amp = strchr(eq + 1, '&');
-        size_t raw = amp ? size_t(amp - eq - 1) : strlen(eq + 1);
+        size_t raw = part - size_t(eq + 1 - p);
         if (raw <= size_t(kVarsMaxSize)) {
             memcpy(value, eq + 1, raw);
             value[raw] = 0;
