@@ -46,7 +46,7 @@ void escape_xml(const char* text, size_t n, std::string* out) {
 
 // A variable reference as its source text.
 std::string reference_text(WBXMLDoc* doc, WBXMLDesc node) {
-    static const char* const kModes[] = {":escape", ":unesc", ""};
+    static const char* const kModes[] = {":escape", ":unesc", ":noesc"};
     uint8_t t = WBXMLDescToken(node);
     const char* name = WBXMLGetExtName(doc, node);
     if (t >= kWBXMLExt0 && t <= kWBXMLExt2) return std::string("$(") + WBXMLExtTokenName(t) + ")";

@@ -1,7 +1,7 @@
 // The tree of a WBXML body as indented XML: elements and attributes by their code-page names
 // (unknown tokens as "tok-0xNN", LITERAL names from the string table), text and entities as
-// they read and escaped as XML, variable references as "$(name)", "$(name:escape)" or
-// "$(name:unesc)", OPAQUE data as hexadecimal digits. Documents nested deeper than
+// they read and escaped as XML, variable references as "$(name:escape)", "$(name:unesc)" or
+// "$(name:noesc)" by their token's mode, OPAQUE data as hexadecimal digits. Documents nested deeper than
 // kWBXMLMaxDepth are refused.
 #pragma once
 

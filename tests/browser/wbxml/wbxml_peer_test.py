@@ -7,8 +7,7 @@ xml2wbxml with and without a string table and by kannel's wml_tester where it is
 a Python http.server serves each as application/vnd.wap.wmlc, and the tree `browse fetch
 --tree-only` prints must equal the tree wbxml2xml reads from the same bytes, compared as parsed
 XML: names, attributes, text with whitespace normalised. The engine's own names read as the
-published ones ("p:" prefixes dropped, the root "html" as wml); a reference printed "$(x)" is
-the published "$(x:noesc)"; OPAQUE data prints as hex, so a CDATA section that libwbxml
+published ones ("p:" prefixes dropped, the root "html" as wml); OPAQUE data prints as hex, so a CDATA section that libwbxml
 writes as OPAQUE is compared as its text. A body cut in the middle is printed closed or
 refused, never with a crash (exit 0 or 3).
 
@@ -77,7 +76,6 @@ def normalize_text(text):
     if not text:
         return ""
     text = text.replace(CDATA.encode().hex(), CDATA)
-    text = text.replace(":noesc)", ")")
     return " ".join(text.split())
 
 
