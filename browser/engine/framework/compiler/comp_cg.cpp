@@ -332,6 +332,7 @@ int32_t CompCGFlush(CompCG* cg, CompStack* tokens) {
             attributesOpen = false;
             break;
         case COMPILER_ENTITY:
+            cg->lastEndedWithSpace = false; // text between two spaces keeps both
             CompCGWriteByte(cg, 0x02);
             CompCGWriteMbUint(cg, uint32_t(t[i].index));
             break;
@@ -410,6 +411,7 @@ int32_t CompCGFlush(CompCG* cg, CompStack* tokens) {
         case COMPILER_VAR_ESCAPE:
         case COMPILER_VAR_UNESC:
         case COMPILER_VAR_NOESC:
+            cg->lastEndedWithSpace = false;
             CompCGWriteByte(cg, uint8_t(0x80 + (type - COMPILER_VAR_ESCAPE)));
             CompCGWriteMbUint(cg, uint32_t(t[i].index));
             break;
