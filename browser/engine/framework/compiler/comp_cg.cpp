@@ -343,7 +343,12 @@ int32_t CompCGFlush(CompCG* cg, CompStack* tokens) {
             tagsSeen++;
             bool attributes = i + 1 < n && t[i + 1].type == COMPILER_ATT;
             bool content = false;
-            for (int32_t j = i + 1; j < n && t[j].type != COMPILER_CLOSE; j++) {
+            // Content is looked for after the attribute list: a variable inside a value is not.
+            int32_t from = i + 1;
+            if (attributes)
+                while (from < n && t[from].type != COMPILER_ATT_END && t[from].type != COMPILER_CLOSE)
+                    from++;
+            for (int32_t j = from; j < n && t[j].type != COMPILER_CLOSE; j++) {
                 int32_t k = t[j].type;
                 if (k == COMPILER_ENTITY || is_tag(k) || k == COMPILER_CONTENT || is_variable(k)) {
                     content = true;

@@ -235,6 +235,10 @@ int32_t CompIntError() {
     return g.error;
 }
 
+void CompIntRecordError(int32_t code) {
+    fail(code);
+}
+
 int32_t CompIntDialect() {
     return g.dialect;
 }
@@ -812,11 +816,15 @@ int32_t CompIntFinish() {
     return CompCGAssemble(cg) ? 0 : kCompNoMemory;
 }
 
-int32_t CompIntFail(int32_t code) {
+void CompIntRelease() {
     CompStackFree(&g.tokens);
     CompStackFree(&g.elements);
     if (g.cg) CompCGFree(g.cg);
     g.cg = nullptr;
+}
+
+int32_t CompIntFail(int32_t code) {
+    CompIntRelease();
     CompWriteMessage(g.source, CompMessage(code));
     return code;
 }

@@ -24,6 +24,7 @@ int32_t CompIntReset(NqMID* source, const char* text);
 // The position: the previous end becomes the current token's start, the end moves by length.
 void CompIntAdvance(int32_t length);
 int32_t CompIntError();              // the error recorded, 0 for none
+void CompIntRecordError(int32_t code); // the first error recorded stays
 int32_t CompIntDialect();
 const char* CompMessage(int32_t code); // the message text of a result code
 
@@ -62,5 +63,7 @@ void CompIntWritePending();
 // source handle. The compilation's result; on failure the message is in the handle. The state
 // is freed either way.
 int32_t CompIntFinish();
+// The state freed, the handle left as it is.
+void CompIntRelease();
 // An abandoned compilation: the state freed and the code's message written into the handle.
 int32_t CompIntFail(int32_t code);
