@@ -74,6 +74,7 @@ void name_token(const char* name, int32_t n) {
     if (n > 0 && n < int32_t(sizeof lower)) {
         for (int32_t i = 0; i < n; i++)
             lower[i] = char(tolower(static_cast<unsigned char>(name[i])));
+        lower[n] = 0;
         const CompAttribute* a = CompLookupAttribute(lower, size_t(n));
         if (a) {
             CompIntAttributeToken(a->token);
