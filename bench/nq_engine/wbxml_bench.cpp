@@ -1,10 +1,12 @@
-// Opening and walking compiled WML decks: the engine's reader (WmlDocOpen, then every element,
-// attribute value and text read in document order) beside libwbxml's own parser building its
-// tree of the same bytes (wbxml_tree_from_wbxml, then wbxml_tree_destroy). The corpus is a set
-// of decks (cards, forms, entities, a 30 KB deck of 60 cards) that libwbxml compiles with and
-// without a string table. x_libwbxml is the engine's time over libwbxml's.
+// Compiled WML decks: opening and walking them with the engine's reader (WmlDocOpen, then
+// every element, attribute value and text in document order) beside libwbxml's own parser
+// building its tree of the same bytes (wbxml_tree_from_wbxml, then wbxml_tree_destroy), and
+// compiling their sources with the engine's markup compiler (CompileMarkup) beside libwbxml's
+// (wbxml_conv_xml2wbxml_run). The corpus is a set of decks (1, 3, 10 and 60 cards, the last
+// about 30 KB compiled). x_libwbxml is the engine's time over libwbxml's in each pair.
 #include <benchmark/benchmark.h>
 
+#include "bench_kernel.h"
 #include "bench_support.h"
 
 #include <wbxml/wbxml.h>
@@ -15,7 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "tests/threads/kernel_fixture.h"
 
 // libwbxml's tree parser; its header is not among the installed ones.
 struct WBXMLTree_s;
@@ -56,11 +64,19 @@ struct Doc {
     WB_ULONG length;
 };
 
+const std::vector<std::string>& sources() {
+    static std::vector<std::string> texts;
+    if (texts.empty())
+        for (int cards : {1, 3, 10, 60})
+            texts.push_back(deck(cards));
+    return texts;
+}
+
 const std::vector<Doc>& corpus() {
     static std::vector<Doc> docs;
     if (!docs.empty()) return docs;
-    for (int cards : {1, 3, 10, 60}) {
-        std::string xml = deck(cards);
+    for (const std::string& source : sources()) {
+        std::string xml = source;
         for (bool table : {true, false}) {
             WBXMLConvXML2WBXML* conv = nullptr;
             if (wbxml_conv_xml2wbxml_create(&conv) != WBXML_OK) continue;
@@ -139,8 +155,52 @@ void BM_WbxmlWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * rounds() * int64_t(docs.size()));
 }
 
+double g_compile_peer_ns;
+
+void BM_LibwbxmlCompile(benchmark::State& state) {
+    double spent = 0;
+    for (auto _ : state) {
+        uint64_t t0 = bench_now_ns();
+        for (int32_t r = 0; r < rounds(); r++)
+            for (const std::string& s : sources()) {
+                WBXMLConvXML2WBXML* conv = nullptr;
+                wbxml_conv_xml2wbxml_create(&conv);
+                WB_UTINY* out = nullptr;
+                WB_ULONG n = 0;
+                std::string xml = s;
+                wbxml_conv_xml2wbxml_run(conv, reinterpret_cast<WB_UTINY*>(xml.data()),
+                                         static_cast<WB_ULONG>(xml.size()), &out, &n);
+                free(out);
+                wbxml_conv_xml2wbxml_destroy(conv);
+            }
+        spent += double(bench_now_ns() - t0);
+    }
+    g_compile_peer_ns = spent / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * rounds() * int64_t(sources().size()));
+}
+
+void BM_CompileMarkup(benchmark::State& state) {
+    double spent = 0;
+    for (auto _ : state) {
+        uint64_t t0 = bench_now_ns();
+        for (int32_t r = 0; r < rounds(); r++)
+            for (const std::string& s : sources()) {
+                NqMID* m = NqMidNew(int32_t(s.size()));
+                memcpy(NqMidGetPtr(m), s.data(), s.size());
+                benchmark::DoNotOptimize(CompileMarkup(0, m));
+                NqMidUnref(m);
+            }
+        spent += double(bench_now_ns() - t0);
+    }
+    double per = spent / double(state.iterations());
+    if (g_compile_peer_ns > 0) state.counters["x_libwbxml"] = per / g_compile_peer_ns;
+    state.SetItemsProcessed(state.iterations() * rounds() * int64_t(sources().size()));
+}
+
 BENCHMARK(BM_LibwbxmlTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WbxmlWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibwbxmlCompile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileMarkup)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -148,9 +208,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++)
         if (!strcmp(argv[i], "--help")) {
             std::printf("usage: bench_nq_wbxml [benchmark options]\n"
-                        "Opening and walking compiled WML decks: the engine's reader beside\n"
-                        "libwbxml's wbxml_tree_from_wbxml on the same bytes; x_libwbxml is the\n"
-                        "engine's time over libwbxml's.\n");
+                        "Compiled WML decks opened and walked by the engine's reader beside\n"
+                        "libwbxml's wbxml_tree_from_wbxml, and their sources compiled by the\n"
+                        "engine's CompileMarkup beside wbxml_conv_xml2wbxml_run; x_libwbxml is\n"
+                        "the engine's time over libwbxml's in each pair.\n");
             return 0;
         }
     if (corpus().empty()) {
@@ -162,8 +223,17 @@ int main(int argc, char** argv) {
             std::printf("the engine's reader refused a deck of %u bytes\n", unsigned(d.length));
             return 1;
         }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The compiler needs the suite's memory manager, which runs in the kernel.
+    return bench_in_kernel(argc, argv, [] {
+        kt::boot();
+        NqInitObject::InitToLevel(1001);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        for (const std::string& s : sources()) {
+            NqMID* m = NqMidNew(int32_t(s.size()));
+            memcpy(NqMidGetPtr(m), s.data(), s.size());
+            if (CompileMarkup(0, m)) std::printf("the engine's compiler refused a deck\n");
+            NqMidUnref(m);
+        }
+    });
 }
