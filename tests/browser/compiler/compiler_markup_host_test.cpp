@@ -95,6 +95,16 @@ TEST_F(Markup, HeadersAndEmptyText) {
     EXPECT_EQ(bytes_of(m).substr(0, 4), std::string("\x03\x01\x6A\x00", 4));
     EXPECT_EQ(uint8_t(bytes_of(m)[4]), 0x7F); // root 0x3F with content
     NqMidUnref(m);
+    // Attribute starts: align = "top" is the one token 0x0B; an unquoted http:// value starts with
+    // 0x4B and its rest, a quoted one is 0x4A and the whole value.
+    m = handle_of("<wml><card><p align = \"top\"><a href=http://x/a>a</a><a href=\"http://x/b\">b</a>"
+                  "</p></card></wml>");
+    ASSERT_EQ(CompileMarkup(0, m), 0);
+    std::string b = bytes_of(m);
+    EXPECT_NE(b.find("\xE0\x0B\x01"), std::string::npos);
+    EXPECT_NE(b.find("\xDC\x4B\x83"), std::string::npos);
+    EXPECT_NE(b.find("\xDC\x4A\x83"), std::string::npos);
+    NqMidUnref(m);
     m = handle_of("<mmc><set/></mmc>");
     ASSERT_EQ(CompileMarkup(0, m), 0);
     EXPECT_EQ(bytes_of(m).substr(0, 3), "\x03\xA2\x0E");

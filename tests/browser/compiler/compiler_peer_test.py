@@ -33,9 +33,24 @@ DECKS["entities"] = DECKS["entities"].replace(
     '<table columns="2" title="t"><tr><td>1</td><td>2</td></tr></table><p><em>e</em>')
 
 
+# Push, cache-operation and XHTML documents, compared with Python's parse of their source.
+XML_DOCS = {
+    "si.si": '<?xml version="1.0"?><si><indication href="http://www.example.com/news" si-id="n1" '
+             'created="2026-12-29T10:00:00Z" action="signal-high">News &amp; weather</indication>'
+             '<info><item class="x">one</item></info></si>',
+    "sl.sl": '<?xml version="1.0"?><sl href="http://www.example.com/load" action="execute-low"/>',
+    "co.co": '<?xml version="1.0"?><co><invalidate-object uri="http://a.example/1"/>'
+             '<invalidate-service uri="http://a.example/"/></co>',
+    "page.xhtml": '<?xml version="1.0"?><html><head><title>T</title></head><body>'
+                  '<p class="c">Hello <b>bold</b> and <i>it</i></p><ul><li>one</li><li>two</li></ul>'
+                  '<form action="/f" method="post"><input type="text" name="q"/></form></body></html>',
+}
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {".wml": "text/vnd.wap.wml", ".wmlc": "application/vnd.wap.wmlc",
-                      "": "application/octet-stream"}
+                      ".si": "text/vnd.wap.si", ".sl": "text/vnd.wap.sl", ".co": "text/vnd.wap.co",
+                      ".xhtml": "application/xhtml+xml", "": "application/octet-stream"}
 
     def log_message(self, *args):
         pass
@@ -123,6 +138,14 @@ def main():
                     subprocess.run([peer.KANNEL, "-b", src], check=True, stdout=f, stderr=subprocess.DEVNULL)
                 theirs_k, error = our_tree(base, os.path.basename(kannel))
                 check(f"{stem} beside wml_tester", error or peer.first_difference(ours, theirs_k))
+    for name, text in XML_DOCS.items():
+        with open(os.path.join(work, name), "w") as f:
+            f.write(text)
+        ours, error = our_tree(base, name)
+        source = peer.canon(ET.fromstring(text))
+        if name.endswith(".xhtml"):
+            source = peer.canon(ET.fromstring(text), root=True)
+        check(f"{name} beside its source", error or peer.first_difference(ours, source))
     server.shutdown()
     shutil.rmtree(work)
     print(f"{passed} passed, {failed} failed")

@@ -528,17 +528,11 @@ int32_t CompIntEndOfEmpty() {
     return poll();
 }
 
-void CompIntCloseDanglingAndVoid() {
+namespace {
+
+// Void elements are closed by whatever comes next.
+void close_void() {
     if (xml() || failed()) return;
-    if (g.textarea.open) {
-        g.textarea.open = false;
-        CompIntEndOfAttributes();
-        close_literal("textarea");
-    } else if (g.title.open) {
-        g.title.open = false;
-        CompIntEndOfAttributes();
-        close_literal("title");
-    }
     struct Void {
         Flag* flag;
         uint8_t token; // 0: closed by name
@@ -558,6 +552,22 @@ void CompIntCloseDanglingAndVoid() {
     }
 }
 
+} // namespace
+
+void CompIntCloseDanglingAndVoid() {
+    if (xml() || failed()) return;
+    if (g.textarea.open) {
+        g.textarea.open = false;
+        CompIntEndOfAttributes();
+        close_literal("textarea");
+    } else if (g.title.open) {
+        g.title.open = false;
+        CompIntEndOfAttributes();
+        close_literal("title");
+    }
+    close_void();
+}
+
 void CompIntWhiteSpace(const char* text, int32_t length) {
     if (g.rawMode[kRawPre] || g.rawMode[kRawPlaintext] || g.rawMode[kRawTextarea]) {
         CompIntText(text, length);
@@ -575,7 +585,7 @@ void CompIntContent(const char* text, int32_t length) {
     if (failed() || length <= 0) return;
     if (g.rawMode[kRawScript] || g.rawMode[kRawAsync]) return;
     implicit_root();
-    CompIntCloseDanglingAndVoid();
+    close_void();
     int32_t index = add_string(text, length, true);
     push(COMPILER_CONTENT, 0, index);
 }
@@ -626,7 +636,7 @@ int32_t parse_variable(const char* text, int32_t length, bool attribute) {
 
 // A decoded character as content or as an attribute value piece.
 void character(uint32_t code, bool attribute) {
-    if (!attribute) CompIntCloseDanglingAndVoid();
+    if (!attribute) close_void();
     bool keep = g.rawMode[kRawPre] || g.rawMode[kRawTextarea];
     if (code < 32 && !keep) code = 32;
     if (code == 0) return;
@@ -776,7 +786,7 @@ void CompIntAttributeValue(const char* text, int32_t length, CompQuote quote) {
 }
 
 void CompIntCommentStart(const char* text, int32_t length) {
-    CompIntCloseDanglingAndVoid();
+    close_void();
     if (g.inStyle) g.commentStart = text + length;
 }
 
