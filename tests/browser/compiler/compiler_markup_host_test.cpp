@@ -129,6 +129,8 @@ TEST_F(Markup, BoundsOnInputAndNesting) {
     for (int i = 0; i < 10000; i++)
         deep += "<b>";
     EXPECT_EQ(compiled(deep), "error 13: Unknown error");
+    // A NUL byte inside the text is white space, not the end of the input.
+    EXPECT_EQ(compiled(std::string("<p>a\0b</p>", 10)), "<html> <p> a b </p> </html>");
     // Unterminated constructs at the end of input read as text or nothing, never past it.
     for (const char* text : {"<p>a<!-- open", "<p>a<![CDATA[open", "<p><a href=\"open", "<p>&#x",
                              "<p>&#x110000;", "<!DOCTYPE x", "<p a='", "<?xml v"}) {
