@@ -21,6 +21,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
+#include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_net.h"
 #include "tools/browse/browse_words.h"
 #include "tools/browse/browse_verbs.h"
@@ -33,6 +34,7 @@ const char kUsage[] =
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
+    "       browse fetch URL [--tree-only]\n"
     "       browse --help\n"
     "\n"
     "config  starts the suite's configuration service (the \"tmp:\" store and the default\n"
@@ -420,6 +422,7 @@ int main(int argc, char** argv) {
         fputs(kUsage, stdout);
         fputs(kBrowseNetUsage, stdout);
         fputs(kBrowseImageUsage, stdout);
+        fputs(kBrowseFetchUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -427,7 +430,7 @@ int main(int argc, char** argv) {
         const char* name;
         int (*run)(int argc, char** argv);
     } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"wmls", browse_wmls},
-                  {"image", browse_image}};
+                  {"image", browse_image}, {"fetch", browse_fetch}};
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
         if (!strcmp(argv[1], v.name)) verb = v.run;

@@ -1,0 +1,120 @@
+// browse fetch URL [--tree-only] [--compiled FILE]: prints "status N", a "header NAME: VALUE" line per header, then
+// a WBXML body of a known document type as a "tree" line and the document as indented XML
+// (browse_tree.h), any other body as "body LENGTH" and its bytes. --tree-only prints only the
+// tree part. Exit 0 with a response, 2 for usage or a failed exchange, 3 when a WBXML body is
+// rejected.
+#include "tools/browse/browse_fetch.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "browser/engine/framework/compiler/compiler.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "tools/browse/browse_tree.h"
+
+namespace {
+
+// Markup bodies that the compiler turns into WMLC, by their Content-Type name.
+bool markup_type(const std::string& contentType) {
+    static const char* const kTypes[] = {"text/vnd.wap.wml", "application/xhtml+xml",
+                                         "application/vnd.wap.xhtml+xml", "text/html",
+                                         "text/vnd.wap.si", "text/vnd.wap.sl", "text/vnd.wap.co",
+                                         "application/vnd.wap.mmc+xml", "application/smil"};
+    std::string bare = contentType.substr(0, contentType.find(';'));
+    while (!bare.empty() && bare.back() == ' ')
+        bare.pop_back();
+    for (const char* t : kTypes)
+        if (!strcasecmp(bare.c_str(), t)) return true;
+    return false;
+}
+
+// The compiled bytes of a markup body, or false with the compiler's code and message.
+bool compile(const std::string& body, std::string* out, std::string* error) {
+    NqMID* mid = NqMidNew(int32_t(body.size()));
+    if (!body.empty()) memcpy(NqMidGetPtr(mid), body.data(), body.size());
+    int32_t code = CompileMarkup(0, mid);
+    const char* p = static_cast<const char*>(NqMidGetPtr(mid));
+    if (code) *error = "the compiler answers " + std::to_string(code) + ": " + std::string(p, strnlen(p, size_t(NqMidGetSize(mid))));
+    else out->assign(p, size_t(NqMidGetSize(mid)));
+    NqMidUnref(mid);
+    return code == 0;
+}
+
+} // namespace
+
+const char kBrowseFetchUsage[] =
+    "fetch   browse fetch URL [--tree-only] [--compiled FILE]: GETs URL\n"
+    "        (http://HOST[:PORT]/PATH) and prints status N, header NAME: VALUE for each header,\n"
+    "        then for a WBXML body (WMLC) a line tree and the document as indented XML, else\n"
+    "        body LENGTH and the body's bytes. Markup bodies (WML, XHTML, HTML, SI, SL, CO, MMC,\n"
+    "        SMIL by their Content-Type) are compiled first and print as the compiled tree;\n"
+    "        --compiled FILE also writes the compiled bytes. --tree-only prints only the tree.\n"
+    "        Exit status: 0 a response, 2 usage or a failed exchange, 3 a WBXML body that is\n"
+    "        rejected or markup that does not compile.\n";
+
+int browse_fetch(int argc, char** argv) {
+    std::string url, compiledFile;
+    bool treeOnly = false;
+    for (int i = 2; i < argc; i++) {
+        if (!strcmp(argv[i], "--tree-only")) treeOnly = true;
+        else if (!strcmp(argv[i], "--compiled") && i + 1 < argc) compiledFile = argv[++i];
+        else if (url.empty() && argv[i][0] != '-') url = argv[i];
+        else {
+            fputs(kBrowseFetchUsage, stderr);
+            return 2;
+        }
+    }
+    if (url.empty()) {
+        fputs(kBrowseFetchUsage, stderr);
+        return 2;
+    }
+    BrowseHttpReply reply;
+    std::string error;
+    if (!browse_http_get(url, &reply, &error)) {
+        fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
+        return 2;
+    }
+    std::string type;
+    for (const auto& h : reply.headers)
+        if (!strcasecmp(h.first.c_str(), "Content-Type")) type = h.second;
+    if (!treeOnly) {
+        printf("status %d\n", reply.status);
+        for (const auto& h : reply.headers)
+            printf("header %s: %s\n", h.first.c_str(), h.second.c_str());
+    }
+    if (markup_type(type)) {
+        std::string compiled;
+        if (!compile(reply.body, &compiled, &error)) {
+            fflush(stdout);
+            fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
+            return 3;
+        }
+        if (!compiledFile.empty()) {
+            FILE* f = fopen(compiledFile.c_str(), "wb");
+            if (!f || fwrite(compiled.data(), 1, compiled.size(), f) != compiled.size()) {
+                fprintf(stderr, "browse: cannot write %s\n", compiledFile.c_str());
+                if (f) fclose(f);
+                return 2;
+            }
+            fclose(f);
+        }
+        reply.body = compiled;
+        type = "application/vnd.wap.wmlc";
+    }
+    if (browse_tree_type(type)) {
+        std::string tree;
+        if (!browse_tree(type, reinterpret_cast<const uint8_t*>(reply.body.data()),
+                         int32_t(reply.body.size() > 0x7FFFFFFF ? 0x7FFFFFFF : reply.body.size()),
+                         &tree, &error)) {
+            fflush(stdout);
+            fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
+            return 3;
+        }
+        printf("tree\n%s", tree.c_str());
+    } else if (!treeOnly) {
+        printf("body %zu\n", reply.body.size());
+        fwrite(reply.body.data(), 1, reply.body.size(), stdout);
+    }
+    return 0;
+}
