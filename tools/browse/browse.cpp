@@ -30,6 +30,7 @@ namespace {
 const char kUsage[] =
     "usage: browse config [--root DIR] --script FILE\n"
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
+    "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
     "       browse --help\n"
     "\n"
     "config  starts the suite's configuration service (the \"tmp:\" store and the default\n"
@@ -422,7 +423,7 @@ int main(int argc, char** argv) {
     static const struct {
         const char* name;
         int (*run)(int argc, char** argv);
-    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}};
+    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"db", browse_db}};
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
         if (!strcmp(argv[1], v.name)) verb = v.run;

@@ -3,3 +3,4 @@
 #pragma once
 
 int browse_store(int argc, char** argv);
+int browse_db(int argc, char** argv);
