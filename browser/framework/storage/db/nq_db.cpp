@@ -268,7 +268,8 @@ bool NqDB::openFiles(int32_t numCompares, const NqDBCompare* compares) {
         fStore = nullptr;
         return false;
     }
-    ok = guarded([&] { ok = readGlobal() && readSchema(); });
+    bool read = false;
+    ok = guarded([&] { read = readGlobal() && readSchema(); }) && read;
     if (ok && !sameCompares(numCompares, compares)) {
         ok = takeCompares(numCompares, compares) && guarded([&] { writeGlobal(true); });
     } else if (ok) {
@@ -304,8 +305,9 @@ bool NqDB::create(int32_t numFields, const NqDBField* fields, int32_t numCompare
     fIndexDirty = false;
     fMaxPreAllocLUID = 0;
     fLUIDsLeft = 0;
+    bool written = false;
     ok = takeSchema(numFields, fields) && takeCompares(numCompares, compares) &&
-         guarded([&] { ok = writeGlobal(true) && writeSchema(); });
+         guarded([&] { written = writeGlobal(true) && writeSchema(); }) && written;
     if (ok) {
         fMaster.releaseAll();
         fIndexDirty = true; // the master index file is written at close
