@@ -1,7 +1,7 @@
-// Record databases over any files: the input is split into the data file and the master index
-// file (a 2-byte length of the data file first); the database is opened, every record read
-// by position and by LUID, a record added, changed and deleted, a transaction committed, and
-// the database closed and opened once more. Damage gives a fresh database, a rebuilt master
+// Record databases over any files: the input is split into the data file, the master index
+// file and an index file (2-byte lengths of the first two first); the database is opened,
+// every record read by position, by LUID and through the index, a record added, changed and
+// deleted, a transaction committed, and the database closed and opened once more. Damage gives a fresh database, a rebuilt master
 // index or a failure the caller catches; nothing runs past the files or forever, the master
 // index stays in ascending LUID order, and the heap stays sound.
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/storage/db/nq_db_index.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 #include "ruda/port/types.h"
@@ -73,6 +74,19 @@ class TransactionGuard : public NqStackCleanup {
     NqDBTransaction* fT;
 };
 
+void through_index(NqDB* db) {
+    NqDBIndexCursor* c = db->getIndex(0, 0, true);
+    if (!c) return;
+    NqAutoRefCnt releaseC(c);
+    int32_t n = 0;
+    for (NqDBRecord* r = c->getRecord(); r; r = c->next()) {
+        r->Release();
+        if (++n > db->getRecordCount()) __builtin_trap(); // the index lists more than there are
+    }
+    c->find(1, "m", 1);
+    c->find(3, "", 0);
+}
+
 void change(NqDB* db) {
     NqDBRecord* r = db->newRecord();
     NqAutoRefCnt releaseR(r);
@@ -102,9 +116,11 @@ void round(bool edit) {
         db = NqDB::Open("fuzz", 2, kFields, 1, kNqDBStandardCompares, kNqDBOpenCreate);
         if (db) {
             walk(db);
+            through_index(db);
             if (edit) {
                 change(db);
                 walk(db);
+                through_index(db);
             }
         }
     }
@@ -120,16 +136,21 @@ void round(bool edit) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start();
-    if (size < 2 || size > 65536) return 0;
-    size_t split = size_t(data[0]) | size_t(data[1]) << 8;
-    if (split > size - 2) split = size - 2;
-    put("/sys/fuzz.db", data + 2, split);
-    put("/sys/fuzz-master.ind", data + 2 + split, size - 2 - split);
+    if (size < 4 || size > 65536) return 0;
+    size_t rest = size - 4;
+    size_t a = size_t(data[0]) | size_t(data[1]) << 8;
+    if (a > rest) a = rest;
+    size_t b = size_t(data[2]) | size_t(data[3]) << 8;
+    if (b > rest - a) b = rest - a;
+    put("/sys/fuzz.db", data + 4, a);
+    put("/sys/fuzz-master.ind", data + 4 + a, b);
+    put("/sys/fuzz-0-0.ind", data + 4 + a + b, rest - a - b);
     round(true);
     round(false);
     NqFsDelete("/sys/fuzz.db");
     NqFsDelete("/sys/fuzz-master.ind");
     NqFsDelete("/sys/fuzz.db_");
+    NqFsDelete("/sys/fuzz-0-0.ind");
     if (NqDB::FindOpen("fuzz")) __builtin_trap();
     if (NqDBStore::FirstOpen()) __builtin_trap();
     if (!NqHeapCheck()) __builtin_trap();

@@ -22,6 +22,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/storage/db/nq_db_index.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/text/nq_string.h"
 
@@ -79,10 +80,7 @@ class DBScript {
             return true;
         }
         if (w[0] == "list" && w.size() == 1) return List();
-        if (w[0] == "list" && w.size() == 2) {
-            printf("fail index\n"); // indexes are not built
-            return true;
-        }
+        if (w[0] == "list" && w.size() == 2) return ListBy(w[1]);
         if (w[0] == "tx" && w.size() >= 2) return Tx(w);
         return false;
     }
@@ -109,8 +107,8 @@ class DBScript {
             fields.push_back({nullptr, type == "string" ? kFieldString : kFieldBinary});
         }
         for (size_t i = 0; i < fields.size(); i++) fields[i].name = fNames[i].c_str();
-        fDB = NqDB::Open(w[1].c_str(), int32_t(fields.size()), fields.data(), 0, nullptr,
-                         kNqDBOpenCreate);
+        fDB = NqDB::Open(w[1].c_str(), int32_t(fields.size()), fields.data(), 4,
+                         kNqDBStandardCompares, kNqDBOpenCreate);
         printf(fDB ? "ok\n" : "fail\n");
         return true;
     }
@@ -120,6 +118,7 @@ class DBScript {
         NqDBRecord* r = fDB->newRecord();
         for (size_t i = from; i < w.size(); i++) {
             int32_t field = int32_t(i - from);
+            if (w[i] == "-") continue; // an empty field
             bool ok = fDB->getFieldType(field) == kFieldString
                           ? r->setString(field, w[i].c_str())
                           : r->setField(field, kFieldBinary, w[i].data(), int32_t(w[i].size()));
@@ -155,6 +154,27 @@ class DBScript {
             r->Release();
             listed++;
         }
+        printf("end %d\n", listed);
+        return true;
+    }
+
+    // Through the persistent index of the field under the case-sensitive counted compare.
+    bool ListBy(const std::string& name) {
+        int32_t field = -1;
+        for (size_t i = 0; i < fNames.size(); i++)
+            if (fNames[i] == name) field = int32_t(i);
+        NqDBIndexCursor* c = field >= 0 ? fDB->getIndex(field, 0, true) : nullptr;
+        if (!c) {
+            printf("fail index\n");
+            return true;
+        }
+        int32_t listed = 0;
+        for (NqDBRecord* r = c->getRecord(); r; r = c->next()) {
+            print(r);
+            r->Release();
+            listed++;
+        }
+        c->Release();
         printf("end %d\n", listed);
         return true;
     }

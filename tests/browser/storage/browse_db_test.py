@@ -8,7 +8,10 @@ the data-version check, and a transaction cut at every write.
 2. A "dbdataversion" holding 13, 2 bytes or nothing makes the next start delete the ".db" and
    ".ind" files of "/sys" (and nothing else) and write 14; one holding 14 keeps them.
 3. A transaction of 5 adds, 3 updates and 2 deletes cut after its K-th write, for every K,
-   reopens with all of it or none of it, and its master index agrees with the records.
+   reopens with all of it or none of it, and its master index and its index on the title
+   agree with the records.
+4. Through the index: titles in order, equal titles in the order they came, empty titles last,
+   after changes and in the next run.
 """
 import os
 import shutil
@@ -42,6 +45,20 @@ def run(root, lines, cut=None):
 def listed(root):
     _, out = run(root, [OPEN, "list", "close"])
     return out[1:-1]  # without the answers of open and close
+
+
+def by_title(rows):
+    """The records as the index on the title lists them: by title, equal ones by LUID (the
+    order they came in here), empty ones last."""
+    body = [r for r in rows if r.startswith("luid ")]
+    key = lambda r: (r.split()[2] == "-", r.split()[2].encode(), int(r.split()[1]))
+    return sorted(body, key=key) + [rows[-1]]
+
+
+def index_agrees(root, rows, where):
+    _, out = run(root, [OPEN, "list title", "close"])
+    if out[1:-1] != by_title(rows):
+        failures.append("%s: the index lists %s for %s" % (where, out[1:-1], rows))
 
 
 def master_agrees(root, rows, where):
@@ -115,7 +132,7 @@ base = os.path.join(TMP, "base")
 os.mkdir(base)
 run(base, [OPEN] + ["add r%d b%d" % (i, i) for i in range(1, 7)] + ["close"])
 old = listed(base)
-tx = [OPEN, "tx begin"] + ["tx add n%d nb%d" % (i, i) for i in range(1, 6)] + \
+tx = [OPEN, "list title", "tx begin"] + ["tx add n%d nb%d" % (i, i) for i in range(1, 6)] + \
     ["tx update 1 u1 ub1", "tx update 2 u2 ub2", "tx update 3 u3 ub3",
      "tx delete 4", "tx delete 5", "tx commit", "close"]
 full = os.path.join(TMP, "full")
@@ -136,12 +153,28 @@ for k in range(1, 500):
         failures.append("cut after write %d reopens with %s" % (k, after))
     else:
         master_agrees(d, after, "cut after write %d" % k)
+        index_agrees(d, after, "cut after write %d" % k)
     shutil.rmtree(d)
     if rc == 0:
         break
     cuts += 1
 if cuts < 5:
     failures.append("only %d cuts: the writes were not counted" % cuts)
+
+# 4. Through the index.
+d = os.path.join(TMP, "index")
+os.mkdir(d)
+_, out = run(d, [OPEN, "add m 1", "add c 2", "add x 3", "add c 4", "add - 5", "list title",
+                 "update 1 a 11", "delete 3", "list title", "close"])
+want1 = ["luid 2 c 2", "luid 4 c 4", "luid 1 m 1", "luid 3 x 3", "luid 5 - 5", "end 5"]
+want2 = ["luid 1 a 11", "luid 2 c 2", "luid 4 c 4", "luid 5 - 5", "end 4"]
+if out[6:12] != want1 or out[14:19] != want2:
+    failures.append("index listings %s" % out)
+_, out = run(d, [OPEN, "list title", "close"])
+if out[1:-1] != want2:
+    failures.append("index listing of the next run %s" % out)
+if not os.path.exists(os.path.join(d, "notes-0-0.ind")):
+    failures.append("no index file notes-0-0.ind")
 
 shutil.rmtree(TMP)
 for f in failures:

@@ -9,6 +9,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/storage/db/nq_db_index.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 #include "browser/framework/text/nq_string.h"
 
@@ -330,15 +331,20 @@ void NqDB::closeFiles() {
             writeGlobal(false);
         }
         s->commit();
+        // Indexes rebuilt from the records are written even when no record changed.
+        bool written = true;
+        for (NqDBIndex* i = fIndexes; i; i = i->fNextIndex)
+            if (i->isPersistent() && i->isDirty() && !i->save()) written = false;
         if (fIndexDirty) {
             char path[kNqFsMaxPath];
             FilePath(fName, "-master.ind", path);
-            if (fMaster.write(path, fAvoidTemporaryMemory)) {
+            if (fMaster.write(path, fAvoidTemporaryMemory) && written) {
                 fIndexDirty = false;
                 writeGlobal(true);
             }
         }
     });
+    releaseIndexes();
     fStore = nullptr;
     guarded([&] { NqDBStore::Close(s); });
 }

@@ -15,6 +15,8 @@
 #include "browser/framework/storage/db/nq_db_master_index.h"
 #include "browser/framework/storage/db/nq_dbrecord.h"
 
+class NqDBIndex;
+class NqDBIndexCursor;
 class NqDBStore;
 class NqDBTransaction;
 class NqEvent;
@@ -75,6 +77,10 @@ class NqDB : public NqRefCnt {
     const char* getName() const { return fName; }
     int32_t getFreeSpace() const;
     NqDBTransaction* beginTransaction();
+    // A new cursor at position 0 of the index of a field under a compare function (made and
+    // built on first use); nil for a bad field or compare number or a failed build.
+    NqDBIndexCursor* getIndex(int32_t field, int32_t compare, bool persistent);
+    NqDBIndex* firstIndex() const { return fIndexes; }
     bool isIndexDirty() const { return fIndexDirty; }
     bool isIdle() const { return fIdle; }
     uint32_t maxPreAllocLUID() const { return fMaxPreAllocLUID; }
@@ -104,6 +110,8 @@ class NqDB : public NqRefCnt {
     bool takeCompares(int32_t numCompares, const NqDBCompare* compares);
     bool takeSchema(int32_t numFields, const NqDBField* fields);
     void closeFiles();
+    void updateIndexes(int32_t kind, NqDBRecord* record);
+    void releaseIndexes();
     NqMID* cachedBlock(int32_t position);
 
     char* fName = nullptr;
@@ -119,6 +127,7 @@ class NqDB : public NqRefCnt {
     bool fIdle = false;
     bool fAvoidTemporaryMemory = false;
     NqDB* fNext = nullptr; // the registry of open databases
+    NqDBIndex* fIndexes = nullptr; // the open indexes, one reference each
 };
 
 // Removes every database file of "/sys" ending in ".db" or ".ind" unless "/sys/dbdataversion"

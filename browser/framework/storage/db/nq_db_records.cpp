@@ -5,6 +5,7 @@
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/storage/db/nq_db_index.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 
@@ -22,6 +23,44 @@ void NqDB::markDirty() {
     if (fIndexDirty) return;
     fIndexDirty = true;
     writeGlobal(true);
+    NqDBIndex::MarkFilesIncomplete(fName);
+    for (NqDBIndex* i = fIndexes; i; i = i->fNextIndex) i->touch();
+}
+
+void NqDB::updateIndexes(int32_t kind, NqDBRecord* record) {
+    for (NqDBIndex* i = fIndexes; i; i = i->fNextIndex) i->update(kind, record);
+}
+
+void NqDB::releaseIndexes() {
+    while (NqDBIndex* i = fIndexes) {
+        fIndexes = i->fNextIndex;
+        i->fNextIndex = nullptr;
+        i->detach();
+        i->Release();
+    }
+}
+
+NqDBIndexCursor* NqDB::getIndex(int32_t field, int32_t compare, bool persistent) {
+    if (!NQ_CHECK_MSG(fNumFields > 0, "DB has no fields") ||
+        !NQ_CHECK_MSG(field >= 0 && field < fNumFields, "Invalid field passed to NqDB::getIndex") ||
+        !NQ_CHECK_MSG(compare >= 0 && compare < fNumCompares && fCompares[compare].fn,
+                      "Invalid compare function offset passed to NqDB::getIndex"))
+        return nullptr;
+    NqDBIndex* index = fIndexes;
+    while (index && (index->field() != field || index->compare() != compare))
+        index = index->fNextIndex;
+    if (!index) {
+        index = new NqDBIndex(this, field, compare);
+        if (!index->build()) {
+            index->detach();
+            index->Release();
+            return nullptr;
+        }
+        index->fNextIndex = fIndexes;
+        fIndexes = index;
+    }
+    index->setPersistent(persistent);
+    return new NqDBIndexCursor(this, index, 0);
 }
 
 bool NqDB::schemaAccepts(NqDBRecord* record) {
@@ -55,8 +94,9 @@ bool NqDB::addRecord(NqDBRecord* record, bool sync) {
         NqDBPiece piece{lock.ptr(), NqMidGetSize(mid)};
         number = fStore->appendRecord(&piece, 1, sync);
     }
-    if (!number) return false;
-    return fMaster.insert(record->getLUID(), number, mid);
+    if (!number || !fMaster.insert(record->getLUID(), number, mid)) return false;
+    updateIndexes(NqDBIndex::kUpdateAdd, record);
+    return true;
 }
 
 bool NqDB::updateRecord(NqDBRecord* record, bool sync) {
@@ -66,6 +106,7 @@ bool NqDB::updateRecord(NqDBRecord* record, bool sync) {
     markDirty();
     NqMID* mid = record->getRecordMid();
     if (!mid) return false;
+    updateIndexes(NqDBIndex::kUpdateChange, record); // the index still reads the old content
     uint16_t number;
     {
         NqAutoMidLock lock(mid);
@@ -89,6 +130,7 @@ bool NqDB::deleteRecord(NqDBRecord* record, bool sync) {
     }
     markDirty();
     fStore->deleteRecord(fMaster.at(pos).record, sync);
+    updateIndexes(NqDBIndex::kUpdateDelete, record);
     fMaster.remove(pos);
     return true;
 }
@@ -98,6 +140,7 @@ bool NqDB::deleteAllRecords() {
     markDirty();
     fStore->deleteAllRecords();
     fMaster.releaseAll();
+    updateIndexes(NqDBIndex::kUpdateDeleteAll, nullptr);
     return true;
 }
 

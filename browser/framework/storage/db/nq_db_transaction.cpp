@@ -10,6 +10,7 @@
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/storage/db/nq_db_index.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 
 namespace {
@@ -239,6 +240,32 @@ bool NqDBTransaction::apply(bool sync) {
             m.remove(pos);
         }
     }
+    // b. What every cursor designates before the indexes change.
+    int32_t cursors = 0;
+    for (NqDBIndex* i = fDB->firstIndex(); i; i = i->fNextIndex)
+        for (NqDBIndexCursor* c = i->fCursors; c; c = c->fNextCursor) cursors++;
+    auto* noted = cursors ? static_cast<uint32_t*>(NqMallocEx(4 * cursors, 0)) : nullptr;
+    int32_t k = 0;
+    for (NqDBIndex* i = fDB->firstIndex(); i; i = i->fNextIndex)
+        for (NqDBIndexCursor* c = i->fCursors; c; c = c->fNextCursor, k++)
+            if (noted)
+                noted[k] = !c->fStale && c->fPosition < i->count() ? i->luidAt(c->fPosition) : 0;
+    // c., d. Out with every changed LUID, in with every new content.
+    for (NqDBIndex* i = fDB->firstIndex(); i; i = i->fNextIndex) {
+        for (int32_t n = 0; n < list.fCount; n++) i->removeLUID(list.fItems[n].luid);
+        for (int32_t n = 0; n < list.fCount; n++)
+            if (list.fItems[n].record) i->update(NqDBIndex::kUpdateAdd, list.fItems[n].record);
+    }
+    // e. A cursor on a rewritten record that kept its place designates it again.
+    k = 0;
+    for (NqDBIndex* i = fDB->firstIndex(); i; i = i->fNextIndex)
+        for (NqDBIndexCursor* c = i->fCursors; c; c = c->fNextCursor, k++)
+            if (noted && noted[k] && c->fStale && c->fPosition > 0 &&
+                i->luidAt(c->fPosition - 1) == noted[k]) {
+                c->fPosition--;
+                c->fStale = false;
+            }
+    if (noted) NqFree(noted);
     return true;
 }
 
