@@ -24,6 +24,7 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/storage/db/nq_db_index.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
+#include "browser/framework/storage/db/nq_tree_db.h"
 #include "browser/framework/text/nq_string.h"
 
 namespace {
@@ -48,11 +49,8 @@ class DBScript {
             printf("ok\n");
             return true;
         }
-        if (w[0] == "tree") {
-            printf("fail tree\n"); // the tree database is not built
-            return true;
-        }
-        if (!fDB) {
+        if (w[0] == "tree" && w.size() == 3) return Tree(w[1], w[2]);
+        if (!fDB && !(w[0] == "tree")) {
             printf("fail closed\n");
             return true;
         }
@@ -86,6 +84,8 @@ class DBScript {
     }
 
     void closeAll() {
+        NqTreeDB::Close(fTree);
+        fTree = nullptr;
         if (fTx) NqDBTransaction::destroy(fTx);
         fTx = nullptr;
         if (fDB) fDB->Release();
@@ -94,6 +94,63 @@ class DBScript {
     }
 
   private:
+    static void Deleted(const char* path, void* user) {
+        printf("deleted %s\n", path);
+        ++*static_cast<int32_t*>(user);
+    }
+
+    // The tree database "tree" of the folder: {name, first child, next sibling, parent}.
+    bool Tree(const std::string& verb, const std::string& path) {
+        static const NqDBField kNodeFields[] = {{"name", kFieldString},
+                                                {"child", kFieldBinary},
+                                                {"sibling", kFieldBinary},
+                                                {"parent", kFieldBinary}};
+        static const NqTreeNodeDesc kDesc = {kNodeFields, 4, 0, 1, 2, 3};
+        if (!fTree) fTree = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, nullptr);
+        if (!fTree) {
+            printf("fail\n");
+            return true;
+        }
+        if (verb == "find") {
+            NqDBRecord* r = fTree->find(path.c_str());
+            if (r)
+                printf("found %u\n", r->getLUID());
+            else
+                printf("none\n");
+            if (r) r->Release();
+            return true;
+        }
+        if (verb == "insert") {
+            const char* rest = path.c_str();
+            NqDBRecord* deepest = fTree->findDeepest(path.c_str(), &rest);
+            NqTreeTransaction* t = *rest ? fTree->beginTransaction() : nullptr;
+            NqDBRecord* parent = nullptr;
+            NqDBRecord* made = t ? t->createPath(deepest, rest, nullptr, nullptr, &parent) : nullptr;
+            bool ok = made && t->insertChild(parent, made);
+            if (ok)
+                ok = t->commit(nullptr);
+            else if (t)
+                t->abort();
+            printf(ok ? "ok %u\n" : "fail\n", made ? made->getLUID() : 0);
+            if (made) made->Release();
+            if (parent) parent->Release();
+            if (deepest) deepest->Release();
+            return true;
+        }
+        if (verb == "delete") {
+            NqDBRecord* r = fTree->find(path.c_str());
+            int32_t n = 0;
+            bool ok = r && fTree->deleteNode(r, Deleted, &n, path.c_str());
+            if (ok)
+                printf("end %d\n", n);
+            else
+                printf("fail\n");
+            if (r) r->Release();
+            return true;
+        }
+        return false;
+    }
+
     bool Open(const std::vector<std::string>& w) {
         closeAll();
         std::vector<NqDBField> fields;
@@ -225,6 +282,7 @@ class DBScript {
 
     NqDB* fDB = nullptr;
     NqDBTransaction* fTx = nullptr;
+    NqTreeDB* fTree = nullptr;
     std::vector<std::string> fNames;
 };
 
