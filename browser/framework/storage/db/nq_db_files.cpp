@@ -101,6 +101,7 @@ bool NqDB::FindNotifyType(NqEvent* event, int32_t* type) {
 }
 
 void NqDB_CheckDataVersion() {
+    if (!NqMemoryManager_Running()) return; // a start that skipped the core's memory
     NqString path;
     if (NqCategory::GetPath("/sys", kVersionFile, &path) != 0) return;
     int32_t fd = NqFsOpen(path.text(), 0x102);

@@ -236,7 +236,7 @@ void NqTreeDB::evict(NqTreeNodeCache* cache, NqTreeNode* fresh) {
     NQ_ASSERT_MSG(CountNodes(cache->root) == cache->count, "count() == fNumNodes");
 }
 
-NqDBRecord* NqTreeDB::lookup(NqTreeNodeCache* cache, const char* path, const char** rest,
+NqDBRecord* NqTreeDB::lookupPath(NqTreeNodeCache* cache, const char* path, const char** rest,
                              bool whole) {
     if (!path || fPath->componentLength(path) == 0) return nullptr;
     NqTreeNode* node = loadedNode(cache, cache->root);
@@ -320,11 +320,11 @@ NqDBRecord* NqTreeDB::lookup(NqTreeNodeCache* cache, const char* path, const cha
 }
 
 NqDBRecord* NqTreeDB::find(const char* path) {
-    return lookup(&fCache, path, nullptr, true);
+    return lookupPath(&fCache, path, nullptr, true);
 }
 
 NqDBRecord* NqTreeDB::findDeepest(const char* path, const char** rest) {
-    return lookup(&fCache, path, rest, false);
+    return lookupPath(&fCache, path, rest, false);
 }
 
 bool NqTreeDB::updateNode(NqDBRecord* record) {

@@ -122,7 +122,7 @@ class NqTreeDB {
     static uint32_t Link(NqDBRecord* record, int32_t field); // 0 when empty or not 4 bytes
     static bool SetLink(NqDBRecord* record, int32_t field, uint32_t luid);
     bool nameOf(NqDBRecord* record, NqString* out) const;
-    NqDBRecord* lookup(NqTreeNodeCache* cache, const char* path, const char** rest, bool whole);
+    NqDBRecord* lookupPath(NqTreeNodeCache* cache, const char* path, const char** rest, bool whole);
     static NqTreeNodeCache* NewCache(NqTreeDB* tree, NqTreeRecordSource* source, NqDBRecord* root);
     static void DeleteCache(NqTreeNodeCache* cache);
 

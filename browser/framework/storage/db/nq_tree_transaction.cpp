@@ -43,7 +43,7 @@ NqDBRecord* NqTreeTransaction::getRecord(uint32_t luid) {
 }
 
 NqDBRecord* NqTreeTransaction::find(const char* path) {
-    return fTree->lookup(fCache, path, nullptr, true);
+    return fTree->lookupPath(fCache, path, nullptr, true);
 }
 
 void NqTreeTransaction::invalidate(uint32_t luid) {
