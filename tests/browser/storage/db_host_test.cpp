@@ -114,11 +114,17 @@ TEST_F(DB, OneSharedInstancePerNameThatStaysIdle) {
 }
 
 TEST_F(DB, NamesUpTo241Characters) {
-    std::string ok(241, 'n'), tooLong(242, 'n');
+    std::string fits(239, 'n'), named(241, 'n'), tooLong(242, 'n');
     EXPECT_EQ(NqDB::Open(tooLong.c_str(), 2, kFields, 0, nullptr, kNqDBOpenCreate), nullptr);
     EXPECT_EQ(NqDB::Open(nullptr, 2, kFields, 0, nullptr, kNqDBOpenCreate), nullptr);
-    // 241 characters pass the name check; "/sys/" and ".db" then pass the path limit.
-    EXPECT_EQ(NqDB::Open(ok.c_str(), 2, kFields, 0, nullptr, kNqDBOpenCreate), nullptr);
+    // 241 characters pass the name check, but "/sys/" and "-master.ind" then reach the file
+    // layer's limit of 255 characters; 239 is the longest name whose files all fit.
+    EXPECT_EQ(NqDB::Open(named.c_str(), 2, kFields, 0, nullptr, kNqDBOpenCreate), nullptr);
+    NqDB* longest = NqDB::Open(fits.c_str(), 2, kFields, 0, nullptr, kNqDBOpenCreate);
+    ASSERT_NE(longest, nullptr);
+    longest->Release();
+    NqDB::CloseIdle(false);
+    EXPECT_TRUE(NqDB::Delete(fits.c_str()));
     EXPECT_EQ(NqDB::Open("notes", 2, kFields, 0, nullptr, 0), nullptr) << "no file, no flag 4";
 }
 

@@ -215,4 +215,6 @@ void NqDBMasterIndex::rebuild(NqDBStore* store) {
         }
         insert(get32(luid), r, nullptr);
     }
+    NQ_ASSERT_MSG(check(store->blockCount()),
+                  "begin == end-1 || begin->getLUID() < (begin+1)->getLUID()");
 }
