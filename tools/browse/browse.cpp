@@ -35,6 +35,7 @@ const char kUsage[] =
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse fetch URL [--tree-only]\n"
+    "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
     "       browse --help\n"
     "\n"
     "config  starts the suite's configuration service (the \"tmp:\" store and the default\n"
@@ -429,8 +430,14 @@ int main(int argc, char** argv) {
     static const struct {
         const char* name;
         int (*run)(int argc, char** argv);
-    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"wmls", browse_wmls},
-                  {"image", browse_image}, {"fetch", browse_fetch}};
+    } kVerbs[] = {
+        {"net", browse_net},
+        {"store", browse_store},
+        {"db", browse_db},
+        {"wmls", browse_wmls},
+        {"image", browse_image},
+        {"fetch", browse_fetch},
+    };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
         if (!strcmp(argv[1], v.name)) verb = v.run;

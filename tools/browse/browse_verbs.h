@@ -6,3 +6,4 @@ int browse_store(int argc, char** argv);
 int browse_wmls(int argc, char** argv);
 int browse_image(int argc, char** argv);
 extern const char kBrowseImageUsage[];
+int browse_db(int argc, char** argv);

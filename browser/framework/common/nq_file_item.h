@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/memory/nq_heap_object.h"
+#include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/text/nq_string.h"
 
 class NqFileItemInfo : public NqHeapObject {
@@ -35,15 +37,3 @@ class NqFileItemInfo : public NqHeapObject {
     bool fFolder;
 };
 
-// What the properties ask of the storage layer and the category store (file_item_standin.cpp
-// until they exist).
-struct NqFsStatus {
-    int32_t size;
-    uint32_t attributes;
-    uint32_t date; // seconds since 1970, 0 when the layer keeps none
-};
-int32_t NqFsStat(const char* path, NqFsStatus* status); // 0 when the file exists
-class NqCategory {
-  public:
-    static uint32_t GetAttributes(const char* path);
-};

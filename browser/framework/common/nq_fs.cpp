@@ -1,6 +1,8 @@
 // The suite's file interface on the device layer's files.
 #include "browser/framework/common/nq_fs.h"
 
+#include <cstring>
+
 #include "ruda/klvn/devlayer/dev_files.h"
 
 int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
@@ -32,3 +34,61 @@ int32_t NqFsDelete(const char* path) {
     if (NqFsPathRefused(path)) return -1;
     return DevFsDelete(path);
 }
+
+int32_t NqFsRemove(const char* path) {
+    return NqFsDelete(path);
+}
+
+int32_t NqFsStat(const char* path, NqFsStatus* status) {
+    if (NqFsPathRefused(path)) return kNqFsErrAny;
+    DevFsStatus st;
+    int32_t r = DevFsStat(path, &st);
+    if (r < 0) return r;
+    if (r != 1) return kNqFsErrAny;
+    if (status) *status = NqFsStatus{int32_t(st.size), st.mode, st.mtime, st.mtime, st.mtime, st.type};
+    return kNqFsErrOk;
+}
+
+int32_t NqFsCopy(const char* source, const char* target) {
+    if (int32_t e = NqFsCheckPathPair(source, target)) return e;
+    return DevFsCopy(source, target);
+}
+
+int32_t NqFsRename(const char* source, const char* target) {
+    if (int32_t e = NqFsCheckPathPair(source, target)) return e;
+    return DevFsRename(source, target);
+}
+
+int32_t NqFsSetResource(const char* path, int32_t kind, const void* data, int32_t length) {
+    if (NqFsPathRefused(path) || kind == kNqFsResourceDisplayName) return kNqFsErrAny;
+    return DevFsWriteSideFile(path, kind, data, length < 0 ? 0 : length);
+}
+
+int32_t NqFsGetResource(const char* path, int32_t kind, void* buffer, int32_t* length) {
+    if (NqFsPathRefused(path) || !length) return kNqFsErrAny;
+    return DevFsReadSideFile(path, kind, buffer, length);
+}
+
+struct NqFsListing {};
+
+NqFsListing* NqFsListCategories() {
+    return reinterpret_cast<NqFsListing*>(DevCategoryListRoot(nullptr));
+}
+
+NqFsListing* NqFsListFolder(const char* folder) {
+    if (NqFsPathRefused(folder)) return nullptr;
+    return reinterpret_cast<NqFsListing*>(DevFsOpenDir(folder));
+}
+
+bool NqFsListNext(NqFsListing* listing, char path[kNqFsMaxPath], bool* directory) {
+    return DevCategoryNext(reinterpret_cast<DevCategoryListing*>(listing), path, directory);
+}
+
+void NqFsListRewind(NqFsListing* listing) {
+    DevCategoryRewind(reinterpret_cast<DevCategoryListing*>(listing));
+}
+
+void NqFsListClose(NqFsListing* listing) {
+    DevCategoryClose(reinterpret_cast<DevCategoryListing*>(listing));
+}
+

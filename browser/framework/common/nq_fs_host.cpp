@@ -1,22 +1,24 @@
 // The host build's file layer (the device layer's files need the kernel's flash volume): files
-// kept in memory, a few at a time, enough for the host tests of the file streams and resources.
+// kept in memory, a few dozen at a time, with their side resources and the device layer's
+// categories: enough for the host tests of the file streams, resources and stores.
 #include <cstring>
 
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "ruda/klvn/devlayer/dev_files.h"
 
 namespace {
 
 // The device layer's answers: -1 a bad handle or a refused call, -5 a missing file.
 enum : int32_t {
-    kNqFsErrNotFound = -5,
+    kNqFsErrNotFound = kNqFsErrNoFile,
     kNqFsErrBadDescriptor = -1,
     kNqFsErrAccess = -1,
     kNqFsErrInvalid = -1,
     kNqFsErrTooMany = -1,
 };
 
-enum : int32_t { kFiles = 8, kOpen = 8 };
+enum : int32_t { kFiles = 96, kOpen = 16, kSides = 16 };
 
 struct File {
     char path[kNqFsMaxPath];
@@ -35,6 +37,54 @@ File g_files[kFiles];
 int32_t g_writes_left = -1; // no limit
 bool g_cut;
 Open g_open[kOpen];
+
+struct Side {
+    char path[kNqFsMaxPath];
+    int32_t kind;
+    uint8_t* data;
+    int32_t length;
+    bool used;
+};
+Side g_sides[kSides];
+
+Side* find_side(const char* path, int32_t kind) {
+    for (Side& s : g_sides)
+        if (s.used && s.kind == kind && std::strcmp(s.path, path) == 0) return &s;
+    return nullptr;
+}
+
+void drop_side(Side* s) {
+    if (s->data) NqFree(s->data);
+    *s = Side{};
+}
+
+void drop_sides(const char* path) {
+    for (Side& s : g_sides)
+        if (s.used && std::strcmp(s.path, path) == 0) drop_side(&s);
+}
+
+// The folder part of a file below a folder: true when `path` lies below `folder`; *child gets
+// the length of the path up to the end of the next component and *deeper whether more follow.
+bool below(const char* folder, const char* path, size_t* child, bool* deeper) {
+    size_t n = std::strlen(folder);
+    while (n && folder[n - 1] == '/') n--;
+    if (std::strncmp(folder, path, n) != 0 || path[n] != '/' || !path[n + 1]) return false;
+    const char* slash = std::strchr(path + n + 1, '/');
+    *child = slash ? size_t(slash - path) : std::strlen(path);
+    *deeper = slash != nullptr;
+    return true;
+}
+
+bool is_directory(const char* path) {
+    if (!*path || std::strcmp(path, "/") == 0 || path[0] == '#' || DevCategoryFind(path))
+        return true;
+    for (const File& f : g_files) {
+        size_t child;
+        bool deeper;
+        if (f.used && below(path, f.path, &child, &deeper)) return true;
+    }
+    return false;
+}
 
 File* find(const char* path) {
     for (File& f : g_files)
@@ -151,5 +201,161 @@ int32_t NqFsDelete(const char* path) {
         if (o.used && o.file == f) return kNqFsErrAccess;
     if (f->data) NqFree(f->data);
     *f = File{};
+    drop_sides(path);
     return 0;
 }
+
+int32_t NqFsRemove(const char* path) {
+    return NqFsDelete(path);
+}
+
+int32_t NqFsStat(const char* path, NqFsStatus* status) {
+    if (NqFsPathRefused(path)) return kNqFsErrAny;
+    NqFsStatus st{};
+    if (const File* f = find(path)) {
+        st.size = f->size;
+    } else if (is_directory(path)) {
+        st.size = 4096;
+        st.attributes = kNqFsAttrDir;
+        st.state = path[0] == '#' || !*path ? 2 : 0;
+    } else {
+        return kNqFsErrNoFile;
+    }
+    if (status) *status = st;
+    return kNqFsErrOk;
+}
+
+int32_t NqFsCopy(const char* source, const char* target) {
+    if (int32_t e = NqFsCheckPathPair(source, target)) return e;
+    if (!find(source)) return is_directory(source) ? kNqFsErrAny : kNqFsErrNoFile;
+    if (find(target)) return kNqFsErrExists;
+    if (is_directory(target)) return kNqFsErrAny;
+    int32_t from = NqFsOpen(source, 0);
+    int32_t to = from >= 0 ? NqFsOpen(target, 1282) : -1;
+    int32_t r = from >= 0 && to >= 0 ? 0 : kNqFsErrAny;
+    uint8_t chunk[512];
+    while (r == 0) {
+        int32_t n = NqFsRead(from, chunk, sizeof chunk);
+        if (n <= 0) break;
+        if (NqFsWrite(to, chunk, n) != n) r = kNqFsErrAny;
+    }
+    if (from >= 0) NqFsClose(from);
+    if (to >= 0) NqFsClose(to);
+    if (r != 0 && to >= 0) NqFsDelete(target);
+    return r;
+}
+
+int32_t NqFsRename(const char* source, const char* target) {
+    if (int32_t e = NqFsCheckPathPair(source, target)) return e;
+    File* f = find(source);
+    if (!f) return kNqFsErrNoFile;
+    if (find(target) || is_directory(target)) return kNqFsErrExists;
+    std::strcpy(f->path, target);
+    for (Side& s : g_sides)
+        if (s.used && std::strcmp(s.path, source) == 0) std::strcpy(s.path, target);
+    return 0;
+}
+
+int32_t NqFsSetResource(const char* path, int32_t kind, const void* data, int32_t length) {
+    if (NqFsPathRefused(path) || kind == kNqFsResourceDisplayName) return kNqFsErrAny;
+    if (kind != kNqFsResourceIcon && kind != kNqFsResourceDescription) return kNqFsErrAny;
+    if (!find(path)) return kNqFsErrNoFile;
+    Side* s = find_side(path, kind);
+    if (s) drop_side(s);
+    if (length <= 0) return 0;
+    if (!data) return kNqFsErrAny;
+    for (Side& slot : g_sides) {
+        if (slot.used) continue;
+        slot.data = static_cast<uint8_t*>(NqMallocEx(length, 0));
+        if (!slot.data) return -12;
+        std::memcpy(slot.data, data, size_t(length));
+        std::strcpy(slot.path, path);
+        slot.kind = kind;
+        slot.length = length;
+        slot.used = true;
+        return 0;
+    }
+    return kNqFsErrAny;
+}
+
+int32_t NqFsGetResource(const char* path, int32_t kind, void* buffer, int32_t* length) {
+    if (NqFsPathRefused(path) || !length) return kNqFsErrAny;
+    if (!find(path)) return kNqFsErrNoFile;
+    const Side* s = find_side(path, kind);
+    if (!s) {
+        *length = 0;
+        return kNqFsErrAny;
+    }
+    if (!buffer) return s->length;
+    if (*length < s->length) {
+        *length = s->length;
+        return kNqFsErrAny;
+    }
+    std::memcpy(buffer, s->data, size_t(s->length));
+    *length = s->length;
+    return s->length;
+}
+
+// Listings: the visible categories (no folder) or the direct entries of one folder.
+struct NqFsListing {
+    char folder[kNqFsMaxPath];
+    bool categories;
+    int32_t position;
+};
+
+NqFsListing* NqFsListCategories() {
+    auto* l = static_cast<NqFsListing*>(NqMallocEx(sizeof(NqFsListing), 0));
+    if (l) *l = NqFsListing{{}, true, 0};
+    return l;
+}
+
+NqFsListing* NqFsListFolder(const char* folder) {
+    if (NqFsPathRefused(folder) || !*folder || folder[0] == '#' || !is_directory(folder))
+        return nullptr;
+    auto* l = static_cast<NqFsListing*>(NqMallocEx(sizeof(NqFsListing), 0));
+    if (!l) return nullptr;
+    *l = NqFsListing{{}, false, 0};
+    std::strcpy(l->folder, folder);
+    return l;
+}
+
+bool NqFsListNext(NqFsListing* l, char path[kNqFsMaxPath], bool* directory) {
+    if (!l || !path) return false;
+    if (l->categories) {
+        const DevCategory* c = DevCategoryVisible(l->position);
+        if (!c) return false;
+        l->position++;
+        std::strcpy(path, c->path);
+        if (directory) *directory = true;
+        return true;
+    }
+    for (; l->position < kFiles; l->position++) {
+        const File& f = g_files[l->position];
+        size_t child;
+        bool deeper;
+        if (!f.used || !below(l->folder, f.path, &child, &deeper)) continue;
+        bool seen = false; // a folder already given by an earlier file
+        for (int32_t i = 0; deeper && i < l->position && !seen; i++) {
+            size_t other;
+            bool more;
+            seen = g_files[i].used && below(l->folder, g_files[i].path, &other, &more) && more &&
+                   other == child && std::strncmp(g_files[i].path, f.path, child) == 0;
+        }
+        if (seen) continue;
+        std::memcpy(path, f.path, child);
+        path[child] = '\0';
+        if (directory) *directory = deeper;
+        l->position++;
+        return true;
+    }
+    return false;
+}
+
+void NqFsListRewind(NqFsListing* l) {
+    if (l) l->position = 0;
+}
+
+void NqFsListClose(NqFsListing* l) {
+    if (l) NqFree(l);
+}
+

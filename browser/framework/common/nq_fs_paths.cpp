@@ -14,3 +14,11 @@ bool NqFsPathRefused(const char* path) {
     }
     return false;
 }
+
+int32_t NqFsCheckPathPair(const char* source, const char* target) {
+    if (!source || !target) return kNqFsErrAny;
+    if (strnlen(source, kNqFsMaxPath) >= size_t(kNqFsMaxPath) ||
+        strnlen(target, kNqFsMaxPath) >= size_t(kNqFsMaxPath))
+        return kNqFsErrTooLong;
+    return NqFsPathRefused(source) || NqFsPathRefused(target) ? kNqFsErrAny : kNqFsErrOk;
+}

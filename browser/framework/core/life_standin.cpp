@@ -1,7 +1,7 @@
 // Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
 // toolkit's root view. Each only logs its name (for tests); each is replaced when its module
-// lands. Waits for the browser-suite content, storage and services (the record store, the
-// categories, the image service) and the browser-suite provisioning and bearer services (the
+// lands. Waits for the browser-suite content, storage and services (the image
+// service) and the browser-suite provisioning and bearer services (the
 // configuration store, remote management); the toolkit's own routines are open stand-ins
 // (tools/standins-open).
 #include "browser/framework/core/life_standin.h"
@@ -45,23 +45,11 @@ void NqCanvas_Start() {
 void NqCanvas_Stop() {
     note("NqCanvas_Stop");
 }
-void NqCategory_Start() {
-    note("NqCategory_Start");
-}
-void NqCategory_Stop() {
-    note("NqCategory_Stop");
-}
 void NqSecurity_Start() {
     note("NqSecurity_Start");
 }
 void NqSecurity_Stop() {
     note("NqSecurity_Stop");
-}
-void NqDB_Start() {
-    note("NqDB_Start");
-}
-void NqDB_Stop() {
-    note("NqDB_Stop");
 }
 void NqImageService_Start() {
     note("NqImageService_Start");

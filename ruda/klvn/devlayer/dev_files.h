@@ -121,6 +121,7 @@ constexpr int32_t kDevVisibleCategories = 6;
 struct DevCategoryListing;
 
 const DevCategory* DevCategoryFind(const char* name);
+const DevCategory* DevCategoryVisible(int32_t index); // the index-th visible category, or nil
 uint32_t DevCategoryTypeBits(const char* path); // 0x2000000 outside every category
 bool DevCategoryDisplayName(const char* name, char out[32]);
 DevCategoryListing* DevCategoryListRoot(int32_t* count);

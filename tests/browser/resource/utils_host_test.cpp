@@ -274,7 +274,7 @@ TEST_F(Utils, FileItemProperties) {
         {&file, NqFileItemInfo::kSize, true, 5},
         {&folder, NqFileItemInfo::kSize, true, 0},
         {&file, NqFileItemInfo::kCategoryAttributes, false, 0},
-        {&folder, NqFileItemInfo::kCategoryAttributes, true, 0},
+        {&folder, NqFileItemInfo::kCategoryAttributes, true, 0x2000000}, // in no category
         {&file, NqFileItemInfo::kDate, false, 0}, // the file layer keeps no dates
         {&file, 3, false, 0},
     };

@@ -7,6 +7,8 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/common/nq_file_item.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/memory/nq_heap.h"
 
@@ -139,11 +141,32 @@ void load_line(const char* p, int32_t n) {
         append_loaded(tokens[k], lengths[k], tokens[k + 1], lengths[k + 1]);
 }
 
-// The type for an extension: the first pair, built-in table first.
-const char* type_of(const char* ext, int32_t n) {
-    for (int32_t i = 0; i < pairs(); i++)
-        if (same_ext(ext, n, pair_at(i).ext)) return pair_at(i).type;
-    return nullptr;
+// The type for an extension: the first pair, built-in table first. With a mask, the first
+// pair whose type's content flags share a bit with it; when only pairs that miss the mask
+// match, the last of them.
+const char* type_of(const char* ext, int32_t n, uint32_t mask) {
+    const char* missed = nullptr;
+    for (int32_t i = 0; i < pairs(); i++) {
+        if (!same_ext(ext, n, pair_at(i).ext)) continue;
+        if (!mask || (NqService::GetContentTypeFlags(pair_at(i).type) & mask))
+            return pair_at(i).type;
+        missed = pair_at(i).type;
+    }
+    return missed;
+}
+
+// The folder's category bits for the extensions that name both sound and video files.
+uint32_t preference_mask(const char* name, const char* ext, int32_t n) {
+    if (n != 3 || (nq_strncasecmp(ext, "mp4", 3) != 0 && nq_strncasecmp(ext, "3gp", 3) != 0))
+        return 0;
+    const char* slash = strrchr(name, '/');
+    if (!slash) return 0;
+    char folder[kNqFsMaxPath];
+    size_t d = size_t(slash - name);
+    if (d == 0 || d >= sizeof folder) return 0;
+    memcpy(folder, name, d);
+    folder[d] = '\0';
+    return NqCategory::GetAttributes(folder);
 }
 
 } // namespace
@@ -175,7 +198,7 @@ const char* NqFsLastExtension(const char* name, int32_t* length) {
 const char* NqFsGetMimeType(const char* name) {
     int32_t n = 0;
     const char* ext = NqFsLastExtension(name, &n);
-    return ext ? type_of(ext, n) : nullptr;
+    return ext ? type_of(ext, n, preference_mask(name, ext, n)) : nullptr;
 }
 
 const char* NqFsExtensionForType(const char* type, const char* ext) {
@@ -215,7 +238,7 @@ bool NqFsAddMimePair(const char* type, const char* ext) {
     }
     int32_t en = int32_t(nq_strlen(e));
     if (en == 0) return false;
-    for (int32_t k = 0; type_of(e, int32_t(nq_strlen(e))); k++) {
+    for (int32_t k = 0; type_of(e, int32_t(nq_strlen(e)), 0); k++) {
         if (k == 100) return false;
         char* d = e + en; // the attempt's decimal digits behind the extension
         if (k >= 10) *d++ = char('0' + k / 10);

@@ -1,0 +1,289 @@
+// Database transactions: the changed and deleted lists, the transaction's view, and the commit
+// through unlinked chains and one splice of the store.
+#include "browser/framework/storage/db/nq_db_transaction.h"
+
+#include <cstring>
+
+#include "browser/framework/common/nq_array.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/storage/db/nq_db_index.h"
+#include "browser/framework/storage/db/nq_dbstore.h"
+
+namespace {
+
+template <typename T> bool grow(T** items, int32_t count, int32_t* room) {
+    if (count < *room) return true;
+    int32_t bigger = *room ? *room * 2 : 8;
+    auto* grown = static_cast<T*>(NqMallocEx(int32_t(sizeof(T)) * bigger, 0));
+    if (!grown) return false;
+    if (count) std::memcpy(grown, *items, sizeof(T) * size_t(count));
+    if (*items) NqFree(*items);
+    *items = grown;
+    *room = bigger;
+    return true;
+}
+
+// The record blocks written at commit, freed also when the store throws.
+struct Change {
+    uint32_t luid;
+    NqDBRecord* record; // nil for a deletion
+    uint16_t number;
+};
+
+class ChangeList : public NqStackCleanup {
+  public:
+    explicit ChangeList(int32_t room)
+        : fItems(room ? static_cast<Change*>(NqMallocEx(int32_t(sizeof(Change)) * room, 0))
+                      : nullptr),
+          fDeletes(static_cast<uint16_t*>(NqMallocEx(int32_t(sizeof(uint16_t)) * (room + 1), 0))) {}
+    ~ChangeList() override {
+        if (fItems) NqFree(fItems);
+        if (fDeletes) NqFree(fDeletes);
+    }
+    Change* fItems;
+    uint16_t* fDeletes;
+    int32_t fCount = 0;
+    int32_t fNumDeletes = 0;
+};
+
+} // namespace
+
+NqDBTransaction::NqDBTransaction(NqDB* db) : fDB(db) {
+    NQ_ASSERT_MSG(db != nullptr, "db");
+    if (fDB) fDB->AddRef();
+}
+
+NqDBTransaction::~NqDBTransaction() {
+    for (int32_t i = 0; i < fNumChanged; i++) fChanged[i]->Release();
+    if (fChanged) NqFree(fChanged);
+    if (fDeleted) NqFree(fDeleted);
+    if (fDB) fDB->Release();
+}
+
+void NqDBTransaction::destroy(NqDBTransaction* t) {
+    if (!t) return;
+    NQ_ASSERT_MSG(t->fDB != nullptr, "fDB");
+    delete t;
+}
+
+int32_t NqDBTransaction::changedIndex(uint32_t luid) const {
+    for (int32_t i = 0; i < fNumChanged; i++)
+        if (fChanged[i]->getLUID() == luid) return i;
+    return -1;
+}
+
+bool NqDBTransaction::deleted(uint32_t luid) const {
+    for (int32_t i = 0; i < fNumDeleted; i++)
+        if (fDeleted[i] == luid) return true;
+    return false;
+}
+
+bool NqDBTransaction::pushChanged(NqDBRecord* copy) {
+    if (!copy || !grow(&fChanged, fNumChanged, &fChangedRoom)) {
+        if (copy) copy->Release();
+        return false;
+    }
+    fChanged[fNumChanged++] = copy;
+    return true;
+}
+
+bool NqDBTransaction::pushDeleted(uint32_t luid) {
+    if (!grow(&fDeleted, fNumDeleted, &fDeletedRoom)) return false;
+    fDeleted[fNumDeleted++] = luid;
+    return true;
+}
+
+bool NqDBTransaction::addRecord(NqDBRecord* record) {
+    if (!fDB || !record || !fDB->schemaAccepts(record)) return false;
+    record->setLUID(fDB->newLUID());
+    return pushChanged(record->clone());
+}
+
+bool NqDBTransaction::updateRecord(NqDBRecord* record) {
+    if (!fDB || !record || record->getLUID() == 0) return false;
+    uint32_t luid = record->getLUID();
+    int32_t i = changedIndex(luid);
+    if (i >= 0) return fChanged[i]->assignFrom(record);
+    int32_t pos = 0;
+    if (deleted(luid) || !fDB->master().find(luid, &pos) || !fDB->schemaAccepts(record))
+        return false;
+    if (!pushDeleted(luid)) return false;
+    return pushChanged(record->clone());
+}
+
+bool NqDBTransaction::deleteRecord(NqDBRecord* record) {
+    if (!fDB || !record || record->getLUID() == 0) return false;
+    uint32_t luid = record->getLUID();
+    int32_t i = changedIndex(luid);
+    if (i >= 0) { // an addition is cancelled; a change keeps its LUID among the deleted
+        fChanged[i]->Release();
+        std::memmove(fChanged + i, fChanged + i + 1, sizeof(NqDBRecord*) * size_t(fNumChanged - i - 1));
+        fNumChanged--;
+        return true;
+    }
+    int32_t pos = 0;
+    if (deleted(luid) || !fDB->master().find(luid, &pos)) return false;
+    return pushDeleted(luid);
+}
+
+NqDBRecord* NqDBTransaction::getRecord(uint32_t luid) {
+    if (!fDB) return nullptr;
+    int32_t i = changedIndex(luid);
+    if (i >= 0) return fChanged[i]->clone();
+    if (deleted(luid)) return nullptr;
+    return fDB->getRecord(luid);
+}
+
+int32_t NqDBTransaction::getRecordCount() {
+    return fDB ? fDB->getRecordCount() + fNumChanged - fNumDeleted : 0;
+}
+
+NqDBRecord* NqDBTransaction::getRecordAt(int32_t position) {
+    if (!fDB || position < 0) return nullptr;
+    NqDBMasterIndex& m = fDB->master();
+    int32_t seen = 0;
+    for (int32_t p = 0; p < m.count(); p++) {
+        uint32_t luid = m.at(p).luid;
+        int32_t i = changedIndex(luid);
+        if (deleted(luid) && i < 0) continue;
+        if (seen++ == position) return i >= 0 ? fChanged[i]->clone() : fDB->getRecordAt(p);
+    }
+    // Then the records added here, in ascending LUID order.
+    int32_t wanted = position - seen;
+    uint32_t last = 0;
+    for (int32_t k = 0; k <= wanted; k++) {
+        int32_t best = -1;
+        for (int32_t i = 0; i < fNumChanged; i++) {
+            uint32_t luid = fChanged[i]->getLUID();
+            int32_t pos = 0;
+            if (luid <= last || m.find(luid, &pos)) continue;
+            if (best < 0 || luid < fChanged[best]->getLUID()) best = i;
+        }
+        if (best < 0) return nullptr;
+        if (k == wanted) return fChanged[best]->clone();
+        last = fChanged[best]->getLUID();
+    }
+    return nullptr;
+}
+
+int32_t NqDBTransaction::getTouchedLUIDs(uint32_t* out, int32_t room) {
+    int32_t n = 0;
+    auto add = [&](uint32_t luid) {
+        int32_t at = 0;
+        while (at < n && out[at] < luid) at++;
+        if (at < n && out[at] == luid) return true;
+        if (n == room) return false;
+        std::memmove(out + at + 1, out + at, sizeof(uint32_t) * size_t(n - at));
+        out[at] = luid;
+        n++;
+        return true;
+    };
+    if (!out && (fNumChanged || fNumDeleted)) return -1;
+    for (int32_t i = 0; i < fNumChanged; i++)
+        if (!add(fChanged[i]->getLUID())) return -1;
+    for (int32_t i = 0; i < fNumDeleted; i++)
+        if (!add(fDeleted[i])) return -1;
+    return n;
+}
+
+bool NqDBTransaction::apply(bool sync) {
+    NqDBStore* store = fDB->store();
+    if (!store) return false;
+    NqDBMasterIndex& m = fDB->master();
+    ChangeList list(fNumChanged + fNumDeleted);
+    if ((fNumChanged + fNumDeleted && !list.fItems) || !list.fDeletes) return false;
+    // 1. Deletions of records the database still holds.
+    for (int32_t i = 0; i < fNumDeleted; i++) {
+        int32_t pos = 0;
+        if (!m.find(fDeleted[i], &pos)) continue;
+        list.fDeletes[list.fNumDeletes++] = m.at(pos).record;
+        list.fItems[list.fCount++] = Change{fDeleted[i], nullptr, 0};
+    }
+    list.fDeletes[list.fNumDeletes] = 0;
+    // 2. The new contents, one chain of unlinked records.
+    uint16_t chain = 0;
+    for (int32_t i = 0; i < fNumChanged; i++) {
+        NqMID* mid = fChanged[i]->getRecordMid();
+        if (!mid) return false;
+        {
+            NqAutoMidLock lock(mid);
+            chain = store->insertUnlinked(chain, lock.ptr(), NqMidGetSize(mid));
+        }
+        if (!chain) return false;
+        uint32_t luid = fChanged[i]->getLUID();
+        int32_t k = 0;
+        while (k < list.fCount && list.fItems[k].luid != luid) k++;
+        if (k == list.fCount) list.fItems[list.fCount++] = Change{luid, nullptr, 0};
+        list.fItems[k].record = fChanged[i];
+        list.fItems[k].number = chain;
+    }
+    // 3., 4. The database is index-dirty before the list changes.
+    fDB->markDirty();
+    store->spliceChanges(list.fDeletes, chain, sync);
+    // 5. The master index follows.
+    for (int32_t k = 0; k < list.fCount; k++) {
+        const Change& c = list.fItems[k];
+        int32_t pos = 0;
+        bool present = m.find(c.luid, &pos);
+        if (c.record) {
+            if (present) {
+                m.at(pos).record = c.number;
+                m.setBlock(pos, c.record->getRecordMid());
+            } else {
+                m.insert(c.luid, c.number, c.record->getRecordMid());
+            }
+        } else if (present) {
+            m.remove(pos);
+        }
+    }
+    // b. What every cursor designates before the indexes change.
+    int32_t cursors = 0;
+    for (NqDBIndex* i = fDB->firstIndex(); i; i = i->fNextIndex)
+        for (NqDBIndexCursor* c = i->fCursors; c; c = c->fNextCursor) cursors++;
+    auto* noted = cursors ? static_cast<uint32_t*>(NqMallocEx(4 * cursors, 0)) : nullptr;
+    int32_t k = 0;
+    for (NqDBIndex* i = fDB->firstIndex(); i; i = i->fNextIndex)
+        for (NqDBIndexCursor* c = i->fCursors; c; c = c->fNextCursor, k++)
+            if (noted)
+                noted[k] = !c->fStale && c->fPosition < i->count() ? i->luidAt(c->fPosition) : 0;
+    // c., d. Out with every changed LUID, in with every new content.
+    for (NqDBIndex* i = fDB->firstIndex(); i; i = i->fNextIndex) {
+        for (int32_t n = 0; n < list.fCount; n++) i->removeLUID(list.fItems[n].luid);
+        for (int32_t n = 0; n < list.fCount; n++)
+            if (list.fItems[n].record) i->update(NqDBIndex::kUpdateAdd, list.fItems[n].record);
+    }
+    // e. A cursor on a rewritten record that kept its place designates it again.
+    k = 0;
+    for (NqDBIndex* i = fDB->firstIndex(); i; i = i->fNextIndex)
+        for (NqDBIndexCursor* c = i->fCursors; c; c = c->fNextCursor, k++)
+            if (noted && noted[k] && c->fStale && c->fPosition > 0 &&
+                i->luidAt(c->fPosition - 1) == noted[k]) {
+                c->fPosition--;
+                c->fStale = false;
+            }
+    if (noted) NqFree(noted);
+    return true;
+}
+
+bool NqDBTransaction::commit(NqEvent* event, bool sync) {
+    volatile bool ok = false;
+    if (fDB) {
+        NQ_TRY(frame) {
+            ok = apply(sync);
+        }
+        NQ_CATCH(frame) {
+            ok = false;
+        }
+        NQ_END_TRY
+    }
+    if (event) {
+        NqDB::SetNotifyType(event, ok ? kNqDBNotifyCommitted : kNqDBNotifyFailed);
+        NqEvent::Post(event);
+    }
+    destroy(this);
+    return ok;
+}

@@ -1,0 +1,234 @@
+// The tree database: its root, children in name order, paths, deletions reported children
+// first, the node cache's eviction and unloading, walks over links, and tree transactions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/storage/db/nq_db_transaction.h"
+#include "browser/framework/storage/db/nq_tree_db.h"
+#include "browser/framework/text/nq_string.h"
+#include "tests/browser/suite_fixture.h"
+
+namespace {
+
+const NqDBField kFields[] = {{"name", kFieldString},
+                             {"child", kFieldBinary},
+                             {"sibling", kFieldBinary},
+                             {"parent", kFieldBinary},
+                             {"value", kFieldString}};
+const NqTreeNodeDesc kDesc = {kFields, 5, 0, 1, 2, 3};
+
+uint32_t g_now;
+uint32_t test_clock() {
+    return g_now;
+}
+
+class TreeDB : public Suite {
+  protected:
+    void SetUp() override {
+        Suite::SetUp();
+        NqTreeDB::gClock = test_clock;
+        g_now = 1;
+        tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, &created_);
+        ASSERT_NE(tree_, nullptr);
+    }
+    void TearDown() override {
+        NqTreeDB::Close(tree_);
+        NqDB::CloseIdle(false);
+        NqDB::Delete("tree");
+        NqFsDelete("/sys/tree-master.ind");
+        Suite::TearDown();
+    }
+    bool insert(const char* path) {
+        const char* rest = path;
+        NqDBRecord* deepest = tree_->findDeepest(path, &rest);
+        NqDBRecord* parent = nullptr;
+        NqTreeTransaction* t = tree_->beginTransaction();
+        NqDBRecord* made = *rest ? t->createPath(deepest, rest, nullptr, nullptr, &parent) : nullptr;
+        bool ok = made && t->insertChild(parent, made);
+        if (ok)
+            ok = t->commit(nullptr);
+        else
+            t->abort();
+        for (NqDBRecord* r : {made, parent, deepest})
+            if (r) r->Release();
+        return ok;
+    }
+    std::string name(NqDBRecord* r) {
+        if (!r) return "<nil>";
+        NqString s;
+        tree_->nameOf(r, &s);
+        r->Release();
+        return s.text();
+    }
+    std::vector<std::string> children(const char* path) {
+        NqDBRecord* node = *path ? tree_->find(path) : tree_->getRoot();
+        std::vector<std::string> out;
+        NqTreeDB::Iterator it(tree_, node, false);
+        while (NqDBRecord* r = it.next()) out.push_back(name(r));
+        if (node) node->Release();
+        return out;
+    }
+    NqTreeDB* tree_ = nullptr;
+    bool created_ = false;
+};
+
+TEST_F(TreeDB, ANewTreeHasARootAndChildrenInNameOrder) {
+    EXPECT_TRUE(created_);
+    EXPECT_EQ(tree_->database()->getRecordCount(), 1);
+    EXPECT_EQ(tree_->find(""), nullptr);
+    NqDBRecord* root = tree_->getRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(NqTreeDB::Link(root, kDesc.childLink), 0u);
+    root->Release();
+    for (const char* p : {"b", "a", "c"}) EXPECT_TRUE(insert(p)) << p;
+    EXPECT_FALSE(insert("b")) << "taken";
+    EXPECT_EQ(children(""), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(insert("b/y/z"));
+    EXPECT_TRUE(insert("b/x"));
+    EXPECT_EQ(children("b"), (std::vector<std::string>{"x", "y"}));
+    NqDBRecord* z = tree_->find("b/y/z");
+    ASSERT_NE(z, nullptr);
+    NqTreeDB::Iterator up(tree_, z, true);
+    EXPECT_EQ(up.count(), 3) << "y, b and the root";
+    z->Release();
+    EXPECT_EQ(tree_->find("b/q"), nullptr) << "a partial match";
+    const char* rest = nullptr;
+    NqDBRecord* deepest = tree_->findDeepest("b/y/q/r", &rest);
+    EXPECT_EQ(name(deepest), "y");
+    EXPECT_STREQ(rest, "q/r");
+    EXPECT_EQ(tree_->findDeepest("q/r", &rest), nullptr);
+    NqTreeDB::Close(tree_);
+    NqDB::CloseIdle(false);
+    tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, &created_);
+    EXPECT_FALSE(created_);
+    EXPECT_EQ(children(""), (std::vector<std::string>{"a", "b", "c"})) << "in the next run";
+}
+
+std::vector<std::string> g_deleted;
+void note_deleted(const char* path, void*) {
+    g_deleted.push_back(path);
+}
+
+TEST_F(TreeDB, DeletionsReportChildrenBeforeTheirNode) {
+    for (const char* p : {"n/a", "n/b/c", "m"}) ASSERT_TRUE(insert(p));
+    NqDBRecord* n = tree_->find("n");
+    g_deleted.clear();
+    ASSERT_TRUE(tree_->deleteNode(n, note_deleted, nullptr, "n"));
+    n->Release();
+    EXPECT_EQ(g_deleted, (std::vector<std::string>{"n/a", "n/b/c", "n/b", "n"}));
+    EXPECT_EQ(tree_->find("n"), nullptr);
+    EXPECT_EQ(tree_->find("n/b/c"), nullptr);
+    EXPECT_EQ(children(""), (std::vector<std::string>{"m"}));
+    EXPECT_EQ(tree_->database()->getRecordCount(), 2);
+    EXPECT_TRUE(tree_->clear());
+    EXPECT_EQ(tree_->database()->getRecordCount(), 1);
+    EXPECT_EQ(children(""), (std::vector<std::string>{}));
+}
+
+TEST_F(TreeDB, TheCacheHoldsThirtyNodesAndEvictsTheLongestUnused) {
+    // 30 children of the root, each looked up at its own time.
+    for (int i = 0; i < 31; i++) {
+        char p[16];
+        snprintf(p, sizeof p, "k%02d", i);
+        ASSERT_TRUE(insert(p));
+    }
+    NqTreeDB::Close(tree_);
+    tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, nullptr);
+    for (int i = 0; i < 29; i++) {
+        char p[16];
+        snprintf(p, sizeof p, "k%02d", i);
+        g_now = 10 + uint32_t(i);
+        NqDBRecord* r = tree_->find(p);
+        ASSERT_NE(r, nullptr);
+        r->Release();
+    }
+    EXPECT_EQ(tree_->cache()->count, 30);
+    g_now = 100;
+    NqDBRecord* r = tree_->find("k29"); // the 31st node: k00, used longest ago, goes
+    r->Release();
+    EXPECT_EQ(tree_->cache()->count, 30);
+    EXPECT_EQ(NqTreeDB::CountNodes(tree_->cache()->root), 30);
+    std::vector<std::string> cached;
+    for (NqTreeNode* n = tree_->cache()->root->child; n; n = n->sibling) cached.push_back(n->name);
+    EXPECT_EQ(cached.front(), "k01");
+    EXPECT_EQ(cached.back(), "k29");
+
+    // Equal times: the deeper node goes first, and a pinned node is never freed.
+    g_now = 5;
+    ASSERT_TRUE(insert("k01/deep"));
+    r = tree_->find("k01/deep"); // k01 and k01/deep now at time 5, the oldest
+    r->Release();
+    g_now = 200;
+    r = tree_->find("k30");
+    r->Release();
+    bool deepGone = true, parentKept = false;
+    for (NqTreeNode* n = tree_->cache()->root->child; n; n = n->sibling) {
+        if (std::string(n->name) == "k01") {
+            parentKept = true;
+            deepGone = n->child == nullptr;
+        }
+    }
+    EXPECT_TRUE(parentKept);
+    EXPECT_TRUE(deepGone) << "the deeper of the two oldest";
+    NqTreeNode* first = tree_->cache()->root->child;
+    first->pins++;
+    int32_t before = tree_->cache()->count;
+    NqTreeDB::FreeNodeCache(tree_->cache(), first);
+    EXPECT_EQ(tree_->cache()->count, before) << "a pinned node is refused";
+    EXPECT_EQ(new_asserts(), 1u);
+    first->pins--;
+}
+
+TEST_F(TreeDB, UnloadingAndWalkersOverEmptyLinks) {
+    ASSERT_TRUE(insert("a"));
+    NqDBRecord* a = tree_->find("a");
+    NqTreeNodeCache* cache = tree_->cache();
+    NqTreeDB::RebindNodeCache(cache, cache->root, nullptr, 0); // an empty id array
+    EXPECT_TRUE(cache->root->child->loaded);
+    uint32_t other = 999;
+    NqTreeDB::RebindNodeCache(cache, cache->root, &other, 1);
+    EXPECT_TRUE(cache->root->child->loaded);
+    uint32_t id = a->getLUID();
+    NqTreeDB::RebindNodeCache(cache, cache->root, &id, 1);
+    EXPECT_FALSE(cache->root->child->loaded);
+    EXPECT_EQ(name(tree_->find("a")), "a") << "loaded again";
+
+    NqTreeDB::Iterator none(tree_, a, false); // a leaf: its child link is 0
+    EXPECT_EQ(none.next(), nullptr);
+    NqDBRecord* blank = tree_->database()->newRecord(); // links never set: empty fields
+    NqTreeDB::Iterator empty(tree_, blank, false);
+    EXPECT_EQ(empty.next(), nullptr);
+    EXPECT_EQ(empty.count(), 0);
+    blank->Release();
+    a->Release();
+}
+
+TEST_F(TreeDB, ANodeChangedInATransactionIsReloadedThroughTheTree) {
+    ASSERT_TRUE(insert("a"));
+    NqDBRecord* a = tree_->find("a");
+    NqTreeTransaction* t = tree_->beginTransaction();
+    NqDBRecord* mine = t->getRecord(a->getLUID());
+    mine->setString(4, "changed");
+    EXPECT_TRUE(t->updateNode(mine));
+    mine->Release();
+    NqDBRecord* seen = t->find("a");
+    NqString v;
+    ASSERT_NE(seen, nullptr);
+    seen->getString(4, &v);
+    EXPECT_STREQ(v.text(), "changed") << "the transaction's own version";
+    seen->Release();
+    NqDBRecord* outside = tree_->find("a");
+    EXPECT_EQ(outside->getFieldSize(4), 0) << "not committed yet";
+    outside->Release();
+    EXPECT_TRUE(t->commit(nullptr));
+    NqDBRecord* after = tree_->find("a");
+    after->getString(4, &v);
+    EXPECT_STREQ(v.text(), "changed");
+    after->Release();
+    a->Release();
+}
+
+} // namespace
