@@ -23,5 +23,22 @@ bool NqFsCategoryDescription(const char* path, int32_t which, char out[kNqFsDesc
 
 int32_t NqFsJoinPath(const char* folder, const char* name, char out[kNqFsMaxPath]) {
     if (!folder || !name || !out) return kNqFsErrAny;
+    // A folder that ends in "/" (the root) takes the name as it is: "/" and "a" give "/a".
+    size_t n = std::strlen(folder);
+    if (n > 0 && folder[n - 1] == '/' && name[0] != '/' && name[0] != '\0') {
+        char trimmed[kNqFsMaxPath];
+        if (n >= sizeof trimmed) return DevFsJoin(folder, name, out);
+        std::memcpy(trimmed, folder, n - 1);
+        trimmed[n - 1] = '\0';
+        if (n == 1) {
+            // The root: the device layer refuses an empty folder, so the name goes behind "/".
+            size_t m = std::strlen(name);
+            if (m + 1 >= size_t(kNqFsMaxPath)) return -3;
+            out[0] = '/';
+            std::memcpy(out + 1, name, m + 1);
+            return DevFsCheckPath(out);
+        }
+        return DevFsJoin(trimmed, name, out);
+    }
     return DevFsJoin(folder, name, out);
 }
