@@ -45,6 +45,15 @@ void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy an
 // The push layer and the proxy instances' push acknowledgement.
 void PushLayerStart();
 void PushLayerStop();
+// The session-initiation push application: one whole push (headers and data stay the caller's).
+struct MimeHeaderList;
+void PushSessionInitHandle(MimeHeaderList* headers, NqMID* data);
+// The HTTP cache layer's purge at a memory-pressure level: the bytes it freed.
+int32_t CachePurge(int32_t level);
+// Multipart blocks are reference counted: AddRef adds one, Free drops one and frees at the last.
+struct MimeMultipart;
+void MimeMultipartAddRef(MimeMultipart* multipart);
+void MimeMultipartFree(MimeMultipart* multipart);
 void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy);
 void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy);
 void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32_t code);
@@ -52,6 +61,10 @@ void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32
 // The stand-ins' own: what ReqManHandleEvent answers (1 at first). The calls go to the
 // stand-ins' shared log (EngineStandinLog, browser/engine/browser/neighbours/engine_core.h).
 void net_services_set_reqman_answer(int32_t answer);
+
+// The stand-in's own multipart block (one reference) and its reference count.
+MimeMultipart* net_services_multipart_new();
+int32_t net_services_multipart_refs(const MimeMultipart* multipart);
 
 // The request layer's proxy lookups: each answers a proxy instance with one reference for the
 // caller, or nil. Criteria of NapProxyFind: the proxy id and provider, then an optional URL
