@@ -131,7 +131,7 @@ TEST_F(Life, DeferredStartupRunsAtTheFirstLevelNewestFirstAndAtOnceAfterwards) {
 TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
     ASSERT_EQ(nqi_life_Start(0), 0);
     EXPECT_STREQ(NqLifeStandinLog(), "NqApplication_Start NqCanvas_Start NqCategory_Start "
-                                     "NqSecurity_Start NqDB_Start ");
+                                     "NqDB_Start ");
     EXPECT_TRUE(NqConfigSetInt("tmp:started", 1)); // the configuration service runs
     EXPECT_TRUE(NqConfigSetInt("browser:started", 1));
     EXPECT_TRUE(NqEvent_Started());

@@ -51,12 +51,6 @@ void NqCategory_Start() {
 void NqCategory_Stop() {
     note("NqCategory_Stop");
 }
-void NqSecurity_Start() {
-    note("NqSecurity_Start");
-}
-void NqSecurity_Stop() {
-    note("NqSecurity_Stop");
-}
 void NqDB_Start() {
     note("NqDB_Start");
 }

@@ -15,8 +15,6 @@ void NqCanvas_Start();
 void NqCanvas_Stop();
 void NqCategory_Start();
 void NqCategory_Stop();
-void NqSecurity_Start();
-void NqSecurity_Stop();
 void NqDB_Start();
 void NqDB_Stop();
 void NqImageService_Start();
