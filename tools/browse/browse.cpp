@@ -416,13 +416,14 @@ int main(int argc, char** argv) {
     if (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
         fputs(kUsage, stdout);
         fputs(kBrowseNetUsage, stdout);
+        fputs(kBrowseCertUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
     static const struct {
         const char* name;
         int (*run)(int argc, char** argv);
-    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}};
+    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"cert", browse_cert}};
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
         if (!strcmp(argv[1], v.name)) verb = v.run;

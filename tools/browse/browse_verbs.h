@@ -3,3 +3,5 @@
 #pragma once
 
 int browse_store(int argc, char** argv);
+int browse_cert(int argc, char** argv);
+extern const char kBrowseCertUsage[];
