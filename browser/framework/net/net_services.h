@@ -62,6 +62,19 @@ void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32
 // stand-ins' shared log (EngineStandinLog, browser/engine/browser/neighbours/engine_core.h).
 void net_services_set_reqman_answer(int32_t answer);
 
+// The WTLS layer's certificate decoder: kWtlsNoError when the bytes from *cursor to end hold
+// one certificate (the cursor then after it). The texts last as long as the bytes.
+constexpr int32_t kWtlsNoError = 0x7FFF;
+struct WtlsCertificate {
+    uint8_t version;
+    uint8_t signatureAlg; // 0 anonymous, 1 ECDSA with SHA, 2 RSA with SHA
+    const char* issuer;
+    const char* subject;
+    int64_t validFrom, validUntil; // seconds since 1970
+    const char* publicKey;         // as the user reads it
+};
+int32_t WtlsCertDecode(const uint8_t** cursor, const uint8_t* end, WtlsCertificate* out);
+
 // The stand-in's own multipart block (one reference) and its reference count.
 MimeMultipart* net_services_multipart_new();
 int32_t net_services_multipart_refs(const MimeMultipart* multipart);

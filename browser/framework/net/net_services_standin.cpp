@@ -121,6 +121,12 @@ int32_t CachePurge(int32_t level) {
     return 0;
 }
 
+// The WTLS layer is not built: no certificate decodes.
+int32_t WtlsCertDecode(const uint8_t**, const uint8_t*, WtlsCertificate*) {
+    EngineStandinLog("WtlsCertDecode");
+    return 0;
+}
+
 // Multipart blocks: a count, freed at the last reference.
 struct MimeMultipart {
     int32_t refs;

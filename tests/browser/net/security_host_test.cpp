@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_certificate.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/security/nq_security.h"
 #include "browser/framework/security/nq_x509.h"
@@ -345,6 +346,95 @@ TEST_F(Security, PemAndBase64TextsWithAndWithoutLines) {
     EXPECT_FALSE(cert.parsed());
     EXPECT_EQ(cert.GetSubject(), nullptr);
     EXPECT_EQ(cert.GetVersion(), 0);
+}
+
+// The display texts of a chain's certificates beside openssl's view of the same files.
+TEST_F(Security, CertificateTextsOfAChain) {
+    NqX509* server = cert_from_pem(cert_file("server-a.pem"));
+    NqX509* ca = cert_from_pem(cert_file("ca-a.pem"));
+    NqMID* chain = NqMidNew(int32_t(3 * sizeof(NqX509*)));
+    auto* p = static_cast<NqX509**>(NqMidLock(chain));
+    p[0] = server;
+    p[1] = ca;
+    p[2] = nullptr;
+    NqMidUnlock(chain);
+    NqCertificate* c = NqCertificate::Create(NqCertificate::kX509, chain);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->version(), 3);
+    EXPECT_STREQ(c->text(NqCertificate::kSerial), "01ab");
+    EXPECT_STREQ(c->text(NqCertificate::kSignatureAlg), "unknown-algorithm"); // SHA-256
+    EXPECT_STREQ(c->text(NqCertificate::kIssuer), "/C=IE/O=Test Authority a/CN=Test Root a");
+    EXPECT_STREQ(c->text(NqCertificate::kSubject), "/O=Test Server a/CN=localhost");
+    std::string peer = python(
+        "import subprocess,time\n"
+        "def run(*a, **k): return subprocess.run(list(a), capture_output=True, **k).stdout\n"
+        "f='" + cert_dir() + "/server-a.pem'\n"
+        "for opt in ('-startdate','-enddate'):\n"
+        "  t=run('openssl','x509','-in',f,'-noout',opt,text=True).strip().split('=')[1]\n"
+        "  print(time.strftime('%b %d %H:%M:%S %Y GMT',time.strptime(t,'%b %d %H:%M:%S %Y GMT')))\n"
+        "pub=run('openssl','x509','-in',f,'-noout','-pubkey')\n"
+        "print(run('openssl','pkey','-pubin','-outform','DER',input=pub).hex())\n");
+    std::vector<std::string> lines = lines_of(peer);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(c->text(NqCertificate::kValidFrom), lines[0]);
+    EXPECT_EQ(c->text(NqCertificate::kValidUntil), lines[1]);
+    EXPECT_EQ(c->text(NqCertificate::kPublicKey), lines[2]);
+    EXPECT_STREQ(c->text(7), "");
+    NqCertificate* second = c->next();
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->text(NqCertificate::kSubject), "/C=IE/O=Test Authority a/CN=Test Root a");
+    EXPECT_EQ(second->next(), nullptr); // the chain ends
+    NqCertificate* root = NqCertificate::FromRoot(ca);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->text(NqCertificate::kPublicKey), second->text(NqCertificate::kPublicKey));
+    root->Release();
+    second->Release();
+    c->Release();
+    NqMidUnref(chain);
+    delete server;
+    delete ca;
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(Security, WtlsCertificatesAndUnknownTypes) {
+    NqMID* wtls = mid_of("\x01\x02\x03");
+    EXPECT_EQ(NqCertificate::Create(NqCertificate::kWTLS, wtls), nullptr); // does not decode
+    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_EQ(NqCertificate::Create(2, wtls), nullptr);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "Unknown type passed to NqCertificate::Create");
+    NqMidUnref(wtls);
+    // WTLS dates are shown in the phone's format, month/day/two-digit year without one.
+    char date[64];
+    NqCertificate::FormatPhoneDate(951825600, date, sizeof date); // 2000-02-29 12:00 GMT
+    EXPECT_STREQ(date, "02/29/00");
+    ASSERT_TRUE(NqConfigSetString("phone:date.format", "%Y.%m.%d"));
+    NqCertificate::FormatPhoneDate(951825600, date, sizeof date);
+    EXPECT_STREQ(date, "2000.02.29");
+}
+
+TEST_F(Security, CipherSuiteNames) {
+    struct {
+        int32_t code;
+        const char* name;
+    } cases[] = {{0, "TLS_NULL_WITH_NULL_NULL"},
+                 {4, "TLS_RSA_WITH_RC4_128_MD5"},
+                 {6, "TLS_RSA_EXPORT_WITH_RC2_CBC_40_MD5 "},
+                 {10, "TLS_RSA_WITH_3DES_EDE_CBC_SHA"},
+                 {27, "TLS_DH_anon_WITH_3DES_EDE_CBC_SHA"}};
+    for (const auto& c : cases) {
+        NqSecInfo info(c.code);
+        EXPECT_EQ(info.kind(), NqSecInfo::kCipherSuite);
+        EXPECT_STREQ(info.text(), c.name);
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+    NqSecInfo past(28);
+    EXPECT_STREQ(past.text(), "");
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "i < 0x1C");
+    NqSecInfo text("TLS 1.2, AES-128");
+    EXPECT_EQ(text.kind(), NqSecInfo::kText);
+    EXPECT_STREQ(text.text(), "TLS 1.2, AES-128");
 }
 
 } // namespace
