@@ -50,6 +50,11 @@ struct MimeHeaderList;
 void PushSessionInitHandle(MimeHeaderList* headers, NqMID* data);
 // The HTTP cache layer's purge at a memory-pressure level: the bytes it freed.
 int32_t CachePurge(int32_t level);
+// The cache layer: its start and stop, and FreeCacheHandle, which frees one cache entry of its
+// choice (1 when one was freed).
+void CacheLayerStart();
+void CacheLayerStop();
+int32_t FreeCacheHandle();
 // Multipart blocks are reference counted: AddRef adds one, Free drops one and frees at the last.
 struct MimeMultipart;
 void MimeMultipartAddRef(MimeMultipart* multipart);
