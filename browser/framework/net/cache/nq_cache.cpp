@@ -174,8 +174,10 @@ bool NqCache::loadRecords() {
     fDropped = 0;
     bool ok = guarded([&] {
         int32_t seen = 0;
+        uint16_t last = 0;
         for (uint16_t rec = fStore->firstRecord(); rec; rec = fStore->nextRecord(rec)) {
             if (++seen > fStore->blockCount()) NqThrow(kNqExceptionType, kNqDBErrBrokenChain);
+            last = rec;
             int32_t size = 0;
             uint8_t* bytes = fStore->readRecordAlloc(rec, &size);
             int32_t header = 4 * (nSegments + 1);
@@ -234,6 +236,8 @@ bool NqCache::loadRecords() {
             e->slot = uint16_t(freeSlot);
             fTable[freeSlot] = e;
         }
+        // A list whose end is not where the file says would lose every record appended.
+        if (last != fStore->lastRecord()) NqThrow(kNqExceptionType, kNqDBErrBrokenChain);
         for (int32_t i = 0; i < nBad; i++)
             fStore->deleteRecord(bad[i], true);
     });
