@@ -417,13 +417,14 @@ int main(int argc, char** argv) {
         fputs(kUsage, stdout);
         fputs(kBrowseNetUsage, stdout);
         fputs(kBrowseCertUsage, stdout);
+        fputs(kBrowseCacheUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
     static const struct {
         const char* name;
         int (*run)(int argc, char** argv);
-    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"cert", browse_cert}};
+    } kVerbs[] = {{"net", browse_net}, {"store", browse_store}, {"cert", browse_cert}, {"cache", browse_cache}};
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
         if (!strcmp(argv[1], v.name)) verb = v.run;

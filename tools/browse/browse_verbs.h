@@ -5,3 +5,5 @@
 int browse_store(int argc, char** argv);
 int browse_cert(int argc, char** argv);
 extern const char kBrowseCertUsage[];
+int browse_cache(int argc, char** argv);
+extern const char kBrowseCacheUsage[];
