@@ -45,6 +45,21 @@ std::string cert_file(const char* name) {
     return read_file(cert_dir() + "/" + name);
 }
 
+// The output of a Python program run from this run's own folder (python() of net_fixture.h
+// shares one file between the test programs that CTest runs side by side).
+std::string peer(const std::string& program) {
+    std::string path = cert_dir() + "/peer.py";
+    std::ofstream(path) << program;
+    std::string out;
+    FILE* p = popen(("python3 " + path).c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    if (p) pclose(p);
+    return out;
+}
+
 NqX509* cert_from_pem(const std::string& pem) {
     NqMID* der = NqX509Decode(pem.data(), int32_t(pem.size()), kNqX509PEM);
     return new NqX509(der, NqX509::kReleaseHandle);
@@ -251,7 +266,7 @@ TEST_F(Security, FieldsOfAServerCertificate) {
     EXPECT_EQ(text_of(serial) + "", std::string("\x01\xAB", 2));
     NqMidUnref(serial);
     EXPECT_EQ(server->GetSignatureAlg(), 0); // sha256WithRSAEncryption is none of the four
-    std::string dates = python(
+    std::string dates = peer(
         "import subprocess,calendar,time\n"
         "out=subprocess.run(['openssl','x509','-in','" + cert_dir() +
         "/server-a.pem','-noout','-startdate','-enddate'],capture_output=True,text=True).stdout\n"
@@ -365,7 +380,7 @@ TEST_F(Security, CertificateTextsOfAChain) {
     EXPECT_STREQ(c->text(NqCertificate::kSignatureAlg), "unknown-algorithm"); // SHA-256
     EXPECT_STREQ(c->text(NqCertificate::kIssuer), "/C=IE/O=Test Authority a/CN=Test Root a");
     EXPECT_STREQ(c->text(NqCertificate::kSubject), "/O=Test Server a/CN=localhost");
-    std::string peer = python(
+    std::string texts = peer(
         "import subprocess,time\n"
         "def run(*a, **k): return subprocess.run(list(a), capture_output=True, **k).stdout\n"
         "f='" + cert_dir() + "/server-a.pem'\n"
@@ -374,7 +389,7 @@ TEST_F(Security, CertificateTextsOfAChain) {
         "  print(time.strftime('%b %d %H:%M:%S %Y GMT',time.strptime(t,'%b %d %H:%M:%S %Y GMT')))\n"
         "pub=run('openssl','x509','-in',f,'-noout','-pubkey')\n"
         "print(run('openssl','pkey','-pubin','-outform','DER',input=pub).hex())\n");
-    std::vector<std::string> lines = lines_of(peer);
+    std::vector<std::string> lines = lines_of(texts);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(c->text(NqCertificate::kValidFrom), lines[0]);
     EXPECT_EQ(c->text(NqCertificate::kValidUntil), lines[1]);
