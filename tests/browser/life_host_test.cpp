@@ -23,6 +23,9 @@
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/widget/NqWidget.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
@@ -127,8 +130,7 @@ TEST_F(Life, DeferredStartupRunsAtTheFirstLevelNewestFirstAndAtOnceAfterwards) {
 
 TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
     ASSERT_EQ(nqi_life_Start(0), 0);
-    EXPECT_STREQ(NqLifeStandinLog(), "NqApplication_Start NqCanvas_Start "
-                                     "NqSecurity_Start ");
+    EXPECT_STREQ(NqLifeStandinLog(), "NqApplication_Start NqCanvas_Start ");
     EXPECT_TRUE(NqConfigSetInt("tmp:started", 1)); // the configuration service runs
     EXPECT_TRUE(NqConfigSetInt("browser:started", 1));
     EXPECT_TRUE(NqEvent_Started());
@@ -179,7 +181,7 @@ TEST_F(Life, GroupOneBeforeGroupZeroStartsTheCoreObjectsAndReportsTheLevels) {
     NqExceptions_Init();
     ASSERT_EQ(nqi_life_Start(1), 0);
     EXPECT_EQ(joined(), "+file +serviceA +serviceB");
-    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression << " " << DevAssertLast().file;
     ASSERT_EQ(nqi_life_Start(0), 0);
     EXPECT_GT(new_asserts(), 0u);
     EXPECT_STREQ(DevAssertLast().expression, "end > gLastLevel");
@@ -357,6 +359,34 @@ TEST_F(Life, BroadcastCallsListenersThenAsksEverySinkToQuit) {
     a->Release();
     b->Release();
     nqi_life_Stop(1);
+    nqi_life_Stop(0);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+// The push service's levels: the session-initiation listener exists from level 2012 to its stop
+// and hands a whole push to the session-initiation application, acknowledged with result 0.
+TEST_F(Life, TheSessionInitiationListenerRunsWithThePushService) {
+    EXPECT_EQ(NqNetPushSessionInitListener(), nullptr);
+    ASSERT_EQ(nqi_life_Start(0), 0);
+    ASSERT_EQ(nqi_life_Start(1), 0);
+    ASSERT_NE(NqNetPushSessionInitListener(), nullptr);
+    EXPECT_EQ(NqNetPush::ListenerCount(), 1);
+    engine_standin_reset_log();
+    for (const char* appId : {"x-wap-application:push.sia", "1", "0x1"}) {
+        MimeHeaderList* headers = MimeHeaderListNew();
+        MimeHeaderAdd(headers, "X-Wap-Application-Id", appId);
+        NqMID* data = NqMidNew(5);
+        EXPECT_EQ(NqNetPush::Dispatch(nullptr, 7, headers, data, true, nullptr),
+                  NqNetPush::kAckPending)
+            << appId;
+        while (NqEvent_DispatchOne()) {
+        }
+        EXPECT_STREQ(engine_standin_log(), "PushSessionInitHandle 5;ProxyAckPush 7 0;") << appId;
+        engine_standin_reset_log();
+    }
+    nqi_life_Stop(1);
+    EXPECT_EQ(NqNetPushSessionInitListener(), nullptr);
+    EXPECT_EQ(NqNetPush::ListenerCount(), 0);
     nqi_life_Stop(0);
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }

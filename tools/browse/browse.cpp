@@ -424,6 +424,8 @@ int main(int argc, char** argv) {
         fputs(kBrowseNetUsage, stdout);
         fputs(kBrowseImageUsage, stdout);
         fputs(kBrowseFetchUsage, stdout);
+        fputs(kBrowseCertUsage, stdout);
+        fputs(kBrowseCacheUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -437,6 +439,8 @@ int main(int argc, char** argv) {
         {"wmls", browse_wmls},
         {"image", browse_image},
         {"fetch", browse_fetch},
+        {"cert", browse_cert},
+        {"cache", browse_cache},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

@@ -3,6 +3,7 @@
 // --fail-after-writes K the K-th write of the file layer is its last one and the tool stops
 // there, as a handset that loses power would.
 #include "tools/browse/browse_verbs.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_words.h"
 
 #include <cerrno>
@@ -167,36 +168,11 @@ int run_line(StoreScript* s, const Words& l, std::string* error) {
 }
 
 bool load(const char* file) {
-    FILE* f = fopen(file, "rb");
-    if (!f) return errno == ENOENT; // a new store
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    bool ok = !ferror(f);
-    fclose(f);
-    if (!ok) return false;
-    int32_t fd = NqFsOpen(kPath, 770);
-    if (fd < 0) return false;
-    ok = bytes.empty() ||
-         NqFsWrite(fd, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
-    NqFsClose(fd);
-    return ok;
+    return browse_load_file(file, kPath);
 }
 
 bool save(const char* file) {
-    int32_t fd = NqFsOpen(kPath, 0);
-    if (fd < 0) return true; // never made
-    FILE* f = fopen(file, "wb");
-    bool ok = f != nullptr;
-    uint8_t chunk[4096];
-    int32_t n;
-    while (ok && (n = NqFsRead(fd, chunk, sizeof chunk)) > 0)
-        ok = fwrite(chunk, 1, size_t(n), f) == size_t(n);
-    NqFsClose(fd);
-    if (f && fclose(f) != 0) ok = false;
-    return ok;
+    return browse_save_file(kPath, file);
 }
 
 } // namespace

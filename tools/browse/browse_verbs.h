@@ -7,3 +7,7 @@ int browse_wmls(int argc, char** argv);
 int browse_image(int argc, char** argv);
 extern const char kBrowseImageUsage[];
 int browse_db(int argc, char** argv);
+int browse_cert(int argc, char** argv);
+extern const char kBrowseCertUsage[];
+int browse_cache(int argc, char** argv);
+extern const char kBrowseCacheUsage[];

@@ -48,6 +48,7 @@ class NqInitObject {
         kAppLauncher = 2009,
         kSMS = 2010,
         kPush = 2011,
+        kPushSessionInit = 2012,
         kTransfer = 2013,
         kLastService = 2999,
         // group 2: the toolkit

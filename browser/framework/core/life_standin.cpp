@@ -45,12 +45,6 @@ void NqCanvas_Start() {
 void NqCanvas_Stop() {
     note("NqCanvas_Stop");
 }
-void NqSecurity_Start() {
-    note("NqSecurity_Start");
-}
-void NqSecurity_Stop() {
-    note("NqSecurity_Stop");
-}
 void NqImageService_Start() {
     note("NqImageService_Start");
 }

@@ -64,3 +64,9 @@ void* NqSwapBytes32(void* array, int32_t count) {
     }
     return array;
 }
+
+void NqBytesWipe(void* bytes, int32_t count) {
+    volatile uint8_t* p = static_cast<volatile uint8_t*>(bytes);
+    for (int32_t i = 0; i < count; i++)
+        p[i] = 0;
+}

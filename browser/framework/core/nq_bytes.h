@@ -13,6 +13,8 @@ int32_t NqUintvarEncode(uint32_t value, uint8_t* buffer);
 
 void* NqSwapBytes16(void* array, int32_t count);
 void* NqSwapBytes32(void* array, int32_t count);
+// Overwrites bytes with zeros in a way the compiler keeps (secrets about to be dropped).
+void NqBytesWipe(void* bytes, int32_t count);
 
 // One inflate of a complete zlib stream (window of at most 8 KB) into destination; *dstSize
 // is its room in and the bytes written out. 0, or a zlib error code (-5 when the output does

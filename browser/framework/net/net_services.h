@@ -45,6 +45,20 @@ void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy an
 // The push layer and the proxy instances' push acknowledgement.
 void PushLayerStart();
 void PushLayerStop();
+// The session-initiation push application: one whole push (headers and data stay the caller's).
+struct MimeHeaderList;
+void PushSessionInitHandle(MimeHeaderList* headers, NqMID* data);
+// The HTTP cache layer's purge at a memory-pressure level: the bytes it freed.
+int32_t CachePurge(int32_t level);
+// The cache layer: its start and stop, and FreeCacheHandle, which frees one cache entry of its
+// choice (1 when one was freed).
+void CacheLayerStart();
+void CacheLayerStop();
+int32_t FreeCacheHandle();
+// Multipart blocks are reference counted: AddRef adds one, Free drops one and frees at the last.
+struct MimeMultipart;
+void MimeMultipartAddRef(MimeMultipart* multipart);
+void MimeMultipartFree(MimeMultipart* multipart);
 void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy);
 void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy);
 void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32_t code);
@@ -52,6 +66,23 @@ void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32
 // The stand-ins' own: what ReqManHandleEvent answers (1 at first). The calls go to the
 // stand-ins' shared log (EngineStandinLog, browser/engine/browser/neighbours/engine_core.h).
 void net_services_set_reqman_answer(int32_t answer);
+
+// The WTLS layer's certificate decoder: kWtlsNoError when the bytes from *cursor to end hold
+// one certificate (the cursor then after it). The texts last as long as the bytes.
+constexpr int32_t kWtlsNoError = 0x7FFF;
+struct WtlsCertificate {
+    uint8_t version;
+    uint8_t signatureAlg; // 0 anonymous, 1 ECDSA with SHA, 2 RSA with SHA
+    const char* issuer;
+    const char* subject;
+    int64_t validFrom, validUntil; // seconds since 1970
+    const char* publicKey;         // as the user reads it
+};
+int32_t WtlsCertDecode(const uint8_t** cursor, const uint8_t* end, WtlsCertificate* out);
+
+// The stand-in's own multipart block (one reference) and its reference count.
+MimeMultipart* net_services_multipart_new();
+int32_t net_services_multipart_refs(const MimeMultipart* multipart);
 
 // The request layer's proxy lookups: each answers a proxy instance with one reference for the
 // caller, or nil. Criteria of NapProxyFind: the proxy id and provider, then an optional URL

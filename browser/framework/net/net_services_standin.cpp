@@ -113,6 +113,46 @@ void PushLayerStart() {
 void PushLayerStop() {
     EngineStandinLog("PushLayerStop");
 }
+void PushSessionInitHandle(MimeHeaderList*, NqMID* data) {
+    EngineStandinLog("PushSessionInitHandle %d", data ? NqMidGetSize(data) : -1);
+}
+void CacheLayerStart() {
+    EngineStandinLog("CacheLayerStart");
+}
+void CacheLayerStop() {
+    EngineStandinLog("CacheLayerStop");
+}
+int32_t FreeCacheHandle() {
+    EngineStandinLog("FreeCacheHandle");
+    return 0; // the cache layer is not built: it holds no entry to give up
+}
+int32_t CachePurge(int32_t level) {
+    EngineStandinLog("CachePurge %d", level);
+    return 0;
+}
+
+// The WTLS layer is not built: no certificate decodes.
+int32_t WtlsCertDecode(const uint8_t**, const uint8_t*, WtlsCertificate*) {
+    EngineStandinLog("WtlsCertDecode");
+    return 0;
+}
+
+// Multipart blocks: a count, freed at the last reference.
+struct MimeMultipart {
+    int32_t refs;
+};
+MimeMultipart* net_services_multipart_new() {
+    return new MimeMultipart{1};
+}
+int32_t net_services_multipart_refs(const MimeMultipart* multipart) {
+    return multipart ? multipart->refs : 0;
+}
+void MimeMultipartAddRef(MimeMultipart* multipart) {
+    if (multipart) multipart->refs++;
+}
+void MimeMultipartFree(MimeMultipart* multipart) {
+    if (multipart && --multipart->refs == 0) delete multipart;
+}
 // Proxy instances: a few fixed records by proxy id, counted (never freed).
 struct NqNetProxyInstance {
     char id[16];

@@ -70,6 +70,7 @@ constexpr Text kTexts[] = {
     {64, "Entering a non-secure area. OK?"},
     {77, "Unsupported content type"},
     {78, "Interrupted by reconfiguration"},
+    {87, "Enter user name and password for %s"},
     {769, "No GSM service.  Network settings may be incorrect."},
     {770, "GPRS error: Illegal mobile station."},
     {771, "GPRS error: Illegal mobile equipment."},

@@ -80,3 +80,34 @@ class NqNetPush : public NqEventSink {
     uint32_t fTarget;
     NqNetPush* fNextListener = nullptr;
 };
+
+// A transaction of a collecting listener: the push's headers and its data joined into one block.
+class NqNetPushCollectedTxn : public NqNetPushTxn {
+  public:
+    NqNetPushCollectedTxn(uint32_t pushID, NqNetProxyInstance* proxy);
+    ~NqNetPushCollectedTxn() override;
+    void clear(); // drops the headers and the data
+
+    MimeHeaderList* fHeaders = nullptr;
+    NqMID* fData = nullptr;
+};
+
+// A listener that collects a whole push and hands it over at its end through onPush, which
+// acknowledges the transaction. A push without headers is acknowledged with result 1.
+class NqNetPushCollector : public NqNetPush {
+  public:
+    NqNetPushCollector() = default;
+    explicit NqNetPushCollector(uint32_t targetSink) : NqNetPush(targetSink) {}
+
+    NqNetPushTxn* newTxn(uint32_t pushID, NqNetProxyInstance* proxy) override;
+    void onStreamStart(NqNetPushTxn* txn, int32_t status, MimeHeaderList* headers) override;
+    void onStreamData(NqNetPushTxn* txn, NqMID* data) override;
+    void onStreamEnd(NqNetPushTxn* txn) override;
+    // The whole push: headers and data (nil when none came) stay the transaction's; the callee
+    // acknowledges. An out-of-memory exception thrown here acknowledges with result 3 and goes on.
+    virtual void onPush(NqNetPushCollectedTxn* txn, MimeHeaderList* headers, NqMID* data) = 0;
+};
+
+// The session-initiation listener ("x-wap-application:push.sia", id 1) of the push service,
+// while the service runs (nil otherwise).
+NqNetPushCollector* NqNetPushSessionInitListener();

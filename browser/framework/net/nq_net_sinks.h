@@ -63,3 +63,7 @@ void ReqManDeleteEvent(NqEvent* event);
 void ReqManFreeActionLater(NqMID* action, NqEvent* pending);
 void ReqManLock();
 void ReqManUnlock();
+
+// The HTTP cache's memory-reclaim hook (level, kind): kind 2 purges the cache at level 0, kinds 3
+// and 4 at the given level; other kinds do nothing. The bytes freed.
+int32_t NetCacheReclaim(int32_t level, int32_t kind);

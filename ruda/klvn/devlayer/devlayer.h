@@ -60,6 +60,9 @@ void DevMemFreeBlock(void* block, uint32_t size);
 uint32_t DevGetMilliseconds(); // since the device timer started; wraps to 0 with a new base
 uint32_t DevGetTimeOfDay();    // seconds since 1970 from the real-time clock
 
+// Unpredictable bytes from the device's random-number generator (for seeding generators).
+void DevGetEntropy(void* buffer, uint32_t length);
+
 // The device timer: one kernel timer whose expiry posts legacy event 25 from its own thread.
 extern volatile uint8_t DevTimerThreadRunning;
 void DevTimerStart();

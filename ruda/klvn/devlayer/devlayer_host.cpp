@@ -1,6 +1,7 @@
 // The device layer's thread, lock and time functions for host builds (tests of the suite's
 // framework code that needs no simulated processor): one thread, locks that stop the program
 // when taken twice, semaphores that stop it where a wait would block forever.
+#include <sys/random.h>
 #include <time.h>
 
 #include <cstdio>
@@ -141,6 +142,16 @@ uint32_t DevGetMilliseconds() {
 }
 uint32_t DevGetTimeOfDay() {
     return uint32_t(now_ms() / 1000);
+}
+
+void DevGetEntropy(void* buffer, uint32_t length) {
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (length) {
+        ssize_t n = getrandom(p, length, 0);
+        if (n <= 0) stop("no entropy from the host");
+        p += n;
+        length -= uint32_t(n);
+    }
 }
 
 void DevTimerStart() {

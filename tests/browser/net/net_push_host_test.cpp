@@ -1,6 +1,6 @@
 // Push dispatch: the default application, URIs, numeric ids (strict decimal and "0x"
 // hexadecimal within 32 bits), refused registrations, continuation data, acknowledgements and
-// a transaction dropped unacknowledged.
+// a transaction dropped unacknowledged; the collecting listener.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,8 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/net/nq_network_event.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "tests/browser/net/net_fixture.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
 namespace {
@@ -187,6 +189,69 @@ TEST_F(NetPush, AnInvalidNetworkEventIsDroppedNotTakenForAKnownKind) {
     EXPECT_EQ(NqNetworkEvent::DroppedCount(), dropped + 1);
     txn->fAckPending = false;
     txn->Release();
+}
+
+// A collecting listener that keeps what onPush saw and acknowledges with its result, or throws.
+class Collector : public NqNetPushCollector {
+  public:
+    void onPush(NqNetPushCollectedTxn* txn, MimeHeaderList* headers, NqMID* data) override {
+        const char* type = MimeHeaderGetByName(headers, "Content-Type");
+        fSeen.push_back(std::string(type ? type : "-") + " " + (data ? text_of(data) : "<none>"));
+        if (fThrow) NqThrow(kNqExceptionType, fThrow);
+        txn->AddRef();
+        txn->ack(0);
+    }
+    std::vector<std::string> fSeen;
+    int32_t fThrow = 0;
+};
+
+MimeHeaderList* push_headers(const char* appId, const char* type) {
+    MimeHeaderList* headers = MimeHeaderListNew();
+    MimeHeaderAdd(headers, "X-Wap-Application-Id", appId);
+    MimeHeaderAdd(headers, "Content-Type", type);
+    return headers;
+}
+
+TEST_F(NetPush, ACollectorJoinsThePiecesOfAPushAndAcknowledgesAtItsEnd) {
+    Collector c;
+    ASSERT_TRUE(c.SetAppID(6));
+    // Pieces of two pushes interleaved: each transaction gathers its own.
+    EXPECT_EQ(NqNetPush::Dispatch(nullptr, 1, push_headers("6", "text/a"), mid_of("ab"), false,
+                                  nullptr),
+              NqNetPush::kAckPending);
+    EXPECT_EQ(NqNetPush::Dispatch(nullptr, 2, push_headers("6", "text/b"), mid_of("xy"), false,
+                                  nullptr),
+              NqNetPush::kAckPending);
+    NqNetPush::Dispatch(nullptr, 1, nullptr, mid_of("cde"), false, nullptr);
+    NqNetPush::Dispatch(nullptr, 2, nullptr, mid_of("z"), true, nullptr);
+    NqNetPush::Dispatch(nullptr, 1, nullptr, mid_of("f"), true, nullptr);
+    drain();
+    // mid_of keeps each text's NUL: the joined blocks hold them too.
+    EXPECT_EQ(c.fSeen, (std::vector<std::string>{std::string("text/b xy") + '\0' + "z",
+                                                 std::string("text/a ab") + '\0' + "cde" + '\0' +
+                                                     "f"}));
+    EXPECT_EQ(calls(), "ProxyAckPush 2 0;ProxyAckPush 1 0;");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(NetPush, OutOfMemoryInOnPushAcknowledgesWithResultThreeAndGoesOn) {
+    Collector c;
+    ASSERT_TRUE(c.SetAppID(6));
+    c.fThrow = kNqErrOutOfMemory;
+    // The framework loop catches what onPush throws on.
+    NqNetPush::Dispatch(nullptr, 4, push_headers("6", "text/a"), mid_of("ab"), true, nullptr);
+    drain();
+    ASSERT_EQ(c.fSeen.size(), 1u);
+    EXPECT_EQ(calls(), "ProxyAckPush 4 6;"); // result 3: code 6
+    EXPECT_EQ(new_asserts(), 0u);
+    // Another exception leaves the transaction to its owner: it is dropped unacknowledged.
+    c.fThrow = 7;
+    NqNetPush::Dispatch(nullptr, 5, push_headers("6", "text/a"), mid_of("ab"), true, nullptr);
+    drain();
+    EXPECT_EQ(c.fSeen.size(), 2u);
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "!fAckPending");
 }
 
 } // namespace

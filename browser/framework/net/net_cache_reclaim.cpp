@@ -1,0 +1,15 @@
+// The HTTP cache's memory-reclaim hook, registered by the cache's init object.
+#include "browser/framework/net/net_services.h"
+#include "browser/framework/net/nq_net_sinks.h"
+
+int32_t NetCacheReclaim(int32_t level, int32_t kind) {
+    switch (kind) {
+    case 2:
+        return CachePurge(0);
+    case 3:
+    case 4:
+        return CachePurge(level);
+    default:
+        return 0;
+    }
+}
