@@ -373,7 +373,7 @@ TEST_F(Life, TheSessionInitiationListenerRunsWithThePushService) {
     EXPECT_EQ(NqNetPush::ListenerCount(), 1);
     engine_standin_reset_log();
     for (const char* appId : {"x-wap-application:push.sia", "1", "0x1"}) {
-        MimeHeaderList* headers = MimeHeaderListNew();
+        MimeHeaderList* headers = MimeHeaderNew();
         MimeHeaderAdd(headers, "X-Wap-Application-Id", appId);
         NqMID* data = NqMidNew(5);
         EXPECT_EQ(NqNetPush::Dispatch(nullptr, 7, headers, data, true, nullptr),

@@ -4,7 +4,8 @@
 
 #include "browser/framework/core/nq_exceptions.h"
 
-struct MimeHeaderList;
+struct NqMID;
+using MimeHeaderList = NqMID; // a header list (browser/engine/framework/mime/mime_headers.h)
 struct MimeMultipart;
 
 class NqMimeHeaderHolder : public NqStackCleanup {

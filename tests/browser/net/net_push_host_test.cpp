@@ -195,8 +195,10 @@ TEST_F(NetPush, AnInvalidNetworkEventIsDroppedNotTakenForAKnownKind) {
 class Collector : public NqNetPushCollector {
   public:
     void onPush(NqNetPushCollectedTxn* txn, MimeHeaderList* headers, NqMID* data) override {
-        const char* type = MimeHeaderGetByName(headers, "Content-Type");
+        char* type = nullptr;
+        MimeHeaderGetString(headers, MimeHeaderNameToId("Content-Type"), &type);
         fSeen.push_back(std::string(type ? type : "-") + " " + (data ? text_of(data) : "<none>"));
+        MimeHeaderFreeString(type);
         if (fThrow) NqThrow(kNqExceptionType, fThrow);
         txn->AddRef();
         txn->ack(0);
@@ -206,7 +208,7 @@ class Collector : public NqNetPushCollector {
 };
 
 MimeHeaderList* push_headers(const char* appId, const char* type) {
-    MimeHeaderList* headers = MimeHeaderListNew();
+    MimeHeaderList* headers = MimeHeaderNew();
     MimeHeaderAdd(headers, "X-Wap-Application-Id", appId);
     MimeHeaderAdd(headers, "Content-Type", type);
     return headers;

@@ -83,8 +83,8 @@ TEST(NetRandom, FillsOfEveryLengthAreFreshAndTouchNothingBeyond) {
 class NetHolders : public NetSuite {};
 
 TEST_F(NetHolders, HeaderListHolderDropsReplacesAndHandsOver) {
-    MimeHeaderList* a = MimeHeaderListNew();
-    MimeHeaderList* b = MimeHeaderListNew();
+    MimeHeaderList* a = MimeHeaderNew();
+    MimeHeaderList* b = MimeHeaderNew();
     MimeHeaderAddRef(a); // the test's own references
     MimeHeaderAddRef(b);
     {
