@@ -1,4 +1,5 @@
 // NetStart and NetStop: the network services in their order, as tables of steps.
+#include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/net/net_services.h"
 #include "browser/framework/net/nq_net_config.h"
