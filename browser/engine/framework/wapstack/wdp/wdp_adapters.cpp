@@ -6,8 +6,6 @@
 #include "browser/engine/framework/wapstack/sms/sms_adapt.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/core/nq_assert.h"
-#include "browser/framework/net/net_services.h"
-#include "browser/framework/net/nq_net_sinks.h"
 #include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 
@@ -185,14 +183,6 @@ int32_t WdpAdapterOwnAddress(int32_t ix, char* text, int32_t size) {
     memcpy(&wdp, own, sizeof own);
     WdpAddrToText(&wdp, text, size < 256 ? size : 256);
     return 0;
-}
-
-void WdpAdapterDatagramWaiting(int32_t bearerIndex, int32_t remotePort, int32_t localPort) {
-    WapSinkPostDatagramWaiting(bearerIndex, remotePort, localPort);
-}
-
-void WdpAdapterSendReadyNotify(int32_t bearerIndex, int32_t a, int32_t b) {
-    WapSinkPostSendPending(bearerIndex, a, b);
 }
 
 void WdpAdapterArrived(WdpAdapterInstance* wdp, uint16_t localPort, const WdpAddress* source,
