@@ -9,7 +9,7 @@ namespace {
 WdpAdapterInstance* g_instance;
 NetGSMSMSStandinLog g_log;
 
-void keep(uint8_t* out, int32_t room, int32_t* kept, const uint8_t* data, int32_t length) {
+void record_bytes(uint8_t* out, int32_t room, int32_t* kept, const uint8_t* data, int32_t length) {
     *kept = length;
     memset(out, 0, size_t(room));
     if (data && length > 0) memcpy(out, data, size_t(length < room ? length : room));
@@ -35,7 +35,7 @@ bool NetGSMSMSSendDatagram(uint16_t port, const WdpAddress* to, WNetBufH buf) {
     if (to) memcpy(g_log.lastTo, to, sizeof g_log.lastTo);
     TWNetBuf* b = WNetLock(buf);
     if (b) {
-        keep(g_log.lastData, sizeof g_log.lastData, &g_log.lastLength, WNetData(b),
+        record_bytes(g_log.lastData, sizeof g_log.lastData, &g_log.lastLength, WNetData(b),
              b->actualDataLen);
         WNetUnlock(buf);
     }
@@ -46,7 +46,7 @@ void NetGSMSMSHandleWCMP(const WdpAddress* peer, const uint8_t* userData, int32_
     g_log.wcmp++;
     memset(g_log.wcmpTo, 0, sizeof g_log.wcmpTo);
     if (peer) memcpy(g_log.wcmpTo, peer, sizeof g_log.wcmpTo);
-    keep(g_log.wcmpData, sizeof g_log.wcmpData, &g_log.wcmpLength, userData, length);
+    record_bytes(g_log.wcmpData, sizeof g_log.wcmpData, &g_log.wcmpLength, userData, length);
 }
 
 NetGSMSMSStandinLog* net_gsm_sms_standin_log() {
