@@ -2,7 +2,10 @@
 // (in the test's own network namespace) with a Python origin serving a WML deck. A
 // connectionless Get goes out through a connectionless stack on local port 8502 and the IP
 // adapter's device channel; the gateway's Reply comes back through the adapter to the stack:
-// same transaction id, status 200, the deck compiled to WMLC by the gateway.
+// same transaction id, status 200, the deck compiled to WMLC by the gateway. And a push over
+// SMS: the gateway's push proxy (driven by kannel's test_ppg) sends a long SI through a fake
+// SMSC (kannel's fakesmsc); the three concatenated, port-addressed messages it printed are
+// handed to the SMS adapter in the order 3, 1, 2 and reach the push-only stack once.
 #include "tests/browser/wapstack/wap_fixture.h"
 
 #include <arpa/inet.h>
@@ -18,6 +21,9 @@
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 
 namespace {
+
+constexpr const char* kFakeSmsc = "/usr/lib/kannel/test/fakesmsc";
+constexpr const char* kTestPpg = "/usr/lib/kannel/test/test_ppg";
 
 pid_t spawn(const std::vector<std::string>& argv, const std::string& out) {
     pid_t pid = fork();
@@ -60,7 +66,8 @@ void stop(pid_t pid) {
 class KannelPeer : public WapStack {
   protected:
     void SetUp() override {
-        for (const char* tool : {"/usr/sbin/bearerbox", "/usr/sbin/wapbox", "/usr/bin/python3"})
+        for (const char* tool : {"/usr/sbin/bearerbox", "/usr/sbin/wapbox", "/usr/bin/python3",
+                                 kFakeSmsc, kTestPpg})
             if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " missing: ./handset setup installs it";
         if (system("ip link set lo up 2>/dev/null") != 0) GTEST_SKIP() << "no loopback of our own";
         char dir[] = "/tmp/wap-kannel-XXXXXX";
@@ -68,8 +75,13 @@ class KannelPeer : public WapStack {
         dir_ = dir;
         std::ofstream(dir_ + "/kannel.conf")
             << "group = core\nadmin-port = 13000\nadmin-password = secret\nwapbox-port = 13002\n"
+               "smsbox-port = 13001\n"
                "wdp-interface-name = \"127.0.0.1\"\nbox-allow-ip = \"127.0.0.1\"\n"
                "log-file = \"" << dir_ << "/bearerbox.log\"\nlog-level = 1\n\n"
+               "group = smsc\nsmsc = fake\nsmsc-id = fake\nhost = 127.0.0.1\nport = 10000\n\n"
+               "group = smsbox\nbearerbox-host = \"127.0.0.1\"\n\n"
+               "group = ppg\nppg-port = 18080\nppg-url = /cgi-bin/wap-push.cgi\n"
+               "concurrent-pushes = 10\nusers = 10\ntrusted-pi = true\nppg-allow-ip = \"127.0.0.1\"\n\n"
                "group = wapbox\nbearerbox-host = \"127.0.0.1\"\nlog-file = \"" << dir_
             << "/wapbox.log\"\nlog-level = 1\nsyslog-level = none\n";
         std::ofstream(dir_ + "/deck.wml")
@@ -89,16 +101,23 @@ class KannelPeer : public WapStack {
         // The wapbox connects once, so the bearerbox must listen for it first.
         ASSERT_TRUE(listening(13002)) << "the bearerbox does not listen for the wapbox";
         ASSERT_TRUE(listening(8080)) << "the origin does not listen";
+        ASSERT_TRUE(listening(10000)) << "the bearerbox does not listen for the SMSC";
+        // The fake SMSC sends one message of its own and prints what it is sent.
+        smsc_ = spawn({kFakeSmsc, "-H", "127.0.0.1", "-r", "10000", "-m", "-1", "-i", "1000",
+                       "100 200 text nothing"},
+                      dir_ + "/smsc.out");
         wapbox_ = spawn({"/usr/sbin/wapbox", dir_ + "/kannel.conf"}, dir_ + "/wb.out");
     }
     void TearDown() override {
         if (dir_.empty()) return;
         WapStack::TearDown();
         stop(wapbox_);
+        stop(smsc_);
         stop(bearerbox_);
         stop(origin_);
         if (HasFailure()) {
-            for (const char* log : {"/bearerbox.log", "/wapbox.log", "/wb.out", "/bb.out"}) {
+            for (const char* log : {"/bearerbox.log", "/wapbox.log", "/wb.out", "/bb.out",
+                                    "/smsc.out", "/ppg.out"}) {
                 std::ifstream f(dir_ + log);
                 std::string text((std::istreambuf_iterator<char>(f)), {});
                 printf("--- %s\n%s\n", log, text.c_str());
@@ -107,7 +126,7 @@ class KannelPeer : public WapStack {
         system(("rm -rf " + dir_).c_str());
     }
     std::string dir_;
-    pid_t origin_ = -1, bearerbox_ = -1, wapbox_ = -1;
+    pid_t origin_ = -1, bearerbox_ = -1, wapbox_ = -1, smsc_ = -1;
 };
 
 // tid, Get, URI length (one octet), URI, Accept: application/vnd.wap.wmlc.
@@ -148,6 +167,90 @@ TEST_F(KannelPeer, ConnectionlessGetIsAnsweredThroughTheAdapter) {
     EXPECT_LE(uint8_t(body[0]), 0x03);
     EXPECT_EQ(uint8_t(body[1]), 0x04);
     EXPECT_NE(body.find("Hello from the origin"), std::string::npos);
+}
+
+// "%0B%05..." and "+" (a blank) as bytes.
+std::string url_decoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size()) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The user data (header and data) of each message the fake SMSC printed, by message number.
+std::vector<std::string> sms_sent(const std::string& log) {
+    std::vector<std::string> out;
+    std::ifstream f(log);
+    std::string line;
+    while (std::getline(f, line)) {
+        size_t at = line.find("Got message ");
+        if (at == std::string::npos) continue;
+        size_t open = line.find('<', at), close = line.rfind('>');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::vector<std::string> words;
+        std::string body = line.substr(open + 1, close - open - 1);
+        for (size_t p = 0; p <= body.size();) {
+            size_t q = body.find(' ', p);
+            if (q == std::string::npos) q = body.size();
+            words.push_back(body.substr(p, q - p));
+            p = q + 1;
+        }
+        // sender receiver udh HEADER data DATA
+        if (words.size() == 6 && words[2] == "udh" && words[4] == "data")
+            out.push_back(url_decoded(words[3]) + url_decoded(words[5]));
+    }
+    return out;
+}
+
+TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
+    WapStackInstance* push = WapStackCreate(adapter(kSms), 2948, nullptr, 0xFFFF, CPushOnlyStack);
+    WapStackSetOwner(push, keep_primitive, nullptr);
+    std::string text;
+    for (int32_t i = 0; i < 9; i++) text += "Message " + std::to_string(i) + " of the long indication. ";
+    std::ofstream(dir_ + "/si.txt")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE si PUBLIC \"-//WAPFORUM//DTD SI 1.0//EN\" "
+           "\"http://www.wapforum.org/DTD/si.dtd\">\n<si><indication href=\"http://www.example.test/in\" "
+           "si-id=\"1@example.test\" action=\"signal-high\">"
+        << text << "</indication></si>\n";
+    std::vector<std::string> messages;
+    for (int32_t attempt = 0; attempt < 10 && messages.size() < 3; attempt++) {
+        std::string command = std::string(kTestPpg) +
+                              " -c si http://127.0.0.1:18080/cgi-bin/wap-push.cgi " + dir_ +
+                              "/si.txt /usr/lib/kannel/test/smstestppg.txt >>" + dir_ + "/ppg.out 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0);
+        for (int32_t wait = 0; wait < 30 && (messages = sms_sent(dir_ + "/smsc.out")).size() < 3; wait++)
+            usleep(100 * 1000);
+    }
+    ASSERT_EQ(messages.size(), 3u) << "the gateway sent no three-part push";
+    // Each: 16-bit ports 2948 <- 9200 and an 8-bit concatenation element of 3.
+    for (size_t i = 0; i < 3; i++) {
+        ASSERT_GE(messages[i].size(), 12u);
+        EXPECT_EQ(messages[i].substr(0, 7), std::string("\x0B\x05\x04\x0B\x84\x23\xF0", 7));
+        EXPECT_EQ(uint8_t(messages[i][11]), i + 1);
+    }
+    std::string pdu;
+    for (const std::string& m : messages) pdu += m.substr(12);
+    WdpAddress centre = gsm("358408201681", 0);
+    for (int32_t seq : {3, 1, 2}) {
+        EXPECT_TRUE(g_reported.empty());
+        WdpAdapterArrived(adapter(kSms), 0, &centre, buffer_of(messages[size_t(seq - 1)]), 0);
+    }
+    ASSERT_EQ(g_reported.size(), 1u);
+    const Reported& r = g_reported[0];
+    EXPECT_EQ(r.code, kWapPrimClPush);
+    EXPECT_EQ(r.data, pdu);
+    EXPECT_EQ(WdpAddrPort(&r.from), 9200);
+    EXPECT_EQ(uint8_t(r.data[r.offsets[0]]), 0xAE) << "application/vnd.wap.sic";
+    EXPECT_NE(r.data.find("Message 8 of the long indication."), std::string::npos);
+    EXPECT_EQ(net_gsm_sms_standin_log()->wcmp, 0u) << "nothing to answer";
 }
 
 } // namespace
