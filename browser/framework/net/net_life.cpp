@@ -15,6 +15,11 @@ void wap_buffers() {
     WapBufferCacheCreate(44, 170);
 }
 
+// Reassemblies still under way are given up.
+void wap_buffers_stop() {
+    WapBufCacheStop(WapBufCacheInstance());
+}
+
 struct Step {
     const char* name;
     void (*run)();
@@ -30,6 +35,7 @@ constexpr Step kStart[] = {
 constexpr Step kStop[] = {
     {"ReqManSinkStop", ReqManSinkStop}, {"SocketsStop", SocketsStop},
     {"NetStackStop", NetStackStop},     {"NapProxiesStop", NapProxiesStop},
+    {"WapBufCacheStop", wap_buffers_stop},
     {"NetTimerStop", NetTimerStop},     {"NqNetConfigRelease", NqNetConfigRelease},
 };
 

@@ -82,16 +82,24 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(WapBufCacheInstance()->segmentSize, 170);
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 0), kWapBufCacheSlots);
     EXPECT_TRUE(WdpStackStarted());
+    // The first of two segments of a datagram over SMS waits in the store; stopping frees it.
+    const uint8_t segment[] = {11, 5, 4, 0x0B, 0x84, 0x23, 0xF0, 0, 3, 7, 2, 1, 'a', 'b'};
+    WdpAddress centre{};
+    WdpAdapterArrived(WdpAdapterFind(2), 0, &centre, WNetFromBytes(0, segment, sizeof segment), 0);
+    EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 1), 1);
+    EXPECT_EQ(WNetLiveCount(), 1);
     NetStop();
     EXPECT_EQ(calls(), "ReqManQueuesStop;SocketsStop;NetStackStop;NapProxiesStop;");
     EXPECT_FALSE(WdpStackStarted());
+    EXPECT_EQ(WNetLiveCount(), 0) << "the reassembly's buffer lost";
     NetSetStepObserver(nullptr);
     EXPECT_EQ(steps(),
               (std::vector<std::string>{"NetTimerInit", "AuthInstallDefault", "NetCryptoStart",
                                         "WapBufferCacheCreate", "NetStackStart", "SocketsStart",
                                         "NapProxiesStart", "ReqManSinkStart", "ReqManSinkStop",
                                         "SocketsStop", "NetStackStop", "NapProxiesStop",
-                                        "NetTimerStop", "NqNetConfigRelease"}));
+                                        "WapBufCacheStop", "NetTimerStop",
+                                        "NqNetConfigRelease"}));
     EXPECT_EQ(gWapSink, nullptr);
     EXPECT_EQ(gInetSink, nullptr);
     EXPECT_EQ(gReqManSink, nullptr);
