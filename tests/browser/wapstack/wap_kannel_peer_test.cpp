@@ -1,7 +1,7 @@
 // The WAP stack's bottom against a real gateway: kannel's bearerbox and wapbox on 127.0.0.1
 // (in the test's own network namespace) with a Python origin serving a WML deck. A
-// connectionless Get goes out through a connectionless stack on local port 8502 and the IP
-// adapter's device channel; the gateway's Reply comes back through the adapter to the stack:
+// connectionless Get (WspUnitGetReq) goes out through a connectionless stack on local port 8502
+// and the IP adapter's device channel; the gateway's Reply comes back through the adapter to the stack:
 // same transaction id, status 200, the deck compiled to WMLC by the gateway. And a push over
 // SMS: the gateway's push proxy (driven by kannel's test_ppg) sends a long SI through a fake
 // SMSC (kannel's fakesmsc); the three concatenated, port-addressed messages it printed are
@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_client.h"
 
 namespace {
 
@@ -129,11 +130,6 @@ class KannelPeer : public WapStack {
     pid_t origin_ = -1, bearerbox_ = -1, wapbox_ = -1, smsc_ = -1;
 };
 
-// tid, Get, URI length (one octet), URI, Accept: application/vnd.wap.wmlc.
-std::string connectionless_get(uint8_t tid, const std::string& uri) {
-    return std::string{char(tid), 0x40, char(uri.size())} + uri + std::string("\x80\x94", 2);
-}
-
 TEST_F(KannelPeer, ConnectionlessGetIsAnsweredThroughTheAdapter) {
     WdpAddress gateway = ipv4(127, 0, 0, 1, 9200);
     WapStackInstance* si = WapClStackCreate(adapter(kGprs), 8502, &gateway, 9200);
@@ -142,10 +138,13 @@ TEST_F(KannelPeer, ConnectionlessGetIsAnsweredThroughTheAdapter) {
     // The gateway's boxes take a moment to connect: ask again (a new id) until one answers.
     uint8_t tid = 0;
     for (int32_t attempt = 0; attempt < 15 && g_reported.empty(); attempt++) {
-        tid = uint8_t(0x21 + attempt);
-        ASSERT_EQ(WapStackSendDown(si->first,
-                                   buffer_of(connectionless_get(tid, "http://127.0.0.1:8080/deck.wml"))),
+        // Accept: application/vnd.wap.wmlc.
+        const uint8_t accept[2] = {0x80, 0x94};
+        const char uri[] = "http://127.0.0.1:8080/deck.wml";
+        WspHandle h{};
+        ASSERT_EQ(WspUnitGetReq(si->first, 0x40, uri, int32_t(sizeof uri - 1), accept, 2, &h),
                   kWapSuccess);
+        tid = uint8_t(h.tid);
         WdpAdapterReceive(kGprs, 0, 8502);
         while (!g_reported.empty() && uint8_t(g_reported.back().data[0]) != tid) g_reported.pop_back();
     }

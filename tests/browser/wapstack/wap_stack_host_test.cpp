@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_client.h"
+#include "browser/framework/common/nq_mid_utils.h"
 #include "ruda/klvn/devlayer/dev_net.h"
 
 namespace {
@@ -174,6 +176,39 @@ TEST_F(WapStack, AnAdapterSendErrorReachesTheSenderAsAFailure) {
     WdpAddress nowhere = gsm("1", 1);
     WapStackInstance* ip = WapClStackCreate(adapter(kGprs), 8502, &nowhere, 1);
     EXPECT_NE(WapStackSendDown(ip->first, buffer_of("get")), kWapSuccess);
+}
+
+TEST_F(WapStack, ConnectionlessRequestsCarryConsecutiveTransactionIds) {
+    WdpAddress centre = gsm("4915550199", 9200);
+    WapStackInstance* si = WapClStackCreate(adapter(kSms), 9200, &centre, 9200);
+    const NetGSMSMSStandinLog* log = net_gsm_sms_standin_log();
+    auto sent = [&] { return std::string(reinterpret_cast<const char*>(log->lastData), size_t(log->lastLength)); };
+    const uint8_t accept[2] = {0x80, 0x94};
+    WspHandle first{}, h{};
+    ASSERT_EQ(WspUnitGetReq(si->first, 0x40, "http://a.test/", 14, accept, 2, &first), kWapSuccess);
+    EXPECT_EQ(first.index, 0xFFFF);
+    const std::string get = std::string{char(first.tid), 0x40, 14} + "http://a.test/\x80\x94";
+    EXPECT_EQ(sent(), get);
+    // The id goes up by one for each request and wraps at 256.
+    for (int32_t i = 1; i <= 256; i++) {
+        ASSERT_EQ(WspUnitGetReq(si->first, 0x40, "u", 1, nullptr, 0, &h), kWapSuccess);
+        ASSERT_EQ(h.tid, uint8_t(first.tid + i));
+        ASSERT_EQ(uint8_t(log->lastData[0]), h.tid);
+    }
+    const uint8_t type[1] = {0x83}, body[3] = {'a', '=', '1'};
+    NqMID* data = NqMidFromBytes(body, 3, 0);
+    ASSERT_EQ(WspUnitPostReq(si->first, 0x60, "http://a.test/f", 15, type, 1, accept, 2, data, &h),
+              kWapSuccess);
+    NqMidUnref(data);
+    const std::string post = std::string{char(h.tid), 0x60, 15, 3} + "http://a.test/f\x83\x80\x94" "a=1";
+    EXPECT_EQ(sent(), post);
+    // Method types out of range are refused and send nothing.
+    uint32_t before = log->datagrams;
+    EXPECT_EQ(WspUnitGetReq(si->first, 0x60, "u", 1, nullptr, 0, &h), kWspMethodOutOfRange);
+    EXPECT_EQ(WspUnitPostReq(si->first, 0x40, "u", 1, nullptr, 0, nullptr, 0, nullptr, &h),
+              kWspMethodOutOfRange);
+    EXPECT_EQ(log->datagrams, before);
+    EXPECT_EQ(WspUnitGetReq(si->first, 0x40, "u", 70000, nullptr, 0, &h), kWspPduTooLarge);
 }
 
 // A UDP peer in this process: datagrams through the host's channels both ways.
