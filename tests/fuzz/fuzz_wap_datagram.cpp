@@ -40,7 +40,8 @@ int32_t g_length;
 void owner(WapStackInstance*, NqMID* primitive, void*) {
     WapPrimitive* p = WapPrimitiveLock(primitive);
     if (p->code == kWapPrimClPush || p->code == kWapPrimClReply)
-        for (int32_t i = 0; i < 6; i += 2) check(p->offsets[i] + p->offsets[i + 1] <= g_length);
+        for (int32_t i = 0; i < 6; i += 2)
+            check(p->offsets[i] + p->offsets[i + 1] <= g_length);
     WapPrimitiveFree(primitive);
 }
 

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t head = data[at++];
         size_t n = head & 0x7F;
         if (n > size - at) n = size - at;
-        WdpAdapterArrived(sms, 0, head & 0x80 ? &b : &a, WNetFromBytes(0, data + at, int32_t(n)), 0);
+        WdpAdapterArrived(sms, 0, head & 0x80 ? &b : &a, WNetFromBytes(0, data + at, int32_t(n)),
+                          0);
         at += n;
     }
     WdpStackStop();

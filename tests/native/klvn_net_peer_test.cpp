@@ -161,13 +161,15 @@ TEST(KlvnNetPeer, SocketsAndDatagramsReachLinuxPeers) {
                 size_t kept = want.size() < sizeof after.data ? want.size() : sizeof after.data;
                 if (after.count != before.count + 1)
                     give_up("answer to %u bytes: %u fetched", unsigned(d.size()),
-                         after.count - before.count);
-                if (after.length != int32_t(want.size()) || memcmp(after.data, want.data(), kept) != 0)
+                            after.count - before.count);
+                if (after.length != int32_t(want.size()) ||
+                    memcmp(after.data, want.data(), kept) != 0)
                     give_up("answer to %u bytes: %d bytes, not the peer's", unsigned(d.size()),
-                         after.length);
-                if (memcmp(after.from.address, kPeer, 4) != 0 || WdpAddrPort(&after.from) != kPeerPort)
-                    give_up("answer from %u.%u.%u.%u:%u", after.from.address[0], after.from.address[1],
-                         after.from.address[2], after.from.address[3], WdpAddrPort(&after.from));
+                            after.length);
+                const uint8_t* from = after.from.address;
+                if (memcmp(from, kPeer, 4) != 0 || WdpAddrPort(&after.from) != kPeerPort)
+                    give_up("answer from %u.%u.%u.%u:%u", from[0], from[1], from[2], from[3],
+                            WdpAddrPort(&after.from));
                 kprintf("WDP answer of %d bytes from the peer\n", after.length);
             }
             echo_through_socat();

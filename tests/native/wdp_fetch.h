@@ -29,7 +29,7 @@ inline void wdp_keep(WapStackInstance*, NqMID* primitive, void*) {
         memset(g_wdp_fetched.data, 0, sizeof g_wdp_fetched.data);
         memcpy(g_wdp_fetched.data, WNetData(b),
                b->actualDataLen < sizeof g_wdp_fetched.data ? b->actualDataLen
-                                                              : sizeof g_wdp_fetched.data);
+                                                            : sizeof g_wdp_fetched.data);
         memcpy(&g_wdp_fetched.from, p->address, sizeof g_wdp_fetched.from);
         g_wdp_fetched.count++;
         WNetUnlock(h);

@@ -33,10 +33,13 @@ constexpr Step kStart[] = {
 };
 
 constexpr Step kStop[] = {
-    {"ReqManSinkStop", ReqManSinkStop}, {"SocketsStop", SocketsStop},
-    {"NetStackStop", NetStackStop},     {"NapProxiesStop", NapProxiesStop},
+    {"ReqManSinkStop", ReqManSinkStop},
+    {"SocketsStop", SocketsStop},
+    {"NetStackStop", NetStackStop},
+    {"NapProxiesStop", NapProxiesStop},
     {"WapBufCacheStop", wap_buffers_stop},
-    {"NetTimerStop", NetTimerStop},     {"NqNetConfigRelease", NqNetConfigRelease},
+    {"NetTimerStop", NetTimerStop},
+    {"NqNetConfigRelease", NqNetConfigRelease},
 };
 
 template <int N> void run(const Step (&steps)[N]) {

@@ -48,7 +48,8 @@ DevHostWdpLog* DevHostWdp() {
 }
 
 void DevHostWdpReset() {
-    for (int32_t i = 0; i < g_count; i++) close(g_channels[i].fd);
+    for (int32_t i = 0; i < g_count; i++)
+        close(g_channels[i].fd);
     g_count = 0;
     g_log = DevHostWdpLog{};
 }
@@ -75,7 +76,8 @@ int32_t DevReceivePDU(int32_t a, int32_t b, int32_t, uint8_t source[4], uint32_t
     if (poll(&p, 1, 2000) != 1) return -1;
     sockaddr_in from{};
     socklen_t n = sizeof from;
-    ssize_t got = recvfrom(fd, data, size_t(*length), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &n);
+    ssize_t got =
+        recvfrom(fd, data, size_t(*length), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &n);
     if (got < 0) return -1;
     *length = got < *length ? int32_t(got) : *length;
     if (source) memcpy(source, &from.sin_addr, 4);
@@ -99,6 +101,8 @@ int32_t DevGetIPAddress(int32_t index, int32_t, uint8_t address[kDevWdpAddressMa
     const DevBearerRecord* bearers = DevGetBearerList(&count);
     if (index < 0 || index >= count) return -1;
     if (DevBearerIsSms(bearers[index].bearerId))
-        return DevWdpAddressFromNumber(bearers[index].wdpBearerType, kDevHostSmsNumber, address) ? 0 : -1;
+        return DevWdpAddressFromNumber(bearers[index].wdpBearerType, kDevHostSmsNumber, address)
+                   ? 0
+                   : -1;
     return DevWdpAddressFromIPv4(0x7F000001, address) ? 0 : -1;
 }

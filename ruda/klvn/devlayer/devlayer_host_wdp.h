@@ -7,7 +7,7 @@
 #include <cstdint>
 
 struct DevHostWdpLog {
-    int32_t starts, ends;  // DevStartTransaction / DevEndTransaction calls
+    int32_t starts, ends; // DevStartTransaction / DevEndTransaction calls
     int32_t lastA, lastB, lastC;
     int32_t sent, received;
 };

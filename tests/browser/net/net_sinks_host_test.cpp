@@ -98,8 +98,7 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
                                         "WapBufferCacheCreate", "NetStackStart", "SocketsStart",
                                         "NapProxiesStart", "ReqManSinkStart", "ReqManSinkStop",
                                         "SocketsStop", "NetStackStop", "NapProxiesStop",
-                                        "WapBufCacheStop", "NetTimerStop",
-                                        "NqNetConfigRelease"}));
+                                        "WapBufCacheStop", "NetTimerStop", "NqNetConfigRelease"}));
     EXPECT_EQ(gWapSink, nullptr);
     EXPECT_EQ(gInetSink, nullptr);
     EXPECT_EQ(gReqManSink, nullptr);
@@ -130,7 +129,7 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
         {71, 0, true, "NagsRunStep 0;"}, // no "data": a null handle
         {72, 0, true, "ReqManHandleEvent 72 null;"},
         {76, 9, true, "ReqManHandleEvent 76 ptr;"},
-        {80, 0, true, ""}, // no session: nothing to abort
+        {80, 0, true, ""},            // no session: nothing to abort
         {3005, 0x02010B84, true, ""}, // the adapter's stacks told (none here)
         {74, 1, false, ""},
         {78, 0, false, ""},

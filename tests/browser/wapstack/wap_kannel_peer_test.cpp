@@ -1,10 +1,10 @@
 // The WAP stack's bottom against a real gateway: kannel's bearerbox and wapbox on 127.0.0.1
 // (in the test's own network namespace) with a Python origin serving a WML deck. A
 // connectionless Get (WspUnitGetReq) goes out through a connectionless stack on local port 8502
-// and the IP adapter's device channel; the gateway's Reply comes back through the adapter to the stack:
-// same transaction id, status 200, the deck compiled to WMLC by the gateway. And a push over
-// SMS: the gateway's push proxy (driven by kannel's test_ppg) sends a long SI through a fake
-// SMSC (kannel's fakesmsc); the three concatenated, port-addressed messages it printed are
+// and the IP adapter's device channel; the gateway's Reply comes back through the adapter to
+// the stack: same transaction id, status 200, the deck compiled to WMLC by the gateway. And a
+// push over SMS: the gateway's push proxy (driven by kannel's test_ppg) sends a long SI through a
+// fake SMSC (kannel's fakesmsc); the three concatenated, port-addressed messages it printed are
 // handed to the SMS adapter in the order 3, 1, 2 and reach the push-only stack once.
 #include "tests/browser/wapstack/wap_fixture.h"
 
@@ -33,7 +33,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& out) {
         (void)f;
         dup2(1, 2);
         std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
@@ -67,9 +68,10 @@ void stop(pid_t pid) {
 class KannelPeer : public WapStack {
   protected:
     void SetUp() override {
-        for (const char* tool : {"/usr/sbin/bearerbox", "/usr/sbin/wapbox", "/usr/bin/python3",
-                                 kFakeSmsc, kTestPpg})
-            if (access(tool, X_OK) != 0) GTEST_SKIP() << tool << " missing: ./handset setup installs it";
+        for (const char* tool :
+             {"/usr/sbin/bearerbox", "/usr/sbin/wapbox", "/usr/bin/python3", kFakeSmsc, kTestPpg})
+            if (access(tool, X_OK) != 0)
+                GTEST_SKIP() << tool << " missing: ./handset setup installs it";
         if (system("ip link set lo up 2>/dev/null") != 0) GTEST_SKIP() << "no loopback of our own";
         char dir[] = "/tmp/wap-kannel-XXXXXX";
         ASSERT_TRUE(mkdtemp(dir));
@@ -78,13 +80,16 @@ class KannelPeer : public WapStack {
             << "group = core\nadmin-port = 13000\nadmin-password = secret\nwapbox-port = 13002\n"
                "smsbox-port = 13001\n"
                "wdp-interface-name = \"127.0.0.1\"\nbox-allow-ip = \"127.0.0.1\"\n"
-               "log-file = \"" << dir_ << "/bearerbox.log\"\nlog-level = 1\n\n"
+               "log-file = \""
+            << dir_
+            << "/bearerbox.log\"\nlog-level = 1\n\n"
                "group = smsc\nsmsc = fake\nsmsc-id = fake\nhost = 127.0.0.1\nport = 10000\n\n"
                "group = smsbox\nbearerbox-host = \"127.0.0.1\"\n\n"
                "group = ppg\nppg-port = 18080\nppg-url = /cgi-bin/wap-push.cgi\n"
-               "concurrent-pushes = 10\nusers = 10\ntrusted-pi = true\nppg-allow-ip = \"127.0.0.1\"\n\n"
-               "group = wapbox\nbearerbox-host = \"127.0.0.1\"\nlog-file = \"" << dir_
-            << "/wapbox.log\"\nlog-level = 1\nsyslog-level = none\n";
+               "concurrent-pushes = 10\nusers = 10\ntrusted-pi = true\nppg-allow-ip = "
+               "\"127.0.0.1\"\n\n"
+               "group = wapbox\nbearerbox-host = \"127.0.0.1\"\nlog-file = \""
+            << dir_ << "/wapbox.log\"\nlog-level = 1\nsyslog-level = none\n";
         std::ofstream(dir_ + "/deck.wml")
             << "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
                "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n"
@@ -95,8 +100,10 @@ class KannelPeer : public WapStack {
                "    extensions_map = {'.wml': 'text/vnd.wap.wml', '': 'application/octet-stream'}\n"
                "    def log_message(self, *a): pass\n"
                "os.chdir(sys.argv[2])\n"
-               "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), H).serve_forever()\n";
-        origin_ = spawn({"/usr/bin/python3", dir_ + "/origin.py", "8080", dir_}, dir_ + "/origin.out");
+               "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), "
+               "H).serve_forever()\n";
+        origin_ =
+            spawn({"/usr/bin/python3", dir_ + "/origin.py", "8080", dir_}, dir_ + "/origin.out");
         bearerbox_ = spawn({"/usr/sbin/bearerbox", dir_ + "/kannel.conf"}, dir_ + "/bb.out");
         WapStack::SetUp();
         // The wapbox connects once, so the bearerbox must listen for it first.
@@ -117,8 +124,8 @@ class KannelPeer : public WapStack {
         stop(bearerbox_);
         stop(origin_);
         if (HasFailure()) {
-            for (const char* log : {"/bearerbox.log", "/wapbox.log", "/wb.out", "/bb.out",
-                                    "/smsc.out", "/ppg.out"}) {
+            for (const char* log :
+                 {"/bearerbox.log", "/wapbox.log", "/wb.out", "/bb.out", "/smsc.out", "/ppg.out"}) {
                 std::ifstream f(dir_ + log);
                 std::string text((std::istreambuf_iterator<char>(f)), {});
                 printf("--- %s\n%s\n", log, text.c_str());
@@ -146,14 +153,16 @@ TEST_F(KannelPeer, ConnectionlessGetIsAnsweredThroughTheAdapter) {
                   kWapSuccess);
         tid = uint8_t(h.tid);
         WdpAdapterReceive(kGprs, 0, 8502);
-        while (!g_reported.empty() && uint8_t(g_reported.back().data[0]) != tid) g_reported.pop_back();
+        while (!g_reported.empty() && uint8_t(g_reported.back().data[0]) != tid)
+            g_reported.pop_back();
     }
     ASSERT_EQ(g_reported.size(), 1u) << "no Reply from the gateway";
     const Reported& r = g_reported[0];
     EXPECT_EQ(r.code, kWapPrimDatagram);
     EXPECT_TRUE(WdpAddrEqual(&r.from, &gateway));
     WapClPdu pdu{};
-    ASSERT_TRUE(WapClPduParse(reinterpret_cast<const uint8_t*>(r.data.data()), int32_t(r.data.size()), &pdu));
+    ASSERT_TRUE(WapClPduParse(reinterpret_cast<const uint8_t*>(r.data.data()),
+                              int32_t(r.data.size()), &pdu));
     EXPECT_EQ(pdu.transactionId, tid);
     EXPECT_EQ(pdu.type, 0x04);
     EXPECT_EQ(pdu.status, 0x20) << "200 OK";
@@ -213,19 +222,22 @@ TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
     WapStackInstance* push = WapStackCreate(adapter(kSms), 2948, nullptr, 0xFFFF, CPushOnlyStack);
     WapStackSetOwner(push, keep_primitive, nullptr);
     std::string text;
-    for (int32_t i = 0; i < 9; i++) text += "Message " + std::to_string(i) + " of the long indication. ";
+    for (int32_t i = 0; i < 9; i++)
+        text += "Message " + std::to_string(i) + " of the long indication. ";
     std::ofstream(dir_ + "/si.txt")
         << "<?xml version=\"1.0\"?>\n<!DOCTYPE si PUBLIC \"-//WAPFORUM//DTD SI 1.0//EN\" "
-           "\"http://www.wapforum.org/DTD/si.dtd\">\n<si><indication href=\"http://www.example.test/in\" "
+           "\"http://www.wapforum.org/DTD/si.dtd\">\n<si><indication "
+           "href=\"http://www.example.test/in\" "
            "si-id=\"1@example.test\" action=\"signal-high\">"
         << text << "</indication></si>\n";
     std::vector<std::string> messages;
     for (int32_t attempt = 0; attempt < 10 && messages.size() < 3; attempt++) {
-        std::string command = std::string(kTestPpg) +
-                              " -c si http://127.0.0.1:18080/cgi-bin/wap-push.cgi " + dir_ +
-                              "/si.txt /usr/lib/kannel/test/smstestppg.txt >>" + dir_ + "/ppg.out 2>&1";
+        std::string command =
+            std::string(kTestPpg) + " -c si http://127.0.0.1:18080/cgi-bin/wap-push.cgi " + dir_ +
+            "/si.txt /usr/lib/kannel/test/smstestppg.txt >>" + dir_ + "/ppg.out 2>&1";
         ASSERT_EQ(system(command.c_str()), 0);
-        for (int32_t wait = 0; wait < 30 && (messages = sms_sent(dir_ + "/smsc.out")).size() < 3; wait++)
+        for (int32_t wait = 0; wait < 30 && (messages = sms_sent(dir_ + "/smsc.out")).size() < 3;
+             wait++)
             usleep(100 * 1000);
     }
     ASSERT_EQ(messages.size(), 3u) << "the gateway sent no three-part push";
@@ -236,7 +248,8 @@ TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
         EXPECT_EQ(uint8_t(messages[i][11]), i + 1);
     }
     std::string pdu;
-    for (const std::string& m : messages) pdu += m.substr(12);
+    for (const std::string& m : messages)
+        pdu += m.substr(12);
     WdpAddress centre = gsm("358408201681", 0);
     for (int32_t seq : {3, 1, 2}) {
         EXPECT_TRUE(g_reported.empty());

@@ -116,7 +116,9 @@ TEST_F(WapStack, DatagramsReachTheStackTheirPortAndPeerName) {
     WapStackSetOwner(push, keep_primitive, nullptr);
     g_reported.clear();
     WdpAddress stranger = ipv4(10, 0, 0, 1, 9201);
-    const std::string pushPdu("\x2A\x06\x03\xAE\x81\xEA" "body", 10);
+    const std::string pushPdu("\x2A\x06\x03\xAE\x81\xEA"
+                              "body",
+                              10);
     EXPECT_EQ(WdpAdapterDeliver(adapter(kGprs), 8502, &stranger, buffer_of(pushPdu), 9201), 0);
     ASSERT_EQ(g_reported.size(), 1u);
     EXPECT_EQ(g_reported[0].si, push);
@@ -182,7 +184,9 @@ TEST_F(WapStack, ConnectionlessRequestsCarryConsecutiveTransactionIds) {
     WdpAddress centre = gsm("4915550199", 9200);
     WapStackInstance* si = WapClStackCreate(adapter(kSms), 9200, &centre, 9200);
     const NetGSMSMSStandinLog* log = net_gsm_sms_standin_log();
-    auto sent = [&] { return std::string(reinterpret_cast<const char*>(log->lastData), size_t(log->lastLength)); };
+    auto sent = [&] {
+        return std::string(reinterpret_cast<const char*>(log->lastData), size_t(log->lastLength));
+    };
     const uint8_t accept[2] = {0x80, 0x94};
     WspHandle first{}, h{};
     ASSERT_EQ(WspUnitGetReq(si->first, 0x40, "http://a.test/", 14, accept, 2, &first), kWapSuccess);
@@ -200,7 +204,8 @@ TEST_F(WapStack, ConnectionlessRequestsCarryConsecutiveTransactionIds) {
     ASSERT_EQ(WspUnitPostReq(si->first, 0x60, "http://a.test/f", 15, type, 1, accept, 2, data, &h),
               kWapSuccess);
     NqMidUnref(data);
-    const std::string post = std::string{char(h.tid), 0x60, 15, 3} + "http://a.test/f\x83\x80\x94" "a=1";
+    const std::string post = std::string{char(h.tid), 0x60, 15, 3} + "http://a.test/f\x83\x80\x94"
+                                                                     "a=1";
     EXPECT_EQ(sent(), post);
     // Method types out of range are refused and send nothing.
     uint32_t before = log->datagrams;
@@ -246,7 +251,9 @@ TEST_F(WapStack, DatagramsOverTheHostChannels) {
     ssize_t k = recvfrom(peer, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &n);
     EXPECT_EQ(std::string(got, size_t(k)), out);
     EXPECT_EQ(ntohs(from.sin_port), localPort);
-    const std::string back("\x01\x04\x20\x01\x94" "deck", 9);
+    const std::string back("\x01\x04\x20\x01\x94"
+                           "deck",
+                           9);
     sendto(peer, back.data(), back.size(), 0, reinterpret_cast<sockaddr*>(&from), n);
     WdpAdapterReceive(kGprs, 0, localPort);
     ASSERT_EQ(g_reported.size(), 1u);

@@ -69,7 +69,8 @@ TEST_F(WapStack, MalformedSmsAddressesAreRefused) {
         {"21 digits", std::string("\x0D\x03\x00\x00\x15\x91", 6) + std::string(11, '\x11')},
         {"nibble above 9", std::string("\x04\x03\x00\x00\x03\x91\x2A\xF3", 8)},
         {"digits past the address", std::string("\x03\x03\x00\x00\x04\x91\x21", 7)},
-        {"address byte count 255", std::string("\xFF\x03\x00\x00\x14\x91", 6) + std::string(30, '\x11')},
+        {"address byte count 255",
+         std::string("\xFF\x03\x00\x00\x14\x91", 6) + std::string(30, '\x11')},
         {"ANSI nibble 0", std::string("\x04\x04\x00\x00\x03\x03\x20\x01", 8)},
         {"ANSI nibble 13", std::string("\x04\x04\x00\x00\x03\x03\xD1\x01", 8)},
         {"ANSI flag clear, plan not 13", std::string("\x04\x04\x00\x00\x03\x02\x21\x03", 8)},
@@ -157,7 +158,8 @@ TEST_F(WapStack, FullCacheSacrificesAPendingReassembly) {
         slots[i] = WapBufCacheGet(cache, &key, &isNew);
         ASSERT_EQ(slots[i], i);
         EXPECT_TRUE(isNew);
-        EXPECT_EQ(NqMidGetSize(cache->slots[i].buffer), int32_t(sizeof(TWNetBuf)) + 44 + 3 * 170 + 36);
+        EXPECT_EQ(NqMidGetSize(cache->slots[i].buffer),
+                  int32_t(sizeof(TWNetBuf)) + 44 + 3 * 170 + 36);
         cache->slots[i].port = key.port; // the keys the reassembly keeps
         cache->slots[i].reference = key.reference;
     }

@@ -7,18 +7,20 @@
 namespace {
 
 std::string udh_ports_concat(uint16_t dst, uint16_t orig, uint8_t ref, uint8_t total, uint8_t seq) {
-    return std::string{char(11), 5, 4, char(dst >> 8), char(dst & 0xFF), char(orig >> 8),
-                       char(orig & 0xFF), 0, 3, char(ref), char(total), char(seq)};
+    return std::string{char(11),          5, 4, char(dst >> 8), char(dst & 0xFF), char(orig >> 8),
+                       char(orig & 0xFF), 0, 3, char(ref),      char(total),      char(seq)};
 }
 
 std::string udh_ports(uint16_t dst, uint16_t orig) {
-    return std::string{6, 5, 4, char(dst >> 8), char(dst & 0xFF), char(orig >> 8), char(orig & 0xFF)};
+    return std::string{
+        6, 5, 4, char(dst >> 8), char(dst & 0xFF), char(orig >> 8), char(orig & 0xFF)};
 }
 
 // A connectionless Push of that many bytes in all.
 std::string push_pdu(size_t size) {
     std::string p("\x07\x06\x01\xAE", 4);
-    for (size_t i = p.size(); i < size; i++) p += char('a' + i % 26);
+    for (size_t i = p.size(); i < size; i++)
+        p += char('a' + i % 26);
     return p;
 }
 
@@ -48,24 +50,28 @@ TEST(SmsUdh, ElementsAndTheirErrors) {
         {"8-bit ports", std::string("\x04\x04\x02\x10\x20", 5), 0, 0x10, 0x20, 1, 1},
         {"8-bit concatenation", std::string("\x05\x00\x03\x07\x03\x02", 6), 0, 0, 0, 3, 2},
         {"16-bit concatenation", std::string("\x06\x08\x04\x01\x02\x05\x05", 7), 0, 0, 0, 5, 5},
-        {"skipped elements", std::string("\x09\x01\x01\xFF\x0A\x00\x04\x02\x01\x02", 10), 0, 1, 2, 1, 1},
+        {"skipped elements", std::string("\x09\x01\x01\xFF\x0A\x00\x04\x02\x01\x02", 10), 0, 1, 2,
+         1, 1},
         {"element past the header", std::string("\x03\x05\x04\x0B\x84\x00\x00", 7), 0, 0, 0, 1, 1},
         {"8-bit concatenation, length 2", std::string("\x04\x00\x02\x01\x02", 5), 10},
         {"8-bit concatenation, segment 0", std::string("\x05\x00\x03\x01\x02\x00", 6), 10},
-        {"8-bit concatenation, segment past the count", std::string("\x05\x00\x03\x01\x02\x03", 6), 10},
+        {"8-bit concatenation, segment past the count", std::string("\x05\x00\x03\x01\x02\x03", 6),
+         10},
         {"8-bit concatenation, count 0", std::string("\x05\x00\x03\x01\x00\x00", 6), 10},
         {"8-bit ports, length 3", std::string("\x05\x04\x03\x01\x02\x03", 6), 8},
         {"16-bit ports, length 2", std::string("\x04\x05\x02\x01\x02", 5), 7},
         {"16-bit concatenation, length 3", std::string("\x05\x08\x03\x01\x02\x03", 6), 9},
-        {"16-bit concatenation, segment past the count", std::string("\x06\x08\x04\x00\x01\x02\x03", 7), 9},
+        {"16-bit concatenation, segment past the count",
+         std::string("\x06\x08\x04\x00\x01\x02\x03", 7), 9},
         {"header past the message", std::string("\x09\x05\x04", 3), kSmsErrHeaderLength},
         {"nothing", std::string(), kSmsErrHeaderLength},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         SmsUdhInfo h;
-        ASSERT_EQ(SmsUdhParse(reinterpret_cast<const uint8_t*>(c.udh.data()), int32_t(c.udh.size()), &h),
-                  c.error);
+        ASSERT_EQ(
+            SmsUdhParse(reinterpret_cast<const uint8_t*>(c.udh.data()), int32_t(c.udh.size()), &h),
+            c.error);
         if (c.error) continue;
         EXPECT_EQ(h.destPort, c.dst);
         EXPECT_EQ(h.origPort, c.orig);
@@ -88,7 +94,8 @@ TEST_F(WdpSms, SegmentsArrivingOutOfOrderAreDeliveredOnce) {
     EXPECT_EQ(WdpAddrPort(&g_reported[0].from), 9200) << "the sender with the originating port";
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 0), 5) << "the slot given back";
     // The same segments again make a new datagram, delivered once more.
-    for (int32_t seq : {2, 1, 3}) arrive(udh_ports_concat(2948, 9200, 0x42, 3, uint8_t(seq)) + parts[seq - 1]);
+    for (int32_t seq : {2, 1, 3})
+        arrive(udh_ports_concat(2948, 9200, 0x42, 3, uint8_t(seq)) + parts[seq - 1]);
     EXPECT_EQ(g_reported.size(), 2u);
 }
 

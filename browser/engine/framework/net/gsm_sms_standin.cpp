@@ -36,7 +36,7 @@ bool NetGSMSMSSendDatagram(uint16_t port, const WdpAddress* to, WNetBufH buf) {
     TWNetBuf* b = WNetLock(buf);
     if (b) {
         record_bytes(g_log.lastData, sizeof g_log.lastData, &g_log.lastLength, WNetData(b),
-             b->actualDataLen);
+                     b->actualDataLen);
         WNetUnlock(buf);
     }
     return !g_log.refuse && b;

@@ -20,15 +20,15 @@ void NetGSMSMSHandleWCMP(const WdpAddress* peer, const uint8_t* userData, int32_
 
 // What the stand-in of the service keeps, for tests.
 struct NetGSMSMSStandinLog {
-    uint32_t datagrams;     // NetGSMSMSSendDatagram calls
+    uint32_t datagrams; // NetGSMSMSSendDatagram calls
     uint16_t lastPort;
     uint8_t lastTo[kWdpAddrBlockSize];
     int32_t lastLength;
     uint8_t lastData[256];
-    uint32_t wcmp;          // NetGSMSMSHandleWCMP calls
+    uint32_t wcmp; // NetGSMSMSHandleWCMP calls
     uint8_t wcmpTo[kWdpAddrBlockSize];
     int32_t wcmpLength;
     uint8_t wcmpData[256];
-    bool refuse;            // the next sends fail
+    bool refuse; // the next sends fail
 };
 NetGSMSMSStandinLog* net_gsm_sms_standin_log();

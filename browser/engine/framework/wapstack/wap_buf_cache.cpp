@@ -20,7 +20,8 @@ bool valid(int32_t slot) {
 bool unlink(WapBufCache* c, int32_t list, int32_t slot) {
     int16_t* p = head(c, list);
     int32_t guard = 0;
-    while (*p != -1 && *p != slot && guard++ < kWapBufCacheSlots) p = &c->slots[*p].next;
+    while (*p != -1 && *p != slot && guard++ < kWapBufCacheSlots)
+        p = &c->slots[*p].next;
     if (!NQ_CHECK_MSG(*p == slot, "i != -1")) return false;
     *p = c->slots[slot].next;
     c->slots[slot].next = -1;
@@ -30,7 +31,8 @@ bool unlink(WapBufCache* c, int32_t list, int32_t slot) {
 void append(WapBufCache* c, int32_t list, int32_t slot) {
     int16_t* p = head(c, list);
     int32_t guard = 0;
-    while (*p != -1 && guard++ < kWapBufCacheSlots) p = &c->slots[*p].next;
+    while (*p != -1 && guard++ < kWapBufCacheSlots)
+        p = &c->slots[*p].next;
     *p = int16_t(slot);
     c->slots[slot].next = -1;
 }
@@ -44,8 +46,7 @@ void free_buffer(WapBufSlot& s) {
     s.buffer = nullptr;
 }
 
-template <typename Match>
-int32_t find(WapBufCache* c, const WapBufKey* key, Match match) {
+template <typename Match> int32_t find(WapBufCache* c, const WapBufKey* key, Match match) {
     int32_t lastSame = -1, last = -1;
     for (int32_t i = c->pendingList, guard = 0; i != -1 && guard < kWapBufCacheSlots;
          i = c->slots[i].next, guard++) {
@@ -102,7 +103,8 @@ void WapBufferCacheCreate(int32_t baseSize, int32_t segmentSize) {
 }
 
 void WapBufCacheStop(WapBufCache* cache) {
-    for (WapBufSlot& s : cache->slots) free_buffer(s);
+    for (WapBufSlot& s : cache->slots)
+        free_buffer(s);
     int32_t base = cache->baseSize, segment = cache->segmentSize;
     memset(cache, 0, sizeof *cache);
     for (int32_t i = 0; i < kWapBufCacheSlots; i++)

@@ -11,7 +11,7 @@
 constexpr int32_t kWapBufCacheSlots = 5;
 
 struct WapBufSlot {
-    int16_t next; // -1 ends a list
+    int16_t next;  // -1 ends a list
     uint16_t port; // originating port
     uint32_t reference;
     uint8_t address[kWdpAddrBlockSize]; // the sender

@@ -16,7 +16,8 @@ int32_t held_length(const WdpAddress* wdp) {
 
 int32_t digit_count(const GsmAddress* gsm) {
     int32_t n = 0;
-    while (n < int32_t(sizeof gsm->digits) && gsm->digits[n]) n++;
+    while (n < int32_t(sizeof gsm->digits) && gsm->digits[n])
+        n++;
     return n;
 }
 
@@ -147,7 +148,8 @@ int32_t ANSI2WDP(uint8_t bearerType, const GsmAddress* gsm, WdpAddress* out) {
         out->addrLen = 6;
         out->address[0] = 5;
         out->address[1] = uint8_t(ton << 5 | ((npi << 1) & 0x1E));
-        for (int32_t i = 0; i < 4; i++) out->address[2 + i] = uint8_t(ip >> (24 - 8 * i));
+        for (int32_t i = 0; i < 4; i++)
+            out->address[2 + i] = uint8_t(ip >> (24 - 8 * i));
         return 1;
     }
     int32_t n = digit_count(gsm);
@@ -240,6 +242,7 @@ bool WdpAddrEqual(const WdpAddress* a, const WdpAddress* b) {
     if (memcmp(a, b, 4) != 0) return false;
     int32_t n = held_length(a);
     if (a->bearerType == CBearer_GSM_SMS && n >= 2)
-        return a->address[0] == b->address[0] && memcmp(a->address + 2, b->address + 2, size_t(n - 2)) == 0;
+        return a->address[0] == b->address[0] &&
+               memcmp(a->address + 2, b->address + 2, size_t(n - 2)) == 0;
     return memcmp(a->address, b->address, size_t(n)) == 0;
 }

@@ -11,13 +11,15 @@ struct Text {
     int32_t size;
     int32_t used;
     void put(const char* s) {
-        while (*s && used < size - 1) p[used++] = *s++;
+        while (*s && used < size - 1)
+            p[used++] = *s++;
     }
     void num(int32_t v) {
         char digits[12];
         int32_t n = 0;
         uint32_t u = v < 0 ? uint32_t(-int64_t(v)) : uint32_t(v);
-        do digits[n++] = char('0' + u % 10);
+        do
+            digits[n++] = char('0' + u % 10);
         while (u /= 10);
         if (v < 0) put("-");
         while (n) {

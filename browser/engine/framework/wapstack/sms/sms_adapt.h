@@ -12,15 +12,15 @@ struct WdpAdapterInstance;
 
 // Parse errors of the user-data header and of reassembly.
 enum : int32_t {
-    kSmsErrSegmentSize = 1,     // a non-last segment of another size than the first
-    kSmsErrPastCapacity = 4,    // a segment beyond the reassembly buffer
-    kSmsErrNonLastSize = 5,     // the non-last segments would not fit
-    kSmsErrHeaderLength = 6,    // the header runs past the user data
-    kSmsErrPort16 = 7,          // 16-bit port element of the wrong length
-    kSmsErrPort8 = 8,           // 8-bit port element of the wrong length
-    kSmsErrConcat16 = 9,        // bad 16-bit concatenation element
-    kSmsErrConcat8 = 10,        // bad 8-bit concatenation element
-    kSmsErrOtherTotal = 11,     // the same datagram with another segment count
+    kSmsErrSegmentSize = 1,  // a non-last segment of another size than the first
+    kSmsErrPastCapacity = 4, // a segment beyond the reassembly buffer
+    kSmsErrNonLastSize = 5,  // the non-last segments would not fit
+    kSmsErrHeaderLength = 6, // the header runs past the user data
+    kSmsErrPort16 = 7,       // 16-bit port element of the wrong length
+    kSmsErrPort8 = 8,        // 8-bit port element of the wrong length
+    kSmsErrConcat16 = 9,     // bad 16-bit concatenation element
+    kSmsErrConcat8 = 10,     // bad 8-bit concatenation element
+    kSmsErrOtherTotal = 11,  // the same datagram with another segment count
 };
 
 struct SmsUdhInfo {
@@ -95,5 +95,5 @@ int32_t SmsUdhParse(const uint8_t* data, int32_t length, SmsUdhInfo* out);
 void SmsReassemblyInit(uint8_t* area, int32_t size, uint8_t mode);
 int32_t SmsReassemblyAdd(uint8_t* area, int32_t size, const uint8_t* data, int32_t length);
 // The reassembled bytes (at most room) and the ports; their count.
-int32_t SmsReassemblyCopy(const uint8_t* area, uint16_t* destPort, uint16_t* origPort,
-                          uint8_t* out, int32_t room);
+int32_t SmsReassemblyCopy(const uint8_t* area, uint16_t* destPort, uint16_t* origPort, uint8_t* out,
+                          int32_t room);

@@ -91,8 +91,8 @@ void SmsAdapterClose(WdpAdapterInstance* wdp) {
     if (wdp && wdp->context) NqFree(wdp->context);
 }
 
-int32_t SmsAdapterSend(WdpAdapterInstance*, uint16_t localPort, const WdpAddress* to,
-                       WNetBufH buf, uint16_t) {
+int32_t SmsAdapterSend(WdpAdapterInstance*, uint16_t localPort, const WdpAddress* to, WNetBufH buf,
+                       uint16_t) {
     bool sent = to && NetGSMSMSSendDatagram(localPort, to, buf);
     WNetFree(buf);
     return sent ? 0 : -1;
@@ -146,7 +146,8 @@ int32_t Gsm2NetReceive(int32_t bearerIndex, const WdpAddress* source, WNetBufH b
     }
     if (!h.concatenated) h.reference = ((g_reference++ % 0xFFFF) + 1) << 16;
     if (h.wcmp) {
-        int32_t n = h.wcmpLength < int32_t(sizeof wcmp->data) ? h.wcmpLength : int32_t(sizeof wcmp->data);
+        int32_t n =
+            h.wcmpLength < int32_t(sizeof wcmp->data) ? h.wcmpLength : int32_t(sizeof wcmp->data);
         memcpy(wcmp->data, h.wcmp, size_t(n));
         wcmp->length = n;
         wcmp->bearerIndex = bearerIndex;
@@ -245,8 +246,8 @@ WNetBufH Gsm2NetTakeComplete(uint16_t* localPort, WdpAddress* address) {
     return out;
 }
 
-void SmsAdapterReceive(WdpAdapterInstance* wdp, uint16_t, const WdpAddress* source,
-                       WNetBufH buf, uint16_t) {
+void SmsAdapterReceive(WdpAdapterInstance* wdp, uint16_t, const WdpAddress* source, WNetBufH buf,
+                       uint16_t) {
     if (!wdp) {
         WNetFree(buf);
         return;

@@ -89,8 +89,8 @@ int32_t SmsReassemblyAdd(uint8_t* area, int32_t size, const uint8_t* data, int32
     return 0;
 }
 
-int32_t SmsReassemblyCopy(const uint8_t* area, uint16_t* destPort, uint16_t* origPort,
-                          uint8_t* out, int32_t room) {
+int32_t SmsReassemblyCopy(const uint8_t* area, uint16_t* destPort, uint16_t* origPort, uint8_t* out,
+                          int32_t room) {
     const auto* r = reinterpret_cast<const SmsReassembly*>(area);
     if (destPort) *destPort = r->destPort;
     if (origPort) *origPort = r->origPort;

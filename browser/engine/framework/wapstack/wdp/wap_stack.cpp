@@ -46,7 +46,8 @@ void bind(WapStackInstance* si, WdpAdapterInstance* wdp, uint16_t localPort, uin
 void unbind(WapStackInstance* si) {
     if (WdpAdapterInstance* wdp = si->m_WdpAdapterCtxt) {
         WapStackInstance** p = &wdp->stacks;
-        while (*p && *p != si) p = &(*p)->m_pNextSI;
+        while (*p && *p != si)
+            p = &(*p)->m_pNextSI;
         if (*p) *p = si->m_pNextSI;
     }
     si->m_pNextSI = nullptr;
@@ -77,8 +78,7 @@ WapStackInstance* take_slot(int32_t kind) {
 
 // The connectionless stacks: one layer object above the instance.
 WapStackInstance* create_connectionless(WdpAdapterInstance* wdp, uint16_t localPort,
-                                        const WdpAddress* peer, uint16_t remotePort,
-                                        int32_t kind) {
+                                        const WdpAddress* peer, uint16_t remotePort, int32_t kind) {
     WapStackInstance* si = take_slot(kind);
     if (!si) return nullptr;
     si->block = NqMidNew(int32_t(sizeof(WapLayer)));
@@ -206,13 +206,15 @@ uint16_t WapStackSendDown(WapLayer* layer, WNetBufH buf) {
 
 uint16_t WapStackHeaderLen(WapLayer* layer) {
     WapLayer* below = layer ? layer->dgramscb : nullptr;
-    if (!NQ_CHECK_MSG(below && below->m_GetHeaderLen != nullptr, "dgramscb->m_GetHeaderLen != NULL"))
+    if (!NQ_CHECK_MSG(below && below->m_GetHeaderLen != nullptr,
+                      "dgramscb->m_GetHeaderLen != NULL"))
         return 0;
     return below->m_GetHeaderLen(below);
 }
 
 WapStackInstance* WapStackOf(WapLayer* layer) {
-    while (layer && layer->dgramscb) layer = layer->dgramscb;
+    while (layer && layer->dgramscb)
+        layer = layer->dgramscb;
     for (WapStackInstance& si : g_stacks)
         if (layer == &si.layer) return &si;
     return nullptr;
@@ -227,7 +229,8 @@ void WapStackIndicate(WapStackInstance* si, NqMID* primitive) {
 
 int32_t WapStackCount() {
     int32_t n = 0;
-    for (const WapStackInstance& si : g_stacks) n += si.kind != 0;
+    for (const WapStackInstance& si : g_stacks)
+        n += si.kind != 0;
     return n;
 }
 
@@ -248,7 +251,8 @@ WapPrimitive* WapPrimitiveLock(NqMID* primitive) {
 
 void WapPrimitiveFree(NqMID* primitive) {
     if (!primitive) return;
-    while (NqMidGetLocks(primitive) > 0) NqMidUnlock(primitive);
+    while (NqMidGetLocks(primitive) > 0)
+        NqMidUnlock(primitive);
     auto* p = static_cast<WapPrimitive*>(NqMidGetPtr(primitive));
     if (p && p->buffer) WNetFree(word_ptr<NqMID>(p->buffer));
     g_primitives--;

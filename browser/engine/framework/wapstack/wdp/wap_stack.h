@@ -68,18 +68,18 @@ struct WdpAdapterInstance {
 struct WapStackConfig {
     uint32_t key;
     uint16_t wtls[14]; // last interval index, ten intervals (s), retransmissions, refresh, 0
-    uint16_t wtp[18];  // A, last R index, ten R (s), retransmissions, ack expirations, W, 4096, 0, 0
-    uint8_t wsp[16];   // u32 client SDU, u32 server SDU, options, 0, u16 method MOR, push MOR, 0
+    uint16_t wtp[18]; // A, last R index, ten R (s), retransmissions, ack expirations, W, 4096, 0, 0
+    uint8_t wsp[16];  // u32 client SDU, u32 server SDU, options, 0, u16 method MOR, push MOR, 0
 };
 
 // The upward primitive, in a zero-filled handle that the owner frees.
 struct WapPrimitive {
     uint8_t code;
     uint8_t pad0;
-    uint16_t reason;   // 0xFFFF when none
-    uint16_t handle;   // 0xFFFF when none
+    uint16_t reason; // 0xFFFF when none
+    uint16_t handle; // 0xFFFF when none
     uint16_t tid;
-    uint32_t buffer;   // handle word of the carried PDU
+    uint32_t buffer; // handle word of the carried PDU
     uint8_t pduType;
     uint8_t pad1[3];
     int32_t value;

@@ -7,9 +7,11 @@ constexpr uint32_t kSdu = 327680;
 
 // WSP block: client SDU, server SDU (little-endian words as the layers read them), options
 // 0xF0, method MOR 3, push MOR 1.
-#define WSP_BLOCK                                                                               \
-    {uint8_t(kSdu), uint8_t(kSdu >> 8), uint8_t(kSdu >> 16), 0, uint8_t(kSdu), uint8_t(kSdu >> 8), \
-     uint8_t(kSdu >> 16), 0, 0xF0, 0, 3, 0, 1, 0, 0, 0}
+#define WSP_BLOCK                                                                                  \
+    {                                                                                              \
+        uint8_t(kSdu), uint8_t(kSdu >> 8), uint8_t(kSdu >> 16), 0, uint8_t(kSdu),                  \
+            uint8_t(kSdu >> 8), uint8_t(kSdu >> 16), 0, 0xF0, 0, 3, 0, 1, 0, 0, 0                  \
+    }
 
 const WapStackConfig kRows[5] = {
     {0,

@@ -17,8 +17,8 @@ struct WdpAdapterKind {
     void (*close)(WdpAdapterInstance* wdp);
     void (*arrived)(WdpAdapterInstance* wdp, uint16_t localPort, const WdpAddress* source,
                     WNetBufH buf, uint16_t remotePort);
-    int32_t (*send)(WdpAdapterInstance* wdp, uint16_t localPort, const WdpAddress* to,
-                    WNetBufH buf, uint16_t remotePort);
+    int32_t (*send)(WdpAdapterInstance* wdp, uint16_t localPort, const WdpAddress* to, WNetBufH buf,
+                    uint16_t remotePort);
     int32_t (*sendReady)(WdpAdapterInstance* wdp);
     void (*reserved)();
     uint16_t (*sessionPort)(WdpAdapterInstance* wdp);
@@ -33,8 +33,8 @@ int32_t ip_send(WdpAdapterInstance* wdp, uint16_t localPort, const WdpAddress* t
     int32_t result = -1;
     TWNetBuf* b = WNetLock(buf);
     if (b && to && to->addrLen == 4 && WdpBearerIsIPv4(to->bearerType))
-        result = DevSendPDU(wdp->bearerIndex, localPort, remotePort, to->address,
-                            WdpAddrPort(to), WNetData(b), b->actualDataLen) == 0
+        result = DevSendPDU(wdp->bearerIndex, localPort, remotePort, to->address, WdpAddrPort(to),
+                            WNetData(b), b->actualDataLen) == 0
                      ? 0
                      : -1;
     if (b) WNetUnlock(buf);
@@ -80,10 +80,9 @@ uint16_t sms_push_port(WdpAdapterInstance*) {
 void reserved() {}
 
 const WdpAdapterKind gAdapters[2] = {
-    {0, ip_nothing, ip_nothing, [](WdpAdapterInstance* wdp, uint16_t localPort,
-                                   const WdpAddress* source, WNetBufH buf, uint16_t remotePort) {
-         WdpAdapterDeliver(wdp, localPort, source, buf, remotePort);
-     },
+    {0, ip_nothing, ip_nothing,
+     [](WdpAdapterInstance* wdp, uint16_t localPort, const WdpAddress* source, WNetBufH buf,
+        uint16_t remotePort) { WdpAdapterDeliver(wdp, localPort, source, buf, remotePort); },
      ip_send, ip_send_ready, reserved, ip_session_port, zero_port, zero_port},
     {CBearer_GSM_SMS, sms_open, sms_close, SmsAdapterReceive, SmsAdapterSend, sms_send_ready,
      reserved, sms_session_port, sms_push_port, zero_port},
@@ -137,9 +136,11 @@ void WdpStackStart() {
 
 void WdpStackStop() {
     g_started = false;
-    for (int32_t i = 0; i < gNextFreeInstance; i++) kind_of(&g_instances[i]).close(&g_instances[i]);
     for (int32_t i = 0; i < gNextFreeInstance; i++)
-        while (WapStackInstance* si = g_instances[i].stacks) WapStackFree(si);
+        kind_of(&g_instances[i]).close(&g_instances[i]);
+    for (int32_t i = 0; i < gNextFreeInstance; i++)
+        while (WapStackInstance* si = g_instances[i].stacks)
+            WapStackFree(si);
     gNextFreeInstance = 0;
 }
 
@@ -202,8 +203,8 @@ void WdpAdapterReceive(int32_t bearerIndex, int32_t remotePort, int32_t localPor
     uint8_t from[4] = {};
     uint32_t fromPort = 0;
     int32_t length = b->totalBufLen;
-    int32_t got = DevReceivePDU(bearerIndex, localPort, remotePort, from, &fromPort, WNetData(b),
-                                &length);
+    int32_t got =
+        DevReceivePDU(bearerIndex, localPort, remotePort, from, &fromPort, WNetData(b), &length);
     if (got != 0 || length <= 0 || length > b->totalBufLen) {
         WNetUnlock(buf);
         WNetFree(buf);

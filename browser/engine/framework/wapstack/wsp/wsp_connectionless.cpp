@@ -77,7 +77,8 @@ uint16_t WspUnitGetReq(WapLayer* layer, uint8_t type, const char* uri, int32_t u
 
 uint16_t WspUnitPostReq(WapLayer* layer, uint8_t type, const char* uri, int32_t uriLength,
                         const uint8_t* contentType, int32_t contentTypeLength,
-                        const uint8_t* headers, int32_t headersLength, NqMID* data, WspHandle* out) {
+                        const uint8_t* headers, int32_t headersLength, NqMID* data,
+                        WspHandle* out) {
     if (type < 0x60 || type > 0x7F) return kWspMethodOutOfRange;
     int32_t dataLength = NqMidGetSize(data);
     const uint8_t* body = dataLength ? static_cast<const uint8_t*>(NqMidLock(data)) : nullptr;
