@@ -20,6 +20,10 @@ extern "C" void word_range_fault(uptr) {
     __builtin_trap();
 }
 
+bool NqSystemResources_GetText(int32_t, char*, int32_t) {
+    return false;
+}
+
 namespace {
 
 void check(bool ok) {

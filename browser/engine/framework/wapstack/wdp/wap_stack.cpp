@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_session.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -96,9 +97,37 @@ WapStackInstance* create_connectionless(WdpAdapterInstance* wdp, uint16_t localP
     return si;
 }
 
-void close_layers(WapStackInstance*) {
-    // The connection-oriented layers (transactions, secure connections) close here; the
-    // connectionless ones hold nothing.
+// The session stack's block: the WSP client first, the WTP layer behind it.
+struct SessionBlock {
+    WspClient wsp;
+    WtpLayer wtp;
+};
+
+// Configures the session's layers from the bearer's row; the TID counter kept when asked.
+void configure(WapStackInstance* si, bool keepTid) {
+    auto* block = static_cast<SessionBlock*>(NqMidGetPtr(si->block));
+    const WapStackConfig* row = WapStackConfigFind(WdpAdapterBearerType(si->m_WdpAdapterCtxt));
+    if (!NQ_CHECK_MSG(row != nullptr, "wapcfg != NULL")) row = WapStackConfigFind(CBearer_IPv4);
+    WtpTidCounter tids = block->wtp.tids;
+    WtpConfig config;
+    memcpy(&config, row->wtp, sizeof config);
+    block->wtp.layer.dgramscb = &si->layer;
+    WtpInit(&block->wtp, &config, si->kind, &kWspWtpOps, &block->wsp);
+    if (keepTid) block->wtp.tids = tids;
+    block->wsp.si = si;
+    block->wsp.wtp = &block->wtp;
+    WspClientInit(&block->wsp, row->wsp);
+    si->layer.upl = &block->wtp.layer;
+    si->first = &block->wtp.layer;
+    si->last = &block->wtp.layer;
+    si->wsp = &block->wsp;
+    si->wtp = &block->wtp;
+}
+
+void close_layers(WapStackInstance* si) {
+    // A session's open transactions are aborted (234); the connectionless layers hold nothing.
+    if (si->kind == CNonSecureWapStack && si->block)
+        WtpAbortAll(&static_cast<SessionBlock*>(NqMidGetPtr(si->block))->wtp, 234, true);
 }
 
 } // namespace
@@ -110,8 +139,15 @@ WapStackInstance* WapStackCreate(WdpAdapterInstance* wdp, uint16_t localPort,
         return nullptr;
     if (kind == CPushOnlyStack)
         return create_connectionless(wdp, localPort, peer, remotePort, kind);
-    // Sessions need the transaction layer and the session client above it.
-    return nullptr;
+    if (kind == CSecureWapStack) return nullptr; // the secure layer is not built
+    WapStackInstance* si = take_slot(kind);
+    if (!si) return nullptr;
+    si->block = NqMidNew(int32_t(sizeof(SessionBlock)));
+    memset(NqMidLock(si->block), 0, sizeof(SessionBlock));
+    set_peer(si, peer);
+    bind(si, wdp, localPort, remotePort);
+    configure(si, false);
+    return si;
 }
 
 WapStackInstance* WapClStackCreate(WdpAdapterInstance* wdp, uint16_t localPort,
@@ -129,6 +165,10 @@ void WapStackReconfigure(WapStackInstance* si, const WdpAddress* peer) {
     if (!si || !NQ_CHECK_MSG(si->m_WdpAdapterCtxt != nullptr, "si->m_WdpAdapterCtxt != NULL"))
         return;
     close_layers(si);
+    if (si->kind == CNonSecureWapStack) {
+        set_peer(si, peer);
+        configure(si, true);
+    }
     if (si->kind == CClPullStack || si->kind == CSecureClStack) set_peer(si, peer);
 }
 

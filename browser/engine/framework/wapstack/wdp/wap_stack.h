@@ -122,6 +122,8 @@ int32_t WdpAdapterSend(WdpAdapterInstance* wdp, uint16_t localPort, const WdpAdd
                        WNetBufH buf, uint16_t remotePort);
 
 bool WdpAdapterIsIp(const WdpAdapterInstance* wdp);
+// The WDP bearer type of the instance's bearer (128, unknown, without one).
+uint8_t WdpAdapterBearerType(const WdpAdapterInstance* wdp);
 
 const WapStackConfig* WapStackConfigFind(uint8_t bearerType);
 

@@ -252,6 +252,13 @@ int32_t WdpAdapterSend(WdpAdapterInstance* wdp, uint16_t localPort, const WdpAdd
     return kind_of(wdp).send(wdp, localPort, to, buf, remotePort);
 }
 
+uint8_t WdpAdapterBearerType(const WdpAdapterInstance* wdp) {
+    int32_t count = 0;
+    const DevBearerRecord* bearers = DevGetBearerList(&count);
+    if (!wdp || !bearers || wdp->bearerIndex >= count) return CBearer_UNKNOWN;
+    return bearers[wdp->bearerIndex].wdpBearerType;
+}
+
 bool WdpAdapterIsIp(const WdpAdapterInstance* wdp) {
     return wdp && wdp->m_AdapterIx == 0;
 }
