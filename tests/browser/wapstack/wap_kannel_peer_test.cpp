@@ -20,6 +20,7 @@
 
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_client.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_session.h"
 
 namespace {
 
@@ -94,6 +95,13 @@ class KannelPeer : public WapStack {
             << "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
                "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n"
                "<wml><card id=\"a\" title=\"Peer\"><p>Hello from the origin</p></card></wml>\n";
+        // A deck of about 5 KB: its WMLC needs more than one packet.
+        std::ofstream big(dir_ + "/big.wml");
+        big << "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+               "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n<wml><card id=\"a\" title=\"Big\">";
+        for (int32_t i = 0; i < 100; i++) big << "<p>Line " << i << " of the long deck, say it.</p>";
+        big << "<p>The end</p></card></wml>\n";
+        big.close();
         std::ofstream(dir_ + "/origin.py")
             << "import http.server, os, sys\n"
                "class H(http.server.SimpleHTTPRequestHandler):\n"
@@ -263,6 +271,82 @@ TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
     EXPECT_EQ(uint8_t(r.data[r.offsets[0]]), 0xAE) << "application/vnd.wap.sic";
     EXPECT_NE(r.data.find("Message 8 of the long indication."), std::string::npos);
     EXPECT_EQ(net_gsm_sms_standin_log()->wcmp, 0u) << "nothing to answer";
+}
+
+// The primitives of the session stack, read until one of the codes comes (a bounded number of
+// fetches, each waiting for the channel).
+bool await(uint8_t code) {
+    for (int32_t i = 0; i < 15; i++) {
+        for (const Reported& r : g_reported)
+            if (r.code == code) return true;
+        WdpAdapterReceive(kGprs, 0, 8502);
+    }
+    for (const Reported& r : g_reported)
+        if (r.code == code) return true;
+    return false;
+}
+
+// True once the gateway answers a connectionless Get (its boxes are connected then).
+bool gateway_ready(WdpAdapterInstance* wdp) {
+    WdpAddress cl = ipv4(127, 0, 0, 1, 9200);
+    WapStackInstance* probe = WapClStackCreate(wdp, 8503, &cl, 9200);
+    WapStackSetOwner(probe, keep_primitive, nullptr);
+    const char uri[] = "http://127.0.0.1:8080/deck.wml";
+    for (int32_t attempt = 0; attempt < 15 && g_reported.empty(); attempt++) {
+        WspUnitGetReq(probe->first, 0x40, uri, int32_t(sizeof uri - 1), nullptr, 0, nullptr);
+        WdpAdapterReceive(kGprs, 0, 8503);
+    }
+    bool ready = !g_reported.empty();
+    g_reported.clear();
+    WapStackFree(probe);
+    return ready;
+}
+
+TEST_F(KannelPeer, SessionConnectGetAndDisconnect) {
+    ASSERT_TRUE(gateway_ready(adapter(kGprs))) << "the gateway does not answer";
+    WdpAddress gateway = ipv4(127, 0, 0, 1, 9201);
+    WapStackInstance* si = WapStackCreate(adapter(kGprs), 8502, &gateway, 9201, CNonSecureWapStack);
+    ASSERT_TRUE(si);
+    WapStackSetOwner(si, keep_primitive, nullptr);
+    auto* wsp = static_cast<WspClient*>(si->wsp);
+    ASSERT_EQ(WspConnectReq(wsp, nullptr, 0), kWapSuccess);
+    ASSERT_TRUE(await(kWapPrimConnected)) << "no ConnectReply";
+    EXPECT_TRUE(WspIsEstablished(wsp));
+    g_reported.clear();
+    const uint8_t accept[2] = {0x80, 0x94};
+    for (const char* deck : {"deck.wml", "big.wml"}) {
+        SCOPED_TRACE(deck);
+        std::string uri = std::string("http://127.0.0.1:8080/") + deck;
+        uint16_t handle = 0xFFFF;
+        ASSERT_EQ(WspMethodGetReq(wsp, 0x40, uri.data(), int32_t(uri.size()), accept, 2, &handle),
+                  kWapSuccess);
+        // The whole Reply, or its groups first to last.
+        std::string body;
+        bool done = false;
+        for (int32_t i = 0; i < 15 && !done; i++) {
+            WdpAdapterReceive(kGprs, 0, 8502);
+            for (const Reported& r : g_reported) {
+                if (r.code == kWapPrimResult || r.code == kWapPrimResultFirst) {
+                    ASSERT_EQ(uint8_t(r.data[0]), 0x04) << "a Reply";
+                    EXPECT_EQ(uint8_t(r.data[1]), 0x20) << "200 OK";
+                    EXPECT_EQ(uint8_t(r.data[r.offsets[0]]), 0x94) << "WMLC";
+                    body += r.data.substr(r.offsets[4]);
+                } else if (r.code == kWapPrimResultMiddle || r.code == kWapPrimResultLast) {
+                    body += r.data;
+                }
+                if (r.code == kWapPrimResult || r.code == kWapPrimResultLast) done = true;
+            }
+            g_reported.clear();
+        }
+        ASSERT_TRUE(done) << "no Reply";
+        WspMethodResultRes(wsp, handle);
+        ASSERT_GE(body.size(), 4u);
+        EXPECT_EQ(uint8_t(body[1]), 0x04) << "WML 1.1";
+        EXPECT_NE(body.find(std::string(deck) == "deck.wml" ? "Hello from the origin" : "The end"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(WspDisconnectReq(wsp), kWtpResultOk);
+    EXPECT_FALSE(WspIsEstablished(wsp));
 }
 
 } // namespace
