@@ -99,7 +99,8 @@ class KannelPeer : public WapStack {
         std::ofstream big(dir_ + "/big.wml");
         big << "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
                "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n<wml><card id=\"a\" title=\"Big\">";
-        for (int32_t i = 0; i < 100; i++) big << "<p>Line " << i << " of the long deck, say it.</p>";
+        for (int32_t i = 0; i < 100; i++)
+            big << "<p>Line " << i << " of the long deck, say it.</p>";
         big << "<p>The end</p></card></wml>\n";
         big.close();
         std::ofstream(dir_ + "/origin.py")

@@ -190,8 +190,8 @@ void on_result(void* user, uint16_t handle, WNetBufH buf, int32_t position, int3
         return;
     }
     if (wsp->state == kWspConnected && (type == kReply || position >= 2)) {
-        static const uint8_t kCodes[4] = {kWapPrimResult, kWapPrimResultFirst,
-                                          kWapPrimResultMiddle, kWapPrimResultLast};
+        static const uint8_t kCodes[4] = {kWapPrimResult, kWapPrimResultFirst, kWapPrimResultMiddle,
+                                          kWapPrimResultLast};
         report(wsp, kCodes[position & 3], 0xFFFF, handle, buf, total);
         return;
     }
@@ -301,7 +301,8 @@ uint16_t WspConnectReq(WspClient* wsp, const uint8_t* headers, int32_t headersLe
     int32_t sduLength[2] = {UintvarEncode(wsp->clientSdu, sdu[0], 5),
                             UintvarEncode(wsp->serverSdu, sdu[1], 5)};
     int32_t caps = 0;
-    for (int32_t i = 0; i < 2; i++) caps += uintvar_size(uint32_t(sduLength[i] + 1)) + 1 + sduLength[i];
+    for (int32_t i = 0; i < 2; i++)
+        caps += uintvar_size(uint32_t(sduLength[i] + 1)) + 1 + sduLength[i];
     caps += 3 * 3; // options, method MOR, push MOR: length 2, identifier, value
     if (headersLength < 0) headersLength = 0;
     int32_t length = 2 + uintvar_size(uint32_t(caps)) + uintvar_size(uint32_t(headersLength)) +

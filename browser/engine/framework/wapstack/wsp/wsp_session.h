@@ -11,7 +11,12 @@
 
 constexpr uint16_t kWspNoSession = 12292, kWspSuspended = 12293;
 
-enum WspState : uint32_t { kWspNull = 0, kWspConnecting = 1, kWspConnected = 2, kWspSuspendedState = 3 };
+enum WspState : uint32_t {
+    kWspNull = 0,
+    kWspConnecting = 1,
+    kWspConnected = 2,
+    kWspSuspendedState = 3
+};
 
 enum : uint8_t {
     kWapPrimInvokeCnf = 1,
