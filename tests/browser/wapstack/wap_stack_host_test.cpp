@@ -10,6 +10,7 @@
 
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_client.h"
+#include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "ruda/klvn/devlayer/dev_net.h"
 
@@ -134,6 +135,19 @@ TEST_F(WapStack, DatagramsReachTheStackTheirPortAndPeerName) {
                                    std::string("\x01\x06\x02\x1F\x05", 5), std::string("\x01", 1)})
         WdpAdapterDeliver(adapter(kGprs), 8502, &stranger, buffer_of(bad), 9201);
     EXPECT_TRUE(g_reported.empty());
+}
+
+TEST_F(WapStack, ReconfiguringASessionKeepsTheNextTid) {
+    WdpAddress server = ipv4(10, 0, 0, 1, 9201), other = ipv4(10, 0, 0, 3, 9201);
+    WapStackInstance* si = WapStackCreate(adapter(kGprs), 8502, &server, 9201, CNonSecureWapStack);
+    ASSERT_TRUE(si);
+    auto* wtp = static_cast<WtpLayer*>(si->wtp);
+    wtp->tids.counter = 0x1234;
+    WapStackReconfigure(si, &other);
+    EXPECT_EQ(static_cast<WtpLayer*>(si->wtp)->tids.counter, 0x1234);
+    EXPECT_TRUE(WdpAddrEqual(reinterpret_cast<const WdpAddress*>(si->peer), &other));
+    EXPECT_EQ(WapStackCreate(adapter(kGprs), 8503, &server, 9201, CSecureWapStack), nullptr)
+        << "no secure layer yet";
 }
 
 TEST_F(WapStack, PushPortIsSearchedOnEveryAdapter) {
