@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -303,8 +304,34 @@ bool gateway_ready(WdpAdapterInstance* wdp) {
     return ready;
 }
 
+// The lines of a command's output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    if (p) pclose(p);
+    return out;
+}
+
+bool file_has(const std::string& path, const char* text) {
+    std::ifstream f(path);
+    std::string all((std::istreambuf_iterator<char>(f)), {});
+    return all.find(text) != std::string::npos;
+}
+
 TEST_F(KannelPeer, SessionConnectGetAndDisconnect) {
+    if (access("/usr/bin/tshark", X_OK) != 0)
+        GTEST_SKIP() << "no tshark: ./handset setup installs it";
     ASSERT_TRUE(gateway_ready(adapter(kGprs))) << "the gateway does not answer";
+    // Everything on the loopback is captured for tshark's dissectors.
+    pid_t tshark =
+        spawn({"/usr/bin/tshark", "-i", "lo", "-w", dir_ + "/session.pcap"}, dir_ + "/tshark.out");
+    for (int32_t i = 0; i < 100 && !file_has(dir_ + "/tshark.out", "Capture started"); i++)
+        usleep(100 * 1000);
+    ASSERT_TRUE(file_has(dir_ + "/tshark.out", "Capture started"));
     WdpAddress gateway = ipv4(127, 0, 0, 1, 9201);
     WapStackInstance* si = WapStackCreate(adapter(kGprs), 8502, &gateway, 9201, CNonSecureWapStack);
     ASSERT_TRUE(si);
@@ -348,6 +375,20 @@ TEST_F(KannelPeer, SessionConnectGetAndDisconnect) {
     }
     EXPECT_EQ(WspDisconnectReq(wsp), kWtpResultOk);
     EXPECT_FALSE(WspIsEstablished(wsp));
+    usleep(200 * 1000);
+    kill(tshark, SIGINT);
+    int status = 0;
+    waitpid(tshark, &status, 0);
+    // Every datagram the handset sent dissects as WTP (with WSP inside where it carries one),
+    // none as malformed: the Connect, both Gets, the Acks and the Disconnect at least.
+    const std::string read = "/usr/bin/tshark -r " + dir_ + "/session.pcap -Y ";
+    std::string ours = output_of(read + "'udp.srcport == 8502 && udp.dstport == 9201' 2>/dev/null");
+    EXPECT_GE(std::count(ours.begin(), ours.end(), '\n'), 6) << ours;
+    EXPECT_EQ(output_of(read + "'udp.srcport == 8502 && (_ws.malformed || !wtp)' 2>/dev/null"), "");
+    EXPECT_NE(output_of(read + "'udp.srcport == 8502 && wsp.pdu_type == 0x01' 2>/dev/null"), "")
+        << "the Connect";
+    EXPECT_NE(output_of(read + "'udp.srcport == 8502 && wsp.pdu_type == 0x05' 2>/dev/null"), "")
+        << "the Disconnect";
 }
 
 } // namespace
