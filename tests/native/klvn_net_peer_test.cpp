@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "browser/engine/framework/net/wdp_adapter.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "ruda/port/dev/devicemgr.h"
 #include "ruda/port/print/print.h"
 #include "tests/ip/usb_link.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/support/net_namespace.h"
+#include "tests/native/wdp_fetch.h"
 
 using namespace sim::testing;
 
@@ -146,26 +146,31 @@ TEST(KlvnNetPeer, SocketsAndDatagramsReachLinuxPeers) {
             vm_beginBootstrap();
             KCHECK(vm_findClass("java/lang/Object", false, true, nullptr, true, nullptr));
             nettest::wait_usb_ethernet_up(link);
+            WapStackInstance* stack = wdp_listen(1, kChannelPort, kPeer, kPeerPort);
+            if (!stack) give_up("no stack on the channel's port");
             for (const std::string& d : datagrams()) {
-                const WdpStandinLog before = *wdp_standin_log();
-                if (DevSendPDU(1, kChannelPort, 0, kPeer, kPeerPort, d.data(), int32_t(d.size())) != 0)
+                const WdpFetched before = g_wdp_fetched;
+                if (WapStackSendDown(stack->first, WNetFromBytes(0, d.data(), int32_t(d.size()))) !=
+                    kWapSuccess)
                     give_up("send of %u bytes refused", unsigned(d.size()));
-                for (u32 i = 0; i < 1000 && wdp_standin_log()->fetched == before.fetched; i++)
-                    sleep_ticks(ticks_from_ms(10));
-                const WdpStandinLog& after = *wdp_standin_log();
+                // The channel waits for the answer; the adapter fetches it for the stack.
+                for (u32 i = 0; i < 20 && g_wdp_fetched.count == before.count; i++)
+                    WdpAdapterReceive(1, 0, kChannelPort);
+                const WdpFetched& after = g_wdp_fetched;
                 const std::string want = answer_to(d);
-                size_t kept = want.size() < sizeof after.lastData ? want.size() : sizeof after.lastData;
-                if (after.fetched != before.fetched + 1 || after.arrivals != before.arrivals + 1)
-                    give_up("answer to %u bytes: %u fetched, %u announced", unsigned(d.size()),
-                         after.fetched - before.fetched, after.arrivals - before.arrivals);
-                if (after.lastLength != int32_t(want.size()) ||
-                    memcmp(after.lastData, want.data(), kept) != 0)
+                size_t kept = want.size() < sizeof after.data ? want.size() : sizeof after.data;
+                if (after.count != before.count + 1)
+                    give_up("answer to %u bytes: %u fetched", unsigned(d.size()),
+                            after.count - before.count);
+                if (after.length != int32_t(want.size()) ||
+                    memcmp(after.data, want.data(), kept) != 0)
                     give_up("answer to %u bytes: %d bytes, not the peer's", unsigned(d.size()),
-                         after.lastLength);
-                if (memcmp(after.lastSource, kPeer, 4) != 0 || after.lastSourcePort != kPeerPort)
-                    give_up("answer from %u.%u.%u.%u:%u", after.lastSource[0], after.lastSource[1],
-                         after.lastSource[2], after.lastSource[3], after.lastSourcePort);
-                kprintf("WDP answer of %d bytes from the peer\n", after.lastLength);
+                            after.length);
+                const uint8_t* from = after.from.address;
+                if (memcmp(from, kPeer, 4) != 0 || WdpAddrPort(&after.from) != kPeerPort)
+                    give_up("answer from %u.%u.%u.%u:%u", from[0], from[1], from[2], from[3],
+                            WdpAddrPort(&after.from));
+                kprintf("WDP answer of %d bytes from the peer\n", after.length);
             }
             echo_through_socat();
             g_step = 2;

@@ -24,9 +24,9 @@
 #include "ruda/port/threads/kthread.h"
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/engine/framework/net/nq_sms.h"
-#include "browser/engine/framework/net/wdp_adapter.h"
 #include "ruda/klvn/apps/proxyapp/dev_proxy_apps.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "tests/native/wdp_fetch.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/native/networked_vm.h"
@@ -398,8 +398,8 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         DnsQueryStart(&local);
         KCHECK(g_dns_calls == 3 && g_dns_success && local.fNumAddrs == 1);
         KCHECK(local.fAddrs[0] == 0x7F000001);
-        // Datagrams: out to the kernel's echo; what comes back to the channel is announced by
-        // the connection manager's channel thread, and the adapter fetches it with its source.
+        // Datagrams: out to the kernel's echo; what comes back to the channel the adapter fetches
+        // with its source (as the WAP sink's event 3004 has it do) for the stack on the port.
         g_udp = udp_open();
         KCHECK(g_udp && !is_error_ptr(g_udp) && udp_bind(g_udp, 0, kEchoUdp) == 0);
         const uint8_t loopback[4] = {127, 0, 0, 1};
@@ -409,28 +409,31 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
             const char* data;
             int32_t length;
         } echoes[] = {{pdu, 12}, {announced, 9}};
+        WapStackInstance* stack = wdp_listen(1, 9201, loopback, kEchoUdp);
+        KCHECK(stack);
         for (const Echo& echo : echoes) {
             kernel_thread_start(udp_echo, 12);
-            const WdpStandinLog before = *wdp_standin_log();
-            KCHECK(DevSendPDU(1, 9201, 0, loopback, kEchoUdp, echo.data, echo.length) == 0);
-            for (u32 i = 0; i < 500 && wdp_standin_log()->fetched == before.fetched; i++)
-                sleep_ticks(ticks_from_ms(10));
-            const WdpStandinLog& after = *wdp_standin_log();
-            KCHECK(after.arrivals == before.arrivals + 1 && after.fetched == before.fetched + 1);
-            KCHECK(after.lastLength == echo.length &&
-                   memcmp(after.lastData, echo.data, size_t(echo.length)) == 0);
-            KCHECK(memcmp(after.lastSource, loopback, 4) == 0 && after.lastSourcePort == kEchoUdp);
+            const WdpFetched before = g_wdp_fetched;
+            KCHECK(WapStackSendDown(stack->first, WNetFromBytes(0, echo.data, echo.length)) ==
+                   kWapSuccess);
+            WdpAdapterReceive(1, 0, 9201);
+            const WdpFetched& after = g_wdp_fetched;
+            KCHECK(after.count == before.count + 1);
+            KCHECK(after.length == echo.length &&
+                   memcmp(after.data, echo.data, size_t(echo.length)) == 0);
+            KCHECK(memcmp(after.from.address, loopback, 4) == 0 &&
+                   WdpAddrPort(&after.from) == kEchoUdp);
         }
         // Nothing waiting: a fetch answers -1 once the channel has waited, it never blocks the
-        // caller for good; an announcement of nothing gives the adapter nothing.
+        // caller for good; an announcement of nothing gives the stack nothing.
         uint8_t data[64], source[4] = {};
         uint32_t source_port = 0;
         int32_t length = sizeof data;
         KCHECK(DevReceivePDU(1, 9201, 0, source, &source_port, data, &length) == -1);
-        const WdpStandinLog before = *wdp_standin_log();
+        const WdpFetched before = g_wdp_fetched;
         call(klvn_native_datagramArrived, {1, 9201, 0});
-        KCHECK(wdp_standin_log()->arrivals == before.arrivals + 1);
-        KCHECK(wdp_standin_log()->fetched == before.fetched);
+        WdpAdapterReceive(1, 0, 9201);
+        KCHECK(g_wdp_fetched.count == before.count);
         KCHECK(DevSendPDU(1, 9201, 0, nullptr, kEchoUdp, pdu, 12) == -1);
         udp_close(g_udp);
         expect("no exception", vmtest::take_exception(), "<none>");

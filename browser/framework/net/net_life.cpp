@@ -1,4 +1,5 @@
 // NetStart and NetStop: the network services in their order, as tables of steps.
+#include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/net/net_services.h"
 #include "browser/framework/net/nq_net_config.h"
@@ -14,6 +15,11 @@ void wap_buffers() {
     WapBufferCacheCreate(44, 170);
 }
 
+// Reassemblies still under way are given up.
+void wap_buffers_stop() {
+    WapBufCacheStop(WapBufCacheInstance());
+}
+
 struct Step {
     const char* name;
     void (*run)();
@@ -27,9 +33,13 @@ constexpr Step kStart[] = {
 };
 
 constexpr Step kStop[] = {
-    {"ReqManSinkStop", ReqManSinkStop}, {"SocketsStop", SocketsStop},
-    {"NetStackStop", NetStackStop},     {"NapProxiesStop", NapProxiesStop},
-    {"NetTimerStop", NetTimerStop},     {"NqNetConfigRelease", NqNetConfigRelease},
+    {"ReqManSinkStop", ReqManSinkStop},
+    {"SocketsStop", SocketsStop},
+    {"NetStackStop", NetStackStop},
+    {"NapProxiesStop", NapProxiesStop},
+    {"WapBufCacheStop", wap_buffers_stop},
+    {"NetTimerStop", NetTimerStop},
+    {"NqNetConfigRelease", NqNetConfigRelease},
 };
 
 template <int N> void run(const Step (&steps)[N]) {

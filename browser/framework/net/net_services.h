@@ -14,7 +14,6 @@ struct NqNetProxyInstance;
 // Start and stop.
 void AuthInstallDefault(); // the default of "auth:enabled"
 void NetCryptoStart();
-void WapBufferCacheCreate(int32_t count, int32_t size);
 void NetStackStart(); // calls WapSinkStart
 void NetStackStop();  // calls WapSinkStop
 void SocketsStart();  // calls InetSinkStart
@@ -35,8 +34,6 @@ void NetStackClose(NqMID* session, int32_t flag1, int32_t flag2);
 int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload);
 void NapProxiesRefresh(int32_t bearer, int32_t accessPoint);
 void NagsRunStep(NqMID* session);
-void WdpAdapterReceivePending(int32_t adapter, int32_t tag, int32_t port);
-void WdpAdapterSendPending(int32_t adapter, int32_t tag, int32_t port);
 void PushWmlStop();
 void PushWmlResume();
 void RequestFreeAction(NqMID* action);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
 
@@ -23,15 +24,14 @@ void AuthInstallDefault() {
 void NetCryptoStart() {
     EngineStandinLog("NetCryptoStart");
 }
-void WapBufferCacheCreate(int32_t count, int32_t size) {
-    EngineStandinLog("WapBufferCacheCreate %d %d", count, size);
-}
 void NetStackStart() {
     EngineStandinLog("NetStackStart");
     WapSinkStart();
+    WdpStackStart();
 }
 void NetStackStop() {
     EngineStandinLog("NetStackStop");
+    WdpStackStop();
     WapSinkStop();
 }
 void SocketsStart() {
@@ -88,12 +88,6 @@ void NapProxiesRefresh(int32_t bearer, int32_t accessPoint) {
 }
 void NagsRunStep(NqMID* session) {
     EngineStandinLog("NagsRunStep %d", NqMidGetSize(session));
-}
-void WdpAdapterReceivePending(int32_t adapter, int32_t tag, int32_t port) {
-    EngineStandinLog("WdpAdapterReceivePending %d %d %d", adapter, tag, port);
-}
-void WdpAdapterSendPending(int32_t adapter, int32_t tag, int32_t port) {
-    EngineStandinLog("WdpAdapterSendPending %d %d %d", adapter, tag, port);
 }
 void PushWmlStop() {
     EngineStandinLog("PushWmlStop");

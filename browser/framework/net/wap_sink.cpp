@@ -1,5 +1,6 @@
 // The WAP sink (fixed receiver 1): the WAP stack's own steps and the bearer events of the device
 // port, run on the framework thread.
+#include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/core/nq_refcnt.h"
@@ -227,9 +228,9 @@ bool WapSinkHandleEvent(NqEvent* event) {
         int32_t tag = int32_t(payload >> 24), adapter = int32_t((payload >> 16) & 0xFF),
                 port = int32_t(payload & 0xFFFF);
         if (code == 3004)
-            WdpAdapterReceivePending(adapter, tag, port);
+            WdpAdapterReceive(adapter, tag, port);
         else
-            WdpAdapterSendPending(adapter, tag, port);
+            WdpAdapterSendReady(adapter);
         return true;
     }
     default: // 74 and 78 included

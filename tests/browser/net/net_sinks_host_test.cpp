@@ -7,12 +7,20 @@
 #include <string>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "browser/engine/framework/wapstack/wap_buf_cache.h"
+#include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/net_services.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/net/nq_net_timer.h"
+#include "ruda/arm/cpu.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
 namespace {
@@ -67,17 +75,30 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kWdpSms_Receiver), gWapSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
-    EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;WapBufferCacheCreate 44 170;"
+    EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;"
                        "NetStackStart;SocketsStart;NapProxiesStart;ReqManQueuesStart;");
+    // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
+    EXPECT_EQ(WapBufCacheInstance()->baseSize, 44);
+    EXPECT_EQ(WapBufCacheInstance()->segmentSize, 170);
+    EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 0), kWapBufCacheSlots);
+    EXPECT_TRUE(WdpStackStarted());
+    // The first of two segments of a datagram over SMS waits in the store; stopping frees it.
+    const uint8_t segment[] = {11, 5, 4, 0x0B, 0x84, 0x23, 0xF0, 0, 3, 7, 2, 1, 'a', 'b'};
+    WdpAddress centre{};
+    WdpAdapterArrived(WdpAdapterFind(2), 0, &centre, WNetFromBytes(0, segment, sizeof segment), 0);
+    EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 1), 1);
+    EXPECT_EQ(WNetLiveCount(), 1);
     NetStop();
     EXPECT_EQ(calls(), "ReqManQueuesStop;SocketsStop;NetStackStop;NapProxiesStop;");
+    EXPECT_FALSE(WdpStackStarted());
+    EXPECT_EQ(WNetLiveCount(), 0) << "the reassembly's buffer lost";
     NetSetStepObserver(nullptr);
     EXPECT_EQ(steps(),
               (std::vector<std::string>{"NetTimerInit", "AuthInstallDefault", "NetCryptoStart",
                                         "WapBufferCacheCreate", "NetStackStart", "SocketsStart",
                                         "NapProxiesStart", "ReqManSinkStart", "ReqManSinkStop",
                                         "SocketsStop", "NetStackStop", "NapProxiesStop",
-                                        "NetTimerStop", "NqNetConfigRelease"}));
+                                        "WapBufCacheStop", "NetTimerStop", "NqNetConfigRelease"}));
     EXPECT_EQ(gWapSink, nullptr);
     EXPECT_EQ(gInetSink, nullptr);
     EXPECT_EQ(gReqManSink, nullptr);
@@ -108,9 +129,8 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
         {71, 0, true, "NagsRunStep 0;"}, // no "data": a null handle
         {72, 0, true, "ReqManHandleEvent 72 null;"},
         {76, 9, true, "ReqManHandleEvent 76 ptr;"},
-        {80, 0, true, ""}, // no session: nothing to abort
-        {3004, 0x02010B84, true, "WdpAdapterReceivePending 1 2 2948;"},
-        {3005, 0x02010B84, true, "WdpAdapterSendPending 1 2 2948;"},
+        {80, 0, true, ""},            // no session: nothing to abort
+        {3005, 0x02010B84, true, ""}, // the adapter's stacks told (none here)
         {74, 1, false, ""},
         {78, 0, false, ""},
         {99, 0, false, ""},
@@ -210,6 +230,59 @@ TEST_F(NetSinks, PostsToSinksThatAreGoneAreRefusedAndFreed) {
     NqMidUnref(block);
     NetStart();
     calls();
+}
+
+// Event 3004 (bearer 0, the local port) makes the adapter fetch the waiting datagram from the
+// device's channel and hand it to the stack bound to that port.
+std::vector<std::string> g_datagrams;
+
+void keep_datagram(WapStackInstance*, NqMID* primitive, void*) {
+    WapPrimitive* p = WapPrimitiveLock(primitive);
+    if (p->code == kWapPrimDatagram && p->buffer) {
+        NqMID* h = word_ptr<NqMID>(p->buffer);
+        TWNetBuf* b = WNetLock(h);
+        g_datagrams.emplace_back(reinterpret_cast<const char*>(WNetData(b)), b->actualDataLen);
+        WNetUnlock(h);
+    }
+    WapPrimitiveFree(primitive);
+}
+
+TEST_F(NetSinks, AWaitingDatagramReachesItsStackThroughTheWapSink) {
+    int peer = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(bind(peer, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    getsockname(peer, reinterpret_cast<sockaddr*>(&a), &n);
+    IPv4HostAddress ip{{127, 0, 0, 1}, ntohs(a.sin_port)};
+    WdpAddress server{};
+    IP2WDP(&ip, &server);
+    // The stack's channel on a free port: sending opens it.
+    WapStackInstance* si = nullptr;
+    uint16_t local = 0;
+    for (uint16_t port = uint16_t(20000 + getpid() % 20000); !si && port < 65000; port += 97) {
+        si = WapClStackCreate(WdpAdapterFind(0), port, &server, ip.port);
+        if (si && WapStackSendDown(si->first, WNetFromBytes(0, "hello", 5)) != kWapSuccess) {
+            WapStackFree(si);
+            si = nullptr;
+        }
+        local = port;
+    }
+    ASSERT_TRUE(si);
+    WapStackSetOwner(si, keep_datagram, nullptr);
+    char got[16];
+    sockaddr_in from{};
+    n = sizeof from;
+    ASSERT_EQ(recvfrom(peer, got, sizeof got, 0, reinterpret_cast<sockaddr*>(&from), &n), 5);
+    ASSERT_EQ(sendto(peer, "answer", 6, 0, reinterpret_cast<sockaddr*>(&from), n), 6);
+    g_datagrams.clear();
+    WdpAdapterDatagramWaiting(0, 0, local);
+    EXPECT_TRUE(g_datagrams.empty()) << "fetched on the framework thread only";
+    drain();
+    EXPECT_EQ(g_datagrams, std::vector<std::string>{"answer"});
+    WapStackFree(si);
+    close(peer);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // receiver hands messages to the suite's SMS layer; a waiting datagram is announced to the WAP
 // stack's datagram adapter, which fetches it itself.
 #include "browser/engine/framework/net/nq_sms.h"
-#include "browser/engine/framework/net/wdp_adapter.h"
+#include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "native/stub_preamble.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
@@ -37,6 +37,7 @@ NATIVE_METHOD("com/veltra/svc/klvn/ConnectionManager", "smsArrived", "([BI)I",
 
 NATIVE_METHOD("com/veltra/svc/klvn/ConnectionManager", "datagramArrived", "(SSC)V",
               klvn_native_datagramArrived) {
-    WdpDatagramArrived(int16_t(p[0]), int16_t(p[1]), uint16_t(p[2]));
+    // (bearer, local port, unused): posted to the WAP sink, which fetches it on its thread.
+    WdpAdapterDatagramWaiting(int16_t(p[0]), uint16_t(p[2]), uint16_t(p[1]));
     return p;
 }

@@ -1,0 +1,62 @@
+// The WSP client's connection-mode session over WTP: Connect and its capabilities, the
+// ConnectReply's negotiation, methods in the session (Get, Post), their Replies (whole or in
+// groups), pushes within the session, Disconnect either way. Every event goes up to the stack's
+// owner as a primitive (codes of wap_stack.h and below).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/framework/wapstack/wsp/wsp_client.h"
+#include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
+
+constexpr uint16_t kWspNoSession = 12292, kWspSuspended = 12293;
+
+enum WspState : uint32_t {
+    kWspNull = 0,
+    kWspConnecting = 1,
+    kWspConnected = 2,
+    kWspSuspendedState = 3
+};
+
+enum : uint8_t {
+    kWapPrimInvokeCnf = 1,
+    kWapPrimMethodAbort = 2,
+    kWapPrimDisconnected = 3,
+    kWapPrimConnectReply = 4,
+    kWapPrimConnected = 5,
+    kWapPrimResult = 6,
+    kWapPrimRedirect = 7,
+    kWapPrimSessionPush = 10,
+    kWapPrimNoResponse = 11,
+    kWapPrimIdle = 22,
+    kWapPrimResultFirst = 23,
+    kWapPrimResultMiddle = 24,
+    kWapPrimResultLast = 25,
+    kWapPrimPushFirst = 32,
+    kWapPrimPushMiddle = 33,
+    kWapPrimPushLast = 34,
+};
+
+struct WspClient {
+    WapStackInstance* si;
+    WtpLayer* wtp;
+    uint32_t state;
+    uint32_t clientSdu, serverSdu;
+    uint8_t options, methodMor, pushMor;
+    uint8_t block[16];
+    uint16_t connectHandle;
+    uint32_t sessionId;
+};
+
+// The upward operations the WTP layer of the session takes.
+extern const WtpUpOps kWspWtpOps;
+
+void WspClientInit(WspClient* wsp, const uint8_t block[16]);
+uint16_t WspConnectReq(WspClient* wsp, const uint8_t* headers, int32_t headersLength);
+uint16_t WspDisconnectReq(WspClient* wsp);
+uint16_t WspMethodGetReq(WspClient* wsp, uint8_t type, const char* uri, int32_t uriLength,
+                         const uint8_t* headers, int32_t headersLength, uint16_t* handle);
+void WspMethodResultRes(WspClient* wsp, uint16_t handle);
+void WspPushRes(WspClient* wsp, uint16_t handle);
+uint32_t WspGetSessionId(const WspClient* wsp);
+bool WspIsEstablished(const WspClient* wsp);

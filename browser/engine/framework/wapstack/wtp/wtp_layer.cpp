@@ -1,0 +1,753 @@
+// The WTP layer: transactions, timers, sending and the received PDUs.
+#include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
+
+#include <cstring>
+
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/net/nq_net_timer.h"
+
+namespace {
+
+constexpr uint32_t kNullTimerId = 0;
+constexpr uint8_t kProvider = 0, kUser = 1;
+constexpr uint16_t kDirection = 0x8000;
+constexpr int32_t kGroupTimerSeconds = 10;
+
+void fired(void* data);
+
+// Transactions.
+
+void unlink_busy(WtpLayer* wtp, WtpTxn* t) {
+    int16_t* p = &wtp->busyList;
+    while (*p != -1 && *p != int16_t(t->index))
+        p = &wtp->txns[*p].next;
+    if (*p != -1) *p = t->next;
+    t->next = -1;
+}
+
+void stop_timer(WtpTxn* t) {
+    NetTimerCancel(t->timer);
+    t->timer = kNullTimerId;
+    t->deferred = 0;
+}
+
+void free_packets(WtpTxn* t) {
+    if (!t->packets) return;
+    for (int32_t i = 0; i < kWtpMostPackets; i++)
+        WNetFree(t->packets[i]);
+    NqFree(t->packets);
+    t->packets = nullptr;
+    t->packetCount = 0;
+}
+
+void release(WtpLayer* wtp, WtpTxn* t) {
+    if (t->state == kWtpFree) return;
+    stop_timer(t);
+    WNetFree(t->ack);
+    WNetFree(t->invoke);
+    WNetFree(t->nack);
+    t->ack = t->invoke = t->nack = nullptr;
+    free_packets(t);
+    NQ_ASSERT(t->timer == kNullTimerId);
+    unlink_busy(wtp, t);
+    t->state = kWtpFree;
+    t->next = wtp->freeList;
+    wtp->freeList = int16_t(t->index);
+    if (wtp->busyList == -1 && wtp->ops.idle) wtp->ops.idle(wtp->user);
+}
+
+WtpTxn* take(WtpLayer* wtp) {
+    if (wtp->freeList == -1) {
+        // The earliest taken of those only answering retransmissions makes room.
+        WtpTxn* last = nullptr;
+        for (int16_t i = wtp->busyList; i != -1; i = wtp->txns[i].next)
+            if (wtp->txns[i].state == kWtpWaitTimeout) last = &wtp->txns[i];
+        if (!last) return nullptr;
+        auto idle = wtp->ops.idle;
+        wtp->ops.idle = nullptr; // not idle: the slot is taken again at once
+        release(wtp, last);
+        wtp->ops.idle = idle;
+    }
+    WtpTxn* t = &wtp->txns[wtp->freeList];
+    wtp->freeList = t->next;
+    uint16_t index = t->index;
+    *t = WtpTxn{};
+    t->layer = wtp;
+    t->index = index;
+    t->next = wtp->busyList;
+    wtp->busyList = int16_t(index);
+    t->state = kWtpResultWait;
+    return t;
+}
+
+WtpTxn* by_handle(WtpLayer* wtp, uint16_t handle) {
+    if (handle >= CMaxPendingTxns || wtp->txns[handle].state == kWtpFree) return nullptr;
+    return &wtp->txns[handle];
+}
+
+bool packets_array(WtpTxn* t) {
+    if (t->packets) return true;
+    t->packets = static_cast<WNetBufH*>(NqMalloc(int32_t(sizeof(WNetBufH)) * kWtpMostPackets));
+    if (!t->packets) return false;
+    memset(t->packets, 0, sizeof(WNetBufH) * kWtpMostPackets);
+    return true;
+}
+
+// Timers.
+
+uint16_t retry_seconds(const WtpLayer* wtp, int32_t k) {
+    int32_t last = wtp->config.lastR < 10 ? wtp->config.lastR : 9;
+    return wtp->config.r[k < last ? k : last];
+}
+
+uint32_t retry_sum(const WtpLayer* wtp) {
+    uint32_t sum = 0;
+    for (int32_t k = 0; k <= wtp->config.maxRetransmissions; k++)
+        sum += retry_seconds(wtp, k);
+    return sum;
+}
+
+void start_timer(WtpTxn* t, uint32_t seconds) {
+    stop_timer(t);
+    NQ_ASSERT_MSG(seconds != 0, "rinterval != 0");
+    t->timer = NetTimerStart(int32_t(seconds * 1000), fired, t);
+}
+
+// Sending.
+
+WNetBufH new_pdu(WtpLayer* wtp, int32_t length) {
+    WNetBufH h = WNetTryAlloc(WapStackHeaderLen(&wtp->layer), length);
+    if (!h) return nullptr;
+    TWNetBuf* b = WNetLock(h);
+    b->actualDataLen = uint16_t(length);
+    memset(WNetData(b), 0, size_t(length));
+    WNetUnlock(h);
+    return h;
+}
+
+uint8_t* bytes(WNetBufH h) {
+    return WNetData(WNetDeref(h));
+}
+
+// Sends a copy of a stored PDU (RID set when asked); the stored one stays as it is.
+uint16_t send_copy(WtpTxn* t, WNetBufH stored, bool rid, uint32_t nextSeconds) {
+    WNetBufH copy = WNetCopy(stored);
+    if (!copy) return kWtpNoMemory;
+    if (rid) bytes(copy)[0] |= 1;
+    uint16_t r = WapStackSendDown(&t->layer->layer, copy);
+    if (r == kWapSendDeferred && nextSeconds) t->deferred = nextSeconds;
+    return r;
+}
+
+void send_abort(WtpLayer* wtp, uint16_t tid, uint8_t type, uint8_t reason) {
+    WNetBufH h = new_pdu(wtp, 4);
+    if (!h) return;
+    uint8_t* p = bytes(h);
+    p[0] = uint8_t(kWtpAbort << 3 | type);
+    p[1] = uint8_t(tid >> 8);
+    p[2] = uint8_t(tid);
+    p[3] = reason;
+    WapStackSendDown(&wtp->layer, h);
+}
+
+// An Ack of the transaction: Tve/Tok, and a PSN TPI when given (psn >= 0).
+WNetBufH make_ack(WtpLayer* wtp, uint16_t tid, bool tok, int32_t psn) {
+    WNetBufH h = new_pdu(wtp, psn >= 0 ? 5 : 3);
+    if (!h) return nullptr;
+    uint8_t* p = bytes(h);
+    p[0] = uint8_t((psn >= 0 ? 0x80 : 0) | kWtpAck << 3 | (tok ? 4 : 0));
+    p[1] = uint8_t(tid >> 8);
+    p[2] = uint8_t(tid);
+    if (psn >= 0) {
+        p[3] = 3 << 3 | 1; // PSN TPI, one byte
+        p[4] = uint8_t(psn);
+    }
+    return h;
+}
+
+void store_and_send_ack(WtpTxn* t, int32_t psn) {
+    WNetFree(t->ack);
+    t->ack = make_ack(t->layer, t->tid, false, psn);
+    if (t->ack) send_copy(t, t->ack, false, 0);
+}
+
+void abort_up(WtpLayer* wtp, WtpTxn* t, uint8_t type, uint8_t reason, bool tell) {
+    send_abort(wtp, t->tid, type, reason);
+    uint16_t handle = t->index;
+    release(wtp, t);
+    if (tell && wtp->ops.abortInd) wtp->ops.abortInd(wtp->user, handle, reason);
+}
+
+// Reassembly.
+
+WNetBufH join(WtpTxn* t, int32_t from, int32_t to) {
+    int32_t total = 0;
+    for (int32_t i = from; i <= to; i++)
+        total += WNetDeref(t->packets[i])->actualDataLen;
+    WNetBufH out = WNetTryAlloc(0, total);
+    if (!out) return nullptr;
+    TWNetBuf* o = WNetLock(out);
+    uint8_t* p = WNetData(o);
+    for (int32_t i = from; i <= to; i++) {
+        TWNetBuf* b = WNetDeref(t->packets[i]);
+        memcpy(p, WNetData(b), b->actualDataLen);
+        p += b->actualDataLen;
+        WNetFree(t->packets[i]);
+        t->packets[i] = nullptr;
+    }
+    o->actualDataLen = uint16_t(total);
+    WNetUnlock(out);
+    return out;
+}
+
+void deliver(WtpLayer* wtp, WtpTxn* t, WNetBufH buf, int32_t position) {
+    TWNetBuf* b = WNetDeref(buf);
+    int32_t length = b ? b->actualDataLen : 0;
+    t->totalSize += uint32_t(length);
+    uint16_t handle = t->index;
+    bool last = position == 0 || position == 3;
+    if (!t->server) {
+        if (last) {
+            if (t->up) {
+                t->state = kWtpResultRespWait;
+                t->ackExpirations = 0;
+                start_timer(t, wtp->config.a);
+            } else {
+                store_and_send_ack(t, -1);
+                t->state = kWtpWaitTimeout;
+                start_timer(t, wtp->config.w);
+            }
+        }
+        if (wtp->ops.resultInd)
+            wtp->ops.resultInd(wtp->user, handle, buf, position, length);
+        else
+            WNetFree(buf);
+        return;
+    }
+    if (last && t->up) {
+        t->state = kWtpInvokeRespWait;
+        t->ackExpirations = 0;
+        start_timer(t, wtp->config.a);
+    }
+    if (wtp->ops.invokeInd)
+        wtp->ops.invokeInd(wtp->user, handle, t->tclass, buf, position, length);
+    else
+        WNetFree(buf);
+    if (last && !t->up && t->state != kWtpFree) {
+        store_and_send_ack(t, t->packets ? t->highestPsn : -1);
+        t->state = kWtpWaitTimeout;
+        start_timer(t, wtp->config.w);
+    }
+}
+
+// The group [groupStart, end] when it is whole: Ack and delivery. Missing packets: a NACK.
+void group_end(WtpLayer* wtp, WtpTxn* t, int32_t end, bool ttr) {
+    uint8_t missing[kWtpMostPackets];
+    int32_t n = 0;
+    for (int32_t i = t->groupStart; i <= end; i++)
+        if (!t->packets[i]) missing[n++] = uint8_t(i);
+    if (n) {
+        WNetFree(t->nack);
+        t->nack = new_pdu(wtp, 4 + n);
+        if (t->nack) {
+            uint8_t* p = bytes(t->nack);
+            p[0] = kWtpNack << 3;
+            p[1] = uint8_t(t->tid >> 8);
+            p[2] = uint8_t(t->tid);
+            p[3] = uint8_t(n);
+            memcpy(p + 4, missing, size_t(n));
+            send_copy(t, t->nack, false, 0);
+        }
+        start_timer(t, kGroupTimerSeconds);
+        return;
+    }
+    WNetFree(t->nack);
+    t->nack = nullptr;
+    // Packets beyond the group's end are dropped.
+    for (int32_t i = end + 1; i < kWtpMostPackets; i++) {
+        WNetFree(t->packets[i]);
+        t->packets[i] = nullptr;
+    }
+    int32_t start = t->groupStart;
+    int32_t position = ttr ? (start == 0 ? 0 : 3) : (start == 0 ? 1 : 2);
+    t->highestPsn = end;
+    if (!ttr || !t->up || t->server) {
+        WNetFree(t->ack);
+        t->ack = make_ack(wtp, t->tid, false, end);
+        if (!ttr && t->ack) send_copy(t, t->ack, false, 0);
+    }
+    WNetBufH whole = join(t, start, end);
+    if (!whole) {
+        abort_up(wtp, t, kProvider, 7, true);
+        return;
+    }
+    t->groupStart = end + 1;
+    stop_timer(t);
+    if (!ttr) start_timer(t, kGroupTimerSeconds);
+    deliver(wtp, t, whole, position);
+}
+
+// A packet of a segmented message (its header stripped: buf holds the payload).
+void add_packet(WtpLayer* wtp, WtpTxn* t, int32_t psn, WNetBufH buf, bool gtr, bool ttr, bool rid) {
+    if (psn == 255 && !ttr) {
+        WNetFree(buf);
+        abort_up(wtp, t, kProvider, 9, true);
+        return;
+    }
+    if (!packets_array(t)) {
+        WNetFree(buf);
+        abort_up(wtp, t, kProvider, 7, true);
+        return;
+    }
+    if (psn < t->groupStart || t->packets[psn]) {
+        WNetFree(buf);
+        if (rid) {
+            if (t->nack)
+                send_copy(t, t->nack, true, 0);
+            else if (t->ack)
+                send_copy(t, t->ack, true, 0);
+        }
+        return;
+    }
+    if ((gtr || ttr) && t->ttrSeen) {
+        WNetFree(buf);
+        abort_up(wtp, t, kProvider, 1, true);
+        return;
+    }
+    t->packets[psn] = buf;
+    if (psn > t->highestPsn) t->highestPsn = psn;
+    if (ttr) t->ttrSeen = true;
+    if (gtr || ttr) {
+        t->lastSentPsn = psn; // the group's end
+        group_end(wtp, t, psn, ttr);
+        return;
+    }
+    // A packet a NACK asked for: the group may be whole now.
+    if (t->nack && psn <= t->lastSentPsn) group_end(wtp, t, t->lastSentPsn, t->ttrSeen);
+}
+
+WNetBufH payload_of(WNetBufH buf, int32_t headerLength) {
+    TWNetBuf* b = WNetDeref(buf);
+    WNetTrim(b, headerLength);
+    return buf;
+}
+
+// Received PDUs.
+
+void on_invoke(WtpLayer* wtp, const WtpPdu& pdu, uint16_t key, WNetBufH buf) {
+    if (pdu.tclass == 2 || pdu.version != 0 || pdu.tclass == 3) {
+        send_abort(wtp, key, kProvider, pdu.version != 0 ? 6 : 3);
+        WNetFree(buf);
+        return;
+    }
+    uint16_t peer = key & 0x7FFF, lastPeer = wtp->lastPeerTid;
+    uint16_t ahead = uint16_t((peer - lastPeer) & 0x7FFF);
+    if ((ahead >= 1 && ahead <= 255) || ahead >= 255) wtp->lastPeerTid = peer;
+    if (pdu.tclass == 0) {
+        if (pdu.ttr && wtp->ops.invokeInd)
+            wtp->ops.invokeInd(wtp->user, 0xFFFF, 0, payload_of(buf, pdu.headerLength), 0,
+                               WNetDeref(buf)->actualDataLen);
+        else
+            WNetFree(buf);
+        return;
+    }
+    if (WtpTxn* t = WtpFindTxn(wtp, key)) {
+        if (pdu.rid && t->state == kWtpWaitTimeout && t->ack) send_copy(t, t->ack, true, 0);
+        WNetFree(buf);
+        return;
+    }
+    WtpTxn* t = take(wtp);
+    if (!t) {
+        send_abort(wtp, key, kProvider, 7);
+        WNetFree(buf);
+        return;
+    }
+    t->tid = key;
+    t->server = 1;
+    t->up = pdu.up;
+    t->tclass = 1;
+    if (!pdu.gtr || !pdu.ttr) wtp->segmentation = wtp->segmentation || !(pdu.gtr && pdu.ttr);
+    if (!pdu.ttr) {
+        t->state = kWtpRecvInvoke;
+        add_packet(wtp, t, 0, payload_of(buf, pdu.headerLength), pdu.gtr, false, pdu.rid);
+        if (t->state != kWtpFree && t->timer == kNullTimerId) start_timer(t, kGroupTimerSeconds);
+        return;
+    }
+    deliver(wtp, t, payload_of(buf, pdu.headerLength), 0);
+}
+
+void on_result(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t, WNetBufH buf) {
+    if (!t || t->tclass != 2 || t->server) {
+        WNetFree(buf);
+        return;
+    }
+    if (t->state == kWtpRecvResult) {
+        add_packet(wtp, t, 0, payload_of(buf, pdu.headerLength), pdu.gtr, pdu.ttr, pdu.rid);
+        return;
+    }
+    if (t->state == kWtpWaitTimeout) {
+        if (pdu.rid && t->ack) send_copy(t, t->ack, true, 0);
+        WNetFree(buf);
+        return;
+    }
+    if (t->state != kWtpResultWait) {
+        WNetFree(buf);
+        return;
+    }
+    stop_timer(t);
+    WNetFree(t->invoke);
+    t->invoke = nullptr;
+    free_packets(t);
+    if (pdu.gtr && pdu.ttr && !wtp->force) wtp->segmentation = false;
+    if (!t->verified) wtp->tids.tidNewPending = false;
+    if (!pdu.ttr) {
+        t->state = kWtpRecvResult;
+        t->groupStart = 0;
+        t->highestPsn = -1;
+        add_packet(wtp, t, 0, payload_of(buf, pdu.headerLength), pdu.gtr, false, pdu.rid);
+        if (t->state != kWtpFree && t->timer == kNullTimerId) start_timer(t, kGroupTimerSeconds);
+        return;
+    }
+    deliver(wtp, t, payload_of(buf, pdu.headerLength), 0);
+}
+
+void on_ack(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t) {
+    if (!t) {
+        if (pdu.gtr) {
+            wtp->tids.tidNewPending = true;
+            send_abort(wtp, uint16_t(pdu.tid ^ kDirection), kProvider, 2);
+        }
+        return;
+    }
+    if (t->state != kWtpResultWait || t->server) return;
+    if (pdu.gtr) { // Tve: verify the TID
+        if (!t->verified || pdu.rid) {
+            WNetBufH tok = make_ack(wtp, t->tid, true, -1);
+            if (tok) {
+                if (t->verified) bytes(tok)[0] |= 1;
+                WapStackSendDown(&wtp->layer, tok);
+            }
+            wtp->tids.tidNewPending = false;
+            t->verified = 1;
+        }
+        start_timer(t, retry_seconds(wtp, 0));
+        t->retransmissions = 0;
+        return;
+    }
+    if (t->packets && (!pdu.hasPsnTpi || pdu.psnTpi != t->lastSentPsn)) return;
+    uint16_t handle = t->index;
+    if (t->tclass == 1) {
+        release(wtp, t);
+        if (wtp->ops.invokeCnf) wtp->ops.invokeCnf(wtp->user, handle);
+        return;
+    }
+    // Class 2: the result is due within the sum of the retry intervals.
+    WNetFree(t->invoke);
+    t->invoke = nullptr;
+    free_packets(t);
+    t->retransmissions = uint8_t(wtp->config.maxRetransmissions + 1);
+    start_timer(t, retry_sum(wtp));
+    if (wtp->ops.invokeCnf) wtp->ops.invokeCnf(wtp->user, handle);
+}
+
+void on_nack(const WtpPdu& pdu, WtpTxn* t) {
+    if (!t || t->state != kWtpResultWait || !t->packets) return;
+    stop_timer(t);
+    for (int32_t i = 0; i < (pdu.missingCount ? pdu.missingCount : t->packetCount); i++) {
+        int32_t psn = pdu.missingCount ? pdu.missing[i] : i;
+        if (psn > t->lastSentPsn || !t->packets[psn]) continue;
+        send_copy(t, t->packets[psn], true, 0);
+    }
+    t->retransmissions = 0;
+    start_timer(t, kGroupTimerSeconds);
+}
+
+void arrived(WapLayer* layer, const WdpAddress*, WNetBufH buf) {
+    auto* wtp = reinterpret_cast<WtpLayer*>(layer);
+    TWNetBuf* b = WNetLock(buf);
+    if (!b) return;
+    WtpPart parts[16];
+    int32_t n = WtpSplit(WNetData(b), b->actualDataLen, parts, 16);
+    const uint8_t* base = WNetData(b);
+    for (int32_t i = 0; i < n; i++) {
+        WtpPdu pdu;
+        int32_t error = WtpPduParse(parts[i].data, parts[i].length, &pdu);
+        uint16_t key = uint16_t(pdu.tid ^ kDirection);
+        if (error) {
+            if (parts[i].length >= 3) {
+                uint16_t tid = uint16_t((parts[i].data[1] << 8 | parts[i].data[2]) ^ kDirection);
+                if (WtpTxn* t = WtpFindTxn(wtp, tid))
+                    abort_up(wtp, t, kProvider, kWtpAbortProtoErr, true);
+                else if (((parts[i].data[0] >> 3) & 0xF) == kWtpInvoke)
+                    send_abort(wtp, tid, kProvider, kWtpAbortProtoErr);
+            }
+            continue;
+        }
+        // Each PDU in a buffer of its own (the datagram's stays until the loop ends).
+        WNetBufH one = nullptr;
+        if (pdu.type == kWtpInvoke || pdu.type == kWtpResult || pdu.type == kWtpSegInvoke ||
+            pdu.type == kWtpSegResult) {
+            one = WNetFromBytes(0, base + (parts[i].data - base), parts[i].length);
+        }
+        WtpTxn* t = WtpFindTxn(wtp, key);
+        switch (pdu.type) {
+        case kWtpInvoke:
+            on_invoke(wtp, pdu, key, one);
+            break;
+        case kWtpResult:
+            on_result(wtp, pdu, t, one);
+            break;
+        case kWtpSegInvoke:
+        case kWtpSegResult:
+            if (t && ((pdu.type == kWtpSegResult && t->state == kWtpRecvResult) ||
+                      (pdu.type == kWtpSegInvoke && t->state == kWtpRecvInvoke)))
+                add_packet(wtp, t, pdu.psn, payload_of(one, pdu.headerLength), pdu.gtr, pdu.ttr,
+                           pdu.rid);
+            else
+                WNetFree(one);
+            break;
+        case kWtpAck:
+            on_ack(wtp, pdu, t);
+            break;
+        case kWtpAbort:
+            if (t) {
+                uint16_t handle = t->index;
+                release(wtp, t);
+                if (wtp->ops.abortInd) wtp->ops.abortInd(wtp->user, handle, pdu.reason);
+            }
+            break;
+        case kWtpNack:
+            on_nack(pdu, t);
+            break;
+        default:
+            break;
+        }
+    }
+    WNetUnlock(buf);
+    WNetFree(buf);
+}
+
+void sent(WapLayer* layer) {
+    auto* wtp = reinterpret_cast<WtpLayer*>(layer);
+    for (WtpTxn& t : wtp->txns)
+        if (t.state != kWtpFree && t.deferred) {
+            uint32_t seconds = t.deferred;
+            start_timer(&t, seconds);
+        }
+}
+
+void fired(void* data) {
+    auto* t = static_cast<WtpTxn*>(data);
+    WtpLayer* wtp = t->layer;
+    t->timer = kNullTimerId;
+    switch (t->state) {
+    case kWtpResultWait:
+    case kWtpRecvInvoke:
+    case kWtpRecvResult: {
+        int32_t k = ++t->retransmissions;
+        if (k > wtp->config.maxRetransmissions) {
+            free_packets(t);
+            abort_up(wtp, t, kProvider, 240, true);
+            return;
+        }
+        WNetBufH again = t->nack ? t->nack : t->ack;
+        if (t->state == kWtpResultWait) again = t->packets ? t->packets[t->lastSentPsn] : t->invoke;
+        if (again) send_copy(t, again, true, retry_seconds(wtp, k));
+        start_timer(t, retry_seconds(wtp, k));
+        return;
+    }
+    case kWtpResultRespWait:
+    case kWtpInvokeRespWait:
+        if (++t->ackExpirations < wtp->config.maxAckExpirations) {
+            start_timer(t, wtp->config.a);
+            return;
+        }
+        abort_up(wtp, t, kUser, 240, false);
+        return;
+    case kWtpWaitTimeout:
+        release(wtp, t);
+        return;
+    default:
+        return;
+    }
+}
+
+// The final Ack of a delivered result or invoke.
+void final_ack(WtpLayer* wtp, uint16_t handle, uint8_t state) {
+    WtpTxn* t = by_handle(wtp, handle);
+    if (!t || t->state != state) return;
+    store_and_send_ack(t, t->highestPsn > 0 ? t->highestPsn : -1);
+    t->state = kWtpWaitTimeout;
+    start_timer(t, wtp->config.w);
+}
+
+} // namespace
+
+void WtpInit(WtpLayer* wtp, const WtpConfig* config, int32_t kind, const WtpUpOps* ops,
+             void* user) {
+    WapLayer below = wtp->layer;
+    memset(wtp, 0, sizeof *wtp);
+    wtp->layer = below;
+    wtp->layer.m_UnitdataArrived = arrived;
+    wtp->layer.m_UnitdataSent = sent;
+    WtpTidInit(&wtp->tids);
+    if (config) wtp->config = *config;
+    wtp->kind = kind;
+    if (ops) wtp->ops = *ops;
+    wtp->user = user;
+    wtp->busyList = -1;
+    wtp->freeList = 0;
+    for (int32_t i = 0; i < CMaxPendingTxns; i++) {
+        wtp->txns[i].index = uint16_t(i);
+        wtp->txns[i].next = int16_t(i + 1 < CMaxPendingTxns ? i + 1 : -1);
+        wtp->txns[i].layer = wtp;
+    }
+    wtp->segmentation = true;
+    wtp->mru = 1500;
+    wtp->groupSize = 3;
+}
+
+void WtpSetSegmentation(WtpLayer* wtp, bool on) {
+    wtp->segmentation = on;
+}
+
+bool WtpGetSegmentation(const WtpLayer* wtp) {
+    return wtp->segmentation;
+}
+
+WtpTxn* WtpFindTxn(WtpLayer* wtp, uint16_t tid) {
+    for (int16_t i = wtp->busyList; i != -1; i = wtp->txns[i].next)
+        if (wtp->txns[i].tid == tid) return &wtp->txns[i];
+    return nullptr;
+}
+
+int32_t WtpBusyCount(const WtpLayer* wtp) {
+    int32_t n = 0;
+    for (int16_t i = wtp->busyList; i != -1 && n <= CMaxPendingTxns; i = wtp->txns[i].next)
+        n++;
+    return n;
+}
+
+uint16_t WtpInvokeReq(WtpLayer* wtp, bool up, WNetBufH buf, int32_t tclass, uint16_t* handle) {
+    TWNetBuf* b = WNetDeref(buf);
+    if (!b || tclass < 0 || tclass > 2) {
+        WNetFree(buf);
+        return kWtpNoMemory;
+    }
+    int32_t length = b->actualDataLen, lower = WapStackHeaderLen(&wtp->layer);
+    int32_t packets = 1, payload = 0;
+    uint16_t plan = WtpSegmentPlan(length, WtpSendLimit(), lower, tclass, &packets, &payload);
+    if (plan != kWtpResultOk) {
+        WNetFree(buf);
+        return plan;
+    }
+    WtpTxn* t = nullptr;
+    if (tclass != 0) {
+        t = take(wtp);
+        if (!t) {
+            WNetFree(buf);
+            return kWtpNoMemory;
+        }
+    }
+    bool tidNew = false;
+    uint16_t tid = WtpNextTid(&wtp->tids, &tidNew);
+    const uint8_t* message = WNetData(b);
+    auto header = [&](uint8_t* p, uint8_t type, bool gtr, bool ttr) {
+        p[0] = uint8_t(type << 3 | (gtr ? 4 : 0) | (ttr ? 2 : 0));
+        p[1] = uint8_t(tid >> 8);
+        p[2] = uint8_t(tid);
+    };
+    if (packets == 1) {
+        WNetBufH pdu = new_pdu(wtp, 4 + length);
+        if (!pdu) {
+            if (t) release(wtp, t);
+            WNetFree(buf);
+            return kWtpNoMemory;
+        }
+        uint8_t* p = bytes(pdu);
+        bool both = !wtp->segmentation;
+        header(p, kWtpInvoke, both, true);
+        p[3] = uint8_t((tidNew ? 0x20 : 0) | (up ? 0x10 : 0) | tclass);
+        memcpy(p + 4, WNetData(WNetDeref(buf)), size_t(length));
+        WNetFree(buf);
+        if (!t) {
+            uint16_t r = WapStackSendDown(&wtp->layer, pdu);
+            return r == kWapSuccess || r == kWapSendDeferred ? kWtpResultOk : r;
+        }
+        t->tid = tid;
+        t->tclass = uint8_t(tclass);
+        t->up = up;
+        t->tidNewSent = tidNew;
+        t->invoke = pdu;
+        if (handle) *handle = t->index;
+        uint16_t r = send_copy(t, pdu, false, retry_seconds(wtp, 0));
+        if (r != kWapSendDeferred) start_timer(t, retry_seconds(wtp, 0));
+        if (r != kWapSuccess && r != kWapSendDeferred) {
+            release(wtp, t);
+            return r;
+        }
+        return kWtpResultOk;
+    }
+    if (!packets_array(t)) {
+        release(wtp, t);
+        WNetFree(buf);
+        return kWtpNoMemory;
+    }
+    for (int32_t i = 0; i < packets; i++) {
+        int32_t from = i * payload, n = length - from < payload ? length - from : payload;
+        if (n < 0) n = 0;
+        WNetBufH pdu = new_pdu(wtp, 4 + n);
+        if (!pdu) {
+            release(wtp, t);
+            WNetFree(buf);
+            return kWtpNoMemory;
+        }
+        uint8_t* p = bytes(pdu);
+        bool last = i == packets - 1;
+        header(p, i ? kWtpSegInvoke : kWtpInvoke, false, last);
+        p[3] = i ? uint8_t(i) : uint8_t((tidNew ? 0x20 : 0) | (up ? 0x10 : 0) | tclass);
+        if (n) memcpy(p + 4, message + from, size_t(n));
+        t->packets[i] = pdu;
+    }
+    WNetFree(buf);
+    t->tid = tid;
+    t->tclass = uint8_t(tclass);
+    t->up = up;
+    t->tidNewSent = tidNew;
+    t->packetCount = packets;
+    t->lastSentPsn = packets - 1;
+    if (handle) *handle = t->index;
+    uint16_t r = kWapSuccess;
+    for (int32_t i = 0; i < packets && (r == kWapSuccess || r == kWapSendDeferred); i++)
+        r = send_copy(t, t->packets[i], false, retry_seconds(wtp, 0));
+    if (r != kWapSuccess && r != kWapSendDeferred) {
+        release(wtp, t);
+        return r;
+    }
+    if (!t->deferred) start_timer(t, retry_seconds(wtp, 0));
+    return kWtpResultOk;
+}
+
+void WtpResultRes(WtpLayer* wtp, uint16_t handle) {
+    final_ack(wtp, handle, kWtpResultRespWait);
+}
+
+void WtpInvokeRes(WtpLayer* wtp, uint16_t handle) {
+    final_ack(wtp, handle, kWtpInvokeRespWait);
+}
+
+void WtpAbortReq(WtpLayer* wtp, uint16_t handle, uint8_t reason) {
+    WtpTxn* t = by_handle(wtp, handle);
+    if (!t) return;
+    send_abort(wtp, t->tid, kUser, reason);
+    release(wtp, t);
+}
+
+void WtpAbortAll(WtpLayer* wtp, uint8_t reason, bool send) {
+    while (wtp->busyList != -1) {
+        WtpTxn* t = &wtp->txns[wtp->busyList];
+        if (send && t->state != kWtpWaitTimeout) send_abort(wtp, t->tid, kUser, reason);
+        release(wtp, t);
+    }
+}

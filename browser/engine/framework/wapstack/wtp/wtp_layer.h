@@ -1,0 +1,102 @@
+// The WTP layer of a connection-oriented stack: the handset's own transactions (classes 0, 1 and
+// 2: Invoke, possibly in packets, retransmitted on the retry timer, acknowledged or answered
+// by a Result, possibly segmented and reassembled in groups with Acks and Negative Acks) and
+// the server's class 0 and 1 invokes (pushes), with TID verification and aborts. Timers run on
+// the network timer. The layer sits above the stack instance (or the secure layer) as a layer
+// object and reports upward through the operations its owner gives.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/framework/wapstack/wdp/wap_stack.h"
+#include "browser/engine/framework/wapstack/wtp/wtp_pdu.h"
+
+constexpr int32_t CMaxPendingTxns = 3;
+constexpr uint16_t kWtpNoMemory = 8193;
+
+enum WtpState : uint8_t {
+    kWtpFree = 0,
+    kWtpResultWait = 1,
+    kWtpResultRespWait = 2,
+    kWtpWaitTimeout = 3,
+    kWtpInvokeRespWait = 6,
+    kWtpRecvInvoke = 7,
+    kWtpRecvResult = 8,
+};
+
+// The upper layer's operations (the WSP client's), in this order.
+struct WtpUpOps {
+    void (*invokeCnf)(void* user, uint16_t handle);
+    void (*resultInd)(void* user, uint16_t handle, WNetBufH buf, int32_t position, int32_t total);
+    void (*abortInd)(void* user, uint16_t handle, uint8_t reason);
+    void (*invokeInd)(void* user, uint16_t handle, int32_t tclass, WNetBufH buf, int32_t position,
+                      int32_t total);
+    void (*idle)(void* user); // no transaction pending any more (primitive 22)
+};
+
+// The configuration row's WTP block (u16 fields).
+struct WtpConfig {
+    uint16_t a;
+    uint16_t lastR;
+    uint16_t r[10];
+    uint16_t maxRetransmissions;
+    uint16_t maxAckExpirations;
+    uint16_t w;
+    uint16_t v4096;
+    uint16_t zero[2];
+};
+static_assert(sizeof(WtpConfig) == 36, "the WTP block is 36 bytes");
+
+struct WtpLayer;
+
+struct WtpTxn {
+    WtpLayer* layer;
+    uint16_t index;
+    int16_t next;
+    uint16_t tid; // own: bit 15 clear; the server's: bit 15 set
+    uint8_t state, tclass, up, tidNewSent, verified, server;
+    uint32_t timer;
+    uint32_t deferred; // an interval waiting for the bearer (ms), 0 when none
+    uint8_t retransmissions, ackExpirations;
+    WNetBufH ack;      // the last Ack sent
+    WNetBufH invoke;   // the single Invoke sent, for retransmission
+    WNetBufH* packets; // 256 packet slots: sent packets, or received ones
+    int32_t packetCount;
+    int32_t lastSentPsn;
+    // Reassembly.
+    int32_t groupStart; // first PSN of the group being received
+    int32_t highestPsn;
+    bool ttrSeen;
+    uint8_t lastAckedPsn;
+    WNetBufH nack;
+    int32_t position; // of the next delivery: 0 whole, 1 first, 2 middle, 3 last
+    uint32_t totalSize;
+};
+
+struct WtpLayer {
+    WapLayer layer; // dgramscb: the layer below; upl unused (the operations go up)
+    WtpTidCounter tids;
+    uint16_t lastPeerTid;
+    WtpConfig config;
+    int32_t kind;
+    WtpTxn txns[CMaxPendingTxns];
+    int16_t freeList, busyList;
+    WtpUpOps ops;
+    void* user;
+    bool segmentation, force;
+    int32_t mru, groupSize;
+};
+
+void WtpInit(WtpLayer* wtp, const WtpConfig* config, int32_t kind, const WtpUpOps* ops, void* user);
+void WtpSetSegmentation(WtpLayer* wtp, bool on);
+bool WtpGetSegmentation(const WtpLayer* wtp);
+// Sends the message (the buffer is consumed in every case): 0xFFFF and the handle, or
+// 8193-8195 (see wtp_pdu.h). Class 0 gives no handle.
+uint16_t WtpInvokeReq(WtpLayer* wtp, bool up, WNetBufH buf, int32_t tclass, uint16_t* handle);
+void WtpResultRes(WtpLayer* wtp, uint16_t handle);
+void WtpInvokeRes(WtpLayer* wtp, uint16_t handle);
+void WtpAbortReq(WtpLayer* wtp, uint16_t handle, uint8_t reason);
+void WtpAbortAll(WtpLayer* wtp, uint8_t reason, bool send);
+WtpTxn* WtpFindTxn(WtpLayer* wtp, uint16_t tid);
+// The busy transactions, for checks.
+int32_t WtpBusyCount(const WtpLayer* wtp);

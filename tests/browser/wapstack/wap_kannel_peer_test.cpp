@@ -1,0 +1,394 @@
+// The WAP stack's bottom against a real gateway: kannel's bearerbox and wapbox on 127.0.0.1
+// (in the test's own network namespace) with a Python origin serving a WML deck. A
+// connectionless Get (WspUnitGetReq) goes out through a connectionless stack on local port 8502
+// and the IP adapter's device channel; the gateway's Reply comes back through the adapter to
+// the stack: same transaction id, status 200, the deck compiled to WMLC by the gateway. And a
+// push over SMS: the gateway's push proxy (driven by kannel's test_ppg) sends a long SI through a
+// fake SMSC (kannel's fakesmsc); the three concatenated, port-addressed messages it printed are
+// handed to the SMS adapter in the order 3, 1, 2 and reach the push-only stack once.
+#include "tests/browser/wapstack/wap_fixture.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_client.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_session.h"
+
+namespace {
+
+constexpr const char* kFakeSmsc = "/usr/lib/kannel/test/fakesmsc";
+constexpr const char* kTestPpg = "/usr/lib/kannel/test/test_ppg";
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& out) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* f = freopen(out.c_str(), "w", stdout);
+        (void)f;
+        dup2(1, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits (a bounded number of tries) until something listens on the TCP port of 127.0.0.1.
+bool listening(uint16_t port) {
+    for (int32_t i = 0; i < 100; i++) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (ok) return true;
+        usleep(100 * 1000);
+    }
+    return false;
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+class KannelPeer : public WapStack {
+  protected:
+    void SetUp() override {
+        for (const char* tool :
+             {"/usr/sbin/bearerbox", "/usr/sbin/wapbox", "/usr/bin/python3", kFakeSmsc, kTestPpg})
+            if (access(tool, X_OK) != 0)
+                GTEST_SKIP() << tool << " missing: ./handset setup installs it";
+        if (system("ip link set lo up 2>/dev/null") != 0) GTEST_SKIP() << "no loopback of our own";
+        char dir[] = "/tmp/wap-kannel-XXXXXX";
+        ASSERT_TRUE(mkdtemp(dir));
+        dir_ = dir;
+        std::ofstream(dir_ + "/kannel.conf")
+            << "group = core\nadmin-port = 13000\nadmin-password = secret\nwapbox-port = 13002\n"
+               "smsbox-port = 13001\n"
+               "wdp-interface-name = \"127.0.0.1\"\nbox-allow-ip = \"127.0.0.1\"\n"
+               "log-file = \""
+            << dir_
+            << "/bearerbox.log\"\nlog-level = 1\n\n"
+               "group = smsc\nsmsc = fake\nsmsc-id = fake\nhost = 127.0.0.1\nport = 10000\n\n"
+               "group = smsbox\nbearerbox-host = \"127.0.0.1\"\n\n"
+               "group = ppg\nppg-port = 18080\nppg-url = /cgi-bin/wap-push.cgi\n"
+               "concurrent-pushes = 10\nusers = 10\ntrusted-pi = true\nppg-allow-ip = "
+               "\"127.0.0.1\"\n\n"
+               "group = wapbox\nbearerbox-host = \"127.0.0.1\"\nlog-file = \""
+            << dir_ << "/wapbox.log\"\nlog-level = 1\nsyslog-level = none\n";
+        std::ofstream(dir_ + "/deck.wml")
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+               "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n"
+               "<wml><card id=\"a\" title=\"Peer\"><p>Hello from the origin</p></card></wml>\n";
+        // A deck of about 5 KB: its WMLC needs more than one packet.
+        std::ofstream big(dir_ + "/big.wml");
+        big << "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+               "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n<wml><card id=\"a\" title=\"Big\">";
+        for (int32_t i = 0; i < 100; i++)
+            big << "<p>Line " << i << " of the long deck, say it.</p>";
+        big << "<p>The end</p></card></wml>\n";
+        big.close();
+        std::ofstream(dir_ + "/origin.py")
+            << "import http.server, os, sys\n"
+               "class H(http.server.SimpleHTTPRequestHandler):\n"
+               "    extensions_map = {'.wml': 'text/vnd.wap.wml', '': 'application/octet-stream'}\n"
+               "    def log_message(self, *a): pass\n"
+               "os.chdir(sys.argv[2])\n"
+               "http.server.ThreadingHTTPServer(('127.0.0.1', int(sys.argv[1])), "
+               "H).serve_forever()\n";
+        origin_ =
+            spawn({"/usr/bin/python3", dir_ + "/origin.py", "8080", dir_}, dir_ + "/origin.out");
+        bearerbox_ = spawn({"/usr/sbin/bearerbox", dir_ + "/kannel.conf"}, dir_ + "/bb.out");
+        WapStack::SetUp();
+        // The wapbox connects once, so the bearerbox must listen for it first.
+        ASSERT_TRUE(listening(13002)) << "the bearerbox does not listen for the wapbox";
+        ASSERT_TRUE(listening(8080)) << "the origin does not listen";
+        ASSERT_TRUE(listening(10000)) << "the bearerbox does not listen for the SMSC";
+        // The fake SMSC sends one message of its own and prints what it is sent.
+        smsc_ = spawn({kFakeSmsc, "-H", "127.0.0.1", "-r", "10000", "-m", "-1", "-i", "1000",
+                       "100 200 text nothing"},
+                      dir_ + "/smsc.out");
+        wapbox_ = spawn({"/usr/sbin/wapbox", dir_ + "/kannel.conf"}, dir_ + "/wb.out");
+    }
+    void TearDown() override {
+        if (dir_.empty()) return;
+        WapStack::TearDown();
+        stop(wapbox_);
+        stop(smsc_);
+        stop(bearerbox_);
+        stop(origin_);
+        if (HasFailure()) {
+            for (const char* log :
+                 {"/bearerbox.log", "/wapbox.log", "/wb.out", "/bb.out", "/smsc.out", "/ppg.out"}) {
+                std::ifstream f(dir_ + log);
+                std::string text((std::istreambuf_iterator<char>(f)), {});
+                printf("--- %s\n%s\n", log, text.c_str());
+            }
+        }
+        system(("rm -rf " + dir_).c_str());
+    }
+    std::string dir_;
+    pid_t origin_ = -1, bearerbox_ = -1, wapbox_ = -1, smsc_ = -1;
+};
+
+TEST_F(KannelPeer, ConnectionlessGetIsAnsweredThroughTheAdapter) {
+    WdpAddress gateway = ipv4(127, 0, 0, 1, 9200);
+    WapStackInstance* si = WapClStackCreate(adapter(kGprs), 8502, &gateway, 9200);
+    ASSERT_TRUE(si);
+    WapStackSetOwner(si, keep_primitive, nullptr);
+    // The gateway's boxes take a moment to connect: ask again (a new id) until one answers.
+    uint8_t tid = 0;
+    for (int32_t attempt = 0; attempt < 15 && g_reported.empty(); attempt++) {
+        // Accept: application/vnd.wap.wmlc.
+        const uint8_t accept[2] = {0x80, 0x94};
+        const char uri[] = "http://127.0.0.1:8080/deck.wml";
+        WspHandle h{};
+        ASSERT_EQ(WspUnitGetReq(si->first, 0x40, uri, int32_t(sizeof uri - 1), accept, 2, &h),
+                  kWapSuccess);
+        tid = uint8_t(h.tid);
+        WdpAdapterReceive(kGprs, 0, 8502);
+        while (!g_reported.empty() && uint8_t(g_reported.back().data[0]) != tid)
+            g_reported.pop_back();
+    }
+    ASSERT_EQ(g_reported.size(), 1u) << "no Reply from the gateway";
+    const Reported& r = g_reported[0];
+    EXPECT_EQ(r.code, kWapPrimDatagram);
+    EXPECT_TRUE(WdpAddrEqual(&r.from, &gateway));
+    WapClPdu pdu{};
+    ASSERT_TRUE(WapClPduParse(reinterpret_cast<const uint8_t*>(r.data.data()),
+                              int32_t(r.data.size()), &pdu));
+    EXPECT_EQ(pdu.transactionId, tid);
+    EXPECT_EQ(pdu.type, 0x04);
+    EXPECT_EQ(pdu.status, 0x20) << "200 OK";
+    ASSERT_EQ(pdu.contentTypeLength, 1);
+    EXPECT_EQ(uint8_t(r.data[pdu.contentType]), 0x94) << "application/vnd.wap.wmlc";
+    // WBXML: version, public id of WML 1.1, then the deck's text somewhere in it.
+    std::string body = r.data.substr(pdu.data);
+    ASSERT_GE(body.size(), 4u);
+    EXPECT_GE(uint8_t(body[0]), 0x01);
+    EXPECT_LE(uint8_t(body[0]), 0x03);
+    EXPECT_EQ(uint8_t(body[1]), 0x04);
+    EXPECT_NE(body.find("Hello from the origin"), std::string::npos);
+}
+
+// "%0B%05..." and "+" (a blank) as bytes.
+std::string url_decoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size()) {
+            out += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The user data (header and data) of each message the fake SMSC printed, by message number.
+std::vector<std::string> sms_sent(const std::string& log) {
+    std::vector<std::string> out;
+    std::ifstream f(log);
+    std::string line;
+    while (std::getline(f, line)) {
+        size_t at = line.find("Got message ");
+        if (at == std::string::npos) continue;
+        size_t open = line.find('<', at), close = line.rfind('>');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::vector<std::string> words;
+        std::string body = line.substr(open + 1, close - open - 1);
+        for (size_t p = 0; p <= body.size();) {
+            size_t q = body.find(' ', p);
+            if (q == std::string::npos) q = body.size();
+            words.push_back(body.substr(p, q - p));
+            p = q + 1;
+        }
+        // sender receiver udh HEADER data DATA
+        if (words.size() == 6 && words[2] == "udh" && words[4] == "data")
+            out.push_back(url_decoded(words[3]) + url_decoded(words[5]));
+    }
+    return out;
+}
+
+TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
+    WapStackInstance* push = WapStackCreate(adapter(kSms), 2948, nullptr, 0xFFFF, CPushOnlyStack);
+    WapStackSetOwner(push, keep_primitive, nullptr);
+    std::string text;
+    for (int32_t i = 0; i < 9; i++)
+        text += "Message " + std::to_string(i) + " of the long indication. ";
+    std::ofstream(dir_ + "/si.txt")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE si PUBLIC \"-//WAPFORUM//DTD SI 1.0//EN\" "
+           "\"http://www.wapforum.org/DTD/si.dtd\">\n<si><indication "
+           "href=\"http://www.example.test/in\" "
+           "si-id=\"1@example.test\" action=\"signal-high\">"
+        << text << "</indication></si>\n";
+    std::vector<std::string> messages;
+    for (int32_t attempt = 0; attempt < 10 && messages.size() < 3; attempt++) {
+        std::string command =
+            std::string(kTestPpg) + " -c si http://127.0.0.1:18080/cgi-bin/wap-push.cgi " + dir_ +
+            "/si.txt /usr/lib/kannel/test/smstestppg.txt >>" + dir_ + "/ppg.out 2>&1";
+        ASSERT_EQ(system(command.c_str()), 0);
+        for (int32_t wait = 0; wait < 30 && (messages = sms_sent(dir_ + "/smsc.out")).size() < 3;
+             wait++)
+            usleep(100 * 1000);
+    }
+    ASSERT_EQ(messages.size(), 3u) << "the gateway sent no three-part push";
+    // Each: 16-bit ports 2948 <- 9200 and an 8-bit concatenation element of 3.
+    for (size_t i = 0; i < 3; i++) {
+        ASSERT_GE(messages[i].size(), 12u);
+        EXPECT_EQ(messages[i].substr(0, 7), std::string("\x0B\x05\x04\x0B\x84\x23\xF0", 7));
+        EXPECT_EQ(uint8_t(messages[i][11]), i + 1);
+    }
+    std::string pdu;
+    for (const std::string& m : messages)
+        pdu += m.substr(12);
+    WdpAddress centre = gsm("358408201681", 0);
+    for (int32_t seq : {3, 1, 2}) {
+        EXPECT_TRUE(g_reported.empty());
+        WdpAdapterArrived(adapter(kSms), 0, &centre, buffer_of(messages[size_t(seq - 1)]), 0);
+    }
+    ASSERT_EQ(g_reported.size(), 1u);
+    const Reported& r = g_reported[0];
+    EXPECT_EQ(r.code, kWapPrimClPush);
+    EXPECT_EQ(r.data, pdu);
+    EXPECT_EQ(WdpAddrPort(&r.from), 9200);
+    EXPECT_EQ(uint8_t(r.data[r.offsets[0]]), 0xAE) << "application/vnd.wap.sic";
+    EXPECT_NE(r.data.find("Message 8 of the long indication."), std::string::npos);
+    EXPECT_EQ(net_gsm_sms_standin_log()->wcmp, 0u) << "nothing to answer";
+}
+
+// The primitives of the session stack, read until one of the codes comes (a bounded number of
+// fetches, each waiting for the channel).
+bool await(uint8_t code) {
+    for (int32_t i = 0; i < 15; i++) {
+        for (const Reported& r : g_reported)
+            if (r.code == code) return true;
+        WdpAdapterReceive(kGprs, 0, 8502);
+    }
+    for (const Reported& r : g_reported)
+        if (r.code == code) return true;
+    return false;
+}
+
+// True once the gateway answers a connectionless Get (its boxes are connected then).
+bool gateway_ready(WdpAdapterInstance* wdp) {
+    WdpAddress cl = ipv4(127, 0, 0, 1, 9200);
+    WapStackInstance* probe = WapClStackCreate(wdp, 8503, &cl, 9200);
+    WapStackSetOwner(probe, keep_primitive, nullptr);
+    const char uri[] = "http://127.0.0.1:8080/deck.wml";
+    for (int32_t attempt = 0; attempt < 15 && g_reported.empty(); attempt++) {
+        WspUnitGetReq(probe->first, 0x40, uri, int32_t(sizeof uri - 1), nullptr, 0, nullptr);
+        WdpAdapterReceive(kGprs, 0, 8503);
+    }
+    bool ready = !g_reported.empty();
+    g_reported.clear();
+    WapStackFree(probe);
+    return ready;
+}
+
+// The lines of a command's output.
+std::string output_of(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    if (p) pclose(p);
+    return out;
+}
+
+bool file_has(const std::string& path, const char* text) {
+    std::ifstream f(path);
+    std::string all((std::istreambuf_iterator<char>(f)), {});
+    return all.find(text) != std::string::npos;
+}
+
+TEST_F(KannelPeer, SessionConnectGetAndDisconnect) {
+    if (access("/usr/bin/tshark", X_OK) != 0)
+        GTEST_SKIP() << "no tshark: ./handset setup installs it";
+    ASSERT_TRUE(gateway_ready(adapter(kGprs))) << "the gateway does not answer";
+    // Everything on the loopback is captured for tshark's dissectors.
+    pid_t tshark =
+        spawn({"/usr/bin/tshark", "-i", "lo", "-w", dir_ + "/session.pcap"}, dir_ + "/tshark.out");
+    for (int32_t i = 0; i < 100 && !file_has(dir_ + "/tshark.out", "Capture started"); i++)
+        usleep(100 * 1000);
+    ASSERT_TRUE(file_has(dir_ + "/tshark.out", "Capture started"));
+    WdpAddress gateway = ipv4(127, 0, 0, 1, 9201);
+    WapStackInstance* si = WapStackCreate(adapter(kGprs), 8502, &gateway, 9201, CNonSecureWapStack);
+    ASSERT_TRUE(si);
+    WapStackSetOwner(si, keep_primitive, nullptr);
+    auto* wsp = static_cast<WspClient*>(si->wsp);
+    ASSERT_EQ(WspConnectReq(wsp, nullptr, 0), kWapSuccess);
+    ASSERT_TRUE(await(kWapPrimConnected)) << "no ConnectReply";
+    EXPECT_TRUE(WspIsEstablished(wsp));
+    g_reported.clear();
+    const uint8_t accept[2] = {0x80, 0x94};
+    for (const char* deck : {"deck.wml", "big.wml"}) {
+        SCOPED_TRACE(deck);
+        std::string uri = std::string("http://127.0.0.1:8080/") + deck;
+        uint16_t handle = 0xFFFF;
+        ASSERT_EQ(WspMethodGetReq(wsp, 0x40, uri.data(), int32_t(uri.size()), accept, 2, &handle),
+                  kWapSuccess);
+        // The whole Reply, or its groups first to last.
+        std::string body;
+        bool done = false;
+        for (int32_t i = 0; i < 15 && !done; i++) {
+            WdpAdapterReceive(kGprs, 0, 8502);
+            for (const Reported& r : g_reported) {
+                if (r.code == kWapPrimResult || r.code == kWapPrimResultFirst) {
+                    ASSERT_EQ(uint8_t(r.data[0]), 0x04) << "a Reply";
+                    EXPECT_EQ(uint8_t(r.data[1]), 0x20) << "200 OK";
+                    EXPECT_EQ(uint8_t(r.data[r.offsets[0]]), 0x94) << "WMLC";
+                    body += r.data.substr(r.offsets[4]);
+                } else if (r.code == kWapPrimResultMiddle || r.code == kWapPrimResultLast) {
+                    body += r.data;
+                }
+                if (r.code == kWapPrimResult || r.code == kWapPrimResultLast) done = true;
+            }
+            g_reported.clear();
+        }
+        ASSERT_TRUE(done) << "no Reply";
+        WspMethodResultRes(wsp, handle);
+        ASSERT_GE(body.size(), 4u);
+        EXPECT_EQ(uint8_t(body[1]), 0x04) << "WML 1.1";
+        EXPECT_NE(body.find(std::string(deck) == "deck.wml" ? "Hello from the origin" : "The end"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(WspDisconnectReq(wsp), kWtpResultOk);
+    EXPECT_FALSE(WspIsEstablished(wsp));
+    usleep(200 * 1000);
+    kill(tshark, SIGINT);
+    int status = 0;
+    waitpid(tshark, &status, 0);
+    // Every datagram the handset sent dissects as WTP (with WSP inside where it carries one),
+    // none as malformed: the Connect, both Gets, the Acks and the Disconnect at least.
+    const std::string read = "/usr/bin/tshark -r " + dir_ + "/session.pcap -Y ";
+    std::string ours = output_of(read + "'udp.srcport == 8502 && udp.dstport == 9201' 2>/dev/null");
+    EXPECT_GE(std::count(ours.begin(), ours.end(), '\n'), 6) << ours;
+    EXPECT_EQ(output_of(read + "'udp.srcport == 8502 && (_ws.malformed || !wtp)' 2>/dev/null"), "");
+    EXPECT_NE(output_of(read + "'udp.srcport == 8502 && wsp.pdu_type == 0x01' 2>/dev/null"), "")
+        << "the Connect";
+    EXPECT_NE(output_of(read + "'udp.srcport == 8502 && wsp.pdu_type == 0x05' 2>/dev/null"), "")
+        << "the Disconnect";
+}
+
+} // namespace

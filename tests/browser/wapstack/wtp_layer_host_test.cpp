@@ -1,0 +1,252 @@
+// The WTP layer on the network timer's test clock, over a lower layer that keeps every PDU sent:
+// the handset's transactions (single and segmented Invokes, retransmissions and the abort after
+// them, TID verification and TIDnew, segmented Results with Negative Acks and groups) and the
+// server's invokes, with every buffer given back at the end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/engine/framework/wapstack/wdp/wap_stack.h"
+#include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
+#include "browser/framework/net/nq_net_timer.h"
+#include "tests/browser/net/net_layer_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_sent;
+std::vector<std::string> g_up;
+uint16_t g_send_status = kWapSuccess;
+
+std::string window(WNetBufH buf) {
+    TWNetBuf* b = WNetLock(buf);
+    std::string s(reinterpret_cast<const char*>(WNetData(b)), b->actualDataLen);
+    WNetUnlock(buf);
+    return s;
+}
+
+uint16_t capture(WapLayer*, WNetBufH buf) {
+    g_sent.push_back(window(buf));
+    WNetFree(buf);
+    return g_send_status;
+}
+
+uint16_t no_header(WapLayer*) {
+    return 0;
+}
+
+void cnf(void*, uint16_t h) {
+    g_up.push_back("cnf " + std::to_string(h));
+}
+void result(void*, uint16_t h, WNetBufH buf, int32_t position, int32_t total) {
+    g_up.push_back("result " + std::to_string(h) + " " + std::to_string(position) + " " +
+                   std::to_string(total) + " " + window(buf));
+    WNetFree(buf);
+}
+void aborted(void*, uint16_t h, uint8_t reason) {
+    g_up.push_back("abort " + std::to_string(h) + " " + std::to_string(reason));
+}
+void invoked(void*, uint16_t h, int32_t tclass, WNetBufH buf, int32_t position, int32_t) {
+    g_up.push_back("invoke " + std::to_string(int16_t(h)) + " " + std::to_string(tclass) + " " +
+                   std::to_string(position) + " " + window(buf));
+    WNetFree(buf);
+}
+void idle(void*) {
+    g_up.push_back("idle");
+}
+
+class Wtp : public NetSuite {
+  protected:
+    void SetUp() override {
+        NetSuite::SetUp();
+        NetTimerInit();
+        g_sent.clear();
+        g_up.clear();
+        g_send_status = kWapSuccess;
+        below_.m_SendUnitData = capture;
+        below_.m_GetHeaderLen = no_header;
+        wtp_.layer.dgramscb = &below_;
+        WtpConfig config;
+        memcpy(&config, WapStackConfigFind(CBearer_GSM_GPRS)->wtp, sizeof config);
+        const WtpUpOps ops{cnf, result, aborted, invoked, idle};
+        WtpInit(&wtp_, &config, CNonSecureWapStack, &ops, nullptr);
+        wtp_.tids.counter = 0x0100; // the next TID is 0x0101
+    }
+    void TearDown() override {
+        WtpAbortAll(&wtp_, 0, false);
+        EXPECT_EQ(WtpBusyCount(&wtp_), 0);
+        NetTimerStop();
+        EXPECT_EQ(WNetLiveCount(), 0) << "buffers lost";
+        NetSuite::TearDown();
+    }
+    uint16_t request(const std::string& message, int32_t tclass = 2) {
+        uint16_t handle = 0xFFFF;
+        WNetBufH buf = WNetFromBytes(8, message.data(), int32_t(message.size()));
+        EXPECT_EQ(WtpInvokeReq(&wtp_, true, buf, tclass, &handle), kWtpResultOk);
+        return handle;
+    }
+    void from_server(const std::string& pdu) {
+        wtp_.layer.m_UnitdataArrived(&wtp_.layer, nullptr,
+                                     WNetFromBytes(0, pdu.data(), int32_t(pdu.size())));
+    }
+    std::string sent() {
+        std::string all;
+        for (const std::string& s : g_sent) {
+            for (unsigned char c : s.substr(0, 6)) {
+                char hex[4];
+                snprintf(hex, sizeof hex, "%02X", c);
+                all += hex;
+            }
+            all += s.size() > 6 ? "+;" : ";";
+        }
+        g_sent.clear();
+        return all;
+    }
+    std::string up() {
+        std::string all;
+        for (const std::string& s : g_up)
+            all += s + ";";
+        g_up.clear();
+        return all;
+    }
+    WapLayer below_{};
+    WtpLayer wtp_{};
+};
+
+const std::string kReply = std::string("\x12\x81\x01", 3); // Result, TTR, TID 0x0101 | 0x8000
+
+TEST_F(Wtp, ClassTwoRequestResultAndFinalAck) {
+    uint16_t h = request("GET");
+    // Invoke, TTR, TID 0x0101, U/P and class 2; the message behind it.
+    EXPECT_EQ(sent(), "0A0101124745+;");
+    EXPECT_EQ(g_sent.size(), 0u);
+    from_server(kReply + "reply");
+    EXPECT_EQ(up(), "result 0 0 5 reply;");
+    WtpResultRes(&wtp_, h);
+    EXPECT_EQ(sent(), "180101;");
+    // A retransmitted Result gets the same Ack again; W ends the transaction.
+    from_server(std::string("\x13\x81\x01", 3) + "reply");
+    EXPECT_EQ(sent(), "190101;");
+    EXPECT_EQ(up(), "");
+    wait(40000);
+    EXPECT_EQ(up(), "idle;");
+    EXPECT_EQ(WtpBusyCount(&wtp_), 0);
+}
+
+TEST_F(Wtp, RetransmissionsThenAbort240) {
+    request("GET");
+    sent();
+    // 5, 7, 8, 10, 15 seconds: five retransmissions with RID; after 15 more, the abort.
+    for (uint32_t s : {5u, 7u, 8u, 10u, 15u}) {
+        wait(s * 1000 - 1);
+        EXPECT_EQ(sent(), "") << s;
+        wait(1);
+        EXPECT_EQ(sent(), "0B0101124745+;") << s;
+    }
+    wait(15000);
+    EXPECT_EQ(sent(), "200101F0;");
+    EXPECT_EQ(up(), "idle;abort 0 240;");
+}
+
+TEST_F(Wtp, TidWrapsWithTidNewAndVerification) {
+    wtp_.tids.counter = 0x7FFF;
+    uint16_t h = request("A");
+    EXPECT_EQ(sent(), "0A00003241;") << "TID 0 with TIDnew";
+    // The server asks to verify the TID: Tok once; a repeat only with RID.
+    from_server(std::string("\x1C\x80\x00", 3));
+    EXPECT_EQ(sent(), "1C0000;");
+    from_server(std::string("\x1C\x80\x00", 3));
+    EXPECT_EQ(sent(), "");
+    from_server(std::string("\x1D\x80\x00", 3));
+    EXPECT_EQ(sent(), "1D0000;");
+    WtpAbortReq(&wtp_, h, 234);
+    EXPECT_EQ(sent(), "210000EA;");
+    // Tve for a TID the handset does not know: Abort 2, and the next Invoke carries TIDnew.
+    from_server(std::string("\x1C\x80\x33", 3));
+    EXPECT_EQ(sent(), "20003302;");
+    request("B");
+    EXPECT_EQ(sent(), "0A00013242;");
+}
+
+TEST_F(Wtp, ServerPushesOfClassOneAndRefusedInvokes) {
+    // Class 1 without U/P: delivered, acknowledged, and a duplicate answered with the stored Ack.
+    const std::string push = std::string("\x0A\x00\x07\x01", 4) + "push";
+    from_server(push);
+    EXPECT_EQ(up(), "invoke 0 1 0 push;");
+    EXPECT_EQ(sent(), "188007;");
+    std::string again = push;
+    again[0] = 0x0B;
+    from_server(again);
+    EXPECT_EQ(sent(), "198007;");
+    EXPECT_EQ(up(), "");
+    // Class 0: up at once, no transaction. Class 2 from the server: Abort 3; version 1: Abort 6.
+    from_server(std::string("\x0A\x00\x08\x00", 4) + "c0");
+    EXPECT_EQ(up(), "invoke -1 0 0 c0;");
+    from_server(std::string("\x0A\x00\x09\x02", 4) + "c2");
+    from_server(std::string("\x0A\x00\x0A\x41", 4) + "v1");
+    EXPECT_EQ(sent(), "20800903;20800A06;");
+    EXPECT_EQ(WtpBusyCount(&wtp_), 1);
+    wait(40000);
+    EXPECT_EQ(WtpBusyCount(&wtp_), 0);
+}
+
+TEST_F(Wtp, SegmentedResultWithANackAndFourGroups) {
+    uint16_t h = request("GET");
+    sent();
+    // Group 1: PSN 0 (the Result), 1, then 3 with GTR before 2.
+    from_server(std::string("\x10\x81\x01", 3) + "a");
+    from_server(std::string("\x30\x81\x01\x01", 4) + "b");
+    from_server(std::string("\x34\x81\x01\x03", 4) + "d");
+    EXPECT_EQ(sent(), "3801010102;") << "NACK of 2";
+    EXPECT_EQ(up(), "");
+    from_server(std::string("\x30\x81\x01\x02", 4) + "c");
+    EXPECT_EQ(sent(), "9801011903;") << "Ack of PSN 3";
+    EXPECT_EQ(up(), "result 0 1 4 abcd;");
+    // Groups of one packet each: a middle one twice, then the last.
+    from_server(std::string("\x34\x81\x01\x04", 4) + "e");
+    from_server(std::string("\x34\x81\x01\x04", 4) + "e"); // a duplicate: dropped
+    from_server(std::string("\x34\x81\x01\x05", 4) + "f");
+    from_server(std::string("\x32\x81\x01\x06", 4) + "g");
+    EXPECT_EQ(up(), "result 0 2 1 e;result 0 2 1 f;result 0 3 1 g;");
+    WtpResultRes(&wtp_, h);
+    g_sent.clear();
+    wait(40000);
+    EXPECT_EQ(up(), "idle;");
+}
+
+TEST_F(Wtp, LongMessagesGoInPacketsAndTheThirdRequestIsTheLast) {
+    uint16_t h = request(std::string(3000, 'x'));
+    // Invoke (no TTR), Segmented Invokes 1 and 2 (the last with TTR).
+    EXPECT_EQ(sent(), "080101127878+;280101017878+;2A0101027878+;");
+    from_server(std::string("\x98\x81\x01\x19\x02", 5)); // Ack of the last PSN
+    EXPECT_EQ(up(), "cnf " + std::to_string(h) + ";");
+    request("B");
+    request("C");
+    uint16_t none = 0;
+    EXPECT_EQ(WtpInvokeReq(&wtp_, true, WNetFromBytes(8, "D", 1), 2, &none), kWtpNoMemory);
+    EXPECT_EQ(
+        WtpInvokeReq(&wtp_, true, WNetFromBytes(8, std::string(2000, 'x').data(), 2000), 0, &none),
+        kWtpClass0TooLarge);
+    // The class 2 request waits for its result no longer than the retries would have taken.
+    sent();
+    wait(60000);
+    EXPECT_NE(up().find("abort 0 240;"), std::string::npos);
+}
+
+TEST_F(Wtp, MalformedPdusAbortTheirTransaction) {
+    request("GET");
+    sent();
+    // A Result whose TPI runs past the datagram: Abort 1 up and out.
+    from_server(std::string("\x92\x81\x01\x0B\x01", 5));
+    EXPECT_EQ(sent(), "20010101;");
+    EXPECT_EQ(up(), "idle;abort 0 1;");
+    // PSN 255 without TTR in a segmented result: Abort 9.
+    request("GET");
+    sent();
+    from_server(std::string("\x10\x81\x02", 3) + "a");
+    from_server(std::string("\x30\x81\x02\xFF", 4) + "z");
+    EXPECT_EQ(sent(), "20010209;");
+    EXPECT_EQ(up(), "idle;abort 0 9;");
+}
+
+} // namespace

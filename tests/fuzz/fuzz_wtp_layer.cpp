@@ -1,0 +1,98 @@
+// WTP input of any bytes into a layer with open transactions: two requests of the handset (one
+// Invoke, one in three packets, TIDs 0x0101 and 0x0102) wait while the input, a run of
+// datagrams (length byte, bytes), arrives from the server: Results, segments in any order,
+// Acks, Negative Acks, Aborts, server invokes. Whatever comes, every buffer and transaction is
+// given back once the layer aborts what is left, and nothing is sent past its buffer.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_neighbours.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "ruda/port/types.h"
+
+extern "C" void word_range_fault(uptr) {
+    __builtin_trap();
+}
+
+bool NqSystemResources_GetText(int32_t, char*, int32_t) {
+    return false;
+}
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+void start() {
+    static bool started;
+    if (started) return;
+    started = true;
+    NqInitObject::InitToLevel(1001);
+    NqExceptions_Init();
+    NqMemoryManager_Init();
+    NqSetCurrAppCtx(0);
+    NqEvent_Start();
+    NqConfigAdminStart();
+}
+
+uint16_t sent(WapLayer*, WNetBufH buf) {
+    TWNetBuf* b = WNetDeref(buf);
+    check(b && b->dataOffset + b->actualDataLen <= b->totalBufLen);
+    WNetFree(buf);
+    return kWapSuccess;
+}
+
+uint16_t no_header(WapLayer*) {
+    return 0;
+}
+
+void free_result(void*, uint16_t h, WNetBufH buf, int32_t position, int32_t) {
+    check(h < CMaxPendingTxns && position >= 0 && position <= 3);
+    WNetFree(buf);
+}
+
+void free_invoke(void*, uint16_t, int32_t tclass, WNetBufH buf, int32_t, int32_t) {
+    check(tclass == 0 || tclass == 1);
+    WNetFree(buf);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    start();
+    WapLayer below{};
+    below.m_SendUnitData = sent;
+    below.m_GetHeaderLen = no_header;
+    static WtpLayer wtp;
+    wtp.layer.dgramscb = &below;
+    WtpConfig config{};
+    memcpy(&config, WapStackConfigFind(CBearer_GSM_GPRS)->wtp, sizeof config);
+    const WtpUpOps ops{nullptr, free_result, nullptr, free_invoke, nullptr};
+    WtpInit(&wtp, &config, CNonSecureWapStack, &ops, nullptr);
+    wtp.tids.counter = 0x0100;
+    uint16_t handle = 0;
+    WtpInvokeReq(&wtp, true, WNetFromBytes(8, "GET", 3), 2, &handle);
+    std::string big(3000, 'x');
+    WtpInvokeReq(&wtp, true, WNetFromBytes(8, big.data(), int32_t(big.size())), 2, &handle);
+    size_t at = 0;
+    while (at < size) {
+        size_t n = data[at++];
+        if (n > size - at) n = size - at;
+        wtp.layer.m_UnitdataArrived(&wtp.layer, nullptr, WNetFromBytes(0, data + at, int32_t(n)));
+        at += n;
+        for (uint16_t h = 0; h < CMaxPendingTxns; h++)
+            WtpResultRes(&wtp, h);
+    }
+    WtpAbortAll(&wtp, 234, true);
+    check(WtpBusyCount(&wtp) == 0);
+    check(WNetLiveCount() == 0);
+    return 0;
+}
