@@ -72,7 +72,7 @@ u64 elapsed_since(u64 start) {
 }
 
 // AC power: the charger model's lines as the power manager reads them, plugged and pulled through
-// the control socket's "usb cable in|out" (the charger is the USB cable) on a schedule of (time in half seconds, on) from a thread of
+// the control socket's "power ac on|off" (the charger: the USB cable) on a schedule of (time in half seconds, on) from a thread of
 // the test's own.
 struct AcCase {
     const char* name;
@@ -87,8 +87,8 @@ u32 drive_charger(u32) {
     for (const auto& [at, level] : g_ac->line) {
         u64 when = u64(at) * kPowerPollTicks + kPowerPollTicks / 2;
         if (when > elapsed_since(start)) sleep_ticks(when - elapsed_since(start));
-        std::string answer = sim::control_command(level ? "usb cable in" : "usb cable out");
-        if (answer != "ok") fail("usb cable: %s", answer.c_str());
+        std::string answer = sim::control_command(level ? "power ac on" : "power ac off");
+        if (answer != "ok") fail("power ac: %s", answer.c_str());
     }
     return 0;
 }
