@@ -1,4 +1,4 @@
-// What the network layer's start, stop and sinks call of the request manager, the WAP stack, the
+// What the network layer's start, stop and sinks call of the WAP stack, the
 // Internet layer, the proxies and the push layer. Until those services are built here,
 // net_services_standin.cpp gives each its least form: it records the call (with its arguments)
 // in the log below and, where the service owns a sink, starts or stops that sink as the service
@@ -21,11 +21,8 @@ void SocketsStart();  // calls InetSinkStart
 void SocketsStop();   // calls InetSinkStop
 void NapProxiesStart();
 void NapProxiesStop();
-void ReqManQueuesStart();
-void ReqManQueuesStop();
 
 // The handlers and steps the sinks run.
-int32_t ReqManHandleEvent(int32_t code, void* pointer); // 1 when handled
 void NetStackLocaleChanged();
 void NetStackBearerError(uint32_t payload);
 void NetStackBearerStatusChanged();
@@ -39,7 +36,6 @@ void WdpAdapterReceivePending(int32_t adapter, int32_t tag, int32_t port);
 void WdpAdapterSendPending(int32_t adapter, int32_t tag, int32_t port);
 void PushWmlStop();
 void PushWmlResume();
-void RequestFreeAction(NqMID* action);
 void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack
 
 // The push layer and the proxy instances' push acknowledgement.
@@ -49,9 +45,8 @@ void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy);
 void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy);
 void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32_t code);
 
-// The stand-ins' own: what ReqManHandleEvent answers (1 at first). The calls go to the
-// stand-ins' shared log (EngineStandinLog, browser/engine/browser/neighbours/engine_core.h).
-void net_services_set_reqman_answer(int32_t answer);
+// The calls go to the stand-ins' shared log (EngineStandinLog,
+// browser/engine/browser/neighbours/engine_core.h).
 
 // The request layer's proxy lookups: each answers a proxy instance with one reference for the
 // caller, or nil. Criteria of NapProxyFind: the proxy id and provider, then an optional URL
