@@ -281,6 +281,7 @@ void activate(NqMID* action) {
         if (walk.count) return; // event 124 when the conflicts are gone
     }
     RequestRequeue(action, false);
+    ReqManKick();
 }
 
 void stop_activation(NqMID* action) {
@@ -472,10 +473,12 @@ int32_t ReqManHandleEvent(int32_t code, void* pointer) {
         return -1;
     case 81: {
         auto* block = static_cast<NqMID*>(pointer);
-        uint32_t words[2] = {};
-        NqMidRead(block, 0, 8, words);
+        uint32_t action = 0;
+        uint16_t failure = 0;
+        NqMidRead(block, 0, 4, &action);
+        NqMidRead(block, 4, 2, &failure);
         NqMidUnref(block);
-        RequestWspFailure(word_ptr<NqMID>(words[0]), uint16_t(words[1]));
+        RequestWspFailure(word_ptr<NqMID>(action), failure);
         return 1;
     }
     case 82:
@@ -491,7 +494,10 @@ int32_t ReqManHandleEvent(int32_t code, void* pointer) {
     }
     case 124: {
         Locked locked;
-        if (pointer == activatingAction) RequestRequeue(activatingAction, false);
+        if (pointer == activatingAction) {
+            RequestRequeue(activatingAction, false);
+            ReqManKick();
+        }
         return 1;
     }
     default:
