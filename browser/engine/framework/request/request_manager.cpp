@@ -203,8 +203,12 @@ void activation_done(NqMID* action) {
     activatingAction = nullptr;
     ProxyRelease(proxy);
     RequestRelease(action);
-    if (NqMID* next = blocked_candidate(
-            NqTimer_Now() - gRequestQueue.lastForegroundEnd >= kBackgroundWait)) {
+    // A waiting foreground action goes first: a background one activated now would be sent
+    // back to wait by the foreground action's yield.
+    NqMID* next = blocked_candidate(false);
+    if (!next && NqTimer_Now() - gRequestQueue.lastForegroundEnd >= kBackgroundWait)
+        next = blocked_candidate(true);
+    if (next) {
         int32_t state = state_of(facts(next).proxy);
         if (state == kProxyIdle)
             make_background_yield();
