@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kPort = 53;
 pid_t g_dnsmasq;
+std::string g_dir; // the hosts file and dnsmasq's log
 
 // The device layer's notification thread and the suite's threads meet at the query list's
 // lock; on the host the suite's monitors count on one thread, so every entry into the query
@@ -105,7 +106,8 @@ class DnsPeer : public EventSuite {
   protected:
     static void SetUpTestSuite() {
         if (!getenv("DNS_PEER_NAMESPACE")) return; // not in a namespace of the test's own
-        std::string dir = testing::TempDir() + "dns_peer." + std::to_string(getpid());
+        g_dir = testing::TempDir() + "dns_peer." + std::to_string(getpid());
+        const std::string& dir = g_dir;
         std::string hosts = dir + "/hosts";
         if (!run(("mkdir -p " + dir).c_str()) || !run("ip link set lo up")) return;
         FILE* f = fopen(hosts.c_str(), "w");
@@ -116,11 +118,14 @@ class DnsPeer : public EventSuite {
         fclose(f);
         g_dnsmasq = fork();
         if (g_dnsmasq == 0) {
+            // In the foreground without a change of user (the namespace maps only ours); its
+            // log goes to a file beside the hosts.
             std::string addn = "--addn-hosts=" + hosts;
-            execlp("dnsmasq", "dnsmasq", "--keep-in-foreground", "--no-resolv", "--no-hosts",
+            std::string log = dir + "/dnsmasq.log";
+            if (FILE* out = freopen(log.c_str(), "w", stderr)) (void)out;
+            execlp("dnsmasq", "dnsmasq", "--no-daemon", "--no-resolv", "--no-hosts",
                    "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53",
-                   "--local=/peer.test/", "--user=root", "--group=root", "--pid-file=",
-                   addn.c_str(), static_cast<char*>(nullptr));
+                   "--local=/peer.test/", addn.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         // Ready when it answers; a dnsmasq that ended gives up at once.
@@ -140,6 +145,7 @@ class DnsPeer : public EventSuite {
             kill(g_dnsmasq, SIGTERM);
             waitpid(g_dnsmasq, nullptr, 0);
         }
+        if (!g_dir.empty()) run(("rm -rf " + g_dir).c_str());
     }
     void SetUp() override {
         EventSuite::SetUp();
