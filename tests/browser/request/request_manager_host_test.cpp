@@ -182,9 +182,11 @@ TEST_F(ReqMan, CancellingAnActionInNoQueueChangesNothingAndReleaseInsideEndWaits
     EXPECT_EQ(g_end_status, kReqCancelled);
     EXPECT_TRUE(g_alive_in_end);
     EXPECT_EQ(take_proxy_log(), "A cancel e;A end e;");
-    EXPECT_TRUE(NqMidIsValid(a)); // destroyed when its event is handled
+    // Destroyed when its event is handled: till then the block holds its proxy.
+    EXPECT_EQ(ProxyGetRefCount(up), 2);
     EXPECT_TRUE(RequestIsReleased(a));
     drain();
+    EXPECT_EQ(ProxyGetRefCount(up), 1);
 
     NqMID* lone = RequestActionNew();
     uint32_t asserts = DevAssertCount();
