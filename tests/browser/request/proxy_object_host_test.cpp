@@ -79,4 +79,38 @@ TEST_F(ProxyObjects, AListenerRemovingItselfDuringAWalkLeavesTheOthersCalledOnce
     EXPECT_EQ(g_heard, "");
 }
 
+TEST_F(ProxyObjects, ParametersLiveUnderTheProxysPathAndTheCriteriaBlockIsIndexNine) {
+    NqNetProxyInstance* p = rec_proxy(0, kProxyConnected);
+    p->fPath = NqMidFromCString("browser:pxlogical..0.pxphysical..1", 4);
+    EXPECT_TRUE(ProxySetParam(p, 3, "alice"));
+    char text[16] = {};
+    int32_t length = sizeof text;
+    ASSERT_TRUE(ProxyGetParam(p, 3, text, &length));
+    EXPECT_STREQ(text, "alice");
+    length = sizeof text;
+    ASSERT_TRUE(NqConfigGetStringBuf("browser:pxlogical..0.pxphysical..1.username", text, &length));
+    EXPECT_STREQ(text, "alice");
+    NqMID* value = nullptr;
+    EXPECT_FALSE(ProxyGetParamMID(p, 5, &value)); // named, not stored
+    EXPECT_FALSE(ProxySetParam(p, 7, "t"));        // no name: no store key
+    // Index 9: the criteria block of a selection's proxy only, cut to the buffer.
+    length = sizeof text;
+    EXPECT_FALSE(ProxyGetParam(p, 9, text, &length));
+    p->fKind = 1;
+    p->fCriteria = NqMidFromBytes("0123456789", 10, 4);
+    length = 4;
+    ASSERT_TRUE(ProxyGetParam(p, 9, text, &length));
+    EXPECT_EQ(length, 10);
+    EXPECT_EQ(std::string(text, 4), "0123");
+    ASSERT_TRUE(ProxyGetParamMID(p, 9, &value));
+    EXPECT_EQ(std::string(static_cast<char*>(NqMidGetPtr(value)), 10), "0123456789");
+    EXPECT_NE(value, p->fCriteria);
+    NqMidUnref(value);
+    uint32_t asserts = DevAssertCount();
+    length = sizeof text;
+    EXPECT_FALSE(ProxyGetParam(p, 14, text, &length));
+    EXPECT_STREQ(DevAssertLast().expression, "param < NQ_ARRAY_COUNT(gParamNames)");
+    EXPECT_EQ(DevAssertCount(), asserts + 1);
+}
+
 } // namespace

@@ -101,6 +101,15 @@ bool ProxyCollect();
 bool ProxyIsFailureCode(int32_t code);
 void ProxyClearFailures(int32_t bearer);
 
+// The common parameter implementation (slots 9, 10 and 11) for the indexes a kind does not
+// handle itself: index 9 is the criteria block of a proxy of kind 1 or 2; the named indexes
+// read and write "PATH.NAME" under the proxy's configuration path. Indexes from
+// kProxyParamCount are reported and fail.
+constexpr int32_t kProxyParamCount = 14;
+bool ProxyGetParam(NqNetProxyInstance* proxy, int32_t index, void* buffer, int32_t* length);
+bool ProxySetParam(NqNetProxyInstance* proxy, int32_t index, const char* text);
+bool ProxyGetParamMID(NqNetProxyInstance* proxy, int32_t index, NqMID** value);
+
 // Start pages and trust (parameters 0, 1, 7 and 8; the settings before them).
 NqMID* ProxyGetStartPage(NqNetProxyInstance* proxy);
 NqMID* ProxyGetHomePage(NqNetProxyInstance* proxy);

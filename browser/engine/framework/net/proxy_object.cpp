@@ -2,6 +2,9 @@
 // listeners, the walk over all proxies and the module's flags.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 
+#include <cstdio>
+
+#include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -91,7 +94,64 @@ NqMID* config_mid(const char* key) {
     return nullptr;
 }
 
+const char* const gParamNames[kProxyParamCount] = {
+    "homepage.url", nullptr, nullptr, "username", "auth.password", "autosia", "proxy-id",
+    nullptr,        nullptr, nullptr, "name",     nullptr,         nullptr,   nullptr,
+};
+
+// "PATH.NAME" of a named index into key (128 bytes); false without a name or a path.
+bool param_key(NqNetProxyInstance* proxy, int32_t index, char* key, int32_t size) {
+    if (!NQ_CHECK_MSG(index >= 0 && index < kProxyParamCount,
+                      "param < NQ_ARRAY_COUNT(gParamNames)"))
+        return false;
+    const char* name = gParamNames[index];
+    if (!name || !proxy->fPath) return false;
+    const char* path = static_cast<const char*>(NqMidGetPtr(proxy->fPath));
+    int32_t n = snprintf(key, size_t(size), "%s.%s", path, name);
+    return NQ_CHECK_MSG(n >= 0 && n < size, "pathlen <= sizeof(path)");
+}
+
+bool has_criteria(NqNetProxyInstance* proxy) {
+    return (proxy->fKind == 1 || proxy->fKind == 2) && proxy->fCriteria;
+}
+
 } // namespace
+
+bool ProxyGetParam(NqNetProxyInstance* proxy, int32_t index, void* buffer, int32_t* length) {
+    if (!proxy || !length) return false;
+    Locked locked;
+    if (index == 9) {
+        if (!has_criteria(proxy)) return false;
+        int32_t size = NqMidGetSize(proxy->fCriteria);
+        int32_t n = size < *length ? size : *length;
+        if (buffer && n > 0) NqMidRead(proxy->fCriteria, 0, n, buffer);
+        *length = size;
+        return true;
+    }
+    char key[128];
+    if (!param_key(proxy, index, key, sizeof key)) return false;
+    return NqConfigGetStringBuf(key, static_cast<char*>(buffer), length);
+}
+
+bool ProxySetParam(NqNetProxyInstance* proxy, int32_t index, const char* text) {
+    if (!proxy || !text) return false;
+    Locked locked;
+    char key[128];
+    return param_key(proxy, index, key, sizeof key) && NqConfigSetString(key, text);
+}
+
+bool ProxyGetParamMID(NqNetProxyInstance* proxy, int32_t index, NqMID** value) {
+    if (!proxy || !value) return false;
+    Locked locked;
+    *value = nullptr;
+    if (index == 9) {
+        if (!has_criteria(proxy)) return false;
+        *value = NqMidFromBytes(NqMidGetPtr(proxy->fCriteria), NqMidGetSize(proxy->fCriteria), 4);
+        return true;
+    }
+    char key[128];
+    return param_key(proxy, index, key, sizeof key) && NqConfigGetStringMID(key, value);
+}
 
 void ProxyModuleLock() {
     module_mutex().lock();
