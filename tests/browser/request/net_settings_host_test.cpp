@@ -149,6 +149,31 @@ TEST_F(NetSettings, CaCertificatesAreEnabledUnlessSwitchedOff) {
     EXPECT_EQ(DevAssertCount(), asserts + 1);
 }
 
+TEST_F(NetSettings, StoredWtlsRootsFollowTheBuiltInOnesUpToSixteen) {
+    const int32_t base = NetBuiltInWtlsRootCount();
+    EXPECT_EQ(NetCountWtlsRootCerts(), base);
+    const uint8_t bytes[3][3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    // The first stored ones in a row count; one after a gap does not.
+    ASSERT_TRUE(NqConfigSetBinary("phone:wtls.rootcert..0", bytes[0], 3));
+    ASSERT_TRUE(NqConfigSetBinary("phone:wtls.rootcert..1", bytes[1], 2));
+    ASSERT_TRUE(NqConfigSetBinary("phone:wtls.rootcert..3", bytes[2], 3));
+    EXPECT_EQ(NetCountWtlsRootCerts(), base + 2);
+    NetWtlsRootCert cert;
+    ASSERT_TRUE(NetGetWtlsRootCert(base + 1, &cert));
+    EXPECT_EQ(cert.kind, 0);
+    EXPECT_EQ(std::vector<uint8_t>(cert.data, cert.data + cert.size), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(cert.keyId, nullptr);
+    NetFreeWtlsRootCert(&cert);
+    EXPECT_EQ(cert.owned, nullptr);
+    EXPECT_FALSE(NetGetWtlsRootCert(base + 2, &cert));
+    for (int32_t i = 2; i < 20; i++) {
+        char key[40];
+        snprintf(key, sizeof key, "phone:wtls.rootcert..%d", int(i));
+        NqConfigSetBinary(key, bytes[0], 3);
+    }
+    EXPECT_EQ(NetCountWtlsRootCerts(), kNetMostWtlsRoots);
+}
+
 } // namespace
 
 // The device's client id and operating-system name.

@@ -8,6 +8,7 @@
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_config.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -46,6 +47,54 @@ char lower(char c) {
 }
 
 } // namespace
+
+// The built-in roots: none is shipped yet (the table is the place for them).
+const NetWtlsRootCert kBuiltInRoots[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t kBuiltInRootCount = 0;
+
+int32_t NetBuiltInWtlsRootCount() {
+    return kBuiltInRootCount;
+}
+
+bool NetGetWtlsRootCert(int32_t index, NetWtlsRootCert* cert) {
+    if (!cert || index < 0) return false;
+    *cert = NetWtlsRootCert{};
+    if (index < kBuiltInRootCount) {
+        *cert = kBuiltInRoots[index];
+        return true;
+    }
+    char key[64];
+    snprintf(key, sizeof key, "%s:%s.%s.%i", "phone", "wtls", "rootcert.",
+             int(index - kBuiltInRootCount));
+    int32_t size = 0;
+    if (!NqConfigGetBinaryBuf(key, nullptr, &size) || size <= 0) return false;
+    void* block = NqMalloc(size);
+    if (!block) return false;
+    int32_t read = size;
+    if (!NqConfigGetBinaryBuf(key, block, &read) || read != size) {
+        NqFree(block);
+        return false;
+    }
+    *cert = NetWtlsRootCert{0, static_cast<const uint8_t*>(block), size, nullptr, block};
+    return true;
+}
+
+void NetFreeWtlsRootCert(NetWtlsRootCert* cert) {
+    if (!cert) return;
+    NqFree(cert->owned);
+    *cert = NetWtlsRootCert{};
+}
+
+int32_t NetCountWtlsRootCerts() {
+    int32_t n = kBuiltInRootCount;
+    while (n < kNetMostWtlsRoots) {
+        NetWtlsRootCert cert;
+        if (!NetGetWtlsRootCert(n, &cert)) break;
+        NetFreeWtlsRootCert(&cert);
+        n++;
+    }
+    return n;
+}
 
 bool NetConvertClientId(const uint8_t* id, int32_t length, char* text, int32_t size) {
     if (!id || length < 1) return false;

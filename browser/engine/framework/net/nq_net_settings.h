@@ -32,5 +32,20 @@ bool NetUserAgentDefaulted();
 void NetSettingsInstallDefaults();
 int32_t NqNetAddCustomHeaders(int32_t kind, NqMID* headers);
 
+// WTLS root certificates: the built-in records first, then phone:wtls.rootcert..N from the
+// store (a heap block the record owns), at most kNetMostWtlsRoots together.
+struct NetWtlsRootCert {
+    uint8_t kind;
+    const uint8_t* data;
+    int32_t size;
+    const uint8_t* keyId; // 20 bytes, or null
+    void* owned;          // the heap block of a stored certificate
+};
+constexpr int32_t kNetMostWtlsRoots = 16;
+int32_t NetBuiltInWtlsRootCount();
+bool NetGetWtlsRootCert(int32_t index, NetWtlsRootCert* cert);
+void NetFreeWtlsRootCert(NetWtlsRootCert* cert);
+int32_t NetCountWtlsRootCerts();
+
 bool NetIsTrustedDomain(const char* domain, NqNetProxyInstance* proxy);
 bool NetIsTrustedUrl(NqMID* url, NqNetProxyInstance* proxy);
