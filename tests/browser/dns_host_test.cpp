@@ -278,7 +278,7 @@ TEST_F(DnsSuite, ConfiguredDelaysRunOnTheNetworkTimer) {
 
 // The scripted device resolver.
 uint8_t DevDnsGetAddressesByName(const char* name, int32_t, int32_t* id, uint32_t* addresses,
-                              uint8_t* count) {
+                                 uint8_t* count) {
     g_asked.push_back(name);
     auto& steps = g_script[name];
     if (steps.empty()) return 0;

@@ -56,7 +56,7 @@ int32_t DevSocketWrite(int16_t handle, const void* buffer, int32_t length) {
     return n >= 0 ? int32_t(n) : -1;
 }
 uint8_t DevDnsGetAddressesByName(const char* name, int32_t, int32_t* id, uint32_t* addresses,
-                              uint8_t* count) {
+                                 uint8_t* count) {
     g_asked.push_back(name);
     if (std::string(name) == "peer.test") {
         addresses[0] = 0x7F000001;

@@ -94,10 +94,10 @@ int32_t p_conflict(NqNetProxyInstance*, int32_t, int32_t) {
 }
 
 const NqNetProxyMethods kMethods = {
-    p_state,   p_bearer,   p_int,     p_route,     p_int,      p_int,      p_int,
-    p_describe, p_int,     p_get,     p_set,       p_get_mid,  p_auth,     p_challenge,
-    p_credentials, p_none, p_none,    p_none,      p_failed,   p_accept,   p_request,
-    p_request, p_usable,   p_request, p_destroy,   p_push,     p_conflict,
+    p_state,       p_bearer, p_int,     p_route,   p_int,     p_int,      p_int,
+    p_describe,    p_int,    p_get,     p_set,     p_get_mid, p_auth,     p_challenge,
+    p_credentials, p_none,   p_none,    p_none,    p_failed,  p_accept,   p_request,
+    p_request,     p_usable, p_request, p_destroy, p_push,    p_conflict,
 };
 
 NqMID* g_action[kActions];

@@ -69,7 +69,8 @@ int lookup(const std::string& name, std::vector<uint32_t>* out) {
         if (ns_parserr(&msg, ns_s_an, i, &rr) == 0 && ns_rr_type(rr) == ns_t_a &&
             ns_rr_rdlen(rr) == 4) {
             const unsigned char* d = ns_rr_rdata(rr);
-            out->push_back(uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3]);
+            out->push_back(uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 |
+                           d[3]);
         }
     }
     return int(out->size());
@@ -178,8 +179,8 @@ TEST_F(DnsPeer, AnswersOfTheResolverCompleteTheirQueries) {
     EXPECT_TRUE(g_done[2].query == &missing && !g_done[2].success);
     EXPECT_TRUE(g_done[3].query == &dotted && g_done[3].success);
     EXPECT_EQ(g_done[3].addresses, (std::vector<uint32_t>{0x0A090807}));
-    EXPECT_EQ(g_asked, (std::vector<std::string>{"three.peer.test", "three.peer.test",
-                                                 "nobody.peer.test"}));
+    EXPECT_EQ(g_asked,
+              (std::vector<std::string>{"three.peer.test", "three.peer.test", "nobody.peer.test"}));
     EXPECT_EQ(DnsPendingCount(), 0);
 }
 
@@ -207,8 +208,8 @@ TEST_F(DnsPeer, AQueryRefusedAsBusyIsAskedWhenAnotherCompletes) {
     EXPECT_TRUE(g_done[1].query == &second && g_done[1].success);
     EXPECT_EQ(g_done[1].addresses.size(), 2u);
     // Asked twice for the second name: refused as busy, then asked again.
-    EXPECT_EQ(g_asked, (std::vector<std::string>{"one.peer.test", "three.peer.test",
-                                                 "three.peer.test"}));
+    EXPECT_EQ(g_asked,
+              (std::vector<std::string>{"one.peer.test", "three.peer.test", "three.peer.test"}));
 }
 
 TEST_F(DnsPeer, AnAnswerAfterACancelIsDropped) {

@@ -92,7 +92,7 @@ TEST_F(ProxyObjects, ParametersLiveUnderTheProxysPathAndTheCriteriaBlockIsIndexN
     EXPECT_STREQ(text, "alice");
     NqMID* value = nullptr;
     EXPECT_FALSE(ProxyGetParamMID(p, 5, &value)); // named, not stored
-    EXPECT_FALSE(ProxySetParam(p, 7, "t"));        // no name: no store key
+    EXPECT_FALSE(ProxySetParam(p, 7, "t"));       // no name: no store key
     // Index 9: the criteria block of a selection's proxy only, cut to the buffer.
     length = sizeof text;
     EXPECT_FALSE(ProxyGetParam(p, 9, text, &length));

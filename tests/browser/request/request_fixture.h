@@ -38,8 +38,8 @@ inline RecProxy* rec(NqNetProxyInstance* p) {
 // The tag an action carries: its requesterMID holds a one-character text.
 inline char tag_of(NqMID* action) {
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
-    char t = a->requesterMID ? *static_cast<char*>(NqMidGetPtr(word_ptr<NqMID>(a->requesterMID)))
-                             : '?';
+    char t =
+        a->requesterMID ? *static_cast<char*>(NqMidGetPtr(word_ptr<NqMID>(a->requesterMID))) : '?';
     NqMidUnlock(action);
     return t;
 }
@@ -127,13 +127,13 @@ inline int32_t nap_conflict(NqNetProxyInstance* p, int32_t, int32_t) {
 } // namespace rec_ops
 
 inline const NqNetProxyMethods kRecMethods = {
-    rec_ops::state,         rec_ops::bearer,    rec_ops::zero,        rec_ops::route,
-    rec_ops::zero,          rec_ops::zero,      rec_ops::zero,        rec_ops::describe,
-    rec_ops::zero,          rec_ops::get_param, rec_ops::set_param,   rec_ops::get_param_mid,
-    rec_ops::auth,          rec_ops::challenge, rec_ops::credentials, rec_ops::activate,
-    rec_ops::reload,        rec_ops::disconnect, rec_ops::failed,     rec_ops::can_accept,
-    rec_ops::start,         rec_ops::cancel,    rec_ops::usable,      rec_ops::end,
-    rec_ops::destroy,       rec_ops::push_reply, rec_ops::nap_conflict,
+    rec_ops::state,   rec_ops::bearer,     rec_ops::zero,         rec_ops::route,
+    rec_ops::zero,    rec_ops::zero,       rec_ops::zero,         rec_ops::describe,
+    rec_ops::zero,    rec_ops::get_param,  rec_ops::set_param,    rec_ops::get_param_mid,
+    rec_ops::auth,    rec_ops::challenge,  rec_ops::credentials,  rec_ops::activate,
+    rec_ops::reload,  rec_ops::disconnect, rec_ops::failed,       rec_ops::can_accept,
+    rec_ops::start,   rec_ops::cancel,     rec_ops::usable,       rec_ops::end,
+    rec_ops::destroy, rec_ops::push_reply, rec_ops::nap_conflict,
 };
 
 // Static storage: proxy objects lie below 4 GB like the fixed tables of the real kinds.

@@ -158,7 +158,7 @@ void DnsResolve(DnsQuery* query) {
     int32_t handle = 0;
     uint8_t count = query->fNumAddrs;
     uint8_t status = DevDnsGetAddressesByName(query->fHostname, query->fAccessPoint, &handle,
-                                           query->fAddrs, &count);
+                                              query->fAddrs, &count);
     switch (status) {
     case 0:
         query->fNumAddrs = 0;

@@ -53,13 +53,13 @@ static_assert(sizeof(NqNetProxyMethods) == 27 * sizeof(void*));
 
 struct NqNetProxyInstance {
     const NqNetProxyMethods* fMethods;
-    NqMID* fPath;       // configuration key of the proxy, or null
-    NqMID* fCallbacks;  // StatusCallbackRec array, null while empty
-    uint32_t fKind;     // 0 plain, 1 group built by selection, 2 shell group
-    NqMID* fCriteria;   // kinds 1 and 2: the serialized selection criteria
+    NqMID* fPath;      // configuration key of the proxy, or null
+    NqMID* fCallbacks; // StatusCallbackRec array, null while empty
+    uint32_t fKind;    // 0 plain, 1 group built by selection, 2 shell group
+    NqMID* fCriteria;  // kinds 1 and 2: the serialized selection criteria
     uint32_t fDestroyTimer;
     uint32_t fLastFailure;
-    uint16_t fRefCnt;   // 0: a free slot
+    uint16_t fRefCnt; // 0: a free slot
 };
 
 using ProxyStatusProc = void (*)(NqNetProxyInstance* proxy, int32_t state, void* data);

@@ -103,8 +103,9 @@ ActionLock::~ActionLock() {
 }
 
 RequestWork* ActionLock::work() const {
-    return fRecord->workMID ? static_cast<RequestWork*>(NqMidGetPtr(word_ptr<NqMID>(fRecord->workMID)))
-                            : nullptr;
+    return fRecord->workMID
+               ? static_cast<RequestWork*>(NqMidGetPtr(word_ptr<NqMID>(fRecord->workMID)))
+               : nullptr;
 }
 
 void RequestParamsAddRef(RequestParams* p) {

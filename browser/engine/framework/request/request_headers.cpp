@@ -15,8 +15,7 @@
 namespace {
 
 constexpr int32_t kHeaderAcceptCharset = 3, kHeaderAcceptLanguage = 5, kHeaderUserAgent = 53,
-                  kHeaderUserAgentName = 54, kHeaderUserAgentTrailer = 55,
-                  kHeaderXWapProfile = 100;
+                  kHeaderUserAgentName = 54, kHeaderUserAgentTrailer = 55, kHeaderXWapProfile = 100;
 
 const char* text_of(NqMID* mid) {
     return mid ? static_cast<const char*>(NqMidGetPtr(mid)) : "";

@@ -364,7 +364,8 @@ void cancel_queue(RequestList* list) {
 }
 
 bool clear_challenge(NqNetProxyInstance* proxy, void*) {
-    if (proxy->fMethods->SetProxyAuthChallenge) proxy->fMethods->SetProxyAuthChallenge(proxy, nullptr);
+    if (proxy->fMethods->SetProxyAuthChallenge)
+        proxy->fMethods->SetProxyAuthChallenge(proxy, nullptr);
     return true;
 }
 
