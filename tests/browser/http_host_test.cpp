@@ -55,8 +55,8 @@ int32_t DevSocketWrite(int16_t handle, const void* buffer, int32_t length) {
     ssize_t n = write(handle, buffer, size_t(length < 700 ? length : 700));
     return n >= 0 ? int32_t(n) : -1;
 }
-uint8_t DevDnsResolveHostname(const char* name, int32_t, int32_t* id, uint32_t* addresses,
-                              uint8_t* count) {
+uint8_t DevDnsGetAddressesByName(const char* name, int32_t, int32_t* id, uint32_t* addresses,
+                                 uint8_t* count) {
     g_asked.push_back(name);
     if (std::string(name) == "peer.test") {
         addresses[0] = 0x7F000001;

@@ -368,14 +368,14 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         uint32_t addresses[4] = {};
         uint8_t count = 4;
         int32_t id = -7;
-        KCHECK(DevDnsResolveHostname("localhost", 0, &id, addresses, &count) == 3);
+        KCHECK(DevDnsGetAddressesByName("localhost", 0, &id, addresses, &count) == 3);
         KCHECK(count == 1 && addresses[0] == 0x7F000001 && id == -7);
         count = 2;
-        KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3);
+        KCHECK(DevDnsGetAddressesByName("10.1.2.3", 0, &id, addresses, &count) == 3);
         KCHECK(count == 1 && addresses[0] == 0x0A010203);
         count = 0;
-        KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
-        KCHECK(DevDnsResolveHostname(nullptr, 0, &id, addresses, &count) == 0);
+        KCHECK(DevDnsGetAddressesByName("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
+        KCHECK(DevDnsGetAddressesByName(nullptr, 0, &id, addresses, &count) == 0);
         // A name no server can answer (there is none): the engine's query pends with the
         // connection manager's id, then fails through its callback.
         DnsQuery query = {};

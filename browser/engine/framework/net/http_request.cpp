@@ -103,7 +103,7 @@ bool resolve(const char* host, uint32_t* address) {
     uint32_t found[8];
     uint8_t count = 8;
     int32_t id = 0;
-    uint8_t answer = DevDnsResolveHostname(host, 0, &id, found, &count);
+    uint8_t answer = DevDnsGetAddressesByName(host, 0, &id, found, &count);
     if (answer == 3 && count > 0) {
         *address = found[0];
         return true;
