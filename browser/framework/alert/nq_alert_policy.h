@@ -41,6 +41,7 @@ namespace NqAlertPolicy {
 // The bytes are the caller's and must stay while they are in use.
 void SetDocument(const uint8_t* data, int32_t length);
 const uint8_t* ShippedMap(int32_t* length);
+const uint8_t* CurrentDocument(int32_t* length);
 // Evaluates the map; false (no actions) when no user or alert element matches or the document is
 // missing or malformed. Malformed structure is reported.
 bool Evaluate(const char* activity, NqAlertImpl* alert, bool notHandled,
