@@ -283,7 +283,6 @@ NqAlertImpl* NqAlertIterator::step(bool forward) {
                 continue;
             }
             alert->attach(L().db);
-            alert->AddRef();
             if (!NqAlertList::Enter(alert)) {
                 alert->Release();
                 r->Release();

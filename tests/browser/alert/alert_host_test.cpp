@@ -257,7 +257,8 @@ TEST_F(Alerts, StartRemovesPastAlertsAndTimesTheOthers) {
     EXPECT_EQ(alert_log().back(), S("removed", later));
     EXPECT_EQ(NqAlertList::Cached(later), nullptr);
     EXPECT_EQ(stored(), 1);
-    EXPECT_NE(NqAlertList::Cached(never), nullptr);
+    ASSERT_NE(NqAlertList::Cached(never), nullptr);
+    EXPECT_EQ(NqAlertList::Cached(never)->RefCount(), 1) << "only the cache holds it";
 }
 
 TEST_F(Alerts, TheSinkTakesOnlyExpiryEventsWithAnAlert) {
