@@ -31,6 +31,7 @@ namespace {
 const char kUsage[] =
     "usage: browse config [--root DIR] --script FILE\n"
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
+    "       browse alert [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
@@ -426,6 +427,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseFetchUsage, stdout);
         fputs(kBrowseCertUsage, stdout);
         fputs(kBrowseCacheUsage, stdout);
+        fputs(kBrowseAlertUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -441,6 +443,7 @@ int main(int argc, char** argv) {
         {"fetch", browse_fetch},
         {"cert", browse_cert},
         {"cache", browse_cache},
+        {"alert", browse_alert},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
