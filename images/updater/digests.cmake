@@ -32,7 +32,8 @@ file(WRITE ${OUT}.new "// Made by images/updater/digests.cmake: the digests buil
 #include \"images/updater/umain.h\"
 
 const u8 updater_gsm_digest[16] = {${gsm_bytes}};
-u8 updater_package_digests[kPackageDigests][16] = {
+// In the image's data even when all zero, where a package build patches its digests in.
+__attribute__((section(\".data\"))) u8 updater_package_digests[kPackageDigests][16] = {
 ${rows}};
 ")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)

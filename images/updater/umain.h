@@ -5,6 +5,7 @@
 #pragma once
 
 #include "images/updater/ucheck.h"
+#include "kits/flashkit/doc_regs.h"
 #include "ruda/port/errors/errors.h"
 
 struct FatEntry;
@@ -144,7 +145,7 @@ u8* readCheckedPackageFile(const u16* name, u32* size, ErrorCode* error);
 // The kernel volume (volume 1) as the code pager reads it: the pages of the kernel file from
 // sector 0, the directory (its first 4 N + 24 bytes, N its first word) zero-padded to whole sectors
 // at kKernelDirectoryAt. 0 or the error; a failure after the volume's delete leaves no directory.
-constexpr u32 kKernelDirectoryAt = 0x580000;
+constexpr u32 kKernelDirectoryAt = DOC_KERNEL_DIRECTORY;
 ErrorCode writePagingKernel(const u8* data, u32 size);
 ErrorCode writePagingKernelToBDTL(const u16* name);
 // A class archive into "/jre/lib/ext" ("rt-*.vpk" as "rt.vpk").
