@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u32 kPathMax = 512;
+constexpr u32 kPathMax = kZipPathMax;
 
 // Directories whose old contents an archive with replace set takes away first.
 const char* const kReplacedTrees[] = {"veltra/bundles/", "veltra/theme-package/"};
@@ -80,43 +80,6 @@ ErrorCode file_member(u32 volume, const char* path, const void* data, u32 size) 
 }
 
 } // namespace
-
-bool zipMemberPathSafe(const char* name, u32 length) {
-    if (!name || length == 0 || length >= kPathMax || name[0] == '/' || memchr(name, 0, length))
-        return false;
-    for (u32 i = 0; i + 1 < length; i++)
-        if (name[i] == '.' && name[i + 1] == '.' && (i == 0 || name[i - 1] == '/') &&
-            (i + 2 == length || name[i + 2] == '/'))
-            return false;
-    return true;
-}
-
-ErrorCode zipCheckArchive(ZipArchive* archive) {
-    for (u32 i = 0; i < archive->member_count; i++) {
-        u32 length;
-        const char* name = zipMemberName(archive, i, &length);
-        if (!zipMemberPathSafe(name, length)) {
-            kprintf("zip member %d: unsafe name\n", int(i));
-            return kZipDamaged;
-        }
-        s32 size = 0;
-        void* data = extractFromZip(archive, i, &size);
-        if (is_error_ptr(data)) {
-            kprintf("zip member %d <%.*s>: %R\n", int(i), int(length), name, ptr_word(data));
-            return kZipDamaged;
-        }
-        bool directory = size == -1;
-        if (data) efree(data);
-        // A directory is named as one; a member named as a directory holds nothing.
-        bool named_directory = name[length - 1] == '/';
-        if ((directory && !named_directory) || (!directory && named_directory && size != 0)) {
-            kprintf("zip member %d <%.*s>: directory flag and name disagree\n", int(i),
-                    int(length), name);
-            return kZipDamaged;
-        }
-    }
-    return 0;
-}
 
 ErrorCode extractZipToFFS(ZipArchive* archive, u32 volume, u32 replace) {
     ErrorCode last = 0;
