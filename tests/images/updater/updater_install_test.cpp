@@ -27,6 +27,14 @@ using namespace sim::testing;
 using archive_files::Bytes;
 
 u8 updater_package_digests[kPackageDigests][16];
+
+// The card as the installation reads it: a test pulls it before a given read.
+u32 g_reads_before_pull = ~0u, g_reads;
+extern "C" void* __real__Z11readFatFilePKtPj(const u16* name, u32* size);
+extern "C" void* __wrap__Z11readFatFilePKtPj(const u16* name, u32* size) {
+    if (g_reads++ == g_reads_before_pull) KCHECK(fat_test_volume(nullptr, 0) == 0);
+    return __real__Z11readFatFilePKtPj(name, size);
+}
 const u8 updater_gsm_digest[16] = {};
 
 // A total reset is not run here.
@@ -396,18 +404,31 @@ TEST(UpdaterInstall, FlashThatStopsTakingWritesFailsTheInstallation) {
     }
 }
 
-// A card taken out before the installation: its first file fails, with an error box text.
-TEST(UpdaterInstall, CardGone) {
-    ffstest::ScratchImage image;
-    g_nand = &image.path;
-    RunResult r = run_kernel([] {
-        boot_flash();
-        KCHECK(fat_test_volume(nullptr, 0) == 0);
-        const char* failed = updateFromFat();
-        KCHECK(failed && *failed);
-        return 0;
-    });
-    EXPECT_RUN_OK(r);
+// The card taken out before the installation, and between its modules: the module whose read
+// finds no card ends the installation with an error box text.
+
+TEST(UpdaterInstall, CardPulled) {
+    Trees t;
+    std::map<std::string, Bytes> trees[3];
+    Package p = full_package(t, trees);
+    for (u32 pull : {0u, 1u, 2u, 3u}) {
+        g_reads_before_pull = pull;
+        g_package = &p;
+        ffstest::ScratchImage image;
+        g_nand = &image.path;
+        RunResult r = run_kernel([] {
+            boot_flash();
+            load_card();
+            g_reads = 0;
+            const char* failed = updateFromFat();
+            KCHECK(failed && *failed);
+            kprintf("ENDED WITH %s after %d reads\n", failed, int(g_reads));
+            KCHECK(g_reads == g_reads_before_pull + 1);
+            return 0;
+        });
+        EXPECT_RUN_OK(r) << "pulled after " << pull << " modules";
+    }
+    g_reads_before_pull = ~0u;
 }
 
 } // namespace
