@@ -401,6 +401,11 @@ TEST(UpdaterInstall, FlashThatStopsTakingWritesFailsTheInstallation) {
             return 0;
         });
         EXPECT_RUN_OK(r) << "cut after " << k << " of " << total;
+        // The module being written when the flash stopped is the one that fails.
+        if (k < kernel_end) {
+            EXPECT_EQ(count(r.output, "Error installing <jcrvl.kernel.cz>"), 1u)
+                << "cut after " << k << "\n" << r.output;
+        }
     }
 }
 
