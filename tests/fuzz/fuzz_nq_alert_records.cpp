@@ -17,10 +17,7 @@
 #include "browser/framework/storage/db/nq_dbrecord.h"
 #include "browser/framework/text/nq_string.h"
 #include "ruda/port/types.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_core.h"
 
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
     return false;
@@ -29,12 +26,7 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
 namespace {
 
 void start() {
-    static bool started;
-    if (started) return;
-    started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
+    nq_fuzz::start_core();
 }
 
 void put(const char* path, const uint8_t* data, size_t size) {

@@ -22,10 +22,7 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/port/types.h"
 #include "tests/support/host_kernel.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_core.h"
 
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
     return false;
@@ -143,9 +140,7 @@ void start() {
     static bool started;
     if (started) return;
     started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
+    nq_fuzz::start_core();
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqSysEvents_Start();

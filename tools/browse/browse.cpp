@@ -385,18 +385,8 @@ int config(int argc, char** argv) {
         fputs("browse: config needs --script FILE\n", stderr);
         return 2;
     }
-    std::ifstream in(script);
-    if (!in) {
-        fprintf(stderr, "browse: cannot read %s\n", script);
-        return 2;
-    }
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    if (in.bad()) {
-        fprintf(stderr, "browse: cannot read %s\n", script);
-        return 2;
-    }
+    if (!browse_read_script(script, &lines)) return 2;
     char made[] = "/tmp/browse.XXXXXX";
     if (root) {
         struct stat st;

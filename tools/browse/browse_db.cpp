@@ -333,13 +333,8 @@ int browse_db(int argc, char** argv) {
         fputs("browse: db needs --root DIR and --script FILE\n", stderr);
         return 2;
     }
-    std::ifstream in(script);
-    if (!in) {
-        fprintf(stderr, "browse: cannot read %s\n", script);
-        return 2;
-    }
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (!browse_read_script(script, &lines)) return 2;
     std::vector<std::string> loaded;
     if (!browse_load_sys(root, &loaded)) {
         fprintf(stderr, "browse: cannot read the files of %s\n", root);
