@@ -124,8 +124,8 @@ void start_server() {
 
 // What the natives issue, as the kernel's own TCP server on loopback reads it through the
 // connection manager's sockets: method, target, headers (repeated ones joined, unknown ones
-// dropped), the body (an untyped one sent as application/octet-stream); the cache option from the flag, the proxy by name; the reply as the
-// Java object records it.
+// dropped), the body (an untyped one sent as application/octet-stream); the cache option from
+// the flag, the proxy by name; the reply as the Java object records it.
 TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
     run_networked([] {
         start_server();
