@@ -19,10 +19,11 @@
 
 const char kBrowseRequestUsage[] =
     "       browse request [--root DIR] [--method M] [--header 'N: V']... [--body FILE]\n"
-    "                      [--save FILE] URL\n"
+    "                      [--save FILE] URL...\n"
     "\n"
-    "request fetches URL (M: GET, POST, PUT or HEAD; GET by default) with the \"phone:\" keys\n"
-    "        of the files below DIR/phone, and prints each network event as it comes:\n"
+    "request fetches each URL in turn (M: GET, POST, PUT or HEAD; GET by default) with the\n"
+    "        \"phone:\" keys of the files below DIR/phone, and prints each network event as it\n"
+    "        comes:\n"
     "          start STATUS, then header NAME VALUE for each response header\n"
     "          data BYTES (the count; --save writes the data to FILE), end,\n"
     "          error STATUS BYTES (the kept error body's count),\n"
@@ -155,7 +156,7 @@ int browse_request(int argc, char** argv) {
     const char* method = "GET";
     const char* bodyFile = nullptr;
     const char* saveFile = nullptr;
-    const char* url = nullptr;
+    std::vector<const char*> urls;
     std::vector<std::string> headerLines;
     for (int i = 2; i < argc; i++) {
         bool value = i + 1 < argc;
@@ -169,12 +170,12 @@ int browse_request(int argc, char** argv) {
             bodyFile = argv[++i];
         else if (!strcmp(argv[i], "--save") && value)
             saveFile = argv[++i];
-        else if (argv[i][0] != '-' && !url)
-            url = argv[i];
+        else if (argv[i][0] != '-')
+            urls.push_back(argv[i]);
         else
             return usage(("takes no " + std::string(argv[i])).c_str());
     }
-    if (!url) return usage("needs a URL");
+    if (urls.empty()) return usage("needs a URL");
     bool known = false;
     for (const char* m : {"GET", "POST", "PUT", "HEAD"})
         known = known || !strcmp(method, m);
@@ -185,8 +186,9 @@ int browse_request(int argc, char** argv) {
     NqEvent_Start();
     NqSysEvents_Start();
     NqConfigAdminStart();
-    int rc = browse_load_phone_keys(root) ? fetch(method, url, headerLines, bodyFile, saveFile)
-                                          : 2;
+    int rc = browse_load_phone_keys(root) ? 0 : 2;
+    for (size_t i = 0; i < urls.size() && rc == 0; i++)
+        rc = fetch(method, urls[i], headerLines, bodyFile, saveFile);
     NqConfigAdminStop();
     NqSysEvents_Stop();
     NqEvent_FlushSystemQueue();
