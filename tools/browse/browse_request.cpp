@@ -14,6 +14,7 @@
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_certificate.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tools/browse/browse_verbs.h"
 
@@ -24,7 +25,8 @@ const char kBrowseRequestUsage[] =
     "request fetches each URL in turn (M: GET, POST, PUT or HEAD; GET by default) with the\n"
     "        \"phone:\" keys of the files below DIR/phone, and prints each network event as it\n"
     "        comes:\n"
-    "          start STATUS, then header NAME VALUE for each response header\n"
+    "          start STATUS, then (over TLS) certificate SUBJECT and security CIPHER, and\n"
+    "          header NAME VALUE for each response header\n"
     "          data BYTES (the count; --save writes the data to FILE), end,\n"
     "          error STATUS BYTES (the kept error body's count),\n"
     "        then state N (the request's state when its events are over).\n";
@@ -38,6 +40,14 @@ class Printer : public NqHTTPRequest {
     bool over = false;
     void onStart(int32_t status, MimeHeaderList* headers) override {
         printf("start %d\n", int(status));
+        if (NqCertificate* c = GetServerCertificate()) {
+            printf("certificate %s\n", c->text(NqCertificate::kSubject));
+            c->Release();
+        }
+        if (NqSecInfo* info = GetSecurityInfo()) {
+            printf("security %s\n", info->text());
+            delete info;
+        }
         print_headers(headers);
         if (headers) MimeHeaderFree(headers);
     }

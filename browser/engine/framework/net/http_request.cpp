@@ -208,12 +208,11 @@ const char* NqHTTPRequest::GetFinalUrl() const {
     return fAction ? RequestGetFinalUrl(fAction) : nullptr;
 }
 
-// The direct exchange of today's request layer has no secure connections.
 NqCertificate* NqHTTPRequest::GetServerCertificate() const {
-    return nullptr;
+    return fAction ? RequestGetServerCertificate(fAction) : nullptr;
 }
 NqSecInfo* NqHTTPRequest::GetSecurityInfo() const {
-    return nullptr;
+    return fAction ? RequestGetSecurityInfo(fAction) : nullptr;
 }
 
 void NqHTTPRequest::post(NqEvent* event) {

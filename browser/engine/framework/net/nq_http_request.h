@@ -63,6 +63,8 @@ class NqHTTPRequest : public NqEventSink {
         kErrorBadResponse = 5, // what came back is not an HTTP response (a line over 8 KB too)
         kErrorCut = 6,         // the connection ended before the response did
         kErrorNoMemory = 7,
+        kErrorSecurity = 44,  // the secure connection failed
+        kErrorUntrusted = 53, // the server's certificate does not verify
     };
     static constexpr int32_t kCancelled = 25;
     static constexpr int32_t kErrorBodyMax = 4096;

@@ -4,7 +4,8 @@
 // Until the request manager runs here, request_manager_standin.cpp answers them with one direct
 // HTTP/1.1 exchange per action over the device's TCP sockets ("Connection: close"): a URL
 // "http://HOST[:PORT][/PATH]" (HOST a name or an IPv4 address), or through the proxy with the
-// whole URL as the target. Each piece of the exchange (connecting and sending, then every read)
+// whole URL as the target; "https://" URLs over TLS, the server verified against the root
+// store and its name. Each piece of the exchange (connecting and sending, then every read)
 // is one step posted to the framework's queue, so no request holds the loop for its whole
 // response; without a running event module the steps run to the end at once.
 #pragma once
@@ -54,5 +55,12 @@ void RequestRetry(NqRequestAction* action, void* owner, NqRefCnt* ownerRef);
 bool RequestSetCredentials(NqRequestAction* action, const char* user, const char* password);
 // The URL the response came from (the request's own until redirects are followed).
 const char* RequestGetFinalUrl(const NqRequestAction* action);
+// A secure connection's server certificate (a new one, the caller's; next() walks its chain
+// while the action lives) and its security (the cipher suite's name, the caller's); nil for a
+// connection that is not secure.
+class NqCertificate;
+class NqSecInfo;
+NqCertificate* RequestGetServerCertificate(const NqRequestAction* action);
+NqSecInfo* RequestGetSecurityInfo(const NqRequestAction* action);
 // Any action still taking steps (for the host tools' own loops).
 bool RequestAnyRunning();

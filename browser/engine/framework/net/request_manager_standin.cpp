@@ -8,6 +8,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include "browser/engine/framework/net/http_response.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
@@ -16,6 +19,9 @@
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_certificate.h"
+#include "browser/framework/security/nq_security.h"
+#include "browser/framework/security/nq_x509.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 
@@ -34,6 +40,7 @@ struct Url {
     const char* target; // in the URL
     int32_t targetLength;
     int32_t length; // of the URL without its fragment
+    bool secure;    // https: TLS to the server
 };
 
 bool host_char(char c) {
@@ -42,11 +49,13 @@ bool host_char(char c) {
 }
 
 bool parse_url(const char* url, Url* u) {
-    if (!url || strncasecmp(url, "http://", 7) != 0) return false;
+    if (!url) return false;
+    u->secure = strncasecmp(url, "https://", 8) == 0;
+    if (!u->secure && strncasecmp(url, "http://", 7) != 0) return false;
     // Nothing that would break the request line.
     for (const char* c = url; *c; c++)
         if (uint8_t(*c) <= 32 || uint8_t(*c) == 127) return false;
-    const char* h = url + 7;
+    const char* h = url + (u->secure ? 8 : 7);
     int32_t n = 0;
     while (host_char(h[n]))
         n++;
@@ -54,7 +63,7 @@ bool parse_url(const char* url, Url* u) {
     memcpy(u->host, h, size_t(n));
     u->host[n] = 0;
     const char* p = h + n;
-    u->port = 80;
+    u->port = u->secure ? 443 : 80;
     if (*p == ':') {
         int32_t port = 0, digits = 0;
         for (p++; *p >= '0' && *p <= '9' && digits < 6; p++, digits++)
@@ -190,6 +199,37 @@ char* copy_text(const char* text) {
 
 int32_t g_running;
 
+// TLS records over a device socket (the BIO's data is the socket's handle).
+int bio_write(BIO* b, const char* data, int n) {
+    int32_t w = DevSocketWrite(int16_t(reinterpret_cast<intptr_t>(BIO_get_data(b))), data, n);
+    return w > 0 ? w : -1;
+}
+int bio_read(BIO* b, char* data, int n) {
+    int32_t r = DevSocketRead(int16_t(reinterpret_cast<intptr_t>(BIO_get_data(b))), data, n);
+    return r > 0 ? r : 0; // the end of the connection
+}
+long bio_ctrl(BIO*, int cmd, long, void*) {
+    return cmd == BIO_CTRL_FLUSH ? 1 : 0;
+}
+int bio_create(BIO* b) {
+    BIO_set_init(b, 1);
+    return 1;
+}
+BIO* device_bio(int16_t socket) {
+    static BIO_METHOD* method;
+    if (!method) {
+        method = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "device socket");
+        if (!method) return nullptr;
+        BIO_meth_set_write(method, bio_write);
+        BIO_meth_set_read(method, bio_read);
+        BIO_meth_set_ctrl(method, bio_ctrl);
+        BIO_meth_set_create(method, bio_create);
+    }
+    BIO* b = BIO_new(method);
+    if (b) BIO_set_data(b, reinterpret_cast<void*>(intptr_t(socket)));
+    return b;
+}
+
 } // namespace
 
 struct NqRequestAction : public NqEventSink, private HttpResponseListener {
@@ -206,6 +246,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
     ~NqRequestAction() override {
         detach();
         closeSocket(true);
+        dropChain();
         delete fParser;
         MimeHeaderFree(fHeaders);
         MimeHeaderFree(fResponseHeaders);
@@ -263,6 +304,8 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
     }
 
     const char* url() const { return fUrl; }
+    NqMID* chain() const { return fChain; }
+    const char* cipher() const { return fCipher; }
     char* fCredentials = nullptr;
 
   private:
@@ -292,8 +335,80 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
     }
 
     void closeSocket(bool drop) {
+        if (fSsl) {
+            if (!drop) SSL_shutdown(fSsl);
+            SSL_free(fSsl); // and its BIO
+            fSsl = nullptr;
+        }
         if (fSocket >= 0) DevSocketClose(fSocket, drop ? 1 : 0);
         fSocket = -1;
+    }
+
+    void dropChain() {
+        if (fChain) {
+            auto* p = static_cast<NqX509**>(NqMidLock(fChain));
+            for (int32_t i = 0; p && p[i]; i++)
+                delete p[i];
+            NqMidUnlock(fChain);
+            NqMidUnref(fChain);
+        }
+        fChain = nullptr;
+        DevFree(fCipher);
+        fCipher = nullptr;
+    }
+
+    // The handshake on the open socket, the server checked against the root store and the
+    // host's name: 0, or the failure's status.
+    int32_t handshake(const char* host) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        if (!ctx) return NqHTTPRequest::kErrorNoMemory;
+        X509_STORE* roots = NqSecurityAcquireX509Store();
+        if (roots) SSL_CTX_set1_cert_store(ctx, roots);
+        NqSecurityReleaseRootStore();
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        fSsl = SSL_new(ctx);
+        SSL_CTX_free(ctx); // the connection holds its own reference
+        BIO* bio = fSsl ? device_bio(fSocket) : nullptr;
+        if (!bio) return NqHTTPRequest::kErrorNoMemory;
+        SSL_set_bio(fSsl, bio, bio);
+        SSL_set_tlsext_host_name(fSsl, host);
+        SSL_set1_host(fSsl, host);
+        if (SSL_connect(fSsl) != 1)
+            return SSL_get_verify_result(fSsl) != X509_V_OK ? NqHTTPRequest::kErrorUntrusted
+                                                             : NqHTTPRequest::kErrorSecurity;
+        // What the connection's certificate and security accessors show.
+        dropChain();
+        STACK_OF(X509)* chain = SSL_get_peer_cert_chain(fSsl);
+        int n = chain ? sk_X509_num(chain) : 0;
+        fChain = NqMidNew(int32_t(sizeof(NqX509*)) * (n + 1));
+        if (fChain) {
+            auto* p = static_cast<NqX509**>(NqMidLock(fChain));
+            memset(p, 0, sizeof(NqX509*) * size_t(n + 1));
+            for (int i = 0, at = 0; i < n; i++) {
+                unsigned char* der = nullptr;
+                int length = i2d_X509(sk_X509_value(chain, i), &der);
+                NqMID* m = length > 0 ? NqMidNew(length) : nullptr;
+                if (m) {
+                    memcpy(NqMidLock(m), der, size_t(length));
+                    NqMidUnlock(m);
+                    p[at++] = new NqX509(m, NqX509::kReleaseHandle);
+                }
+                OPENSSL_free(der);
+            }
+            NqMidUnlock(fChain);
+        }
+        fCipher = copy_text(SSL_get_cipher_name(fSsl));
+        return 0;
+    }
+
+    bool writeOut(const void* data, int32_t length) {
+        if (!fSsl) return write_all(fSocket, data, length);
+        return length == 0 || SSL_write(fSsl, data, length) == length;
+    }
+    int32_t readIn(void* buffer, int32_t length) {
+        if (!fSsl) return DevSocketRead(fSocket, buffer, length);
+        int n = SSL_read(fSsl, buffer, length);
+        return n > 0 ? n : -1;
     }
 
     void step() {
@@ -310,7 +425,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         }
         if (fPhase != kRead) return;
         uint8_t piece[kPiece];
-        int32_t n = DevSocketRead(fSocket, piece, kPiece);
+        int32_t n = readIn(piece, kPiece);
         HttpResponseParser::State state =
             n > 0 ? fParser->Feed(piece, n) : fParser->Finish();
         if (!attached()) return finish(0);
@@ -353,7 +468,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         head.add(" HTTP/1.1\r\nHost: ");
         head.add(u.host);
         char number[24];
-        if (u.port != 80) {
+        if (u.port != (u.secure ? 443 : 80)) {
             snprintf(number, sizeof number, ":%d", int(u.port));
             head.add(number);
         }
@@ -383,17 +498,21 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         fSocket = DevSocketTCPOpen(kBearer, int32_t(address >> 16), int32_t(address & 0xFFFF),
                                    port, 0);
         if (fSocket < 0) return NqHTTPRequest::kErrorConnect;
-        if (!write_all(fSocket, head.data, head.length)) return NqHTTPRequest::kErrorSend;
+        if (u.secure && !fProxy) {
+            int32_t failure = handshake(u.host);
+            if (failure) return failure;
+        }
+        if (!writeOut(head.data, head.length)) return NqHTTPRequest::kErrorSend;
         if (body && fBody) {
             const void* p = NqMidLock(fBody);
-            bool written = p && write_all(fSocket, p, length);
+            bool written = p && writeOut(p, length);
             NqMidUnlock(fBody);
             if (!written) return NqHTTPRequest::kErrorSend;
         } else if (body) {
             uint8_t piece[kBodyPiece];
             for (int32_t at = 0; at < length && attached();) {
                 int32_t n = fReadBody(fOwner, at, piece, kBodyPiece);
-                if (n <= 0 || n > kBodyPiece || !write_all(fSocket, piece, n))
+                if (n <= 0 || n > kBodyPiece || !writeOut(piece, n))
                     return NqHTTPRequest::kErrorSend;
                 at += n;
             }
@@ -448,6 +567,9 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
     bool fStarted = false;
     bool fRunning = false;
     bool fQueued = false;
+    SSL* fSsl = nullptr;
+    NqMID* fChain = nullptr; // the server's certificates (NqX509 pointers ending in nil)
+    char* fCipher = nullptr;
 };
 
 NqRequestAction* RequestStart(const NqRequestRecord* record) {
@@ -492,6 +614,15 @@ bool RequestSetCredentials(NqRequestAction* action, const char* user, const char
 
 const char* RequestGetFinalUrl(const NqRequestAction* action) {
     return action ? action->url() : nullptr;
+}
+
+NqCertificate* RequestGetServerCertificate(const NqRequestAction* action) {
+    return action && action->chain() ? NqCertificate::Create(NqCertificate::kX509, action->chain())
+                                     : nullptr;
+}
+
+NqSecInfo* RequestGetSecurityInfo(const NqRequestAction* action) {
+    return action && action->cipher() ? new NqSecInfo(action->cipher()) : nullptr;
 }
 
 bool RequestAnyRunning() {
