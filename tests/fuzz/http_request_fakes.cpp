@@ -27,3 +27,9 @@ NqNetDialog::~NqNetDialog() {}
 bool NqNetDialog::HandleEvent(NqEvent*) {
     return false;
 }
+NqCertificate* RequestGetServerCertificate(const NqRequestAction*) {
+    return nullptr;
+}
+NqSecInfo* RequestGetSecurityInfo(const NqRequestAction*) {
+    return nullptr;
+}
