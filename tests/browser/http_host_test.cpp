@@ -357,6 +357,36 @@ TEST_F(HttpPeer, ErrorsAndAbort) {
     EXPECT_EQ(stopped.events.find("|"), stopped.events.size() - 1) << "only the start";
 }
 
+// A 401 answered with the credentials: the same request goes again with Basic credentials, and
+// the server's answer to them is what the owner gets; wrong ones are challenged again.
+TEST_F(HttpPeer, RetryWithCredentials) {
+    struct Asker : Recorder {
+        const char* password = "secret";
+        int32_t tries = 0;
+        void onError(int32_t code, MimeHeaderList* headers, NqMID* b) override {
+            Recorder::onError(code, headers, b);
+            if (code == 401 && ++tries == 1) RetryWithAuth("user", password);
+        }
+    };
+    for (const char* password : {"secret", "wrong"}) {
+        auto* r = new Asker;
+        r->password = password;
+        ASSERT_TRUE(r->Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/auth").c_str(), 2048, nullptr));
+        while (NqEvent_DispatchOne()) {
+        }
+        bool right = !strcmp(password, "secret");
+        EXPECT_EQ(r->events.substr(0, 10), "error 401 ") << password;
+        EXPECT_EQ(r->events.find("start 200") != std::string::npos, right) << r->events;
+        EXPECT_EQ(r->data, right ? "welcome" : "") << password;
+        EXPECT_EQ(r->state(), right ? NqHTTPRequest::kStateDone : NqHTTPRequest::kStateError);
+        r->Abort();
+        r->Release();
+    }
+    const std::string log = received();
+    EXPECT_NE(log.find("header Authorization: Basic dXNlcjpzZWNyZXQ=\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("header Authorization: Basic dXNlcjp3cm9uZw==\n"), std::string::npos) << log;
+}
+
 static std::string value_of(MimeHeaderList* h, const char* name) {
     char* v = nullptr;
     if (!MimeHeaderGetString(h, MimeHeaderNameToId(name), &v)) return "<none>";
