@@ -418,6 +418,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseCertUsage, stdout);
         fputs(kBrowseCacheUsage, stdout);
         fputs(kBrowseAlertUsage, stdout);
+        fputs(kBrowseRequestUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -434,6 +435,7 @@ int main(int argc, char** argv) {
         {"cert", browse_cert},
         {"cache", browse_cache},
         {"alert", browse_alert},
+        {"request", browse_request},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

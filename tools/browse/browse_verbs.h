@@ -13,3 +13,8 @@ int browse_cache(int argc, char** argv);
 extern const char kBrowseCacheUsage[];
 int browse_alert(int argc, char** argv);
 extern const char kBrowseAlertUsage[];
+int browse_request(int argc, char** argv);
+extern const char kBrowseRequestUsage[];
+// Serves the "phone:" keys from the files below DIR/phone (a file's name is the key without
+// "phone:", its content the value); nil DIR: none. False when a key could not be served.
+bool browse_load_phone_keys(const char* root);

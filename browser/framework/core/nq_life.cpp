@@ -123,7 +123,7 @@ void start_group(int32_t group) {
         I::InitToLevel(I::kCanvas);
         NqCanvas_Start();
         I::InitToLevel(I::kEvent);
-        NqEvent_Start();
+        if (!NqEvent_Started()) NqEvent_Start(); // Java requests may have brought it up
         NqSystemProcess_Start();
         I::InitToLevel(I::kSysEvents);
         NqSysEvents_Start();
