@@ -426,6 +426,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseFetchUsage, stdout);
         fputs(kBrowseCertUsage, stdout);
         fputs(kBrowseCacheUsage, stdout);
+        fputs(kBrowseSmsUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -441,6 +442,7 @@ int main(int argc, char** argv) {
         {"fetch", browse_fetch},
         {"cert", browse_cert},
         {"cache", browse_cache},
+        {"sms", browse_sms},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

@@ -11,3 +11,5 @@ int browse_cert(int argc, char** argv);
 extern const char kBrowseCertUsage[];
 int browse_cache(int argc, char** argv);
 extern const char kBrowseCacheUsage[];
+int browse_sms(int argc, char** argv);
+extern const char kBrowseSmsUsage[];
