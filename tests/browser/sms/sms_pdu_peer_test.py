@@ -146,7 +146,7 @@ def main():
         if got != want:
             failures.append(f"{what}: got {got!r}, want {want!r}")
 
-    long7 = "".join(chr(ord("a") + i % 26) for i in range(300)) + "€[]"
+    long7 = "".join(chr(ord("a") + i % 26) for i in range(310)) + "€[]"
     cases = [
         ("7-bit", [], "Hello, World!", 1),
         ("7-bit 160", [], "x" * 160, 1),
