@@ -29,15 +29,14 @@ int32_t compare_u32(const void* a, int32_t la, const void* b, int32_t lb) {
 }
 const NqDBCompare kCompares[] = {{0x534D5346, compare_u32}};
 
-NqMutex* g_lock;
+NqMutex g_lock;
 NqDB* g_db;
 int32_t g_depth;
 
 // The database open for the length of a scope (nested scopes share it).
 struct Scope : NqStackCleanup {
     Scope() {
-        if (!g_lock) g_lock = new NqMutex();
-        g_lock->lock();
+        g_lock.lock();
         if (g_depth++ == 0) {
             g_db = NqDB::Open("gsmfrags", 4, kFields, 1, kCompares, kNqDBOpenCreate);
             if (!g_db) { // unreadable: the stored fragments are lost
@@ -51,7 +50,7 @@ struct Scope : NqStackCleanup {
             g_db->Release();
             g_db = nullptr;
         }
-        g_lock->unlock();
+        g_lock.unlock();
     }
     NqDB* db() const { return g_db; }
 };
