@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/net/sms/nq_sms_frags.h"
 #include "browser/framework/net/sms/nq_sms_gsm.h"
+#include "browser/framework/net/sms/nq_sms_service.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_verbs.h"
 
 const char kBrowseSmsUsage[] =
     "       browse sms encode [--udh HEX] [--ucs2] [--8bit] --to NUMBER TEXT\n"
     "       browse sms decode HEX\n"
+    "       browse sms receive [--root DIR] [--smsc NUMBER] HEX...\n"
     "\n"
     "sms     encode: the SMS-SUBMIT PDUs of TEXT (segmented with the concatenation element\n"
     "        when it does not fit one) in hex, one a line; --udh gives the header's elements,\n"
@@ -151,11 +156,82 @@ int decode(int argc, char** argv) {
     return 0;
 }
 
+// The host's listener: takes every message and prints the whole ones.
+struct PrintingListener : NqSMSListener {
+    PrintingListener() : NqSMSListener(100) {}
+    bool receive(NqSMSGSM* sms, int32_t, int32_t, bool) override {
+        if (!sms->isComplete()) return true;
+        printf("delivered browse ");
+        for (int32_t i = 0; i < sms->fragmentCount(); i++) {
+            const NqSMSFragment& f = sms->fragment(i);
+            if (sms->bodyKind() == kSMSBodyBinary) print_hex(sms->body() + f.bodyStart, f.bodyLength);
+            else printf("%.*s", int(f.bodyLength), reinterpret_cast<const char*>(sms->body()) + f.bodyStart);
+        }
+        printf("\n");
+        return true;
+    }
+};
+
+const char* const kStoreFiles[] = {"gsmfrags.db", "gsmfrags-master.ind"};
+
+int receive(int argc, char** argv) {
+    const char* root = nullptr;
+    const char* smscText = nullptr;
+    std::vector<std::vector<uint8_t>> pdus;
+    for (int i = 3; i < argc; i++) {
+        if (!strcmp(argv[i], "--root") && i + 1 < argc) {
+            root = argv[++i];
+        } else if (!strcmp(argv[i], "--smsc") && i + 1 < argc) {
+            smscText = argv[++i];
+        } else {
+            std::vector<uint8_t> pdu;
+            if (!parse_hex(argv[i], &pdu)) {
+                fprintf(stderr, "browse: %s is not a PDU in hex\n", argv[i]);
+                return 2;
+            }
+            pdus.push_back(pdu);
+        }
+    }
+    uint8_t smsc[16];
+    int32_t smscLength = 0;
+    if (smscText) {
+        NqSMSAddress a{};
+        if (!NqSMSAddressSet(&a, smscText) || !NqSMSAddressEncode(&a, smsc, sizeof smsc, &smscLength)) {
+            fprintf(stderr, "browse: --smsc takes a number\n");
+            return 2;
+        }
+    }
+    if (root)
+        for (const char* f : kStoreFiles)
+            if (!browse_load_file((std::string(root) + "/" + f).c_str(), (std::string("/sys/") + f).c_str())) {
+                fprintf(stderr, "browse: cannot read %s/%s\n", root, f);
+                return 1;
+            }
+    int rc = 0;
+    {
+        PrintingListener listener;
+        NqSMSOpen();
+        for (const auto& pdu : pdus)
+            if (NqSMSReceiveFrom(0, pdu.data(), int32_t(pdu.size()), smsc, smscLength) == 1) rc = 1;
+        printf("pending %d\n", int(NqSMSPendingCount()));
+        NqSMSClose();
+    }
+    NqDB::CloseIdle(false);
+    if (root)
+        for (const char* f : kStoreFiles)
+            if (!browse_save_file((std::string("/sys/") + f).c_str(), (std::string(root) + "/" + f).c_str())) {
+                fprintf(stderr, "browse: cannot write %s/%s\n", root, f);
+                return 1;
+            }
+    return rc;
+}
+
 } // namespace
 
 int browse_sms(int argc, char** argv) {
     if (argc >= 3 && !strcmp(argv[2], "encode")) return encode(argc, argv);
     if (argc >= 3 && !strcmp(argv[2], "decode")) return decode(argc, argv);
+    if (argc >= 3 && !strcmp(argv[2], "receive")) return receive(argc, argv);
     fputs(kBrowseSmsUsage, stderr);
     return 2;
 }

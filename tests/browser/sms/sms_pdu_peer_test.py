@@ -5,8 +5,11 @@ text (7-bit, 8-bit, UCS2, two and three segments, port elements), and SMS-DELIVE
 decode through `browse sms decode` to the same fields.
 
 usage: sms_pdu_peer_test.py BROWSE"""
+import os
 import subprocess
 import sys
+import tempfile
+import time
 
 BASIC = ("@£$¥èéùìòÇ\nØø\rÅåΔ_ΦΓΛΩΠΨΣΘΞ\x1bÆæßÉ !\"#¤%&'()*+,-./0123456789:;<=>?"
          "¡ABCDEFGHIJKLMNOPQRSTUVWXYZÄÖÑÜ§¿abcdefghijklmnopqrstuvwxyzäöñüà")
@@ -116,7 +119,10 @@ def decode_submit(pdu):
 def make_deliver(sender, text=None, data=None, ucs2=False, udh=b""):
     dcs = 0x04 if data is not None else 0x08 if ucs2 else 0x00
     first = 0x04 | (0x40 if udh else 0)
-    head = bytes([first]) + address_bytes(sender) + bytes([0, dcs]) + bytes.fromhex("62107261924540")
+    t = time.gmtime()  # now: partial messages older than 48 hours are dropped
+    stamp = [t.tm_year % 100, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0]
+    head = bytes([first]) + address_bytes(sender) + bytes([0, dcs]) + bytes(
+        (v % 10) << 4 | (v // 10) for v in stamp)
     h = len(udh) + 1 if udh else 0
     hb = bytes([len(udh)]) + udh if udh else b""
     if data is not None:
@@ -203,6 +209,27 @@ def main():
         check(f"decode {pdu}", out.splitlines(), want)
     rc, out = run(browse, "decode", make_deliver("1234", text="x")[:-2])
     check("a cut PDU is refused", (rc, out.strip()), (1, "refused"))
+
+    # Out of order with a duplicate: delivered once, whole.
+    long = "The quick brown fox jumps over the lazy dog. " * 8
+    parts = [long[i:i + 153] for i in range(0, len(long), 153)]
+    segs = [make_deliver("+4917", text=p, udh=bytes([0, 3, 0x5A, len(parts), k + 1]))
+            for k, p in enumerate(parts)]
+    order = [segs[2], segs[0], segs[2], segs[1]]
+    rc, out = run(browse, "receive", "--smsc", "+491", *order)
+    check("receive exit", rc, 0)
+    check("receive", out.splitlines(), [f"delivered browse {long}", "pending 0"])
+    # The fragment store between runs.
+    with tempfile.TemporaryDirectory() as root:
+        rc, out = run(browse, "receive", "--root", root, segs[1])
+        check("first run", out.splitlines(), ["pending 1"])
+        rc, out = run(browse, "receive", "--root", root, segs[0])
+        check("second run", out.splitlines(), ["pending 1"])
+        rc, out = run(browse, "receive", "--root", root, segs[2])
+        check("third run", out.splitlines(), [f"delivered browse {long}", "pending 0"])
+        check("store kept", sorted(os.listdir(root)), ["gsmfrags-master.ind", "gsmfrags.db"])
+    rc, out = run(browse, "receive", make_deliver("1234", text="x")[:-2])
+    check("a cut PDU is not taken", (rc, out.splitlines()), (1, ["pending 0"]))
 
     for f in failures:
         print(f)
