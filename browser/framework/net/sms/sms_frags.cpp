@@ -124,6 +124,13 @@ NqDBRecord* fragment_record(NqDB* db, const uint8_t* pdu, int32_t length, uint8_
     return r;
 }
 
+// Arrays of LUIDs that a passing exception frees.
+struct Luids : NqStackCleanup {
+    uint32_t* p;
+    explicit Luids(size_t n) : p(static_cast<uint32_t*>(calloc(n ? n : 1, 4))) {}
+    ~Luids() override { free(p); }
+};
+
 bool delete_luid(NqDB* db, uint32_t luid) {
     Held r(db->getRecord(luid));
     return r.r && db->deleteRecord(r.r, true);
@@ -169,16 +176,12 @@ static int32_t frags_Start(void (*pending)(NqSMSGSM*, uint32_t, void*), void* ar
     if (!db) return 0;
     // The LUIDs every head lists, to find what a cut left behind.
     int32_t n = db->getRecordCount();
-    uint32_t* listed = static_cast<uint32_t*>(calloc(size_t(n ? n : 1) * (kMostSlots + 1), 4));
-    int32_t listedCount = 0;
-    uint32_t* heads = static_cast<uint32_t*>(calloc(size_t(n ? n : 1), 4));
-    int32_t headCount = 0;
-    uint32_t* orphans = static_cast<uint32_t*>(calloc(size_t(n ? n : 1), 4));
-    int32_t orphanCount = 0;
-    if (!listed || !heads || !orphans) {
-        free(listed), free(heads), free(orphans);
-        return 0;
-    }
+    Luids listedArray{size_t(n) * (kMostSlots + 1)}, headArray{size_t(n)}, orphanArray{size_t(n)};
+    uint32_t* listed = listedArray.p;
+    uint32_t* heads = headArray.p;
+    uint32_t* orphans = orphanArray.p;
+    int32_t listedCount = 0, headCount = 0, orphanCount = 0;
+    if (!listed || !heads || !orphans) return 0;
     for (int32_t i = 0; i < n; i++) {
         NqDBRecord* r = db->getRecordAt(i);
         if (!r) continue;
@@ -232,7 +235,6 @@ static int32_t frags_Start(void (*pending)(NqSMSGSM*, uint32_t, void*), void* ar
         NqSMSGSM::RaiseReference(sms->reference());
         pending(sms, heads[k], arg);
     }
-    free(listed), free(heads), free(orphans);
     return gTotalFragments;
 }
 
