@@ -141,7 +141,7 @@ public:
     static void RaiseReference(uint16_t atLeast);
 
 private:
-    bool append(uint8_t** array, int32_t* size, int32_t* room, const uint8_t* bytes, int32_t n);
+    bool appendBytes(uint8_t** array, int32_t* size, int32_t* room, const uint8_t* bytes, int32_t n);
     bool checkFragment(const NqSMSFragment& record);
     bool validateFragment(const uint8_t* header, int32_t headerLength, const uint8_t* body,
                           int32_t bodyLength);

@@ -67,3 +67,5 @@ NqSMSGSM* NqSMSPendingAt(int32_t index);
 void NqSMSPendingExpire(uint32_t now);
 // Seconds since 1970 of a service-centre time stamp (its zone taken off).
 uint32_t NqSMSTimeSeconds(const NqSMSTime& t);
+// The handset description's "lock-on-startup" of the "sms" element.
+bool NqSMSGetLockOnStartup();

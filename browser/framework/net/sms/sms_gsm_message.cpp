@@ -10,7 +10,6 @@ uint32_t NqSMSNextCodePoint(const uint8_t* s, int32_t length, int32_t* i);
 
 namespace {
 
-int32_t g_maxFragments = 255;
 
 constexpr uint8_t kRepeatFlags = 4 | 8;
 
@@ -48,15 +47,6 @@ int32_t fit_ucs2(const uint8_t* s, int32_t n, int32_t room) {
 
 } // namespace
 
-void NqSMSGSM::SetMaxFragmentsPerMessage(int32_t value) {
-    // The concatenation element counts at most 255 segments.
-    g_maxFragments = value <= 0 ? 255 : value > GetMaxFragments() ? GetMaxFragments() : value;
-}
-
-int32_t NqSMSGSM::MaxFragmentsPerMessage() {
-    return g_maxFragments;
-}
-
 void NqSMSGSMRaiseCounter(uint16_t atLeast);
 
 void NqSMSGSM::RaiseReference(uint16_t atLeast) {
@@ -75,7 +65,7 @@ NqSMSGSM::~NqSMSGSM() {
     free(fFrags);
 }
 
-bool NqSMSGSM::append(uint8_t** array, int32_t* size, int32_t* room, const uint8_t* bytes,
+bool NqSMSGSM::appendBytes(uint8_t** array, int32_t* size, int32_t* room, const uint8_t* bytes,
                       int32_t n) {
     if (n <= 0) return true;
     if (*size + n > *room) {
@@ -115,14 +105,14 @@ bool NqSMSGSM::setHeader(const uint8_t* bytes, int32_t length) {
     if (!NqSMSGSMValidateHeader(bytes, length, true)) return false;
     if (fCount) dropAll();
     fUDHSize = 0;
-    return append(&fUDH, &fUDHSize, &fUDHRoom, bytes, length);
+    return appendBytes(&fUDH, &fUDHSize, &fUDHRoom, bytes, length);
 }
 
 bool NqSMSGSM::setBody(const uint8_t* bytes, int32_t length) {
     if (fPrepared || length < 0 || length > 0xFFFF * 2) return false;
     if (fCount) dropAll();
     fBodySize = 0;
-    if (!append(&fBody, &fBodySize, &fBodyRoom, bytes, length)) return false;
+    if (!appendBytes(&fBody, &fBodySize, &fBodyRoom, bytes, length)) return false;
     if (fBodyKind != kSMSBodyText) {
         if (fMeta.coding == CS_DEFAULT) fMeta.coding = CS_8BIT;
         return true;
@@ -165,7 +155,7 @@ bool NqSMSGSM::validateFragment(const uint8_t* header, int32_t hl, const uint8_t
 
 bool NqSMSGSM::checkFragment(const NqSMSFragment& r) {
     if (fPrepared) return false;
-    if (fCount >= g_maxFragments - 1) return false;
+    if (fCount >= MaxFragmentsPerMessage() - 1) return false;
     if (!validateFragment(fUDH + r.headerStart, r.headerLength, fBody + r.bodyStart, r.bodyLength))
         return false;
     if (fCount == fFragRoom) {
@@ -184,8 +174,8 @@ bool NqSMSGSM::addFragment(const uint8_t* header, int32_t hl, const uint8_t* bod
     if (!hl && !bl) return true;
     if (!fCount && (fUDHSize || fBodySize) && !segment()) return false;
     int32_t udh = fUDHSize, bod = fBodySize;
-    if (!append(&fUDH, &fUDHSize, &fUDHRoom, header, hl) ||
-        !append(&fBody, &fBodySize, &fBodyRoom, body, bl)) {
+    if (!appendBytes(&fUDH, &fUDHSize, &fUDHRoom, header, hl) ||
+        !appendBytes(&fBody, &fBodySize, &fBodyRoom, body, bl)) {
         fUDHSize = udh, fBodySize = bod;
         return false;
     }
@@ -210,8 +200,8 @@ bool NqSMSGSM::setFragment(int32_t index, const uint8_t* header, int32_t hl, con
     while (fCount <= index) fFrags[fCount++] = NqSMSFragment{0, 0, 0, 0};
     int32_t udh = fUDHSize, bod = fBodySize;
     if (udh + hl > 0xFFFF || bod + bl > 0xFFFF ||
-        !append(&fUDH, &fUDHSize, &fUDHRoom, header, hl) ||
-        !append(&fBody, &fBodySize, &fBodyRoom, body, bl)) {
+        !appendBytes(&fUDH, &fUDHSize, &fUDHRoom, header, hl) ||
+        !appendBytes(&fBody, &fBodySize, &fBodyRoom, body, bl)) {
         fUDHSize = udh, fBodySize = bod;
         return false;
     }
@@ -238,7 +228,7 @@ bool NqSMSGSM::segment() {
             uint8_t copy[kSMSMaxOctets];
             int32_t n = 2 + fUDH[i + 1];
             memcpy(copy, fUDH + i, size_t(n));
-            if (!append(&fUDH, &fUDHSize, &fUDHRoom, copy, n)) return false;
+            if (!appendBytes(&fUDH, &fUDHSize, &fUDHRoom, copy, n)) return false;
         }
     int32_t repeatLength = fUDHSize - repeatStart;
     int32_t overhead = NqSMSGSMFindIE(20, fUDH, callerHeader) ? 6 : 5;
@@ -290,7 +280,7 @@ bool NqSMSGSM::segment() {
         if (take <= 0 && at < bodySize) break;
         NqSMSFragment r = {uint16_t(hs), uint16_t(hl), uint16_t(at), uint16_t(take)};
         // The fragment check sees the header without the layer's concatenation element.
-        if (fCount >= g_maxFragments - 1 || !checkFragment(r)) {
+        if (fCount >= MaxFragmentsPerMessage() - 1 || !checkFragment(r)) {
             fCount = 0;
             fUDHSize = callerHeader;
             return false;
