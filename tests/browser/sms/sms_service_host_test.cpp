@@ -9,6 +9,8 @@
 
 #include "browser/engine/framework/net/nq_sms.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/common/xml/nq_rodom_standin.h"
 #include "browser/framework/net/sms/nq_sms_frags.h"
 #include "browser/framework/net/sms/nq_sms_service.h"
 #include "browser/framework/storage/db/nq_db.h"
@@ -268,6 +270,42 @@ TEST_F(Service, SendQueue) {
     ASSERT_TRUE(NqSMSSend(bad, note, &done));
     EXPECT_EQ(done, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}}));
     EXPECT_EQ(NqSMSSendQueueLength(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The handset description's "sms" element sets the fragment limit (at most 255) and the
+// lock-on-startup flag; a bad or missing value keeps the defaults.
+TEST_F(Service, HandsetDescriptionSettings) {
+    struct Case {
+        const char* element;
+        int32_t most;
+        bool lock;
+    } cases[] = {
+        {"<sms max-fragments-per-message='3' lock-on-startup='true'/>", 3, true},
+        {"<sms max-fragments-per-message='256'/>", 255, false},
+        {"<sms max-fragments-per-message='12x'/>", 255, false},
+        {"<sms max-fragments-per-message='-4' lock-on-startup='no'/>", 255, false},
+        {"<sms/>", 255, false},
+    };
+    for (const Case& c : cases) {
+        NqRODom dom(c.element, int32_t(strlen(c.element)), nullptr, true);
+        NqSMS::ParseHandsetSettings(&dom, dom.getRootNode());
+        EXPECT_EQ(NqSMSGSM::MaxFragmentsPerMessage(), c.most) << c.element;
+        EXPECT_EQ(NqSMSGetLockOnStartup(), c.lock) << c.element;
+    }
+    // With 3, a message to send holds two segments at most.
+    NqRODom dom(cases[0].element, int32_t(strlen(cases[0].element)), nullptr, true);
+    NqSMS::ParseHandsetSettings(&dom, dom.getRootNode());
+    NqSMSGSM* two = message(std::string(300, 't'));
+    EXPECT_TRUE(NqSMSSend(two, nullptr, nullptr));
+    NqSMSGSM* three = message(std::string(400, 't'));
+    EXPECT_FALSE(NqSMSSend(three, nullptr, nullptr));
+    delete three;
+    complete_all();
+    NqSMSGSM::SetMaxFragmentsPerMessage(255);
 }
 
 } // namespace
