@@ -419,6 +419,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseCacheUsage, stdout);
         fputs(kBrowseAlertUsage, stdout);
         fputs(kBrowseRequestUsage, stdout);
+        fputs(kBrowseSmsUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -436,6 +437,7 @@ int main(int argc, char** argv) {
         {"cache", browse_cache},
         {"alert", browse_alert},
         {"request", browse_request},
+        {"sms", browse_sms},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)
