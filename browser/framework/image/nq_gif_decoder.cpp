@@ -137,7 +137,7 @@ void NqGIFReader::emitRow(NqBitmap* target, const uint8_t* row) {
         from = fRow - kBack[fPass];
         to = fRow + kAhead[fPass];
         if (from < 0) from = 0;
-        if (to >= h - kBack[fPass]) to = h - 1;
+        if (to >= h - 1 - kBack[fPass]) to = h - 1; // no more than the back count left below
         if (to >= h) to = h - 1;
     }
     for (int32_t y = from; y <= to; y++)
