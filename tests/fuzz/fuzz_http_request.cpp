@@ -91,6 +91,10 @@ struct Feeder : HttpResponseListener {
             NqMidUnlock(m);
             r->responseData(m);
             NqMidUnref(m);
+            // The loop runs between two reads of the exchange, as on the handset: a body in
+            // many small pieces never piles up as events.
+            while (NqEvent_DispatchOne()) {
+            }
             p += k;
             n -= k;
         }
