@@ -48,9 +48,9 @@ int32_t NqContentSource::ChunkFor(int32_t asked, int32_t fallback, int32_t limit
     return asked > limit ? limit : asked;
 }
 
-bool NqContentSource::WriteAll(NqContentSink* sink, const void* bytes, int32_t length) {
+bool NqContentSource::WriteAll(NqContentSink* sink, const void* bytes, int32_t length,
+                               int32_t empty) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    int32_t empty = 0;
     while (length > 0) {
         int32_t n = 0;
         if (!sink->write(p, length, &n)) return false;

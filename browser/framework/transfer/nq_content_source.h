@@ -66,7 +66,8 @@ class NqContentSource : public NqRefCnt {
 
     // Writes all of the bytes into the sink, resuming partial writes; false when the sink
     // refused, claimed more than it was offered or took nothing kMaxEmptyWrites times in a row.
-    static bool WriteAll(NqContentSink* sink, const void* bytes, int32_t length);
+    // empty: the empty answers the sink gave just before (a whole handle it took none of).
+    static bool WriteAll(NqContentSink* sink, const void* bytes, int32_t length, int32_t empty = 0);
 
   protected:
     void takeSink(NqContentSink* sink);

@@ -77,7 +77,7 @@ bool NqMemorySource::start(NqContentSink* sink) {
             done = consumed == size;
             if (!done) {
                 const uint8_t* bytes = static_cast<const uint8_t*>(NqMidLock(fData));
-                done = bytes && WriteAll(sink, bytes + consumed, size - consumed);
+                done = bytes && WriteAll(sink, bytes + consumed, size - consumed, consumed ? 0 : 1);
                 if (bytes) NqMidUnlock(fData);
             }
         }

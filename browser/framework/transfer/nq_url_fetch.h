@@ -111,7 +111,7 @@ class NqURLFetch final : public NqHTTPRequest {
         if (consumed < size) {
             const uint8_t* bytes = static_cast<const uint8_t*>(NqMidLock(data));
             bool written = bytes && NqContentSource::WriteAll(fSink, bytes + consumed,
-                                                                  size - consumed);
+                                                              size - consumed, consumed ? 0 : 1);
             if (bytes) NqMidUnlock(data);
             if (!written) fail(kNqErrRefused);
         }
