@@ -414,6 +414,7 @@ int main(int argc, char** argv) {
         fputs(kUsage, stdout);
         fputs(kBrowseNetUsage, stdout);
         fputs(kBrowseImageUsage, stdout);
+        fputs(kBrowseContentUsage, stdout);
         fputs(kBrowseFetchUsage, stdout);
         fputs(kBrowseCertUsage, stdout);
         fputs(kBrowseCacheUsage, stdout);
@@ -432,6 +433,7 @@ int main(int argc, char** argv) {
         {"db", browse_db},
         {"wmls", browse_wmls},
         {"image", browse_image},
+        {"content", browse_content},
         {"fetch", browse_fetch},
         {"cert", browse_cert},
         {"cache", browse_cache},

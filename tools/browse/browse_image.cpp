@@ -18,7 +18,8 @@
 #include "browser/framework/image/NqJPEGDecoder.h"
 #include "browser/framework/image/NqPNGDecoder.h"
 #include "browser/framework/image/NqWBMPDecoder.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 
 namespace {
 

@@ -51,12 +51,6 @@ void NqImageService_Start() {
 void NqImageService_Stop() {
     note("NqImageService_Stop");
 }
-void NqContent_Start() {
-    note("NqContent_Start");
-}
-void NqContent_Stop() {
-    note("NqContent_Stop");
-}
 void NqUISkin_Start() {
     note("NqUISkin_Start");
 }

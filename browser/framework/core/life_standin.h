@@ -15,8 +15,6 @@ void NqCanvas_Start();
 void NqCanvas_Stop();
 void NqImageService_Start();
 void NqImageService_Stop();
-void NqContent_Start();
-void NqContent_Stop();
 void NqUISkin_Start();
 void NqUISkin_Stop();
 void NqTransfer_Start();

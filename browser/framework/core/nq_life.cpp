@@ -8,6 +8,7 @@
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"
+#include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/life_standin.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/prov/config/nq_config.h"

@@ -12,7 +12,8 @@
 #include "browser/framework/graphics/NqGeometry.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/image/NqDecodeProgress.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 

@@ -16,7 +16,8 @@ extern "C" {
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/image/NqDecodeProgress.h"
 #include "browser/framework/image/NqJPEGMemory.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {

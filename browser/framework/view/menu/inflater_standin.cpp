@@ -3,7 +3,7 @@
 #include "browser/framework/view/menu/inflater_standin.h"
 
 #include "browser/framework/common/xml/nq_rodom.h"
-#include "browser/framework/view/menu/nq_data_source.h"
+#include "browser/framework/content/nq_data_source.h"
 
 NqDataSource* NqViewInflate::createDataSource(const NqRODom* dom, const NqRODomNode* element) {
     if (!dom || !element) return nullptr;
