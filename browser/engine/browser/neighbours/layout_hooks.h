@@ -1,7 +1,6 @@
-// What the engine's entry points and navigation contexts use of the layout engine: its reset,
-// and references on laid-out card objects (history entries keep one on the card they keep for
-// going back). layout_standin.cpp holds them until the layout engine lands: a card object is
-// a memory handle there.
+// What the engine's entry points and navigation contexts use of the layout engine
+// (browser/engine/fugu): its reset, and references on laid-out card objects (history entries
+// keep one on the card they keep for going back).
 #pragma once
 
 struct NqMID;
