@@ -118,9 +118,12 @@ void FuguObjectRelease(NqMID* card) {
     GlueMemRelease(card);
 }
 
-int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* doc,
+int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
                        const LayoutRequest* request) {
     uint16_t mode = request->mode;
+    NqMID* docHolder;
+    WBXMLDoc* doc = LayoutDocHold(givenDoc, &docHolder);
+    if (!doc) return 0;
     drawList->savedState = 0;
     drawList->regions = 0;
     if (mode == 0 || mode == 1) TVNotifyCardLayout(1);
@@ -232,5 +235,6 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* doc,
     while (!MemListIsEmpty(&state.ancestors)) // a walk leaves none; a stale one is a fault
         GlueMemRelease(mid(MemListPop(&state.ancestors)));
     drawList->complete = uint8_t(result);
+    LayoutDocRelease(docHolder);
     return mode == 4 ? 0 : 1;
 }

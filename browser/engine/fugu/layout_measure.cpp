@@ -42,7 +42,10 @@ int16_t ItemAreaWidth(LayoutNode* node, LayoutState* state) {
     return SelectOptionsWidth(node, state, 1, 1);
 }
 
-int16_t ElementWidth(LayoutNode* node, WBXMLDoc* doc, uint8_t kind, uint8_t fontClass) {
+int16_t ElementWidth(LayoutNode* node, WBXMLDoc* givenDoc, uint8_t kind, uint8_t fontClass) {
+    NqMID* docHolder;
+    WBXMLDoc* doc = LayoutDocHold(givenDoc, &docHolder);
+    if (!doc) return 0;
     int16_t viewWidth, viewHeight;
     TVDrawGetViewSize(&viewWidth, &viewHeight);
     LayoutState state;
@@ -66,6 +69,7 @@ int16_t ElementWidth(LayoutNode* node, WBXMLDoc* doc, uint8_t kind, uint8_t font
     }
     if (state.style) CssStyleRelease(state.style);
     LayoutReleasePending(&state.accessKeys);
+    LayoutDocRelease(docHolder);
     w += 2 * FontClassMargin(fontClass);
     return int16_t(w > 32767 ? 32767 : w);
 }

@@ -101,6 +101,21 @@ WBXMLDoc* LayoutDoc(const LayoutState* state) {
     return word_ptr<WBXMLDoc>(state->doc);
 }
 
+WBXMLDoc* LayoutDocHold(WBXMLDoc* doc, NqMID** holder) {
+    *holder = nullptr;
+    if (reinterpret_cast<uintptr_t>(doc) <= 0xFFFFFFFFu) return doc;
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(WBXMLDoc)), 0);
+    if (!m) return nullptr;
+    auto* copy = static_cast<WBXMLDoc*>(GlueMemFixPtr(m));
+    *copy = *doc;
+    *holder = m;
+    return copy;
+}
+
+void LayoutDocRelease(NqMID* holder) {
+    if (holder) GlueMemFree(holder);
+}
+
 DrawList* LayoutList(const LayoutState* state) {
     return state->drawList ? word_ptr<DrawList>(state->drawList) : nullptr;
 }

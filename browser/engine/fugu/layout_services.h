@@ -8,8 +8,13 @@
 #include "browser/engine/fugu/layout.h"
 
 struct WBXMLDoc;
+struct NqMID;
 
 WBXMLDoc* LayoutDoc(const LayoutState* state);
+// The document record where a 32-bit word can hold it: doc itself, or a copy in an engine
+// handle (*holder, released with LayoutDocRelease) when doc lies beyond the word's reach.
+WBXMLDoc* LayoutDocHold(WBXMLDoc* doc, NqMID** holder);
+void LayoutDocRelease(NqMID* holder);
 DrawList* LayoutList(const LayoutState* state);
 
 void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList ancestors,
