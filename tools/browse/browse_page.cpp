@@ -1,7 +1,8 @@
 // browse page URL --boxes and browse deck FILE --boxes: lays a card or page out as the base card
 // window does (mode 0 on the handset's view) and prints its drawables in draw-list order,
 // "T box INDEX KIND X Y W H FLAGS" each, then "T layout HEIGHT RESULT" (RESULT 1 laid out to
-// the end, 0 stopped early). Markup is compiled first; a compiled body is taken as it is.
+// the end, 0 stopped early). Markup is compiled first; a compiled body is taken as it is. A
+// deck shows its first card.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,16 @@ int lay_out(const std::string& bytes, int16_t width, const char* what) {
         fprintf(stderr, "browse: %s: no memory for the draw list\n", what);
         return 3;
     }
+    // A deck shows its first card; a page its root.
     LayoutNode root{WBXMLGetRoot(&doc), 0, 0, 0};
+    for (WBXMLDesc c = WBXMLFirstChild(&doc, root.desc); WBXMLDescIsNode(c);
+         c = WBXMLNextSibling(&doc, c)) {
+        const char* name = WBXMLDescKind(c) == kWBXMLElement ? WBXMLTagName(&doc, c) : nullptr;
+        if (name && !strcmp(name, "p:card")) {
+            root.desc = c;
+            break;
+        }
+    }
     if (!WBXMLDescIsNode(root.desc) || WBXMLDescKind(root.desc) != kWBXMLElement) {
         fprintf(stderr, "browse: %s: the document has no root element\n", what);
         DrawListFree(list);

@@ -38,6 +38,7 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
     int32_t selects = 0;
     bool stopped = false;
     bool entered = false; // cur was just popped: take its sibling
+    int32_t endDesc = 0;  // the END token of the element just popped
     for (;;) {
         if (!entered && cur.kind != kKindNone) {
             if (cur.kind == kKindInput || cur.kind == kKindAnchor || cur.kind == kKindButtonBox) {
@@ -64,14 +65,17 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
                 }
             }
         }
-        entered = false;
         if (MemListIsEmpty(&stack)) break; // the start node has no siblings of interest
         LayoutNode next;
-        NextSiblingElement(&next, &cur, doc, style, stack);
+        if (endDesc && entered) NextSiblingAfterEnd(&next, &cur, endDesc, doc, style, stack);
+        else NextSiblingElement(&next, &cur, doc, style, stack);
+        endDesc = 0;
         if (next.kind != kKindNone) {
             cur = next;
+            entered = false;
             continue;
         }
+        if (WBXMLDescKind(next.desc) == kWBXMLEnd) endDesc = next.desc;
         uint32_t h = MemListPop(&stack);
         cur = *static_cast<LayoutNode*>(NqMidGetPtr(mid(h)));
         GlueMemRelease(mid(h));

@@ -262,6 +262,18 @@ void NextSiblingElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, 
     classify_or_none(out, doc, style, ancestors);
 }
 
+void NextSiblingAfterEnd(LayoutNode* out, const LayoutNode* element, int32_t end, WBXMLDoc* doc,
+                         uint32_t style, MemList ancestors) {
+    uint32_t offset = WBXMLDescOffset(end) + 1;
+    if (WBXMLDescKind(end) != kWBXMLEnd || offset >= doc->length || doc->deck[offset] == kWBXMLSwitchPage ||
+        WBXMLDescOffset(end) >= doc->length || doc->deck[WBXMLDescOffset(end)] != kWBXMLTokEnd) {
+        NextSiblingElement(out, element, doc, style, ancestors);
+        return;
+    }
+    out->desc = WBXMLMakeDesc(doc, offset, WBXMLDescTagSlot(end), WBXMLDescAttrSlot(end), kWBXMLElement);
+    classify_or_none(out, doc, style, ancestors);
+}
+
 void DrawAttrInit(uint32_t kind, uint8_t fontClass, TextAttr* attr) {
     memset(attr, 0, sizeof *attr);
     attr->font = fontClass & kAttrSizeMask;

@@ -24,6 +24,10 @@ void FirstChildElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, u
                        MemList ancestors);
 void NextSiblingElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
                         MemList ancestors);
+// The next sibling of an element whose END token `end` is (what NextSiblingElement answered for
+// its last child): read just after that token, not by skipping the element again.
+void NextSiblingAfterEnd(LayoutNode* out, const LayoutNode* element, int32_t end, WBXMLDoc* doc,
+                         uint32_t style, MemList ancestors);
 // The element's tag name without its WML prefix ("" for content).
 const char* LayoutTagName(WBXMLDoc* doc, int32_t desc);
 

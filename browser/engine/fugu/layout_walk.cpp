@@ -269,6 +269,7 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
     MeasureStack acc{};
     int32_t exitLine = 0;
     bool lowMemory = false;
+    int32_t endDesc = 0; // the END token of the element just closed
     const bool limited = drawList && !measuring &&
                          (drawList->mode == 0 || drawList->mode >= 5);
     for (;;) {
@@ -313,8 +314,17 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
                 }
             }
             if (!skip) {
-                if (cur.kind == kKindShy && prevKind == kKindText) state->flagsC |= kFlagsCShyAfterText;
-                else state->flagsC &= uint8_t(~kFlagsCShyAfterText);
+                if (cur.kind == kKindShy && prevKind == kKindText) {
+                    // A soft hyphen right after text marks that text's run.
+                    state->flagsC |= kFlagsCShyAfterText;
+                    if (drawList && DrawListLastKind(drawList) == kKindText) {
+                        Drawable* last = DrawListLockItem(drawList, drawList->count - 1);
+                        if (last) last->flags |= kDrawShyMark;
+                        DrawListUnlockItem(drawList, drawList->count - 1);
+                    }
+                } else {
+                    state->flagsC &= uint8_t(~kFlagsCShyAfterText);
+                }
                 if (cur.kind != kKindNbsp && cur.kind != kKindShy) prevKind = cur.kind;
                 if (prevKind == kKindText || prevKind == kKindQ) state->flagsA |= kFlagsAAfterText;
                 else state->flagsA &= uint8_t(~kFlagsAAfterText);
@@ -346,10 +356,15 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
         // The next node.
         if (state->ancestors.count <= entryDepth) { exitLine = 1; break; }
         LayoutNode next;
-        NextSiblingElement(&next, &cur, doc, state->style, state->ancestors);
+        if (endDesc && cur.expanded)
+            NextSiblingAfterEnd(&next, &cur, endDesc, doc, state->style, state->ancestors);
+        else
+            NextSiblingElement(&next, &cur, doc, state->style, state->ancestors);
+        endDesc = 0;
         if (next.kind != kKindNone) {
             cur = next;
         } else {
+            if (WBXMLDescKind(next.desc) == kWBXMLEnd) endDesc = next.desc;
             int16_t tableDepth = state->tableDepth;
             LayoutEndElement(MemListPop(&state->ancestors), &cur, state, drawList);
             if (measuring && cur.kind == kKindTable && state->tableDepth == tableDepth) {
