@@ -5,7 +5,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
-#include "browser/engine/browser/neighbours/layout_hooks.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout.h"
@@ -56,7 +56,7 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
                     auto* saved = static_cast<LayoutNode*>(NqMidGetPtr(m));
                     *saved = cur;
                     saved->expanded = 1;
-                    if (!MemListPush(&stack, ptr_word(m))) {
+                    if (!HandleListPush(&stack, ptr_word(m))) {
                         GlueMemRelease(m);
                         break;
                     }
@@ -76,13 +76,13 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
             continue;
         }
         if (WBXMLDescKind(next.desc) == kWBXMLEnd) endDesc = next.desc;
-        uint32_t h = MemListPop(&stack);
+        uint32_t h = HandleListPop(&stack);
         cur = *static_cast<LayoutNode*>(NqMidGetPtr(mid(h)));
         GlueMemRelease(mid(h));
         entered = true;
     }
     while (!MemListIsEmpty(&stack))
-        GlueMemRelease(mid(MemListPop(&stack)));
+        GlueMemRelease(mid(HandleListPop(&stack)));
     return !stopped && selects == 1;
 }
 
@@ -237,7 +237,7 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     if (mode != 5 && mode != 7) UICardLayoutEnd();
     TVSetNavigationKeys(BrowserHandleCommandKey(229), BrowserHandleCommandKey(238));
     while (!MemListIsEmpty(&state.ancestors)) // a walk leaves none; a stale one is a fault
-        GlueMemRelease(mid(MemListPop(&state.ancestors)));
+        GlueMemRelease(mid(HandleListPop(&state.ancestors)));
     drawList->complete = uint8_t(result);
     LayoutDocRelease(docHolder);
     return mode == 4 ? 0 : 1;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/uitext/uitext.h" // MemList: the stack of open elements
 
 struct WBXMLDoc;
 struct NqMID;
@@ -84,22 +85,6 @@ struct LayoutSavedCard {
     uint32_t undecoded;   // handle: elements whose pictures were not decoded, or 0
     uint32_t plugins;     // handle, or 0
 };
-
-// A stack of handles kept in one block (growth step, capacity, array handle).
-struct MemList {
-    uint16_t count;
-    uint16_t step;
-    uint16_t capacity;
-    uint16_t unused;
-    uint32_t array; // handle of an array of 32-bit handles, 0 while empty
-};
-static_assert(sizeof(MemList) == 12);
-void MemListInit(MemList* list, uint16_t step);
-int32_t MemListPush(MemList* list, uint32_t handle); // 0 when the array cannot grow
-uint32_t MemListPop(MemList* list);
-int32_t MemListIsEmpty(const MemList* list);
-uint16_t MemListGetCount(const MemList* list);
-uint32_t MemListGetItem(const MemList* list, uint16_t index);
 
 // The access-key table: keys "0"-"9", "*", "#".
 struct LayoutAccessKeys {
@@ -202,7 +187,7 @@ struct LayoutState {
     uint8_t cellOpen;
     uint8_t direction;
     uint8_t spanDirection;
-    uint8_t reserved[42];
+    uint8_t reserved[22];
 };
 static_assert(sizeof(LayoutState) == 408);
 
@@ -250,6 +235,10 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
                              int16_t* lineWidth, int16_t* maxWidth, int32_t boxesOnly,
                              int16_t* passThrough);
 void LayoutResetState();
+// References on a laid-out card object kept for going back (a LayoutSavedCard in a handle): to
+// the card's own handles and to the card.
+void FuguObjectRetain(NqMID* card);
+void FuguObjectRelease(NqMID* card);
 // The engine-wide parent index: the draw-list index of the select whose options are laid out.
 int16_t LayoutParentIndex();
 void LayoutSetParentIndex(int16_t index);

@@ -65,7 +65,6 @@ void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint3
 void SoftKeysBindElement(LayoutNode* node, LayoutState* state, uint32_t* table, uint32_t elements);
 int32_t BrowserMarqueeLimit();
 int32_t BrowserHandleCommandKey(int32_t key);
-int32_t DevContinueProcessing(int32_t reason);
 
 // Progressive rendering (one region: the whole walk at once).
 void ProgressiveBegin(DrawList* list, LayoutState* state, LayoutNode* node);

@@ -234,10 +234,6 @@ int32_t BrowserHandleCommandKey(int32_t) {
     return 0;
 }
 
-int32_t DevContinueProcessing(int32_t) {
-    return g_interrupt ? 0 : 1;
-}
-
 void ProgressiveBegin(DrawList*, LayoutState*, LayoutNode*) {}
 
 int32_t ProgressiveLayout(DrawList* list, LayoutState* state, LayoutNode* node) {

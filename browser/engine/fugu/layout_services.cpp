@@ -97,6 +97,14 @@ void measure(const char* text, int32_t n, const TextAttr* attr, int16_t* w) {
 
 } // namespace
 
+bool HandleListPush(MemList* list, uint32_t handle) {
+    return MemListAppend(list, word_ptr<void>(handle));
+}
+
+uint32_t HandleListPop(MemList* list) {
+    return ptr_word(MemListPop(list));
+}
+
 WBXMLDoc* LayoutDoc(const LayoutState* state) {
     return word_ptr<WBXMLDoc>(state->doc);
 }

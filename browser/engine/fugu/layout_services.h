@@ -10,6 +10,10 @@
 struct WBXMLDoc;
 struct NqMID;
 
+// Handle stacks (the open elements): 32-bit handles kept as the list's items.
+bool HandleListPush(MemList* list, uint32_t handle);
+uint32_t HandleListPop(MemList* list); // 0 when empty
+
 WBXMLDoc* LayoutDoc(const LayoutState* state);
 // The document record where a 32-bit word can hold it: doc itself, or a copy in an engine
 // handle (*holder, released with LayoutDocRelease) when doc lies beyond the word's reach.

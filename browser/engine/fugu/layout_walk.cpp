@@ -14,6 +14,7 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
     case kKindDo:
         return false;
     case kKindZoom: {
-        LayoutState copy = state->ancestors.count ? *state : *state;
+        LayoutState copy = *state;
         state->leftEdge = uint16_t(state->leftEdge + 5);
         state->linkElement = 0;
         LayoutNode child;
@@ -247,9 +248,9 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
 }
 
 // Closes every element the walk opened above its entry depth.
-void close_open(uint16_t entryDepth, LayoutNode* cur, LayoutState* state, DrawList* list) {
+void close_open(int32_t entryDepth, LayoutNode* cur, LayoutState* state, DrawList* list) {
     while (state->ancestors.count > entryDepth)
-        LayoutEndElement(MemListPop(&state->ancestors), cur, state, list);
+        LayoutEndElement(HandleListPop(&state->ancestors), cur, state, list);
 }
 
 } // namespace
@@ -258,7 +259,7 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
                              int16_t* lineWidth, int16_t* maxWidth, int32_t boxesOnly,
                              int16_t* passThrough) {
     LayoutNode cur = *node;
-    const uint16_t entryDepth = state->ancestors.count;
+    const int32_t entryDepth = state->ancestors.count;
     const uint8_t origInTable = state->inTable;
     const bool measuring = lineWidth != nullptr;
     int16_t localPass = 0;
@@ -336,7 +337,7 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
                 FirstChildElement(&child, &cur, doc, state->style, state->ancestors);
                 if (child.kind != kKindNone && descend) {
                     uint32_t snap = SaveLayoutSnapshot(drawList, &cur, state, measuring ? 1 : 0);
-                    if (snap && MemListPush(&state->ancestors, snap)) {
+                    if (snap && HandleListPush(&state->ancestors, snap)) {
                         cur = child;
                         continue;
                     }
@@ -366,7 +367,7 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
         } else {
             if (WBXMLDescKind(next.desc) == kWBXMLEnd) endDesc = next.desc;
             int16_t tableDepth = state->tableDepth;
-            LayoutEndElement(MemListPop(&state->ancestors), &cur, state, drawList);
+            LayoutEndElement(HandleListPop(&state->ancestors), &cur, state, drawList);
             if (measuring && cur.kind == kKindTable && state->tableDepth == tableDepth) {
                 *lineWidth = clamp16(*lineWidth + state->pendingHeight);
                 state->pendingHeight = 0;
@@ -374,7 +375,7 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
             }
         }
         if (limited) {
-            if (UIInterruptPending() && !state->interrupted && !DevContinueProcessing(2))
+            if (UIInterruptPending() && !state->interrupted && !DevContinueProcessing())
                 state->interrupted = 1;
             if (UIMemIsLow()) { lowMemory = true; exitLine = 3; break; }
             if (state->curY > kMaxPageHeight || state->interrupted) { exitLine = 3; break; }
