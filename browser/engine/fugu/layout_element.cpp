@@ -245,7 +245,7 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
         if (state->cellsEntered < 255) state->cellsEntered++;
         break;
     case kKindQ: {
-        const char* open = TVGetResource(6413, nullptr);
+        const char* open = TVGetResource(6413);
         if (drawList && !LayoutExtendTextRun(node, drawList, state, open))
             LayoutAppendText(drawList, state, open, state->linkElement != 0);
         break;
@@ -403,7 +403,7 @@ void LayoutEndElement(uint32_t snapshot, LayoutNode* node, LayoutState* state, D
         break;
     case kKindQ:
         if (drawList) {
-            const char* close = TVGetResource(6414, nullptr);
+            const char* close = TVGetResource(6414);
             if (!LayoutExtendTextRun(node, drawList, state, close))
                 LayoutAppendText(drawList, state, close, state->linkElement != 0);
         }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/uitext/uitext_glue.h" // TVGetResource: the engine's texts
 
 struct WBXMLDoc;
 struct MemList;
@@ -51,7 +52,6 @@ void TVDrawGetViewSize(int16_t* width, int16_t* height);
 // characters (`rows` lines).
 uint32_t TVDrawCreateImage(const TextAttr* attr, int32_t size, int32_t rows, int16_t* width,
                            int16_t* height);
-const char* TVGetResource(int32_t number, int32_t* size);
 void TVApplyTitleSetting(const char* title);
 void TVNotifyCardLayout(int32_t phase);
 void TVSetNavigationKeys(int32_t back, int32_t forward);

@@ -189,19 +189,6 @@ uint32_t TVDrawCreateImage(const TextAttr* attr, int32_t size, int32_t rows, int
     return 1;
 }
 
-const char* TVGetResource(int32_t number, int32_t* size) {
-    const char* text = "";
-    switch (number) {
-    case 5152: text = "Area: "; break;
-    case 5153: text = "Frame: "; break;
-    case 6413: text = "\""; break;
-    case 6414: text = "\""; break;
-    default: break;
-    }
-    if (size) *size = int32_t(strlen(text));
-    return text;
-}
-
 void TVApplyTitleSetting(const char* title) {
     snprintf(g_title, sizeof g_title, "%s", title ? title : "");
 }

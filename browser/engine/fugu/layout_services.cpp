@@ -579,7 +579,7 @@ int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state
     if (!text) {
         own = LayoutNodeText(node, LayoutDoc(state), 0);
         if (!own) return 0;
-        text = static_cast<const char*>(NqMidGetPtr(mid(own)));
+        text = static_cast<const char*>(GlueMemLock(mid(own))); // still while the run grows
     }
     int32_t n = int32_t(strlen(text));
     int32_t old = d->text ? int32_t(strlen(static_cast<const char*>(NqMidGetPtr(mid(d->text)))))
@@ -589,7 +589,10 @@ int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state
         memcpy(p + old, text, size_t(n) + 1);
     }
     LayoutPlaceText(d, state, text, n);
-    if (own) GlueMemRelease(mid(own));
+    if (own) {
+        GlueMemUnlock(mid(own));
+        GlueMemRelease(mid(own));
+    }
     return 1;
 }
 

@@ -126,7 +126,7 @@ void frame_link(LayoutNode* cur, DrawList* list, LayoutState* state) {
     uint32_t align = state->textAlign;
     state->textAlign = 0;
     LineBreak(list, state, 0, 0, 0, 0, 0);
-    LayoutAppendText(list, state, TVGetResource(cur->kind == kKindArea ? 5152 : 5153, nullptr), 0);
+    LayoutAppendText(list, state, TVGetResource(cur->kind == kKindArea ? 5152 : 5153), 0);
     state->linkElement = uint32_t(cur->desc);
     LayoutElementTextAttr(state, cur);
     state->textAttr.font |= kAttrUnderline;
