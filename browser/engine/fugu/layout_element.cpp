@@ -456,8 +456,11 @@ void LayoutEndElement(uint32_t snapshot, LayoutNode* node, LayoutState* state, D
     }
     state->listImage = s->listImage;
     if (k >= kKindUl && k <= kKindOptionList) state->itemCounter = s->itemCounter;
-    if (s->inTable > state->inTable) LayoutAssert("c->inTable <= m_globals->inTable", 3469);
-    if (state->inTable) {
+    // An element that took the table count down is reported; its table bookkeeping is not
+    // trusted then and nothing of it is written.
+    const bool balanced = s->inTable <= state->inTable;
+    if (!balanced) LayoutAssert("c->inTable <= m_globals->inTable", 3469);
+    if (state->inTable && balanced) {
         if (k == kKindTd || k == kKindTh) {
             uint16_t colspan = uint16_t(state->cellData[1] & 0xFFFF);
             if (colspan == 0) LayoutAssert("m_globals->cellData.colspan", 3484);

@@ -8,6 +8,7 @@
 
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/util/vars.h"
+#include "browser/engine/fugu/layout_services.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
 namespace {
@@ -404,6 +405,69 @@ TEST_F(Layout, BadDocumentsGiveClearAnswers) {
 TEST_F(Layout, BackgroundSoundFollowsTheSetting) {
     ASSERT_EQ(lay_out(page("<bgsound src=\"a.mid\"/><p>x</p>")), 1);
     EXPECT_EQ(of_kind(kKindBgsound).size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// A table closed inside a cell of an enclosing table being measured: the enclosing column
+// takes the table's measured width, and only a column inside the enclosing widths is written.
+TEST_F(Layout, TableEndsWriteOnlyInsideTheEnclosingColumns) {
+    ASSERT_TRUE(open(compile_markup(page("<table><tr><td>x</td></tr></table>"))));
+    LayoutNode body{WBXMLFirstChild(&doc_, WBXMLGetRoot(&doc_)), 0, 0, 0};
+    LayoutNode table{WBXMLFirstChild(&doc_, body.desc), kKindTable, 0, 0};
+    struct Case {
+        int16_t curCol;
+        uint8_t outerInTable; // the count the snapshot keeps
+        uint16_t want0, want1;
+        uint32_t asserts;
+    } cases[] = {
+        {1, 1, 0, 10, 0},  // inside: the column takes the width
+        {0, 1, 10, 0, 0},
+        {2, 1, 0, 0, 1},   // at the array's length: reported, nothing written
+        {500, 1, 0, 0, 1},
+        {-1, 1, 0, 0, 0},  // no column: nothing written
+        {1, 9, 0, 0, 1},   // a count that went down inside: reported, nothing written
+    };
+    for (const Case& c : cases) {
+        NqMID* holder;
+        LayoutState state;
+        LayoutStateInit(&state, 176, 7);
+        WBXMLDoc* doc = LayoutDocHold(&doc_, &holder);
+        state.doc = ptr_word(doc);
+        MemListInit(&state.ancestors, 5);
+        NqMID* outer = GlueMemAlloc(4, 0); // two enclosing columns, both 0
+        state.box.colWidths = ptr_word(outer);
+        state.box.curCol = c.curCol;
+        state.cellsEntered = 1;
+        state.inTable = c.outerInTable;
+        uint32_t snap = SaveLayoutSnapshot(nullptr, &table, &state, 1);
+        ASSERT_NE(snap, 0u);
+        // The inner table as its cells left it: one column of 10.
+        GlueMemRelease(outer); // the state's reference passes to the snapshot's
+        NqMID* inner = GlueMemAlloc(2, 0);
+        *static_cast<uint16_t*>(NqMidGetPtr(inner)) = 10;
+        state.box = LayoutBox{};
+        state.box.colWidths = ptr_word(inner);
+        state.box.colCount = 1;
+        state.inTable = 2;
+        new_asserts();
+        LayoutNode back;
+        GlueMemRetain(outer); // kept to read back
+        LayoutEndElement(snap, &back, &state, nullptr);
+        EXPECT_EQ(new_asserts(), c.asserts) << c.curCol;
+        auto* cols = static_cast<uint16_t*>(NqMidGetPtr(outer));
+        EXPECT_EQ(cols[0], c.want0) << c.curCol;
+        EXPECT_EQ(cols[1], c.want1) << c.curCol;
+        // The enclosing table's bookkeeping comes back (the inner one is released), except
+        // after an unbalanced count, which leaves the state as it was.
+        uint32_t kept = c.outerInTable == 9 ? ptr_word(inner) : ptr_word(outer);
+        EXPECT_EQ(state.box.colWidths, kept) << c.curCol;
+        GlueMemRelease(word_ptr<NqMID>(state.box.colWidths));
+        GlueMemRelease(outer);
+        LayoutDocRelease(holder);
+    }
 }
 
 } // namespace
