@@ -8,7 +8,9 @@
 
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/util/vars.h"
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
 namespace {
@@ -403,8 +405,24 @@ TEST_F(Layout, BadDocumentsGiveClearAnswers) {
 }
 
 TEST_F(Layout, BackgroundSoundFollowsTheSetting) {
-    ASSERT_EQ(lay_out(page("<bgsound src=\"a.mid\"/><p>x</p>")), 1);
-    EXPECT_EQ(of_kind(kKindBgsound).size(), 1u);
+    NqConfigAdminStart();
+    NqMID* w = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
+    LayoutRequest r{};
+    r.window = ptr_word(w);
+    struct Case {
+        const char* disabled;
+        uint32_t soundFlags;
+        size_t sounds;
+    } cases[] = {{"0", 0, 1}, {"1", 0, 0}, {"1", 0x10, 1}, {"1", 0x08, 0}};
+    for (const Case& c : cases) {
+        BrowserConfigSet("browser:disable.sound", c.disabled, 2, 0);
+        static_cast<LayoutWindow*>(NqMidGetPtr(w))->soundFlags = c.soundFlags;
+        ASSERT_EQ(lay_out(page("<bgsound src=\"a.mid\"/><p>x</p><bgsound/>"), 1, 176, &r), 1);
+        EXPECT_EQ(of_kind(kKindBgsound).size(), c.sounds) << c.disabled << " " << c.soundFlags;
+    }
+    release();
+    GlueMemRelease(w);
+    NqConfigAdminStop();
 }
 
 } // namespace
