@@ -379,8 +379,24 @@ void LineInfoReset(LayoutState* state, int16_t lineHeight) {
     state->lineInfo[1] = int16_t(list ? list->count : 0);
 }
 
-void LineBreak(DrawList*, LayoutState* state, int16_t targetY, int32_t always, int32_t,
+// Centred and right-aligned lines: the boxes that started on the line and end on it move
+// right by the room left (half of it when centred).
+static void align_line(DrawList* list, LayoutState* state) {
+    if (!list || (state->textAlign != 1 && state->textAlign != 2) || state->noWrap) return;
+    int32_t room = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth;
+    if (room <= 0) return;
+    int32_t shift = state->textAlign == 1 ? room / 2 : room;
+    for (int32_t i = state->lineInfo[1] > 0 ? state->lineInfo[1] : 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (d && d->y == state->curY && d->type != kKindItem && d->lineCount <= 1)
+            d->x = int16_t(d->x + shift);
+        DrawListUnlockItem(list, i);
+    }
+}
+
+void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t always, int32_t,
                int32_t addGap, int32_t) {
+    if (state->lineWidth > 0) align_line(list ? list : LayoutList(state), state);
     int16_t h = state->lineInfo[0];
     bool content = state->lineWidth > 0 || state->lineInfo[2] > 0;
     bool ended = false;

@@ -489,3 +489,55 @@ TEST_F(Layout, TableEndsWriteOnlyInsideTheEnclosingColumns) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Layout, AccessKeyItemsAndFragmentTargets) {
+    ASSERT_EQ(lay_out(page("<p style=\"-wap-accesskey: 5\" id=\"top\">a</p>"
+                           "<input name=\"i\" style=\"-wap-accesskey: 6\" id=\"field\"/>"
+                           "<a name=\"here\" href=\"#top\">link</a><div id=\"d\">b</div>")), 1);
+    // The paragraph: its access-key item, its fragment target, then its text; the input has
+    // neither (a form control); the anchor's name and the div's id are targets.
+    EXPECT_EQ(kinds_of(boxes()), (Kinds{kKindAccessKey, kKindFragment, kKindText, kKindInput,
+                                        kKindFragment, kKindText, kKindFragment, kKindText}));
+    auto link = of_kind(kKindText)[1];
+    EXPECT_TRUE(link.flags & kDrawLink);
+    EXPECT_TRUE(link.flags & kDrawFocusable);
+    EXPECT_EQ(list_->focus, 3); // the first focusable item: the input
+}
+
+TEST_F(Layout, ItemAreas) {
+    ASSERT_TRUE(open(compile_markup(page("<dl><dt>t</dt><dd>d</dd></dl><ul><li>x</li></ul>"))));
+    LayoutNode body{WBXMLFirstChild(&doc_, WBXMLGetRoot(&doc_)), 0, 0, 0};
+    LayoutNode dl{WBXMLFirstChild(&doc_, body.desc), kKindDl, 0, 0};
+    LayoutNode ul{WBXMLNextSibling(&doc_, dl.desc), kKindUl, 0, 0};
+    NqMID* holder;
+    LayoutState state;
+    LayoutStateInit(&state, 176, 7);
+    state.doc = ptr_word(LayoutDocHold(&doc_, &holder));
+    MemListInit(&state.ancestors, 5);
+    EXPECT_EQ(ItemAreaWidth(&dl, &state), 13);
+    state.itemStyle = kItemDisc;
+    EXPECT_EQ(ItemAreaWidth(&ul, &state), 6); // the bullet
+    LayoutDocRelease(holder);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Layout, AlignedLines) {
+    ASSERT_EQ(lay_out(card("<p align=\"center\">abcd</p><p align=\"right\">ab <b>cd</b></p>"
+                           "<p>left</p><p align=\"center\">a long line of words that wraps here</p>"),
+                      1, 100),
+              1);
+    auto t = of_kind(kKindText);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[0].x, (100 - 24) / 2); // centred: half the room
+    EXPECT_EQ(t[1].x, 100 - 32); // right: "ab " (18) and bold "cd" (14) end at the edge
+    EXPECT_EQ(t[2].x, 100 - 14);
+    EXPECT_EQ(t[3].x, 0);
+    EXPECT_EQ(t[4].x, 0); // a wrapped run keeps the left edge of its lines
+}
+
+} // namespace
