@@ -121,6 +121,7 @@ void item_data(Drawable* d, LayoutState* state, const LayoutNode* node, bool onL
     else LayoutItemMarker(state->itemCounter, style, marker, sizeof marker);
     d->text = text_handle(marker);
     d->attr = state->textAttr;
+    if (onList) d->parentIndex = LayoutParentIndex();
     d->on = (LayoutProperty(state, node->desc, kPropSelected, marker + 20, 4) ||
              LayoutProperty(state, node->desc, kPropChecked, marker + 20, 4))
                 ? 1 : 0;
@@ -279,6 +280,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         d->height = hh;
         if (onList) {
             state->controlElement = uint32_t(node->desc);
+            LayoutSetParentIndex(int16_t(drawList->count)); // the index the select will have
             LayoutSelectOptions(h, state, node);
         }
         break;
@@ -376,6 +378,13 @@ void LayoutSelectOptions(uint32_t drawable, LayoutState* state, LayoutNode* node
     list.kind = kKindOptionList;
     LayoutDocument(nested, &list, LayoutDoc(state), &r);
     int16_t height = rows == 0 ? DrawListMaxRowHeight(nested) : nested->pageHeight;
-    if (nested->current < 0) nested->current = -1;
+    // The current option: the first one that is on, else none.
+    nested->current = -1;
+    for (int32_t i = 0; i < nested->count && nested->current < 0; i++) {
+        Drawable* o = DrawListLockItem(nested, i);
+        if (o && o->type == kKindItem && o->on) nested->current = int16_t(i);
+        DrawListUnlockItem(nested, i);
+    }
+    DrawListSetCurrent(nested, nested->current, 0);
     LayoutPlaceOnLine(d, state, width, int16_t(height + 4));
 }

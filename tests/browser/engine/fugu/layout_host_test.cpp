@@ -541,3 +541,30 @@ TEST_F(Layout, AlignedLines) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Layout, SelectOptionsKnowTheirSelectAndTheCurrentOne) {
+    ASSERT_EQ(lay_out(page("<p>x</p><select name=\"s\"><option>a</option><option selected=\"selected\">"
+                           "b</option><option>c</option></select><select name=\"t\"><option>d</option>"
+                           "</select>")), 1);
+    std::vector<int32_t> selects;
+    for (int32_t i = 0; i < list_->count; i++)
+        if (DrawListLockItem(list_, i)->type == kKindSelect) selects.push_back(i);
+    ASSERT_EQ(selects.size(), 2u);
+    for (size_t n = 0; n < 2; n++) {
+        Drawable* s = DrawListLockItem(list_, selects[n]);
+        DrawList* options = word_ptr<DrawList>(s->nested);
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options->mode, 5);
+        EXPECT_EQ(options->current, n == 0 ? 2 : -1); // the item of "b" (marker, text, ...)
+        for (int32_t i = 0; i < options->count; i++) {
+            Drawable* o = DrawListLockItem(options, i);
+            if (o->type == kKindItem) {
+                EXPECT_EQ(o->parentIndex, selects[n]);
+            }
+        }
+    }
+}
+
+} // namespace
