@@ -172,7 +172,7 @@ TEST_F(Layout, HeadingHeightFromCss) {
 // Item markers: references for the numerals and the letters, then the bounds.
 TEST_F(Layout, RomanMarkersMatchPythonRoman) {
     std::string ref = python("import roman\nfor i in range(1, 4000): print(roman.toRoman(i))");
-    if (ref.empty()) GTEST_SKIP() << "python3-roman is not installed";
+    ASSERT_FALSE(ref.empty()) << "python3-roman does not run (./handset setup installs it)";
     size_t at = 0;
     for (int32_t i = 1; i < 4000; i++) {
         size_t nl = ref.find('\n', at);

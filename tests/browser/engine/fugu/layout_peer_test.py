@@ -88,8 +88,8 @@ def check_deck(url, tag):
 
 def main():
     if not shutil.which("xml2wbxml") or not os.path.exists(KANNEL):
-        print("skipped: xml2wbxml or wml_tester missing")
-        return 77
+        print("FAIL: xml2wbxml or wml_tester missing (./handset setup installs them)")
+        return 1
     subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
     work = tempfile.mkdtemp()
     try:
