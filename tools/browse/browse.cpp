@@ -37,6 +37,8 @@ const char kUsage[] =
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse fetch URL [--tree-only]\n"
     "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
+    "       browse page URL --boxes [--width W]\n"
+    "       browse deck FILE --boxes [--width W]\n"
     "       browse --help\n"
     "\n"
     "config  starts the suite's configuration service (the \"tmp:\" store and the default\n"
@@ -421,6 +423,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseAlertUsage, stdout);
         fputs(kBrowseRequestUsage, stdout);
         fputs(kBrowseSmsUsage, stdout);
+        fputs(kBrowsePageUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -440,6 +443,8 @@ int main(int argc, char** argv) {
         {"alert", browse_alert},
         {"request", browse_request},
         {"sms", browse_sms},
+        {"page", browse_page},
+        {"deck", browse_deck},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

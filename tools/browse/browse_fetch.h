@@ -16,3 +16,7 @@ struct BrowseHttpReply {
     std::string body;
 };
 bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error);
+// Whether a Content-Type names markup the compiler takes; the compiled bytes of a markup body,
+// or false with the compiler's code and message.
+bool browse_markup_type(const std::string& contentType);
+bool browse_compile_markup(const std::string& body, std::string* out, std::string* error);

@@ -22,3 +22,6 @@ extern const char kBrowseRequestUsage[];
 bool browse_load_phone_keys(const char* root);
 int browse_sms(int argc, char** argv);
 extern const char kBrowseSmsUsage[];
+int browse_page(int argc, char** argv);
+int browse_deck(int argc, char** argv);
+extern const char kBrowsePageUsage[];

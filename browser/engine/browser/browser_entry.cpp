@@ -4,7 +4,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
-#include "browser/engine/browser/neighbours/layout_hooks.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/common/nq_stdc.h"

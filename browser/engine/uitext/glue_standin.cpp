@@ -19,6 +19,8 @@ const Resource kResources[] = {
     {6658, "Symbols"},     {6659, "Sym"},       {6675, "More"},
     {6674, "123"},         {6682, "www."},      {5140, "Not allowed"},
     {5143, "Digits only"}, {5144, "No digits"}, {5145, "Delete from the end"},
+    // The layout's labels and quotation marks.
+    {5152, "Area: "},      {5153, "Frame: "},   {6413, "\""},          {6414, "\""},
 };
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "browser/engine/browser/context/nav_stack_access.h"
-#include "browser/engine/browser/neighbours/layout_hooks.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "tests/browser/engine/engine_fixture.h"
 
