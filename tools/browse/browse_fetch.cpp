@@ -13,10 +13,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "tools/browse/browse_tree.h"
 
-namespace {
-
-// Markup bodies that the compiler turns into WMLC, by their Content-Type name.
-bool markup_type(const std::string& contentType) {
+bool browse_markup_type(const std::string& contentType) {
     static const char* const kTypes[] = {"text/vnd.wap.wml", "application/xhtml+xml",
                                          "application/vnd.wap.xhtml+xml", "text/html",
                                          "text/vnd.wap.si", "text/vnd.wap.sl", "text/vnd.wap.co",
@@ -29,8 +26,7 @@ bool markup_type(const std::string& contentType) {
     return false;
 }
 
-// The compiled bytes of a markup body, or false with the compiler's code and message.
-bool compile(const std::string& body, std::string* out, std::string* error) {
+bool browse_compile_markup(const std::string& body, std::string* out, std::string* error) {
     NqMID* mid = NqMidNew(int32_t(body.size()));
     if (!body.empty()) memcpy(NqMidGetPtr(mid), body.data(), body.size());
     int32_t code = CompileMarkup(0, mid);
@@ -40,8 +36,6 @@ bool compile(const std::string& body, std::string* out, std::string* error) {
     NqMidUnref(mid);
     return code == 0;
 }
-
-} // namespace
 
 const char kBrowseFetchUsage[] =
     "fetch   browse fetch URL [--tree-only] [--compiled FILE]: GETs URL\n"
@@ -83,9 +77,9 @@ int browse_fetch(int argc, char** argv) {
         for (const auto& h : reply.headers)
             printf("header %s: %s\n", h.first.c_str(), h.second.c_str());
     }
-    if (markup_type(type)) {
+    if (browse_markup_type(type)) {
         std::string compiled;
-        if (!compile(reply.body, &compiled, &error)) {
+        if (!browse_compile_markup(reply.body, &compiled, &error)) {
             fflush(stdout);
             fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
             return 3;

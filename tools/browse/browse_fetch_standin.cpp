@@ -13,7 +13,8 @@
 
 #include "tools/browse/browse_fetch.h"
 
-bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error) {
+bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error,
+                     const std::string& extraHeaders) {
     if (url.compare(0, 7, "http://") != 0) {
         *error = "only http URLs are fetched";
         return false;
@@ -46,7 +47,7 @@ bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string
         return false;
     }
     std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + hostport +
-                          "\r\nAccept: application/vnd.wap.wmlc, */*\r\n\r\n";
+                          "\r\nAccept: application/vnd.wap.wmlc, */*\r\n" + extraHeaders + "\r\n";
     if (send(s, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
         *error = "cannot send the request";
         close(s);

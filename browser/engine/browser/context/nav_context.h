@@ -25,15 +25,6 @@ struct NavState {
     uint32_t kind;
 };
 
-// The root-document record of a history entry.
-struct NavRootDoc {
-    RequestResult document; // docFlags bit 0: the stale mark
-    uint32_t attached;      // handle given to the glue's history list
-    uint32_t kidsMID;       // ActionSet of the document's embedded loads
-    uint32_t navWords[4];   // the navigation layer's; the second: document borrowed
-};
-static_assert(sizeof(NavRootDoc) == 56);
-
 // Activation flags.
 enum : uint16_t {
     kActDisplayMode = 3,      // bits 0-1
