@@ -36,6 +36,7 @@ const char kUsage[] =
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse fetch URL [--tree-only]\n"
+    "       browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...\n"
     "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
     "       browse --help\n"
     "\n"
@@ -420,6 +421,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseAlertUsage, stdout);
         fputs(kBrowseRequestUsage, stdout);
         fputs(kBrowseSmsUsage, stdout);
+        fputs(kBrowseDeckUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -438,6 +440,7 @@ int main(int argc, char** argv) {
         {"alert", browse_alert},
         {"request", browse_request},
         {"sms", browse_sms},
+        {"deck", browse_deck},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

@@ -20,3 +20,5 @@ extern const char kBrowseRequestUsage[];
 bool browse_load_phone_keys(const char* root);
 int browse_sms(int argc, char** argv);
 extern const char kBrowseSmsUsage[];
+int browse_deck(int argc, char** argv);
+extern const char kBrowseDeckUsage[];

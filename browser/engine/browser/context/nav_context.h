@@ -126,6 +126,7 @@ NqMID* NavContextCreate(int32_t trimming, int32_t second, uint32_t userData,
                         NavReleaseCallback release, NavRemovedCallback removed,
                         NavStatusCallback status, NqMID* url);
 NqMID* NavContextCreateCurrent(); // the engine's top context, stored in BrowserGlobals
+bool NavContextIsLive(NqMID* ctx); // created and not yet released to its end
 void NavContextRetain(NqMID* ctx);
 void NavContextRelease(NqMID* ctx);
 NqMID* NavContextGetUrl(NqMID* ctx); // the response URL, else the requested one

@@ -51,9 +51,14 @@ bool is_element(WBXMLDesc d) {
     return d != 0 && WBXMLDescIsNode(d) && WBXMLDescKind(d) == kWBXMLElement;
 }
 
+// The engine's names carry "p:"; a compiler without the element's token writes it as a literal
+// of the bare name.
 bool tag_is(WBXMLDoc* doc, WBXMLDesc d, const char* name) {
     const char* tag = is_element(d) ? WBXMLTagName(doc, d) : nullptr;
-    return tag && !nq_strcmp(tag, name);
+    if (!tag) return false;
+    if (!nq_strncmp(tag, "p:", 2)) tag += 2;
+    if (!nq_strncmp(name, "p:", 2)) name += 2;
+    return !nq_strcmp(tag, name);
 }
 
 // The element children of an element, in order, through a visitor that answers true to stop.

@@ -333,10 +333,8 @@ void NavFinishApply(NqMID* ctx) {
 }
 
 void NavApplyResult(NqMID* ctx, NavTaskRecord* r) {
-    if (!ctx || !r) return;
-    NavContext* c = NavContextLock(ctx);
-    if (!c) return; // a context already released
-    NavContextUnlock(ctx);
+    if (!r || !NavContextIsLive(ctx)) return; // a context already released: nothing
+    NavContext* c;
     if (r->resultFlags & kResultRebuildOnly) {
         NavRebuildSlave(ctx);
         return;
@@ -485,7 +483,7 @@ void NavApplyResult(NqMID* ctx, NavTaskRecord* r) {
 }
 
 void NavRebuildSlave(NqMID* ctx) {
-    if (!ctx) return;
+    if (!NavContextIsLive(ctx)) return;
     NavContextRollback(ctx);
     NavContext* c = NavContextLock(ctx);
     bool document = c->slave.contentBits & kContentHasDocument;

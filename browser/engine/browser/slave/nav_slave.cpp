@@ -94,10 +94,10 @@ void choose_card(NavContentSlave* s) {
     if (hasFragment && is_element(root)) {
         // Elements in document order; every step moves forward.
         uint32_t last = 0;
-        for (WBXMLDesc d = root; d != 0 && WBXMLDescIsNode(d); d = WBXMLNextNode(doc, d)) {
-            if (d != root && WBXMLDescOffset(d) <= last) break;
+        for (WBXMLDesc d = root; WBXMLDescOffset(d) < doc->length; d = WBXMLNextNode(doc, d)) {
+            if (d != root && WBXMLDescOffset(d) <= last) break; // every step moves forward
             last = WBXMLDescOffset(d);
-            if (WBXMLDescKind(d) != kWBXMLElement) continue;
+            if (!is_element(d)) continue;
             bool card = WBXMLDescTag(d) == kWmlTagCard;
             if (!card && !WBXMLAttributeEquals(doc, d, "declare", "declare")) continue;
             if (WBXMLAttributeEquals(doc, d, "id", fragment)) {
