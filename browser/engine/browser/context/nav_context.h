@@ -219,6 +219,13 @@ NqMID* NavHistoryEntryUrl(NqMID* ctx, int32_t contextDelta, int32_t historyDelta
 // out may be null); 0 when there is no such entry.
 int32_t NavHistoryEntryParams(NqMID* ctx, int32_t contextDelta, int32_t historyDelta,
                               RequestParams* params, NavRootDoc* rootDoc);
+// For a task record whose go flags bits 0-2 are clear: 1 when the entry its deltas name must be
+// requested again (not held, or held stale and not the page shown), with a referenced copy of
+// its parameters and its data B as the record's data A when that is empty; 0 otherwise (a stale
+// entry that is the page shown gives the record the slave's current request record when it has
+// no document). NavHistoryNeedsRepost: the same test, 1 only for a POST, nothing changed.
+int32_t NavHistoryPrevRequest(NqMID* ctx, NavTaskRecord* task, RequestParams* out);
+int32_t NavHistoryNeedsRepost(NqMID* ctx, NavTaskRecord* task);
 int32_t NavHistoryFindMarked(NqMID* ctx, const char* mark, int32_t skip, int32_t* contextDelta,
                              int32_t* historyDelta, RequestParams* params);
 int32_t NavHistoryCurrentEntryLength();
