@@ -28,8 +28,10 @@
 #include "tools/browse/browse_verbs.h"
 
 const char kBrowseDeckUsage[] =
-    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: loads URL (http:// or\n"
-    "        file:) into the engine's top context; markup is compiled, WMLC taken as it is.\n"
+    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: loads URL (http://,\n"
+    "        https:// or file:) into the engine's top context; markup is compiled, WMLC taken\n"
+    "        as it is. A move between a secure and a plain page asks first while security\n"
+    "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
     "        SCRIPT runs a step a line: answer N [VALUE...] (the open dialog's answer; the\n"
     "        values of a user-name dialog are user and pass), key CODE, wait MS (engine steps\n"
@@ -148,7 +150,8 @@ void free_action_work(NqMID* action) {
     NqMidUnlock(work);
 }
 
-void load(NqMID* ctx, const std::string& given, const std::string& authorization);
+void load(NqMID* ctx, const std::string& given, const std::string& authorization,
+          bool asked = false);
 
 // The retry of a dialog's answer: the action's URL fetched again with its Authorization.
 void retry_action(NqMID* action) {
@@ -164,7 +167,32 @@ void retry_action(NqMID* action) {
     load(NavContextCurrent(), text, authorization);
 }
 
-void load(NqMID* ctx, const std::string& given, const std::string& authorization) {
+// The navigation the security prompt let go on.
+void go_on(NqMID* ctx, NqMID* action) {
+    NqMID* url = RequestGetUrl(action);
+    std::string text = mid_text(url);
+    if (url) NqMidUnref(url);
+    load(ctx, text, "", true);
+}
+
+// A move between a secure and a plain page asks first (the prompt's answer goes on with it):
+// true when the prompt opened.
+bool security_prompt(NqMID* ctx, const std::string& url) {
+    NavContext* c = NavContextLock(ctx);
+    bool shown = c->slave.contentBits & kContentHasDocument;
+    NavContextUnlock(ctx);
+    if (!shown) return false;
+    NqMID* action = new_action(url, 0, "");
+    NavTaskRecord task;
+    memset(&task, 0, sizeof task);
+    task.historyDelta = 1;
+    int32_t crossing = BrowserSecurityTransition(ctx, &task, action);
+    bool asked = crossing && BrowserSecurityCheck(ctx, &task, action, crossing < 0 ? 5150 : 5151);
+    RequestRelease(action);
+    return asked;
+}
+
+void load(NqMID* ctx, const std::string& given, const std::string& authorization, bool asked) {
     std::string url = given;
     NqMID* base = NavContextGetUrl(ctx);
     if (base && url.find(':') == std::string::npos) {
@@ -180,6 +208,7 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         fragment = url.substr(hash + 1);
         url = url.substr(0, hash);
     }
+    if (!asked && security_prompt(ctx, url + (fragment.empty() ? "" : "#" + fragment))) return;
     std::string auth = authorization;
     if (auth.empty()) {
         NqMID* stored = AuthStoredAnswer(url.c_str(), nullptr);
@@ -202,6 +231,9 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         return;
     }
     std::string body = f.body;
+    if (!browse_markup_type(f.type) && f.type.compare(0, 24, "application/vnd.wap.wmlc") != 0 &&
+        url.size() > 4 && !url.compare(url.size() - 4, 4, ".wml"))
+        f.type = "text/vnd.wap.wml"; // a server that names no deck type: by the file's name
     if (browse_markup_type(f.type)) {
         std::string compiled, error;
         if (!browse_compile_markup(f.body, &compiled, &error)) {
@@ -433,6 +465,7 @@ int browse_deck(int argc, char** argv) {
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_set_net(print_boot, nullptr);
     engine_core_standin_set_task_runner(run_task);
+    engine_core_standin_set_go_continue(go_on);
     request_later_set_retry(retry_action);
     BrowserInit(0, 0, "");
     drain();
@@ -449,6 +482,7 @@ int browse_deck(int argc, char** argv) {
     DialogCloseActive();
     BrowserShutdown();
     engine_core_standin_set_task_runner(nullptr);
+    engine_core_standin_set_go_continue(nullptr);
     request_later_set_retry(nullptr);
     glue_standin_set_dialog_hook(nullptr);
     glue_standin_set_net(nullptr, nullptr);

@@ -5,8 +5,9 @@ WML decks are compiled by libwbxml's xml2wbxml (the peer's WMLC) and served as
 application/vnd.wap.wmlc by a Python http.server; the same decks also come as WML text (compiled
 by the engine's markup compiler) and from file: URLs. Each case compares what browse prints
 (the card, the timer or refresh, the history, the variables, the dialogs) with what the deck
-and the script ask for. The credential dialog is answered against nginx with auth_basic; its
-htpasswd entry comes from openssl.
+and the script ask for. The security prompt is met between openssl s_server's https pages and
+the http ones; the credential dialog is answered against nginx with auth_basic, whose htpasswd
+entry comes from openssl.
 
 usage: deck_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import http.server
@@ -190,6 +191,7 @@ def main():
     # A page that is no deck gives a clear error.
     rc, out = browse(base + "bad.wmlc")
     check("bad deck", rc == 3 and any(l.startswith("error") and "not a deck" in l for l in out), out)
+    tls_case(root, base)
     server.shutdown()
 
     nginx_case(root)
@@ -199,6 +201,47 @@ def main():
         return 1
     print("all checks passed")
     return 0
+
+
+def tls_case(root, base):
+    """From an https page (openssl s_server -WWW) to an http one and back: the prompt."""
+    key, cert = os.path.join(root, "key.pem"), os.path.join(root, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(["openssl", "s_server", "-WWW", "-accept", "127.0.0.1:8443", "-cert", cert,
+                             "-key", key, "-quiet"], cwd=root, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wait_port(8443)
+        secure = "https://127.0.0.1:8443/cards.wmlc"
+        plain = base + "cards.wmlc#c2"
+        leaving = "dialog 20051 You are leaving a secure page"
+        rc, out = browse(secure, ["go " + plain])
+        check("tls leaving asks", leaving in out and "card c1" in out and len(lines_of(out, "history")) == 1, out)
+        rc, out = browse(secure, ["go " + plain, "answer 1"])
+        check("tls accepted", leaving in out and "card c2" in out and f"history 1 {plain}" in out, out)
+        rc, out = browse(secure, ["go " + plain, "answer 0"])
+        check("tls refused", "card c1" in out and len(lines_of(out, "history")) == 1, out)
+        rc, out = browse(secure, ["go " + plain], ["browser:ui.SecurityPrompt=OFF"])
+        check("tls prompts off", not lines_of(out, "dialog") and "card c2" in out, out)
+        rc, out = browse(base + "cards.wmlc", ["go " + secure + "#c2"])
+        check("tls entering asks", "dialog 20051 You are entering a secure page" in out, out)
+        rc, out = browse(secure, ["go " + secure + "#c2"])
+        check("tls secure to secure", not lines_of(out, "dialog") and "card c2" in out, out)
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def wait_port(port):
+    import socket
+    for _ in range(100):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.05)
 
 
 def nginx_case(root):
@@ -228,13 +271,7 @@ http {{ access_log off; types {{ application/vnd.wap.wmlc wmlc; }}
 """)
     proc = subprocess.Popen([nginx, "-e", os.path.join(root, "error.log"), "-c", conf, "-p", root], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        for _ in range(100):
-            try:
-                import socket
-                socket.create_connection(("127.0.0.1", 8098), timeout=1).close()
-                break
-            except OSError:
-                time.sleep(0.05)
+        wait_port(8098)
         url = "http://127.0.0.1:8098/private/deck.wmlc"
         rc, out = browse(url)
         check("nginx dialog", "load " + url + " status 401" in out and

@@ -113,3 +113,7 @@ void engine_core_standin_reset();
 // loads the URL and applies its result); null: they are only logged.
 using EngineStandinTaskRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url);
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner);
+// A function that serves NavGoContinue (the navigation the security prompt let go on, with the
+// action; the stand-in releases the record and the action after it); null: logged only.
+using EngineStandinGoContinue = void (*)(NqMID* ctx, NqMID* action);
+void engine_core_standin_set_go_continue(EngineStandinGoContinue go);

@@ -26,6 +26,7 @@ int32_t gSplash;
 int32_t gPendingLoads;
 int32_t gScriptRunning;
 EngineStandinTaskRunner gTaskRunner;
+EngineStandinGoContinue gGoContinue;
 
 // Keeps the log's first bytes: a flush that takes nothing more ends the formatting.
 bool log_full(void*, const char*, int32_t) {
@@ -531,8 +532,13 @@ void NavDisplayStamp(NqMID*) {
     EngineStandinLog("NavDisplayStamp");
 }
 
-void NavGoContinue(NqMID*, NavTaskRecord* task, NqMID* action) {
+void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
+    gGoContinue = go;
+}
+
+void NavGoContinue(NqMID* ctx, NavTaskRecord* task, NqMID* action) {
     EngineStandinLog("NavGoContinue");
+    if (gGoContinue && action) gGoContinue(ctx, action);
     if (task) NavTaskRecordRelease(task);
     if (action) RequestRelease(action);
 }
