@@ -241,6 +241,25 @@ TEST_F(Dialogs, CommandKeys) {
     NavContextUnlock(current());
 }
 
+std::vector<int32_t> gNested;
+
+// The navigation layer's reclaim step asks for a reclaim again (as an allocation inside it
+// would): the nested call must answer 0 at once.
+int32_t reclaim_again(NqMID*) {
+    gNested.push_back(BrowserReclaimMemory());
+    return 1;
+}
+
+TEST_F(Dialogs, AReclaimInsideAReclaimAnswersZero) {
+    gNested.clear();
+    engine_core_standin_set_reclaim(reclaim_again);
+    EXPECT_EQ(BrowserReclaimMemory(), 1);
+    EXPECT_EQ(gNested, std::vector<int32_t>{0});
+    EXPECT_EQ(BrowserReclaimMemory(), 1); // the guard is down again afterwards
+    EXPECT_EQ(gNested, (std::vector<int32_t>{0, 0}));
+    engine_core_standin_set_reclaim(nullptr);
+}
+
 TEST_F(Dialogs, AResultForAReleasedContextDoesNothing) {
     NqMID* ctx = NavContextCreate(0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(NavContextIsLive(ctx));

@@ -117,3 +117,6 @@ void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner);
 // action; the stand-in releases the record and the action after it); null: logged only.
 using EngineStandinGoContinue = void (*)(NqMID* ctx, NqMID* action);
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go);
+// A function that answers the navigation layer's first reclaim step (NavReclaimA); null: 0.
+using EngineStandinReclaim = int32_t (*)(NqMID* ctx);
+void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim);

@@ -27,6 +27,7 @@ int32_t gPendingLoads;
 int32_t gScriptRunning;
 EngineStandinTaskRunner gTaskRunner;
 EngineStandinGoContinue gGoContinue;
+EngineStandinReclaim gReclaim;
 
 // Keeps the log's first bytes: a flush that takes nothing more ends the formatting.
 bool log_full(void*, const char*, int32_t) {
@@ -188,6 +189,7 @@ void engine_core_standin_reset() {
     gSplash = 0;
     gPendingLoads = 0;
     gScriptRunning = 0;
+    gReclaim = nullptr;
     engine_standin_reset_log();
 }
 
@@ -250,8 +252,12 @@ void NavSelectResources() {
     EngineStandinLog("NavSelectResources");
 }
 
-int32_t NavReclaimA(NqMID*) {
-    return 0;
+void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim) {
+    gReclaim = reclaim;
+}
+
+int32_t NavReclaimA(NqMID* ctx) {
+    return gReclaim ? gReclaim(ctx) : 0;
 }
 
 int32_t NavReclaimB(NqMID*) {
