@@ -36,6 +36,7 @@ const char kUsage[] =
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse fetch URL [--tree-only]\n"
+    "       browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...\n"
     "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
     "       browse page URL --boxes [--width W]\n"
     "       browse deck FILE --boxes [--width W]\n"
@@ -424,6 +425,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseRequestUsage, stdout);
         fputs(kBrowseSmsUsage, stdout);
         fputs(kBrowsePageUsage, stdout);
+        fputs(kBrowseDeckUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.

@@ -15,8 +15,10 @@ struct BrowseHttpReply {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 };
-bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error);
-// Whether a Content-Type names markup the compiler takes; the compiled bytes of a markup body,
-// or false with the compiler's code and message.
+// extraHeaders: whole header lines, each ended by CR LF.
+bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error,
+                     const std::string& extraHeaders = std::string());
+// Markup bodies that the compiler turns into WMLC, by their Content-Type name, and the
+// compiled bytes of one (false with the compiler's code and message).
 bool browse_markup_type(const std::string& contentType);
 bool browse_compile_markup(const std::string& body, std::string* out, std::string* error);

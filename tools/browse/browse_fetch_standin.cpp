@@ -1,6 +1,7 @@
 // The least HTTP GET that browse fetch needs until the engine's HTTP client runs requests: one
-// HTTP/1.0 exchange over a TCP socket to an IPv4 address or "localhost", read to the end of the
-// connection (or Content-Length), with a 30-second silence limit.
+// HTTP/1.0 exchange over a TCP socket (or TLS for https, the server's certificate not checked)
+// to an IPv4 address or "localhost", read to the end of the connection (or Content-Length),
+// with a 30-second silence limit.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,18 +12,42 @@
 #include <cstring>
 #include <strings.h>
 
+#include <openssl/ssl.h>
+
 #include "tools/browse/browse_fetch.h"
 
-bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error) {
-    if (url.compare(0, 7, "http://") != 0) {
-        *error = "only http URLs are fetched";
+namespace {
+
+// The exchange over TLS on a connected socket: false when the handshake or the write fails.
+bool tls_exchange(int s, const std::string& host, const std::string& request, std::string* data) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = ctx ? SSL_new(ctx) : nullptr;
+    bool ok = ssl && SSL_set_fd(ssl, s) == 1 && SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 &&
+              SSL_connect(ssl) == 1 &&
+              SSL_write(ssl, request.data(), int(request.size())) == int(request.size());
+    char buffer[16384];
+    int n;
+    while (ok && (n = SSL_read(ssl, buffer, sizeof buffer)) > 0)
+        data->append(buffer, size_t(n));
+    if (ssl) SSL_free(ssl);
+    if (ctx) SSL_CTX_free(ctx);
+    return ok;
+}
+
+} // namespace
+
+bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error,
+                     const std::string& extraHeaders) {
+    bool tls = !url.compare(0, 8, "https://");
+    if (url.compare(0, 7, "http://") != 0 && !tls) {
+        *error = "only http and https URLs are fetched";
         return false;
     }
-    std::string rest = url.substr(7);
+    std::string rest = url.substr(tls ? 8 : 7);
     size_t slash = rest.find('/');
     std::string hostport = rest.substr(0, slash), path = slash == std::string::npos ? "/" : rest.substr(slash);
     std::string host = hostport;
-    int port = 80;
+    int port = tls ? 443 : 80;
     size_t colon = hostport.rfind(':');
     if (colon != std::string::npos) {
         host = hostport.substr(0, colon);
@@ -46,17 +71,25 @@ bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string
         return false;
     }
     std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + hostport +
-                          "\r\nAccept: application/vnd.wap.wmlc, */*\r\n\r\n";
-    if (send(s, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
-        *error = "cannot send the request";
-        close(s);
-        return false;
-    }
+                          "\r\nAccept: application/vnd.wap.wmlc, */*\r\n" + extraHeaders + "\r\n";
     std::string data;
-    char buffer[16384];
-    ssize_t n;
-    while ((n = recv(s, buffer, sizeof buffer, 0)) > 0)
-        data.append(buffer, size_t(n));
+    if (tls) {
+        if (!tls_exchange(s, host, request, &data)) {
+            *error = "the TLS exchange failed";
+            close(s);
+            return false;
+        }
+    } else {
+        if (send(s, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+            *error = "cannot send the request";
+            close(s);
+            return false;
+        }
+        char buffer[16384];
+        ssize_t n;
+        while ((n = recv(s, buffer, sizeof buffer, 0)) > 0)
+            data.append(buffer, size_t(n));
+    }
     close(s);
     size_t head = data.find("\r\n\r\n");
     if (head == std::string::npos || data.compare(0, 5, "HTTP/") != 0) {

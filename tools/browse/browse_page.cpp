@@ -31,8 +31,8 @@ const char kBrowsePageUsage[] =
     "        (HEIGHT the page height, at most 20000; RESULT 1 laid out to the end, 0 stopped\n"
     "        early: page height limit, engine memory or interruption). Exit status: 0 laid out,\n"
     "        2 usage or a failed exchange, 3 a body that does not compile or open.\n"
-    "deck    browse deck FILE --boxes [--width W]: the same for a file: compiled WBXML (WMLC) as\n"
-    "        it is, anything else compiled as markup first.\n";
+    "        browse page FILE --boxes [--width W]: the same for a file (a name without\n"
+    "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup first.\n";
 
 namespace {
 
@@ -110,6 +110,10 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width) {
 
 } // namespace
 
+namespace {
+int lay_out_file(const std::string& path, int16_t width);
+}
+
 int browse_page(int argc, char** argv) {
     std::string url, error;
     int16_t width = 176;
@@ -117,6 +121,7 @@ int browse_page(int argc, char** argv) {
         fputs(kBrowsePageUsage, stderr);
         return 2;
     }
+    if (url.compare(0, 7, "http://") != 0) return lay_out_file(url, width);
     BrowseHttpReply reply;
     if (!browse_http_get(url, &reply, &error)) {
         fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
@@ -135,16 +140,13 @@ int browse_page(int argc, char** argv) {
     return lay_out(bytes, width, url.c_str());
 }
 
-int browse_deck(int argc, char** argv) {
-    std::string path, error;
-    int16_t width = 176;
-    if (!parse(argc, argv, &path, &width)) {
-        fputs(kBrowsePageUsage, stderr);
-        return 2;
-    }
+namespace {
+
+int lay_out_file(const std::string& path, int16_t width) {
+    std::string error;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
-        fprintf(stderr, "browse: deck %s: %s\n", path.c_str(), strerror(errno));
+        fprintf(stderr, "browse: page %s: %s\n", path.c_str(), strerror(errno));
         return 2;
     }
     std::string body;
@@ -156,8 +158,10 @@ int browse_deck(int argc, char** argv) {
     std::string bytes = body;
     bool compiled = !body.empty() && uint8_t(body[0]) <= 3; // the WBXML version octet
     if (!compiled && !browse_compile_markup(body, &bytes, &error)) {
-        fprintf(stderr, "browse: deck %s: %s\n", path.c_str(), error.c_str());
+        fprintf(stderr, "browse: page %s: %s\n", path.c_str(), error.c_str());
         return 3;
     }
     return lay_out(bytes, width, path.c_str());
 }
+
+} // namespace

@@ -25,3 +25,4 @@ extern const char kBrowseSmsUsage[];
 int browse_page(int argc, char** argv);
 int browse_deck(int argc, char** argv);
 extern const char kBrowsePageUsage[];
+extern const char kBrowseDeckUsage[];

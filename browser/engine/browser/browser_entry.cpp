@@ -72,7 +72,8 @@ void BrowserInit(int32_t, int32_t, const char* text) {
     TimerStateReset();
     NavResetResourceSet();
     WmInit();
-    NavDialogReset();
+    DialogStateReset();
+    NavRestartDone();
     NavChildOrderReset();
     NavResetCounters();
     NavContextCreateCurrent();
@@ -84,7 +85,7 @@ void BrowserShutdown() {
     BrowserGlobals* g = browser_globals_ptr;
     if (!g) return;
     NavDisplayShutdown();
-    NavDialogCloseActive();
+    DialogCloseActive();
     WmShutdown();
     VMHeapShutdown();
     TimerStopAll();

@@ -110,7 +110,7 @@ int32_t NavContextReclaimStep(NqMID* ctx) {
     if (!ctx) return 0;
     if (NavContextTrim(ctx)) return 1;
     NavContext* c = NavContextLock(ctx);
-    NqMID* kids = word_ptr<NqMID>(c->slave.kidsSet);
+    NqMID* kids = word_ptr<NqMID>(c->slave.currentRecord.kidsMID);
     NavContextUnlock(ctx);
     if (kids && GlueMemGetUseCount(kids) == 1 && ActionSetClear(kids)) return 1;
     return NavReclaimA(ctx) || NavReclaimB(ctx) ? 1 : 0;

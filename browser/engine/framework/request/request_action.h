@@ -115,6 +115,7 @@ struct RequestWork {
     int32_t bytesStreamed;
     int32_t bytesReceived;
     int32_t contentLength;
+    int32_t dialogHandle; // the engine dialog that asks about this action, 0 none
 };
 constexpr uint8_t kWorkActivating = 0x02, kWorkWaiting = 0x04, kWorkYielded = 0x08,
                   kWorkSent = 0x10;

@@ -27,5 +27,13 @@ void PushDataArrived(NqMID* buffer);
 // Legacy device event 15 with the text "bearerchanged".
 void NetPostBearerChanged();
 
+// Responses and retries: the action sent again with its saved consumers (the dialog detour's
+// answer); the network status text of a status or request-manager code as a new handle.
+void RequestRetry(NqMID* action);
+NqMID* NetStatusText(int32_t status);
+
 // The stand-in's own: the proxy that ProxyFindByUrl answers (null: none).
 void request_later_set_default_proxy(NqNetProxyInstance* proxy);
+// A function that RequestRetry calls (the host tool sends the action again); null: logged.
+using RequestLaterRetry = void (*)(NqMID* action);
+void request_later_set_retry(RequestLaterRetry retry);

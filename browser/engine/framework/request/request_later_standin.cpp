@@ -5,7 +5,10 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+
+#include <cstdio>
 
 namespace {
 NqNetProxyInstance* gDefaultProxy;
@@ -62,4 +65,26 @@ void CacheSetClock(uint32_t seconds) {
 
 void PushDataArrived(NqMID* buffer) {
     EngineStandinLog("PushDataArrived %s", buffer ? "ptr" : "null");
+}
+
+namespace {
+
+RequestLaterRetry gRetry;
+
+} // namespace
+
+void request_later_set_retry(RequestLaterRetry retry) {
+    gRetry = retry;
+}
+
+void RequestRetry(NqMID* action) {
+    EngineStandinLog("RequestRetry");
+    if (gRetry) gRetry(action);
+}
+
+// "Error N" for every status (the texts of the network resources are not here).
+NqMID* NetStatusText(int32_t status) {
+    char text[24];
+    int32_t n = snprintf(text, sizeof text, "Error %d", int(status));
+    return NqMidFromChars(text, n, 0);
 }
