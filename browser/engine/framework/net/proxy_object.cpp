@@ -1,6 +1,8 @@
 // The common part of every proxy object: references with the delayed destruction, status
 // listeners, the walk over all proxies and the module's flags.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
+#include "browser/engine/framework/net/proxy/proxy_prov.h"
 
 #include <cstdio>
 
@@ -367,11 +369,13 @@ void ProxyModuleStart() {
     gStopping = false;
     gDisabled = false;
     gConfigured = config_present();
+    ProxyReleaseMaps();
 }
 
 void ProxyModuleStop() {
     Locked locked;
     gStopping = true;
+    ProxyForgetDefault();
     ProxyCollect();
     while (gProxyCount > 0) {
         NqNetProxyInstance* proxy = gProxies[gProxyCount - 1];
@@ -379,6 +383,7 @@ void ProxyModuleStop() {
         destroy_now(proxy);
         if (gProxyCount > 0 && gProxies[gProxyCount - 1] == proxy) ProxyFreeBase(proxy);
     }
+    ProxyReleaseMaps();
 }
 
 bool ProxyModuleStopping() {
@@ -429,6 +434,7 @@ bool ProxiesConfigured() {
 
 void ProxyRefreshAll() {
     Locked locked;
+    ProxyForgetDefault();
     NqNetProxyInstance* all[kMostProxies];
     int32_t n = snapshot(all);
     for (int32_t i = 0; i < n; i++) {
