@@ -1,7 +1,7 @@
 // Stand-in of the HTTP and WSP proxies that a selection makes members of its groups, until
 // those kinds are built: the least record of each (the indexes, access point and bearer, the
 // port the services give, or the direct host and port), the same record for the same
-// arguments, a state of its own (idle), and a log of the requests it is given. Describe says
+// arguments (none for a physical proxy whose address cannot be read), a state of its own (idle), and a log of the requests it is given. Describe says
 // "http HOST:PORT", "http pxlogical..N.pxphysical..M PORT" or "wsp ... PORT" ("wsps" secure), then
 // " over (BEARER, ACCESS POINT)".
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/nq_proxy_members.h"
 #include "browser/engine/framework/net/proxy/proxy_prov.h"
+#include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/framework/memory/nq_mid.h"
 
 namespace {
@@ -160,10 +161,21 @@ NqNetProxyInstance* find_or_make(const Member& want) {
     return nullptr;
 }
 
+// A physical proxy whose address cannot be read gives no member.
+bool address_readable(int32_t logical, int32_t physical) {
+    ProxyServices services;
+    WdpAddress address;
+    NqMID* host = nullptr;
+    bool ok = ProxyReadPhysical(logical, physical, &services, &address, &host);
+    NqMidUnref(host);
+    return ok;
+}
+
 } // namespace
 
 NqNetProxyInstance* HttpProxyForIndexes(int32_t logical, int32_t physical, int32_t accessPoint,
                                         int32_t bearer, const ProxyServices* services) {
+    if (!address_readable(logical, physical)) return nullptr;
     Member want{};
     want.logical = logical;
     want.physical = physical;
@@ -197,6 +209,7 @@ NqNetProxyInstance* HttpProxyForHost(const char* host, int32_t hostLength, const
 
 NqNetProxyInstance* WspProxyCreate(int32_t logical, int32_t physical, int32_t bearer,
                                    int32_t accessPoint, const ProxyServices* services) {
+    if (!address_readable(logical, physical)) return nullptr;
     Member want{};
     want.wsp = true;
     want.logical = logical;

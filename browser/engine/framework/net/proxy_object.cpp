@@ -416,9 +416,11 @@ void ProxyEnableAll(bool configured) {
     NqNetProxyInstance* all[kMostProxies];
     int32_t n = snapshot(all);
     for (int32_t i = 0; i < n; i++)
-        if (still_live(all[i]) && all[i]->fKind == 2)
+        if (still_live(all[i]) && all[i]->fKind == 2) {
+            if (configured) ProxyFillShell(all[i]);
             ProxyStatusChanged(all[i], configured ? all[i]->fMethods->GetState(all[i])
                                                   : int32_t(kProxyActivating));
+        }
     ReqManProxiesEnabled(configured);
 }
 

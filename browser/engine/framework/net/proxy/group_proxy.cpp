@@ -349,6 +349,7 @@ NqNetProxyInstance* GroupProxyAlloc() {
 void GroupProxyAddMember(NqNetProxyInstance* group, NqNetProxyInstance* proxy, uint16_t priority) {
     GroupProxy* g = gp(group);
     if (!proxy) return;
+    if (g->fNumProxies == 0) memset(gPriorities, 0, sizeof gPriorities); // a group begins
     int32_t at = 0;
     while (at < g->fNumProxies && gPriorities[at] >= priority)
         at++;
@@ -459,12 +460,20 @@ NqNetProxyInstance* GroupProxyGetCurrent(NqNetProxyInstance* group) {
     return gp(group)->fProxies[gp(group)->fCurProxy];
 }
 
+namespace {
+// A record of the table, live or being filled.
+bool in_table(NqNetProxyInstance* proxy) {
+    auto* g = gp(proxy);
+    return g >= &gGroupProxies[0] && g < &gGroupProxies[kGroupProxies];
+}
+} // namespace
+
 int32_t GroupProxyMemberCount(NqNetProxyInstance* group) {
-    return GroupProxyIsGroup(group) ? gp(group)->fNumProxies : 0;
+    return group && in_table(group) ? gp(group)->fNumProxies : 0;
 }
 
 NqNetProxyInstance* GroupProxyMember(NqNetProxyInstance* group, int32_t index) {
-    if (!GroupProxyIsGroup(group) || index < 0 || index >= gp(group)->fNumProxies) return nullptr;
+    if (!group || !in_table(group) || index < 0 || index >= gp(group)->fNumProxies) return nullptr;
     return gp(group)->fProxies[index];
 }
 

@@ -54,6 +54,16 @@ int32_t write_block(const ProxyCriteria* c, uint16_t flags, const char* tail, ui
     return at;
 }
 
+// The port a URL names, or its scheme's (443 for "https", else 80); -1 without a host.
+int32_t url_port(const ProxyUrlParts* u) {
+    if (u->hostLen <= 0) return u->home ? 80 : -1;
+    if (u->portLen <= 0) return u->schemeLen == 5 && !strncmp(u->scheme, "https", 5) ? 443 : 80;
+    int32_t v = 0;
+    for (int32_t i = 0; i < u->portLen && i < 6; i++)
+        v = v * 10 + (u->port[i] >= '0' && u->port[i] <= '9' ? u->port[i] - '0' : 0);
+    return v;
+}
+
 } // namespace
 
 NqMID* ProxyEncodeCriteria(const ProxyCriteria* c, uint16_t flags, const char* tail) {
@@ -165,7 +175,7 @@ bool ProxyMatchGroup(NqMID* block, const ProxyCriteria* r, const ProxyUrlParts* 
             bool schemes = stored.schemeLen == url->schemeLen &&
                            (!stored.schemeLen ||
                             !strncmp(stored.scheme, url->scheme, size_t(url->schemeLen)));
-            if (!schemes || (st.tailHost && !st.exactHost && (flags & kSelHostParent)) ||
+            if (!schemes || url_port(&stored) != url_port(url) || (st.tailHost && !st.exactHost && (flags & kSelHostParent)) ||
                 (st.prefixPath && (flags & kSelPathParent)))
                 match = false;
         } else if (flags & (kSelDomain | kSelHostDepends)) {

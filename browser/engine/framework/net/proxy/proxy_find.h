@@ -34,6 +34,9 @@ NqNetProxyInstance* ProxyFindByPushSource(int32_t kind, const WdpAddress* sender
 // The answer for application "w2" and browser:provider-id, kept until refresh or stop.
 NqNetProxyInstance* ProxyGetDefault();
 void ProxyForgetDefault();
+// A shell group (made while nothing was configured) filled from its criteria once
+// configuration exists; it becomes a selection group.
+void ProxyFillShell(NqNetProxyInstance* group);
 
 // A URL's parts as the selection sees them.
 struct ProxyUrlParts {

@@ -361,8 +361,8 @@ bool port_text(Selection& s) {
     }
     if (s.url.hostLen > 0) {
         if (s.url.portLen > 0) {
-            if (!NQ_CHECK_MSG(s.url.portLen <= 5, "state.domain.portLen < sizeof(portstr)"))
-                return false;
+            NQ_ASSERT_MSG(s.url.portLen <= 7, "state.domain.portLen < sizeof(portstr)");
+            if (s.url.portLen > 5) return false;
             uint32_t v = 0;
             for (int32_t i = 0; i < s.url.portLen; i++) {
                 if (s.url.port[i] < '0' || s.url.port[i] > '9') return false;
@@ -399,7 +399,6 @@ void matched_tail(const Selection& s, char* out, int32_t size) {
 
 // Fills the group from the criteria; false when the selection must give nothing.
 bool fill_group(Selection& s) {
-    if (!port_text(s)) return false;
     const ProxyCriteria* c = s.c;
     // A push sender is not served from here: the push path gives nothing in this build but
     // what the logical proxies' physical addresses match.
@@ -523,6 +522,10 @@ NqNetProxyInstance* find(const ProxyCriteria* c) {
     Selection s{};
     s.c = c;
     ProxyParseUrl(c->url, &s.url);
+    if (!port_text(s)) { // a URL port of more than 5 digits or above 65535
+        ProxyModuleUnlock();
+        return nullptr;
+    }
     MatchArgs m{c, &s.url, nullptr};
     ProxyForEach(match_one, &m);
     if (m.found) {
@@ -560,6 +563,38 @@ NqNetProxyInstance* find(const ProxyCriteria* c) {
     ProxyModuleUnlock();
     return result;
 }
+
+void release_held(ProxyCriteria* c);
+
+} // namespace
+
+void ProxyFillShell(NqNetProxyInstance* group) {
+    if (!GroupProxyIsGroup(group) || group->fKind != 2 || GroupProxyMemberCount(group)) return;
+    ProxyModuleLock();
+    ProxyCriteria c;
+    uint16_t flags;
+    if (ProxyDecodeCriteria(group->fCriteria, &c, &flags, nullptr)) {
+        ProxyUpdateBootstrap(false);
+        Selection s{};
+        s.c = &c;
+        s.group = group;
+        ProxyParseUrl(c.url, &s.url);
+        if (port_text(s) && fill_group(s) && !(s.flags & kSelPush)) {
+            char tail[kProxyDomainSize + 16];
+            matched_tail(s, tail, sizeof tail);
+            NqMidUnref(group->fCriteria);
+            group->fKind = 1;
+            group->fCriteria =
+                ProxyEncodeCriteria(&c, uint16_t((s.flags & ~kSelOffered) | kSelAlways), tail);
+        } else if (GroupProxyMemberCount(group)) {
+            group->fKind = 1; // a push selection keeps its block
+        }
+    }
+    release_held(&c);
+    ProxyModuleUnlock();
+}
+
+namespace {
 
 void release_held(ProxyCriteria* c) {
     if (!c->held) return;
