@@ -36,6 +36,7 @@ const char kUsage[] =
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse fetch URL [--tree-only]\n"
+    "       browse fetch [--config FILE] [--proxy URL] --describe URL\n"
     "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
     "       browse --help\n"
     "\n"

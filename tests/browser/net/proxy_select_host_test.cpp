@@ -390,6 +390,7 @@ TEST_F(ProxySelect, BadProvisioningIsRefused) {
          {"browser:pxlogical..0.pxphysical..2.to-napid..0", "inet"},
          {"browser:pxlogical..0.pxphysical..3.pxaddrtype", "WDP"},
          {"browser:pxlogical..0.pxphysical..3.pxaddr", "1900" "1F90" "0A000001"},
+         {"browser:pxlogical..0.pxphysical..5.pxaddr", std::string(65, '1')},
          {"browser:pxlogical..0.domain..0", longText},
          {"browser:pxlogical..0.port..0.portnbr", longText}});
     struct Step {
@@ -402,6 +403,7 @@ TEST_F(ProxySelect, BadProvisioningIsRefused) {
         {2, true, nullptr},
         {3, false, nullptr}, // a length byte past the bytes given
         {4, false, nullptr}, // no physical proxy
+        {5, false, "strlen(pxaddr) <= 64"},
     };
     for (const Step& s : steps) {
         uint32_t before = DevAssertCount();
@@ -419,7 +421,7 @@ TEST_F(ProxySelect, BadProvisioningIsRefused) {
     }
     uint32_t before = DevAssertCount();
     ProxyRebuildMaps();
-    EXPECT_GT(DevAssertCount(), before); // index 70 and the long napid
+    EXPECT_EQ(DevAssertCount() - before, 2u); // index 70 and the long napid
     EXPECT_EQ(ProxyLookupNap("far", nullptr), -1);
     EXPECT_EQ(ProxyLookupNap(longText.c_str(), nullptr), -1);
     EXPECT_EQ(ProxyLookupNap("inet", nullptr), 0);
