@@ -490,3 +490,53 @@ TEST_F(ProxySelect, CriteriaBlockRoundTrip) {
 }
 
 } // namespace
+
+namespace {
+
+// A push sender selects the physical proxy with its address and service; the default proxy is
+// application "w2" with browser:provider-id, kept until a refresh.
+TEST_F(ProxySelect, PushSenderAndDefaultProxy) {
+    set({{"phone:napdef..0.napid", "inet"}, {"phone:napdef..0.bearer..0", "GSM-GPRS"},
+         {"browser:provider-id", "op"},
+         {"app:application..0.appid", "w2"},
+         {"app:application..0.provider-id", "other"},
+         {"app:application..0.to-proxy..0", "p0"},
+         {"app:application..1.appid", "w2"},
+         {"app:application..1.provider-id", "op"},
+         {"app:application..1.to-proxy..0", "p1"}});
+    for (int n = 0; n < 2; n++) {
+        std::string p = "browser:pxlogical.." + std::to_string(n);
+        set({{p + ".proxy-id", "p" + std::to_string(n)},
+             {p + ".pxphysical..0.pxaddr", "10.0.0." + std::to_string(n + 1)},
+             {p + ".pxphysical..0.to-napid..0", "inet"},
+             {p + ".pxphysical..0.port..0.portnbr", "9200"},
+             {p + ".pxphysical..0.port..0.service..0", "CO-WSP"}});
+    }
+    WdpAddress from{};
+    from.addrLen = 4;
+    from.bearerType = 11; // GPRS carries IP addresses
+    from.port[0] = 9200 >> 8;
+    from.port[1] = 9200 & 0xFF;
+    const uint8_t second[4] = {10, 0, 0, 2};
+    memcpy(from.address, second, 4);
+    NqNetProxyInstance* push = ProxyFindByPushSource(1, &from);
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(joined(describe(push)), "wsp pxlogical..1.pxphysical..0 9200 over (1, 0)\n");
+    from.address[3] = 9; // nobody's address
+    NqNetProxyInstance* none = ProxyFindByPushSource(1, &from);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GroupProxyMemberCount(none), 0);
+    NqNetProxyInstance* def = ProxyGetDefault();
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(joined(describe(def)), "wsp pxlogical..1.pxphysical..0 9200 over (1, 0)\n");
+    NqNetProxyInstance* again = ProxyGetDefault();
+    EXPECT_EQ(again, def);
+    // Without a provider: the smallest binding that names one.
+    NqNetProxyInstance* byName = ProxyFindByName("w2", nullptr);
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(joined(describe(byName)), "wsp pxlogical..0.pxphysical..0 9200 over (1, 0)\n");
+    for (NqNetProxyInstance* p : {push, none, def, again, byName})
+        ProxyRelease(p);
+}
+
+} // namespace
