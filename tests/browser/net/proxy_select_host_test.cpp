@@ -296,6 +296,14 @@ TEST_F(ProxySelect, FailOverAcrossThreeMembersAndBack) {
     proxy_members_set_state(GroupProxyMember(g, 0), kProxyConnected);
     proxy_members_set_state(GroupProxyMember(g, 2), kProxyConnected);
     EXPECT_EQ(GroupProxyCurrent(g, nullptr), GroupProxyMember(g, 0));
+    // A state change of the current member reaches the group's listeners.
+    static int32_t heard;
+    auto listen = [](NqNetProxyInstance*, int32_t state, void*) { heard = state; };
+    ProxyAddStatusCallback(g, listen, nullptr);
+    heard = -1;
+    proxy_members_set_state(GroupProxyMember(g, 0), kProxyBearerUp);
+    EXPECT_EQ(heard, kProxyBearerUp);
+    EXPECT_TRUE(ProxyRemoveStatusCallback(g, listen, nullptr));
     NqMidUnref(action);
     ProxyRelease(g);
 }

@@ -1,6 +1,7 @@
 // The common part of every proxy object: references with the delayed destruction, status
 // listeners, the walk over all proxies and the module's flags.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/group_proxy.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/net/proxy/proxy_prov.h"
 
@@ -302,7 +303,9 @@ void ProxyNotifyStatus(NqNetProxyInstance* proxy, int32_t state) {
 }
 
 void ProxyStatusChanged(NqNetProxyInstance* proxy, int32_t state) {
+    Locked locked;
     ProxyNotifyStatus(proxy, state);
+    if (proxy && !GroupProxyIsGroup(proxy)) GroupProxyNotifyMember(proxy, state);
 }
 
 bool ProxyForEach(ProxyForEachProc proc, void* data) {
@@ -437,6 +440,7 @@ bool ProxiesConfigured() {
 void ProxyRefreshAll() {
     Locked locked;
     ProxyForgetDefault();
+    ProxyReleaseMaps(); // built again from the new configuration on the next selection
     NqNetProxyInstance* all[kMostProxies];
     int32_t n = snapshot(all);
     for (int32_t i = 0; i < n; i++) {
