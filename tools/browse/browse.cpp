@@ -37,6 +37,7 @@ const char kUsage[] =
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse fetch URL [--tree-only]\n"
     "       browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...\n"
+    "       browse fetch [--config FILE] [--proxy URL] --describe URL\n"
     "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
     "       browse page URL --boxes [--width W]\n"
     "       browse deck FILE --boxes [--width W]\n"

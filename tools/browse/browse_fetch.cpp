@@ -47,13 +47,25 @@ const char kBrowseFetchUsage[] =
     "        SMIL by their Content-Type) are compiled first and print as the compiled tree;\n"
     "        --compiled FILE also writes the compiled bytes. --tree-only prints only the tree.\n"
     "        Exit status: 0 a response, 2 usage or a failed exchange, 3 a WBXML body that is\n"
-    "        rejected or markup that does not compile.\n";
+    "        rejected or markup that does not compile.\n"
+    "        browse fetch [--config FILE] [--proxy URL] --describe URL: provisions the proxies\n"
+    "        (--config FILE: lines KEY VALUE into the configuration store; --proxy\n"
+    "        http://HOST:PORT: one logical proxy with an HTTP physical proxy on that port,\n"
+    "        wsp:// a CO-WSP and wsps:// a CO-SEC-WSP one; neither: one access point INTERNET\n"
+    "        with the internet flag on the host's bearer, direct connections) and prints the\n"
+    "        description of the proxy chosen for URL, one group member a line ('*' the current\n"
+    "        one). Exit status: 0 a proxy, 2 usage or a bad FILE or URL, 3 no proxy carries it.\n";
 
 int browse_fetch(int argc, char** argv) {
     std::string url, compiledFile;
-    bool treeOnly = false;
+    bool treeOnly = false, describe = false;
+    const char* config = nullptr;
+    const char* proxy = nullptr;
     for (int i = 2; i < argc; i++) {
         if (!strcmp(argv[i], "--tree-only")) treeOnly = true;
+        else if (!strcmp(argv[i], "--describe")) describe = true;
+        else if (!strcmp(argv[i], "--config") && i + 1 < argc) config = argv[++i];
+        else if (!strcmp(argv[i], "--proxy") && i + 1 < argc) proxy = argv[++i];
         else if (!strcmp(argv[i], "--compiled") && i + 1 < argc) compiledFile = argv[++i];
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
@@ -63,6 +75,11 @@ int browse_fetch(int argc, char** argv) {
     }
     if (url.empty()) {
         fputs(kBrowseFetchUsage, stderr);
+        return 2;
+    }
+    if (describe) return browse_fetch_describe(url.c_str(), config, proxy);
+    if (config || proxy) {
+        fprintf(stderr, "browse: fetch: --config and --proxy go with --describe in this build\n");
         return 2;
     }
     BrowseHttpReply reply;

@@ -7,6 +7,10 @@
 
 extern const char kBrowseFetchUsage[];
 int browse_fetch(int argc, char** argv);
+// --describe: provisions (config: a key file, proxy: a proxy URL; neither: one internet access
+// point), prints the Describe lines of the proxy the selection gives for the URL and answers
+// 0, 2 for bad provisioning, 3 when no proxy carries the URL (browse_fetch_prov.cpp).
+int browse_fetch_describe(const char* url, const char* config, const char* proxy);
 
 // The HTTP exchange under the verb (browse_fetch_standin.cpp until the engine's HTTP client
 // serves it): true with the status, the headers in order and the body, else false with a reason.

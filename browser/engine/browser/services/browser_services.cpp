@@ -10,6 +10,7 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_settings.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "ruda/arm/cpu.h"
 

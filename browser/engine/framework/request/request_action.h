@@ -69,7 +69,8 @@ struct RequestAction {
     uint32_t requesterFree; // function (requester)
     uint32_t workMID;
     uint32_t workFree; // function (work)
-    uint32_t unused;
+    uint8_t failoverMark; // a group's member first tried for the action, + 1 (0: none)
+    uint8_t unused[3];
 };
 static_assert(sizeof(RequestAction) == 132);
 

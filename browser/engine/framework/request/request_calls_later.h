@@ -1,5 +1,5 @@
-// What the request actions and the manager use of the layers that come later: proxy selection,
-// the certificate store, the user agent's pending load, the new-action start (local sources,
+// What the request actions and the manager use of the layers that come later: the certificate
+// store, the user agent's pending load, the new-action start (local sources,
 // cache, Retry-After) and the handlers of replies, pushes and cache events. Until they land,
 // request_later_standin.cpp gives each its least form.
 #pragma once
@@ -9,8 +9,6 @@
 struct NqMID;
 struct NqNetProxyInstance;
 
-// The proxy for a URL, with one reference for the caller; null when none.
-NqNetProxyInstance* ProxyFindByUrl(const char* url);
 void CertStoreFree(void* store);
 // Abandons the engine's pending page load when the action is the one loading it.
 void NavGoClearPendingFor(NqMID* action);
@@ -32,8 +30,6 @@ void NetPostBearerChanged();
 void RequestRetry(NqMID* action);
 NqMID* NetStatusText(int32_t status);
 
-// The stand-in's own: the proxy that ProxyFindByUrl answers (null: none).
-void request_later_set_default_proxy(NqNetProxyInstance* proxy);
 // A function that RequestRetry calls (the host tool sends the action again); null: logged.
 using RequestLaterRetry = void (*)(NqMID* action);
 void request_later_set_retry(RequestLaterRetry retry);

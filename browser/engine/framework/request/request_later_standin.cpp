@@ -1,27 +1,13 @@
-// Stand-in of proxy selection, the certificate store, the user agent's pending load, the
+// Stand-in of the certificate store, the user agent's pending load, the
 // new-action start and the reply, push and cache handlers until those layers land: a new action
 // goes straight to its proxy's placement, the others are logged.
 #include "browser/engine/browser/neighbours/engine_core.h"
-#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 
 #include <cstdio>
-
-namespace {
-NqNetProxyInstance* gDefaultProxy;
-}
-
-void request_later_set_default_proxy(NqNetProxyInstance* proxy) {
-    gDefaultProxy = proxy;
-}
-
-NqNetProxyInstance* ProxyFindByUrl(const char*) {
-    if (gDefaultProxy) ProxyAddRef(gDefaultProxy);
-    return gDefaultProxy;
-}
 
 void CertStoreFree(void*) {
     EngineStandinLog("CertStoreFree");
