@@ -82,6 +82,7 @@ std::string image_path(const char* name) {
         execv("/proc/self/exe", g_argv);
         fatal("boot code: exec of the image failed");
     }
+    fprintf(stderr, "\nsim: boot code: %s starts\n", name);
     setenv(kBootedEnv, name, 1);
     std::vector<char*> argv = next_argv(path.c_str());
     execv(path.c_str(), argv.data());
@@ -164,7 +165,7 @@ void boot_code_power_on(bool update_request, uint32_t* r0, uint32_t* r1, bool* h
     }
     if (getenv("HANDSET_SDRAM_FD")) return; // a restart: the boot code chose this image
     if (update_request) {
-        fprintf(stderr, "\nsim: boot code: update request: the loader starts\n");
+        fprintf(stderr, "\nsim: boot code: update request\n");
         start_named("lcrvl");
     }
 }

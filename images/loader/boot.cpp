@@ -99,7 +99,7 @@ void bootStart(u32 buffer_physical, u32 buffer_virtual, u32 size, u32 length) {
         ElfBootInfo info{};
         if (const char* why = elfBootCheck(image, length, limits, &info))
             invalidBootImage(image, why);
-        kprintf("boot: ELF image of %u bytes, %u segments, entry %#x\n", length, info.segments,
+        kprintf("boot: ELF image of %d bytes, %d segments, entry %#x\n", length, info.segments,
                 info.entry);
     }
     u32 page = buffer_physical + size - kBootPage;

@@ -196,6 +196,7 @@ void fatBoot(const char* path, BootProgress progress) {
         p.position = 0;
     }
     u32 length = 0;
+    const char* why = nullptr; // the image is refused
     if (n >= 2 && first[0] == 0x1F && first[1] == 0x8B) {
         u32 header = 0;
         s32 h = gzipHeaderLength(first, u32(n), &header);
@@ -224,47 +225,41 @@ void fatBoot(const char* path, BootProgress progress) {
         state = bootInflateAtEnd(&inf);
         length = bootInflateOutput(&inf);
         bootInflateEnd(&inf);
-        if (state != kInflateDone) {
-            close_package(&p);
-            refuse(path, bootInflateText(state));
-        }
+        if (state != kInflateDone) why = bootInflateText(state);
     } else {
         if (bootImageKind(first, u32(n)) == kBootImageUnknown) {
             close_package(&p);
             invalidBootImage(first, "unknown image start");
         }
         if (u32(n) > room) {
-            close_package(&p);
-            refuse(path, "boot image larger than the boot buffer");
+            why = "boot image larger than the boot buffer";
+        } else {
+            memcpy(buffer, first, u32(n));
+            length = u32(n);
         }
-        memcpy(buffer, first, u32(n));
-        length = u32(n);
-        for (;;) {
+        while (!why) {
             u32 want = room - length < kPlainPiece ? room - length : kPlainPiece;
             if (want == 0) {
                 // The buffer is full: the file must end here.
                 u8 more;
                 s32 extra = read_piece(&p, &more, 1);
-                if (extra != 0) {
-                    close_package(&p);
-                    refuse(path, extra > 0 ? "boot image larger than the boot buffer"
-                                           : "the package could not be read whole");
-                }
+                if (extra > 0) why = "boot image larger than the boot buffer";
+                if (extra < 0) why = "the package could not be read whole";
                 break;
             }
             s32 got = read_piece(&p, buffer + length, want);
-            if (got < 0) {
-                close_package(&p);
-                refuse(path, "the package could not be read whole");
-            }
-            if (got == 0) break;
+            if (got < 0) why = "the package could not be read whole";
+            if (got <= 0) break;
             length += u32(got);
             progress(p.position, p.size);
         }
     }
+    // The digest of every byte of the file first: a changed package is named as such, whatever
+    // else is wrong with it.
     efree(first);
     check_loaded_digest(&p, path, digest);
     close_package(&p);
+    if (why) refuse(path, why);
     if (bootImageKind(buffer, length) == kBootImageUnknown)
         invalidBootImage(buffer, "unknown image start");
     con_progress_end();
