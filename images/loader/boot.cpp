@@ -71,21 +71,38 @@ u32 allocBootBuffer(u32* physical, u32* size) {
 }
 
 void invalidBootImage(const u8* image, const char* why) {
+    // The dump goes to the console and, as the output tee of the loader's standard output
+    // would, to the debug log.
     kprintf("boot: %s\n", why);
-    stdio_printf("\nERROR: not a valid bootfile");
+    static const char kHex[] = "0123456789abcdef";
+    const char* title = "\nERROR: not a valid bootfile";
+    stdio_printf("%s", title);
+    kprintf("%s", title);
     for (u32 line = 0; line < 16; line++) {
         const u8* b = image + 16 * line;
-        stdio_printf("\n%08x:", 16 * line);
-        for (u32 g = 0; g < 4; g++)
-            stdio_printf(" %02x %02x %02x %02x ", b[4 * g], b[4 * g + 1], b[4 * g + 2],
-                         b[4 * g + 3]);
-        char text[17];
+        // "\n%08x:", four groups " %02x %02x %02x %02x ", two blanks, the 16 characters.
+        char text[1 + 9 + 4 * 13 + 2 + 16 + 1];
+        u32 at = 0, offset = 16 * line;
+        text[at++] = '\n';
+        for (int shift = 28; shift >= 0; shift -= 4)
+            text[at++] = kHex[(offset >> shift) & 15];
+        text[at++] = ':';
+        for (u32 i = 0; i < 16; i++) {
+            text[at++] = ' ';
+            text[at++] = kHex[b[i] >> 4];
+            text[at++] = kHex[b[i] & 15];
+            if (i % 4 == 3) text[at++] = ' ';
+        }
+        text[at++] = ' ';
+        text[at++] = ' ';
         for (u32 i = 0; i < 16; i++)
-            text[i] = shown(b[i]);
-        text[16] = 0;
-        stdio_printf("  %s", text);
+            text[at++] = shown(b[i]);
+        text[at] = 0;
+        stdio_printf("%s", text);
+        kprintf("%s", text);
     }
     stdio_printf("\n\n");
+    kprintf("\n\n");
     for (;;)
         sleep_ticks(kNoteTicks);
 }

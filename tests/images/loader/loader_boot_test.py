@@ -11,6 +11,9 @@ openssl with a key made by `openssl genrsa 512` whose modulus is put into a copy
 - refused packages: no ".sig", another key's signature, one flipped byte of the image or of the
   ".sig": the loader says so, nothing starts (no progress code), the handset restarts into the
   system image and the flash is unchanged (cmp);
+- signed images that are not started as the updater: a raw image (copied to 0x10400000, the
+  run halts), "1F 00" and an ELF file with 1000 program headers (the rejection dump), a gzip
+  member with a reserved flag or method 7 and one cut short (refused, the handset restarts);
 - no card: "SD card not found" after the 10 s wait, then the restart;
 - a power cut while the package is installed (in the kernel volume's pages and in the flash
   file system's files; the simulator's "flash cut-after PAGES"): no marker is left, and the next
@@ -221,6 +224,78 @@ def case_refused(t):
     return None
 
 
+def case_images(t):
+    """Signed images the loader must not start as the updater: each gives its reason."""
+    d = os.path.join(t.work, "images-made")
+    os.mkdir(d)
+
+    def made(name, data):
+        path = os.path.join(d, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    with open(t.updater, "rb") as f:
+        elf = bytearray(f.read())
+    many = bytearray(elf)
+    many[56:58] = (1000).to_bytes(2, "little")
+    with open(t.image, "rb") as f:
+        gz = f.read()
+    reserved = bytearray(gz)
+    reserved[3] |= 0x20
+    method7 = bytearray(gz)
+    method7[2] = 7
+    gz_many = subprocess.run(["gzip", "-n", "-c"], input=bytes(many), capture_output=True,
+                             check=True).stdout
+    cases = [
+        # name, bytes, what the log says, whether the run halts (else the handset restarts)
+        ("raw", b"\x00\x00\xa0\xe1" + bytes(range(256)) * 40,
+         ["sim: boot code 0x2100", "sim: boot code 0x2400", "sim: boot code 0x2500",
+          "raw ARM image not executable on host"], True),
+        ("1F 00", b"\x1f\x00" + bytes(5000), ["boot: unknown image start"], True),
+        ("phnum 1000", gz_many, ["boot: ELF program headers do not fit"], True),
+        ("reserved flag", bytes(reserved), ["Unsupported gzip header options"], False),
+        ("method 7", bytes(method7), ["Unsupported gzip compression type"], False),
+        ("cut short", gz[:len(gz) // 2], ["gzip stream cut short"], False),
+    ]
+    rest = [c for c in t.card if c[0] not in ("ucrvl.image", "ucrvl.sig")]
+    for i, (name, data, says, halts) in enumerate(cases):
+        image = made("image%d" % i, data)
+        sig = os.path.join(d, "image%d.sig" % i)
+        t.keys.sign(image, "k", sig)
+        b = Chain(t.work, t.images, "image%d" % i, [("ucrvl.image", image), ("ucrvl.sig", sig)] +
+                  rest, t.nand_copy("image%d" % i))
+        try:
+            last = says[-1]
+            if not b.log_has(last):
+                return "%s: the log lacks %r" % (name, last)
+            missing = in_order(b.output(), ["PKCS #1 v1.5 encryption/decryption ok"] + says)
+            if missing:
+                return "%s: the log lacks %r in order" % (name, missing)
+            if name == "raw":
+                if b.process.wait(60) != 0:
+                    return "raw: the run did not halt"
+            elif halts:
+                # The dump of the first 256 bytes, 16 to a line.
+                if not b.log_has("\n000000f0:", 60):
+                    return "%s: no rejection dump" % name
+                out = b.output()
+                dump = out[out.find("ERROR: not a valid bootfile"):]
+                loaded = many if name == "phnum 1000" else data  # after the inflate
+                first = " ".join("%02x" % c for c in loaded[:4])
+                if "ERROR: not a valid bootfile" not in out or \
+                        not dump.split("\n")[1].startswith("00000000: " + first):
+                    return "%s: the dump does not show the image's bytes: %r" % (
+                        name, dump[:200])
+            elif not b.log_has("sim: boot code: jcrvl starts"):
+                return "%s: no restart after the refusal" % name
+            if name != "raw" and "sim: boot code 0x2" in b.output():
+                return "%s: the image was started" % name
+        finally:
+            b.stop()
+    return None
+
+
 def case_no_card(t):
     b = Chain(t.work, t.images, "nocard", [], t.nand_copy("nocard"), sd=False)
     try:
@@ -298,7 +373,7 @@ class Setup:
         self.pkg = upd.make_package(work)
         digests = [upd.md5sum(os.path.join(self.pkg, n)) for n in
                    ("jcrvl.kernel.cz", "rt-crvl.vpk", "apps-crvl.zip", "veltra.zip")]
-        updater = upd.patch_digests(build, work, digests + [digests[3]])
+        updater = self.updater = upd.patch_digests(build, work, digests + [digests[3]])
         self.image = os.path.join(work, "ucrvl.image")
         with open(self.image, "wb") as f:
             subprocess.check_call(["gzip", "-n", "-c", updater], stdout=f)
@@ -328,7 +403,7 @@ def main():
     try:
         t = Setup(build, work)
         only = os.environ.get("LOADER_BOOT_CASES")
-        for case in (case_chain, case_refused, case_no_card, case_cut):
+        for case in (case_chain, case_refused, case_images, case_no_card, case_cut):
             if only and case.__name__ not in only.split(","):
                 continue
             failure = case(t)
