@@ -3,7 +3,9 @@
 // - a power-on with the update request (--update) starts the loader;
 // - a restart that finds the reboot marker clears it and starts the system image, which reads
 //   the kernel volume's directory into RAM and gets r0 at it (as at every start without --r0);
-// - any other restart starts the system image; any other power-on the image that was run.
+// - any other restart of the updater or the loader starts the system image; any other program
+//   run at power-on (the system image, a test's image) starts itself again; any other power-on
+//   runs the image that was run.
 // The images lie in one directory, that of the image run at power-on (HANDSET_IMAGE_DIR).
 // A loaded image is started by executing the buffer's bytes with the same memory and devices.
 #include <elf.h>
@@ -97,7 +99,7 @@ bool take_reboot_marker() {
     uint32_t word = 0;
     off_t at = off_t(kRebootMarkerAt - kSdramBase);
     if (pread(fd, &word, 4, at) != 4 || word != kRebootMarker) return false;
-    fprintf(stderr, "\nsim: boot code: reboot marker %#x at %#x, cleared\n", word, kRebootMarkerAt);
+    fprintf(stderr, "\nsim: boot code: reboot marker %#x at %#x\n", word, kRebootMarkerAt);
     word = 0;
     if (pwrite(fd, &word, 4, at) != 4) fatal("boot code: cannot clear the reboot marker");
     return true;
@@ -173,19 +175,19 @@ void boot_code_power_on(bool update_request, uint32_t* r0, uint32_t* r1, bool* h
 [[noreturn]] void boot_code_reset_exec() {
     take_reboot_marker();
     const char* booted = getenv(kBootedEnv);
-    if (booted && !strcmp(booted, "jcrvl")) {
-        execv("/proc/self/exe", g_argv);
-        fatal("reset: exec failed");
-    }
-    if (!booted) {
-        // The image run at power-on: the system image restarts itself.
+    std::string running;
+    if (booted) {
+        running = booted;
+    } else {
+        // The image run at power-on. Only the updater and the loader give way to the system
+        // image; any other program (the system image, a test's image) starts itself again.
         const char* base = strrchr(g_argv[0], '/');
         base = base ? base + 1 : g_argv[0];
-        if (!strcmp(base, "jcrvl")) {
-            setenv(kBootedEnv, "jcrvl", 1);
-            execv("/proc/self/exe", g_argv);
-            fatal("reset: exec failed");
-        }
+        running = !strcmp(base, "ucrvl") || !strcmp(base, "lcrvl") ? base : "";
+    }
+    if (running.empty() || running == "jcrvl") {
+        execv("/proc/self/exe", g_argv);
+        fatal("reset: exec failed");
     }
     start_named("jcrvl");
 }

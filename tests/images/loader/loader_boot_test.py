@@ -164,7 +164,7 @@ def case_chain(t):
         if not b.log_has("sim: boot code: jcrvl starts"):
             return "no start of the system image after the update"
         if in_order(b.output(), ["sim: boot code 0x2300", "reboot marker 0x5555555f at "
-                                 "0x10800000, cleared", "sim: boot code: jcrvl starts"]):
+                                 "0x10800000", "sim: boot code: jcrvl starts"]):
             return "the restart did not find and clear the marker before jcrvl"
         if b.output().count("reboot marker") != 1:
             return "the marker was seen more than once"
