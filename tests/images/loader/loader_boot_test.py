@@ -6,8 +6,11 @@ openssl with a key made by `openssl genrsa 512` whose modulus is put into a copy
 
 - the chain: the signature is accepted, the progress codes 0x2100, 0x2200 (one per segment),
   0x2300 come in order, the updater's menu appears, "Update Phone" installs the package, a key
-  restarts the handset, the boot code finds the reboot marker, clears it and starts jcrvl; the
-  kernel volume holds the package's kernel file (`nandimg kernel`);
+  restarts the handset, the boot code finds the reboot marker, clears it and starts jcrvl, which
+  pages its code from the installed kernel volume (the package's kernel file is the build's
+  compressed region, erased from the flash the run starts with) to its charging screen and,
+  after the power key, its idle screen; the kernel volume holds the package's kernel file
+  (`nandimg kernel`);
 - refused packages: no ".sig", another key's signature, one flipped byte of the image or of the
   ".sig": the loader says so, nothing starts (no progress code), the handset restarts into the
   system image and the flash is unchanged (cmp);
@@ -168,6 +171,24 @@ def case_chain(t):
             return "the restart did not find and clear the marker before jcrvl"
         if b.output().count("reboot marker") != 1:
             return "the marker was seen more than once"
+        # The system image pages from the installed kernel volume: with the charger in it shows
+        # the charging screen, and the power key takes it to its idle screen.
+        if not b.log_has("charging screen: the power key starts the handset", 120):
+            return "the system image did not come up to its charging screen"
+        system = b.output()[b.output().find("sim: boot code: jcrvl starts"):]
+        if " vmiPagingInit1:" not in system or "Paging Disabled" in system:
+            return "the system image does not page from the installed kernel volume"
+        b.control("key 0xE0AF 100")
+        if not b.log_has("idle: screen shown", 180):
+            return "the system image did not reach its idle screen"
+        shot = os.path.join(t.work, "idle.png")
+        answer = b.control("lcd screenshot " + shot)
+        if not answer.startswith("ok") or not os.path.exists(shot):
+            return "no screenshot of the idle screen: %r" % answer
+        if subprocess.run(["pngcheck", "-q", shot], capture_output=True).returncode != 0:
+            return "the screenshot is no PNG"
+        if "kernel corrupt" in b.output() or "SYSTEM MALFUNCTION" in b.output():
+            return "the system image stopped: " + b.output()[-1500:]
     finally:
         b.stop()
     kernel = os.path.join(t.work, "chain-kernel")
@@ -371,6 +392,29 @@ class Setup:
         patch_symbol(loader, "loaderKeyModulus", self.keys.modulus("k"))
         os.symlink(os.path.join(build, "bin", "jcrvl"), os.path.join(self.images, "jcrvl"))
         self.pkg = upd.make_package(work)
+        # The package's kernel file is the build's own: the system image's compressed region
+        # as czpack put it into the default flash image, behind an empty directory. The flash
+        # copies the runs start from have that region erased, so the system image can only
+        # page from what the update installed.
+        with open(os.path.join(build, "images", "nand.img"), "rb") as f:
+            f.seek(0x60000)
+            region = f.read(0x588000).rstrip(b"\xff").rstrip(b"\0")
+        if region[:4] != b"CZPK":
+            raise RuntimeError("no compressed region in the default flash image")
+        self.region = len(region)
+        with open(os.path.join(self.pkg, "jcrvl.kernel.cz"), "wb") as f:
+            f.write(bytes(24) + region)
+        # The class archive and the platform's files are the default flash image's ("/jre").
+        tree = os.path.join(work, "jre-tree")
+        os.mkdir(tree)
+        default = os.path.join(build, "images", "nand.img")
+        subprocess.check_call([os.path.join(build, "bin", "nandimg"), "get", "-R", default, "0",
+                               "/jre", os.path.join(tree, "jre")])
+        rt = os.path.join(tree, "jre", "lib", "ext", "rt.vpk")
+        shutil.move(rt, os.path.join(self.pkg, "rt-crvl.vpk"))
+        os.remove(os.path.join(self.pkg, "veltra.zip"))
+        subprocess.check_call(["zip", "-q", "-r", os.path.join(self.pkg, "veltra.zip"), "jre"],
+                              cwd=tree)
         digests = [upd.md5sum(os.path.join(self.pkg, n)) for n in
                    ("jcrvl.kernel.cz", "rt-crvl.vpk", "apps-crvl.zip", "veltra.zip")]
         updater = self.updater = upd.patch_digests(build, work, digests + [digests[3]])
@@ -385,7 +429,11 @@ class Setup:
         gsm = os.path.join(build, "images", "modem", "gsm.raw")
         self.card = [("ucrvl.image", self.image), ("ucrvl.sig", self.sig)] + \
             upd.card_files(self.pkg, gsm)
-        self.nand_orig = os.path.join(build, "images", "nand.img")
+        self.nand_orig = os.path.join(work, "nand-erased.img")
+        shutil.copy(os.path.join(build, "images", "nand.img"), self.nand_orig)
+        with open(self.nand_orig, "r+b") as f:
+            f.seek(0x60000)
+            f.write(b"\xff" * ((self.region + 0xFFF) & ~0xFFF))
 
     def nand_copy(self, name):
         path = os.path.join(self.work, name + "-nand.img")
