@@ -3,11 +3,14 @@
 
 #include "images/loader/boot_image.h"
 #include "images/loader/loader.h"
+#include "images/loader/tee.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/exceptions/swi.h"
+#include "ruda/arm/sched/group.h"
 #include "ruda/arm/vmem/vmem.h"
 #include "ruda/omap/board/platform.h"
+#include "ruda/omap/console/lcdcon.h"
 #include "ruda/omap/idle/idle.h"
 #include "ruda/port/print/print.h"
 #include "ruda/port/time/timer.h"
@@ -71,8 +74,12 @@ u32 allocBootBuffer(u32* physical, u32* size) {
 }
 
 void invalidBootImage(const u8* image, const char* why) {
-    // The dump goes to the console and, as the output tee of the loader's standard output
-    // would, to the debug log.
+    // The dump goes to the console whatever the standard output was, and to the debug log.
+    CharDevice* out = word_ptr<CharDevice>(group_std_device(1));
+    if (!teeContains(out, &con_device)) {
+        if (CharDevice* tee = teeCreate(out, &con_device))
+            group_set_std_device(group_current(), 1, ptr_word(tee));
+    }
     kprintf("boot: %s\n", why);
     static const char kHex[] = "0123456789abcdef";
     const char* title = "\nERROR: not a valid bootfile";

@@ -10,6 +10,8 @@
 
 #include "images/loader/boot_image.h"
 #include "images/loader/sig_check.h"
+#include "images/loader/tee.h"
+#include "ruda/port/mem/heap.h"
 #include "tests/support/archive_files.h"
 
 namespace {
@@ -412,6 +414,46 @@ TEST(LoaderSignature, FileNames) {
     }
     char small[6];
     EXPECT_EQ(sigFileName(small, sizeof small, "ucrvl.image"), kSigNoName);
+}
+
+// A device that keeps what it is given, taking at most `limit` bytes a write.
+struct Sink {
+    CharDevice device;
+    std::string got;
+    s32 limit;
+};
+s32 sink_write(CharDevice* d, u32, IoVector* out, IoVector*) {
+    Sink* s = reinterpret_cast<Sink*>(d);
+    s32 n = s32(out->length) < s->limit ? s32(out->length) : s->limit;
+    s->got.append(word_ptr<const char>(out->buffer), size_t(n));
+    out->buffer += u32(n); // a device may move the vector along
+    out->length -= u32(n);
+    return n;
+}
+
+TEST(LoaderTee, WritesBothSides) {
+    // Device records are words: they live in the program's data, below 4 GB.
+    static Sink a{{fn_word(sink_write)}, "", 1000}, b{{fn_word(sink_write)}, "", 3},
+        c{{fn_word(sink_write)}, "", 1000}, d{{fn_word(sink_write)}, "", 1000};
+    CharDevice* tee = teeCreate(&a.device, &b.device);
+    ASSERT_NE(tee, nullptr);
+    static char text[] = "dump line";
+    static IoVector v;
+    v = {ptr_word(text), 9, 0};
+    EXPECT_EQ(chardev_transfer(tee, &v, nullptr), 3); // the smaller count
+    EXPECT_EQ(a.got, "dump line");
+    EXPECT_EQ(b.got, "dum");
+    // Nested tees are looked through on both sides; another device is not in them.
+    CharDevice* outer = teeCreate(&c.device, tee);
+    EXPECT_TRUE(teeContains(outer, &a.device));
+    EXPECT_TRUE(teeContains(outer, &b.device));
+    EXPECT_TRUE(teeContains(outer, &c.device));
+    EXPECT_TRUE(teeContains(&a.device, &a.device));
+    EXPECT_FALSE(teeContains(&a.device, &b.device));
+    EXPECT_FALSE(teeContains(outer, &d.device));
+    EXPECT_FALSE(teeContains(nullptr, &d.device));
+    teeFree(outer);
+    teeFree(tee);
 }
 
 } // namespace
