@@ -9,6 +9,7 @@
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/life_standin.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/db/nq_db.h"
