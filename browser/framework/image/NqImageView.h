@@ -34,6 +34,9 @@ class NqImageView : public NqView {
     void pause() { fHandler.pause(); }
     void rewind() { fHandler.rewind(); }
     const NqImageViewHandler& getHandler() const { return fHandler; }
+    // Told of every change of the shown frame of an animation (nil: nobody).
+    using FrameObserver = void (*)(NqImageView* view, int32_t frame);
+    void setFrameObserver(FrameObserver observer) { fObserver = observer; }
 
     bool HandleEvent(NqEvent* event) override;
     // The image's size, scaled by the smaller of the two ratios to a maximum when one is given
@@ -45,7 +48,16 @@ class NqImageView : public NqView {
   private:
     void updateOpaque();
 
-    NqImageViewHandler fHandler;
+    class Handler : public NqImageViewHandler {
+      public:
+        explicit Handler(NqImageView* owner) : fOwner(owner) {}
+        void frameChanged(NqImage* image, int32_t frame) override;
+
+      private:
+        NqImageView* fOwner;
+    };
+    Handler fHandler;
+    FrameObserver fObserver = nullptr;
     uint8_t fAlpha = 255;
     uint8_t fTileMode = 0;
     uint8_t fFit = 1;

@@ -41,7 +41,12 @@ void draw_broken_box(NqCanvas* canvas, const NqRect& r) {
 
 } // namespace
 
-NqImageView::NqImageView(uint32_t flags) : NqView(flags & kViewFlagsMask) {
+void NqImageView::Handler::frameChanged(NqImage* image, int32_t frame) {
+    NqImageViewHandler::frameChanged(image, frame);
+    if (fOwner->fObserver) fOwner->fObserver(fOwner, frame);
+}
+
+NqImageView::NqImageView(uint32_t flags) : NqView(flags & kViewFlagsMask), fHandler(this) {
     // Frame events go to the view itself.
     fHandler.setSinkID(getSinkID());
 }
