@@ -34,7 +34,7 @@ const char kUsage[] =
     "       browse alert [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
-    "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
+    "       browse image [--sniff] [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse fetch URL [--tree-only]\n"
     "       browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...\n"
     "       browse fetch [--config FILE] [--proxy URL] --describe URL\n"

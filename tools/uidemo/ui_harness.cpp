@@ -8,7 +8,10 @@
 #include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/common/nq_global_cache_list.h"
 #include "browser/framework/apps/NqAppLauncher.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -123,6 +126,8 @@ void harness_start() {
     memset(g_pixels, 0, sizeof g_pixels);
     DevScreenSetFrameBuffer(g_pixels, kScreenWidth, kScreenHeight, kScreenWidth * 2);
     NqAppCtx_Start();
+    NqService_Start();
+    NqImageService_Start(); // pictures through the decoder registry
     NqAppLauncher::Create();
     // The scene's application is made before its container: its context and queue come first.
     g_ctx = NqAllocAppCtx();
@@ -210,6 +215,9 @@ void harness_stop() {
     NqEvent_DispatchOne(); // the launcher's own events
     while (NqEvent_DispatchOne()) {
     }
+    NqImageService_Stop();
+    NqService_Stop();
+    NqEventHandler_Stop();
     NqAppCtx_Stop();
     NqRootView::Stop();
     DevScreenSetFrameBuffer(nullptr, 0, 0, 0);

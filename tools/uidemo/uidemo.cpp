@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "tools/uidemo/ui_harness.h"
@@ -21,6 +22,7 @@ void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
+          "                    [--file PATH] [--fit 0|1]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
@@ -43,6 +45,10 @@ void usage(FILE* f) {
           "  T text VIEW \"TEXT\" START LEN (a text field changed)   T caret VIEW OFFSET LINE\n"
           "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
           "  T pick TEXT (T pick -1: none)\n"
+          "--file PATH makes the image scene show the picture PATH (copied into the suite's\n"
+          "files, read through a file content and the image service), stretched to the screen\n"
+          "with --fit 1 (default 0: its own size, centred):\n"
+          "  T frame INDEX (an animation shows another frame)   T no picture\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
@@ -123,6 +129,27 @@ bool write_png(const std::string& file) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return fclose(f) == 0;
+}
+
+const char kPicturePath[] = "/sys/scene-picture";
+
+bool copy_picture(const char* hostPath) {
+    FILE* f = fopen(hostPath, "rb");
+    if (!f) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    bool ok = !ferror(f);
+    fclose(f);
+    if (!ok) return false;
+    NqFsDelete(kPicturePath);
+    int32_t fd = NqFsOpen(kPicturePath, 770);
+    if (fd < 0) return false;
+    ok = bytes.empty() || NqFsWrite(fd, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+    NqFsClose(fd);
+    return ok;
 }
 
 void flush_log() {
@@ -217,6 +244,7 @@ int main(int argc, char** argv) {
         return skin ? 0 : 1;
     }
     const char* sceneName = nullptr;
+    const char* pictureFile = nullptr;
     const char* keys = nullptr;
     const char* skin = nullptr;
     std::string outDir = ".";
@@ -257,6 +285,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().kind = word;
+        } else if (!strcmp(argv[i], "--file") && i + 1 < argc) {
+            pictureFile = argv[++i];
+        } else if (!strcmp(argv[i], "--fit") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], 0, 1, &n)) {
+                fprintf(stderr, "uidemo: --fit takes 0 or 1\n");
+                return 2;
+            }
+            uidemo::scene_options().fit = int32_t(n);
         } else if (!strcmp(argv[i], "--ease") && i + 1 < argc) {
             const char* word = argv[++i];
             if (!uidemo::known_ease(word)) {
@@ -316,6 +353,15 @@ int main(int argc, char** argv) {
         }
         NqUISkin::SetCurrent(s);
         s->Release();
+    }
+    if (pictureFile) {
+        // The picture goes into the suite's files, where the scene reads it as a file content.
+        if (!copy_picture(pictureFile)) {
+            fprintf(stderr, "uidemo: cannot read %s\n", pictureFile);
+            uidemo::harness_stop();
+            return 2;
+        }
+        uidemo::scene_options().file = kPicturePath;
     }
     NqApplication* app = scene->build();
     NqAppContainer* ac = uidemo::harness_launch(app);

@@ -1,7 +1,6 @@
 // Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
 // toolkit's root view. Each only logs its name (for tests); each is replaced when its module
-// lands. Waits for the browser-suite content, storage and services (the image
-// service) and the browser-suite provisioning and bearer services (the
+// lands. Waits for the browser-suite content, storage and services and the browser-suite provisioning and bearer services (the
 // configuration store, remote management); the toolkit's own routines are open stand-ins
 // (tools/standins-open).
 #include "browser/framework/core/life_standin.h"
@@ -44,12 +43,6 @@ void NqCanvas_Start() {
 }
 void NqCanvas_Stop() {
     note("NqCanvas_Stop");
-}
-void NqImageService_Start() {
-    note("NqImageService_Start");
-}
-void NqImageService_Stop() {
-    note("NqImageService_Stop");
 }
 void NqUISkin_Start() {
     note("NqUISkin_Start");

@@ -13,8 +13,6 @@ void NqApplication_Start();
 void NqApplication_Stop();
 void NqCanvas_Start();
 void NqCanvas_Stop();
-void NqImageService_Start();
-void NqImageService_Stop();
 void NqUISkin_Start();
 void NqUISkin_Stop();
 void NqTransfer_Start();

@@ -10,6 +10,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/life_standin.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/db/nq_db.h"

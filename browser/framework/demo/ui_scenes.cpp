@@ -22,6 +22,9 @@ void setup_menu(NqAppContainer* ac);
 // ui_scene_animate.cpp
 NqApplication* build_animate();
 void setup_animate(NqAppContainer* ac);
+// ui_scene_image.cpp
+NqApplication* build_image();
+void setup_image(NqAppContainer* ac);
 // ui_scene_dialogs.cpp
 NqApplication* build_dialogs();
 void setup_dialogs(NqAppContainer* ac);
@@ -160,6 +163,9 @@ const Scene kScenes[] = {
      build_textedit, setup_textedit},
     {"animate", "a red box moved, grown, faded or wiped in over 1000 ms (--kind, --ease)",
      build_animate, setup_animate},
+    {"image", "the picture of --file PATH through the image service in an image view over the "
+              "screen (--fit 1 stretches it), animations looping; each frame change told",
+     build_image, setup_image},
 };
 
 } // namespace

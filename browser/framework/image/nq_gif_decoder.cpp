@@ -558,6 +558,7 @@ bool NqGIFDecoder::seekTo(uint32_t ms, uint32_t* nextDelay) {
     if (nextDelay) *nextDelay = delay;
     if (target == fCurrent) return false;
     fCurrent = target;
+    notifyFrameChanged(target); // whoever shows the image hears which frame it is now
     return true;
 }
 

@@ -116,10 +116,6 @@ uint32_t* nq_image_pixels(const NqImage* image) {
     return image ? whole(image)->pixels() : nullptr;
 }
 
-NqImage* NqImage::CreateFromContent(NqContent*) {
-    return nullptr;
-}
-
 NqImage* NqImage::CreateFromBytes(const void* bytes, int32_t length) {
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
     static const uint8_t kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

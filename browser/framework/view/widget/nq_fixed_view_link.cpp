@@ -13,7 +13,7 @@
 #include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
-#include "browser/framework/widgets/NqImageView.h"
+#include "browser/framework/image/NqImageView.h"
 #include "browser/framework/widgets/NqTextView.h"
 
 namespace {
