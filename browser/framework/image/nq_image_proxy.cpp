@@ -110,7 +110,7 @@ int32_t find_decoder(NqImageProxy* proxy, NqImageFactory* out) {
     if (!source) return NqImage::kResultNoData;
     int32_t status = 2;
     const char* type = sniffed_type(source, &status);
-    int32_t size = source->size();
+    int32_t size = source->getSize();
     source->Release();
     if (status == 1) return size > 0 && size < kNqImageSniffBytes ? NqImage::kResultBadData
                                                                   : NqImage::kResultNoData;
