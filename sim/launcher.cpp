@@ -230,6 +230,7 @@ void init(const Options& opts, const ImageInfo& image) {
     if (opts.alarm_start && !getenv("HANDSET_SDRAM_FD")) rtc_model_alarm_power_on();
     gauge_init();
     gpio_model_init();
+    power_model_init();
     lights_model_init();
     dbgport_init();
     doc_init();

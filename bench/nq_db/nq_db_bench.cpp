@@ -15,6 +15,7 @@
 
 #include "bench_kernel.h"
 #include "bench_suite.h"
+#include "bench_suite_flash.h"
 #include "tests/support/kernel_boot.h"
 #include "bench_report.h"
 #include "bench_support.h"
@@ -212,14 +213,7 @@ int main(int argc, char** argv) {
     close(sq);
     std::string image = g_image;
     int rc = bench_in_kernel(argc, argv, [image] {
-        boot_memory(); // the flash volume's way up, as the suite's files bench has it
-        sim::doc_attach(image.c_str());
-        osEventInit();
-        nv_cfg_none();
-        ffs_volumes_init();
-        mount_tffs_volumes();
-        ffs_mount_volume(kVolume, 0);
-        if (ffs_format(kVolume) != 0 || DevFsCreateDirs() != 0) fail("cannot prepare volume 1");
+        if (!bench_suite_flash_volume(image.c_str(), kVolume)) fail("cannot prepare volume 1");
         NqHeapConfigure(2048, 512);
         NqInitObject::InitToLevel(1001);
         NqExceptions_Init();

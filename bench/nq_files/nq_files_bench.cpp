@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench_support.h"
+#include "bench_suite_flash.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/klvn/devlayer/dev_files.h"
 #include "ruda/omap/3.2/flcustom/mdoc.h"
@@ -65,14 +66,7 @@ int g_argc;
 char** g_argv;
 
 int run() {
-    boot_memory();
-    sim::doc_attach(g_image_path.c_str());
-    osEventInit();
-    nv_cfg_none();
-    ffs_volumes_init();
-    mount_tffs_volumes();
-    ffs_mount_volume(kVolume, 0);
-    if (ffs_format(kVolume) != 0 || DevFsCreateDirs() != 0) {
+    if (!bench_suite_flash_volume(g_image_path.c_str(), kVolume)) {
         sim::testing::out("bench_nq_files: cannot prepare volume 1\n");
         return 1;
     }

@@ -1,6 +1,7 @@
 # The digests built into the updater (cmake -P): GSM is the modem image whose MD5 digest the
-# updater accepts, PACKAGE the five package digests in hexadecimal (the kernel's, the class
-# archive's, the applications archive's and the two of "veltra.zip"), OUT the source to write.
+# updater accepts, PACKAGE the package digests in hexadecimal (the kernel's, the class
+# archive's, the applications archive's, the two of "veltra.zip", and optionally those of
+# "rt-crvl_ext.jar" and "apps-crvl_ext.zip"), OUT the source to write.
 file(MD5 ${GSM} gsm)
 function(bytes hex out)
   set(b "")
@@ -11,8 +12,15 @@ function(bytes hex out)
   set(${out} "${b}" PARENT_SCOPE)
 endfunction()
 bytes(${gsm} gsm_bytes)
+# The two optional files have no digest unless one is given.
+set(all ${PACKAGE})
+list(LENGTH all given)
+while(given LESS 7)
+  list(APPEND all 00000000000000000000000000000000)
+  math(EXPR given "${given} + 1")
+endwhile()
 set(rows "")
-foreach(d IN LISTS PACKAGE)
+foreach(d IN LISTS all)
   string(LENGTH "${d}" n)
   if(NOT n EQUAL 32 OR NOT d MATCHES "^[0-9a-fA-F]+$")
     message(FATAL_ERROR "updater package digest '${d}' is not 32 hexadecimal digits")
@@ -24,7 +32,8 @@ file(WRITE ${OUT}.new "// Made by images/updater/digests.cmake: the digests buil
 #include \"images/updater/umain.h\"
 
 const u8 updater_gsm_digest[16] = {${gsm_bytes}};
-const u8 updater_package_digests[kPackageDigests][16] = {
+// In the image's data even when all zero, where a package build patches its digests in.
+__attribute__((section(\".data\"))) u8 updater_package_digests[kPackageDigests][16] = {
 ${rows}};
 ")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)

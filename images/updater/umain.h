@@ -5,6 +5,7 @@
 #pragma once
 
 #include "images/updater/ucheck.h"
+#include "kits/flashkit/doc_regs.h"
 #include "ruda/port/errors/errors.h"
 
 struct FatEntry;
@@ -17,6 +18,8 @@ extern void (*const updater_init_table[UPDATER_INIT_COUNT])();
 constexpr ErrorCode kUpdaterTooLarge = 0x807e2000u;   // a file larger than its limit
 constexpr ErrorCode kUpdaterBadDigest = 0x80c10000u;  // digest mismatch
 constexpr ErrorCode kUpdaterShortRead = 0x80c20000u;  // fewer bytes read than the file holds
+constexpr ErrorCode kUpdaterFlashFault = 0x80c30000u; // a flash kit call failed (its status below)
+constexpr ErrorCode kUpdaterBadKernel = 0x80c40000u;  // a kernel file whose directory does not fit
 
 // Waits in 6.5 MHz ticks.
 constexpr u64 kPowerPollTicks = 3250000; // 0.5 s
@@ -27,10 +30,11 @@ constexpr u64 kNoteTicks = 13000000;     // 2 s
 constexpr u32 kRebootMarkerAddress = 0x10800000u, kRebootMarker = 0x5555555Fu;
 
 // The digests built into the image (made by the build, updater_digests.cpp): the modem image's,
-// and those of the package files in the order of kPackageFiles, the last file's two digests last.
+// and those of the package files in the order of kPackageFiles (the last file's two digests
+// last), then those of the two optional files of kExtraPackageFiles (all zero: none).
 extern const u8 updater_gsm_digest[16];
-constexpr u32 kPackageDigests = 5;
-extern const u8 updater_package_digests[kPackageDigests][16];
+constexpr u32 kPackageDigests = 7;
+extern u8 updater_package_digests[kPackageDigests][16];
 
 // The four package files in the SD card's root directory: name, size limit (-1: none) and
 // their expected digests.
@@ -43,6 +47,14 @@ struct PackageFile {
 constexpr u32 kPackageFileCount = 4;
 extern const PackageFile kPackageFiles[kPackageFileCount];
 extern const u8 veltraDigestCount; // the digests of "veltra.zip" (2)
+// The optional package files: installed only when the table gives them a digest.
+struct ExtraPackageFile {
+    const char* name;
+    const u8 (*digest)[16];
+};
+constexpr u32 kExtraPackageFileCount = 2;
+extern const ExtraPackageFile kExtraPackageFiles[kExtraPackageFileCount];
+bool packageDigestGiven(const u8 digest[16]);
 
 // The lists of compatible runtime identities ("\n"-separated lines): accepted by this updater,
 // and written into "compat.db" as the ones this package declares itself compatible with.
@@ -121,9 +133,33 @@ void factoryReset();
 void totalReset();
 void prepareForMfg();
 
-// The package installation (its own source): null when the package is installed, else the text
-// of the ERROR box that stops the update.
+// The package installation (uinstall.cpp): the kernel, the class archive and its optional
+// companion, the applications archive and its optional companion, and "veltra.zip", in this
+// order. Null when the package is installed, else the text of the ERROR box that stops the update
+// ("Package Corrupt NAME" for a file whose bytes or contents are not sound).
 const char* updateFromFat();
+// The file read whole from the card when its digest is the one checkMD5 kept for it in this run,
+// else one the package table gives it; null with the error otherwise (kUpdaterBadDigest for a
+// mismatch or a file without a digest).
+u8* readCheckedPackageFile(const u16* name, u32* size, ErrorCode* error);
+// The kernel volume (volume 1) as the code pager reads it: the pages of the kernel file from
+// sector 0, the directory (its first 4 N + 24 bytes, N its first word) zero-padded to whole sectors
+// at kKernelDirectoryAt. 0 or the error; a failure after the volume's delete leaves no directory.
+constexpr u32 kKernelDirectoryAt = DOC_KERNEL_DIRECTORY;
+ErrorCode writePagingKernel(const u8* data, u32 size);
+ErrorCode writePagingKernelToBDTL(const u16* name);
+// A class archive into "/jre/lib/ext" ("rt-*.vpk" as "rt.vpk").
+ErrorCode installRuntimeArchive(u32 volume, const char* name, const void* data, u32 length);
+ErrorCode installRuntimeFromFat(u32 volume, const u16* name);
+// A zip archive into the volume after zipCheckArchive passed it (kZipDamaged otherwise).
+ErrorCode installZipArchive(u32 volume, const void* data, u32 size, bool apps);
+ErrorCode installZipFromFat(u32 volume, const u16* name);
+bool isAppsZip(const u16* name);
+// "build_mgr_all.md5" off the user volume, once per installation run (installRunStart).
+void deleteBuildMd5List();
+void installRunStart();
+void formatFfsForInstall();
+void eraseFfsAndInstall();
 // The boot area writer of a total reset, run after the platform-data backup: null when written,
 // else the text of the ERROR box that stops the reset.
 const char* updaterInstallIpl();

@@ -42,3 +42,6 @@ constexpr u32 DOC_SECTOR_SIZE = 512;
 constexpr u32 DOC_PARTITIONS = 3;
 // Where each partition starts in the linear byte space.
 constexpr u32 DOC_PART_START[DOC_PARTITIONS] = {0x10000u, 0x60000u, 0x5E8000u};
+// The kernel volume (partition 1) as the updater writes it: the kernel file's pages from its
+// first sector, its page directory from this byte of the volume.
+constexpr u32 DOC_KERNEL_DIRECTORY = 0x580000u;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr u32 kPathMax = 512;
+constexpr u32 kPathMax = kZipPathMax;
 
 // Directories whose old contents an archive with replace set takes away first.
 const char* const kReplacedTrees[] = {"veltra/bundles/", "veltra/theme-package/"};
@@ -100,12 +100,10 @@ ErrorCode extractZipToFFS(ZipArchive* archive, u32 volume, u32 replace) {
         char path[kPathMax];
         // A name that cannot be a path here (too long, an absolute path or one that climbs out
         // of the volume) is refused rather than written elsewhere.
-        bool bad = length == 0 || length >= kPathMax || name[0] == '/' || memchr(name, 0, length);
+        bool bad = !zipMemberPathSafe(name, length);
         if (!bad) {
             memcpy(path, name, length);
             path[length] = 0;
-            for (const char* s = path; (s = strstr(s, "..")); s += 2)
-                if ((s == path || s[-1] == '/') && (s[2] == '/' || s[2] == 0)) bad = true;
         }
         ErrorCode e;
         if (bad) {

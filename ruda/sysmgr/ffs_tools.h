@@ -16,6 +16,14 @@ void ffs_replace_recover(u32 volume, const char* path);
 ErrorCode makeFFSDirectory(u32 volume, const char* path);
 // Every member into the volume, named by its path in the archive; 0 or the last failure.
 ErrorCode extractZipToFFS(ZipArchive* archive, u32 volume, u32 replace);
+// Whether a member's name is a path inside the volume: shorter than kZipPathMax, not empty, not
+// absolute, no NUL and no ".." step.
+constexpr u32 kZipPathMax = 512;
+bool zipMemberPathSafe(const char* name, u32 length);
+// Every member of the archive read once before anything is written: a safe name, data that
+// inflate to the recorded size with the recorded CRC, directories named as such. 0 or
+// kZipDamaged.
+ErrorCode zipCheckArchive(ZipArchive* archive);
 
 // The platform-data backup, the hook called after it and the restore (empty in this image).
 struct FfsFormatHooks {

@@ -99,6 +99,9 @@ struct GpioBankState {
     uint32_t data_in, data_out, direction, edge, mask, status;
 };
 GpioBankState gpio_bank_state(unsigned bank);
+// The charger's control words (power.cpp): device "power", verbs "ac on|off" (the USB cable, as
+// "usb cable in|out") and "state".
+void power_model_init();
 // The lights and the vibrator as the control socket reports them (lights.cpp): device "lights",
 // verbs "state" and "gpio LINE...".
 void lights_model_init();

@@ -277,8 +277,8 @@ TEST_F(DnsSuite, ConfiguredDelaysRunOnTheNetworkTimer) {
 } // namespace
 
 // The scripted device resolver.
-uint8_t DevDnsResolveHostname(const char* name, int32_t, int32_t* id, uint32_t* addresses,
-                              uint8_t* count) {
+uint8_t DevDnsGetAddressesByName(const char* name, int32_t, int32_t* id, uint32_t* addresses,
+                                 uint8_t* count) {
     g_asked.push_back(name);
     auto& steps = g_script[name];
     if (steps.empty()) return 0;

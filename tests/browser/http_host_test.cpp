@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
@@ -55,8 +58,8 @@ int32_t DevSocketWrite(int16_t handle, const void* buffer, int32_t length) {
     ssize_t n = write(handle, buffer, size_t(length < 700 ? length : 700));
     return n >= 0 ? int32_t(n) : -1;
 }
-uint8_t DevDnsResolveHostname(const char* name, int32_t, int32_t* id, uint32_t* addresses,
-                              uint8_t* count) {
+uint8_t DevDnsGetAddressesByName(const char* name, int32_t, int32_t* id, uint32_t* addresses,
+                                 uint8_t* count) {
     g_asked.push_back(name);
     if (std::string(name) == "peer.test") {
         addresses[0] = 0x7F000001;
@@ -89,23 +92,22 @@ class Recorder : public NqHTTPRequest {
     std::string events, data, body;
     int32_t pieces = 0;
     int32_t abortAfter = -1; // pieces
-    void ResponseStart(int32_t status, MimeHeaderList* headers) override {
+    void onStart(int32_t status, MimeHeaderList* headers) override {
         events += "start " + std::to_string(status) + " " + text(headers) + "|";
         MimeHeaderFree(headers);
     }
-    void ResponseData(const void* d, int32_t n) override {
-        data.append(static_cast<const char*>(d), size_t(n));
-        if (++pieces == abortAfter) Abort(1);
+    void onData(NqMID* d) override {
+        data += bytes(d);
+        NqMidUnref(d);
+        if (++pieces == abortAfter) Abort(true);
     }
-    void ResponseEnd() override { events += "end|"; }
-    int32_t ResponseError(int32_t code, MimeHeaderList* headers, const void* b,
-                          int32_t n) override {
-        events += "error " + std::to_string(code) + " " + text(headers) + " " +
-                  std::string(static_cast<const char*>(b ? b : ""), size_t(b ? n : 0)) + "|";
-        MimeHeaderFree(headers);
-        return 0;
+    void onEnd() override { events += "end|"; }
+    void onError(int32_t code, MimeHeaderList* headers, NqMID* b) override {
+        events += "error " + std::to_string(code) + " " + text(headers) + " " + bytes(b) + "|";
+        if (headers) MimeHeaderFree(headers);
+        if (b) NqMidUnref(b);
     }
-    int32_t ReadBody(int32_t offset, void* buffer, int32_t n) override {
+    int32_t readBody(int32_t offset, void* buffer, int32_t n) override {
         if (!buffer) return int32_t(body.size());
         int32_t left = int32_t(body.size()) - offset;
         int32_t count = n < left ? n : left;
@@ -117,6 +119,34 @@ class Recorder : public NqHTTPRequest {
         char b[4096];
         return MimeHeaderListText(headers, b, sizeof b) >= 0 ? b : "too long";
     }
+    static std::string bytes(NqMID* m) {
+        if (!m) return "";
+        const char* p = static_cast<const char*>(NqMidLock(m));
+        std::string s(p, size_t(NqMidGetSize(m)));
+        NqMidUnlock(m);
+        return s;
+    }
+    // Starts the method and runs the framework's queue until the exchange is over.
+    bool Issue(Method method, const char* url, int32_t blockSize, MimeHeaderList* headers) {
+        bool started = method == kGet    ? Get(url, blockSize, headers)
+                       : method == kPost ? Post(url, nullptr, blockSize, headers)
+                       : method == kPut  ? Put(url, nullptr, blockSize, headers)
+                                         : Head(url, headers);
+        MimeHeaderFree(headers);
+        while (NqEvent_DispatchOne()) {
+        }
+        return started;
+    }
+};
+
+// A recorder on the heap (the events it posts hold references to it), let go at the end.
+struct Held {
+    Recorder* r = new Recorder;
+    ~Held() {
+        r->Abort();
+        r->Release();
+    }
+    Recorder* operator->() const { return r; }
 };
 
 class HttpPeer : public ::testing::Test {
@@ -135,8 +165,12 @@ class HttpPeer : public ::testing::Test {
         g_asked.clear();
         suite_start(); // the proxies' configuration
         NqConfigAdminStart();
+        NqSetCurrAppCtx(0);
+        NqEvent_Start();
     }
     void TearDown() override {
+        NqEvent_FlushSystemQueue();
+        NqEvent_Stop();
         NqConfigAdminStop();
         suite_stop();
         if (fServer) pclose(fServer);
@@ -197,10 +231,11 @@ TEST_F(HttpPeer, RequestsArriveAsSentAndResponsesAsServed) {
         {NqHTTPRequest::kHead, "/small", "", "/small",
          "start 200 Server: x\r\nDate: x\r\n" + small_head + "|end|", ""},
     };
-    const char* const methods[] = {"GET", "POST", "PUT", "HEAD"};
+    const char* const methods[] = {"GET", "POST", "HEAD", "PUT"};
     std::string expected_log;
     for (const Case& c : cases) {
-        Recorder r;
+        Held h_;
+        Recorder& r = *h_.r;
         r.body = c.body;
         MimeHeaderList* h = headers({{"Accept", "text/html"},
                                      {"Host", "elsewhere.example"},
@@ -209,7 +244,7 @@ TEST_F(HttpPeer, RequestsArriveAsSentAndResponsesAsServed) {
                                      {"Content-Length", "99"},
                                      {"Content-Type", "application/x-test"}});
         ASSERT_TRUE(r.Issue(c.method, url("127.0.0.1", c.path).c_str(), 2048, h));
-        EXPECT_FALSE(r.Issue(c.method, url("127.0.0.1", c.path).c_str(), 2048, nullptr));
+        EXPECT_EQ(r.state(), NqHTTPRequest::kStateDone) << c.path;
         // The server's own Server and Date values vary: compare their names only.
         std::string events = r.events;
         for (const char* name : {"Server: ", "Date: "}) {
@@ -235,7 +270,8 @@ TEST_F(HttpPeer, RequestsArriveAsSentAndResponsesAsServed) {
 // Names go to the device resolver; through a proxy the whole URL is the target and the server's
 // name is not looked up; a proxy name the configuration does not give finds none.
 TEST_F(HttpPeer, NamesAndProxies) {
-    Recorder byName;
+    Held h_byName;
+    Recorder& byName = *h_byName.r;
     ASSERT_TRUE(byName.Issue(NqHTTPRequest::kGet, url("peer.test", "").c_str(), 2048, nullptr));
     EXPECT_EQ(byName.data, "hello from the peer\n");
     EXPECT_EQ(g_asked, std::vector<std::string>{"peer.test"});
@@ -251,7 +287,8 @@ TEST_F(HttpPeer, NamesAndProxies) {
         EXPECT_FALSE(ProxyFindByName("bad")) << value;
     }
     g_asked.clear();
-    Recorder viaProxy;
+    Held h_viaProxy;
+    Recorder& viaProxy = *h_viaProxy.r;
     viaProxy.SetProxy(proxy);
     ASSERT_TRUE(
         viaProxy.Issue(NqHTTPRequest::kGet, "http://far.example/page?x=1#top", 2048, nullptr));
@@ -266,9 +303,10 @@ TEST_F(HttpPeer, NamesAndProxies) {
 // Error statuses come with their headers and body; failed exchanges with the layer's codes and
 // nothing else; an abort from a notification stops the response there.
 TEST_F(HttpPeer, ErrorsAndAbort) {
-    Recorder missing;
+    Held h_missing;
+    Recorder& missing = *h_missing.r;
     ASSERT_TRUE(
-        missing.Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/missing").c_str(), 0, nullptr));
+        missing.Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/missing").c_str(), 2048, nullptr));
     EXPECT_NE(missing.events.find("error 404 Server: "), std::string::npos) << missing.events;
     EXPECT_NE(missing.events.find("Content-Length: 8\r\n not here|"), std::string::npos)
         << missing.events;
@@ -303,18 +341,50 @@ TEST_F(HttpPeer, ErrorsAndAbort) {
         {url("127.0.0.1", "/cut"), "start 200 Content-Length: 100\r\n|error 6 none |"},
     };
     for (const auto& f : failures) {
-        Recorder r;
-        ASSERT_TRUE(r.Issue(NqHTTPRequest::kGet, f.url.c_str(), 0, nullptr));
+        Held h_;
+        Recorder& r = *h_.r;
+        ASSERT_TRUE(r.Issue(NqHTTPRequest::kGet, f.url.c_str(), 2048, nullptr));
         EXPECT_EQ(r.events, f.events) << f.url;
     }
 
-    Recorder stopped;
+    Held h_stopped;
+    Recorder& stopped = *h_stopped.r;
     stopped.abortAfter = 1;
     ASSERT_TRUE(
-        stopped.Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/chunked").c_str(), 0, nullptr));
+        stopped.Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/chunked").c_str(), 2048, nullptr));
     EXPECT_EQ(stopped.data, "first chunk, ");
     EXPECT_EQ(stopped.events.rfind("start 200 ", 0), 0u) << stopped.events;
     EXPECT_EQ(stopped.events.find("|"), stopped.events.size() - 1) << "only the start";
+}
+
+// A 401 answered with the credentials: the same request goes again with Basic credentials, and
+// the server's answer to them is what the owner gets; wrong ones are challenged again.
+TEST_F(HttpPeer, RetryWithCredentials) {
+    struct Asker : Recorder {
+        const char* password = "secret";
+        int32_t tries = 0;
+        void onError(int32_t code, MimeHeaderList* headers, NqMID* b) override {
+            Recorder::onError(code, headers, b);
+            if (code == 401 && ++tries == 1) RetryWithAuth("user", password);
+        }
+    };
+    for (const char* password : {"secret", "wrong"}) {
+        auto* r = new Asker;
+        r->password = password;
+        ASSERT_TRUE(r->Issue(NqHTTPRequest::kGet, url("127.0.0.1", "/auth").c_str(), 2048, nullptr));
+        while (NqEvent_DispatchOne()) {
+        }
+        bool right = !strcmp(password, "secret");
+        EXPECT_EQ(r->events.substr(0, 10), "error 401 ") << password;
+        EXPECT_EQ(r->events.find("start 200") != std::string::npos, right) << r->events;
+        EXPECT_EQ(r->data, right ? "welcome" : "") << password;
+        EXPECT_EQ(r->state(), right ? NqHTTPRequest::kStateDone : NqHTTPRequest::kStateError);
+        r->Abort();
+        r->Release();
+    }
+    const std::string log = received();
+    EXPECT_NE(log.find("header Authorization: Basic dXNlcjpzZWNyZXQ=\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("header Authorization: Basic dXNlcjp3cm9uZw==\n"), std::string::npos) << log;
 }
 
 static std::string value_of(MimeHeaderList* h, const char* name) {

@@ -10,6 +10,8 @@ as it came, and "body HEX", so the test compares what arrived with what it sent.
   /garbage    bytes that are no HTTP response
   /cut        a Content-Length of 100 and 10 bytes, then the connection closes
   /interim    a 100 Continue, then a 200 whose body ends with the connection
+  /auth       401 with a Basic challenge (realm "peer") unless the request brings the
+              credentials user:secret
 Anything else (a proxy's absolute target included) is answered like /small."""
 import http.server
 import os
@@ -36,6 +38,15 @@ class Handler(TestHandler):
             self.wfile.write(b'HTTP/1.1 100 Continue\r\nX-Early: 1\r\n\r\n'
                              b'HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil the end')
             self.close_connection = True
+        elif path == '/auth':
+            if self.headers.get('Authorization') == 'Basic dXNlcjpzZWNyZXQ=':
+                self.reply(200, b'welcome')
+            else:
+                self.send_response(401)
+                self.send_header('WWW-Authenticate', 'Basic realm="peer"')
+                self.send_header('Content-Length', '6')
+                self.end_headers()
+                self.wfile.write(b'denied')
         elif path == '/cut':
             self.wfile.write(b'HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789')
             self.close_connection = True

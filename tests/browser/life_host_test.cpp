@@ -28,6 +28,7 @@
 #include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/widget/NqWidget.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/dev_revisions.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -67,6 +68,14 @@ Logged gServiceA(NqInitObject::kService, "serviceA");
 Logged gServiceB(NqInitObject::kService, "serviceB");
 Logged gBookmark(NqInitObject::kBookmark, "bookmark");
 Logged gApp(4500, "app");
+
+// The host file layer keeps its files in the suite's heap, which does not outlive a test: the
+// alert list's database (opened when the toolkit starts) goes before the core stops.
+class DropAlerts : public NqInitObject {
+  public:
+    DropAlerts() : NqInitObject(1500) {}
+    void Terminate() override { NqDB::Delete("alerts"); }
+} gDropAlerts;
 
 // Deferred start-up records made before the first InitToLevel.
 std::vector<int>& deferred_runs() {

@@ -100,7 +100,7 @@ void transport(Input& in) {
                     p.begin() + long(at), p.begin() + long(at + piece < p.size() ? at + piece : p.size())));
         }
     }
-    std::vector<uint8_t> got = raw_session(writes, whole ? 200 : 100);
+    std::vector<uint8_t> got = raw_session(writes, whole ? 200 : 100, how == 0 ? 14 : 0);
     // What comes back begins with the echo of a whole handshake and nothing for another.
     if (how == 0 && (got.size() < 14 || memcmp(got.data(), kHello, 14))) fail("no handshake echo");
     if (!whole && got.size() > 0) fail("an answer to a wrong handshake");

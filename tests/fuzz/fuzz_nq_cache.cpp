@@ -15,10 +15,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/cache/nq_cache.h"
 #include "ruda/port/types.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_core.h"
 
 // The quota values are not read here.
 bool NqConfigGetInt(const char*, int32_t*) {
@@ -31,12 +28,7 @@ const char kPath[] = "/sys/cache";
 constexpr uint8_t kSizes[] = {16, 0, 0, 72, 0, 0};
 
 void start() {
-    static bool started;
-    if (started) return;
-    started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
+    nq_fuzz::start_core();
 }
 
 } // namespace

@@ -16,10 +16,7 @@
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 #include "ruda/port/types.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_core.h"
 
 // No system resources: the time formatter's texts are absent.
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
@@ -31,12 +28,7 @@ namespace {
 const NqDBField kFields[] = {{"name", kFieldString}, {"data", kFieldBinary}};
 
 void start() {
-    static bool started;
-    if (started) return;
-    started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
+    nq_fuzz::start_core();
 }
 
 void put(const char* path, const uint8_t* data, size_t size) {

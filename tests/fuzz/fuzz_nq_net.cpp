@@ -12,6 +12,7 @@
 #include <string>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"
@@ -35,6 +36,11 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
 
 // The stand-ins' log is the engine neighbours'; nobody reads it here.
 void EngineStandinLog(const char*, ...) {}
+// The request manager's handler: takes the WSP error block (code 81) as the manager does.
+int32_t ReqManHandleEvent(int32_t code, void* pointer) {
+    if (code == 81 && pointer) NqMidUnref(static_cast<NqMID*>(pointer));
+    return 1;
+}
 
 namespace {
 

@@ -11,20 +11,12 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/security/nq_x509.h"
 #include "ruda/port/types.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_core.h"
 
 namespace {
 
 void start() {
-    static bool started;
-    if (started) return;
-    started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
+    nq_fuzz::start_core();
 }
 
 void drop(NqMID* m) {

@@ -15,10 +15,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/port/types.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_core.h"
 
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
     return false;
@@ -26,17 +23,10 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using nq_fuzz::check;
 
 void start() {
-    static bool started;
-    if (started) return;
-    started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
+    nq_fuzz::start_core();
 }
 
 int32_t g_length;

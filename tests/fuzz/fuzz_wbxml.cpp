@@ -17,10 +17,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_tree.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_core.h"
 
 // The engine resource texts that "^NNNN" references read.
 const char* TVGetResource(int32_t number) {
@@ -29,17 +26,10 @@ const char* TVGetResource(int32_t number) {
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using nq_fuzz::check;
 
 void start() {
-    static bool started;
-    if (started) return;
-    started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
+    nq_fuzz::start_core();
 }
 
 bool terminated(const char* buffer, int32_t size) {

@@ -16,10 +16,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/port/types.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_core.h"
 
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
     return false;
@@ -27,17 +24,13 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
+using nq_fuzz::check;
 
 void start() {
     static bool started;
     if (started) return;
     started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
+    nq_fuzz::start_core();
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqConfigAdminStart();

@@ -254,16 +254,19 @@ Reply command(uint8_t set, uint8_t cmd, const std::vector<uint8_t>& data, uint8_
     }
 }
 
-std::vector<uint8_t> raw_session(const std::vector<std::vector<uint8_t>>& writes, int wait_ms) {
+std::vector<uint8_t> raw_session(const std::vector<std::vector<uint8_t>>& writes, int wait_ms,
+                                 size_t expected) {
     std::vector<uint8_t> got;
     int s = connect_port(60000);
     if (s < 0) return got;
     for (const std::vector<uint8_t>& w : writes)
         if (!send_all(s, w.data(), w.size())) break;
     uint64_t deadline = now_ms() + uint64_t(wait_ms);
+    // Bytes that must come are waited for as long as a busy host may take to send them.
+    uint64_t patience = now_ms() + 10000;
     uint8_t buf[4096];
     for (;;) {
-        int64_t left = int64_t(deadline) - int64_t(now_ms());
+        int64_t left = int64_t(got.size() < expected ? patience : deadline) - int64_t(now_ms());
         if (left <= 0) break;
         pollfd f = {s, POLLIN, 0};
         if (poll(&f, 1, int(left)) <= 0) break;

@@ -29,8 +29,10 @@ Reply command(uint8_t set, uint8_t cmd, const std::vector<uint8_t>& data, uint8_
 bool reconnect();
 void disconnect();
 // A connection of its own for transport tests: bytes out, then what comes back within the time
-// (empty when the agent closes it). The main connection must be closed meanwhile.
-std::vector<uint8_t> raw_session(const std::vector<std::vector<uint8_t>>& writes, int wait_ms);
+// (empty when the agent closes it); the first expected bytes are waited for up to 10 s. The main
+// connection must be closed meanwhile.
+std::vector<uint8_t> raw_session(const std::vector<std::vector<uint8_t>>& writes, int wait_ms,
+                                 size_t expected = 0);
 int port();
 
 // The program's IDs, gathered on the main connection.

@@ -10,6 +10,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
@@ -32,6 +33,15 @@ u8 klvn_native_abortRequest(ObjHandle*, VmMethod*, u32*, ExecEnv*);
 namespace {
 
 using namespace nativetest;
+
+// A handle holding the text's bytes (one reference, the callee's).
+NqMID* mid(const std::string& text) {
+    NqMID* m = NqMidNew(int32_t(text.size()));
+    KCHECK(m);
+    memcpy(NqMidLock(m), text.data(), text.size());
+    NqMidUnlock(m);
+    return m;
+}
 
 u32 bytes(const std::string& b) {
     ObjHandle* a = gc_newArray(kTypeByte, u32(b.size()));
@@ -114,8 +124,8 @@ void start_server() {
 
 // What the natives issue, as the kernel's own TCP server on loopback reads it through the
 // connection manager's sockets: method, target, headers (repeated ones joined, unknown ones
-// dropped), the body; the cache option from the flag, the proxy by name; the reply as the
-// Java object records it.
+// dropped), the body (an untyped one sent as application/octet-stream); the cache option from
+// the flag, the proxy by name; the reply as the Java object records it.
 TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
     run_networked([] {
         start_server();
@@ -148,7 +158,8 @@ TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
         r = NqJavaHTTPRequest::FromId(id_of(post));
         KCHECK(r && !r->useCache() && !r->proxy() && g_requests.size() == 2);
         expect("post", g_requests[1].c_str(),
-               "POST /form HTTP/1.1\r\nHost: 127.0.0.1:7080\r\nContent-Length: 10\r\n"
+               "POST /form HTTP/1.1\r\nHost: 127.0.0.1:7080\r\n"
+               "Content-Type: application/octet-stream\r\nContent-Length: 10\r\n"
                "Connection: close\r\n\r\nname=value");
 
         ObjHandle* put = request("http://127.0.0.1:7080/", 0, "abc", nullptr);
@@ -156,7 +167,8 @@ TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
         KCHECK(call(klvn_native_startRequest, {ptr_word(put), str("PUT"), 0, 0}) == 1);
         KCHECK(g_requests.size() == 3);
         expect("put", g_requests[2].c_str(),
-               "PUT / HTTP/1.1\r\nHost: 127.0.0.1:7080\r\nContent-Length: 3\r\n"
+               "PUT / HTTP/1.1\r\nHost: 127.0.0.1:7080\r\n"
+               "Content-Type: application/octet-stream\r\nContent-Length: 3\r\n"
                "Connection: close\r\n\r\nabc");
         ObjHandle* head = request("http://127.0.0.1:7080/h", 0, nullptr, nullptr);
         KCHECK(call(klvn_native_startRequest, {ptr_word(head), str("HEAD"), 0, 0}) == 1);
@@ -195,24 +207,24 @@ TEST(KlvnHttp, NotificationsReachTheJavaObject) {
         KCHECK(call(klvn_native_startRequest, {ptr_word(o), str("OPTIONS"), 0, 0}) == 1);
         NqJavaHTTPRequest* r = NqJavaHTTPRequest::FromId(id_of(o));
         KCHECK(r);
-        r->ResponseStart(200, nullptr);
+        r->onStart(200, nullptr);
         KCHECK(vm_callMethod(nullptr, o, "status", "()I") == 200);
         expect("no headers", text_of(vm_callMethod(nullptr, o, "headers", "()Ljava/lang/String;")),
                "null");
         MimeHeaderList* h = MimeHeaderNew();
         KCHECK(MimeHeaderSetString(h, MimeHeaderNameToId("Content-Type"), "text/vnd.wap.wml"));
-        r->ResponseStart(203, h);
+        r->onStart(203, h);
         expect("headers", text_of(vm_callMethod(nullptr, o, "headers", "()Ljava/lang/String;")),
                "Content-Type: text/vnd.wap.wml\r\n");
-        r->ResponseData("hello, ", 7);
-        r->ResponseData("world", 5);
+        r->onData(mid("hello, "));
+        r->onData(mid("world"));
         expect("data", bytes_of(vm_callMethod(nullptr, o, "data", "()[B")), "hello, world");
-        r->ResponseEnd();
+        r->onEnd();
         KCHECK(vm_callMethod(nullptr, o, "ended", "()Z") == 1);
-        KCHECK(r->ResponseError(0x8123, nullptr, nullptr, 0) == 0);
+        r->onError(0x8123, nullptr, nullptr);
         KCHECK(vm_callMethod(nullptr, o, "errorCode", "()I") == 0x0123);
         expect("empty body", bytes_of(vm_callMethod(nullptr, o, "errorBody", "()[B")), "null");
-        r->ResponseError(404, nullptr, "gone", 4);
+        r->onError(404, nullptr, mid("gone"));
         KCHECK(vm_callMethod(nullptr, o, "errorCode", "()I") == 404);
         expect("body", bytes_of(vm_callMethod(nullptr, o, "errorBody", "()[B")), "gone");
         KCHECK(vm_callMethod(nullptr, o, "calls", "()I") == 7);
@@ -230,10 +242,10 @@ TEST(KlvnHttp, BodyAbortAndCancel) {
         NqJavaHTTPRequest* r = NqJavaHTTPRequest::FromId(id_of(o));
         KCHECK(r);
         char b[16] = {};
-        KCHECK(r->ReadBody(0, nullptr, 0) == 10);
-        KCHECK(r->ReadBody(7, b, 10) == 3 && memcmp(b, "789", 3) == 0);
-        KCHECK(r->ReadBody(2, b, 4) == 4 && memcmp(b, "2345", 4) == 0);
-        KCHECK(r->ReadBody(10, b, 4) == 0 && r->ReadBody(-1, b, 4) == 0);
+        KCHECK(r->readBody(0, nullptr, 0) == 10);
+        KCHECK(r->readBody(7, b, 10) == 3 && memcmp(b, "789", 3) == 0);
+        KCHECK(r->readBody(2, b, 4) == 4 && memcmp(b, "2345", 4) == 0);
+        KCHECK(r->readBody(10, b, 4) == 0 && r->readBody(-1, b, 4) == 0);
         u32 id = id_of(o);
         KCHECK(!r->aborted());
         call(klvn_native_abortRequest, {ptr_word(o)});

@@ -24,6 +24,7 @@
 #include "ruda/port/threads/kthread.h"
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/engine/framework/net/nq_sms.h"
+#include "browser/framework/net/sms/nq_sms_service.h"
 #include "ruda/klvn/apps/proxyapp/dev_proxy_apps.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 #include "tests/native/wdp_fetch.h"
@@ -368,14 +369,14 @@ TEST(KlvnServices, SocketsNamesAndDatagramsOnLoopback) {
         uint32_t addresses[4] = {};
         uint8_t count = 4;
         int32_t id = -7;
-        KCHECK(DevDnsResolveHostname("localhost", 0, &id, addresses, &count) == 3);
+        KCHECK(DevDnsGetAddressesByName("localhost", 0, &id, addresses, &count) == 3);
         KCHECK(count == 1 && addresses[0] == 0x7F000001 && id == -7);
         count = 2;
-        KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3);
+        KCHECK(DevDnsGetAddressesByName("10.1.2.3", 0, &id, addresses, &count) == 3);
         KCHECK(count == 1 && addresses[0] == 0x0A010203);
         count = 0;
-        KCHECK(DevDnsResolveHostname("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
-        KCHECK(DevDnsResolveHostname(nullptr, 0, &id, addresses, &count) == 0);
+        KCHECK(DevDnsGetAddressesByName("10.1.2.3", 0, &id, addresses, &count) == 3 && count == 0);
+        KCHECK(DevDnsGetAddressesByName(nullptr, 0, &id, addresses, &count) == 0);
         // A name no server can answer (there is none): the engine's query pends with the
         // connection manager's id, then fails through its callback.
         DnsQuery query = {};
@@ -483,35 +484,66 @@ TEST(KlvnServices, DnsAnswerCountsCutToTheArray) {
     });
 }
 
-// Received SMS messages reach the SMS layer with their bytes and value only while it runs; a
-// message sent in fragments is reported sent fragment by fragment, so the whole request ends.
+// Received SMS messages reach the SMS layer's listeners only while it runs (a repeated delivery
+// reaches them once); a message sent in two PDUs is reported sent PDU by PDU, so the whole send
+// ends, and the next message goes after it.
+struct KernelSmsListener : NqSMSListener {
+    KernelSmsListener() : NqSMSListener(50) {}
+    bool receive(NqSMSGSM* sms, int32_t, int32_t, bool) override {
+        taken++;
+        const NqSMSFragment& f = sms->fragment(0);
+        length = f.bodyLength < 8 ? f.bodyLength : 8;
+        memcpy(text, sms->body() + f.bodyStart, size_t(length));
+        return true;
+    }
+    u32 taken = 0;
+    int32_t length = 0;
+    char text[8] = {};
+};
+
+void kernel_sms_sent(NqSMSGSM*, int32_t index, int32_t status, void* arg) {
+    u32* counts = static_cast<u32*>(arg);
+    counts[status == 0 ? 0 : 1]++;
+    counts[2] = u32(index);
+}
+
 TEST(KlvnServices, SmsArrivalsAndSends) {
     vmtest::run([] {
         if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
         NqExceptions_Init();
-        const NqSMSStandinLog* log = nq_sms_standin_log();
-        u32 message = byte_array({0x00, 0x04, 0x81, 0x21, 0x43, 0x00, 0x00, 'h', 'i'});
-        u32 received = log->received;
+        NqMemoryManager_Init(); // the fragment store's records
+        // An SMS-DELIVER from 1234: "hi".
+        u32 message = byte_array({0x04, 0x04, 0x81, 0x21, 0x43, 0x00, 0x00, 0x62, 0x10, 0x72,
+                                  0x61, 0x92, 0x45, 0x40, 0x02, 0xE8, 0x34});
+        KernelSmsListener listener;
         KCHECK(call(klvn_native_smsArrived, {message, 77}) == 1); // the layer is not running
-        KCHECK(log->received == received);
+        KCHECK(listener.taken == 0);
         NqSMSOpen();
-        KCHECK(call(klvn_native_smsArrived, {message, 77}) == 0);
-        KCHECK(log->received == received + 1 && log->lastKind == 0 && log->lastValue == 77);
-        KCHECK(log->lastLength == 9 && memcmp(log->lastData, "\x00\x04\x81\x21\x43\0\0hi", 9) == 0);
+        KCHECK(call(klvn_native_smsArrived, {message, 77}) == 3);
+        KCHECK(listener.taken == 1 && listener.length == 2 && memcmp(listener.text, "hi", 2) == 0);
+        KCHECK(call(klvn_native_smsArrived, {message, 77}) == 3); // the same again: answered once
+        KCHECK(listener.taken == 1);
         KCHECK(call(klvn_native_smsArrived, {0, 78}) == 1); // no message: nothing handed on
-        KCHECK(call(klvn_native_smsArrived, {byte_array({}), 79}) == 0);
-        KCHECK(log->received == received + 2 && log->lastLength == 0 && log->lastValue == 79);
-        // Two messages of three and one fragments: every fragment is reported sent.
-        const uint8_t a[] = {1}, b[] = {2, 2}, c[] = {3, 3, 3};
-        const uint8_t* three[] = {a, b, c};
-        const int32_t lengths[] = {1, 2, 3};
-        u32 fragments = log->fragmentsSent, messages = log->messagesSent;
-        KCHECK(NqSMSSendMessage(0, three, lengths, 3));
-        KCHECK(NqSMSSendMessage(0, three, lengths, 1));
-        KCHECK(log->fragmentsSent == fragments + 4 && log->messagesSent == messages + 2);
-        KCHECK(log->pending == 0 && log->failures == 0);
+        KCHECK(call(klvn_native_smsArrived, {byte_array({}), 79}) == 1);
+        KCHECK(call(klvn_native_smsArrived, {byte_array({0x04, 0x04}), 79}) == 1); // cut short
+        KCHECK(listener.taken == 1);
+        // Two segments, then one: every PDU is reported sent.
+        u32 counts[3] = {};
+        NqSMSGSM* two = new NqSMSGSM(kSMSBodyText, false);
+        NqSMSAddressSet(&two->meta().peer, "1234");
+        char text[162];
+        memset(text, 'a', 161);
+        KCHECK(two->setBody(reinterpret_cast<const uint8_t*>(text), 161));
+        NqSMSGSM* one = new NqSMSGSM(kSMSBodyText, false);
+        NqSMSAddressSet(&one->meta().peer, "1234");
+        KCHECK(one->setBody(reinterpret_cast<const uint8_t*>(text), 5));
+        KCHECK(NqSMSSend(two, kernel_sms_sent, counts));
+        KCHECK(NqSMSSend(one, kernel_sms_sent, counts));
+        KCHECK(counts[0] == 3 && counts[1] == 0 && counts[2] == 0);
+        KCHECK(NqSMSSendQueueLength() == 0);
         NqSMSClose();
         KCHECK(call(klvn_native_smsArrived, {message, 80}) == 1);
+        NqMemoryManager_Term();
         expect("no exception", vmtest::take_exception(), "<none>");
     });
 }

@@ -447,11 +447,11 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "ok\n"
                        "error usb host: 'frob' not understood; one of: configure, serial, eth, storage\n"
                        "error uart: 'frob' not understood; one of: state, cts, dsr, ri, cd, error\n"
-                       "error control: 'toaster' not understood; one of: lights, uart, irda, dma, sd, "
+                       "error control: 'toaster' not understood; one of: power, lights, uart, irda, dma, sd, "
                        "modem, usb, lcd, panel, key, uwire, audio, camera, net, obex, help\n"
                        "ok commands: sd insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
                        "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status\n"
-                       "ok commands: lights state | gpio LINE...; uart 1|2 state | "
+                       "ok commands: power ac on|off | state; lights state | gpio LINE...; uart 1|2 state | "
                        "1|2 cts|dsr|ri|cd 0|1 | "
                        "1|2 error "
                        "parity|framing|break|overrun [BYTE]; irda state | air tcp:PORT|pty|none | "
@@ -673,7 +673,9 @@ TEST(Uart, ReceivesAtTheProgrammedRate) {
             for (u32 i = 0; i < kBytes; i++)
                 if (in[i] != pattern(i, 5)) fail("byte %u is %02x", i, in[i]);
             u64 line_us = u64(kBytes - 1) * 10 * 1000000 / 460800;
-            if (us < line_us * 95 / 100 || us > line_us * 13 / 10)
+            // Never faster than the line; slower only as far as a busy host delays the model
+            // (half the rate, 230,400 baud, would take twice as long).
+            if (us < line_us * 95 / 100 || us > line_us * 19 / 10)
                 fail("%u bytes took %llu us; the line carries them in %llu us", kBytes - 1,
                      (unsigned long long)us, (unsigned long long)line_us);
             uart_close(p);

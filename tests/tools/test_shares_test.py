@@ -8,6 +8,7 @@ of tests that did not run and puts the folder's test files back as they were.
 usage: test_shares_test.py ROOT BUILD
        test_shares_test.py --spin SECONDS | --sleep SECONDS | --exit STATUS | --die"""
 import json
+import math
 import os
 import signal
 import subprocess
@@ -111,12 +112,18 @@ with tempfile.TemporaryDirectory(prefix="test-shares-") as work:
     check("a line not run stays", lines.get("not_run") == ["not_run", "4", "1.00", "2.50", "10"],
           lines.get("not_run"))
     if "spin" in lines and "sleepy" in lines:
+        # A busy machine stretches the spin's wall time: its slots follow its own figures, and
+        # its share of a processor stays far above the sleeper's.
         _, slots, cpu, wall, _ = lines["spin"]
         check("spin's processor time", float(cpu) >= 0.95, lines["spin"])
-        check("spin's slots", int(slots) >= 5, lines["spin"])
+        want = max(1, math.ceil(float(cpu) / float(wall) * 10 - 0.01))
+        check("spin's slots", int(slots) == want, "%s: want %d" % (lines["spin"], want))
+        spin_share = float(cpu) / float(wall)
         _, slots, cpu, wall, _ = lines["sleepy"]
         check("sleepy's wall time", float(wall) >= 1.0, lines["sleepy"])
         check("sleepy's slots", slots == "1" and float(cpu) < 0.5, lines["sleepy"])
+        check("spin's share above the sleeper's", spin_share > 4 * float(cpu) / float(wall),
+              (lines["spin"], lines["sleepy"]))
 
 for f in failures:
     print("FAIL:", f)

@@ -31,6 +31,7 @@ namespace {
 const char kUsage[] =
     "usage: browse config [--root DIR] --script FILE\n"
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
+    "       browse alert [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
@@ -384,18 +385,8 @@ int config(int argc, char** argv) {
         fputs("browse: config needs --script FILE\n", stderr);
         return 2;
     }
-    std::ifstream in(script);
-    if (!in) {
-        fprintf(stderr, "browse: cannot read %s\n", script);
-        return 2;
-    }
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    if (in.bad()) {
-        fprintf(stderr, "browse: cannot read %s\n", script);
-        return 2;
-    }
+    if (!browse_read_script(script, &lines)) return 2;
     char made[] = "/tmp/browse.XXXXXX";
     if (root) {
         struct stat st;
@@ -426,6 +417,9 @@ int main(int argc, char** argv) {
         fputs(kBrowseFetchUsage, stdout);
         fputs(kBrowseCertUsage, stdout);
         fputs(kBrowseCacheUsage, stdout);
+        fputs(kBrowseAlertUsage, stdout);
+        fputs(kBrowseRequestUsage, stdout);
+        fputs(kBrowseSmsUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -441,6 +435,9 @@ int main(int argc, char** argv) {
         {"fetch", browse_fetch},
         {"cert", browse_cert},
         {"cache", browse_cache},
+        {"alert", browse_alert},
+        {"request", browse_request},
+        {"sms", browse_sms},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

@@ -124,14 +124,8 @@ int browse_cache(int argc, char** argv) {
         fputs("browse: cache takes [--root DIR] --script FILE\n", stderr);
         return 2;
     }
-    std::ifstream in(script);
-    if (!in) {
-        fprintf(stderr, "browse: cannot read %s\n", script);
-        return 2;
-    }
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    if (!browse_read_script(script, &lines)) return 2;
     std::string file = root ? std::string(root) + "/sys/cache" : "";
     if (root) {
         mkdir((std::string(root) + "/sys").c_str(), 0777);

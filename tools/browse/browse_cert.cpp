@@ -39,25 +39,6 @@ std::string read_file(const std::string& path, bool* ok) {
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-bool load_phone_keys(const char* root) {
-    if (!root) return true;
-    std::string dir = std::string(root) + "/phone";
-    DIR* d = opendir(dir.c_str());
-    if (!d) return true; // no keys
-    bool ok = true;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        bool read = false;
-        std::string value = read_file(dir + "/" + e->d_name, &read);
-        std::string key = std::string("phone:") + e->d_name;
-        if (!read || !NqConfigSetBinary(key.c_str(), value.data(), int32_t(value.size()))) {
-            fprintf(stderr, "browse: cannot serve %s\n", key.c_str());
-            ok = false;
-        }
-    }
-    closedir(d);
-    return ok;
-}
 
 std::string text_of(NqMID* m) {
     if (!m) return "";
@@ -143,6 +124,26 @@ int run_verb(const std::vector<std::string>& args) {
 
 } // namespace
 
+bool browse_load_phone_keys(const char* root) {
+    if (!root) return true;
+    std::string dir = std::string(root) + "/phone";
+    DIR* d = opendir(dir.c_str());
+    if (!d) return true; // no keys
+    bool ok = true;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.') continue;
+        bool read = false;
+        std::string value = read_file(dir + "/" + e->d_name, &read);
+        std::string key = std::string("phone:") + e->d_name;
+        if (!read || !NqConfigSetBinary(key.c_str(), value.data(), int32_t(value.size()))) {
+            fprintf(stderr, "browse: cannot serve %s\n", key.c_str());
+            ok = false;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
 int browse_cert(int argc, char** argv) {
     const char* root = nullptr;
     int at = 2;
@@ -156,7 +157,7 @@ int browse_cert(int argc, char** argv) {
     NqSysEvents_Start();
     NqConfigAdminStart();
     NqSecurity_Start();
-    int rc = load_phone_keys(root) ? run_verb(args) : 2;
+    int rc = browse_load_phone_keys(root) ? run_verb(args) : 2;
     NqSecurity_Stop();
     NqConfigAdminStop();
     NqSysEvents_Stop();

@@ -11,6 +11,11 @@
 
 #include "browser/framework/agl/impulse/hsGColorTable.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/image/NqBMPImage.h"
+#include "browser/framework/image/NqGIFDecoder.h"
+#include "browser/framework/image/NqJPEGDecoder.h"
 #include "browser/framework/image/NqPNGDecoder.h"
 #include "browser/framework/image/NqWBMPDecoder.h"
 #include "browser/framework/image/content_standin.h"
@@ -101,11 +106,69 @@ bool write_pam(const char* path, const NqBitmap& b, const uint8_t* pixels) {
     return fclose(f) == 0 && ok;
 }
 
+// A GIF: its timing, then frame N composed on a transparent screen.
+int browse_gif(int32_t frameNumber, const char* out) {
+    NqFileContent* content = new NqFileContent(kPath);
+    NqGIFDecoder* image = static_cast<NqGIFDecoder*>(NqGIFDecoder::Create());
+    int32_t result = image->attachContent(content);
+    NqImageSize size{0, 0};
+    image->getSize(&size);
+    int32_t w = size.width >> 16, h = size.height >> 16;
+    NqBitmap screen;
+    if (result == NqImage::kResultDone) {
+        printf("frames %d\n", image->frameCount());
+        uint32_t at = 0;
+        for (int32_t i = 0; i < image->frameCount(); i++) {
+            printf("delay %u\n", unsigned(image->frameAt(i)->delay));
+            if (i < frameNumber) at += image->frameAt(i)->delay;
+        }
+        uint32_t duration = 0;
+        image->getDuration(&duration);
+        printf("duration %u\n", unsigned(duration));
+        if (frameNumber < 0 || frameNumber >= image->frameCount()) {
+            result = NqImage::kResultBadData;
+        } else {
+            uint32_t next = 0;
+            image->seekTo(at, &next);
+            screen.setConfig(NqBitmap::kARGB32Config, w, h, 0);
+            if (!screen.allocPixels(3)) {
+                result = NqImage::kResultFailed;
+            } else {
+                if (void* p = screen.lockPixels()) {
+                    memset(p, 0, size_t(screen.rowBytes()) * size_t(h));
+                    screen.unlockPixels();
+                }
+                NqCanvas* canvas = new NqCanvas(&screen);
+                NqPaint paint;
+                result = image->drawImage(canvas, paint, false);
+                delete canvas;
+            }
+        }
+    }
+    printf("size %d %d\n", w, h);
+    printf("result %d\n", result);
+    printf("opaque %d\n", image->isOpaque() ? 1 : 0);
+    printf("config %s\n", config_name(screen.getConfig()));
+    int rc = result == NqImage::kResultDone ? 0 : 1;
+    const uint8_t* pixels = static_cast<const uint8_t*>(screen.lockPixels());
+    if (rc == 0 && (!pixels || !write_pam(out, screen, pixels))) {
+        fprintf(stderr, "browse image: cannot write %s\n", out);
+        rc = 2;
+    }
+    screen.unlockPixels();
+    screen.freePixels();
+    image->Release();
+    content->Release();
+    NqFsDelete(kPath);
+    return rc;
+}
+
 } // namespace
 
 const char kBrowseImageUsage[] =
-    "image   decodes FILE (PNG, the LZRW1 container, else WBMP) through a file content at 1/1,\n"
-    "        1/2, 1/4 or 1/8 of its size (--scale; WBMP and LZRW1 decode at full size)\n"
+    "image   decodes FILE (PNG, JPEG, BMP, the LZRW1 container, else WBMP) through a file\n"
+    "        content at 1/1, 1/2, 1/4 or 1/8 of its size (--scale; BMP, WBMP and LZRW1 decode\n"
+    "        at full size)\n"
     "        and writes the bitmap to OUT as a PAM file (RGB_ALPHA, 8 bits, colours not\n"
     "        premultiplied); prints size W H, result R (0 done, 1 partial, 2 no data, 3 bad\n"
     "        data, 4 failed), opaque 0|1 and config NAME. Exit status 1 for a result other\n"
@@ -137,8 +200,8 @@ int browse_image(int argc, char** argv) {
         fprintf(stderr, "browse image: cannot read %s\n", file);
         return 2;
     }
-    // The decoder by the file's first bytes: PNG's signature, the LZRW1 container's magic, else
-    // a WBMP (which has no magic).
+    // The decoder by the file's first bytes: PNG's signature, JPEG's start of image, "BM", the
+    // LZRW1 container's magic, else a WBMP (which has no magic).
     uint8_t head[8] = {0};
     if (FILE* f = fopen(file, "rb")) {
         size_t got = fread(head, 1, sizeof head, f);
@@ -146,9 +209,12 @@ int browse_image(int argc, char** argv) {
         fclose(f);
     }
     static const uint8_t kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!memcmp(head, "GIF8", 4)) return browse_gif(frameNumber, out);
     NqFileContent* content = new NqFileContent(kPath);
     NqFrameImage* image = static_cast<NqFrameImage*>(
         !memcmp(head, kPNG, 8)             ? NqPNGDecoder::Create()
+        : head[0] == 0xFF && head[1] == 0xD8 ? NqJPEGDecoder::Create()
+        : head[0] == 'B' && head[1] == 'M' ? NqBMPImage::Create()
         : !memcmp(head, "LZRW1lit", 8)     ? NqLZRW1Image::Create()
                                            : NqWBMPDecoder::Create());
     int32_t result = image->attachContent(content);
@@ -162,6 +228,9 @@ int browse_image(int argc, char** argv) {
         NqRefCnt* state = nullptr;
         uint16_t rows = 0;
         result = image->decodeFrame(scale, src, &frame, &src, &state, &rows);
+        // A decode that gave way goes on from where it stopped.
+        while (result == NqImage::kResultPartial && state)
+            result = image->decodeFrame(scale, src, &frame, &src, &state, &rows);
     }
     printf("size %d %d\n", size.width >> 16, size.height >> 16);
     printf("result %d\n", result);

@@ -203,14 +203,8 @@ int browse_store(int argc, char** argv) {
         fputs("browse: store needs FILE and --script FILE\n", stderr);
         return 2;
     }
-    std::ifstream in(script);
-    if (!in) {
-        fprintf(stderr, "browse: cannot read %s\n", script);
-        return 2;
-    }
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    if (!browse_read_script(script, &lines)) return 2;
     if (!load(file)) {
         fprintf(stderr, "browse: cannot read %s\n", file);
         return 2;

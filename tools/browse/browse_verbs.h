@@ -11,3 +11,12 @@ int browse_cert(int argc, char** argv);
 extern const char kBrowseCertUsage[];
 int browse_cache(int argc, char** argv);
 extern const char kBrowseCacheUsage[];
+int browse_alert(int argc, char** argv);
+extern const char kBrowseAlertUsage[];
+int browse_request(int argc, char** argv);
+extern const char kBrowseRequestUsage[];
+// Serves the "phone:" keys from the files below DIR/phone (a file's name is the key without
+// "phone:", its content the value); nil DIR: none. False when a key could not be served.
+bool browse_load_phone_keys(const char* root);
+int browse_sms(int argc, char** argv);
+extern const char kBrowseSmsUsage[];

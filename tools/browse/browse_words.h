@@ -1,6 +1,8 @@
 // A line of a browse script: its text without a trailing CR, split at blanks. A line without
 // words, or whose first word begins with '#', is passed over.
 #pragma once
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,4 +20,20 @@ inline std::vector<std::string> browse_words(std::string* text) {
 
 inline bool browse_passed_over(const std::vector<std::string>& words) {
     return words.empty() || words[0][0] == '#';
+}
+
+// The lines of a script file; false, said on the error output, when it cannot be read.
+inline bool browse_read_script(const char* path, std::vector<std::string>* lines) {
+    std::ifstream in(path);
+    if (!in) {
+        fprintf(stderr, "browse: cannot read %s\n", path);
+        return false;
+    }
+    for (std::string line; std::getline(in, line);)
+        lines->push_back(line);
+    if (in.bad()) {
+        fprintf(stderr, "browse: cannot read %s\n", path);
+        return false;
+    }
+    return true;
 }

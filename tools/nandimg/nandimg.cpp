@@ -78,6 +78,10 @@ int usage(int rc) {
         "  mkdir IMG VOL PATH      make a directory\n"
         "  mv IMG VOL OLD NEW      rename\n"
         "  df IMG VOL              total, free and used bytes\n"
+        "  kernel IMG [OUT]        the kernel volume as the updater writes it, back in the\n"
+        "                          form of the kernel file: the directory (N and 4 N + 20\n"
+        "                          bytes) from 0x580000 in the volume, then the pages from its\n"
+        "                          start up to their last byte that is not zero\n"
         "  stamp IMG [OUT]         the image's format as these tools make it, one line (to\n"
         "                          standard output without OUT): the version of what they\n"
         "                          write, the image's size and the board's layout over it\n"
@@ -358,9 +362,45 @@ int cmd_stamp() {
     return 0;
 }
 
+// The kernel volume as the updater leaves it: the pages from sector 0, zeros up to the
+// directory's place, the directory, zero-padded to whole sectors.
+constexpr u32 kKernelDirectoryAt = DOC_KERNEL_DIRECTORY;
+
+int cmd_kernel() {
+    if (g_args.size() > 3) return usage(2);
+    const u32 volume = kMdocPart2 - kMdocPart1;
+    std::vector<uint8_t> v(volume);
+    int fd = open(g_args[1].c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t got = fd >= 0 ? pread(fd, v.data(), volume, kMdocPart1) : -1;
+    if (fd >= 0) close(fd);
+    if (got != ssize_t(volume)) return host_error("kernel: the image is shorter than the kernel volume");
+    u32 n;
+    memcpy(&n, v.data() + kKernelDirectoryAt, 4);
+    u64 dir = u64(n) * 4 + 24;
+    if (kKernelDirectoryAt + dir > volume)
+        return host_error("kernel: no kernel directory in the volume (its count is " +
+                          std::to_string(n) + ")");
+    u32 end = kKernelDirectoryAt;
+    while (end > 0 && v[end - 1] == 0)
+        end--;
+    std::vector<uint8_t> file(v.begin() + kKernelDirectoryAt, v.begin() + kKernelDirectoryAt + dir);
+    file.insert(file.end(), v.begin(), v.begin() + end);
+    hostfiles::Output out;
+    std::string why;
+    fflush(out_stream());
+    if (!hostfiles::open_output(g_args.size() > 2 ? g_args[2].c_str() : nullptr, &out, &why) ||
+        !hostfiles::write_all(&out, file.data(), file.size(), &why) ||
+        !hostfiles::finish(&out, &why)) {
+        hostfiles::abandon(&out);
+        return host_error(why);
+    }
+    return 0;
+}
+
 int run() {
     const std::string& cmd = g_args[0];
     if (cmd == "mkfs") return cmd_mkfs();
+    if (cmd == "kernel") return cmd_kernel();
     mount_tffs_volumes();
     if (cmd == "stamp") return cmd_stamp();
     bool recursive = false;

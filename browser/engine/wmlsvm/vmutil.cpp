@@ -81,6 +81,39 @@ int32_t VMIsIntegerString(WmlsVM* vm, const StackElement& value) {
     return VMIsIntegerLiteral(reinterpret_cast<const char*>(VMStringText(s)), VMStringLength(s));
 }
 
+int32_t VMFloatLiteralLength(const char* text, int32_t length) {
+    if (!text) return 0;
+    if (length < 0) length = int32_t(std::strlen(text));
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(text);
+    int32_t i = 0;
+    while (i < length && is_space(t[i])) i++;
+    if (i < length && (t[i] == '+' || t[i] == '-')) i++;
+    int32_t digits = 0;
+    while (i < length && is_digit(t[i])) i++, digits++;
+    if (i < length && t[i] == '.') {
+        i++;
+        while (i < length && is_digit(t[i])) i++, digits++;
+    }
+    if (digits == 0) return 0;
+    // An exponent counts only with at least one digit after its sign.
+    if (i < length && (t[i] == 'e' || t[i] == 'E')) {
+        int32_t e = i + 1;
+        if (e < length && (t[e] == '+' || t[e] == '-')) e++;
+        if (e < length && is_digit(t[e])) {
+            while (e < length && is_digit(t[e])) e++;
+            i = e;
+        }
+    }
+    while (i < length && is_space(t[i])) i++;
+    return i;
+}
+
+int32_t VMIsFloatString(WmlsVM* vm, const StackElement& value) {
+    const uint8_t* s = VMStorage(vm, value);
+    if (!s) return 0;
+    return VMFloatLiteralLength(reinterpret_cast<const char*>(VMStringText(s)), VMStringLength(s));
+}
+
 int32_t VMToBool(WmlsVM* vm, const StackElement& value) {
     switch (VMType(value)) {
     case kVMTypeInteger:

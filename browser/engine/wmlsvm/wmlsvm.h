@@ -150,6 +150,11 @@ int32_t VMIsIntegerLiteral(const char* text, int32_t length);
 // The integer of a leading literal; false when it lies outside the 32-bit range.
 bool VMParseInteger(const uint8_t* text, int32_t length, int32_t* out);
 int32_t VMIsIntegerString(WmlsVM* vm, const StackElement& value);
+// A leading decimal number with an optional fraction and exponent ("-1.5e3", ".5", "2."), blanks
+// around it: the octets it takes, 0 when there is none. Floats are not supported by this machine;
+// nothing calls these in this build.
+int32_t VMFloatLiteralLength(const char* text, int32_t length);
+int32_t VMIsFloatString(WmlsVM* vm, const StackElement& value);
 int32_t VMParseLiteral(WmlsVM* vm, const char* text, StackElement* out);
 
 using VMBinaryOp = int32_t (*)(WmlsVM*, const StackElement&, const StackElement&, StackElement*);

@@ -64,9 +64,6 @@ void NqUISkin_Stop() {
     note("NqUISkin_Stop");
     NqUISkin::Shutdown(); // the current skin goes with the skins
 }
-void NqSMSListener_Start() {
-    note("NqSMSListener_Start");
-}
 void NqTransfer_Start() {
     note("NqTransfer_Start");
 }

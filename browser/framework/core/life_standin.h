@@ -19,7 +19,6 @@ void NqContent_Start();
 void NqContent_Stop();
 void NqUISkin_Start();
 void NqUISkin_Stop();
-void NqSMSListener_Start();
 void NqTransfer_Start();
 void NqTransfer_Stop();
 void NqMMC_Start();

@@ -123,7 +123,7 @@ void start_group(int32_t group) {
         I::InitToLevel(I::kCanvas);
         NqCanvas_Start();
         I::InitToLevel(I::kEvent);
-        NqEvent_Start();
+        if (!NqEvent_Started()) NqEvent_Start(); // Java requests may have brought it up
         NqSystemProcess_Start();
         I::InitToLevel(I::kSysEvents);
         NqSysEvents_Start();
@@ -158,8 +158,7 @@ void start_group(int32_t group) {
         NqViewInit_Start();
         I::InitToLevel(I::kAppLauncher);
         NqAppLauncher_Start();
-        I::InitToLevel(I::kSMS);
-        NqSMSListener_Start();
+        I::InitToLevel(I::kSMS); // the SMS service's own init object
         I::InitToLevel(I::kTransfer);
         NqTransfer_Start();
         NqDownloadService_Start();

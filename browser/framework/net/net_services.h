@@ -1,4 +1,4 @@
-// What the network layer's start, stop and sinks call of the request manager, the WAP stack, the
+// What the network layer's start, stop and sinks call of the WAP stack, the
 // Internet layer, the proxies and the push layer. Until those services are built here,
 // net_services_standin.cpp gives each its least form: it records the call (with its arguments)
 // in the log below and, where the service owns a sink, starts or stops that sink as the service
@@ -20,11 +20,8 @@ void SocketsStart();  // calls InetSinkStart
 void SocketsStop();   // calls InetSinkStop
 void NapProxiesStart();
 void NapProxiesStop();
-void ReqManQueuesStart();
-void ReqManQueuesStop();
 
 // The handlers and steps the sinks run.
-int32_t ReqManHandleEvent(int32_t code, void* pointer); // 1 when handled
 void NetStackLocaleChanged();
 void NetStackBearerError(uint32_t payload);
 void NetStackBearerStatusChanged();
@@ -36,7 +33,6 @@ void NapProxiesRefresh(int32_t bearer, int32_t accessPoint);
 void NagsRunStep(NqMID* session);
 void PushWmlStop();
 void PushWmlResume();
-void RequestFreeAction(NqMID* action);
 void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack
 
 // The push layer and the proxy instances' push acknowledgement.
@@ -61,9 +57,8 @@ void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy);
 void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy);
 void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32_t code);
 
-// The stand-ins' own: what ReqManHandleEvent answers (1 at first). The calls go to the
-// stand-ins' shared log (EngineStandinLog, browser/engine/browser/neighbours/engine_core.h).
-void net_services_set_reqman_answer(int32_t answer);
+// The calls go to the stand-ins' shared log (EngineStandinLog,
+// browser/engine/browser/neighbours/engine_core.h).
 
 // The WTLS layer's certificate decoder: kWtlsNoError when the bytes from *cursor to end hold
 // one certificate (the cursor then after it). The texts last as long as the bytes.

@@ -9,14 +9,7 @@
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
-
-namespace {
-int32_t g_reqman_answer = 1;
-}
-
-void net_services_set_reqman_answer(int32_t answer) {
-    g_reqman_answer = answer;
-}
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 
 void AuthInstallDefault() {
     EngineStandinLog("AuthInstallDefault");
@@ -48,19 +41,7 @@ void NapProxiesStart() {
 void NapProxiesStop() {
     EngineStandinLog("NapProxiesStop");
 }
-void ReqManQueuesStart() {
-    EngineStandinLog("ReqManQueuesStart");
-}
-void ReqManQueuesStop() {
-    EngineStandinLog("ReqManQueuesStop");
-}
 
-int32_t ReqManHandleEvent(int32_t code, void* pointer) {
-    EngineStandinLog("ReqManHandleEvent %d %s", code, pointer ? "ptr" : "null");
-    // A WSP error block is the request manager's to drop.
-    if (code == 81 && pointer) NqMidUnref(static_cast<NqMID*>(pointer));
-    return g_reqman_answer;
-}
 void NetStackLocaleChanged() {
     EngineStandinLog("NetStackLocaleChanged");
 }
@@ -94,9 +75,6 @@ void PushWmlStop() {
 }
 void PushWmlResume() {
     EngineStandinLog("PushWmlResume");
-}
-void RequestFreeAction(NqMID* action) {
-    EngineStandinLog("RequestFreeAction %d", NqMidGetSize(action));
 }
 void NapProxiesResetAll() {
     EngineStandinLog("NapProxiesResetAll");
@@ -147,33 +125,39 @@ void MimeMultipartAddRef(MimeMultipart* multipart) {
 void MimeMultipartFree(MimeMultipart* multipart) {
     if (multipart && --multipart->refs == 0) delete multipart;
 }
-// Proxy instances: a few fixed records by proxy id, counted (never freed).
-struct NqNetProxyInstance {
+// Proxy instances: a few fixed records by proxy id behind the common proxy header, counted
+// (never freed).
+namespace {
+
+struct StandinProxy {
+    NqNetProxyInstance base;
     char id[16];
     int32_t refs;
     int32_t state;
     NqNetProxyStateProc proc;
     void* user;
 };
+StandinProxy g_proxies[8];
 
-namespace {
-NqNetProxyInstance g_proxies[8];
+StandinProxy* of(NqNetProxyInstance* proxy) {
+    return reinterpret_cast<StandinProxy*>(proxy);
+}
 
 NqNetProxyInstance* by_id(const char* id, bool make) {
     if (!id) return nullptr;
-    for (NqNetProxyInstance& p : g_proxies)
-        if (p.id[0] && strcmp(p.id, id) == 0) return &p;
+    for (StandinProxy& p : g_proxies)
+        if (p.id[0] && strcmp(p.id, id) == 0) return &p.base;
     if (!make) return nullptr;
-    for (NqNetProxyInstance& p : g_proxies)
+    for (StandinProxy& p : g_proxies)
         if (!p.id[0]) {
             strncpy(p.id, id, sizeof p.id - 1);
-            return &p;
+            return &p.base;
         }
     return nullptr;
 }
 
 NqNetProxyInstance* referenced(NqNetProxyInstance* p) {
-    if (p) p->refs++;
+    if (p) of(p)->refs++;
     return p;
 }
 } // namespace
@@ -182,11 +166,11 @@ NqNetProxyInstance* net_services_proxy(const char* proxyID) {
     return by_id(proxyID, true);
 }
 void net_services_set_proxy_state(NqNetProxyInstance* proxy, int32_t state) {
-    proxy->state = state;
-    if (proxy->proc) proxy->proc(proxy, state, proxy->user);
+    of(proxy)->state = state;
+    if (of(proxy)->proc) of(proxy)->proc(proxy, state, of(proxy)->user);
 }
 int32_t net_services_proxy_refs(NqNetProxyInstance* proxy) {
-    return proxy ? proxy->refs : 0;
+    return proxy ? of(proxy)->refs : 0;
 }
 
 NqNetProxyInstance* NapProxyGetDefault() {
@@ -208,19 +192,19 @@ NqNetProxyInstance* NapProxyFind(const char* proxyID, int32_t provider, const ch
     return referenced(by_id(proxyID, false));
 }
 int32_t NqNetProxyInstanceState(NqNetProxyInstance* proxy) {
-    return proxy ? proxy->state : 0;
+    return proxy ? of(proxy)->state : 0;
 }
 void NqNetProxyInstanceSetStateCallback(NqNetProxyInstance* proxy, NqNetProxyStateProc proc,
                                         void* user) {
     if (!proxy) return;
-    proxy->proc = proc;
-    proxy->user = user;
+    of(proxy)->proc = proc;
+    of(proxy)->user = user;
 }
 void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy) {
-    if (proxy) proxy->refs++;
+    if (proxy) of(proxy)->refs++;
 }
 void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy) {
-    if (proxy) proxy->refs--;
+    if (proxy) of(proxy)->refs--;
 }
 void NqNetProxyInstanceAckPush(NqNetProxyInstance*, uint32_t pushID, int32_t code) {
     EngineStandinLog("ProxyAckPush %d %d", int32_t(pushID), code);

@@ -80,7 +80,7 @@ class ReqManSink : public NqEventSink {
                                    ? static_cast<NqMID*>(p)
                                    : reinterpret_cast<NqMID*>(uintptr_t(event->getFast32()));
                 if (action) {
-                    RequestFreeAction(action);
+                    RequestDestroy(action);
                     NqMidUnref(action);
                 }
                 return true;
@@ -107,7 +107,7 @@ class ReqManSink : public NqEventSink {
 } // namespace
 
 void ReqManSinkStart() {
-    ReqManQueuesStart();
+    ReqManStart();
     NqEventSink* sink = new ReqManSink;
     NqEventSink* old = NetSinkExchange(&gReqManSink, sink, kNetworkEvent_Receiver);
     NQ_ASSERT(!old);
@@ -124,7 +124,7 @@ void ReqManSinkStop() {
         NqConfigRemoveAllListeners(old->getSinkID());
         old->Release();
     }
-    ReqManQueuesStop();
+    ReqManStop();
 }
 
 bool ReqManPostEvent(int32_t code, void* pointer) {
@@ -157,7 +157,7 @@ void ReqManFreeActionLater(NqMID* action, NqEvent* pending) {
         pending = nullptr; // refused: freed by the post; the action goes now
     }
     delete pending;
-    RequestFreeAction(action);
+    RequestDestroy(action);
     NqMidUnref(action);
 }
 

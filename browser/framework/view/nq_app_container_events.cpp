@@ -5,7 +5,7 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/view/NqAppContainer.h"
-#include "browser/framework/view/nq_alert.h"
+#include "browser/framework/alert/nq_alert.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"

@@ -13,7 +13,7 @@
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
-#include "browser/framework/view/nq_alert.h"
+#include "browser/framework/alert/nq_alert.h"
 #include "browser/framework/view/nq_skin.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "ruda/klvn/devlayer/devlayer.h"

@@ -3,6 +3,7 @@
 // storage and services.
 #include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/agl/utils/hsGMatrix.h"
+#include "browser/framework/event/nq_event.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/widgets/NqImageView.h"
@@ -19,6 +20,17 @@ void NqImageView::setImage(NqImage* image, bool scale) {
     fImage = image;
     fScaled = scale;
     invalidate();
+}
+
+bool NqImageView::HandleEvent(NqEvent* event) {
+    if (event->getType() == kPlugin_NqEvent && event->getFast16() == 0) {
+        if (event->getFast32() == 1) {
+            setLoop(true);
+            play();
+        }
+        return true;
+    }
+    return NqView::HandleEvent(event);
 }
 
 void NqImageView::setScaled(bool on) {

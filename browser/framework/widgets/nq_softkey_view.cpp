@@ -177,7 +177,7 @@ void NqSoftKeyLabel::onDraw(NqCanvas* canvas) {
     uint32_t vcentre = NqCanvas::kLeftAnchor | NqCanvas::kVCenterAnchor;
     if (fCropped && fCrop == kScroll_Crop) {
         if (!fMarquee) fMarquee = new NqTextMarquee(this, 2);
-        fMarquee->draw(canvas, fText.text(), fText.length(), fTextX, getHeight() / 2, fTextWidth,
+        fMarquee->drawText(canvas, fText.text(), fText.length(), fTextX, getHeight() / 2, fTextWidth,
                        paint, vcentre);
         return;
     }

@@ -57,6 +57,9 @@ int32_t DevSMSListenFiltered(int32_t a, int32_t b, int32_t c, int32_t d);
 // Sends nothing: reports the SMS layer's oldest pending fragment as sent at once (so a message
 // of several fragments runs through all of them); 0. Built with the suite's entry.
 int32_t DevSMSSend(int32_t kind, const void* data, int32_t length);
+// Host build only: DevSMSSend hands each PDU to fn (a test completes it with NqSMSSendComplete).
+typedef void (*DevHostSMSSendFn)(int32_t kind, const void* data, int32_t length);
+void DevHostSetSMSSend(DevHostSMSSendFn fn);
 
 // Native memory lent to the Java side for the length of one up-call: Java sees a handle word,
 // never an address, and the copy natives reach the memory only through it, inside its size. A

@@ -59,6 +59,7 @@ void DevMemFreeBlock(void* block, uint32_t size);
 // Time.
 uint32_t DevGetMilliseconds(); // since the device timer started; wraps to 0 with a new base
 uint32_t DevGetTimeOfDay();    // seconds since 1970 from the real-time clock
+void DevHostAdvanceClock(uint32_t ms); // host builds only: both clocks move on by ms
 
 // Unpredictable bytes from the device's random-number generator (for seeding generators).
 void DevGetEntropy(void* buffer, uint32_t length);

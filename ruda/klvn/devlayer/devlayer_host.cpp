@@ -31,13 +31,19 @@ uint64_t g_time_base;
     abort();
 }
 
+uint64_t g_clock_ahead; // DevHostAdvanceClock
+
 uint64_t now_ms() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000 + g_clock_ahead;
 }
 
 } // namespace
+
+void DevHostAdvanceClock(uint32_t ms) {
+    g_clock_ahead += ms;
+}
 
 extern "C" {
 

@@ -472,10 +472,11 @@ TEST_F(Widgets, ScrollingLabelMovesItsTextWhileShown) {
     ASSERT_TRUE(right->isCropped());
     ASSERT_NE(right->getMarquee(), nullptr) << "drawn through the marquee";
     EXPECT_EQ(right->getMarquee()->getOffset(), 0);
+    // A 500 ms pause, then 3 pixels every 200 ms.
     uidemo::harness_run(1000);
-    EXPECT_EQ(right->getMarquee()->getOffset(), 2 << 16);
+    EXPECT_EQ(right->getMarquee()->getOffset(), 6 << 16);
     uidemo::harness_run(300);
-    EXPECT_EQ(right->getMarquee()->getOffset(), 8 << 16);
+    EXPECT_EQ(right->getMarquee()->getOffset(), 12 << 16);
     right->setLabel("OK");
     uidemo::harness_run(1000);
     EXPECT_FALSE(right->getMarquee()->isScrolling());

@@ -10,6 +10,7 @@
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
+#include "tests/browser/request/request_fixture.h"
 
 namespace {
 
@@ -257,7 +258,6 @@ struct Row {
 TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kUrl[] = "http://c.test/";
     const Row rows[] = {
-        {40, 32, 0, "ProxyRefreshAll;"}, // performed, reported as not handled
         {40, 1 | 4 | 8, 1, "ClearCache;CookiesDeleteAll;AuthEntriesDeleteAll;AuthClearLastMark;"},
         {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
         {40, 128, 1, "NavDisplayLoadsStop;"},
@@ -294,6 +294,16 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {0, 6, 1, "NavDisplayStart;"}, // resumed at once: no splash screen here
         {0, 4, 1, "NavTaskStartSynced 8 device:status?x=e;NavDisplayStart;"},
     };
+    // Bit 5 refreshes every proxy (each reloads), reported as not handled.
+    ProxyModuleStart();
+    rec_proxy(0, kProxyConnected);
+    proxy_log().clear();
+    clear_log();
+    BrowserEvent refresh = {40, 0, 32};
+    EXPECT_EQ(NavHandleEvent(&refresh), 0);
+    EXPECT_EQ(proxy_log(), "A reload;");
+    EXPECT_EQ(log(), "");
+    ProxyModuleStop();
     for (const Row& r : rows) {
         clear_log();
         BrowserEvent e = {r.type, 0, r.code};

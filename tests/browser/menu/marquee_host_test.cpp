@@ -1,6 +1,6 @@
-// The text marquee in a menu row whose text is cut by scrolling: the row's text rests, moves
-// left two pixels every 100 ms until its end shows, rests and starts again; a text that fits
-// never moves, and only the scrolling row is repainted.
+// The text marquee in a menu row whose text is cut by scrolling: the row's text shows cut with
+// an ellipsis, after 500 ms whole and moving left three pixels every 200 ms through two cycles,
+// then cut again; a text that fits never moves, and only the scrolling row is repainted.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -47,17 +47,21 @@ TEST_F(MenuSuite, ScrollCroppedTextMovesAcrossItsCellAndStartsAgain) {
     for (int32_t c : start)
         ink += c;
     ASSERT_GT(ink, 0) << "the long row draws its text";
-    ASSERT_GT(start[kWidth - 1] + start[kWidth - 2] + start[kWidth - 3], 0)
-        << "the long text reaches the cell's end";
-    // The pause at the start.
-    uidemo::harness_run(990);
+    // The pause at the start, cut with the ellipsis.
+    uidemo::harness_run(490);
     EXPECT_EQ(profile(1), start);
-    // Then two pixels a step.
+    // Then whole, clipped to the cell.
     uidemo::harness_run(10);
-    EXPECT_TRUE(shifted(start, profile(1), 2));
+    const std::vector<int32_t> whole = profile(1);
+    EXPECT_NE(whole, start);
+    ASSERT_GT(whole[kWidth - 1] + whole[kWidth - 2] + whole[kWidth - 3], 0)
+        << "the long text reaches the cell's end";
+    // Then three pixels a step.
+    uidemo::harness_run(200);
+    EXPECT_TRUE(shifted(whole, profile(1), 3));
     uidemo::harness_log().clear();
-    uidemo::harness_run(100);
-    EXPECT_TRUE(shifted(start, profile(1), 4));
+    uidemo::harness_run(200);
+    EXPECT_TRUE(shifted(whole, profile(1), 6));
     // A step repaints inside the scrolling row only.
     std::vector<std::string> painted = repaints();
     EXPECT_FALSE(painted.empty());
@@ -68,15 +72,19 @@ TEST_F(MenuSuite, ScrollCroppedTextMovesAcrossItsCellAndStartsAgain) {
         EXPECT_TRUE(x >= 0 && x + w <= kWidth && y >= kRowH && y + h <= 2 * kRowH) << l;
     }
     EXPECT_EQ(profile(0), still) << "a text that fits stays";
-    // The end shows within the text's travel, then the start comes back after the rest.
+    // The whole text goes by twice, then it is cut again and stays so.
     int32_t steps = 0;
     bool back = false;
-    for (; steps < 400 && !back; steps++) {
-        uidemo::harness_run(100);
+    for (; steps < 600 && !back; steps++) {
+        uidemo::harness_run(200);
         back = profile(1) == start;
     }
-    EXPECT_TRUE(back) << "the text starts again";
-    EXPECT_GT(steps, 20) << "the whole text went by first";
+    EXPECT_TRUE(back) << "the text is cut again";
+    EXPECT_GT(steps, 40) << "the whole text went by first";
+    uidemo::harness_log().clear();
+    uidemo::harness_run(2000);
+    EXPECT_TRUE(repaints().empty()) << "no steps after the last cycle";
+    EXPECT_EQ(profile(1), start);
     EXPECT_EQ(profile(0), still);
     (void)m;
 }

@@ -16,8 +16,9 @@ class ActionSets : public Suite {
   protected:
     // An action of the request layer's record: its URL, status, content type and stream table.
     NqMID* action(const char* url, int32_t status = 0, uint8_t type = 0, uint32_t stream = 0) {
-        NqMID* a = request_standin_new_action(status);
+        NqMID* a = RequestActionNew();
         auto* r = static_cast<RequestAction*>(NqMidLock(a));
+        r->status = status;
         r->request.urlMID = ptr_word(mid_of(url));
         r->document.type = type;
         r->stream = stream;

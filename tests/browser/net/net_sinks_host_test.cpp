@@ -43,7 +43,6 @@ class NetSinks : public NetSuite {
     void SetUp() override {
         NetSuite::SetUp();
         steps().clear();
-        net_services_set_reqman_answer(1);
         NetStart();
         calls();
     }
@@ -76,7 +75,7 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
     EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;"
-                       "NetStackStart;SocketsStart;NapProxiesStart;ReqManQueuesStart;");
+                       "NetStackStart;SocketsStart;NapProxiesStart;");
     // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
     EXPECT_EQ(WapBufCacheInstance()->baseSize, 44);
     EXPECT_EQ(WapBufCacheInstance()->segmentSize, 170);
@@ -89,7 +88,7 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 1), 1);
     EXPECT_EQ(WNetLiveCount(), 1);
     NetStop();
-    EXPECT_EQ(calls(), "ReqManQueuesStop;SocketsStop;NetStackStop;NapProxiesStop;");
+    EXPECT_EQ(calls(), "SocketsStop;NetStackStop;NapProxiesStop;");
     EXPECT_FALSE(WdpStackStarted());
     EXPECT_EQ(WNetLiveCount(), 0) << "the reassembly's buffer lost";
     NetSetStepObserver(nullptr);
@@ -114,21 +113,21 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
         bool handled;
         const char* calls;
     } cases[] = {
-        {6, 0, true, "ReqManHandleEvent 6 null;"},
-        {79, 0, true, "ReqManHandleEvent 79 null;"},
+        {6, 0, false, ""}, // the proxies refreshed, reported as not handled
+        {79, 0, true, ""},
         {8, 0, true, "NetStackLocaleChanged;"},
         {10, 3, true, "NetStackBearerError 3;SocketsHandleNetEvent 10 3;"},
         {17, 5, true,
          "NetStackBearerStatusChanged;SocketsHandleNetEvent 17 5;NapProxiesRefresh -1 -1;"
-         "ReqManHandleEvent 17 null;"},
+         "CacheClearMarks;PushBearerChanged;bearerchanged;"},
         {44, 0x00070002, true,
          "NetStackBearerStatusChanged;SocketsHandleNetEvent 44 458754;NapProxiesRefresh 2 7;"
-         "ReqManHandleEvent 44 null;"},
+         "CacheClearMarks;PushBearerChanged;bearerchanged;"},
         {19, 0x00010004, true, "NetStackCloseBearer 4;SocketsHandleNetEvent 19 65540;"},
         {45, 0x00030001, true, "NetStackBearerGoingDown 1 3;SocketsHandleNetEvent 45 196609;"},
         {71, 0, true, "NagsRunStep 0;"}, // no "data": a null handle
-        {72, 0, true, "ReqManHandleEvent 72 null;"},
-        {76, 9, true, "ReqManHandleEvent 76 ptr;"},
+        {72, 0, true, "RequestWspReply null;"},
+        {76, 9, true, "CacheSetClock 9;"},
         {80, 0, true, ""},            // no session: nothing to abort
         {3005, 0x02010B84, true, ""}, // the adapter's stacks told (none here)
         {74, 1, false, ""},
@@ -141,11 +140,6 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
         EXPECT_EQ(deliver(c.code, c.payload, &handled), c.calls);
         EXPECT_EQ(handled, c.handled);
     }
-    // The request manager's answer is the sink's.
-    net_services_set_reqman_answer(0);
-    bool handled = true;
-    deliver(6, 0, &handled);
-    EXPECT_FALSE(handled);
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }
 
@@ -157,8 +151,9 @@ TEST_F(NetSinks, DeviceEventsReachTheirSinksThroughTheLegacyRouting) {
     drain();
     EXPECT_EQ(calls(),
               "NetStackBearerStatusChanged;SocketsHandleNetEvent 17 0;NapProxiesRefresh -1 -1;"
-              "ReqManHandleEvent 17 null;NetStackBearerStatusChanged;"
-              "SocketsHandleNetEvent 44 327681;NapProxiesRefresh 1 5;ReqManHandleEvent 44 null;"
+              "CacheClearMarks;PushBearerChanged;bearerchanged;NetStackBearerStatusChanged;"
+              "SocketsHandleNetEvent 44 327681;NapProxiesRefresh 1 5;CacheClearMarks;"
+              "PushBearerChanged;bearerchanged;"
               "SocketsHandleNetEvent 21 7;PushWmlStop;");
 }
 
@@ -170,7 +165,7 @@ TEST_F(NetSinks, PostedStepsCarryTheirData) {
     EXPECT_TRUE(WapSinkPostCall(call_with, 42, 3));
     NqMidUnref(session); // the events hold it
     drain();
-    EXPECT_EQ(calls(), "NagsRunStep 12;NetStackClose 12 1 1;ReqManHandleEvent 81 ptr;");
+    EXPECT_EQ(calls(), "NagsRunStep 12;NetStackClose 12 1 1;RequestWspFailure 7;");
     EXPECT_EQ(g_called, "42"); // kind 3: the integer itself
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }

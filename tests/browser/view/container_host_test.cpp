@@ -5,7 +5,7 @@
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/NqViewBuffer.h"
-#include "browser/framework/view/nq_alert.h"
+#include "browser/framework/alert/nq_alert.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/apps/nq_appctx.h"

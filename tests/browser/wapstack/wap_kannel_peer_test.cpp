@@ -375,20 +375,24 @@ TEST_F(KannelPeer, SessionConnectGetAndDisconnect) {
     }
     EXPECT_EQ(WspDisconnectReq(wsp), kWtpResultOk);
     EXPECT_FALSE(WspIsEstablished(wsp));
+    // The capture reaches its file in its own time (a busy host delays it): wait until the
+    // Disconnect, the last datagram sent, is in it, then end the capture.
+    const std::string read = "/usr/bin/tshark -r " + dir_ + "/session.pcap -Y ";
+    const std::string disconnect = read + "'udp.srcport == 8502 && wsp.pdu_type == 0x05' 2>/dev/null";
+    for (int32_t i = 0; i < 100 && output_of(disconnect).empty(); i++)
+        usleep(100 * 1000);
     usleep(200 * 1000);
     kill(tshark, SIGINT);
     int status = 0;
     waitpid(tshark, &status, 0);
     // Every datagram the handset sent dissects as WTP (with WSP inside where it carries one),
     // none as malformed: the Connect, both Gets, the Acks and the Disconnect at least.
-    const std::string read = "/usr/bin/tshark -r " + dir_ + "/session.pcap -Y ";
     std::string ours = output_of(read + "'udp.srcport == 8502 && udp.dstport == 9201' 2>/dev/null");
     EXPECT_GE(std::count(ours.begin(), ours.end(), '\n'), 6) << ours;
     EXPECT_EQ(output_of(read + "'udp.srcport == 8502 && (_ws.malformed || !wtp)' 2>/dev/null"), "");
     EXPECT_NE(output_of(read + "'udp.srcport == 8502 && wsp.pdu_type == 0x01' 2>/dev/null"), "")
         << "the Connect";
-    EXPECT_NE(output_of(read + "'udp.srcport == 8502 && wsp.pdu_type == 0x05' 2>/dev/null"), "")
-        << "the Disconnect";
+    EXPECT_NE(output_of(disconnect), "") << "the Disconnect";
 }
 
 } // namespace

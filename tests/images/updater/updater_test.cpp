@@ -25,16 +25,19 @@
 
 using namespace sim::testing;
 
-// The package this test's updater knows: five small files and their digests (md5sum).
+// The package this test's updater knows: five small files and their digests (md5sum), no
+// optional files.
 const char kKernel[] = "kernel image\n", kRuntime[] = "runtime archive\n",
            kApps[] = "applications\n", kVeltra[] = "veltra system zip\n",
            kVeltraOther[] = "veltra other zip\n";
-const u8 updater_package_digests[kPackageDigests][16] = {
+u8 updater_package_digests[kPackageDigests][16] = {
     {0xfa, 0x09, 0x0e, 0x67, 0x0a, 0x47, 0x58, 0x5a, 0x00, 0x88, 0x30, 0xbc, 0xeb, 0xd6, 0x87, 0x8a},
     {0xb9, 0xfa, 0x60, 0x7e, 0xd5, 0xa0, 0x87, 0xc1, 0x1b, 0xda, 0x00, 0x68, 0xb7, 0x31, 0x22, 0x03},
     {0x2a, 0x97, 0xdd, 0x56, 0x83, 0xfe, 0x2d, 0x16, 0x19, 0x36, 0x00, 0x7b, 0x4e, 0x8a, 0xc1, 0xeb},
     {0x16, 0xcf, 0x24, 0x9e, 0x80, 0x56, 0x43, 0x98, 0x75, 0xea, 0xb1, 0x2a, 0xb7, 0x24, 0x82, 0x0c},
     {0x5f, 0xd3, 0x78, 0xd6, 0x6d, 0x08, 0x1b, 0xd5, 0xa5, 0xa2, 0xac, 0x22, 0xde, 0x6d, 0x6a, 0xe6},
+    {},
+    {},
 };
 const u8 updater_gsm_digest[16] = {};
 const char kRuntimeId[] = "b9fa607ed5a087c11bda0068b7312203";
@@ -72,7 +75,7 @@ u64 elapsed_since(u64 start) {
 }
 
 // AC power: the charger model's lines as the power manager reads them, plugged and pulled through
-// the control socket's "usb cable in|out" (the charger is the USB cable) on a schedule of (time in half seconds, on) from a thread of
+// the control socket's "power ac on|off" (the charger: the USB cable) on a schedule of (time in half seconds, on) from a thread of
 // the test's own.
 struct AcCase {
     const char* name;
@@ -87,8 +90,8 @@ u32 drive_charger(u32) {
     for (const auto& [at, level] : g_ac->line) {
         u64 when = u64(at) * kPowerPollTicks + kPowerPollTicks / 2;
         if (when > elapsed_since(start)) sleep_ticks(when - elapsed_since(start));
-        std::string answer = sim::control_command(level ? "usb cable in" : "usb cable out");
-        if (answer != "ok") fail("usb cable: %s", answer.c_str());
+        std::string answer = sim::control_command(level ? "power ac on" : "power ac off");
+        if (answer != "ok") fail("power ac: %s", answer.c_str());
     }
     return 0;
 }

@@ -26,7 +26,25 @@ int32_t gWakes;
 uint32_t gKeyReports[kMaxKeyReports];
 int32_t gKeyReportCount;
 NqMID* gWmContext;
-int32_t gLive;
+// The handles GlueMemAlloc made that are still alive: an entry goes with its handle's last
+// reference, whoever drops it (the request layer drops its records' references itself).
+constexpr int32_t kLiveRoom = 16384;
+NqMID* gLive[kLiveRoom];
+int32_t gLiveCount;
+
+void live_add(NqMID* mid) {
+    for (int32_t i = 0; i < gLiveCount; i++)
+        if (gLive[i] == mid) return; // a record used again
+    if (gLiveCount < kLiveRoom) gLive[gLiveCount++] = mid;
+}
+
+void live_remove(NqMID* mid) {
+    for (int32_t i = 0; i < gLiveCount; i++)
+        if (gLive[i] == mid) {
+            gLive[i] = gLive[--gLiveCount];
+            return;
+        }
+}
 
 } // namespace
 
@@ -44,7 +62,9 @@ void glue_standin_set_key_timer(int32_t running) {
 }
 
 int32_t glue_standin_live_handles() {
-    return gLive;
+    for (int32_t i = gLiveCount - 1; i >= 0; i--)
+        if (!NqMidIsValid(gLive[i])) gLive[i] = gLive[--gLiveCount];
+    return gLiveCount;
 }
 
 int32_t glue_standin_wakes() {
@@ -72,7 +92,7 @@ NqMID* GlueMemAlloc(int32_t size, int32_t) {
         gInHook = false;
     }
     NqMID* mid = NqMidNew(size);
-    gLive++;
+    live_add(mid);
     if (size > 0) {
         nq_memset(NqMidLock(mid), 0, size_t(size));
         NqMidUnlock(mid);
@@ -105,7 +125,7 @@ void GlueMemRetain(NqMID* mid) {
 }
 
 void GlueMemRelease(NqMID* mid) {
-    if (mid && NqMidGetRefs(mid) == 1) gLive--;
+    if (mid && NqMidGetRefs(mid) == 1) live_remove(mid);
     NqMidUnref(mid);
 }
 
@@ -114,7 +134,7 @@ void GlueMemFree(NqMID* mid) {
     while (NqMidGetLocks(mid))
         NqMidUnlock(mid);
     NqMidDelete(mid);
-    gLive--;
+    live_remove(mid);
 }
 
 int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {

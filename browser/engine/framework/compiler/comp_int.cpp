@@ -283,18 +283,22 @@ void CompIntWritePending() {
     g.pending = 0;
 }
 
-int32_t CompIntStartTag(const char* text, int32_t length) {
-    if (failed()) return g.error;
+namespace {
+
+// A start or end tag outside XML: a known element goes by its token (as text inside the raw
+// elements), any other by its name (as content inside them); a block element drops the text
+// pending before it, another writes it first.
+int32_t html_tag(const char* text, int32_t length, int32_t (*byToken)(uint8_t),
+                 int32_t (*byName)(const char*, int32_t)) {
     const char* name;
     int32_t n;
     name_of(text, length, &name, &n);
-    if (xml()) return CompIntOpenByName(text, length);
-    char lower[64];
     const char* colon = static_cast<const char*>(memchr(name, ':', size_t(n)));
     const char* key = colon ? colon + 1 : name;
     int32_t keyLength = int32_t(name + n - key);
     bool raw = g.rawMode[kRawPlaintext] || g.rawMode[kRawTextarea] || g.rawMode[kRawScript] ||
                g.rawMode[kRawAsync];
+    char lower[64];
     if (keyLength > 0 && keyLength < int32_t(sizeof lower)) {
         for (int32_t i = 0; i < keyLength; i++)
             lower[i] = char(tolower(static_cast<unsigned char>(key[i])));
@@ -307,7 +311,7 @@ int32_t CompIntStartTag(const char* text, int32_t length) {
             }
             if (e->block) drop_pending();
             else CompIntWritePending();
-            return CompIntOpenByToken(e->token);
+            return byToken(e->token);
         }
         const CompElement* h = CompLookupHtmlElement(lower, size_t(keyLength));
         if (h && h->block) drop_pending();
@@ -319,46 +323,21 @@ int32_t CompIntStartTag(const char* text, int32_t length) {
         CompIntContent(text, length);
         return 0;
     }
-    return CompIntOpenByName(text, length);
+    return byName(text, length);
+}
+
+} // namespace
+
+int32_t CompIntStartTag(const char* text, int32_t length) {
+    if (failed()) return g.error;
+    if (xml()) return CompIntOpenByName(text, length);
+    return html_tag(text, length, CompIntOpenByToken, CompIntOpenByName);
 }
 
 int32_t CompIntEndTag(const char* text, int32_t length) {
     if (failed()) return g.error;
     if (xml()) return CompIntCloseByName(text, length);
-    const char* name;
-    int32_t n;
-    name_of(text, length, &name, &n);
-    const char* colon = static_cast<const char*>(memchr(name, ':', size_t(n)));
-    const char* key = colon ? colon + 1 : name;
-    int32_t keyLength = int32_t(name + n - key);
-    bool raw = g.rawMode[kRawPlaintext] || g.rawMode[kRawTextarea] || g.rawMode[kRawScript] ||
-               g.rawMode[kRawAsync];
-    char lower[64];
-    if (keyLength > 0 && keyLength < int32_t(sizeof lower)) {
-        for (int32_t i = 0; i < keyLength; i++)
-            lower[i] = char(tolower(static_cast<unsigned char>(key[i])));
-        lower[keyLength] = 0;
-        const CompElement* e = CompLookupElement(lower, size_t(keyLength));
-        if (e && e->token) {
-            if (raw) {
-                CompIntText(text, length);
-                return 0;
-            }
-            if (e->block) drop_pending();
-            else CompIntWritePending();
-            return CompIntCloseByToken(e->token);
-        }
-        const CompElement* h = CompLookupHtmlElement(lower, size_t(keyLength));
-        if (h && h->block) drop_pending();
-        else CompIntWritePending();
-    } else {
-        CompIntWritePending();
-    }
-    if (raw) {
-        CompIntContent(text, length);
-        return 0;
-    }
-    return CompIntCloseByName(text, length);
+    return html_tag(text, length, CompIntCloseByToken, CompIntCloseByName);
 }
 
 int32_t CompIntOpenByToken(uint8_t t) {

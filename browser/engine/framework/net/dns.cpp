@@ -157,8 +157,8 @@ void DnsResolve(DnsQuery* query) {
     }
     int32_t handle = 0;
     uint8_t count = query->fNumAddrs;
-    uint8_t status = DevDnsResolveHostname(query->fHostname, query->fAccessPoint, &handle,
-                                           query->fAddrs, &count);
+    uint8_t status = DevDnsGetAddressesByName(query->fHostname, query->fAccessPoint, &handle,
+                                              query->fAddrs, &count);
     switch (status) {
     case 0:
         query->fNumAddrs = 0;
@@ -182,7 +182,7 @@ void DnsResolve(DnsQuery* query) {
         DnsComplete(query, query->fNumAddrs ? kSuccess : kFail);
         return;
     default:
-        NQ_ASSERT_MSG(false, "0 && \"invalid result from DevDnsResolveHostname\"");
+        NQ_ASSERT_MSG(false, "0 && \"invalid result from DevDnsGetAddressesByName\"");
         query->fNumAddrs = 0;
         DnsComplete(query, kFail);
         return;

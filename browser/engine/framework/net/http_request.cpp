@@ -1,344 +1,411 @@
-// The suite's HTTP request (see nq_http_request.h): the URL is taken apart, the server's (or the
-// proxy's) address found, the request written over a device TCP socket and the response read
-// back through the response reader, each piece handed to the notifications as it comes.
-#include <cstdio>
+// The suite's HTTP request object (see nq_http_request.h): requests go to the request manager's
+// entry points (nq_request_manager.h), the response comes back through the stream callbacks and
+// leaves as network events to the owner, which hands them to the on... operations.
+#include <strings.h>
+
 #include <cstring>
 
-#include "browser/engine/framework/net/http_response.h"
-#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/net/nq_http_request.h"
-#include "ruda/klvn/devlayer/devlayer.h"
-#include "ruda/klvn/devlayer/entry/dev_java.h"
+#include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_dialog.h"
+#include "browser/framework/net/nq_network_event.h"
 
 namespace {
 
-constexpr int32_t kHostMax = 255;
-constexpr int32_t kPiece = 4096;
-constexpr int32_t kBodyPiece = 1024;
-constexpr int32_t kBearer = 1;
+// The parameter that names the action's turn an event belongs to: events of an action that
+// was aborted or retried since are dropped.
+constexpr char kTurnParam[] = "nq-http-turn";
 
-const char* const kMethodNames[] = {"GET", "POST", "PUT", "HEAD"};
-
-// A URL "http://HOST[:PORT][PATH]" taken apart; the target is the path (with its query) up to
-// any fragment, "/" when empty.
-struct Url {
-    char host[kHostMax + 1];
-    int32_t port;
-    const char* target; // in the URL
-    int32_t targetLength;
-    int32_t length; // of the URL without its fragment
-};
-
-bool host_char(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.';
+bool success(int32_t status) {
+    int32_t s = status & 0x7FFF;
+    return s >= 200 && s <= 299;
 }
 
-bool parse_url(const char* url, Url* u) {
-    if (!url || strncasecmp(url, "http://", 7) != 0) return false;
-    // Nothing that would break the request line.
-    for (const char* c = url; *c; c++)
-        if (uint8_t(*c) <= 32 || uint8_t(*c) == 127) return false;
-    const char* h = url + 7;
-    int32_t n = 0;
-    while (host_char(h[n]))
-        n++;
-    if (n == 0 || n > kHostMax) return false;
-    memcpy(u->host, h, size_t(n));
-    u->host[n] = 0;
-    const char* p = h + n;
-    u->port = 80;
-    if (*p == ':') {
-        int32_t port = 0, digits = 0;
-        for (p++; *p >= '0' && *p <= '9' && digits < 6; p++, digits++)
-            port = port * 10 + (*p - '0');
-        if (digits == 0 || port < 1 || port > 65535) return false;
-        u->port = port;
-    }
-    if (*p && *p != '/' && *p != '?' && *p != '#') return false;
-    const char* fragment = strchr(p, '#');
-    u->target = p;
-    u->targetLength = int32_t(fragment ? fragment - p : int32_t(strlen(p)));
-    u->length = int32_t(u->target - url) + u->targetLength;
+bool has_header(MimeHeaderList* headers, const char* name) {
+    char* v = nullptr;
+    if (!headers || !MimeHeaderGetString(headers, MimeHeaderNameToId(name), &v)) return false;
+    MimeHeaderFreeString(v);
     return true;
 }
 
-// Text that grows on the device heap; a failed growth leaves it failed.
-struct Text {
-    char* data = nullptr;
-    int32_t length = 0;
-    int32_t capacity = 0;
-    bool failed = false;
-    ~Text() { DevFree(data); }
-    void add(const char* text, int32_t n) {
-        if (failed) return;
-        // A request's text stays far below 1 GB; anything else is a fault of the caller's.
-        if (n < 0 || n >= (1 << 30) - length) {
-            failed = true;
-            return;
-        }
-        if (length + n + 1 > capacity) {
-            int32_t grown = capacity ? capacity * 2 : 512;
-            while (grown < length + n + 1)
-                grown *= 2;
-            char* more = static_cast<char*>(DevMalloc(uint32_t(grown)));
-            if (!more) {
-                failed = true;
-                return;
-            }
-            if (length) memcpy(more, data, size_t(length));
-            DevFree(data);
-            data = more;
-            capacity = grown;
-        }
-        memcpy(data + length, text, size_t(n));
-        length += n;
-        data[length] = 0;
+// The realm of a challenge ('Basic realm="x"' or realm=x): false when there is none.
+bool challenge_realm(MimeHeaderList* headers, const char* name, char* realm, int32_t size) {
+    char* v = nullptr;
+    if (!headers || !MimeHeaderGetString(headers, MimeHeaderNameToId(name), &v)) return false;
+    bool found = false;
+    for (const char* p = v; *p && !found; p++) {
+        if (strncasecmp(p, "realm=", 6) != 0 || (p != v && p[-1] != ' ' && p[-1] != ','))
+            continue;
+        p += 6;
+        bool quoted = *p == '"';
+        if (quoted) p++;
+        int32_t n = 0;
+        while (p[n] && (quoted ? p[n] != '"' : p[n] != ',' && p[n] != ' ') && n < size - 1)
+            n++;
+        memcpy(realm, p, size_t(n));
+        realm[n] = 0;
+        found = true;
     }
-    void add(const char* text) { add(text, int32_t(strlen(text))); }
-};
-
-bool resolve(const char* host, uint32_t* address) {
-    if (InetAddrParse(host, address)) return true;
-    uint32_t found[8];
-    uint8_t count = 8;
-    int32_t id = 0;
-    uint8_t answer = DevDnsResolveHostname(host, 0, &id, found, &count);
-    if (answer == 3 && count > 0) {
-        *address = found[0];
-        return true;
-    }
-    // An answer that would come later cannot be waited for here.
-    if (answer == 2) DevDnsCancelResolve(id);
-    return false;
-}
-
-bool write_all(int16_t socket, const void* data, int32_t length) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (length > 0) {
-        int32_t n = DevSocketWrite(socket, p, length);
-        if (n <= 0) return false;
-        p += n;
-        length -= n;
-    }
-    return true;
-}
-
-// The layer's own headers: the caller's are dropped.
-const char* const kOwnHeaders[] = {"Host", "Content-Length", "Connection", "Transfer-Encoding"};
-void drop_own_headers(MimeHeaderList* headers) {
-    for (const char* name : kOwnHeaders)
-        MimeHeaderRemove(headers, MimeHeaderNameToId(name));
-}
-
-bool add_headers(Text* head, MimeHeaderList* headers) {
-    if (!headers) return true;
-    for (int32_t size = 1024; size <= 65536; size *= 2) {
-        char* text = static_cast<char*>(DevMalloc(uint32_t(size)));
-        if (!text) return false;
-        int32_t n = MimeHeaderListText(headers, text, size);
-        if (n >= 0) head->add(text, n);
-        DevFree(text);
-        if (n >= 0) return true;
-    }
-    return false;
-}
-
-// What the response reader finds, handed to the request: a status below 400 as it comes, an
-// error status with its headers and body at the end.
-class Reader : public HttpResponseListener {
-  public:
-    explicit Reader(NqHTTPRequest* request) : fRequest(request), fHeaders(MimeHeaderNew()) {}
-    ~Reader() override {
-        MimeHeaderFree(fHeaders);
-        DevFree(fErrorBody);
-    }
-    bool OnHeader(const char* name, const char* value) override {
-        return fHeaders && MimeHeaderAdd(fHeaders, name, value);
-    }
-    bool OnHead(int32_t status) override {
-        if (!fHeaders || fRequest->aborted()) return false;
-        fStatus = status;
-        if (status >= 400) return true;
-        fStarted = true;
-        MimeHeaderList* headers = fHeaders;
-        fHeaders = nullptr;
-        fRequest->ResponseStart(status, headers);
-        return !fRequest->aborted();
-    }
-    bool OnData(const uint8_t* data, int32_t length) override {
-        if (fRequest->aborted()) return false;
-        if (fStarted) {
-            fRequest->ResponseData(data, length);
-            return !fRequest->aborted();
-        }
-        int32_t room = NqHTTPRequest::kErrorBodyMax - fErrorLength;
-        if (length > room) length = room;
-        if (length <= 0) return true;
-        if (!fErrorBody)
-            fErrorBody = static_cast<uint8_t*>(DevMalloc(NqHTTPRequest::kErrorBodyMax));
-        if (!fErrorBody) return true; // the body is dropped, the status still reported
-        memcpy(fErrorBody + fErrorLength, data, size_t(length));
-        fErrorLength += length;
-        return true;
-    }
-    // The response was read to its end.
-    void Complete() {
-        if (fRequest->aborted()) return;
-        if (fStarted) {
-            fRequest->ResponseEnd();
-            return;
-        }
-        MimeHeaderList* headers = fHeaders;
-        fHeaders = nullptr;
-        fRequest->ResponseError(fStatus, headers, fErrorBody, fErrorLength);
-    }
-    bool started() const { return fStarted; }
-
-  private:
-    NqHTTPRequest* fRequest;
-    MimeHeaderList* fHeaders;
-    int32_t fStatus = 0;
-    bool fStarted = false;
-    uint8_t* fErrorBody = nullptr;
-    int32_t fErrorLength = 0;
-};
-
-void fail(NqHTTPRequest* request, int32_t code) {
-    if (!request->aborted()) request->ResponseError(code, nullptr, nullptr, 0);
-}
-
-// Writes the request and reads its response on the socket.
-void exchange(NqHTTPRequest* request, NqHTTPRequest::Method method, int16_t socket,
-              const Text& head) {
-    if (!write_all(socket, head.data, head.length)) return fail(request, NqHTTPRequest::kErrorSend);
-    if (method == NqHTTPRequest::kPost || method == NqHTTPRequest::kPut) {
-        int32_t length = request->ReadBody(0, nullptr, 0);
-        uint8_t piece[kBodyPiece];
-        for (int32_t at = 0; at < length && !request->aborted();) {
-            int32_t n = request->ReadBody(at, piece, kBodyPiece);
-            if (n <= 0 || n > kBodyPiece || !write_all(socket, piece, n))
-                return fail(request, NqHTTPRequest::kErrorSend);
-            at += n;
-        }
-    }
-    Reader reader(request);
-    HttpResponseParser parser(&reader, method == NqHTTPRequest::kHead);
-    auto* piece = static_cast<uint8_t*>(DevMalloc(kPiece));
-    if (!piece) return fail(request, NqHTTPRequest::kErrorNoMemory);
-    HttpResponseParser::State state = HttpResponseParser::kMore;
-    bool cut = false;
-    while (state == HttpResponseParser::kMore && !request->aborted()) {
-        int32_t n = DevSocketRead(socket, piece, kPiece);
-        if (n > 0) {
-            state = parser.Feed(piece, n);
-        } else {
-            state = parser.Finish();
-            cut = true;
-        }
-    }
-    DevFree(piece);
-    if (state == HttpResponseParser::kDone)
-        reader.Complete();
-    else if (state == HttpResponseParser::kError)
-        fail(request, cut ? NqHTTPRequest::kErrorCut : NqHTTPRequest::kErrorBadResponse);
+    MimeHeaderFreeString(v);
+    return found;
 }
 
 } // namespace
 
-NqHTTPRequest::NqHTTPRequest() = default;
-NqHTTPRequest::~NqHTTPRequest() = default;
+// The stream callbacks of the request layer, owner the request.
+struct NqHTTPRequestCalls {
+    static void start(void* owner, int32_t status, MimeHeaderList* headers) {
+        static_cast<NqHTTPRequest*>(owner)->responseStart(status, headers);
+    }
+    static void data(void* owner, NqMID* data) {
+        static_cast<NqHTTPRequest*>(owner)->responseData(data);
+    }
+    static void end(void* owner, int32_t status) { NqHTTPRequest::actionEnded(owner, status); }
+    static void interrupt(void* owner) { static_cast<NqHTTPRequest*>(owner)->responseInterrupt(); }
+    static int32_t body(void* owner, int32_t offset, void* buffer, int32_t n) {
+        return static_cast<NqHTTPRequest*>(owner)->readBody(offset, buffer, n);
+    }
+};
+
+NqHTTPRequest::NqHTTPRequest(uint32_t owner, uint32_t options)
+    : fOwner(owner), fOptionsA(options & kOptionFeedback) {}
+
+NqHTTPRequest::NqHTTPRequest(uint32_t owner, const NqHTTPRequest& other, uint32_t options)
+    : fOwner(owner), fUrlContext(other.fUrlContext), fProxy(other.fProxy),
+      fOptionsA((options & kOptionFeedback) | (other.fOptionsA & 0xFE)),
+      fOptionsB(other.fOptionsB & 0x7F) {
+    if (fUrlContext) NqMidRef(fUrlContext);
+}
+
+NqHTTPRequest::~NqHTTPRequest() {
+    Abort(false);
+    clearError();
+    if (fUrlContext) NqMidUnref(fUrlContext);
+}
 
 void NqHTTPRequest::SetProxy(NqProxy* proxy) {
     fProxy = proxy;
 }
 
-void NqHTTPRequest::SetCacheOption(bool useCache) {
-    fUseCache = useCache;
+void NqHTTPRequest::SetUrlContext(NqMID* context) {
+    if (context) NqMidRef(context);
+    if (fUrlContext) NqMidUnref(fUrlContext);
+    fUrlContext = context;
 }
 
-void NqHTTPRequest::Abort(int32_t) {
-    fAborted = true;
+void NqHTTPRequest::setCircuitControl(int32_t value) {
+    if (!NQ_CHECK_MSG(value >= 0 && value <= 2, "invalid circuit control value")) value = 2;
+    fOptionsA = (fOptionsA & ~0xCu) | uint32_t(value) << 2;
 }
 
-bool NqHTTPRequest::Issue(Method method, const char* url, uint32_t, MimeHeaderList* headers) {
-    if (fIssued || method < kGet || method > kHead) {
-        MimeHeaderFree(headers);
-        return false;
-    }
-    fIssued = true;
-    Url u;
-    uint32_t address = 0;
-    int32_t port = 0;
-    if (!parse_url(url, &u)) {
-        MimeHeaderFree(headers);
-        fail(this, kErrorBadURL);
-        return true;
-    }
-    if (fProxy) {
-        ProxyAddress(fProxy, &address, &port);
-    } else if (!resolve(u.host, &address)) {
-        MimeHeaderFree(headers);
-        fail(this, kErrorNoHost);
-        return true;
-    } else {
-        port = u.port;
-    }
+bool NqHTTPRequest::Get(const char* url, int32_t blockSize, MimeHeaderList* headers) {
+    return start(kGet, url, nullptr, blockSize, headers);
+}
+bool NqHTTPRequest::Post(const char* url, NqMID* body, int32_t blockSize,
+                         MimeHeaderList* headers) {
+    return start(kPost, url, body, blockSize, headers);
+}
+bool NqHTTPRequest::Put(const char* url, NqMID* body, int32_t blockSize,
+                        MimeHeaderList* headers) {
+    return start(kPut, url, body, blockSize, headers);
+}
+bool NqHTTPRequest::Head(const char* url, MimeHeaderList* headers) {
+    return start(kHead, url, nullptr, kHeadBlockSize, headers);
+}
 
-    Text head;
-    head.add(kMethodNames[method]);
-    head.add(" ");
-    if (fProxy) {
-        head.add(url, u.length - u.targetLength); // scheme and authority
-        if (u.targetLength == 0 || u.target[0] != '/') head.add("/");
-    } else if (u.targetLength == 0 || u.target[0] != '/') {
-        head.add("/");
+bool NqHTTPRequest::start(int32_t method, const char* url, NqMID* body, int32_t blockSize,
+                          MimeHeaderList* headers) {
+    Abort(false);
+    fMethod = method;
+    if (!NQ_CHECK_MSG(blockSize > 0, "stream block size should be set to a value > 0"))
+        blockSize = 1024;
+    NqRequestStream stream = {NqHTTPRequestCalls::start, NqHTTPRequestCalls::data,
+                              NqHTTPRequestCalls::end, blockSize};
+    // The headers sent: the caller's, and a POST or PUT names its body's type.
+    MimeHeaderList* sent = headers ? MimeHeaderCopy(headers) : MimeHeaderNew();
+    if (!sent) return false;
+    if ((method == kPost || method == kPut) && !has_header(sent, "Content-Type"))
+        MimeHeaderSetString(sent, MimeHeaderNameToId("Content-Type"), "application/octet-stream");
+    NqRequestRecord record = {};
+    record.url = url;
+    record.method = method;
+    record.stream = &stream;
+    record.headers = sent;
+    record.body = body;
+    record.readBody = NqHTTPRequestCalls::body;
+    record.interrupt = (fOptionsA & kOptionInterrupt) ? NqHTTPRequestCalls::interrupt : nullptr;
+    record.proxy = fProxy;
+    record.options[0] = uint8_t((fOptionsB & 0xF) | (fOptionsB >> 5 & 1) << 4);
+    record.options[1] = uint8_t((fOptionsA >> 2 & 3) << 6 | ((fOptionsA & 2) ? 0 : 2));
+    record.options[2] = uint8_t((fOptionsA >> 4 & 1) << 1 | (fOptionsA >> 5 & 1) << 2 | 8 |
+                                (fOptionsB >> 4 & 1) << 4 | (fOptionsB >> 6 & 1) << 5 |
+                                (fOptionsA >> 6 & 1) << 6);
+    record.owner = this;
+    record.ownerRef = this;
+    fTurn++;
+    fState = kStateIdle;
+    fEnded = false;
+    AddRef(); // a request layer that answers at once may drop the last other reference
+    NqRequestAction* action = RequestStart(&record);
+    MimeHeaderFree(sent);
+    bool started = action != nullptr;
+    if (action) {
+        if (fAction) RequestRelease(fAction); // ended and retried meanwhile cannot happen
+        fAction = action;
+        // A request layer that answered at once ended before the action was known here.
+        if (fEnded && fState == kStateDone) detach();
     }
-    head.add(u.target, u.targetLength);
-    head.add(" HTTP/1.1\r\nHost: ");
-    head.add(u.host);
-    char number[24];
-    if (u.port != 80) {
-        snprintf(number, sizeof number, ":%d", int(u.port));
-        head.add(number);
-    }
-    head.add("\r\n");
-    drop_own_headers(headers);
-    bool listed = add_headers(&head, headers);
-    MimeHeaderFree(headers);
-    if (method == kPost || method == kPut) {
-        int32_t length = ReadBody(0, nullptr, 0);
-        snprintf(number, sizeof number, "%d", int(length > 0 ? length : 0));
-        head.add("Content-Length: ");
-        head.add(number);
-        head.add("\r\n");
-    }
-    head.add("Connection: close\r\n\r\n");
-    if (head.failed || !listed) {
-        fail(this, kErrorNoMemory);
-        return true;
-    }
+    Release();
+    return started;
+}
 
-    int16_t socket =
-        DevSocketTCPOpen(kBearer, int32_t(address >> 16), int32_t(address & 0xFFFF), port, 0);
-    if (socket < 0) {
-        fail(this, kErrorConnect);
-        return true;
+void NqHTTPRequest::detach() {
+    if (fAction) RequestCancel(fAction, false);
+}
+
+void NqHTTPRequest::Abort(bool cancel) {
+    if (NqNetDialog* d = fDialog) {
+        fDialog = nullptr;
+        fDialogTitle = 0;
+        d->Release(); // closes its dialog; its completion is not called
     }
-    exchange(this, method, socket, head);
-    DevSocketClose(socket, fAborted ? 1 : 0);
+    if (NqRequestAction* a = fAction) {
+        fAction = nullptr;
+        if (!fEnded && fState != kStateDone) RequestCancel(a, cancel);
+        RequestRelease(a);
+    }
+    fTurn++;
+    clearError();
+    fState = kStateIdle;
+    fEnded = false;
+}
+
+void NqHTTPRequest::Retry() {
+    if (!NQ_CHECK_MSG(fAction != nullptr, "fActionMID != NqNoMID")) return;
+    if (NqNetDialog* d = fDialog) {
+        fDialog = nullptr;
+        fDialogTitle = 0;
+        d->Release();
+    }
+    fTurn++;
+    clearError();
+    fState = kStateIdle;
+    fEnded = false;
+    AddRef();
+    RequestRetry(fAction, this, this);
+    Release();
+}
+
+void NqHTTPRequest::RetryWithAuth(const char* user, const char* password) {
+    if (!NQ_CHECK_MSG(fAction != nullptr, "fActionMID != NqNoMID")) return;
+    RequestSetCredentials(fAction, user ? user : "", password ? password : "");
+    Retry();
+}
+
+const char* NqHTTPRequest::GetFinalUrl() const {
+    return fAction ? RequestGetFinalUrl(fAction) : nullptr;
+}
+
+NqCertificate* NqHTTPRequest::GetServerCertificate() const {
+    return fAction ? RequestGetServerCertificate(fAction) : nullptr;
+}
+NqSecInfo* NqHTTPRequest::GetSecurityInfo() const {
+    return fAction ? RequestGetSecurityInfo(fAction) : nullptr;
+}
+
+void NqHTTPRequest::post(NqEvent* event) {
+    event->addInt(kTurnParam, int32_t(fTurn));
+    NqEvent::Post(event);
+}
+
+void NqHTTPRequest::enterError(int32_t status, MimeHeaderList* headers) {
+    clearError();
+    fState = kStateError;
+    fErrorStatus = status;
+    fErrorHeaders = headers;
+    if (headers) MimeHeaderAddRef(headers);
+}
+
+void NqHTTPRequest::clearError() {
+    fErrorStatus = 0;
+    if (fErrorHeaders) MimeHeaderFree(fErrorHeaders);
+    fErrorHeaders = nullptr;
+    if (fErrorData) NqMidUnref(fErrorData);
+    fErrorData = nullptr;
+    fErrorOverflow = false;
+}
+
+void NqHTTPRequest::responseStart(int32_t status, MimeHeaderList* headers) {
+    if (!success(status)) return enterError(status, headers);
+    if ((status & 0x7FFF) == 206) return;
+    NQ_ASSERT(fState == kStateIdle);
+    fState = kStateStarted;
+    post(new NqNetworkEvent(NqNetworkEvent::kNetTypeStart, status, headers, owner(), this));
+}
+
+void NqHTTPRequest::responseData(NqMID* data) {
+    if (!data) return;
+    if (fState != kStateError) {
+        fState = kStateData;
+        post(new NqNetworkEvent(NqNetworkEvent::kNetTypeData, data, owner(), this));
+        return;
+    }
+    if (fErrorOverflow) return;
+    int32_t kept = fErrorData ? NqMidGetSize(fErrorData) : 0;
+    int32_t n = NqMidGetSize(data);
+    if (n > kErrorBodyMax - kept) {
+        n = kErrorBodyMax - kept; // the rest is dropped
+        fErrorOverflow = true;
+    }
+    if (n <= 0) return;
+    if (!fErrorData) {
+        fErrorData = NqMidNew(n);
+        if (!fErrorData) return;
+    } else if (!NqMidResize(fErrorData, kept + n)) {
+        fErrorOverflow = true;
+        return;
+    }
+    auto* to = static_cast<uint8_t*>(NqMidLock(fErrorData));
+    const void* from = NqMidLock(data);
+    if (to && from) memcpy(to + kept, from, size_t(n));
+    NqMidUnlock(data);
+    NqMidUnlock(fErrorData);
+}
+
+void NqHTTPRequest::responseEnd(int32_t status) {
+    if (!success(status) && fState != kStateError) enterError(status, nullptr);
+    if (fState != kStateError) {
+        post(new NqNetworkEvent(NqNetworkEvent::kNetTypeEnd, owner(), this));
+        fState = kStateDone;
+        return;
+    }
+    post(new NqNetworkEvent(NqNetworkEvent::kNetTypeError, fErrorStatus, fErrorHeaders,
+                            fErrorData, owner(), this));
+    if ((fErrorStatus & 0x7FFF) == 300) fState = kStateDone;
+    clearError();
+}
+
+void NqHTTPRequest::responseInterrupt() {
+    post(new NqNetworkEvent(NqNetworkEvent::kNetTypeInterrupt, owner(), this));
+}
+
+void NqHTTPRequest::actionEnded(void* owner, int32_t status) {
+    auto* r = static_cast<NqHTTPRequest*>(owner);
+    r->fEnded = true;
+    bool error = r->fState == kStateError || !success(status);
+    r->responseEnd(status);
+    if (!error) {
+        r->fState = kStateDone;
+        r->detach();
+    }
+}
+
+bool NqHTTPRequest::HandleEvent(NqEvent* event) {
+    if (event->getType() != kNetwork_NqEvent) return NqEventSink::HandleEvent(event);
+    const NqNetworkEvent* e = NqNetworkEvent::Checked(event);
+    if (!e) return true;
+    int32_t turn = 0;
+    if (e->getNetType() != NqNetworkEvent::kNetTypeProxy && e->getRequest() == this &&
+        event->findInt(kTurnParam, &turn) && uint32_t(turn) != fTurn)
+        return true; // of an action aborted or retried since
+    AddRef(); // an operation may drop the last other reference
+    switch (e->getNetType()) {
+    case NqNetworkEvent::kNetTypeStart: {
+        MimeHeaderList* h = e->getHeaders();
+        if (h) MimeHeaderAddRef(h);
+        onStart(int32_t(uint16_t(e->getStatus())), h);
+        break;
+    }
+    case NqNetworkEvent::kNetTypeData: {
+        NqMID* d = e->getData();
+        if (d) NqMidRef(d);
+        onData(d);
+        break;
+    }
+    case NqNetworkEvent::kNetTypeEnd:
+        onEnd();
+        break;
+    case NqNetworkEvent::kNetTypeError: {
+        MimeHeaderList* h = e->getHeaders();
+        if (h) MimeHeaderAddRef(h);
+        NqMID* d = event->findMid(NqNetworkEvent::kDataParam);
+        if (d) NqMidRef(d);
+        onError(e->getStatus(), h, d);
+        break;
+    }
+    case NqNetworkEvent::kNetTypeInterrupt:
+        onInterrupt();
+        break;
+    default: // a proxy's: nothing to do
+        break;
+    }
+    Release();
     return true;
 }
 
-void NqHTTPRequest::ResponseStart(int32_t, MimeHeaderList* headers) {
-    MimeHeaderFree(headers);
+void NqHTTPRequest::onStart(int32_t, MimeHeaderList* headers) {
+    if (headers) MimeHeaderFree(headers);
 }
-void NqHTTPRequest::ResponseData(const void*, int32_t) {}
-void NqHTTPRequest::ResponseEnd() {}
-int32_t NqHTTPRequest::ResponseError(int32_t, MimeHeaderList* headers, const void*, int32_t) {
-    MimeHeaderFree(headers);
+void NqHTTPRequest::onData(NqMID* data) {
+    if (data) NqMidUnref(data);
+}
+void NqHTTPRequest::onEnd() {}
+void NqHTTPRequest::onInterrupt() {}
+int32_t NqHTTPRequest::readBody(int32_t, void*, int32_t) {
     return 0;
 }
-int32_t NqHTTPRequest::ReadBody(int32_t, void*, int32_t) {
-    return 0;
+
+void NqHTTPRequest::onError(int32_t status, MimeHeaderList* headers, NqMID* data) {
+    int32_t s = status & 0x7FFF;
+    if (s == kCancelled) {
+        fState = kStateDone;
+    } else if (s == 401 || s == 407) {
+        char realm[128];
+        bool proxy = s == 407;
+        bool again = has_header(headers, proxy ? "Proxy-Authorization" : "Authorization");
+        int32_t title = proxy ? (again ? 85 : 84) : (again ? 87 : 86);
+        if (challenge_realm(headers, proxy ? "Proxy-Authenticate" : "WWW-Authenticate", realm,
+                            sizeof realm)) {
+            fDialog = NqNetDialog::NewAuthentication(title, realm, this, dialogDone);
+            fDialogTitle = fDialog ? title : 0;
+        } else {
+            openErrorDialog(status);
+        }
+    } else {
+        openErrorDialog(status);
+        if (s == 500 && !fDialog) Abort(true);
+    }
+    if (headers) MimeHeaderFree(headers);
+    if (data) NqMidUnref(data);
+}
+
+void NqHTTPRequest::openErrorDialog(int32_t status) {
+    int32_t s = status & 0x7FFF;
+    int32_t kind;
+    if (s == 9)
+        kind = NqNetDialog::kConfirmation;
+    else if (s == 14 || s == 39 || s == 41 || s == 42 || s == 300 || s == 500)
+        kind = NqNetDialog::kMessage;
+    else
+        kind = fAction ? NqNetDialog::kQuestion : NqNetDialog::kMessage;
+    fDialog = new NqNetDialog(kind, s, this, dialogDone);
+    fDialogTitle = 0;
+}
+
+void NqHTTPRequest::dialogDone(void* context, int32_t kind, int32_t command, int32_t count,
+                               const char* const* texts) {
+    auto* r = static_cast<NqHTTPRequest*>(context);
+    r->fDialog = nullptr; // it ends itself
+    r->fDialogTitle = 0;
+    if (command == NqNetDialog::kCancel) return r->Abort(true);
+    if (kind == NqNetDialog::kAuthentication) {
+        if (count >= 2 && r->fAction) return r->RetryWithAuth(texts[0], texts[1]);
+        if (r->fAction) r->Retry();
+    } else if (kind == NqNetDialog::kMessage) {
+        r->Abort(true);
+    } else if (r->fAction) {
+        r->Retry();
+    }
 }

@@ -33,7 +33,7 @@ class HttpResponseParser {
     int32_t status() const { return fStatus; }
 
     // The longest line of the head, and the most header lines, that are accepted.
-    static constexpr int32_t kLineMax = 2048;
+    static constexpr int32_t kLineMax = 8192; // a longer header line ends the response
     static constexpr int32_t kHeadersMax = 64;
 
     HttpResponseParser(const HttpResponseParser&) = delete;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/framework/event/nq_event_sink.h"
 
 // Header lists are the engine's (MimeHeaderList, mime_headers.h): header ids from names, a
 // repeated header joined to the one before with ", ", and the headers without an id of their own
@@ -28,60 +29,139 @@ bool ProxyAddress(const NqProxy* proxy, uint32_t* address, int32_t* port);
 // Releases the memory handles pinned for legacy code on this thread.
 void NqReleasePinnedHandles();
 
-// A request: issued once by method, aborted, and told of its response by the notifications,
-// which subclasses override. The body of POST and PUT comes from ReadBody.
+class NqCertificate;
+class NqNetDialog;
+class NqSecInfo;
+struct NqMID;
+struct NqRequestAction;
+
+// A fetch of a URL through the request manager, the response reported as network events
+// (browser/framework/net/nq_network_event.h) addressed to the owner sink, normally the request
+// itself. HandleEvent turns them into the on... operations, which subclasses override; the
+// defaults open a network dialog for errors and retry or give up.
 //
-// The exchange runs on the issuing thread over the device's TCP sockets, one connection per
-// request ("Connection: close"): a URL "http://HOST[:PORT][/PATH]" (HOST a name or an IPv4
-// address), or through the proxy with the whole URL as the target. A final status below 400
-// gives ResponseStart, the body in pieces through ResponseData, then ResponseEnd; a status of
-// 400 and above gives ResponseError with the headers and the body (at most kErrorBodyMax bytes).
-// A failed exchange gives ResponseError with one of the codes below and no headers.
-class NqHTTPRequest {
+// The request layer calls responseStart, responseData and responseEnd (and responseInterrupt)
+// on the framework thread. A status outside 200-299 puts the request in the error state: the
+// headers are kept, the body gathered up to kErrorBodyMax bytes, and one error event follows
+// the end. A 206 posts no start event.
+class NqHTTPRequest : public NqEventSink {
   public:
-    enum Method : int32_t { kGet, kPost, kPut, kHead };
+    enum Method : int32_t { kGet = 0, kPost = 1, kHead = 2, kPut = 3 };
+    enum State : int32_t {
+        kStateIdle = 1,
+        kStateStarted = 2, // response headers seen
+        kStateData = 3,    // receiving data
+        kStateError = 4,
+        kStateDone = 5,
+    };
+    // Statuses of exchanges that failed before a response came (the request layer's own).
     enum Error : int32_t {
         kErrorBadURL = 1,      // not an http URL this layer can reach
         kErrorNoHost = 2,      // the name did not resolve
         kErrorConnect = 3,     // no connection to the server or proxy
         kErrorSend = 4,        // the request could not be written
-        kErrorBadResponse = 5, // what came back is not an HTTP response
+        kErrorBadResponse = 5, // what came back is not an HTTP response (a line over 8 KB too)
         kErrorCut = 6,         // the connection ended before the response did
         kErrorNoMemory = 7,
+        kErrorSecurity = 44,  // the secure connection failed
+        kErrorUntrusted = 53, // the server's certificate does not verify
     };
-    static constexpr int32_t kErrorBodyMax = 16384;
-    NqHTTPRequest();
-    virtual ~NqHTTPRequest();
-    void SetProxy(NqProxy* proxy);
-    void SetCacheOption(bool useCache);
-    // Takes the headers (nil: none); false when the request was issued before. Host,
-    // Content-Length, Connection and Transfer-Encoding are the layer's own: the caller's are
-    // not sent.
-    bool Issue(Method method, const char* url, uint32_t options, MimeHeaderList* headers);
-    // Stops the traffic: no notification follows (an exchange in progress stops at its next
-    // piece).
-    void Abort(int32_t flag);
-    bool aborted() const { return fAborted; }
-    bool useCache() const { return fUseCache; } // kept for the cache layer; nothing caches yet
-    NqProxy* proxy() const { return fProxy; }
-    bool issued() const { return fIssued; }
+    static constexpr int32_t kCancelled = 25;
+    static constexpr int32_t kErrorBodyMax = 4096;
+    static constexpr int32_t kHeadBlockSize = 1024;
+    // Option bit 0: the request layer's feedback callbacks are forwarded; bit 7: the interrupt
+    // callback is asked for.
+    static constexpr uint32_t kOptionFeedback = 1u << 0;
+    static constexpr uint32_t kOptionInterrupt = 1u << 7;
 
-    // The notifications: the header lists are the callee's to free.
-    virtual void ResponseStart(int32_t status, MimeHeaderList* headers);
-    virtual void ResponseData(const void* data, int32_t length);
-    virtual void ResponseEnd();
-    virtual int32_t ResponseError(int32_t code, MimeHeaderList* headers, const void* body,
-                                  int32_t length);
-    // POST and PUT bodies: bytes from offset into buffer (at most n); without a buffer the
-    // body's length.
-    virtual int32_t ReadBody(int32_t offset, void* buffer, int32_t n);
+    // owner 0: the request itself.
+    explicit NqHTTPRequest(uint32_t owner = 0, uint32_t options = 0);
+    // Also takes the other's URL context and proxy (referenced) and its options.
+    NqHTTPRequest(uint32_t owner, const NqHTTPRequest& other, uint32_t options);
+    ~NqHTTPRequest() override;
+
+    // Starting aborts a running request first. The header list stays the caller's (nil: none);
+    // a body handle is referenced (nil: readBody gives the body). False when the request
+    // layer refused the request (the request is then done, an error event posted).
+    bool Get(const char* url, int32_t blockSize, MimeHeaderList* headers);
+    bool Post(const char* url, NqMID* body, int32_t blockSize, MimeHeaderList* headers);
+    bool Put(const char* url, NqMID* body, int32_t blockSize, MimeHeaderList* headers);
+    bool Head(const char* url, MimeHeaderList* headers);
+    // Stops the running request (cancel: the request layer's cancel flag); back to idle, any
+    // dialog closed. No event of the stopped request is handled after this.
+    void Abort(bool cancel = false);
+    // Sends the same action again (an action must be attached).
+    void Retry();
+    void RetryWithAuth(const char* user, const char* password);
+
+    void SetProxy(NqProxy* proxy);
+    void SetUrlContext(NqMID* context);
+    void setCircuitControl(int32_t value); // 0, 1 or 2
+
+    // Of the running action (nil while idle): the URL answered, the server's certificate and
+    // the connection's security (nil for a connection that is not secure).
+    const char* GetFinalUrl() const;
+    NqCertificate* GetServerCertificate() const;
+    NqSecInfo* GetSecurityInfo() const;
+
+    int32_t state() const { return fState; }
+    bool ended() const { return fEnded; }
+    int32_t method() const { return fMethod; }
+    uint32_t owner() const { return fOwner ? fOwner : getSinkID(); }
+    NqNetDialog* dialog() const { return fDialog; }
+    // The network text that titles the open authentication dialog (0: none open).
+    int32_t dialogTitle() const { return fDialogTitle; }
+    NqProxy* proxy() const { return fProxy; }
+
+    bool HandleEvent(NqEvent* event) override;
+
+    // The owner's side: the header lists and data come with a reference for the callee.
+    virtual void onError(int32_t status, MimeHeaderList* headers, NqMID* data);
+    virtual void onStart(int32_t status, MimeHeaderList* headers);
+    virtual void onData(NqMID* data);
+    virtual void onEnd();
+    virtual void onInterrupt();
+    // The body of a POST or PUT started without a body handle: bytes from offset into buffer
+    // (at most n); without a buffer the body's length.
+    virtual int32_t readBody(int32_t offset, void* buffer, int32_t n);
+
+    // The request layer's side: the caller keeps its header list and data.
+    virtual void responseStart(int32_t status, MimeHeaderList* headers);
+    virtual void responseData(NqMID* data);
+    virtual void responseEnd(int32_t status);
+    virtual void responseInterrupt();
 
     NqHTTPRequest(const NqHTTPRequest&) = delete;
     NqHTTPRequest& operator=(const NqHTTPRequest&) = delete;
 
   private:
+    bool start(int32_t method, const char* url, NqMID* body, int32_t blockSize,
+               MimeHeaderList* headers);
+    void enterError(int32_t status, MimeHeaderList* headers);
+    void clearError();
+    void post(NqEvent* event);
+    void openErrorDialog(int32_t status);
+    static void dialogDone(void* context, int32_t kind, int32_t command, int32_t count,
+                           const char* const* texts);
+    static void actionEnded(void* owner, int32_t status);
+    void detach();
+
+    uint32_t fOwner;
+    NqRequestAction* fAction = nullptr;
+    NqMID* fUrlContext = nullptr;
     NqProxy* fProxy = nullptr;
-    bool fUseCache = true;
-    bool fIssued = false;
-    bool fAborted = false;
+    uint32_t fOptionsA = 0;
+    uint32_t fOptionsB = 0;
+    int32_t fErrorStatus = 0;
+    MimeHeaderList* fErrorHeaders = nullptr;
+    NqMID* fErrorData = nullptr;
+    bool fErrorOverflow = false;
+    NqNetDialog* fDialog = nullptr;
+    int32_t fMethod = kGet;
+    int32_t fState = kStateIdle;
+    bool fEnded = false;
+    uint32_t fTurn = 0; // the action's turn: events of an earlier turn are dropped
+    int32_t fDialogTitle = 0;
+
+    friend struct NqHTTPRequestCalls;
 };

@@ -21,5 +21,4 @@ bool NqColorParse(const char* text, int32_t length, NqColor* color) {
 }
 
 void NqThumbnailProvider::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
-void NqSMS::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqApps_ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}

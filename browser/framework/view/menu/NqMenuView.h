@@ -60,6 +60,7 @@ struct NqMenuViewCore : NqHeapObject {
     uint16_t fCount = 0;
     NqMenuZoomView* fZoom = nullptr;
     NqTextMarquee* fMarquee = nullptr;
+    bool fMarqueeTaken = false; // a text of this paint scrolls through the marquee
     NqMenuArrowView* fArrows[4] = {}; // up, down, left, right
     int32_t fNormalSize[2] = {0x10000, 0x10000};
     uint16_t fVisibleRows = 0, fTop = 0, fVisibleCols = 0, fFirstCol = 0, fFullyVisibleRows = 0;

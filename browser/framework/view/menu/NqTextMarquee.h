@@ -1,8 +1,8 @@
-// A text drawn in a width that scrolls when it does not fit: the text stands at its start for a
-// pause, moves left a few pixels a step until its end shows, rests there, and starts again. A
-// text that fits is placed in the width by its anchor and never moves. One marquee scrolls one
-// text at a time: the first too-long text drawn through it, until a step finds that text was not
-// drawn since the step before (it left the view); other too-long texts show their start.
+// One line of text that scrolls sideways when it does not fit its width. While the text fits, or
+// once its scroll cycles are used up, it is drawn the ordinary way (cut with an ellipsis by the
+// canvas); while it scrolls it is drawn twice, a cycle apart, inside its clip rectangle, which is
+// invalidated on every step. A cycle moves the text left by its width plus a gap, a step every
+// 200 ms after a 500 ms pause. A change of text, position, paint flags or text size restarts it.
 #pragma once
 
 #include <cstdint>
@@ -17,31 +17,38 @@ class NqView;
 
 class NqTextMarquee : public NqEventSink {
   public:
-    // Timing of the motion (milliseconds) and the distance of one step (pixels).
-    static constexpr int32_t kStartPause = 1000, kEndPause = 1000, kStepInterval = 100;
-    static constexpr int32_t kStepPixels = 2;
-
-    NqTextMarquee(NqView* view, int32_t mode);
+    NqTextMarquee(NqView* view, uint8_t cycles);
     ~NqTextMarquee() override;
-    // Draws the text with its baseline (or the anchor's vertical point) at y in the width that
-    // starts at x; the view's coordinates, as its own drawing uses them.
-    void draw(NqCanvas* canvas, const char* text, int32_t length, int32_t x, int32_t y,
-              int32_t width, const NqPaint& paint, uint32_t anchor);
-    // Forgets the text scrolled and stops the steps.
+    // Draws one line at (x, y) in the width; the anchor's vertical part is the baseline or the
+    // vertical centre (anything else is reported and drawn the ordinary way).
+    void drawText(NqCanvas* canvas, const char* text, int32_t length, hsGFixed x, hsGFixed y,
+                  hsGFixed width, const NqPaint& paint, uint32_t anchor);
+    // Stops scrolling and forgets the line: the next draw decides again.
     void reset();
-    // How far the scrolled text is moved left (16.16; 0 when nothing scrolls).
-    int32_t getOffset() const { return fOffset; }
-    bool isScrolling() const { return !fText.isEmpty(); }
     bool HandleEvent(NqEvent* event) override;
 
+    hsGFixed getOffset() const { return fOffset; }
+    bool isScrolling() const { return fCyclesLeft > 0; }
+    uint8_t getCyclesLeft() const { return fCyclesLeft; }
+    hsGFixed getCycleWidth() const { return fCycleWidth; }
+    hsGFixed getBaselineOffset() const { return fBaselineOffset; }
+    const NqRect& getRect() const { return fRect; }
+
   private:
-    void schedule(int32_t delay);
+    void stop();
+
     NqView* fView;
-    int32_t fMode;
-    NqString fText;     // the text scrolled, empty for none
-    int32_t fOffset = 0; // 16.16
-    int32_t fTravel = 0; // how far it moves until its end shows (16.16)
-    NqRect fArea = {0, 0, 0, 0};
-    bool fDrawn = false; // drawn since the last step
-    uint32_t fTick = 0;
+    NqString fText;
+    hsGFixed fX = 0, fY = 0;
+    hsGFixed fTextSize = 0;
+    hsGFixed fBaselineOffset = 0;
+    hsGFixed fCycleWidth = 0;
+    NqRect fRect = {0, 0, 0, 0};
+    hsGFixed fOffset = 0;
+    uint8_t fCycles;
+    uint8_t fCyclesLeft = 0;
+    uint8_t fPaintFlags = 0;
+    uint32_t fTimer = 0;
+    int32_t fStartDelay = 500, fStepDelay = 200;
+    hsGFixed fStep = 0x30000, fGap = 0x80000;
 };

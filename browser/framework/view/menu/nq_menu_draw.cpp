@@ -137,6 +137,7 @@ int32_t NqMenu_TaggedRuns(const char* text, int32_t length, uint32_t style, NqMe
 // --- the menu --------------------------------------------------------------------------------
 
 void NqMenuViewCore::draw(NqCanvas* canvas) {
+    fMarqueeTaken = false;
     NqAutoCanvasRestore restore(canvas);
     NqRect bounds;
     fView->getLocalBounds(&bounds);
@@ -463,8 +464,16 @@ void NqMenuViewCore::drawItem(NqCanvas* canvas, const NqMenuBoxElement& box, con
             if (t->fCrop == NqMenuTextElement::kCropEllipsis) {
                 canvas->drawTextEllipsis(s.text(), s.length(), x, y, width, paint, anchor);
             } else if (t->fCrop == NqMenuTextElement::kCropScroll) {
-                if (!fMarquee) fMarquee = new NqTextMarquee(fView, 2);
-                fMarquee->draw(canvas, s.text(), s.length(), x, y, width, paint, anchor);
+                // The menu's one marquee scrolls the first text of a paint that does not fit;
+                // the others show cut.
+                bool fits = paint.measureText(s.text(), s.length(), nullptr, nullptr) <= width;
+                if (fits || fMarqueeTaken) {
+                    canvas->drawTextEllipsis(s.text(), s.length(), x, y, width, paint, anchor);
+                } else {
+                    fMarqueeTaken = true;
+                    if (!fMarquee) fMarquee = new NqTextMarquee(fView, 2);
+                    fMarquee->drawText(canvas, s.text(), s.length(), x, y, width, paint, anchor);
+                }
             } else {
                 int32_t ax = anchor == NqCanvas::kLeftAnchor      ? x
                              : anchor == NqCanvas::kHCenterAnchor ? x + width / 2

@@ -1,102 +1,102 @@
-// The text marquee: one too-long text moved across its width on delayed events to itself.
-#include <cstring>
+// The text marquee: a too-long line drawn twice, shifted, inside its clip rectangle, moved on
+// delayed timer events to itself.
+#include "browser/framework/view/menu/NqTextMarquee.h"
 
+#include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/view/NqView.h"
-#include "browser/framework/view/menu/NqTextMarquee.h"
 
-NqTextMarquee::NqTextMarquee(NqView* view, int32_t mode) : fView(view), fMode(mode) {}
+namespace {
+// Payload of the timer event: the first after the start delay, then a step.
+constexpr uint16_t kFirstTick = 0, kStepTick = 1;
+} // namespace
+
+NqTextMarquee::NqTextMarquee(NqView* view, uint8_t cycles) : fView(view), fCycles(cycles) {}
 
 NqTextMarquee::~NqTextMarquee() {
-    if (fTick) NqEvent::CancelDelayed(fTick);
+    stop();
+}
+
+void NqTextMarquee::stop() {
+    if (fTimer) NqEvent::CancelDelayed(fTimer);
+    fTimer = 0;
+    fCyclesLeft = 0;
 }
 
 void NqTextMarquee::reset() {
-    if (fTick) NqEvent::CancelDelayed(fTick);
-    fTick = 0;
+    stop();
     fText.set("");
-    fOffset = fTravel = 0;
-    fDrawn = false;
+    fOffset = 0;
 }
 
-void NqTextMarquee::schedule(int32_t delay) {
-    if (fTick) NqEvent::CancelDelayed(fTick);
-    fTick = NqEvent::PostDelayedTo(new NqEvent(kCustom_NqEvent, getSinkID()), delay, getSinkID());
-}
-
-void NqTextMarquee::draw(NqCanvas* canvas, const char* text, int32_t length, int32_t x, int32_t y,
-                         int32_t width, const NqPaint& paint, uint32_t anchor) {
-    if (!text || length <= 0 || width <= 0) return;
-    // The text's rows by its vertical anchor, a pixel more on each side.
-    hsGFixed ascent, descent;
-    paint.getFontMetrics(&ascent, &descent);
-    hsGFixed h = descent - ascent, top = y + ascent;
-    switch (anchor & NqCanvas::kVAnchorMask) {
-    case NqCanvas::kTopAnchor:
-        top = y;
-        break;
-    case NqCanvas::kBottomAnchor:
-        top = y - h;
-        break;
-    case NqCanvas::kVCenterAnchor:
-        top = y - h / 2;
-        break;
-    default:
-        break;
-    }
-    NqRect area;
-    area.set(x, top - (1 << 16), x + width, top + h + (1 << 16));
-    hsGFixed full = paint.measureText(text, length);
-    bool mine = !fText.isEmpty() && fText.length() == length &&
-                memcmp(fText.text(), text, size_t(length)) == 0;
-    if (full <= width) {
-        if (mine) reset();
+void NqTextMarquee::drawText(NqCanvas* canvas, const char* text, int32_t length, hsGFixed x,
+                             hsGFixed y, hsGFixed width, const NqPaint& paint, uint32_t anchor) {
+    uint32_t v = NqCanvas::kVAnchorMask & anchor;
+    if (v != NqCanvas::kBaselineAnchor && v != NqCanvas::kVCenterAnchor) {
+        NQ_ASSERT_MSG(false, "(NqCanvas::kBaselineAnchor == (NqCanvas::kVAnchorMask & anchor) || "
+                             "NqCanvas::kVCenterAnchor == (NqCanvas::kVAnchorMask & anchor))");
         canvas->drawTextEllipsis(text, length, x, y, width, paint, anchor);
         return;
     }
-    if (fText.isEmpty()) {
-        // The first too-long text: it rests at its start, then moves.
-        fText.setBytes(text, length);
-        fOffset = 0;
-        mine = true;
-        schedule(kStartPause);
+    if (!text) length = 0;
+    bool same = fTimer != 0 && length > 0 && fText.equalsBytes(text, length) && x == fX &&
+                y == fY && paint.getFlags() == fPaintFlags && paint.getTextSize() == fTextSize;
+    if (same) {
+        if (fCyclesLeft > 0) {
+            NqAutoCanvasRestore restore(canvas);
+            canvas->clipRect(fRect);
+            hsGFixed baseline = y + fBaselineOffset;
+            canvas->drawText(text, length, x - fOffset, baseline, paint, NqCanvas::kBaselineAnchor);
+            canvas->drawText(text, length, x + fCycleWidth - fOffset, baseline, paint,
+                             NqCanvas::kBaselineAnchor);
+        } else {
+            canvas->drawTextEllipsis(text, length, x, y, width, paint, anchor);
+        }
+        return;
     }
-    int32_t offset = 0;
-    if (mine) {
-        fTravel = full - width;
-        if (fOffset > fTravel) fOffset = fTravel;
-        offset = fOffset;
-        fArea = area;
-        fDrawn = true;
-    }
-    NqAutoCanvasRestore restore(canvas);
-    canvas->clipRect(area);
-    canvas->drawText(text, length, x - offset, y, paint,
-                     (anchor & NqCanvas::kVAnchorMask) | NqCanvas::kLeftAnchor);
+    // A new line: it is drawn the ordinary way and scrolls only when it had to be cut. An empty
+    // text or no width has nothing to scroll.
+    stop();
+    fX = x;
+    fY = y;
+    fText.setBytes(length > 0 ? text : "", length);
+    fTextSize = paint.getTextSize();
+    fPaintFlags = paint.getFlags();
+    fOffset = 0;
+    bool cut = canvas->drawTextEllipsis(text, length, x, y, width, paint, anchor);
+    if (!cut || length <= 0 || width <= 0) return;
+    hsGFixed ascent = 0, descent = 0;
+    paint.getFontMetrics(&ascent, &descent);
+    hsGFixed height = descent - ascent;
+    fBaselineOffset = v == NqCanvas::kVCenterAnchor ? -height / 2 - ascent : 0;
+    fRect.set(x, y + ascent + fBaselineOffset, x + width, y + ascent + height + fBaselineOffset);
+    fCycleWidth = paint.measureText(text, length) + fGap;
+    fCyclesLeft = fCycles;
+    if (fCyclesLeft == 0) return;
+    NqEvent* e = new NqEvent(kTimer_NqEvent, getSinkID());
+    e->setFast16(kFirstTick);
+    fTimer = NqEvent::PostDelayedTo(e, fStartDelay, getSinkID());
 }
 
 bool NqTextMarquee::HandleEvent(NqEvent* event) {
-    if (event->getType() != kCustom_NqEvent) return NqEventSink::HandleEvent(event);
-    fTick = 0;
-    if (fText.isEmpty()) return true;
-    if (!fDrawn) {
-        // The text left the view: the next too-long text drawn takes its place.
-        reset();
-        if (fView) fView->invalidate();
+    if (event->getType() != kTimer_NqEvent || fTimer == 0) return NqEventSink::HandleEvent(event);
+    if (event->getFast16() == kStepTick) fOffset += fStep;
+    if (fOffset > fCycleWidth) {
+        fOffset -= fCycleWidth;
+        if (fCyclesLeft > 0) fCyclesLeft--;
+        if (fCyclesLeft == 0) {
+            if (fView) fView->invalidateRect(&fRect);
+            return true;
+        }
+    } else if (fCyclesLeft == 0) {
+        if (fView) fView->invalidateRect(&fRect);
         return true;
     }
-    fDrawn = false;
-    if (fOffset >= fTravel) {
-        // Rested at the end: back to the start, which rests again.
-        fOffset = 0;
-        schedule(kStartPause);
-    } else {
-        fOffset += kStepPixels << 16;
-        if (fOffset > fTravel) fOffset = fTravel;
-        schedule(fOffset >= fTravel ? kEndPause : kStepInterval);
-    }
-    if (fView) fView->invalidateRect(&fArea);
+    NqEvent* e = new NqEvent(kTimer_NqEvent, getSinkID());
+    e->setFast16(kStepTick);
+    fTimer = NqEvent::PostDelayedTo(e, fStepDelay, getSinkID());
+    if (fView) fView->invalidateRect(&fRect);
     return true;
 }

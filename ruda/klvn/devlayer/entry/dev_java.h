@@ -45,8 +45,8 @@ int32_t DevSocketRead(int16_t handle, void* buffer, int32_t length);
 int32_t DevSocketWrite(int16_t handle, const void* buffer, int32_t length);
 // 3 resolved (*count addresses, most significant byte first, at most the capacity *count gave),
 // 2 pending with *id, 1 pending without one, 0 failed (also for any other Java answer).
-uint8_t DevDnsResolveHostname(const char* name, int32_t kind, int32_t* id, uint32_t* addresses,
-                              uint8_t* count);
+uint8_t DevDnsGetAddressesByName(const char* name, int32_t kind, int32_t* id, uint32_t* addresses,
+                                 uint8_t* count);
 void DevDnsCancelResolve(int32_t id);
 // 0 when sent, -1 otherwise.
 int32_t DevSendPDU(int32_t a, int32_t b, int32_t c, const uint8_t destination[4], int32_t port,

@@ -6,6 +6,9 @@
 
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/jni/jniref.h"
@@ -51,6 +54,14 @@ ObjHandle* header_text(LocalFrame& f, MimeHeaderList* headers) {
 
 } // namespace
 
+static bool g_own_events; // the natives started the event module
+
+void NqJavaHTTPEnsureEvents() {
+    if (NqEvent_Started()) return;
+    NqEvent_Start();
+    g_own_events = true;
+}
+
 NqJavaHTTPRequest* NqJavaHTTPRequest::Create(ObjHandle* object) {
     for (int32_t i = 0; i < kSlots; i++) {
         if (g_slots[i].request) continue;
@@ -65,7 +76,7 @@ NqJavaHTTPRequest* NqJavaHTTPRequest::Create(ObjHandle* object) {
             return nullptr;
         }
         g_slots[i].generation++;
-        g_slots[i].request = r;
+        g_slots[i].request = r; // the slot holds the first reference
         r->fId = (g_slots[i].generation & 0xFFFFFF) << 5 | uint32_t(i + 1);
         r->fObject = ref;
         return r;
@@ -100,32 +111,41 @@ bool NqJavaHTTPRequest::SetBody(const uint8_t* data, int32_t length) {
 }
 
 bool NqJavaHTTPRequest::Issue(const char* url, const char* method, MimeHeaderList* headers) {
-    static const struct {
-        const char* name;
-        Method method;
-    } kMethods[] = {{"GET", kGet}, {"POST", kPost}, {"PUT", kPut}, {"HEAD", kHead}};
-    for (const auto& m : kMethods)
-        if (strcmp(method, m.name) == 0) {
-            fInExchange = true;
-            NqHTTPRequest::Issue(m.method, url, kOptions, headers);
-            fInExchange = false;
-            if (!fReleased) return true;
-            delete this;
-            return false;
+    constexpr int32_t kBlock = 2048;
+    AddRef(); // the notifications may cancel the request
+    fIssued = !strcmp(method, "GET") || !strcmp(method, "POST") || !strcmp(method, "PUT") ||
+              !strcmp(method, "HEAD");
+    if (!strcmp(method, "GET"))
+        Get(url, kBlock, headers);
+    else if (!strcmp(method, "POST"))
+        Post(url, nullptr, kBlock, headers);
+    else if (!strcmp(method, "PUT"))
+        Put(url, nullptr, kBlock, headers);
+    else if (!strcmp(method, "HEAD"))
+        Head(url, headers);
+    if (g_own_events)
+        while (NqEvent_DispatchOne()) {
         }
-    MimeHeaderFree(headers);
-    return true;
+    bool live = FromId(fId) == this;
+    Release();
+    return live;
 }
 
-void NqJavaHTTPRequest::Release() {
-    Abort(1);
-    if (fInExchange)
-        fReleased = true;
-    else
-        delete this;
+void NqJavaHTTPRequest::Stop() {
+    fAborted = true;
+    Abort(true);
 }
 
-void NqJavaHTTPRequest::ResponseStart(int32_t status, MimeHeaderList* headers) {
+void NqJavaHTTPRequest::Cancel() {
+    Abort(true);
+    uint32_t slot = (fId & 31) - 1;
+    if (slot < uint32_t(kSlots) && g_slots[slot].request == this) {
+        g_slots[slot].request = nullptr;
+        Release(); // the slot's
+    }
+}
+
+void NqJavaHTTPRequest::onStart(int32_t status, MimeHeaderList* headers) {
     LocalFrame f(4);
     ObjHandle* text = header_text(f, headers);
     if (ObjHandle* o = object_of(fObject))
@@ -133,46 +153,58 @@ void NqJavaHTTPRequest::ResponseStart(int32_t status, MimeHeaderList* headers) {
     clean();
 }
 
-void NqJavaHTTPRequest::ResponseData(const void* data, int32_t length) {
+void NqJavaHTTPRequest::onData(NqMID* data) {
     ObjHandle* o = object_of(fObject);
-    if (!o || length < 0 || (length && !data)) return;
+    void* bytes = data ? NqMidLock(data) : nullptr;
+    int32_t length = data ? NqMidGetSize(data) : 0;
     // The data is lent for the call: Java reaches it only through the buffer's handle.
-    uint32_t loan = DevNativeBufferLend(const_cast<void*>(data), uint32_t(length));
-    if (!loan) return;
-    ObjHandle* c =
-        vm_findClass("com/veltra/svc/klvn/NativeBuffer", true, false, nullptr, true, nullptr);
-    LocalFrame f(4);
-    ObjHandle* buffer = c ? f.hold(word_ptr<ObjHandle>(vm_callStaticMethod(
-                                nullptr, c, "createInstance",
-                                "(II)Lcom/veltra/svc/klvn/NativeBuffer;", loan, length)))
-                          : nullptr;
-    if (buffer && clean())
-        vm_callMethod(nullptr, o, "wspResponseData", "(Lcom/veltra/svc/klvn/NativeBuffer;)V",
-                      buffer);
-    clean();
-    DevNativeBufferReturn(loan);
+    uint32_t loan = o && bytes ? DevNativeBufferLend(bytes, uint32_t(length)) : 0;
+    if (loan) {
+        ObjHandle* c =
+            vm_findClass("com/veltra/svc/klvn/NativeBuffer", true, false, nullptr, true, nullptr);
+        LocalFrame f(4);
+        ObjHandle* buffer = c ? f.hold(word_ptr<ObjHandle>(vm_callStaticMethod(
+                                    nullptr, c, "createInstance",
+                                    "(II)Lcom/veltra/svc/klvn/NativeBuffer;", loan, length)))
+                              : nullptr;
+        if (buffer && clean())
+            vm_callMethod(nullptr, o, "wspResponseData", "(Lcom/veltra/svc/klvn/NativeBuffer;)V",
+                          buffer);
+        clean();
+        DevNativeBufferReturn(loan);
+    }
+    if (data) {
+        NqMidUnlock(data);
+        NqMidUnref(data);
+    }
 }
 
-void NqJavaHTTPRequest::ResponseEnd() {
+void NqJavaHTTPRequest::onEnd() {
     if (ObjHandle* o = object_of(fObject)) vm_callMethod(nullptr, o, "wspResponseEnd", "()V");
     clean();
     NqReleasePinnedHandles();
+    Abort(false); // the action is let go
 }
 
-int32_t NqJavaHTTPRequest::ResponseError(int32_t code, MimeHeaderList* headers, const void* body,
-                                         int32_t length) {
+void NqJavaHTTPRequest::onError(int32_t status, MimeHeaderList* headers, NqMID* data) {
     LocalFrame f(4);
     ObjHandle* text = header_text(f, headers);
+    const void* body = data ? NqMidLock(data) : nullptr;
+    int32_t length = data ? NqMidGetSize(data) : 0;
     ObjHandle* bytes = body && length > 0 ? f.bytes(body, u32(length)) : nullptr;
+    if (data) {
+        NqMidUnlock(data);
+        NqMidUnref(data);
+    }
     if (ObjHandle* o = object_of(fObject))
-        vm_callMethod(nullptr, o, "wspResponseError", "(ILjava/lang/String;[B)V", code & 0x7FFF,
+        vm_callMethod(nullptr, o, "wspResponseError", "(ILjava/lang/String;[B)V", status & 0x7FFF,
                       text, bytes);
     clean();
     NqReleasePinnedHandles();
-    return 0;
+    Abort(false); // the Java side answers errors itself: no dialog, the action let go
 }
 
-int32_t NqJavaHTTPRequest::ReadBody(int32_t offset, void* buffer, int32_t n) {
+int32_t NqJavaHTTPRequest::readBody(int32_t offset, void* buffer, int32_t n) {
     if (!fBody) return 0;
     if (!buffer) return fBodyLength;
     if (offset < 0 || offset >= fBodyLength || n <= 0) return 0;
@@ -211,6 +243,7 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
         NqExceptions_Init();
         NqMemoryManager_Init();
     }
+    NqJavaHTTPEnsureEvents();
     NqJavaHTTPRequest* r = NqJavaHTTPRequest::Create(self);
     if (!r) return native_return(p, 0);
     native_fields(self)[kNative] = r->id();
@@ -245,10 +278,8 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
         r->SetBody(object_data<u8>(body), length);
     }
     // The request may be cancelled from its own notifications: r is not used after Issue.
-    if (method_text && url)
-        r->Issue(url, method_text, headers);
-    else
-        MimeHeaderFree(headers);
+    if (method_text && url) r->Issue(url, method_text, headers);
+    MimeHeaderFree(headers);
     NqReleasePinnedHandles();
     DevFree(method_text);
     DevFree(url);
@@ -260,7 +291,7 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "cancel", "()V", klvn_native_can
     NqJavaHTTPRequest* r = self ? NqJavaHTTPRequest::FromId(native_fields(self)[kNative]) : nullptr;
     if (!r) return p;
     native_fields(self)[kNative] = 0;
-    r->Release();
+    r->Cancel();
     NqReleasePinnedHandles();
     return p;
 }
@@ -269,6 +300,6 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "abort", "()V", klvn_native_abor
     ObjHandle* self = native_object(p[0]);
     if (NqJavaHTTPRequest* r =
             self ? NqJavaHTTPRequest::FromId(native_fields(self)[kNative]) : nullptr)
-        r->Abort(1);
+        r->Stop();
     return p;
 }

@@ -17,21 +17,28 @@ class NqJavaHTTPRequest : public NqHTTPRequest {
     static NqJavaHTTPRequest* FromId(uint32_t id);
     ~NqJavaHTTPRequest() override;
     uint32_t id() const { return fId; }
-    // A copy of the body (false without memory); ReadBody serves it.
+    // A copy of the body (false without memory); readBody serves it.
     bool SetBody(const uint8_t* data, int32_t length);
-    // "GET", "POST", "PUT" and "HEAD" issue with options 2048 and take the headers; any other
-    // method issues nothing (the headers are freed). The exchange runs before this returns, and
-    // its notifications may release the request: false when they did (it is gone).
+    // "GET", "POST", "PUT" and "HEAD" start with block size 2048 (the headers stay the
+    // caller's); any other method starts nothing. When the natives brought the event module up
+    // themselves (no framework loop runs), the queue is dispatched here until the exchange and
+    // its notifications are over. False when the request was cancelled meanwhile (it is gone).
     bool Issue(const char* url, const char* method, MimeHeaderList* headers);
-    // Deletes the request, or, during its exchange, once the exchange has ended.
-    void Release();
+    // Stops the request and lets its slot go: no notification follows.
+    void Cancel();
+    // The Java side's abort: the request stops, no notification follows; the slot stays.
+    void Stop();
+    bool aborted() const { return fAborted; }
+    bool issued() const { return fIssued; }
+    // The Java side's cache flag, kept for the cache layer.
+    void SetCacheOption(bool useCache) { fUseCache = useCache; }
+    bool useCache() const { return fUseCache; }
 
-    void ResponseStart(int32_t status, MimeHeaderList* headers) override;
-    void ResponseData(const void* data, int32_t length) override;
-    void ResponseEnd() override;
-    int32_t ResponseError(int32_t code, MimeHeaderList* headers, const void* body,
-                          int32_t length) override;
-    int32_t ReadBody(int32_t offset, void* buffer, int32_t n) override;
+    void onStart(int32_t status, MimeHeaderList* headers) override;
+    void onData(NqMID* data) override;
+    void onEnd() override;
+    void onError(int32_t status, MimeHeaderList* headers, NqMID* data) override;
+    int32_t readBody(int32_t offset, void* buffer, int32_t n) override;
 
   private:
     NqJavaHTTPRequest() = default;
@@ -39,6 +46,11 @@ class NqJavaHTTPRequest : public NqHTTPRequest {
     uint32_t* fObject = nullptr; // the Java object's global reference
     uint8_t* fBody = nullptr;
     int32_t fBodyLength = 0;
-    bool fInExchange = false;
-    bool fReleased = false;
+    bool fAborted = false;
+    bool fIssued = false;
+    bool fUseCache = true;
 };
+
+// The natives bring the event module up when no framework loop has (their requests then
+// dispatch the queue themselves).
+void NqJavaHTTPEnsureEvents();

@@ -66,8 +66,8 @@ int32_t DevSocketWrite(int16_t handle, const void* buffer, int32_t length) {
     return n;
 }
 
-uint8_t DevDnsResolveHostname(const char* name, int32_t kind, int32_t* id, uint32_t* addresses,
-                              uint8_t* count) {
+uint8_t DevDnsGetAddressesByName(const char* name, int32_t kind, int32_t* id, uint32_t* addresses,
+                                 uint8_t* count) {
     ObjHandle* cm = DevGetConnectionManager();
     if (!cm || !name || !count) return 0;
     u32 capacity = addresses ? *count : 0;

@@ -208,6 +208,25 @@ TEST_F(WmlsHeap, CallLiterals) {
     EXPECT_EQ(VMHeapLargestFree(), 4048);
 }
 
+TEST(WmlsLiterals, IntegerAndFloatLengths) {
+    struct Case {
+        const char* text;
+        int32_t integer, decimal; // octets taken by each recogniser
+    };
+    const Case cases[] = {
+        {"12abc", 2, 2},     {" -7 ", 4, 4},      {"1.5", 1, 3},     {"-1.5e3x", 2, 6},
+        {".5", 0, 2},        {"2.", 1, 2},        {"3e", 1, 1},      {"3e+", 1, 1},
+        {"4E-2 ", 1, 5},     {"+", 0, 0},         {".", 0, 0},       {"", 0, 0},
+        {" x1", 0, 0},       {"1.2.3", 1, 3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(VMIsIntegerLiteral(c.text, -1), c.integer) << c.text;
+        EXPECT_EQ(VMFloatLiteralLength(c.text, -1), c.decimal) << c.text;
+    }
+    EXPECT_EQ(VMFloatLiteralLength("1.25", 2), 2) << "only the given length";
+    EXPECT_EQ(VMFloatLiteralLength(nullptr, 3), 0);
+}
+
 TEST_F(WmlsHeap, StringComparison) {
     WmlsVM* vm = VMCreate(75);
     ASSERT_NE(vm, nullptr);

@@ -1,0 +1,185 @@
+// Request actions: the record every fetch fills and hands to RequestStart, its parameter and
+// result sub-records, the life of an action block (httpActionMID) and the request manager's
+// entry points. Handles, objects and functions are 32-bit words in the records (they all lie
+// below 4 GB). Everything runs on the framework's event loop; the manager's queues are guarded
+// by ReqManLock.
+#pragma once
+
+#include <cstdint>
+
+struct NqMID;
+struct NqNetProxyInstance;
+
+// Request parameters. RequestParamsAddRef and RequestParamsRelease add and drop one reference
+// on the URL, header list, referrer, body and multipart.
+struct RequestParams {
+    uint32_t urlMID;
+    uint32_t headerMID;
+    uint32_t refererMID;
+    uint32_t bodySource; // function (action, buffer, offset, length) -> bytes
+    uint32_t bodyMID;
+    uint8_t requestType; // 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 DELETE, 5 push registration
+    uint8_t acceptKind;
+    uint16_t unused;
+    uint32_t multipart;
+    uint8_t cacheFlags;
+    uint8_t unused2[3];
+    uint32_t yieldHook; // function (action)
+};
+static_assert(sizeof(RequestParams) == 36);
+constexpr int32_t kRequestParamsHeadWords = 8; // urlMID to cacheFlags
+constexpr uint8_t kRequestGet = 0, kRequestPost = 1, kRequestPut = 3, kRequestPushReg = 5;
+
+// A loaded document. RequestResultAddRef and RequestResultRelease add and drop one reference
+// on the entity, response URL, file name and content type, and free the certificates.
+struct RequestResult {
+    uint32_t entityMID;
+    uint16_t charset;
+    uint16_t unused;
+    uint32_t responseUriMID;
+    uint32_t fileNameMID;
+    uint32_t certificatesMID;
+    uint32_t originalTypeMID;
+    uint8_t type;
+    uint8_t docFlags; // bit 0: revalidate (the history entry's stale mark)
+    uint16_t unused2;
+    uint32_t contentAttrs;
+};
+static_assert(sizeof(RequestResult) == 32);
+
+// The record of an action block.
+struct RequestAction {
+    uint32_t proxy; // NqNetProxyInstance, one reference
+    uint32_t reqInterceptor;
+    uint32_t reqInterceptorFree; // function (interceptor)
+    uint32_t destroyEvent;
+    RequestParams request;
+    uint8_t groupId;
+    uint8_t bearerId;
+    uint8_t controlFlags;
+    uint8_t controlOptions;
+    RequestResult document; // document.type: the content type of the response
+    int32_t status;         // 0 until known
+    uint32_t statusHook;    // function (action, status)
+    uint32_t block;         // RequestBlockTable
+    uint32_t stream;        // RequestStreamTable, or 0
+    uint32_t feedback;      // RequestFeedbackTable
+    uint32_t navContextMID;
+    uint32_t requesterMID;
+    uint32_t requesterFree; // function (requester)
+    uint32_t workMID;
+    uint32_t workFree; // function (work)
+    uint32_t unused;
+};
+static_assert(sizeof(RequestAction) == 132);
+
+// control.flags and control.options.
+constexpr uint8_t kReqBearerP = 0x01, kReqForeground = 0x02, kReqNavRequest = 0x20,
+                  kReqUserAsked = 0x40, kReqFailWhenDown = 0x80;
+constexpr uint8_t kReqDirectP = 0x01, kReqRunWhileDisabled = 0x40;
+
+// The consumer tables.
+struct RequestBlockTable {
+    void (*success)(NqMID* action, int32_t status, NqMID* headers);
+    void (*failure)(NqMID* action, int32_t code, NqMID* headers);
+};
+struct RequestStreamTable {
+    int32_t (*headers)(NqMID* action, int32_t status, NqMID* headers);
+    int32_t (*data)(NqMID* action, NqMID* data);
+    void (*end)(NqMID* action, int32_t status);
+    uint32_t blockSize;
+};
+struct RequestFeedbackTable {
+    void (*starting)(NqMID* action);
+    void (*unused1)(NqMID* action);
+    void (*sent)(NqMID* action);
+    void (*redirected)(NqMID* action, NqMID* url);
+    void (*delivering)(NqMID* action);
+    int32_t (*progress)(NqMID* action, int32_t received, int32_t length, NqMID* work);
+    void (*upload)(NqMID* action, int32_t sent, int32_t total);
+    void (*unused7)(NqMID* action);
+    void (*finished)(NqMID* action, int32_t success, int32_t code);
+    void (*blocked)(NqMID* action);
+};
+extern const RequestFeedbackTable gRequestEmptyFeedback;
+extern const RequestStreamTable swallowStream;
+
+// The work record (workMID) of a prepared action.
+struct RequestWork {
+    uint8_t detourBudget;
+    uint8_t decodeFlags;
+    uint8_t workFlags;
+    uint8_t waitCount;
+    int32_t status;
+    uint32_t header;
+    int32_t bytesStreamed;
+    int32_t bytesReceived;
+    int32_t contentLength;
+};
+constexpr uint8_t kWorkActivating = 0x02, kWorkWaiting = 0x04, kWorkYielded = 0x08,
+                  kWorkSent = 0x10;
+
+// Status codes of the manager itself.
+constexpr int32_t kReqNoConfig = 2, kReqReconfiguring = 3, kReqProxyUnavailable = 5,
+                  kReqProxyNotUsable = 8, kReqCancelled = 25;
+
+void RequestParamsAddRef(RequestParams* params);
+void RequestParamsRelease(RequestParams* params);
+void RequestResultAddRef(RequestResult* result);
+void RequestResultRelease(RequestResult* result);
+
+NqMID* RequestStart(const RequestAction* record); // null while the manager is not available
+NqMID* RequestActionNew();
+int32_t RequestSubmit(NqMID* action);
+void RequestPrepare(NqMID* action);
+void RequestRetain(NqMID* action);
+void RequestRelease(NqMID* action);
+void RequestDestroy(NqMID* action);
+bool RequestIsReleased(NqMID* action);
+void RequestCancelEx(NqMID* action, int32_t how, int32_t code);
+void RequestCancel(NqMID* action, int32_t how);
+NqNetProxyInstance* RequestGetProxy(NqMID* action);
+int32_t RequestGetStatus(NqMID* action);
+NqMID* RequestGetNavContext(NqMID* action);
+NqMID* RequestSetNavContext(NqMID* action, NqMID* context); // the previous one
+void RequestNotifySent(NqMID* action);
+void RequestNotifyUpload(NqMID* action, int32_t sent, int32_t total);
+// The action's URL as a new handle, or null.
+NqMID* RequestGetUrl(NqMID* action);
+
+// The default headers and the User-Agent value (new handles).
+NqMID* RequestUserAgent(NqMID* headers);
+NqMID* RequestDefaultHeaders();
+
+// Request groups 1..255, one in use at a time.
+uint8_t RequestGroupNew();
+void RequestGroupRelease(uint8_t group);
+void RequestGroupCancel(uint8_t group, int32_t how);
+
+// The manager (its queues and events).
+void ReqManStart();
+void ReqManStop();
+bool ReqManGetAvailable();
+void ReqManKick();
+int32_t ReqManHandleEvent(int32_t code, void* pointer);
+void ReqManProxiesDisabled();
+void ReqManProxiesEnabled(bool configured);
+void ReqManClearProxyChallenges();
+
+NqMID* RequestQueueGet();
+NqMID* RequestQueuePeek();
+NqMID* RequestRunningFirst();
+bool RequestIsRunning(NqMID* action);
+int32_t RequestCountPushRegistrations();
+void RequestRunningRemove(NqMID* action);
+void RequestFinished(NqMID* action, NqNetProxyInstance* proxy);
+void RequestPark(NqMID* action);
+void RequestPlace(NqMID* action, bool front, bool force);
+void RequestRequeue(NqMID* action, bool force);
+void RequestRunningToReady(NqMID* action);
+void RequestWaitProxy(NqMID* action);
+bool RequestCancelInQueues(NqMID* action, int32_t how, int32_t code);
+// The number of actions in each queue: new, fg ready, bg ready, blocked, running.
+enum RequestQueueId : int32_t { kNewQ, kFgReadyQ, kBgReadyQ, kBlockedQ, kRunningQ };
+int32_t RequestQueueCount(RequestQueueId queue);
+bool RequestQueueHas(RequestQueueId queue, NqMID* action);

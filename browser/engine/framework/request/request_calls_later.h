@@ -1,0 +1,31 @@
+// What the request actions and the manager use of the layers that come later: proxy selection,
+// the certificate store, the user agent's pending load, the new-action start (local sources,
+// cache, Retry-After) and the handlers of replies, pushes and cache events. Until they land,
+// request_later_standin.cpp gives each its least form.
+#pragma once
+
+#include <cstdint>
+
+struct NqMID;
+struct NqNetProxyInstance;
+
+// The proxy for a URL, with one reference for the caller; null when none.
+NqNetProxyInstance* ProxyFindByUrl(const char* url);
+void CertStoreFree(void* store);
+// Abandons the engine's pending page load when the action is the one loading it.
+void NavGoClearPendingFor(NqMID* action);
+// The kick's start of a new action (popped off the new queue, the queue's reference passed on).
+void RequestStartNew(NqMID* action);
+// Network events handed on by the manager.
+void CacheClearMarks();
+void PushBearerChanged();
+void RequestWspReply(NqMID* reply);
+void RequestWspSegment(NqMID* segment);
+void RequestWspFailure(NqMID* action, uint16_t code);
+void CacheSetClock(uint32_t seconds);
+void PushDataArrived(NqMID* buffer);
+// Legacy device event 15 with the text "bearerchanged".
+void NetPostBearerChanged();
+
+// The stand-in's own: the proxy that ProxyFindByUrl answers (null: none).
+void request_later_set_default_proxy(NqNetProxyInstance* proxy);

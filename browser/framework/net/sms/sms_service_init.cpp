@@ -1,0 +1,16 @@
+// The SMS service's place in the start-up order (level 2010): opened at start, closed at stop.
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/net/sms/nq_sms_service.h"
+
+namespace {
+
+class SMSService : public NqInitObject {
+  public:
+    SMSService() : NqInitObject(kSMS) {}
+    void Init() override { NqSMSOpen(); }
+    void Terminate() override { NqSMSClose(); }
+};
+
+SMSService g_service;
+
+} // namespace

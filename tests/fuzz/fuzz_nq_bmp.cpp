@@ -1,0 +1,3 @@
+// BMP data through its image (see fuzz_nq_pictures.cpp).
+#define FUZZ_PICTURE 3
+#include "tests/fuzz/fuzz_nq_pictures.cpp"

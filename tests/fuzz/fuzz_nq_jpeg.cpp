@@ -1,0 +1,3 @@
+// JPEG data through its image (see fuzz_nq_pictures.cpp).
+#define FUZZ_PICTURE 1
+#include "tests/fuzz/fuzz_nq_pictures.cpp"
