@@ -19,6 +19,11 @@
 #include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/klvn/devlayer/entry/dev_config.h"
 #include "ruda/klvn/devlayer/entry/dev_entry.h"
+#include "ruda/arm/crash/panic.h"
+#include "ruda/klvn/devlayer/dev_files.h"
+#include "ruda/omap/idle/idle.h"
+#include "ruda/omap/rtc/rtc.h"
+#include "tests/ffs/ffs_fixture.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/native/native_call.h"
@@ -70,9 +75,21 @@ std::string config(const char* key) {
     return text;
 }
 
+// The handset's flash, formatted afresh for each run: the configuration service keeps the
+// default namespaces in a database of the suite's file tree.
+ffstest::ScratchImage gFlash;
+
 // The suite's heap and its configuration service, started as the life cycle starts them: the
 // service's start tells the Java side, registers the "phone:" store and imports the bootstrap.
 void start_config() {
+    KCHECK(!gFlash.path.empty());
+    cache_ops_init();
+    panic_swi_register();
+    rtc_access_init();
+    ffstest::attach(gFlash.path);
+    ffstest::format_volume(0);
+    ffstest::format_volume(1);
+    KCHECK(DevFsCreateDirs() == 0);
     if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
     NqExceptions_Init();
     NqMemoryManager_Init();
@@ -126,7 +143,10 @@ TEST(KlvnConfig, ExportsAsTheJavaSideReadsThem) {
                                                    {"ui:theme", "dark"}};
         KCHECK(all == want);
         // Nothing to export: both fields null, no exception.
-        NqConfigAdminStart(); // afresh: the start's bootstrap sets its flag again
+        // The settings persist across a restart: the reset request empties them at the stop,
+        // and the next start's bootstrap sets its flag again.
+        NqConfigRequestReset();
+        NqConfigAdminStart();
         KCHECK(NqConfigDelete("browser:bootstrappedFlag"));
         call(klvn_native_exportAllConfig, {ptr_word(holder)});
         KCHECK(!vm_exceptionPending() && !native_fields(holder)[0] && !native_fields(holder)[1]);

@@ -194,6 +194,17 @@ bool NqFsHostCut() {
     return g_cut;
 }
 
+void NqFsHostDropAll() {
+    for (Open& o : g_open)
+        o = Open{};
+    for (File& f : g_files) {
+        if (f.data) NqFree(f.data);
+        f = File{};
+    }
+    for (Side& s : g_sides)
+        drop_side(&s);
+}
+
 int32_t NqFsDelete(const char* path) {
     File* f = !NqFsPathRefused(path) ? find(path) : nullptr;
     if (!f) return kNqFsErrNotFound;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_store.h"
 #include "browser/framework/prov/config/treedb/nq_config_treedb_store.h"
@@ -133,3 +134,47 @@ TEST_F(TreeStore, KeysOutliveAStop) {
 }
 
 } // namespace
+
+// A write the file layer refuses fails the call (no exception leaves the store), tells no
+// change, and leaves the keys written before it; the store works on once writes go through.
+TEST_F(TreeStore, ARefusedWriteFailsTheCallAndKeepsWhatWasThere) {
+    ASSERT_TRUE(NqConfigSetString("browser:kept", "old"));
+    events();
+    struct Case {
+        const char* what;
+        bool (*call)();
+    };
+    const Case kCases[] = {
+        {"new key", [] { return NqConfigSetInt("browser:fresh.deep", 1); }},
+        {"changed value", [] { return NqConfigSetString("browser:kept", "new"); }},
+        {"header", [] { return NqConfigSetHeader("browser:kept", "content-type", "a/b"); }},
+        {"transaction", [] {
+             NqConfigTransaction* t = NqConfigTxnOpen();
+             if (!t) return false;
+             if (NqConfigTxnSetInt(t, "browser:t.one", 1) &&
+                 NqConfigTxnSetInt(t, "browser:t.two", 2))
+                 return NqConfigTxnCommit(t);
+             NqConfigTxnRollback(t);
+             return false;
+         }},
+    };
+    for (const Case& c : kCases) {
+        for (int32_t writes = 0; writes < 3; writes++) {
+            NqFsHostFailAfterWrites(writes);
+            bool ok = c.call();
+            bool cut = NqFsHostCut();
+            NqFsHostFailAfterWrites(-1);
+            if (!cut) continue; // this many writes were enough
+            EXPECT_FALSE(ok) << c.what << " cut after " << writes;
+        }
+        NqString s;
+        EXPECT_TRUE(NqConfigGetNqString("browser:kept", &s)) << c.what;
+    }
+    drain();
+    NqConfigAdminStop(); // a refused write may leave the files marked unfinished
+    NqConfigAdminStart();
+    ASSERT_TRUE(NqConfigSetInt("browser:after", 3)) << "the store works on";
+    int32_t v = 0;
+    EXPECT_TRUE(NqConfigGetInt("browser:after", &v));
+    EXPECT_EQ(v, 3);
+}

@@ -7,6 +7,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config_lock.h"
 #include "browser/framework/prov/config/nq_config_sink.h"
+#include "browser/framework/prov/config/treedb/nq_config_treedb_guard.h"
 #include "browser/framework/prov/config/treedb/nq_config_treedb_store.h"
 #include "browser/framework/storage/db/nq_tree_db.h"
 #include "ruda/arm/cpu.h"
@@ -42,7 +43,7 @@ class TreeCursor : public NqConfigCursor {
         }
         fNext = NqTreeDB::Link(child, kNqConfigNodeNext);
         NqString name;
-        fStore->Tree()->nameOf(child, &name);
+        NqConfigTreeGuarded([&] { fStore->Tree()->nameOf(child, &name); });
         bool index = NqConfigIsIndexName(name.text(), name.length());
         int32_t need = name.length() + (index ? 1 : 0) + 1;
         int32_t room = 0;
@@ -70,7 +71,12 @@ class TreeCursor : public NqConfigCursor {
 
   private:
     NqDBRecord* record(uint32_t id) {
-        return fTxn ? fTxn->getRecord(id) : fStore->Tree()->database()->getRecord(id);
+        NqDBRecord* r = nullptr;
+        if (!NqConfigTreeGuarded([&] {
+                r = fTxn ? fTxn->getRecord(id) : fStore->Tree()->database()->getRecord(id);
+            }))
+            r = nullptr; // a damaged chain ends the listing
+        return r;
     }
     NqConfigTreeDBStore* fStore;
     NqTreeTransaction* fTxn;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/prov/config/treedb/nq_config_treedb_guard.h"
 #include "browser/framework/prov/config/treedb/nq_config_treedb_store.h"
 #include "browser/framework/storage/db/nq_tree_db.h"
 
@@ -50,14 +51,19 @@ NqConfigTreeDBStore::NodeRef::NodeRef(NqConfigTreeDBStore* store, Txn* txn, cons
         }
         if (length <= rootLength + 1) {
             if (!(flags & kRootIsOk)) NqAssertFailed("flags & kRootIsOk", __FILE__, __LINE__);
-            fRecord = fTrans ? fTrans->getRoot() : tree->getRoot();
+            if (!NqConfigTreeGuarded([&] { fRecord = fTrans ? fTrans->getRoot() : tree->getRoot(); }))
+                fRecord = nullptr;
             return;
         }
         walk = key + rootLength + 1;
     }
     store->fWalks++;
     const char* rest = walk;
-    NqDBRecord* deepest = fTrans ? fTrans->findDeepest(walk, &rest) : tree->findDeepest(walk, &rest);
+    NqDBRecord* deepest = nullptr;
+    if (!NqConfigTreeGuarded([&] {
+            deepest = fTrans ? fTrans->findDeepest(walk, &rest) : tree->findDeepest(walk, &rest);
+        }))
+        return; // the database failed: nothing found, nothing made
     if (!deepest) rest = walk;
     if (!matched_whole(rest)) {
         if (!(flags & kCreateMissing) ||
@@ -66,7 +72,7 @@ NqConfigTreeDBStore::NodeRef::NodeRef(NqConfigTreeDBStore* store, Txn* txn, cons
             return;
         }
         if (!fTrans) {
-            fTrans = tree->beginTransaction();
+            if (!NqConfigTreeGuarded([&] { fTrans = tree->beginTransaction(); })) fTrans = nullptr;
             if (!fTrans) {
                 NqAssertFailed("fTrans", __FILE__, __LINE__);
                 if (deepest) deepest->Release();
@@ -74,7 +80,10 @@ NqConfigTreeDBStore::NodeRef::NodeRef(NqConfigTreeDBStore* store, Txn* txn, cons
             }
             fOwnTrans = true;
         }
-        fRecord = fTrans->createPath(deepest, rest, mark_inner, nullptr, &fParent);
+        if (!NqConfigTreeGuarded([&] {
+                fRecord = fTrans->createPath(deepest, rest, mark_inner, nullptr, &fParent);
+            }))
+            fRecord = nullptr;
         if (deepest) deepest->Release();
         if (!fRecord) return;
         fRecord->setField(kNqConfigNodeType, kFieldBinary, nullptr, 0); // a fresh value node
@@ -94,7 +103,8 @@ NqConfigTreeDBStore::NodeRef::NodeRef(NqConfigTreeDBStore* store, Txn* txn, cons
 NqConfigTreeDBStore::NodeRef::~NodeRef() {
     if (fRecord) fRecord->Release();
     if (fParent) fParent->Release();
-    if (fOwnTrans && fTrans) fTrans->abort(); // begun here and not committed
+    if (fOwnTrans && fTrans) // begun here and not committed
+        NqConfigTreeGuarded([&] { fTrans->abort(); });
 }
 
 void NqConfigTreeDBStore::SetCache(NqDBRecord* record, const char* key) {

@@ -10,6 +10,7 @@
 #include "browser/framework/prov/config/nq_config_lock.h"
 #include "browser/framework/prov/config/nq_config_sink.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
+#include "browser/framework/prov/config/treedb/nq_config_treedb_guard.h"
 #include "browser/framework/storage/db/nq_tree_db.h"
 #include "ruda/arm/cpu.h"
 
@@ -55,7 +56,7 @@ NqConfigTreeDBStore::NqConfigTreeDBStore(const char* name) : NqConfigStore(name)
 
 NqConfigTreeDBStore::~NqConfigTreeDBStore() {
     DropCache(nullptr);
-    if (fTree) NqTreeDB::Close(fTree);
+    if (fTree) NqConfigTreeGuarded([&] { NqTreeDB::Close(fTree); });
 }
 
 NqString NqConfigTreeDBStore::DatabaseName(const char* prefix, const char* suffix) {
@@ -80,12 +81,19 @@ bool NqConfigTreeDBStore::Open(const char* suffix) {
     NqString name = DatabaseName(IsDefault() ? nullptr : Prefix(), suffix);
     fSyntax = IsDefault() ? &kNqConfigKeyPathSyntax : &kNqConfigDotPathSyntax;
     bool created = false;
-    fTree = NqTreeDB::Open(name.text(), &kNqConfigNodeDesc, fSyntax->walk, kNqDBOpenCreate,
-                           &created);
+    auto open = [&] {
+        NqTreeDB* tree = nullptr;
+        if (!NqConfigTreeGuarded([&] {
+                tree = NqTreeDB::Open(name.text(), &kNqConfigNodeDesc, fSyntax->walk,
+                                      kNqDBOpenCreate, &created);
+            }))
+            tree = nullptr;
+        return tree;
+    };
+    fTree = open();
     if (!fTree) { // damaged past repair: begin afresh
-        delete_files(name.text());
-        fTree = NqTreeDB::Open(name.text(), &kNqConfigNodeDesc, fSyntax->walk, kNqDBOpenCreate,
-                               &created);
+        NqConfigTreeGuarded([&] { delete_files(name.text()); });
+        fTree = open();
     }
     if (!fTree) fSyntax = nullptr;
     return fTree != nullptr;
@@ -105,11 +113,12 @@ void NqConfigTreeDBStore::Report(Txn* txn, const char* key, int32_t changeType) 
 uint32_t NqConfigTreeDBStore::OpenTransaction() {
     NqConfigLockGuard guard(&fLock);
     if (!fTree) return kNqConfigTxnIdNone;
-    NqTreeTransaction* t = fTree->beginTransaction();
-    if (!t) return kNqConfigTxnIdNone;
+    NqTreeTransaction* t = nullptr;
+    if (!NqConfigTreeGuarded([&] { t = fTree->beginTransaction(); }) || !t)
+        return kNqConfigTxnIdNone;
     auto* txn = static_cast<Txn*>(NqMalloc(int32_t(sizeof(Txn))));
     if (!txn) {
-        t->abort();
+        NqConfigTreeGuarded([&] { t->abort(); });
         return kNqConfigTxnIdNone;
     }
     *txn = Txn{t, nullptr};
@@ -120,7 +129,8 @@ bool NqConfigTreeDBStore::Commit(uint32_t id) {
     if (!NQ_CHECK_MSG(id != kNqConfigTxnIdNone, "txn != kNqConfigTxnIdNone")) return false;
     NqConfigLockGuard guard(&fLock);
     Txn* txn = txn_of(id);
-    bool ok = txn->tree->commit(nullptr);
+    bool ok = false;
+    if (!NqConfigTreeGuarded([&] { ok = txn->tree->commit(nullptr); })) ok = false;
     DropCache(nullptr);
     NqEvent* changes = txn->changes;
     NqFree(txn);
@@ -140,7 +150,7 @@ void NqConfigTreeDBStore::Rollback(uint32_t id) {
     if (!NQ_CHECK_MSG(id != kNqConfigTxnIdNone, "txn != kNqConfigTxnIdNone")) return;
     NqConfigLockGuard guard(&fLock);
     Txn* txn = txn_of(id);
-    txn->tree->abort();
+    NqConfigTreeGuarded([&] { txn->tree->abort(); });
     delete txn->changes; // nothing happened, nothing is told
     NqFree(txn);
 }
@@ -149,21 +159,24 @@ void NqConfigTreeDBStore::Rollback(uint32_t id) {
 
 bool NqConfigTreeDBStore::Finish(Txn* txn, NodeRef* ref) {
     if (!ref->fDirty) return true;
-    bool ok;
-    if (ref->fCreated)
-        ok = ref->fTrans->insertChild(ref->fParent, ref->fRecord);
-    else if (ref->fTrans)
-        ok = ref->fTrans->updateNode(ref->fRecord);
-    else
-        ok = fTree->updateNode(ref->fRecord);
+    bool ok = false;
+    if (!NqConfigTreeGuarded([&] {
+            if (ref->fCreated)
+                ok = ref->fTrans->insertChild(ref->fParent, ref->fRecord);
+            else if (ref->fTrans)
+                ok = ref->fTrans->updateNode(ref->fRecord);
+            else
+                ok = fTree->updateNode(ref->fRecord);
+        }))
+        ok = false;
     if (ref->fOwnTrans) {
         NqTreeTransaction* t = ref->fTrans;
         ref->fTrans = nullptr;
         ref->fOwnTrans = false;
-        if (ok)
-            ok = t->commit(nullptr);
-        else
-            t->abort();
+        if (!ok) // the commit ends the transaction whatever it answers, the abort otherwise
+            NqConfigTreeGuarded([&] { t->abort(); });
+        else if (!NqConfigTreeGuarded([&] { ok = t->commit(nullptr); }))
+            ok = false;
     }
     if (!ok) {
         DropCache(nullptr); // the cached record may hold what did not reach the database
@@ -308,8 +321,12 @@ bool NqConfigTreeDBStore::Delete(uint32_t id, const char* key) {
     };
     DropCache(key);
     NqConfigBeginBatch();
-    bool ok = ref.fTrans ? ref.fTrans->deleteNode(ref.fRecord, proc, &report, key)
-                         : fTree->deleteNode(ref.fRecord, proc, &report, key);
+    bool ok = false;
+    if (!NqConfigTreeGuarded([&] {
+            ok = ref.fTrans ? ref.fTrans->deleteNode(ref.fRecord, proc, &report, key)
+                            : fTree->deleteNode(ref.fRecord, proc, &report, key);
+        }))
+        ok = false;
     NqConfigEndBatch();
     return ok; // false only when the database refused the deletion
 }
@@ -317,5 +334,6 @@ bool NqConfigTreeDBStore::Delete(uint32_t id, const char* key) {
 bool NqConfigTreeDBStore::Reset() {
     NqConfigLockGuard guard(&fLock);
     DropCache(nullptr);
-    return fTree && fTree->clear();
+    bool ok = false;
+    return fTree && NqConfigTreeGuarded([&] { ok = fTree->clear(); }) && ok;
 }
