@@ -19,14 +19,10 @@
 #include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/klvn/devlayer/entry/dev_config.h"
 #include "ruda/klvn/devlayer/entry/dev_entry.h"
-#include "ruda/arm/crash/panic.h"
-#include "ruda/klvn/devlayer/dev_files.h"
-#include "ruda/omap/idle/idle.h"
-#include "ruda/omap/rtc/rtc.h"
-#include "tests/ffs/ffs_fixture.h"
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/native/native_call.h"
+#include "tests/native/suite_flash.h"
 
 extern "C" {
 u8 klvn_native_reloadProvisioning(ObjHandle*, VmMethod*, u32*, ExecEnv*);
@@ -75,21 +71,10 @@ std::string config(const char* key) {
     return text;
 }
 
-// The handset's flash, formatted afresh for each run: the configuration service keeps the
-// default namespaces in a database of the suite's file tree.
-ffstest::ScratchImage gFlash;
-
 // The suite's heap and its configuration service, started as the life cycle starts them: the
 // service's start tells the Java side, registers the "phone:" store and imports the bootstrap.
 void start_config() {
-    KCHECK(!gFlash.path.empty());
-    cache_ops_init();
-    panic_swi_register();
-    rtc_access_init();
-    ffstest::attach(gFlash.path);
-    ffstest::format_volume(0);
-    ffstest::format_volume(1);
-    KCHECK(DevFsCreateDirs() == 0);
+    suite_flash_start(); // the default namespaces live in its files
     if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
     NqExceptions_Init();
     NqMemoryManager_Init();
