@@ -25,6 +25,8 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "browser/framework/emoticon/NqEmotMgr.h"
+#include "browser/framework/emoticon/NqUnicodeImage.h"
 #include "tools/uidemo/ui_scenes.h"
 
 namespace uidemo {
@@ -123,6 +125,8 @@ void harness_start() {
     memset(g_pixels, 0, sizeof g_pixels);
     DevScreenSetFrameBuffer(g_pixels, kScreenWidth, kScreenHeight, kScreenWidth * 2);
     NqAppCtx_Start();
+    NqUnicodeImage::ResetRegistry();
+    NqEmotMgr::Start();
     NqAppLauncher::Create();
     // The scene's application is made before its container: its context and queue come first.
     g_ctx = NqAllocAppCtx();
@@ -195,6 +199,8 @@ void harness_stop() {
     NqEventQ* queue = NqEventQ::Get(g_ctx); // nil when a close event ended the context
     if (queue) NqEventQueue::DiscardList(queue->queue().TakeAll());
     NqViewBuffer::Stop();
+    NqEmotMgr::Stop();
+    NqUnicodeImage::ResetRegistry();
     NqGlobalCacheList::Shared().Terminate();
     NqSetCurrAppCtx(0);
     NqScrollParameters::StopConfigListener();

@@ -21,6 +21,7 @@ void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
+          "                    [--text TEXT] [--wrap 0|1]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
@@ -43,6 +44,8 @@ void usage(FILE* f) {
           "  T text VIEW \"TEXT\" START LEN (a text field changed)   T caret VIEW OFFSET LINE\n"
           "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
           "  T pick TEXT (T pick -1: none)\n"
+          "--text TEXT and --wrap 0|1 set the textview scene's text and line breaking:\n"
+          "  T emot CODEPOINT X Y W H (an emoticon drawn, hexadecimal code point, pixels)\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
@@ -241,6 +244,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().style = word;
+        } else if (!strcmp(argv[i], "--text") && i + 1 < argc) {
+            uidemo::scene_options().text = argv[++i];
+        } else if (!strcmp(argv[i], "--wrap") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], 0, 1, &n)) {
+                fprintf(stderr, "uidemo: --wrap takes 0 or 1\n");
+                return 2;
+            }
+            uidemo::scene_options().wrap = n != 0;
         } else if (!strcmp(argv[i], "--mask") && i + 1 < argc) {
             uidemo::scene_options().mask = argv[++i];
         } else if (!strcmp(argv[i], "--lines") && i + 1 < argc) {

@@ -24,6 +24,8 @@ struct SceneOptions {
     int32_t lines = 1;          // its lines
     const char* kind = "move";  // the animate scene's animation: move, bounds, fade or wipe
     const char* ease = "linear"; // and its timing: linear, in, out or inout
+    const char* text = nullptr;  // the textview scene's text
+    bool wrap = false;           // and whether it breaks lines at the view's width
 };
 bool known_animation(const char* kind);
 bool known_ease(const char* ease);

@@ -7,7 +7,6 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/image/NqImage.h"
-#include "browser/framework/text/nq_string.h"
 
 namespace {
 struct Registration {
@@ -43,32 +42,9 @@ class RegistryInit : public NqInitObject {
 RegistryInit gInit;
 } // namespace
 
-NqUnicodeImage::NqUnicodeImage(uint32_t first, uint32_t last) : fFirst(first), fLast(last) {
-    NQ_ASSERT_MSG(first <= last, "start <= end");
-}
-
-void NqUnicodeImage::offsetRange(int32_t n) {
-    fFirst += uint32_t(n);
-    fLast += uint32_t(n);
-}
-
-void NqUnicodeImage::getRange(uint32_t* first, uint32_t* last) const {
-    *first = fFirst;
-    *last = fLast;
-}
-
-void NqUnicodeImage::getText(uint32_t code, NqString* out) const {
-    out->set("");
-    out->appendUnichar(NqUnichar(code));
-}
-
-NqImage* NqUnicodeImage::createImage(uint32_t code, uint8_t pointSize, NqUnicodeImageInfo* info) {
-    return CreateImage(code, pointSize, info);
-}
-
+// The ranges are read directly: the registry makes no virtual call on them.
 bool NqUnicodeImage::Register(void* data, Factory factory, const NqUnicodeImage& range) {
-    uint32_t first, last;
-    range.getRange(&first, &last);
+    uint32_t first = range.fFirst, last = range.fLast;
     if (first < kFirstPrivate || last > kLastPrivate || first > last) {
         NqAssertFailed("range is not within private range for unicode", __FILE__, __LINE__);
         return false;
@@ -85,8 +61,7 @@ bool NqUnicodeImage::Register(void* data, Factory factory, const NqUnicodeImage&
 }
 
 void NqUnicodeImage::Unregister(Factory factory, const NqUnicodeImage& range) {
-    uint32_t first, last;
-    range.getRange(&first, &last);
+    uint32_t first = range.fFirst, last = range.fLast;
     Guard guard;
     for (Registration** p = &gList; *p;) {
         Registration* r = *p;
