@@ -1,5 +1,6 @@
 // The "textview" scene: under the title bar "Demo", a text view at (0, 20) of 176 x 60 on white
-// showing the scene's text (--text, --wrap 0|1) with the built-in emoticon set. Every emoticon
+// (black 12-pixel text, no margins) showing the scene's text (--text, --wrap 0|1) with the
+// built-in emoticon set. Every emoticon
 // drawn is reported as `emot CODEPOINT X Y W H` (screen pixels); 5 opens the emoticon picker
 // (the emoticon input mode's cells) and the chosen emoticon is appended to the text.
 #include <cstring>
@@ -29,6 +30,9 @@ class TextViewApp : public NqApplication {
         fText = NqTextView::Create(kVisible_Flag);
         fText->setBoundsPixels(0, 20, 176, 60);
         fText->setBackColor(0xFFFFFFFF);
+        fText->setTextColor(0xFF000000);
+        fText->setTextSize(12 << 16);
+        fText->setMargins(0, 0);
         fText->setWrap(scene_options().wrap);
         fText->getEmotHelper()->setDrawnHook(drawn, this);
         adoptChild(fText, -1);
