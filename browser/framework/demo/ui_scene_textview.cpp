@@ -8,10 +8,9 @@
 #include "browser/framework/demo/ui_scenes.h"
 #include "browser/framework/emoticon/NqEmotDrawHelper.h"
 #include "browser/framework/emoticon/NqEmotMgr.h"
-#include "browser/framework/emoticon/NqEmotPickerString.h"
+#include "browser/framework/emoticon/NqEmotPickerDataSource.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
-#include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/widgets/NqGridPicker.h"
 #include "browser/framework/widgets/NqTextView.h"
@@ -66,24 +65,19 @@ class TextViewApp : public NqApplication {
     }
 
   private:
-    // The emoticon picker's cells: each item's code points.
+    // The emoticon input mode's cells: the current application's emoticon picker.
     void openPicker() {
-        NqString cells;
-        NqResources* resources = NqEmotMgr::GetPickerResources(1);
-        NqEmotMgr* set = NqEmotMgr::GetCurrent();
-        NqTArray<NqUnicodeImage*> items;
-        if (resources && set && NqEmotPicker_Load(resources, 1, set, nullptr, &items))
-            for (int32_t i = 0; i < items.count(); i++) {
-                uint32_t first, last;
-                items[i]->getRange(&first, &last);
-                for (uint32_t c = first; first && c <= last; c++) cells.appendUnichar(NqUnichar(c));
-            }
-        NqEmotPicker_ReleaseItems(&items);
-        if (set) set->Release();
-        if (resources) resources->Release();
+        NqEmotPickerDataSource* source = NqEmotPickerDataSource::ForMode(5);
+        int32_t rows = source ? source->countRows() : 0;
+        NqString texts[32];
+        const char* cells[32];
+        int32_t n = 0;
+        for (int32_t row = 0; row < rows && n < 32; row++)
+            if (source->cellText(&texts[n], row)) cells[n] = texts[n].text(), n++;
+        if (source) source->Release();
         NqEvent* reply = new NqEvent(kCustom_NqEvent, getSinkID());
         reply->setFast16(kPicked);
-        NqGridPicker::Open(cells.text(), reply, kPickParam);
+        NqGridPicker::OpenList(cells, n, reply, kPickParam);
     }
     static void drawn(void* data, uint32_t code, const NqRect& device) {
         (void)data;
