@@ -5,6 +5,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/emoticon/NqEmotMgr.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/view/NqApplication.h"
 
@@ -75,6 +76,8 @@ EmotInit gInit;
 bool NqEmotMgr_PickerResourcesUsable(const NqResImage* image, uint32_t kind);
 
 void NqEmotMgr::Start() {
+    // The sets live on the framework heap: without the memory manager the module stays off.
+    if (!NqMemoryManager_Running()) return;
     Lock lock;
     if (gCache) return;
     gCache = new NqTArray<Cached>;
