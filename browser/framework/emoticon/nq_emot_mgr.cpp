@@ -36,10 +36,6 @@ uint32_t utf8_private(const char* p, int32_t n) {
     return c >= NqUnicodeImage::kFirstPrivate && c <= NqUnicodeImage::kLastPrivate ? c : 0;
 }
 
-void append_code_point(NqString* out, uint32_t c) {
-    char b[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-    out->appendBytes(b, 3);
-}
 } // namespace
 
 // --- entries ------------------------------------------------------------------------------
@@ -215,40 +211,69 @@ bool NqEmotMgr::findFirst(const char* text, int32_t length, int32_t* position, i
     return false;
 }
 
+// Both conversions run twice over the text: once to count the bytes of the result, once to
+// write them into a string of that length (appending piece by piece would copy it each time).
 bool NqEmotMgr::textToCodePoints(const char* text, int32_t length, NqString* out) const {
-    NqString result;
     bool replaced = false;
-    for (int32_t at = 0; text && at < length;) {
-        int32_t matched = 0;
-        NqEmotEntry* entry = nullptr;
-        if (fFirst != 0 && matchAt(text + at, length - at, &matched, &entry)) {
-            append_code_point(&result, entry->codePoint());
-            at += matched;
-            replaced = true;
-            continue;
+    char* dst = nullptr;
+    NqString result;
+    for (int pass = 0; pass < 2; pass++) {
+        int32_t size = 0;
+        for (int32_t at = 0; text && at < length;) {
+            int32_t matched = 0;
+            NqEmotEntry* entry = nullptr;
+            if (fFirst != 0 && matchAt(text + at, length - at, &matched, &entry)) {
+                uint32_t c = entry->codePoint();
+                if (dst) {
+                    dst[size] = char(0xE0 | (c >> 12));
+                    dst[size + 1] = char(0x80 | ((c >> 6) & 0x3F));
+                    dst[size + 2] = char(0x80 | (c & 0x3F));
+                }
+                size += 3;
+                at += matched;
+                replaced = true;
+                continue;
+            }
+            int32_t step = utf8_step(text + at, length - at);
+            if (dst) memcpy(dst + size, text + at, size_t(step));
+            size += step;
+            at += step;
         }
-        int32_t step = utf8_step(text + at, length - at);
-        result.appendBytes(text + at, step);
-        at += step;
+        if (pass == 0) {
+            result = NqString(NqString::Length{size});
+            dst = result.getWritableText();
+        }
     }
     out->swap(result);
     return replaced;
 }
 
 bool NqEmotMgr::codePointsToText(const char* text, int32_t length, NqString* out) const {
-    NqString result;
     bool replaced = false;
-    for (int32_t at = 0; text && at < length;) {
-        uint32_t c = utf8_private(text + at, length - at);
-        if (NqEmotEntry* entry = c ? entryFor(c) : nullptr) {
-            result.append(entry->firstEquivalent());
-            at += 3;
-            replaced = true;
-            continue;
+    char* dst = nullptr;
+    NqString result;
+    for (int pass = 0; pass < 2; pass++) {
+        int32_t size = 0;
+        for (int32_t at = 0; text && at < length;) {
+            uint32_t c = utf8_private(text + at, length - at);
+            if (NqEmotEntry* entry = c ? entryFor(c) : nullptr) {
+                const char* eq = entry->firstEquivalent();
+                int32_t n = int32_t(strlen(eq));
+                if (dst) memcpy(dst + size, eq, size_t(n));
+                size += n;
+                at += 3;
+                replaced = true;
+                continue;
+            }
+            int32_t step = utf8_step(text + at, length - at);
+            if (dst) memcpy(dst + size, text + at, size_t(step));
+            size += step;
+            at += step;
         }
-        int32_t step = utf8_step(text + at, length - at);
-        result.appendBytes(text + at, step);
-        at += step;
+        if (pass == 0) {
+            result = NqString(NqString::Length{size});
+            dst = result.getWritableText();
+        }
     }
     out->swap(result);
     return replaced;
