@@ -4,7 +4,10 @@
 // the equivalents of their text into code points (the longest equivalent wins) and back into
 // each emoticon's first equivalent.
 //
-// Resources of the numbered form: 94 base point size (required), 95 advance (255: the image's
+// Resource 90 may hold the set as mark-up: an optional "defaults" element ("points", "left",
+// "top", "adv-x", "scale") and "emot" elements ("utf8" equivalents, "scale") with "img"
+// children ("res" picture, the defaults' attributes and "cutoff"). Resources of the numbered
+// form, read without it: 94 base point size (required), 95 advance (255: the image's
 // width), 96 left, 97 top, 98 1 for fixed-size images; 99 the equivalents of emoticon 0, 1, ...
 // one line each (blank-separated alternatives); image of line k: resource 100 + k.
 //
@@ -58,8 +61,9 @@ class NqEmotMgr : public NqRefCnt {
     NqEmotMgr() = default;
     ~NqEmotMgr() override;
 
-    // The numbered form; false (keeping what was read, with no code points) on a missing base
-    // point size, a too short line or a missing image resource.
+    // The mark-up form (resource 90), else the numbered form; false (keeping what was read, with
+    // no code points) on a missing base point size, a too short line or a missing image
+    // resource.
     bool load(NqResources* resources);
     // True when an equivalent was replaced; the result replaces out.
     bool textToCodePoints(const char* text, int32_t length, NqString* out) const;
@@ -103,6 +107,8 @@ class NqEmotMgr : public NqRefCnt {
         NqEmotEntry* entry;
     };
     bool addEquivalents(NqEmotEntry* entry, const char* line, int32_t length);
+    bool loadMarkup(NqResources* resources);
+    bool assignCodePoints();
     static NqImage* Dispatch(void* data, uint32_t code, uint8_t pointSize,
                              NqUnicodeImageInfo* info);
 

@@ -1,6 +1,7 @@
 // The emoticon set: loading the numbered form, the text matcher and the two conversions.
 #include <cstring>
 
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/emoticon/NqEmotMgr.h"
 #include "browser/framework/image/NqImage.h"
@@ -8,6 +9,7 @@
 
 namespace {
 enum : uint32_t {
+    kMarkup_Res = 90,
     kBasePointSize_Res = 94,
     kAdvance_Res = 95,
     kLeft_Res = 96,
@@ -121,8 +123,64 @@ bool NqEmotMgr::addEquivalents(NqEmotEntry* entry, const char* line, int32_t len
     return ok;
 }
 
+// The mark-up form: a "defaults" element and "emot" elements with "img" children. False when
+// resource 90 is absent or does not parse (the numbered form is read then).
+bool NqEmotMgr::loadMarkup(NqResources* resources) {
+    if (resources->getHandle(kMarkup_Res).isEmpty()) return false;
+    NqRODom dom;
+    if (!dom.loadResource(resources, kMarkup_Res) || !dom.valid()) return false;
+    using Node = NqRODomNode;
+    const Node* root = dom.getRootNode();
+    int32_t points = 0, left = 0, top = 0, advance = 255;
+    bool scale = true;
+    if (const Node* d = NqRODom::FirstChild(root, "defaults")) {
+        dom.getAttrInts(d, "points", &points, 1);
+        dom.getAttrInts(d, "left", &left, 1);
+        dom.getAttrInts(d, "top", &top, 1);
+        dom.getAttrInts(d, "adv-x", &advance, 1);
+        dom.findBool(d, "scale", &scale);
+    }
+    for (const Node* e = NqRODom::FirstChild(root, "emot"); e; e = NqRODom::NextSibling(e, "emot")) {
+        bool emotScale = scale;
+        dom.findBool(e, "scale", &emotScale);
+        auto* entry = new NqEmotEntry;
+        for (const Node* img = NqRODom::FirstChild(e, "img"); img;
+             img = NqRODom::NextSibling(img, "img")) {
+            NqImage* image = dom.getAttrImage(img, "res");
+            if (!image) continue; // an "img" without a loadable image is skipped
+            int32_t p = points, l = left, t = top, a = advance, cutoff = 0;
+            dom.getAttrInts(img, "points", &p, 1);
+            dom.getAttrInts(img, "left", &l, 1);
+            dom.getAttrInts(img, "top", &t, 1);
+            dom.getAttrInts(img, "adv-x", &a, 1);
+            dom.getAttrInts(img, "cutoff", &cutoff, 1);
+            NqUnicodeImageInfo info = {uint8_t(p < 0 ? 0 : p > 255 ? 255 : p),
+                                       uint8_t(a < 0 || a > 255 ? 255 : a), int8_t(l), int8_t(t),
+                                       uint8_t(emotScale ? 0 : NqUnicodeImageInfo::kFixedSize_Flag)};
+            entry->addImage(image, info, uint8_t(cutoff < 0 ? 0 : cutoff > 255 ? 255 : cutoff));
+        }
+        NqString utf8;
+        dom.findString(e, "utf8", &utf8);
+        addEquivalents(entry, utf8.text(), utf8.length());
+        fEntries.Append(entry);
+    }
+    return true;
+}
+
+bool NqEmotMgr::assignCodePoints() {
+    if (fEntries.empty()) return false;
+    uint32_t count = uint32_t(fEntries.count());
+    fFirst = NqUnicodeImage::AllocateRange(count);
+    fLast = fFirst + count - 1;
+    for (uint32_t i = 0; i < count; i++)
+        fEntries[int32_t(i)]->setCodePoint(fFirst + i);
+    fRegistered = NqUnicodeImage::Register(this, Dispatch, NqUnicodeImage(fFirst, fLast));
+    return fRegistered;
+}
+
 bool NqEmotMgr::load(NqResources* resources) {
     if (!resources || fFirst != 0) return false;
+    if (loadMarkup(resources)) return assignCodePoints();
     int32_t base = 0;
     if (!resources->getS32(kBasePointSize_Res, &base)) {
         NqAssertFailed("Missing rOpEmote_BasePointSize", __FILE__, __LINE__);
@@ -175,14 +233,7 @@ bool NqEmotMgr::load(NqResources* resources) {
         addEquivalents(entry, line, len);
         fEntries.Append(entry);
     }
-    if (!ok || fEntries.empty()) return false;
-    uint32_t count = uint32_t(fEntries.count());
-    fFirst = NqUnicodeImage::AllocateRange(count);
-    fLast = fFirst + count - 1;
-    for (uint32_t i = 0; i < count; i++)
-        fEntries[int32_t(i)]->setCodePoint(fFirst + i);
-    fRegistered = NqUnicodeImage::Register(this, Dispatch, NqUnicodeImage(fFirst, fLast));
-    return fRegistered;
+    return ok && assignCodePoints();
 }
 
 bool NqEmotMgr::matchAt(const char* text, int32_t length, int32_t* matched,

@@ -135,6 +135,43 @@ TEST_F(Sets, MissingResourcesStopTheLoadWithoutCodePoints) {
     mgr->Release();
 }
 
+TEST_F(Sets, TheMarkupFormComesFirstWithItsDefaultsAndCutoffs) {
+    const std::string markup =
+        "<emots><defaults points='12' top='1' scale='true'/>"
+        "<emot utf8=':-) :)' scale='false'><img res='res:101'/>"
+        "<img res='res:102' points='16' cutoff='16' adv-x='20'/></emot>"
+        "<emot utf8='x :x'><img res='res:999'/></emot></emots>";
+    auto entries = emot_set_entries(12, "(numbered)"); // ignored: the mark-up is read
+    entries.push_back({90, "text/xml", emot_text(markup)});
+    entries.push_back({101, "bmp", emot_bmp(12, 12)});
+    entries.push_back({102, "bmp", emot_bmp(16, 16)});
+    bool ok = false;
+    NqEmotMgr* mgr = load(entries, &ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(mgr->countEntries(), 2);
+    NqUnicodeImageInfo info{};
+    NqImage* image = mgr->entryAt(0)->createImage(0, 12, &info);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(info.fPointSize, 12);
+    EXPECT_EQ(info.fAdvance, 12); // 255: the picture's width
+    EXPECT_EQ(info.fTop, 1);
+    EXPECT_EQ(info.fFlags, NqUnicodeImageInfo::kFixedSize_Flag); // the emot does not scale
+    image->Release();
+    image = mgr->entryAt(0)->createImage(0, 20, &info);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(info.fPointSize, 16);
+    EXPECT_EQ(info.fAdvance, 20);
+    image->Release();
+    // An "img" without a loadable picture is skipped: its emot has no picture.
+    EXPECT_EQ(mgr->entryAt(1)->countImages(), 0);
+    EXPECT_EQ(mgr->entryAt(1)->createImage(0, 12, &info), nullptr);
+    EXPECT_EQ(to_code_points(mgr, "(numbered)"), "(numbered)");
+    uint32_t first, last;
+    mgr->getRange(&first, &last);
+    EXPECT_EQ(to_code_points(mgr, "a :) :x"), "a " + utf8(first) + " " + utf8(first + 1));
+    mgr->Release();
+}
+
 TEST_F(Sets, TheImageOfTheLargestCutoffAtMostThePointSizeIsChosen) {
     NqEmotEntry entry;
     std::string small = emot_bmp(8, 8), large = emot_bmp(20, 20);
