@@ -12,7 +12,6 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/NqAppContainer.h"
-#include "browser/framework/widgets/NqGridPicker.h"
 #include "browser/framework/widgets/NqTextView.h"
 
 namespace uidemo {
@@ -65,19 +64,11 @@ class TextViewApp : public NqApplication {
     }
 
   private:
-    // The emoticon input mode's cells: the current application's emoticon picker.
+    // The emoticon input mode's picker; the first alternative of the chosen text is appended.
     void openPicker() {
-        NqEmotPickerDataSource* source = NqEmotPickerDataSource::ForMode(5);
-        int32_t rows = source ? source->countRows() : 0;
-        NqString texts[32];
-        const char* cells[32];
-        int32_t n = 0;
-        for (int32_t row = 0; row < rows && n < 32; row++)
-            if (source->cellText(&texts[n], row)) cells[n] = texts[n].text(), n++;
-        if (source) source->Release();
         NqEvent* reply = new NqEvent(kCustom_NqEvent, getSinkID());
         reply->setFast16(kPicked);
-        NqGridPicker::OpenList(cells, n, reply, kPickParam);
+        NqEmotPicker_Open(5, reply, kPickParam);
     }
     static void drawn(void* data, uint32_t code, const NqRect& device) {
         (void)data;

@@ -11,6 +11,7 @@
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/emoticon/NqEmotPickerString.h"
 
+class NqEvent;
 class NqImage;
 class NqResources;
 class NqString;
@@ -43,3 +44,9 @@ class NqEmotPickerDataSource : public NqRefCnt {
     NqEmotPickerLayout fLayout{0, 0, 0, 0, 12};
     NqTArray<NqUnicodeImage*> fItems;
 };
+
+// Shows the emoticon picker of an input mode (5 emoticons, 6 emoji) in the current application:
+// a grid of the source's cells and layout, the selected cell filled green at half alpha, each
+// cell's picture (a text picture for a cell without one). The chosen cell's text goes back in
+// reply under replyID; with no cells the reply goes at once without it.
+void NqEmotPicker_Open(int32_t mode, NqEvent* reply, const char* replyID);
