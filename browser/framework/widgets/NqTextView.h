@@ -59,6 +59,10 @@ class NqTextView : public NqWidget {
     // The lines the text takes at the view's width (one for an empty text).
     int32_t countLines() const;
 
+    // Mark-up: "back-color", "wrap-text", "auto-resize", "crop-text" (anything but true is
+    // false), "text-anchor" (start, middle, end), "convert-emoticons", "text-size", "text-color";
+    // the text is the element's text children joined.
+    void inflate(const NqRODom* dom, const NqRODomNode* node) override;
     void onDraw(NqCanvas* canvas) override;
     bool getPreferredSize(NqSize* out, const NqSize* available) override;
     void sizeChanged() override;

@@ -2,10 +2,12 @@
 // canvas's text at the view's alignment inside its margins.
 #include <cstring>
 
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/emoticon/NqEmotDrawHelper.h"
 #include "browser/framework/emoticon/NqEmotMgr.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqTextLineBreak.h"
+#include "browser/framework/view/skin/nq_uiskin_parts.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/widgets/nq_widget_skin.h"
 
@@ -188,6 +190,29 @@ void NqTextView::setMargins(int32_t x, int32_t y) {
     fMarginY = y;
     measure();
     invalidate();
+}
+
+void NqTextView::inflate(const NqRODom* dom, const NqRODomNode* node) {
+    NqWidget::inflate(dom, node);
+    NqColor color;
+    if (NqUISkin_GetColor(dom, node, "back-color", &color)) setBackColor(color);
+    if (NqUISkin_GetColor(dom, node, "text-color", &color)) setTextColor(color);
+    int32_t size;
+    if (dom->getAttrScalars(node, "text-size", &size, 1) == 1 && size > 0) setTextSize(size);
+    static const char* const kFlags[3] = {"wrap-text", "auto-resize", "crop-text"};
+    uint32_t flags = fTextFlags;
+    for (uint32_t i = 0; i < 3; i++)
+        if (const char* v = NqRODom::GetAttr(node, kFlags[i]))
+            flags = strcmp(v, "true") == 0 ? flags | (1u << i) : flags & ~(1u << i);
+    setFlags(flags);
+    int32_t anchor = NqRODom::findAttrList(node, "text-anchor", "start;middle;end", ';');
+    if (anchor >= 0) setTextAlign(anchor);
+    const char* convert = NqRODom::GetAttr(node, "convert-emoticons");
+    int32_t filter = convert && strcmp(convert, "true") == 0 ? 1 : 0;
+    NqString text;
+    for (const NqRODomNode* c = NqRODom::FirstChild(node); c; c = NqRODom::NextSibling(c))
+        if (NqRODom::IsText(c)) text.append(NqRODom::GetName(c));
+    setText(text.text(), filter);
 }
 
 void NqTextView::onDraw(NqCanvas* canvas) {

@@ -2,8 +2,10 @@
 // indicator on uidemo's host loop.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/emoticon/NqEmotDrawHelper.h"
 #include "browser/framework/emoticon/NqEmotMgr.h"
 #include "browser/framework/graphics/NqBitmap.h"
@@ -173,6 +175,24 @@ TEST_F(Widgets, TextViewsConvertEmoticonsAndGiveTheTextBack) {
     v->setText("ok :( fine", 0);
     uidemo::harness_run(100);
     EXPECT_FALSE(repaints().empty());
+}
+
+TEST_F(Widgets, TextViewMarkupSetsFlagsAnchorAndConvertsEmoticons) {
+    const char* markup = "<text wrap-text='true' crop-text='yes' text-anchor='end' "
+                         "convert-emoticons='true' back-color='#FF0000'>hi :-)</text>";
+    NqRODom dom(markup, int32_t(strlen(markup)), nullptr, false);
+    ASSERT_TRUE(dom.valid());
+    NqTextView* v = NqTextView::Create(NqView::kVisible_Flag);
+    v->inflate(&dom, dom.getRootNode());
+    EXPECT_EQ(v->getFlags(), uint32_t(NqTextView::kWrap_Flag)); // "yes" is not true
+    EXPECT_EQ(v->getTextAlign(), NqTextView::kEnd_Align);
+    EXPECT_EQ(v->getBackColor(), 0xFFFF0000u);
+    EXPECT_EQ(v->getFilter(), 1);
+    EXPECT_NE(std::string(v->text()), "hi :-)"); // converted
+    NqString back;
+    v->getText(&back);
+    EXPECT_STREQ(back.text(), "hi :-)");
+    v->Release();
 }
 
 TEST_F(Widgets, LinesFollowLineBreaksWithoutWrapAndOneLineUntilAWidth) {
