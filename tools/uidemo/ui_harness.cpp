@@ -30,6 +30,8 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "browser/framework/emoticon/NqEmotMgr.h"
+#include "browser/framework/emoticon/NqUnicodeImage.h"
 #include "tools/uidemo/ui_scenes.h"
 
 namespace uidemo {
@@ -130,6 +132,8 @@ void harness_start() {
     NqAppCtx_Start();
     NqService_Start();
     NqImageService_Start(); // pictures through the decoder registry
+    NqUnicodeImage::ResetRegistry();
+    NqEmotMgr::Start();
     NqAppLauncher::Create();
     // The scene's application is made before its container: its context and queue come first.
     g_ctx = NqAllocAppCtx();
@@ -202,6 +206,8 @@ void harness_stop() {
     NqEventQ* queue = NqEventQ::Get(g_ctx); // nil when a close event ended the context
     if (queue) NqEventQueue::DiscardList(queue->queue().TakeAll());
     NqViewBuffer::Stop();
+    NqEmotMgr::Stop();
+    NqUnicodeImage::ResetRegistry();
     NqGlobalCacheList::Shared().Terminate();
     NqSetCurrAppCtx(0);
     NqScrollParameters::StopConfigListener();

@@ -23,6 +23,7 @@ void usage(FILE* f) {
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
           "                    [--file PATH] [--fit 0|1]\n"
+          "                    [--text TEXT] [--wrap 0|1]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
@@ -49,6 +50,8 @@ void usage(FILE* f) {
           "files, read through a file content and the image service), stretched to the screen\n"
           "with --fit 1 (default 0: its own size, centred):\n"
           "  T frame INDEX (an animation shows another frame)   T no picture\n"
+          "--text TEXT and --wrap 0|1 set the textview scene's text and line breaking:\n"
+          "  T emot CODEPOINT X Y W H (an emoticon drawn, hexadecimal code point, pixels)\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
@@ -269,6 +272,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().style = word;
+        } else if (!strcmp(argv[i], "--text") && i + 1 < argc) {
+            uidemo::scene_options().text = argv[++i];
+        } else if (!strcmp(argv[i], "--wrap") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], 0, 1, &n)) {
+                fprintf(stderr, "uidemo: --wrap takes 0 or 1\n");
+                return 2;
+            }
+            uidemo::scene_options().wrap = n != 0;
         } else if (!strcmp(argv[i], "--mask") && i + 1 < argc) {
             uidemo::scene_options().mask = argv[++i];
         } else if (!strcmp(argv[i], "--lines") && i + 1 < argc) {

@@ -25,6 +25,9 @@ void setup_animate(NqAppContainer* ac);
 // ui_scene_image.cpp
 NqApplication* build_image();
 void setup_image(NqAppContainer* ac);
+// ui_scene_textview.cpp
+NqApplication* build_textview();
+void setup_textview(NqAppContainer* ac);
 // ui_scene_dialogs.cpp
 NqApplication* build_dialogs();
 void setup_dialogs(NqAppContainer* ac);
@@ -161,6 +164,9 @@ const Scene kScenes[] = {
     {"textedit", "two one-line fields in alpha mode, edit and the password field pw; down and up "
                  "move between them",
      build_textedit, setup_textedit},
+    {"textview", "a text view of --text TEXT (--wrap 0|1) with emoticons under the title Demo; 5 "
+                 "opens the emoticon picker",
+     build_textview, setup_textview},
     {"animate", "a red box moved, grown, faded or wiped in over 1000 ms (--kind, --ease)",
      build_animate, setup_animate},
     {"image", "the picture of --file PATH through the image service in an image view over the "

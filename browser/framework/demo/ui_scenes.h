@@ -26,6 +26,8 @@ struct SceneOptions {
     const char* ease = "linear"; // and its timing: linear, in, out or inout
     const char* file = nullptr;  // the image scene's picture (a path of the suite's files)
     int32_t fit = 0;             // and how it fills the screen: 0 its own size, 1 stretched
+    const char* text = nullptr;  // the textview scene's text
+    bool wrap = false;           // and whether it breaks lines at the view's width
 };
 bool known_animation(const char* kind);
 bool known_ease(const char* ease);

@@ -1,6 +1,7 @@
 // The stock widgets this module makes for the widget factory: buttons (1), check boxes (2),
-// radio groups (3), progress bars (7), progress lines (8), scroll bars (9) and the soft-key
-// bar (10); nil for other types.
+// radio groups (3), progress bars (7), progress lines (8), scroll bars (9), the soft-key
+// bar (10), the text view (12), the text field (13), the input-status indicator (14) and the
+// title bar (15); nil for other types.
 #pragma once
 
 #include <cstdint>
