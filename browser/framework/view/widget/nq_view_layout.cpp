@@ -6,10 +6,12 @@
 #include "browser/framework/core/nq_factory_list.h"
 #include "browser/framework/view/NqView.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
+#include "browser/framework/widgets/NqStockWidgets.h"
 
 namespace {
 
 NqFactoryList<NqViewLayout::Factory> g_factories;
+NqFactoryList<NqViewAdorner::Factory> g_adorners;
 
 void margins(const NqRODom* dom, const NqRODomNode* node, int32_t* x, int32_t* y) {
     int32_t m[2];
@@ -38,6 +40,20 @@ void NqViewLayout::RegisterFactory(Factory factory) {
 
 void NqViewLayout::UnregisterFactory(Factory factory) {
     g_factories.remove(factory);
+}
+
+NqViewAdorner* NqViewAdorner::Create(const char* name) {
+    if (!name) return nullptr;
+    if (NqViewAdorner* adorner = g_adorners.ask(name, 0, 0)) return adorner;
+    return NqStockAdorners_Create(name);
+}
+
+void NqViewAdorner::RegisterFactory(Factory factory) {
+    g_adorners.add(factory);
+}
+
+void NqViewAdorner::UnregisterFactory(Factory factory) {
+    g_adorners.remove(factory);
 }
 
 void NqViewLayout::StackChildren(NqView* view, int32_t justify, int32_t align, int32_t xMargin,
