@@ -1,5 +1,7 @@
 // The launcher's stack of running app containers: their 32-bit sink ids in a memory-handle
-// array, bottom first, the front application's container last. Ids are unique; 0 is no id.
+// array, bottom first, the front application's container last; 0 is no id. A container the
+// launcher stacks again (an application reached twice) occurs once more: searches run from the
+// top down, so its latest occurrence is the one found.
 // The stack lives in the launcher record and is used under the launcher's lock.
 #pragma once
 
@@ -26,7 +28,7 @@ class NqAppStack {
     // Moves the entry to the top, the others keeping their order; an id not stacked is
     // reported and nothing changes (false).
     bool bringToTop(uint32_t acID);
-    // Appends the id (0 and an id already stacked are refused, false).
+    // Appends the id (0 is refused, false).
     bool push(uint32_t acID);
     // Posts a copy of the event to each stacked container from the top down; the caller keeps
     // its event. Answers how many were posted.

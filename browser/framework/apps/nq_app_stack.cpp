@@ -65,7 +65,7 @@ bool NqAppStack::bringToTop(uint32_t acID) {
 }
 
 bool NqAppStack::push(uint32_t acID) {
-    if (acID == 0 || contains(acID)) return false;
+    if (acID == 0) return false;
     NqAutoMidArrayEditor s(&fIDs, sizeof(uint32_t));
     s.Write(-1, 1, &acID, kNqMemSeverityFatal);
     return true;

@@ -42,13 +42,14 @@ TEST_F(AppStack, EditsKeepTheOrderOfTheOthers) {
         {"push", 11, true, "11", 11},
         {"push", 12, true, "11,12", 12},
         {"push", 13, true, "11,12,13", 13},
-        {"push", 12, false, "11,12,13", 13},   // ids are unique
         {"push", 0, false, "11,12,13", 13},
         {"top", 13, true, "11,12,13", 13},      // bringToTop of the top changes nothing
         {"top", 11, true, "12,13,11", 11},
         {"top", 99, false, "12,13,11", 11},     // not stacked: reported, nothing changes
         {"remove", 11, true, "12,13", 13},      // the top removed: the one below is the top
         {"remove", 99, false, "12,13", 13},
+        {"push", 12, true, "12,13,12", 12},     // stacked again: the latest occurrence is found
+        {"remove", 12, true, "12,13", 13},
         {"pop", 13, true, "12", 12},
         {"pop", 12, true, "", 0},
         {"pop", 0, false, "", 0},               // empty: 0
