@@ -21,6 +21,7 @@ void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
+          "                    [--file LAYOUT.xml] [--initial K]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
@@ -43,6 +44,11 @@ void usage(FILE* f) {
           "  T text VIEW \"TEXT\" START LEN (a text field changed)   T caret VIEW OFFSET LINE\n"
           "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
           "  T pick TEXT (T pick -1: none)\n"
+          "--file LAYOUT.xml is the inflate scene's mark-up and --initial K (-1000-1000) the\n"
+          "picker scene's first row:\n"
+          "  T view ID TYPE X Y W H (each view built, document order)   T listen FROM TO\n"
+          "  T problems N FIRST   T inflate failed   T tab INDEX ROWS\n"
+          "  T picked ROW   T cancelled\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
@@ -220,6 +226,7 @@ int main(int argc, char** argv) {
     const char* keys = nullptr;
     const char* skin = nullptr;
     std::string outDir = ".";
+    static std::string markup; // the inflate scene's layout, alive while the scene runs
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc)
             keys = argv[++i];
@@ -241,6 +248,31 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().style = word;
+        } else if (!strcmp(argv[i], "--initial") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], -1000, 1000, &n)) {
+                fprintf(stderr, "uidemo: --initial takes -1000-1000\n");
+                return 2;
+            }
+            uidemo::scene_options().initial = int32_t(n);
+        } else if (!strcmp(argv[i], "--file") && i + 1 < argc) {
+            const char* path = argv[++i];
+            FILE* f = fopen(path, "rb");
+            if (!f) {
+                fprintf(stderr, "uidemo: cannot read %s\n", path);
+                return 2;
+            }
+            char buffer[4096];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof buffer, f)) > 0 && markup.size() < (1u << 20))
+                markup.append(buffer, got);
+            fclose(f);
+            if (markup.size() >= (1u << 20)) {
+                fprintf(stderr, "uidemo: %s is larger than 1 MB\n", path);
+                return 2;
+            }
+            uidemo::scene_options().markup = markup.c_str();
+            uidemo::scene_options().markupLength = int32_t(markup.size());
         } else if (!strcmp(argv[i], "--mask") && i + 1 < argc) {
             uidemo::scene_options().mask = argv[++i];
         } else if (!strcmp(argv[i], "--lines") && i + 1 < argc) {

@@ -25,6 +25,11 @@ void setup_animate(NqAppContainer* ac);
 // ui_scene_dialogs.cpp
 NqApplication* build_dialogs();
 void setup_dialogs(NqAppContainer* ac);
+// ui_scene_inflate.cpp
+NqApplication* build_inflate();
+void setup_inflate(NqAppContainer* ac);
+NqApplication* build_picker();
+void setup_picker(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -160,6 +165,12 @@ const Scene kScenes[] = {
      build_textedit, setup_textedit},
     {"animate", "a red box moved, grown, faded or wiped in over 1000 ms (--kind, --ease)",
      build_animate, setup_animate},
+    {"inflate", "a layout inflated from --file LAYOUT.xml (else a text view, a tab menu and a list "
+                "menu); left and right move between the tabs",
+     build_inflate, setup_inflate},
+    {"picker", "a modal menu picker over --items N rows with --initial K; select picks, back "
+               "cancels",
+     build_picker, setup_picker},
 };
 
 } // namespace

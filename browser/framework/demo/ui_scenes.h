@@ -24,6 +24,9 @@ struct SceneOptions {
     int32_t lines = 1;          // its lines
     const char* kind = "move";  // the animate scene's animation: move, bounds, fade or wipe
     const char* ease = "linear"; // and its timing: linear, in, out or inout
+    const char* markup = nullptr; // the inflate scene's layout text (nil: its own)
+    int32_t markupLength = 0;
+    int32_t initial = 0; // the picker scene's initial row
 };
 bool known_animation(const char* kind);
 bool known_ease(const char* ease);

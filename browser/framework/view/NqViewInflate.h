@@ -67,6 +67,8 @@ class NqViewBuilder {
     const char* firstProblem() const { return fFirstProblem.text(); }
 
   protected:
+    // Each pair connected, as it is connected (a tool that shows the tree hears them here).
+    virtual void listenerConnected(NqEventSink* listener, const char* name, NqView* view);
     void report(const char* what, const char* name);
     void clearReports();
     NqMDict fNames; // name -> NqView* (4-byte values on the handset), not owning the views

@@ -106,11 +106,14 @@ void NqViewBuilder::addListenTo(NqEventSink* listener, const char* name) {
     fPairs[fPairCount++] = Pair{listener, name};
 }
 
+void NqViewBuilder::listenerConnected(NqEventSink*, const char*, NqView*) {}
+
 void NqViewBuilder::connectListeners() {
     for (int32_t i = fPairCount; i-- > 0;) {
-        if (NqView* v = findView(fPairs[i].name))
+        if (NqView* v = findView(fPairs[i].name)) {
             NqEventSink::AddListener(v, fPairs[i].listener);
-        else
+            listenerConnected(fPairs[i].listener, fPairs[i].name, v);
+        } else
             report("a listen-to names no view", fPairs[i].name);
     }
     fPairCount = 0;

@@ -88,6 +88,28 @@ class PickerView : public NqView {
     NqModalMenuPicker::AnswerProc fAnswer;
 };
 
+// Gives the picker and its menu the content view's width and the menu's preferred height within
+// the content view (all of it when the menu states none).
+class PickerLayout : public NqViewLayout {
+  public:
+    PickerLayout(NqView* picker, NqMenuView* menu) : fPicker(picker), fMenu(menu) {}
+    void doLayout(NqView* content) override {
+        // Only while both are still in the tree (compared before they are touched).
+        if (content->firstChild() != fPicker || fPicker->firstChild() != fMenu) return;
+        NqSize room{content->getWidth(), content->getHeight()}, want{0, 0};
+        if (!fMenu->getPreferredSize(&want, &room) || want.fHeight <= 0 ||
+            want.fHeight > room.fHeight)
+            want.fHeight = room.fHeight;
+        fPicker->setBounds(0, 0, room.fWidth, want.fHeight);
+        fMenu->setBounds(0, 0, room.fWidth, want.fHeight);
+    }
+    void inflate(const NqRODom*, const NqRODomNode*) override {}
+
+  private:
+    NqView* fPicker; // no references: both live in the content view's tree
+    NqMenuView* fMenu;
+};
+
 void answer_locale(NqDataSource* source, NqEvent* response, const char* name, int32_t row) {
     response->addInt(name, static_cast<NqLanguageDataSource*>(source)->localeAt(row));
 }
@@ -120,11 +142,10 @@ NqMenuView* NqModalMenuPicker::Show(NqDataSource* source, NqEvent* response, con
     PickerView* picker = new PickerView(menu, response, name, answer);
     content->adoptChildAt(picker, 0, 0);
     picker->adoptChildAt(menu, 0, 0);
-    NqSize room{content->getWidth(), content->getHeight()}, want{0, 0};
-    if (!menu->getPreferredSize(&want, &room) || want.fHeight <= 0 || want.fHeight > room.fHeight)
-        want.fHeight = room.fHeight;
-    picker->setSize(room.fWidth, want.fHeight);
-    menu->setSize(room.fWidth, want.fHeight);
+    // The dialog sizes its content view when it is laid out in the container.
+    PickerLayout* layout = new PickerLayout(picker, menu);
+    content->setLayout(layout, true);
+    layout->Release();
     NqSoftKeys* keys = new NqSoftKeys;
     keys->addStandardCommand(kSelectCommand, 0, picker->getSinkID(), NqSoftKeys::kOK_Intent);
     keys->addStandardCommand(kCancelCommand, 0, picker->getSinkID(), NqSoftKeys::kCancel_Intent);
