@@ -237,6 +237,12 @@ TEST_F(Inflate, LayoutsAndAdornersFromMarkup) {
     app_->adoptChild(w, -1);
     w->setSizePixels(50, 31);
     EXPECT_EQ(inf_.findView("a")->getHeight(), 31 << 16) << "the fill layout placed it";
+    // Margins from mark-up are held within 8191 pixels, as the views' own geometry is.
+    NqView* far = inflate("<view height='50'><fill-layout margin='99999999,99999999'/><view/></view>");
+    ASSERT_NE(far, nullptr);
+    far->setSizePixels(50, 51);
+    EXPECT_EQ(far->getChild(0)->getX(), 8191 << 16);
+    far->Release();
     EXPECT_EQ(new_asserts(), 0u);
 }
 
