@@ -146,6 +146,9 @@ NqView* NqViewBuilder::buildAt(const NqRODom* dom, const NqRODomNode* element, i
 
 void NqViewBuilder::buildChildren(NqView* v, const NqRODom* dom, const NqRODomNode* element,
                                   int32_t depth) {
+    // The layout is attached once the children are in: placing them all once gives what
+    // placing them at every insertion would give last.
+    NqViewLayout* layout = nullptr;
     for (const NqRODomNode* c = NqRODom::FirstChild(element); c && !fStopped;
          c = NqRODom::NextSibling(c)) {
         if (NqRODom::IsText(c)) continue;
@@ -160,16 +163,21 @@ void NqViewBuilder::buildChildren(NqView* v, const NqRODom* dom, const NqRODomNo
             child->Release();
             continue;
         }
-        if (fStopped) return;
+        if (fStopped) break;
         const char* name = NqRODom::GetName(c);
         if (name && strcmp(name, kListenTo) == 0) {
             addListenTo(v, NqRODom::GetAttr(c, "id"));
-        } else if (NqViewLayout* layout = createLayout(dom, c)) {
-            v->setLayout(layout, false);
-            layout->Release();
+        } else if (NqViewLayout* made = createLayout(dom, c)) {
+            // A later layout element replaces an earlier one.
+            if (layout) layout->Release();
+            layout = made;
         } else if (NqViewAdorner* adorner = createAdorner(dom, c)) {
             v->setAdorner(adorner);
             adorner->Release();
         }
+    }
+    if (layout) {
+        if (!fStopped) v->setLayout(layout, v->countChildren() > 0);
+        layout->Release();
     }
 }
