@@ -9,8 +9,8 @@
 //
 // Mark-up comes from applications and skins, so the builder is strict about its shape: a second
 // view with an id already given keeps the first (reported), a "listen-to" whose id never shows is
-// dropped (reported), and nesting deeper than kMaxDepth stops the inflation with an error and
-// no view.
+// dropped (reported), a view naming itself is not connected (reported), and nesting deeper
+// than kMaxDepth stops the inflation with an error and no view.
 #pragma once
 
 #include <cstdint>

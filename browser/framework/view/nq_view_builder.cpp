@@ -110,7 +110,11 @@ void NqViewBuilder::listenerConnected(NqEventSink*, const char*, NqView*) {}
 
 void NqViewBuilder::connectListeners() {
     for (int32_t i = fPairCount; i-- > 0;) {
-        if (NqView* v = findView(fPairs[i].name)) {
+        NqView* v = findView(fPairs[i].name);
+        if (v && static_cast<NqEventSink*>(v) == fPairs[i].listener) {
+            // What a view sends its listeners would come back to it.
+            report("a view listens to itself", fPairs[i].name);
+        } else if (v) {
             NqEventSink::AddListener(v, fPairs[i].listener);
             listenerConnected(fPairs[i].listener, fPairs[i].name, v);
         } else

@@ -154,6 +154,12 @@ TEST_F(Inflate, ListenToPairsConnectAfterTheTree) {
     EXPECT_EQ(seen(), (std::vector<std::string>{"b heard 97", "a heard 98"}));
     EXPECT_EQ(NqEventSink::ListenerCount(inf_.findView("c")), 0);
     v->Release();
+    // A view naming itself is refused: what it sends its listeners would come back to it.
+    v = inflate("<hearer id='a'><listen-to id='a'/></hearer>");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(NqEventSink::ListenerCount(v), 0);
+    EXPECT_NE(strstr(inf_.firstProblem(), "listens to itself"), nullptr) << inf_.firstProblem();
+    v->Release();
 }
 
 // Each view hears inflateDone once its children are built, innermost first.
