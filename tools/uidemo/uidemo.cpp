@@ -22,7 +22,7 @@ void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
-          "                    [--file PATH] [--fit 0|1]\n"
+          "                    [--file PATH] [--fit 0|1] [--initial K]\n"
           "                    [--text TEXT] [--wrap 0|1]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
@@ -52,6 +52,11 @@ void usage(FILE* f) {
           "  T frame INDEX (an animation shows another frame)   T no picture\n"
           "--text TEXT and --wrap 0|1 set the textview scene's text and line breaking:\n"
           "  T emot CODEPOINT X Y W H (an emoticon drawn, hexadecimal code point, pixels)\n"
+          "For the inflate scene --file LAYOUT.xml is its mark-up; --initial K (-1000-1000) is\n"
+          "the picker scene's first row:\n"
+          "  T view ID TYPE X Y W H (each view built, document order)   T listen FROM TO\n"
+          "  T problems N FIRST   T inflate failed   T tab INDEX ROWS\n"
+          "  T picked ROW   T cancelled\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
@@ -251,6 +256,7 @@ int main(int argc, char** argv) {
     const char* keys = nullptr;
     const char* skin = nullptr;
     std::string outDir = ".";
+    static std::string markup; // the inflate scene's layout, alive while the scene runs
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc)
             keys = argv[++i];
@@ -281,6 +287,31 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().wrap = n != 0;
+        } else if (!strcmp(argv[i], "--initial") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], -1000, 1000, &n)) {
+                fprintf(stderr, "uidemo: --initial takes -1000-1000\n");
+                return 2;
+            }
+            uidemo::scene_options().initial = int32_t(n);
+        } else if (!strcmp(argv[i], "--file") && i + 1 < argc && !strcmp(argv[1], "inflate")) {
+            const char* path = argv[++i];
+            FILE* f = fopen(path, "rb");
+            if (!f) {
+                fprintf(stderr, "uidemo: cannot read %s\n", path);
+                return 2;
+            }
+            char buffer[4096];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof buffer, f)) > 0 && markup.size() < (1u << 20))
+                markup.append(buffer, got);
+            fclose(f);
+            if (markup.size() >= (1u << 20)) {
+                fprintf(stderr, "uidemo: %s is larger than 1 MB\n", path);
+                return 2;
+            }
+            uidemo::scene_options().markup = markup.c_str();
+            uidemo::scene_options().markupLength = int32_t(markup.size());
         } else if (!strcmp(argv[i], "--mask") && i + 1 < argc) {
             uidemo::scene_options().mask = argv[++i];
         } else if (!strcmp(argv[i], "--lines") && i + 1 < argc) {

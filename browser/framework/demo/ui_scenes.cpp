@@ -31,6 +31,11 @@ void setup_textview(NqAppContainer* ac);
 // ui_scene_dialogs.cpp
 NqApplication* build_dialogs();
 void setup_dialogs(NqAppContainer* ac);
+// ui_scene_inflate.cpp
+NqApplication* build_inflate();
+void setup_inflate(NqAppContainer* ac);
+NqApplication* build_picker();
+void setup_picker(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -172,6 +177,12 @@ const Scene kScenes[] = {
     {"image", "the picture of --file PATH through the image service in an image view over the "
               "screen (--fit 1 stretches it), animations looping; each frame change told",
      build_image, setup_image},
+    {"inflate", "a layout inflated from --file LAYOUT.xml (else a text view, a tab menu and a list "
+                "menu); left and right move between the tabs",
+     build_inflate, setup_inflate},
+    {"picker", "a modal menu picker over --items N rows with --initial K; select picks, back "
+               "cancels",
+     build_picker, setup_picker},
 };
 
 } // namespace

@@ -7,5 +7,8 @@
 #include <cstdint>
 
 class NqView;
+class NqViewAdorner;
 
 NqView* NqStockWidgets_Create(int32_t type, uint32_t flags);
+// The module's adorners by mark-up name ("color-adorner"), nil for other names.
+NqViewAdorner* NqStockAdorners_Create(const char* name);

@@ -1,4 +1,6 @@
 // The widget factory's makers for this module's widgets.
+#include <cstring>
+
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
@@ -35,4 +37,9 @@ NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
     default:
         return nullptr;
     }
+}
+
+NqViewAdorner* NqStockAdorners_Create(const char* name) {
+    if (name && strcmp(name, "color-adorner") == 0) return new NqColorAdorner;
+    return nullptr;
 }

@@ -1,5 +1,5 @@
-// The soft-key data source until the toolkit's data sources land: rows walk the set each time,
-// so a change of the set shows at the next question.
+// The soft-key data source: rows walk the set each time, so a change of the set shows at the
+// next question; labels, images and the numbering marker are taken when the source is made.
 #include "browser/framework/view/softkeys/NqSKDataSource.h"
 
 #include "browser/framework/view/menu/NqMenuView.h"
@@ -14,6 +14,21 @@ NqSKDataSource::NqSKDataSource(NqSoftKeys* set, const int32_t* leftOut, bool dis
     if (fSet) fSet->AddRef();
     for (int32_t i = 0; leftOut && i < kMaxLeftOut && leftOut[i] >= 0; i++)
         fLeftOut[i] = leftOut[i];
+    if (!fSet) return;
+    int32_t index = 0, counted = 0;
+    for (NqSKItem* i = fSet->first(); i; i = i->fNext, index++) {
+        if (i->isMarker()) {
+            // The accelerator marker: the rows after it are numbered from 0.
+            if (!this->leftOut(index) && i->getMarkerType() == NqSKItem::kAccel_MarkerType)
+                fNumberBase = counted;
+            continue;
+        }
+        if (!listed(index, i)) continue;
+        counted++;
+        if (i->getLabel() && *i->getLabel()) fHasLabels = true;
+        if (!fNoIcons && (i->getImage() || i->getIntent() != NqSoftKeys::kNo_Intent))
+            fHasImages = true;
+    }
 }
 
 NqSKDataSource::~NqSKDataSource() {
@@ -22,11 +37,15 @@ NqSKDataSource::~NqSKDataSource() {
     if (fSet) fSet->Release();
 }
 
+bool NqSKDataSource::leftOut(int32_t index) const {
+    for (int32_t i = 0; fLeftOut[i] >= 0; i++)
+        if (fLeftOut[i] == index) return true;
+    return false;
+}
+
 bool NqSKDataSource::listed(int32_t index, const NqSKItem* item) const {
     if (item->isSeparator() || item->isMarker() || !item->isVisible()) return false;
-    for (int32_t i = 0; fLeftOut[i] >= 0; i++)
-        if (fLeftOut[i] == index) return false;
-    return true;
+    return !leftOut(index);
 }
 
 int32_t NqSKDataSource::getRowCount() {
@@ -40,11 +59,11 @@ int32_t NqSKDataSource::getRowCount() {
 int32_t NqSKDataSource::getFieldCount(int32_t kind) {
     switch (kind) {
     case kAllFields:
-        return (fNoIcons ? 0 : 1) + 1 + kIntColumns;
+        return (fHasImages ? 1 : 0) + (fHasLabels ? 1 : 0) + kIntColumns;
     case kImageFields:
-        return fNoIcons ? 0 : 1;
+        return fHasImages ? 1 : 0;
     case kStringFields:
-        return 1;
+        return fHasLabels ? 1 : 0;
     case kIntFields:
         return kIntColumns;
     default:
@@ -61,7 +80,7 @@ NqSKItem* NqSKDataSource::entryAt(int32_t row) const {
 }
 
 NqImage* NqSKDataSource::getImage(int32_t number, int32_t row) {
-    NqSKItem* item = number == 0 && !fNoIcons ? entryAt(row) : nullptr;
+    NqSKItem* item = number == 0 && fHasImages ? entryAt(row) : nullptr;
     if (!item) return nullptr;
     if (NqImage* image = item->getImage()) {
         image->AddRef();
@@ -94,23 +113,31 @@ int32_t NqSKDataSource::getInteger(int32_t number, int32_t row) {
         return item->dataIsSoftKeys() ? 1 : 0;
     case kMarkedColumn:
         return item->isMarked() ? 1 : 0;
-    case kSeparatorColumn:
-        // A separator listed before the next row.
-        for (NqSKItem* next = item->fNext; next; next = next->fNext) {
-            if (next->isSeparator()) return 1;
-            if (!next->isMarker() && next->isVisible()) return 0;
-        }
+    case kSeparatorColumn: {
+        // A separator between this row and the next listed one.
+        if (row + 1 >= getRowCount()) return 0;
+        NqSKItem* next = entryAt(row + 1);
+        for (NqSKItem* i = item->fNext; i && i != next; i = i->fNext)
+            if (i->isSeparator()) return 1;
         return 0;
+    }
+    case kNumberColumn:
+        return row - fNumberBase >= 0 ? row - fNumberBase : -1;
     default:
         return 0;
     }
 }
 
-void NqSKDataSource::bind(NqMenuView* menu) {
+void NqSKDataSource::configureMenuView(NqMenuView* menu) {
     menu->setField(NqMenuViewCore::kDisabledField, kDisabledColumn);
     menu->setField(NqMenuViewCore::kChildmarkField, kCascadeColumn);
     menu->setField(NqMenuViewCore::kCheckmarkField, kMarkedColumn);
     menu->setField(NqMenuViewCore::kSeparatorField, kSeparatorColumn);
+    menu->setField(NqMenuViewCore::kIndexNumberField, kNumberColumn);
+}
+
+void NqSKDataSource::bind(NqMenuView* menu) {
+    configureMenuView(menu);
     menu->setDataSource(this);
 }
 
