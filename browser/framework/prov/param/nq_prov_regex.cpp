@@ -1,0 +1,95 @@
+// The guard and the C library's POSIX extended expressions for the parameter maps.
+#include "browser/framework/prov/param/nq_prov_regex.h"
+
+#include <regex.h>
+
+#include <cstring>
+
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/prov/param/nq_prov_parammap.h"
+
+bool NqProvRegexAdmitted(const char* pattern) {
+    if (!pattern) return false;
+    size_t n = strnlen(pattern, kNqProvRegexMaxPattern);
+    if (n >= size_t(kNqProvRegexMaxPattern)) return false;
+    int64_t product = 1;
+    for (size_t i = 0; i < n; i++) {
+        char c = pattern[i];
+        if (c == '\\') {
+            if (i + 1 < n && pattern[i + 1] >= '0' && pattern[i + 1] <= '9') return false;
+            i++;
+            continue;
+        }
+        if (c != '{') continue;
+        // {m}, {m,} or {m,n}: the largest count multiplies the bound; an open count is refused.
+        int64_t largest = 0, current = 0;
+        bool open = false;
+        size_t j = i + 1;
+        for (; j < n && pattern[j] != '}'; j++) {
+            if (pattern[j] >= '0' && pattern[j] <= '9') {
+                current = current * 10 + (pattern[j] - '0');
+                if (current > kNqProvRegexMaxRepeat) return false;
+            } else if (pattern[j] == ',') {
+                if (current > largest) largest = current;
+                current = 0;
+                open = j + 1 < n && pattern[j + 1] == '}';
+            } else {
+                return false;
+            }
+        }
+        if (j >= n || open) return false;
+        if (current > largest) largest = current;
+        product *= largest < 1 ? 1 : largest;
+        if (product > kNqProvRegexMaxRepeat) return false;
+        i = j;
+    }
+    return true;
+}
+
+int32_t NqProvRegexMatch(const char* pattern, const char* text, int32_t length, bool whole,
+                         NqProvRegexSpan* captures, int32_t count) {
+    for (int32_t i = 0; captures && i < count; i++) captures[i] = {-1, -1};
+    if (!text || length < 0 || !NqProvRegexAdmitted(pattern)) return -1;
+    // The subject must be a C string; a value with a NUL inside does not match past it.
+    char* subject = static_cast<char*>(NqMalloc(length + 1));
+    if (!subject) return -1;
+    memcpy(subject, text, size_t(length));
+    subject[length] = 0;
+    regex_t re;
+    if (regcomp(&re, pattern, REG_EXTENDED | (captures || whole ? 0 : REG_NOSUB)) != 0) {
+        NqProvFree(subject);
+        return -1;
+    }
+    constexpr int32_t kSlots = 10;
+    regmatch_t m[kSlots];
+    size_t slots = captures || whole ? size_t(kSlots) : 0;
+    int32_t result = regexec(&re, subject, slots, slots ? m : nullptr, 0) == 0 ? 1 : 0;
+    if (result && whole && (m[0].rm_so != 0 || m[0].rm_eo != regoff_t(strlen(subject))))
+        result = 0;
+    if (result && captures) {
+        for (int32_t i = 0; i < count && i + 1 < kSlots; i++)
+            if (m[i + 1].rm_so >= 0) captures[i] = {int32_t(m[i + 1].rm_so), int32_t(m[i + 1].rm_eo)};
+    }
+    regfree(&re);
+    NqProvFree(subject);
+    return result;
+}
+
+int32_t NqProvRegexLiteral(const char* pattern, char* out, int32_t size) {
+    int32_t n = 0;
+    if (size > 0) out[0] = 0;
+    for (const char* p = pattern; *p; p++) {
+        char c = *p;
+        if (c == '\\') {
+            if (p[1]) c = *++p; // a final backslash stands for itself
+        } else if (strchr("[.*+?({|^$", c)) {
+            return n;
+        }
+        if (n + 1 < size) {
+            out[n] = c;
+            out[n + 1] = 0;
+        }
+        n++;
+    }
+    return -1;
+}
