@@ -182,6 +182,13 @@ NqCriticalSection* active_lock() {
 }
 } // namespace
 
+void NqMMC_Start() {
+    active_lock();
+}
+
+// The lock lives as long as the process: a request may finish on another thread's report.
+void NqMMC_Stop() {}
+
 bool NqProvRequest::Begin(NqProvRequest* request, int32_t kind, const char* name, const char* a,
                           const char* b, Completion completion, uint32_t user,
                           uint32_t replyTarget) {

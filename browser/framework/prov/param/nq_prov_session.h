@@ -102,3 +102,8 @@ class NqProvRequest : public NqRefCnt {
     uint32_t fReplyTarget = 0;
     int32_t fKind = 0;
 };
+
+// The provisioning service's start and stop (level 3003): the start creates the active
+// request's lock.
+void NqMMC_Start();
+void NqMMC_Stop();
