@@ -32,6 +32,7 @@ const char kUsage[] =
     "usage: browse config [--root DIR] --script FILE\n"
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
     "       browse alert [--root DIR] --script FILE [--fail-after-writes K]\n"
+    "       browse prov [--root DIR] --script FILE\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
@@ -424,6 +425,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseRequestUsage, stdout);
         fputs(kBrowseSmsUsage, stdout);
         fputs(kBrowsePageUsage, stdout);
+        fputs(kBrowseProvUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -441,6 +443,7 @@ int main(int argc, char** argv) {
         {"cert", browse_cert},
         {"cache", browse_cache},
         {"alert", browse_alert},
+        {"prov", browse_prov},
         {"request", browse_request},
         {"sms", browse_sms},
         {"page", browse_page},

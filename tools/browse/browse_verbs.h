@@ -25,3 +25,5 @@ extern const char kBrowseSmsUsage[];
 int browse_page(int argc, char** argv);
 int browse_deck(int argc, char** argv);
 extern const char kBrowsePageUsage[];
+int browse_prov(int argc, char** argv);
+extern const char kBrowseProvUsage[];

@@ -26,6 +26,7 @@ char* dup(const char* s) {
 NqProvSessionImpl::NqProvSessionImpl(const char* name, const char* version, bool start)
     : fName(dup(name)), fVersion(dup(version)) {
     fFlags = kConnected; // the provisioning server is built in and always answers
+    if (NqProvRequest* r = NqProvRequest::Active()) fTarget = r->ReplyTarget();
     fStatus = (fFlags & kConnected) ? kNqProvOK : kNqProvNotConnected;
     if (start) Start();
 }

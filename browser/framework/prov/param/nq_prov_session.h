@@ -11,7 +11,9 @@
 #include "browser/framework/memory/nq_heap_object.h"
 
 struct NqConfigTransaction;
+class NqEvent;
 class NqProvParamImpl;
+class NqProvUIEvent;
 
 // Session statuses.
 enum : int32_t {
@@ -43,6 +45,11 @@ class NqProvSessionImpl : public NqHeapObject {
     void ReleaseParam(NqProvParamImpl* param);
     bool Commit();
     void Close();
+    // Posts a UI request (the session takes it): to the active request's reply target, else
+    // wrapped in a service event ("uie") for the "provagent" service; with neither it is
+    // reported and deleted.
+    void Post(NqProvUIEvent* event);
+    uint32_t Target() const { return fTarget; }
 
     int32_t Status() const { return fStatus; }
     void SetStatus(int32_t status) { fStatus = status; }
@@ -62,6 +69,7 @@ class NqProvSessionImpl : public NqHeapObject {
     char* fName = nullptr;
     char* fVersion = nullptr;
     NqConfigTransaction* fTxn = nullptr;
+    uint32_t fTarget = 0;
     int32_t fStatus = 0;
     uint16_t fOwner = 0xFFFF;
     uint8_t fFlags = 0;
@@ -79,6 +87,12 @@ class NqProvHandler : public NqRefCnt {
     virtual void SelectionAnswer(int32_t index);
     virtual void Done();
 };
+
+// The UI request a service event carries under "uie" (nil for none); Detach hands it over.
+NqEvent* NqProvWrapUIEvent(NqProvUIEvent* event);
+bool NqProvIsUIServiceEvent(NqEvent* service);
+NqProvUIEvent* NqProvGetUIEvent(NqEvent* service);
+NqProvUIEvent* NqProvDetachUIEvent(NqEvent* service);
 
 // The one active provisioning request.
 class NqProvRequest : public NqRefCnt {
