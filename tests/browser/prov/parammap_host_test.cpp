@@ -616,3 +616,91 @@ TEST_F(ParamMapSuite, SystemFunctions) {
 }
 
 } // namespace
+
+namespace {
+
+// root(browser) > param a (node) > paramgroup g 0..9 (chr) with protocol wp > map pattern
+// "a([0-9]+)" holding the given value rules.
+Doc ruled_map(const std::vector<std::vector<uint8_t>>& rules) {
+    Doc d;
+    d.tag(0x05, false, true);
+    d.tag(0x06, true, true).attr(0x06, "browser").attr(0x07).end();
+    d.tag(0x08, true, true).attr(0x11, "a").attr(0x15).end();
+    d.tag(0x07, true, true).attr(0x11, "g").attr(0x13, "0").attr(0x14, "9").attr(0x17).end();
+    d.tag(0x1A, true, true).attr(0x11, "wp").end();
+    d.tag(0x1B, true, !rules.empty()).attr(0x24, "a([0-9]+)").end();
+    for (auto& r : rules) d.b.insert(d.b.end(), r.begin(), r.end());
+    if (!rules.empty()) d.end();
+    d.end().end().end().end().end();
+    return d;
+}
+
+// A value rule for paramgroup g of field 1 with the given children.
+std::vector<uint8_t> rule(const std::vector<uint8_t>& children) {
+    std::vector<uint8_t> r{uint8_t(0x1C | 0x80 | (children.empty() ? 0 : 0x40)), 0x11, 0x03, 'g', 0,
+                           0x2D, 0x01};
+    r.insert(r.end(), children.begin(), children.end());
+    if (!children.empty()) r.push_back(0x01);
+    return r;
+}
+
+std::vector<uint8_t> text_el(uint8_t tag, const char* s) {
+    std::vector<uint8_t> e{uint8_t(tag | 0x40), 0x03};
+    for (const char* p = s; *p; p++) e.push_back(uint8_t(*p));
+    e.push_back(0);
+    e.push_back(0x01);
+    return e;
+}
+
+TEST_F(ParamMapSuite, ValueRulesGiveTheIndex) {
+    std::vector<uint8_t> decrement{0x21};
+    std::vector<uint8_t> literal7 = text_el(0x1D, "7");
+    std::vector<uint8_t> when5{0x59};
+    auto eq5 = text_el(0x12, "5");
+    when5.insert(when5.end(), eq5.begin(), eq5.end());
+    when5.push_back(0x01);
+    std::vector<uint8_t> when5then2 = when5;
+    auto lit2 = text_el(0x1D, "2");
+    when5then2.insert(when5then2.end(), lit2.begin(), lit2.end());
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> rules;
+        const char* name;
+        const char* key; // nil: no match
+    } cases[] = {
+        {"no rule: the capture", {}, "a4", "browser:a..4"},
+        {"no rule: out of range", {}, "a10", nullptr},
+        {"decrement", {rule(decrement)}, "a1", "browser:a..0"},
+        {"decrement into range", {rule(decrement)}, "a10", "browser:a..9"},
+        {"decrement below range", {rule(decrement)}, "a0", nullptr},
+        {"literal", {rule(literal7)}, "a3", "browser:a..7"},
+        {"condition holds", {rule(when5then2), rule({})}, "a5", "browser:a..2"},
+        {"condition fails: next rule", {rule(when5then2), rule({})}, "a6", "browser:a..6"},
+        {"condition fails: no rule left", {rule(when5then2)}, "a6", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Doc m = ruled_map(c.rules);
+        NqProvMapDocument maps[] = {{1000, m.b.data(), int32_t(m.b.size())}};
+        NqProvParamMapSetDocuments(maps, 1);
+        NqProvParamMap* d = NqProvParamMap::OpenByName("wp", "1.0", c.name);
+        ASSERT_EQ(d != nullptr, c.key != nullptr);
+        if (d) {
+            EXPECT_STREQ(d->Key(), c.key);
+        }
+        delete d;
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+    // A rule without a field, or of a field that did not match, is reported.
+    std::vector<uint8_t> noField{0x9C, 0x11, 0x03, 'g', 0, 0x01};
+    std::vector<uint8_t> field2{0x9C, 0x11, 0x03, 'g', 0, 0x2E, 0x01};
+    for (auto& r : {noField, field2}) {
+        Doc m = ruled_map({r});
+        NqProvMapDocument maps[] = {{1000, m.b.data(), int32_t(m.b.size())}};
+        NqProvParamMapSetDocuments(maps, 1);
+        EXPECT_EQ(NqProvParamMap::OpenByName("wp", "1.0", "a1"), nullptr);
+        EXPECT_EQ(new_asserts(), 1u);
+    }
+}
+
+} // namespace

@@ -169,6 +169,11 @@ const NqProvMapDocument* NqProvParamMapShipped(int32_t* count) {
     return kShipped;
 }
 
+struct NqProvMapWalk;
+// NqProvParamMap::EvaluateCondition: a condition element over a value of a kind.
+static bool evaluate_condition(NqProvMapWalk* w, WBXMLDesc e, int32_t kind, const uint8_t* value,
+                               int32_t length);
+
 // One map open for a walk.
 struct NqProvMapWalk {
     enum Mode { kByName, kByKey, kRoots };
@@ -403,9 +408,58 @@ struct NqProvMapWalk {
         return true;
     }
 
-    // The captures bound to the paramgroups on the stack: a group child names the paramgroup
-    // and its field; without group children the fields follow the paramgroups outermost first.
-    // Every bound index must lie in its paramgroup's range.
+    // The value of one paramgroup level from a value rule (a group child of the map naming the
+    // paramgroup): the capture of its field, replaced by a literal (name child), kept only when
+    // a condition (validate child) holds on it, decremented (decrement child); nil when the
+    // rule gives none. The result is a heap block.
+    char* ruleValue(WBXMLDesc rule) {
+        char fbuf[16];
+        uint8_t t = 0;
+        int64_t f = 0;
+        if (attr(rule, kAttrField, fbuf, int32_t(sizeof fbuf), &t, kAttrField1,
+                 uint8_t(kAttrField1 + 1)) ||
+            attr(rule, kAttrField3, fbuf, int32_t(sizeof fbuf), &t)) {
+            if (t >= kAttrField1 && t <= kAttrField3) f = t - kAttrField1 + 1;
+            else if (!number(fbuf, &f)) f = 0;
+        } else {
+            fail("fielda != 0");
+            return nullptr;
+        }
+        if (f < 1 || f > captureCount || !captures[f]) {
+            fail("index > 0 && index <= fNumValues");
+            return nullptr;
+        }
+        char value[kText];
+        snprintf(value, sizeof value, "%s", captures[f]);
+        for (WBXMLDesc c = firstElement(rule); c != kWBXMLEndDesc && !bad; c = nextElement(c)) {
+            switch (WBXMLDescTag(c)) {
+            case kTagName:
+                if (!text(c, value, kText)) return nullptr;
+                break;
+            case kTagValidate: {
+                WBXMLDesc expr = firstElement(c);
+                if (expr != kWBXMLEndDesc &&
+                    !evaluate_condition(this, expr, kNqProvTypeChr,
+                                        reinterpret_cast<const uint8_t*>(value),
+                                        int32_t(strlen(value))))
+                    return nullptr;
+                break;
+            }
+            case kTagDecrement: {
+                int64_t n = 0;
+                if (!number(value, &n) || n <= -2147483647LL) return nullptr;
+                snprintf(value, sizeof value, "%d", int32_t(n - 1));
+                break;
+            }
+            default: fail("value rule child"); return nullptr;
+            }
+        }
+        return bad ? nullptr : dup(value);
+    }
+
+    // The indices of the paramgroups on the stack, outermost first: from the value rules that
+    // name a paramgroup (the first whose value passes the paramgroup's range and set), else
+    // the capture of the paramgroup's position. False when a level has no acceptable index.
     bool bindGroups(WBXMLDesc map) {
         int32_t k = 0;
         char* bound[kNqProvMaxCaptures + 1] = {};
@@ -413,38 +467,35 @@ struct NqProvMapWalk {
         for (int32_t i = 0; i <= top && ok; i++) {
             WBXMLDesc g = stack[i];
             if (WBXMLDescTag(g) != kTagParamgroup) continue;
-            k++;
-            int32_t field = k;
-            char gname[kText], want[kText], fbuf[16];
-            if (attr(g, kAttrName, gname, kText)) {
-                for (WBXMLDesc c = firstElement(map); c != kWBXMLEndDesc; c = nextElement(c)) {
-                    if (WBXMLDescTag(c) != kTagGroup || !attr(c, kAttrName, want, kText) ||
-                        strcmp(want, gname) != 0)
-                        continue;
-                    uint8_t t = 0;
-                    int64_t f = 0;
-                    if (attr(c, kAttrField, fbuf, int32_t(sizeof fbuf), &t, kAttrField1,
-                             uint8_t(kAttrField1 + 1)) ||
-                        attr(c, kAttrField3, fbuf, int32_t(sizeof fbuf), &t)) {
-                        if (t >= kAttrField1 && t <= kAttrField3) f = t - kAttrField1 + 1;
-                        else if (!number(fbuf, &f)) f = 0;
-                    }
-                    field = int32_t(f);
-                }
-            }
-            if (field < 1 || field > kNqProvMaxCaptures || !captures[field] || k > kNqProvMaxCaptures) {
+            if (++k > kNqProvMaxCaptures) {
                 ok = false;
                 break;
             }
-            if (!inGroup(g, captures[field], int32_t(strlen(captures[field])))) ok = false;
-            else bound[k] = captures[field];
+            char gname[kText], want[kText];
+            bool ruled = false;
+            if (attr(g, kAttrName, gname, kText)) {
+                for (WBXMLDesc c = firstElement(map); c != kWBXMLEndDesc && !bound[k] && !bad;
+                     c = nextElement(c)) {
+                    if (WBXMLDescTag(c) != kTagGroup || !attr(c, kAttrName, want, kText) ||
+                        strcmp(want, gname) != 0)
+                        continue;
+                    ruled = true;
+                    char* v = ruleValue(c);
+                    if (v && inGroup(g, v, int32_t(strlen(v)))) bound[k] = v;
+                    else NqProvFree(v);
+                }
+            }
+            if (!ruled && k <= captureCount && captures[k] &&
+                inGroup(g, captures[k], int32_t(strlen(captures[k]))))
+                bound[k] = dup(captures[k]);
+            if (!bound[k]) ok = false;
         }
-        if (!ok) return false;
-        // Reorder: capture i is the index of the i-th paramgroup.
-        char* copies[kNqProvMaxCaptures + 1] = {};
-        for (int32_t i = 1; i <= k; i++) copies[i] = dup(bound[i]);
+        if (!ok || bad) {
+            for (char* b : bound) NqProvFree(b);
+            return false;
+        }
         clearCaptures();
-        for (int32_t i = 1; i <= k; i++) captures[i] = copies[i];
+        for (int32_t i = 1; i <= k; i++) captures[i] = bound[i];
         captureCount = k;
         return true;
     }
@@ -898,6 +949,12 @@ struct Condition {
 };
 
 } // namespace
+
+static bool evaluate_condition(NqProvMapWalk* w, WBXMLDesc e, int32_t kind, const uint8_t* value,
+                               int32_t length) {
+    Condition c{w, kind, value, length};
+    return c.evaluate(e);
+}
 
 bool NqProvParamMap::Validate(const uint8_t* value, int32_t length) const {
     if (!fValidate) return true;
