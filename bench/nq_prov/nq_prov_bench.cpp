@@ -51,20 +51,30 @@ void collect_patterns() {
         if (WBXMLDocInit(maps[m].data, maps[m].length, &doc, 1, 1, 0) != 1) continue;
         WBXMLAddTagCodepage(&doc, 0, 2, kTags);
         WBXMLAddAttrCodepage(&doc, 0, 2, kAttrs);
-        bool wp = false;
-        for (WBXMLDesc d = WBXMLGetRoot(&doc); WBXMLDescIsNode(d); d = WBXMLNextNode(&doc, d)) {
-            if (WBXMLDescKind(d) != kWBXMLElement || !WBXMLDescHasAttributes(d)) continue;
+        // Depth first over the elements; a map's patterns count when its protocol is "wp".
+        std::vector<std::pair<WBXMLDesc, bool>> stack{{WBXMLGetRoot(&doc), false}};
+        while (!stack.empty()) {
+            WBXMLDesc d = stack.back().first;
+            bool wp = stack.back().second;
+            stack.pop_back();
+            if (!WBXMLDescIsNode(d)) continue;
+            stack.push_back({WBXMLNextSibling(&doc, d), wp});
+            if (WBXMLDescKind(d) != kWBXMLElement) continue;
             uint8_t tag = WBXMLDescTag(d);
-            for (WBXMLDesc a = WBXMLFirstAttribute(&doc, d); WBXMLDescKind(a) == kWBXMLAttribute;
-                 a = WBXMLNextAttribute(&doc, a)) {
-                char text[512];
-                WBXMLGetAttributeValue(&doc, a, text, int32_t(sizeof text));
-                if (tag == 0x1A && WBXMLDescToken(a) == 0x11) wp = strcmp(text, "wp") == 0;
-                if (tag == 0x1B && wp && WBXMLDescToken(a) == 0x24) {
-                    regex_t re;
-                    if (regcomp(&re, text, REG_EXTENDED) == 0) g_patterns.push_back(re);
+            bool inner = wp;
+            if (WBXMLDescHasAttributes(d)) {
+                for (WBXMLDesc a = WBXMLFirstAttribute(&doc, d);
+                     WBXMLDescKind(a) == kWBXMLAttribute; a = WBXMLNextAttribute(&doc, a)) {
+                    char text[512];
+                    WBXMLGetAttributeValue(&doc, a, text, int32_t(sizeof text));
+                    if (tag == 0x1A && WBXMLDescToken(a) == 0x11) inner = strcmp(text, "wp") == 0;
+                    if (tag == 0x1B && wp && WBXMLDescToken(a) == 0x24) {
+                        regex_t re;
+                        if (regcomp(&re, text, REG_EXTENDED) == 0) g_patterns.push_back(re);
+                    }
                 }
             }
+            if (WBXMLDescHasContent(d)) stack.push_back({WBXMLFirstChild(&doc, d), inner});
         }
     }
 }

@@ -46,32 +46,60 @@ bool NqProvRegexAdmitted(const char* pattern) {
     return true;
 }
 
+namespace {
+
+// The compiled patterns of the last look-ups: a map walk meets the same few dozen patterns
+// again and again, and compiling costs far more than matching. Replaced in turn when full.
+struct Compiled {
+    char pattern[kNqProvRegexMaxPattern];
+    int flags;
+    bool used;
+    regex_t re;
+};
+constexpr int32_t kCacheSize = 48;
+Compiled gCache[kCacheSize];
+int32_t gNext;
+
+const regex_t* compiled(const char* pattern, int flags) {
+    for (Compiled& c : gCache)
+        if (c.used && c.flags == flags && strcmp(c.pattern, pattern) == 0) return &c.re;
+    Compiled& c = gCache[gNext];
+    gNext = (gNext + 1) % kCacheSize;
+    if (c.used) regfree(&c.re);
+    c.used = false;
+    if (regcomp(&c.re, pattern, flags) != 0) return nullptr;
+    strcpy(c.pattern, pattern); // admitted patterns are shorter than the slot
+    c.flags = flags;
+    c.used = true;
+    return &c.re;
+}
+
+} // namespace
+
 int32_t NqProvRegexMatch(const char* pattern, const char* text, int32_t length, bool whole,
                          NqProvRegexSpan* captures, int32_t count) {
     for (int32_t i = 0; captures && i < count; i++) captures[i] = {-1, -1};
     if (!text || length < 0 || !NqProvRegexAdmitted(pattern)) return -1;
+    int flags = REG_EXTENDED | (captures || whole ? 0 : REG_NOSUB);
+    const regex_t* re = compiled(pattern, flags);
+    if (!re) return -1;
     // The subject must be a C string; a value with a NUL inside does not match past it.
-    char* subject = static_cast<char*>(NqMalloc(length + 1));
+    char small[256];
+    char* subject = length < int32_t(sizeof small) ? small : static_cast<char*>(NqMalloc(length + 1));
     if (!subject) return -1;
     memcpy(subject, text, size_t(length));
     subject[length] = 0;
-    regex_t re;
-    if (regcomp(&re, pattern, REG_EXTENDED | (captures || whole ? 0 : REG_NOSUB)) != 0) {
-        NqProvFree(subject);
-        return -1;
-    }
     constexpr int32_t kSlots = 10;
     regmatch_t m[kSlots];
     size_t slots = captures || whole ? size_t(kSlots) : 0;
-    int32_t result = regexec(&re, subject, slots, slots ? m : nullptr, 0) == 0 ? 1 : 0;
+    int32_t result = regexec(re, subject, slots, slots ? m : nullptr, 0) == 0 ? 1 : 0;
     if (result && whole && (m[0].rm_so != 0 || m[0].rm_eo != regoff_t(strlen(subject))))
         result = 0;
     if (result && captures) {
         for (int32_t i = 0; i < count && i + 1 < kSlots; i++)
             if (m[i + 1].rm_so >= 0) captures[i] = {int32_t(m[i + 1].rm_so), int32_t(m[i + 1].rm_eo)};
     }
-    regfree(&re);
-    NqProvFree(subject);
+    if (subject != small) NqProvFree(subject);
     return result;
 }
 
