@@ -159,7 +159,10 @@ struct Segments {
 
 } // namespace
 
+static void clear_indexes();
+
 void NqProvParamMapSetDocuments(const NqProvMapDocument* maps, int32_t count) {
+    clear_indexes();
     gMaps = maps ? maps : kShipped;
     gMapCount = maps ? count : int32_t(sizeof kShipped / sizeof kShipped[0]);
 }
@@ -176,7 +179,7 @@ static bool evaluate_condition(NqProvMapWalk* w, WBXMLDesc e, int32_t kind, cons
 
 // One map open for a walk.
 struct NqProvMapWalk {
-    enum Mode { kByName, kByKey, kRoots };
+    enum Mode { kByName, kByKey, kRoots, kCollect };
     WBXMLDoc doc;
     bool bad = false;
     Mode mode;
@@ -193,6 +196,8 @@ struct NqProvMapWalk {
     int32_t top = -1;
     char* captures[kNqProvMaxCaptures + 1] = {};
     int32_t captureCount = 0;
+    // Collecting the patterns of a map.
+    struct NqProvPatternIndex* index = nullptr;
     // Roots.
     int32_t bestLength = -1;
     char* bestBase = nullptr;
@@ -381,6 +386,9 @@ struct NqProvMapWalk {
         uint8_t t = 0;
         if (!attr(map, kAttrPattern, pattern, kText, &t, kAttrPatternBrowser, kAttrPatternPhone))
             return false;
+        return textMatches(pattern);
+    }
+    bool textMatches(const char* pattern) {
         char literal[kText];
         int32_t lit = NqProvRegexLiteral(pattern, literal, kText);
         size_t nameLength = strlen(name);
@@ -511,11 +519,14 @@ struct NqProvMapWalk {
                 continue;
             for (WBXMLDesc m = firstElement(p); m != kWBXMLEndDesc && !bad; m = nextElement(m)) {
                 if (WBXMLDescTag(m) != kTagMap) continue;
-                if (patternMatches(m) && bindGroups(m)) return 2;
+                if (mode == kCollect) collect(m);
+                else if (patternMatches(m) && bindGroups(m)) return 2;
             }
         }
         return 0;
     }
+
+    void collect(WBXMLDesc map);
 
     void stepRoot(WBXMLDesc e) {
         char buf[kText];
@@ -540,7 +551,8 @@ struct NqProvMapWalk {
 
     int32_t step() {
         switch (mode) {
-        case kByName: return stepByName();
+        case kByName:
+        case kCollect: return stepByName();
         case kByKey: return stepByKey();
         case kRoots:
             if (WBXMLDescTag(stack[top]) == kTagRoot) stepRoot(stack[top]);
@@ -602,6 +614,75 @@ struct NqProvMapWalk {
     // The descriptor of the element on top of the stack.
     NqProvParamMap* describe(const NqProvMapDocument& map);
 };
+
+// The "wp" (or "mmc") patterns of one map in walk order, each with the stack of elements it
+// belongs to: a look-up by name runs over them instead of walking the whole map again. Kept
+// for the maps searched until the documents change.
+struct NqProvPatternEntry {
+    WBXMLDesc stack[kNqProvMaxLevels];
+    int32_t depth;
+    WBXMLDesc map;
+    char* pattern;
+};
+struct NqProvPatternIndex {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    char protocol[16] = {};
+    char version[16] = {};
+    NqProvPatternEntry* entries = nullptr;
+    int32_t count = 0, room = 0;
+    bool bad = false;
+
+    // From the C library's heap, like the compiled expressions: the index outlives any one
+    // run of the suite's heap.
+    void clear() {
+        for (int32_t i = 0; i < count; i++) free(entries[i].pattern);
+        free(entries);
+        *this = NqProvPatternIndex();
+    }
+};
+
+namespace {
+constexpr int32_t kIndexes = 16;
+NqProvPatternIndex gIndexes[kIndexes];
+int32_t gNextIndex;
+} // namespace
+
+static void clear_indexes() {
+    for (NqProvPatternIndex& x : gIndexes) x.clear();
+    gNextIndex = 0;
+}
+
+void NqProvMapWalk::collect(WBXMLDesc map) {
+    char pattern[kText];
+    uint8_t t = 0;
+    if (!attr(map, kAttrPattern, pattern, kText, &t, kAttrPatternBrowser, kAttrPatternPhone))
+        return;
+    NqProvPatternIndex* x = index;
+    if (x->count == x->room) {
+        int32_t room = x->room ? x->room * 2 : 32;
+        auto* grown = static_cast<NqProvPatternEntry*>(
+            malloc(sizeof(NqProvPatternEntry) * size_t(room)));
+        if (!grown) {
+            fail("pattern index memory");
+            return;
+        }
+        if (x->count) memcpy(grown, x->entries, sizeof(NqProvPatternEntry) * size_t(x->count));
+        free(x->entries);
+        x->entries = grown;
+        x->room = room;
+    }
+    NqProvPatternEntry& e = x->entries[x->count];
+    memcpy(e.stack, stack, sizeof stack);
+    e.depth = top + 1;
+    e.map = map;
+    e.pattern = strdup(pattern);
+    if (!e.pattern) {
+        fail("pattern index memory");
+        return;
+    }
+    x->count++;
+}
 
 NqProvParamMap* NqProvMapWalk::describe(const NqProvMapDocument& map) {
     NqProvParamMap* d = new NqProvParamMap();
@@ -720,17 +801,61 @@ const char* NqProvParamMap::Capture(int32_t number) const {
     return number >= 1 && number <= kNqProvMaxCaptures ? fCaptures[number] : nullptr;
 }
 
+namespace {
+
+// The index of a map for a protocol and version, built on first use; nil when the walk cannot
+// keep one (the names are too long for its slots).
+NqProvPatternIndex* index_of(const NqProvMapDocument& map, const char* protocol,
+                             const char* version) {
+    if (!version) version = "";
+    if (strlen(protocol) >= sizeof gIndexes[0].protocol ||
+        strlen(version) >= sizeof gIndexes[0].version)
+        return nullptr;
+    for (NqProvPatternIndex& x : gIndexes)
+        if (x.data == map.data && x.length == map.length && strcmp(x.protocol, protocol) == 0 &&
+            strcmp(x.version, version) == 0)
+            return &x;
+    NqProvPatternIndex& x = gIndexes[gNextIndex];
+    gNextIndex = (gNextIndex + 1) % kIndexes;
+    x.clear();
+    x.data = map.data;
+    x.length = map.length;
+    strcpy(x.protocol, protocol);
+    strcpy(x.version, version);
+    NqProvMapWalk w;
+    w.mode = NqProvMapWalk::kCollect;
+    w.protocol = protocol;
+    w.version = version;
+    w.index = &x;
+    if (!w.open(map)) x.bad = true;
+    else if (w.walk() || w.bad) x.bad = w.bad;
+    return &x;
+}
+
+} // namespace
+
 NqProvParamMap* NqProvParamMap::OpenByName(const char* protocol, const char* version,
                                            const char* name) {
     if (!protocol || !name || !*name || strlen(name) >= size_t(kText)) return nullptr;
     for (int32_t i = 0; i < gMapCount; i++) {
+        NqProvPatternIndex* x = index_of(gMaps[i], protocol, version);
         NqProvMapWalk w;
         w.mode = NqProvMapWalk::kByName;
         w.protocol = protocol;
         w.version = version;
         w.name = name;
         if (!w.open(gMaps[i])) continue;
-        if (w.walk()) return w.describe(gMaps[i]);
+        if (!x) {
+            if (w.walk()) return w.describe(gMaps[i]);
+            continue;
+        }
+        if (x->bad) continue;
+        for (int32_t k = 0; k < x->count && !w.bad; k++) {
+            const NqProvPatternEntry& e = x->entries[k];
+            memcpy(w.stack, e.stack, sizeof w.stack);
+            w.top = e.depth - 1;
+            if (w.textMatches(e.pattern) && w.bindGroups(e.map)) return w.describe(gMaps[i]);
+        }
     }
     return nullptr;
 }

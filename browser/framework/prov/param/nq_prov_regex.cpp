@@ -52,6 +52,7 @@ namespace {
 // again and again, and compiling costs far more than matching. Replaced in turn when full.
 struct Compiled {
     char pattern[kNqProvRegexMaxPattern];
+    uint32_t hash;
     int flags;
     bool used;
     regex_t re;
@@ -60,15 +61,27 @@ constexpr int32_t kCacheSize = 48;
 Compiled gCache[kCacheSize];
 int32_t gNext;
 
+uint32_t hash_of(const char* s) {
+    uint32_t h = 2166136261u;
+    for (; *s; s++) h = (h ^ uint8_t(*s)) * 16777619u;
+    return h;
+}
+
+// The compiled form of an admitted pattern; nil when the guard refuses it or it does not
+// compile.
 const regex_t* compiled(const char* pattern, int flags) {
+    uint32_t h = hash_of(pattern);
     for (Compiled& c : gCache)
-        if (c.used && c.flags == flags && strcmp(c.pattern, pattern) == 0) return &c.re;
+        if (c.used && c.hash == h && c.flags == flags && strcmp(c.pattern, pattern) == 0)
+            return &c.re;
+    if (!NqProvRegexAdmitted(pattern)) return nullptr;
     Compiled& c = gCache[gNext];
     gNext = (gNext + 1) % kCacheSize;
     if (c.used) regfree(&c.re);
     c.used = false;
     if (regcomp(&c.re, pattern, flags) != 0) return nullptr;
     strcpy(c.pattern, pattern); // admitted patterns are shorter than the slot
+    c.hash = h;
     c.flags = flags;
     c.used = true;
     return &c.re;
@@ -79,7 +92,7 @@ const regex_t* compiled(const char* pattern, int flags) {
 int32_t NqProvRegexMatch(const char* pattern, const char* text, int32_t length, bool whole,
                          NqProvRegexSpan* captures, int32_t count) {
     for (int32_t i = 0; captures && i < count; i++) captures[i] = {-1, -1};
-    if (!text || length < 0 || !NqProvRegexAdmitted(pattern)) return -1;
+    if (!text || length < 0 || !pattern) return -1;
     int flags = REG_EXTENDED | (captures || whole ? 0 : REG_NOSUB);
     const regex_t* re = compiled(pattern, flags);
     if (!re) return -1;
