@@ -159,6 +159,17 @@ TEST_F(ParamMapSuite, KeysResolveToTheirRights) {
         {"phone:uaprof..2.url", true, kNqProvTypeChr, GR},
         {"phone:uaprof..3.url", false, 0, 0},
         {"browser:bootstrap..0.name", true, kNqProvTypeChr, GR},
+        {"browser:cacertificate.count", true, kNqProvTypeChr, G},
+        {"browser:cacertificate..100.issuer", true, kNqProvTypeChr, G},
+        {"browser:cacertificate..101.issuer", false, 0, 0},
+        {"browser:cacertificate..3.operatorstate", true, kNqProvTypeChr, GR},
+        {"phone:j2me.splash..2", true, kNqProvTypeBin, 0},
+        {"phone:j2me.splash..3", false, 0, 0},
+        {"phone:vending.url", true, kNqProvTypeChr, GR},
+        {"phone:bearer.csd.linger", true, kNqProvTypeChr, GR},
+        {"browser:bearer.csd.prompt", true, kNqProvTypeChr, GR},
+        {"browser:wtlsconnectionprompt.operatorstate", true, kNqProvTypeChr, GR},
+        {"app:provagent.autoprovision", true, kNqProvTypeChr, R},
         {"browser:pxlogical..3.nothing", false, 0, 0},
         {"nothing:at.all", false, 0, 0},
         {"browser:", false, 0, 0},
@@ -259,6 +270,10 @@ TEST_F(ParamMapSuite, ShippedChecks) {
         {"browser:http.timeout", "0", false},
         {"browser:http.timeout", "042", false},
         {"browser:http.timeout", "x", false},
+        {"browser:bearer.csd.prompt", "t", true},
+        {"browser:bearer.csd.prompt", "true", false},
+        {"app:provagent.autoprovision", "false", true},
+        {"app:provagent.autoprovision", "no", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key + std::string(" = ") + c.value);

@@ -18,7 +18,11 @@ namespace {
 #include "browser/framework/prov/param/map_1003.inc"
 #include "browser/framework/prov/param/map_1007.inc"
 #include "browser/framework/prov/param/map_1012.inc"
+#include "browser/framework/prov/param/map_1013.inc"
+#include "browser/framework/prov/param/map_1016.inc"
 #include "browser/framework/prov/param/map_1017.inc"
+#include "browser/framework/prov/param/map_1018.inc"
+#include "browser/framework/prov/param/map_1022.inc"
 #include "browser/framework/prov/param/map_1023.inc"
 #include "browser/framework/prov/param/map_1025.inc"
 
@@ -26,7 +30,11 @@ const NqProvMapDocument kShipped[] = {
     {1003, kParamMap1003, int32_t(sizeof kParamMap1003)},
     {1007, kParamMap1007, int32_t(sizeof kParamMap1007)},
     {1012, kParamMap1012, int32_t(sizeof kParamMap1012)},
+    {1013, kParamMap1013, int32_t(sizeof kParamMap1013)},
+    {1016, kParamMap1016, int32_t(sizeof kParamMap1016)},
     {1017, kParamMap1017, int32_t(sizeof kParamMap1017)},
+    {1018, kParamMap1018, int32_t(sizeof kParamMap1018)},
+    {1022, kParamMap1022, int32_t(sizeof kParamMap1022)},
     {1023, kParamMap1023, int32_t(sizeof kParamMap1023)},
     {1025, kParamMap1025, int32_t(sizeof kParamMap1025)},
 };
