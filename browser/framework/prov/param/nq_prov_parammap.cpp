@@ -16,6 +16,7 @@ const char kNqProvParamMapType[] = "application/vnd.kelvane.parammap-wbxml";
 namespace {
 
 #include "browser/framework/prov/param/map_1003.inc"
+#include "browser/framework/prov/param/map_1004.inc"
 #include "browser/framework/prov/param/map_1007.inc"
 #include "browser/framework/prov/param/map_1012.inc"
 #include "browser/framework/prov/param/map_1013.inc"
@@ -28,6 +29,7 @@ namespace {
 
 const NqProvMapDocument kShipped[] = {
     {1003, kParamMap1003, int32_t(sizeof kParamMap1003)},
+    {1004, kParamMap1004, int32_t(sizeof kParamMap1004)},
     {1007, kParamMap1007, int32_t(sizeof kParamMap1007)},
     {1012, kParamMap1012, int32_t(sizeof kParamMap1012)},
     {1013, kParamMap1013, int32_t(sizeof kParamMap1013)},
