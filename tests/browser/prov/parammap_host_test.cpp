@@ -738,3 +738,43 @@ TEST_F(ParamMapSuite, ValueRulesGiveTheIndex) {
 }
 
 } // namespace
+
+namespace {
+
+// Remote management names are the keys themselves: every value key of the shipped maps
+// resolves through "mmc" to the key it names, with the same rights as by key.
+TEST_F(ParamMapSuite, MmcNamesAreTheirKeys) {
+    const char* keys[] = {
+        "browser:pxlogical..3.proxy-id", "browser:pxlogical..9.proxy-pw",
+        "browser:pxlogical..3.pxphysical..2.pxaddr", "browser:pxlogical..1.domain..3",
+        "browser:pxlogical..0.pxauthinfo..4.pxauth-pw", "browser:bootstrap..2.provurl",
+        "phone:client-id", "phone:napdef..4.napauthinfo..1.authsecret",
+        "phone:napdef..1.bearer..2", "app:application..3.appaddr..1.port..0.service..9",
+        "auth:entry..77.password", "auth:enabled", "browser:homepage", "browser:client.id",
+        "browser:cacertificate..100.subject", "phone:j2me.splash..1", "phone:model",
+        "phone:version.software", "phone:bearer.csd.linger", "app:provagent.autoprovision",
+        "browser:http.timeout",
+    };
+    for (const char* k : keys) {
+        SCOPED_TRACE(k);
+        NqProvParamMap* byName = NqProvParamMap::OpenByName("mmc", "", k);
+        NqProvParamMap* byKey = NqProvParamMap::OpenByKey(kNqProvNamespaceConfig, k);
+        ASSERT_NE(byName, nullptr);
+        ASSERT_NE(byKey, nullptr);
+        EXPECT_STREQ(byName->Key(), k);
+        EXPECT_TRUE(byName->Equal(byKey));
+        EXPECT_EQ(byName->Access(), byKey->Access());
+        delete byName;
+        delete byKey;
+    }
+    // Out of range, a node, or not quite a key.
+    for (const char* k : {"browser:pxlogical..10.proxy-id", "browser:pxlogical..3",
+                          "browser:pxlogicalx..3.proxy-id", "browser:pxlogical..3.proxy-idx",
+                          "browser:pxlogical.3.proxy-id", "phone:uaprof..3.url"}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(NqProvParamMap::OpenByName("mmc", "", k), nullptr);
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+} // namespace
