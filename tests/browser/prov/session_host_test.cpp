@@ -155,7 +155,7 @@ TEST_F(SessionSuite, RightsAreRefused) {
     EXPECT_FALSE(model->OpenWrite("text/plain", true));
     EXPECT_EQ(session->Status(), kNqProvAccessDenied);
 
-    // Deleting needs delete rights on every key it removes; no shipped map grants them.
+    // Deleting needs delete rights on every key it removes; the proxy maps grant none.
     ASSERT_TRUE(NqConfigSetString("browser:pxlogical..1.domain..0", "a"));
     NqProvParamImpl* dom = session->OpenParam("pxl1d");
     ASSERT_NE(dom, nullptr);
@@ -166,6 +166,29 @@ TEST_F(SessionSuite, RightsAreRefused) {
     EXPECT_TRUE(session->Commit());
     EXPECT_EQ(stored("browser:pxlogical..1.domain..0"), "a");
     EXPECT_EQ(stored("browser:pxlogical..1.proxy-pw"), "hidden");
+}
+
+// The vendor's settings grant delete: an entry goes, inside the session's transaction.
+TEST_F(SessionSuite, DeleteWithDeleteRights) {
+    NqProvParamImpl* s = session->OpenParam("ven.veltra.settings..3");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(write(s, "on"));
+    NqProvParamImpl* p = session->OpenParam("ven.veltra.special_param1");
+    ASSERT_TRUE(write(p, "v"));
+    ASSERT_TRUE(session->Commit());
+    EXPECT_EQ(stored("phone:vendorconfig.veltra.settings..3"), "on");
+    EXPECT_TRUE(s->DeleteChildren());
+    EXPECT_TRUE(p->Delete());
+    EXPECT_EQ(stored("phone:vendorconfig.veltra.settings..3"), "on"); // not before the commit
+    ASSERT_TRUE(session->Commit());
+    EXPECT_EQ(stored("phone:vendorconfig.veltra.settings..3"), "<none>");
+    EXPECT_EQ(stored("phone:vendorconfig.veltra.special_param1"), "<none>");
+    // The node above them grants no delete.
+    NqProvParamImpl* node = session->OpenParamByKey(kNqProvNamespaceConfig,
+                                                    "phone:vendorconfig.veltra.settings");
+    ASSERT_NE(node, nullptr);
+    EXPECT_FALSE(node->DeleteChildren());
+    EXPECT_EQ(session->Status(), kNqProvAccessDenied);
 }
 
 TEST_F(SessionSuite, SameKeyTwiceIsOneStream) {

@@ -17,6 +17,7 @@ namespace {
 
 #include "browser/framework/prov/param/map_1003.inc"
 #include "browser/framework/prov/param/map_1004.inc"
+#include "browser/framework/prov/param/map_1005.inc"
 #include "browser/framework/prov/param/map_1007.inc"
 #include "browser/framework/prov/param/map_1012.inc"
 #include "browser/framework/prov/param/map_1013.inc"
@@ -30,6 +31,7 @@ namespace {
 const NqProvMapDocument kShipped[] = {
     {1003, kParamMap1003, int32_t(sizeof kParamMap1003)},
     {1004, kParamMap1004, int32_t(sizeof kParamMap1004)},
+    {1005, kParamMap1005, int32_t(sizeof kParamMap1005)},
     {1007, kParamMap1007, int32_t(sizeof kParamMap1007)},
     {1012, kParamMap1012, int32_t(sizeof kParamMap1012)},
     {1013, kParamMap1013, int32_t(sizeof kParamMap1013)},
