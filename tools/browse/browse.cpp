@@ -35,6 +35,7 @@ const char kUsage[] =
     "usage: browse config [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
     "       browse alert [--root DIR] --script FILE [--fail-after-writes K]\n"
+    "       browse prov [--root DIR] --script FILE\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--sniff] [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
@@ -491,6 +492,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseSmsUsage, stdout);
         fputs(kBrowsePageUsage, stdout);
         fputs(kBrowseDeckUsage, stdout);
+        fputs(kBrowseProvUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -508,6 +510,7 @@ int main(int argc, char** argv) {
         {"cert", browse_cert},
         {"cache", browse_cache},
         {"alert", browse_alert},
+        {"prov", browse_prov},
         {"request", browse_request},
         {"sms", browse_sms},
         {"page", browse_page},

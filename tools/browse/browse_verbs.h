@@ -26,3 +26,5 @@ int browse_page(int argc, char** argv);
 int browse_deck(int argc, char** argv);
 extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];
+int browse_prov(int argc, char** argv);
+extern const char kBrowseProvUsage[];

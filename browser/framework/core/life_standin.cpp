@@ -1,7 +1,7 @@
 // Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
 // toolkit's root view. Each only logs its name (for tests); each is replaced when its module
-// lands. Waits for the browser-suite content, storage and services and the browser-suite provisioning and bearer services (the
-// configuration store, remote management); the toolkit's own routines are open stand-ins
+// lands. Waits for the browser-suite content, storage and services and the bearer services;
+// the toolkit's own routines are open stand-ins
 // (tools/standins-open).
 #include "browser/framework/core/life_standin.h"
 
@@ -56,12 +56,6 @@ void NqTransfer_Start() {
 }
 void NqTransfer_Stop() {
     note("NqTransfer_Stop");
-}
-void NqMMC_Start() {
-    note("NqMMC_Start");
-}
-void NqMMC_Stop() {
-    note("NqMMC_Stop");
 }
 void NqCommonDialog_Start() {
     note("NqCommonDialog_Start");

@@ -17,8 +17,6 @@ void NqUISkin_Start();
 void NqUISkin_Stop();
 void NqTransfer_Start();
 void NqTransfer_Stop();
-void NqMMC_Start();
-void NqMMC_Stop();
 void NqCommonDialog_Start();
 
 // The log of the calls above since the last clear.

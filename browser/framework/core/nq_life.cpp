@@ -14,6 +14,7 @@
 #include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/param/nq_prov_session.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/security/nq_security.h"
 #include "browser/framework/storage/db/nq_dbstore.h"

@@ -122,6 +122,24 @@ TEST_F(TreeStore, ATransactionIsToldWhenItCommitsAndARollbackNever) {
     EXPECT_EQ(v, 2);
 }
 
+// A key written more than once in a transaction is told once, with its net change.
+TEST_F(TreeStore, AKeyWrittenTwiceInATransactionIsToldOnce) {
+    ASSERT_TRUE(NqConfigSetInt("browser:t.old", 1));
+    ASSERT_TRUE(NqConfigSetInt("browser:t.gone", 1));
+    events();
+    NqConfigTransaction* t = NqConfigTxnOpen();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(NqConfigTxnSetInt(t, "browser:t.new", 1));
+    ASSERT_TRUE(NqConfigTxnSetInt(t, "browser:t.new", 2));
+    ASSERT_TRUE(NqConfigTxnSetInt(t, "browser:t.old", 2));
+    ASSERT_TRUE(NqConfigTxnSetInt(t, "browser:t.old", 3));
+    ASSERT_TRUE(NqConfigTxnSetInt(t, "browser:t.gone", 2));
+    ASSERT_TRUE(NqConfigTxnDelete(t, "browser:t.gone"));
+    ASSERT_TRUE(NqConfigTxnCommit(t));
+    EXPECT_EQ(events(), (Events{{"added browser:t.new", "changed browser:t.old",
+                                 "deleted browser:t.gone"}}));
+}
+
 TEST_F(TreeStore, KeysOutliveAStop) {
     ASSERT_TRUE(NqConfigSetString("ui:theme", "dark"));
     ASSERT_TRUE(NqConfigSetInt("tmp:gone", 1));

@@ -105,7 +105,7 @@ void NqConfigTreeDBStore::Report(Txn* txn, const char* key, int32_t changeType) 
         return;
     }
     if (!txn->changes) txn->changes = new NqConfigChangeEvent;
-    NqConfigChangeEvent::AddChange(txn->changes, key, changeType);
+    NqConfigChangeEvent::MergeChange(txn->changes, key, changeType);
 }
 
 // --- transactions ------------------------------------------------------------------------------
