@@ -9,6 +9,7 @@
 #include "browser/framework/common/nq_global_cache_list.h"
 #include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -18,6 +19,7 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
@@ -220,6 +222,8 @@ void harness_stop() {
     NqUISkin::Shutdown();
     nq_canvas_Stop();
     NqConfigAdminStop();
+    NqDB_Stop();         // the idle databases (the configuration's) close
+    NqFsHostDropAll();   // the file tree lives on the heap that ends next
     NqMemoryManager_Term();
     NqExceptions_Term();
 }

@@ -47,7 +47,23 @@ struct Side {
 };
 Side g_sides[kSides];
 
+// The files' bytes live on the suite heap: when the memory manager has started again since
+// they were written, they went with the old heap, and the file tree begins empty.
+uint32_t g_heap;
+void forget_old_heap() {
+    uint32_t now = NqMemoryManager_Generation();
+    if (now == g_heap) return;
+    g_heap = now;
+    for (File& f : g_files)
+        f = File{};
+    for (Open& o : g_open)
+        o = Open{};
+    for (Side& s : g_sides)
+        s = Side{};
+}
+
 Side* find_side(const char* path, int32_t kind) {
+    forget_old_heap();
     for (Side& s : g_sides)
         if (s.used && s.kind == kind && std::strcmp(s.path, path) == 0) return &s;
     return nullptr;
@@ -76,6 +92,7 @@ bool below(const char* folder, const char* path, size_t* child, bool* deeper) {
 }
 
 bool is_directory(const char* path) {
+    forget_old_heap();
     if (!*path || std::strcmp(path, "/") == 0 || path[0] == '#' || DevCategoryFind(path))
         return true;
     for (const File& f : g_files) {
@@ -87,12 +104,14 @@ bool is_directory(const char* path) {
 }
 
 File* find(const char* path) {
+    forget_old_heap();
     for (File& f : g_files)
         if (f.used && std::strcmp(f.path, path) == 0) return &f;
     return nullptr;
 }
 
 Open* descriptor(int32_t fd) {
+    forget_old_heap();
     return fd >= 0 && fd < kOpen && g_open[fd].used ? &g_open[fd] : nullptr;
 }
 
@@ -192,6 +211,18 @@ void NqFsHostFailAfterWrites(int32_t writes) {
 
 bool NqFsHostCut() {
     return g_cut;
+}
+
+void NqFsHostDropAll() {
+    forget_old_heap();
+    for (Open& o : g_open)
+        o = Open{};
+    for (File& f : g_files) {
+        if (f.data) NqFree(f.data);
+        f = File{};
+    }
+    for (Side& s : g_sides)
+        drop_side(&s);
 }
 
 int32_t NqFsDelete(const char* path) {
@@ -320,6 +351,7 @@ NqFsListing* NqFsListFolder(const char* folder) {
 }
 
 bool NqFsListNext(NqFsListing* l, char path[kNqFsMaxPath], bool* directory) {
+    forget_old_heap();
     if (!l || !path) return false;
     if (l->categories) {
         const DevCategory* c = DevCategoryVisible(l->position);

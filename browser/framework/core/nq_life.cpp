@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"
@@ -327,6 +328,7 @@ void nqi_life_Stop(int32_t group) {
         NqAppCtx_Stop();
         I::TerminateToLevel(I::kAppCtx);
         NQ_LIFE_CHECK(kFile);
+        NqFsHostDropAll(); // the host build's files live on the heap that ends below
         I::TerminateToLevel(I::kFile);
         NQ_LIFE_CHECK(kDebug);
         I::TerminateToLevel(I::kDebug);

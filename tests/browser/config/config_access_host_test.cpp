@@ -188,7 +188,8 @@ TEST_F(Access, ListingsWithTheirSeparators) {
     ASSERT_TRUE(NqConfigSetInt("browser:pxlogical.count", 2));
     ASSERT_TRUE(NqConfigSetInt("browser:homepage", 1));
     EXPECT_EQ(children("browser:pxlogical"), (std::vector<std::string>{"..0", "..1", ".count"}));
-    EXPECT_EQ(children("browser"), (std::vector<std::string>{":pxlogical", ":homepage"}));
+    // The default store lists children in name order.
+    EXPECT_EQ(children("browser"), (std::vector<std::string>{":homepage", ":pxlogical"}));
     EXPECT_EQ(children("browser:"), children("browser"));
     EXPECT_EQ(NqConfigCountChildren("browser"), 2);
     EXPECT_EQ(NqConfigCountChildren("browser:"), 2);

@@ -5,6 +5,7 @@
 #include "browser/framework/prov/config/store/nq_config_listeners.h"
 #include "browser/framework/prov/config/store/nq_config_mgr.h"
 #include "browser/framework/prov/config/tmp/nq_config_tmp.h"
+#include "browser/framework/prov/config/treedb/nq_config_treedb_store.h"
 #include "browser/framework/text/nq_string.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -45,9 +46,9 @@ void NqConfigAdminStart() {
     } else {
         gDBSuffix.set(need > 0 ? small : "");
     }
-    // The default store: in memory until the tree database holds the default namespaces.
-    auto* store = new NqConfigMgrStore(&gNqConfigMemoryStore);
-    if (!store->Register()) {
+    // The default store: every namespace no other store claims, kept in the tree database.
+    auto* store = new NqConfigTreeDBStore(nullptr);
+    if (!store->Open(gDBSuffix.text()) || !store->Register()) {
         NqAssertFailed("unable to add the default DB store", __FILE__, __LINE__);
         delete store;
         drop_suffix();
@@ -61,7 +62,6 @@ void NqConfigAdminStop() {
     gResetRequested = false;
     NqConfigTmpFree();
     NqConfigUnregisterAll();
-    NqConfigMemoryFree();
     NqConfigListenersFree(); // their records live on the suite heap, which may end next
     drop_suffix();
     gRunning = false;
