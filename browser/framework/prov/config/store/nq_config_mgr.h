@@ -34,6 +34,13 @@ struct NqConfigMgr {
     void (*rollback)(uint32_t txn, const NqConfigMgr* mgr);
     // Whether the transaction would commit, changing nothing (nil: only commit can tell).
     int32_t (*check)(uint32_t txn, const NqConfigMgr* mgr);
+    uint32_t flags; // kNqConfigMgr... bits
+};
+
+enum : uint32_t {
+    // writeNode replaces a value itself: a write over an existing node does not delete it first
+    // (a refused write then leaves the value as it was).
+    kNqConfigMgrWritesInPlace = 1,
 };
 
 // The store of a manager: its prefix is the manager's name; its lock is held around every call

@@ -68,7 +68,8 @@ bool NqConfigMgrStore::Write(uint32_t txn, const char* key, int32_t type, const 
     const char* k = Relative(key);
     int32_t t = fMgr->getNodeType(txn, k, fMgr);
     if (t == kNqConfigInternal) return false;
-    if (t != kNqConfigUndefined && fMgr->deleteNode(txn, k, fMgr) > kNqConfigStatusUndefined)
+    if (t != kNqConfigUndefined && !(fMgr->flags & kNqConfigMgrWritesInPlace) &&
+        fMgr->deleteNode(txn, k, fMgr) > kNqConfigStatusUndefined)
         return false;
     return fMgr->writeNode(txn, k, type, 0, data, length, fMgr) == kNqConfigOK;
 }
