@@ -12,6 +12,8 @@
 #include "browser/framework/prov/config/mark/nq_config_mark.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/tmp/nq_config_tmp.h"
+#include "browser/framework/prov/config/txn/nq_config_journal.h"
+#include "ruda/arm/cpu.h"
 #include "tests/browser/config/config_fixture.h"
 
 namespace {
@@ -263,6 +265,27 @@ TEST_F(MarkStore, ATransactionWritesAllOrNoneAndTellsOnlyWhenItCommits) {
     EXPECT_FALSE(NqConfigTxnCommit(t));
     EXPECT_EQ(count("mark:totalBookmarks"), 6);
     EXPECT_EQ(text("mark:folders..1.title"), "News");
+    EXPECT_TRUE(events().empty());
+}
+
+// The journal's check pass: keys that do not parse get 6 (a bad number 4), header writes 3;
+// parsed keys pass, and the pass changes nothing.
+TEST_F(MarkStore, TheCheckPassTellsKeysThatDoNotParse) {
+    Fill();
+    uint32_t txn = markStore.openTransaction(&markStore);
+    ASSERT_NE(txn, 0u);
+    auto* j = word_ptr<NqConfigJournal>(txn);
+    EXPECT_EQ(j->ApplyWrite(true, "nothing", kNqConfigString, 0, "x", 2), kNqConfigStatusError);
+    EXPECT_EQ(j->ApplyWrite(true, "folders..0x1.title", kNqConfigString, 0, "x", 2),
+              kNqConfigInvalidFormat);
+    EXPECT_EQ(j->ApplyDelete(true, "bookmark..0..0.title"), kNqConfigStatusError);
+    EXPECT_EQ(j->ApplyWriteHeader(true, "bookmark..0..1.title", "content-type", "a", 2),
+              kNqConfigAccessDenied);
+    EXPECT_EQ(j->ApplyWrite(true, "bookmark..0..1.title", kNqConfigString, 0, "x", 2), kNqConfigOK);
+    EXPECT_EQ(j->ApplyDelete(true, "deleteall"), kNqConfigOK);
+    markStore.rollback(txn, &markStore);
+    EXPECT_EQ(count("mark:totalBookmarks"), 5);
+    EXPECT_EQ(text("mark:bookmark..0..1.title"), "A");
     EXPECT_TRUE(events().empty());
 }
 
