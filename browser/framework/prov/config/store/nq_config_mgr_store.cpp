@@ -5,7 +5,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config_lock.h"
 #include "browser/framework/prov/config/store/nq_config_mgr.h"
-#include "browser/framework/prov/config/store/nq_config_mgr_cursor.h"
+#include "browser/framework/prov/config/store/nq_config_child_list.h"
 #include "browser/framework/prov/config/nq_config_sink.h"
 
 namespace {
@@ -149,9 +149,9 @@ bool NqConfigMgrStore::Delete(uint32_t txn, const char* key) {
 }
 
 NqConfigCursor* NqConfigMgrStore::OpenCursor(uint32_t txn, const char* key) {
-    auto* cursor = new NqConfigMgrCursor;
+    auto* cursor = new NqConfigChildList;
     NqConfigLockGuard guard(&fLock);
-    fMgr->enumerate(txn, Relative(key), NqConfigMgrCursor::Collect, cursor, fMgr);
+    fMgr->enumerate(txn, Relative(key), NqConfigChildList::Collect, cursor, fMgr);
     return cursor;
 }
 
