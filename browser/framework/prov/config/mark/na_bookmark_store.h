@@ -47,6 +47,10 @@ class NaBookmarkDbStore : public NqRefCnt {
     bool BeginBatch();
     bool EndBatch(bool apply);
     bool InBatch() const { return fBatch != nullptr; }
+    // The number of the last configuration commit written into the bookmarks (0: none), and
+    // setting it inside a batch, with the batch's changes.
+    uint32_t Marker() const { return fMarker; }
+    bool SetMarker(uint32_t marker);
 
   private:
     struct Entry : NqHeapObject {
@@ -69,4 +73,6 @@ class NaBookmarkDbStore : public NqRefCnt {
     NqDB* fDB = nullptr;
     NqTArray<Entry*> fEntries; // in id order
     NqDBTransaction* fBatch = nullptr;
+    uint32_t fMarker = 0;
+    uint32_t fMarkerId = 0; // its record, 0 while there is none
 };

@@ -1,7 +1,7 @@
 // The least bookmark store the "mark:" configuration store needs until the applications' own
 // bookmark store is built: one record per folder or bookmark in "NqBookmarkDB" ({type, lock,
-// parent id} as six bytes, the title, the URL), every change one database transaction (or the
-// open batch). The items live in memory, in id order, read from the database at Create and
+// parent id} as six bytes, the title, the URL; one record of type 2 keeps the marker in the
+// parent word), every change one database transaction (or the open batch). The items live in memory, in id order, read from the database at Create and
 // again after every failed or dropped write. Waits for the browser-suite applications.
 #include <cstring>
 
@@ -72,6 +72,7 @@ void NaBookmarkDbStore::Forget() {
 // out: it names no folder or bookmark.
 bool NaBookmarkDbStore::Load() {
     Forget();
+    fMarker = fMarkerId = 0;
     return guarded([&] {
         int32_t n = fDB->getRecordCount();
         for (int32_t i = 0; i < n; i++) {
@@ -81,8 +82,13 @@ bool NaBookmarkDbStore::Load() {
             uint8_t item[kItemBytes];
             int32_t length = kItemBytes, type = 0;
             if (!r->getField(kFieldItem, item, &length, &type) || length != kItemBytes ||
-                item[0] > 1 || item[1] > 1)
+                item[0] > 2 || item[1] > 1)
                 continue;
+            if (item[0] == 2) {
+                fMarker = le32(item + 2);
+                fMarkerId = r->getLUID();
+                continue;
+            }
             auto* e = new Entry;
             e->id = r->getLUID();
             e->type = item[0];
@@ -277,4 +283,17 @@ bool NaBookmarkDbStore::EndBatch(bool apply) {
         NqDBTransaction::destroy(t);
     if (!ok) Load();
     return ok;
+}
+
+bool NaBookmarkDbStore::SetMarker(uint32_t marker) {
+    if (!fBatch) return false;
+    Entry e;
+    e.id = fMarkerId;
+    e.parent = marker;
+    e.type = 2;
+    e.lock = false;
+    if (!Put(fMarkerId ? 1 : 0, &e)) return false;
+    fMarkerId = e.id;
+    fMarker = marker;
+    return true;
 }

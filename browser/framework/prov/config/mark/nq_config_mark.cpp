@@ -7,7 +7,9 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/prov/config/mark/na_bookmark_store.h"
+#include "browser/framework/prov/config/store/nq_config_store.h"
 #include "browser/framework/prov/config/txn/nq_config_journal.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -121,6 +123,8 @@ class MarkJournal : public NqConfigJournal {
 
     bool fPrepared = false; // its records wait in the shared store's batch
     bool fMadeShared = false;
+    bool fStaged = false;   // its records wait in the default store's transaction too
+    uint32_t fMarker = 0;   // the commit's number, written with its records
 
   private:
     NqTArray<GatheredChange*> fChanges;
@@ -377,7 +381,7 @@ uint32_t open_transaction(const NqConfigMgr* mgr) {
 
 // The check and apply passes into the shared store's batch: what the commit then writes. Nothing
 // of it is visible outside the transaction until then.
-int32_t prepare(MarkJournal* j) {
+int32_t prepare(MarkJournal* j, uint32_t marker = 0) {
     if (j->fPrepared) return kNqConfigOK;
     if (!gShared) {
         gShared = NaBookmarkDbStore::Create();
@@ -395,6 +399,10 @@ int32_t prepare(MarkJournal* j) {
     }
     NQ_END_TRY
     gApplying = nullptr;
+    if (status == kNqConfigOK) {
+        j->fMarker = marker ? marker : gShared->Marker() + 1;
+        if (!gShared->SetMarker(j->fMarker)) status = kNqConfigStatusError;
+    }
     if (status != kNqConfigOK) {
         gShared->EndBatch(false);
         j->DropChanges();
@@ -425,13 +433,107 @@ int32_t commit(uint32_t txn, const NqConfigMgr* mgr) {
     int32_t status = prepare(j);
     if (status == kNqConfigOK) {
         j->fPrepared = false;
-        if (gShared->EndBatch(true))
+        if (gShared->EndBatch(true)) {
             j->ReportChanges();
-        else
-            status = kNqConfigStatusError;
+            if (j->fStaged) NqConfigDelete(kNqConfigMarkPendingKey); // done
+        } else {
+            status = kNqConfigStatusError; // a staged commit is finished at the next start
+        }
     }
     finish(j);
     return status;
+}
+
+// The staged form of a transaction: "MKJ1", the marker, the record count, then each record:
+// type (0 write, 2 delete), node type, offset (32 bits each), the key's length (16 bits) and
+// bytes, the data's length (32 bits) and bytes; little-endian.
+struct Staging {
+    uint8_t* data;
+    int32_t length;
+    int32_t room;
+    bool ok;
+    void Put(const void* p, int32_t n) {
+        if (!ok || length + n > room) {
+            ok = false;
+            return;
+        }
+        memcpy(data + length, p, size_t(n));
+        length += n;
+    }
+    void Put32(uint32_t v) {
+        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        Put(b, 4);
+    }
+};
+
+bool stage_record(const NqConfigJournal::Record& r, void* user) {
+    auto* st = static_cast<Staging*>(user);
+    if (r.type == NqConfigJournal::kWriteHeader) return st->ok = false;
+    int32_t keyLength = int32_t(strlen(r.key));
+    st->Put32(uint32_t(r.type));
+    st->Put32(uint32_t(r.nodeType));
+    st->Put32(uint32_t(r.offset));
+    uint8_t k[2] = {uint8_t(keyLength), uint8_t(keyLength >> 8)};
+    st->Put(k, 2);
+    st->Put(r.key, keyLength);
+    int32_t n = r.data ? r.length : 0;
+    st->Put32(uint32_t(n));
+    if (n) st->Put(r.data, n);
+    return st->ok;
+}
+
+int32_t stage(uint32_t txn, NqConfigStore* into, uint32_t intoTxn, const NqConfigMgr* mgr) {
+    if (!check_mgr(mgr) || !txn || !into) return kNqConfigStatusError;
+    MarkJournal* j = journal_of(txn);
+    // Nothing to do: no records, or the default store changes nothing (the batch alone is whole).
+    if (!j->fPrepared || j->RecordCount() == 0 || !into->Changed(intoTxn))
+        return kNqConfigStatusUndefined;
+    Staging st = {static_cast<uint8_t*>(NqMalloc(kNqConfigValueMax)), 0, kNqConfigValueMax, true};
+    if (!st.data) return kNqConfigNoMemory;
+    st.Put("MKJ1", 4);
+    st.Put32(j->fMarker);
+    st.Put32(uint32_t(j->RecordCount()));
+    j->ForEachRecord(stage_record, &st);
+    bool ok = st.ok && into->SetBinary(intoTxn, kNqConfigMarkPendingKey, st.data, st.length);
+    NqFree(st.data);
+    j->fStaged = ok;
+    return ok ? kNqConfigOK : kNqConfigStatusError; // too large to stage: refused whole
+}
+
+uint32_t le32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Reads a staged form back into a journal; false for anything that is not one.
+bool unstage(const uint8_t* p, int32_t n, MarkJournal* j, uint32_t* marker) {
+    if (n < 12 || memcmp(p, "MKJ1", 4) != 0) return false;
+    *marker = le32(p + 4);
+    uint32_t count = le32(p + 8);
+    int32_t at = 12;
+    for (uint32_t i = 0; i < count; i++) {
+        if (n - at < 14) return false;
+        uint32_t type = le32(p + at), nodeType = le32(p + at + 4);
+        int32_t offset = int32_t(le32(p + at + 8));
+        int32_t keyLength = p[at + 12] | p[at + 13] << 8;
+        at += 14;
+        if (keyLength < 1 || keyLength > kNqConfigKeyMax || n - at < keyLength + 4) return false;
+        NqString key(p + at, keyLength);
+        at += keyLength;
+        uint32_t dataLength = le32(p + at);
+        at += 4;
+        if (dataLength > uint32_t(n - at)) return false;
+        if (int32_t(strlen(key.text())) != keyLength) return false;
+        NqConfigMarkKey k;
+        if (NqConfigMarkParseKey(key.text(), &k) != kNqConfigOK) return false;
+        int32_t status = type == NqConfigJournal::kWrite
+                             ? j->RecordWrite(key.text(), int32_t(nodeType), offset,
+                                              dataLength ? p + at : nullptr, int32_t(dataLength))
+                         : type == NqConfigJournal::kDelete ? j->RecordDelete(key.text())
+                                                            : kNqConfigStatusError;
+        if (status != kNqConfigOK) return false;
+        at += int32_t(dataLength);
+    }
+    return at == n;
 }
 
 void rollback(uint32_t txn, const NqConfigMgr* mgr) {
@@ -440,10 +542,12 @@ void rollback(uint32_t txn, const NqConfigMgr* mgr) {
 
 } // namespace
 
+const char kNqConfigMarkPendingKey[] = "config:pending.mark";
+
 const NqConfigMgr markStore = {"mark",        get_type,      read_node,        write_node,
                                delete_node,   enumerate,     write_header,     read_header,
                                factory_reset, open_transaction, commit,        rollback,
-                               check,         kNqConfigMgrWritesInPlace};
+                               check,         kNqConfigMgrWritesInPlace, stage};
 
 int32_t NqConfigMarkParseKey(const char* key, NqConfigMarkKey* out) {
     if (!key) return kNqConfigStatusError;
@@ -491,6 +595,33 @@ int32_t NqConfigMarkParseKey(const char* key, NqConfigMarkKey* out) {
 void NqConfigMarkStart() {
     NqConfigMarkStop();
     NqConfigRegisterMgr(&markStore);
+}
+
+void NqConfigMarkFinishStaged() {
+    void* data = nullptr;
+    int32_t n = 0;
+    if (!NqConfigGetBinaryAlloc(kNqConfigMarkPendingKey, &data, &n)) return;
+    auto* j = new MarkJournal;
+    uint32_t marker = 0;
+    bool keep = false; // a write that failed: the next start tries again
+    if (unstage(static_cast<const uint8_t*>(data), n, j, &marker) && marker != 0) {
+        if (!gShared) {
+            gShared = NaBookmarkDbStore::Create();
+            j->fMadeShared = gShared != nullptr;
+        }
+        if (gShared && gShared->Marker() < marker) {
+            if (prepare(j, marker) == kNqConfigOK) {
+                j->fPrepared = false;
+                keep = !gShared->EndBatch(true);
+                j->DropChanges(); // nobody listens yet
+            }
+        } else if (!gShared) {
+            keep = true;
+        }
+    }
+    NqFree(data);
+    finish(j);
+    if (!keep) NqConfigDelete(kNqConfigMarkPendingKey);
 }
 
 void NqConfigMarkStop() {

@@ -10,7 +10,8 @@
 // Titles and URLs are strings, locks the strings "1" and "0". Commands are never read: a
 // command deletes only when it is written or deleted. Transactions are journals; their check
 // pass writes every record into one waiting bookmark-store batch, which the commit makes durable
-// (all records or none), and their changes reach the listeners only then.
+// (all records or none), and their changes reach the listeners only then; with the default
+// store in the same transaction, the records are staged there first (below).
 #pragma once
 
 #include <cstdint>
@@ -46,3 +47,11 @@ int32_t NqConfigMarkParseKey(const char* key, NqConfigMarkKey* out);
 // and stop (the shared store released).
 void NqConfigMarkStart();
 void NqConfigMarkStop();
+
+// A transaction that changes bookmarks and keys of the default store stages its bookmark
+// records below this key in the default store's transaction, which commits first, and deletes
+// the key once the bookmarks took them: the bookmarks keep the commit's number, so at the next
+// start a staged commit they do not have yet is written again and one they have is dropped.
+extern const char kNqConfigMarkPendingKey[];
+// The start's part, once the default store is there.
+void NqConfigMarkFinishStaged();

@@ -56,6 +56,7 @@ void NqConfigAdminStart() {
         drop_suffix();
         return;
     }
+    NqConfigMarkFinishStaged();
     DevConfigAvailable();
 }
 

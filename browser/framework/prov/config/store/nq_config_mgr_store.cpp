@@ -175,6 +175,15 @@ bool NqConfigMgrStore::Check(uint32_t txn) {
     return !fMgr->check || fMgr->check(txn, fMgr) == kNqConfigOK;
 }
 
+bool NqConfigMgrStore::Stage(uint32_t txn, NqConfigStore* into, uint32_t intoTxn, bool* staged) {
+    *staged = false;
+    if (!fMgr->stage) return true;
+    NqConfigLockGuard guard(&fLock);
+    int32_t status = fMgr->stage(txn, into, intoTxn, fMgr);
+    *staged = status == kNqConfigOK;
+    return status == kNqConfigOK || status == kNqConfigStatusUndefined;
+}
+
 bool NqConfigMgrStore::Reset() {
     NqConfigLockGuard guard(&fLock);
     return !fMgr->factoryReset || fMgr->factoryReset(fMgr) == kNqConfigOK;
