@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/framework/prov/config/mark/na_bookmark_store.h"
@@ -287,6 +288,92 @@ TEST_F(MarkStore, TheCheckPassTellsKeysThatDoNotParse) {
     EXPECT_EQ(count("mark:totalBookmarks"), 5);
     EXPECT_EQ(text("mark:bookmark..0..1.title"), "A");
     EXPECT_TRUE(events().empty());
+}
+
+// The staged form of a commit: "MKJ1", the marker, the count, then each record.
+std::string staged(uint32_t marker, const std::vector<std::pair<std::string, std::string>>& writes) {
+    std::string b = "MKJ1";
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; i++) b += char(v >> (8 * i));
+    };
+    put32(marker);
+    put32(uint32_t(writes.size()));
+    for (const auto& w : writes) {
+        put32(0); // a write
+        put32(kNqConfigString);
+        put32(0);
+        b += char(w.first.size());
+        b += char(w.first.size() >> 8);
+        b += w.first;
+        put32(uint32_t(w.second.size() + 1));
+        b += w.second;
+        b += '\0';
+    }
+    return b;
+}
+
+void restart() {
+    NqConfigAdminStop();
+    NqConfigAdminStart();
+}
+
+// A commit staged in the default store and not yet in the bookmarks is written at the next start,
+// once: the bookmarks then keep its number, and a staged form they already have is dropped. A
+// staged form that is not one is dropped without touching the bookmarks.
+TEST_F(MarkStore, TheStartFinishesAStagedCommitOnce) {
+    Fill();
+    std::string b = staged(5, {{"folders..1.title", "Staged"}, {"bookmark..0..4.title", "S4"}});
+    ASSERT_TRUE(NqConfigSetBinary(kNqConfigMarkPendingKey, b.data(), int32_t(b.size())));
+    restart();
+    EXPECT_EQ(NqConfigGetType(kNqConfigMarkPendingKey), kNqConfigUndefined);
+    EXPECT_EQ(text("mark:folders..1.title"), "Staged");
+    EXPECT_EQ(text("mark:bookmark..0..4.title"), "S4");
+    ASSERT_TRUE(NqConfigSetString("mark:folders..1.title", "Later"));
+    ASSERT_TRUE(NqConfigSetBinary(kNqConfigMarkPendingKey, b.data(), int32_t(b.size())));
+    restart(); // number 5 is there already
+    EXPECT_EQ(NqConfigGetType(kNqConfigMarkPendingKey), kNqConfigUndefined);
+    EXPECT_EQ(text("mark:folders..1.title"), "Later");
+    EXPECT_EQ(count("mark:totalBookmarks"), 6);
+
+    std::string bad[] = {
+        "MKJ1",                                            // no marker, no count
+        b.substr(0, b.size() - 3),                         // cut in the last record
+        b + "x",                                           // bytes behind the records
+        "MKJ2" + b.substr(4),                              // another magic
+        staged(9, {{"nothing", "x"}}),                     // a key that does not parse
+        staged(9, {{std::string("folders..1.ti\0le", 17), "x"}}), // a NUL inside the key
+        staged(0, {{"folders..1.title", "zero"}}),         // no number
+    };
+    for (const std::string& d : bad) {
+        ASSERT_TRUE(NqConfigSetBinary(kNqConfigMarkPendingKey, d.data(), int32_t(d.size())));
+        restart();
+        EXPECT_EQ(NqConfigGetType(kNqConfigMarkPendingKey), kNqConfigUndefined);
+        EXPECT_EQ(text("mark:folders..1.title"), "Later");
+        EXPECT_EQ(count("mark:totalBookmarks"), 6);
+    }
+    std::string big = staged(7, {{"folders..1.title", "Counted"}});
+    big[8] = 100; // more records than there are
+    ASSERT_TRUE(NqConfigSetBinary(kNqConfigMarkPendingKey, big.data(), int32_t(big.size())));
+    restart();
+    EXPECT_EQ(text("mark:folders..1.title"), "Later");
+    ASSERT_TRUE(NqConfigAddListener("mark:", sink->getSinkID()));
+}
+
+// A transaction over both stores stages nothing that stays: the key is gone after the commit,
+// and one over the bookmarks alone stages nothing at all.
+TEST_F(MarkStore, ACommitOverBothStoresLeavesNothingStaged) {
+    Fill();
+    ASSERT_TRUE(NqConfigAddListener("browser:", sink->getSinkID()));
+    NqConfigTransaction* t = NqConfigTxnOpen();
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(NqConfigTxnSetString(t, "mark:folders..1.title", "Both"));
+    EXPECT_TRUE(NqConfigTxnSetInt(t, "browser:both", 1));
+    EXPECT_TRUE(NqConfigTxnCommit(t));
+    EXPECT_EQ(text("mark:folders..1.title"), "Both");
+    int32_t v = 0;
+    EXPECT_TRUE(NqConfigGetInt("browser:both", &v) && v == 1);
+    EXPECT_EQ(NqConfigGetType(kNqConfigMarkPendingKey), kNqConfigUndefined);
+    EXPECT_FALSE(events().empty());
 }
 
 } // namespace
