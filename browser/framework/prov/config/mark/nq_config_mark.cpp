@@ -598,9 +598,13 @@ void NqConfigMarkStart() {
 }
 
 void NqConfigMarkFinishStaged() {
+    if (NqConfigGetType(kNqConfigMarkPendingKey) == kNqConfigUndefined) return;
     void* data = nullptr;
     int32_t n = 0;
-    if (!NqConfigGetBinaryAlloc(kNqConfigMarkPendingKey, &data, &n)) return;
+    if (!NqConfigGetBinaryAlloc(kNqConfigMarkPendingKey, &data, &n)) {
+        NqConfigDelete(kNqConfigMarkPendingKey); // no staged form
+        return;
+    }
     auto* j = new MarkJournal;
     uint32_t marker = 0;
     bool keep = false; // a write that failed: the next start tries again
