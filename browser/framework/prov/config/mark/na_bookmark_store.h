@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "browser/framework/common/nq_array.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/text/nq_string.h"
 
@@ -68,10 +67,14 @@ class NaBookmarkDbStore : public NqRefCnt {
     int32_t ChildCount(uint32_t id);
     void Fill(const Entry& e, NaBookmarkItem* item);
     bool Put(int32_t op, Entry* e); // 0 add, 1 update, 2 delete
-    void CollectBelow(uint32_t id, NqTArray<uint32_t>* out);
+    int32_t CollectBelow(uint32_t id, uint32_t* out, int32_t n); // ids below, after out[0, n)
+    void Append(Entry* e);
+    void RemoveAt(int32_t i);
 
     NqDB* fDB = nullptr;
-    NqTArray<Entry*> fEntries; // in id order
+    Entry** fEntries = nullptr; // in id order
+    int32_t fCount = 0;
+    int32_t fRoom = 0;
     NqDBTransaction* fBatch = nullptr;
     uint32_t fMarker = 0;
     uint32_t fMarkerId = 0; // its record, 0 while there is none

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap_object.h"
 #include "browser/framework/prov/config/mark/na_bookmark_store.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
@@ -59,13 +60,32 @@ NaBookmarkDbStore* NaBookmarkDbStore::Create() {
 NaBookmarkDbStore::~NaBookmarkDbStore() {
     if (fBatch) NqDBTransaction::destroy(fBatch);
     Forget();
+    if (fEntries) NqOperatorDelete(fEntries);
     if (fDB) fDB->Release();
 }
 
 void NaBookmarkDbStore::Forget() {
-    for (int32_t i = 0; i < fEntries.count(); i++)
+    for (int32_t i = 0; i < fCount; i++)
         delete fEntries[i];
-    fEntries.SetCount(0);
+    fCount = 0;
+}
+
+void NaBookmarkDbStore::Append(Entry* e) {
+    if (fCount == fRoom) {
+        int32_t room = fRoom ? fRoom * 2 : 16;
+        auto** grown = static_cast<Entry**>(NqOperatorNew(size_t(room) * sizeof(Entry*)));
+        if (fCount) memcpy(grown, fEntries, size_t(fCount) * sizeof(Entry*));
+        if (fEntries) NqOperatorDelete(fEntries);
+        fEntries = grown;
+        fRoom = room;
+    }
+    fEntries[fCount++] = e;
+}
+
+void NaBookmarkDbStore::RemoveAt(int32_t i) {
+    delete fEntries[i];
+    memmove(fEntries + i, fEntries + i + 1, size_t(fCount - i - 1) * sizeof(Entry*));
+    fCount--;
 }
 
 // A record that is not an item (a field of the wrong size, a parent at or after itself) is left
@@ -100,21 +120,21 @@ bool NaBookmarkDbStore::Load() {
                 delete e;
                 continue;
             }
-            fEntries.Append(e);
+            Append(e);
         }
         return true;
     });
 }
 
 NaBookmarkDbStore::Entry* NaBookmarkDbStore::Find(uint32_t id) {
-    for (int32_t i = 0; i < fEntries.count(); i++)
+    for (int32_t i = 0; i < fCount; i++)
         if (fEntries[i]->id == id) return fEntries[i];
     return nullptr;
 }
 
 int32_t NaBookmarkDbStore::ChildCount(uint32_t id) {
     int32_t n = 0;
-    for (int32_t i = 0; i < fEntries.count(); i++)
+    for (int32_t i = 0; i < fCount; i++)
         if (fEntries[i]->parent == id) n++;
     return n;
 }
@@ -145,7 +165,7 @@ int32_t NaBookmarkDbStore::GetChild(const NaBookmarkItem& parent, int32_t index,
                                     NaBookmarkItem* child) {
     if (index < 0) return 1;
     for (int32_t kind = 1; kind >= 0; kind--) // folders, then bookmarks
-        for (int32_t i = 0; i < fEntries.count(); i++) {
+        for (int32_t i = 0; i < fCount; i++) {
             Entry* e = fEntries[i];
             if (e->parent != parent.id || e->type != kind) continue;
             if (index-- == 0) {
@@ -203,7 +223,7 @@ int32_t NaBookmarkDbStore::AddItem(NaBookmarkItem* item, const NaBookmarkItem& p
         if (!fBatch) Load();
         return 6;
     }
-    fEntries.Append(e); // the newest id: the order stays
+    Append(e); // the newest id: the order stays
     item->id = e->id;
     item->parent = parent.id;
     return 0;
@@ -229,39 +249,35 @@ int32_t NaBookmarkDbStore::UpdateItem(const NaBookmarkItem& item) {
     return 0;
 }
 
-void NaBookmarkDbStore::CollectBelow(uint32_t id, NqTArray<uint32_t>* out) {
-    for (int32_t i = 0; i < fEntries.count(); i++)
+int32_t NaBookmarkDbStore::CollectBelow(uint32_t id, uint32_t* out, int32_t n) {
+    for (int32_t i = 0; i < fCount && n < fCount; i++)
         if (fEntries[i]->parent == id) {
-            out->Append(fEntries[i]->id);
-            CollectBelow(fEntries[i]->id, out);
+            out[n++] = fEntries[i]->id;
+            n = CollectBelow(fEntries[i]->id, out, n);
         }
+    return n;
 }
 
 int32_t NaBookmarkDbStore::DeleteItem(const NaBookmarkItem& item) {
-    NqTArray<uint32_t> doomed;
-    if (item.id != 0) {
-        if (!Find(item.id)) return 1;
-        doomed.Append(item.id);
-    }
-    CollectBelow(item.id, &doomed);
+    if (item.id != 0 && !Find(item.id)) return 1;
+    auto* doomed = static_cast<uint32_t*>(NqOperatorNew(size_t(fCount + 1) * sizeof(uint32_t)));
+    int32_t n = 0;
+    if (item.id != 0) doomed[n++] = item.id;
+    n = CollectBelow(item.id, doomed, n);
     bool own = fBatch == nullptr;
-    if (own && !BeginBatch()) return 6;
-    bool ok = true;
-    for (int32_t i = 0; ok && i < doomed.count(); i++)
+    bool ok = !own || BeginBatch();
+    for (int32_t i = 0; ok && i < n; i++)
         ok = Put(2, Find(doomed[i]));
-    if (own) {
-        if (!EndBatch(ok)) return 6;
-    } else if (!ok) {
-        return 6;
-    }
-    for (int32_t i = 0; i < doomed.count(); i++)
-        for (int32_t j = 0; j < fEntries.count(); j++)
-            if (fEntries[j]->id == doomed[i]) {
-                delete fEntries[j];
-                fEntries.RemoveAt(j);
-                break;
-            }
-    return 0;
+    if (own && fBatch) ok = EndBatch(ok) && ok;
+    if (ok)
+        for (int32_t i = 0; i < n; i++)
+            for (int32_t j = 0; j < fCount; j++)
+                if (fEntries[j]->id == doomed[i]) {
+                    RemoveAt(j);
+                    break;
+                }
+    NqOperatorDelete(doomed);
+    return ok ? 0 : 6;
 }
 
 bool NaBookmarkDbStore::BeginBatch() {
