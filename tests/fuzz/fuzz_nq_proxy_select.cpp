@@ -4,6 +4,7 @@
 // fails requests over them. Nothing is read or written outside its buffer (the sanitizers),
 // and once every reference is dropped and the module stopped no proxy and no group is left.
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_timer.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "tests/fuzz/nq_fuzz_core.h"
 
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
@@ -122,6 +124,11 @@ void start() {
     NqEvent_Start();
     NqSysEvents_Start();
     NqConfigAdminStart();
+    // The configuration's tree database is held for the whole run: it closes at the exit.
+    atexit([] {
+        NqConfigAdminStop();
+        NqDB::CloseIdle(false);
+    });
     NetTimerInit();
 }
 
