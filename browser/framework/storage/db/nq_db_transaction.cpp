@@ -70,18 +70,9 @@ void NqDBTransaction::destroy(NqDBTransaction* t) {
     delete t;
 }
 
-// The changed records are kept in ascending LUID order: a look-up halves its range.
 int32_t NqDBTransaction::changedIndex(uint32_t luid) const {
-    int32_t lo = 0, hi = fNumChanged;
-    while (lo < hi) {
-        int32_t mid = lo + (hi - lo) / 2;
-        uint32_t at = fChanged[mid]->getLUID();
-        if (at == luid) return mid;
-        if (at < luid)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    for (int32_t i = 0; i < fNumChanged; i++)
+        if (fChanged[i]->getLUID() == luid) return i;
     return -1;
 }
 
@@ -96,12 +87,7 @@ bool NqDBTransaction::pushChanged(NqDBRecord* copy) {
         if (copy) copy->Release();
         return false;
     }
-    uint32_t luid = copy->getLUID();
-    int32_t at = fNumChanged;
-    while (at > 0 && fChanged[at - 1]->getLUID() > luid) at--; // new LUIDs go last at once
-    std::memmove(fChanged + at + 1, fChanged + at, sizeof(NqDBRecord*) * size_t(fNumChanged - at));
-    fChanged[at] = copy;
-    fNumChanged++;
+    fChanged[fNumChanged++] = copy;
     return true;
 }
 
