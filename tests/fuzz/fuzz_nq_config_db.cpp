@@ -1,4 +1,6 @@
-// The configuration's stored forms from any bytes. The first byte chooses: even, the rest is
+// The configuration's stored forms from any bytes. The first byte chooses: 2 modulo 4, the rest
+// is a commit staged for the bookmarks: the next start finishes or drops it, never keeps it,
+// and the bookmarks still answer; 0 modulo 4, the rest is
 // the "val" value of an entry history (a "u5u5" string bag): the history that reads it is
 // valid only with one whole bag, and its entries and predictions lie within the value; odd,
 // the rest is the default store's tree database file: the service starts over it (a database
@@ -15,6 +17,7 @@
 #include "browser/framework/event/nq_event_neighbours.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/mark/nq_config_mark.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/widgets/textedit/NqEntryHistory.h"
@@ -96,6 +99,18 @@ void database_case(const uint8_t* data, size_t size) {
     NqConfigAdminStop();
 }
 
+void staged_case(const uint8_t* data, size_t size) {
+    NqConfigAdminStart();
+    NqConfigSetString("mark:folders..1.title", "kept");
+    bool set = NqConfigSetBinary(kNqConfigMarkPendingKey, data, int32_t(size));
+    NqConfigAdminStop();
+    NqConfigAdminStart();
+    if (set && NqConfigGetType(kNqConfigMarkPendingKey) != kNqConfigUndefined) __builtin_trap();
+    int32_t n = -1;
+    if (!NqConfigGetInt("mark:totalFolders", &n) || n < 0) __builtin_trap();
+    NqConfigAdminStop();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -103,6 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NqEvent_Start();
     if (size && (data[0] & 1)) {
         database_case(data + 1, size - 1);
+    } else if (size && (data[0] & 3) == 2) {
+        staged_case(data + 1, size - 1);
     } else {
         NqConfigAdminStart();
         bag_case(size ? data + 1 : data, size ? size - 1 : 0);

@@ -163,7 +163,7 @@ TEST(KlvnConfig, AppliedValuesAreAllOrNothing) {
 TEST(KlvnConfig, BootstrapOnceThenProvisioningOnly) {
     vmtest::run([] {
         put_mmc("net.veltra.svc.klvn.Browser", "homepage", "http://home.example/");
-        put_mmc("net.veltra.svc.klvn.Bookmarks", "1.title", "Home");
+        put_mmc("net.veltra.svc.klvn.Bookmarks", "bookmark..0..1.title", "Home");
         put_mmc("net.veltra.svc.WAP", "access.apn", "wap.example");
         start_config();
         KCHECK(counter("availableCalls") == 1 && counter("bootstrappedCalls") == 1);
@@ -172,7 +172,7 @@ TEST(KlvnConfig, BootstrapOnceThenProvisioningOnly) {
                "net.veltra.svc.klvn.Browser browser:,net.veltra.svc.klvn.Bookmarks mark:,"
                "net.veltra.svc.WAP browser:");
         expect("homepage", config("browser:homepage"), "http://home.example/");
-        expect("bookmark", config("mark:1.title"), "Home");
+        expect("bookmark", config("mark:bookmark..0..1.title"), "Home");
         expect("apn", config("browser:access.apn"), "wap.example");
         expect("flag", config("browser:bootstrappedFlag"), "true");
         put_mmc("net.veltra.svc.klvn.Browser", "homepage", "http://other.example/");

@@ -8,6 +8,10 @@
 3. A transaction of 20 key writes cut after the K-th write of the file layer, for every K until
    the script runs through: the next run reads all 20 keys or none.
 4. Entry histories persist across runs: the newest entry first, case-sensitive prefixes.
+5. A transaction across two databases (ten keys of the default namespaces and a folder with
+   four bookmarks) cut after the K-th write, for every K until it runs through: the next run,
+   which finishes what a cut left staged, reads all of it or none of it; a second run after
+   that reads the same.
 """
 import os
 import shutil
@@ -106,8 +110,49 @@ rc, out = run(root, ["history email predict ab", "history email predict x",
                      "history other predict a"])
 check("predicted in the next run", out == ["abc", "ab", "end 2", "end 0", "end 0"], out)
 
+# 5. One transaction over the default store and the bookmarks, cut at every write.
+BOTH = ["set browser:before int 1", "set mark:folders..1.title string Old", "tx open"] + \
+       ["tx set browser:b.k%02d int %d" % (i, i) for i in range(10)] + \
+       ["tx set mark:folders..1.title string New"] + \
+       ["tx set mark:bookmark..1..%d.title string m%d" % (i, i) for i in range(1, 5)] + \
+       ["tx commit"]
+BOTH_READ = ["get browser:b.k%02d" % i for i in range(10)] + \
+            ["get mark:folders..1.title", "get mark:totalBookmarks"] + \
+            ["get mark:bookmark..1..%d.title" % i for i in range(1, 5)] + ["get browser:before"]
+ALL = ["browser:b.k%02d int %d" % (i, i) for i in range(10)] + \
+      ["mark:folders..1.title string New", "mark:totalBookmarks int 4"] + \
+      ["mark:bookmark..1..%d.title string m%d" % (i, i) for i in range(1, 5)]
+NONE = ["browser:b.k%02d undefined" % i for i in range(10)] + \
+       ["mark:folders..1.title string Old", "mark:totalBookmarks int 0"] + \
+       ["mark:bookmark..1..%d.title undefined" % i for i in range(1, 5)]
+both_cuts = 0
+for k in range(1, 4000):
+    root = fresh("both")
+    rc, out = run(root, BOTH, cut=k)
+    if rc == 0:
+        break
+    before_ok = len(out) >= 2 and out[:2] == ["ok", "ok"]
+    rc2, back = run(root, BOTH_READ)
+    if not before_ok:
+        continue  # cut before the transaction began
+    both_cuts += 1
+    values = back[:-1]
+    check("both stores, cut after %d writes: all or none" % k, values in (ALL, NONE),
+          [x for x in values if x not in ALL][:4])
+    if len(out) == len(BOTH) and out[-1] == "ok":
+        check("both stores, cut after %d writes: a commit that answered ok is there" % k,
+              values == ALL, values[:3])
+    rc3, again = run(root, BOTH_READ)
+    check("both stores, cut after %d writes: the same in a later run" % k, again == back,
+          again[:3])
+check("the transaction across stores was cut at least once", both_cuts > 0)
+check("the uncut transaction across stores commits", rc == 0 and out[-1] == "ok", out[-3:])
+rc, back = run(root, BOTH_READ + ["list config:pending"])
+check("the uncut transaction across stores reads back", back[:len(ALL)] == ALL, back[:3])
+check("nothing stays staged", back[-1] == "end 0", back[-3:])
+
 shutil.rmtree(TMP, ignore_errors=True)
 for f in failures:
     print("FAIL", f)
-print("cuts tried: %d" % cuts)
+print("cuts tried: %d, across stores: %d" % (cuts, both_cuts))
 sys.exit(1 if failures else 0)

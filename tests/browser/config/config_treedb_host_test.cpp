@@ -3,6 +3,7 @@
 // cache, transactions told only when they commit, and keys that outlive a stop.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,30 @@ TEST_F(TreeStore, ASecondReadOfAKeyComesFromTheCache) {
     EXPECT_TRUE(default_store()->IsCached("browser:y.z"));
     ASSERT_TRUE(NqConfigDelete("browser:y"));
     EXPECT_FALSE(default_store()->IsCached("browser:y.z"));
+}
+
+// A child named with digits only is an index ("..12" below the key); a buffer that cuts a name
+// ends it with a NUL, and a cut name is not put into the cache (its key is not whole).
+TEST_F(TreeStore, ListingsNameIndexChildrenAndCacheOnlyWholeNames) {
+    ASSERT_TRUE(NqConfigSetInt("browser:list..12", 1));
+    ASSERT_TRUE(NqConfigSetInt("browser:list.averyveryverylongname", 2));
+    default_store()->DropCache("browser:list");
+    NqConfigCursor* c = NqConfigOpenCursor("browser:list");
+    ASSERT_NE(c, nullptr);
+    char name[7];
+    memset(name, 'x', sizeof name);
+    EXPECT_EQ(NqConfigCursorNext(c, name, sizeof name), 4);
+    EXPECT_STREQ(name, "..12");
+    EXPECT_TRUE(default_store()->IsCached("browser:list..12"));
+    memset(name, 'x', sizeof name);
+    EXPECT_EQ(NqConfigCursorNext(c, name, sizeof name), 22);
+    EXPECT_EQ(std::string(name), ".avery"); // cut, NUL-ended in the last byte granted
+    EXPECT_FALSE(default_store()->IsCached("browser:list.averyveryverylongname"));
+    EXPECT_EQ(NqConfigCursorNext(c, name, sizeof name), 0);
+    NqConfigCloseCursor(c);
+    EXPECT_EQ(listing("browser:list"),
+              (std::vector<std::string>{"..12", ".averyveryverylongname"}));
+    EXPECT_TRUE(default_store()->IsCached("browser:list.averyveryverylongname"));
 }
 
 TEST_F(TreeStore, ATransactionIsToldWhenItCommitsAndARollbackNever) {

@@ -2,6 +2,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/config/mark/nq_config_mark.h"
 #include "browser/framework/prov/config/store/nq_config_listeners.h"
 #include "browser/framework/prov/config/store/nq_config_mgr.h"
 #include "browser/framework/prov/config/tmp/nq_config_tmp.h"
@@ -36,6 +37,7 @@ void NqConfigAdminStart() {
     gRunning = true;
     gResetRequested = false;
     NqConfigRegisterMgr(&tmpStore);
+    NqConfigMarkStart();
     char small[16];
     int32_t need = DevGetConfigDBSuffix(small, int32_t(sizeof small));
     if (need > int32_t(sizeof small)) {
@@ -54,6 +56,7 @@ void NqConfigAdminStart() {
         drop_suffix();
         return;
     }
+    NqConfigMarkFinishStaged();
     DevConfigAvailable();
 }
 
@@ -61,6 +64,7 @@ void NqConfigAdminStop() {
     if (gResetRequested) NqConfigForEachStore(reset_one, nullptr);
     gResetRequested = false;
     NqConfigTmpFree();
+    NqConfigMarkStop();
     NqConfigUnregisterAll();
     NqConfigListenersFree(); // their records live on the suite heap, which may end next
     drop_suffix();

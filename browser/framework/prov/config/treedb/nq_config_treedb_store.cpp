@@ -337,3 +337,8 @@ bool NqConfigTreeDBStore::Reset() {
     bool ok = false;
     return fTree && NqConfigTreeGuarded([&] { ok = fTree->clear(); }) && ok;
 }
+
+bool NqConfigTreeDBStore::Changed(uint32_t id) {
+    NqConfigLockGuard guard(&fLock);
+    return id && word_ptr<Txn>(id)->changes != nullptr;
+}

@@ -93,6 +93,7 @@ class NqConfigTreeDBStore : public NqConfigStore {
     bool Delete(uint32_t txn, const char* key) override;
     NqConfigCursor* OpenCursor(uint32_t txn, const char* key) override;
     bool Reset() override;
+    bool Changed(uint32_t txn) override;
 
     // Replaces the cached node (the record gains a reference).
     void SetCache(NqDBRecord* record, const char* key);

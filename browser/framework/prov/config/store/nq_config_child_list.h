@@ -1,13 +1,14 @@
-// The cursor of a manager store: the names the manager enumerated, gathered when it opens.
+// The child list of a manager store's listing: the names the manager enumerated, gathered when
+// it opens, each a heap copy, handed out in order.
 #pragma once
 
 #include "browser/framework/prov/config/store/nq_config_store.h"
 
 struct NqMID;
 
-class NqConfigMgrCursor : public NqConfigCursor {
+class NqConfigChildList : public NqConfigCursor {
   public:
-    ~NqConfigMgrCursor() override;
+    ~NqConfigChildList() override;
     int32_t Count() override;
     int32_t Next(NqConfigValueSink* sink) override;
     // The enumeration callback: keeps a copy of the name.

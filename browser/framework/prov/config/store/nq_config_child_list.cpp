@@ -1,25 +1,28 @@
-// The manager store's cursor.
-#include "browser/framework/prov/config/store/nq_config_mgr_cursor.h"
+// The child list of a manager store's listing.
+#include "browser/framework/prov/config/store/nq_config_child_list.h"
 
 #include <cstring>
 
 #include "browser/framework/common/nq_array.h"
+#include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config_sink.h"
 #include "ruda/arm/cpu.h"
 
-NqConfigMgrCursor::~NqConfigMgrCursor() {
+NqConfigChildList::~NqConfigChildList() {
     if (!fNames) return;
     {
         NqAutoMidArrayEditor names(&fNames, 4);
         for (int32_t i = 0; i < names.count(); i++)
             NqFree(word_ptr(*static_cast<uint32_t*>(names.at(i))));
     }
-    if (fNames) NqMidUnref(fNames);
+    if (!fNames) return;
+    NQ_ASSERT_MSG(NqMidGetRefs(fNames) == 1, "NqMidGetRefs(fMID) == 1");
+    NqMidUnref(fNames);
 }
 
-void NqConfigMgrCursor::Collect(const char* child, void* user) {
-    auto* c = static_cast<NqConfigMgrCursor*>(user);
+void NqConfigChildList::Collect(const char* child, void* user) {
+    auto* c = static_cast<NqConfigChildList*>(user);
     if (!child) return;
     size_t n = strlen(child) + 1;
     auto* copy = static_cast<char*>(NqMalloc(int32_t(n)));
@@ -30,11 +33,11 @@ void NqConfigMgrCursor::Collect(const char* child, void* user) {
     if (!names.Write(-1, 1, &word, 3)) NqFree(copy);
 }
 
-int32_t NqConfigMgrCursor::Count() {
+int32_t NqConfigChildList::Count() {
     return fNames ? NqArrayMid_Count(fNames) : 0;
 }
 
-int32_t NqConfigMgrCursor::Next(NqConfigValueSink* sink) {
+int32_t NqConfigChildList::Next(NqConfigValueSink* sink) {
     int32_t count = Count();
     if (fIndex < count) fIndex++;
     if (fIndex >= count) return 0;
