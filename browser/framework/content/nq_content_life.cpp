@@ -1,6 +1,7 @@
 // The content layer's start and stop, and its lock.
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/content/nq_content_internal.h"
+#include "browser/framework/content/nq_content_service.h"
 #include "browser/framework/core/nq_thread.h"
 
 namespace {
@@ -15,7 +16,9 @@ void NqContentLock_Leave() {
     gContentLock.leave();
 }
 
-// The content services and the audio reader start and stop with the modules that bring them.
-void NqContent_Start() {}
+// The content service registers here; the audio reader starts and stops with its module.
+void NqContent_Start() {
+    NqContentService_Register();
+}
 
 void NqContent_Stop() {}

@@ -17,8 +17,6 @@ void NqImageService_Start();
 void NqImageService_Stop();
 void NqUISkin_Start();
 void NqUISkin_Stop();
-void NqTransfer_Start();
-void NqTransfer_Stop();
 void NqMMC_Start();
 void NqMMC_Stop();
 void NqCommonDialog_Start();
