@@ -71,23 +71,15 @@ class NqMarkupContent : public NqContentWrapper {
     explicit NqMarkupContent(NqContent* inner) : NqContentWrapper(inner) {}
     uint32_t getCapabilities() override {
         uint32_t caps = NqContentWrapper::getCapabilities();
-        NqMID* url = getURL();
-        if (url) {
-            caps |= kCanOpen;
-            NqMidUnref(url);
-        }
+        if (getURL()) caps |= kCanOpen;
         return caps;
     }
     bool open() override {
         NqMID* url = getURL();
         NQ_ASSERT_MSG(url, "this->getURL()");
         NqContentSource* source = getInner()->getSource(1);
-        if (!source) {
-            if (url) NqMidUnref(url);
-            return false;
-        }
+        if (!source) return false;
         NqShowContentSink* sink = new NqShowContentSink(url);
-        if (url) NqMidUnref(url);
         sink->AddRef(); // ours while the source starts; the sink's own goes at its end
         source->start(sink);
         sink->Release();
@@ -112,10 +104,7 @@ class NqURLContent : public NqContent {
     }
     uint32_t getCapabilities() override { return kCanSource | kCanOpen; }
     bool getInfo(uint32_t*) override { return false; }
-    NqMID* getURL() override {
-        if (fURL) NqMidRef(fURL);
-        return fURL;
-    }
+    NqMID* getURL() override { return fURL; }
     NqContentSource* getSource(uint32_t) override {
         const char* url = fURL ? static_cast<const char*>(NqMidLock(fURL)) : nullptr;
         NqContentSource* source =
@@ -267,4 +256,8 @@ void NqContentService_Register() {
     if (!NqService::IsRegistered("app")) NqService::RegisterProc("app", &app_proc);
     for (const char* scheme : kURLSchemes)
         if (!NqService::IsRegistered(scheme)) NqService::RegisterProc(scheme, &url_proc);
+}
+
+NqContent* NqContentServiceMarkup(NqContent* inner) {
+    return markup_factory(NqServiceEvent::kRequest, inner, nullptr);
 }

@@ -14,3 +14,7 @@ uint32_t NqContentServiceResourceID(const char* path);
 // The application folder document listing the names in order, each escaped as XML text; a new
 // handle (without a trailing NUL), or nil.
 NqMID* NqContentServiceAppFolder(const char* const* names, int32_t count);
+// The markup content around a content (its open shows the bytes in the browser as "text/html");
+// one reference, or nil.
+class NqContent;
+NqContent* NqContentServiceMarkup(NqContent* inner);
