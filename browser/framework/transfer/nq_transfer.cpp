@@ -36,9 +36,14 @@ class NqTransferManager : public NqEventSink {
     bool HandleEvent(NqEvent* event) override;
 };
 
-NqMutex* gTableMutex;
-NqMutex* gTransactionMutex;
+// The locks are made by the file's static start, as the kernel's lock words must be.
+NqMutex gTableMutex;
+NqMutex gTransactionMutex;
 NqCriticalSection gPendingLock;
+NqTArray<TableEntry> gTableStore;
+NqTArray<NqTransferTransaction*> gTransactionStore;
+NqTArray<PendingEntry> gPendingStore;
+// Set while the layer runs.
 NqTArray<TableEntry>* gTable;
 NqTArray<NqTransferTransaction*>* gTransactions;
 NqTArray<PendingEntry>* gPending;
@@ -47,13 +52,13 @@ int16_t gCounter;
 
 class TableLock {
   public:
-    TableLock() { gTableMutex->lock(); }
-    ~TableLock() { gTableMutex->unlock(); }
+    TableLock() { gTableMutex.lock(); }
+    ~TableLock() { gTableMutex.unlock(); }
 };
 class TransactionLock {
   public:
-    TransactionLock() { gTransactionMutex->lock(); }
-    ~TransactionLock() { gTransactionMutex->unlock(); }
+    TransactionLock() { gTransactionMutex.lock(); }
+    ~TransactionLock() { gTransactionMutex.unlock(); }
 };
 
 // Under the table mutex: the index of the first entry of the id, -1 for none.
@@ -66,7 +71,7 @@ int32_t find_entry(int16_t id) {
 
 // The proxy of the id with one more reference, or nil.
 NqTransferProxy* find_proxy(int16_t id) {
-    if (!gTableMutex) return nullptr;
+    if (!gManager) return nullptr;
     TableLock lock;
     int32_t i = find_entry(id);
     if (i < 0) return nullptr;
@@ -316,19 +321,17 @@ uint32_t NqTransfer::ManagerID() {
 }
 
 int32_t NqTransfer::Count() {
-    if (!gTableMutex) return 0;
+    if (!gManager) return 0;
     TableLock lock;
     return gTable ? gTable->count() : 0;
 }
 
 void NqTransfer_Start() {
     if (gManager) return;
-    gTableMutex = new NqMutex;
-    gTransactionMutex = new NqMutex;
-    gTable = new NqTArray<TableEntry>;
-    gTransactions = new NqTArray<NqTransferTransaction*>;
+    gTable = &gTableStore;
+    gTransactions = &gTransactionStore;
     gPendingLock.enter();
-    gPending = new NqTArray<PendingEntry>;
+    gPending = &gPendingStore;
     gPendingLock.leave();
     gCounter = 0;
     gManager = new NqTransferManager;
@@ -353,18 +356,12 @@ void NqTransfer_Stop() {
         }
         gTransactions->SetCount(0);
     }
-    delete gTable;
-    delete gTransactions;
     gTable = nullptr;
     gTransactions = nullptr;
     gPendingLock.enter();
-    delete gPending;
+    gPendingStore.SetCount(0);
     gPending = nullptr;
     gPendingLock.leave();
     gManager->Release();
     gManager = nullptr;
-    delete gTableMutex;
-    delete gTransactionMutex;
-    gTableMutex = nullptr;
-    gTransactionMutex = nullptr;
 }

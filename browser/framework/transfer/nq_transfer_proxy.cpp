@@ -7,7 +7,6 @@
 #include "browser/framework/net/nq_net_status.h"
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/transfer/nq_transfer_internal.h"
-#include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 
 namespace {
@@ -23,7 +22,7 @@ uint32_t dialog_progress(const char* name, int32_t maximum, NqEvent* cancel, int
     dialog->addStandardAction(kCancelAction, cancel, true);
     dialog->setDismissAction(new NqEvent(*cancel), NqDialog::kUserDismiss_Trigger);
     *entry = dialog->addProgressEntry(0, maximum, true, true, name);
-    return NqDialog::show(dialog, NqApplication::GetCurrApp(), nullptr);
+    return NqDialog::show(dialog, nullptr, nullptr);
 }
 
 void dialog_update(uint32_t dialog, int32_t entry, int32_t value) {
@@ -41,7 +40,7 @@ uint32_t dialog_retry(const char* name, NqEvent* restart, NqEvent* cancel) {
     dialog->addAction(retry.text(), kRetryAction, restart, true);
     dialog->addStandardAction(kCancelAction, cancel, true);
     dialog->setDismissAction(new NqEvent(*cancel), NqDialog::kUserDismiss_Trigger);
-    return NqDialog::show(dialog, NqApplication::GetCurrApp(), nullptr);
+    return NqDialog::show(dialog, nullptr, nullptr);
 }
 
 void dialog_close(uint32_t dialog) {
