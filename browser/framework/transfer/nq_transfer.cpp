@@ -12,6 +12,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/core/nq_thread.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/net/nq_network_event.h"
 #include "browser/framework/transfer/nq_transfer_internal.h"
 
@@ -327,7 +328,8 @@ int32_t NqTransfer::Count() {
 }
 
 void NqTransfer_Start() {
-    if (gManager) return;
+    // The manager lives in the framework's heap: a start without the core starts nothing.
+    if (gManager || !NqMemoryManager_Running()) return;
     gTable = &gTableStore;
     gTransactions = &gTransactionStore;
     gPendingLock.enter();
