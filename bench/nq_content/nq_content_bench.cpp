@@ -3,9 +3,12 @@
 // bytes in a host file (read in 128 KiB pieces, written to /dev/null), in one run on the
 // simulated handset. The file source's time is reported as a ratio to cat's ("x_cat"). The sink
 // is not the memory sink itself: that keeps the whole content, and the framework heap's supply
-// is capped at 2 MB.
+// is capped at 2 MB. Also the same file moved by a transfer (the asynchronous file source, a
+// chunk per event turn) into a file sink, beside cp of the host file ("x_cp").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,9 +26,11 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/transfer/nq_content_source.h"
+#include "browser/framework/transfer/nq_transfer.h"
 #include "sim/testing/harness.h"
 
 namespace {
@@ -36,6 +41,7 @@ constexpr int32_t kPiece = 128 << 10;
 char g_image[] = "/dev/shm/handset-bench-nqcontent-XXXXXX";
 char g_host[] = "/dev/shm/handset-bench-nqcontent-file-XXXXXX";
 double g_cat_ns;
+double g_cp_ns;
 
 void fail(const char* what) {
     sim::testing::fail("bench_nq_content: %s", what);
@@ -104,6 +110,67 @@ void BM_FileSourceIntoSink(benchmark::State& state) {
 }
 BENCHMARK(BM_FileSourceIntoSink)->Unit(benchmark::kMillisecond);
 
+void BM_CpFile(benchmark::State& state) {
+    std::string copy = std::string(g_host) + ".cp";
+    double spent = 0;
+    for (auto _ : state) {
+        uint64_t t0 = bench_now_ns();
+        pid_t pid;
+        char* args[] = {const_cast<char*>("cp"), g_host, copy.data(), nullptr};
+        if (posix_spawnp(&pid, "cp", nullptr, nullptr, args, environ) != 0) fail("cannot run cp");
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            fail("cp failed");
+        spent += double(bench_now_ns() - t0);
+        unlink(copy.c_str());
+    }
+    g_cp_ns = spent / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
+}
+BENCHMARK(BM_CpFile)->Unit(benchmark::kMillisecond);
+
+// Follows one transfer to its end.
+class Ending : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        NqTransfer* t = NqTransfer::FromEvent(e);
+        if (!t) return false;
+        if (t->getTransferType() == NqTransfer::kEventEnd) fOk = fOver = true;
+        if (t->getTransferType() == NqTransfer::kEventError) fOver = true;
+        return true;
+    }
+    bool fOver = false, fOk = false;
+};
+
+void BM_TransferIntoFileSink(benchmark::State& state) {
+    double spent = 0;
+    for (auto _ : state) {
+        uint64_t t0 = bench_now_ns();
+        NqContentSource* source = NqContentSource::CreateFile("/Other/big.bin", true);
+        NqFileSink* sink = NqContentSink::CreateFileAtPath("/Other/copy.bin", 0);
+        Ending* ending = new Ending;
+        if (!source || !sink ||
+            !NqTransfer::NewTransfer(source, kSize, sink, "bench", ending->getSinkID(), true))
+            fail("the transfer");
+        while (!ending->fOver && NqEvent_DispatchOne()) {
+        }
+        while (NqEvent_DispatchOne()) {
+        }
+        NqFsStatus st;
+        if (!ending->fOk || NqFsStat("/Other/copy.bin", &st) != kNqFsErrOk || st.size != kSize)
+            fail("the transfer's copy");
+        ending->Release();
+        sink->Release();
+        source->Release();
+        spent += double(bench_now_ns() - t0);
+        NqFsDelete("/Other/copy.bin");
+    }
+    double per = spent / double(state.iterations());
+    if (g_cp_ns > 0) state.counters["x_cp"] = per / g_cp_ns;
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSize);
+}
+BENCHMARK(BM_TransferIntoFileSink)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +178,8 @@ int main(int argc, char** argv) {
                    "usage: bench_nq_content [benchmark options]\n"
                    "A 4 MB file read through the file source into a copying sink, beside cat's\n"
                    "loop over the same bytes into /dev/null (x_cat: the source's time over "
-                   "cat's).\n"))
+                   "cat's); the same file moved by a transfer into a file sink, beside cp of it\n"
+                   "(x_cp: the transfer's time over cp's).\n"))
         return 0;
     int fd = mkstemp(g_image);
     int host = mkstemp(g_host);
@@ -144,6 +212,7 @@ int main(int argc, char** argv) {
         NqMemoryManager_Init();
         NqSetCurrAppCtx(0);
         NqEvent_Start();
+        NqTransfer_Start();
         int32_t f = NqFsOpen("/Other/big.bin", 770);
         if (f < 0) fail("cannot make the suite's file");
         for (int32_t at = 0; at < kSize; at += kPiece)

@@ -487,6 +487,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseNetUsage, stdout);
         fputs(kBrowseImageUsage, stdout);
         fputs(kBrowseContentUsage, stdout);
+        fputs(kBrowseTransferUsage, stdout);
         fputs(kBrowseFetchUsage, stdout);
         fputs(kBrowseCertUsage, stdout);
         fputs(kBrowseCacheUsage, stdout);
@@ -509,6 +510,7 @@ int main(int argc, char** argv) {
         {"wmls", browse_wmls},
         {"image", browse_image},
         {"content", browse_content},
+        {"transfer", browse_transfer},
         {"fetch", browse_fetch},
         {"cert", browse_cert},
         {"cache", browse_cache},

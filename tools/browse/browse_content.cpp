@@ -12,7 +12,9 @@
 #include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/apps/NqAppTable.h"
 #include "browser/framework/content/nq_content.h"
+#include "browser/framework/content/nq_content_service.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
@@ -23,6 +25,7 @@
 
 const char kBrowseContentUsage[] =
     "       browse content [--root DIR] [--chunk N] [--seek SCRIPT] URL-OR-PATH\n"
+    "       browse content app:\n"
     "\n"
     "content reads a file (PATH as the suite names it, taken from DIR/PATH on the host, or the\n"
     "        host file PATH without --root; it is the suite's /Other/NAME then) or fetches an\n"
@@ -34,7 +37,8 @@ const char kBrowseContentUsage[] =
     "          sha256 HEX of the bytes the sink received.\n"
     "        --seek runs SCRIPT on the seekable source instead: steps separated by blanks,\n"
     "        sOFFSET:WHENCE (a seek) and rLENGTH (a read), one line each:\n"
-    "          seek OFFSET WHENCE = POSITION, read LENGTH = COUNT sha256 HEX.\n";
+    "          seek OFFSET WHENCE = POSITION, read LENGTH = COUNT sha256 HEX.\n"
+    "        app: prints the application folder document the content service generates.\n";
 
 namespace {
 
@@ -197,6 +201,20 @@ int content_of_url(const char* url, int32_t chunk) {
     return over ? 0 : 1;
 }
 
+// The application folder of every application the table knows.
+int app_folder() {
+    std::vector<const char*> names;
+    for (const NqAppTableRow* r = NqAppTable::First(); r; r = NqAppTable::Next(r))
+        if (r->name && r->name()) names.push_back(r->name());
+    NqMID* document = NqContentServiceAppFolder(names.data(), int32_t(names.size()));
+    if (!document) return 2;
+    fwrite(NqMidLock(document), 1, size_t(NqMidGetSize(document)), stdout);
+    NqMidUnlock(document);
+    putchar('\n');
+    NqMidUnref(document);
+    return 0;
+}
+
 } // namespace
 
 int browse_content(int argc, char** argv) {
@@ -222,6 +240,7 @@ int browse_content(int argc, char** argv) {
         }
     }
     if (!target) return usage("needs a URL or a path");
+    if (!strcmp(target, "app:")) return app_folder();
     bool url = !strncmp(target, "http://", 7) || !strncmp(target, "https://", 8);
     if (url && script) return usage("seeks in files only");
     if (url && root) return usage("takes --root for files only");

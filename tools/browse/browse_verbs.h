@@ -8,6 +8,8 @@ int browse_image(int argc, char** argv);
 extern const char kBrowseImageUsage[];
 int browse_content(int argc, char** argv);
 extern const char kBrowseContentUsage[];
+int browse_transfer(int argc, char** argv);
+extern const char kBrowseTransferUsage[];
 int browse_db(int argc, char** argv);
 int browse_cert(int argc, char** argv);
 extern const char kBrowseCertUsage[];

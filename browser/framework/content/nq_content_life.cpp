@@ -1,21 +1,12 @@
-// The content layer's start and stop, and its lock.
+// The content layer's start and stop.
 #include "browser/framework/content/nq_content.h"
-#include "browser/framework/content/nq_content_internal.h"
-#include "browser/framework/core/nq_thread.h"
+#include "browser/framework/content/nq_content_service.h"
+#include "browser/framework/memory/nq_heap.h"
 
-namespace {
-NqCriticalSection gContentLock;
-} // namespace
-
-void NqContentLock_Enter() {
-    gContentLock.enter();
+// The content service registers here (in the framework's heap: a start without the core
+// registers nothing); the audio reader starts and stops with its module.
+void NqContent_Start() {
+    if (NqMemoryManager_Running()) NqContentService_Register();
 }
-
-void NqContentLock_Leave() {
-    gContentLock.leave();
-}
-
-// The content services and the audio reader start and stop with the modules that bring them.
-void NqContent_Start() {}
 
 void NqContent_Stop() {}

@@ -51,12 +51,6 @@ void NqUISkin_Stop() {
     note("NqUISkin_Stop");
     NqUISkin::Shutdown(); // the current skin goes with the skins
 }
-void NqTransfer_Start() {
-    note("NqTransfer_Start");
-}
-void NqTransfer_Stop() {
-    note("NqTransfer_Stop");
-}
 void NqCommonDialog_Start() {
     note("NqCommonDialog_Start");
 }

@@ -15,8 +15,6 @@ void NqCanvas_Start();
 void NqCanvas_Stop();
 void NqUISkin_Start();
 void NqUISkin_Stop();
-void NqTransfer_Start();
-void NqTransfer_Stop();
 void NqCommonDialog_Start();
 
 // The log of the calls above since the last clear.

@@ -19,6 +19,7 @@
 #include "browser/framework/security/nq_security.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 #include "browser/framework/storage/posix/nq_category.h"
+#include "browser/framework/transfer/nq_transfer.h"
 #include "browser/framework/view/nq_view_life.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"

@@ -124,10 +124,13 @@ bool NqFileSource::start(NqContentSink* sink) {
 
 } // namespace
 
-NqContentSource* NqContentSource::CreateFile(const char* path, bool, int32_t) {
+NqContentSource* NqNewAsyncFileSource(const char* path, int32_t delay); // nq_file_producer.cpp
+
+NqContentSource* NqContentSource::CreateFile(const char* path, bool async, int32_t delay) {
     if (!path || !*path) return nullptr;
     NqFsStatus status;
     if (NqFsStat(path, &status) != kNqFsErrOk || (status.attributes & kNqFsAttrDir)) return nullptr;
+    if (async) return NqNewAsyncFileSource(path, delay);
     NqContentSource* volatile made = nullptr;
     NQ_TRY(frame) {
         made = new NqFileSource(path);
