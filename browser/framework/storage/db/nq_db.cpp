@@ -268,9 +268,18 @@ bool NqDB::readSchema() {
 void NqDB::loadMaster() {
     char path[kNqFsMaxPath];
     FilePath(fName, "-master.ind", path);
-    if (!fIndexDirty && fMaster.read(path, fStore->blockCount(), -1)) return;
-    fMaster.rebuild(fStore);
-    fIndexDirty = true; // a correct file is written at close
+    if (fIndexDirty || !fMaster.read(path, fStore->blockCount(), -1)) {
+        fMaster.rebuild(fStore);
+        fIndexDirty = true; // a correct file is written at close
+    }
+    // LUIDs are handed out past every batch begun, so past every record. A damaged counter
+    // below a record would give a new record that record's LUID (and a commit would replace
+    // it): the next batch begins past the highest LUID instead.
+    int32_t n = fMaster.count();
+    if (n && fMaster.at(n - 1).luid > fMaxPreAllocLUID) {
+        fMaxPreAllocLUID = fMaster.at(n - 1).luid;
+        fLUIDsLeft = 0;
+    }
 }
 
 bool NqDB::openFiles(int32_t numCompares, const NqDBCompare* compares) {
