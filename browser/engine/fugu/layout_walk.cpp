@@ -375,7 +375,7 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
             }
         }
         if (limited) {
-            if (UIInterruptPending() && !state->interrupted && !DevContinueProcessing())
+            if (UIInterruptPending() && !state->interrupted && !DevContinueProcessing(2))
                 state->interrupted = 1;
             if (UIMemIsLow()) { lowMemory = true; exitLine = 3; break; }
             if (state->curY > kMaxPageHeight || state->interrupted) { exitLine = 3; break; }
