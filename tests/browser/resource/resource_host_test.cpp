@@ -585,8 +585,16 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     std::vector<uint8_t> policy = slurp(NQ_RESOURCE_BUILD_DIR "/alert_policy.wbxml");
     ASSERT_FALSE(policy.empty());
     const std::string kPolicyType = "application/vnd.kelvane.alertpolicymap-wbxml";
-    // The intent icons the build drew come first (1100-1123), then the popup's description.
+    // The parameter maps come first (1003-1025), as the build compiled them; then the intent
+    // icons the build drew (1100-1123), then the popup's description.
     std::string icons;
+    for (int32_t map : {1003, 1004, 1005, 1007, 1012, 1013, 1016, 1017, 1018, 1022, 1023, 1025}) {
+        std::vector<uint8_t> bytes = slurp(std::string(NQ_RESOURCE_BUILD_DIR) + "/param_map_" +
+                                           std::to_string(map) + ".wbxml");
+        ASSERT_FALSE(bytes.empty()) << map;
+        icons += std::to_string(map) + " application/vnd.kelvane.parammap-wbxml " +
+                 std::to_string(bytes.size()) + " " + hex(bytes.data(), bytes.size()) + "\n";
+    }
     for (int32_t intent = 1; intent <= 24; intent++) {
         std::vector<uint8_t> icon =
             slurp(std::string(NQ_RESOURCE_BUILD_DIR) + "/intent_icons/intent_" +
@@ -609,7 +617,12 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
                  "/kNqSysResCommon.ores",
                  &rc);
     ASSERT_EQ(rc, 0) << common;
-    EXPECT_EQ(common.rfind("version 2\n1100 image/bmp ", 0), 0u) << common;
+    EXPECT_EQ(common.rfind("version 2\n1003 application/vnd.kelvane.parammap-wbxml ", 0), 0u)
+        << common;
+    EXPECT_NE(common.find("\n1100 image/bmp "), std::string::npos) << common;
+    EXPECT_NE(common.find("\n1520 application/vnd.kelvane.alertpolicymap-wbxml "),
+              std::string::npos)
+        << common;
     EXPECT_NE(common.find("\n1500 application/x-compiled-xml "), std::string::npos) << common;
     EXPECT_NE(common.find("\n1131 application/x-compiled-xml "), std::string::npos) << common;
     EXPECT_NE(common.find(hex("litl", 4)), std::string::npos);
