@@ -301,12 +301,16 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
     case kKindObject: {
         d->leftLimit = int16_t(state->leftEdge);
         d->rightLimit = int16_t(state->rightEdge);
+        // Without a data URL the object is neither prepared nor placed.
+        uint32_t url = ObjectGetSourceUrl(doc, LayoutBaseUrl(), node->desc);
+        if (!url) {
+            DrawableFree(h);
+            if (widthOut) *widthOut = 0;
+            return 0;
+        }
+        GlueMemRelease(mid(url));
         if (onList) {
-            if (!LayoutObjectElement(d, state, node, 0)) { // no data URL: nothing is placed
-                DrawableFree(h);
-                if (widthOut) *widthOut = 0;
-                return 0;
-            }
+            LayoutObjectElement(d, state, node, 0);
         } else {
             LayoutState copy = *state;
             copy.flagsA |= kFlagsAMeasuring;

@@ -133,8 +133,14 @@ void close_box(LayoutNode* node, LayoutState* state) {
 } // namespace
 
 void LayoutAccessKey(DrawList* drawList, LayoutNode* node, LayoutState* state) {
-    if (node->kind >= 30 && node->kind <= 102) return;
     char keys[32];
+    if (node->kind == kKindAnchor || node->kind == kKindA) {
+        // Links take their keys at their start, without an access-key item.
+        if (LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys))
+            AccessKeyParse(node, state, keys);
+        return;
+    }
+    if (node->kind >= 30 && node->kind <= 102) return;
     if (!LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys)) return;
     LayoutNode item = *node;
     item.kind = kKindAccessKey;

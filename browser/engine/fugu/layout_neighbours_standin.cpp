@@ -16,6 +16,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -316,6 +317,7 @@ int32_t g_alloc_fails = 0;
 int32_t g_instances = 0;
 
 const char kIconMagic[4] = {'I', 'C', 'O', 'N'};
+constexpr int32_t kFirstDeviceContentType = 30; // the engine's numbers of device content types
 
 struct Icon {
     const char* name;
@@ -387,7 +389,7 @@ uint32_t url_text(WBXMLDoc* doc, const char* base, int32_t element, const char* 
                   const char* against) {
     char value[1024];
     WBXMLDesc a = WBXMLFindAttribute(doc, element, attr);
-    if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) <= 0 || !value[0]) return 0;
+    if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0 || !value[0]) return 0;
     char resolved[2048];
     const char* from = against && *against ? against : base;
     if (!from || !*from || !UrlIsRelative(value) || UrlResolve(resolved, from, value) <= 0)
@@ -410,7 +412,7 @@ void release_word(uint32_t* h) {
 } // namespace
 
 int32_t LayoutSettingOn(const char* key) {
-    return browser_globals_ptr ? BrowserConfigGetBool(key) : 0;
+    return BrowserConfigGetBool(key);
 }
 
 uint32_t BrowserLoadImage(uint32_t url, uint32_t, int32_t fetchNow, int32_t, ImageSource* source,
@@ -446,7 +448,7 @@ uint32_t BrowserGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element) {
     if (WBXMLFindAttribute(doc, element, "localsrc")) {
         char name[64];
         WBXMLDesc a = WBXMLFindAttribute(doc, element, "localsrc");
-        if (WBXMLGetAttributeValue(doc, a, name, sizeof name) > 0) {
+        if (WBXMLGetAttributeValue(doc, a, name, sizeof name) >= 0 && name[0]) {
             uint32_t icon = LayoutIconImage(name, 0, 0, 0);
             if (icon) return GlueMemRelease(word_ptr<NqMID>(icon)), 0;
         }
@@ -459,7 +461,7 @@ uint32_t ObjectGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element) {
     char codebase[1024] = "";
     WBXMLDesc cb = WBXMLFindAttribute(doc, element, "codebase");
     char resolved[2048] = "";
-    if (cb && WBXMLGetAttributeValue(doc, cb, codebase, sizeof codebase) > 0 && base && *base &&
+    if (cb && WBXMLGetAttributeValue(doc, cb, codebase, sizeof codebase) >= 0 && codebase[0] && base && *base &&
         UrlIsRelative(codebase) && UrlResolve(resolved, base, codebase) > 0)
         snprintf(codebase, sizeof codebase, "%s", resolved);
     return url_text(doc, base, element, "data", codebase);
@@ -476,7 +478,7 @@ void BrowserGetSpaceAttrs(WBXMLDoc* doc, int32_t element, int16_t viewW, int16_t
     for (const auto& s : kSpaces) {
         char v[32];
         WBXMLDesc a = doc ? WBXMLFindAttribute(doc, element, s.name) : 0;
-        if (!a || WBXMLGetAttributeValue(doc, a, v, sizeof v) <= 0) continue;
+        if (!a || WBXMLGetAttributeValue(doc, a, v, sizeof v) < 0) continue;
         char* end;
         long n = strtol(v, &end, 10);
         if (end == v || n < 0) continue;
@@ -567,6 +569,10 @@ const char* ContentTypeToString(int32_t type) {
     static const char* const kNames[] = {"", "text/html", "text/plain", "text/vnd.wap.wml",
                                          "application/xhtml+xml", "image/gif", "image/jpeg",
                                          "image/png", "image/vnd.wap.wbmp"};
+    if (type >= kFirstDeviceContentType) {
+        const char* name = NqService::GetDevContentName(type - kFirstDeviceContentType);
+        return name ? name : "";
+    }
     return type > 0 && type < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[type] : "";
 }
 
@@ -694,7 +700,7 @@ uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t*
             char name[256], v[1024];
             WBXMLDesc na = WBXMLFindAttribute(doc, c, "name");
             WBXMLDesc va = WBXMLFindAttribute(doc, c, "value");
-            if (!na || WBXMLGetAttributeValue(doc, na, name, sizeof name) <= 0) continue;
+            if (!na || WBXMLGetAttributeValue(doc, na, name, sizeof name) < 0 || !name[0]) continue;
             if (!va || WBXMLGetAttributeValue(doc, va, v, sizeof v) < 0) v[0] = 0;
             add(name, v);
         }

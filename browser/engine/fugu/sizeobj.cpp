@@ -485,10 +485,12 @@ void LayoutFitBoxToWidth(const LayoutState* state, ImagePart* ip, int16_t* width
     int32_t overhead = h_extras(ip);
     int32_t total = *width + extra + overhead;
     if (total <= area || total <= 0) return;
-    int64_t ratio = (int64_t(area) << 16) / total; // 16.16
+    // One ratio, area / total, for every extent (kept exact rather than rounded to 16.16, so
+    // that a box as wide as the area comes out exactly as wide).
+    auto scaled = [&](int16_t v) -> int64_t { return int64_t(v) * area / total; };
     auto scale = [&](int16_t v) -> int16_t {
         if (v <= 0) return v;
-        int64_t r = (int64_t(v) * ratio) >> 16;
+        int64_t r = scaled(v);
         return int16_t(r < 1 ? 1 : r);
     };
     if (!content && overhead >= area) {
@@ -510,7 +512,7 @@ void LayoutFitBoxToWidth(const LayoutState* state, ImagePart* ip, int16_t* width
     if (!content) return;
     int16_t old = *height;
     *height = scale(*height);
-    if (old > 0 && ((int64_t(old) * ratio) >> 16) == 0) *height = old < 2 ? old : 2;
+    if (old > 0 && scaled(old) == 0) *height = old < 2 ? old : 2;
     for (int16_t* v : {&ip->margin[kSideTop], &ip->margin[kSideBottom], &ip->padding[kSideTop],
                        &ip->padding[kSideBottom], &ip->borderWidth[kSideTop],
                        &ip->borderWidth[kSideBottom]})
