@@ -550,7 +550,8 @@ int16_t SizeObject(Drawable* box, uint32_t boxHandle, LayoutState* state, Layout
         op = GetObjectData(box);
     }
     ImagePart* ip = GetImageData_(box);
-    if (ip->imageMID && ip->imageMID != picture) GlueMemRelease(mid(ip->imageMID));
+    // The box's reference moves to the new picture (the same handle again included).
+    if (ip->imageMID) GlueMemRelease(mid(ip->imageMID));
     ip->imageMID = picture;
     // Step 3.
     const int16_t frameW = textual ? 2 : 0, frameH = textual ? 2 : 0;

@@ -94,9 +94,11 @@ class Replaced : public Layout {
         serve("b.gif", gif(100, 20), "image/gif");
         window_ = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
         memset(NqMidGetPtr(window_), 0, sizeof(LayoutWindow));
+        live_ = glue_standin_live_handles();
     }
     void TearDown() override {
         release();
+        EXPECT_EQ(glue_standin_live_handles(), live_) << "handles left (pictures, labels, lists)";
         GlueMemRelease(window_);
         EXPECT_EQ(layout_standin_plugin_records(), 0) << "plug-in records left";
         for (const char* k : {"browser:disable.images", "browser:disable.objects"})
@@ -127,6 +129,7 @@ class Replaced : public Layout {
         return nullptr;
     }
     NqMID* window_ = nullptr;
+    int32_t live_ = 0;
 };
 
 // The sizing rules of pictures: natural size, one side given, fitting, the ceiling, the
@@ -193,6 +196,30 @@ TEST_F(Replaced, PictureSizes) {
     }
     // "PICT:" asked the fetcher; "pict:" and localsrc did not.
     EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/none.png"), 2);
+}
+
+// A reflow sizes the same box again: the picture, its decoded instance and the label are
+// replaced, not added; freeing the list gives every handle back.
+TEST_F(Replaced, PictureSizedAgain) {
+    auto b = page_of("<img src=\"a.png\" alt=\"x\"/>", kKindImg);
+    ASSERT_EQ(b.size(), 1u);
+    Drawable* d = item(kKindImg);
+    LayoutState state;
+    LayoutStateInit(&state, 176, 7);
+    NqMID* holder;
+    state.doc = ptr_word(LayoutDocHold(&doc_, &holder));
+    state.drawList = ptr_word(list_);
+    state.window = ptr_word(window_);
+    state.flagsB |= kFlagsBOptionB;
+    LayoutNode img{int32_t(d->element), kKindImg, 0, 0};
+    const int32_t live = glue_standin_live_handles();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(SizeObject(d, 0, &state, &img, nullptr, 0), 0);
+        EXPECT_EQ(d->width, 40);
+        EXPECT_NE(GetImageData_(d)->context, 0u);
+        EXPECT_EQ(glue_standin_live_handles(), live) << i;
+    }
+    LayoutDocRelease(holder);
 }
 
 // The images setting: no fetch with a window whose always-load bit is clear; built-in icons
