@@ -28,7 +28,7 @@
 #include "tools/browse/browse_verbs.h"
 
 const char kBrowseDeckUsage[] =
-    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: loads URL (http://,\n"
+    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes]: loads URL (http://,\n"
     "        https:// or file:) into the engine's top context; markup is compiled, WMLC taken\n"
     "        as it is. A move between a secure and a plain page asks first while security\n"
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
@@ -39,12 +39,16 @@ const char kBrowseDeckUsage[] =
     "        child context handed to the current deck's first element with a receive list),\n"
     "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
-    "        history N URL for each entry, var NAME VALUE for each variable. Exit status 0; 2\n"
+    "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
+    "        current card's layout as browse page prints it (T box, T image, T accesskey KEY\n"
+    "        INDEX for each key bound to a box, T layout). Exit status 0; 2\n"
     "        usage; 3 when a page is not a deck the engine can read.\n";
 
 namespace {
 
 int gStatus;
+bool gBoxes; // --boxes: the current card laid out after the state
+std::string gUrl;
 
 std::string mid_text(NqMID* mid) {
     if (!mid || NqMidGetSize(mid) <= 0) return "";
@@ -425,6 +429,16 @@ void print_state(NqMID* ctx) {
         printf("var %s %s\n", v, VarsValueOf(v));
 }
 
+// The current card laid out as the base card window does (browse page's lines).
+void print_card_layout(NqMID* ctx) {
+    NavContext* c = NavContextLock(ctx);
+    NavContentSlave s = c->slave;
+    NavContextUnlock(ctx);
+    if (!(s.contentBits & kContentReaderOpen) || (s.contentBits & kContentNoCard)) return;
+    WBXMLDoc doc = s.reader;
+    browse_print_layout(&doc, s.currentCard, 176, gUrl.c_str());
+}
+
 } // namespace
 
 int browse_deck(int argc, char** argv) {
@@ -433,6 +447,7 @@ int browse_deck(int argc, char** argv) {
     for (int i = 2; i < argc; i++) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
+        else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
             fputs(kBrowseDeckUsage, stderr);
@@ -453,6 +468,7 @@ int browse_deck(int argc, char** argv) {
         fputs(kBrowseDeckUsage, stderr);
         return 2;
     }
+    gUrl = url;
     NqConfigAdminStart();
     for (const auto& s : sets) {
         size_t eq = s.find('=');
@@ -479,6 +495,7 @@ int browse_deck(int argc, char** argv) {
             break;
         }
     print_state(ctx);
+    if (gBoxes) print_card_layout(ctx);
     DialogCloseActive();
     BrowserShutdown();
     engine_core_standin_set_task_runner(nullptr);

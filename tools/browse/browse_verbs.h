@@ -2,6 +2,8 @@
 // status.
 #pragma once
 
+#include <cstdint>
+
 int browse_store(int argc, char** argv);
 int browse_wmls(int argc, char** argv);
 int browse_image(int argc, char** argv);
@@ -25,6 +27,10 @@ bool browse_load_phone_keys(const char* root);
 int browse_sms(int argc, char** argv);
 extern const char kBrowseSmsUsage[];
 int browse_page(int argc, char** argv);
+struct WBXMLDoc;
+// Lays a card or page out on a view `width` wide (pictures fetched against base) and prints
+// its boxes, access keys and height (see kBrowsePageUsage): false when it could not.
+bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base);
 int browse_deck(int argc, char** argv);
 extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];

@@ -44,11 +44,12 @@ struct KnownType {
     int32_t number;
     uint32_t flags;
 };
+// Flags: 1 markup, 2 shown by the engine, 4 an image type.
 const KnownType kEngineTypes[] = {
     {"text/html", 1, 1},        {"text/plain", 2, 1},
     {"text/vnd.wap.wml", 3, 1}, {"application/xhtml+xml", 4, 1},
-    {"image/gif", 5, 2},        {"image/jpeg", 6, 2},
-    {"image/png", 7, 2},        {"image/vnd.wap.wbmp", 8, 2},
+    {"image/gif", 5, 6},        {"image/jpeg", 6, 6},
+    {"image/png", 7, 6},        {"image/vnd.wap.wbmp", 8, 6},
 };
 constexpr int32_t kFirstDeviceType = 30;
 
