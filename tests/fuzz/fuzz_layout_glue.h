@@ -12,6 +12,7 @@
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "tests/fuzz/fuzz_content_types.h"
 
 // Bits: 1 "browser:disable.images", 2 "browser:disable.objects", 4 "browser:disable.sound".
 inline uint32_t g_fuzz_settings = 0;
@@ -59,20 +60,6 @@ int32_t BrowserConfigGetBool(const char* key) {
     return 0;
 }
 void BrowserConfigSetBool(const char*, int32_t, int32_t) {}
-int32_t ContentTypeFromString(const char* type) {
-    static const char* const kTypes[] = {"image/gif", "image/jpeg", "image/png"};
-    for (int32_t i = 0; i < 3; i++)
-        if (type && !strcmp(type, kTypes[i])) return 5 + i;
-    if (type && !strcmp(type, "application/x-demo")) return 30;
-    if (type && !strcmp(type, "audio/midi")) return 31;
-    return 0;
-}
-uint32_t ContentTypeGetFlags(int32_t type) {
-    return type >= 5 && type <= 7 ? 6 : type == 30 ? 0x1000 : type == 31 ? 0x8 : 0;
-}
-const char* NqService::GetDevContentName(int32_t index) {
-    return index == 0 ? "application/x-demo" : index == 1 ? "audio/midi" : nullptr;
-}
 int32_t BrowserPostEventEx(uint16_t, uint32_t, int32_t) {
     return 0;
 }

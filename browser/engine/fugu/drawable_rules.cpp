@@ -81,6 +81,7 @@ void LayoutHorizontalRule(DrawList* drawList, LayoutState* state, LayoutNode* el
     }
     if (!widthGiven || width < 0 || width > full) width = full;
     else if (width == 0) width = 1;
+    if (width < 0) width = 0; // indented past the right edge: an empty rule
     thickness = heightGiven ? height : sizeGiven ? size : 1;
     if (thickness <= 0) thickness = 1;
     uint32_t h = DrawableNew(state, kKindHr, 0);

@@ -413,6 +413,13 @@ TEST_F(Replaced, Rules) {
         ASSERT_EQ(t.size(), 2u);
         EXPECT_EQ(t[1].y, 16 + c.h) << c.hr; // the next block below the rule
     }
+    // Indented past the right edge, a rule is empty rather than of a negative width.
+    LayoutRequest r{};
+    r.window = ptr_word(window_);
+    ASSERT_EQ(lay_out(page("<ol><li><ol><li><ol><li><ol><li><hr/></li></ol></li></ol></li></ol></li></ol>"), 1, 16, &r), 1);
+    auto b = of_kind(kKindHr);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].w, 0);
 }
 
 // Group separators open and close option groups and field sets: a rule on the line; beside a
