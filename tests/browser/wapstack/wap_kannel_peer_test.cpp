@@ -272,7 +272,7 @@ TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
     EXPECT_EQ(WdpAddrPort(&r.from), 9200);
     EXPECT_EQ(uint8_t(r.data[r.offsets[0]]), 0xAE) << "application/vnd.wap.sic";
     EXPECT_NE(r.data.find("Message 8 of the long indication."), std::string::npos);
-    EXPECT_EQ(net_gsm_sms_standin_log()->wcmp, 0u) << "nothing to answer";
+    EXPECT_TRUE(sms_sent().empty()) << "nothing to answer";
 }
 
 // The primitives of the session stack, read until one of the codes comes (a bounded number of
