@@ -4,7 +4,6 @@
 // connectionless push reader.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "browser/framework/net/sms/nq_sms_service.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/net/net_layer_fixture.h"
+#include "tests/browser/sms/sms_deliver.h"
 #include "tests/browser/sms/sms_sent.h"
 #include "tests/browser/wapstack/wap_fixture.h"
 
@@ -26,31 +26,8 @@ std::string bytes(std::initializer_list<int> list) {
     return s;
 }
 
-uint8_t bcd(int v) {
-    return uint8_t((v % 10) << 4 | (v / 10 % 10));
-}
-
-// An SMS-DELIVER from +4915550199 stamped now: 8-bit data with the header (no length byte; none
-// when empty), or 7-bit text.
 std::string deliver(const std::string& header, const std::string& data, bool text = false) {
-    time_t now = time(nullptr);
-    tm t;
-    gmtime_r(&now, &t);
-    std::string pdu = bytes({header.empty() ? 0x04 : 0x44, 10, 0x91, 0x94, 0x51, 0x55, 0x10, 0x99,
-                             0x00, text ? 0x00 : 0x04});
-    pdu += bytes({bcd(t.tm_year % 100), bcd(t.tm_mon + 1), bcd(t.tm_mday), bcd(t.tm_hour),
-                  bcd(t.tm_min), bcd(t.tm_sec), 0x00});
-    std::string ud = header.empty() ? "" : char(header.size()) + header;
-    if (!text) {
-        pdu += char(ud.size() + data.size());
-        return pdu + ud + data;
-    }
-    uint8_t packed[140] = {};
-    int32_t septets = 0;
-    NqSMSGSMEncode7(data.data(), int32_t(data.size()), packed, sizeof packed, 0, nullptr, &septets,
-                    false);
-    pdu += char(septets);
-    return pdu + std::string(reinterpret_cast<char*>(packed), size_t((7 * septets + 7) / 8));
+    return sms_deliver_pdu(header, data, text);
 }
 
 std::string ports16(uint16_t dst, uint16_t src) {
