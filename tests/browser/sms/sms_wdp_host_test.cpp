@@ -345,3 +345,42 @@ TEST_F(SmsWdp, ConnectionlessPushesThatDoNotReadAreDropped) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SmsWdp, TheDuplicateFilterIsSweptEveryTenMinutesWhileItHoldsAnything) {
+    auto later = [&](uint32_t ms) {
+        DevHostAdvanceClock(ms); // the filter's clock
+        wait(ms);                // the framework's timers
+    };
+    // The filter keeps the last PDU of each service centre.
+    auto from = [](const std::string& pdu, uint8_t centre) {
+        const uint8_t smsc[] = {0x03, 0x91, 0x94, uint8_t(0xF0 | centre)};
+        return NqSMSReceiveFrom(0, reinterpret_cast<const uint8_t*>(pdu.data()),
+                                int32_t(pdu.size()), smsc, sizeof smsc);
+    };
+    EXPECT_EQ(from(deliver("", "first", true), 1), 1);
+    later(100000);
+    EXPECT_EQ(from(deliver("", "second", true), 2), 1);
+    EXPECT_EQ(NqSMSFilterCount(), 2);
+    // The first sweep comes 600000 ms after the first entry: it is 600000 ms old, the second
+    // 500000 ms.
+    later(499999);
+    EXPECT_EQ(NqSMSFilterCount(), 2);
+    later(1);
+    EXPECT_EQ(NqSMSFilterCount(), 1);
+    // Re-armed while one remains: the next sweep at 1200000 ms takes it.
+    later(599999);
+    EXPECT_EQ(NqSMSFilterCount(), 1);
+    later(1);
+    EXPECT_EQ(NqSMSFilterCount(), 0);
+    // Nothing left: no further sweep waits, and a new entry arms it again.
+    later(1200000);
+    EXPECT_EQ(receive(deliver("", "third", true)), 1);
+    later(599999);
+    EXPECT_EQ(NqSMSFilterCount(), 1);
+    later(1);
+    EXPECT_EQ(NqSMSFilterCount(), 0);
+}
+
+} // namespace

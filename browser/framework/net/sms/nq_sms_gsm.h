@@ -169,6 +169,11 @@ private:
     bool fRefTaken = false;
 };
 
+// An SMS-SUBMIT-REPORT as the device hands one on: first octet 1, the failure cause when one is
+// given (0-255; -1 none), the parameter indicator, and the time (seconds since 1970, UTC) as
+// the service centre's time stamp. Its length (0 when the room is below 10 octets).
+int32_t NqSMSGSMBuildSubmitReport(uint8_t* buffer, int32_t size, int32_t cause, uint8_t pi,
+                                  uint32_t now);
 // Decodes a received PDU (report kind 0 a delivered message, 1 a report of a successful
 // submission, 2 of a failed one) into *into when given (a segment of that message), else into a
 // new message (*isNew set). Null when the PDU is refused (the reason counted).
