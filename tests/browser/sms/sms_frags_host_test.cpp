@@ -315,3 +315,41 @@ TEST_F(Frags, PutSurvivesACutAtEveryWrite) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Frags, AMessageToSendIsStoredOnePduASegment) {
+    NqSMSGSM sms(kSMSBodyText, false);
+    NqSMSAddressSet(&sms.meta().peer, "+4917");
+    const std::string text(300, 'x');
+    ASSERT_TRUE(sms.setBody(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())));
+    EXPECT_EQ(sms.storeOutgoing(kSMSFragOutgoing), 2);
+    uint32_t head = sms.storedHead();
+    int32_t slots = 0;
+    EXPECT_EQ(NqSMSFragsFind(kSMSFindUnmarkedOut, &slots), head);
+    EXPECT_EQ(slots, 2);
+    EXPECT_EQ(NqSMSFragsFind(kSMSFindUnmarkedIn | kSMSFindMarkedIn, nullptr), 0u);
+    // What is stored is what would be sent.
+    for (int32_t i = 0; i < 2; i++) {
+        uint8_t pdu[kSMSMaxPdu];
+        int32_t n = sms.encodeSubmit(pdu, sizeof pdu, i);
+        EXPECT_EQ(read(head, i + 1), Bytes(pdu, pdu + n)) << i;
+    }
+    // A restart keeps it, and an outgoing message is nobody's pending one.
+    NqSMSFragsStop();
+    Pending p;
+    EXPECT_EQ(NqSMSFragsStart(Pending::add, &p), 2);
+    EXPECT_TRUE(p.messages.empty());
+    // Stored again: the earlier records go first.
+    EXPECT_EQ(sms.storeOutgoing(kSMSFragOutgoing | kSMSFragMarkOut), 2);
+    EXPECT_FALSE(NqSMSFragsIsHead(head));
+    EXPECT_EQ(gTotalFragments, 2);
+    EXPECT_EQ(NqSMSFragsFind(kSMSFindMarkedOut, nullptr), sms.storedHead());
+    // Without the outgoing flag: refused with its report, and nothing is left.
+    EXPECT_EQ(sms.storeOutgoing(kSMSFragMarkIn), 0);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(gTotalFragments, 0);
+    EXPECT_EQ(sms.storedHead(), 0u);
+}
+
+} // namespace
