@@ -87,7 +87,7 @@ void NavResetResourceSet(); // the selected resource set, at start-up
 // removal of all child contexts.
 void NavDisplayShutdown();
 
-// Timers, the persistent store, plug-ins.
+// Timers (browser/engine/browser/timers), the persistent store (browser/engine/store), plug-ins.
 void TimerTableCreate();
 void TimerStateReset();
 void TimerStopAll();
@@ -95,6 +95,11 @@ void TimersRun();
 void StoreOpen();
 void StoreClose();
 void PluginInfoRelease(NqMID* instance);
+// What the engine's timers run: the splash step, the card timer, and by table index the timers
+// of the interface manager, the text input, the network and request layers and navigation.
+void SplashTimerFired(uint32_t argument, uint32_t extra);
+void NavCardTimerFired(uint32_t argument, uint32_t extra);
+void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 
 // --- the stand-ins' shared log and test hooks ------------------------------------------------
 // Every stand-in call of the engine's neighbours appends its name and arguments and a ';'

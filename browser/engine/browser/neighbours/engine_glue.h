@@ -26,7 +26,10 @@ int32_t GlueMemGetUseCount(NqMID* mid);
 NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count);
 
 // The browser application.
-void TVWakeApplication();                               // asks for an engine step
+void TVWakeApplication();
+// The one suite timer of the engine's timers: the engine's step runs them when it fires.
+void TVTimerSchedule(int32_t milliseconds);
+void TVTimerUnschedule();                               // asks for an engine step
 void TVAppRedraw();                                     // posts the application's redraw
 void TVReportKeyHandled(uint32_t key, int32_t handled); // answers its pending key
 // Configuration (prefix may be null: the key is whole).
@@ -85,6 +88,8 @@ int32_t glue_standin_live_handles();
 // The key reports, each as key * 2 + handled, oldest first; count through *n.
 const uint32_t* glue_standin_key_reports(int32_t* n);
 void glue_standin_reset();
+// The suite timer of the engine's timers: its delay while scheduled, -1 while not.
+int32_t glue_standin_timer_scheduled();
 // Device dialogs: a function told of every dialog shown or closed (kind, text; kind 0 for a
 // close), whether the glue shows them (1 by default), and the launch URL (null: none).
 using GlueStandinDialogHook = void (*)(uint32_t kind, const char* text);

@@ -32,6 +32,7 @@ GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
 int32_t gDialogShown = 1;
 char gHomeUrl[256];
+int32_t gTimerDelay = -1;
 // The handles GlueMemAlloc made that are still alive: an entry goes with its handle's last
 // reference, whoever drops it (the request layer drops its records' references itself).
 constexpr int32_t kLiveRoom = 16384;
@@ -202,6 +203,18 @@ NqMID* SnapshotUnmungeUrl(NqMID* url) {
 
 void TVWakeApplication() {
     gWakes++;
+}
+
+void TVTimerSchedule(int32_t milliseconds) {
+    gTimerDelay = milliseconds < 0 ? 0 : milliseconds;
+}
+
+void TVTimerUnschedule() {
+    gTimerDelay = -1;
+}
+
+int32_t glue_standin_timer_scheduled() {
+    return gTimerDelay;
 }
 
 void TVAppRedraw() {
