@@ -88,8 +88,9 @@ int32_t glue_standin_live_handles();
 // The key reports, each as key * 2 + handled, oldest first; count through *n.
 const uint32_t* glue_standin_key_reports(int32_t* n);
 void glue_standin_reset();
-// The suite timer of the engine's timers: its delay while scheduled, -1 while not.
-int32_t glue_standin_timer_scheduled();
+// The suite timer of the engine's timers: its delay while scheduled, -1 while not; with count,
+// how often it was scheduled since the start.
+int32_t glue_standin_timer_scheduled(int32_t* count = nullptr);
 // Device dialogs: a function told of every dialog shown or closed (kind, text; kind 0 for a
 // close), whether the glue shows them (1 by default), and the launch URL (null: none).
 using GlueStandinDialogHook = void (*)(uint32_t kind, const char* text);

@@ -33,6 +33,7 @@ GlueStandinNetSubmit gNetSubmit;
 int32_t gDialogShown = 1;
 char gHomeUrl[256];
 int32_t gTimerDelay = -1;
+int32_t gTimerSchedules;
 // The handles GlueMemAlloc made that are still alive: an entry goes with its handle's last
 // reference, whoever drops it (the request layer drops its records' references itself).
 constexpr int32_t kLiveRoom = 16384;
@@ -207,13 +208,15 @@ void TVWakeApplication() {
 
 void TVTimerSchedule(int32_t milliseconds) {
     gTimerDelay = milliseconds < 0 ? 0 : milliseconds;
+    gTimerSchedules++;
 }
 
 void TVTimerUnschedule() {
     gTimerDelay = -1;
 }
 
-int32_t glue_standin_timer_scheduled() {
+int32_t glue_standin_timer_scheduled(int32_t* count) {
+    if (count) *count = gTimerSchedules;
     return gTimerDelay;
 }
 

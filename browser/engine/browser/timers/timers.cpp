@@ -41,7 +41,7 @@ int64_t elapsed(uint32_t a, uint32_t b, bool* trusted = nullptr) {
     int64_t m = d < 0 ? -d : d;
     if (trusted) *trusted = true;
     if (m < kWrapLimit) return d;
-    int64_t other = 0xFFFFFFFFll - m; // the other way round, minus 1
+    int64_t other = 0x100000000ll - m; // the other way round
     if (trusted) *trusted = other < kWrapLimit;
     return d < 0 ? other : -other;
 }
