@@ -87,13 +87,8 @@ void NavResetResourceSet(); // the selected resource set, at start-up
 // removal of all child contexts.
 void NavDisplayShutdown();
 
-// Timers (browser/engine/browser/timers), the persistent store (browser/engine/store), plug-ins.
-void TimerTableCreate();
-void TimerStateReset();
-void TimerStopAll();
-void TimersRun();
-void StoreOpen();
-void StoreClose();
+// Plug-ins (the timers are browser/engine/browser/timers/timers.h, the persistent store
+// browser/engine/store/store.h).
 void PluginInfoRelease(NqMID* instance);
 // What the engine's timers run: the splash step, the card timer, and by table index the timers
 // of the interface manager, the text input, the network and request layers and navigation.

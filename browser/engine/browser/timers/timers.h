@@ -21,6 +21,12 @@ struct TimerFuncEntry {
 };
 extern const TimerFuncEntry timerFuncs[kTimerFuncs];
 
+// The engine's start, its stop and its step's run of the due timers.
+void TimerTableCreate(); // TimerInit
+void TimerStateReset();  // TimerReset
+void TimerStopAll();     // TimerShutdown
+void TimersRun();        // TimerFire
+
 void TimerInit();
 void TimerReset();
 void TimerShutdown();
