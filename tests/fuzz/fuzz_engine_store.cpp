@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 
 #include "browser/engine/glue/tv_persist.h"
@@ -21,9 +22,10 @@ uint32_t DevGetMilliseconds() {
 
 namespace {
 
-// name and kind -> the six data segments, joined with their lengths.
-std::map<std::string, std::string> snapshot() {
-    std::map<std::string, std::string> out;
+// name and kind -> the six data segments of each entry of that name, joined with their lengths
+// (a name may come twice from the files: both are kept, in any order).
+std::map<std::string, std::multiset<std::string>> snapshot() {
+    std::map<std::string, std::multiset<std::string>> out;
     for (StoreIndex e = StoreFirst(0); e != kStoreNone; e = StoreNext(0, e)) {
         char name[300];
         int32_t n = StoreGetName(e, name, sizeof name);
@@ -37,7 +39,7 @@ std::map<std::string, std::string> snapshot() {
             nq_fuzz::check(StoreHasData(e, s) == (len > 0));
             value += std::to_string(len) + ":" + bytes;
         }
-        if (!out.count(key)) out[key] = value; // a name given twice: the first one is found
+        out[key].insert(value);
     }
     return out;
 }
@@ -71,18 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TVPersistLoad();
     StoreInit();
-    std::map<std::string, std::string> before = snapshot();
+    auto before = snapshot();
     nq_fuzz::check(TVPersistFreeSpace() >= 0);
     StoreIndex first = StoreFirst(0);
     if (first != kStoreNone) StoreSetData(first, 5, "fuzz", 4);
-    std::map<std::string, std::string> changed = snapshot();
+    auto changed = snapshot();
     StoreIndex list[kStoreMaxEntries];
     int32_t n = 0;
     for (StoreIndex e = StoreFirst(0); e != kStoreNone; e = StoreNext(0, e))
         list[n++] = e;
     bool committed = n == 0 || StoreCommitMany(list, n) == 1;
     restart();
-    std::map<std::string, std::string> after = snapshot();
+    auto after = snapshot();
     nq_fuzz::check(after == (committed ? changed : before));
     StoreShutdown();
     TVPersistFlushAll();
