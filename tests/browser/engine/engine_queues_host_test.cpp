@@ -452,7 +452,7 @@ TEST_F(Engine, SettingsThroughTheConfigurationStore) {
     NqConfigAdminStart();
     BrowserConfigSet("browser:test.count", "42", 3, 1);
     BrowserConfigSet("tmp:test.flag", "1", 2, 1);
-    EXPECT_EQ(log(), "TVConfigCommit browser:test.count;"); // tmp: keys are not committed
+    EXPECT_EQ(log(), ""); // the configuration store keeps what it takes: no commit is logged
     EXPECT_EQ(BrowserConfigGetIntDefault("browser:test.count", 7), 42);
     EXPECT_EQ(BrowserConfigGetIntDefault("browser:test.none", 7), 7);
     EXPECT_EQ(BrowserConfigGetBool("tmp:test.flag"), 1);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "browser/engine/glue/tv_glue.h" // settings, random bytes and the glue's other services
+
 struct NqMID;
 struct BrowserEvent;
 struct RequestParams;
@@ -32,11 +34,6 @@ void TVTimerSchedule(int32_t milliseconds);
 void TVTimerUnschedule();                               // asks for an engine step
 void TVAppRedraw();                                     // posts the application's redraw
 void TVReportKeyHandled(uint32_t key, int32_t handled); // answers its pending key
-// Configuration (prefix may be null: the key is whole).
-NqMID* TVConfigGetValue(const char* prefix, const char* key);
-int32_t TVConfigSetValue(const char* prefix, NqMID* value, const char* key);
-void TVConfigDelete(const char* prefix, const char* key);
-int32_t TVConfigCommit(const char* prefix, const char* key);
 void TVNetCloseGroup(uint8_t group, int32_t force);
 void TVHistoryAdd(const RequestParams* params, NqMID* attached, NqMID* title, NqMID* data,
                   NqMID* variables);
@@ -69,8 +66,6 @@ void WmResetWindows(int32_t a, int32_t b, int32_t c);
 void WmCardOperation(NqMID* displayed, uint32_t code);
 void WmSettle();
 NqMID* WmNewCardObject();
-// Services: random octets (the engine clock's entropy; seeds the script machine's generator).
-void TVRandomFill(uint8_t* buffer, int32_t count);
 
 // --- the stand-in's test hooks ---------------------------------------------------------------
 // A function that the WML interface manager's handler runs (null: it answers 0), a function
