@@ -46,28 +46,54 @@ bool make_key(const char* id, const char* created, Key* key) {
     return true;
 }
 
-// The id text of a stored key (up to its first NUL, or all of it).
-bool key_has_id(const void* key, int32_t length, void* id) {
+// What the alerts of one id hold: a survey that matches nothing, and the match of one of its
+// alerts with an earlier created date (or any alert of the id, for a delete).
+struct IdSurvey {
+    const char* id;
+    const char* created; // the message's; null: any alert of the id
+    bool any;            // an alert of the id exists
+    bool dated;          // one of them holds a created date
+    bool notOlder;       // one of them holds the message's date or a later one
+};
+
+// The created text of a key of the id (null when the key is of another id).
+const char* created_of(const void* key, int32_t length, const char* id) {
     const auto* k = static_cast<const char*>(key);
-    const char* want = static_cast<const char*>(id);
-    int32_t n = int32_t(nq_strlen(want));
-    return length > n && !nq_memcmp(k, want, size_t(n)) && k[n] == 0;
+    int32_t n = int32_t(nq_strlen(id));
+    if (length < n + 1 || nq_memcmp(k, id, size_t(n)) || k[n] != 0) return nullptr;
+    // The date runs to the next NUL or the key's end; keys are made with a NUL at the end.
+    return length > n + 1 && k[length - 1] == 0 ? k + n + 1 : "";
 }
 
-// The created text of a stored key: "" when the key holds none (at most two bytes, or an empty
-// date).
-void stored_created(uint32_t alert, const char* id, char* out, int32_t room) {
-    out[0] = 0;
-    char key[kNqAlertMaxKey];
-    int32_t size = int32_t(sizeof key);
-    if (!NqAlertGetKey(alert, key, &size) || size <= 2 || size > int32_t(sizeof key)) return;
-    int32_t at = int32_t(nq_strlen(id)) + 1;
-    int32_t i = 0;
-    while (at + i < size && key[at + i] && i < room - 1) {
-        out[i] = key[at + i];
-        i++;
+bool survey(const void* key, int32_t length, void* context) {
+    auto* s = static_cast<IdSurvey*>(context);
+    const char* c = created_of(key, length, s->id);
+    if (!c) return false;
+    s->any = true;
+    if (*c) {
+        s->dated = true;
+        if (s->created && nq_strcmp(s->created, c) <= 0) s->notOlder = true;
     }
-    out[i] = 0;
+    return false;
+}
+
+bool older_or_any(const void* key, int32_t length, void* context) {
+    auto* s = static_cast<IdSurvey*>(context);
+    const char* c = created_of(key, length, s->id);
+    if (!c) return false;
+    return !s->created || (*c && nq_strcmp(c, s->created) < 0);
+}
+
+// Removes the alerts of the id that the match takes (bounded: each round removes one).
+int32_t remove_matching(IdSurvey* s) {
+    int32_t removed = 0;
+    uint32_t alert = 0;
+    for (int32_t round = 0; round < 4096 && NqAlertFindByKey(kType, kSource, older_or_any, s, &alert);
+         round++) {
+        if (!NqAlertRemove(alert)) break;
+        removed++;
+    }
+    return removed;
 }
 
 int32_t priority_of(char action) {
@@ -136,21 +162,19 @@ bool TVParseAlertDate(const char* text, nq_tm* out) {
 
 int32_t TVAlertPushMessage(char action, const char* text, const char* url, const char* id,
                            const char* created, const char* expires) {
-    uint32_t old = 0;
-    bool known = !empty(id) && NqAlertFindByKey(kType, kSource, key_has_id,
-                                                const_cast<char*>(id), &old);
     if (action == 'X') {
-        if (!known) return -1;
-        return NqAlertRemove(old) ? 0 : -1;
+        if (empty(id)) return -1;
+        IdSurvey all = {id, nullptr, false, false, false};
+        return remove_matching(&all) ? 0 : -1;
     }
-    if (known) {
-        if (empty(created)) return -1;
-        char stored[kNqAlertMaxKey];
-        stored_created(old, id, stored, int32_t(sizeof stored));
-        if (stored[0]) {
-            if (nq_strcmp(created, stored) <= 0) return -1; // the same or an earlier message
-            NqAlertRemove(old);
-        }
+    if (!empty(id)) {
+        IdSurvey s = {id, empty(created) ? nullptr : created, false, false, false};
+        NqAlertFindByKey(kType, kSource, survey, &s, nullptr);
+        if (s.any && empty(created)) return -1;
+        // Every alert of the id that holds a date is of an older message or the message is
+        // dropped; undated ones stay beside the new one.
+        if (s.notOlder) return -1;
+        if (s.dated) remove_matching(&s);
     }
     if (empty(text)) return -1;
     Key key;

@@ -3,6 +3,7 @@
 // store, dates in the phone's format, line breaks, charset conversion and the menu's events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -79,13 +80,19 @@ TEST_F(Messages, AnIdWithACreatedDateReplacesOnlyOlderMessages) {
     EXPECT_EQ(TVAlertPushMessage('L', "plain", "u", "9", "", ""), 0);
     EXPECT_EQ(TVAlertPushMessage('L', "dated", "u", "9", "2005-01-01", ""), 0);
     EXPECT_EQ(alerts().size(), 3u);
-    // 'X' deletes by id; a missing id deletes nothing.
-    EXPECT_EQ(TVAlertPushMessage('X', "", "", "7", "", ""), 0);
+    // Beside the undated one the dated one still counts: its date again is dropped, a later one
+    // replaces it (the undated one stays).
+    EXPECT_EQ(TVAlertPushMessage('L', "dated again", "u", "9", "2005-01-01", ""), -1);
+    EXPECT_EQ(alerts().size(), 3u);
+    EXPECT_EQ(TVAlertPushMessage('L', "dated later", "u", "9", "2005-02-01", ""), 0);
+    std::vector<std::string> now = alerts();
+    EXPECT_EQ(std::count(now.begin(), now.end(), "1 dated later 9|2005-02-01| r3"), 1);
+    EXPECT_EQ(std::count(now.begin(), now.end(), "1 plain 9|| r3"), 1);
+    EXPECT_EQ(now.size(), 3u);
+    // 'X' deletes by id (every alert of it); a missing id deletes nothing.
+    EXPECT_EQ(TVAlertPushMessage('X', "", "", "9", "", ""), 0);
     EXPECT_EQ(TVAlertPushMessage('X', "", "", "8", "", ""), -1);
-    std::vector<std::string> left = alerts();
-    ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[0].find("newer"), std::string::npos);
-    EXPECT_EQ(left[1].find("newer"), std::string::npos);
+    EXPECT_EQ(alerts(), std::vector<std::string>{"3 newer 7|2005-06-02| r3"});
 }
 
 TEST_F(Messages, ExpiryDatesAreReadAsTheirNumbers) {
