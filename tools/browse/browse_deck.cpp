@@ -26,9 +26,10 @@
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_verbs.h"
+#include "tools/browse/browse_sys_folder.h"
 
 const char kBrowseDeckUsage[] =
-    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: loads URL (http://,\n"
+    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--root DIR]: loads URL (http://,\n"
     "        https:// or file:) into the engine's top context; markup is compiled, WMLC taken\n"
     "        as it is. A move between a secure and a plain page asks first while security\n"
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
@@ -45,6 +46,7 @@ const char kBrowseDeckUsage[] =
 namespace {
 
 int gStatus;
+const char kRecordFolder[] = "/sys/wappersist"; // the engine's persistent records
 
 std::string mid_text(NqMID* mid) {
     if (!mid || NqMidGetSize(mid) <= 0) return "";
@@ -428,10 +430,11 @@ void print_state(NqMID* ctx) {
 } // namespace
 
 int browse_deck(int argc, char** argv) {
-    std::string url, keys;
+    std::string url, keys, root;
     std::vector<std::string> sets;
     for (int i = 2; i < argc; i++) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
+        else if (!strcmp(argv[i], "--root") && i + 1 < argc) root = argv[++i];
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
@@ -462,6 +465,12 @@ int browse_deck(int argc, char** argv) {
             return 2;
         }
     }
+    std::vector<std::string> kept; // the record files read from the root
+    if (!root.empty() && !browse_load_folder(root + "/sys/wappersist", kRecordFolder, &kept, true)) {
+        fprintf(stderr, "browse: cannot read the files of %s/sys/wappersist\n", root.c_str());
+        NqConfigAdminStop();
+        return 2;
+    }
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_set_net(print_boot, nullptr);
     engine_core_standin_set_task_runner(run_task);
@@ -488,5 +497,12 @@ int browse_deck(int argc, char** argv) {
     glue_standin_set_net(nullptr, nullptr);
     AuthEntriesClear();
     NqConfigAdminStop();
+    if (!root.empty()) {
+        mkdir((root + "/sys").c_str(), 0777);
+        if (!browse_save_folder(root + "/sys/wappersist", kRecordFolder, kept)) {
+            fprintf(stderr, "browse: cannot write the files of %s/sys/wappersist\n", root.c_str());
+            return 2;
+        }
+    }
     return rc ? rc : gStatus;
 }

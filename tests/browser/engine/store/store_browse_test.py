@@ -103,5 +103,26 @@ with tempfile.TemporaryDirectory() as root:
     check("the wiped index", (len(data), header), (12, (1, 1, 0, 0, 0)))
     check("nothing but the index is left", os.listdir(folder(root)), ["data_0_00001"])
 
+# browse deck --root: the engine starts and stops on the same records; a commit cut with its
+# index still in state 0 is undone by the engine's start.
+with tempfile.TemporaryDirectory() as root:
+    deck = os.path.join(root, "page.wml")
+    with open(deck, "w") as f:
+        f.write('<?xml version="1.0"?><wml><card id="c" title="Kept"><p>hi</p></card></wml>')
+    browse(root, "set", "home", "http://example.org/", "commit")
+    entries = read_entries(root)
+    record = int(entries["home"][0][-5:])
+    orphan = os.path.join(folder(root), "data_0_%05d" % (record + 1))
+    with open(orphan, "wb") as f:  # a new record of a cut commit, named by the index
+        f.write(open(os.path.join(folder(root), entries["home"][0]), "rb").read())
+    with open(os.path.join(folder(root), "data_0_00001"), "wb") as f:
+        f.write(struct.pack("<HHIHHHH", 1, 1, 0, 1, 0, record, record + 1))
+    p = subprocess.run([BROWSE, "deck", "file://" + deck, "--root", root], capture_output=True,
+                       text=True, timeout=60)
+    check("browse deck --root runs", (p.returncode, "title Kept" in p.stdout), (0, True))
+    check("the cut commit is undone", os.path.exists(orphan), False)
+    check("the engine's start keeps the entry", browse(root, "get", "home"), ["home http://example.org/"])
+    check("and closes the index", read_index(root)[1], (1, 1, 0, 0, 0))
+
 print(f"{0 if failures else 1} passed, {failures} failed")
 sys.exit(1 if failures else 0)

@@ -123,12 +123,12 @@ TEST_F(Records, TheLimitCoversAllTablesAndDeletesGiveTheirBytesBack) {
 }
 
 TEST_F(Records, TheLoadTakesRecordFilesOnlyAndNeverDeletesOrReusesAnUnreadOne) {
+    put_file(name(0, 2), std::string(0x40001, 'x')); // more than all records may hold: listed first
     put_file(name(2, 7), "seven");
     put_file("/sys/wappersist/data_9_00001", "nine");
     put_file("/sys/wappersist/notes", "other");
     put_file(name(0, 1), "index");
     put_file(name(0, 4), "four");
-    put_file(name(0, 2), std::string(0x40001, 'x')); // more than all records may hold
     TVPersistLoad();
     EXPECT_EQ(TVPersistExists(2, 7), 1);
     EXPECT_EQ(TVPersistSize(2, 7), 5);
