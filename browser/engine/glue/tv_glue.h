@@ -75,3 +75,45 @@ NqMID* TVConfigMakeKey(const char* prefix, const char* format, ...); // the byte
 // with its NUL; the buffer is twice the format plus one, at least 6.
 NqMID* TVFormatDate(uint32_t seconds);
 void TVRandomFill(uint8_t* buffer, int32_t count);
+
+// --- certificates --------------------------------------------------------------------------
+// A certificate list block: kind 1 the bytes of one WTLS certificate (or none: the trusted WTLS
+// certificates, of which this system keeps none), kind 2 a list of decoded certificates.
+struct TVCertListEntry {
+    uint8_t version;
+    NqMID* serial; // upper-case hex text
+    NqMID* signatureAlg;
+    NqMID* issuer;
+    NqMID* notBefore; // dates in the phone's format
+    NqMID* notAfter;
+    NqMID* subject;
+    NqMID* publicKey; // the subject public key info, upper-case hex text
+    TVCertListEntry* next;
+};
+struct TVCertBlock {
+    int32_t kind; // 1 WTLS, 2 a decoded list
+    int32_t count;
+    NqMID* wtls;            // kind 1: one certificate's bytes, or none
+    TVCertListEntry* first; // kind 2
+};
+// One certificate as the certificate viewer shows it: every text a handle (none for a WTLS
+// certificate's serial), the WTLS marker 1 for a decoded WTLS certificate.
+struct TVCertEntry {
+    NqMID* serial;
+    NqMID* signatureAlg;
+    NqMID* issuer;
+    NqMID* notBefore;
+    NqMID* notAfter;
+    NqMID* subject;
+    NqMID* publicKey;
+    uint32_t wtls;
+    uint8_t version;
+};
+TVCertBlock* TVGetTlsRootCerts();     // kind 2 over the TLS root store's certificates
+TVCertBlock* TVGetWtlsTrustedCerts(); // kind 1, no bytes, the trusted WTLS certificates' count
+TVCertBlock* TVCertBlockForWtls(const void* bytes, int32_t length); // kind 1 over a copy
+int32_t TVGetCertCount(const TVCertBlock* block);
+TVCertEntry* TVGetCertificateEntry(const TVCertBlock* block, int32_t n); // null past the count
+void TVFreeCertificateEntry(TVCertEntry* entry);
+void TVFreeCertList(TVCertBlock* block);     // with its kind-2 list
+void TVFreeSecurityInfo(TVCertBlock* block); // with its kind-1 bytes
