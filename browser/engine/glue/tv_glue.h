@@ -39,6 +39,9 @@ void TVGoHome();
 void TVPostForwardKey();
 void TVPostMenuEvent();
 void TVNotImplemented();
+int32_t TVUrlIsInternal(const char* url); // the engine's own URLs, which never reach the network
+int32_t TVCanGoForward();                 // whether the engine acts on the forward key (238)
+int32_t TVCanUseKey225();
 
 // --- text ----------------------------------------------------------------------------------
 // Copies UTF-8 as the native form (which is UTF-8): the bytes copied, at most room - 1, with a

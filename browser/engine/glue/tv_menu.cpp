@@ -1,7 +1,9 @@
 // What the browser menu asks of the engine: engine events posted and the application woken
 // (see tv_glue.h).
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/services/browser_services.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/framework/core/nq_assert.h"
@@ -56,4 +58,17 @@ void TVPostMenuEvent() {
 
 void TVNotImplemented() {
     NqAssertFailed("not yet implemented", __FILE__, __LINE__);
+}
+
+int32_t TVUrlIsInternal(const char* url) {
+    if (!NQ_CHECK_MSG(url, "url")) return 0;
+    return BrowserUrlIsInternal(url) ? 1 : 0;
+}
+
+int32_t TVCanGoForward() {
+    return BrowserHandleCommandKey(kKeyForward) ? 1 : 0;
+}
+
+int32_t TVCanUseKey225() {
+    return BrowserHandleCommandKey(225) ? 1 : 0;
 }

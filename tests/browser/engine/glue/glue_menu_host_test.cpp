@@ -41,4 +41,14 @@ TEST_F(Menu, RequestsBecomeEngineEventsAndWakeTheApplication) {
     drain();
 }
 
+TEST_F(Menu, TheEnginesOwnUrlsAndKeys) {
+    EXPECT_EQ(TVUrlIsInternal("internal:home"), 1);
+    EXPECT_EQ(TVUrlIsInternal("device:home"), 1);
+    EXPECT_EQ(TVUrlIsInternal("http://example.org/"), 0);
+    EXPECT_EQ(TVUrlIsInternal(nullptr), 0);
+    EXPECT_EQ(new_asserts(), 1u); // the missing URL is reported
+    EXPECT_EQ(TVCanGoForward(), 0); // nothing to go forward to on an empty page
+    EXPECT_EQ(TVCanUseKey225(), 1);
+}
+
 } // namespace
