@@ -355,6 +355,26 @@ TEST_F(Store, AFailedCommitLeavesTheEntriesReadingTheirOldRecords) {
     EXPECT_EQ(value_of("b"), "wasp");
 }
 
+// The index cannot grow when the records are full: the commit fails and the index stays, so the
+// next start still finds every entry (deleting the index would wipe the store).
+TEST_F(Store, AnIndexThatCannotGrowFailsTheCommitAndKeepsTheStore) {
+    set_value("a", "1");
+    ASSERT_TRUE(commit_all());
+    int32_t filler = TVPersistCreate(1);
+    std::string bytes(size_t(TVPersistFreeSpace() - 2), 'f');
+    ASSERT_EQ(TVPersistOpen(1, filler, kTVPersistWrite), 0);
+    ASSERT_EQ(TVPersistWrite(1, filler, 0, bytes.data(), int32_t(bytes.size())), 0);
+    ASSERT_EQ(TVPersistClose(1, filler), 0);
+    set_value("b", "");
+    set_value("c", "");
+    StoreIndex list[] = {StoreFindByName("b", 1), StoreFindByName("c", 1)};
+    EXPECT_EQ(StoreCommitMany(list, 2), 0); // 8 more bytes of index, 2 free
+    EXPECT_EQ(TVPersistExists(0, 1), 1);
+    restart();
+    EXPECT_EQ(value_of("a"), "1");
+    EXPECT_EQ(value_of("b"), "<none>");
+}
+
 TEST_F(Store, ARecordWhoseLengthsDoNotAddUpReadsAsNoEntry) {
     set_value("a", "apple");
     set_value("b", "banana");
@@ -368,6 +388,23 @@ TEST_F(Store, ARecordWhoseLengthsDoNotAddUpReadsAsNoEntry) {
     EXPECT_EQ(value_of("a") == "<none>" ? value_of("b") : value_of("a"),
               value_of("a") == "<none>" ? "banana" : "apple");
     EXPECT_FALSE(file_exists(name(0, first)));
+    // A record longer than an entry may be, its lengths adding up, is refused as well; and one
+    // whose lengths pass the file's end.
+    std::string big(32, '\0');
+    big[0] = 1;
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            big[at + size_t(i)] = char(v >> (8 * i));
+    };
+    put32(4, 2);          // "z" and its NUL
+    put32(8, 70000 - 34); // the value
+    big += std::string("z\0", 2) + std::string(70000 - 34, 'v');
+    put_file(name(0, 40), big);
+    std::string past = big.substr(0, 40);
+    put_file(name(0, 41), past);
+    restart();
+    EXPECT_EQ(StoreRefusedRecords(), 2);
+    EXPECT_EQ(all_entries().size(), 1u);
 }
 
 // A commit of three entries (two updated, one new) cut at every change of the file tree; a fresh
