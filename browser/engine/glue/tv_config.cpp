@@ -107,6 +107,24 @@ NqMID* TVConfigMakeKey(const char* prefix, const char* format, ...) {
     return ok ? GlueMemNewFromBytes(key, int32_t(nq_strlen(key))) : nullptr;
 }
 
+int32_t TVConfigSetNotify(const char* prefix, const char* format, ...) {
+    char key[kKeyRoom];
+    va_list ap;
+    va_start(ap, format);
+    make_key(key, prefix, format, ap);
+    va_end(ap);
+    return 0;
+}
+
+NqMID* TVConfigGetNotify(const char* prefix, const char* format, ...) {
+    char key[kKeyRoom];
+    va_list ap;
+    va_start(ap, format);
+    make_key(key, prefix, format, ap);
+    va_end(ap);
+    return nullptr;
+}
+
 NqMID* TVFormatDate(uint32_t seconds) {
     char format[256];
     int32_t length = int32_t(sizeof format);

@@ -73,6 +73,9 @@ int32_t TVConfigDeleteValue(const char* prefix, const char* format, ...); // and
 void TVConfigDelete(const char* prefix, const char* key);
 int32_t TVConfigCommit(const char* prefix, const char* key); // 0: the store keeps what it takes
 NqMID* TVConfigMakeKey(const char* prefix, const char* format, ...); // the bytes, no NUL
+// Change notification is not offered to the engine: the key is made, nothing else (0, null).
+int32_t TVConfigSetNotify(const char* prefix, const char* format, ...);
+NqMID* TVConfigGetNotify(const char* prefix, const char* format, ...);
 
 // Seconds since 1970 in the format of "phone:date.format" (default "%m/%d/%y"), as a new handle
 // with its NUL; the buffer is twice the format plus one, at least 6.

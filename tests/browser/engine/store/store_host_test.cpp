@@ -3,6 +3,7 @@
 // every change of the file tree (a file made, a write, a delete) followed by a fresh start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,28 @@ TEST_F(Store, AnIndexThatCannotGrowFailsTheCommitAndKeepsTheStore) {
     restart();
     EXPECT_EQ(value_of("a"), "1");
     EXPECT_EQ(value_of("b"), "<none>");
+}
+
+TEST_F(Store, SavedPagesAreCountedByKindAndName) {
+    const std::string longName = "snap:" + std::string(2000, 'x'); // past the 1025-byte buffer
+    const struct {
+        const char* name;
+        uint8_t kind;
+    } entries[] = {{"snap://1/?http://a/", 2}, {"snap://2/?http://b/", 4}, {"snap://3/", 1},
+                   {"snap", 2}, {"page", 4}, {longName.c_str(), 2}};
+    std::vector<StoreIndex> list;
+    for (const auto& e : entries)
+        list.push_back(StoreFindOrCreateByName(e.name, e.kind));
+    StoreSetData(list[0], 0, "abc", 3);
+    ASSERT_EQ(StoreCommitMany(list.data(), int32_t(list.size())), 1);
+    StoreSnapshotInfo found[8] = {};
+    ASSERT_EQ(StoreCountSnapshots(found), 3); // kinds 2 and 4 whose names begin with "snap:"
+    EXPECT_EQ(StoreCountSnapshots(nullptr), 3);
+    std::vector<uint32_t> sizes;
+    for (int i = 0; i < 3; i++)
+        sizes.push_back(found[i].size);
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{32 + 20, 32 + 20 + 3, 32 + 2006}));
 }
 
 TEST_F(Store, ARecordWhoseLengthsDoNotAddUpReadsAsNoEntry) {
