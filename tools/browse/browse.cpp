@@ -34,6 +34,7 @@ namespace {
 const char kUsage[] =
     "usage: browse config [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
+    "       browse store --root DIR list | get NAME | set NAME VALUE | delete NAME | commit ...\n"
     "       browse alert [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse prov [--root DIR] --script FILE\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
@@ -95,6 +96,15 @@ const char kUsage[] =
     "        An operation that the store refuses answers fail CODE (its failure code). With\n"
     "        --fail-after-writes K the K-th write of the suite's file layer is its last one:\n"
     "        the script stops there and FILE keeps what was written.\n"
+    "        With --root DIR instead: the engine's persistent variable store over the record\n"
+    "        files of DIR/sys/wappersist (a cut commit recovered at its start), one answer\n"
+    "        each for the operations given in order; what is not committed is not kept:\n"
+    "          list                         NAME VALUE for each entry, then entries N refused N\n"
+    "                                       unreadable N free BYTES\n"
+    "          get NAME                     NAME VALUE | NAME undefined\n"
+    "          set NAME VALUE               ok | fail\n"
+    "          delete NAME                  ok | NAME undefined\n"
+    "          commit                       committed | commit failed\n"
     "Exit status: 0 the script ran, 1 a line of it is not an operation (its line number is\n"
     "printed), 2 usage, folder or file error, 3 the writes were cut.\n";
 

@@ -26,10 +26,12 @@
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_verbs.h"
+#include "tools/browse/browse_sys_folder.h"
 
 const char kBrowseDeckUsage[] =
-    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes]: loads URL (http://,\n"
-    "        https:// or file:) into the engine's top context; markup is compiled, WMLC taken\n"
+    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--root DIR]:\n"
+    "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
+    "        compiled, WMLC taken\n"
     "        as it is. A move between a secure and a plain page asks first while security\n"
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
@@ -49,6 +51,7 @@ namespace {
 int gStatus;
 bool gBoxes; // --boxes: the current card laid out after the state
 std::string gUrl;
+const char kRecordFolder[] = "/sys/wappersist"; // the engine's persistent records
 
 std::string mid_text(NqMID* mid) {
     if (!mid || NqMidGetSize(mid) <= 0) return "";
@@ -442,10 +445,11 @@ void print_card_layout(NqMID* ctx) {
 } // namespace
 
 int browse_deck(int argc, char** argv) {
-    std::string url, keys;
+    std::string url, keys, root;
     std::vector<std::string> sets;
     for (int i = 2; i < argc; i++) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
+        else if (!strcmp(argv[i], "--root") && i + 1 < argc) root = argv[++i];
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
@@ -478,6 +482,12 @@ int browse_deck(int argc, char** argv) {
             return 2;
         }
     }
+    std::vector<std::string> kept; // the record files read from the root
+    if (!root.empty() && !browse_load_folder(root + "/sys/wappersist", kRecordFolder, &kept, true)) {
+        fprintf(stderr, "browse: cannot read the files of %s/sys/wappersist\n", root.c_str());
+        NqConfigAdminStop();
+        return 2;
+    }
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_set_net(print_boot, nullptr);
     engine_core_standin_set_task_runner(run_task);
@@ -505,5 +515,12 @@ int browse_deck(int argc, char** argv) {
     glue_standin_set_net(nullptr, nullptr);
     AuthEntriesClear();
     NqConfigAdminStop();
+    if (!root.empty()) {
+        mkdir((root + "/sys").c_str(), 0777);
+        if (!browse_save_folder(root + "/sys/wappersist", kRecordFolder, kept)) {
+            fprintf(stderr, "browse: cannot write the files of %s/sys/wappersist\n", root.c_str());
+            return 2;
+        }
+    }
     return rc ? rc : gStatus;
 }

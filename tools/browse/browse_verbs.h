@@ -5,6 +5,7 @@
 #include <cstdint>
 
 int browse_store(int argc, char** argv);
+int browse_store_vars(int argc, char** argv); // browse store --root DIR OPERATION...
 int browse_wmls(int argc, char** argv);
 int browse_image(int argc, char** argv);
 extern const char kBrowseImageUsage[];

@@ -28,6 +28,9 @@ const Resource kResources[] = {
     {20840, "Enter proxy user name and password for "}, {20841, ""},
     {20842, "Wrong proxy user name or password for "},  {20843, ""},
     {5150, "You are leaving a secure page"}, {5151, "You are entering a secure page"},
+    // The browser's alerts.
+    {1019, "Browser"}, {1020, "View"}, {1021, "Delete"}, {1022, "Later"},
+    {1023, "Service message"}, {1024, "Service messages"}, {1025, "List"},
 };
 
 } // namespace
