@@ -24,12 +24,29 @@ class Recorder : public NqEventSink {
     std::vector<std::string> got;
 };
 
+// Notes the application events that reach the root application ("root-app app MESSAGE") in
+// the stand-in applications' log, so that their order shows beside the others'.
+class RootWatch : public NqEventDelegate {
+  public:
+    bool HandleDelegateEvent(NqEventSink*, NqEvent* e) override {
+        if (e->getType() == kApp_NqEvent)
+            nq_apps_standin_note(("root-app app " + std::to_string(e->getFast16())).c_str());
+        return false;
+    }
+};
+
 class Launcher : public AppsSuite {
   protected:
     void SetUp() override {
         AppsSuite::SetUp();
         NqAppLauncher::Start();
         run();
+        uint32_t root = NqAppContainerList::ACToAppID(NqAppLauncher::GetRootACID());
+        if (NqEventSink* app = NqEventSink::LookupAnyContext(root)) {
+            RootWatch* watch = new RootWatch;
+            NqEventSink::SetDelegate(app, watch);
+            watch->Release();
+        }
         nq_apps_standin_clear();
     }
     void TearDown() override {
