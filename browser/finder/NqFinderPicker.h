@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "browser/finder/NqFinder.h"
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/text/nq_string.h"
 
@@ -23,12 +24,23 @@ extern const char kNqPickSelectVerb[];       // "pickselectverb"
 extern const char kNqPickReply[];            // "finderPick"
 extern const char kNqPickReplyList[];        // "finderPickList"
 
-class NqFinderPicker {
+// The picker: a finder that passes the caller's filter, pick type and select verb on to every
+// folder it opens, puts the folder views into picker mode and answers with the picked URL or
+// URLs instead of showing them. A picker that closes without a pick answers without them.
+class NqFinderPicker : public NqFinder {
   public:
     enum PickType : int32_t { kNoPickType = 0, kRolePick = 1, kCategoryPick = 2 };
 
     static const char* AppName();
     static NqApplication* Factory();
+
+    explicit NqFinderPicker(uint32_t flags = 0);
+    ~NqFinderPicker() override;
+    bool HandleEvent(NqEvent* event) override;
+    void prepareRequest(NqServiceEvent* request) override;
+    void configureView(NqView* view) override;
+    int32_t getPickType() const { return fPickType; }
+    NqRefCnt* getFilterObject() const { return fpFilter; }
 
     // Each builds a request that carries the response (may be nil) and sends it to its service.
     static void PickFiles(NqEvent* response, const char* categoryURL, NqRefCnt* filter,
@@ -71,6 +83,13 @@ class NqFinderPicker {
     // The URL of a service event (asserted to be one).
     static void SetURL(NqEvent* e, const char* url);
     static const char* GetURL(NqEvent* e);
+
+  private:
+    NqRefCnt* fpFilter = nullptr;
+    int32_t fPickType = 0;
+    uint8_t fAllowMultiSelect = 0;
+    NqString fInitialSelection;
+    NqRefCnt* fpSelectVerb = nullptr;
 };
 
 // The picker module's stop: the shared filters are released.

@@ -1,6 +1,6 @@
 // Stand-ins for the neighbours of the applications, launcher and services until they exist:
 // the applications of the table (each a service-proxy application that notes what reaches it),
-// the file finder's request, the engine's content types and URL resolution.
+// the engine's content types and URL resolution.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -98,25 +98,6 @@ void nq_apps_standin_note(const char* line) {
 void nq_apps_standin_clear() {
     g_length = 0;
     g_log[0] = '\0';
-}
-
-const char* NqFinder::AppName() {
-    return "NqFinder";
-}
-NqApplication* NqFinder::Factory() {
-    return make("NqFinder");
-}
-void NqFinder::RequestService(NqContent* content, NqEvent* reply) {
-    NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, reply, 0, 0);
-    e->SetContent(content);
-    NqService::Send("finder", e);
-}
-
-const char* NqFinderPicker::AppName() {
-    return "NqFinderPicker";
-}
-NqApplication* NqFinderPicker::Factory() {
-    return make("NqFinderPicker");
 }
 
 NqApplication* NaMetaViewApp() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/finder/NqFinder.h"
 #include "browser/finder/NqFinderPicker.h"
 #include "browser/finder/NqProxyApplication.h"
 #include "browser/framework/content/nq_content.h"
@@ -18,13 +19,6 @@ class NqIStream;
 class NqSeekableSource;
 struct NqMID;
 
-class NqFinder {
-  public:
-    static const char* AppName();
-    static NqApplication* Factory();
-    // A request with the content to the service "finder"; reply may be nil.
-    static void RequestService(NqContent* content, NqEvent* reply);
-};
 
 // The suite's application factories.
 NqApplication* NaMetaViewApp();

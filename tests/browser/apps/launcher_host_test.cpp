@@ -294,15 +294,15 @@ TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
     NqService::Send("BrowserSettings", request(NqServiceEvent::kRequest));
     ASSERT_TRUE(NqService::RegisterApp("x-about", "about"));
     ASSERT_TRUE(NqService::RequestURL("x-about:credits?lang=en", nullptr, nullptr));
-    ASSERT_TRUE(NqService::RegisterAppForType("image/", "NqFinder", true, 0));
+    ASSERT_TRUE(NqService::RegisterAppForType("image/", "editurl", true, 0));
     ASSERT_TRUE(NqService::RequestWithContent("image/x-rare", nullptr, nullptr));
     run();
     EXPECT_EQ(log_lines("service"),
               (std::vector<std::string>{"bsettings service - 1",
                                         "about service x-about:credits?lang=en 1",
-                                        "NqFinder service - 1"}));
+                                        "editurl service - 1"}));
     EXPECT_EQ(log_lines("app 1").size(), 3u) << "each was launched for a service request";
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "about", "NqFinder"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "about", "editurl"}));
     EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }

@@ -4,6 +4,7 @@
 #include "browser/finder/NqFolderFilter.h"
 #include "browser/framework/content/nq_plugin.h"
 #include "browser/framework/content/nq_plugin_event.h"
+#include "browser/framework/view/transition/NqTransition.h"
 #include "tests/browser/apps/apps_fixture.h"
 
 namespace {
@@ -224,6 +225,120 @@ TEST_F(Picker, AbsentParametersReadAsDefaults) {
     new_asserts();
     EXPECT_EQ(NqFinderPicker::GetURL(&e), nullptr) << "not a service event";
     EXPECT_EQ(new_asserts(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The picker application as the launcher starts it for a request to "picker-files".
+class PickerApp : public AppsSuite {
+  protected:
+    void SetUp() override {
+        AppsSuite::SetUp();
+        screen_ = NqTransition::GetDuration(NqTransition::kScreen);
+        NqTransition::SetDuration(NqTransition::kScreen, 0);
+        NqEventHandler::Unregister("cat", NqEventHandler::kGlobal_Search);
+        ASSERT_TRUE(NqService::RegisterProc("cat", cat_proc));
+        NqAppLauncher::Start();
+        run();
+        gSeenRequest = Seen();
+        gRequests = 0;
+    }
+    void TearDown() override {
+        release(gSeenRequest);
+        gSeenRequest = Seen();
+        NqTransition::SetDuration(NqTransition::kScreen, screen_);
+        NqFinderPicker_Stop();
+        AppsSuite::TearDown();
+    }
+    // What the category service saw of the picker's URL request; it keeps the request open.
+    static bool cat_proc(uint16_t, const char* path, NqEvent* response, int32_t*, NqEvent* request) {
+        gRequests++;
+        release(gSeenRequest);
+        gSeenRequest = Seen();
+        gSeenRequest.url = path ? path : "";
+        gSeenRequest.filter = NqFinderPicker::GetFilter(request);
+        gSeenRequest.type = NqFinderPicker::GetPickType(request);
+        delete response;
+        return true;
+    }
+    static NqFinderPicker* picker() {
+        uint32_t ac = NqAppLauncher::GetFrontACID();
+        if (strcmp(NqAppLauncher::GetAppName(ac), "NqFinderPicker") != 0) return nullptr;
+        return static_cast<NqFinderPicker*>(
+            NqEventSink::LookupAnyContext(NqAppContainerList::ACToAppID(ac)));
+    }
+    static Seen gSeenRequest;
+    static int32_t gRequests;
+    int32_t screen_ = 0;
+};
+Seen PickerApp::gSeenRequest;
+int32_t PickerApp::gRequests;
+
+// Keeps the replies it receives.
+class Requester : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        const char* pick = NqFinderPicker::GetPick(e);
+        picks.push_back(pick ? pick : "none");
+        if (NqSharedStringBag* bag = NqFinderPicker::GetPickList(e)) {
+            lists.push_back(bag->fBag.count());
+            bag->Release();
+        }
+        return true;
+    }
+    std::vector<std::string> picks;
+    std::vector<int32_t> lists;
+};
+
+TEST_F(PickerApp, ASinglePickAnswersAfterThePickerQuits) {
+    Requester* r = new Requester();
+    NqFinderPicker::PickImages(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, false, nullptr);
+    run();
+    NqFinderPicker* p = picker();
+    ASSERT_NE(p, nullptr) << "the picker was launched for the request";
+    EXPECT_EQ(gRequests, 1);
+    EXPECT_EQ(gSeenRequest.url, "nq_images");
+    EXPECT_EQ(gSeenRequest.type, NqFinderPicker::kCategoryPick) << "passed on to the folder";
+    EXPECT_EQ(gSeenRequest.filter, NqFolderFilter::Images());
+    NqEvent::PostTo(new NqPluginEvent(NqPluginEvent::kPickURL_Message, "file:/user/red.png",
+                                      p->getSinkID()),
+                    p->getSinkID());
+    run();
+    EXPECT_EQ(r->picks, std::vector<std::string>{"file:/user/red.png"});
+    EXPECT_EQ(r->lists, std::vector<int32_t>{1}) << "the bag of the one URL";
+    EXPECT_EQ(NqAppLauncher::CountInstances("NqFinderPicker"), 0) << "answered once it quit";
+    r->Release();
+}
+
+TEST_F(PickerApp, ACancelledPickerAnswersOnceWithoutAPick) {
+    Requester* r = new Requester();
+    NqFinderPicker::PickSounds(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, true, nullptr);
+    run();
+    NqFinderPicker* p = picker();
+    ASSERT_NE(p, nullptr);
+    NqApplication::requestQuit(p, true, false);
+    run();
+    NqAppLauncher::QuitAll();
+    run();
+    EXPECT_EQ(r->picks, std::vector<std::string>{"none"});
+    EXPECT_TRUE(r->lists.empty());
+    r->Release();
+}
+
+TEST_F(PickerApp, ARequesterThatWentAwayGetsNothing) {
+    Requester* r = new Requester();
+    NqFinderPicker::PickImages(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, false, nullptr);
+    run();
+    NqFinderPicker* p = picker();
+    ASSERT_NE(p, nullptr);
+    r->Release(); // the requester is gone before the pick
+    NqEvent::PostTo(new NqPluginEvent(NqPluginEvent::kPickURL_Message, "file:/user/a.png",
+                                      p->getSinkID()),
+                    p->getSinkID());
+    run();
+    EXPECT_EQ(NqAppLauncher::CountInstances("NqFinderPicker"), 0);
 }
 
 } // namespace
