@@ -121,6 +121,31 @@ class NqFinderViewer::ZoomAnimation : public NqViewAnimate {
     int32_t fScale = 0x10000;
 };
 
-// The viewer for the content: an image viewer for an image (capability 4), none otherwise
-// (one reference for the caller).
+// The sound viewer: plays and stops the content's sound from its soft keys ("Play" while idle,
+// "Pause" while playing); the end of playback, or a failure, returns it to idle.
+class NqAudioProxy;
+class NqFinderAudioViewer : public NqFinderViewerBase {
+  public:
+    explicit NqFinderAudioViewer(NqContent* content);
+    ~NqFinderAudioViewer() override;
+    bool HandleEvent(NqEvent* event) override;
+    void activate(NqMetaData* params) override;
+    void refresh() override;
+    void appSuspended() override;
+    void appQuitting() override;
+    void updateSoftKeys() override;
+    void stop();
+    NqAudioProxy* getSound() const { return fSound; }
+    bool isIdle() const { return fpSKCurrent == fpSKIdle; }
+    NqSoftKeys* getCurrentSoftKeys() const { return fpSKCurrent; }
+
+  private:
+    NqAudioProxy* fSound = nullptr;
+    NqSoftKeys* fpSKCurrent = nullptr;
+    NqSoftKeys* fpSKIdle = nullptr;
+    NqSoftKeys* fpSKPlaying = nullptr;
+};
+
+// The viewer for the content: an image viewer for an image (capability 4), else a sound viewer
+// for a sound (0x10), none otherwise (one reference for the caller).
 NqView* NqFinderViewerFactory(NqContent* content);

@@ -2,7 +2,9 @@
 // fit, the zoom commands with their animation, the pan keys and the soft keys.
 #include "browser/finder/NqFinderViewer.h"
 
+#include "browser/finder/nq_finder_neighbours.h"
 #include "browser/finder/nq_finder_strings.h"
+#include "browser/framework/audio/NqAudioProxy.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -353,8 +355,149 @@ bool NqFinderViewer::HandleEvent(NqEvent* event) {
     return NqFinderViewerBase::HandleEvent(event);
 }
 
+// --- the sound viewer ------------------------------------------------------------------------
+
+namespace {
+// Tells the viewer, once, that playback ended (result 0) or failed (result 1 with the text).
+class Completion : public NqAudioListener {
+  public:
+    explicit Completion(NqEvent* event) : fEvent(event) {}
+    ~Completion() override { delete fEvent; }
+    void onAudioEvent(NqAudioObject*, int32_t code) override {
+        if (code == kNqAudioEnded) done();
+        else if (code == kNqAudioFailed) failed(fMessage.isEmpty() ? nullptr : fMessage.text());
+    }
+    void onAudioMessage(NqAudioObject*, const char* text) override { fMessage.set(text ? text : ""); }
+    void done() {
+        if (!fEvent) return;
+        fEvent->addInt("result", 0);
+        post();
+    }
+    void failed(const char* text) {
+        if (!fEvent) return;
+        fEvent->addInt("result", 1);
+        if (text) fEvent->addString("message", text);
+        post();
+    }
+
+  private:
+    void post() {
+        NqEvent* e = fEvent;
+        fEvent = nullptr;
+        NqEvent::Post(e);
+    }
+    NqEvent* fEvent;
+    NqString fMessage;
+};
+} // namespace
+
+NqFinderAudioViewer::NqFinderAudioViewer(NqContent* content) : NqFinderViewerBase(content) {
+    fSound = content ? content->createAudio(0, 0) : nullptr;
+    if (!fSound) {
+        NqEvent* back = new NqEvent(kCustom_NqEvent, getSinkID());
+        back->addBool(kPostBack, true);
+        NqEvent::Post(back);
+        return;
+    }
+    uint32_t me = getSinkID();
+    fpSKIdle = new NqSoftKeys();
+    fpSKIdle->addCommand(kNqViewerPlay_Cmd, 0, me, NqFinderText(kNqStrPlay), nullptr, 0);
+    fpSKPlaying = new NqSoftKeys();
+    fpSKPlaying->addCommand(kNqViewerPause_Cmd, 0, me, NqFinderText(kNqStrPause), nullptr, 0);
+    fpSKCurrent = fpSKIdle;
+}
+
+NqFinderAudioViewer::~NqFinderAudioViewer() {
+    if (fSound) {
+        fSound->setListener(nullptr);
+        fSound->Release();
+    }
+    if (fpSKIdle) fpSKIdle->Release();
+    if (fpSKPlaying) fpSKPlaying->Release();
+}
+
+void NqFinderAudioViewer::stop() {
+    if (fSound && fSound->isPlaying()) fSound->stop();
+    fpSKCurrent = fpSKIdle;
+    updateSoftKeys();
+}
+
+void NqFinderAudioViewer::activate(NqMetaData*) {
+    sendTitle(NqFinderText(kNqStrAudio));
+    updateSoftKeys();
+}
+
+void NqFinderAudioViewer::refresh() {
+    updateSoftKeys();
+}
+
+void NqFinderAudioViewer::appSuspended() {
+    stop();
+}
+
+void NqFinderAudioViewer::appQuitting() {
+    if (fSound && fSound->isPlaying()) fSound->stop();
+}
+
+void NqFinderAudioViewer::updateSoftKeys() {
+    if (fpSKCurrent) fpSKCurrent->setCommandEnabled(kNqViewerPlay_Cmd, 0, getSinkID(), true);
+    showSoftKeys(fpSKCurrent);
+}
+
+bool NqFinderAudioViewer::HandleEvent(NqEvent* event) {
+    if (event->getType() == kKey_NqEvent) {
+        uint16_t key = NqBaseKeyEvent::GetKey(event);
+        if (key == 224 || key == 232) {
+            stop();
+            sendBack();
+            return true;
+        }
+    }
+    if (event->getType() == kCmd_NqEvent && fSound) {
+        switch (NqCmdEvent::GetCommand(event)) {
+        case kNqViewerBack_Cmd:
+            stop();
+            sendBack();
+            return true;
+        case kNqViewerPause_Cmd:
+            stop();
+            return true;
+        case kNqViewerPlay_Cmd: {
+            if (fSound->isPlaying()) return true;
+            Completion* done = new Completion(new NqCmdEvent(0, 0, getSinkID()));
+            fSound->setListener(done);
+            done->Release();
+            fSound->play();
+            fpSKCurrent = fpSKPlaying;
+            updateSoftKeys();
+            return true;
+        }
+        case 0: {
+            fpSKCurrent = fpSKIdle;
+            int32_t result = -1;
+            if (!event->findInt("result", &result)) {
+                NqAssertFailed("false", __FILE__, __LINE__);
+                result = 1;
+            }
+            if (result == 1) {
+                const char* message = event->findString("message");
+                NqCommonDialog::ShowNotice(getApplication(), message ? message : "", nullptr);
+            } else if (result != 0) {
+                NqAssertFailed("false", __FILE__, __LINE__);
+            }
+            refresh();
+            return true;
+        }
+        default: break;
+        }
+    }
+    return NqFinderViewerBase::HandleEvent(event);
+}
+
 NqView* NqFinderViewerFactory(NqContent* content) {
     if (!content) return nullptr;
-    if (content->getCapabilities() & NqContent::kCanImage) return new NqFinderViewer(content);
+    uint32_t caps = content->getCapabilities();
+    if (caps & NqContent::kCanImage) return new NqFinderViewer(content);
+    if (caps & NqContent::kCanAudio) return new NqFinderAudioViewer(content);
     return nullptr;
 }

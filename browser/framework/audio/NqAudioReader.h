@@ -73,6 +73,8 @@ class NqAudioContent : public NqContentWrapper {
     uint32_t getCapabilities() override;
     // The wrapped content's push source made into an audio proxy.
     NqAudioProxy* createAudio(int32_t a, int32_t b) override;
+    // An audio view playing a new audio proxy (one reference), or nil.
+    NqRefCnt* createView(int32_t a, int32_t b) override;
 };
 
 // The audio service's content handler: a new audio content around the content.

@@ -2,6 +2,7 @@
 #include "browser/framework/audio/NqAudioReader.h"
 
 #include "browser/framework/apps/NqService.h"
+#include "browser/framework/audio/NqAudioView.h"
 #include "browser/framework/common/nq_dict.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
@@ -133,6 +134,15 @@ NqAudioProxy* NqAudioContent::createAudio(int32_t, int32_t) {
     NqAudioProxy* audio = NqAudioProxy::Create(source);
     source->Release();
     return audio;
+}
+
+NqRefCnt* NqAudioContent::createView(int32_t a, int32_t b) {
+    NqAudioProxy* audio = createAudio(a, b);
+    uint32_t info = 0;
+    getInfo(&info);
+    NqAudioView* view = NqAudioView::Create(audio, true, info);
+    if (audio) audio->Release();
+    return view;
 }
 
 NqContent* NqAudioServiceHandler(uint16_t, NqContent* content, NqEvent*) {

@@ -242,3 +242,147 @@ TEST_F(Audio, ANilSourceMakesNoProxyAndAudioContentAddsViewAndSound) {
 }
 
 } // namespace
+
+#include "browser/finder/NqFinderViewer.h"
+#include "browser/framework/audio/NqAudioView.h"
+#include "browser/framework/common/nq_metadata.h"
+#include "browser/framework/content/nq_plugin_event.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
+
+namespace {
+
+class AudioViews : public Audio {
+  protected:
+    void SetUp() override {
+        Audio::SetUp();
+        ASSERT_TRUE(sink()->startType("audio/x-test"));
+        view_ = NqAudioView::Create(proxy_, true, 7);
+        audio_log().clear();
+    }
+    void TearDown() override {
+        view_->Release();
+        Audio::TearDown();
+    }
+    // The label of the view's one soft key.
+    std::string label() {
+        bool exclusive = false;
+        NqSoftKeys* keys = view_->getSoftKeys(&exclusive);
+        if (!keys) return "none";
+        for (uint32_t cmd : {uint32_t(NqAudioView::kPlay_Audio), uint32_t(NqAudioView::kPause_Audio)})
+            if (NqSKItem* item = keys->findCommand(cmd, 0, view_->getSinkID()))
+                return item->getLabel() ? item->getLabel() : "";
+        return "other";
+    }
+    void params(uint32_t value, std::initializer_list<std::pair<const char*, const char*>> kv) {
+        NqMetaData* md = new NqMetaData();
+        for (const auto& p : kv)
+            md->addString(p.first, p.second);
+        NqPluginEvent e(NqPluginEvent::kParams_Message, value, md, view_->getSinkID());
+        EXPECT_TRUE(view_->HandleEvent(&e));
+    }
+    int32_t plays() {
+        int32_t n = 0;
+        for (const std::string& s : audio_log())
+            n += s == "play";
+        return n;
+    }
+    NqAudioView* view_ = nullptr;
+};
+
+TEST_F(AudioViews, VolumeNames) {
+    struct Case {
+        const char* text;
+        int32_t volume;
+    } cases[] = {{"low", 500},  {"LOW", 500},   {"Low", 500}, {"loud", 1000}, {"middle", 1000},
+                 {"HIGH", 1500}, {"0", 0},       {"00", 1000}, {"", 1000},     {nullptr, 1000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(NqAudioView::VolumeOf(c.text), c.volume) << (c.text ? c.text : "nil");
+    params(1, {{"volume", "low"}});
+    EXPECT_EQ(audio_log(), (std::vector<std::string>{"volume 500", "play"}));
+}
+
+TEST_F(AudioViews, LoopCountsPlayThatManyTimes) {
+    struct Case {
+        const char* loop; // nil: no parameter
+        int32_t plays;
+    } cases[] = {{"3", 3}, {"1", 1}, {nullptr, 1}, {"0", 1}, {"x", 1}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        if (c.loop)
+            params(1, {{"loop", c.loop}});
+        else
+            params(1, {});
+        for (int i = 0; i < 5 && gPlayer->fPlaying; i++)
+            gPlayer->finish();
+        EXPECT_EQ(plays(), c.plays) << (c.loop ? c.loop : "no loop");
+    }
+}
+
+TEST_F(AudioViews, AutoPlayOnlyWhenTrue) {
+    params(0, {{"klvn-auto-play", "false"}});
+    EXPECT_FALSE(proxy_->isPlaying());
+    params(0, {{"klvn-auto-play", "TRUE"}});
+    EXPECT_FALSE(proxy_->isPlaying()) << "the exact text true";
+    params(0, {{"klvn-auto-play", "true"}});
+    EXPECT_TRUE(proxy_->isPlaying());
+    params(2, {});
+    EXPECT_FALSE(proxy_->isPlaying());
+}
+
+// The soft key follows the playback and turns back to "Play" when it ends or fails.
+TEST_F(AudioViews, TheSoftKeyFollowsThePlayback) {
+    EXPECT_EQ(label(), "Play");
+    NqCmdEvent play(NqAudioView::kPlay_Audio, 0, view_->getSinkID());
+    EXPECT_TRUE(view_->HandleEvent(&play));
+    EXPECT_EQ(label(), "Pause");
+    EXPECT_TRUE(view_->HandleEvent(&play)) << "play while playing";
+    EXPECT_EQ(plays(), 1);
+    gPlayer->finish();
+    EXPECT_EQ(label(), "Pause") << "until the refresh arrives";
+    run();
+    EXPECT_EQ(label(), "Play");
+    EXPECT_TRUE(view_->HandleEvent(&play));
+    gFailAfter = 0;
+    int32_t written = 0;
+    EXPECT_FALSE(sink()->write("x", 1, &written));
+    run();
+    EXPECT_EQ(label(), "Play") << "a failed decoder stops the sound";
+    new_asserts();
+    NqCmdEvent bad(7, 0, view_->getSinkID());
+    EXPECT_TRUE(view_->HandleEvent(&bad));
+    EXPECT_EQ(new_asserts(), 1u);
+}
+
+// A sound content for the finder's viewer.
+class SoundContent : public NqContent {
+  public:
+    explicit SoundContent(NqAudioProxy* audio) : fAudio(audio) {}
+    uint32_t getCapabilities() override { return kCanAudio; }
+    NqAudioProxy* createAudio(int32_t, int32_t) override {
+        if (fAudio) fAudio->AddRef();
+        return fAudio;
+    }
+    NqAudioProxy* fAudio;
+};
+
+TEST_F(Audio, TheSoundViewerPlaysOnceAndReturnsToIdle) {
+    ASSERT_TRUE(sink()->startType("audio/x-test"));
+    SoundContent* content = new SoundContent(proxy_);
+    NqView* v = NqFinderViewerFactory(content);
+    content->Release();
+    ASSERT_NE(v, nullptr);
+    NqFinderAudioViewer* viewer = static_cast<NqFinderAudioViewer*>(v);
+    EXPECT_TRUE(viewer->isIdle());
+    NqCmdEvent play(kNqViewerPlay_Cmd, 0, viewer->getSinkID());
+    EXPECT_TRUE(viewer->HandleEvent(&play));
+    EXPECT_FALSE(viewer->isIdle());
+    EXPECT_TRUE(viewer->HandleEvent(&play)) << "play while playing changes nothing";
+    EXPECT_EQ(audio_log(), std::vector<std::string>{"play"});
+    gPlayer->finish();
+    run();
+    EXPECT_TRUE(viewer->isIdle()) << "the end of playback returns it to idle";
+    viewer->Release();
+}
+
+} // namespace
