@@ -66,6 +66,9 @@ class NqFinder : public NqApplication {
     void close();
 
   protected:
+    // Told after a layer was pushed for the content's view, and after the top layer was popped.
+    virtual void layerPushed(NqView*, NqContent*) {}
+    virtual void layerPopped() {}
     // Sends the top view plug-in message 0 with the value (and "host" = "finder" for 0).
     void tellTop(uint32_t value);
     void showNotice(uint32_t textID);

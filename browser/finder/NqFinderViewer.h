@@ -74,6 +74,9 @@ class NqFinderViewer : public NqFinderViewerBase {
     bool pan(uint16_t key);
 
     int32_t getZoomIndex() const { return fZoomIndex; }
+    // The image view was fitted since the image was set (a picture whose size comes later is
+    // fitted when it arrives).
+    bool isFitted() const { return fLaidOut != 0; }
     int32_t getFitIndex() const { return fFitIndex; }
     bool isZoomed() const { return fZoomIndex != fFitIndex; }
     NqImageView* getImageView() const { return fpImageView; }
@@ -83,9 +86,12 @@ class NqFinderViewer : public NqFinderViewerBase {
     ZoomAnimation* getZoomAnimation() const { return fZoomAnimation; }
     bool isZooming() const;
     int32_t getShownScale() const;
-    void setZoomObserver(void (*observer)(NqFinderViewer* viewer)) { fObserver = observer; }
+    // Told at every step of a zoom (finished: its last one).
+    using ZoomObserver = void (*)(NqFinderViewer* viewer, bool finished);
+    void setZoomObserver(ZoomObserver observer) { fObserver = observer; }
 
   private:
+    class ImageView;
     void showImage();
     bool imageSize(int32_t* width, int32_t* height) const;
     bool isAnimated() const;
@@ -96,7 +102,7 @@ class NqFinderViewer : public NqFinderViewerBase {
     NqImageView* fpImageView = nullptr;
     NqImage* fpImage = nullptr;
     uint8_t fLaidOut = 0;
-    void (*fObserver)(NqFinderViewer* viewer) = nullptr;
+    ZoomObserver fObserver = nullptr;
 };
 
 // The image viewer's zoom animation: one scale value eased between two key frames, applied to

@@ -208,6 +208,7 @@ void NqFinder::showContent(NqContent* content) {
     layer->setSize(getWidth(), getHeight());
     configureView(view);
     tellTop(0);
+    layerPushed(view, content);
 }
 
 void NqFinder::goBack() {
@@ -225,6 +226,7 @@ void NqFinder::goBack() {
     NqTransition::run(NqApplication::getTransitions(this), NqTransition::kScreenPop, top, below,
                       NqTransition::PopLayerDone, top, nullptr, nullptr);
     tellTop(5);
+    layerPopped();
 }
 
 void NqFinder::layoutLayers() {

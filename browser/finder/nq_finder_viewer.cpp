@@ -144,14 +144,26 @@ void NqFinderViewer::ZoomAnimation::apply(uint32_t elapsed) {
         y = fCentreY - h / 2;
     fView->setSize(w, h);
     fView->setLocation(x, y);
-    if (fViewer->fObserver) fViewer->fObserver(fViewer);
+    if (fViewer->fObserver) fViewer->fObserver(fViewer, elapsed >= fDuration);
 }
 
 // --- the image viewer ------------------------------------------------------------------------
 
+// The viewer's image view: fitted when its picture's size becomes known after it was set.
+class NqFinderViewer::ImageView : public NqImageView {
+  public:
+    explicit ImageView(NqFinderViewer* viewer) : NqImageView(kVisible_Flag), fViewer(viewer) {}
+    void sizeChanged() override {
+        NqImageView::sizeChanged();
+        if (fViewer && !fViewer->fLaidOut && getWidth() > 0 && getHeight() > 0)
+            fViewer->layoutChild(this);
+    }
+    NqFinderViewer* fViewer;
+};
+
 NqFinderViewer::NqFinderViewer(NqContent* content) : NqFinderViewerBase(content) {
     fZoomAnimation = new ZoomAnimation(this);
-    fpImageView = new NqImageView(kVisible_Flag);
+    fpImageView = new ImageView(this);
     fpImage = content ? content->getImage() : nullptr;
     if (fpImage) {
         showImage();
@@ -166,6 +178,7 @@ NqFinderViewer::NqFinderViewer(NqContent* content) : NqFinderViewerBase(content)
 }
 
 NqFinderViewer::~NqFinderViewer() {
+    static_cast<ImageView*>(fpImageView)->fViewer = nullptr;
     if (fZoomAnimation) {
         fZoomAnimation->stop();
         fZoomAnimation->setTarget(nullptr);
@@ -178,8 +191,8 @@ NqFinderViewer::~NqFinderViewer() {
 bool NqFinderViewer::imageSize(int32_t* width, int32_t* height) const {
     NqImageSize size{0, 0};
     if (!fpImage || !fpImage->getSize(&size) || size.isEmpty()) return false;
-    if (width) *width = size.width << 16;
-    if (height) *height = size.height << 16;
+    if (width) *width = size.width; // 16.16 already
+    if (height) *height = size.height;
     return true;
 }
 
@@ -189,11 +202,11 @@ bool NqFinderViewer::isAnimated() const {
 }
 
 void NqFinderViewer::showImage() {
-    int32_t w, h;
-    if (!imageSize(&w, &h)) return;
-    fpImageView->setImage(fpImage, true);
-    fpImageView->setSize(w, h);
     fLaidOut = 0;
+    int32_t w, h;
+    // A picture still loading takes its size when it is known (the view's auto-size).
+    fpImageView->setImage(fpImage, true);
+    if (imageSize(&w, &h)) fpImageView->setSize(w, h);
 }
 
 bool NqFinderViewer::isZooming() const {
@@ -220,13 +233,14 @@ void NqFinderViewer::layoutChild(NqView* child) {
         scale = sx < sy ? sx : sy;
     }
     fFitIndex = fZoomIndex = NqZoomLevelIndex(scale);
+    // Fitted from here on: the sizes the fit itself sets are no new picture.
+    fLaidOut = 1;
     fZoomAnimation->setTarget(child);
     fZoomAnimation->fit(W / 2, H / 2, cw, ch, kNqZoomLevels[fZoomIndex]);
     fZoomAnimation->setDuration(0);
     fZoomAnimation->start();
     child->setVisible(true);
     fpImageView->setLoop(true);
-    fLaidOut = 1;
     if (isAnimated()) fpImageView->play();
 }
 
@@ -342,6 +356,11 @@ bool NqFinderViewer::HandleEvent(NqEvent* event) {
         if (key == 224) {
             fpImageView->pause();
             sendBack();
+            return true;
+        }
+        // The star and hash keys are the zoom commands' shortcuts.
+        if (key == '*' || key == '#') {
+            if (zoom(key == '*' ? kNqViewerZoomIn_Cmd : kNqViewerZoomOut_Cmd)) updateSoftKeys();
             return true;
         }
         if (key == 210 || key == 211 || key == 232 || key == 233) {

@@ -9,10 +9,10 @@
 
 namespace {
 
-// A picture of a known size that draws nothing.
+// A picture of a known size (in pixels) that draws nothing.
 class SizedImage : public NqImage {
   public:
-    SizedImage(int32_t w, int32_t h) { setSize(NqImageSize{w, h}); }
+    SizedImage(int32_t w, int32_t h) { setSize(NqImageSize{w << 16, h << 16}); }
     int32_t drawImage(NqCanvas*, const NqPaint&, bool) override { return 0; }
     int32_t load(NqMID*) override { return 0; }
 };
