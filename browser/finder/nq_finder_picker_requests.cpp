@@ -6,6 +6,7 @@
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/content/nq_plugin_event.h"
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 
 const char kNqPickFilter[] = "filter";
@@ -167,3 +168,13 @@ const char* NqFinderPicker::GetURL(NqEvent* e) {
 void NqFinderPicker_Stop() {
     NqFolderFilter::ReleaseShared();
 }
+
+namespace {
+// The shared filters go when the content services stop.
+class PickerInit : public NqInitObject {
+  public:
+    PickerInit() : NqInitObject(kContent) {}
+    void Terminate() override { NqFinderPicker_Stop(); }
+};
+PickerInit gPickerInit;
+} // namespace

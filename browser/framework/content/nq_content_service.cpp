@@ -162,27 +162,6 @@ bool resource_proc(uint16_t message, const char* path, NqEvent* response, int32_
     return answer;
 }
 
-// A file of the suite's tree, handed to the service of its MIME type.
-bool file_proc(uint16_t message, const char*, NqEvent* response, int32_t* result,
-               NqEvent* request) {
-    if (message != NqServiceEvent::kRequest || !request) return false;
-    const char* urlText = request->findString(kServiceURL);
-    NqString path;
-    if (!NqContentServiceFilePath(urlText, &path)) return false;
-    NqMID* url = mid_of_text(urlText);
-    NqContent* content = NqContent::CreateFromFile(path.text(), url, nullptr);
-    bool answer = false;
-    if (content) {
-        NqString type;
-        content->getMimeType(&type);
-        answer = !type.isEmpty() && NqService::RequestWithContent(type.text(), content, response);
-        if (result) *result = answer ? 1 : 0;
-        content->Release();
-    }
-    if (url) NqMidUnref(url);
-    return answer;
-}
-
 bool app_proc(uint16_t message, const char* path, NqEvent* response, int32_t* result,
               NqEvent* request) {
     if (message != NqServiceEvent::kRequest) return false;
@@ -275,7 +254,7 @@ void NqContentService_Register() {
             NqService::RegisterContentHandler(type, false, kMarkupFlags, &markup_factory);
     if (!NqService::IsRegistered("resource")) NqService::RegisterProc("resource", &resource_proc);
     if (!NqService::IsRegistered("app")) NqService::RegisterProc("app", &app_proc);
-    if (!NqService::IsRegistered("file")) NqService::RegisterProc("file", &file_proc);
+    NqContentService_RegisterFiles();
     for (const char* scheme : kURLSchemes)
         if (!NqService::IsRegistered(scheme)) NqService::RegisterProc(scheme, &url_proc);
 }

@@ -19,6 +19,9 @@ NqMID* NqContentServiceAppFolder(const char* const* names, int32_t count);
 // one reference, or nil.
 class NqContent;
 NqContent* NqContentServiceMarkup(NqContent* inner);
+// Registers "file" (once): a "file:" URL's file as content, handed to the service of its MIME
+// type; a URL whose path NqContentServiceFilePath refuses is not taken.
+void NqContentService_RegisterFiles();
 // The path of the suite's file that a "file:" URL names ("file:/p", "file:///p" or
 // "file://localhost/p", percent escapes decoded). False, with no path, for another scheme, a
 // path that is not absolute, one with an empty, "." or ".." component, a backslash or a NUL, or

@@ -1,8 +1,13 @@
-// The path that a "file:" URL names in the suite's tree, checked so that no URL reaches outside
-// it.
+// "file:" URLs: the path they name in the suite's tree, checked so that no URL reaches outside
+// it, and the service that answers them with the file's content.
 #include <cstring>
 
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/content/nq_content.h"
 #include "browser/framework/content/nq_content_service.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/text/nq_string.h"
 
 namespace {
@@ -14,6 +19,27 @@ int32_t hex_digit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A file of the suite's tree, handed to the service of its MIME type.
+bool file_proc(uint16_t message, const char*, NqEvent* response, int32_t* result,
+               NqEvent* request) {
+    if (message != NqServiceEvent::kRequest || !request) return false;
+    const char* urlText = request->findString(kServiceURL);
+    NqString path;
+    if (!NqContentServiceFilePath(urlText, &path)) return false;
+    NqMID* url = urlText ? NqMidFromBytes(urlText, int32_t(strlen(urlText)) + 1, 3) : nullptr;
+    NqContent* content = NqContent::CreateFromFile(path.text(), url, nullptr);
+    bool answer = false;
+    if (content) {
+        NqString type;
+        content->getMimeType(&type);
+        answer = !type.isEmpty() && NqService::RequestWithContent(type.text(), content, response);
+        if (result) *result = answer ? 1 : 0;
+        content->Release();
+    }
+    if (url) NqMidUnref(url);
+    return answer;
 }
 } // namespace
 
@@ -59,4 +85,8 @@ bool NqContentServiceFilePath(const char* url, NqString* path) {
     if (decoded[out - 1] == '/') return false; // a folder, not a file
     if (path) path->set(decoded);
     return true;
+}
+
+void NqContentService_RegisterFiles() {
+    if (!NqService::IsRegistered("file")) NqService::RegisterProc("file", &file_proc);
 }

@@ -56,8 +56,8 @@ NqApplication* build_finder() {
 }
 
 void setup_finder(NqAppContainer* ac) {
-    // "file:" URLs and the built-in folders are the content service's.
-    NqContentService_Register();
+    // "file:" URLs are the content service's.
+    NqContentService_RegisterFiles();
     char url[320];
     if (scene_options().url)
         snprintf(url, sizeof url, "%s", scene_options().url);
