@@ -123,6 +123,7 @@ NqDBTransaction::Slot* NqDBTransaction::claim(uint32_t luid) {
 // Every step that can fail (room, slot, copy) comes before the lists change, so a refused call
 // leaves the transaction as it was.
 bool NqDBTransaction::addRecord(NqDBRecord* record) {
+    fChanges++;
     if (!fDB || !record || !fDB->schemaAccepts(record)) return false;
     uint32_t luid = fDB->newLUID();
     int32_t pos = 0;
@@ -139,6 +140,7 @@ bool NqDBTransaction::addRecord(NqDBRecord* record) {
 }
 
 bool NqDBTransaction::updateRecord(NqDBRecord* record) {
+    fChanges++;
     if (!fDB || !record || record->getLUID() == 0) return false;
     uint32_t luid = record->getLUID();
     Slot* s = slotOf(luid);
@@ -160,6 +162,7 @@ bool NqDBTransaction::updateRecord(NqDBRecord* record) {
 }
 
 bool NqDBTransaction::deleteRecord(NqDBRecord* record) {
+    fChanges++;
     if (!fDB || !record || record->getLUID() == 0) return false;
     uint32_t luid = record->getLUID();
     Slot* s = slotOf(luid);
@@ -235,6 +238,7 @@ int32_t NqDBTransaction::getTouchedLUIDs(uint32_t* out, int32_t room) {
 }
 
 bool NqDBTransaction::apply(bool sync) {
+    fDB->noteChange();
     NqDBStore* store = fDB->store();
     if (!store) return false;
     NqDBMasterIndex& m = fDB->master();

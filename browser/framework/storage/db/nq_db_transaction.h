@@ -31,6 +31,8 @@ class NqDBTransaction : public NqHeapObject {
     static void destroy(NqDBTransaction* transaction);
 
     NqDB* database() const { return fDB; }
+    // Counts every change of the transaction's view made through it (and every attempt at one).
+    uint32_t changes() const { return fChanges; }
 
   private:
     // What the transaction did to one LUID: its new contents (also in fChanged) and whether
@@ -57,4 +59,5 @@ class NqDBTransaction : public NqHeapObject {
     Slot* fSlots = nullptr; // open addressing, a power of two, at most half full
     int32_t fSlotRoom = 0;
     int32_t fSlotsUsed = 0;
+    uint32_t fChanges = 0;
 };
