@@ -244,7 +244,9 @@ bool NqDBTransaction::apply(bool sync) {
     NqDBMasterIndex& m = fDB->master();
     ChangeList list(fNumChanged + fNumDeleted);
     if ((fNumChanged + fNumDeleted && !list.fItems) || !list.fDeletes) return false;
-    // 1. Deletions of records the database still holds.
+    // 1. Deletions of records the database still holds, in LUID order: records added together
+    // lie in that order in the list, so the store unlinks them in long runs.
+    std::sort(fDeleted, fDeleted + fNumDeleted);
     for (int32_t i = 0; i < fNumDeleted; i++) {
         int32_t pos = 0;
         if (!m.find(fDeleted[i], &pos)) continue;
@@ -253,9 +255,10 @@ bool NqDBTransaction::apply(bool sync) {
         list.fItems[list.fCount++] = Change{fDeleted[i], nullptr, 0};
     }
     list.fDeletes[list.fNumDeletes] = 0;
-    // 2. The new contents, one chain of unlinked records.
+    // 2. The new contents, one chain of unlinked records (each put before the chain's head:
+    // the last first, so that the list holds them in the order they were first changed).
     uint16_t chain = 0;
-    for (int32_t i = 0; i < fNumChanged; i++) {
+    for (int32_t i = fNumChanged - 1; i >= 0; i--) {
         NqMID* mid = fChanged[i]->getRecordMid();
         if (!mid) return false;
         {
