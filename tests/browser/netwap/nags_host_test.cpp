@@ -425,13 +425,3 @@ TEST_F(Agents, PushSequenceNumbersAndLinger) {
 }
 
 } // namespace
-
-// The device's identity for the request headers.
-const char* DevGetOSName() {
-    return "TestOS";
-}
-
-int32_t DevGetClientId(uint8_t*, int32_t, int32_t* length) {
-    *length = 0;
-    return 0;
-}

@@ -39,8 +39,9 @@ void drop(NqMID** mid) {
     *mid = nullptr;
 }
 
-// Reads the configured address and host name of the record's (L, P).
-void read_addresses(WspProxy* p) {
+// Reads the configured address and host name of the record's (L, P): false when the physical
+// proxy's address cannot be read at all.
+bool read_addresses(WspProxy* p) {
     ProxyServices services{};
     WdpAddress address{};
     NqMID* host = nullptr;
@@ -49,7 +50,7 @@ void read_addresses(WspProxy* p) {
     memset(&p->configured, 0, sizeof p->configured);
     if (!ProxyReadPhysical(p->logical, p->physical, &services, &address, &host)) {
         NqMidUnref(host);
-        return;
+        return false;
     }
     p->port = services.wsp;
     p->kind = services.flags & kSvcSecureWsp ? kWdpKindSecure
@@ -57,12 +58,12 @@ void read_addresses(WspProxy* p) {
                                              : 0;
     if (address.addrLen > 0) {
         NqMidUnref(host);
-        if (!p->kind) return; // neither bit: no configured address
+        if (!p->kind) return true; // neither bit: no configured address
         p->configured = address;
         WdpAddrSetPort(&p->configured, p->port);
         p->configured.address[kWdpAddrBlockSize - 5] = p->kind;
         p->hasAddress = 1;
-        return;
+        return true;
     }
     if (host && NqMidGetSize(host) > 1 && NqMidGetSize(host) <= kProxyHostMax) {
         p->host = host;
@@ -71,6 +72,7 @@ void read_addresses(WspProxy* p) {
     } else {
         NqMidUnref(host);
     }
+    return true;
 }
 
 void read_learned(WspProxy* p) {
@@ -146,7 +148,10 @@ NqNetProxyInstance* WspProxyCreate(int32_t logical, int32_t physical, int32_t be
     WspProxy want{};
     want.logical = uint8_t(logical);
     want.physical = uint8_t(physical);
-    read_addresses(&want);
+    if (!read_addresses(&want)) {
+        ProxyModuleUnlock();
+        return nullptr; // a physical proxy whose address cannot be read gives none
+    }
     WspProxy* slot = nullptr;
     for (int32_t pass = 0; pass < 2 && !slot; pass++) {
         for (WspProxy& p : gWspProxies)
