@@ -28,6 +28,7 @@
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/event/nq_timer.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/net/nq_net_timer.h"
@@ -157,7 +158,7 @@ bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* con
         int32_t bearerIndex = wsp && wsp->agent && NagsOf(wsp->agent) ? NagsOf(wsp->agent)->bearerIndex : 0;
         uint32_t start = DevGetMilliseconds();
         while (!outcome.done && DevGetMilliseconds() - start < 60000) {
-            if (NqEvent_DispatchOne()) continue;
+            if (NqEvent_DispatchOne() || NqTimer_FireDue()) continue;
             WdpAdapterReceive(bearerIndex, 0, kWdpSessionPort);
         }
         if (!outcome.done) *error = "the gateway did not answer within 60 seconds";

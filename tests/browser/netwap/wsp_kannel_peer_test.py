@@ -10,6 +10,8 @@ origin, fetched by `browse fetch --proxy wsp://127.0.0.1:9201` over a WSP sessio
 - tshark decodes our Connect, Get and Post as WTP/WSP with no malformed mark, and the Connect
   carries no code page 16 header (the gateway does not take that page).
 - The wapbox restarted between two fetches: the second is served by a new session.
+- Three gateway addresses of which the first two are silent: the Connect goes to each in turn
+  (each waits out the request limit) and the page comes from the third.
 
 usage: wsp_kannel_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import http.server
@@ -89,6 +91,11 @@ def listening(port, tries=100):
         finally:
             s.close()
     return False
+
+
+def address_text(port):
+    # length | 0xC0, length, bearer, port, the IPv4 address, in hexadecimal
+    return "c40400%04x7f000001" % port
 
 
 def fetch(url, *extra):
@@ -232,6 +239,31 @@ def main():
                 break
             time.sleep(1)
         check(got.returncode == 0 and lines_of(got.stdout)[0] == "status 200", f"after the restart: {got.stderr[-200:]!r}")
+
+        silent = []
+        for port in (9301, 9302):
+            u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            u.bind(("127.0.0.1", port))
+            u.setblocking(False)
+            silent.append(u)
+        conf = os.path.join(work, "three.conf")
+        with open(conf, "w") as f:
+            f.write("phone:napdef..0.maxrequesttime 2\n")
+            for i, port in enumerate((9301, 9302, 9201)):
+                f.write(f"browser:pxlogical..0.pxphysical..0.address..{i}.wdp {address_text(port)}\n")
+        started = time.time()
+        got = fetch(base + "/deck.wml", "--config", conf)
+        took = time.time() - started
+        check(got.returncode == 0 and lines_of(got.stdout)[0] == "status 200",
+              f"three addresses: {got.stderr[-300:]!r}")
+        for u, port in zip(silent, (9301, 9302)):
+            try:
+                got_connect = u.recv(65536)
+            except BlockingIOError:
+                got_connect = b""
+            check(len(got_connect) > 4 and got_connect[4] == 0x01, f"no Connect reached the silent {port}")
+            u.close()
+        check(took >= 4, f"the two silent addresses were left after {took:.1f} s, not after their limits")
     finally:
         kannel.stop()
         server.shutdown()
