@@ -314,7 +314,7 @@ TEST_F(Agents, RedirectsAreReadWithinTheirBytes) {
         bool taken;
     } cases[] = {
         {std::string("\x40", 1), false},                                // no address
-        {std::string("\x40\x5A", 2) + std::string(26, 'a'), false},     // 26 octets
+        {std::string("\x40\x9A\x0B", 3) + std::string(26, 'a'), false}, // 26 octets
         {std::string("\x40\x44\x23", 3), false},                         // cut in the port
         {std::string("\x40\x04\x7f\x00\x00", 5), false},                 // cut in the address
         {std::string("\x40\x44\x23\x29\x7f\x00\x00\x02", 8), true},      // port 9001, 127.0.0.2
