@@ -90,6 +90,22 @@ TEST_F(Agents, GetThroughTheSessionReachesTheRequestManager) {
     EXPECT_FALSE(n->slots[0].url) << "the slot is free again";
 }
 
+TEST_F(Agents, ReplyWithTheGatewaysTimeOfDay) {
+    NqNetProxyInstance* p = connected();
+    p->fMethods->StartRequest(p, action("http://origin.test/t"));
+    drain();
+    // Content type WMLC, then Server (text), X-Wap-Tod (4 octets) and the data.
+    std::string headers = std::string("\x94\xA6" "gw\0\xBF\x04\x5F\x00\x00\x01", 11);
+    std::string pdu = std::string{char(0x04), char(0x20), char(headers.size())} + headers + "deck";
+    calls();
+    result(wsp(p), agent(p)->slots[0].handle, pdu);
+    drain();
+    EXPECT_NE(calls().find("CacheSetClock 1593835521;"), std::string::npos) << "event 76";
+    EXPECT_FALSE(agent(p)->timeWanted);
+    ASSERT_EQ(g_handed.size(), 1u);
+    EXPECT_EQ(g_handed[0].data, "deck");
+}
+
 TEST_F(Agents, PostSendsItsContentTypeAndBody) {
     NqNetProxyInstance* p = connected();
     NqMID* a = action("http://origin.test/form", "a=1&b=%20");

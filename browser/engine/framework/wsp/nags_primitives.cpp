@@ -63,18 +63,45 @@ void post_reply(NqMID* message, bool group) {
     if (!posted) NqMidUnref(message);
 }
 
-// The reply headers of a method result: the gateway's time of day and the notify mark (page 16
-// is never negotiated, so only the default page's X-Wap-Tod counts).
+// The extent of a header's value at p (at most n octets), 0 when it does not read.
+int32_t value_extent(const uint8_t* p, int32_t n) {
+    if (n < 1) return 0;
+    if (p[0] >= 0x80) return 1;
+    if (p[0] >= 32) {
+        const void* nul = memchr(p, 0, size_t(n));
+        return nul ? int32_t(static_cast<const uint8_t*>(nul) - p) + 1 : 0;
+    }
+    uint32_t length = p[0];
+    int32_t k = 1;
+    if (p[0] == 31) {
+        int32_t used = UintvarDecode(&length, p + 1, n - 1);
+        if (!used) return 0;
+        k += used;
+    }
+    return length <= uint32_t(n - k) ? k + int32_t(length) : 0;
+}
+
+// The reply headers of a method result: the gateway's time of day (X-Wap-Tod, a 4-octet long
+// integer) on the default page; the headers of page 16 (notify, push sequence) need that page,
+// which the session does not negotiate, so a shift ends the scan.
 void apply_result_headers(Nags* n, const uint8_t* h, int32_t length) {
-    for (int32_t at = 0; at + 1 < length;) {
-        if (h[at] == 0xBF && at + 5 < length + 0 && h[at + 1] == 4) {
-            uint32_t t = uint32_t(h[at + 2]) << 24 | uint32_t(h[at + 3]) << 16 |
-                         uint32_t(h[at + 4]) << 8 | h[at + 5];
+    for (int32_t at = 0; at < length;) {
+        const uint8_t* p = h + at;
+        int32_t left = length - at;
+        if (p[0] == 0x7F || (p[0] >= 1 && p[0] <= 31)) return;
+        int32_t name = 1, value = 0;
+        if (p[0] < 0x80) {
+            name = value_extent(p, left);
+            if (!name) return;
+        }
+        value = value_extent(p + name, left - name);
+        if (!value) return;
+        if (p[0] == 0xBF && value == 5 && p[1] == 4) {
+            uint32_t t = uint32_t(p[2]) << 24 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 8 | p[5];
             WapSinkPostEvent76(reinterpret_cast<void*>(uintptr_t(t)));
             n->timeWanted = 0;
-            return;
         }
-        break; // the scanner of the full codec reads the rest
+        at += name + value;
     }
 }
 
