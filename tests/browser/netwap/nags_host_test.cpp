@@ -232,6 +232,66 @@ TEST_F(Agents, ConnectTimeoutsWalkEveryAddressThenEighteen) {
     EXPECT_EQ(failures(), "18,");
 }
 
+TEST_F(Agents, GatewayByHostNameResolvesBeforeTheConnect) {
+    struct Case {
+        const char* host;
+        const char* address; // the name's answer, none: it does not resolve
+        const char* delay;
+        const char* outcome;
+    } cases[] = {{"gw.mmc.handset.test", "127.0.0.1", nullptr, ""},
+                 {"slow.mmc.handset.test", "127.0.0.1", "300", ""},
+                 {"none.mmc.handset.test", nullptr, nullptr, "8,"}};
+    int32_t l = 1;
+    for (const Case& c : cases) {
+        std::string root = "browser:pxlogical.." + std::to_string(l) + ".pxphysical..0";
+        provision(l, 0, "127.0.0.1", "9201", "CO-WSP");
+        NqConfigDelete((root + ".pxaddr").c_str());
+        NqConfigSetString((root + ".pxaddr-fqdn").c_str(), c.host);
+        std::string label = std::string(c.host).substr(0, std::string(c.host).find('.'));
+        if (c.address) NqConfigSetString(("net:dns." + label + ".address").c_str(), c.address);
+        if (c.delay) NqConfigSetString(("net:dns." + label + ".delay").c_str(), c.delay);
+        NqNetProxyInstance* p = create(l++, 0);
+        ASSERT_TRUE(p) << c.host;
+        char text[256];
+        p->fMethods->Describe(p, text, sizeof text);
+        EXPECT_NE(strstr(text, "[no address]@"), nullptr) << text;
+        EXPECT_NE(strstr(text, c.host), nullptr) << text;
+        p->fMethods->StartRequest(p, action("http://origin.test/x"));
+        drain();
+        wait(400);
+        EXPECT_EQ(failures(), c.outcome) << c.host;
+        std::vector<std::string> pdus = sent();
+        EXPECT_EQ(!pdus.empty() && uint8_t(pdus[0][0]) == 0x01, c.address != nullptr)
+            << c.host << ": the Connect goes to the resolved address";
+        g_handed.clear();
+    }
+}
+
+std::vector<int32_t> g_states;
+void note_state(NqNetProxyInstance*, int32_t state, void*) {
+    g_states.push_back(state);
+}
+
+TEST_F(Agents, InterfaceChangesReachTheProxysListeners) {
+    NqNetProxyInstance* p = connected();
+    g_states.clear();
+    ProxyAddStatusCallback(p, note_state, nullptr);
+    for (int32_t device : {1, 2, 4, 3}) {
+        DevHostSetInterfaceState(device);
+        NetWapInterfaceChanged();
+        drain();
+    }
+    DevHostSetInterfaceState(3);
+    NetWapInterfaceChanged(); // no change: nothing told
+    drain();
+    ProxyRemoveStatusCallback(p, note_state, nullptr);
+    // The state at the listener's start (up and connected), then down, activating, idle and up
+    // again (the session still there: no connect needed yet).
+    EXPECT_EQ(g_states, (std::vector<int32_t>{kProxyConnected, kProxyUnavailable, kProxyActivating,
+                                             kProxyIdle, kProxyConnected}));
+    EXPECT_TRUE(agent(p)->needs & (kNeedsConnect | kNeedsDeferred)) << "a new connect is due";
+}
+
 TEST_F(Agents, DeviceHomeWithoutAHomePageFailsWithFour) {
     NqNetProxyInstance* p = connected();
     p->fMethods->StartRequest(p, action("device:home"));
