@@ -61,12 +61,16 @@ int browse_fetch(int argc, char** argv) {
     bool treeOnly = false, describe = false;
     const char* config = nullptr;
     const char* proxy = nullptr;
+    const char* postFile = nullptr;
+    std::vector<std::string> headerLines;
     for (int i = 2; i < argc; i++) {
         if (!strcmp(argv[i], "--tree-only")) treeOnly = true;
         else if (!strcmp(argv[i], "--describe")) describe = true;
         else if (!strcmp(argv[i], "--config") && i + 1 < argc) config = argv[++i];
         else if (!strcmp(argv[i], "--proxy") && i + 1 < argc) proxy = argv[++i];
         else if (!strcmp(argv[i], "--compiled") && i + 1 < argc) compiledFile = argv[++i];
+        else if (!strcmp(argv[i], "--post") && i + 1 < argc) postFile = argv[++i];
+        else if (!strcmp(argv[i], "--header") && i + 1 < argc) headerLines.push_back(argv[++i]);
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
             fputs(kBrowseFetchUsage, stderr);
@@ -78,13 +82,19 @@ int browse_fetch(int argc, char** argv) {
         return 2;
     }
     if (describe) return browse_fetch_describe(url.c_str(), config, proxy);
-    if (config || proxy) {
-        fprintf(stderr, "browse: fetch: --config and --proxy go with --describe in this build\n");
+    bool wsp = proxy && !strncmp(proxy, "wsp://", 6);
+    if ((config && !wsp) || (proxy && !wsp)) {
+        fprintf(stderr, "browse: fetch: --config and --proxy other than wsp:// go with --describe\n");
+        return 2;
+    }
+    if ((postFile || !headerLines.empty()) && !wsp) {
+        fprintf(stderr, "browse: fetch: --post and --header go with --proxy wsp://\n");
         return 2;
     }
     BrowseHttpReply reply;
     std::string error;
-    if (!browse_http_get(url, &reply, &error)) {
+    if (wsp ? !browse_wsp_fetch(url, proxy, config, postFile, headerLines, &reply, &error)
+            : !browse_http_get(url, &reply, &error)) {
         fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
         return 2;
     }
@@ -114,6 +124,16 @@ int browse_fetch(int argc, char** argv) {
         }
         reply.body = compiled;
         type = "application/vnd.wap.wmlc";
+    }
+    if (!browse_markup_type(type) && !compiledFile.empty() && browse_tree_type(type)) {
+        // A WBXML body as it came (the gateway compiled it).
+        FILE* f = fopen(compiledFile.c_str(), "wb");
+        if (!f || fwrite(reply.body.data(), 1, reply.body.size(), f) != reply.body.size()) {
+            fprintf(stderr, "browse: cannot write %s\n", compiledFile.c_str());
+            if (f) fclose(f);
+            return 2;
+        }
+        fclose(f);
     }
     if (browse_tree_type(type)) {
         std::string tree;

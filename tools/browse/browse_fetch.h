@@ -26,3 +26,13 @@ bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string
 // compiled bytes of one (false with the compiler's code and message).
 bool browse_markup_type(const std::string& contentType);
 bool browse_compile_markup(const std::string& body, std::string* out, std::string* error);
+
+// The fetch through a WAP gateway (browse_fetch_wsp.cpp): proxy wsp://HOST:PORT, the keys of
+// a config file over it, a POST of the file's bytes when postFile is given, extra request headers as "NAME: VALUE" lines.
+bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* config, const char* postFile,
+                      const std::vector<std::string>& headerLines, BrowseHttpReply* reply,
+                      std::string* error);
+// Provisions one logical proxy for http://, wsp:// or wsps://HOST:PORT (browse_fetch_prov.cpp).
+bool browse_provision_proxy(const char* url);
+// "KEY VALUE" lines into the configuration store; false (reported) for a bad line or file.
+bool browse_load_config(const char* path);

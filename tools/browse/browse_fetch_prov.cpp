@@ -88,6 +88,14 @@ bool provision_proxy(const char* url) {
 
 } // namespace
 
+bool browse_provision_proxy(const char* url) {
+    return provision_proxy(url);
+}
+
+bool browse_load_config(const char* path) {
+    return load_config(path);
+}
+
 int browse_fetch_describe(const char* url, const char* config, const char* proxy) {
     NqSetCurrAppCtx(0);
     NqEvent_Start();

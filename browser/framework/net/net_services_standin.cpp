@@ -67,9 +67,6 @@ int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload) {
 void NapProxiesRefresh(int32_t bearer, int32_t accessPoint) {
     EngineStandinLog("NapProxiesRefresh %d %d", bearer, accessPoint);
 }
-void NagsRunStep(NqMID* session) {
-    EngineStandinLog("NagsRunStep %d", NqMidGetSize(session));
-}
 void PushWmlStop() {
     EngineStandinLog("PushWmlStop");
 }

@@ -46,9 +46,9 @@ done
 
 printf 'http pxlogical..0.pxphysical..0 8080 over (1, 0)\n' >"$work/want"
 check "--proxy http" 0 "$work/want" --proxy http://127.0.0.1:8080 --describe http://a.test/
-printf 'wsp pxlogical..0.pxphysical..0 9201 over (1, 0)\n' >"$work/want"
+printf '@(browser:pxlogical..0.pxphysical..0) 0/9201/10.0.0.1 over (1, 0)\n' >"$work/want"
 check "--proxy wsp" 0 "$work/want" --proxy wsp://10.0.0.1:9201 --describe http://a.test/
-printf 'wsps pxlogical..0.pxphysical..0 9203 over (1, 0)\n' >"$work/want"
+printf '@(browser:pxlogical..0.pxphysical..0) 0/9203/10.0.0.1 over (1, 0)\n' >"$work/want"
 check "--proxy wsps" 0 "$work/want" --proxy wsps://10.0.0.1:9203 --describe http://a.test/
 printf 'http a.test:8080 over (1, 0)\n' >"$work/want"
 check "internet access point" 0 "$work/want" --describe http://a.test:8080/

@@ -125,7 +125,7 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
          "CacheClearMarks;PushBearerChanged;bearerchanged;"},
         {19, 0x00010004, true, "NetStackCloseBearer 4;SocketsHandleNetEvent 19 65540;"},
         {45, 0x00030001, true, "NetStackBearerGoingDown 1 3;SocketsHandleNetEvent 45 196609;"},
-        {71, 0, true, "NagsRunStep 0;"}, // no "data": a null handle
+        {71, 0, true, ""}, // no "data": a null handle, no agent's step
         {72, 0, true, "RequestWspReply null;"},
         {76, 9, true, "CacheSetClock 9;"},
         {80, 0, true, ""},            // no session: nothing to abort
@@ -165,7 +165,7 @@ TEST_F(NetSinks, PostedStepsCarryTheirData) {
     EXPECT_TRUE(WapSinkPostCall(call_with, 42, 3));
     NqMidUnref(session); // the events hold it
     drain();
-    EXPECT_EQ(calls(), "NagsRunStep 12;NetStackClose 12 1 1;RequestWspFailure 7;");
+    EXPECT_EQ(calls(), "NetStackClose 12 1 1;RequestWspFailure 7;");
     EXPECT_EQ(g_called, "42"); // kind 3: the integer itself
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }

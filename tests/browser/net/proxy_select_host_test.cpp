@@ -460,7 +460,7 @@ TEST_F(ProxySelect, BadProvisioningIsRefused) {
     // matching domains.
     NqNetProxyInstance* p = ProxyFindByUrl("http://a.test/");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(joined(describe(p)), "wsp pxlogical..0.pxphysical..2 9201 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(p)), "@(browser:pxlogical..0.pxphysical..2) 0/9201/10.0.0.1 over (1, 0)\n");
     ProxyRelease(p);
 }
 
@@ -529,20 +529,20 @@ TEST_F(ProxySelect, PushSenderAndDefaultProxy) {
     memcpy(from.address, second, 4);
     NqNetProxyInstance* push = ProxyFindByPushSource(1, &from);
     ASSERT_NE(push, nullptr);
-    EXPECT_EQ(joined(describe(push)), "wsp pxlogical..1.pxphysical..0 9200 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(push)), "@(browser:pxlogical..1.pxphysical..0) 0/9200/10.0.0.2 over (1, 0)\n");
     from.address[3] = 9; // nobody's address
     NqNetProxyInstance* none = ProxyFindByPushSource(1, &from);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(GroupProxyMemberCount(none), 0);
     NqNetProxyInstance* def = ProxyGetDefault();
     ASSERT_NE(def, nullptr);
-    EXPECT_EQ(joined(describe(def)), "wsp pxlogical..1.pxphysical..0 9200 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(def)), "@(browser:pxlogical..1.pxphysical..0) 0/9200/10.0.0.2 over (1, 0)\n");
     NqNetProxyInstance* again = ProxyGetDefault();
     EXPECT_EQ(again, def);
     // Without a provider: the smallest binding that names one.
     NqNetProxyInstance* byName = ProxyFindByName("w2", nullptr);
     ASSERT_NE(byName, nullptr);
-    EXPECT_EQ(joined(describe(byName)), "wsp pxlogical..0.pxphysical..0 9200 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(byName)), "@(browser:pxlogical..0.pxphysical..0) 0/9200/10.0.0.1 over (1, 0)\n");
     for (NqNetProxyInstance* p : {push, none, def, again, byName})
         ProxyRelease(p);
 }

@@ -1,5 +1,5 @@
-// Stand-in of the HTTP and WSP proxies that a selection makes members of its groups, until
-// those kinds are built: the least record of each (the indexes, access point and bearer, the
+// Stand-in of the HTTP proxies that a selection makes members of its groups, until that kind
+// is built (the WSP proxy is browser/engine/framework/netwap): the least record of each (the indexes, access point and bearer, the
 // port the services give, or the direct host and port), the same record for the same
 // arguments (none for a physical proxy whose address cannot be read), a state of its own (idle), and a log of the requests it is given. Describe says
 // "http HOST:PORT", "http pxlogical..N.pxphysical..M PORT" or "wsp ... PORT" ("wsps" secure), then
@@ -204,22 +204,6 @@ NqNetProxyInstance* HttpProxyForHost(const char* host, int32_t hostLength, const
         if (p > 65535) return nullptr;
     }
     want.port = uint16_t(port && portLength ? p : 80);
-    return find_or_make(want);
-}
-
-NqNetProxyInstance* WspProxyCreate(int32_t logical, int32_t physical, int32_t bearer,
-                                   int32_t accessPoint, const ProxyServices* services) {
-    if (!address_readable(logical, physical)) return nullptr;
-    Member want{};
-    want.wsp = true;
-    want.logical = logical;
-    want.physical = physical;
-    want.accessPoint = accessPoint;
-    want.bearer = bearer;
-    if (services) {
-        want.port = services->wsp;
-        want.secure = services->flags & kSvcSecureWsp;
-    }
     return find_or_make(want);
 }
 

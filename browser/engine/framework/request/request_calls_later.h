@@ -30,6 +30,11 @@ void NetPostBearerChanged();
 void RequestRetry(NqMID* action);
 NqMID* NetStatusText(int32_t status);
 
+// A function that the WSP reply handlers call (code 72 or 120 with the message, 81 with the
+// action and its failure code) before they drop the message; null: logged only.
+using RequestLaterWsp = void (*)(int32_t code, NqMID* message, NqMID* action, uint16_t failure);
+void request_later_set_wsp(RequestLaterWsp handler);
+
 // A function that RequestRetry calls (the host tool sends the action again); null: logged.
 using RequestLaterRetry = void (*)(NqMID* action);
 void request_later_set_retry(RequestLaterRetry retry);

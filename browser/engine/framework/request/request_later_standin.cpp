@@ -33,16 +33,32 @@ void NetPostBearerChanged() {
     EngineStandinLog("bearerchanged");
 }
 
+namespace {
+
+RequestLaterWsp gWsp;
+
+} // namespace
+
+void request_later_set_wsp(RequestLaterWsp handler) {
+    gWsp = handler;
+}
+
+// The message is the handler's to free (the event keeps its own reference).
 void RequestWspReply(NqMID* reply) {
     EngineStandinLog("RequestWspReply %s", reply ? "ptr" : "null");
+    if (gWsp) gWsp(72, reply, nullptr, 0);
+    NqMidUnref(reply);
 }
 
 void RequestWspSegment(NqMID* segment) {
     EngineStandinLog("RequestWspSegment %s", segment ? "ptr" : "null");
+    if (gWsp) gWsp(120, segment, nullptr, 0);
+    NqMidUnref(segment);
 }
 
-void RequestWspFailure(NqMID*, uint16_t code) {
+void RequestWspFailure(NqMID* action, uint16_t code) {
     EngineStandinLog("RequestWspFailure %d", code);
+    if (gWsp) gWsp(81, nullptr, action, code);
 }
 
 void CacheSetClock(uint32_t seconds) {
