@@ -1,4 +1,7 @@
-// browse fetch URL [--tree-only] [--compiled FILE]: prints "status N", a "header NAME: VALUE" line per header, then
+// browse fetch URL [--tree-only] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
+// [--root FILE]... [--timeout S] [--proxy http://HOST:PORT] [--seclevel N]: runs the request and
+// prints "status N" (and the code's meaning for a request-manager code below 100), a
+// "header NAME: VALUE" line per header, a "cert N SUBJECT" line per certificate of a TLS chain, then
 // a WBXML body of a known document type as a "tree" line and the document as indented XML
 // (browse_tree.h), any other body as "body LENGTH" and its bytes. --tree-only prints only the
 // tree part. Exit 0 with a response, 2 for usage or a failed exchange, 3 when a WBXML body is
@@ -6,10 +9,12 @@
 #include "tools/browse/browse_fetch.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "browser/engine/framework/compiler/compiler.h"
+#include "browser/framework/net/nq_net_status.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "tools/browse/browse_tree.h"
 
@@ -44,21 +49,35 @@ bool compile(const std::string& body, std::string* out, std::string* error) {
 } // namespace
 
 const char kBrowseFetchUsage[] =
-    "fetch   browse fetch URL [--tree-only] [--compiled FILE]: GETs URL\n"
-    "        (http://HOST[:PORT]/PATH) and prints status N, header NAME: VALUE for each header,\n"
+    "fetch   browse fetch URL [--tree-only] [--compiled FILE] [--out FILE] [--post FILE\n"
+    "        [--type TYPE]] [--root FILE]... [--timeout S] [--proxy http://HOST:PORT]\n"
+    "        [--seclevel N]: GETs (or POSTs FILE's bytes to) URL (http:// or https://) and\n"
+    "        prints status N (with the meaning of a request-manager code below 100), header\n"
+    "        NAME: VALUE for each header, cert N SUBJECT for each certificate of a TLS chain,\n"
     "        then for a WBXML body (WMLC) a line tree and the document as indented XML, else\n"
     "        body LENGTH and the body's bytes. Markup bodies (WML, XHTML, HTML, SI, SL, CO, MMC,\n"
     "        SMIL by their Content-Type) are compiled first and print as the compiled tree;\n"
     "        --compiled FILE also writes the compiled bytes. --tree-only prints only the tree.\n"
-    "        Exit status: 0 a response, 2 usage or a failed exchange, 3 a WBXML body that is\n"
+    "        --out FILE writes the body to FILE instead. --root adds a PEM root, --timeout\n"
+    "        sets browser:http.timeout, --seclevel the TLS security level (0 for old servers).\n"
+    "        Exit status: 0 an HTTP status, 2 usage or a request-manager code, 3 a WBXML body that is\n"
     "        rejected or markup that does not compile.\n";
 
 int browse_fetch(int argc, char** argv) {
-    std::string url, compiledFile;
+    std::string url, compiledFile, outFile;
+    BrowseFetchOptions options;
     bool treeOnly = false;
     for (int i = 2; i < argc; i++) {
+        bool value = i + 1 < argc;
         if (!strcmp(argv[i], "--tree-only")) treeOnly = true;
-        else if (!strcmp(argv[i], "--compiled") && i + 1 < argc) compiledFile = argv[++i];
+        else if (!strcmp(argv[i], "--compiled") && value) compiledFile = argv[++i];
+        else if (!strcmp(argv[i], "--out") && value) outFile = argv[++i];
+        else if (!strcmp(argv[i], "--post") && value) options.post = argv[++i];
+        else if (!strcmp(argv[i], "--type") && value) options.type = argv[++i];
+        else if (!strcmp(argv[i], "--root") && value) options.roots.push_back(argv[++i]);
+        else if (!strcmp(argv[i], "--timeout") && value) options.timeout = argv[++i];
+        else if (!strcmp(argv[i], "--proxy") && value) options.proxy = argv[++i];
+        else if (!strcmp(argv[i], "--seclevel") && value) options.seclevel = atoi(argv[++i]);
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
             fputs(kBrowseFetchUsage, stderr);
@@ -71,8 +90,13 @@ int browse_fetch(int argc, char** argv) {
     }
     BrowseHttpReply reply;
     std::string error;
-    if (!browse_http_get(url, &reply, &error)) {
+    if (!browse_http_fetch(url, options, &reply, &error)) {
         fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
+        return 2;
+    }
+    if (reply.code) {
+        const char* meaning = NqNetStatusText(NqNetStatusResID(reply.status));
+        printf("status %d%s%s\n", reply.status, meaning ? " " : "", meaning ? meaning : "");
         return 2;
     }
     std::string type;
@@ -82,6 +106,8 @@ int browse_fetch(int argc, char** argv) {
         printf("status %d\n", reply.status);
         for (const auto& h : reply.headers)
             printf("header %s: %s\n", h.first.c_str(), h.second.c_str());
+        for (size_t i = 0; i < reply.certs.size(); i++)
+            printf("cert %zu %s\n", i, reply.certs[i].c_str());
     }
     if (markup_type(type)) {
         std::string compiled;
@@ -114,7 +140,17 @@ int browse_fetch(int argc, char** argv) {
         printf("tree\n%s", tree.c_str());
     } else if (!treeOnly) {
         printf("body %zu\n", reply.body.size());
-        fwrite(reply.body.data(), 1, reply.body.size(), stdout);
+        if (!outFile.empty()) {
+            FILE* f = fopen(outFile.c_str(), "wb");
+            if (!f || fwrite(reply.body.data(), 1, reply.body.size(), f) != reply.body.size()) {
+                fprintf(stderr, "browse: cannot write %s\n", outFile.c_str());
+                if (f) fclose(f);
+                return 2;
+            }
+            fclose(f);
+        } else {
+            fwrite(reply.body.data(), 1, reply.body.size(), stdout);
+        }
     }
     return 0;
 }

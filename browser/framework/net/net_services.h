@@ -16,8 +16,8 @@ void AuthInstallDefault(); // the default of "auth:enabled"
 void NetCryptoStart();
 void NetStackStart(); // calls WapSinkStart
 void NetStackStop();  // calls WapSinkStop
-void SocketsStart();  // calls InetSinkStart
-void SocketsStop();   // calls InetSinkStop
+void SocketsStart(); // the sockets layer (browser/engine/framework/netinet/sockets.h)
+void SocketsStop();
 void NapProxiesStart();
 void NapProxiesStop();
 

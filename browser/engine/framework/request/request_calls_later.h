@@ -11,7 +11,6 @@ struct NqNetProxyInstance;
 
 // The proxy for a URL, with one reference for the caller; null when none.
 NqNetProxyInstance* ProxyFindByUrl(const char* url);
-void CertStoreFree(void* store);
 // Abandons the engine's pending page load when the action is the one loading it.
 void NavGoClearPendingFor(NqMID* action);
 // The kick's start of a new action (popped off the new queue, the queue's reference passed on).
@@ -26,6 +25,15 @@ void CacheSetClock(uint32_t seconds);
 void PushDataArrived(NqMID* buffer);
 // Legacy device event 15 with the text "bearerchanged".
 void NetPostBearerChanged();
+
+// The response operations the HTTP client reports through: the headers (0 refuses: the
+// request ends), a piece of the body (1 taken, 0 not yet, -1 refused; flag 0x80 ends the
+// message, its low seven bits an error code), a final failure, and a failure the manager may
+// send again (restart: from the start of its detours).
+int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t remaining);
+int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags);
+void ResponseFail(NqMID* action, int32_t code);
+void ResponseFailRetry(NqMID* action, int32_t code, bool restart);
 
 // The stand-in's own: the proxy that ProxyFindByUrl answers (null: none).
 void request_later_set_default_proxy(NqNetProxyInstance* proxy);
