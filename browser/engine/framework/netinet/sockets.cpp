@@ -38,7 +38,7 @@ struct Socket {
     int32_t tlsState; // 0 none or failed, 1 handshaking, 2 established, 3 closing
     char* host;       // expected host until compared
     NqMID* chain;
-    bool readable, writable, closed, chainFetched, readError, dead;
+    bool readable, writable, closed, chainFetched, readError, dead, shutdownPosted;
     X509_STORE* roots; // held while the connection lives
 };
 
@@ -506,6 +506,12 @@ int32_t SocketRead(Socket* s, NqMID* buf, int32_t offset, int32_t count) {
             ERR_clear_error();
         }
         s->readable = false;
+        // The server's shutdown came with the data: the readable event reports it (the device
+        // may not close the connection before the handset does).
+        if ((SSL_get_shutdown(s->tls) & SSL_RECEIVED_SHUTDOWN) && !s->shutdownPosted) {
+            s->shutdownPosted = true;
+            NqEvent_PostLegacy(kSocketEventReadable, s->dev);
+        }
     }
     NqMidUnlock(buf);
     return n;
