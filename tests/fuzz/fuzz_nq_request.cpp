@@ -28,6 +28,10 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
     return false;
 }
 
+// The sockets layer is not under test here: its device events go nowhere.
+int32_t SocketsHandleNetEvent(int32_t, uint32_t) {
+    return 1;
+}
 void EngineStandinLog(const char*, ...) {}
 
 namespace {

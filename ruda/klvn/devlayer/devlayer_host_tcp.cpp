@@ -32,7 +32,6 @@ struct Evented {
 };
 Evented g_sockets[kMaxHandle];
 bool g_evented;
-int32_t g_interface_state = 3;
 
 Evented* evented(int16_t handle) {
     if (handle < 0 || handle >= kMaxHandle || !g_sockets[handle].open) return nullptr;
@@ -43,18 +42,6 @@ Evented* evented(int16_t handle) {
 
 void DevHostSocketsEvented(bool on) {
     g_evented = on;
-}
-
-void DevHostSetInterfaceState(int32_t state) {
-    g_interface_state = state;
-}
-
-int32_t DevGetInterfaceState(int32_t, int32_t) {
-    return g_interface_state;
-}
-
-bool DevGetNapConflicts(int32_t, int32_t, int32_t, int32_t) {
-    return false;
 }
 
 int32_t DevHostSocketsOpen() {

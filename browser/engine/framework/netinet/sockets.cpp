@@ -402,6 +402,7 @@ void NetinetStart() {
 void NetinetStop() {
     HttpStop();
     SocketsStop();
+    CertStoreStart(); // chains whose holders did not give them back go with the layer
 }
 
 int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload) {
