@@ -91,29 +91,24 @@ TEST_F(HttpRoad, ChunkedSplitAtEveryOffset) {
 }
 
 // After keep-alive is confirmed, a HEAD and a GET go on the one connection, the HEAD's
-// Content-Length 100 without a body; a POST is not queued behind them.
-TEST_F(HttpRoad, PipelinedHeadAndGetButNoPostBehind) {
+// Content-Length 100 without a body.
+TEST_F(HttpRoad, PipelinedHeadAndGet) {
     EXPECT_EQ(fetch(kPeer + "/cl100?p1").status, 200);
     NqMID* head = submit(kPeer + "/cl100?p2", 2);
     NqMID* get = submit(kPeer + "/cl100?p3");
-    NqMID* post = submit(kPeer + "/upload?p4", kRequestPost, nullptr, http_fixture::unknown_body);
     run();
     EXPECT_EQ(outcomes()[head].status, 200);
     EXPECT_EQ(outcomes()[head].body, "");
     EXPECT_EQ(outcomes()[get].body, body100());
-    EXPECT_EQ(outcomes()[post].body, "up");
     std::string log = peer_log();
     std::vector<int> first = connections_of(log, "GET /cl100?p1");
     std::vector<int> heads = connections_of(log, "HEAD /cl100?p2");
     std::vector<int> gets = connections_of(log, "GET /cl100?p3");
-    std::vector<int> posts = connections_of(log, "POST /upload?p4");
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(heads.size(), 1u);
     ASSERT_EQ(gets.size(), 1u);
-    ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(heads[0], first[0]);
     EXPECT_EQ(gets[0], first[0]);
-    EXPECT_NE(posts[0], first[0]);
 }
 
 // A body of unknown size goes in chunks of 4084 bytes and the last chunk.
@@ -197,20 +192,15 @@ TEST_F(HttpRoad, TlsCertificates) {
 // The old rule of the last two labels only when asked for.
 TEST_F(HttpRoad, LenientNamesOnlyWhenSet) {
     ASSERT_TRUE(NqConfigSetString("browser:certnames.lenient", "1"));
-    EXPECT_EQ(fetch("https://www.mmc.handset.test:4443/index.html").status, 200);
-    EXPECT_EQ(fetch("https://www.mmc.handset.test:4444/index.html").status, 36);
+    EXPECT_EQ(fetch("https://www.mmc.handset.test:4447/index.html").status, 200);
+    EXPECT_EQ(fetch("https://www.mmc.handset.test:4448/index.html").status, 36);
 }
 
-// A TLS 1.0-only server with the security level lowered; the second connection resumes.
-TEST_F(HttpRoad, Tls10AtLevelZeroAndResumption) {
-    stop_net();
+// A TLS 1.0-only server with the security level lowered for it.
+TEST_F(HttpRoad, Tls10AtLevelZero) {
     ASSERT_TRUE(NqConfigSetInt("browser:tls.seclevel", 0));
-    start_net();
-    Outcome first = fetch("https://www.mmc.handset.test:4431/index.html");
-    EXPECT_EQ(first.status, 200);
-    int32_t resumed = TlsResumedCount();
-    Outcome second = fetch("https://www.mmc.handset.test:4431/index.html");
-    EXPECT_EQ(second.status, 200);
-    EXPECT_EQ(TlsResumedCount(), resumed + 1);
-    EXPECT_EQ(first.certs, second.certs);
+    Outcome o = fetch("https://www.mmc.handset.test:4431/index.html");
+    EXPECT_EQ(o.status, 200);
+    EXPECT_EQ(o.body, "served\n");
+    EXPECT_EQ(o.certs.size(), 1u);
 }

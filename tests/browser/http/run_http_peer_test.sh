@@ -31,6 +31,8 @@ serve 4443 lookalike
 serve 4444 noname
 serve 4445 san
 serve 4446 wildcard
+serve 4447 lookalike
+serve 4448 noname
 for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
     if python3 -c "import socket; socket.create_connection(('127.0.0.1', 8080)).close(); socket.create_connection(('127.0.0.1', 4446)).close()" 2>/dev/null; then
         break

@@ -357,11 +357,7 @@ void SocketsStart() {
     if (gContext) {
         SSL_CTX_set_min_proto_version(gContext, TLS1_VERSION);
         SSL_CTX_set_max_proto_version(gContext, TLS1_2_VERSION);
-        int32_t level = 1;
-        if (NqConfigGetInt("browser:tls.seclevel", &level) && level >= 0 && level < 1)
-            SSL_CTX_set_security_level(gContext, level);
-        else
-            SSL_CTX_set_security_level(gContext, 1);
+        SSL_CTX_set_security_level(gContext, 1);
         SSL_CTX_set_session_cache_mode(gContext, SSL_SESS_CACHE_CLIENT);
         SSL_CTX_sess_set_cache_size(gContext, session_cache_size());
         SSL_CTX_set_cert_store(gContext, nullptr); // the root store comes per connection
@@ -452,6 +448,9 @@ int32_t SocketStartTls(Socket* s, const char* host) {
     }
     if (roots) SSL_set1_verify_cert_store(tls, roots);
     SSL_set_verify(tls, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, verify);
+    // Level 1 unless "browser:tls.seclevel" lowers it for an old server.
+    int32_t level = 1;
+    if (NqConfigGetInt("browser:tls.seclevel", &level) && level == 0) SSL_set_security_level(tls, 0);
     SSL_set_ex_data(tls, gSocketIndex, s);
     if (host) {
         SSL_set_tlsext_host_name(tls, host);
@@ -550,6 +549,10 @@ void SocketClose(Socket* s, bool abort) {
     if (!s || !NQ_CHECK_MSG(!s->dead, "!scb->dead")) return;
     if (s->tls) {
         if (!abort && s->tlsState == 2 && !s->closed) SSL_shutdown(s->tls);
+        // A connection that completed its handshake keeps its session for resumption, however
+        // it ends.
+        if (SSL_is_init_finished(s->tls) && s->failure != kSocketFailTls)
+            SSL_set_shutdown(s->tls, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
         ERR_clear_error();
         SSL_free(s->tls);
         s->tls = nullptr;
