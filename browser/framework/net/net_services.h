@@ -16,8 +16,6 @@ void AuthInstallDefault(); // the default of "auth:enabled"
 void NetCryptoStart();
 void NetStackStart(); // calls WapSinkStart
 void NetStackStop();  // calls WapSinkStop
-void SocketsStart(); // the sockets layer (browser/engine/framework/netinet/sockets.h)
-void SocketsStop();
 void NapProxiesStart();
 void NapProxiesStop();
 
@@ -28,7 +26,6 @@ void NetStackBearerStatusChanged();
 void NetStackCloseBearer(uint32_t bearer);
 void NetStackBearerGoingDown(uint32_t bearer, uint32_t accessPoint);
 void NetStackClose(NqMID* session, int32_t flag1, int32_t flag2);
-int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload);
 void NapProxiesRefresh(int32_t bearer, int32_t accessPoint);
 void NagsRunStep(NqMID* session);
 void PushWmlStop();

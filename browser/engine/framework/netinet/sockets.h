@@ -54,6 +54,8 @@ int32_t SocketWrite(Socket* socket, NqMID* buf, int32_t offset, int32_t count);
 void SocketClose(Socket* socket, bool abort);
 int32_t SocketFailureReason(Socket* socket);
 int32_t SocketEvent(int32_t code, uint32_t value);
+// The network sinks' entry for the same events (browser/framework/net).
+int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload);
 bool SocketIsTls(Socket* socket);
 uint16_t SocketBearer(Socket* socket);
 int16_t SocketHandle(Socket* socket);
