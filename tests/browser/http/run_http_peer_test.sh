@@ -8,19 +8,22 @@ here=$(cd "$(dirname "$0")" && pwd)
 command -v python3 >/dev/null 2>&1 || { echo "skipped: no python3"; exit 77; }
 command -v openssl >/dev/null 2>&1 || { echo "skipped: no openssl"; exit 77; }
 dir=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$dir"' EXIT
+pids=
+trap 'kill $pids 2>/dev/null; rm -rf "$dir"' EXIT
 trap 'exit 1' INT TERM
 ip link set lo up
 sh "$here/make_http_certs.sh" "$dir"
 openssl x509 -in "$dir/ca.pem" -outform DER -out "$dir/ca.der"
 echo served > "$dir/index.html"
-python3 "$here/http_script_peer.py" 8080 "$dir/peer.log" &
+python3 "$here/http_script_peer.py" 8080 "$dir/peer.log" > "$dir/peer.out" 2>&1 < /dev/null &
+pids="$pids $!"
 cd "$dir"
 serve() { # port cert [options]
     port=$1 cert=$2
     shift 2
     openssl s_server -accept "$port" -WWW -cert "$cert.pem" -key "$cert.key" "$@" \
         > "$dir/s_server.$port.log" 2>&1 < /dev/null &
+    pids="$pids $!"
 }
 serve 4431 good -tls1 -cipher DEFAULT:@SECLEVEL=0
 serve 4432 good -tls1_2
@@ -39,4 +42,7 @@ for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
     fi
     sleep 0.2
 done
+set +e
 HTTP_PEER_DIR=$dir "$@"
+rc=$?
+exit $rc
