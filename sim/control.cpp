@@ -1,4 +1,5 @@
 // The running handset's control socket (see sim/control.h).
+#include <algorithm>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -153,20 +154,55 @@ bool control_unhex(const std::string& text, std::vector<uint8_t>* out) {
     return true;
 }
 
+// A model's verbs as it gives them ("ac on|off | state"): one item for each verb, with its
+// arguments ("ac on|off", "state").
+static std::vector<std::string> verb_items(const std::string& text) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = text.find(" | ", start);
+        items.push_back(text.substr(start, bar == std::string::npos ? bar : bar - start));
+        if (bar == std::string::npos) return items;
+        start = bar + 3;
+    }
+}
+
+// An item's verb: its first word past a port number ("1|2 error ..." is "error").
+static std::string verb_name(const std::string& item) {
+    for (const std::string& word : split(item))
+        if (word.find_first_not_of("0123456789|") != std::string::npos) return word;
+    return item;
+}
+
 std::string control_command(const std::string& line) {
     std::vector<std::string> words = split(line);
     if (words.empty()) return "error empty command";
     if (words[0] == "help") {
         std::lock_guard<std::mutex> hold(g_lock);
-        std::string reply = "ok commands:", devices;
-        for (const Verb& v : verbs()) {
-            if (words.size() > 1 && v.device != words[1]) continue;
-            reply += (reply.back() == ':' ? " " : "; ") + v.device + " " + v.verbs;
-        }
+        std::string devices;
         for (const Verb& v : verbs()) devices += (devices.empty() ? "" : ", ") + v.device;
         if (words.size() > 2) return control_not_understood("help", words[2], devices.c_str());
-        if (words.size() == 2 && reply.back() == ':')
-            return control_not_understood("help", words[1], devices.c_str());
+        // Lines after the first go behind tabs: one device with its verbs on each, or one verb
+        // of the device asked for with its arguments.
+        std::string reply = words.size() == 2 ? "ok " + words[1] + ":" : "ok commands:";
+        bool found = false;
+        for (const Verb& v : verbs()) {
+            if (words.size() == 2) {
+                if (v.device != words[1]) continue;
+                for (const std::string& item : verb_items(v.verbs)) reply += "\t" + item;
+            } else {
+                reply += "\t" + v.device + ":";
+                std::vector<std::string> names;
+                for (const std::string& item : verb_items(v.verbs)) {
+                    std::string name = verb_name(item);
+                    if (std::find(names.begin(), names.end(), name) == names.end())
+                        names.push_back(name);
+                }
+                for (size_t i = 0; i < names.size(); i++) reply += (i ? ", " : " ") + names[i];
+            }
+            found = true;
+        }
+        if (words.size() == 2 && !found) return control_not_understood("help", words[1], devices.c_str());
         return reply;
     }
     ControlHandler handler = nullptr;

@@ -100,8 +100,13 @@ void usage(const char* prog) {
            "  --ui-scene NAME   boot text \"ui-scene=NAME\" (second boot argument): the browser\n"
            "                    suite shows the toolkit's demo scene NAME (views, softkeys,\n"
            "                    menu, dialogs) in place of the browser\n"
+           "  --update          a power-on with the update request: the boot code starts the\n"
+           "                    loader (lcrvl beside this image), which starts ucrvl.image\n"
+           "                    from the SD card\n"
            "  --help            this text\n\n"
-           "A restart runs the launcher again with the same memory, flash, card and clock.\n"
+           "A restart runs the launcher again with the same memory, flash, card and clock; it\n"
+           "starts the system image jcrvl beside this image (with the reboot marker that an\n"
+           "update leaves, cleared, as without it).\n"
            "Exit status: %d when the handset powers off, %d at the time limit.\n",
            prog, kExitTimeLimit, kExitPowerOff, kExitTimeLimit);
 }
@@ -146,23 +151,6 @@ int add_image_segments(dl_phdr_info* info, size_t, void* image) {
 
 // The boot text goes one page below the paging directory; the second boot argument points at it.
 constexpr uint32_t kBootTextAt = 0x102FF000u, kBootTextRoom = 64;
-
-// The boot code reads the reboot marker that the updater leaves at physical 0x10800000 before it
-// restarts the handset, and clears it; it is read before the image is loaded, since a larger
-// image covers the word.
-constexpr uint32_t kRebootMarkerAt = 0x10800000u, kRebootMarker = 0x5555555Fu;
-
-void read_reboot_marker() {
-    const char* e = getenv("HANDSET_SDRAM_FD");
-    if (!e) return;
-    int fd = atoi(e);
-    uint32_t word = 0;
-    off_t at = off_t(kRebootMarkerAt - kSdramBase);
-    if (pread(fd, &word, 4, at) != 4 || word != kRebootMarker) return;
-    fprintf(stderr, "\nsim: boot code: reboot marker %#x at %#x\n", word, kRebootMarkerAt);
-    word = 0;
-    if (pwrite(fd, &word, 4, at) != 4) fatal("boot code: cannot clear the reboot marker");
-}
 
 bool scene_name_ok(const char* name) {
     size_t n = strlen(name);
@@ -218,7 +206,6 @@ void init(const Options& opts, const ImageInfo& image) {
     dl_iterate_phdr(add_image_segments, const_cast<ImageInfo*>(&image));
     if (g_cpu.own_text_count == 0) add_own_text(image.text_start, image.text_end);
     mirror_set_image(image.text_start, image.end);
-    read_reboot_marker();
     memory_init(sdram_size_from_config(opts.sdram_config), true, &image);
     clock_init(opts.virtual_time);
     clkctl_init();
@@ -234,6 +221,7 @@ void init(const Options& opts, const ImageInfo& image) {
     lights_model_init();
     dbgport_init();
     doc_init();
+    boot_code_init();
     uart_model_init();
     irda_model_init();
     engines_init();
@@ -272,7 +260,7 @@ void host_init(uint32_t sdram) {
 int launch(int argc, char** argv, const ImageInfo& image) {
     g_argv = argv;
     Options o;
-    bool have_r0 = false;
+    bool have_r0 = false, update_request = false;
     const char* ui_scene = nullptr;
     static const option longopts[] = {
         {"nand", required_argument, nullptr, 'n'},    {"sd", required_argument, nullptr, 's'},
@@ -283,7 +271,8 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"control", required_argument, nullptr, 'c'}, {"die-id", required_argument, nullptr, 'i'},
         {"panel", required_argument, nullptr, 'p'},   {"alarm-start", no_argument, nullptr, 'A'},
         {"snapshot", no_argument, nullptr, 'S'},      {"ui-scene", required_argument, nullptr, 'U'},
-        {"charger-start", no_argument, nullptr, 'C'}, {nullptr, 0, nullptr, 0}};
+        {"charger-start", no_argument, nullptr, 'C'}, {"update", no_argument, nullptr, 'P'},
+        {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
         switch (c) {
@@ -364,6 +353,9 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         case 'C':
             o.charger_start = true;
             break;
+        case 'P':
+            update_request = true;
+            break;
         case 'U':
             if (!scene_name_ok(optarg)) {
                 fprintf(stderr, "%s: --ui-scene takes a name of letters, digits, '-' and '_'\n",
@@ -391,6 +383,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         fprintf(stderr, "%s: cannot run here: %s\n", argv[0], why);
         return kExitHostUnsupported;
     }
+    boot_code_power_on(update_request, &o.boot_r0, &o.boot_r1, &have_r0);
     init(o, image);
     if (!have_r0) o.boot_r0 = load_paging_directory(o.nand_image);
     if (ui_scene) {

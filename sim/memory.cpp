@@ -184,20 +184,7 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
     reserve(cur, kTop);
 }
 
-[[noreturn]] void reset() {
-    extern char** g_argv;
-    mmc_before_reset();
-    if (g_options.exit_on_reset || g_fd < 0) {
-        fflush(nullptr);
-        _exit(kExitReset);
-    }
-    // Only the launcher knows how the image was started: a benchmark or tool that runs the
-    // simulator itself ends with the reset instead of starting itself again without arguments.
-    if (!g_argv) {
-        fprintf(stderr, "\nsim: reset outside the launcher: the run ends\n");
-        fflush(nullptr);
-        _exit(kExitReset);
-    }
+void exec_prepare() {
     fflush(nullptr);
     // Only what the next boot takes over stays open across the exec: SDRAM, the debug channel,
     // the USB serial ports' and UARTs' host ends, the flash snapshot.
@@ -220,8 +207,24 @@ void memory_init(uint32_t size, bool reserve_all, const ImageInfo* image) {
     sigemptyset(&irq);
     sigaddset(&irq, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &irq, nullptr);
-    execv("/proc/self/exe", g_argv);
-    fatal("reset: exec failed");
+}
+
+[[noreturn]] void reset() {
+    extern char** g_argv;
+    mmc_before_reset();
+    if (g_options.exit_on_reset || g_fd < 0) {
+        fflush(nullptr);
+        _exit(kExitReset);
+    }
+    // Only the launcher knows how the image was started: a benchmark or tool that runs the
+    // simulator itself ends with the reset instead of starting itself again without arguments.
+    if (!g_argv) {
+        fprintf(stderr, "\nsim: reset outside the launcher: the run ends\n");
+        fflush(nullptr);
+        _exit(kExitReset);
+    }
+    exec_prepare();
+    boot_code_reset_exec();
 }
 
 }  // namespace sim

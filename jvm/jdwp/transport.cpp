@@ -344,10 +344,8 @@ void exit_thread(TcpSocket* listener) {
     __atomic_store_n(&served_group, 0, __ATOMIC_RELEASE);
 }
 
-s32 debugger(ThreadGroup* group) {
+s32 debugger(ThreadGroup* group, s32 suspend, s32 port) {
     stdio_printf("JDWP: Waiting for connection...\n");
-    s32 suspend, port;
-    jdwp_readOptions(group, &suspend, &port);
     // Only the first debuggable process is served: a later one neither takes the debuggee's
     // group nor its decision.
     debugMonitorEnter(&jdwp_initMonitor);
@@ -423,8 +421,17 @@ s32 debugger(ThreadGroup* group) {
     return 0;
 }
 
+// What the debugger thread starts from, read while the process that asks for it is alive: a
+// process that is not served may end (and its group go) before its debugger thread first runs.
+struct DebuggerStart {
+    ThreadGroup* group;
+    s32 suspend, port;
+};
+
 void debugger_body(void* argument) {
-    debugger(static_cast<ThreadGroup*>(argument));
+    DebuggerStart start = *static_cast<DebuggerStart*>(argument);
+    jdwp_free(argument);
+    debugger(start.group, start.suspend, start.port);
     vm_finishThread();
 }
 
@@ -447,9 +454,17 @@ void jdwp_startDebuggerThread(ThreadGroup* group) {
         mon_init(&jdwp_startMonitor);
     }
     jdwp_utilInit();
-    if (jdwp_spawnThread("Main Debugger Thread", debugger_body, group) != 0 && first) {
-        jdwp_agent.present = 0;
-        __atomic_store_n(&served_group, 0, __ATOMIC_RELEASE);
+    auto* start = static_cast<DebuggerStart*>(jdwp_alloc(sizeof(DebuggerStart)));
+    if (start) {
+        start->group = group;
+        jdwp_readOptions(group, &start->suspend, &start->port);
+    }
+    if (!start || jdwp_spawnThread("Main Debugger Thread", debugger_body, start) != 0) {
+        jdwp_free(start);
+        if (first) {
+            jdwp_agent.present = 0;
+            __atomic_store_n(&served_group, 0, __ATOMIC_RELEASE);
+        }
     }
 }
 

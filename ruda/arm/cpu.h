@@ -47,6 +47,7 @@ enum : u32 {
     CP15_CTRL_C = 1u << 2,
     CP15_CTRL_S = 1u << 8,
     CP15_CTRL_R = 1u << 9,
+    CP15_CTRL_Z = 1u << 11, // branch prediction
     CP15_CTRL_I = 1u << 12,
     CP15_CTRL_V = 1u << 13,
 };
@@ -161,6 +162,15 @@ void arm_steps_done(s32* steps_left);
 // Coprocessor 15.
 u32 cp15_read(Cp15Reg reg);
 void cp15_write(Cp15Reg reg, u32 value);
+
+// The last steps of a boot trampoline, in supervisor mode with the caches off: the memory unit
+// and alignment checking off, then the boot image of length bytes at physical address image
+// goes where it runs and is entered with r0 and r1. An ELF image's loadable segments are copied
+// to their (physical) addresses and it is entered at its entry point; any other image is
+// copied to 0x10400000 and entered there. The progress register (physical 0x04000016) gets
+// 0x2100 with the memory unit off, 0x2200 before each segment and 0x2300 at the entry, or
+// 0x2400 and 0x2500 around the copy of other images. Never returns.
+[[noreturn]] void arm_boot_image(u32 image, u32 length, u32 r0, u32 r1);
 
 // Thread switch: save the callee-saved registers on the current stack and its stack pointer in
 // `save`, then resume `load`. Returns when something switches back to `save`.

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kits/flashkit/doc_regs.h"
 #include "ruda/omap/board/board_regs.h"
+#include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/internal.h"
 
@@ -29,6 +31,7 @@ struct Doc {
     uint32_t reg[8] = {};
     bool asleep = false;
     long fail_read = -1, fail_write = -1, cut_after = -1;
+    bool cut_ends_run = false; // the cut was asked on the control socket: the power goes
     long writes = 0;
     unsigned partitions = 3;
     DocPageRecorder record = nullptr;
@@ -99,7 +102,10 @@ unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
     constexpr uint64_t kRun = 64 * kSector;
     static uint8_t run[kRun];
     for (uint64_t o = 0; o < len;) {
-        if (g_doc.cut_after == 0) return DOC_IO_ERROR;
+        if (g_doc.cut_after == 0) {
+            if (g_doc.cut_ends_run) halt(kExitPowerOff, "power cut at a flash write");
+            return DOC_IO_ERROR;
+        }
         uint64_t n = len - o < kRun ? len - o : kRun;
         if (g_doc.cut_after > 0 && uint64_t(g_doc.cut_after) * kSector < n)
             n = uint64_t(g_doc.cut_after) * kSector;
@@ -203,7 +209,27 @@ void doc_attach(const char* path) {
     if (g_doc.size < kPart1End) g_doc.size = kPart1End;
 }
 
+namespace {
+
+// "flash cut-after PAGES": the power goes when that many more pages have been programmed (the
+// write that reaches the count stops there) and the run ends as at a power-off.
+std::string control(const std::vector<std::string>& a) {
+    if (a.size() == 2 && a[0] == "cut-after") {
+        char* end = nullptr;
+        long n = strtol(a[1].c_str(), &end, 10);
+        if (a[1].empty() || *end || n < 0) return "error flash cut-after: '" + a[1] + "' is no count";
+        g_doc.cut_after = n;
+        g_doc.cut_ends_run = true;
+        return "ok";
+    }
+    if (a.size() == 1 && a[0] == "writes") return "ok " + std::to_string(g_doc.writes);
+    return "error usage: flash cut-after PAGES | writes";
+}
+
+} // namespace
+
 void doc_init() {
+    control_register("flash", control, "cut-after PAGES | writes");
     map_device(regblock::doc_window.phys, regblock::doc_window.length, &kOps, nullptr,
                "DiskOnChip");
     if (!g_options.nand_image) return;

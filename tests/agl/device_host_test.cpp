@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/agl/private_glyphs.h"
 #include "browser/framework/agl/effects/hsGDashPathEffect.h"
 #include "browser/framework/agl/effects/hsGGlowMaskFilter.h"
 #include "browser/framework/agl/impulse/device/RawDraw.h"
@@ -887,6 +888,8 @@ TEST_F(AglDevice, TextPositionsRotationsOutlinesUnderline) {
     EXPECT_EQ(pix.At(9, 42), 0u);
     a->SetTextStyle(nullptr);
     // Attachment glyphs go to the attachment at the pen in local coordinates.
+    PrivateGlyphs emoticons;
+    ASSERT_TRUE(emoticons.registered());
     Attachment* att = new Attachment();
     a->SetAttachment(att);
     d->Erase(false);

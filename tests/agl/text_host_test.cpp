@@ -10,6 +10,7 @@
 #include "browser/framework/agl/impulse/hsGGlyphCache.h"
 #include "browser/framework/agl/impulse/hsGGlyphDescriptor.h"
 #include "browser/framework/agl/impulse/hsGTextContext.h"
+#include "tests/agl/private_glyphs.h"
 #include "tests/browser/suite_fixture.h"
 
 namespace {
@@ -85,6 +86,8 @@ TEST_F(AglText, LookupIndexHashAndFailedMetrics) {
         EXPECT_EQ(bad->fAdvanceX, 0);
         EXPECT_EQ(bad->fImage, -1);
         // Emoticons: flags 2, no image, a text size wide.
+        PrivateGlyphs emoticons;
+        ASSERT_TRUE(emoticons.registered());
         const hsGGlyph* emo = look.FindGlyph(0xE001);
         EXPECT_EQ(emo->fFlags, hsGGlyph::kAttachment_Flag);
         EXPECT_EQ(emo->fWidth, 0);

@@ -9,6 +9,8 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 inline void suite_start() {
@@ -17,7 +19,16 @@ inline void suite_start() {
     NqMemoryManager_Init();
 }
 
+// The configuration service keeps the default namespaces in a database of the file layer,
+// which lives on the suite heap: each case ends it, so the next begins with an empty store.
+inline void suite_drop_config_files() {
+    NqDB::CloseIdle(false);
+    NqDB::Delete("NqConfigT");
+    NqFsDelete("/sys/NqConfigT-master.ind");
+}
+
 inline void suite_stop() {
+    suite_drop_config_files();
     nq_canvas_Stop();
     NqMemoryManager_Term();
     NqExceptions_Term();

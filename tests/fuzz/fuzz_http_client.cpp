@@ -11,6 +11,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/netinet/http/http_client.h"
+#include "browser/engine/framework/net/proxy/proxy_prov.h"
 #include "browser/engine/framework/netinet/http/http_proxy.h"
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -140,6 +141,13 @@ bool ProxyCollect() {
 bool ProxyModuleDisabled() {
     return false;
 }
+// Nothing provisioned: the one instance is direct.
+bool ProxyReadPhysical(int32_t, int32_t, ProxyServices*, WdpAddress*, NqMID**) {
+    return false;
+}
+bool ProxyBearerCarriesIp(uint8_t) {
+    return false;
+}
 bool ProxyGetParamMID(NqNetProxyInstance*, int32_t, NqMID**) {
     return false;
 }
@@ -197,8 +205,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t control = data[0];
     int32_t requests = 1 + (control & 3) % 3;
     int32_t type = (control >> 2) & 1 ? 2 : 0; // HEAD or GET
-    NqNetProxyHTTPInstance* proxy = HttpProxyForHost("fuzz.test", 9, "80", 2, 0, 1);
-    if (!proxy) __builtin_trap();
+    NqNetProxyInstance* member = HttpProxyForHost("fuzz.test", 9, "80", 2, 0, 1);
+    if (!member) __builtin_trap();
+    NqNetProxyHTTPInstance* proxy = HttpProxyOf(member);
     proxy->address.address = 0x7F000001;
     HttpProxyMaxPdu(proxy);
     proxy->maxPdu = 4096 * (1 + (control >> 4)); // 4 KB to 64 KB

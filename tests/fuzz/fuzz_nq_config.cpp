@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"
@@ -20,6 +21,7 @@
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
 #include "browser/framework/prov/config/store/nq_config_store.h"
 #include "browser/framework/prov/config/txn/nq_config_journal.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "ruda/port/types.h"
 #include "tests/support/host_kernel.h"
 
@@ -236,6 +238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
         NqConfigTxnRollback(txn);
     NqConfigAdminStop();
+    // Each input begins with an empty default store: its database closes and the file tree
+    // of the host's file layer is emptied.
+    NqDB::CloseIdle(false);
+    NqFsHostDropAll();
     // The header lists live in plain kernel blocks: the stop gives them back (the suite heap
     // may keep a region or a handle table more).
     if (host_kernel::live_blocks() > kernelBlocks + 4) __builtin_trap();

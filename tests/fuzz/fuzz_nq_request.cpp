@@ -2,6 +2,7 @@
 // proxy state changes and the events 6, 82 and 83, over three recording proxies: every action
 // ends exactly once (its requester is freed once, its end called at most once), and after the
 // stop no action keeps a reference on its proxy.
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -19,6 +20,7 @@
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/net/nq_net_timer.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/port/types.h"
 #include "tests/support/host_kernel.h"
@@ -28,10 +30,6 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
     return false;
 }
 
-// The sockets layer is not under test here: its device events go nowhere.
-int32_t SocketsHandleNetEvent(int32_t, uint32_t) {
-    return 1;
-}
 void EngineStandinLog(const char*, ...) {}
 
 namespace {
@@ -149,6 +147,11 @@ void start() {
     NqEvent_Start();
     NqSysEvents_Start();
     NqConfigAdminStart();
+    // The configuration's tree database is held for the whole run: it closes at the exit.
+    atexit([] {
+        NqConfigAdminStop();
+        NqDB::CloseIdle(false);
+    });
     NetTimerInit();
 }
 

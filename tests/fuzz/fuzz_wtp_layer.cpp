@@ -3,6 +3,7 @@
 // datagrams (length byte, bytes), arrives from the server: Results, segments in any order,
 // Acks, Negative Acks, Aborts, server invokes. Whatever comes, every buffer and transaction is
 // given back once the layer aborts what is left, and nothing is sent past its buffer.
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -15,6 +16,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "ruda/port/types.h"
 #include "tests/fuzz/nq_fuzz_core.h"
 
@@ -34,6 +36,11 @@ void start() {
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqConfigAdminStart();
+    // The configuration's tree database is held for the whole run: it closes at the exit.
+    atexit([] {
+        NqConfigAdminStop();
+        NqDB::CloseIdle(false);
+    });
 }
 
 uint16_t sent(WapLayer*, WNetBufH buf) {

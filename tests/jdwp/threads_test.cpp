@@ -1,6 +1,7 @@
 // Thread operations on the threads of a created VM: statuses while sleeping, waiting and blocked,
 // cooperative suspension, thread information, agent threads, and threads that began before the
 // agent.
+#include "jvm/jdwp/transport.h"
 #include "jvm/runtime/jni/jni.h"
 #include "tests/jdwp/agent_fixture.h"
 #include "tests/jvm/java/vm_java.h"
@@ -151,6 +152,27 @@ int body() {
     KCHECK(jdwp_spawnThread("JDWP Helper", agent_procedure, reinterpret_cast<void*>(0x66)) == 0);
     vm_sleepMillis(30);
     KCHECK(g_agent_ran == 0x66 && g_agent_priority == 10);
+
+    // A debuggable process's debugger thread may first run after the process ended and its
+    // group went: it must start from what it was given, not from the group's words. The group
+    // here names no port, so the thread gives the agent back at once; its words are spoilt
+    // before it runs.
+    ThreadGroup* process = group_create(group_current());
+    KCHECK(process && !is_error_ptr(process));
+    u32* words = jproc_words(process);
+    words[kGroupJProc] = 0;
+    words[kGroupDebugPort] = 0;
+    KernelThread* self = thr_current();
+    s32 priority = self->priority;
+    thr_set_priority(self, 20);
+    jdwp_startDebuggerThread(process);
+    KCHECK(jdwp_agent.present == 1);
+    words[kGroupJProc] = 0xf4100000u;
+    words[kGroupDebugPort] = 0xf4100000u;
+    thr_set_priority(self, priority);
+    for (u32 i = 0; i < 200 && jdwp_agent.present; i++)
+        vm_sleepMillis(10);
+    KCHECK(jdwp_agent.present == 0);
     vm_clearException();
     return 0;
 }

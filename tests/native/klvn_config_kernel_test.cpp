@@ -22,6 +22,7 @@
 #include "tests/jvm/test_loader.h"
 #include "tests/jvm/vm_boot.h"
 #include "tests/native/native_call.h"
+#include "tests/native/suite_flash.h"
 
 extern "C" {
 u8 klvn_native_reloadProvisioning(ObjHandle*, VmMethod*, u32*, ExecEnv*);
@@ -73,6 +74,7 @@ std::string config(const char* key) {
 // The suite's heap and its configuration service, started as the life cycle starts them: the
 // service's start tells the Java side, registers the "phone:" store and imports the bootstrap.
 void start_config() {
+    suite_flash_start(); // the default namespaces live in its files
     if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
     NqExceptions_Init();
     NqMemoryManager_Init();
@@ -126,7 +128,10 @@ TEST(KlvnConfig, ExportsAsTheJavaSideReadsThem) {
                                                    {"ui:theme", "dark"}};
         KCHECK(all == want);
         // Nothing to export: both fields null, no exception.
-        NqConfigAdminStart(); // afresh: the start's bootstrap sets its flag again
+        // The settings persist across a restart: the reset request empties them at the stop,
+        // and the next start's bootstrap sets its flag again.
+        NqConfigRequestReset();
+        NqConfigAdminStart();
         KCHECK(NqConfigDelete("browser:bootstrappedFlag"));
         call(klvn_native_exportAllConfig, {ptr_word(holder)});
         KCHECK(!vm_exceptionPending() && !native_fields(holder)[0] && !native_fields(holder)[1]);
@@ -158,7 +163,7 @@ TEST(KlvnConfig, AppliedValuesAreAllOrNothing) {
 TEST(KlvnConfig, BootstrapOnceThenProvisioningOnly) {
     vmtest::run([] {
         put_mmc("net.veltra.svc.klvn.Browser", "homepage", "http://home.example/");
-        put_mmc("net.veltra.svc.klvn.Bookmarks", "1.title", "Home");
+        put_mmc("net.veltra.svc.klvn.Bookmarks", "bookmark..0..1.title", "Home");
         put_mmc("net.veltra.svc.WAP", "access.apn", "wap.example");
         start_config();
         KCHECK(counter("availableCalls") == 1 && counter("bootstrappedCalls") == 1);
@@ -167,7 +172,7 @@ TEST(KlvnConfig, BootstrapOnceThenProvisioningOnly) {
                "net.veltra.svc.klvn.Browser browser:,net.veltra.svc.klvn.Bookmarks mark:,"
                "net.veltra.svc.WAP browser:");
         expect("homepage", config("browser:homepage"), "http://home.example/");
-        expect("bookmark", config("mark:1.title"), "Home");
+        expect("bookmark", config("mark:bookmark..0..1.title"), "Home");
         expect("apn", config("browser:access.apn"), "wap.example");
         expect("flag", config("browser:bootstrappedFlag"), "true");
         put_mmc("net.veltra.svc.klvn.Browser", "homepage", "http://other.example/");

@@ -23,6 +23,7 @@
 #include "tests/jvm/vm_boot.h"
 #include "tests/native/native_call.h"
 #include "tests/native/networked_vm.h"
+#include "tests/native/suite_flash.h"
 
 extern "C" {
 u8 klvn_native_startRequest(ObjHandle*, VmMethod*, u32*, ExecEnv*);
@@ -129,7 +130,8 @@ void start_server() {
 TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
     run_networked([] {
         start_server();
-        // The proxies' configuration, with the suite's heap under it.
+        // The proxies' configuration, with the suite's heap and the handset's flash under it.
+        suite_flash_start();
         if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
         NqExceptions_Init();
         NqMemoryManager_Init();

@@ -392,7 +392,8 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
               "uart 1 error overrun", "uart 1 dsr 0", "uart 1 cd 1", "uart 1 ri 1", "uart 1 ri 0",
               "uart 1 cts 2", "uart 3 state", "uart 1 error parity"})
             replies += c.command(line) + "\n";
-        for (const char* line : {"usb host frob", "uart 1 frob", "toaster on", "help sd", "help"})
+        for (const char* line : {"usb host frob", "uart 1 frob", "toaster on", "help sd", "help uart", "help toaster",
+              "help"})
             replies += c.command(line) + "\n";
     });
     RunResult r = run_kernel(
@@ -447,34 +448,24 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "ok\n"
                        "error usb host: 'frob' not understood; one of: configure, serial, eth, storage\n"
                        "error uart: 'frob' not understood; one of: state, cts, dsr, ri, cd, error\n"
-                       "error control: 'toaster' not understood; one of: power, lights, uart, irda, dma, sd, "
+                       "error control: 'toaster' not understood; one of: power, lights, flash, uart, irda, dma, "
+                       "sd, "
                        "modem, usb, lcd, panel, key, uwire, audio, camera, net, obex, help\n"
-                       "ok commands: sd insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
-                       "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status\n"
-                       "ok commands: power ac on|off | state; lights state | gpio LINE...; uart 1|2 state | "
-                       "1|2 cts|dsr|ri|cd 0|1 | "
-                       "1|2 error "
-                       "parity|framing|break|overrun [BYTE]; irda state | air tcp:PORT|pty|none | "
-                       "open | close (the handset's link, listening) | "
-                       "overrun | underrun (the next frame sent); dma error REQUEST_LINE; sd insert IMAGE "
-                       "[mmc] [never-ready] [readonly] | remove | fail "
-                       "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | status; "
-                       "modem state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | hold | "
-                       "request | command CODE | code-md5 LENGTH | mux state|log|send HEX|mode DLCI "
-                       "echo|icmp|drop|refuse DLCI on|off|dm DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI "
-                       "[NAME]|raw DLCI|raw-state DLCI | etm "
-                       "state|ls|file NAME|put NAME HEX|corrupt N|unstuffed N|quiet on|off|send "
-                       "HEX|commands; usb cable in|out | vbus 0|1 | reset | suspend | resume | "
-                       "enumerate | status | host configure | host serial acm|console|obex | host "
-                       "eth tap:NAME|fd:N | host storage FILE|sync|eject; lcd screenshot FILE | "
-                       "text | status | frame-done normal|never; "
-                       "panel type toppoly|sony | status; key CODE [HOLD_MS] | press CODE | release "
-                       "CODE | status; uwire status | words CS | answer CS WORD... | mute CS 0|1; "
-                       "audio state | headset in|out | playback PATH|none | capture PATH|tone HZ "
-                       "[AMPLITUDE]|silence; camera state | source PATH|pattern | sensor PID VER "
-                       "(hex); net pktio DLCI LOCAL PEER | show | udp-echo PORT (answered by the "
-                       "handset); obex start usb|irda|bt (the three servers with flash roots) | state "
-                       "(answered by the handset)\n");
+                       "ok sd:\tinsert IMAGE [mmc] [never-ready] [readonly]\tremove\tfail "
+                       "crc|timeout|data-timeout|no-answer|dma-stall\tremove-after WRITES\tstatus\n"
+                       "ok uart:\t1|2 state\t1|2 cts|dsr|ri|cd 0|1\t1|2 error "
+                       "parity|framing|break|overrun [BYTE]\n"
+                       "error help: 'toaster' not understood; one of: power, lights, flash, uart, irda, dma, "
+                       "sd, modem, usb, lcd, panel, key, uwire, audio, camera, net, obex\n"
+                       "ok commands:\tpower: ac, state\tlights: state, gpio\tflash: cut-after, writes\tuart: state, "
+                       "cts|dsr|ri|cd, error\tirda: state, air, open, close, overrun, underrun\t"
+                       "dma: error\tsd: insert, remove, fail, remove-after, status\tmodem: state, "
+                       "at, abort, ffs-size, battery, hold, request, command, code-md5, mux, etm\t"
+                       "usb: cable, vbus, reset, suspend, resume, enumerate, status, host\tlcd: "
+                       "screenshot, text, status, frame-done\tpanel: type, status\tkey: CODE, "
+                       "press, release, status\tuwire: status, words, answer, mute\taudio: state, "
+                       "headset, playback, capture\tcamera: state, source, sensor\tnet: pktio, "
+                       "show, udp-echo\tobex: start, state\n");
     unlink(path.c_str());
 }
 

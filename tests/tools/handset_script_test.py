@@ -185,7 +185,7 @@ with tempfile.TemporaryDirectory(prefix="handset-script-") as work:
           p.returncode == 0 and open(booted + ".args").read().split() ==
           ["ucrvl", "--nand", os.path.join(run, "nand.img"), "--sd", os.path.join(run, "sd.img"),
            "--time", "virtual"], repr((p.returncode, p.stderr)))
-    p = subprocess.run([HANDSET, "boot", "--image", "lcrvl"], env=dict(build_env, HANDSET_CONTROL=sock),
+    p = subprocess.run([HANDSET, "boot", "--image", "xcrvl"], env=dict(build_env, HANDSET_CONTROL=sock),
                        capture_output=True, text=True, timeout=60)
     check("boot --image of another name is refused", p.returncode == 2 and "--image takes" in p.stderr,
           repr((p.returncode, p.stderr)))

@@ -21,27 +21,37 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/widgets/textedit/NqEntryHistory.h"
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_net.h"
+#include "tools/browse/browse_sys_folder.h"
 #include "tools/browse/browse_words.h"
 #include "tools/browse/browse_verbs.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: browse config [--root DIR] --script FILE\n"
+    "usage: browse config [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
     "       browse alert [--root DIR] --script FILE [--fail-after-writes K]\n"
+    "       browse prov [--root DIR] --script FILE\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
-    "       browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
+    "       browse image [--sniff] [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
     "       browse fetch URL [--tree-only]\n"
+    "       browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...\n"
+    "       browse fetch [--config FILE] [--proxy URL] --describe URL\n"
     "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
+    "       browse page URL --boxes [--width W]\n"
+    "       browse deck FILE --boxes [--width W]\n"
     "       browse --help\n"
     "\n"
-    "config  starts the suite's configuration service (the \"tmp:\" store and the default\n"
-    "        store; no Java side, so \"phone:\" keys go to the default store) and runs FILE, one\n"
-    "        operation a line, printing one answer line for each:\n"
+    "config  starts the suite's configuration service (the \"tmp:\" store, the bookmarks'\n"
+    "        \"mark:\" store and the default store; no Java side, so \"phone:\" keys go to the\n"
+    "        default store) and runs FILE, one operation a line, printing one answer line for\n"
+    "        each (\"mark:\" keys: deleteall, totalBookmarks, totalFolders,\n"
+    "        bookmark..F..N.delete|title|href|lock and folders..F.delete|title|lock):\n"
     "          get KEY                      KEY int N | KEY string TEXT | KEY data HEX |\n"
     "                                       KEY internal | KEY undefined\n"
     "          bool KEY                     true | false\n"
@@ -60,10 +70,18 @@ const char kUsage[] =
     "                                       as their twins, inside the transaction\n"
     "          tx commit                    ok | fail\n"
     "          tx rollback                  ok | fail (fail without a transaction)\n"
+    "          history NAME add TEXT        ok | fail: TEXT (the rest of the line) becomes the\n"
+    "                                       first entry of the field NAME's history\n"
+    "          history NAME predict TEXT    the history's entries that begin with TEXT, most\n"
+    "                                       recent first, one a line, then end COUNT\n"
     "        Blank lines and lines starting with # are skipped. Strings are printed with\n"
     "        newline, carriage return and backslash as \\n, \\r and \\\\, and read so in TEXT.\n"
     "        The suite's files lie below DIR (default: a fresh temporary folder, removed at\n"
-    "        the end); this build's configuration keeps nothing in files.\n"
+    "        the end): the default namespaces' tree database and the bookmarks are read from\n"
+    "        there at the start and written back at the end, so a later run sees what this\n"
+    "        one wrote. With\n"
+    "        --fail-after-writes K the K-th write of the file layer is its last one: the\n"
+    "        script stops behind the line that was cut and DIR keeps what was written.\n"
     "store   runs FILE's block store through a script, one operation a line, one answer each:\n"
     "          create SIZE                  block N (the block size chosen for SIZE)\n"
     "          open                         ok | fail CODE\n"
@@ -197,6 +215,7 @@ class Script {
             return Answer(true);
         }
         if (w[0] == "tx" && w.size() >= 2) return Tx(l, error);
+        if (w[0] == "history" && w.size() >= 3) return History(l, error);
         *error = "not an operation: " + l.text;
         return false;
     }
@@ -323,6 +342,34 @@ class Script {
         return false;
     }
 
+    // "history NAME add|predict TEXT" on the field NAME's history (context "te_gen").
+    bool History(const Line& l, std::string* error) {
+        const auto& w = l.words;
+        std::string text;
+        if ((w[2] != "add" && w[2] != "predict") || !unescaped(l.rest(3), &text)) {
+            *error = "history NAME add TEXT or history NAME predict TEXT: " + l.text;
+            return false;
+        }
+        if (text.find('\0') != std::string::npos) text.resize(text.find('\0'));
+        auto* history = new NqEntryHistory(w[1].c_str(), nullptr, NqEntryHistory::kDefaultMaximum);
+        if (w[2] == "add") {
+            bool ok = history->Add(text.c_str());
+            history->Release();
+            return Answer(ok);
+        }
+        auto* predictor = new NqAutofillTextPredictor(history);
+        history->Release();
+        NqStringBag matches;
+        predictor->Predict(text.c_str(), int32_t(text.size()), &matches);
+        predictor->Release();
+        NqStringBag::Iterator it(matches);
+        int32_t offset = 0, length = 0;
+        while (const char* entry = it.next(&offset, &length))
+            printf("%s\n", escaped(std::string(entry, size_t(length))).c_str());
+        printf("end %d\n", matches.count());
+        return true;
+    }
+
     uint32_t fSink;
     NqConfigTransaction* fTxn = nullptr;
 };
@@ -358,11 +405,13 @@ int run_script(const std::vector<std::string>& lines, const char* path) {
             NQ_END_TRY
             deliver_events();
             if (rc) fprintf(stderr, "browse: %s:%zu: %s\n", path, n + 1, error.c_str());
+            if (rc == 0 && NqFsHostCut()) rc = 3; // a write was refused: the handset went off
         }
     }
     deliver_events();
     sink->Release();
     NqConfigAdminStop();
+    NqDB::CloseIdle(false); // the database's files are complete before they are copied out
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();
     return rc;
@@ -371,13 +420,22 @@ int run_script(const std::vector<std::string>& lines, const char* path) {
 int config(int argc, char** argv) {
     const char* root = nullptr;
     const char* script = nullptr;
+    int32_t writes = -1;
     for (int i = 2; i < argc; i++) {
-        if (!strcmp(argv[i], "--root") && i + 1 < argc)
+        if (!strcmp(argv[i], "--root") && i + 1 < argc) {
             root = argv[++i];
-        else if (!strcmp(argv[i], "--script") && i + 1 < argc)
+        } else if (!strcmp(argv[i], "--script") && i + 1 < argc) {
             script = argv[++i];
-        else {
-            fprintf(stderr, "browse: config takes --root DIR and --script FILE, not %s\n", argv[i]);
+        } else if (!strcmp(argv[i], "--fail-after-writes") && i + 1 < argc) {
+            if (!parse_int(argv[++i], &writes) || writes < 1) {
+                fputs("browse: --fail-after-writes takes a count from 1\n", stderr);
+                return 2;
+            }
+        } else {
+            fprintf(stderr,
+                    "browse: config takes --root DIR, --script FILE and --fail-after-writes K, "
+                    "not %s\n",
+                    argv[i]);
             return 2;
         }
     }
@@ -398,8 +456,22 @@ int config(int argc, char** argv) {
         fprintf(stderr, "browse: cannot make a temporary folder: %s\n", strerror(errno));
         return 2;
     }
+    std::vector<std::string> loaded;
+    if (root && !browse_load_sys(root, &loaded)) {
+        fprintf(stderr, "browse: cannot read the files of %s\n", root);
+        return 2;
+    }
+    NqFsHostFailAfterWrites(writes);
     int rc = run_script(lines, script);
-    if (!root) rmdir(made);
+    if (rc != 3 && NqFsHostCut()) rc = 3;
+    NqFsHostFailAfterWrites(-1);
+    if (!root) {
+        NqFsHostDropAll(); // nothing to keep
+        rmdir(made);
+    } else if (!browse_save_sys(root, loaded)) {
+        fprintf(stderr, "browse: cannot write the files of %s\n", root);
+        return 2;
+    }
     return rc;
 }
 
@@ -414,12 +486,17 @@ int main(int argc, char** argv) {
         fputs(kUsage, stdout);
         fputs(kBrowseNetUsage, stdout);
         fputs(kBrowseImageUsage, stdout);
+        fputs(kBrowseContentUsage, stdout);
+        fputs(kBrowseTransferUsage, stdout);
         fputs(kBrowseFetchUsage, stdout);
         fputs(kBrowseCertUsage, stdout);
         fputs(kBrowseCacheUsage, stdout);
         fputs(kBrowseAlertUsage, stdout);
         fputs(kBrowseRequestUsage, stdout);
         fputs(kBrowseSmsUsage, stdout);
+        fputs(kBrowsePageUsage, stdout);
+        fputs(kBrowseDeckUsage, stdout);
+        fputs(kBrowseProvUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -432,12 +509,17 @@ int main(int argc, char** argv) {
         {"db", browse_db},
         {"wmls", browse_wmls},
         {"image", browse_image},
+        {"content", browse_content},
+        {"transfer", browse_transfer},
         {"fetch", browse_fetch},
         {"cert", browse_cert},
         {"cache", browse_cache},
         {"alert", browse_alert},
+        {"prov", browse_prov},
         {"request", browse_request},
         {"sms", browse_sms},
+        {"page", browse_page},
+        {"deck", browse_deck},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

@@ -1,5 +1,6 @@
 // browse fetch URL [--tree-only] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
-// [--root FILE]... [--timeout S] [--proxy http://HOST:PORT] [--seclevel N]: runs the request and
+// [--root FILE]... [--timeout S] [--config FILE] [--proxy http://HOST:PORT] [--seclevel N]: runs
+// the request through the proxy the selection gives for the provisioning and
 // prints "status N" (and the code's meaning for a request-manager code below 100), a
 // "header NAME: VALUE" line per header, a "cert N SUBJECT" line per certificate of a TLS chain, then
 // a WBXML body of a known document type as a "tree" line and the document as indented XML
@@ -18,10 +19,8 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "tools/browse/browse_tree.h"
 
-namespace {
-
 // Markup bodies that the compiler turns into WMLC, by their Content-Type name.
-bool markup_type(const std::string& contentType) {
+bool browse_markup_type(const std::string& contentType) {
     static const char* const kTypes[] = {"text/vnd.wap.wml", "application/xhtml+xml",
                                          "application/vnd.wap.xhtml+xml", "text/html",
                                          "text/vnd.wap.si", "text/vnd.wap.sl", "text/vnd.wap.co",
@@ -35,7 +34,7 @@ bool markup_type(const std::string& contentType) {
 }
 
 // The compiled bytes of a markup body, or false with the compiler's code and message.
-bool compile(const std::string& body, std::string* out, std::string* error) {
+bool browse_compile_markup(const std::string& body, std::string* out, std::string* error) {
     NqMID* mid = NqMidNew(int32_t(body.size()));
     if (!body.empty()) memcpy(NqMidGetPtr(mid), body.data(), body.size());
     int32_t code = CompileMarkup(0, mid);
@@ -46,12 +45,10 @@ bool compile(const std::string& body, std::string* out, std::string* error) {
     return code == 0;
 }
 
-} // namespace
-
 const char kBrowseFetchUsage[] =
     "fetch   browse fetch URL [--tree-only] [--compiled FILE] [--out FILE] [--post FILE\n"
-    "        [--type TYPE]] [--root FILE]... [--timeout S] [--proxy http://HOST:PORT]\n"
-    "        [--seclevel N]: GETs (or POSTs FILE's bytes to) URL (http:// or https://) and\n"
+    "        [--type TYPE]] [--root FILE]... [--timeout S] [--config FILE] [--proxy\n"
+    "        http://HOST:PORT] [--seclevel N]: GETs (or POSTs FILE's bytes to) URL (http:// or https://) and\n"
     "        prints status N (with the meaning of a request-manager code below 100), header\n"
     "        NAME: VALUE for each header, cert N SUBJECT for each certificate of a TLS chain,\n"
     "        then for a WBXML body (WMLC) a line tree and the document as indented XML, else\n"
@@ -60,16 +57,27 @@ const char kBrowseFetchUsage[] =
     "        --compiled FILE also writes the compiled bytes. --tree-only prints only the tree.\n"
     "        --out FILE writes the body to FILE instead. --root adds a PEM root, --timeout\n"
     "        sets browser:http.timeout, --seclevel the TLS security level (0 for old servers).\n"
+    "        The request goes through the proxy selection: --config FILE provisions it (lines\n"
+    "        KEY VALUE into the configuration store), --proxy http://HOST:PORT provisions one\n"
+    "        logical proxy with an HTTP physical proxy on that port, neither one access point\n"
+    "        INTERNET with the internet flag on the host's bearer (direct connections).\n"
     "        Exit status: 0 an HTTP status, 2 usage or a request-manager code, 3 a WBXML body that is\n"
-    "        rejected or markup that does not compile.\n";
+    "        rejected or markup that does not compile.\n"
+    "        browse fetch [--config FILE] [--proxy URL] --describe URL: provisions the proxies\n"
+    "        as above (--proxy also takes wsp:// for a CO-WSP and wsps:// for a CO-SEC-WSP one)\n"
+    "        and prints the description of the proxy chosen for URL, one group member a line\n"
+    "        ('*' the current one). Exit status: 0 a proxy, 2 usage or a bad FILE or URL, 3 no\n"
+    "        proxy carries it.\n";
 
 int browse_fetch(int argc, char** argv) {
     std::string url, compiledFile, outFile;
     BrowseFetchOptions options;
-    bool treeOnly = false;
+    bool treeOnly = false, describe = false;
     for (int i = 2; i < argc; i++) {
         bool value = i + 1 < argc;
         if (!strcmp(argv[i], "--tree-only")) treeOnly = true;
+        else if (!strcmp(argv[i], "--describe")) describe = true;
+        else if (!strcmp(argv[i], "--config") && value) options.config = argv[++i];
         else if (!strcmp(argv[i], "--compiled") && value) compiledFile = argv[++i];
         else if (!strcmp(argv[i], "--out") && value) outFile = argv[++i];
         else if (!strcmp(argv[i], "--post") && value) options.post = argv[++i];
@@ -88,6 +96,9 @@ int browse_fetch(int argc, char** argv) {
         fputs(kBrowseFetchUsage, stderr);
         return 2;
     }
+    if (describe)
+        return browse_fetch_describe(url.c_str(), options.config.empty() ? nullptr : options.config.c_str(),
+                                     options.proxy.empty() ? nullptr : options.proxy.c_str());
     BrowseHttpReply reply;
     std::string error;
     if (!browse_http_fetch(url, options, &reply, &error)) {
@@ -109,9 +120,9 @@ int browse_fetch(int argc, char** argv) {
         for (size_t i = 0; i < reply.certs.size(); i++)
             printf("cert %zu %s\n", i, reply.certs[i].c_str());
     }
-    if (markup_type(type)) {
+    if (browse_markup_type(type)) {
         std::string compiled;
-        if (!compile(reply.body, &compiled, &error)) {
+        if (!browse_compile_markup(reply.body, &compiled, &error)) {
             fflush(stdout);
             fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
             return 3;

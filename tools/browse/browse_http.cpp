@@ -1,5 +1,5 @@
-// browse fetch's exchange: one request through the request manager, the HTTP proxy and client,
-// the sockets layer and TLS, over the host's sockets (browse_fetch.h).
+// browse fetch's exchange: one request through the request manager, the proxy selection, the
+// HTTP proxy and client, the sockets layer and TLS, over the host's sockets (browse_fetch.h).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -12,7 +12,6 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/netinet/certstor.h"
-#include "browser/engine/framework/netinet/http/http_proxy.h"
 #include "browser/engine/framework/netinet/netinet_host_loop.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
@@ -27,6 +26,7 @@
 #include "browser/framework/security/nq_security.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer_host_tcp.h"
+#include "ruda/klvn/devlayer/devlayer_host_wdp.h"
 #include "tools/browse/browse_fetch.h"
 
 void NetStart();
@@ -86,19 +86,6 @@ bool over(void*) {
     return gOver;
 }
 
-// "http://HOST[:PORT]..." -> host and port text.
-bool authority(const std::string& url, std::string* host, std::string* port) {
-    size_t s = url.find("://");
-    if (s == std::string::npos) return false;
-    std::string rest = url.substr(s + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    size_t colon = rest.rfind(':');
-    *host = rest.substr(0, colon);
-    *port = colon == std::string::npos ? "" : rest.substr(colon + 1);
-    if (port->empty() && !strncasecmp(url.c_str(), "https", 5)) *port = "443";
-    return !host->empty();
-}
-
 bool load_roots(const std::vector<std::string>& files, std::string* error) {
     int index = 0;
     for (const std::string& f : files) {
@@ -128,11 +115,6 @@ bool load_roots(const std::vector<std::string>& files, std::string* error) {
 
 } // namespace
 
-bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error) {
-    BrowseFetchOptions options;
-    return browse_http_fetch(url, options, reply, error);
-}
-
 bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options,
                        BrowseHttpReply* reply, std::string* error) {
     std::string body;
@@ -154,39 +136,18 @@ bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options
     if (ok && options.seclevel >= 0) ok = NqConfigSetInt("browser:tls.seclevel", options.seclevel);
     NqSecurity_Start();
     DevHostSocketsEvented(true);
+    DevHostSetInterfaceState(3); // the host's network is up
     NetStart();
     ProxyModuleStart();
-    NqNetProxyHTTPInstance* proxy = nullptr;
-    std::string host, port;
-    if (ok && !options.proxy.empty()) {
-        if (!authority(options.proxy, &host, &port)) {
-            *error = "the proxy must be http://HOST:PORT";
-            ok = false;
-        } else {
-            HttpProxyAddress a{};
-            uint32_t address = 0;
-            a.port = a.port2 = uint16_t(atoi(port.empty() ? "8080" : port.c_str()));
-            NqMID* name = nullptr;
-            if (InetAddrParse(host.c_str(), &address)) a.address = address;
-            else name = NqMidFromCString(host.c_str(), 4);
-            NqMID* id = NqMidFromCString("browse:proxy", 4);
-            proxy = HttpProxyFindOrCreate(id, &a, 1, 0, name);
-            NqMidUnref(id);
-            NqMidUnref(name);
-        }
-    } else if (ok && authority(url, &host, &port)) {
-        proxy = HttpProxyForHost(host.data(), int32_t(host.size()), port.data(),
-                                 int32_t(port.size()), 0, 1);
-    }
-    if (ok && !proxy) {
-        *error = "no way to reach " + url;
+    if (ok && browse_fetch_provision(options.config.empty() ? nullptr : options.config.c_str(),
+                                     options.proxy.empty() ? nullptr : options.proxy.c_str())) {
+        *error = "the provisioning is not usable";
         ok = false;
     }
     NqMID* action = nullptr;
     gReply = reply;
     gOver = false;
     if (ok) {
-        request_later_set_default_proxy(&proxy->base);
         RequestAction record{};
         record.request.urlMID = ptr_word(NqMidFromCString(url.c_str(), 4));
         NqMID* headers = MimeHeaderNew();
@@ -214,8 +175,6 @@ bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options
         ok = false;
     }
     if (action) RequestRelease(action);
-    request_later_set_default_proxy(nullptr);
-    if (proxy) ProxyRelease(&proxy->base);
     NetStop();
     ProxyModuleStop();
     NqSecurity_Stop();

@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "browser/framework/agl/impulse/hsGColorTable.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/image/NqBMPImage.h"
 #include "browser/framework/image/NqGIFDecoder.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/image/NqJPEGDecoder.h"
 #include "browser/framework/image/NqPNGDecoder.h"
 #include "browser/framework/image/NqWBMPDecoder.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 
 namespace {
 
@@ -178,8 +181,11 @@ const char kBrowseImageUsage[] =
 int browse_image(int argc, char** argv) {
     int32_t scale = 1, frameNumber = 0;
     const char *file = nullptr, *out = nullptr;
+    bool sniff = false;
     for (int i = 2; i < argc; i++) {
-        if (!strcmp(argv[i], "--scale") && i + 1 < argc) {
+        if (!strcmp(argv[i], "--sniff")) {
+            sniff = true;
+        } else if (!strcmp(argv[i], "--scale") && i + 1 < argc) {
             scale = atoi(argv[++i]);
         } else if (!strcmp(argv[i], "--frame") && i + 1 < argc) {
             frameNumber = atoi(argv[++i]);
@@ -193,7 +199,8 @@ int browse_image(int argc, char** argv) {
         }
     }
     if (!file || !out || (scale != 1 && scale != 2 && scale != 4 && scale != 8)) {
-        fputs("usage: browse image [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n", stderr);
+        fputs("usage: browse image [--sniff] [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n",
+              stderr);
         return 2;
     }
     if (!copy_in(file)) {
@@ -209,14 +216,49 @@ int browse_image(int argc, char** argv) {
         fclose(f);
     }
     static const uint8_t kPNG[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!memcmp(head, "GIF8", 4)) return browse_gif(frameNumber, out);
+    NqImage* made = nullptr;
+    if (sniff) {
+        // The type from the first bytes only, and its decoder from the registry.
+        NqImageService_Start();
+        int32_t got = 0;
+        if (FILE* f = fopen(file, "rb")) {
+            got = int32_t(fread(head, 1, sizeof head, f));
+            fclose(f);
+        }
+        int32_t status = 2;
+        const char* type = NqService::DetectContentType(head, got, &status);
+        NqImageFactory factory = status == 0 ? FindImageDecoder(type) : nullptr;
+        if (!factory) {
+            fprintf(stderr, "browse image: %s: %s\n", file,
+                    status == 1 ? "too few bytes to tell the picture format"
+                                : "not a picture format the image service knows");
+            NqImageService_Stop();
+            NqFsDelete(kPath);
+            return 1;
+        }
+        printf("type %s\n", type);
+        if (!strcmp(type, "image/gif")) {
+            NqImageService_Stop();
+            return browse_gif(frameNumber, out);
+        }
+        made = factory();
+        NqImageService_Stop();
+        if (!made) {
+            fprintf(stderr, "browse image: no memory for the %s decoder\n", type);
+            NqFsDelete(kPath);
+            return 2;
+        }
+    } else if (!memcmp(head, "GIF8", 4)) {
+        return browse_gif(frameNumber, out);
+    }
     NqFileContent* content = new NqFileContent(kPath);
     NqFrameImage* image = static_cast<NqFrameImage*>(
-        !memcmp(head, kPNG, 8)             ? NqPNGDecoder::Create()
+        made                                 ? made
+        : !memcmp(head, kPNG, 8)             ? NqPNGDecoder::Create()
         : head[0] == 0xFF && head[1] == 0xD8 ? NqJPEGDecoder::Create()
-        : head[0] == 'B' && head[1] == 'M' ? NqBMPImage::Create()
-        : !memcmp(head, "LZRW1lit", 8)     ? NqLZRW1Image::Create()
-                                           : NqWBMPDecoder::Create());
+        : head[0] == 'B' && head[1] == 'M'   ? NqBMPImage::Create()
+        : !memcmp(head, "LZRW1lit", 8)       ? NqLZRW1Image::Create()
+                                             : NqWBMPDecoder::Create());
     int32_t result = image->attachContent(content);
     NqImageSize size{0, 0};
     image->getSize(&size);

@@ -8,7 +8,11 @@
 #include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/common/nq_global_cache_list.h"
 #include "browser/framework/apps/NqAppLauncher.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -18,6 +22,7 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/NqRootView.h"
@@ -25,6 +30,8 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/nq_skin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "browser/framework/emoticon/NqEmotMgr.h"
+#include "browser/framework/emoticon/NqUnicodeImage.h"
 #include "tools/uidemo/ui_scenes.h"
 
 namespace uidemo {
@@ -123,6 +130,10 @@ void harness_start() {
     memset(g_pixels, 0, sizeof g_pixels);
     DevScreenSetFrameBuffer(g_pixels, kScreenWidth, kScreenHeight, kScreenWidth * 2);
     NqAppCtx_Start();
+    NqService_Start();
+    NqImageService_Start(); // pictures through the decoder registry
+    NqUnicodeImage::ResetRegistry();
+    NqEmotMgr::Start();
     NqAppLauncher::Create();
     // The scene's application is made before its container: its context and queue come first.
     g_ctx = NqAllocAppCtx();
@@ -195,6 +206,8 @@ void harness_stop() {
     NqEventQ* queue = NqEventQ::Get(g_ctx); // nil when a close event ended the context
     if (queue) NqEventQueue::DiscardList(queue->queue().TakeAll());
     NqViewBuffer::Stop();
+    NqEmotMgr::Stop();
+    NqUnicodeImage::ResetRegistry();
     NqGlobalCacheList::Shared().Terminate();
     NqSetCurrAppCtx(0);
     NqScrollParameters::StopConfigListener();
@@ -210,6 +223,9 @@ void harness_stop() {
     NqEvent_DispatchOne(); // the launcher's own events
     while (NqEvent_DispatchOne()) {
     }
+    NqImageService_Stop();
+    NqService_Stop();
+    NqEventHandler_Stop();
     NqAppCtx_Stop();
     NqRootView::Stop();
     DevScreenSetFrameBuffer(nullptr, 0, 0, 0);
@@ -220,6 +236,8 @@ void harness_stop() {
     NqUISkin::Shutdown();
     nq_canvas_Stop();
     NqConfigAdminStop();
+    NqDB_Stop();         // the idle databases (the configuration's) close
+    NqFsHostDropAll();   // the file tree lives on the heap that ends next
     NqMemoryManager_Term();
     NqExceptions_Term();
 }

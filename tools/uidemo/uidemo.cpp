@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "tools/uidemo/ui_harness.h"
@@ -21,6 +22,8 @@ void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
+          "                    [--file PATH] [--fit 0|1] [--initial K]\n"
+          "                    [--text TEXT] [--wrap 0|1]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
           "Runs SCENE's application in a 176x208 RGB565 frame buffer on a fake millisecond\n"
@@ -43,6 +46,17 @@ void usage(FILE* f) {
           "  T text VIEW \"TEXT\" START LEN (a text field changed)   T caret VIEW OFFSET LINE\n"
           "  T dialog ID show|dismiss   T dialog ID action NAME   T widget VIEW KIND INDEX\n"
           "  T pick TEXT (T pick -1: none)\n"
+          "--file PATH makes the image scene show the picture PATH (copied into the suite's\n"
+          "files, read through a file content and the image service), stretched to the screen\n"
+          "with --fit 1 (default 0: its own size, centred):\n"
+          "  T frame INDEX (an animation shows another frame)   T no picture\n"
+          "--text TEXT and --wrap 0|1 set the textview scene's text and line breaking:\n"
+          "  T emot CODEPOINT X Y W H (an emoticon drawn, hexadecimal code point, pixels)\n"
+          "For the inflate scene --file LAYOUT.xml is its mark-up; --initial K (-1000-1000) is\n"
+          "the picker scene's first row:\n"
+          "  T view ID TYPE X Y W H (each view built, document order)   T listen FROM TO\n"
+          "  T problems N FIRST   T inflate failed   T tab INDEX ROWS\n"
+          "  T picked ROW   T cancelled\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
@@ -123,6 +137,27 @@ bool write_png(const std::string& file) {
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return fclose(f) == 0;
+}
+
+const char kPicturePath[] = "/sys/scene-picture";
+
+bool copy_picture(const char* hostPath) {
+    FILE* f = fopen(hostPath, "rb");
+    if (!f) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    bool ok = !ferror(f);
+    fclose(f);
+    if (!ok) return false;
+    NqFsDelete(kPicturePath);
+    int32_t fd = NqFsOpen(kPicturePath, 770);
+    if (fd < 0) return false;
+    ok = bytes.empty() || NqFsWrite(fd, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
+    NqFsClose(fd);
+    return ok;
 }
 
 void flush_log() {
@@ -217,9 +252,11 @@ int main(int argc, char** argv) {
         return skin ? 0 : 1;
     }
     const char* sceneName = nullptr;
+    const char* pictureFile = nullptr;
     const char* keys = nullptr;
     const char* skin = nullptr;
     std::string outDir = ".";
+    static std::string markup; // the inflate scene's layout, alive while the scene runs
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc)
             keys = argv[++i];
@@ -241,6 +278,40 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().style = word;
+        } else if (!strcmp(argv[i], "--text") && i + 1 < argc) {
+            uidemo::scene_options().text = argv[++i];
+        } else if (!strcmp(argv[i], "--wrap") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], 0, 1, &n)) {
+                fprintf(stderr, "uidemo: --wrap takes 0 or 1\n");
+                return 2;
+            }
+            uidemo::scene_options().wrap = n != 0;
+        } else if (!strcmp(argv[i], "--initial") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], -1000, 1000, &n)) {
+                fprintf(stderr, "uidemo: --initial takes -1000-1000\n");
+                return 2;
+            }
+            uidemo::scene_options().initial = int32_t(n);
+        } else if (!strcmp(argv[i], "--file") && i + 1 < argc && !strcmp(argv[1], "inflate")) {
+            const char* path = argv[++i];
+            FILE* f = fopen(path, "rb");
+            if (!f) {
+                fprintf(stderr, "uidemo: cannot read %s\n", path);
+                return 2;
+            }
+            char buffer[4096];
+            size_t got;
+            while ((got = fread(buffer, 1, sizeof buffer, f)) > 0 && markup.size() < (1u << 20))
+                markup.append(buffer, got);
+            fclose(f);
+            if (markup.size() >= (1u << 20)) {
+                fprintf(stderr, "uidemo: %s is larger than 1 MB\n", path);
+                return 2;
+            }
+            uidemo::scene_options().markup = markup.c_str();
+            uidemo::scene_options().markupLength = int32_t(markup.size());
         } else if (!strcmp(argv[i], "--mask") && i + 1 < argc) {
             uidemo::scene_options().mask = argv[++i];
         } else if (!strcmp(argv[i], "--lines") && i + 1 < argc) {
@@ -257,6 +328,15 @@ int main(int argc, char** argv) {
                 return 2;
             }
             uidemo::scene_options().kind = word;
+        } else if (!strcmp(argv[i], "--file") && i + 1 < argc) {
+            pictureFile = argv[++i];
+        } else if (!strcmp(argv[i], "--fit") && i + 1 < argc) {
+            long n;
+            if (!parse_number(argv[++i], 0, 1, &n)) {
+                fprintf(stderr, "uidemo: --fit takes 0 or 1\n");
+                return 2;
+            }
+            uidemo::scene_options().fit = int32_t(n);
         } else if (!strcmp(argv[i], "--ease") && i + 1 < argc) {
             const char* word = argv[++i];
             if (!uidemo::known_ease(word)) {
@@ -316,6 +396,15 @@ int main(int argc, char** argv) {
         }
         NqUISkin::SetCurrent(s);
         s->Release();
+    }
+    if (pictureFile) {
+        // The picture goes into the suite's files, where the scene reads it as a file content.
+        if (!copy_picture(pictureFile)) {
+            fprintf(stderr, "uidemo: cannot read %s\n", pictureFile);
+            uidemo::harness_stop();
+            return 2;
+        }
+        uidemo::scene_options().file = kPicturePath;
     }
     NqApplication* app = scene->build();
     NqAppContainer* ac = uidemo::harness_launch(app);

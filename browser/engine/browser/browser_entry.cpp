@@ -4,7 +4,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
-#include "browser/engine/browser/neighbours/layout_hooks.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/common/nq_stdc.h"
@@ -72,7 +72,8 @@ void BrowserInit(int32_t, int32_t, const char* text) {
     TimerStateReset();
     NavResetResourceSet();
     WmInit();
-    NavDialogReset();
+    DialogStateReset();
+    NavRestartDone();
     NavChildOrderReset();
     NavResetCounters();
     NavContextCreateCurrent();
@@ -84,7 +85,7 @@ void BrowserShutdown() {
     BrowserGlobals* g = browser_globals_ptr;
     if (!g) return;
     NavDisplayShutdown();
-    NavDialogCloseActive();
+    DialogCloseActive();
     WmShutdown();
     VMHeapShutdown();
     TimerStopAll();

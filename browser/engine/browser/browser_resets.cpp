@@ -33,7 +33,7 @@ void BrowserFullReset() {
     BrowserStateResetFirst();
     BrowserStateResetSecond();
     BrowserCachePurge();
-    NavProvisioningBootRequest();
+    BrowserProvisioningBoot();
     if (nav_holds_document(NavContextCurrent()) && browser_globals_ptr &&
         browser_globals_ptr->displayActive)
         BrowserGoHome();

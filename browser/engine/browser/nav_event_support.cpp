@@ -72,7 +72,7 @@ bool nav_engine_page(NqMID* ctx) {
 }
 
 bool nav_engine_busy() {
-    return NavChildExists() || NavDialogIsOpen() || NavContextIsBusy(NavContextCurrent());
+    return NavChildExists() || DialogRequestActive() || NavContextIsBusy(NavContextCurrent());
 }
 
 void nav_stop_all_loads() {

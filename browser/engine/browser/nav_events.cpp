@@ -72,7 +72,7 @@ void provisioning_reset(bool always) {
     BrowserStateResetFirst();
     BrowserStateResetSecond();
     BrowserCachePurge();
-    if (always || BrowserConfigGetBool("browser:boot.restart")) NavProvisioningBootRequest();
+    if (always || BrowserConfigGetBool("browser:boot.restart")) BrowserProvisioningBoot();
     if (nav_holds_document(NavContextCurrent()) && browser_globals_ptr->displayActive)
         BrowserGoHome();
     CookieModeInit();
@@ -194,7 +194,7 @@ Outcome handle(const BrowserEvent* e, NqMID* target, NqMID** newActive) {
         bool was = BrowserProvisioningTrusted();
         BrowserSetProvisioningTrusted(1);
         if (e->code)
-            NavProvisioningBootRequest();
+            BrowserProvisioningBoot();
         else if (!was)
             BrowserFullReset();
         return kClose;
@@ -228,16 +228,16 @@ Outcome handle(const BrowserEvent* e, NqMID* target, NqMID** newActive) {
     case kEvChildDone:
         return child_done(e->code);
     case kEvMessage115:
-        NavDialogOpenMessage(0x10001, 0, e->code);
+        BrowserShowMessage(0x10001, 0, e->code);
         return kClose;
     case kEvMessage116:
-        NavDialogOpenMessage(0x10050, 1, e->code);
+        BrowserShowMessage(0x10050, 1, e->code);
         return kClose;
     case kEvMessage117:
-        NavDialogOpenMessage(113, 2, e->code);
+        BrowserShowMessage(113, 2, e->code);
         return kClose;
     case kEvMessage122:
-        NavDialogOpenMessage(0x10014, 1, e->code);
+        BrowserShowMessage(0x10014, 1, e->code);
         return kClose;
     case kEvContentDone:
         NavCompleteContent(word_ptr<NqMID>(e->code));

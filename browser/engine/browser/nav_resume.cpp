@@ -79,5 +79,6 @@ int32_t NavResumeDisplay(NqMID* target, uint32_t code) {
         break;
     }
     NavDisplayStart();
+    NavRestartDone();
     return 0;
 }

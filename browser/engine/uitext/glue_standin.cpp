@@ -19,6 +19,15 @@ const Resource kResources[] = {
     {6658, "Symbols"},     {6659, "Sym"},       {6675, "More"},
     {6674, "123"},         {6682, "www."},      {5140, "Not allowed"},
     {5143, "Digits only"}, {5144, "No digits"}, {5145, "Delete from the end"},
+    // The layout's labels and quotation marks.
+    {5152, "Area: "},      {5153, "Frame: "},   {6413, "\""},          {6414, "\""},
+    {5128, "Out of memory"}, {7724, "Page too large"}, {8965, "Some items were skipped"},
+    {6410, "Untitled"},      {20605, "No content"},
+    {20795, "Enter user name and password for "}, {20796, ""},
+    {20784, "Wrong user name or password for "},  {20785, ""},
+    {20840, "Enter proxy user name and password for "}, {20841, ""},
+    {20842, "Wrong proxy user name or password for "},  {20843, ""},
+    {5150, "You are leaving a secure page"}, {5151, "You are entering a secure page"},
 };
 
 } // namespace

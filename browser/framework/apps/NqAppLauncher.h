@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/apps/NqAppStack.h"
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/event/nq_event_sink.h"
 
@@ -73,20 +74,10 @@ class NqAppLauncher : public NqEventSink {
     uint32_t fFrontACID = 0;
     uint32_t fFrontAppID = 0;
     uint32_t fRootAC = 0;
-    NqMID* fStack = nullptr;
+    NqAppStack fStack;
     NqMID* fFrontListeners = nullptr;
     bool fMagicHasKeys = false;
 
-    friend class NqAppStack;
-};
-
-// The launcher's stack of container ids.
-class NqAppStack {
-  public:
-    static bool Contains(NqAppLauncher* launcher, uint32_t acID);
-    static void MoveToTop(NqAppLauncher* launcher, uint32_t acID);
-    static bool Remove(NqAppLauncher* launcher, uint32_t acID);
-    static uint32_t Top(NqAppLauncher* launcher);
 };
 
 // The life cycle's names for the launcher's life: creation (services level), start (first

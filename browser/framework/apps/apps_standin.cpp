@@ -1,7 +1,7 @@
 // Stand-ins for the neighbours of the applications, launcher and services until they exist:
 // the service-proxy application and the applications of the table (each a plain application
-// that notes what reaches it), the file finder's request, the content object with its data sink,
-// sink stream and description bases, the engine's content types and URL resolution.
+// that notes what reaches it), the file finder's request, the engine's content types and URL
+// resolution.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -92,59 +92,6 @@ const char* nq_apps_standin_log() {
 void nq_apps_standin_clear() {
     g_length = 0;
     g_log[0] = '\0';
-}
-
-uint32_t NqContent::getFlags() {
-    return 0;
-}
-void NqContent::handleSelf() {}
-const char* NqContent::getMimeType() {
-    return nullptr;
-}
-NqContentDescription* NqContent::getDescription() {
-    return nullptr;
-}
-const char* NqContent::getLocation() {
-    return nullptr;
-}
-NqContentSinkStream* NqContent::openSinkStream(uint32_t) {
-    return nullptr;
-}
-int32_t NqContent::getContentLength() {
-    return -1;
-}
-NqIStream* NqContent::openSourceStream() {
-    return nullptr;
-}
-
-NqMID* NqContent::getURL() {
-    return nullptr;
-}
-
-NqSeekableSource* NqContent::getSeekableSource(int32_t) {
-    return nullptr;
-}
-
-void NqDataSink::headers(MimeHeaderList*) {}
-bool NqDataSink::start() {
-    return true;
-}
-int32_t NqDataSink::write(const void*, int32_t length, int32_t* taken) {
-    if (taken) *taken = length;
-    return 1;
-}
-void NqDataSink::finish(int32_t) {}
-void NqDataSink::cancel() {}
-bool NqDataSink::command(int32_t) {
-    return false;
-}
-
-NqContentSinkStream::~NqContentSinkStream() = default;
-void NqContentSinkStream::feed(NqDataSink*) {}
-
-NqContentDescription::~NqContentDescription() = default;
-const char* NqContentDescription::getText() {
-    return nullptr;
 }
 
 const char* NqFinder::AppName() {

@@ -1,12 +1,13 @@
 // What the applications, launcher and services use of modules built elsewhere: the
-// applications of the table and their factories, the content object with its data sinks and
-// sink streams, the engine's content types and URL resolution (stand-ins in apps_standin.cpp
-// until those modules exist).
+// applications of the table and their factories, the content object (browser/framework/content)
+// with its data sinks and sink streams, the engine's content types and URL resolution (the
+// applications and the engine's parts are stand-ins in apps_standin.cpp until they exist).
 #pragma once
 
 #include <cstdint>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqApplication.h"
 
@@ -14,64 +15,6 @@ class NqEvent;
 class NqIStream;
 class NqSeekableSource;
 struct NqMID;
-
-// A receiver of content as a transfer delivers it: the response's headers, the start, the data
-// in pieces, then the finish with a status or the cancel. Reference counted: whoever feeds it
-// holds a reference while it does.
-class NqDataSink : public NqRefCnt {
-  public:
-    virtual void headers(MimeHeaderList* headers);
-    // False when the sink cannot take the content.
-    virtual bool start();
-    // Takes the piece (the count in *taken); 0 when the sink wants no more.
-    virtual int32_t write(const void* data, int32_t length, int32_t* taken);
-    virtual void finish(int32_t status);
-    virtual void cancel();
-    // A command of the application that shows the content; true when the sink used it.
-    virtual bool command(int32_t code);
-};
-
-// A stream that delivers a content's bytes to a sink as they come (a transfer under way).
-class NqContentSinkStream {
-  public:
-    virtual ~NqContentSinkStream();
-    // Hands everything that comes from now on to the sink.
-    virtual void feed(NqDataSink* sink);
-};
-
-// What a content says of itself for people: a title or a name.
-class NqContentDescription {
-  public:
-    virtual ~NqContentDescription();
-    virtual const char* getText();
-};
-
-// Content handed between services: a reference-counted object with a flag word, which may be
-// able to handle itself.
-class NqContent : public NqRefCnt {
-  public:
-    enum : uint32_t { kHandlesItself_Flag = 0x40, kNoSelfHandling_Flag = 0x100 };
-    virtual uint32_t getFlags();
-    virtual void handleSelf();
-    // The content's MIME type text; nil when it has none.
-    virtual const char* getMimeType();
-    // Its description, nil when it has none; the content keeps it.
-    virtual NqContentDescription* getDescription();
-    // Where the content came from (its URL); nil when not known.
-    virtual const char* getLocation();
-    // A new stream that feeds the content's bytes to a sink as they arrive, the caller's to
-    // delete; nil when the content is not arriving (flags 1: for a hand-off).
-    virtual NqContentSinkStream* openSinkStream(uint32_t flags);
-    // The content's length in bytes, -1 when not known.
-    virtual int32_t getContentLength();
-    // A new stream of the content's bytes, the caller's to delete; nil when it has none.
-    virtual NqIStream* openSourceStream();
-    // The handle holding the URL text (no reference for the caller); nil when none.
-    virtual NqMID* getURL();
-    // A source read like a file (mode 2: for a decoder), one reference for the caller; nil
-    // when the content has none.
-    virtual NqSeekableSource* getSeekableSource(int32_t mode);
-};
 
 // An application that serves a named service (nil for none) on behalf of another party.
 class NqProxyApplication : public NqApplication {

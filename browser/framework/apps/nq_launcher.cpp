@@ -38,10 +38,7 @@ uint32_t NqAppLauncher_CreateContainer(const char* name, NqApplicationFactory fa
 NqAppLauncher::NqAppLauncher() = default;
 
 NqAppLauncher::~NqAppLauncher() {
-    {
-        NqAutoMidArrayEditor s(&fStack, sizeof(uint32_t));
-        s.SetCount(0, kNqMemSeverityFatal);
-    }
+    fStack.clear();
     NqAutoMidArrayEditor l(&fFrontListeners, sizeof(uint32_t));
     l.SetCount(0, kNqMemSeverityFatal);
 }
@@ -55,8 +52,7 @@ void NqAppLauncher::postQuit(uint32_t acID, bool quitAll, bool shutdown) {
 
 void NqAppLauncher::push(uint32_t acID) {
     if (!NQ_CHECK_MSG(acID != fRootAC, "Cannot push root app on stack")) return;
-    NqAutoMidArrayEditor s(&fStack, sizeof(uint32_t));
-    s.Write(-1, 1, &acID, kNqMemSeverityFatal);
+    fStack.push(acID);
 }
 
 void NqAppLauncher::setFront(uint32_t acID, bool isNew) {
@@ -132,8 +128,8 @@ bool NqAppLauncher::HandleEvent(NqEvent* e) {
         handled = true;
     } else if (e->findInt("switch-to-ac", &target)) {
         uint32_t ac = uint32_t(target);
-        if (NqAppStack::Contains(this, ac)) {
-            NqAppStack::MoveToTop(this, ac);
+        if (fStack.contains(ac)) {
+            fStack.bringToTop(ac);
             setFront(ac, false);
         } else if (ac == fRootAC) {
             setFront(ac, false);
@@ -167,9 +163,9 @@ bool NqAppLauncher::ContainerEnded(uint32_t acID, NqEvent* quit) {
     bool close = quit ? (quit->getFast32() & NqAppEvent::kQuitBit0) != 0 : true;
     bool quitAll = quit && quit->hasBool(kQuitAll, true);
     bool shutdown = quit && quit->hasBool(kShutdown, true);
-    NqAppStack::Remove(l, acID);
+    l->fStack.remove(acID);
     NqEventQ::Flush(NqEventSink::IDToAppCtx(acID));
-    if (uint32_t top = NqAppStack::Top(l)) {
+    if (uint32_t top = l->fStack.top()) {
         if (quitAll) {
             l->postQuit(top, true, shutdown);
         } else {
@@ -186,7 +182,7 @@ bool NqAppLauncher::ContainerEnded(uint32_t acID, NqEvent* quit) {
     } else {
         SwitchToRoot();
     }
-    bool accepted = !NqAppStack::Contains(l, acID);
+    bool accepted = !l->fStack.contains(acID);
     if (accepted && close) NqEvent::PostTo(new NqEvent(kACClose_EventType, acID), acID);
     gAppLauncherLock.unlock();
     return accepted;
@@ -222,7 +218,7 @@ bool NqAppLauncher::MagicHoldsKeys() {
 }
 
 bool NqAppLauncher::IsStackEmpty() {
-    LOCKED(true, NqAppStack::Top(l) == 0);
+    LOCKED(true, l->fStack.top() == 0);
 }
 
 int32_t NqAppLauncher::CountInstances(const char* name) {
@@ -243,13 +239,7 @@ bool NqAppLauncher::IsMagicApp(uint32_t appID) {
 
 int32_t NqAppLauncher::GetStack(uint32_t* ids, int32_t room) {
     gAppLauncherLock.lock();
-    int32_t n = 0;
-    if (gAppLauncher && gAppLauncher->fStack) {
-        NqAutoMidArray a(gAppLauncher->fStack, sizeof(uint32_t));
-        n = a.count();
-        for (int32_t i = 0; ids && i < n && i < room; i++)
-            ids[i] = a.get<uint32_t>(i);
-    }
+    int32_t n = gAppLauncher ? gAppLauncher->fStack.copy(ids, room) : 0;
     gAppLauncherLock.unlock();
     return n;
 }
@@ -259,7 +249,7 @@ bool NqAppLauncher::RequestQuitFront() {
     NqAppLauncher* l = gAppLauncher;
     bool posted = false;
     if (l) {
-        uint32_t top = NqAppStack::Top(l);
+        uint32_t top = l->fStack.top();
         if (top) {
             NQ_ASSERT_MSG(l->fFrontACID == top, "fFrontACID == topAC");
             l->postQuit(top, false, false);
@@ -275,7 +265,7 @@ bool NqAppLauncher::RequestQuitFront() {
 void NqAppLauncher::QuitAll() {
     gAppLauncherLock.lock();
     if (NqAppLauncher* l = gAppLauncher) {
-        uint32_t target = NqAppStack::Top(l);
+        uint32_t target = l->fStack.top();
         if (!target) target = l->fRootAC;
         NQ_ASSERT_MSG(target == l->fFrontACID, "targetACID == fFrontACID");
         if (target) l->postQuit(target, true, true);
@@ -291,7 +281,7 @@ void NqAppLauncher::ReturnToIdle() {
     }
     gAppLauncherLock.lock();
     if (NqAppLauncher* l = gAppLauncher) {
-        if (uint32_t top = NqAppStack::Top(l))
+        if (uint32_t top = l->fStack.top())
             l->postQuit(top, true, false);
         else
             NQ_ASSERT_MSG(l->fFrontACID == l->fRootAC, "fFrontACID == fRootAC");
@@ -347,7 +337,7 @@ void NqAppLauncher::RemoveFrontListener(uint32_t sinkID) {
 void NqAppLauncher::ShowTop() {
     gAppLauncherLock.lock();
     if (NqAppLauncher* l = gAppLauncher) {
-        if (uint32_t top = NqAppStack::Top(l))
+        if (uint32_t top = l->fStack.top())
             l->setFront(top, false);
         else
             SwitchToRoot();

@@ -64,7 +64,7 @@ void NqAppLauncher::QuitAllForShutdown() {
         for (int32_t i = 0; i < NQ_MAX_APPS * 2; i++) {
             uint32_t top, root;
             gAppLauncherLock.lock();
-            top = gAppLauncher ? NqAppStack::Top(gAppLauncher) : 0;
+            top = gAppLauncher ? gAppLauncher->fStack.top() : 0;
             root = gAppLauncher ? gAppLauncher->fRootAC : 0;
             gAppLauncherLock.unlock();
             if (!top && !root) break;
@@ -96,43 +96,6 @@ void NqAppLauncher::DestroyInstance() {
         l->Release();
     }
     gAppLauncherLock.unlock();
-}
-
-// --- the stack -----------------------------------------------------------------------------------
-
-namespace {
-int32_t top_index_of(NqMID* stack, uint32_t acID) {
-    if (!stack) return -1;
-    NqAutoMidArray a(stack, sizeof(uint32_t));
-    for (int32_t i = a.count() - 1; i >= 0; i--)
-        if (a.get<uint32_t>(i) == acID) return i;
-    return -1;
-}
-} // namespace
-
-bool NqAppStack::Contains(NqAppLauncher* l, uint32_t acID) {
-    return top_index_of(l->fStack, acID) >= 0;
-}
-
-void NqAppStack::MoveToTop(NqAppLauncher* l, uint32_t acID) {
-    int32_t i = top_index_of(l->fStack, acID);
-    if (!NQ_CHECK_MSG(i >= 0, "!\"could not find the ac id that wants to be on top\"")) return;
-    NqAutoMidArray a(l->fStack, sizeof(uint32_t));
-    a.Move(i, a.count() - 1);
-}
-
-bool NqAppStack::Remove(NqAppLauncher* l, uint32_t acID) {
-    int32_t i = top_index_of(l->fStack, acID);
-    if (i < 0) return false;
-    NqAutoMidArrayEditor a(&l->fStack, sizeof(uint32_t));
-    a.RemoveAt(i, nullptr);
-    return true;
-}
-
-uint32_t NqAppStack::Top(NqAppLauncher* l) {
-    if (!l->fStack) return 0;
-    NqAutoMidArray a(l->fStack, sizeof(uint32_t));
-    return a.count() ? a.get<uint32_t>(a.count() - 1) : 0;
 }
 
 // --- the life cycle's names for these ------------------------------------------------------------

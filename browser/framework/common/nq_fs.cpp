@@ -92,3 +92,6 @@ void NqFsListClose(NqFsListing* listing) {
     DevCategoryClose(reinterpret_cast<DevCategoryListing*>(listing));
 }
 
+
+// The device's files live on its flash volume, not on the suite heap: nothing to forget.
+void NqFsHostDropAll() {}

@@ -93,3 +93,7 @@ bool NqFsCategoryDescription(const char* path, int32_t which, char out[kNqFsDesc
 // at any write; a negative count lifts the limit. NqFsHostCut tells whether a write was refused.
 void NqFsHostFailAfterWrites(int32_t writes);
 bool NqFsHostCut();
+// The host build's file layer forgets every file, open handle and side resource (their bytes
+// live on the suite heap: called before the heap ends, so the next start finds an empty file
+// tree); the device's files stay on its flash.
+void NqFsHostDropAll();

@@ -1,6 +1,8 @@
 // The host build's file layer (the device layer's files need the kernel's flash volume): files
 // kept in memory, a few dozen at a time, with their side resources and the device layer's
-// categories: enough for the host tests of the file streams, resources and stores.
+// categories: enough for the host tests of the file streams, resources and stores. A file's
+// bytes are the host's memory, as the device's are its flash: they never take the suite's heap.
+#include <cstdlib>
 #include <cstring>
 
 #include "browser/framework/common/nq_fs.h"
@@ -22,9 +24,10 @@ enum : int32_t { kFiles = 96, kOpen = 16, kSides = 16 };
 
 struct File {
     char path[kNqFsMaxPath];
-    uint8_t* data;
+    uint8_t* data; // host memory of capacity bytes
     int32_t size;
     bool used;
+    int32_t capacity;
 };
 struct Open {
     File* file;
@@ -47,7 +50,26 @@ struct Side {
 };
 Side g_sides[kSides];
 
+// The file tree begins empty each time the memory manager has started again: the side
+// resources lived on the old suite heap (they went with it), the files' bytes in host memory
+// (given back here).
+uint32_t g_heap;
+void forget_old_heap() {
+    uint32_t now = NqMemoryManager_Generation();
+    if (now == g_heap) return;
+    g_heap = now;
+    for (File& f : g_files) {
+        std::free(f.data);
+        f = File{};
+    }
+    for (Open& o : g_open)
+        o = Open{};
+    for (Side& s : g_sides)
+        s = Side{};
+}
+
 Side* find_side(const char* path, int32_t kind) {
+    forget_old_heap();
     for (Side& s : g_sides)
         if (s.used && s.kind == kind && std::strcmp(s.path, path) == 0) return &s;
     return nullptr;
@@ -76,6 +98,7 @@ bool below(const char* folder, const char* path, size_t* child, bool* deeper) {
 }
 
 bool is_directory(const char* path) {
+    forget_old_heap();
     if (!*path || std::strcmp(path, "/") == 0 || path[0] == '#' || DevCategoryFind(path))
         return true;
     for (const File& f : g_files) {
@@ -87,12 +110,14 @@ bool is_directory(const char* path) {
 }
 
 File* find(const char* path) {
+    forget_old_heap();
     for (File& f : g_files)
         if (f.used && std::strcmp(f.path, path) == 0) return &f;
     return nullptr;
 }
 
 Open* descriptor(int32_t fd) {
+    forget_old_heap();
     return fd >= 0 && fd < kOpen && g_open[fd].used ? &g_open[fd] : nullptr;
 }
 
@@ -111,6 +136,7 @@ int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
             std::strcpy(f->path, path);
             f->data = nullptr;
             f->size = 0;
+            f->capacity = 0;
             f->used = true;
             break;
         }
@@ -157,14 +183,21 @@ int32_t NqFsWrite(int32_t fd, const void* bytes, int32_t length) {
     if (g_writes_left > 0) g_writes_left--;
     File* f = o->file;
     int32_t end = o->offset + length;
-    if (end > f->size) {
-        uint8_t* grown = static_cast<uint8_t*>(NqMallocEx(end, 0));
+    if (end < o->offset) return kNqFsErrInvalid; // past 2 GB
+    if (end > f->capacity) {
+        // Grown by half again at least, so that a file written in small pieces is not copied
+        // at every write.
+        int64_t want = int64_t(f->capacity) + f->capacity / 2;
+        if (want < end) want = end;
+        if (want > INT32_MAX) want = INT32_MAX;
+        auto* grown = static_cast<uint8_t*>(std::realloc(f->data, static_cast<size_t>(want)));
         if (!grown) return -12;
-        if (f->size) std::memcpy(grown, f->data, static_cast<size_t>(f->size));
-        if (o->offset > f->size)
-            std::memset(grown + f->size, 0, static_cast<size_t>(o->offset - f->size));
-        if (f->data) NqFree(f->data);
         f->data = grown;
+        f->capacity = int32_t(want);
+    }
+    if (end > f->size) {
+        if (o->offset > f->size)
+            std::memset(f->data + f->size, 0, static_cast<size_t>(o->offset - f->size));
         f->size = end;
     }
     if (length) std::memcpy(f->data + o->offset, bytes, static_cast<size_t>(length));
@@ -194,12 +227,24 @@ bool NqFsHostCut() {
     return g_cut;
 }
 
+void NqFsHostDropAll() {
+    forget_old_heap();
+    for (Open& o : g_open)
+        o = Open{};
+    for (File& f : g_files) {
+        std::free(f.data);
+        f = File{};
+    }
+    for (Side& s : g_sides)
+        drop_side(&s);
+}
+
 int32_t NqFsDelete(const char* path) {
     File* f = !NqFsPathRefused(path) ? find(path) : nullptr;
     if (!f) return kNqFsErrNotFound;
     for (Open& o : g_open)
         if (o.used && o.file == f) return kNqFsErrAccess;
-    if (f->data) NqFree(f->data);
+    std::free(f->data);
     *f = File{};
     drop_sides(path);
     return 0;
@@ -320,6 +365,7 @@ NqFsListing* NqFsListFolder(const char* folder) {
 }
 
 bool NqFsListNext(NqFsListing* l, char path[kNqFsMaxPath], bool* directory) {
+    forget_old_heap();
     if (!l || !path) return false;
     if (l->categories) {
         const DevCategory* c = DevCategoryVisible(l->position);

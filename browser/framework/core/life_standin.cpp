@@ -1,8 +1,7 @@
 // Stand-ins for the start and stop routines of the suite's modules that do not exist yet, the
 // toolkit's root view. Each only logs its name (for tests); each is replaced when its module
-// lands. Waits for the browser-suite content, storage and services (the image
-// service) and the browser-suite provisioning and bearer services (the
-// configuration store, remote management); the toolkit's own routines are open stand-ins
+// lands. Waits for the browser-suite content, storage and services and the bearer services;
+// the toolkit's own routines are open stand-ins
 // (tools/standins-open).
 #include "browser/framework/core/life_standin.h"
 
@@ -45,36 +44,12 @@ void NqCanvas_Start() {
 void NqCanvas_Stop() {
     note("NqCanvas_Stop");
 }
-void NqImageService_Start() {
-    note("NqImageService_Start");
-}
-void NqImageService_Stop() {
-    note("NqImageService_Stop");
-}
-void NqContent_Start() {
-    note("NqContent_Start");
-}
-void NqContent_Stop() {
-    note("NqContent_Stop");
-}
 void NqUISkin_Start() {
     note("NqUISkin_Start");
 }
 void NqUISkin_Stop() {
     note("NqUISkin_Stop");
     NqUISkin::Shutdown(); // the current skin goes with the skins
-}
-void NqTransfer_Start() {
-    note("NqTransfer_Start");
-}
-void NqTransfer_Stop() {
-    note("NqTransfer_Stop");
-}
-void NqMMC_Start() {
-    note("NqMMC_Start");
-}
-void NqMMC_Stop() {
-    note("NqMMC_Stop");
 }
 void NqCommonDialog_Start() {
     note("NqCommonDialog_Start");

@@ -13,16 +13,8 @@ void NqApplication_Start();
 void NqApplication_Stop();
 void NqCanvas_Start();
 void NqCanvas_Stop();
-void NqImageService_Start();
-void NqImageService_Stop();
-void NqContent_Start();
-void NqContent_Stop();
 void NqUISkin_Start();
 void NqUISkin_Stop();
-void NqTransfer_Start();
-void NqTransfer_Stop();
-void NqMMC_Start();
-void NqMMC_Stop();
 void NqCommonDialog_Start();
 
 // The log of the calls above since the last clear.

@@ -5,16 +5,21 @@
 #include <cstring>
 
 #include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/core/download_service.h"
 #include "browser/framework/core/init_object.h"
+#include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/life_standin.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/param/nq_prov_session.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/security/nq_security.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 #include "browser/framework/storage/posix/nq_category.h"
+#include "browser/framework/transfer/nq_transfer.h"
 #include "browser/framework/view/nq_view_life.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -326,6 +331,7 @@ void nqi_life_Stop(int32_t group) {
         NqAppCtx_Stop();
         I::TerminateToLevel(I::kAppCtx);
         NQ_LIFE_CHECK(kFile);
+        NqFsHostDropAll(); // the host build's files live on the heap that ends below
         I::TerminateToLevel(I::kFile);
         NQ_LIFE_CHECK(kDebug);
         I::TerminateToLevel(I::kDebug);

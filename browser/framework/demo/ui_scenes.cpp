@@ -22,9 +22,20 @@ void setup_menu(NqAppContainer* ac);
 // ui_scene_animate.cpp
 NqApplication* build_animate();
 void setup_animate(NqAppContainer* ac);
+// ui_scene_image.cpp
+NqApplication* build_image();
+void setup_image(NqAppContainer* ac);
+// ui_scene_textview.cpp
+NqApplication* build_textview();
+void setup_textview(NqAppContainer* ac);
 // ui_scene_dialogs.cpp
 NqApplication* build_dialogs();
 void setup_dialogs(NqAppContainer* ac);
+// ui_scene_inflate.cpp
+NqApplication* build_inflate();
+void setup_inflate(NqAppContainer* ac);
+NqApplication* build_picker();
+void setup_picker(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -158,8 +169,20 @@ const Scene kScenes[] = {
     {"textedit", "two one-line fields in alpha mode, edit and the password field pw; down and up "
                  "move between them",
      build_textedit, setup_textedit},
+    {"textview", "a text view of --text TEXT (--wrap 0|1) with emoticons under the title Demo; 5 "
+                 "opens the emoticon picker",
+     build_textview, setup_textview},
     {"animate", "a red box moved, grown, faded or wiped in over 1000 ms (--kind, --ease)",
      build_animate, setup_animate},
+    {"image", "the picture of --file PATH through the image service in an image view over the "
+              "screen (--fit 1 stretches it), animations looping; each frame change told",
+     build_image, setup_image},
+    {"inflate", "a layout inflated from --file LAYOUT.xml (else a text view, a tab menu and a list "
+                "menu); left and right move between the tabs",
+     build_inflate, setup_inflate},
+    {"picker", "a modal menu picker over --items N rows with --initial K; select picks, back "
+               "cancels",
+     build_picker, setup_picker},
 };
 
 } // namespace

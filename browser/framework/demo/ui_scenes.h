@@ -24,6 +24,13 @@ struct SceneOptions {
     int32_t lines = 1;          // its lines
     const char* kind = "move";  // the animate scene's animation: move, bounds, fade or wipe
     const char* ease = "linear"; // and its timing: linear, in, out or inout
+    const char* file = nullptr;  // the image scene's picture (a path of the suite's files)
+    int32_t fit = 0;             // and how it fills the screen: 0 its own size, 1 stretched
+    const char* text = nullptr;  // the textview scene's text
+    bool wrap = false;           // and whether it breaks lines at the view's width
+    const char* markup = nullptr; // the inflate scene's layout text (nil: its own)
+    int32_t markupLength = 0;
+    int32_t initial = 0; // the picker scene's initial row
 };
 bool known_animation(const char* kind);
 bool known_ease(const char* ease);

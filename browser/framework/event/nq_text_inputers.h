@@ -56,8 +56,9 @@ class NqTextInputer_Symbol : public NqTextInputer {
     int32_t fReturnMode;
 };
 
-// Emoticons (mode 5) and emoji (mode 6): offers the mode's set in the grid picker, inserts the
-// chosen character and asks the view for the mode it came from.
+// Emoticons (mode 5) and emoji (mode 6): offers the cells of the current application's picker
+// (browser/framework/emoticon) in the grid picker, inserts the first alternative of the chosen
+// cell's text and asks the view for the mode it came from; with no cells it answers at once.
 class NqTextInputer_Emoticon : public NqTextInputer {
   public:
     NqTextInputer_Emoticon(NqTextEditView* view, int32_t mode, int32_t returnMode,

@@ -1,7 +1,7 @@
 // Stand-in for the toolkit's font list until it lands: the three DejaVu
 // families (sans, serif, mono; regular, bold, oblique and bold oblique) read from the host's
 // font folder by FreeType, unhinted outlines rendered to 8-bit coverage; private-use characters
-// are emoticons a text size wide.
+// are answered by the private-use image registry.
 #include "browser/framework/graphics/hsGFontList_V7.h"
 
 #include <cstring>
@@ -219,8 +219,3 @@ int32_t hsGFontList_V7::CheckFace(const uint8_t* bytes, int32_t length) {
     return result;
 }
 
-bool NqUnicodeImage::GetGlyphAdvance(uint16_t code, hsGFixed, hsGFixed* ratio) {
-    if (code < 0xE000 || code > 0xF8FF) return false;
-    if (ratio) *ratio = 0x10000;
-    return true;
-}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "browser/framework/agl/utils/hsGTypes.h"
+#include "browser/framework/emoticon/NqUnicodeImage.h"
 #include "ruda/klvn/devlayer/dev_fonts.h"
 
 class hsGScalerContext;
@@ -19,7 +20,3 @@ struct hsGFontList_V7 {
     static int32_t CheckFace(const uint8_t* bytes, int32_t length);
 };
 
-struct NqUnicodeImage {
-    // False outside U+E000..U+F8FF; else the image width as a fraction of the text size.
-    static bool GetGlyphAdvance(uint16_t code, hsGFixed textSize, hsGFixed* ratio);
-};

@@ -7,7 +7,8 @@
 
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqColorTable.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/view/NqApplication.h"
 
 namespace {
 
@@ -40,8 +41,18 @@ int32_t NqFrameImage::LevelFor(int32_t ratio) {
     return 2;
 }
 
+namespace {
+
+bool is_key_event(void*, const NqEvent* queued) {
+    return queued->getType() == kKey_NqEvent;
+}
+
+} // namespace
+
+// A decode gives way to a key press waiting for the calling thread's current application.
 bool NqFrameImage::ShouldContinue() {
-    return true;
+    NqApplication* app = NqApplication::GetCurrApp();
+    return !app || !NqApplication::hasQueuedEvent(app, is_key_event, nullptr);
 }
 
 NqFrameImage::~NqFrameImage() {

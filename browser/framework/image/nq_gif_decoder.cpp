@@ -12,7 +12,8 @@
 #include "browser/framework/graphics/NqGeometry.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/image/NqDecodeProgress.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 
@@ -557,6 +558,7 @@ bool NqGIFDecoder::seekTo(uint32_t ms, uint32_t* nextDelay) {
     if (nextDelay) *nextDelay = delay;
     if (target == fCurrent) return false;
     fCurrent = target;
+    notifyFrameChanged(target); // whoever shows the image hears which frame it is now
     return true;
 }
 

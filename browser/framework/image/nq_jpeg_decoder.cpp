@@ -12,11 +12,13 @@ extern "C" {
 #include <jpeglib.h>
 }
 
+#include "browser/framework/common/nq_ostream.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/image/NqDecodeProgress.h"
 #include "browser/framework/image/NqJPEGMemory.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {
@@ -79,6 +81,21 @@ class JPEGContext : public NqRefCnt {
 }
 
 void output_message(j_common_ptr) {}
+
+// The library's own error manager (jpeg_std_error, its jerror member) writes to the C library's
+// stderr, which the handset's image does not have; this one keeps the message code only.
+void format_message(j_common_ptr c, char* buffer) {
+    nq_snprintf(buffer, JMSG_LENGTH_MAX, "libjpeg message %d", int(c->err->msg_code));
+}
+
+void reset_error_mgr(j_common_ptr c) {
+    c->err->num_warnings = 0;
+    c->err->msg_code = 0;
+}
+
+void emit_message(j_common_ptr c, int level) {
+    if (level < 0) c->err->num_warnings++;
+}
 
 JPEGContext* context_of(j_decompress_ptr cinfo) {
     return reinterpret_cast<SourceManager*>(cinfo->src)->context;
@@ -231,9 +248,13 @@ bool JPEGContext::setUp(NqSeekableSource* source) {
     fSource = source;
     volatile bool ok = false;
     NQ_TRY(frame) {
-        fCInfo.err = jpeg_std_error(&fErr);
+        fErr = jpeg_error_mgr{};
         fErr.error_exit = error_exit;
+        fErr.emit_message = emit_message;
         fErr.output_message = output_message;
+        fErr.format_message = format_message;
+        fErr.reset_error_mgr = reset_error_mgr;
+        fCInfo.err = &fErr;
         jpeg_CreateDecompress(&fCInfo, JPEG_LIB_VERSION, sizeof fCInfo);
         fCreated = true;
         fCInfo.mem->max_memory_to_use = NqJpegMemDecoderLimit();

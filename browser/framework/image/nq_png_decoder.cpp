@@ -10,7 +10,9 @@
 
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/image/NqDecodeProgress.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_heap.h"
 
 namespace {
@@ -281,4 +283,9 @@ int32_t NqPNGDecoder::decodeFrame(int32_t scale, const NqRect&, NqFrame* frame, 
     if (!r.open(openSource())) return kResultFailed;
     NqBitmap* bitmap = &frame->fBitmap;
     return with_jump(r, [&] { return decode(r, this, scale, bitmap, &progress); });
+}
+
+const char* NqImageSniffPNG(const void* data, int32_t length, int32_t* status) {
+    return nq_image_sniff(data, length, status, 8,
+                          [](const uint8_t* b) { return png_sig_cmp(b, 0, 8) == 0; }, "image/png");
 }

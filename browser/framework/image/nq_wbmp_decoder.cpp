@@ -7,7 +7,8 @@
 #include "browser/framework/common/nq_lzrw1.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqColorTable.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 
@@ -146,7 +147,7 @@ int32_t NqLZRW1Image::load(NqMID*) {
     if (fWidth == 0 || fHeight == 0 || fWidth > uint32_t(kMaxSide) || fHeight > uint32_t(kMaxSide) ||
         uint64_t(fRowBytes) < uint64_t(fWidth) * 4 || uint64_t(fRowBytes) * fHeight > 0x7FFFFFFF ||
         uint64_t(fUnpacked) != uint64_t(fRowBytes) * fHeight || here < 0 ||
-        uint64_t(fPacked) > uint64_t(s->size() - here))
+        uint64_t(fPacked) > uint64_t(s->getSize() - here))
         return kResultBadData;
     setSize16(int32_t(fWidth), int32_t(fHeight));
     fDataPos = here;

@@ -93,11 +93,16 @@ void NqHeapConfigure(uint32_t totalKiB, uint32_t firstKiB) {
     NqHeap::Configure(totalKiB, firstKiB);
 }
 
+namespace {
+uint32_t gGeneration; // the memory manager's starts so far
+} // namespace
+
 void NqMemoryManager_Init() {
     if (gRunning) return;
     nq_temp_start();
     NqHeap::Init();
     gRunning = true;
+    gGeneration++;
     nq_reclaim_start();
     NqMidInit();
 }
@@ -108,6 +113,10 @@ void NqMemoryManager_Term() {
     nq_reclaim_stop();
     gRunning = false;
     NqHeap::Term();
+}
+
+uint32_t NqMemoryManager_Generation() {
+    return gGeneration;
 }
 
 bool NqMemoryManager_Running() {

@@ -56,6 +56,8 @@ void NqHeapConfigure(uint32_t totalKiB, uint32_t firstKiB);
 void NqMemoryManager_Init();
 void NqMemoryManager_Term();
 bool NqMemoryManager_Running();
+// Counts the memory manager's starts: what lives on the heap of an earlier start is gone.
+uint32_t NqMemoryManager_Generation();
 
 // Diagnostics: "reclaim" bytes severity, "reclaimers", "NqIHeapFree", "test" [size].
 int32_t NqMemDebugCommand(int32_t count, const char* const* words);

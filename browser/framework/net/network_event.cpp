@@ -9,15 +9,6 @@ namespace {
 
 uint32_t g_dropped;
 
-void* header_proc(void* ptr, int32_t copy, int32_t) {
-    auto* list = static_cast<MimeHeaderList*>(ptr);
-    if (copy)
-        MimeHeaderAddRef(list);
-    else
-        MimeHeaderFree(list);
-    return list;
-}
-
 void add_common(NqEvent* e, uint16_t kind, uint32_t target, NqRefCnt* request) {
     e->setFast16(kind);
     e->setSinkID(target);
@@ -25,19 +16,6 @@ void add_common(NqEvent* e, uint16_t kind, uint32_t target, NqRefCnt* request) {
 }
 
 } // namespace
-
-void NqMimeAddHeaderParam(NqEvent* event, const char* name, MimeHeaderList* headers) {
-    if (!NQ_CHECK(event)) return;
-    event->addPtrWithProc(name, headers, header_proc, true);
-}
-
-bool NqMimeGetHeaderParam(const NqEvent* event, const char* name, MimeHeaderList** headers) {
-    void* ptr = nullptr;
-    NqMetaPtrProc proc = nullptr;
-    if (!event || !event->findPtr(name, &ptr, &proc)) return false;
-    if (headers) *headers = static_cast<MimeHeaderList*>(ptr);
-    return true;
-}
 
 NqNetworkEvent::NqNetworkEvent(uint16_t type, int32_t status, MimeHeaderList* headers,
                                uint32_t target, NqRefCnt* request)

@@ -24,6 +24,8 @@ class hsPath;
 struct NqOpaqueNode;
 
 class NqSoftKeys;
+class NqViewLayout;
+class NqViewAdorner;
 
 struct NqSize {
     int32_t fWidth, fHeight;
@@ -90,6 +92,8 @@ class NqView : public NqEventSink {
     virtual bool getFocusRect(NqRect* out);
     virtual void inflate(const NqRODom* dom, const NqRODomNode* node);
     virtual void inflateChildren(const NqRODom* dom, const NqRODomNode* node);
+    // Called by the view inflater once the element's children are built.
+    virtual void inflateDone(const NqRODom* dom, const NqRODomNode* node);
     virtual bool getScrollIndicator(uint32_t* bits);
     virtual void getScrollRange(int32_t* position, int32_t* contentHeight, int32_t* visibleHeight);
     virtual void setScrollbarMode(int32_t mode);
@@ -188,6 +192,13 @@ class NqView : public NqEventSink {
     bool getContentBounds(NqRect* out) const;
     void setSoftKeys(NqSoftKeys* keys, bool exclusive);
     NqSoftKeys* getSoftKeys(bool* exclusive) const;
+    // The layout that places the children (the view keeps a reference; nil removes it); with
+    // now set the children are placed at once, else at the next change of size or children.
+    void setLayout(NqViewLayout* layout, bool now);
+    NqViewLayout* getLayout() const;
+    // The adorner drawn under the view's own drawing (a reference kept; nil removes it).
+    void setAdorner(NqViewAdorner* adorner);
+    NqViewAdorner* getAdorner() const;
     void setOpaque(bool on);
     void setVisible(bool on) { setFlag(kVisible_Flag, on); }
     void setFocusable(bool on) { setFlag(kCanFocus_Flag, on); }

@@ -10,6 +10,7 @@
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/view_attachments.h"
+#include "browser/framework/view/widget/NqViewLayout.h"
 
 NqView* const NqView::kBehindLast = reinterpret_cast<NqView*>(intptr_t(-1));
 
@@ -44,6 +45,8 @@ NqView::~NqView() {
         NQ_ASSERT(NqViewBuffer::DetachFromCache(getSinkID()) == nullptr);
     }
     setSoftKeys(nullptr, false);
+    setLayout(nullptr, false);
+    setAdorner(nullptr);
     setScrollbarMode(0);
     setContentBounds(nullptr);
     if (auto* t = tag_record<NqViewTranslate>(tagList(), kViewTranslate_TagList)) {
@@ -82,6 +85,8 @@ bool NqView::getFocusRect(NqRect*) {
     return false;
 }
 void NqView::inflateChildren(const NqRODom*, const NqRODomNode*) {}
+
+void NqView::inflateDone(const NqRODom*, const NqRODomNode*) {}
 void NqView::click(const NqPoint& p, bool inside, uint16_t state) {
     switch (state) {
     case 0:
@@ -668,6 +673,32 @@ NqSoftKeys* NqView::getSoftKeys(bool* exclusive) const {
     return rec ? rec->keys : nullptr;
 }
 
+void NqView::setLayout(NqViewLayout* layout, bool now) {
+    tagList().set(kViewLayout_TagList, reinterpret_cast<uintptr_t>(static_cast<NqRefCnt*>(layout)),
+                  NqMTagList::kRefCnt_Type);
+    setPrivFlag(kHasLayout_PrivFlag, layout != nullptr);
+    if (layout && now) doLayout();
+}
+
+NqViewLayout* NqView::getLayout() const {
+    if (!(fPrivFlags & kHasLayout_PrivFlag)) return nullptr;
+    return static_cast<NqViewLayout*>(tagList().findRefCnt(kViewLayout_TagList));
+}
+
+void NqView::setAdorner(NqViewAdorner* adorner) {
+    if (!adorner && !(fPrivFlags & kHasAdorner_PrivFlag)) return;
+    tagList().set(kViewAdorner_TagList,
+                  reinterpret_cast<uintptr_t>(static_cast<NqRefCnt*>(adorner)),
+                  NqMTagList::kRefCnt_Type);
+    setPrivFlag(kHasAdorner_PrivFlag, adorner != nullptr);
+    invalidate();
+}
+
+NqViewAdorner* NqView::getAdorner() const {
+    if (!(fPrivFlags & kHasAdorner_PrivFlag)) return nullptr;
+    return static_cast<NqViewAdorner*>(tagList().findRefCnt(kViewAdorner_TagList));
+}
+
 bool NqView::isOpaqueForDrawing() const {
     return (fPrivFlags & kOpaque_PrivFlag) && (!isBuffered() || fBufferAlpha == 255);
 }
@@ -697,6 +728,7 @@ void NqView::doLayout() {
     // Layout objects come with the toolkit's layouts; a view without one has nothing to do.
     if ((fPrivFlags & (kHasLayout_PrivFlag | kInLayout_PrivFlag)) != kHasLayout_PrivFlag) return;
     setPrivFlag(kInLayout_PrivFlag, true);
+    if (NqViewLayout* layout = getLayout()) layout->doLayout(this);
     markSoftKeysStale();
     updateScrollbar();
     setPrivFlag(kInLayout_PrivFlag, false);

@@ -7,6 +7,7 @@
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/view_attachments.h"
+#include "browser/framework/view/widget/NqViewLayout.h"
 
 namespace {
 NqViewClipPath* clip_path_of(const NqView* v, const NqMTagList& tags) {
@@ -172,6 +173,8 @@ void NqView::drawNormal(NqCanvas* canvas) {
     box.set(0, 0, fWidth, fHeight);
     bool empty = !canvas->clipRect(box);
     if (NqViewClipPath* cp = clip_path_of(this, tagList())) empty = !canvas->clipPath(cp->path);
+    if (!empty && (fPrivFlags & kHasAdorner_PrivFlag))
+        if (NqViewAdorner* a = getAdorner()) a->draw(this, canvas);
     NqPoint t;
     if (getScrollOffset(&t)) canvas->translate(t.x, t.y);
     if (!empty) onDraw(canvas);

@@ -1,6 +1,6 @@
-// The least stock widgets the containers need until they land: the title bar
-// and the soft-key bar are plain bars 16 pixels tall, filled grey (the soft-key bar asks the
-// handler for its labels when it draws); other types are not made.
+// The least soft-key bar for links without the widgets module: a plain bar 16 pixels tall,
+// filled grey, that asks the handler for its labels when it draws; other types come from the
+// widgets module or are not made.
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/NqApplication.h"
@@ -10,7 +10,7 @@
 namespace {
 class BarStandin : public NqView {
   public:
-    BarStandin(uint32_t flags, bool softKeys) : NqView(flags), fSoftKeys(softKeys) {
+    explicit BarStandin(uint32_t flags) : NqView(flags) {
         setSizePixels(0, kHeight);
     }
     bool getPreferredSize(NqSize* out, const NqSize* available) override {
@@ -23,17 +23,15 @@ class BarStandin : public NqView {
         getLocalBounds(&r);
         canvas->drawRect(r, 0xFFC0C0C0);
         // The soft-key bar shows what the handler chose: asking for it brings it up to date.
-        NqAppContainer* ac = fSoftKeys ? getRootAC() : nullptr;
+        NqAppContainer* ac = getRootAC();
         if (ac && ac->getSKHandler()) ac->getSKHandler()->labelItem(0);
     }
     static constexpr int32_t kHeight = 16;
-    bool fSoftKeys;
 };
 } // namespace
 
 NqView* NqWidget_CreateStock(int32_t type, uint32_t flags) {
     if (NqView* w = NqStockWidgets_Create(type, flags)) return w;
-    if (type != kNqSoftKeyView_WidgetType && type != kNqTitleBar_WidgetType) return nullptr;
-    return new BarStandin((flags & NqView::kViewFlagsMask) | NqView::kVisible_Flag,
-                          type == kNqSoftKeyView_WidgetType);
+    if (type != kNqSoftKeyView_WidgetType) return nullptr;
+    return new BarStandin((flags & NqView::kViewFlagsMask) | NqView::kVisible_Flag);
 }

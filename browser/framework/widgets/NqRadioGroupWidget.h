@@ -5,6 +5,7 @@
 
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/text/nq_string.h"
+#include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/view/widget/NqWidget.h"
 
 class NqTextView;
@@ -119,7 +120,7 @@ class NqCheckBoxWidget : public NqWidget {
     bool fAutosize = true, fChecked = false, fPressed = false;
 };
 
-class NqColorAdorner : public NqRefCnt {
+class NqColorAdorner : public NqViewAdorner {
   public:
     NqColorAdorner() = default;
     NqColorAdorner(uint32_t background, int32_t frameSize, uint32_t frameColor)
@@ -127,8 +128,8 @@ class NqColorAdorner : public NqRefCnt {
     NqColorAdorner* setBgColor(uint32_t c) { return fBackground = c, this; }
     NqColorAdorner* setFrameSize(int32_t s) { return fFrameSize = s, this; }
     NqColorAdorner* setFrameColor(uint32_t c) { return fFrameColor = c, this; }
-    virtual void draw(NqView* view, NqCanvas* canvas);
-    virtual void inflate(const NqRODom* dom, const NqRODomNode* node);
+    void draw(NqView* view, NqCanvas* canvas) override;
+    void inflate(const NqRODom* dom, const NqRODomNode* node) override;
 
   private:
     uint32_t fBackground = 0xFFFFFFFF, fFrameColor = 0xFF000000;

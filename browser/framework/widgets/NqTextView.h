@@ -2,6 +2,9 @@
 // back colour and margins unless set otherwise. Flags: bit 0 breaks lines at the view's width,
 // bit 1 makes the view take the size of its text (with bit 0 only its height), bit 2 cuts a
 // line that does not fit with "...". Hard line breaks ("\n", "\r") always start a new line.
+// With filter 1 the emoticon equivalents of the text (":-)") become the current application's
+// emoticons, drawn as pictures by the view's emoticon draw helper; getText gives them back as
+// text.
 #pragma once
 
 #include <cstdint>
@@ -10,17 +13,23 @@
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/widget/NqWidget.h"
 
+class NqEmotDrawHelper;
+
 class NqTextView : public NqWidget {
   public:
     enum Flags : uint32_t { kWrap_Flag = 1, kAutoSize_Flag = 2, kEllipsis_Flag = 4, kAllFlags = 7 };
     enum Align : int32_t { kStart_Align = 0, kMiddle_Align = 1, kEnd_Align = 2 };
     // The view flags without focus (bit 1) and click (bit 3).
     explicit NqTextView(uint32_t flags);
+    ~NqTextView() override;
     static NqTextView* Create(uint32_t flags);
-    // Filter 1 asks for emoticon text as images; it is remembered, the text is drawn as given.
+    // Filter 1 turns emoticon text into emoticons. The same text again changes nothing.
     void setText(const char* text, int32_t filter);
-    void getText(NqString* out) const { *out = fText; }
+    // The text as set (emoticons turned back into their first equivalents); its bytes.
+    int32_t getText(NqString* out) const;
+    // The text as drawn (emoticons as private-use characters).
     const char* text() const { return fText.text(); }
+    NqEmotDrawHelper* getEmotHelper() const { return fEmot; }
     void setTextSize(int32_t size);
     void setTextColor(uint32_t color);
     void setFontStyle(uint32_t style);
@@ -32,6 +41,13 @@ class NqTextView : public NqWidget {
         setFlags(on ? fTextFlags | kEllipsis_Flag : fTextFlags & ~kEllipsis_Flag);
     }
     void setMargins(int32_t x, int32_t y);
+    // The same by the names of the widget's mark-up.
+    void setTVFlags(uint32_t flags) { setFlags(flags); }
+    void setAutoResize(bool on) {
+        setFlags(on ? fTextFlags | kAutoSize_Flag : fTextFlags & ~kAutoSize_Flag);
+    }
+    void setCrop(bool on) { setEllipsis(on); }
+    void setBackgroundColor(uint32_t color) { setBackColor(color); }
 
     int32_t getTextSize() const { return fPaint.getTextSize(); }
     uint32_t getTextColor() const { return fPaint.getColor(); }
@@ -43,6 +59,10 @@ class NqTextView : public NqWidget {
     // The lines the text takes at the view's width (one for an empty text).
     int32_t countLines() const;
 
+    // Mark-up: "back-color", "wrap-text", "auto-resize", "crop-text" (anything but true is
+    // false), "text-anchor" (start, middle, end), "convert-emoticons", "text-size", "text-color";
+    // the text is the element's text children joined.
+    void inflate(const NqRODom* dom, const NqRODomNode* node) override;
     void onDraw(NqCanvas* canvas) override;
     bool getPreferredSize(NqSize* out, const NqSize* available) override;
     void sizeChanged() override;
@@ -60,6 +80,7 @@ class NqTextView : public NqWidget {
 
     NqString fText;
     NqPaint fPaint;
+    NqEmotDrawHelper* fEmot = nullptr;
     uint32_t fBackColor = 0, fTextFlags = 0;
     int32_t fAlign = kStart_Align, fFilter = 0;
     int32_t fMarginX = 0, fMarginY = 0;

@@ -1,4 +1,5 @@
 // The soft-key bar and its labels.
+#include <climits>
 #include <cstring>
 
 #include "browser/framework/agl/impulse/hsGBitmap.h"
@@ -14,7 +15,7 @@
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/softkeys/NqSKHandler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
-#include "browser/framework/widgets/NqImageView.h"
+#include "browser/framework/image/NqImageView.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
 #include "browser/framework/widgets/nq_widget_skin.h"
 
@@ -71,7 +72,7 @@ void NqSoftKeyLabel::setLabel(const char* text, NqImage* image) {
             fImage = new NqImageView(kVisible_Flag);
             adoptChild(fImage);
         }
-        fImage->setImage(image, true);
+        fImage->setImage(image, false);
         fImage->play();
     } else if (!image && fImage) {
         removeChild(fImage);
@@ -111,8 +112,11 @@ void NqSoftKeyLabel::layout() {
     int32_t text = fText.isEmpty() ? 0 : paint.measureText(fText.text(), fText.length());
     if (fImage) {
         // At its own size, or scaled down to the bar's height keeping its aspect.
-        NqSize size, avail = {0, getHeight()};
-        if (fImage->getPreferredSize(&size, getHeight() > 0 ? &avail : nullptr))
+        NqSize size, avail = {INT32_MAX, getHeight()};
+        int32_t h = 0;
+        bool tall = fImage->getImage() && fImage->getImage()->getHeight(&h) && getHeight() > 0 &&
+                    h > getHeight();
+        if (fImage->getPreferredSize(&size, tall ? &avail : nullptr))
             fImage->setSize(size.fWidth, size.fHeight);
     }
     // A picture comes first, 3 pixels before the text.

@@ -2,14 +2,20 @@
 // canvas's text at the view's alignment inside its margins.
 #include <cstring>
 
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/emoticon/NqEmotDrawHelper.h"
+#include "browser/framework/emoticon/NqEmotMgr.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqTextLineBreak.h"
+#include "browser/framework/view/skin/nq_uiskin_parts.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/widgets/nq_widget_skin.h"
 
 namespace {
 constexpr uint32_t kNoFocusNoClick = ~uint32_t(NqView::kCanFocus_Flag | NqView::kClickable_Flag);
 constexpr hsGFixed kNoLimit = 0x7FFFFFFF;
+// The limit of a wrapping view that has no width yet: the whole text is one line.
+constexpr hsGFixed kWholeText = -2;
 } // namespace
 
 int32_t NqTextView_MeasureText(const char* text, int32_t length, int32_t size) {
@@ -20,6 +26,8 @@ int32_t NqTextView_MeasureText(const char* text, int32_t length, int32_t size) {
 }
 
 NqTextView::NqTextView(uint32_t flags) : NqWidget(flags & kNoFocusNoClick & kViewFlagsMask) {
+    fEmot = new NqEmotDrawHelper(0, this);
+    fPaint.setAttachment(fEmot);
     NqWidgetSkin skin(this);
     if (!skin) return;
     const NqUISkinFont& font = skin->textViewFont();
@@ -31,6 +39,11 @@ NqTextView::NqTextView(uint32_t flags) : NqWidget(flags & kNoFocusNoClick & kVie
     fMarginY = skin->textViewMargin()[1];
 }
 
+NqTextView::~NqTextView() {
+    fPaint.setAttachment(nullptr);
+    fEmot->Release();
+}
+
 NqTextView* NqTextView::Create(uint32_t flags) {
     return new NqTextView(flags);
 }
@@ -38,6 +51,10 @@ NqTextView* NqTextView::Create(uint32_t flags) {
 template <typename Fn> int32_t NqTextView::forEachLine(hsGFixed limit, Fn fn) const {
     const char* t = fText.text();
     int32_t length = fText.length(), at = 0, lines = 0;
+    if (limit == kWholeText) {
+        fn(Line{0, length, fPaint.measureText(t, length)});
+        return 1;
+    }
     if (limit < 0) limit = kNoLimit;
     do {
         NqLineBreakInfo info;
@@ -59,6 +76,7 @@ template <typename Fn> int32_t NqTextView::forEachLine(hsGFixed limit, Fn fn) co
 
 hsGFixed NqTextView::wrapLimit(hsGFixed viewWidth) const {
     if (!(fTextFlags & kWrap_Flag)) return -1;
+    if (viewWidth <= 0) return kWholeText;
     hsGFixed w = viewWidth - 2 * fMarginX;
     return w > 0 ? w : 0;
 }
@@ -100,13 +118,31 @@ void NqTextView::sizeChanged() {
 }
 
 void NqTextView::setText(const char* text, int32_t filter) {
-    fFilter = filter == 1 ? 1 : 0;
+    fFilter = filter & 1;
     if (!text) text = "";
-    size_t n = strlen(text);
-    if (n == size_t(fText.length()) && memcmp(text, fText.text(), n) == 0) return;
-    fText.set(text);
+    NqString converted(text);
+    if (fFilter) {
+        if (NqEmotMgr* set = NqEmotMgr::GetCurrent()) {
+            set->textToCodePoints(text, converted.length(), &converted);
+            set->Release();
+        }
+    }
+    if (converted.equals(fText)) return;
+    fText = converted;
+    fEmot->clear();
     measure();
     invalidate();
+}
+
+int32_t NqTextView::getText(NqString* out) const {
+    *out = fText;
+    if (fFilter) {
+        if (NqEmotMgr* set = NqEmotMgr::GetCurrent()) {
+            set->codePointsToText(fText.text(), fText.length(), out);
+            set->Release();
+        }
+    }
+    return out->length();
 }
 
 void NqTextView::setTextSize(int32_t size) {
@@ -154,6 +190,29 @@ void NqTextView::setMargins(int32_t x, int32_t y) {
     fMarginY = y;
     measure();
     invalidate();
+}
+
+void NqTextView::inflate(const NqRODom* dom, const NqRODomNode* node) {
+    NqWidget::inflate(dom, node);
+    NqColor color;
+    if (NqUISkin_GetColor(dom, node, "back-color", &color)) setBackColor(color);
+    if (NqUISkin_GetColor(dom, node, "text-color", &color)) setTextColor(color);
+    int32_t size;
+    if (dom->getAttrScalars(node, "text-size", &size, 1) == 1 && size > 0) setTextSize(size);
+    static const char* const kFlags[3] = {"wrap-text", "auto-resize", "crop-text"};
+    uint32_t flags = fTextFlags;
+    for (uint32_t i = 0; i < 3; i++)
+        if (const char* v = NqRODom::GetAttr(node, kFlags[i]))
+            flags = strcmp(v, "true") == 0 ? flags | (1u << i) : flags & ~(1u << i);
+    setFlags(flags);
+    int32_t anchor = NqRODom::findAttrList(node, "text-anchor", "start;middle;end", ';');
+    if (anchor >= 0) setTextAlign(anchor);
+    const char* convert = NqRODom::GetAttr(node, "convert-emoticons");
+    int32_t filter = convert && strcmp(convert, "true") == 0 ? 1 : 0;
+    NqString text;
+    for (const NqRODomNode* c = NqRODom::FirstChild(node); c; c = NqRODom::NextSibling(c))
+        if (NqRODom::IsText(c)) text.append(NqRODom::GetName(c));
+    setText(text.text(), filter);
 }
 
 void NqTextView::onDraw(NqCanvas* canvas) {

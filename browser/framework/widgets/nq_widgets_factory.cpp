@@ -1,8 +1,13 @@
 // The widget factory's makers for this module's widgets.
+#include <cstring>
+
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
 #include "browser/framework/widgets/NqStockWidgets.h"
+#include "browser/framework/widgets/NqTextInputStatusWidget.h"
+#include "browser/framework/widgets/NqTextView.h"
+#include "browser/framework/widgets/NqTitleBarView.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
@@ -21,9 +26,20 @@ NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
         return NqScrollBar::Create(flags);
     case 10:
         return NqSoftKeyView::Create(flags);
+    case 12:
+        return NqTextView::Create(flags);
     case 13:
         return NqTextEditView::Create(flags);
+    case 14:
+        return NqTextInputStatusWidget::Create(flags);
+    case 15:
+        return NqTitleBarView::Create(flags);
     default:
         return nullptr;
     }
+}
+
+NqViewAdorner* NqStockAdorners_Create(const char* name) {
+    if (name && strcmp(name, "color-adorner") == 0) return new NqColorAdorner;
+    return nullptr;
 }

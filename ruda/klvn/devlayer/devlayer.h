@@ -109,6 +109,10 @@ void NqEventLoop_ClearResetRequest();
 // "phone:" store and imports the provisioning (dev_config.h); links without the Java side take
 // a weak stand-in that does nothing (devlayer_standin.cpp).
 void DevConfigAvailable();
+// The provisioning launch and its end (dev_config.h); counting stand-ins where no Java side is
+// linked.
+void DevLaunchBrowserForProv();
+void DevProvisioningDone();
 
 // Reports of the assertion hook, kept for inspection (the hook itself never stops anything).
 struct DevAssertReport {

@@ -1,21 +1,7 @@
-// The bearers' answers on the host: every bearer active unless a test sets another state, no
-// access points in conflict. A test may define them itself.
-#include "ruda/klvn/devlayer/devlayer_host_tcp.h"
+// The bearers' answers on the host: no access points in conflict (the interface states are
+// devlayer_host_wdp.cpp's). A test may define it itself.
 #include "ruda/klvn/devlayer/entry/dev_java.h"
-
-namespace {
-int32_t g_interface_state = 3;
-}
-
-void DevHostSetInterfaceState(int32_t state) {
-    g_interface_state = state;
-}
-
-int32_t DevGetInterfaceState(int32_t, int32_t) {
-    return g_interface_state;
-}
 
 bool DevGetNapConflicts(int32_t, int32_t, int32_t, int32_t) {
     return false;
 }
-

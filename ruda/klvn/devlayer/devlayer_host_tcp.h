@@ -12,5 +12,5 @@ void DevHostSocketsEvented(bool on);
 int32_t DevHostSocketsPoll(int32_t ms, void (*post)(int32_t code, int32_t handle));
 // Evented sockets open now.
 int32_t DevHostSocketsOpen();
-// The answer of DevGetInterfaceState for every bearer (3, active, unless a test sets another).
-void DevHostSetInterfaceState(int32_t state);
+// The answer of DevGetInterfaceState for every bearer: DevHostSetInterfaceState
+// (devlayer_host_wdp.h).

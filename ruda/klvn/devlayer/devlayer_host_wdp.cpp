@@ -86,6 +86,25 @@ int32_t DevReceivePDU(int32_t a, int32_t b, int32_t, uint8_t source[4], uint32_t
     return 0;
 }
 
+namespace {
+int32_t g_interface_state = -1;
+}
+
+// No connection manager here: an IP bearer is idle (4) until a test says otherwise, an SMS
+// bearer and an unknown one 0.
+int32_t DevGetInterfaceState(int32_t bearer, int32_t) {
+    if (g_interface_state >= 0) return g_interface_state;
+    int32_t count = 0;
+    const DevBearerRecord* bearers = DevGetBearerList(&count);
+    for (int32_t i = 0; i < count; i++)
+        if (bearers[i].bearerId == bearer) return DevBearerIsSms(bearer) ? 0 : 4;
+    return 0;
+}
+
+void DevHostSetInterfaceState(int32_t state) {
+    g_interface_state = state;
+}
+
 void DevStartTransaction(int32_t a, int32_t b, int32_t c) {
     g_log.starts++;
     g_log.lastA = a, g_log.lastB = b, g_log.lastC = c;

@@ -13,5 +13,8 @@ struct DevHostWdpLog {
 };
 DevHostWdpLog* DevHostWdp();
 constexpr char kDevHostSmsNumber[] = "4915550100";
+// The interface state DevGetInterfaceState answers for every bearer from now on (-1: the
+// host's default again: 4, idle, for an IP bearer, 0 otherwise).
+void DevHostSetInterfaceState(int32_t state);
 // Closes every channel socket.
 void DevHostWdpReset();

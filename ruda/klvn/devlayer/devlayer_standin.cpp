@@ -1,6 +1,6 @@
 // Stand-ins for the device layer's neighbour in programs without the Java side (the suite's
-// kernel and host tests): the browser repaint only counts its calls, and the configuration's
-// start tells nobody. Weak: wherever the entry's natives are linked, theirs win.
+// kernel and host tests): the browser repaint and the provisioning launch only count their
+// calls, and the configuration's start tells nobody. Weak: wherever the entry's natives are linked, theirs win.
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -15,3 +15,9 @@ __attribute__((weak)) void DevJavaRepaintBrowser() {
 }
 
 __attribute__((weak)) void DevConfigAvailable() {}
+__attribute__((weak)) void DevLaunchBrowserForProv() {
+    dev_standin_counts.provLaunches = dev_standin_counts.provLaunches + 1;
+}
+__attribute__((weak)) void DevProvisioningDone() {
+    dev_standin_counts.provDone = dev_standin_counts.provDone + 1;
+}

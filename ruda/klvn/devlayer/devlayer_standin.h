@@ -5,5 +5,7 @@
 
 struct DevStandinCounts {
     volatile uint32_t repaints;
+    volatile uint32_t provLaunches; // DevLaunchBrowserForProv
+    volatile uint32_t provDone;     // DevProvisioningDone
 };
 extern DevStandinCounts dev_standin_counts;

@@ -188,7 +188,8 @@ TEST_F(Access, ListingsWithTheirSeparators) {
     ASSERT_TRUE(NqConfigSetInt("browser:pxlogical.count", 2));
     ASSERT_TRUE(NqConfigSetInt("browser:homepage", 1));
     EXPECT_EQ(children("browser:pxlogical"), (std::vector<std::string>{"..0", "..1", ".count"}));
-    EXPECT_EQ(children("browser"), (std::vector<std::string>{":pxlogical", ":homepage"}));
+    // The default store lists children in name order.
+    EXPECT_EQ(children("browser"), (std::vector<std::string>{":homepage", ":pxlogical"}));
     EXPECT_EQ(children("browser:"), children("browser"));
     EXPECT_EQ(NqConfigCountChildren("browser"), 2);
     EXPECT_EQ(NqConfigCountChildren("browser:"), 2);
@@ -256,14 +257,20 @@ TEST_F(Access, IteratorGivesFullKeysAndIndexes) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
-// The registry decides: "phone:" keys go to the default store while no phone store exists.
+// The registry decides: "phone:" keys go to the default store while no phone store exists,
+// "mark:" keys to the bookmark store.
 TEST_F(Access, EveryNamespaceHasAStore) {
     for (const char* key : {"browser:a", "phone:b", "ui:c", "app:d", "cat:e", "cookie:f", "auth:g",
-                            "state:h", "net:i", "tmp:j", "mark:k", "other:l"}) {
+                            "state:h", "net:i", "tmp:j", "other:l"}) {
         EXPECT_TRUE(NqConfigSetInt(key, 5)) << key;
         int32_t v = 0;
         EXPECT_TRUE(NqConfigGetInt(key, &v) && v == 5) << key;
     }
+    // "mark:" is the bookmark store's: only its own keys, no free values.
+    EXPECT_FALSE(NqConfigSetInt("mark:k", 5));
+    EXPECT_EQ(NqConfigGetType("mark:k"), kNqConfigUndefined);
+    int32_t folders = -1;
+    EXPECT_TRUE(NqConfigGetInt("mark:totalFolders", &folders) && folders == 0);
     EXPECT_EQ(new_asserts(), 0u);
 }
 

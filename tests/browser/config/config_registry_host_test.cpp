@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/prov/config/treedb/nq_config_treedb_store.h"
 #include "browser/framework/prov/config/store/nq_config_mgr.h"
 #include "browser/framework/prov/config/store/nq_config_store.h"
 #include "browser/framework/prov/config/tmp/nq_config_tmp.h"
@@ -142,7 +143,7 @@ TEST_F(Registry, LookupsWalkNewestFirstAndFallToTheDefault) {
 }
 
 TEST_F(Registry, OneDefaultStoreAndNoneBeforeItIsRegistered) {
-    auto* second = new NqConfigMgrStore(&gNqConfigMemoryStore);
+    auto* second = new NqConfigTreeDBStore(nullptr);
     EXPECT_FALSE(second->Register());
     delete second;
     NqConfigUnregisterAll();
@@ -211,12 +212,11 @@ TEST_F(Listeners, ABatchIsOneEventWithAllItsChanges) {
     NqConfigEndBatch();
     EXPECT_EQ(events(), (std::vector<std::vector<std::string>>{
                             {"added ui:a", "added cookie:sequence", "added auth:b"}}));
-    // Outside a batch each change is its own event (a value is replaced by its delete and a
-    // new write); only matching ones arrive.
+    // Outside a batch each change is its own event (a new value of a key is one change); only
+    // matching ones arrive.
     ASSERT_TRUE(NqConfigSetInt("ui:a", 4));
     ASSERT_TRUE(NqConfigSetInt("cookie:sequence", 5));
-    EXPECT_EQ(events(), (std::vector<std::vector<std::string>>{{"deleted cookie:sequence"},
-                                                               {"added cookie:sequence"}}));
+    EXPECT_EQ(events(), (std::vector<std::vector<std::string>>{{"changed cookie:sequence"}}));
     // Two registrations that match hear the event twice.
     ASSERT_TRUE(NqConfigAddListener("cookie:sequence", sink->getSinkID()));
     ASSERT_TRUE(NqConfigDelete("cookie:sequence"));

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "browser/framework/prov/config/tmp/nq_config_tmp.h"
+#include "browser/framework/prov/config/txn/nq_config_journal.h"
+#include "ruda/arm/cpu.h"
 #include "browser/framework/text/nq_string.h"
 #include "tests/browser/config/config_fixture.h"
 
@@ -187,6 +189,45 @@ TEST_F(Tmp, TransactionWritesAreCheckedAgainstTheirOwnView) {
     NqString h;
     EXPECT_TRUE(NqConfigGetHeaderNqString("tmp:n", "content-type", &h));
     EXPECT_STREQ(h.text(), "a");
+}
+
+// The check pass alone, record by record: a write whose way runs through a value, a header or a
+// delete of a key that is not there, are refused (1) before anything is applied; a write whose
+// way is missing, and every operation on a key that is there, pass (0). Nothing changes.
+TEST_F(Tmp, TheCheckPassRefusesWhatTheApplyCouldNotDo) {
+    ASSERT_TRUE(NqConfigSetString("tmp:s.t", "value"));
+    ASSERT_TRUE(NqConfigSetInt("tmp:n", 3));
+    uint32_t txn = tmpStore.openTransaction(&tmpStore);
+    ASSERT_NE(txn, 0u);
+    auto* j = word_ptr<NqConfigJournal>(txn);
+    struct Case {
+        int kind; // 0 write, 1 header write, 2 delete
+        const char* key;
+        int32_t status;
+    } cases[] = {
+        {0, "s.t.u", kNqConfigStatusUndefined}, // the first two name a string
+        {0, "n.a.b", kNqConfigStatusUndefined},
+        {0, "x.y.z", kNqConfigOK},              // nothing of it yet: made on the way
+        {0, "s.w", kNqConfigOK},
+        {0, "s.t", kNqConfigOK},                // there: replaced
+        {2, "none", kNqConfigStatusUndefined},
+        {2, "s.none", kNqConfigStatusUndefined},
+        {2, "s.t.u", kNqConfigStatusUndefined},
+        {2, "s.t", kNqConfigOK},
+        {2, "s", kNqConfigOK},
+        {1, "none", kNqConfigStatusUndefined},
+        {1, "s.t", kNqConfigOK},
+    };
+    for (const Case& c : cases) {
+        int32_t got = c.kind == 0   ? j->ApplyWrite(true, c.key, kNqConfigInt, 0, "\1\0\0\0", 4)
+                      : c.kind == 1 ? j->ApplyWriteHeader(true, c.key, "content-type", "a", 2)
+                                    : j->ApplyDelete(true, c.key);
+        EXPECT_EQ(got, c.status) << c.kind << " " << c.key;
+    }
+    tmpStore.rollback(txn, &tmpStore);
+    EXPECT_EQ(text_of("tmp:s.t"), "value");
+    EXPECT_EQ(NqConfigGetType("tmp:x"), kNqConfigUndefined);
+    EXPECT_EQ(NqConfigGetType("tmp:s.w"), kNqConfigUndefined);
 }
 
 } // namespace

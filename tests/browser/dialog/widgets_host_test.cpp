@@ -17,7 +17,7 @@
 #include "browser/framework/view/widget/NqWidget.h"
 #include "browser/framework/widgets/NqGridPicker.h"
 #include "browser/framework/widgets/NqGridView.h"
-#include "browser/framework/widgets/NqImageView.h"
+#include "browser/framework/image/NqImageView.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"

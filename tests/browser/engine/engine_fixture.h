@@ -56,7 +56,6 @@ class EngineSuite : public Suite {
     static void reset_standins() {
         glue_standin_reset();
         engine_core_standin_reset();
-        nav_services_standin_reset();
     }
     std::string log() const { return engine_standin_log(); }
     void clear_log() { engine_standin_reset_log(); }

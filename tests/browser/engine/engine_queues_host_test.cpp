@@ -257,6 +257,10 @@ struct Row {
 
 TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kUrl[] = "http://c.test/";
+    // The display restart with no card shown: loads stopped, the display stamp cleared, windows
+    // reset, embedded loads freed.
+    static const char kRestart[] =
+        "NavDisplayLoadsStop;NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;";
     const Row rows[] = {
         {40, 1 | 4 | 8, 1, "ClearCache;CookiesDeleteAll;AuthEntriesDeleteAll;AuthClearLastMark;"},
         {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
@@ -268,21 +272,22 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {12, ptr_word(kUrl), 1, "NavTaskStartSynced 33 http://c.test/;"},
         {47, 9, 1, "WmCardOperation 9;"},
         {7, 0, 1, "NavDisplayReshow;"},
-        {113, 0, 1, "NavRestartDisplay;"},
-        {114, 4, 1, "NavRestartDisplay;"}, // an empty slot, nothing else pending
-        {115, kMessageItemsSkipped, 1, "NavDialogOpenMessage 10001 0 8965;"},
-        {116, 5128, 1, "NavDialogOpenMessage 10050 1 5128;"},
-        {117, 5140, 1, "NavDialogOpenMessage 71 2 5140;"},
-        {122, 7724, 1, "NavDialogOpenMessage 10014 1 7724;"},
+        {114, 4, 1, kRestart}, // an empty slot, nothing else pending
+        {113, 0, 1, ""},       // a restart is pending and no card shows: nothing more
+        // Each message dialog supersedes the one before (the glue closes it first).
+        {115, kMessageItemsSkipped, 1, "TVOpenDeviceDialog 10001 Some items were skipped;"},
+        {116, 5128, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 10050 Out of memory;"},
+        {117, 5140, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 71 Not allowed;"},
+        {122, 7724, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 10014 Page too large;"},
         {93, 0, 1,
-         "NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;NavContextClearRequest;"
-         "CachePurgeKind -1;NavProvisioningBootRequest;"},
+         "NavDisplayClear;NavCancelNavigation;NavContextClearRequest;"
+         "CachePurgeKind -1;"},
         {92, 0, 1,
-         "NavSelectResources;NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;"
+         "NavSelectResources;NavDisplayClear;NavCancelNavigation;"
          "NavContextClearRequest;CachePurgeKind -1;"},
         {94, 0, 1,
-         "NavDisplayClear;NavCancelNavigation;NavRebuildCurrent;NavContextClearRequest;"
-         "CachePurgeKind -1;NavProvisioningBootRequest;CookieModeInit;"
+         "NavDisplayClear;NavCancelNavigation;NavContextClearRequest;"
+         "CachePurgeKind -1;CookieModeInit;"
          "RetryAfterListClear;NavTaskStart 20 device:home;"},
         {1002, 3, 0, ""}, // no history yet
         {2, 'a', 1, ""},
@@ -316,6 +321,8 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
 
 TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
     engine_core_standin_set_bindings(1ull << 5 | 1ull << 23 | 1ull << 28);
+    NavContextLock(NavContextCurrent())->slave.contentBits = kContentSamePage | kContentFirstCard;
+    NavContextUnlock(NavContextCurrent());
     const Row rows[] = {
         {1, 150, 1, "NavRunBinding 5;"},
         {1, 151, 0, ""}, // the card has no binding 6
@@ -325,8 +332,8 @@ TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
         {1, 180, 1, "NavTaskStartSynced 5 -;"},
         {1, 195, 1, "NavTaskStartSynced 8 device:status;"},
         {1, 200, 1, ""},
-        {1, 168, 0, ""}, // only when the command key allows it
-        {1, 225, 0, ""},
+        {1, 168, 0, ""}, // only when the command key allows it: no next history entry
+        {1, 225, 0, ""}, // nor the same page's first card
         {1, 144, 0, ""},
         {1, 245, 0, ""},
         {1, 209, 1, "MmcAbort;NavRemoveChildrenAndEnd 1;NavTaskStartSynced 14 -;"},
@@ -337,7 +344,8 @@ TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
         EXPECT_EQ(NavHandleEvent(&e), r.handled) << r.code;
         EXPECT_EQ(log(), r.log) << r.code;
     }
-    nav_services_standin_set_command_key(1);
+    NavContextLock(NavContextCurrent())->slave.contentBits = 0; // another page: 225 may go
+    NavContextUnlock(NavContextCurrent());
     clear_log();
     BrowserEvent e = {1, 0, 225};
     EXPECT_EQ(NavHandleEvent(&e), 1);
@@ -394,7 +402,9 @@ TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
     e = {kEvChildDone, 0, 3};
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(NavContextGetChild(3), nullptr);
-    EXPECT_EQ(log(), "NavRestartDisplay;NavCancelNavigation;"); // and the child's teardown
+    // The display restarts, and the child's teardown.
+    EXPECT_EQ(log(), "NavDisplayLoadsStop;NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;"
+                     "NavCancelNavigation;");
     drain();
 }
 

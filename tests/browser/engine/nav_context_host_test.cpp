@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "browser/engine/browser/context/nav_stack_access.h"
-#include "browser/engine/browser/neighbours/layout_hooks.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "tests/browser/engine/engine_fixture.h"
 
@@ -606,6 +606,64 @@ TEST_F(Contexts, HistoryEntryParamsAreReferencedCopies) {
     EXPECT_EQ(NavHistoryEntryParams(ctx, 0, 1, &untouched, nullptr), 0);
     EXPECT_EQ(untouched.urlMID, 7u);
     EXPECT_EQ(NavHistoryEntryParams(ctx, 0, 0, nullptr, nullptr), 1);
+    NavContextRelease(ctx);
+}
+
+} // namespace
+
+namespace {
+
+// Marks activation k of the current entry stale (or gives it a POST request).
+void change_activation(NqMID* ctx, int32_t k, bool stale, bool post) {
+    NavContextEntry e;
+    ASSERT_TRUE(nav_entry(nav_stack(ctx, false), nav_position(ctx, false).context, &e));
+    NavActivation a;
+    ASSERT_TRUE(nav_activation(word_ptr<NqMID>(e.activations), k, &a));
+    if (stale) a.rootDoc.document.docFlags |= 1;
+    if (post) reinterpret_cast<RequestParams*>(a.request)->requestType = kRequestPost;
+    nav_put_activation(word_ptr<NqMID>(e.activations), k, &a);
+}
+
+TEST_F(Contexts, WhichHistoryEntriesAreRequestedAgain) {
+    NqMID* ctx = make();
+    push(ctx, "a", 0, true);
+    push(ctx, "b", 0, true);
+    push(ctx, "c", 0, true);
+    change_activation(ctx, 1, true, true); // b: stale, reached by a POST
+    NavSlaveSetup(ctx);                    // c is the page shown
+    const struct {
+        int8_t historyDelta;
+        uint8_t goFlags;
+        bool staleCurrent;
+        int32_t again, repost;
+        const char* url;
+        const char* dataA;
+    } rows[] = {
+        {-2, 0, false, 0, 0, "", ""},      // a: held and fresh
+        {-1, 0, false, 1, 1, "b", "B:b"},  // b: stale, a POST sent again
+        {-1, 1, false, 0, 0, "", ""},      // leaving the context: not a history move
+        {0, 0, false, 0, 0, "", ""},       // c: fresh
+        {0, 0, true, 0, 0, "", ""},        // c: stale but the page shown
+        {-3, 0, false, 0, 0, "", ""},      // no such entry
+    };
+    for (const auto& r : rows) {
+        if (r.staleCurrent) change_activation(ctx, 2, true, false);
+        NavTaskRecord task{};
+        task.historyDelta = r.historyDelta;
+        task.goFlags = r.goFlags;
+        EXPECT_EQ(NavHistoryNeedsRepost(ctx, &task), r.repost) << int(r.historyDelta);
+        EXPECT_EQ(task.dataA, 0u); // the repost test changes nothing
+        RequestParams params{};
+        EXPECT_EQ(NavHistoryPrevRequest(ctx, &task, &params), r.again) << int(r.historyDelta);
+        EXPECT_EQ(mid_text(word_ptr<NqMID>(params.urlMID)), r.again ? r.url : "<null>");
+        EXPECT_EQ(task.dataA ? mid_text(word_ptr<NqMID>(task.dataA)) : "", r.dataA);
+        if (r.staleCurrent) // the page shown passes the slave's record on, referenced
+            EXPECT_EQ(mid_text(word_ptr<NqMID>(task.document.document.entityMID)), "doc:c");
+        else
+            EXPECT_EQ(task.document.document.entityMID, 0u);
+        RequestParamsRelease(&params);
+        NavTaskRecordRelease(&task);
+    }
     NavContextRelease(ctx);
 }
 

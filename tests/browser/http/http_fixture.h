@@ -1,6 +1,7 @@
 // The HTTP road on the host for tests: the framework's events, the configuration, the root
-// store, the network layer with the sockets, the HTTP client and the request manager, over the
-// host's evented sockets; requests submitted as actions and run on the suite's loop.
+// store, the network layer with the sockets, the proxy selection over one internet access point
+// (direct connections), the HTTP client and the request manager, over the host's evented
+// sockets; requests submitted as actions and run on the suite's loop.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/group_proxy.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/netinet/http/http_client.h"
 #include "browser/engine/framework/netinet/http/http_proxy.h"
@@ -33,6 +36,7 @@
 #include "browser/framework/security/nq_security.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer_host_tcp.h"
+#include "ruda/klvn/devlayer/devlayer_host_wdp.h"
 #include "tests/browser/suite_fixture.h"
 
 struct Outcome {
@@ -106,8 +110,13 @@ class HttpRoad : public Suite {
         ASSERT_FALSE(der.empty());
         NqConfigSetBinary("phone:tls.x509.rootcert..0", der.data(), int32_t(der.size()));
         NqConfigSetString("net:dns.www.address", "127.0.0.1");
+        // One access point to the internet: the selection answers direct connections.
+        NqConfigSetString("phone:napdef..0.napid", "INTERNET");
+        NqConfigSetString("phone:napdef..0.internet", "t");
+        NqConfigSetString("phone:napdef..0.bearer..0", "GSM-GPRS");
         NqSecurity_Start();
         DevHostSocketsEvented(true);
+        DevHostSetInterfaceState(3); // the host's network is up
         started_ = true;
         start_net();
     }
@@ -116,9 +125,8 @@ class HttpRoad : public Suite {
         ProxyModuleStart();
     }
     void stop_net() {
-        request_later_set_default_proxy(nullptr);
-        for (NqNetProxyHTTPInstance* p : proxies_)
-            ProxyRelease(&p->base);
+        for (NqNetProxyInstance* p : proxies_)
+            ProxyRelease(p);
         proxies_.clear();
         NetStop();
         ProxyModuleStop();
@@ -135,28 +143,23 @@ class HttpRoad : public Suite {
         NqEvent_FlushSystemQueue();
         NqEvent_Stop();
         DevHostSocketsEvented(false);
+        DevHostSetInterfaceState(-1);
         outcomes().clear();
         Suite::TearDown();
     }
 
-    // The direct instance for the URL's host and port.
-    NqNetProxyHTTPInstance* direct(const std::string& host, const std::string& port) {
-        NqNetProxyHTTPInstance* p =
-            HttpProxyForHost(host.data(), int32_t(host.size()), port.data(), int32_t(port.size()), 0, 1);
-        if (p) proxies_.push_back(p);
-        return p;
+    // The HTTP instance the selection gives for the URL (a group's current member), held until
+    // the net stops.
+    NqNetProxyHTTPInstance* selected(const std::string& url) {
+        NqNetProxyInstance* p = ProxyFindByUrl(url.c_str());
+        if (!p) return nullptr;
+        proxies_.push_back(p);
+        NqNetProxyInstance* m = GroupProxyIsGroup(p) ? GroupProxyCurrent(p, nullptr) : p;
+        return m && HttpProxyIsValid(m) ? HttpProxyOf(m) : nullptr;
     }
 
-    // Submits the request (through the proxy, or the URL's direct instance).
-    NqMID* submit(const std::string& url, uint8_t type = kRequestGet,
-                  NqNetProxyHTTPInstance* proxy = nullptr, HttpBodySource source = nullptr) {
-        if (!proxy) {
-            size_t s = url.find("://") + 3;
-            std::string authority = url.substr(s, url.find('/', s) - s);
-            size_t colon = authority.rfind(':');
-            proxy = direct(authority.substr(0, colon), authority.substr(colon + 1));
-        }
-        request_later_set_default_proxy(&proxy->base);
+    // Submits the request; the request manager asks the selection for its proxy.
+    NqMID* submit(const std::string& url, uint8_t type = kRequestGet, HttpBodySource source = nullptr) {
         RequestAction record{};
         record.request.urlMID = ptr_word(NqMidFromCString(url.c_str(), 4));
         record.request.headerMID = ptr_word(MimeHeaderNew());
@@ -178,9 +181,8 @@ class HttpRoad : public Suite {
     }
     void run() { EXPECT_TRUE(NetinetHostRun(all_ended, nullptr)); }
 
-    Outcome fetch(const std::string& url, uint8_t type = kRequestGet,
-                  NqNetProxyHTTPInstance* proxy = nullptr, HttpBodySource source = nullptr) {
-        NqMID* a = submit(url, type, proxy, source);
+    Outcome fetch(const std::string& url, uint8_t type = kRequestGet, HttpBodySource source = nullptr) {
+        NqMID* a = submit(url, type, source);
         run();
         return outcomes()[a];
     }
@@ -192,5 +194,5 @@ class HttpRoad : public Suite {
 
     bool started_ = false;
     std::vector<NqMID*> actions_;
-    std::vector<NqNetProxyHTTPInstance*> proxies_;
+    std::vector<NqNetProxyInstance*> proxies_;
 };

@@ -113,7 +113,7 @@ TEST_F(HttpRoad, PipelinedHeadAndGet) {
 
 // A body of unknown size goes in chunks of 4084 bytes and the last chunk.
 TEST_F(HttpRoad, ChunkedUpload) {
-    Outcome o = fetch(kPeer + "/upload", kRequestPost, nullptr, http_fixture::unknown_body);
+    Outcome o = fetch(kPeer + "/upload", kRequestPost, http_fixture::unknown_body);
     EXPECT_EQ(o.status, 200);
     EXPECT_NE(peer_log().find("chunks 4084,4084,1832,0\n"), std::string::npos) << peer_log();
 }
@@ -142,10 +142,11 @@ TEST_F(HttpRoad, DirectConnectionsDropProxyHeaders) {
 TEST_F(HttpRoad, LargerThanTheMaximumPdu) {
     for (const char* path : {"/biglength", "/bighead"}) {
         SCOPED_TRACE(path);
-        NqNetProxyHTTPInstance* p = direct("127.0.0.1", "8080");
+        NqNetProxyHTTPInstance* p = selected(kPeer + path);
+        ASSERT_NE(p, nullptr);
         HttpProxyMaxPdu(p);
         p->maxPdu = 4096;
-        Outcome o = fetch(kPeer + path, kRequestGet, p);
+        Outcome o = fetch(kPeer + path);
         EXPECT_EQ(o.status, 22);
         EXPECT_EQ(o.body, "");
         EXPECT_EQ(o.ends, 1);

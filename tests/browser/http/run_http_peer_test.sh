@@ -37,7 +37,13 @@ serve 4446 wildcard
 serve 4447 lookalike
 serve 4448 noname
 for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    if python3 -c "import socket; socket.create_connection(('127.0.0.1', 8080)).close(); socket.create_connection(('127.0.0.1', 4446)).close()" 2>/dev/null; then
+    # Every peer listening (read from the kernel's socket table: a probe connection would be
+    # the s_server peers' first client).
+    if python3 -c "
+import sys
+ports = {8080, 4431, 4432, 4440, 4441, 4442, 4443, 4444, 4445, 4446, 4447, 4448}
+up = {int(l.split()[1].split(':')[1], 16) for l in open('/proc/net/tcp').readlines()[1:] if l.split()[3] == '0A'}
+sys.exit(0 if ports <= up else 1)" 2>/dev/null; then
         break
     fi
     sleep 0.2

@@ -18,7 +18,8 @@
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/image/NqFrameImage.h"
 #include "browser/framework/image/NqPNGDecoder.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "tests/browser/suite_fixture.h"
 
 namespace {

@@ -20,7 +20,8 @@ extern "C" {
 #include "browser/framework/image/NqGIFDecoder.h"
 #include "browser/framework/image/NqJPEGDecoder.h"
 #include "browser/framework/image/NqJPEGMemory.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/view/NqProgressMgr.h"
 #include "tests/browser/suite_fixture.h"
 

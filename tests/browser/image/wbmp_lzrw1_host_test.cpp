@@ -9,7 +9,8 @@
 #include "browser/framework/agl/impulse/hsGColorTable.h"
 #include "browser/framework/common/nq_lzrw1.h"
 #include "browser/framework/image/NqWBMPDecoder.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "tests/browser/suite_fixture.h"
 
 namespace {

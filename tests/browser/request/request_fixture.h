@@ -178,7 +178,6 @@ class RequestSuite : public NetSuite {
         ReqManSinkStop();
         drain();
         ProxyModuleStop();
-        request_later_set_default_proxy(nullptr);
         NetTimerStop();
         NetSuite::TearDown();
     }

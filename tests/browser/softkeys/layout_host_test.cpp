@@ -150,9 +150,10 @@ namespace {
 
 using Widgets = ViewSuite;
 
+NqView* g_factory_made = nullptr;
 NqView* counting_factory(const char* name, int32_t type, uint32_t) {
     if ((name && strcmp(name, "gauge") == 0) || type == 12)
-        return new NqView(NqView::kVisible_Flag);
+        return g_factory_made = new NqView(NqView::kVisible_Flag);
     return nullptr;
 }
 
@@ -171,12 +172,19 @@ TEST_F(Widgets, TypesAndNamesMakeWidgetsAndFactoriesComeFirst) {
     EXPECT_TRUE(layer->isLayer());
     layer->Release();
     EXPECT_EQ(NqWidget::CreateByName("gauge", 0), nullptr);
-    EXPECT_EQ(NqWidget::Create(12, 0), nullptr); // no text view in this build
+    // The stock text view, until a factory answers for its type.
+    NqView* stock = NqWidget::Create(12, 0);
+    ASSERT_NE(stock, nullptr);
+    stock->Release();
     NqWidget::RegisterFactory(&counting_factory);
-    for (NqView* w : {NqWidget::CreateByName("gauge", 0), NqWidget::Create(12, 0)}) {
-        EXPECT_NE(w, nullptr);
+    NqView* gauge = NqWidget::CreateByName("gauge", 0);
+    EXPECT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge, g_factory_made);
+    NqView* text = NqWidget::Create(12, 0);
+    EXPECT_NE(text, nullptr);
+    EXPECT_EQ(text, g_factory_made); // the factory's, not the stock one
+    for (NqView* w : {gauge, text})
         if (w) w->Release();
-    }
     NqWidget::UnregisterFactory(&counting_factory);
     EXPECT_EQ(NqWidget::CreateByName("gauge", 0), nullptr);
     new_asserts();

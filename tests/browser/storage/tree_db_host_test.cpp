@@ -7,6 +7,7 @@
 
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
+#include "browser/framework/storage/db/nq_dbstore.h"
 #include "browser/framework/storage/db/nq_tree_db.h"
 #include "browser/framework/text/nq_string.h"
 #include "tests/browser/suite_fixture.h"
@@ -229,6 +230,37 @@ TEST_F(TreeDB, ANodeChangedInATransactionIsReloadedThroughTheTree) {
     EXPECT_STREQ(v.text(), "changed");
     after->Release();
     a->Release();
+}
+
+// The LUID counter in the global data lies below the records (a damaged file): what is inserted
+// after must take LUIDs of its own, not replace the root or the nodes already there.
+TEST_F(TreeDB, ACounterBelowTheRecordsGivesNewNodesLUIDsOfTheirOwn) {
+    for (const char* path : {"a", "b", "c/d"}) ASSERT_TRUE(insert(path)) << path;
+    NqTreeDB::Close(tree_);
+    tree_ = nullptr;
+    NqDB::CloseIdle(false);
+    NqDBStore* s = NqDBStore::Open("/sys/tree.db");
+    ASSERT_NE(s, nullptr);
+    const uint8_t counter[4] = {0, 0, 0, 0};
+    ASSERT_TRUE(s->writeGlobalData(counter, 4, 4, true));
+    NqDBStore::Close(s);
+    for (int pass = 0; pass < 2; pass++) { // the opened database, then the one read back
+        tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, &created_);
+        ASSERT_NE(tree_, nullptr);
+        EXPECT_FALSE(created_) << "a sound tree under a damaged counter stays";
+        if (pass == 0) {
+            ASSERT_TRUE(insert("e/f"));
+            ASSERT_TRUE(insert("c/g"));
+        }
+        EXPECT_EQ(children(""), (std::vector<std::string>{"a", "b", "c", "e"})) << pass;
+        EXPECT_EQ(children("c"), (std::vector<std::string>{"d", "g"})) << pass;
+        EXPECT_EQ(children("e"), (std::vector<std::string>{"f"})) << pass;
+        EXPECT_EQ(tree_->database()->getRecordCount(), 8) << pass;
+        NqTreeDB::Close(tree_);
+        tree_ = nullptr;
+        NqDB::CloseIdle(false);
+    }
+    tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, &created_);
 }
 
 } // namespace

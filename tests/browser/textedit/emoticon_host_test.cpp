@@ -1,11 +1,15 @@
-// The emoticon inputer on uidemo's host loop: modes 5 and 6 open the grid picker over their
-// set, the chosen character goes into the field and the field goes back to the mode it came
-// from; cancelling inserts nothing. And how the sets count their items.
+// The emoticon inputer on uidemo's host loop: modes 5 and 6 open the grid picker over the
+// current application's picker cells, the first alternative of the chosen cell goes into the
+// field and the field goes back to the mode it came from; cancelling inserts nothing. And the
+// picker's data source: its cells over ranges and emoticons, and a picker that does not load.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "browser/framework/event/nq_emoticons.h"
+#include "browser/framework/emoticon/NqEmotMgr.h"
+#include "browser/framework/emoticon/NqEmotPickerDataSource.h"
+#include "browser/framework/emoticon/NqUnicodeImage.h"
+#include "tests/browser/emoticon/emot_fixture.h"
 #include "browser/framework/event/nq_text_inputer.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
@@ -44,23 +48,55 @@ class Emoticons : public T9ViewSuite {
     NqTextEditView* field = nullptr;
 };
 
-TEST_F(Emoticons, SetsCountTheirItemsOverTheRangesAndARangeFromZeroIsOne) {
-    const NqEmotPickerDataSource::Range ranges[] = {{0x2639, 0x263B}, {0, 0}, {0x2605, 0x2605}};
-    NqEmotPickerDataSource set(ranges, 3);
-    EXPECT_EQ(set.countItems(), 5);
-    const uint32_t want[] = {0x2639, 0x263A, 0x263B, 0, 0x2605};
-    for (int32_t i = 0; i < 5; i++)
-        EXPECT_EQ(set.itemAt(i), want[i]) << i;
-    EXPECT_EQ(set.itemAt(5), 0u);
-    EXPECT_EQ(set.itemAt(-1), 0u);
-    NqString text;
-    set.appendText(&text);
-    EXPECT_STREQ(text.text(), "\u2639\u263A\u263B\u2605");
-    // Each mode has its own set; the other modes none.
-    ASSERT_NE(NqEmotPickerDataSource::ForMode(NqTextInputer::kEmoticon_Mode), nullptr);
-    ASSERT_NE(NqEmotPickerDataSource::ForMode(NqTextInputer::kEmoji_Mode), nullptr);
-    EXPECT_NE(NqEmotPickerDataSource::ForMode(5), NqEmotPickerDataSource::ForMode(6));
-    EXPECT_EQ(NqEmotPickerDataSource::ForMode(4), nullptr);
+// A picker of its own: the emoticon kind's string and layout integers.
+std::vector<uint8_t> picker_image(const std::string& text, bool pointSize = true) {
+    std::vector<OresTestEntry> e = {{9, "text", emot_text(text)}, {4, "int", emot_s32(20)},
+                                    {5, "int", emot_s32(18)}, {6, "int", emot_s32(3)},
+                                    {7, "int", emot_s32(4)}};
+    if (pointSize) e.push_back({10, "int", emot_s32(14)});
+    return ores_test_image(e);
+}
+
+TEST_F(Emoticons, PickerCellsFollowRangesAndEmoticonsAndTheTypeIsNamed) {
+    struct Case {
+        const char* text;
+        int32_t rows;
+        const char* last; // the last cell's text
+    } cases[] = {
+        {"0xF700-0xF70F", 16, "\xEF\x9C\x8F"},
+        {"0xF700-0xF701 :-(", 3, ":-("},
+        {":) ;-)", 2, ";-)"}, // an entry's cell shows its first equivalent
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = picker_image(c.text);
+        NqResImage image{bytes.data(), uint32_t(bytes.size())};
+        NqEmotPickerDataSource* source =
+            NqEmotPickerDataSource::Create(1, NqResourceFactory::OpenROM(&image));
+        ASSERT_NE(source, nullptr) << c.text;
+        EXPECT_STREQ(source->getTypeName(), "NqEmotPickerDataSource");
+        EXPECT_EQ(source->countRows(), c.rows) << c.text;
+        NqString text;
+        ASSERT_TRUE(source->cellText(&text, c.rows - 1));
+        EXPECT_STREQ(text.text(), c.last) << c.text;
+        EXPECT_FALSE(source->cellText(&text, c.rows));
+        NqUnicodeImageInfo info;
+        EXPECT_EQ(source->cellImage(c.rows, &info), nullptr);
+        int32_t w, h, x, y;
+        source->getLayout(&w, &h, &x, &y);
+        EXPECT_EQ(w, 20);
+        EXPECT_EQ(h, 18);
+        EXPECT_EQ(x, 3);
+        EXPECT_EQ(y, 4);
+        EXPECT_EQ(source->getPointSize(), 14 << 16);
+        source->Release();
+    }
+    // Without the point-size resource the picker does not load.
+    std::vector<uint8_t> bytes = picker_image("0xF700-0xF70F", false);
+    NqResImage image{bytes.data(), uint32_t(bytes.size())};
+    new_asserts();
+    EXPECT_EQ(NqEmotPickerDataSource::Create(1, NqResourceFactory::OpenROM(&image)), nullptr);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(NqEmotPickerDataSource::Create(1, nullptr), nullptr);
 }
 
 TEST_F(Emoticons, PickedCharacterIsInsertedAndTheFieldGoesBack) {
@@ -77,7 +113,8 @@ TEST_F(Emoticons, PickedCharacterIsInsertedAndTheFieldGoesBack) {
     NqViewLayer* before = ac_->getTopLayer(nullptr);
     std::string want;
     for (const Case& c : cases) {
-        const NqEmotPickerDataSource* set = NqEmotPickerDataSource::ForMode(c.mode);
+        NqEmotPickerDataSource* set = NqEmotPickerDataSource::ForMode(c.mode);
+        ASSERT_NE(set, nullptr);
         ASSERT_TRUE(field->setInputMode(c.mode, false)) << c.mode;
         uidemo::harness_run(10);
         ASSERT_NE(ac_->getTopLayer(nullptr), before) << "the picker is shown";
@@ -87,10 +124,11 @@ TEST_F(Emoticons, PickedCharacterIsInsertedAndTheFieldGoesBack) {
         uidemo::harness_run(50);
         EXPECT_EQ(ac_->getTopLayer(nullptr), before) << "the picker is gone";
         if (!c.cancel) {
-            NqString one;
-            one.appendUnichar(NqUnichar(set->itemAt(c.rights)));
-            want += one.text();
+            NqString cell;
+            ASSERT_TRUE(set->cellText(&cell, c.rights));
+            want += cell.text();
         }
+        set->Release();
         EXPECT_EQ(text(), want) << "mode " << c.mode << " after " << c.rights;
         EXPECT_EQ(field->getInputMode(), NqTextInputer::kAlpha_Mode);
     }

@@ -18,7 +18,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
-#include "browser/framework/widgets/textedit/NqAutofill.h"
+#include "browser/framework/widgets/textedit/NqEntryHistory.h"
 #include "tests/browser/textedit/t9_database_fixture.h"
 
 namespace {
@@ -388,7 +388,7 @@ TEST_F(TextEdit, Autofill) {
         v->setText(std::string(size_t(c.length), 'x').c_str());
         app_->setFocus(field, NqView::kDirectFocus); // leaving editing stores
         uidemo::harness_run(0);
-        EXPECT_EQ(v->getAutofillStore()->count(), c.remembered) << c.length << " " << c.settings;
+        EXPECT_EQ(v->getAutofillStore()->Entries().count(), c.remembered) << c.length << " " << c.settings;
         v->removeFromParent();
     }
 }
@@ -397,9 +397,9 @@ TEST_F(TextEdit, Autofill) {
 // empty list leaves up and down to the field.
 TEST_F(TextEdit, PredictionChoice) {
     NqTextEditView::ClearAllAutofill();
-    NqAutofillStore store("city", "te_gen", 10);
-    store.add("paris");
-    store.add("parma");
+    NqEntryHistory store("city", "te_gen", 10);
+    store.Add("paris");
+    store.Add("parma");
     field->setAutofill("city", nullptr);
     field->setText("par");
     edit(field);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/image/NqFrameImage.h"
 #include "browser/framework/view/NqViewBuffer.h"
 #include "browser/framework/alert/nq_alert.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -430,6 +431,24 @@ TEST_F(Apps, HasQueuedEventSearchesTheContainersQueue) {
     EXPECT_FALSE(NqApplication::hasQueuedEvent(app_, is_ours, &other));
     uidemo::harness_run(0);
     EXPECT_FALSE(NqApplication::hasQueuedEvent(app_, is_ours, &target));
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A picture's decode gives way while a key press waits for the current application; other
+// events waiting do not stop it, and without an application it goes on.
+TEST_F(Apps, DecodesGiveWayToAWaitingKeyPress) {
+    EXPECT_TRUE(NqFrameImage::ShouldContinue());
+    launch();
+    ASSERT_EQ(NqApplication::GetCurrApp(), app_);
+    EXPECT_TRUE(NqFrameImage::ShouldContinue());
+    NqEvent::Post(new NqEvent(kNotify_NqEvent, app_->getSinkID()));
+    EXPECT_TRUE(NqFrameImage::ShouldContinue());
+    NqEvent* key = new NqEvent(kKey_NqEvent, app_->getSinkID());
+    key->addInt("key", '5');
+    NqEvent::Post(key);
+    EXPECT_FALSE(NqFrameImage::ShouldContinue());
+    uidemo::harness_run(0);
+    EXPECT_TRUE(NqFrameImage::ShouldContinue());
     EXPECT_EQ(new_asserts(), 0u);
 }
 

@@ -8,10 +8,10 @@
 
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/animate/NqAnimate.h"
-#include "browser/framework/view/menu/nq_data_source.h"
+#include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/view/widget/NqFixedViewLink.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
-#include "browser/framework/widgets/NqImageView.h"
+#include "browser/framework/image/NqImageView.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "tests/browser/view/view_fixture.h"
 

@@ -70,7 +70,11 @@ class Rec : public NqView {
 
 class TestApp : public NqApplication {
   public:
-    TestApp() { setOpaque(true); }
+    // Titled: the title bar takes its 16 pixels of the built-in skin above the application.
+    TestApp() {
+        setOpaque(true);
+        setTitle("test");
+    }
     void onDraw(NqCanvas* canvas) override {
         NqRect r;
         getLocalBounds(&r);

@@ -4,7 +4,7 @@ mkfs.vfat and mcopy, its screen read through the control socket ("lcd text"):
 
 - the build's modem image "gsm.raw" on the card (its digest is the one built in): the menu
   "Veltra OS Update" with three entries, and the modem's code memory holds the file (md5sum);
-  "Restart" runs the launcher again, which finds no reboot marker, and the menu comes back;
+  "Restart" runs the launcher again, which finds no reboot marker and starts the system image;
 - the same image zipped (python's zipfile) with "factory.dat" beside it: five entries;
 - without external power: "AC power not detected", and OK powers the handset off (status 66);
 - one changed byte of the image's code after md5stamp: the self-check's panic;
@@ -147,14 +147,15 @@ def case_menu_and_restart(build, work, gsm):
         for k in (DOWN, DOWN, SELECT):
             if b.key(k) != "ok":
                 return "key %s not taken" % k
-        # The launcher starts again on the same memory: a second banner, then the menu.
+        # The launcher starts again on the same memory: without the reboot marker the boot code
+        # starts the system image, whose kernel says so with a second banner.
         end = time.monotonic() + 60
         while b.output().count("\nVeltra OS ") < 2 and time.monotonic() < end:
             time.sleep(0.1)
         if b.output().count("\nVeltra OS ") < 2:
             return "no restart after Restart"
-        if b.screen("Veltra OS Update") is None:
-            return "no menu after the restart"
+        if "sim: boot code: jcrvl starts" not in b.output():
+            return "the restart did not start the system image"
         if "reboot marker" in b.output():
             return "Restart left the reboot marker"
         return None

@@ -44,6 +44,33 @@ void NavContextUnlock(NqMID* ctx) {
     if (ctx) GlueMemUnlock(ctx);
 }
 
+namespace {
+
+// The contexts alive: a result or answer that names another handle finds nothing here.
+constexpr int32_t kLiveRoom = 64;
+NqMID* gLiveContexts[kLiveRoom];
+int32_t gLiveCount;
+
+void live_add(NqMID* ctx) {
+    if (gLiveCount < kLiveRoom) gLiveContexts[gLiveCount++] = ctx;
+}
+
+void live_remove(NqMID* ctx) {
+    for (int32_t i = 0; i < gLiveCount; i++)
+        if (gLiveContexts[i] == ctx) {
+            gLiveContexts[i] = gLiveContexts[--gLiveCount];
+            return;
+        }
+}
+
+} // namespace
+
+bool NavContextIsLive(NqMID* ctx) {
+    for (int32_t i = 0; ctx && i < gLiveCount; i++)
+        if (gLiveContexts[i] == ctx) return true;
+    return false;
+}
+
 NqMID* NavContextCreate(int32_t trimming, int32_t second, uint32_t userData,
                         NavReleaseCallback release, NavRemovedCallback removed,
                         NavStatusCallback status, NqMID* url) {
@@ -61,6 +88,7 @@ NqMID* NavContextCreate(int32_t trimming, int32_t second, uint32_t userData,
     c->currentStableContextIndex = c->currentStableHistoryIndex = -1;
     c->currentProcessContextIndex = c->currentProcessHistoryIndex = -1;
     NavContextUnlock(ctx);
+    live_add(ctx);
     NavContextResetProcess(ctx);
     NavContextCommit(ctx);
     if (url) NavTaskStart(ctx, 8, url, nullptr);
@@ -80,6 +108,7 @@ void NavContextRetain(NqMID* ctx) {
 void NavContextRelease(NqMID* ctx) {
     if (!ctx) return;
     if (GlueMemGetUseCount(ctx) == 1) {
+        live_remove(ctx);
         NavContext* c = NavContextLock(ctx);
         uint32_t user = c->userData, releaseFn = c->releaseCallback;
         uint32_t variables = c->variables, plugin = c->pluginInstance, set = c->actionSet;

@@ -25,15 +25,6 @@ struct NavState {
     uint32_t kind;
 };
 
-// The root-document record of a history entry.
-struct NavRootDoc {
-    RequestResult document; // docFlags bit 0: the stale mark
-    uint32_t attached;      // handle given to the glue's history list
-    uint32_t kidsMID;       // ActionSet of the document's embedded loads
-    uint32_t navWords[4];   // the navigation layer's; the second: document borrowed
-};
-static_assert(sizeof(NavRootDoc) == 56);
-
 // Activation flags.
 enum : uint16_t {
     kActDisplayMode = 3,      // bits 0-1
@@ -135,6 +126,7 @@ NqMID* NavContextCreate(int32_t trimming, int32_t second, uint32_t userData,
                         NavReleaseCallback release, NavRemovedCallback removed,
                         NavStatusCallback status, NqMID* url);
 NqMID* NavContextCreateCurrent(); // the engine's top context, stored in BrowserGlobals
+bool NavContextIsLive(NqMID* ctx); // created and not yet released to its end
 void NavContextRetain(NqMID* ctx);
 void NavContextRelease(NqMID* ctx);
 NqMID* NavContextGetUrl(NqMID* ctx); // the response URL, else the requested one
@@ -227,6 +219,13 @@ NqMID* NavHistoryEntryUrl(NqMID* ctx, int32_t contextDelta, int32_t historyDelta
 // out may be null); 0 when there is no such entry.
 int32_t NavHistoryEntryParams(NqMID* ctx, int32_t contextDelta, int32_t historyDelta,
                               RequestParams* params, NavRootDoc* rootDoc);
+// For a task record whose go flags bits 0-2 are clear: 1 when the entry its deltas name must be
+// requested again (not held, or held stale and not the page shown), with a referenced copy of
+// its parameters and its data B as the record's data A when that is empty; 0 otherwise (a stale
+// entry that is the page shown gives the record the slave's current request record when it has
+// no document). NavHistoryNeedsRepost: the same test, 1 only for a POST, nothing changed.
+int32_t NavHistoryPrevRequest(NqMID* ctx, NavTaskRecord* task, RequestParams* out);
+int32_t NavHistoryNeedsRepost(NqMID* ctx, NavTaskRecord* task);
 int32_t NavHistoryFindMarked(NqMID* ctx, const char* mark, int32_t skip, int32_t* contextDelta,
                              int32_t* historyDelta, RequestParams* params);
 int32_t NavHistoryCurrentEntryLength();

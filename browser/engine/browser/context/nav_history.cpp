@@ -46,7 +46,67 @@ void copy_params(const NavActivation& a, RequestParams* params) {
     RequestParamsAddRef(params);
 }
 
+bool same_text(NqMID* a, NqMID* b) {
+    if (!a || !b) return false;
+    int32_t n = GlueGetMIDSize(a), m = GlueGetMIDSize(b);
+    const char* x = static_cast<const char*>(GlueMemLockStable(a));
+    const char* y = static_cast<const char*>(GlueMemLockStable(b));
+    int32_t i = 0;
+    while (i < n && i < m && x[i] && x[i] == y[i])
+        i++;
+    bool equal = (i == n || !x[i]) && (i == m || !y[i]);
+    GlueMemUnlock(a);
+    GlueMemUnlock(b);
+    return equal;
+}
+
+// Whether the entry a task record names must be requested again: 0 when the entry is held
+// fresh, or held and shows the context's current URL (then the record gets the slave's current
+// request record when it has no document of its own, when filling); 1 otherwise, with the
+// entry in *entry.
+int32_t needs_request(NqMID* ctx, NavTaskRecord* task, NavActivation* entry, bool fill) {
+    if (!ctx || !task || (task->goFlags & 7)) return 0;
+    if (!NavHistoryEntry(ctx, task->contextDelta, task->historyDelta, entry)) return 0;
+    bool document = entry->rootDoc.document.entityMID != 0;
+    if (!document) return 1;
+    if (!(entry->rootDoc.document.docFlags & 1)) return 0; // fresh
+    uint32_t url = entry->rootDoc.document.responseUriMID ? entry->rootDoc.document.responseUriMID
+                                                          : entry->request[0];
+    if (!same_text(word_ptr<NqMID>(url), NavContextGetUrl(ctx))) return 1;
+    if (fill && !task->document.document.entityMID) {
+        NavContext* c = NavContextLock(ctx);
+        bool held = (c->slave.contentBits & kContentHasDocument) && c->slave.result.entityMID;
+        NavRootDoc record = c->slave.currentRecord;
+        NavContextUnlock(ctx);
+        if (held) {
+            task->document = record;
+            NavRootDocRetain(&task->document);
+        }
+    }
+    return 0;
+}
+
 } // namespace
+
+int32_t NavHistoryPrevRequest(NqMID* ctx, NavTaskRecord* task, RequestParams* out) {
+    NavActivation a;
+    if (!needs_request(ctx, task, &a, true)) return 0;
+    copy_params(a, out);
+    if (!task->dataA && a.dataB) {
+        task->dataA = a.dataB;
+        GlueMemRetain(word_ptr<NqMID>(a.dataB));
+    }
+    return 1;
+}
+
+int32_t NavHistoryNeedsRepost(NqMID* ctx, NavTaskRecord* task) {
+    NavActivation a;
+    if (!needs_request(ctx, task, &a, false)) return 0;
+    RequestParams p;
+    nq_memset(&p, 0, sizeof p);
+    nq_memcpy(&p, a.request, sizeof a.request);
+    return p.requestType == kRequestPost ? 1 : 0;
+}
 
 int32_t NavHistoryEntry(NqMID* ctx, int32_t contextDelta, int32_t historyDelta,
                         NavActivation* out) {

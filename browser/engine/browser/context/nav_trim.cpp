@@ -3,7 +3,7 @@
 #include "browser/engine/browser/context/nav_stack_access.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
-#include "browser/engine/browser/neighbours/layout_hooks.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/core/nq_assert.h"
 #include "ruda/arm/cpu.h"
@@ -110,7 +110,7 @@ int32_t NavContextReclaimStep(NqMID* ctx) {
     if (!ctx) return 0;
     if (NavContextTrim(ctx)) return 1;
     NavContext* c = NavContextLock(ctx);
-    NqMID* kids = word_ptr<NqMID>(c->slave.kidsSet);
+    NqMID* kids = word_ptr<NqMID>(c->slave.currentRecord.kidsMID);
     NavContextUnlock(ctx);
     if (kids && GlueMemGetUseCount(kids) == 1 && ActionSetClear(kids)) return 1;
     return NavReclaimA(ctx) || NavReclaimB(ctx) ? 1 : 0;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/wbxml/wbxml.h"
+
 struct NqMID;
 struct NavRootDoc;
 
@@ -30,6 +32,37 @@ int32_t NavReclaimB(NqMID* ctx);
 int32_t NavRunBinding(NqMID* ctx, int32_t number);
 void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and attached handle
 void NavRootDocRelease(NavRootDoc* rootDoc);
+
+// Documents, cards and bindings of the current deck (the reader is the content slave's).
+// Fills the 39-word binding table of the card (and the deck's template) and answers the
+// card's "p:timer" element, else the head's last refresh meta element, else 0.
+WBXMLDesc NavBuildBindings(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
+                           uint32_t* table);
+int32_t NavBindingPresent(NqMID* table, int32_t number);
+int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element);
+WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
+int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element);
+NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t kind); // NUL-separated
+void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
+void NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element);
+int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
+                        int32_t fallback);
+NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room);
+int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name);
+int32_t NavSetSameRecord(NqMID* ctx, const NavRootDoc* rootDoc);
+NqMID* NavAppEntry(WBXMLDoc* doc);
+void NavDisplayStamp(NqMID* ctx);
+// Continues a navigation after the security prompt was accepted (takes the record's and the
+// action's references); the expression evaluator; the security prompt request an engine page's
+// context carries (null: none); the list of the page's embedded loads freed.
+struct NavTaskRecord;
+void NavGoContinue(NqMID* ctx, NavTaskRecord* task, NqMID* action);
+int32_t FlaxEvaluate(WBXMLDoc* doc, NqMID* expression, int32_t* value);
+NqMID* NavDocumentPromptRequest(WBXMLDoc* doc);
+void NavEmbeddedListFree();
+// URLs of the engine.
+NqMID* BrowserResolveUrl(NqMID* base, NqMID* relative);
+int32_t BrowserUrlIsInternal(const char* url);
 
 // The display code.
 void NavDisplaySync();
@@ -76,3 +109,14 @@ void engine_core_standin_set_splash(int32_t shown);
 void engine_core_standin_set_pending_loads(int32_t count);
 void engine_core_standin_set_script_running(int32_t running);
 void engine_core_standin_reset();
+// Navigation tasks: a function that serves NavTaskStart and NavTaskStartSynced (the host tool
+// loads the URL and applies its result); null: they are only logged.
+using EngineStandinTaskRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url);
+void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner);
+// A function that serves NavGoContinue (the navigation the security prompt let go on, with the
+// action; the stand-in releases the record and the action after it); null: logged only.
+using EngineStandinGoContinue = void (*)(NqMID* ctx, NqMID* action);
+void engine_core_standin_set_go_continue(EngineStandinGoContinue go);
+// A function that answers the navigation layer's first reclaim step (NavReclaimA); null: 0.
+using EngineStandinReclaim = int32_t (*)(NqMID* ctx);
+void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim);

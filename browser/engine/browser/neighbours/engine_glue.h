@@ -27,6 +27,7 @@ NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count);
 
 // The browser application.
 void TVWakeApplication();                               // asks for an engine step
+void TVAppRedraw();                                     // posts the application's redraw
 void TVReportKeyHandled(uint32_t key, int32_t handled); // answers its pending key
 // Configuration (prefix may be null: the key is whole).
 NqMID* TVConfigGetValue(const char* prefix, const char* key);
@@ -41,11 +42,23 @@ void TVHistoryClear();
 // the given URL with one more reference when it is not one.
 NqMID* SnapshotUnmungeUrl(NqMID* url);
 
+// Device dialogs (non-zero when shown), the home URL (into buffer, with *length the room in
+// and the bytes with the NUL out; a null buffer measures), resource texts as new blocks, and
+// the network start of an action record.
+int32_t TVOpenDeviceDialog(uint32_t kind, const char* text);
+int32_t TVOpenDeviceDialogEx(uint32_t kind, const char* text, uint32_t extra);
+void TVCloseDeviceDialog();
+void TVPhoneHomeUrl(char* buffer, int32_t* length);
+NqMID* GlueResourceText(int32_t number);
+int32_t TVNetSubmit(NqMID* action);
+NqMID* TVNetStart(const struct RequestAction* record);
+
 // The WML interface manager: its event handler (1 handled, 2 not handled, 0 or -1 keep the
 // event), its default answer, its key timer, its context and windows.
 int32_t WmHandleEvent(const BrowserEvent* event);
 int32_t WmDefaultResult();
 int32_t WmKeyTimerRunning();
+int32_t WmCommandKey(uint32_t key); // -1 when it does not decide
 NqMID* WmCreateContext();
 void WmInit();
 void WmShutdown();
@@ -72,3 +85,14 @@ int32_t glue_standin_live_handles();
 // The key reports, each as key * 2 + handled, oldest first; count through *n.
 const uint32_t* glue_standin_key_reports(int32_t* n);
 void glue_standin_reset();
+// Device dialogs: a function told of every dialog shown or closed (kind, text; kind 0 for a
+// close), whether the glue shows them (1 by default), and the launch URL (null: none).
+using GlueStandinDialogHook = void (*)(uint32_t kind, const char* text);
+void glue_standin_set_dialog_hook(GlueStandinDialogHook hook);
+void glue_standin_set_dialog_shown(int32_t shown);
+void glue_standin_set_home_url(const char* url);
+// The network start and submit of actions (RequestStart and RequestSubmit where the request
+// manager runs; null: logged only, nothing started).
+using GlueStandinNetStart = NqMID* (*)(const struct RequestAction* record);
+using GlueStandinNetSubmit = int32_t (*)(NqMID* action);
+void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit);

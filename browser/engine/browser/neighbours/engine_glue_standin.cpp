@@ -10,6 +10,7 @@
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/prov/config/nq_config.h"
 
 namespace {
@@ -26,6 +27,11 @@ int32_t gWakes;
 uint32_t gKeyReports[kMaxKeyReports];
 int32_t gKeyReportCount;
 NqMID* gWmContext;
+GlueStandinDialogHook gDialogHook;
+GlueStandinNetStart gNetStart;
+GlueStandinNetSubmit gNetSubmit;
+int32_t gDialogShown = 1;
+char gHomeUrl[256];
 // The handles GlueMemAlloc made that are still alive: an entry goes with its handle's last
 // reference, whoever drops it (the request layer drops its records' references itself).
 constexpr int32_t kLiveRoom = 16384;
@@ -76,7 +82,31 @@ const uint32_t* glue_standin_key_reports(int32_t* n) {
     return gKeyReports;
 }
 
+void glue_standin_set_dialog_hook(GlueStandinDialogHook hook) {
+    gDialogHook = hook;
+}
+
+void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit) {
+    gNetStart = start;
+    gNetSubmit = submit;
+}
+
+void glue_standin_set_dialog_shown(int32_t shown) {
+    gDialogShown = shown;
+}
+
+void glue_standin_set_home_url(const char* url) {
+    gHomeUrl[0] = 0;
+    for (int32_t i = 0; url && url[i] && i < int32_t(sizeof gHomeUrl) - 1; i++) {
+        gHomeUrl[i] = url[i];
+        gHomeUrl[i + 1] = 0;
+    }
+}
+
 void glue_standin_reset() {
+    gDialogHook = nullptr;
+    gDialogShown = 1;
+    gHomeUrl[0] = 0;
     gWmHandler = nullptr;
     gAllocHook = nullptr;
     gAllocUser = nullptr;
@@ -174,6 +204,10 @@ void TVWakeApplication() {
     gWakes++;
 }
 
+void TVAppRedraw() {
+    EngineStandinLog("TVAppRedraw");
+}
+
 void TVReportKeyHandled(uint32_t key, int32_t handled) {
     if (gKeyReportCount < kMaxKeyReports)
         gKeyReports[gKeyReportCount++] = key * 2 + (handled ? 1 : 0);
@@ -244,6 +278,10 @@ int32_t WmDefaultResult() {
     return 2;
 }
 
+int32_t WmCommandKey(uint32_t) {
+    return -1;
+}
+
 int32_t WmKeyTimerRunning() {
     return gKeyTimer;
 }
@@ -283,4 +321,42 @@ void TVRandomFill(uint8_t* buffer, int32_t count) {
         state ^= state << 17;
         buffer[i] = uint8_t(state >> 24);
     }
+}
+
+int32_t TVOpenDeviceDialog(uint32_t kind, const char* text) {
+    EngineStandinLog("TVOpenDeviceDialog %x %s", kind, text ? text : "");
+    if (gDialogShown && gDialogHook) gDialogHook(kind, text ? text : "");
+    return gDialogShown;
+}
+
+int32_t TVOpenDeviceDialogEx(uint32_t kind, const char* text, uint32_t) {
+    return TVOpenDeviceDialog(kind, text);
+}
+
+void TVCloseDeviceDialog() {
+    EngineStandinLog("TVCloseDeviceDialog");
+    if (gDialogHook) gDialogHook(0, "");
+}
+
+// The launch URL, else "device:home" (no proxy home pages here).
+void TVPhoneHomeUrl(char* buffer, int32_t* length) {
+    const char* url = gHomeUrl[0] ? gHomeUrl : "device:home";
+    int32_t n = int32_t(nq_strlen(url)) + 1;
+    if (buffer && *length >= n) nq_memcpy(buffer, url, size_t(n));
+    *length = n;
+}
+
+NqMID* GlueResourceText(int32_t number) {
+    const char* text = TVGetResource(number);
+    return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
+}
+
+int32_t TVNetSubmit(NqMID* action) {
+    EngineStandinLog("TVNetSubmit");
+    return gNetSubmit ? gNetSubmit(action) : 0;
+}
+
+NqMID* TVNetStart(const RequestAction* record) {
+    EngineStandinLog("TVNetStart");
+    return gNetStart ? gNetStart(record) : nullptr;
 }

@@ -25,6 +25,10 @@ void AuthEntriesDeleteAll();
 void AuthClearLastMark();
 void RetryAfterListClear();
 void MmcAbort();
+// Remote management: the document of the provisioning boot answer.
+void MmcStartRequest(const RequestResult* document);
+// Marks the cache entry of a URL (and post key) used.
+void TouchCacheUrl(NqMID* url, uint32_t postKey);
 
 // The stand-in's own: the revalidation listener registered now. The calls go to the
 // stand-ins' shared log (engine_core.h).

@@ -53,3 +53,11 @@ void RetryAfterListClear() {
 void MmcAbort() {
     EngineStandinLog("MmcAbort");
 }
+
+void TouchCacheUrl(NqMID*, uint32_t postKey) {
+    EngineStandinLog("TouchCacheUrl %u", postKey);
+}
+
+void MmcStartRequest(const RequestResult* document) {
+    EngineStandinLog("MmcStartRequest %d", document ? int32_t(document->type) : -1);
+}

@@ -1,6 +1,9 @@
 // The common part of every proxy object: references with the delayed destruction, status
 // listeners, the walk over all proxies and the module's flags.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/group_proxy.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
+#include "browser/engine/framework/net/proxy/proxy_prov.h"
 
 #include <cstdio>
 
@@ -300,7 +303,9 @@ void ProxyNotifyStatus(NqNetProxyInstance* proxy, int32_t state) {
 }
 
 void ProxyStatusChanged(NqNetProxyInstance* proxy, int32_t state) {
+    Locked locked;
     ProxyNotifyStatus(proxy, state);
+    if (proxy && !GroupProxyIsGroup(proxy)) GroupProxyNotifyMember(proxy, state);
 }
 
 bool ProxyForEach(ProxyForEachProc proc, void* data) {
@@ -367,11 +372,13 @@ void ProxyModuleStart() {
     gStopping = false;
     gDisabled = false;
     gConfigured = config_present();
+    ProxyReleaseMaps();
 }
 
 void ProxyModuleStop() {
     Locked locked;
     gStopping = true;
+    ProxyForgetDefault();
     ProxyCollect();
     while (gProxyCount > 0) {
         NqNetProxyInstance* proxy = gProxies[gProxyCount - 1];
@@ -379,6 +386,7 @@ void ProxyModuleStop() {
         destroy_now(proxy);
         if (gProxyCount > 0 && gProxies[gProxyCount - 1] == proxy) ProxyFreeBase(proxy);
     }
+    ProxyReleaseMaps();
 }
 
 bool ProxyModuleStopping() {
@@ -411,9 +419,11 @@ void ProxyEnableAll(bool configured) {
     NqNetProxyInstance* all[kMostProxies];
     int32_t n = snapshot(all);
     for (int32_t i = 0; i < n; i++)
-        if (still_live(all[i]) && all[i]->fKind == 2)
+        if (still_live(all[i]) && all[i]->fKind == 2) {
+            if (configured) ProxyFillShell(all[i]);
             ProxyStatusChanged(all[i], configured ? all[i]->fMethods->GetState(all[i])
                                                   : int32_t(kProxyActivating));
+        }
     ReqManProxiesEnabled(configured);
 }
 
@@ -429,6 +439,8 @@ bool ProxiesConfigured() {
 
 void ProxyRefreshAll() {
     Locked locked;
+    ProxyForgetDefault();
+    ProxyReleaseMaps(); // built again from the new configuration on the next selection
     NqNetProxyInstance* all[kMostProxies];
     int32_t n = snapshot(all);
     for (int32_t i = 0; i < n; i++) {

@@ -69,7 +69,9 @@ struct RequestAction {
     uint32_t requesterFree; // function (requester)
     uint32_t workMID;
     uint32_t workFree; // function (work)
-    uint32_t unused;
+    uint8_t failoverMark; // a group's member first tried for the action, + 1 (0: none)
+    uint8_t resends;      // times sent again after a kept-alive connection broke
+    uint8_t unused[2];
 };
 static_assert(sizeof(RequestAction) == 132);
 
@@ -115,6 +117,7 @@ struct RequestWork {
     int32_t bytesStreamed;
     int32_t bytesReceived;
     int32_t contentLength;
+    int32_t dialogHandle; // the engine dialog that asks about this action, 0 none
 };
 constexpr uint8_t kWorkActivating = 0x02, kWorkWaiting = 0x04, kWorkYielded = 0x08,
                   kWorkSent = 0x10;

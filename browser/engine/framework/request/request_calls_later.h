@@ -1,6 +1,6 @@
-// What the request actions and the manager use of the layers that come later: proxy selection,
-// the certificate store, the user agent's pending load, the new-action start (local sources,
-// cache, Retry-After) and the handlers of replies, pushes and cache events. Until they land,
+// What the request actions and the manager use of the layers that come later: the user agent's
+// pending load, the new-action start (local sources, cache, Retry-After), the handlers of
+// replies, pushes and cache events, and the response operations the HTTP client reports through. Until they land,
 // request_later_standin.cpp gives each its least form.
 #pragma once
 
@@ -9,8 +9,6 @@
 struct NqMID;
 struct NqNetProxyInstance;
 
-// The proxy for a URL, with one reference for the caller; null when none.
-NqNetProxyInstance* ProxyFindByUrl(const char* url);
 // Abandons the engine's pending page load when the action is the one loading it.
 void NavGoClearPendingFor(NqMID* action);
 // The kick's start of a new action (popped off the new queue, the queue's reference passed on).
@@ -35,5 +33,11 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags);
 void ResponseFail(NqMID* action, int32_t code);
 void ResponseFailRetry(NqMID* action, int32_t code, bool restart);
 
-// The stand-in's own: the proxy that ProxyFindByUrl answers (null: none).
-void request_later_set_default_proxy(NqNetProxyInstance* proxy);
+// Responses and retries: the action sent again with its saved consumers (the dialog detour's
+// answer); the network status text of a status or request-manager code as a new handle.
+void RequestRetry(NqMID* action);
+NqMID* NetStatusText(int32_t status);
+
+// A function that RequestRetry calls (the host tool sends the action again); null: logged.
+using RequestLaterRetry = void (*)(NqMID* action);
+void request_later_set_retry(RequestLaterRetry retry);

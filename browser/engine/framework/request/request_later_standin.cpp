@@ -1,4 +1,4 @@
-// Stand-in of proxy selection, the response operations (a response goes to the action's
+// Stand-in of the response operations (a response goes to the action's
 // consumers as it came: no detours, codings, cache or authentication), the user agent's pending load, the
 // new-action start and the reply, push and cache handlers until those layers land: a new action
 // goes straight to its proxy's placement, the others are logged.
@@ -11,22 +11,10 @@
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ruda/arm/cpu.h"
-
-namespace {
-NqNetProxyInstance* gDefaultProxy;
-}
-
-void request_later_set_default_proxy(NqNetProxyInstance* proxy) {
-    gDefaultProxy = proxy;
-}
-
-NqNetProxyInstance* ProxyFindByUrl(const char*) {
-    if (gDefaultProxy) ProxyAddRef(gDefaultProxy);
-    return gDefaultProxy;
-}
 
 void NavGoClearPendingFor(NqMID*) {
     EngineStandinLog("NavGoClearPending");
@@ -66,6 +54,28 @@ void CacheSetClock(uint32_t seconds) {
 
 void PushDataArrived(NqMID* buffer) {
     EngineStandinLog("PushDataArrived %s", buffer ? "ptr" : "null");
+}
+
+namespace {
+
+RequestLaterRetry gRetry;
+
+} // namespace
+
+void request_later_set_retry(RequestLaterRetry retry) {
+    gRetry = retry;
+}
+
+void RequestRetry(NqMID* action) {
+    EngineStandinLog("RequestRetry");
+    if (gRetry) gRetry(action);
+}
+
+// "Error N" for every status (the texts of the network resources are not here).
+NqMID* NetStatusText(int32_t status) {
+    char text[24];
+    int32_t n = snprintf(text, sizeof text, "Error %d", int(status));
+    return NqMidFromChars(text, n, 0);
 }
 
 namespace {
@@ -173,8 +183,8 @@ void ResponseFailRetry(NqMID* action, int32_t code, bool) {
     {
         ActionLock a(action);
         proxy = word_ptr<NqNetProxyInstance>(a->proxy);
-        if ((code & 0x7FFF) == 7 && a->unused < 2) {
-            a->unused++;
+        if ((code & 0x7FFF) == 7 && a->resends < 2) {
+            a->resends++;
             again = true;
         }
     }

@@ -2,6 +2,7 @@
 // states, the single activation of a proxy for a blocked action, the 30-second wait of
 // background work after the last foreground action, request groups and the network events.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/core/nq_assert.h"

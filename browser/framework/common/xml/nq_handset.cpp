@@ -7,6 +7,7 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/common/xml/nq_rodom_standin.h"
+#include "browser/framework/image/NqThumbnailProvider.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqRootView.h"
@@ -157,7 +158,7 @@ const Handler kHandlers[] = {
     {"softkey", softkey},
     {"t9input", NqTextInputer_T9::ReadHandsetOptions},
     {"texteditview", NqTextEditView::ParseHandsetSettings},
-    {"thumbnail-cache", NqThumbnailProvider::ParseHandsetSettings},
+    {"thumbnail-cache", NqThumbnailProvider::ParseSizes},
     {"transitions", NqTransition::ParseHandsetSettings},
     {"widgets", widgets},
 };

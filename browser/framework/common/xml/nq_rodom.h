@@ -53,6 +53,9 @@ class NqRODom : public NqHeapObject {
     void SetResources(NqResources* resources);
     void SetContext(void* context) { fContext = context; }
     void* GetContext() const { return fContext; }
+    // The view inflater that is building views from this DOM (nil outside an inflation).
+    void SetInflater(void* inflater) const { fInflater = inflater; }
+    void* GetInflater() const { return fInflater; }
     NqResources* GetResources() const { return fResources; }
 
     bool valid() const { return fRoot != nullptr; }
@@ -124,6 +127,7 @@ class NqRODom : public NqHeapObject {
     Node* fRoot = nullptr;
     NqResources* fResources = nullptr;
     void* fContext = nullptr;
+    mutable void* fInflater = nullptr;
 };
 
 // A resource reference: "res:" and a decimal or 0x-hexadecimal id other than 0.

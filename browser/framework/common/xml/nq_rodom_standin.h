@@ -17,10 +17,6 @@ bool NqColorParse(const char* text, int32_t length, NqColor* color);
 #include "browser/framework/view/skin/nq_image.h"
 
 #include "browser/framework/view/transition/NqTransition.h"
-class NqThumbnailProvider {
-  public:
-    static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
-};
 #include "browser/framework/net/nq_net_config.h"
 class NqSMS {
   public:

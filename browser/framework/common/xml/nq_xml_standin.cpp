@@ -20,5 +20,4 @@ bool NqColorParse(const char* text, int32_t length, NqColor* color) {
     return true;
 }
 
-void NqThumbnailProvider::ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}
 void NqApps_ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}

@@ -4,7 +4,9 @@
 // SMS-DELIVER, SMS-SUBMIT, SMS-SUBMIT-REPORT and SMS-STATUS-REPORT PDUs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 enum : uint8_t { CS_DEFAULT = 0, CS_8BIT = 1, CS_UCS2 = 2, CS_UNDEFINED = 3 };
 enum : uint8_t { kSMSMtiDeliver = 0, kSMSMtiSubmit = 1, kSMSMtiStatusReport = 2 };
@@ -99,6 +101,10 @@ public:
     ~NqSMSGSM();
     NqSMSGSM(const NqSMSGSM&) = delete;
     NqSMSGSM& operator=(const NqSMSGSM&) = delete;
+    // A message that cannot be had is nil, never a throw: `new` answers null when memory runs
+    // out (and the image takes nothing of the C++ library's nothrow object).
+    static void* operator new(size_t size) noexcept { return std::malloc(size); }
+    static void operator delete(void* p) { std::free(p); }
 
     NqSMSGSMMetaData& meta() { return fMeta; }
     const NqSMSGSMMetaData& meta() const { return fMeta; }

@@ -237,7 +237,7 @@ NqSMSGSM* NqSMSGSMDecode(NqSMSGSM* into, int32_t kind, const uint8_t* pdu, int32
                                                   : kSMSBodyText;
     NqSMSGSM* sms = into;
     if (!sms) {
-        sms = new (std::nothrow) NqSMSGSM(bodyKind, report || kind != 0);
+        sms = new NqSMSGSM(bodyKind, report || kind != 0);
         if (!sms) return nullptr;
         sms->meta() = m;
         sms->setConcat(count, ref);

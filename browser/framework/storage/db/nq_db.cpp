@@ -16,6 +16,18 @@
 namespace {
 
 NqDB* gOpen; // the registry: every open database, in use or idle
+uint32_t gOpenHeap; // the heap the registry's databases live on
+
+// The registry's databases live on the suite heap: when the memory manager has started again
+// since they were opened, they went with the old heap.
+NqDB* open_list() {
+    uint32_t now = NqMemoryManager_Generation();
+    if (now != gOpenHeap) {
+        gOpenHeap = now;
+        gOpen = nullptr;
+    }
+    return gOpen;
+}
 
 void put16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
@@ -65,7 +77,7 @@ bool NqDB::FilePath(const char* name, const char* suffix, char out[256]) {
 }
 
 NqDB* NqDB::FindOpen(const char* name) {
-    for (NqDB* db = gOpen; db; db = db->fNext)
+    for (NqDB* db = open_list(); db; db = db->fNext)
         if (name && std::strcmp(db->fName, name) == 0) return db;
     return nullptr;
 }
@@ -129,7 +141,7 @@ NqDB* NqDB::Open(const char* name, int32_t numFields, const NqDBField* fields,
         delete db;
         return nullptr;
     }
-    db->fNext = gOpen;
+    db->fNext = open_list();
     gOpen = db;
     return db;
 }
@@ -256,9 +268,18 @@ bool NqDB::readSchema() {
 void NqDB::loadMaster() {
     char path[kNqFsMaxPath];
     FilePath(fName, "-master.ind", path);
-    if (!fIndexDirty && fMaster.read(path, fStore->blockCount(), -1)) return;
-    fMaster.rebuild(fStore);
-    fIndexDirty = true; // a correct file is written at close
+    if (fIndexDirty || !fMaster.read(path, fStore->blockCount(), -1)) {
+        fMaster.rebuild(fStore);
+        fIndexDirty = true; // a correct file is written at close
+    }
+    // LUIDs are handed out past every batch begun, so past every record. A damaged counter
+    // below a record would give a new record that record's LUID (and a commit would replace
+    // it): the next batch begins past the highest LUID instead.
+    int32_t n = fMaster.count();
+    if (n && fMaster.at(n - 1).luid > fMaxPreAllocLUID) {
+        fMaxPreAllocLUID = fMaster.at(n - 1).luid;
+        fLUIDsLeft = 0;
+    }
 }
 
 bool NqDB::openFiles(int32_t numCompares, const NqDBCompare* compares) {
@@ -350,6 +371,7 @@ void NqDB::closeFiles() {
 }
 
 NqDB::~NqDB() {
+    open_list();
     for (NqDB** p = &gOpen; *p; p = &(*p)->fNext)
         if (*p == this) {
             *p = fNext;
@@ -363,7 +385,7 @@ NqDB::~NqDB() {
 }
 
 void NqDB::CloseIdle(bool avoidTemporaryMemory) {
-    for (NqDB* db = gOpen; db;) {
+    for (NqDB* db = open_list(); db;) {
         NqDB* next = db->fNext;
         if (db->fIdle) {
             db->fAvoidTemporaryMemory = avoidTemporaryMemory;

@@ -99,7 +99,11 @@ bool NqDBTransaction::pushDeleted(uint32_t luid) {
 
 bool NqDBTransaction::addRecord(NqDBRecord* record) {
     if (!fDB || !record || !fDB->schemaAccepts(record)) return false;
-    record->setLUID(fDB->newLUID());
+    uint32_t luid = fDB->newLUID();
+    int32_t pos = 0;
+    if (fDB->master().find(luid, &pos) || changedIndex(luid) >= 0 || deleted(luid))
+        return false; // a LUID already in use: the commit would replace that record
+    record->setLUID(luid);
     return pushChanged(record->clone());
 }
 

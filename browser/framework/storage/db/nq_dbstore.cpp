@@ -12,6 +12,16 @@
 namespace {
 
 NqDBStore* gRing; // one member of the ring of open stores
+uint32_t gRingHeap; // the heap the ring's stores live on
+
+// The open stores live on the suite heap: when the memory manager has started again since they
+// were opened, they went with the old heap.
+void forget_old_ring() {
+    uint32_t now = NqMemoryManager_Generation();
+    if (now == gRingHeap) return;
+    gRingHeap = now;
+    gRing = nullptr;
+}
 
 const uint8_t kMagic[4] = {'N', 'Q', 'D', 'B'};
 
@@ -185,6 +195,7 @@ NqDBStore* NqDBStore::Attach(int32_t fd, const uint8_t* header, const char* path
         s->rebuildFreeMap();
     }
     guard.fStore = nullptr;
+    forget_old_ring();
     if (gRing) {
         s->fRingNext = gRing;
         s->fRingPrev = gRing->fRingPrev;
@@ -228,6 +239,7 @@ void NqDBStore::Close(NqDBStore* s) {
 }
 
 NqDBStore* NqDBStore::FirstOpen() {
+    forget_old_ring();
     return gRing;
 }
 
@@ -236,6 +248,7 @@ void NqDBStore_Start() {
 }
 
 void NqDBStore_Stop() {
+    forget_old_ring();
     while (gRing)
         NqDBStore::Close(gRing);
 }

@@ -6,6 +6,7 @@
 
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/text/nq_string.h"
@@ -69,6 +70,20 @@ void search(NqTreeNode** link, int32_t depth, Best* best) {
     test_node(link, depth, best);
     search(&(*link)->sibling, depth, best);
     search(&(*link)->child, depth + 1, best);
+}
+
+// One store call under a try frame: false when the record store threw (the caller still
+// holds its records and gives them back).
+template <typename F> bool store_call(F body) {
+    volatile bool ok = true;
+    NQ_TRY(frame) {
+        body();
+    }
+    NQ_CATCH(frame) {
+        ok = false;
+    }
+    NQ_END_TRY
+    return ok;
 }
 
 } // namespace
@@ -179,15 +194,19 @@ NqTreeDB* NqTreeDB::OpenOver(NqDB* db, const NqTreeNodeDesc* desc, const NqTreeP
 
 bool NqTreeDB::makeRoot(bool* created) {
     if (created) *created = false;
+    // A store that fails (a refused write, a damaged chain) fails the open, holding nothing.
     if (fDB->getRecordCount() == 0) {
         NqDBRecord* root = fDB->newRecord();
+        if (!root) return false;
         bool ok = SetLink(root, fDesc.childLink, 0) && SetLink(root, fDesc.siblingLink, 0) &&
-                  SetLink(root, fDesc.parentLink, 0) && fDB->addRecord(root, true);
+                  SetLink(root, fDesc.parentLink, 0);
+        if (ok && !store_call([&] { ok = fDB->addRecord(root, true); })) ok = false;
         root->Release();
         if (!ok) return false;
         if (created) *created = true;
     }
-    NqDBRecord* root = fDB->getRecordAt(0);
+    NqDBRecord* root = nullptr;
+    if (!store_call([&] { root = fDB->getRecordAt(0); })) root = nullptr;
     if (!root) return false;
     fCache = NqTreeNodeCache{new_node("", 0, root, nullptr), this, new DatabaseSource(fDB), 1};
     return fCache.root != nullptr;

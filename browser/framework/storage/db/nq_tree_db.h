@@ -143,6 +143,8 @@ class NqTreeTransaction {
   public:
     NqTreeTransaction(NqTreeDB* tree, NqDBTransaction* transaction);
     NqDBRecord* find(const char* path);
+    NqDBRecord* findDeepest(const char* path, const char** rest);
+    NqDBRecord* getRoot(); // one reference, the transaction's version
     NqDBRecord* getRecord(uint32_t luid);
     bool insertChild(NqDBRecord* parent, NqDBRecord* child);
     NqDBRecord* createPath(NqDBRecord* parent, const char* path, NqTreeRecordProc proc,

@@ -46,6 +46,14 @@ NqDBRecord* NqTreeTransaction::find(const char* path) {
     return fTree->lookupPath(fCache, path, nullptr, true);
 }
 
+NqDBRecord* NqTreeTransaction::findDeepest(const char* path, const char** rest) {
+    return fTree->lookupPath(fCache, path, rest, false);
+}
+
+NqDBRecord* NqTreeTransaction::getRoot() {
+    return fCache && fCache->root ? getRecord(fCache->root->id) : nullptr;
+}
+
 void NqTreeTransaction::invalidate(uint32_t luid) {
     if (fCache) NqTreeDB::RebindNodeCache(fCache, fCache->root, &luid, 1);
 }

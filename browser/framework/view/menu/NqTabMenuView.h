@@ -2,7 +2,8 @@
 // a menu of their own over the labels of the mark-up's "default-data"; left and right move
 // between them. Every tab after the first may name the data source of its content in a
 // "tab-content-data" element; the first tab's content is the menu's own source. The owner
-// follows the tab row (getTabMenu) and puts getTabData of the selected tab into the menu.
+// follows the tab row (getTabMenu: its widget events of kTabMoved_WidgetEvent carry the new
+// tab) and shows that tab's source (showTab, or getTabData into the menu).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,11 @@ class NqTabMenuView : public NqMenuView {
     int32_t getTabCount() const { return fTabCount; }
     // A tab's content source (no new reference), nil for none or a tab out of range.
     NqDataSource* getTabData(int32_t index) const;
+    // Puts the tab's content source into the menu: false, and nothing changed, for an index
+    // out of the table (an event's index is not trusted) or a tab without a source.
+    bool showTab(int32_t index);
+    // The widget event the tab row sends when its selection moves.
+    static constexpr int32_t kTabMoved_WidgetEvent = 1;
 
   private:
     void releaseTabs();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "browser/framework/graphics/NqGeometry.h"
-#include "browser/framework/view/menu/nq_data_source.h"
+#include "browser/framework/content/nq_data_source.h"
 
 class NqImage;
 class NqView;

@@ -43,7 +43,7 @@ NqMenuView::NqMenuView(NqDataSource* source, uint32_t flags)
     if (source)
         source->AddRef();
     else
-        source = new NqDataSource;
+        source = new NqListDataSource; // no rows
     c->fData = source;
     c->fCache.bind(source);
     c->fCount = uint16_t(c->fCache.rowCount());
@@ -294,7 +294,10 @@ bool NqMenuView::onKey(NqEvent* e) {
 bool NqMenuView::HandleEvent(NqEvent* e) {
     Core* c = fCore;
     if (NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(e)) {
-        c->dataChanged(d->getCode(), d->getRow());
+        // A change naming a row the source does not have is no change of a row.
+        int32_t rows = c->fData ? c->fData->getRowCount() : 0;
+        if (NqDataSourceEvent::RowInRange(d->getCode(), d->getRow(), rows))
+            c->dataChanged(d->getCode(), d->getRow());
         return true;
     }
     if (e->getType() == kCmd_NqEvent && c->fMarkSource) {

@@ -6,7 +6,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_heap.h"
-#include "browser/framework/view/menu/inflater_standin.h"
+#include "browser/framework/view/NqViewInflate.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 
 NqTabMenuView::NqTabMenuView(uint32_t flags) : NqMenuView(nullptr, flags) {}
@@ -40,6 +40,10 @@ void NqTabMenuView::inflate(const NqRODom* dom, const NqRODomNode* node) {
     if (const NqRODomNode* content = NqRODom::findChildElement(node, "tab-content-menu"))
         NqMenuView::inflate(dom, content);
     releaseTabs();
+    // Outside an inflation the tabs' sources are the toolkit's own, with nothing to listen to.
+    NqViewInflate plain;
+    NqViewInflate* inflater = NqViewInflate::Of(dom);
+    if (!inflater) inflater = &plain;
     int32_t n = tabs->getRowCount();
     if (n > 0) {
         fTabData = static_cast<NqDataSource**>(
@@ -55,7 +59,7 @@ void NqTabMenuView::inflate(const NqRODom* dom, const NqRODomNode* node) {
             if (!data) break;
             NqRODom::ElementIterator first(dom, data);
             if (const NqRODomNode* child = first.Next())
-                fTabData[i] = NqViewInflate::createDataSource(dom, child);
+                fTabData[i] = inflater->createDataSource(dom, child);
         }
     }
     if (fTabMenu) {
@@ -109,6 +113,15 @@ bool NqTabMenuView::HandleEvent(NqEvent* e) {
         return true;
     }
     return NqMenuView::HandleEvent(e);
+}
+
+bool NqTabMenuView::showTab(int32_t index) {
+    // An index from an event that the table does not hold changes nothing.
+    if (unsigned(index) >= unsigned(fTabCount)) return false;
+    NqDataSource* source = fTabData[index];
+    if (!source || source == getDataSource()) return false;
+    setDataSource(source);
+    return true;
 }
 
 int32_t NqTabMenuView::getSelectedTab() {

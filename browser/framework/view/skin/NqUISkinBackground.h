@@ -8,7 +8,7 @@
 #include "browser/framework/graphics/NqGeometry.h"
 
 class NqCanvas;
-class NqImageHandler;
+class NqImageViewHandler;
 class NqUISkin;
 class NqView;
 
@@ -33,5 +33,5 @@ class NqUISkinBackground {
     bool hasImage() const { return fHandler != nullptr; }
 
   private:
-    NqImageHandler* fHandler = nullptr;
+    NqImageViewHandler* fHandler = nullptr;
 };

@@ -1,11 +1,9 @@
 // The drawing half of the image stand-in, apart from the decoding so that what only reads
-// pictures does not link the canvas: a picture drawn scaled into a rectangle, and the image
-// handler, which shows a picture of one frame for a view. Waits for the browser-suite content,
-// storage and services.
+// pictures does not link the canvas: a picture drawn scaled into a rectangle. Waits for the
+// browser-suite content, storage and services.
 #include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/agl/utils/hsGMatrix.h"
 #include "browser/framework/graphics/NqCanvas.h"
-#include "browser/framework/view/NqView.h"
 #include "browser/framework/view/skin/nq_image.h"
 
 namespace {
@@ -36,30 +34,4 @@ void nq_image_draw_rect(const NqImage* image, NqCanvas* canvas, const NqRect& sr
         canvas->drawBitmap(b, -(src.left << 16), -(src.top << 16), alpha);
     }
     b.SetPixels(nullptr);
-}
-
-// --- the image handler ------------------------------------------------------------------------
-
-NqImageHandler::~NqImageHandler() {
-    if (fImage) fImage->Release();
-}
-
-void NqImageHandler::setImage(NqImage* image, bool) {
-    if (image) image->AddRef();
-    if (fImage) fImage->Release();
-    fImage = image;
-    if (!fImage) fRunning = false;
-}
-
-void NqImageHandler::setTarget(NqView* view, const NqRect& r, uint8_t) {
-    fSink = view ? view->getSinkID() : 0;
-    fRect = r;
-}
-
-bool NqImageHandler::draw(NqCanvas* canvas, const NqRect& r, uint8_t alpha, int32_t) const {
-    if (!fImage || !canvas || nq_image_width(fImage) <= 0) return false;
-    NqRect src;
-    src.set(0, 0, nq_image_width(fImage), nq_image_height(fImage));
-    nq_image_draw_rect(fImage, canvas, src, r, alpha);
-    return true;
 }

@@ -8,7 +8,8 @@
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/image/NqBMPImage.h"
 #include "browser/framework/image/NqPNGDecoder.h"
-#include "browser/framework/image/content_standin.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/resource/nq_resources.h"
@@ -113,10 +114,6 @@ int32_t nq_image_height(const NqImage* image) {
 
 uint32_t* nq_image_pixels(const NqImage* image) {
     return image ? whole(image)->pixels() : nullptr;
-}
-
-NqImage* NqImage::CreateFromContent(NqContent*) {
-    return nullptr;
 }
 
 NqImage* NqImage::CreateFromBytes(const void* bytes, int32_t length) {

@@ -5,15 +5,17 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/skin/NqUISkin.h"
-#include "browser/framework/view/skin/nq_image.h"
+#include "browser/framework/image/NqImageHandler.h"
+#include "browser/framework/view/NqView.h"
 
 void NqUISkinBackground::prepare(const NqUISkin* skin, int32_t type, NqView* view) {
     NQ_ASSERT_MSG(fHandler == nullptr, "fHandler == nil");
     if (fHandler || !skin || !skin->hasBackgroundImage(type)) return;
     NqImage* image = skin->loadBackgroundImage(type);
     if (!image) return;
-    fHandler = new NqImageHandler;
-    fHandler->setTarget(view, NqRect{}, 0);
+    // Frame events go to the view, which repaints.
+    fHandler = new NqImageViewHandler(view ? view->getSinkID() : 0);
+    fHandler->setView(view, 0, 0, false);
     fHandler->setImage(image, false);
     fHandler->setLoop(true); // an animated background starts again at its end
     fHandler->resume();
@@ -31,8 +33,8 @@ bool NqUISkinBackground::draw(const NqUISkin* skin, int32_t type, NqCanvas* canv
     NQ_ASSERT(canvas);
     if (!canvas || !skin) return false;
     if (fHandler && skin->hasBackgroundImage(type)) {
-        fHandler->setTarget(view, r, 0);
-        return fHandler->draw(canvas, r, 255, 0);
+        fHandler->setViewRect(view, r, false);
+        return fHandler->draw(canvas, r, 255, false);
     }
     const NqColorStack* s = skin->getBackgroundColorStack(type);
     if (s && !s->isEmpty())

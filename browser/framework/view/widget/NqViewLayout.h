@@ -26,6 +26,22 @@ class NqViewLayout : public NqRefCnt {
                               int32_t yMargin, int32_t spacer);
 };
 
+// View adorners: objects that draw behind a view's own drawing (a background, a frame).
+// "color-adorner" is the toolkit's; other code may register adorners of its own by name.
+class NqCanvas;
+class NqViewAdorner : public NqRefCnt {
+  public:
+    using Factory = NqViewAdorner* (*)(const char* name, int32_t, int32_t);
+    virtual void draw(NqView* view, NqCanvas* canvas) = 0;
+    virtual void inflate(const NqRODom* dom, const NqRODomNode* node) = 0;
+
+    // A new adorner (one reference): the registered factories from the last to the first,
+    // then the stock widgets' names; nil for any other name.
+    static NqViewAdorner* Create(const char* name);
+    static void RegisterFactory(Factory factory);
+    static void UnregisterFactory(Factory factory);
+};
+
 class NqFillLayout : public NqViewLayout {
   public:
     void doLayout(NqView* view) override;

@@ -10,10 +10,10 @@
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/NqView.h"
 #include "browser/framework/view/animate/NqAnimate.h"
-#include "browser/framework/view/menu/nq_data_source.h"
+#include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
-#include "browser/framework/widgets/NqImageView.h"
+#include "browser/framework/image/NqImageView.h"
 #include "browser/framework/widgets/NqTextView.h"
 
 namespace {

@@ -6,20 +6,30 @@
 #include "browser/framework/core/nq_factory_list.h"
 #include "browser/framework/view/NqView.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
+#include "browser/framework/widgets/NqStockWidgets.h"
 
 namespace {
 
 NqFactoryList<NqViewLayout::Factory> g_factories;
+NqFactoryList<NqViewAdorner::Factory> g_adorners;
+
+// Mark-up geometry is held within +-8191 pixels (16.16), as the views' own attributes are; the
+// stack's running position is summed wide and held there too.
+constexpr int32_t kMarkupLimit = 8191 << 16;
+
+int32_t bounded(int64_t v) {
+    return int32_t(v > kMarkupLimit ? kMarkupLimit : v < -kMarkupLimit ? -kMarkupLimit : v);
+}
 
 void margins(const NqRODom* dom, const NqRODomNode* node, int32_t* x, int32_t* y) {
     int32_t m[2];
     if (dom->getAttrScalars(node, "margin", m, 2) == 2) {
-        *x = m[0];
-        *y = m[1];
+        *x = bounded(m[0]);
+        *y = bounded(m[1]);
         return;
     }
-    dom->getAttrScalars(node, "xmargin", x, 1);
-    dom->getAttrScalars(node, "ymargin", y, 1);
+    if (dom->getAttrScalars(node, "xmargin", x, 1) == 1) *x = bounded(*x);
+    if (dom->getAttrScalars(node, "ymargin", y, 1) == 1) *y = bounded(*y);
 }
 
 } // namespace
@@ -38,6 +48,20 @@ void NqViewLayout::RegisterFactory(Factory factory) {
 
 void NqViewLayout::UnregisterFactory(Factory factory) {
     g_factories.remove(factory);
+}
+
+NqViewAdorner* NqViewAdorner::Create(const char* name) {
+    if (!name) return nullptr;
+    if (NqViewAdorner* adorner = g_adorners.ask(name, 0, 0)) return adorner;
+    return NqStockAdorners_Create(name);
+}
+
+void NqViewAdorner::RegisterFactory(Factory factory) {
+    g_adorners.add(factory);
+}
+
+void NqViewAdorner::UnregisterFactory(Factory factory) {
+    g_adorners.remove(factory);
 }
 
 void NqViewLayout::StackChildren(NqView* view, int32_t justify, int32_t align, int32_t xMargin,
@@ -79,14 +103,17 @@ void NqStackLayout::inflate(const NqRODom* dom, const NqRODomNode* node) {
     int32_t a = NqRODom::findAttrList(node, "align", words, ',');
     if (a >= 0) fAlign = kAlign[a];
     margins(dom, node, &fXMargin, &fYMargin);
-    dom->getAttrScalars(node, "spacer", &fSpacer, 1);
+    if (dom->getAttrScalars(node, "spacer", &fSpacer, 1) == 1) fSpacer = bounded(fSpacer);
 }
 
 void NqStackLayout::doLayout(NqView* view) {
     bool h = fHorizontal;
-    int32_t availMain = (h ? view->getWidth() : view->getHeight()) - 2 * (h ? fXMargin : fYMargin);
-    int32_t availCross = (h ? view->getHeight() : view->getWidth()) - 2 * (h ? fYMargin : fXMargin);
-    int32_t n = 0, sum = 0;
+    int32_t availMain =
+        bounded(int64_t(h ? view->getWidth() : view->getHeight()) - 2 * int64_t(h ? fXMargin : fYMargin));
+    int32_t availCross =
+        bounded(int64_t(h ? view->getHeight() : view->getWidth()) - 2 * int64_t(h ? fYMargin : fXMargin));
+    int32_t n = 0;
+    int64_t sum = 0;
     for (NqView* c = view->firstChild(); c; c = c->nextSibling()) {
         int32_t cross = h ? c->getHeight() : c->getWidth();
         if (fAlign == kFill || cross == 0 || cross > availCross) {
@@ -98,9 +125,9 @@ void NqStackLayout::doLayout(NqView* view) {
         sum += h ? c->getWidth() : c->getHeight();
         n++;
     }
-    int32_t spacer = fSpacer, pos = 0;
+    int64_t spacer = fSpacer, pos = 0;
     if (fJustify != kStart) {
-        int32_t left = n ? availMain - sum - (n - 1) * spacer : availMain;
+        int64_t left = n ? availMain - sum - int64_t(n - 1) * spacer : availMain;
         if (fJustify == kCenter)
             pos = left / 2;
         else if (fJustify == kEnd)
@@ -110,7 +137,7 @@ void NqStackLayout::doLayout(NqView* view) {
     }
     for (NqView* c = view->firstChild(); c; c = c->nextSibling()) {
         int32_t extent = h ? c->getHeight() : c->getWidth();
-        int32_t cross = h ? c->getY() - fYMargin : c->getX() - fXMargin;
+        int64_t cross = h ? int64_t(c->getY()) - fYMargin : int64_t(c->getX()) - fXMargin;
         switch (fAlign) {
         case kKeep:
             break;
@@ -118,10 +145,10 @@ void NqStackLayout::doLayout(NqView* view) {
             cross = 0;
             break;
         case kAlignCenter:
-            cross = (availCross - extent) / 2;
+            cross = (int64_t(availCross) - extent) / 2;
             break;
         case kAlignEnd:
-            cross = availCross - extent;
+            cross = int64_t(availCross) - extent;
             break;
         case kFill:
             cross = 0;
@@ -132,13 +159,13 @@ void NqStackLayout::doLayout(NqView* view) {
             break;
         default:
             NQ_ASSERT_MSG(false, "!\"bad align value\"");
-            cross = h ? c->getY() - fYMargin : c->getX() - fXMargin;
+            cross = h ? int64_t(c->getY()) - fYMargin : int64_t(c->getX()) - fXMargin;
             break;
         }
         if (h)
-            c->setLocation(pos + fXMargin, cross + fYMargin);
+            c->setLocation(bounded(pos + fXMargin), bounded(cross + fYMargin));
         else
-            c->setLocation(cross + fXMargin, pos + fYMargin);
+            c->setLocation(bounded(cross + fXMargin), bounded(pos + fYMargin));
         pos += (h ? c->getWidth() : c->getHeight()) + spacer;
     }
     NqView* first = view->firstChild();
@@ -149,11 +176,11 @@ void NqStackLayout::doLayout(NqView* view) {
     }
     NqRect bounds;
     if (h)
-        bounds.set(first->getX() - fXMargin, 0, last->getX() + last->getWidth() + fXMargin,
-                   view->getHeight());
+        bounds.set(bounded(int64_t(first->getX()) - fXMargin), 0,
+                   bounded(int64_t(last->getX()) + last->getWidth() + fXMargin), view->getHeight());
     else
-        bounds.set(0, first->getY() - fYMargin, view->getWidth(),
-                   last->getY() + last->getHeight() + fYMargin);
+        bounds.set(0, bounded(int64_t(first->getY()) - fYMargin), view->getWidth(),
+                   bounded(int64_t(last->getY()) + last->getHeight() + fYMargin));
     view->setContentBounds(&bounds);
 }
 

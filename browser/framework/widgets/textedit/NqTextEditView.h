@@ -14,8 +14,8 @@
 class hsGTextEdit;
 class NqTextInputer;
 class NqTextEditFormatter;
-class NqAutofillStore;
-class NqAutofillPredictor;
+class NqEntryHistory;
+class NqAutofillTextPredictor;
 class NqRODom;
 struct NqRODomNode;
 class NqEvent;
@@ -161,8 +161,8 @@ class NqTextEditView : public NqWidget {
     bool validateText(const char* utf8, int32_t bytes, bool final);
     bool getFormatMaxLength(int32_t* count) const;
     void setAutofill(const char* fieldName, const char* storeName);
-    void setPredictor(NqAutofillPredictor* predictor);
-    NqAutofillStore* getAutofillStore() const { return fAutofill; }
+    void setPredictor(NqAutofillTextPredictor* predictor);
+    NqEntryHistory* getAutofillStore() const { return fAutofill; }
     static void ClearAutofill(const char* storeName);
     static void ClearAllAutofill();
     void startCopy();
@@ -296,8 +296,8 @@ class NqTextEditView : public NqWidget {
     NqTextEditFormatter* fFormatter = nullptr;
     NqString fFormatString;
     uint32_t fFormatFlags = 0;
-    NqAutofillStore* fAutofill = nullptr;
-    NqAutofillPredictor* fPredictor = nullptr;
+    NqEntryHistory* fAutofill = nullptr;
+    NqAutofillTextPredictor* fPredictor = nullptr;
     NqView* fPopup = nullptr;
     int32_t fPopupChoice = -1;
     NqString fSavedText;

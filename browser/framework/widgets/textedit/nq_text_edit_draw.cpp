@@ -15,7 +15,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "browser/framework/agl/textedit/hsGTextEdit.h"
-#include "browser/framework/widgets/textedit/NqAutofill.h"
+#include "browser/framework/widgets/textedit/NqEntryHistory.h"
 #include "browser/framework/widgets/textedit/nq_text_edit_internal.h"
 
 namespace {
@@ -458,7 +458,18 @@ void NqTextEditView::refreshPredictions() {
     if (!fPredictions) fPredictions = new NqString[kMaxPredictions];
     NqString text;
     getText(0, -1, &text);
-    fPredictionCount = fPredictor->matches(text.text(), fPredictions, kMaxPredictions);
+    NqStringBag matches;
+    fPredictor->Predict(text.text(), text.length(), &matches);
+    fPredictionCount = 0;
+    NqStringBag::Iterator it(matches);
+    int32_t offset = 0, length = 0;
+    while (fPredictionCount < kMaxPredictions)
+        if (const char* match = it.next(&offset, &length)) {
+            if (length > text.length()) // the typed text itself is no choice
+                fPredictions[fPredictionCount++] = NqString(match, length);
+        } else {
+            break;
+        }
     fPopupChoice = -1;
     NqViewLayer* layer = getLayer();
     if (!fPredictionCount || !layer) {
@@ -509,7 +520,7 @@ void NqTextEditView::setPredictionChoice(int32_t row) {
     NqView* popup = fPopup;
     fPopup = nullptr;
     fPredictionCount = 0;
-    NqAutofillPredictor* predictor = fPredictor;
+    NqAutofillTextPredictor* predictor = fPredictor;
     fPredictor = nullptr;
     if (row >= 0) {
         setText(rows[row].text(), rows[row].length());

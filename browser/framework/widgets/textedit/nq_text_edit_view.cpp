@@ -12,7 +12,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "browser/framework/agl/textedit/hsGTextEdit.h"
-#include "browser/framework/widgets/textedit/NqAutofill.h"
+#include "browser/framework/widgets/textedit/NqEntryHistory.h"
 #include "browser/framework/widgets/textedit/NqTextEditFormatters.h"
 #include "browser/framework/widgets/textedit/nq_text_edit_internal.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
@@ -367,9 +367,9 @@ void NqTextEditView::clearAll() {
     if (isEmpty() || isReadOnly()) return;
     NqString remains;
     if (fPredictor) {
-        NqString text;
-        getText(0, -1, &text);
-        fPredictor->completion(text.text(), &remains);
+        getText(0, -1, &remains);
+        int32_t selection = -1;
+        fPredictor->Complete(&remains, &selection);
     }
     setText(remains.text(), remains.length());
 }
@@ -493,7 +493,7 @@ void NqTextEditView::storeAutofill() {
     if (!fAutofill || isPassword() || isEmpty() || getLength() >= 201) return;
     NqString text;
     getText(0, -1, &text);
-    fAutofill->add(text.text());
+    fAutofill->Add(text.text());
 }
 
 void NqTextEditView::setFocusState(int32_t wanted) {
@@ -1009,13 +1009,14 @@ void NqTextEditView::setAutofill(const char* fieldName, const char* storeName) {
         return;
     }
     if (fAutofill) fAutofill->Release();
-    fAutofill = new NqAutofillStore(fieldName, storeName ? storeName : "te_gen", 10);
-    auto* predictor = new NqAutofillPredictor(fAutofill);
+    fAutofill = new NqEntryHistory(fieldName, storeName ? storeName : "te_gen",
+                                   NqEntryHistory::kDefaultMaximum);
+    auto* predictor = new NqAutofillTextPredictor(fAutofill);
     setPredictor(predictor);
     predictor->Release();
 }
 
-void NqTextEditView::setPredictor(NqAutofillPredictor* predictor) {
+void NqTextEditView::setPredictor(NqAutofillTextPredictor* predictor) {
     closePredictions();
     if (predictor) predictor->AddRef();
     if (fPredictor) fPredictor->Release();
@@ -1024,11 +1025,11 @@ void NqTextEditView::setPredictor(NqAutofillPredictor* predictor) {
 }
 
 void NqTextEditView::ClearAutofill(const char* storeName) {
-    NqAutofillStore::Forget(storeName);
+    NqEntryHistory::DeleteContext(storeName);
 }
 
 void NqTextEditView::ClearAllAutofill() {
-    NqAutofillStore::ForgetAll();
+    NqEntryHistory::DeleteAll();
 }
 
 bool NqTextEditView::ParseContentHint(const NqRODom*, const NqRODomNode* node, const char* name,

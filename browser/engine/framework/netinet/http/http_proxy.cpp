@@ -8,6 +8,8 @@
 #include <strings.h>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/proxy/proxy_prov.h"
+#include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/engine/framework/netinet/http/http_client.h"
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -342,6 +344,13 @@ void reload(NqNetProxyInstance* proxy) {
     HttpProxyClearAuth(p);
     HttpCloseProxyConnections(p);
     cancel_lookup(p);
+    if (p->fFlags & kDirect_Flag) return;
+    HttpProxyAddress a{};
+    NqMID* host = nullptr;
+    if (!HttpProxyReadAddress(p->logical, p->physical, nullptr, p->fFlags, &a, &host)) return;
+    p->address = a;
+    NqMidUnref(p->hostName);
+    p->hostName = host;
 }
 void disconnect(NqNetProxyInstance* proxy) {
     HttpProxyClearAuth(HttpProxyOf(proxy));
@@ -487,8 +496,66 @@ NqNetProxyHTTPInstance* HttpProxyFindOrCreate(NqMID* id, const HttpProxyAddress*
     return p;
 }
 
-NqNetProxyHTTPInstance* HttpProxyForHost(const char* host, int32_t hostLength, const char* port,
-                                         int32_t portLength, int32_t nap, int32_t bearer) {
+bool HttpProxyReadAddress(int32_t logical, int32_t physical, const ProxyServices* given,
+                          uint8_t flags, HttpProxyAddress* out, NqMID** host) {
+    *out = HttpProxyAddress{};
+    *host = nullptr;
+    ProxyServices read{};
+    WdpAddress wdp{};
+    if (!ProxyReadPhysical(logical, physical, &read, &wdp, host)) return false;
+    bool ip = wdp.addrLen == 4 && ProxyBearerCarriesIp(wdp.bearerType);
+    if (!ip && !*host) return false;
+    if (ip)
+        out->address = uint32_t(wdp.address[0]) << 24 | uint32_t(wdp.address[1]) << 16 |
+                       uint32_t(wdp.address[2]) << 8 | wdp.address[3];
+    const ProxyServices& s = given ? *given : read;
+    uint8_t services = s.flags;
+    if (!given && (flags & kPushOnly_Flag)) services &= uint8_t(~kSvcHttp);
+    if (services & kSvcHttp) {
+        out->port = s.http;
+        out->port2 = s.connect ? s.connect : s.http;
+        out->port3 = s.https;
+    } else if (services & kSvcPushTo) {
+        out->port = out->port2 = s.otaTo;
+        out->port3 = s.otaTlsTo;
+    } else {
+        out->port = out->port2 = s.otaPo;
+        out->port3 = s.otaTlsPo;
+    }
+    out->secure = out->port3 != 0;
+    return true;
+}
+
+NqNetProxyInstance* HttpProxyForIndexes(int32_t logical, int32_t physical, int32_t nap,
+                                        int32_t bearer, const ProxyServices* services) {
+    if (logical < 0 || logical > 255 || physical < 0 || physical > 255) return nullptr;
+    uint8_t flags = services && (services->flags & (kSvcPushTo | kSvcPushPo)) ? kPushOnly_Flag : 0;
+    uint16_t fBearer = uint16_t(nap << 8 | (bearer & 0xFF));
+    for (NqNetProxyHTTPInstance& p : gTable)
+        if (p.base.fRefCnt && !(p.fFlags & kDirect_Flag) && p.fBearer == fBearer &&
+            p.logical == logical && p.physical == physical &&
+            (p.fFlags & kPushOnly_Flag) == flags) {
+            ProxyAddRef(&p.base);
+            return &p.base;
+        }
+    HttpProxyAddress a{};
+    NqMID* host = nullptr;
+    if (!HttpProxyReadAddress(logical, physical, services, flags, &a, &host)) return nullptr;
+    char id[128];
+    snprintf(id, sizeof id, "browser:pxlogical..%d.pxphysical..%d", int(logical), int(physical));
+    NqMID* idMid = NqMidFromCString(id, 4);
+    NqNetProxyHTTPInstance* p =
+        idMid ? HttpProxyFindOrCreate(idMid, &a, fBearer, flags, host) : nullptr;
+    NqMidUnref(idMid);
+    NqMidUnref(host);
+    if (!p) return nullptr;
+    p->logical = uint8_t(logical);
+    p->physical = uint8_t(physical);
+    return &p->base;
+}
+
+NqNetProxyInstance* HttpProxyForHost(const char* host, int32_t hostLength, const char* port,
+                                     int32_t portLength, int32_t nap, int32_t bearer) {
     if (!host || hostLength <= 0) return nullptr;
     int32_t number = 80;
     if (port && portLength > 0) {
@@ -507,7 +574,7 @@ NqNetProxyHTTPInstance* HttpProxyForHost(const char* host, int32_t hostLength, c
     NqNetProxyHTTPInstance* p =
         HttpProxyFindOrCreate(nullptr, &a, uint16_t(nap << 8 | bearer), kDirect_Flag, name);
     NqMidUnref(name);
-    return p;
+    return p ? &p->base : nullptr;
 }
 
 int32_t HttpProxyResolve(NqNetProxyHTTPInstance* p, HttpProxyAddress* out) {

@@ -9,6 +9,7 @@
 
 #include "browser/engine/framework/net/nq_dns.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/nq_proxy_members.h"
 
 struct NqMID;
 using MimeHeaderList = NqMID;
@@ -59,8 +60,14 @@ void HttpProxyTableShutdown();
 // With one more reference, or null (an unusable bearer, a full table).
 NqNetProxyHTTPInstance* HttpProxyFindOrCreate(NqMID* proxyId, const HttpProxyAddress* address,
                                               uint16_t bearer, uint8_t flags, NqMID* hostName);
-NqNetProxyHTTPInstance* HttpProxyForHost(const char* host, int32_t hostLength, const char* port,
-                                         int32_t portLength, int32_t nap, int32_t bearer);
+// HttpProxyForIndexes and HttpProxyForHost (nq_proxy_members.h) give the instance of a
+// provisioned physical proxy and the direct instance of one origin. The address and ports of a
+// physical proxy from provisioning (services: the caller's, or null to read them; flags: the
+// instance's, kPushOnly_Flag choosing the push ports); false when neither an IPv4 address nor a
+// host name is provisioned. *host gets the host name with one reference, or null.
+struct ProxyServices;
+bool HttpProxyReadAddress(int32_t logical, int32_t physical, const ProxyServices* services,
+                          uint8_t flags, HttpProxyAddress* out, NqMID** host);
 bool HttpProxyIsValid(const NqNetProxyInstance* proxy);
 NqNetProxyHTTPInstance* HttpProxyOf(NqNetProxyInstance* proxy);
 

@@ -2,9 +2,11 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/config/mark/nq_config_mark.h"
 #include "browser/framework/prov/config/store/nq_config_listeners.h"
 #include "browser/framework/prov/config/store/nq_config_mgr.h"
 #include "browser/framework/prov/config/tmp/nq_config_tmp.h"
+#include "browser/framework/prov/config/treedb/nq_config_treedb_store.h"
 #include "browser/framework/text/nq_string.h"
 #include "ruda/klvn/devlayer/dev_attributes.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -35,6 +37,7 @@ void NqConfigAdminStart() {
     gRunning = true;
     gResetRequested = false;
     NqConfigRegisterMgr(&tmpStore);
+    NqConfigMarkStart();
     char small[16];
     int32_t need = DevGetConfigDBSuffix(small, int32_t(sizeof small));
     if (need > int32_t(sizeof small)) {
@@ -45,14 +48,15 @@ void NqConfigAdminStart() {
     } else {
         gDBSuffix.set(need > 0 ? small : "");
     }
-    // The default store: in memory until the tree database holds the default namespaces.
-    auto* store = new NqConfigMgrStore(&gNqConfigMemoryStore);
-    if (!store->Register()) {
+    // The default store: every namespace no other store claims, kept in the tree database.
+    auto* store = new NqConfigTreeDBStore(nullptr);
+    if (!store->Open(gDBSuffix.text()) || !store->Register()) {
         NqAssertFailed("unable to add the default DB store", __FILE__, __LINE__);
         delete store;
         drop_suffix();
         return;
     }
+    NqConfigMarkFinishStaged();
     DevConfigAvailable();
 }
 
@@ -60,8 +64,8 @@ void NqConfigAdminStop() {
     if (gResetRequested) NqConfigForEachStore(reset_one, nullptr);
     gResetRequested = false;
     NqConfigTmpFree();
+    NqConfigMarkStop();
     NqConfigUnregisterAll();
-    NqConfigMemoryFree();
     NqConfigListenersFree(); // their records live on the suite heap, which may end next
     drop_suffix();
     gRunning = false;

@@ -80,6 +80,31 @@ void NqConfigChangeEvent::AddChange(NqEvent* event, const char* key, int32_t cha
     NqMidUnlock(list);
 }
 
+void NqConfigChangeEvent::MergeChange(NqEvent* event, const char* key, int32_t changeType) {
+    NqMID* list = event && key ? event->findMid(kChanges) : nullptr;
+    auto* p = list ? static_cast<char*>(NqMidLock(list)) : nullptr;
+    if (p) {
+        int32_t size = NqMidGetSize(list);
+        for (int32_t at = 0; at < size;) {
+            int32_t n = int32_t(strnlen(p + at + 1, size_t(size - at - 1)));
+            if (!strcmp(p + at + 1, key)) {
+                int32_t was = uint8_t(p[at]);
+                int32_t now = changeType;
+                if (changeType == kNqConfigChangeTypeChanged && was == kNqConfigChangeTypeAdded)
+                    now = kNqConfigChangeTypeAdded;
+                else if (changeType == kNqConfigChangeTypeAdded && was == kNqConfigChangeTypeDeleted)
+                    now = kNqConfigChangeTypeChanged;
+                p[at] = char(uint8_t(now));
+                NqMidUnlock(list);
+                return;
+            }
+            at += n + 2;
+        }
+        NqMidUnlock(list);
+    }
+    AddChange(event, key, changeType);
+}
+
 bool NqConfigChangeEvent::KeyMatchesPath(const char* key, const char* path) {
     size_t n = strlen(path);
     if (strncmp(key, path, n) != 0) return false; // also: the key is shorter

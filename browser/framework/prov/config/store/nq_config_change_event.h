@@ -20,6 +20,9 @@ class NqConfigChangeEvent : public NqEvent {
     static void EnumChanges(const NqEvent* event, ChangeProc function, void* user);
     // Appends one change; without memory the change is lost.
     static void AddChange(NqEvent* event, const char* key, int32_t changeType);
+    // The same, but a key already listed keeps one entry for its net change: added then
+    // changed stays added, anything then deleted is deleted, deleted then added is changed.
+    static void MergeChange(NqEvent* event, const char* key, int32_t changeType);
     // Whether a change of the event is heard by a listener on the path (nq_config.h).
     static bool MatchesPath(const NqEvent* event, const char* path);
     static bool KeyMatchesPath(const char* key, const char* path);

@@ -34,6 +34,16 @@ struct NqConfigMgr {
     void (*rollback)(uint32_t txn, const NqConfigMgr* mgr);
     // Whether the transaction would commit, changing nothing (nil: only commit can tell).
     int32_t (*check)(uint32_t txn, const NqConfigMgr* mgr);
+    uint32_t flags; // kNqConfigMgr... bits
+    // What NqConfigStore::Stage does for the manager's transaction (nil: nothing staged; an
+    // answer of 1 means nothing was needed).
+    int32_t (*stage)(uint32_t txn, NqConfigStore* into, uint32_t intoTxn, const NqConfigMgr* mgr);
+};
+
+enum : uint32_t {
+    // writeNode replaces a value itself: a write over an existing node does not delete it first
+    // (a refused write then leaves the value as it was).
+    kNqConfigMgrWritesInPlace = 1,
 };
 
 // The store of a manager: its prefix is the manager's name; its lock is held around every call
@@ -60,6 +70,7 @@ class NqConfigMgrStore : public NqConfigStore {
     NqConfigCursor* OpenCursor(uint32_t txn, const char* key) override;
     bool Reset() override;
     bool Check(uint32_t txn) override;
+    bool Stage(uint32_t txn, NqConfigStore* into, uint32_t intoTxn, bool* staged) override;
 
     const NqConfigMgr* Manager() const { return fMgr; }
     NqConfigMgrStore* fNextMgrStore = nullptr; // the manager-store list

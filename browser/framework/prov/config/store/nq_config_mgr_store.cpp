@@ -5,7 +5,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/config/nq_config_lock.h"
 #include "browser/framework/prov/config/store/nq_config_mgr.h"
-#include "browser/framework/prov/config/store/nq_config_mgr_cursor.h"
+#include "browser/framework/prov/config/store/nq_config_child_list.h"
 #include "browser/framework/prov/config/nq_config_sink.h"
 
 namespace {
@@ -68,7 +68,8 @@ bool NqConfigMgrStore::Write(uint32_t txn, const char* key, int32_t type, const 
     const char* k = Relative(key);
     int32_t t = fMgr->getNodeType(txn, k, fMgr);
     if (t == kNqConfigInternal) return false;
-    if (t != kNqConfigUndefined && fMgr->deleteNode(txn, k, fMgr) > kNqConfigStatusUndefined)
+    if (t != kNqConfigUndefined && !(fMgr->flags & kNqConfigMgrWritesInPlace) &&
+        fMgr->deleteNode(txn, k, fMgr) > kNqConfigStatusUndefined)
         return false;
     return fMgr->writeNode(txn, k, type, 0, data, length, fMgr) == kNqConfigOK;
 }
@@ -148,9 +149,9 @@ bool NqConfigMgrStore::Delete(uint32_t txn, const char* key) {
 }
 
 NqConfigCursor* NqConfigMgrStore::OpenCursor(uint32_t txn, const char* key) {
-    auto* cursor = new NqConfigMgrCursor;
+    auto* cursor = new NqConfigChildList;
     NqConfigLockGuard guard(&fLock);
-    fMgr->enumerate(txn, Relative(key), NqConfigMgrCursor::Collect, cursor, fMgr);
+    fMgr->enumerate(txn, Relative(key), NqConfigChildList::Collect, cursor, fMgr);
     return cursor;
 }
 
@@ -172,6 +173,15 @@ void NqConfigMgrStore::Rollback(uint32_t txn) {
 bool NqConfigMgrStore::Check(uint32_t txn) {
     NqConfigLockGuard guard(&fLock);
     return !fMgr->check || fMgr->check(txn, fMgr) == kNqConfigOK;
+}
+
+bool NqConfigMgrStore::Stage(uint32_t txn, NqConfigStore* into, uint32_t intoTxn, bool* staged) {
+    *staged = false;
+    if (!fMgr->stage) return true;
+    NqConfigLockGuard guard(&fLock);
+    int32_t status = fMgr->stage(txn, into, intoTxn, fMgr);
+    *staged = status == kNqConfigOK;
+    return status == kNqConfigOK || status == kNqConfigStatusUndefined;
 }
 
 bool NqConfigMgrStore::Reset() {

@@ -100,3 +100,12 @@ void NqConfigUnregisterAll() {
     }
     NqConfigListenersReset();
 }
+
+bool NqConfigStore::Stage(uint32_t, NqConfigStore*, uint32_t, bool* staged) {
+    *staged = false;
+    return true;
+}
+
+bool NqConfigStore::Changed(uint32_t) {
+    return true;
+}

@@ -50,6 +50,13 @@ class NqConfigStore : public NqHeapObject {
     // Whether the transaction's changes would commit (run by the transaction's commit on every
     // store before any store commits); a store that can only tell at Commit answers true.
     virtual bool Check(uint32_t txn);
+    // After every store checked, before any commits: a store whose changes go to a database of
+    // its own writes what it needs to finish its commit into the default store's transaction
+    // (into, intoTxn), which then commits first; a cut after it is finished at the next start.
+    // False fails the commit. The base stages nothing.
+    virtual bool Stage(uint32_t txn, NqConfigStore* into, uint32_t intoTxn, bool* staged);
+    // Whether the transaction changed anything so far (a store that cannot tell answers true).
+    virtual bool Changed(uint32_t txn);
 
     const char* Prefix() const { return fPrefix; }
     int32_t PrefixLength() const { return fPrefixLen; }

@@ -13,11 +13,9 @@
 namespace {
 
 NqConfigTree gTmpTree;
-NqConfigTree gMemoryTree;
 
 NqConfigTree* tree_of(const NqConfigMgr* mgr) {
     if (mgr == &tmpStore) return &gTmpTree;
-    if (mgr == &gNqConfigMemoryStore) return &gMemoryTree;
     NqAssertFailed("mgr == &tmpStore", __FILE__, __LINE__);
     return nullptr;
 }
@@ -95,12 +93,6 @@ int32_t reset_tmp(const NqConfigMgr*) {
     return kNqConfigOK; // the tree goes at the stop anyway
 }
 
-// The memory default store's factory state is empty.
-int32_t reset_memory(const NqConfigMgr*) {
-    NqConfigTreeFree(&gMemoryTree);
-    return kNqConfigOK;
-}
-
 uint32_t open_transaction(const NqConfigMgr* mgr) {
     if (!tree_of(mgr)) return 0;
     return ptr_word(new NqConfigTreeJournal(mgr));
@@ -127,14 +119,7 @@ int32_t check(uint32_t txn, const NqConfigMgr*) {
 const NqConfigMgr tmpStore = {"tmp",     get_type,     read_node,   write_node, delete_node,
                               enumerate, write_header, read_header, reset_tmp,  open_transaction,
                               commit,    rollback,     check};
-const NqConfigMgr gNqConfigMemoryStore = {
-    nullptr,     get_type,     read_node,        write_node, delete_node, enumerate, write_header,
-    read_header, reset_memory, open_transaction, commit,     rollback,    check};
 
 void NqConfigTmpFree() {
     NqConfigTreeFree(&gTmpTree);
-}
-
-void NqConfigMemoryFree() {
-    NqConfigTreeFree(&gMemoryTree);
 }

@@ -1,7 +1,8 @@
 // Opening, committing and rolling back configuration transactions.
 //
 // The commit lets every store check its changes before any store commits, commits the named
-// stores in registry order and the default store last, and rolls back every store whose
+// stores in registry order and the default store last (first when a store staged its commit in
+// it), and rolls back every store whose
 // transaction is still open when one fails or throws: no store transaction outlives the commit.
 #include "browser/framework/prov/config/txn/nq_config_txn.h"
 
@@ -40,14 +41,31 @@ void roll_back_open(NqConfigTransaction* t) {
     }
 }
 
-// The check pass, then the commits; a store whose commit answered ends its own transaction.
+// The check pass, the staging into the default store's transaction, then the commits; a store
+// whose commit answered ends its own transaction. Without staging the named stores commit
+// first and the default store last; when a store staged the rest of its commit in the default
+// store's transaction, the default store commits first: from then on the whole commit is there
+// (what a cut leaves undone is finished at the next start).
 bool check_and_commit(NqConfigTxnPair* pairs, int32_t count) {
     for (int32_t i = 0; i < count; i++)
         if (!store_of(pairs[i])->Check(pairs[i].id)) return false;
-    for (int32_t pass = 0; pass < 2; pass++) // named stores, then the default store
+    int32_t home = -1;
+    for (int32_t i = 0; i < count; i++)
+        if (store_of(pairs[i])->IsDefault()) home = i;
+    bool staged = false;
+    for (int32_t i = 0; home >= 0 && i < count; i++) {
+        if (i == home) continue;
+        bool one = false;
+        if (!store_of(pairs[i])->Stage(pairs[i].id, store_of(pairs[home]), pairs[home].id, &one))
+            return false;
+        staged = staged || one;
+    }
+    for (int32_t pass = 0; pass < 3; pass++) // [the default store,] named stores, the default store
         for (int32_t i = 0; i < count; i++) {
             NqConfigStore* s = store_of(pairs[i]);
-            if (s->IsDefault() != (pass == 1)) continue;
+            if (pairs[i].id == kNqConfigTxnIdNone) continue;
+            bool now = pass == 1 ? !s->IsDefault() : (s->IsDefault() && (pass == 2 || staged));
+            if (!now) continue;
             bool ok = s->Commit(pairs[i].id);
             pairs[i].id = kNqConfigTxnIdNone;
             if (!ok) return false;

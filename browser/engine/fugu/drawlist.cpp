@@ -1,0 +1,196 @@
+// Draw lists and drawables: the records, their handles and the bookkeeping of a layout's start
+// and end.
+#include "browser/engine/fugu/drawlist.h"
+
+#include <cstring>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+NqMID* mid(uint32_t w) {
+    return word_ptr<NqMID>(w);
+}
+
+void release(uint32_t* handle) {
+    if (*handle) GlueMemRelease(mid(*handle));
+    *handle = 0;
+}
+
+uint32_t* item_array(DrawList* list) {
+    return list->items ? static_cast<uint32_t*>(NqMidGetPtr(mid(list->items))) : nullptr;
+}
+
+} // namespace
+
+DrawList* DrawListNew(int16_t width, int16_t height) {
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(DrawList)), 0);
+    if (!m) return nullptr;
+    GlueMemFix(m);
+    auto* list = static_cast<DrawList*>(NqMidGetPtr(m));
+    memset(list, 0, sizeof *list);
+    list->width = width;
+    list->height = height;
+    list->current = -1;
+    list->focus = -1;
+    list->self = ptr_word(m);
+    return list;
+}
+
+void DrawListClear(DrawList* list) {
+    if (!list) return;
+    uint32_t* items = item_array(list);
+    for (uint16_t i = 0; items && i < list->count; i++)
+        DrawableFree(items[i]);
+    release(&list->items);
+    list->count = list->capacity = 0;
+    release(&list->variables);
+    release(&list->fieldValues);
+    if (list->style) CssStyleRelease(list->style);
+    list->style = 0;
+    release(&list->work);
+}
+
+void DrawListFree(DrawList* list) {
+    if (!list) return;
+    DrawListClear(list);
+    GlueMemFree(mid(list->self));
+}
+
+void DrawListBeginLayout(DrawList* list, uint16_t mode, const LayoutRequest* request,
+                         uint32_t extraFlags) {
+    DrawListClear(list);
+    list->mode = mode;
+    if (mode != 0 && request) {
+        list->width = request->width;
+        if (request->height) list->height = request->height;
+        list->viewY = int16_t(request->originY);
+    }
+    list->current = -1;
+    list->focus = -1;
+    list->pageHeight = 0;
+    list->scrollY = 0;
+    list->stopReported = 0;
+    list->flags = kDrawListRunning;
+    NqMID* work = GlueMemAlloc(128, 0);
+    list->work = work ? ptr_word(work) : 0;
+    if (mode == 0 && !BrowserConfigGetBool("browser:disable.title"))
+        list->flags |= kDrawListTitleWanted;
+    list->extraFlags = extraFlags;
+    list->listKind = request ? request->listKind : 0;
+}
+
+void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint32_t savedState,
+                          int32_t, int32_t) {
+    int32_t h = state->curY > list->pageHeight ? state->curY : list->pageHeight;
+    if (h > kMaxPageHeight) h = kMaxPageHeight;
+    list->pageHeight = int16_t(h);
+    if (savedState) {
+        const auto* saved = static_cast<const LayoutSavedCard*>(NqMidGetPtr(mid(savedState)));
+        if (saved && saved->focusIndex >= 0 && saved->focusIndex < list->count) {
+            list->focus = list->current = saved->focusIndex;
+            list->scrollY = saved->scrollY;
+            list->flags |= kDrawListFocusPlaced;
+            return;
+        }
+    }
+    for (uint16_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        bool focusable = d && (d->flags & kDrawFocusable);
+        DrawListUnlockItem(list, i);
+        if (focusable) {
+            list->focus = list->current = int16_t(i);
+            list->flags |= kDrawListFocusPlaced;
+            break;
+        }
+    }
+}
+
+int32_t DrawListAppend(DrawList* list, uint32_t drawable) {
+    if (!list || !drawable) return -1;
+    if (list->count == list->capacity) {
+        if (list->capacity > 65535 - 32) {
+            DrawableFree(drawable);
+            return -1;
+        }
+        int32_t bytes = int32_t(list->capacity + 32) * 4;
+        if (!list->items) {
+            NqMID* m = GlueMemAlloc(bytes, 0);
+            if (!m) {
+                DrawableFree(drawable);
+                return -1;
+            }
+            list->items = ptr_word(m);
+        } else if (GlueMemResize(mid(list->items), bytes, 0) != 0) {
+            DrawableFree(drawable);
+            return -1;
+        }
+        list->capacity = uint16_t(list->capacity + 32);
+    }
+    item_array(list)[list->count] = drawable;
+    return list->count++;
+}
+
+Drawable* DrawListLockItem(DrawList* list, int32_t index) {
+    if (!list || index < 0 || index >= list->count) return nullptr;
+    return static_cast<Drawable*>(NqMidGetPtr(mid(item_array(list)[index])));
+}
+
+void DrawListUnlockItem(DrawList*, int32_t) {} // drawables are fixed
+
+uint32_t DrawListLastKind(DrawList* list) {
+    if (!list || !list->count) return 0;
+    Drawable* d = DrawListLockItem(list, list->count - 1);
+    uint32_t kind = d ? d->type : 0;
+    DrawListUnlockItem(list, list->count - 1);
+    return kind;
+}
+
+int16_t DrawListMaxRowHeight(DrawList* list) {
+    int16_t h = 0;
+    for (int32_t i = 0; list && i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (d && d->height > h) h = d->height;
+        DrawListUnlockItem(list, i);
+    }
+    return h;
+}
+
+void DrawListSetCurrent(DrawList* list, int32_t index, int32_t) {
+    if (list) list->current = int16_t(index);
+}
+
+void DrawListResume(DrawList*) {}
+
+uint32_t DrawableNew(LayoutState*, uint32_t kind, uint32_t) {
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(Drawable)), 0);
+    if (!m) return 0;
+    auto* d = static_cast<Drawable*>(NqMidGetPtr(m));
+    memset(d, 0, sizeof *d);
+    d->type = kind;
+    d->parentIndex = -1;
+    GlueMemFix(m); // drawables stay where they are while the list holds them
+    return UIMemTrack(ptr_word(m));
+}
+
+void DrawableFree(uint32_t drawable) {
+    if (!drawable) return;
+    auto* d = static_cast<Drawable*>(NqMidGetPtr(mid(drawable)));
+    if (d) {
+        release(&d->text);
+        release(&d->name);
+        release(&d->value);
+        release(&d->format);
+        if (d->nested) {
+            DrawListFree(word_ptr<DrawList>(d->nested));
+            d->nested = 0;
+        }
+    }
+    GlueMemUnlock(mid(drawable));
+    UIMemRelease(drawable);
+}

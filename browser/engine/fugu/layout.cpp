@@ -1,0 +1,244 @@
+// LayoutDocument: the layout entry. Prepares the draw list and the layout state, decides
+// whether the document is a single-select card, resolves style, title and direction, runs the
+// walk and hands the list back ready to paint.
+#include <cstring>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/framework/util/strutil.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+namespace {
+
+NqMID* mid(uint32_t w) {
+    return word_ptr<NqMID>(w);
+}
+
+// The draw-list index of the select whose options are being laid out.
+int16_t g_parent_index = 0;
+
+uint32_t copy_or_empty(uint32_t handle) {
+    if (handle) return UIMemCopy(handle);
+    NqMID* m = StrNewEmptyMID();
+    return m ? ptr_word(m) : 0;
+}
+
+// Exactly one select before any input, anchor or button box, in document order.
+bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
+    MemList stack;
+    MemListInit(&stack, 5);
+    LayoutNode cur = *start;
+    int32_t selects = 0;
+    bool stopped = false;
+    bool entered = false; // cur was just popped: take its sibling
+    int32_t endDesc = 0;  // the END token of the element just popped
+    for (;;) {
+        if (!entered && cur.kind != kKindNone) {
+            if (cur.kind == kKindInput || cur.kind == kKindAnchor || cur.kind == kKindButtonBox) {
+                stopped = true;
+                break;
+            }
+            if (cur.kind == kKindSelect) {
+                if (++selects > 1) break;
+            } else {
+                LayoutNode child;
+                FirstChildElement(&child, &cur, doc, style, stack);
+                if (child.kind != kKindNone) {
+                    NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutNode)), 0);
+                    if (!m) break;
+                    auto* saved = static_cast<LayoutNode*>(NqMidGetPtr(m));
+                    *saved = cur;
+                    saved->expanded = 1;
+                    if (!HandleListPush(&stack, ptr_word(m))) {
+                        GlueMemRelease(m);
+                        break;
+                    }
+                    cur = child;
+                    continue;
+                }
+            }
+        }
+        if (MemListIsEmpty(&stack)) break; // the start node has no siblings of interest
+        LayoutNode next;
+        if (endDesc && entered) NextSiblingAfterEnd(&next, &cur, endDesc, doc, style, stack);
+        else NextSiblingElement(&next, &cur, doc, style, stack);
+        endDesc = 0;
+        if (next.kind != kKindNone) {
+            cur = next;
+            entered = false;
+            continue;
+        }
+        if (WBXMLDescKind(next.desc) == kWBXMLEnd) endDesc = next.desc;
+        uint32_t h = HandleListPop(&stack);
+        cur = *static_cast<LayoutNode*>(NqMidGetPtr(mid(h)));
+        GlueMemRelease(mid(h));
+        entered = true;
+    }
+    while (!MemListIsEmpty(&stack))
+        GlueMemRelease(mid(HandleListPop(&stack)));
+    return !stopped && selects == 1;
+}
+
+} // namespace
+
+void LayoutResetState() {
+    g_parent_index = 0;
+}
+
+int16_t LayoutParentIndex() {
+    return g_parent_index;
+}
+
+void LayoutSetParentIndex(int16_t index) {
+    g_parent_index = index;
+}
+
+void FuguObjectRetain(NqMID* card) {
+    if (!card) return;
+    const auto* saved = static_cast<const LayoutSavedCard*>(NqMidGetPtr(card));
+    if (saved && NqMidGetSize(card) >= int32_t(sizeof(LayoutSavedCard))) {
+        if (saved->fieldValues) GlueMemRetain(mid(saved->fieldValues));
+        if (saved->undecoded) GlueMemRetain(mid(saved->undecoded));
+        if (saved->plugins) GlueMemRetain(mid(saved->plugins));
+    }
+    GlueMemRetain(card);
+}
+
+void FuguObjectRelease(NqMID* card) {
+    if (!card) return;
+    const auto* saved = static_cast<const LayoutSavedCard*>(NqMidGetPtr(card));
+    if (saved && NqMidGetSize(card) >= int32_t(sizeof(LayoutSavedCard))) {
+        if (saved->fieldValues) GlueMemRelease(mid(saved->fieldValues));
+        if (saved->undecoded) GlueMemRelease(mid(saved->undecoded));
+        if (saved->plugins) GlueMemRelease(mid(saved->plugins));
+    }
+    GlueMemRelease(card);
+}
+
+int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
+                       const LayoutRequest* request) {
+    uint16_t mode = request->mode;
+    NqMID* docHolder;
+    WBXMLDoc* doc = LayoutDocHold(givenDoc, &docHolder);
+    if (!doc) return 0;
+    drawList->savedState = 0;
+    drawList->regions = 0;
+    if (mode == 0 || mode == 1) TVNotifyCardLayout(1);
+    if (!request->continues) g_parent_index = 0;
+    LayoutState state;
+    memset(&state, 0, sizeof state);
+    if (mode != 5 && mode != 7) UICardLayoutBegin();
+    SoftKeysFromDocument(doc, request->softKeyElements, kSoftKeyEntries, drawList->softKeys,
+                         request->optionA == 0);
+    DrawListBeginLayout(drawList, mode, request, mode == 4 ? 4 : 0);
+    if (mode == 4) drawList->flags |= kDrawListRelayout;
+    LayoutStateInit(&state, uint16_t(drawList->width > 0 ? drawList->width : 0), 7);
+    const LayoutSavedCard* saved =
+        request->savedState ? static_cast<const LayoutSavedCard*>(NqMidGetPtr(mid(request->savedState)))
+                            : nullptr;
+    uint32_t fieldValues = request->fieldValues ? request->fieldValues
+                                                : saved ? saved->fieldValues : 0;
+    state.savedType = saved ? saved->undecoded : 0;
+    state.drawList = ptr_word(drawList);
+    state.doc = ptr_word(doc);
+    if (request->optionB != 0 || request->optionA == 0) state.flagsB |= kFlagsBOptionB;
+    if (request->optionB == 0 && request->optionA == 0) state.flagsB |= kFlagsBBothZero;
+    if (request->passValue) state.flagsA |= kFlagsAPassValue;
+    state.passValue = request->passValue;
+    state.extra = request->extra;
+    state.window = request->window;
+    state.softKeyElements = request->softKeyElements;
+    state.borderColor = 0x12345678;
+    state.borderLight = 0xC0C0C0;
+    state.borderDark = 0x808080;
+    state.mode = mode;
+    if (mode == 5 || mode == 7) {
+        if (request->nestedFlags & 1) state.flagsC |= kFlagsCNoFieldValues;
+    } else if (!fieldValues) {
+        state.flagsC |= kFlagsCNoFieldValues;
+    }
+    if (mode != 0) drawList->flags |= kDrawListNonProgressive;
+    drawList->variables = copy_or_empty(request->variables);
+    drawList->fieldValues = copy_or_empty(fieldValues);
+    state.variables = drawList->variables;
+    state.fieldValues = drawList->fieldValues;
+    drawList->extra = request->extra;
+    state.savedState = request->savedState;
+    bool progressive = !(drawList->flags & kDrawListNonProgressive);
+    if (progressive && request->savedState) {
+        FuguObjectRetain(mid(request->savedState));
+        GlueMemRetain(mid(request->savedState));
+    }
+    LineInfoReset(&state, state.lineHeight);
+    if (mode == 0 || mode == 1 || mode == 2 || mode == 5 || mode == 7) {
+        state.style = CssDocumentStyle(doc, (state.flagsB & kFlagsBBothZero) ? 1 : 0,
+                                       request->styleSheet, mode);
+    } else {
+        if (request->styleSheet) CssStyleRelease(request->styleSheet);
+        state.style = 0;
+    }
+    drawList->style = state.style;
+    if (drawList->variables) WBXMLSetVarList(doc, mid(drawList->variables));
+    MemListInit(&state.ancestors, 5);
+    if (mode != 5 && mode != 7) LayoutClassifyNode(node, doc, state.style, state.ancestors, 1);
+    else state.noWrap = 1;
+    if (single_select(node, doc, state.style)) state.flagsC |= kFlagsCSingleSelect;
+    // Title.
+    const LayoutWindow* window =
+        request->window ? static_cast<const LayoutWindow*>(NqMidGetPtr(mid(request->window))) : nullptr;
+    char title[256];
+    if (window && !(window->titleFlags & 1) &&
+        LayoutProperty(&state, node->desc, kPropTitle, title, sizeof title)) {
+        TVApplyTitleSetting(title);
+        if (drawList->mode == 0) drawList->flags |= kDrawListTitleShown;
+    } else if (drawList->mode == 0) {
+        TVApplyTitleSetting(nullptr);
+        drawList->flags |= kDrawListTitleShown;
+    }
+    drawList->flags &= ~kDrawListTitleWanted;
+    LayoutReadDirection(&state, node);
+    int32_t result = 0;
+    if (mode == 4) {
+        NqAssertFailed("!\"should not be here - ITS 1088116\"", "src/tovaro/src/fugu/table", 0);
+    } else if (!progressive) {
+        result = LayoutElementContent(node, drawList, &state, nullptr, nullptr, 0, nullptr) ? 1 : 0;
+        if (drawList->mode == 0 && !(drawList->flags & kDrawListTitleShown)) {
+            TVApplyTitleSetting(nullptr);
+            drawList->flags |= kDrawListTitleShown;
+        }
+    } else {
+        ProgressiveBegin(drawList, &state, node);
+        result = ProgressiveLayout(drawList, &state, node) ? 1 : 0;
+        if (request->savedState) {
+            FuguObjectRelease(mid(request->savedState));
+            GlueMemRelease(mid(request->savedState));
+        }
+    }
+    drawList->flags &= ~kDrawListRunning;
+    LayoutResolveAccessKeys(drawList, &state);
+    if (mode == 0 || mode == 1) UICardLayoutDone(drawList, state.window);
+    LayoutReleasePending(&state.accessKeys);
+    bool focusSelect = (state.flagsC & kFlagsCSingleSelect) && window && (window->focusFlags & 0x20);
+    if (mode != 4)
+        DrawListFinishLayout(drawList, node, &state, request->savedState, focusSelect, mode == 6);
+    if (drawList->mode != 5 && drawList->mode != 7) {
+        int32_t presentation = (state.flagsC & kFlagsCSingleSelect) ? 2 : 1;
+        drawList->presentation = uint8_t(presentation);
+        UICardSetPresentation(presentation);
+    }
+    DrawListResume(drawList);
+    if (mode != 5 && mode != 7) UICardLayoutEnd();
+    TVSetNavigationKeys(BrowserHandleCommandKey(229), BrowserHandleCommandKey(238));
+    while (!MemListIsEmpty(&state.ancestors)) // a walk leaves none; a stale one is a fault
+        GlueMemRelease(mid(HandleListPop(&state.ancestors)));
+    drawList->complete = uint8_t(result);
+    LayoutDocRelease(docHolder);
+    return mode == 4 ? 0 : 1;
+}

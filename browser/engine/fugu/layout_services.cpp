@@ -1,0 +1,641 @@
+// The layout engine's shared services (see layout_services.h).
+#include "browser/engine/fugu/layout_services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+namespace {
+
+struct TagKind {
+    const char* name;
+    uint8_t kind;
+};
+// Sorted by name for the binary search.
+const TagKind kTags[] = {
+    {"a", kKindA}, {"address", kKindAddress}, {"alert", kKindHidden}, {"anchor", kKindAnchor},
+    {"area", kKindArea}, {"b", 50}, {"bgm", kKindBgsound}, {"bgsound", kKindBgsound},
+    {"big", 54}, {"blink", kKindBlink}, {"blockquote", kKindBlockquote}, {"body", kKindBody},
+    {"br", kKindBr}, {"button", kKindButtonBox}, {"c", kKindCenter}, {"caption", kKindCaption},
+    {"card", kKindBody}, {"center", kKindCenter}, {"cite", 59}, {"code", 60}, {"dd", kKindItem},
+    {"dfn", 57}, {"dir", kKindUl}, {"div", kKindDiv}, {"dl", kKindDl}, {"do", kKindDo},
+    {"dt", kKindDt}, {"effect", kKindHidden}, {"em", 51}, {"fieldset", kKindFieldset},
+    {"font", kKindFont}, {"form", kKindForm}, {"frame", kKindFrame}, {"h", kKindHr},
+    {"h1", 11}, {"h2", 12}, {"h3", 13}, {"h4", 14}, {"h5", 15}, {"h6", 16}, {"head", kKindOther},
+    {"hr", kKindHr}, {"html", kKindRoot}, {"i", 52}, {"img", kKindImg}, {"input", kKindInput},
+    {"item", kKindWmlItem}, {"kbd", 62}, {"label", kKindLabel}, {"language", kKindHidden},
+    {"li", kKindItem}, {"marquee", kKindMarquee}, {"menu", kKindUl}, {"noframes", kKindNoframes},
+    {"object", kKindObject}, {"ol", kKindOl}, {"optgroup", kKindOptgroup},
+    {"option", kKindItem}, {"p", kKindP}, {"plaintext", kKindPre}, {"pre", kKindPre},
+    {"progress", kKindProgress}, {"q", kKindQ}, {"samp", 61}, {"script", kKindHidden},
+    {"select", kKindSelect}, {"small", 55}, {"span", kKindSpan}, {"strike", kKindStrike},
+    {"strong", 56}, {"style", kKindHidden}, {"sub", kKindSub}, {"sup", kKindSup},
+    {"table", kKindTable}, {"tbody", kKindTbody}, {"td", kKindTd}, {"textarea", kKindInput},
+    {"tfoot", kKindTbody}, {"th", kKindTh}, {"thead", kKindTbody}, {"title", kKindTitle},
+    {"tr", kKindTr}, {"tt", 63}, {"u", 53}, {"ul", kKindUl}, {"var", 58}, {"widget", kKindWidget},
+    {"wml", kKindRoot}, {"zoom", kKindZoom},
+};
+
+uint8_t tag_kind(const char* name) {
+    size_t lo = 0, hi = sizeof kTags / sizeof kTags[0];
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        int c = strcasecmp(name, kTags[mid].name);
+        if (!c) return kTags[mid].kind;
+        if (c < 0) hi = mid;
+        else lo = mid + 1;
+    }
+    return kKindOther;
+}
+
+uint8_t input_kind(const char* type) {
+    static const TagKind kInputs[] = {
+        {"button", kKindButton}, {"checkbox", kKindCheckbox}, {"file", kKindFile},
+        {"hidden", kKindHiddenInput}, {"image", kKindSubmit}, {"phonenum", kKindPhonenum},
+        {"radio", kKindRadio}, {"reset", kKindReset}, {"submit", kKindSubmit},
+    };
+    for (const TagKind& t : kInputs)
+        if (!strcasecmp(type, t.name)) return t.kind;
+    return kKindInput;
+}
+
+NqMID* mid(uint32_t w) {
+    return word_ptr<NqMID>(w);
+}
+
+// The UTF-8 of a code point into out (4 bytes room): its length.
+int32_t utf8(uint32_t c, char* out) {
+    if (c < 0x80) { out[0] = char(c); return 1; }
+    if (c < 0x800) { out[0] = char(0xC0 | (c >> 6)); out[1] = char(0x80 | (c & 0x3F)); return 2; }
+    if (c < 0x10000) {
+        out[0] = char(0xE0 | (c >> 12)); out[1] = char(0x80 | ((c >> 6) & 0x3F));
+        out[2] = char(0x80 | (c & 0x3F));
+        return 3;
+    }
+    if (c > 0x10FFFF) c = 0xFFFD;
+    out[0] = char(0xF0 | (c >> 18)); out[1] = char(0x80 | ((c >> 12) & 0x3F));
+    out[2] = char(0x80 | ((c >> 6) & 0x3F)); out[3] = char(0x80 | (c & 0x3F));
+    return 4;
+}
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+void measure(const char* text, int32_t n, const TextAttr* attr, int16_t* w) {
+    TVDrawMeasureText(text, n, attr, w, nullptr, nullptr);
+}
+
+} // namespace
+
+bool HandleListPush(MemList* list, uint32_t handle) {
+    return MemListAppend(list, word_ptr<void>(handle));
+}
+
+uint32_t HandleListPop(MemList* list) {
+    return ptr_word(MemListPop(list));
+}
+
+WBXMLDoc* LayoutDoc(const LayoutState* state) {
+    return word_ptr<WBXMLDoc>(state->doc);
+}
+
+WBXMLDoc* LayoutDocHold(WBXMLDoc* doc, NqMID** holder) {
+    *holder = nullptr;
+    if (reinterpret_cast<uintptr_t>(doc) <= 0xFFFFFFFFu) return doc;
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(WBXMLDoc)), 0);
+    if (!m) return nullptr;
+    auto* copy = static_cast<WBXMLDoc*>(GlueMemFixPtr(m));
+    *copy = *doc;
+    *holder = m;
+    return copy;
+}
+
+void LayoutDocRelease(NqMID* holder) {
+    if (holder) GlueMemFree(holder);
+}
+
+DrawList* LayoutList(const LayoutState* state) {
+    return state->drawList ? word_ptr<DrawList>(state->drawList) : nullptr;
+}
+
+void LayoutAssert(const char* expression, int32_t line) {
+    NqAssertFailed(expression, "src/tovaro/src/fugu/layout", line);
+}
+
+const char* LayoutTagName(WBXMLDoc* doc, int32_t desc) {
+    if (WBXMLDescKind(desc) != kWBXMLElement) return "";
+    const char* name = WBXMLTagName(doc, desc);
+    if (!name) return "";
+    if (name[0] == 'p' && name[1] == ':') name += 2;
+    return name;
+}
+
+bool LayoutProperty(const LayoutState* state, int32_t desc, int32_t property, char* out,
+                    int32_t room) {
+    uint32_t h = CssGetElementProperty(LayoutDoc(state), desc, state->style, state->ancestors,
+                                       property);
+    if (!h) return false;
+    snprintf(out, size_t(room), "%s", static_cast<const char*>(NqMidGetPtr(mid(h))));
+    GlueMemRelease(mid(h));
+    return true;
+}
+
+bool LayoutPropertyIs(const LayoutState* state, int32_t desc, int32_t property,
+                      const char* value) {
+    char buffer[64];
+    return LayoutProperty(state, desc, property, buffer, sizeof buffer) &&
+           !strcasecmp(buffer, value);
+}
+
+int16_t ReadLength(const LayoutState* state, int32_t desc, int32_t property, int16_t def,
+                   int16_t reference, int32_t* isPercent, int32_t* present) {
+    if (isPercent) *isPercent = 0;
+    if (present) *present = 0;
+    char text[64];
+    if (!LayoutProperty(state, desc, property, text, sizeof text) || !strcmp(text, "1%"))
+        return def;
+    const char* p = text;
+    while (is_space(*p)) p++;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (!(*p >= '0' && *p <= '9') && *p != '.') return def;
+    int64_t whole = 0;
+    while (*p >= '0' && *p <= '9' && whole < 1000000) whole = whole * 10 + (*p++ - '0');
+    while (*p >= '0' && *p <= '9') p++;
+    int64_t hundredths = 0;
+    if (*p == '.') {
+        p++;
+        for (int i = 0; i < 2; i++) {
+            hundredths *= 10;
+            if (*p >= '0' && *p <= '9') hundredths += *p++ - '0';
+        }
+        while (*p >= '0' && *p <= '9') p++;
+    }
+    int64_t v100 = whole * 100 + hundredths; // the number in hundredths
+    int16_t px = int16_t(7 + 5);             // the font size for em/ex
+    int64_t r;
+    if (!strcasecmp(p, "%")) {
+        r = v100 * reference / 10000;
+        if (isPercent) *isPercent = 1;
+    } else if (!strcasecmp(p, "em")) r = v100 * px / 100;
+    else if (!strcasecmp(p, "ex")) r = v100 * px / 200;
+    else if (!strcasecmp(p, "pt")) r = v100 * 96 / 7200;
+    else if (!strcasecmp(p, "pc")) r = v100 * 96 / 600;
+    else if (!strcasecmp(p, "in")) r = v100 * 96 / 100;
+    else if (!strcasecmp(p, "cm")) r = v100 * 96 / 254;
+    else if (!strcasecmp(p, "mm")) r = v100 * 96 / 2540;
+    else if (!*p || !strcasecmp(p, "px")) r = v100 / 100;
+    else return def;
+    if (r == 0 && v100 != 0) r = 1;
+    if (r > 32767) r = 32767;
+    if (present) *present = 1;
+    return int16_t(negative ? -r : r);
+}
+
+void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList ancestors,
+                        int32_t) {
+    int32_t d = node->desc;
+    switch (WBXMLDescKind(d)) {
+    case kWBXMLContent: {
+        uint8_t t = WBXMLDescToken(d);
+        if (t == kWBXMLEntity) {
+            uint32_t code = WBXMLGetEntity(doc, d);
+            node->kind = code == 160 ? kKindNbsp : code == 173 ? kKindShy : kKindText;
+        } else if (t == kWBXMLOpaque || t == kWBXMLPI) {
+            node->kind = kKindHidden;
+        } else {
+            node->kind = kKindText;
+        }
+        return;
+    }
+    case kWBXMLElement: break;
+    default: node->kind = kKindNone; return;
+    }
+    const char* name = LayoutTagName(doc, d);
+    uint8_t kind = tag_kind(name);
+    LayoutState probe{};
+    probe.doc = ptr_word(doc);
+    probe.style = style;
+    probe.ancestors = ancestors;
+    char buffer[32];
+    bool displayNone = false;
+    if (LayoutProperty(&probe, d, kPropDisplay, buffer, sizeof buffer))
+        displayNone = !strcasecmp(buffer, "none");
+    if (kind == kKindInput && !strcasecmp(name, "input") &&
+        LayoutProperty(&probe, d, kPropType, buffer, sizeof buffer)) {
+        kind = input_kind(buffer);
+        if (kind == kKindSubmit && displayNone) kind = kKindHiddenSubmit, displayNone = false;
+        if (kind == kKindReset && displayNone) kind = kKindHiddenReset, displayNone = false;
+        if (kind == kKindHiddenInput && LayoutPropertyIs(&probe, d, kPropDisabled, "disabled"))
+            kind = kKindHidden;
+    }
+    if (kind == kKindDo && LayoutPropertyIs(&probe, d, kPropType, "button")) kind = kKindButtonBox;
+    if (displayNone) kind = kKindHidden;
+    node->kind = kind;
+}
+
+static void classify_or_none(LayoutNode* out, WBXMLDoc* doc, uint32_t style, MemList ancestors) {
+    out->expanded = 0;
+    out->unused = 0;
+    if (!WBXMLDescIsNode(out->desc) && WBXMLDescKind(out->desc) != kWBXMLContent) {
+        out->kind = kKindNone;
+        return;
+    }
+    LayoutClassifyNode(out, doc, style, ancestors, 0);
+}
+
+void FirstChildElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
+                       MemList ancestors) {
+    if (WBXMLDescKind(node->desc) != kWBXMLElement || !WBXMLDescHasContent(node->desc)) {
+        *out = LayoutNode{0, kKindNone, 0, 0};
+        return;
+    }
+    out->desc = WBXMLFirstChild(doc, node->desc);
+    classify_or_none(out, doc, style, ancestors);
+}
+
+void NextSiblingElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
+                        MemList ancestors) {
+    out->desc = WBXMLNextSibling(doc, node->desc);
+    classify_or_none(out, doc, style, ancestors);
+}
+
+void NextSiblingAfterEnd(LayoutNode* out, const LayoutNode* element, int32_t end, WBXMLDoc* doc,
+                         uint32_t style, MemList ancestors) {
+    uint32_t offset = WBXMLDescOffset(end) + 1;
+    if (WBXMLDescKind(end) != kWBXMLEnd || offset >= doc->length || doc->deck[offset] == kWBXMLSwitchPage ||
+        WBXMLDescOffset(end) >= doc->length || doc->deck[WBXMLDescOffset(end)] != kWBXMLTokEnd) {
+        NextSiblingElement(out, element, doc, style, ancestors);
+        return;
+    }
+    out->desc = WBXMLMakeDesc(doc, offset, WBXMLDescTagSlot(end), WBXMLDescAttrSlot(end), kWBXMLElement);
+    classify_or_none(out, doc, style, ancestors);
+}
+
+void DrawAttrInit(uint32_t kind, uint8_t fontClass, TextAttr* attr) {
+    memset(attr, 0, sizeof *attr);
+    attr->font = fontClass & kAttrSizeMask;
+    attr->color = 0x000000;
+    attr->background = 0xFFFFFFFF;
+    attr->linkColor = 0x0000FF;
+    if (kind == kKindInput || kind == kKindSelect) attr->font = 7;
+}
+
+int16_t DrawAttrLineHeight(const TextAttr* attr, int32_t) {
+    int16_t ascent, descent;
+    TVDrawMeasureText("W", 1, attr, nullptr, &ascent, &descent);
+    return int16_t(ascent + descent + 2);
+}
+
+int16_t DrawAttrSpaceWidth(const TextAttr* attr) {
+    int16_t w;
+    measure(" ", 1, attr, &w);
+    return w;
+}
+
+void FontSampleSize(const TextAttr* attr, int16_t* width, int16_t* ascent, int16_t* descent) {
+    TVDrawMeasureText("W", 1, attr, width, ascent, descent);
+}
+
+int16_t FontClassMargin(uint8_t fontClass) {
+    return fontClass == 0 ? 0 : fontClass == 7 ? 3 : 2;
+}
+
+void LayoutStateInit(LayoutState* state, uint16_t width, uint8_t fontClass) {
+    memset(state, 0, sizeof *state);
+    state->lineStart = 49;
+    state->rightEdge = width;
+    state->flagsC |= kFlagsCStart;
+    state->elementItem = -1;
+    state->itemChar = '1';
+    state->itemCounter = 1;
+    DrawAttrInit(kKindText, fontClass, &state->textAttr);
+    state->lineHeight = DrawAttrLineHeight(&state->textAttr, 0);
+    LineInfoReset(state, state->lineHeight);
+}
+
+void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
+    TextAttr* a = &state->textAttr;
+    uint8_t k = node->kind;
+    if (k >= kKindH1 && k <= kKindH6) {
+        static const uint8_t kClass[6] = {4, 3, 3, 2, 2, 2};
+        a->font = (a->font & ~kAttrSizeMask) | kClass[k - kKindH1] | kAttrBold;
+    }
+    switch (k) {
+    case 50: case 56: a->font |= kAttrBold; break;                      // b, strong
+    case 51: case 52: case 57: case 58: case 59: a->font |= kAttrItalic; break;
+    case 53: a->font |= kAttrUnderline; break;                          // u
+    case 54: a->font = (a->font & ~kAttrSizeMask) | 3; break;           // big
+    case 55: case kKindSub: case kKindSup: a->font = (a->font & ~kAttrSizeMask) | 5; break;
+    case 60: case 61: case 62: case 63: case kKindPre: a->font |= kAttrMono; break;
+    case kKindA: case kKindAnchor: a->font |= kAttrUnderline; break;
+    default: break;
+    }
+    if (LayoutPropertyIs(state, node->desc, kPropFontWeight, "bold")) a->font |= kAttrBold;
+}
+
+void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node) {
+    char v[32];
+    bool pre = node->kind == kKindPre;
+    if (LayoutProperty(state, node->desc, kPropWhiteSpace, v, sizeof v)) {
+        if (!strcasecmp(v, "nowrap")) state->noWrap = 1;
+        else if (!strcasecmp(v, "pre")) pre = true;
+        else if (!strcasecmp(v, "normal")) state->noWrap = 0;
+    }
+    if (pre) {
+        state->preformatted = 1;
+        state->textAttr.font |= kAttrKeepSpace;
+    }
+}
+
+int32_t LayoutIsMarquee(const LayoutState* state, const LayoutNode* node) {
+    return node->kind == kKindMarquee ||
+           LayoutPropertyIs(state, node->desc, kPropDisplay, "-wap-marquee");
+}
+
+void LayoutReadDirection(LayoutState* state, const LayoutNode* node) {
+    char v[16];
+    if (!LayoutProperty(state, node->desc, kPropDir, v, sizeof v)) return;
+    uint8_t d = !strcasecmp(v, "ltr") ? 1 : !strcasecmp(v, "rtl") ? 2 : 0;
+    if (!d) return;
+    if (node->kind == kKindSpan) state->spanDirection = d;
+    else state->direction = d;
+}
+
+void LineInfoReset(LayoutState* state, int16_t lineHeight) {
+    memset(state->lineInfo, 0, sizeof state->lineInfo);
+    state->lineInfo[0] = lineHeight;
+    DrawList* list = LayoutList(state);
+    state->lineInfo[1] = int16_t(list ? list->count : 0);
+}
+
+// Centred and right-aligned lines: the boxes that started on the line and end on it move
+// right by the room left (half of it when centred).
+static void align_line(DrawList* list, LayoutState* state) {
+    if (!list || (state->textAlign != 1 && state->textAlign != 2) || state->noWrap) return;
+    int32_t room = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth;
+    if (room <= 0) return;
+    int32_t shift = state->textAlign == 1 ? room / 2 : room;
+    for (int32_t i = state->lineInfo[1] > 0 ? state->lineInfo[1] : 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (d && d->y == state->curY && d->type != kKindItem && d->lineCount <= 1)
+            d->x = int16_t(d->x + shift);
+        DrawListUnlockItem(list, i);
+    }
+}
+
+void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t always, int32_t,
+               int32_t addGap, int32_t) {
+    if (state->lineWidth > 0) align_line(list ? list : LayoutList(state), state);
+    int16_t h = state->lineInfo[0];
+    bool content = state->lineWidth > 0 || state->lineInfo[2] > 0;
+    bool ended = false;
+    int32_t y = state->curY;
+    if (targetY && targetY >= state->curY) {
+        y = targetY > y + h ? targetY : y + h;
+        ended = true;
+    } else if ((content || always) && h >= 1) {
+        y += h;
+        ended = true;
+    }
+    if (ended && addGap) y += kParagraphGap;
+    if (y > 32767) y = 32767;
+    state->curY = int16_t(y);
+    state->lineWidth = 0;
+    LineInfoReset(state, state->lineHeight);
+}
+
+void LayoutPlaceOnLine(Drawable* box, LayoutState* state, int16_t width, int16_t height) {
+    if (box) {
+        box->x = int16_t(state->leftEdge + state->lineWidth);
+        box->y = state->curY;
+        box->width = width;
+        box->height = height;
+    }
+    if (height > state->lineInfo[0]) state->lineInfo[0] = height;
+    state->lineInfo[2]++;
+    int32_t w = state->lineWidth + width;
+    state->lineWidth = uint16_t(w > 65535 ? 65535 : w);
+}
+
+void LayoutWrapIfNeeded(Drawable*, LayoutState* state, int16_t width, int16_t limit) {
+    if (state->noWrap || !state->lineWidth) return;
+    if (state->leftEdge + state->lineWidth + width > limit)
+        LineBreak(LayoutList(state), state, 0, 0, 0, 0, 0);
+}
+
+uint32_t LayoutNodeText(const LayoutNode* node, WBXMLDoc* doc, int32_t) {
+    int32_t d = node->desc;
+    if (WBXMLDescKind(d) != kWBXMLContent) return 0;
+    uint8_t t = WBXMLDescToken(d);
+    const char* text = nullptr;
+    char small[8];
+    static char value[4096];
+    int32_t n = 0;
+    if (node->kind == kKindNbsp) {
+        text = " ";
+        n = 1;
+    } else if (t == kWBXMLStrI || t == kWBXMLStrT) {
+        uint16_t len = 0;
+        text = WBXMLGetString(doc, d, &len);
+        n = text ? int32_t(strlen(text)) : 0;
+    } else if (t == kWBXMLEntity) {
+        n = utf8(WBXMLGetEntity(doc, d), small);
+        text = small;
+    } else if (WBXMLIsExtensionToken(t)) {
+        n = WBXMLExpandVariable(doc, d, value, sizeof value);
+        n = n > 0 ? int32_t(strlen(value)) : 0;
+        text = value;
+    }
+    NqMID* m = GlueMemAlloc(n + 1, 0);
+    if (!m) return 0;
+    char* p = static_cast<char*>(NqMidGetPtr(m));
+    if (n) memcpy(p, text, size_t(n));
+    p[n] = 0;
+    return ptr_word(m);
+}
+
+int32_t LayoutTextIsBlank(const LayoutNode* node, WBXMLDoc* doc) {
+    if (node->kind != kKindText) return 0;
+    uint32_t h = LayoutNodeText(node, doc, 0);
+    if (!h) return 1;
+    const char* p = static_cast<const char*>(NqMidGetPtr(mid(h)));
+    int32_t blank = 1;
+    for (; *p; p++)
+        if (!is_space(*p)) blank = 0;
+    GlueMemRelease(mid(h));
+    return blank;
+}
+
+// Text placement: words go on the line while they fit; a word wider than the whole line is cut
+// by characters. The drawable's box grows to cover every line the text takes.
+void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t length) {
+    DrawList* list = LayoutList(state);
+    bool keep = (d->attr.font & kAttrKeepSpace) != 0;
+    int16_t lineH = DrawAttrLineHeight(&d->attr, 0);
+    int16_t spaceW = DrawAttrSpaceWidth(&d->attr);
+    bool first = d->lineCount == 0;
+    int32_t top = first ? state->curY : d->y;
+    int32_t left = first ? 32767 : d->x;
+    int32_t right = first ? -32768 : d->x + d->width;
+    int32_t lineStartX = state->leftEdge + state->lineWidth;
+    int32_t lineTop = state->curY;
+    auto grow = [&](int32_t x0, int32_t x1) {
+        if (x0 < left) left = x0;
+        if (x1 > right) right = x1;
+    };
+    auto new_line = [&]() {
+        if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
+        state->lineInfo[2]++;
+        LineBreak(list, state, 0, 1, 0, 0, 0);
+        d->lineCount++;
+        lineStartX = state->leftEdge;
+        lineTop = state->curY;
+    };
+    if (first) d->lineCount = 1;
+    int32_t i = 0;
+    bool any = false;
+    while (i < length) {
+        int32_t avail = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth;
+        if (!keep && is_space(text[i])) {
+            while (i < length && is_space(text[i])) i++;
+            if (state->lineWidth == 0) continue; // no blank at a line's start
+            int32_t w = spaceW;
+            if (!state->noWrap && w > avail && list) { new_line(); continue; }
+            state->lineWidth = uint16_t(state->lineWidth + w);
+            continue;
+        }
+        if (keep && text[i] == '\n') {
+            i++;
+            if (list) new_line();
+            continue;
+        }
+        int32_t j = i;
+        while (j < length && !(keep ? text[j] == '\n' : is_space(text[j]))) j++;
+        int16_t w;
+        measure(text + i, j - i, &d->attr, &w);
+        if (list && !state->noWrap && w > avail) {
+            if (state->lineWidth > 0) { new_line(); continue; }
+            // Longer than the whole line: as many characters as fit (at least one).
+            int32_t k = i + 1;
+            while (k < j && (uint8_t(text[k]) & 0xC0) == 0x80) k++;
+            for (int32_t e = k; e < j;) {
+                int32_t n = e + 1;
+                while (n < j && (uint8_t(text[n]) & 0xC0) == 0x80) n++;
+                int16_t we;
+                measure(text + i, n - i, &d->attr, &we);
+                if (we > avail) break;
+                k = e = n;
+            }
+            measure(text + i, k - i, &d->attr, &w);
+            int32_t x = state->leftEdge + state->lineWidth;
+            grow(x, x + w);
+            state->lineWidth = uint16_t(state->lineWidth + w);
+            any = true;
+            i = k;
+            if (i < length) new_line();
+            continue;
+        }
+        int32_t x = state->leftEdge + state->lineWidth;
+        grow(x, x + w);
+        int32_t lw = state->lineWidth + w;
+        state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw);
+        any = true;
+        i = j;
+    }
+    (void)lineTop;
+    if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
+    if (any || first) state->lineInfo[2]++;
+    if (left > right) left = right = lineStartX;
+    d->x = int16_t(left);
+    d->y = int16_t(top);
+    int32_t wd = right - left;
+    d->width = int16_t(wd > 32767 ? 32767 : wd);
+    int32_t bottom = state->curY + lineH;
+    d->height = int16_t(bottom - top > 32767 ? 32767 : bottom - top);
+    d->lastLineWidth = int16_t(state->lineWidth);
+}
+
+int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, int32_t asLink) {
+    uint32_t h = DrawableNew(state, kKindText, 0);
+    if (!h) return -1;
+    auto* d = static_cast<Drawable*>(NqMidGetPtr(mid(h)));
+    d->attr = state->textAttr;
+    d->linkElement = asLink ? state->linkElement : 0;
+    if (asLink && state->linkElement) d->flags |= kDrawFocusable | kDrawLink;
+    int32_t n = int32_t(strlen(text));
+    NqMID* t = GlueMemNewFromBytes(text, n + 1);
+    d->text = t ? ptr_word(t) : 0;
+    if (list) {
+        LayoutPlaceText(d, state, text, n);
+        return DrawListAppend(list, h);
+    }
+    DrawableFree(h);
+    return -1;
+}
+
+int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state,
+                            const char* text) {
+    if (!list || DrawListLastKind(list) != kKindText) return 0;
+    Drawable* d = DrawListLockItem(list, list->count - 1);
+    if (!d || memcmp(&d->attr, &state->textAttr, sizeof(TextAttr)) != 0 ||
+        d->linkElement != state->linkElement)
+        return 0;
+    uint32_t own = 0;
+    if (!text) {
+        own = LayoutNodeText(node, LayoutDoc(state), 0);
+        if (!own) return 0;
+        text = static_cast<const char*>(GlueMemLock(mid(own))); // still while the run grows
+    }
+    int32_t n = int32_t(strlen(text));
+    int32_t old = d->text ? int32_t(strlen(static_cast<const char*>(NqMidGetPtr(mid(d->text)))))
+                          : 0;
+    if (old + n < 32000 && d->text && GlueMemResize(mid(d->text), old + n + 1, 0) == 0) {
+        char* p = static_cast<char*>(NqMidGetPtr(mid(d->text)));
+        memcpy(p + old, text, size_t(n) + 1);
+    }
+    LayoutPlaceText(d, state, text, n);
+    if (own) {
+        GlueMemUnlock(mid(own));
+        GlueMemRelease(mid(own));
+    }
+    return 1;
+}
+
+void LayoutReleasePending(LayoutAccessKeys* keys) {
+    for (uint32_t& n : keys->name) {
+        if (n) GlueMemRelease(mid(n));
+        n = 0;
+    }
+}
+
+void RestoreLayoutState(LayoutState* state, const LayoutState* saved) {
+    if (state->listMID != saved->listMID) {
+        LayoutAssert("currGlobals->listMID == prevGlobals->listMID", 0);
+        if (state->listMID) GlueMemRelease(mid(state->listMID));
+    }
+    if (state->listImage != saved->listImage) {
+        LayoutAssert("currGlobals->listImage == prevGlobals->listImage", 0);
+        if (state->listImage) GlueMemRelease(mid(state->listImage));
+    }
+    LayoutAccessKeys keys = state->accessKeys;
+    uint8_t focusFirst = state->flagsC & kFlagsCFocusFirst;
+    MemList ancestors = state->ancestors;
+    *state = *saved;
+    state->ancestors = ancestors;
+    state->flagsC = uint8_t((state->flagsC & ~kFlagsCFocusFirst) | focusFirst);
+    for (int i = 0; i < 12; i++) {
+        if (keys.target[i]) state->accessKeys.target[i] = keys.target[i];
+        if (keys.name[i]) state->accessKeys.name[i] = keys.name[i];
+    }
+}

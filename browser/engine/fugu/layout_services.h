@@ -1,0 +1,81 @@
+// The layout engine's own services that every step shares: node classification and the
+// document walk by LayoutNode, text attributes and font sizes, property reads, the line record
+// and line breaks, text placement and text runs, and whole-state copies.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/fugu/layout.h"
+
+struct WBXMLDoc;
+struct NqMID;
+
+// Handle stacks (the open elements): 32-bit handles kept as the list's items.
+bool HandleListPush(MemList* list, uint32_t handle);
+uint32_t HandleListPop(MemList* list); // 0 when empty
+
+WBXMLDoc* LayoutDoc(const LayoutState* state);
+// The document record where a 32-bit word can hold it: doc itself, or a copy in an engine
+// handle (*holder, released with LayoutDocRelease) when doc lies beyond the word's reach.
+WBXMLDoc* LayoutDocHold(WBXMLDoc* doc, NqMID** holder);
+void LayoutDocRelease(NqMID* holder);
+DrawList* LayoutList(const LayoutState* state);
+
+void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList ancestors,
+                        int32_t root);
+// The first child of an element with content, or the next sibling, classified; kind 0 none.
+void FirstChildElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
+                       MemList ancestors);
+void NextSiblingElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
+                        MemList ancestors);
+// The next sibling of an element whose END token `end` is (what NextSiblingElement answered for
+// its last child): read just after that token, not by skipping the element again.
+void NextSiblingAfterEnd(LayoutNode* out, const LayoutNode* element, int32_t end, WBXMLDoc* doc,
+                         uint32_t style, MemList ancestors);
+// The element's tag name without its WML prefix ("" for content).
+const char* LayoutTagName(WBXMLDoc* doc, int32_t desc);
+
+// A property's value as text into out (room bytes): true when present.
+bool LayoutProperty(const LayoutState* state, int32_t desc, int32_t property, char* out,
+                    int32_t room);
+bool LayoutPropertyIs(const LayoutState* state, int32_t desc, int32_t property, const char* value);
+// A length in pixels: `present` 0 and `def` when absent or unreadable.
+int16_t ReadLength(const LayoutState* state, int32_t desc, int32_t property, int16_t def,
+                   int16_t reference, int32_t* isPercent, int32_t* present);
+
+void LayoutStateInit(LayoutState* state, uint16_t width, uint8_t fontClass);
+void DrawAttrInit(uint32_t kind, uint8_t fontClass, TextAttr* attr);
+int16_t DrawAttrLineHeight(const TextAttr* attr, int32_t flag);
+int16_t DrawAttrSpaceWidth(const TextAttr* attr);
+void FontSampleSize(const TextAttr* attr, int16_t* width, int16_t* ascent, int16_t* descent);
+int16_t FontClassMargin(uint8_t fontClass);
+void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node);
+void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node);
+int32_t LayoutIsMarquee(const LayoutState* state, const LayoutNode* node);
+void LayoutReadDirection(LayoutState* state, const LayoutNode* node);
+
+// Lines.
+void LineInfoReset(LayoutState* state, int16_t lineHeight);
+void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t always,
+               int32_t clearFloats, int32_t addGap, int32_t addLeading);
+// Enters a box of the given size at the pen and advances the line.
+void LayoutPlaceOnLine(Drawable* box, LayoutState* state, int16_t width, int16_t height);
+// Breaks the line when a box of `width` does not fit before `limit`.
+void LayoutWrapIfNeeded(Drawable* box, LayoutState* state, int16_t width, int16_t limit);
+constexpr int16_t kParagraphGap = 2;
+
+// Text.
+// The node's text (variables expanded) as a new handle, or 0.
+uint32_t LayoutNodeText(const LayoutNode* node, WBXMLDoc* doc, int32_t keepSpace);
+int32_t LayoutTextIsBlank(const LayoutNode* node, WBXMLDoc* doc);
+// Lays text into the text drawable (growing its box over the lines it takes); without a list
+// only measures the text on one line.
+void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t length);
+int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, int32_t asLink);
+int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state,
+                            const char* text);
+
+// Whole-state copy back over the state, releasing the list handles that differ.
+void RestoreLayoutState(LayoutState* state, const LayoutState* saved);
+void LayoutReleasePending(LayoutAccessKeys* keys);
+void LayoutAssert(const char* expression, int32_t line);

@@ -1,0 +1,570 @@
+// The layout engine on small compiled cards and pages: the entry's modes, single-select cards,
+// title and style-sheet handling, line breaks and text runs, list markers against references,
+// form controls, heights from CSS, marquees, element widths, the limits of the walk and bad
+// documents.
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "browser/engine/framework/util/strutil.h"
+#include "browser/engine/framework/util/vars.h"
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "tests/browser/engine/fugu/layout_fixture.h"
+
+namespace {
+
+using Kinds = std::vector<uint32_t>;
+
+Kinds kinds_of(const std::vector<Box>& boxes) {
+    Kinds k;
+    for (const Box& b : boxes) k.push_back(b.kind);
+    return k;
+}
+
+// The output of a python3 program, or "" when it cannot run.
+std::string python(const std::string& program) {
+    std::string cmd = "/usr/bin/python3 -c '" + program + "' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "";
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    return pclose(p) == 0 ? out : "";
+}
+
+TEST_F(Layout, SingleSelectCardsArePresentedAsOne) {
+    struct Case {
+        const char* body;
+        int32_t presentation;
+    } cases[] = {
+        {"<p>Pick one<select name=\"s\"><option>a</option><option>b</option></select></p>", 2},
+        {"<p><select name=\"s\"><option>a</option></select><select name=\"t\"><option>b</option></select></p>", 1},
+        {"<p><input name=\"i\"/><select name=\"s\"><option>a</option></select></p>", 1},
+        {"<p><anchor>go<go href=\"#c\"/></anchor><select name=\"s\"><option>a</option></select></p>", 1},
+        {"<p>text</p><p><b><select name=\"s\"><option>a</option></select></b></p>", 2},
+        {"<p>no select</p>", 1},
+        // Any input ends the scan with no, also one after the select.
+        {"<p><select name=\"s\"><option>a</option></select><input name=\"i\"/></p>", 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(lay_out(card(c.body)), 1) << c.body;
+        EXPECT_EQ(layout_standin_presentation(), c.presentation) << c.body;
+        EXPECT_EQ(list_->presentation, c.presentation) << c.body;
+    }
+}
+
+TEST_F(Layout, ModeFourLaysNothingOutAndLeavesAnEmptyList) {
+    uint32_t before = new_asserts();
+    (void)before;
+    EXPECT_EQ(lay_out(card("<p>text</p>"), 4), 0);
+    EXPECT_EQ(list_->count, 0);
+    EXPECT_EQ(list_->current, -1);
+    EXPECT_EQ(list_->focus, -1);
+    EXPECT_EQ(list_->mode, 4);
+    EXPECT_EQ(new_asserts(), 1u); // the re-layout entry's report
+}
+
+TEST_F(Layout, TitleComesFromTheCardUnlessTheWindowForbidsIt) {
+    NqMID* w = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
+    LayoutRequest r{};
+    r.window = ptr_word(w);
+    for (uint32_t bits : {0u, 1u}) {
+        static_cast<LayoutWindow*>(NqMidGetPtr(w))->titleFlags = bits;
+        ASSERT_EQ(lay_out(card("<p>x</p>", " title=\"Hello\""), 0, 176, &r), 1);
+        EXPECT_STREQ(layout_standin_title(), bits ? "" : "Hello");
+        EXPECT_TRUE(list_->flags & kDrawListTitleShown);
+        EXPECT_FALSE(list_->flags & kDrawListTitleWanted);
+    }
+    release();
+    GlueMemRelease(w);
+}
+
+TEST_F(Layout, AStyleSheetHandedInIsReleasedExactlyOnce) {
+    for (uint16_t mode : {1, 3, 6}) {
+        layout_standin_reset();
+        LayoutRequest r{};
+        NqMID* sheet = GlueMemAlloc(16, 0);
+        r.styleSheet = ptr_word(sheet);
+        ASSERT_EQ(lay_out(card("<p>x</p>"), mode, 176, &r), 1);
+        release();
+        EXPECT_EQ(layout_standin_style_releases(), 1) << "mode " << mode;
+    }
+}
+
+TEST_F(Layout, LinesAdvanceByTheirHeightAndEmptyBreaksStillAdvance) {
+    // Text at 12 px: 6 px a character, lines of 14 px, a paragraph gap of 2 px.
+    ASSERT_EQ(lay_out(card("<p>one</p><p><br/>two</p><p>three<br/>four</p>")), 1);
+    auto t = of_kind(kKindText);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0].y, 0);
+    EXPECT_EQ(t[1].y, 16 + 14); // the br on an empty line moved a whole line
+    EXPECT_EQ(t[2].y, 30 + 16);
+    EXPECT_EQ(t[3].y, 46 + 14); // a br after text ends that line only
+    EXPECT_EQ(list_->pageHeight, 60 + 16);
+}
+
+TEST_F(Layout, LineBreakingEdges) {
+    struct Case {
+        const char* text;
+        int16_t width; // the view
+        int16_t boxW, boxH;
+    } cases[] = {
+        {"abcd efgh", 54, 54, 14},        // exactly fits: one line
+        {"abcd efghi", 54, 30, 28},       // one character more: the second word wraps
+        {"abcdefghijklmnop", 30, 30, 56}, // longer than the line: cut by characters
+        {"  lead   and   trail  ", 176, 84, 14}, // blanks collapse, none at the start
+        {"x", 1, 6, 14},                  // a view narrower than a character still takes one
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(lay_out(card(std::string("<p>") + c.text + "</p>"), 1, c.width), 1) << c.text;
+        auto t = of_kind(kKindText);
+        ASSERT_EQ(t.size(), 1u) << c.text;
+        EXPECT_EQ(t[0].w, c.boxW) << c.text;
+        EXPECT_EQ(t[0].h, c.boxH) << c.text;
+    }
+}
+
+TEST_F(Layout, BlankTextGivesNoDrawableAlsoAfterSubstitution) {
+    NqMID* vars = VarsSetValueStr(StrNewEmptyMID(), "v", "   ");
+    vars = VarsSetValueStr(vars, "w", "x y");
+    LayoutRequest r{};
+    r.variables = ptr_word(vars);
+    ASSERT_EQ(lay_out(card("<p>  </p><p>$(v)</p><p>a$(v)b</p><p>$(w)</p>"), 1, 176, &r), 1);
+    auto t = of_kind(kKindText);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].text, "ab"); // the blank value is a node of its own, skipped
+    EXPECT_EQ(t[1].text, "x y");
+    EXPECT_EQ(t[1].y, 16);      // the blank paragraphs took no room
+    release();
+    GlueMemRelease(vars);
+}
+
+TEST_F(Layout, SoftHyphenMarksOnlyTextBeforeIt) {
+    ASSERT_EQ(lay_out(page("<p>word&#173;</p><p><img alt=\"pic\"/>&#173;</p>")), 1);
+    auto b = boxes();
+    ASSERT_EQ(kinds_of(b), (Kinds{kKindText, kKindImg}));
+    EXPECT_TRUE(b[0].flags & kDrawShyMark);
+    EXPECT_FALSE(b[1].flags & kDrawShyMark);
+}
+
+TEST_F(Layout, QuotesJoinTheTextRunOrStandAlone) {
+    ASSERT_EQ(lay_out(page("<p>say <q>hi</q></p><p><img alt=\"a\"/><q>yo</q></p>")), 1);
+    auto b = boxes();
+    ASSERT_EQ(kinds_of(b), (Kinds{kKindText, kKindImg, kKindText}));
+    EXPECT_EQ(b[0].text, "say \"hi\"");
+    EXPECT_EQ(b[2].text, "\"yo\"");
+}
+
+TEST_F(Layout, HeadingHeightFromCss) {
+    ASSERT_EQ(lay_out(page("<p>top</p><h2 style=\"height:40px\">Title</h2><p>next</p>"
+                           "<h2>short</h2><p>after</p>")), 1);
+    auto t = of_kind(kKindText);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[1].y, 16);
+    EXPECT_EQ(t[1].h, 16); // 14 px bold heading text
+    EXPECT_EQ(t[2].y, 16 + 40);
+    EXPECT_EQ(t[4].y - t[3].y, 16 + 2); // without a height: its own line and the gap
+}
+
+// Item markers: references for the numerals and the letters, then the bounds.
+TEST_F(Layout, RomanMarkersMatchPythonRoman) {
+    std::string ref = python("import roman\nfor i in range(1, 4000): print(roman.toRoman(i))");
+    ASSERT_FALSE(ref.empty()) << "python3-roman does not run (./handset setup installs it)";
+    size_t at = 0;
+    for (int32_t i = 1; i < 4000; i++) {
+        size_t nl = ref.find('\n', at);
+        std::string upper = ref.substr(at, nl - at);
+        at = nl + 1;
+        std::string lower = upper;
+        for (char& ch : lower) ch = char(ch - 'A' + 'a');
+        char out[24];
+        LayoutItemMarker(i, kItemUpperRoman, out, sizeof out);
+        ASSERT_EQ(std::string(out), upper + ".") << i;
+        LayoutItemMarker(i, kItemLowerRoman, out, sizeof out);
+        ASSERT_EQ(std::string(out), lower + ".") << i;
+    }
+}
+
+TEST_F(Layout, AlphaMarkersAreBijectiveBase26) {
+    for (int32_t i = 1; i < 20000; i += (i < 1000 ? 1 : 37)) {
+        // Reference: the i-th string in length-then-alphabet order of a..z words.
+        std::string want;
+        int64_t n = i, len = 1, block = 26;
+        while (n > block) {
+            n -= block;
+            len++;
+            block *= 26;
+        }
+        n -= 1;
+        for (int64_t k = 0; k < len; k++) {
+            want.insert(want.begin(), char('a' + n % 26));
+            n /= 26;
+        }
+        char out[24];
+        LayoutItemMarker(i, kItemLowerAlpha, out, sizeof out);
+        ASSERT_EQ(std::string(out), want + ".") << i;
+    }
+}
+
+TEST_F(Layout, MarkerBounds) {
+    struct Case {
+        int32_t number;
+        uint8_t style;
+        const char* marker;
+    } cases[] = {
+        {0, kItemDecimal, " "},           {-5, kItemLowerRoman, " "},
+        {INT_MIN, kItemUpperAlpha, " "},  {3999, kItemUpperRoman, "MMMCMXCIX."},
+        {4000, kItemLowerRoman, "4000."}, {1000000, kItemUpperRoman, "1000000."},
+        {INT_MAX, kItemLowerRoman, "2147483647."},
+        {INT_MAX, kItemUpperAlpha, "FXSHRXW."}, {INT_MAX, kItemDecimal, "2147483647."},
+    };
+    for (const Case& c : cases) {
+        char out[24];
+        LayoutItemMarker(c.number, c.style, out, sizeof out);
+        EXPECT_STREQ(out, c.marker) << c.number;
+    }
+    char tiny[4];
+    EXPECT_EQ(LayoutItemMarker(123456, kItemDecimal, tiny, sizeof tiny), 3);
+    EXPECT_STREQ(tiny, "12.");
+}
+
+TEST_F(Layout, OrderedListsNumberTheirItems) {
+    ASSERT_EQ(lay_out(page("<ol start=\"0\"><li>a</li><li>b</li></ol>"
+                           "<ol type=\"i\" start=\"1000000\"><li>c</li></ol>"
+                           "<ol start=\"2147483647\"><li>d</li><li>e</li></ol>"
+                           "<ol type=\"a\" start=\"26\"><li>f</li><li>g</li></ol>")), 1);
+    std::vector<std::string> markers;
+    for (const Box& b : of_kind(kKindItem)) markers.push_back(b.text);
+    EXPECT_EQ(markers, (std::vector<std::string>{" ", "1.", "1000000.", "2147483647.",
+                                                 "2147483647.", "z.", "aa."}));
+    // The item text starts after the widest marker of its list.
+    auto b = boxes();
+    // " " is 6 px, "1." 12: the area of the first list is 12; "1000000." 48.
+    EXPECT_EQ(b[1].x, 12);
+    EXPECT_EQ(b[3].x, 12);
+    EXPECT_EQ(b[5].x, 48);
+}
+
+TEST_F(Layout, InputModeFlags) {
+    struct Case {
+        const char* mode;
+        int32_t istyle;
+        uint16_t flags;
+    } cases[] = {
+        {"hiragana", 4, 0x0028}, {"n", 0, 0x0020}, {"N", 0, 0x0020}, {"H", 0, 0},
+        {"T", 0, 0x1000},        {"Aa", 0, 0x0400}, {"aa", 0, 0},     {"katakana", 1, 0x0208},
+        {nullptr, 3, 0x0040},    {"word", 7, 0x0004}, {"", 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LayoutInputModeFlags(c.mode, c.istyle), c.flags) << (c.mode ? c.mode : "-");
+    ASSERT_EQ(lay_out(page("<p><input name=\"a\" mode=\"hiragana\" istyle=\"4\"/>"
+                           "<input name=\"b\" style=\"-qel-input-mode: n\" mode=\"H\"/></p>")), 1);
+    auto in = of_kind(kKindInput);
+    ASSERT_EQ(in.size(), 2u);
+    EXPECT_EQ(in[0].inputModes, 0x0028);
+    EXPECT_EQ(in[1].inputModes, 0x0020);
+    EXPECT_TRUE(in[0].flags & kDrawFocusable);
+}
+
+TEST_F(Layout, SelectControlsTakeModeFiveOrSeven) {
+    ASSERT_EQ(lay_out(card("<p><select name=\"a\"><option>one</option></select>"
+                           "<select name=\"b\" size=\"3\"><option>two</option><option>x</option></select>"
+                           "<select name=\"c\" type=\"spin\"><option>three</option></select></p>")), 1);
+    auto s = of_kind(kKindSelect);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].selectMode, 5);
+    EXPECT_EQ(s[1].selectMode, 7);
+    EXPECT_EQ(s[2].selectMode, 7);
+    // A popup is one row high (its tallest option plus the frame); a list shows its rows.
+    EXPECT_EQ(s[0].h, 14 + 4);
+    EXPECT_GT(s[1].h, s[0].h);
+    // The popup's width fits its widest option: "one" 18 px + the control's 16.
+    EXPECT_EQ(s[0].w, 18 + 16);
+}
+
+TEST_F(Layout, TheEleventhMarqueeWraps) {
+    std::string body;
+    for (int i = 0; i < 11; i++)
+        body += "<marquee>a long running line of text that is wider than the view</marquee>";
+    ASSERT_EQ(lay_out(page(body)), 1);
+    auto t = of_kind(kKindText);
+    ASSERT_EQ(t.size(), 11u);
+    for (int i = 0; i < 10; i++) EXPECT_EQ(t[i].h, 14) << i; // one running line each
+    EXPECT_GT(t[10].h, 14);                                  // ordinary wrapping text
+}
+
+TEST_F(Layout, ElementWidths) {
+    ASSERT_TRUE(open(compile_markup(page(
+        "<p>abc</p><select><optgroup><option>ab</option><optgroup><option>abcdefgh</option>"
+        "</optgroup></optgroup><option>abcd</option></select><table><tr><td>x</td></tr></table>"))));
+    LayoutNode body{WBXMLFirstChild(&doc_, WBXMLGetRoot(&doc_)), 0, 0, 0};
+    LayoutNode p{WBXMLFirstChild(&doc_, body.desc), 0, 0, 0};
+    LayoutNode select{WBXMLNextSibling(&doc_, p.desc), 0, 0, 0};
+    LayoutNode table{WBXMLNextSibling(&doc_, select.desc), 0, 0, 0};
+    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 0), 3 * 5);         // class 0: 5 px, no margin
+    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 7), 3 * 6 + 2 * 3); // class 7: 6 px, margins 3
+    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 2), 3 * 6 + 2 * 2);
+    // The widest option at any depth of option groups.
+    EXPECT_EQ(ElementWidth(&select, &doc_, kKindSelect, 7), 8 * 6 + 2 * 3);
+    // A table not laid out as a grid: -1 and the margins; nothing drawn.
+    EXPECT_EQ(ElementWidth(&table, &doc_, kKindTable, 7), -1 + 2 * 3);
+}
+
+// A compiled page of `depth` nested divs around one text, written as tokens.
+std::string nested_divs(int depth) {
+    std::string b = {0x03, 0x04, 0x6A, 0x04, 'd', 'i', 'v', 0};
+    b += char(0x3F | 0x40); // html with content
+    for (int i = 0; i < depth; i++) b += {char(0x44), 0x00}; // LITERAL_C "div"
+    b += {0x03, 'x', 0};
+    for (int i = 0; i < depth; i++) b += char(0x01);
+    b += char(0x01);
+    return b;
+}
+
+TEST_F(Layout, DeepNestingDoesNotGrowTheStack) {
+    ASSERT_EQ(lay_out(nested_divs(10000)), 1);
+    EXPECT_EQ(list_->complete, 1);
+    auto t = of_kind(kKindText);
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].text, "x");
+    release();
+    // Measuring walks the same way.
+    ASSERT_TRUE(open(nested_divs(10000)));
+    LayoutNode root{WBXMLGetRoot(&doc_), 0, 0, 0};
+    EXPECT_EQ(ElementWidth(&root, &doc_, kKindRoot, 0), 5);
+}
+
+TEST_F(Layout, TallPagesStopAtTheHeightLimit) {
+    std::string body;
+    for (int i = 0; i < 3000; i++) body += "<p>line</p>";
+    ASSERT_EQ(lay_out(page(body), 0), 1);
+    EXPECT_EQ(list_->pageHeight, 20000);
+    EXPECT_EQ(list_->complete, 0);
+    auto t = of_kind(kKindText);
+    EXPECT_LT(t.size(), 3000u);
+    EXPECT_GT(t.size(), 1000u);
+    // Mode 1 lays the whole page out; its height is still reported at most 20000.
+    ASSERT_EQ(lay_out(page(body), 1), 1);
+    EXPECT_EQ(list_->complete, 1);
+    EXPECT_EQ(of_kind(kKindText).size(), 3000u);
+    EXPECT_EQ(list_->pageHeight, 20000);
+}
+
+TEST_F(Layout, AnExhaustedBudgetStopsAtAnyDepthAndLeavesTheStateBalanced) {
+    std::string deep;
+    for (int i = 0; i < 30; i++) deep += "<div>level<ul><li>item";
+    for (int i = 0; i < 30; i++) deep += "</li></ul></div>";
+    for (int budget : {1, 3, 10, 40, 120}) {
+        layout_standin_reset();
+        layout_standin_set_budget(budget);
+        ASSERT_EQ(lay_out(page(deep), 0), 1) << budget;
+        EXPECT_EQ(list_->complete, 0) << budget;
+        EXPECT_EQ(layout_standin_stop_reports(), 1) << budget;
+        size_t kept = boxes().size();
+        EXPECT_GT(kept, 0u) << budget;
+        // What was laid out stays paintable: every box lies on the page.
+        for (const Box& b : boxes()) {
+            EXPECT_GE(b.y, 0);
+            EXPECT_LE(b.y + b.h, 20000);
+        }
+        // The next layout of the same list starts clean.
+        layout_standin_set_budget(-1);
+        DrawList* same = list_;
+        LayoutNode root{WBXMLGetRoot(&doc_), 0, 0, 0};
+        LayoutRequest r{};
+        r.mode = 0;
+        r.width = 176;
+        ASSERT_EQ(LayoutDocument(same, &root, &doc_, &r), 1);
+        EXPECT_EQ(same->complete, 1) << budget;
+        EXPECT_GT(boxes().size(), kept) << budget;
+        release();
+        EXPECT_EQ(layout_standin_tracked(), tracked_) << budget;
+    }
+}
+
+TEST_F(Layout, BadDocumentsGiveClearAnswers) {
+    // Refused by the reader: nothing to lay out.
+    EXPECT_EQ(lay_out(std::string("\x03\x04\x6A\x7F", 4)), -1);
+    // Cut in the middle, unknown tokens, an attribute value of 60000 bytes: laid out, no crash.
+    std::string cut = compile_markup(page("<p>one</p><p>two <b>three</b></p>"));
+    ASSERT_FALSE(cut.empty());
+    for (size_t n = 5; n < cut.size(); n++) {
+        std::string part = cut.substr(0, n);
+        if (open(part)) {
+            EXPECT_GE(lay_out(part), 0) << n;
+        }
+    }
+    std::string huge(60000, 'w');
+    EXPECT_EQ(lay_out(page("<p title=\"" + huge + "\">" + "x</p><unknown><p>y</p></unknown>")), 1);
+    auto t = of_kind(kKindText);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1].text, "y");
+}
+
+TEST_F(Layout, BackgroundSoundFollowsTheSetting) {
+    NqConfigAdminStart();
+    NqMID* w = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
+    LayoutRequest r{};
+    r.window = ptr_word(w);
+    struct Case {
+        const char* disabled;
+        uint32_t soundFlags;
+        size_t sounds;
+    } cases[] = {{"0", 0, 1}, {"1", 0, 0}, {"1", 0x10, 1}, {"1", 0x08, 0}};
+    for (const Case& c : cases) {
+        BrowserConfigSet("browser:disable.sound", c.disabled, 2, 0);
+        static_cast<LayoutWindow*>(NqMidGetPtr(w))->soundFlags = c.soundFlags;
+        ASSERT_EQ(lay_out(page("<bgsound src=\"a.mid\"/><p>x</p><bgsound/>"), 1, 176, &r), 1);
+        EXPECT_EQ(of_kind(kKindBgsound).size(), c.sounds) << c.disabled << " " << c.soundFlags;
+    }
+    release();
+    GlueMemRelease(w);
+    NqConfigAdminStop();
+}
+
+} // namespace
+
+namespace {
+
+// A table closed inside a cell of an enclosing table being measured: the enclosing column
+// takes the table's measured width, and only a column inside the enclosing widths is written.
+TEST_F(Layout, TableEndsWriteOnlyInsideTheEnclosingColumns) {
+    ASSERT_TRUE(open(compile_markup(page("<table><tr><td>x</td></tr></table>"))));
+    LayoutNode body{WBXMLFirstChild(&doc_, WBXMLGetRoot(&doc_)), 0, 0, 0};
+    LayoutNode table{WBXMLFirstChild(&doc_, body.desc), kKindTable, 0, 0};
+    struct Case {
+        int16_t curCol;
+        uint8_t outerInTable; // the count the snapshot keeps
+        uint16_t want0, want1;
+        uint32_t asserts;
+    } cases[] = {
+        {1, 1, 0, 10, 0},  // inside: the column takes the width
+        {0, 1, 10, 0, 0},
+        {2, 1, 0, 0, 1},   // at the array's length: reported, nothing written
+        {500, 1, 0, 0, 1},
+        {-1, 1, 0, 0, 0},  // no column: nothing written
+        {1, 9, 0, 0, 1},   // a count that went down inside: reported, nothing written
+    };
+    for (const Case& c : cases) {
+        NqMID* holder;
+        LayoutState state;
+        LayoutStateInit(&state, 176, 7);
+        WBXMLDoc* doc = LayoutDocHold(&doc_, &holder);
+        state.doc = ptr_word(doc);
+        MemListInit(&state.ancestors, 5);
+        NqMID* outer = GlueMemAlloc(4, 0); // two enclosing columns, both 0
+        state.box.colWidths = ptr_word(outer);
+        state.box.curCol = c.curCol;
+        state.cellsEntered = 1;
+        state.inTable = c.outerInTable;
+        uint32_t snap = SaveLayoutSnapshot(nullptr, &table, &state, 1);
+        ASSERT_NE(snap, 0u);
+        // The inner table as its cells left it: one column of 10.
+        GlueMemRelease(outer); // the state's reference passes to the snapshot's
+        NqMID* inner = GlueMemAlloc(2, 0);
+        *static_cast<uint16_t*>(NqMidGetPtr(inner)) = 10;
+        state.box = LayoutBox{};
+        state.box.colWidths = ptr_word(inner);
+        state.box.colCount = 1;
+        state.inTable = 2;
+        new_asserts();
+        LayoutNode back;
+        GlueMemRetain(outer); // kept to read back
+        LayoutEndElement(snap, &back, &state, nullptr);
+        EXPECT_EQ(new_asserts(), c.asserts) << c.curCol;
+        auto* cols = static_cast<uint16_t*>(NqMidGetPtr(outer));
+        EXPECT_EQ(cols[0], c.want0) << c.curCol;
+        EXPECT_EQ(cols[1], c.want1) << c.curCol;
+        // The enclosing table's bookkeeping comes back (the inner one is released), except
+        // after an unbalanced count, which leaves the state as it was.
+        uint32_t kept = c.outerInTable == 9 ? ptr_word(inner) : ptr_word(outer);
+        EXPECT_EQ(state.box.colWidths, kept) << c.curCol;
+        GlueMemRelease(word_ptr<NqMID>(state.box.colWidths));
+        GlueMemRelease(outer);
+        LayoutDocRelease(holder);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Layout, AccessKeyItemsAndFragmentTargets) {
+    ASSERT_EQ(lay_out(page("<p style=\"-wap-accesskey: 5\" id=\"top\">a</p>"
+                           "<input name=\"i\" style=\"-wap-accesskey: 6\" id=\"field\"/>"
+                           "<a name=\"here\" href=\"#top\">link</a><div id=\"d\">b</div>")), 1);
+    // The paragraph: its access-key item, its fragment target, then its text; the input has
+    // neither (a form control); the anchor's name and the div's id are targets.
+    EXPECT_EQ(kinds_of(boxes()), (Kinds{kKindAccessKey, kKindFragment, kKindText, kKindInput,
+                                        kKindFragment, kKindText, kKindFragment, kKindText}));
+    auto link = of_kind(kKindText)[1];
+    EXPECT_TRUE(link.flags & kDrawLink);
+    EXPECT_TRUE(link.flags & kDrawFocusable);
+    EXPECT_EQ(list_->focus, 3); // the first focusable item: the input
+}
+
+TEST_F(Layout, ItemAreas) {
+    ASSERT_TRUE(open(compile_markup(page("<dl><dt>t</dt><dd>d</dd></dl><ul><li>x</li></ul>"))));
+    LayoutNode body{WBXMLFirstChild(&doc_, WBXMLGetRoot(&doc_)), 0, 0, 0};
+    LayoutNode dl{WBXMLFirstChild(&doc_, body.desc), kKindDl, 0, 0};
+    LayoutNode ul{WBXMLNextSibling(&doc_, dl.desc), kKindUl, 0, 0};
+    NqMID* holder;
+    LayoutState state;
+    LayoutStateInit(&state, 176, 7);
+    state.doc = ptr_word(LayoutDocHold(&doc_, &holder));
+    MemListInit(&state.ancestors, 5);
+    EXPECT_EQ(ItemAreaWidth(&dl, &state), 13);
+    state.itemStyle = kItemDisc;
+    EXPECT_EQ(ItemAreaWidth(&ul, &state), 6); // the bullet
+    LayoutDocRelease(holder);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Layout, AlignedLines) {
+    ASSERT_EQ(lay_out(card("<p align=\"center\">abcd</p><p align=\"right\">ab <b>cd</b></p>"
+                           "<p>left</p><p align=\"center\">a long line of words that wraps here</p>"),
+                      1, 100),
+              1);
+    auto t = of_kind(kKindText);
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[0].x, (100 - 24) / 2); // centred: half the room
+    EXPECT_EQ(t[1].x, 100 - 32); // right: "ab " (18) and bold "cd" (14) end at the edge
+    EXPECT_EQ(t[2].x, 100 - 14);
+    EXPECT_EQ(t[3].x, 0);
+    EXPECT_EQ(t[4].x, 0); // a wrapped run keeps the left edge of its lines
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Layout, SelectOptionsKnowTheirSelectAndTheCurrentOne) {
+    ASSERT_EQ(lay_out(page("<p>x</p><select name=\"s\"><option>a</option><option selected=\"selected\">"
+                           "b</option><option>c</option></select><select name=\"t\"><option>d</option>"
+                           "</select>")), 1);
+    std::vector<int32_t> selects;
+    for (int32_t i = 0; i < list_->count; i++)
+        if (DrawListLockItem(list_, i)->type == kKindSelect) selects.push_back(i);
+    ASSERT_EQ(selects.size(), 2u);
+    for (size_t n = 0; n < 2; n++) {
+        Drawable* s = DrawListLockItem(list_, selects[n]);
+        DrawList* options = word_ptr<DrawList>(s->nested);
+        ASSERT_NE(options, nullptr);
+        EXPECT_EQ(options->mode, 5);
+        EXPECT_EQ(options->current, n == 0 ? 2 : -1); // the item of "b" (marker, text, ...)
+        for (int32_t i = 0; i < options->count; i++) {
+            Drawable* o = DrawListLockItem(options, i);
+            if (o->type == kKindItem) {
+                EXPECT_EQ(o->parentIndex, selects[n]);
+            }
+        }
+    }
+}
+
+} // namespace

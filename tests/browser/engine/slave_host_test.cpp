@@ -1,0 +1,339 @@
+// The content slave's timer numbers, the one dialog at a time, the security prompt, the browser
+// services and the retry and credential dialogs, on the running engine with its stand-ins.
+#include <string>
+#include <vector>
+
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/retry/auth_calls.h"
+#include "browser/engine/framework/request/retry/request_retry.h"
+#include "browser/engine/framework/util/vars.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "tests/browser/engine/engine_fixture.h"
+
+namespace {
+
+TEST(SlaveTimers, TenthsAndSecondsWithinThirtyTwoBits) {
+    const struct {
+        const char* text;
+        int32_t tenths, seconds;
+    } rows[] = {
+        {"30", 3000, 30000},       {"0", 0, 1},          {"00", 0, 0},
+        {" 5", 500, 5000},         {"5x", 500, 5000},    {"-1", -1, -1},
+        {"", -1, -1},              {"soon", -1, -1},     {"21474836", 2147483600, -1},
+        {"21474837", -1, -1},      {"2147483", 214748300, 2147483000},
+        {"2147484", 214748400, -1}, {"4294968", 429496800, -1},
+        {"99999999999999999999", -1, -1},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(NavTimerTenths(r.text), r.tenths) << r.text;
+        EXPECT_EQ(NavRefreshSeconds(r.text), r.seconds) << r.text;
+    }
+}
+
+// What the dialogs' openers hear, in order.
+std::vector<std::string> gHeard;
+NqMID* gKeptValues;
+
+void heard(int32_t handle, uint32_t user, int32_t result, NqMID* values) {
+    std::string v;
+    if (values)
+        for (const char* e = VarsFirst(values); e; e = VarsNext(values, e))
+            v += std::string(" ") + e + "=" + VarsValueOf(e);
+    gHeard.push_back("result " + std::to_string(handle) + " " + std::to_string(user) + " " +
+                     std::to_string(result) + v);
+    if (values && !gKeptValues) {
+        GlueMemRetain(values);
+        gKeptValues = values;
+    }
+}
+
+void closed(uint32_t user) {
+    gHeard.push_back("close " + std::to_string(user));
+}
+
+void glue_dialog(uint32_t kind, const char* text) {
+    gHeard.push_back(kind ? "show " + std::to_string(kind) + " " + text : "glue close");
+}
+
+class Dialogs : public RunningEngine {
+  protected:
+    void SetUp() override {
+        RunningEngine::SetUp();
+        gHeard.clear();
+        gKeptValues = nullptr;
+        glue_standin_set_dialog_hook(glue_dialog);
+    }
+    void TearDown() override {
+        if (gKeptValues) GlueMemRelease(gKeptValues);
+        gKeptValues = nullptr;
+        RunningEngine::TearDown();
+    }
+};
+
+TEST_F(Dialogs, ANewDialogSupersedesTheOldOneWhoseOpenerHearsZero) {
+    NqMID* a = text_mid("first");
+    NqMID* b = text_mid("second");
+    int32_t first = DialogOpen(0x10050, 1, a, 7, closed, heard);
+    int32_t second = DialogOpen(0x20051, 1, b, 8, closed, heard);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(DialogActiveHandle(), second);
+    const std::vector<std::string> expected = {
+        "show " + std::to_string(0x10050) + " first", "result " + std::to_string(first) + " 7 0",
+        "close 7", "glue close", "show " + std::to_string(0x20051) + " second"};
+    EXPECT_EQ(gHeard, expected);
+    // A completion for the first handle, no longer active, does nothing.
+    EXPECT_EQ(DialogCompleteHandle(first, 1, nullptr, 0), 0);
+    EXPECT_EQ(gHeard.size(), expected.size());
+    EXPECT_EQ(DialogCompleteHandle(second, 1, nullptr, 0), 1);
+    EXPECT_EQ(gHeard.back(), "close 8");
+    EXPECT_EQ(DialogActiveHandle(), 0);
+    EXPECT_EQ(DialogComplete(1, nullptr, 0), 0); // nothing open: nothing answered
+    GlueMemRelease(a);
+    GlueMemRelease(b);
+    // After -1 comes 1: 0 is never a handle.
+    gDialogState.counter = -1;
+    NqMID* c = text_mid("third");
+    EXPECT_EQ(DialogOpen(0x10050, 1, c, 9, closed, heard), 1);
+    DialogCloseActive();
+    GlueMemRelease(c);
+}
+
+TEST_F(Dialogs, UserAndPassOnlyForClassFourAndZeroedOnceAnswered) {
+    const char* values[] = {"alice", "s3cret"};
+    const struct {
+        uint32_t kind;
+        int32_t count;
+        std::string heard;
+    } rows[] = {
+        {0x40010, 2, " 1 user=alice pass=s3cret"},
+        {0x40010, 1, " 1 user=alice"},
+        {0x40010, 0, " 1"},
+        {0x30012, 2, " 1"},
+    };
+    for (const auto& r : rows) {
+        gHeard.clear();
+        NqMID* prompt = text_mid("Enter");
+        int32_t handle = DialogOpen(r.kind, 0, prompt, 3, closed, heard);
+        GlueMemRelease(prompt);
+        ASSERT_GT(handle, 0);
+        EXPECT_EQ(DialogComplete(1, values, r.count), 1);
+        ASSERT_GE(gHeard.size(), 2u);
+        EXPECT_EQ(gHeard[1], "result " + std::to_string(handle) + " 3" + r.heard) << r.kind;
+        if (gKeptValues) { // the list the opener kept holds no password any more
+            std::string bytes(static_cast<const char*>(NqMidLock(gKeptValues)), NqMidGetSize(gKeptValues));
+            NqMidUnlock(gKeptValues);
+            EXPECT_EQ(bytes.find("s3cret"), std::string::npos);
+            EXPECT_EQ(bytes, std::string(bytes.size(), '\0'));
+            GlueMemRelease(gKeptValues);
+            gKeptValues = nullptr;
+        }
+    }
+}
+
+TEST_F(Dialogs, ARefusedDialogReleasesItsOpenersDataAtOnce) {
+    glue_standin_set_dialog_shown(0);
+    NqMID* text = text_mid("no room");
+    EXPECT_EQ(DialogOpen(0x10050, 1, text, 4, closed, heard), 0);
+    EXPECT_EQ(gHeard, std::vector<std::string>{"close 4"});
+    EXPECT_EQ(DialogActiveHandle(), 0);
+    GlueMemRelease(text);
+}
+
+// The current context's requested URL, as the content slave would hold it.
+void set_requested(NqMID* ctx, const char* url) {
+    NavContext* c = NavContextLock(ctx);
+    NavSlaveRelease(&c->slave);
+    c->slave.contentBits = kContentHasDocument;
+    c->slave.request.urlMID = ptr_word(text_mid(url));
+    NavContextUnlock(ctx);
+}
+
+NqMID* action_to(const char* url) {
+    NqMID* action = RequestActionNew();
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    a->request.urlMID = ptr_word(text_mid(url));
+    a->controlFlags = kReqNavRequest;
+    NqMidUnlock(action);
+    return action;
+}
+
+TEST_F(Dialogs, SecurityTransitions) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* home;
+        int32_t expected;
+    } rows[] = {
+        {"https://a.test/", "http://b.test/", nullptr, -1},
+        {"http://a.test/", "https://b.test/", nullptr, 1},
+        {"proxys://a.test/", "HTTPS://b.test/", nullptr, 0},
+        {"http://a.test/", "http://b.test/", nullptr, 0},
+        {"https://a.test/", "device:home", "https://home.test/", 0},
+        {"https://a.test/", "device:home", "http://home.test/", -1},
+        {"https://a.test/", "internal:main-menu", nullptr, 0}, // an engine URL never asks
+        {"http://a.test/", "internal:main-menu", nullptr, 0},
+    };
+    for (const auto& r : rows) {
+        glue_standin_set_home_url(r.home);
+        set_requested(current(), r.from);
+        NqMID* action = action_to(r.to);
+        NavTaskRecord task{};
+        EXPECT_EQ(BrowserSecurityTransition(current(), &task, action), r.expected) << r.from << " " << r.to;
+        RequestRelease(action);
+    }
+    glue_standin_set_home_url(nullptr);
+}
+
+TEST_F(Dialogs, ThePromptAsksOnlyWhilePromptsAreOn) {
+    NqConfigAdminStart();
+    set_requested(current(), "https://a.test/");
+    NqMID* action = action_to("http://b.test/");
+    NavTaskRecord task{};
+    EXPECT_EQ(BrowserSecurityCheck(current(), &task, action, 5150), 1);
+    EXPECT_EQ(gHeard, std::vector<std::string>{"show " + std::to_string(0x20051) + " You are leaving a secure page"});
+    EXPECT_EQ(DialogRequestActive(), 1);
+    clear_log();
+    EXPECT_EQ(DialogComplete(1, nullptr, 0), 1); // accepted: the navigation goes on
+    EXPECT_NE(log().find("NavGoContinue;"), std::string::npos) << log();
+    EXPECT_EQ(DialogRequestActive(), 0);
+    gHeard.clear();
+    ASSERT_TRUE(NqConfigSetString("browser:ui.SecurityPrompt", "OFF"));
+    EXPECT_EQ(BrowserSecurityCheck(current(), &task, action, 5150), 0);
+    EXPECT_TRUE(gHeard.empty());
+    RequestRelease(action);
+    NqConfigDelete("browser:ui.SecurityPrompt");
+    NqConfigAdminStop();
+}
+
+TEST_F(Dialogs, CacheBypassLeavesNoCacheAlone) {
+    NqMID* action = action_to("http://a.test/");
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, 10, "max-age=60");
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    a->request.headerMID = ptr_word(headers);
+    a->request.cacheFlags = 1;
+    NqMidUnlock(action);
+    BrowserPrepareAndStart(current(), action);
+    NqMID* value = MimeHeaderGet(headers, 10);
+    EXPECT_EQ(mid_text(value), "no-cache");
+    NqMidUnref(value);
+    EXPECT_EQ(MimeHeaderRemove(headers, 10), 1);
+    EXPECT_EQ(MimeHeaderRemove(headers, 10), 0); // it was the only one
+    EXPECT_NE(log().find("TVNetSubmit;"), std::string::npos);
+    BrowserEndLoad(1);
+    RequestRelease(action);
+}
+
+TEST_F(Dialogs, CommandKeys) {
+    // The current context holds no history: 168 has no next entry; a key the table does not
+    // list may act; 225 on the same page's first card may not.
+    EXPECT_EQ(BrowserHandleCommandKey(168), 0);
+    EXPECT_EQ(BrowserHandleCommandKey(170), 1);
+    EXPECT_EQ(BrowserHandleCommandKey(234), 0);
+    NavContextLock(current())->slave.contentBits = kContentSamePage | kContentFirstCard;
+    NavContextUnlock(current());
+    EXPECT_EQ(BrowserHandleCommandKey(225), 0);
+    NavContextLock(current())->slave.contentBits = kContentSamePage;
+    NavContextUnlock(current());
+    EXPECT_EQ(BrowserHandleCommandKey(225), 1);
+    NavContextLock(current())->slave.contentBits = 0;
+    NavContextUnlock(current());
+}
+
+std::vector<int32_t> gNested;
+
+// The navigation layer's reclaim step asks for a reclaim again (as an allocation inside it
+// would): the nested call must answer 0 at once.
+int32_t reclaim_again(NqMID*) {
+    gNested.push_back(BrowserReclaimMemory());
+    return 1;
+}
+
+TEST_F(Dialogs, AReclaimInsideAReclaimAnswersZero) {
+    gNested.clear();
+    engine_core_standin_set_reclaim(reclaim_again);
+    EXPECT_EQ(BrowserReclaimMemory(), 1);
+    EXPECT_EQ(gNested, std::vector<int32_t>{0});
+    EXPECT_EQ(BrowserReclaimMemory(), 1); // the guard is down again afterwards
+    EXPECT_EQ(gNested, (std::vector<int32_t>{0, 0}));
+    engine_core_standin_set_reclaim(nullptr);
+}
+
+TEST_F(Dialogs, AResultForAReleasedContextDoesNothing) {
+    NqMID* ctx = NavContextCreate(0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(NavContextIsLive(ctx));
+    NavContextRelease(ctx);
+    EXPECT_FALSE(NavContextIsLive(ctx));
+    clear_log();
+    NavTaskRecord r{};
+    r.historyDelta = 1;
+    NavApplyResult(ctx, &r);
+    NavRebuildSlave(ctx);
+    EXPECT_EQ(log(), "");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST(RetryKinds, TheTableAndItsFallback) {
+    const struct {
+        int32_t status;
+        uint32_t kind;
+    } rows[] = {
+        {1, 0x30013},  {2, 0x10014},  {3, 0x10015},  {8, 0x30011},  {9, 0x20017},
+        {24, 0x30016}, {28, 0x10030}, {34, 0x10030}, {35, 0x20033}, {38, 0x20032},
+        {40, 0x10015}, {43, 0x10050}, {304, 0x30012}, {306, 0x10015}, {401, 0x30012},
+        {417, 0x30012}, {418, 0x10015}, {505, 0x30012}, {999, 0x10015},
+        {0x8000 | 404, 0x30012}, // the low 15 bits
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(RetryStatusDialogKind(r.status), r.kind) << r.status;
+}
+
+class Retry : public Dialogs {};
+
+TEST_F(Retry, ARedirectAsksOnlyAcrossSecurityWhilePromptsAreOn) {
+    NqConfigAdminStart();
+    NqMID* secure = text_mid("https://a.test/");
+    NqMID* plain = text_mid("http://a.test/");
+    NqMID* action = action_to("http://b.test/");
+    EXPECT_TRUE(RetryCrossesSecurity(action, secure));
+    EXPECT_FALSE(RetryCrossesSecurity(action, plain));
+    ASSERT_TRUE(NqConfigSetString("browser:ui.SecurityPrompt", "OFF"));
+    EXPECT_FALSE(RetryCrossesSecurity(action, secure));
+    NqConfigDelete("browser:ui.SecurityPrompt");
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    a->controlFlags = 0; // not a navigation request
+    NqMidUnlock(action);
+    EXPECT_FALSE(RetryCrossesSecurity(action, secure));
+    RequestRelease(action);
+    GlueMemRelease(secure);
+    GlueMemRelease(plain);
+    NqConfigAdminStop();
+}
+
+TEST_F(Retry, ACredentialAnswerGoesOnlyToTheHostAndRealmThatAsked) {
+    NqMID* action = action_to("http://a.test:8080/private/");
+    NqMID* headers = MimeHeaderNew();
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    a->request.headerMID = ptr_word(headers);
+    NqMidUnlock(action);
+    AuthChallenge challenge;
+    ASSERT_TRUE(AuthParseChallenge("Basic realm=\"Room\"", &challenge));
+    ASSERT_TRUE(RequestAuthAnswer(action, "B", "alice", "s3cret", &challenge));
+    NqMID* sent = MimeHeaderGet(headers, 9);
+    EXPECT_EQ(mid_text(sent), "Basic YWxpY2U6czNjcmV0"); // base64 of alice:s3cret
+    NqMidUnref(sent);
+    NqMID* same = AuthStoredAnswer("http://a.test:8080/other", "Room");
+    EXPECT_EQ(mid_text(same), "Basic YWxpY2U6czNjcmV0");
+    NqMidUnref(same);
+    EXPECT_EQ(AuthStoredAnswer("http://a.test:8080/", "Other room"), nullptr);
+    EXPECT_EQ(AuthStoredAnswer("http://b.test:8080/", nullptr), nullptr);
+    EXPECT_EQ(AuthStoredAnswer("http://a.test/", nullptr), nullptr); // another port
+    AuthChallengeFree(&challenge);
+    AuthEntriesClear();
+    RequestRelease(action);
+    EXPECT_FALSE(AuthParseChallenge("Basic", &challenge)); // no realm: no challenge
+    EXPECT_FALSE(AuthParseChallenge("Bearer realm=\"x\"", &challenge));
+}
+
+} // namespace

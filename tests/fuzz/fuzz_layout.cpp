@@ -1,0 +1,108 @@
+// The layout engine on arbitrary compiled documents: opened as compiled WML and XHTML (the
+// engine's vocabulary), each accepted one laid out in the modes of the card window, of other
+// windows and of a measured popup, into views of the fuzzed width, and its root measured with
+// ElementWidth. Unknown tags, deep nesting and huge attribute values included, every layout
+// ends, leaves the draw list's boxes inside 16-bit geometry and, freed, gives back every handle.
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "tests/fuzz/nq_fuzz_core.h"
+
+// What the layout asks of the glue and the engine: engine memory on the suite's handles, no
+// settings, no running engine.
+NqMID* GlueMemAlloc(int32_t size, int32_t) {
+    NqMID* m = NqMidNew(size);
+    if (m && size > 0) memset(NqMidGetPtr(m), 0, size_t(size));
+    return m;
+}
+void* GlueMemLock(NqMID* mid) {
+    return mid ? NqMidLock(mid) : nullptr;
+}
+void GlueMemUnlock(NqMID* mid) {
+    if (mid) NqMidUnlock(mid);
+}
+void GlueMemFix(NqMID* mid) {
+    NqMidLock(mid);
+}
+void* GlueMemFixPtr(NqMID* mid) {
+    return NqMidLock(mid);
+}
+void GlueMemRetain(NqMID* mid) {
+    NqMidRef(mid);
+}
+void GlueMemRelease(NqMID* mid) {
+    NqMidUnref(mid);
+}
+void GlueMemFree(NqMID* mid) {
+    if (!mid) return;
+    while (NqMidGetLocks(mid)) NqMidUnlock(mid);
+    NqMidDelete(mid);
+}
+int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {
+    return NqMidResizeEx(mid, size, 3) ? 0 : -1;
+}
+NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count) {
+    NqMID* m = NqMidNew(count);
+    if (m && count > 0) memcpy(NqMidGetPtr(m), bytes, size_t(count));
+    return m;
+}
+int32_t BrowserConfigGetBool(const char*) {
+    return 0;
+}
+int32_t BrowserPostEventEx(uint16_t, uint32_t, int32_t) {
+    return 0;
+}
+BrowserGlobals* browser_globals_ptr = nullptr;
+int32_t GlueGetMIDSize(NqMID* mid) {
+    return NqMidGetSize(mid);
+}
+void GluePostEvent(int32_t, int32_t, int32_t) {}
+void GlueConsoleWrite(const char*) {}
+const char* TVGetResource(int32_t number) {
+    return number == 6413 || number == 6414 ? "\"" : "";
+}
+
+namespace {
+
+using nq_fuzz::check;
+
+void lay_out(WBXMLDoc* doc, uint16_t mode, int16_t width) {
+    DrawList* list = DrawListNew(width, 208);
+    check(list != nullptr);
+    LayoutNode root{WBXMLGetRoot(doc), 0, 0, 0};
+    LayoutRequest r{};
+    r.mode = mode;
+    r.width = width;
+    check(LayoutDocument(list, &root, doc, &r) == 1);
+    check(list->pageHeight >= 0 && list->pageHeight <= 20000);
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        check(d && d->width >= 0 && d->height >= 0);
+        DrawListUnlockItem(list, i);
+    }
+    DrawListFree(list);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    nq_fuzz::start_core();
+    if (size < 2 || size > 0xFFFF) return 0;
+    int16_t width = int16_t(16 + data[0] % 400);
+    WBXMLDoc doc;
+    if (!WmlDocOpen(&doc, data + 1, int32_t(size - 1))) return 0;
+    int32_t before = layout_standin_tracked();
+    for (uint16_t mode : {0, 1, 3}) lay_out(&doc, mode, width);
+    LayoutNode root{WBXMLGetRoot(&doc), 0, 0, 0};
+    ElementWidth(&root, &doc, kKindRoot, 7);
+    check(layout_standin_tracked() == before);
+    return 0;
+}

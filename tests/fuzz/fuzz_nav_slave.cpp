@@ -1,0 +1,140 @@
+// The content slave and NavApplyResult on arbitrary compiled decks and task records: the first
+// bytes choose the record (history and context deltas, fragment, binding, task action, event
+// tag, result and go flags), the rest is the deck. Every go a binding starts loads the same
+// deck again (the engine's loop page for "internal:loop"), so chains end on the loop guard.
+// After each input the engine is stopped: every handle it made must be gone.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "tests/fuzz/nq_fuzz_core.h"
+
+// The device layer's answers the engine's request headers and resources read.
+bool NqSystemResources_GetText(int32_t, char*, int32_t) {
+    return false;
+}
+const char* DevGetOSName() {
+    return "fuzz";
+}
+const char* const* DevGetAcceptLanguages() {
+    static const char* const kNone[] = {nullptr};
+    return kNone;
+}
+int32_t DevGetExtraHeaders(char*, int32_t) {
+    return 0;
+}
+int32_t DevGetClientId(uint8_t*, int32_t, int32_t* length) {
+    *length = 0;
+    return 0;
+}
+
+// The push and access-point calls of the request manager's event receiver.
+void PushWmlStop() {}
+void PushWmlResume() {}
+void NapProxiesResetAll() {}
+// The handset description is not read here.
+const char* NqRODom::GetAttr(const Node*, const char*) {
+    return nullptr;
+}
+
+namespace {
+
+using nq_fuzz::check;
+
+const uint8_t* gDeck;
+size_t gDeckSize;
+int gLoads;
+
+// The loop page: a deck of one card without events (version 1.3, WML 1.3, UTF-8).
+const uint8_t kLoopDeck[] = {0x03, 0x0A, 0x6A, 0x00, 0x7F, 0x67, 0x03, 'l', 'o', 'o', 'p', 0x00, 0x01, 0x01};
+
+NqMID* text(const char* t) {
+    return GlueMemNewFromBytes(t, int32_t(strlen(t)) + 1);
+}
+
+void apply(NqMID* ctx, const uint8_t* deck, size_t size, const char* url, const char* fragment,
+           uint32_t binding) {
+    NavTaskRecord r;
+    memset(&r, 0, sizeof r);
+    r.document.document.entityMID = ptr_word(GlueMemNewFromBytes(deck, int32_t(size)));
+    r.document.document.responseUriMID = ptr_word(text(url));
+    r.request[0] = ptr_word(text(url));
+    if (fragment && fragment[0]) r.dataA = ptr_word(text(fragment));
+    r.historyDelta = 1;
+    r.binding = binding;
+    NavApplyResult(ctx, &r);
+    NavTaskRecordRelease(&r);
+}
+
+void run_task(NqMID* ctx, int32_t, NqMID* url) {
+    check(++gLoads < 200); // the loop guard ends every chain
+    std::string u(static_cast<const char*>(GlueMemLock(url)), strnlen(static_cast<const char*>(GlueMemLock(url)), size_t(GlueGetMIDSize(url))));
+    GlueMemUnlock(url);
+    GlueMemUnlock(url);
+    if (u == "internal:loop") {
+        apply(ctx, kLoopDeck, sizeof kLoopDeck, "internal:loop", "", kBindingEnterForward);
+        return;
+    }
+    size_t hash = u.find('#');
+    std::string fragment = hash == std::string::npos ? "" : u.substr(hash + 1);
+    apply(ctx, gDeck, gDeckSize, "http://f.test/deck", fragment.c_str(), kBindingEnterForward);
+}
+
+void no_dialog(uint32_t, const char*) {}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    nq_fuzz::start_core();
+    if (size < 12) return 0;
+    const uint8_t* head = data;
+    gDeck = data + 12;
+    gDeckSize = size - 12;
+    gLoads = 0;
+    engine_core_standin_set_task_runner(run_task);
+    glue_standin_set_dialog_hook(no_dialog);
+    int32_t before = glue_standin_live_handles();
+    BrowserInit(0, 0, "");
+    for (int i = 0; i < 1000 && !BrowserIdle(); i++) {
+    }
+    NqMID* ctx = NavContextCurrent();
+    char fragment[4] = {char('a' + head[0] % 4), char('0' + head[1] % 4), 0, 0};
+    apply(ctx, gDeck, gDeckSize, "http://f.test/deck", head[0] & 0x80 ? fragment : "",
+          head[2] & 1 ? kBindingEnterForward : 0);
+    // A second outcome of every kind on the deck now current.
+    NavContext* c = NavContextLock(ctx);
+    uint32_t length = c->slave.reader.length;
+    NavContextUnlock(ctx);
+    NavTaskRecord r;
+    memset(&r, 0, sizeof r);
+    r.resultFlags = head[3];
+    r.goFlags = uint8_t(head[4] & ~(kGoLeave | kGoLeaveIfSecond));
+    r.contextDelta = int8_t(int8_t(head[5]) % 3);
+    r.historyMode = head[6] & 1;
+    r.historyDelta = int8_t(int8_t(head[7]) % 3);
+    r.entryFlags = head[8];
+    r.truncate = head[9] & 1;
+    r.taskAction = head[10] % 3 == 0 ? 0 : head[10] % 3 == 1 ? kActionExit : kActionOnThrow;
+    r.eventTag = WBXMLDesc(uint32_t(head[11]) << 16 | uint32_t(head[1]) << 8 | head[2]);
+    r.eventDeckLength = length;
+    r.binding = uint32_t(head[2] % 40);
+    static const char kValues[] = "one\0two\0three";
+    r.eventValues = ptr_word(GlueMemNewFromBytes(kValues, sizeof kValues));
+    r.taskEventExceptionNameMID = ptr_word(text("boom"));
+    if (head[6] & 2) r.request[0] = ptr_word(text("http://f.test/deck"));
+    NavApplyResult(ctx, &r);
+    NavTaskRecordRelease(&r);
+    DialogCloseActive();
+    BrowserShutdown();
+    engine_core_standin_set_task_runner(nullptr);
+    check(glue_standin_live_handles() == before);
+    return 0;
+}

@@ -1,0 +1,492 @@
+// browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: the URL loaded into the engine's top
+// context, its result applied through NavApplyResult, then the current deck printed (see
+// kBrowseDeckUsage). The GET under it is browse_http_get; "file:" URLs are read from disk.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/retry/auth_calls.h"
+#include "browser/engine/framework/request/retry/request_retry.h"
+#include "browser/engine/framework/request/url.h"
+#include "browser/engine/framework/util/vars.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "ruda/arm/cpu.h"
+#include "tools/browse/browse_fetch.h"
+#include "tools/browse/browse_verbs.h"
+
+const char kBrowseDeckUsage[] =
+    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: loads URL (http://,\n"
+    "        https:// or file:) into the engine's top context; markup is compiled, WMLC taken\n"
+    "        as it is. A move between a secure and a plain page asks first while security\n"
+    "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
+    "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
+    "        SCRIPT runs a step a line: answer N [VALUE...] (the open dialog's answer; the\n"
+    "        values of a user-name dialog are user and pass), key CODE, wait MS (engine steps\n"
+    "        until idle), go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
+    "        child context handed to the current deck's first element with a receive list),\n"
+    "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
+    "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
+    "        history N URL for each entry, var NAME VALUE for each variable. Exit status 0; 2\n"
+    "        usage; 3 when a page is not a deck the engine can read.\n";
+
+namespace {
+
+int gStatus;
+
+std::string mid_text(NqMID* mid) {
+    if (!mid || NqMidGetSize(mid) <= 0) return "";
+    const char* p = static_cast<const char*>(NqMidLock(mid));
+    std::string s(p, strnlen(p, size_t(NqMidGetSize(mid))));
+    NqMidUnlock(mid);
+    return s;
+}
+
+NqMID* text_mid(const std::string& text) {
+    return GlueMemNewFromBytes(text.c_str(), int32_t(text.size()) + 1);
+}
+
+void print_dialog(uint32_t kind, const char* text) {
+    if (kind) printf("dialog %x %s\n", kind, text);
+}
+
+bool read_file(const std::string& path, std::string* out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    *out = s.str();
+    return true;
+}
+
+const char kLoopDeck[] =
+    "<wml><card id=\"loop\" title=\"Loop\"><p>Too many events in a row</p></card></wml>";
+
+struct Fetched {
+    int status = 0;
+    std::string type, body, challenge, error;
+};
+
+// The bytes of a URL: file: from disk, http: through the GET, the engine's loop page.
+bool fetch(const std::string& url, const std::string& authorization, Fetched* f) {
+    if (url == "internal:loop") {
+        f->status = 200;
+        f->type = "text/vnd.wap.wml";
+        f->body = kLoopDeck;
+        return true;
+    }
+    if (!url.compare(0, 5, "file:")) {
+        std::string path = url.substr(5);
+        if (!path.compare(0, 2, "//")) path = path.substr(2);
+        if (!read_file(path, &f->body)) {
+            f->error = "cannot read " + path;
+            return false;
+        }
+        f->status = 200;
+        size_t dot = path.rfind('.');
+        std::string ext = dot == std::string::npos ? "" : path.substr(dot);
+        f->type = ext == ".wml" ? "text/vnd.wap.wml" : "application/vnd.wap.wmlc";
+        return true;
+    }
+    BrowseHttpReply reply;
+    std::string extra = authorization.empty() ? "" : "Authorization: " + authorization + "\r\n";
+    if (!browse_http_get(url, &reply, &f->error, extra)) return false;
+    f->status = reply.status;
+    for (const auto& h : reply.headers) {
+        if (!strcasecmp(h.first.c_str(), "Content-Type")) f->type = h.second;
+        if (!strcasecmp(h.first.c_str(), "WWW-Authenticate")) f->challenge = h.second;
+    }
+    f->body = reply.body;
+    return true;
+}
+
+// An action record for a failed navigation: the URL, the Authorization it carried, the status
+// and the response's challenge in its work record.
+NqMID* new_action(const std::string& url, int32_t status, const std::string& challenge,
+                  const std::string& authorization = std::string()) {
+    NqMID* action = RequestActionNew();
+    NqMID* headers = MimeHeaderNew();
+    if (!authorization.empty()) MimeHeaderSetString(headers, 9, authorization.c_str());
+    NqMID* work = NqMidNew(int32_t(sizeof(RequestWork)));
+    memset(NqMidLock(work), 0, sizeof(RequestWork));
+    NqMidUnlock(work);
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    a->request.urlMID = ptr_word(text_mid(url));
+    a->request.headerMID = ptr_word(headers);
+    a->controlFlags |= kReqNavRequest;
+    a->status = status;
+    a->workMID = ptr_word(work);
+    NqMidUnlock(action);
+    RequestWork* w = static_cast<RequestWork*>(NqMidLock(work));
+    if (!challenge.empty()) {
+        NqMID* response = MimeHeaderNew();
+        MimeHeaderSetString(response, 59, challenge.c_str());
+        w->header = ptr_word(response);
+    }
+    NqMidUnlock(work);
+    return action;
+}
+
+void free_action_work(NqMID* action) {
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    NqMID* work = word_ptr<NqMID>(a->workMID);
+    NqMidUnlock(action);
+    if (!work) return;
+    RequestWork* w = static_cast<RequestWork*>(NqMidLock(work));
+    if (w->header) MimeHeaderFree(word_ptr<NqMID>(w->header));
+    w->header = 0;
+    NqMidUnlock(work);
+}
+
+void load(NqMID* ctx, const std::string& given, const std::string& authorization,
+          bool asked = false);
+
+// The retry of a dialog's answer: the action's URL fetched again with its Authorization.
+void retry_action(NqMID* action) {
+    NqMID* url = RequestGetUrl(action);
+    std::string text = mid_text(url);
+    if (url) NqMidUnref(url);
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    NqMID* headers = word_ptr<NqMID>(a->request.headerMID);
+    NqMidUnlock(action);
+    NqMID* auth = headers ? MimeHeaderGet(headers, 9) : nullptr;
+    std::string authorization = mid_text(auth);
+    if (auth) NqMidUnref(auth);
+    load(NavContextCurrent(), text, authorization);
+}
+
+// The navigation the security prompt let go on.
+void go_on(NqMID* ctx, NqMID* action) {
+    NqMID* url = RequestGetUrl(action);
+    std::string text = mid_text(url);
+    if (url) NqMidUnref(url);
+    load(ctx, text, "", true);
+}
+
+// A move between a secure and a plain page asks first (the prompt's answer goes on with it):
+// true when the prompt opened.
+bool security_prompt(NqMID* ctx, const std::string& url) {
+    NavContext* c = NavContextLock(ctx);
+    bool shown = c->slave.contentBits & kContentHasDocument;
+    NavContextUnlock(ctx);
+    if (!shown) return false;
+    NqMID* action = new_action(url, 0, "");
+    NavTaskRecord task;
+    memset(&task, 0, sizeof task);
+    task.historyDelta = 1;
+    int32_t crossing = BrowserSecurityTransition(ctx, &task, action);
+    bool asked = crossing && BrowserSecurityCheck(ctx, &task, action, crossing < 0 ? 5150 : 5151);
+    RequestRelease(action);
+    return asked;
+}
+
+void load(NqMID* ctx, const std::string& given, const std::string& authorization, bool asked) {
+    std::string url = given;
+    NqMID* base = NavContextGetUrl(ctx);
+    if (base && url.find(':') == std::string::npos) {
+        NqMID* rel = text_mid(url);
+        NqMID* resolved = UrlResolveMID(base, rel);
+        if (resolved) url = mid_text(resolved);
+        if (resolved) NqMidUnref(resolved);
+        GlueMemRelease(rel);
+    }
+    std::string fragment;
+    size_t hash = url.find('#');
+    if (hash != std::string::npos) {
+        fragment = url.substr(hash + 1);
+        url = url.substr(0, hash);
+    }
+    if (!asked && security_prompt(ctx, url + (fragment.empty() ? "" : "#" + fragment))) return;
+    std::string auth = authorization;
+    if (auth.empty()) {
+        NqMID* stored = AuthStoredAnswer(url.c_str(), nullptr);
+        auth = mid_text(stored);
+        if (stored) NqMidUnref(stored);
+    }
+    Fetched f;
+    if (!fetch(url, auth, &f)) {
+        printf("error %s: %s\n", url.c_str(), f.error.c_str());
+        gStatus = 3;
+        return;
+    }
+    printf("load %s status %d\n", url.c_str(), f.status);
+    if (f.status != 200) {
+        NqMID* action = new_action(url, f.status, f.challenge, auth);
+        RequestRetain(action); // the handler releases one
+        RetryDialogHandler(action, f.status, nullptr);
+        free_action_work(action);
+        RequestRelease(action);
+        return;
+    }
+    std::string body = f.body;
+    if (!browse_markup_type(f.type) && f.type.compare(0, 24, "application/vnd.wap.wmlc") != 0 &&
+        url.size() > 4 && !url.compare(url.size() - 4, 4, ".wml"))
+        f.type = "text/vnd.wap.wml"; // a server that names no deck type: by the file's name
+    if (browse_markup_type(f.type)) {
+        std::string compiled, error;
+        if (!browse_compile_markup(f.body, &compiled, &error)) {
+            printf("error %s: %s\n", url.c_str(), error.c_str());
+            gStatus = 3;
+            return;
+        }
+        body = compiled;
+    }
+    NavTaskRecord r;
+    memset(&r, 0, sizeof r);
+    NqMID* document = GlueMemNewFromBytes(body.data(), int32_t(body.size()));
+    r.document.document.entityMID = ptr_word(document);
+    r.document.document.responseUriMID = ptr_word(text_mid(url));
+    r.document.document.type = 10;
+    r.request[0] = ptr_word(text_mid(url));
+    if (!fragment.empty()) r.dataA = ptr_word(text_mid(fragment));
+    r.historyDelta = 1;
+    r.binding = kBindingEnterForward;
+    NavApplyResult(ctx, &r);
+    NavTaskRecordRelease(&r);
+    NavContext* c = NavContextLock(ctx);
+    bool unreadable = (c->slave.contentBits & kContentHasDocument) && !(c->slave.contentBits & kContentReaderOpen);
+    NavContextUnlock(ctx);
+    if (unreadable) {
+        printf("error %s: not a deck the engine can read\n", url.c_str());
+        gStatus = 3;
+    }
+}
+
+void run_task(NqMID* ctx, int32_t task, NqMID* url) {
+    std::string text = mid_text(url);
+    if (!text.compare(0, 9, "internal:") && text != "internal:loop") {
+        printf("task %d %s\n", int(task), text.c_str()); // an engine page not served here
+        return;
+    }
+    load(ctx, text, "");
+}
+
+// The outcome of a child: exit (31) or throw (32), for the deck's first element with a
+// receive list (or, for a throw, the first with a catch child).
+void child_outcome(NqMID* ctx, uint32_t action, const std::string& name,
+                   const std::vector<std::string>& values) {
+    NavContext* c = NavContextLock(ctx);
+    WBXMLDoc doc = c->slave.reader;
+    bool open = c->slave.contentBits & kContentReaderOpen;
+    NavContextUnlock(ctx);
+    if (!open) return;
+    WBXMLDesc tag = 0;
+    uint32_t last = 0;
+    WBXMLDesc root = WBXMLGetRoot(&doc);
+    for (WBXMLDesc d = root; WBXMLDescOffset(d) < doc.length; d = WBXMLNextNode(&doc, d)) {
+        if (d != root && WBXMLDescOffset(d) <= last) break;
+        last = WBXMLDescOffset(d);
+        if (WBXMLDescKind(d) != kWBXMLElement || !WBXMLDescIsNode(d)) continue;
+        const char* t = WBXMLTagName(&doc, d);
+        if (t && (!strcmp(t, "p:spawn") || !strcmp(t, "spawn"))) {
+            tag = d;
+            break;
+        }
+    }
+    if (!tag) {
+        printf("error: the deck has no spawn element\n");
+        return;
+    }
+    std::string joined;
+    for (const auto& v : values)
+        joined += v + '\0';
+    NavTaskRecord r;
+    memset(&r, 0, sizeof r);
+    r.taskAction = action;
+    r.eventTag = tag;
+    r.eventDeckLength = doc.length;
+    if (!joined.empty()) r.eventValues = ptr_word(GlueMemNewFromBytes(joined.data(), int32_t(joined.size())));
+    if (!name.empty()) r.taskEventExceptionNameMID = ptr_word(text_mid(name));
+    NavApplyResult(ctx, &r);
+    NavTaskRecordRelease(&r);
+}
+
+NqMID* print_boot(const RequestAction* record) {
+    printf("request %s cache %d control %d\n", mid_text(word_ptr<NqMID>(record->request.urlMID)).c_str(),
+           record->request.cacheFlags, record->controlFlags);
+    return nullptr;
+}
+
+void drain() {
+    for (int i = 0; i < 1000 && !BrowserIdle(); i++) {
+    }
+}
+
+bool run_step(NqMID* ctx, const std::string& line) {
+    std::istringstream in(line);
+    std::string op;
+    in >> op;
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    if (op.empty() || op[0] == '#') return true;
+    if (op == "answer" && !words.empty()) {
+        std::vector<const char*> values;
+        for (size_t i = 1; i < words.size(); i++)
+            values.push_back(words[i].c_str());
+        if (!DialogComplete(atoi(words[0].c_str()), values.data(), int32_t(values.size())))
+            printf("no dialog\n");
+        drain();
+        return true;
+    }
+    if (op == "key" && words.size() == 1) {
+        BrowserPostEvent(kEvKey, uint32_t(atoi(words[0].c_str())));
+        drain();
+        return true;
+    }
+    if (op == "wait" && words.size() == 1) {
+        drain();
+        return true;
+    }
+    if (op == "go" && words.size() == 1) {
+        load(ctx, words[0], "");
+        return true;
+    }
+    if (op == "exit") {
+        child_outcome(ctx, kActionExit, "", words);
+        return true;
+    }
+    if (op == "throw" && !words.empty()) {
+        std::string name = words[0];
+        words.erase(words.begin());
+        child_outcome(ctx, kActionOnThrow, name, words);
+        return true;
+    }
+    if (op == "var" && (words.size() == 1 || words.size() == 2)) {
+        NavSetVariable(ctx, words[0].c_str(), words.size() == 2 ? words[1].c_str() : "");
+        return true;
+    }
+    if (op == "fail" && words.size() == 2) { // a request-manager failure of a navigation
+        NqMID* action = new_action(words[0], atoi(words[1].c_str()), "");
+        RequestRetain(action);
+        RetryDialogHandler(action, atoi(words[1].c_str()), nullptr);
+        RequestRelease(action);
+        drain();
+        return true;
+    }
+    if (op == "boot" && words.empty()) {
+        BrowserProvisioningBoot();
+        return true;
+    }
+    return false;
+}
+
+void print_state(NqMID* ctx) {
+    NavContext* c = NavContextLock(ctx);
+    NavContentSlave s = c->slave;
+    NavContextUnlock(ctx);
+    if (!(s.contentBits & kContentHasDocument)) {
+        printf("no document\n");
+        return;
+    }
+    if (s.contentBits & kContentReaderOpen) {
+        WBXMLDoc doc = s.reader;
+        if (s.contentBits & kContentNoCard) printf("no card\n");
+        else {
+            NqMID* id = WBXMLGetAttributeValueMID(&doc, s.currentCard, "id");
+            printf("card %s\n", mid_text(id).c_str());
+            if (id) NqMidUnref(id);
+        }
+        if (s.contentBits & kContentFragmentNoCard)
+            printf("fragment %s names no card\n", mid_text(word_ptr<NqMID>(s.fragment)).c_str());
+        const char* tag = s.timerElement ? WBXMLTagName(&doc, s.timerElement) : nullptr;
+        if (s.refreshUrl)
+            printf("refresh %s %d\n", mid_text(word_ptr<NqMID>(s.refreshUrl)).c_str(), int(s.timerValue));
+        else if (tag && strcmp(tag, "meta") && s.timerValue >= 0)
+            printf("timer %d\n", int(s.timerValue));
+    }
+    NavActivation a;
+    if (NavCurrentActivation(ctx, &a) && a.title)
+        printf("title %s\n", mid_text(word_ptr<NqMID>(a.title)).c_str());
+    int32_t entries = NavContextCount(ctx);
+    int32_t n = 0;
+    for (int32_t e = 0; e < entries; e++)
+        for (int32_t h = 0; h < NavContextActivationCount(ctx, e); h++) {
+            NavActivation x;
+            if (!NavContextCopyActivation(&x, ctx, e, h)) continue;
+            std::string url = mid_text(word_ptr<NqMID>(x.request[0]));
+            if (x.dataA) url += "#" + mid_text(word_ptr<NqMID>(x.dataA));
+            printf("history %d %s\n", int(n++), url.c_str());
+        }
+    NqMID* vars = word_ptr<NqMID>(s.currentVarsMID);
+    for (const char* v = VarsFirst(vars); v; v = VarsNext(vars, v))
+        printf("var %s %s\n", v, VarsValueOf(v));
+}
+
+} // namespace
+
+int browse_deck(int argc, char** argv) {
+    std::string url, keys;
+    std::vector<std::string> sets;
+    for (int i = 2; i < argc; i++) {
+        if (!strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
+        else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
+        else if (url.empty() && argv[i][0] != '-') url = argv[i];
+        else {
+            fputs(kBrowseDeckUsage, stderr);
+            return 2;
+        }
+    }
+    std::vector<std::string> script;
+    if (!keys.empty()) {
+        std::ifstream f(keys);
+        if (!f) {
+            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
+            return 2;
+        }
+        for (std::string line; std::getline(f, line);)
+            script.push_back(line);
+    }
+    if (url.empty()) {
+        fputs(kBrowseDeckUsage, stderr);
+        return 2;
+    }
+    NqConfigAdminStart();
+    for (const auto& s : sets) {
+        size_t eq = s.find('=');
+        if (eq == std::string::npos || !NqConfigSetString(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str())) {
+            fprintf(stderr, "browse: cannot set %s\n", s.c_str());
+            NqConfigAdminStop();
+            return 2;
+        }
+    }
+    glue_standin_set_dialog_hook(print_dialog);
+    glue_standin_set_net(print_boot, nullptr);
+    engine_core_standin_set_task_runner(run_task);
+    engine_core_standin_set_go_continue(go_on);
+    request_later_set_retry(retry_action);
+    BrowserInit(0, 0, "");
+    drain();
+    NqMID* ctx = NavContextCurrent();
+    load(ctx, url, "");
+    int rc = 0;
+    for (const auto& line : script)
+        if (!run_step(ctx, line)) {
+            fprintf(stderr, "browse: bad step: %s\n", line.c_str());
+            rc = 2;
+            break;
+        }
+    print_state(ctx);
+    DialogCloseActive();
+    BrowserShutdown();
+    engine_core_standin_set_task_runner(nullptr);
+    engine_core_standin_set_go_continue(nullptr);
+    request_later_set_retry(nullptr);
+    glue_standin_set_dialog_hook(nullptr);
+    glue_standin_set_net(nullptr, nullptr);
+    AuthEntriesClear();
+    NqConfigAdminStop();
+    return rc ? rc : gStatus;
+}

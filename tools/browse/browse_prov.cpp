@@ -1,0 +1,229 @@
+// browse prov: a script of provisioning operations on one session over the shipped parameter
+// maps and the configuration service, one answer a line; every configuration change event
+// prints "changes N" (its number of changes) and every network-reset notification
+// "network-reset".
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/config/store/nq_config_change_event.h"
+#include "browser/framework/prov/param/nq_prov_param.h"
+#include "browser/framework/prov/param/nq_prov_parammap.h"
+#include "browser/framework/prov/param/nq_prov_session.h"
+#include "tools/browse/browse_verbs.h"
+#include "tools/browse/browse_words.h"
+
+const char kBrowseProvUsage[] =
+    "prov    runs FILE's provisioning operations on one session (protocol \"wp\" version\n"
+    "        \"1.0\" until a session line says otherwise) over the shipped parameter maps and\n"
+    "        the configuration service, one answer a line:\n"
+    "          map wp|mmc NAME      key KEY type T access RIGHTS | refused 6 (T: node, int,\n"
+    "                               chr, bin, xml, bool; RIGHTS: add, delete, exec, get,\n"
+    "                               replace joined by ',', or -)\n"
+    "          session wp|mmc       ok (the session so far is closed: what it did not commit\n"
+    "                               is rolled back)\n"
+    "          open NAME            ok | status N\n"
+    "          write NAME VALUE     ok | status N (VALUE: the rest of the line; kept until\n"
+    "                               the commit)\n"
+    "          read NAME            value TEXT | status N\n"
+    "          delete NAME          ok | status N\n"
+    "          commit               ok | status N\n"
+    "        Every configuration change event prints changes N, every network-reset\n"
+    "        notification network-reset, before the next line runs. DIR is checked to be a\n"
+    "        folder; the configuration keeps nothing in files.\n";
+
+namespace {
+
+class ProvSink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        if (NqConfigChangeEvent::FromEvent(e)) {
+            int32_t n = 0;
+            NqConfigChangeEvent::EnumChanges(
+                e,
+                [](const char*, int32_t, void* user, int32_t) {
+                    (*static_cast<int32_t*>(user))++;
+                    return true;
+                },
+                &n);
+            printf("changes %d\n", n);
+            return true;
+        }
+        if (NqSysNotifyEvent::GetBits(e) & NqSysNotifyEvent::kNetworkReset_ChangeBit)
+            printf("network-reset\n");
+        return true;
+    }
+};
+
+const char* const kTypes[] = {"node", "int", "chr", "bin", "xml", "bool"};
+
+std::string rights(uint32_t bits) {
+    static const char* const kNames[] = {"add", "delete", "exec", "get", "replace"};
+    std::string s;
+    for (int32_t i = 0; i < 5; i++) {
+        if (!(bits & (1u << i))) continue;
+        if (!s.empty()) s += ",";
+        s += kNames[i];
+    }
+    return s.empty() ? "-" : s;
+}
+
+// The rest of the line after the first n words.
+std::string rest(const std::string& text, size_t n) {
+    size_t at = 0;
+    for (size_t i = 0; i < n; i++) {
+        at = text.find_first_not_of(' ', at);
+        if (at == std::string::npos) return "";
+        at = text.find(' ', at);
+        if (at == std::string::npos) return "";
+    }
+    return at + 1 <= text.size() ? text.substr(at + 1) : "";
+}
+
+void deliver() {
+    while (NqEvent_DispatchOne()) {
+    }
+    fflush(stdout);
+}
+
+struct Run {
+    NqProvSessionImpl* session = nullptr;
+
+    void open(const char* protocol) {
+        delete session;
+        session = new NqProvSessionImpl(protocol, strcmp(protocol, "wp") ? "" : "1.0", true);
+        session->Launch();
+    }
+    void status() { printf("status %d\n", session->Status()); }
+
+    bool line(const std::vector<std::string>& w, const std::string& text) {
+        const std::string& op = w[0];
+        if (op == "map" && w.size() == 3 && (w[1] == "wp" || w[1] == "mmc")) {
+            NqProvParamMap* d =
+                NqProvParamMap::OpenByName(w[1].c_str(), w[1] == "wp" ? "1.0" : "", w[2].c_str());
+            if (!d) {
+                printf("refused %d\n", kNqProvNoParam);
+                return true;
+            }
+            printf("key %s type %s access %s\n", d->Key(), kTypes[d->Type()],
+                   rights(d->Access()).c_str());
+            delete d;
+            return true;
+        }
+        if (op == "session" && w.size() == 2 && (w[1] == "wp" || w[1] == "mmc")) {
+            open(w[1].c_str());
+            printf("ok\n");
+            return true;
+        }
+        if (op == "commit" && w.size() == 1) {
+            if (session->Commit()) printf("ok\n");
+            else status();
+            return true;
+        }
+        if ((op == "open" || op == "read" || op == "delete") && w.size() == 2) {
+            session->SetStatus(kNqProvOK);
+            NqProvParamImpl* p = session->OpenParam(w[1].c_str());
+            if (!p) return status(), true;
+            if (op == "open") {
+                printf("ok\n");
+            } else if (op == "delete") {
+                if (p->Delete()) printf("ok\n");
+                else status();
+            } else if (p->OpenRead(true)) {
+                std::string v;
+                char buf[256];
+                int32_t n;
+                while ((n = p->Read(buf, int32_t(sizeof buf))) > 0) v.append(buf, size_t(n));
+                p->CloseRead();
+                printf("value %s\n", v.c_str());
+            } else {
+                status();
+            }
+            return true;
+        }
+        if (op == "write" && w.size() >= 2) {
+            session->SetStatus(kNqProvOK);
+            NqProvParamImpl* p = session->OpenParam(w[1].c_str());
+            std::string v = rest(text, 2);
+            if (p && p->OpenWrite("text/plain", true) && p->Write(v.data(), int32_t(v.size())) &&
+                p->CloseWrite(false))
+                printf("ok\n");
+            else
+                status();
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int browse_prov(int argc, char** argv) {
+    const char* root = nullptr;
+    const char* script = nullptr;
+    for (int i = 2; i < argc; i++) {
+        if (!strcmp(argv[i], "--root") && i + 1 < argc)
+            root = argv[++i];
+        else if (!strcmp(argv[i], "--script") && i + 1 < argc)
+            script = argv[++i];
+        else {
+            fprintf(stderr, "browse: prov takes --root DIR and --script FILE, not %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (!script) {
+        fputs("browse: prov needs --script FILE\n", stderr);
+        return 2;
+    }
+    struct stat st;
+    if (root && (stat(root, &st) != 0 || !S_ISDIR(st.st_mode))) {
+        fprintf(stderr, "browse: %s is not a folder\n", root);
+        return 2;
+    }
+    std::vector<std::string> lines;
+    if (!browse_read_script(script, &lines)) return 2;
+    NqSetCurrAppCtx(0);
+    NqEvent_Start();
+    NqSysEvents_Start();
+    NqConfigAdminStart();
+    NqMMC_Start();
+    ProvSink* sink = new ProvSink;
+    NqSysEvents_Subscribe(sink->getSinkID(), nullptr);
+    for (const char* ns : {"browser:", "phone:", "auth:", "app:"})
+        NqConfigAddListener(ns, sink->getSinkID());
+    int rc = 0;
+    {
+        Run run;
+        run.open("wp");
+        for (size_t n = 0; n < lines.size() && rc == 0; n++) {
+            std::string text = lines[n];
+            std::vector<std::string> w = browse_words(&text);
+            if (browse_passed_over(w)) continue;
+            if (!run.line(w, text)) {
+                fprintf(stderr, "browse: %s:%zu: not a provisioning operation\n", script, n + 1);
+                rc = 1;
+            }
+            deliver();
+        }
+        delete run.session;
+    }
+    deliver();
+    NqConfigRemoveAllListeners(sink->getSinkID());
+    NqSysEvents_Unsubscribe(sink->getSinkID());
+    sink->Release();
+    NqMMC_Stop();
+    NqConfigAdminStop();
+    NqSysEvents_Stop();
+    NqEvent_FlushSystemQueue();
+    NqEvent_Stop();
+    return rc;
+}
