@@ -205,3 +205,46 @@ TEST_F(HttpRoad, Tls10AtLevelZero) {
     EXPECT_EQ(o.body, "served\n");
     EXPECT_EQ(o.certs.size(), 1u);
 }
+
+// A provisioned HTTP proxy (tinyproxy): the selection gives the same instance for the logical
+// and physical proxy every time, with the provisioned address and ports; a plain request goes
+// to it in the absolute form, an https one through a CONNECT tunnel with TLS to the origin
+// (whose certificate is checked against the origin's name).
+TEST_F(HttpRoad, ThroughAProvisionedProxy) {
+    std::ifstream running(dir() + "/tinyproxy.conf");
+    if (!running) GTEST_SKIP() << "no tinyproxy";
+    const char* p = "browser:pxlogical..0.pxphysical..0";
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"browser:pxlogical..0.proxy-id", "proxy"},
+             {std::string(p) + ".pxaddr", "127.0.0.1"},
+             {std::string(p) + ".to-napid..0", "INTERNET"},
+             {std::string(p) + ".port..0.portnbr", "8888"},
+             {std::string(p) + ".port..0.service..0", "HTTP"}})
+        ASSERT_TRUE(NqConfigSetString(k.c_str(), v.c_str())) << k;
+    NqNetProxyHTTPInstance* proxy = selected(kPeer + "/cl100?via");
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(selected("https://localhost:4432/index.html"), proxy);
+    EXPECT_FALSE(proxy->fFlags & kDirect_Flag);
+    EXPECT_EQ(proxy->address.address, 0x7F000001u);
+    EXPECT_EQ(proxy->address.port, 8888);
+    EXPECT_EQ(proxy->address.port2, 8888);
+    EXPECT_EQ(proxy->address.port3, 0);
+    char text[256];
+    proxy->base.fMethods->Describe(&proxy->base, text, sizeof text);
+    EXPECT_NE(strstr(text, "(browser:pxlogical..0.pxphysical..0) [127.0.0.1/8888/8888/0:unsec(0)] over ("),
+              nullptr) << text;
+
+    Outcome plain = fetch(kPeer + "/cl100?via");
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_EQ(plain.body, body100());
+    Outcome secure = fetch("https://localhost:4432/index.html");
+    EXPECT_EQ(secure.status, 200);
+    EXPECT_EQ(secure.body, "served\n");
+    EXPECT_FALSE(secure.certs.empty());
+    EXPECT_EQ(fetch("https://localhost:4442/index.html").status, 36); // another name behind the tunnel
+    std::ifstream f(dir() + "/tinyproxy.log");
+    std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("GET http://127.0.0.1:8080/cl100?via HTTP/1.1"), std::string::npos) << log;
+    EXPECT_NE(log.find("CONNECT localhost:4432 HTTP/1.1"), std::string::npos) << log;
+    EXPECT_NE(peer_log().find("GET /cl100?via"), std::string::npos);
+}
