@@ -13,6 +13,7 @@
 #include "browser/engine/framework/net/proxy/proxy_criteria.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/net/proxy/proxy_prov.h"
+#include "browser/engine/framework/netinet/http/http_proxy.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/devlayer_host_wdp.h"
 #include "tests/browser/net/proxy_keys.h"
@@ -553,3 +554,60 @@ TEST_F(ProxySelect, PushSenderAndDefaultProxy) {
 }
 
 } // namespace
+
+// The HTTP members of provisioned proxies: the same instance for the same logical and physical
+// proxy (also once it learned its enhancement state), the address and ports the services give,
+// push-only instances apart, a host name without an address, none without either; parameter
+// 12 from the logical proxy's proxy-id; a reload reads a changed address.
+TEST_F(ProxySelect, HttpMembersFromProvisioning) {
+    set({{"phone:napdef..0.napid", "inet"}, {"phone:napdef..0.bearer..0", "GSM-GPRS"},
+         {"browser:pxlogical..2.proxy-id", "px2"},
+         {"browser:pxlogical..2.pxphysical..1.pxaddr", "10.0.0.9"},
+         {"browser:pxlogical..2.pxphysical..1.port..0.portnbr", "8080"},
+         {"browser:pxlogical..2.pxphysical..1.port..0.service..0", "HTTP"},
+         {"browser:pxlogical..3.pxphysical..0.pxaddr-fqdn", "proxy.test"},
+         {"browser:pxlogical..4.proxy-id", "none"}});
+    NqNetProxyInstance* a = HttpProxyForIndexes(2, 1, 0, 1, nullptr);
+    ASSERT_NE(a, nullptr);
+    NqNetProxyHTTPInstance* h = HttpProxyOf(a);
+    EXPECT_EQ(h->address.address, 0x0A000009u);
+    EXPECT_EQ(h->address.port, 8080);
+    EXPECT_EQ(h->address.port2, 8080);
+    EXPECT_EQ(h->address.port3, 0);
+    EXPECT_EQ(a->fMethods->GetLogicalIndex(a), 2);
+    HttpProxySetEnhancement(h, kYes_ProxyEnhancement);
+    NqNetProxyInstance* again = HttpProxyForIndexes(2, 1, 0, 1, nullptr);
+    EXPECT_EQ(again, a);
+    ProxyRelease(again);
+    NqMID* user = nullptr;
+    ASSERT_TRUE(a->fMethods->GetParamMID(a, 12, &user));
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(user)), "px2");
+    NqMidUnref(user);
+
+    ProxyServices push{};
+    push.flags = kSvcPushTo;
+    push.otaTo = 4035;
+    push.otaTlsTo = 4036;
+    NqNetProxyInstance* p = HttpProxyForIndexes(2, 1, 0, 1, &push);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, a);
+    EXPECT_TRUE(HttpProxyOf(p)->fFlags & kPushOnly_Flag);
+    EXPECT_EQ(HttpProxyOf(p)->address.port, 4035);
+    EXPECT_EQ(HttpProxyOf(p)->address.port3, 4036);
+    EXPECT_EQ(HttpProxyOf(p)->address.secure, 1);
+
+    NqNetProxyInstance* named = HttpProxyForIndexes(3, 0, 0, 1, nullptr);
+    ASSERT_NE(named, nullptr);
+    char text[256];
+    named->fMethods->Describe(named, text, sizeof text);
+    EXPECT_EQ(joined(proxy_describe_lines(text)),
+              "@(browser:pxlogical..3.pxphysical..0) [0.0.0.0/80/80/443:sec(1)]@proxy.test:80 over (1, 0)\n");
+    EXPECT_EQ(HttpProxyForIndexes(4, 0, 0, 1, nullptr), nullptr);
+
+    set({{"browser:pxlogical..2.pxphysical..1.pxaddr", "10.0.0.10"}});
+    a->fMethods->Reload(a);
+    EXPECT_EQ(h->address.address, 0x0A00000Au);
+    ProxyRelease(named);
+    ProxyRelease(p);
+    ProxyRelease(a);
+}
