@@ -759,7 +759,8 @@ void HttpSending(HttpConn* c) {
                 if (!HttpPrepareOrigin(c, req)) return HttpFailAll(c, kHttpErrMemory, 0);
                 req->state = CHttpTxnSecuring;
                 c->flags &= uint8_t(~kConnWritable);
-                if (!SocketStartTls(c->socket, host)) return HttpFailAll(c, kHttpErrTls, 0);
+                if (!SocketStartTls(c->socket, host))
+                    return HttpFailAll(c, HttpTlsStartError(c->socket), 0);
                 return;
             }
             case CHttpSockUsageProxyLxlSecuring: {
@@ -776,7 +777,8 @@ void HttpSending(HttpConn* c) {
                 if (!prepare_proxy(c, req)) return HttpFailAll(c, kHttpErrMemory, 0);
                 req->state = CHttpTxnSecuring;
                 c->flags &= uint8_t(~kConnWritable);
-                if (!SocketStartTls(c->socket, host)) return HttpFailAll(c, kHttpErrTls, 0);
+                if (!SocketStartTls(c->socket, host))
+                    return HttpFailAll(c, HttpTlsStartError(c->socket), 0);
                 return;
             }
             case CHttpSockUsageProxyTunnelling:

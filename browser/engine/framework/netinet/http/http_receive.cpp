@@ -668,7 +668,7 @@ void tunnel_setup(HttpConn* c, HttpReq* head) {
     snprintf(host, sizeof host, "%s", HttpText(c->hostMID));
     if (char* colon = strrchr(host, ':')) *colon = 0;
     c->flags &= uint8_t(~kConnWritable);
-    if (!SocketStartTls(c->socket, host)) HttpFailAll(c, kHttpErrTls, 0);
+    if (!SocketStartTls(c->socket, host)) HttpFailAll(c, HttpTlsStartError(c->socket), 0);
 }
 
 // The buffer's state machine over the bytes held.
@@ -749,18 +749,6 @@ void receiving(HttpConn* c) {
     }
 }
 
-int32_t tls_error(int32_t reason) {
-    switch (reason) {
-    case 3: return 28;
-    case 5: return 37;
-    case 6: return 34;
-    case 7: return 33;
-    case 8: return 38;
-    case 9: return 35;
-    case 10: return 36;
-    default: return 32;
-    }
-}
 
 void closed(HttpConn* c) {
     int32_t reason = SocketFailureReason(c->socket);
@@ -772,7 +760,7 @@ void closed(HttpConn* c) {
     HttpReq* head = c->queue;
     if (reason == 3 || (reason >= 5 && reason <= 11)) {
         HttpAttachChain(head->action, c->chain);
-        HttpFailAll(c, tls_error(reason), 0);
+        HttpFailAll(c, HttpTlsError(reason), 0);
         return;
     }
     int32_t error = reason == 0 || reason == 4 ? kHttpErrBroken : kHttpErrBearer;
@@ -793,6 +781,24 @@ void closed(HttpConn* c) {
 }
 
 } // namespace
+
+int32_t HttpTlsStartError(Socket* socket) {
+    int32_t reason = SocketFailureReason(socket);
+    return HttpTlsError(reason ? reason : kSocketFailTls);
+}
+
+int32_t HttpTlsError(int32_t reason) {
+    switch (reason) {
+    case 3: return 28;
+    case 5: return 37;
+    case 6: return 34;
+    case 7: return 33;
+    case 8: return 38;
+    case 9: return 35;
+    case 10: return 36;
+    default: return 32;
+    }
+}
 
 void HttpAttachChain(NqMID* action, NqMID* chain) {
     if (!action || !chain) return;

@@ -154,5 +154,10 @@ void HttpSendClear(HttpSendBuf* sb);
 void HttpClientEvent(Socket* socket, int32_t code, NqMID* chain, X509* server);
 void HttpBearerReady(int32_t key, uint32_t value);
 void HttpFailAll(HttpConn* c, int32_t code, int32_t reason);
+// The request's error for a TLS failure reason of the sockets layer (SocketFailureReason): a
+// certificate that does not verify keeps its own code however early the handshake failed.
+int32_t HttpTlsError(int32_t reason);
+// The same for a TLS start that failed (the handshake may have run to its end already).
+int32_t HttpTlsStartError(Socket* socket);
 // Attaches the chain to the action's document when it has none.
 void HttpAttachChain(NqMID* action, NqMID* chain);
