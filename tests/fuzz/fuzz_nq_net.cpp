@@ -37,6 +37,10 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
 }
 
 // The stand-ins' log is the engine neighbours'; nobody reads it here.
+// The sockets layer is not under test here: its device events go nowhere.
+int32_t SocketsHandleNetEvent(int32_t, uint32_t) {
+    return 1;
+}
 void EngineStandinLog(const char*, ...) {}
 // The request manager's handler: takes the WSP error block (code 81) as the manager does.
 int32_t ReqManHandleEvent(int32_t code, void* pointer) {
