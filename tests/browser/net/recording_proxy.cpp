@@ -17,6 +17,8 @@ struct Member {
     std::string* log;
 };
 
+// Records stay where they are: the proxy module still writes to one after destroying it.
+Member gMembers[8];
 extern const NqNetProxyMethods kMemberMethods;
 
 Member* mem(NqNetProxyInstance* p) {
@@ -95,8 +97,8 @@ void m_end(NqNetProxyInstance* p, NqMID*) {
 }
 void m_destroy(NqNetProxyInstance* p) {
     delete mem(p)->log;
+    mem(p)->log = nullptr;
     ProxyFreeBase(p);
-    delete mem(p);
 }
 void m_push_reply(NqNetProxyInstance*, uint32_t, int32_t) {}
 int32_t m_conflict(NqNetProxyInstance*, int32_t, int32_t) {
@@ -114,14 +116,15 @@ const NqNetProxyMethods kMemberMethods = {
 } // namespace
 
 NqNetProxyInstance* recording_proxy_new(int32_t logical) {
-    Member* m = new Member{};
-    if (!ProxyInitBase(&m->header, &kMemberMethods)) {
-        delete m;
-        return nullptr;
+    for (Member& m : gMembers) {
+        if (m.header.fRefCnt) continue;
+        if (!ProxyInitBase(&m.header, &kMemberMethods)) return nullptr;
+        m.logical = logical;
+        m.state = kProxyIdle;
+        m.log = nullptr;
+        return &m.header;
     }
-    m->logical = logical;
-    m->state = kProxyIdle;
-    return &m->header;
+    return nullptr;
 }
 
 void recording_proxy_set_state(NqNetProxyInstance* proxy, int32_t state) {
