@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+#include "images/updater/tftp.h"
+#include "ruda/arm/boot/start.h"
+
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/group.h"
@@ -33,6 +36,21 @@ constexpr const char* kSource = "ruda/port/umain";
 constexpr s32 kUiPriority = 10;
 
 u32 progressCounter;
+
+// The boot text of whoever started the image, copied before anything reuses its memory ("" when
+// the second argument is 0).
+char g_boot_text[kBootTextSize];
+constexpr u32 kBootTextLow = 0x10000000u, kBootTextHigh = 0x10400000u;
+
+void keep_boot_text(u32 r1) {
+    if (r1 < kBootTextLow || r1 > kBootTextHigh - kBootTextSize) return;
+    const char* text = reinterpret_cast<const char*>(uptr(r1));
+    u32 n = 0;
+    while (n + 1 < kBootTextSize && text[n])
+        n++;
+    memcpy(g_boot_text, text, n);
+    g_boot_text[n] = 0;
+}
 
 // The readings of the power checks, the power manager's.
 u32 power_source() {
@@ -70,7 +88,8 @@ void writeCompatDb() {
     ffs_close(f);
 }
 
-// Clean or format the flash file system for the update's type; false after a fatal error.
+} // namespace
+
 bool prepareFlash(u32 type) {
     switch (type) {
     case 2:
@@ -93,6 +112,8 @@ bool prepareFlash(u32 type) {
     }
     return true;
 }
+
+namespace {
 
 // The platform data kept across a format: the modem's files; and for a total reset the boot
 // area, written after their backup.
@@ -203,6 +224,19 @@ void runUpdate(u32 type) {
     board_reboot();
 }
 
+void runTftpUpdate(const char* where) {
+    stdio_printf("Update from tftp:%s\n", where);
+    if (const char* failed = tftpUpdate(where)) {
+        updateFatalError(failed);
+        return;
+    }
+    writeCompatDb();
+    writeRebootMarker();
+    stdio_printf("update completed\n Press any key to reboot");
+    con_getkey();
+    board_reboot();
+}
+
 void updaterMenuLoop(bool factory) {
     con_dialog_open();
     u32 count = factory ? kMenuEntries : kMenuEntriesWithoutFactory;
@@ -252,10 +286,14 @@ u32 updaterMainThread(u32) {
     bool factory = openFactoryData();
     writeRuntimeId();
     compatCheck();
+    // An engineering start asks for the update from a boot server in place of the menu.
+    char where[kBootTextSize];
+    if (tftpUpdateRequested(g_boot_text, where, sizeof where)) runTftpUpdate(where);
     updaterMenuLoop(factory);
 }
 
-extern "C" [[noreturn]] void __start(u32, u32) {
+extern "C" [[noreturn]] void __start(u32, u32 r1) {
+    keep_boot_text(r1);
     for (auto init : updater_init_table)
         init();
     // From here on the first thread runs like every other thread, in user mode.
