@@ -9,6 +9,7 @@
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/ip/ether.h"
 #include "ruda/ip/ip.h"
+#include "ruda/ip/netif.h"
 #include "ruda/omap/console/lcdcon.h"
 #include "ruda/port/board/ticks.h"
 #include "ruda/port/flash/flash.h"
@@ -64,9 +65,20 @@ u8* fetch_checked(const char* name, u32* length, ErrorCode* error) {
 
 } // namespace
 
+namespace {
+
+// The interface has its address, and an Ethernet link is up to carry it.
+bool configured(NetworkIf* ifc) {
+    if (!ifc->address) return false;
+    if (ifc->kind >= 1 && ifc->kind <= 3) return reinterpret_cast<EtherIf*>(ifc)->up != 0;
+    return true;
+}
+
+} // namespace
+
 ErrorCode tftpDhcp(NetworkIf* ifc) {
     for (u32 i = 0;; i++) {
-        if (ifc->address) return 0;
+        if (configured(ifc)) return 0;
         if (i > kDhcpWaits) break;
         showProgress(0, "DHCPing ...", s32(i), s32(kDhcpWaits));
         sleep_ticks(kHalfSecond);
@@ -77,6 +89,12 @@ ErrorCode tftpDhcp(NetworkIf* ifc) {
 
 TftpHandle* tftpConnectServer(const char* name) {
     g_reach_failure = nullptr;
+    // The updater's start leaves the stack's input thread off until the network is asked for.
+    static bool input_started;
+    if (!input_started) {
+        ip_start();
+        input_started = true;
+    }
     u32 server = 0;
     if (!parse_dotted_quad(tftpDefaultServer, u32(strlen(tftpDefaultServer)), &server)) {
         kprintf("Failed inet_aton('%s')\n", tftpDefaultServer);
@@ -100,6 +118,8 @@ TftpHandle* tftpConnectServer(const char* name) {
     }
     ErrorCode e = tftpDhcp(ifc);
     if (e) return word_ptr<TftpHandle>(e);
+    kprintf("tftp: interface %s at %I\n", ifc->name ? word_ptr<const char>(ifc->name) : "?",
+            ifc->address);
     // The boot file name of the interface's own DHCP answer may name the server; the boot
     // text's server stays.
     if (!g_server_override && ifc->kind >= 1 && ifc->kind <= 3) {
@@ -309,20 +329,6 @@ ErrorCode flashFromTFTP(const char* name, u32 offset, u32 limit, u32 flags) {
     con_progress_end();
     efree(data);
     return e;
-}
-
-bool tftpUpdateRequested(const char* boot_text, char* out, u32 room) {
-    static const char kKey[] = "updater=tftp:";
-    constexpr u32 kKeyLength = sizeof kKey - 1;
-    if (!boot_text || strncmp(boot_text, kKey, kKeyLength)) return false;
-    const char* where = boot_text + kKeyLength;
-    u32 n = 0;
-    while (where[n] && where[n] != ' ')
-        n++;
-    if (n == 0 || n >= room) return false;
-    memcpy(out, where, n);
-    out[n] = 0;
-    return true;
 }
 
 const char* tftpUpdate(const char* where) {

@@ -77,6 +77,7 @@ s32 tftp_read(NetworkIf*, u8* buffer, u32 length) {
             continue;
         }
         if (n < 0) {
+            kprintf("%s: receive failed (%d)\n", "tftp_read", int(n));
             set_text(buffer, length, "receive failed");
             close_socket();
             return s32(kTftpBadReply);
@@ -124,6 +125,7 @@ TftpHandle* tftp_connect(NetworkIf* ifc, u32 server, const char* name) {
     g.server = server;
     g.server_port = kTftpPort;
     if (send(g.state.request, g.state.request_length) < 0) {
+        kprintf("%s: the request cannot be sent to %I\n", "tftp_connect", server);
         close_socket();
         return word_ptr<TftpHandle>(kTftpNoInterface);
     }

@@ -27,7 +27,7 @@ void tftpClose(TftpHandle* h);
 
 // The built-in boot server (dotted quad): the default while no boot file name names another.
 extern char tftpDefaultServer[16];
-// Waits until the interface has an address: 0, or kTftpBadReply after 201 waits of 0.5 s.
+// Waits until the interface has an address (and an Ethernet interface its link): 0, or kTftpBadReply after 201 waits of 0.5 s.
 ErrorCode tftpDhcp(NetworkIf* ifc);
 // Finds the interface, waits for its address, takes the server from the boot file name when it
 // names one, and connects; a handle or an error pointer.

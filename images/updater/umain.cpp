@@ -224,6 +224,20 @@ void runUpdate(u32 type) {
     board_reboot();
 }
 
+bool tftpUpdateRequested(const char* boot_text, char* out, u32 room) {
+    static const char kKey[] = "updater=tftp:";
+    constexpr u32 kKeyLength = sizeof kKey - 1;
+    if (!boot_text || strncmp(boot_text, kKey, kKeyLength)) return false;
+    const char* where = boot_text + kKeyLength;
+    u32 n = 0;
+    while (where[n] && where[n] != ' ')
+        n++;
+    if (n == 0 || n >= room) return false;
+    memcpy(out, where, n);
+    out[n] = 0;
+    return true;
+}
+
 void runTftpUpdate(const char* where) {
     stdio_printf("Update from tftp:%s\n", where);
     if (const char* failed = tftpUpdate(where)) {

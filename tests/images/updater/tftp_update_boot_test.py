@@ -13,7 +13,10 @@ transfer ends with an empty block) with its md5sum digests patched into the upda
 - one changed byte in the server's apps-crvl.zip: "Package Corrupt apps-crvl.zip" before
   anything is written, OK powers the handset off (status 66), the flash image unchanged (cmp).
 
-usage: tftp_update_boot_test.py SOURCE_DIR BUILD_DIR"""
+The server runs with a preloaded library (the third argument) that lets its drop of privileges
+pass in the user namespace, which refuses setgroups.
+
+usage: tftp_update_boot_test.py SOURCE_DIR BUILD_DIR SETGROUPS_NOOP_LIBRARY"""
 import os
 import shutil
 import subprocess
@@ -26,15 +29,16 @@ import update_boot_test as ubt_update  # noqa: E402
 import updater_boot_test as ubt  # noqa: E402
 
 HOST = "192.168.254.2"
-IFACE = f"hsu{os.getpid() % 10000}"
+IFACES = [f"hsu{os.getpid() % 10000}a", f"hsu{os.getpid() % 10000}b"]  # one a boot
 
 
-def bridge(b, transcript):
-    """The cable in and the link on the TAP with the server's address; None or what failed."""
+def bridge(b, iface, transcript):
+    """The cable in and the link on the TAP iface with the server's address; None or what
+    failed."""
     transcript.append("usb cable in -> " + b.control("usb cable in"))
     got = ""
     for _ in range(100):  # the handset enumerates once it sees the cable
-        got = b.control(f"usb host eth tap:{IFACE}")
+        got = b.control(f"usb host eth tap:{iface}")
         if got.startswith("ok") or "already bridged" in got:
             break
         time.sleep(0.2)
@@ -42,22 +46,26 @@ def bridge(b, transcript):
     if not got.startswith("ok"):
         return "usb host eth: " + got
     subprocess.check_call(["ip", "link", "set", "lo", "up"])
-    subprocess.check_call(["ip", "link", "set", IFACE, "up"])
-    subprocess.run(["ip", "addr", "add", HOST + "/30", "dev", IFACE], check=False)
+    subprocess.check_call(["ip", "link", "set", iface, "up"])
+    subprocess.check_call(["ip", "addr", "add", HOST + "/30", "dev", iface])
     return None
+
+
+PRELOAD = [None]
 
 
 def start_server(root, work):
     log = open(os.path.join(work, "tftpd.log"), "wb")
-    return subprocess.Popen(["/usr/sbin/in.tftpd", "-L", "-v", "-u", "root", "-a", HOST + ":69",
-                             "-s", root], stdout=log, stderr=subprocess.STDOUT,
-                            stdin=subprocess.DEVNULL)
+    env = dict(os.environ, LD_PRELOAD=PRELOAD[0])
+    return subprocess.Popen(["/usr/sbin/in.tftpd", "-L", "-4", "-v", "-u", "root", "-s", root],
+                            stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                            env=env)
 
 
-def start_capture(work):
+def start_capture(work, iface):
     path = os.path.join(work, "link.pcap")
     log = open(os.path.join(work, "tshark.log"), "wb")
-    p = subprocess.Popen(["tshark", "-q", "-i", IFACE, "-f", "udp port 69", "-w", path],
+    p = subprocess.Popen(["tshark", "-q", "-i", iface, "-f", "udp port 69", "-w", path],
                          stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
     return p, path
 
@@ -84,10 +92,10 @@ def case_update(build, work, gsm, pkg, root, image, transcript):
     b = run_case(build, work, "tftp-update", gsm, root, image, transcript)
     server = None
     try:
-        failure = bridge(b, transcript)
+        failure = bridge(b, IFACES[0], transcript)
         if failure:
             return failure
-        capture, pcap = start_capture(work)
+        capture, pcap = start_capture(work, IFACES[0])
         time.sleep(1)
         server = start_server(root, work)
         if b.screen("update completed", 240) is None:
@@ -125,13 +133,18 @@ def case_corrupt(build, work, gsm, pkg, root, image, transcript):
     shutil.copy(b.nand, before)
     server = None
     try:
-        failure = bridge(b, transcript)
+        failure = bridge(b, IFACES[1], transcript)
         if failure:
             return failure
         server = start_server(root, work)
-        if b.screen("Package Corrupt apps-crvl.zip", 240) is None:
+        lines = b.screen("Package Corrupt", 240)
+        # The box wraps its text over the console's lines.
+        if lines is None or "Package Corrupt apps-crvl.zip" not in "".join(
+                line.strip() for line in lines):
             return "no 'Package Corrupt apps-crvl.zip'; the screen: %r" % (
                 ubt.handset_control.ask(b.sock, "lcd text"))
+        if "Error: Checksum comparison failed <pkg/apps-crvl.zip>" not in b.output():
+            return "the log does not name apps-crvl.zip's digest"
         b.key(ubt.SELECT)
         rc = b.wait(60)
         if rc != ubt.POWER_OFF:
@@ -147,10 +160,10 @@ def case_corrupt(build, work, gsm, pkg, root, image, transcript):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__)
         return 0 if len(sys.argv) == 2 and sys.argv[1] in ("-h", "--help") else 2
-    ubt.ROOT, build = sys.argv[1], sys.argv[2]
+    ubt.ROOT, build, PRELOAD[0] = sys.argv[1], sys.argv[2], sys.argv[3]
     for tool in ("/usr/sbin/in.tftpd", shutil.which("tshark")):
         if not tool or not os.path.exists(tool):
             print("tftp_update_boot_test: skipped: in.tftpd or tshark missing")
