@@ -247,7 +247,10 @@ void runTftpUpdate(const char* where) {
     writeCompatDb();
     writeRebootMarker();
     stdio_printf("update completed\n Press any key to reboot");
-    con_getkey();
+    // A key pressed before the prompt does not count; the console answers 0 while it has none.
+    con_flush_input();
+    while (con_getkey() == 0)
+        sleep_ticks(kSdTryTicks);
     board_reboot();
 }
 
