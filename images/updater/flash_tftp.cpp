@@ -76,6 +76,13 @@ bool configured(NetworkIf* ifc) {
 
 } // namespace
 
+void tftpNetworkStart() {
+    static bool started;
+    if (started) return;
+    ip_start();
+    started = true;
+}
+
 ErrorCode tftpDhcp(NetworkIf* ifc) {
     for (u32 i = 0;; i++) {
         if (configured(ifc)) return 0;
@@ -89,12 +96,7 @@ ErrorCode tftpDhcp(NetworkIf* ifc) {
 
 TftpHandle* tftpConnectServer(const char* name) {
     g_reach_failure = nullptr;
-    // The updater's start leaves the stack's input thread off until the network is asked for.
-    static bool input_started;
-    if (!input_started) {
-        ip_start();
-        input_started = true;
-    }
+    tftpNetworkStart();
     u32 server = 0;
     if (!parse_dotted_quad(tftpDefaultServer, u32(strlen(tftpDefaultServer)), &server)) {
         kprintf("Failed inet_aton('%s')\n", tftpDefaultServer);

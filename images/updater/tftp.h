@@ -27,6 +27,9 @@ void tftpClose(TftpHandle* h);
 
 // The built-in boot server (dotted quad): the default while no boot file name names another.
 extern char tftpDefaultServer[16];
+// The stack's input thread, which the updater's start leaves off until the network is asked
+// for (once; later calls do nothing).
+void tftpNetworkStart();
 // Waits until the interface has an address (and an Ethernet interface its link): 0, or kTftpBadReply after 201 waits of 0.5 s.
 ErrorCode tftpDhcp(NetworkIf* ifc);
 // Finds the interface, waits for its address, takes the server from the boot file name when it

@@ -12,6 +12,7 @@
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/ip/netif.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
@@ -287,6 +288,12 @@ u32 updaterMainThread(u32) {
     sd_detect_start();
     if (!updaterModemStart()) stop("Bad/missing gsm.raw");
     battery_monitor_start();
+    // An update from a boot server that the boot text does not name: the USB Ethernet link asks
+    // a DHCP server for the handset's address and the boot file name that may name the server.
+    char where[kBootTextSize];
+    bool network_update = tftpUpdateRequested(g_boot_text, where, sizeof where);
+    if (network_update && where[0] == '/') ip_set_fixed_address_flag(0);
+    if (network_update) tftpNetworkStart();
     usb_start();
     gsm_ffs_backup_disable();
     con_dialog_open();
@@ -304,8 +311,7 @@ u32 updaterMainThread(u32) {
     writeRuntimeId();
     compatCheck();
     // An engineering start asks for the update from a boot server in place of the menu.
-    char where[kBootTextSize];
-    if (tftpUpdateRequested(g_boot_text, where, sizeof where)) runTftpUpdate(where);
+    if (network_update) runTftpUpdate(where);
     updaterMenuLoop(factory);
 }
 

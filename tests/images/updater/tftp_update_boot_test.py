@@ -10,6 +10,9 @@ transfer ends with an empty block) with its md5sum digests patched into the upda
   compat.db and the kernel volume as update_boot_test.py checks them;
 - tshark dissects the first read request on the link: mode "octet" and the options blksize 1428,
   timeout 1 and tsize 0;
+- without a server in the boot text ("updater=tftp:/pkg"), Debian's dnsmasq gives the handset
+  its address and the boot file name "tftp:10.0.0.1/pkg", and the package comes from that
+  server (read back as above);
 - one changed byte in the server's apps-crvl.zip: "Package Corrupt apps-crvl.zip" before
   anything is written, OK powers the handset off (status 66), the flash image unchanged (cmp).
 
@@ -29,10 +32,11 @@ import update_boot_test as ubt_update  # noqa: E402
 import updater_boot_test as ubt  # noqa: E402
 
 HOST = "192.168.254.2"
-IFACES = [f"hsu{os.getpid() % 10000}a", f"hsu{os.getpid() % 10000}b"]  # one a boot
+IFACES = [f"hsu{os.getpid() % 10000}{c}" for c in "abc"]  # one a boot
+DHCP_HOST = "10.0.0.1"
 
 
-def bridge(b, iface, transcript):
+def bridge(b, iface, transcript, host_cidr=HOST + "/30"):
     """The cable in and the link on the TAP iface with the server's address; None or what
     failed."""
     transcript.append("usb cable in -> " + b.control("usb cable in"))
@@ -47,7 +51,7 @@ def bridge(b, iface, transcript):
         return "usb host eth: " + got
     subprocess.check_call(["ip", "link", "set", "lo", "up"])
     subprocess.check_call(["ip", "link", "set", iface, "up"])
-    subprocess.check_call(["ip", "addr", "add", HOST + "/30", "dev", iface])
+    subprocess.check_call(["ip", "addr", "add", host_cidr, "dev", iface])
     return None
 
 
@@ -65,8 +69,14 @@ def start_server(root, work):
 def start_capture(work, iface):
     path = os.path.join(work, "link.pcap")
     log = open(os.path.join(work, "tshark.log"), "wb")
-    p = subprocess.Popen(["tshark", "-q", "-i", iface, "-f", "udp port 69", "-w", path],
+    p = subprocess.Popen(["tshark", "-q", "-i", iface, "-w", path],
                          stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    # The server starts once the capture runs: the handset asks again every 5 s until then.
+    for _ in range(200):
+        if b"Capture started" in open(os.path.join(work, "tshark.log"), "rb").read():
+            time.sleep(1)
+            break
+        time.sleep(0.1)
     return p, path
 
 
@@ -96,7 +106,6 @@ def case_update(build, work, gsm, pkg, root, image, transcript):
         if failure:
             return failure
         capture, pcap = start_capture(work, IFACES[0])
-        time.sleep(1)
         server = start_server(root, work)
         if b.screen("update completed", 240) is None:
             return "no 'update completed'; the screen: %r" % ubt.handset_control.ask(
@@ -119,6 +128,41 @@ def case_update(build, work, gsm, pkg, root, image, transcript):
     if fields != want:
         return f"the read request as tshark dissects it: {fields}, expected {want}"
     return None
+
+
+def case_dhcp(build, work, gsm, pkg, root, image, transcript):
+    """Without a server in the boot text: dnsmasq gives the handset its address and the boot
+    file name "tftp:10.0.0.1/pkg", whose server the updater asks."""
+    b = ubt.Boot(build, work, "tftp-dhcp", [("gsm.raw", gsm)], image=image,
+                 extra=["--updater-tftp", "/pkg"], virtual=False)
+    server = dhcp = None
+    try:
+        failure = bridge(b, IFACES[2], transcript, DHCP_HOST + "/24")
+        if failure:
+            return failure
+        server = start_server(root, work)
+        dhcp = subprocess.Popen(
+            ["dnsmasq", "--no-daemon", "--port=0", "--interface=" + IFACES[2],
+             "--bind-interfaces", "--dhcp-range=10.0.0.2,10.0.0.2,255.255.255.0",
+             "--dhcp-boot=tftp:%s/pkg" % DHCP_HOST, "--bootp-dynamic", "--user=root",
+             "--dhcp-leasefile=" + os.path.join(work, "leases"), "--pid-file=",
+             "--log-dhcp"],
+            stdout=open(os.path.join(work, "dnsmasq.log"), "wb"), stderr=subprocess.STDOUT,
+            stdin=subprocess.DEVNULL, env=dict(os.environ, LD_PRELOAD=PRELOAD[0]))
+        if b.screen("update completed", 240) is None:
+            return "no 'update completed'; the screen: %r" % ubt.handset_control.ask(
+                b.sock, "lcd text")
+        if "tftp: interface cdc ether at 10.0.0.2" not in b.output():
+            return "the handset did not take the address dnsmasq gave"
+    finally:
+        b.stop()
+        for p in (server, dhcp):
+            if p:
+                p.kill()
+                p.wait()
+    got = os.path.join(work, "dhcp-check")
+    os.mkdir(got)
+    return ubt_update.check_installed(build, got, b.nand, pkg)
 
 
 def case_corrupt(build, work, gsm, pkg, root, image, transcript):
@@ -181,14 +225,14 @@ def main():
         image = ubt_update.patch_digests(build, work, digests + [digests[3]])
         root = os.path.join(work, "tftp")
         shutil.copytree(pkg, os.path.join(root, "pkg"))
-        for case in (case_update, case_corrupt):
+        for case in (case_update, case_dhcp, case_corrupt):
             failure = case(build, work, gsm, pkg, root, image, transcript)
             print("%s: %s" % (case.__name__, failure or "passed"))
             if failure:
                 failures.append(case.__name__)
                 if ubt.LAST_LOG[0] and os.path.exists(ubt.LAST_LOG[0]):
                     print(open(ubt.LAST_LOG[0], errors="replace").read()[-4000:])
-                for log in ("tftpd.log", "tshark.log"):
+                for log in ("tftpd.log", "tshark.log", "dnsmasq.log"):
                     path = os.path.join(work, log)
                     if os.path.exists(path):
                         print(log + ":", open(path, errors="replace").read()[-1500:])

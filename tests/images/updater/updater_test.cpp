@@ -52,6 +52,7 @@ const char* updateFromFat() {
 const char* tftpUpdate(const char*) {
     return "no network installation here";
 }
+void tftpNetworkStart() {}
 const char* updaterInstallIpl() {
     return nullptr;
 }
