@@ -3,6 +3,8 @@
 // transfer modes' edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -929,6 +931,38 @@ TEST_F(AglRaster, BitmapBlitterChoice) {
     EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(dst.bitmap, 0, bad.bitmap, a, twice); }), 5);
     EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(bad.bitmap, 0, src.bitmap, a, id); }), 5000);
     EXPECT_EQ(thrown_by([&] { hsGBitmapBlitter::Choose(dst.bitmap, 0, bad.bitmap, a, id); }), 5000);
+}
+
+// An indexed row long enough to be reduced through a table of its own entries draws onto 565
+// exactly as the same row drawn two pixels at a time, with and without a transparent index
+// (whose pixels keep what was there).
+TEST_F(AglRaster, LongIndexedRowsDrawAsShortRunsDo) {
+    hsGColorTable* t = new hsGColorTable();
+    t->SetDefaultColors();
+    Canvas is(hsGBitmap::kConfigIndex8, 100, 1);
+    is.bitmap.SetColorTable(t);
+    for (int i = 0; i < 100; i++) is.pixels[size_t(i)] = uint8_t((i * 37) % 256);
+    hsGAttribute a(0);
+    hsGMatrix id;
+    id.Reset();
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        is.bitmap.SetFlags(transparent ? hsGBitmap::kHasTransparentIndex : 0);
+        is.bitmap.SetTransparentIndex(uint8_t(3 * 37)); // pixel 3
+        Canvas whole(hsGBitmap::kConfig565, 100, 1), runs(hsGBitmap::kConfig565, 100, 1);
+        std::fill(whole.pixels.begin(), whole.pixels.end(), 0xAB);
+        std::fill(runs.pixels.begin(), runs.pixels.end(), 0xAB);
+        hsGBlitter* b = hsGBitmapBlitter::Choose(whole.bitmap, 0, is.bitmap, a, id);
+        b->BlitH(0, 0, 100);
+        b->Release();
+        b = hsGBitmapBlitter::Choose(runs.bitmap, 0, is.bitmap, a, id);
+        for (int x = 0; x < 100; x += 2) b->BlitH(0, x, 2);
+        b->Release();
+        EXPECT_EQ(whole.pixels, runs.pixels);
+        EXPECT_EQ(whole.At16(3, 0) == 0xABAB, transparent);
+        EXPECT_NE(whole.At16(1, 0), 0xABAB);
+    }
+    t->Release();
 }
 
 } // namespace

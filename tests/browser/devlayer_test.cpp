@@ -319,7 +319,7 @@ TEST(DevLayer, ScreenAndHooks) {
         uint32_t n = DevAssertCount();
         NqAssertFailed("x == y", "file.cpp", 12);
         KCHECK(DevAssertCount() == n + 1 && DevAssertLast().line == 12);
-        KCHECK(DevContinueProcessing() == 1 && DevAtExit(nullptr) == 0);
+        KCHECK(DevContinueProcessing(3) == 1 && DevAtExit(nullptr) == 0);
         KCHECK(strcmp(DevGetEnv("JPEGMEM"), "50000") == 0);
         KCHECK(strcmp(DevGetEnv("DISPLAY"), ":0.0") == 0);
         KCHECK(strcmp(DevGetEnv("HOME"), "") == 0 && strcmp(DevGetEnv(nullptr), "") == 0);

@@ -3,7 +3,8 @@
 computes from the screen's layout: the bar with the battery filled to the level the battery
 monitor reported, the clock in its band, the card line that follows the card through the
 control socket. A digit pressed with ./handset key reaches the idle screen's key listener; the
-card's removal and insertion reach Java as hard-drive states 0, then 1 and 2. Each look at the
+card's removal and insertion reach Java as hard-drive states 0, then 1 and 2. A short message
+handed to the modem model reaches the SMS layer and leaves the modem's store. Each look at the
 screen waits until it shows what is expected (screenshot after screenshot, up to a deadline)."""
 import os
 import re
@@ -138,6 +139,23 @@ def main():
                                    lambda px: [] if operator_end(px) == 4 + 8 * 6 + 4 else ["end"])
         check("the operator line says MODEL NET", not found,
               repr(operator_end(shot[2]) if shot else None))
+
+        # A short message the modem received (./handset control modem sms HEX: a 7-bit
+        # SMS-DELIVER of "a" from 1234) reaches the browser suite's SMS layer through the
+        # handset's receiver, and leaves the modem's store.
+        at = len(open(logpath, "rb").read())
+        sms = handset(env, "control", "modem", "sms", "0404812143000062107261924540016131")
+        check("the modem takes the message", sms.stdout.startswith("ok "), sms.stdout + sms.stderr)
+        arrived = wait_log(logpath, r"sms: (\d+) octets to the SMS layer, answer (-?\d+)", 60, at)
+        check("the message reaches the SMS layer whole", arrived is not None and
+              arrived.group(1) == b"17", repr(arrived.group(0) if arrived else None))
+        stored = None
+        for _ in range(100):
+            stored = handset(env, "control", "modem", "at").stdout
+            if "stored=0" in stored:
+                break
+            time.sleep(0.2)
+        check("the handset deletes it from the modem's store", "stored=0" in (stored or ""), stored)
 
         at = len(open(logpath, "rb").read())
         handset(env, "key", "5")

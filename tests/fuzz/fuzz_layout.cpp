@@ -12,63 +12,13 @@
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tests/fuzz/nq_fuzz_core.h"
 
-// What the layout asks of the glue and the engine: engine memory on the suite's handles, no
-// settings, no running engine.
-NqMID* GlueMemAlloc(int32_t size, int32_t) {
-    NqMID* m = NqMidNew(size);
-    if (m && size > 0) memset(NqMidGetPtr(m), 0, size_t(size));
-    return m;
-}
-void* GlueMemLock(NqMID* mid) {
-    return mid ? NqMidLock(mid) : nullptr;
-}
-void GlueMemUnlock(NqMID* mid) {
-    if (mid) NqMidUnlock(mid);
-}
-void GlueMemFix(NqMID* mid) {
-    NqMidLock(mid);
-}
-void* GlueMemFixPtr(NqMID* mid) {
-    return NqMidLock(mid);
-}
-void GlueMemRetain(NqMID* mid) {
-    NqMidRef(mid);
-}
-void GlueMemRelease(NqMID* mid) {
-    NqMidUnref(mid);
-}
-void GlueMemFree(NqMID* mid) {
-    if (!mid) return;
-    while (NqMidGetLocks(mid)) NqMidUnlock(mid);
-    NqMidDelete(mid);
-}
-int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {
-    return NqMidResizeEx(mid, size, 3) ? 0 : -1;
-}
-NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count) {
-    NqMID* m = NqMidNew(count);
-    if (m && count > 0) memcpy(NqMidGetPtr(m), bytes, size_t(count));
-    return m;
-}
-int32_t BrowserConfigGetBool(const char*) {
-    return 0;
-}
-int32_t BrowserPostEventEx(uint16_t, uint32_t, int32_t) {
-    return 0;
-}
-BrowserGlobals* browser_globals_ptr = nullptr;
-int32_t GlueGetMIDSize(NqMID* mid) {
-    return NqMidGetSize(mid);
-}
-void GluePostEvent(int32_t, int32_t, int32_t) {}
-void GlueConsoleWrite(const char*) {}
-const char* TVGetResource(int32_t number) {
-    return number == 6413 || number == 6414 ? "\"" : "";
-}
+#include "tests/fuzz/fuzz_layout_glue.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // of ids 0, 2 and 4 and of the URIs "x-wap-application:push.sia" and "x-wap-application:wml.ua";
 // kind 1 a header list ("Name: value" lines) dispatched the same way, then a continuation with
 // the payload's first byte as push id; kind 2 a network event built from the payload's bytes
-// (kind, status, which parameters) and posted to a listener. A number parses only within
+// (kind, status, which parameters) and posted to a listener; kind 3 a connectionless WSP push
+// PDU through the push reader to the same listeners. A number parses only within
 // 32 bits, each push reaches at most one listener and is acknowledged once, an invalid event
 // never reaches a listener's stream operations, and the heap and handles stay sound.
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_push.h"
+#include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/framework/net/nq_network_event.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/port/types.h"
@@ -35,6 +37,10 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
 }
 
 // The stand-ins' log is the engine neighbours'; nobody reads it here.
+// The sockets layer is not under test here: its device events go nowhere.
+int32_t SocketsHandleNetEvent(int32_t, uint32_t) {
+    return 1;
+}
 void EngineStandinLog(const char*, ...) {}
 // The request manager's handler: takes the WSP error block (code 81) as the manager does.
 int32_t ReqManHandleEvent(int32_t code, void* pointer) {
@@ -104,7 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (n > size - at) n = uint8_t(size - at);
             std::string payload(reinterpret_cast<const char*>(data + at), n);
             at += n;
-            if (kind % 3 == 0) {
+            if (kind % 4 == 3) {
+                g_streams = 0;
+                WdpAddress from{};
+                int32_t r = PushHandleConnectionless(
+                    reinterpret_cast<const uint8_t*>(payload.data()), int32_t(payload.size()), &from);
+                deliver();
+                // A push that reads reaches one listener whole; one that does not reaches none.
+                if (r >= 0 && r < NqNetPush::kNoListener && g_streams != 3) __builtin_trap();
+                if ((r < 0 || r >= NqNetPush::kNoListener) && g_streams != 0) __builtin_trap();
+            } else if (kind % 4 == 0) {
                 uint32_t id = 0;
                 // What parses is the number the text writes, within 32 bits.
                 const char* text = payload.c_str();
@@ -115,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 MimeHeaderList* h = MimeHeaderNew();
                 MimeHeaderAdd(h, "X-Wap-Application-Id", payload.c_str());
                 push_whole(h, uint32_t(at));
-            } else if (kind % 3 == 1) {
+            } else if (kind % 4 == 1) {
                 MimeHeaderList* h = MimeHeaderNew();
                 size_t line = 0;
                 while (line < payload.size()) {

@@ -13,6 +13,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/group_proxy.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/event/nq_event.h"
@@ -33,6 +34,19 @@ void EngineStandinLog(const char*, ...) {}
 void RequestDeliverFailure(NqMID*, int32_t) {}
 void ReqManProxiesDisabled() {}
 void ReqManProxiesEnabled(bool) {}
+// The HTTP members' reports: the requests here ask for "device:home", which an HTTP member ends
+// at its start without the client.
+int32_t ResponseStart(NqMID*, int32_t, NqMID*, int32_t) {
+    return 0;
+}
+int32_t ResponseData(NqMID*, NqMID*, int32_t, int32_t) {
+    return -1;
+}
+void ResponseFail(NqMID*, int32_t) {}
+void ResponseFailRetry(NqMID*, int32_t, bool) {}
+void RequestCancel(NqMID*, int32_t) {}
+void RequestNotifySent(NqMID*) {}
+void RequestNotifyUpload(NqMID*, int32_t, int32_t) {}
 
 namespace {
 
@@ -217,14 +231,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         char text[600];
         p->fMethods->Describe(p, text, int32_t(1 + in.byte() % sizeof text));
         if (GroupProxyIsGroup(p) && GroupProxyMemberCount(p)) {
-            NqMID* action = NqMidNew(132);
-            memset(NqMidGetPtr(action), 0, 132);
+            NqMID* action = NqMidNew(sizeof(RequestAction));
+            memset(NqMidGetPtr(action), 0, sizeof(RequestAction));
+            NqMID* url = NqMidFromCString("device:home", 4);
+            static_cast<RequestAction*>(NqMidGetPtr(action))->request.urlMID = ptr_word(url);
             for (int k = 0; k < 3; k++) {
                 p->fMethods->StartRequest(p, action);
                 int32_t code = in.byte() & 1 ? 407 : 5;
                 p->fMethods->RequestFailed(p, action, code);
                 p->fMethods->EndRequest(p, action);
             }
+            NqMidUnref(url);
             NqMidUnref(action);
         }
     }

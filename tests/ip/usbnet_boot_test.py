@@ -23,14 +23,16 @@ HANDSET, HOST = "192.168.254.1", "192.168.254.2"
 SECONDS_1900 = 3913056000  # 2024-01-01 00:00:00 UTC
 
 
-def time_server(sock, asked):
+def time_server(sock, asked, answering):
+    """Answers each request once answering is set; the requests before it go unanswered."""
     while True:
         try:
             q, src = sock.recvfrom(64)
         except OSError:
             return
-        asked.append(src)
-        sock.sendto(struct.pack("!I", SECONDS_1900), src)
+        asked.append((src, answering.is_set()))
+        if answering.is_set():
+            sock.sendto(struct.pack("!I", SECONDS_1900), src)
 
 
 def dhcp_lease(work, transcript):
@@ -79,8 +81,20 @@ def main():
         if not failure:
             t = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
             t.bind((HOST, 37))
-            asked = []
-            threading.Thread(target=time_server, args=(t, asked), daemon=True).start()
+            asked, answering = [], threading.Event()
+            threading.Thread(target=time_server, args=(t, asked, answering), daemon=True).start()
+            # A server that does not answer yet: the command says so in time, and the client
+            # goes on asking until the server answers.
+            got = h.control(f"net timesync {HOST}")
+            transcript.append(f"net timesync (no answer) -> {got} (asked by {asked})")
+            if got != f"error net timesync: no answer from {HOST} yet":
+                failure = "net timesync without an answer: " + got
+        if not failure:
+            answering.set()
+            deadline = time.time() + 40
+            while not any(a for _, a in asked) and time.time() < deadline:
+                time.sleep(0.2)
+            time.sleep(0.5)
             got = h.control(f"net timesync {HOST}")
             transcript.append(f"net timesync -> {got} (asked by {asked})")
             if not got.startswith("ok 2024-01-01 00:00:0") or not got.endswith("from " + HOST):

@@ -249,6 +249,55 @@ TEST(ModemLink, AtInterpreterCommands) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// Received short messages handed in through the control socket wait in the message store: the
+// handset lists them in PDU mode (an empty service-centre address before each TPDU) and
+// deletes them by index; text mode lists nothing, a bad index and bad hex are refused.
+TEST(ModemLink, ReceivedShortMessagesAreListedAndDeleted) {
+    std::string fw = modem_file("gsm.raw");
+    const std::string ok = "\r\nOK\r\n";
+    ffstest::ScratchImage img;
+    auto r = run_kernel([&] {
+        boot(img.path, fw);
+        KCHECK(gsm_start() == 1);
+        wait_ports();
+        auto say = [&](const char* typed, const std::string& reply) {
+            u32 n = u32(strlen(typed));
+            KCHECK(gsm_chan_write(0, typed, n) == s32(n));
+            std::string got;
+            for (int i = 0; i < 50 && got.size() < reply.size(); i++) {
+                char b[512];
+                s32 k = gsm_chan_read(0, b, -s32(sizeof b));
+                if (k > 0) got.append(b, u32(k));
+                if (k <= 0) sleep_ticks(6500);
+            }
+            if (got != reply) fail("%s: '%s', expected '%s'", typed, got.c_str(), reply.c_str());
+        };
+        say("ATE0\r", "ATE0\r" + ok);
+        for (const char* bad : {"modem sms", "modem sms 0", "modem sms zz"})
+            if (sim::control_command(bad).rfind("error sms", 0) != 0) fail("%s taken", bad);
+        std::string first = sim::control_command("modem sms 0404812143000062107261924540016131");
+        std::string second = sim::control_command("modem sms 0404812143000462107261924540020102");
+        if (first != "ok 1" || second != "ok 2") fail("%s / %s", first.c_str(), second.c_str());
+        say("AT+CMGF?\r", "\r\n+CMGF: 0\r\n" + ok); // PDU mode from the start
+        say("AT+CMGF=1\r", ok);
+        say("AT+CMGL=4\r", "\r\nERROR\r\n"); // text mode: not listed
+        say("AT+CMGF=0\r", ok);
+        say("AT+CMGL=4\r",
+            "\r\n+CMGL: 1,0,,17\r\n000404812143000062107261924540016131\r\n"
+            "\r\n+CMGL: 2,0,,17\r\n000404812143000462107261924540020102\r\n" + ok);
+        say("AT+CMGD=1\r", ok);
+        say("AT+CMGD=1\r", "\r\nERROR\r\n");
+        say("AT+CMGD=\r", "\r\nERROR\r\n");
+        say("AT+CMGL=0\r", "\r\n+CMGL: 2,0,,17\r\n000404812143000462107261924540020102\r\n" + ok);
+        say("AT+CMGD=2\r", ok);
+        say("AT+CMGL=4\r", ok);
+        std::string at = sim::control_command("modem at");
+        if (at.find("cmgf=0 stored=0") == std::string::npos) fail("%s", at.c_str());
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // Images for the modem's boot request: a backup wins over a factory image; a plain image is
 // taken as it is, an enciphered one after deciphering with this handset's die identification;
 // an image of the wrong length is dropped and the modem is told that none follows.

@@ -460,7 +460,7 @@ TEST(Uart, LineErrorsBreakAndModemLinesThroughTheControlSocket) {
                        "ok commands:\tpower: ac, state\tlights: state, gpio\tflash: cut-after, writes\tuart: state, "
                        "cts|dsr|ri|cd, error\tirda: state, air, open, close, overrun, underrun\t"
                        "dma: error\tsd: insert, remove, fail, remove-after, status\tmodem: state, "
-                       "at, abort, ffs-size, battery, hold, request, command, code-md5, mux, etm\t"
+                       "at, abort, ffs-size, battery, sms, hold, request, command, code-md5, mux, etm\t"
                        "usb: cable, vbus, reset, suspend, resume, enumerate, status, host\tlcd: "
                        "screenshot, text, status, frame-done\tpanel: type, status\tkey: CODE, "
                        "press, release, status\tuwire: status, words, answer, mute\taudio: state, "

@@ -26,10 +26,12 @@
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_verbs.h"
+#include "tools/browse/browse_sys_folder.h"
 
 const char kBrowseDeckUsage[] =
-    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: loads URL (http://,\n"
-    "        https:// or file:) into the engine's top context; markup is compiled, WMLC taken\n"
+    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--root DIR]:\n"
+    "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
+    "        compiled, WMLC taken\n"
     "        as it is. A move between a secure and a plain page asks first while security\n"
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
@@ -39,12 +41,17 @@ const char kBrowseDeckUsage[] =
     "        child context handed to the current deck's first element with a receive list),\n"
     "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
-    "        history N URL for each entry, var NAME VALUE for each variable. Exit status 0; 2\n"
+    "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
+    "        current card's layout as browse page prints it (T box, T image, T accesskey KEY\n"
+    "        INDEX for each key bound to a box, T layout). Exit status 0; 2\n"
     "        usage; 3 when a page is not a deck the engine can read.\n";
 
 namespace {
 
 int gStatus;
+bool gBoxes; // --boxes: the current card laid out after the state
+std::string gUrl;
+const char kRecordFolder[] = "/sys/wappersist"; // the engine's persistent records
 
 std::string mid_text(NqMID* mid) {
     if (!mid || NqMidGetSize(mid) <= 0) return "";
@@ -425,14 +432,26 @@ void print_state(NqMID* ctx) {
         printf("var %s %s\n", v, VarsValueOf(v));
 }
 
+// The current card laid out as the base card window does (browse page's lines).
+void print_card_layout(NqMID* ctx) {
+    NavContext* c = NavContextLock(ctx);
+    NavContentSlave s = c->slave;
+    NavContextUnlock(ctx);
+    if (!(s.contentBits & kContentReaderOpen) || (s.contentBits & kContentNoCard)) return;
+    WBXMLDoc doc = s.reader;
+    browse_print_layout(&doc, s.currentCard, 176, gUrl.c_str());
+}
+
 } // namespace
 
 int browse_deck(int argc, char** argv) {
-    std::string url, keys;
+    std::string url, keys, root;
     std::vector<std::string> sets;
     for (int i = 2; i < argc; i++) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
+        else if (!strcmp(argv[i], "--root") && i + 1 < argc) root = argv[++i];
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
+        else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
             fputs(kBrowseDeckUsage, stderr);
@@ -453,6 +472,7 @@ int browse_deck(int argc, char** argv) {
         fputs(kBrowseDeckUsage, stderr);
         return 2;
     }
+    gUrl = url;
     NqConfigAdminStart();
     for (const auto& s : sets) {
         size_t eq = s.find('=');
@@ -461,6 +481,12 @@ int browse_deck(int argc, char** argv) {
             NqConfigAdminStop();
             return 2;
         }
+    }
+    std::vector<std::string> kept; // the record files read from the root
+    if (!root.empty() && !browse_load_folder(root + "/sys/wappersist", kRecordFolder, &kept, true)) {
+        fprintf(stderr, "browse: cannot read the files of %s/sys/wappersist\n", root.c_str());
+        NqConfigAdminStop();
+        return 2;
     }
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_set_net(print_boot, nullptr);
@@ -479,6 +505,7 @@ int browse_deck(int argc, char** argv) {
             break;
         }
     print_state(ctx);
+    if (gBoxes) print_card_layout(ctx);
     DialogCloseActive();
     BrowserShutdown();
     engine_core_standin_set_task_runner(nullptr);
@@ -488,5 +515,12 @@ int browse_deck(int argc, char** argv) {
     glue_standin_set_net(nullptr, nullptr);
     AuthEntriesClear();
     NqConfigAdminStop();
+    if (!root.empty()) {
+        mkdir((root + "/sys").c_str(), 0777);
+        if (!browse_save_folder(root + "/sys/wappersist", kRecordFolder, kept)) {
+            fprintf(stderr, "browse: cannot write the files of %s/sys/wappersist\n", root.c_str());
+            return 2;
+        }
+    }
     return rc ? rc : gStatus;
 }

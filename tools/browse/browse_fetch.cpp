@@ -1,4 +1,8 @@
-// browse fetch URL [--tree-only] [--compiled FILE]: prints "status N", a "header NAME: VALUE" line per header, then
+// browse fetch URL [--tree-only] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
+// [--root FILE]... [--timeout S] [--config FILE] [--proxy http://HOST:PORT] [--seclevel N]: runs
+// the request through the proxy the selection gives for the provisioning and
+// prints "status N" (and the code's meaning for a request-manager code below 100), a
+// "header NAME: VALUE" line per header, a "cert N SUBJECT" line per certificate of a TLS chain, then
 // a WBXML body of a known document type as a "tree" line and the document as indented XML
 // (browse_tree.h), any other body as "body LENGTH" and its bytes. --tree-only prints only the
 // tree part. Exit 0 with a response, 2 for usage or a failed exchange, 3 when a WBXML body is
@@ -6,10 +10,12 @@
 #include "tools/browse/browse_fetch.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 #include "browser/engine/framework/compiler/compiler.h"
+#include "browser/framework/net/nq_net_status.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "tools/browse/browse_tree.h"
 
@@ -40,33 +46,50 @@ bool browse_compile_markup(const std::string& body, std::string* out, std::strin
 }
 
 const char kBrowseFetchUsage[] =
-    "fetch   browse fetch URL [--tree-only] [--compiled FILE]: GETs URL\n"
-    "        (http://HOST[:PORT]/PATH) and prints status N, header NAME: VALUE for each header,\n"
+    "fetch   browse fetch URL [--tree-only] [--compiled FILE] [--out FILE] [--post FILE\n"
+    "        [--type TYPE]] [--root FILE]... [--timeout S] [--config FILE] [--proxy\n"
+    "        http://HOST:PORT|wsp://HOST:PORT] [--header 'NAME: VALUE']... [--seclevel N]: GETs\n"
+    "        (or POSTs FILE's bytes to) URL (http:// or https://; through a WAP gateway over a\n"
+    "        WSP session with --proxy wsp://, where --header adds request headers) and\n"
+    "        prints status N (with the meaning of a request-manager code below 100), header\n"
+    "        NAME: VALUE for each header, cert N SUBJECT for each certificate of a TLS chain,\n"
     "        then for a WBXML body (WMLC) a line tree and the document as indented XML, else\n"
     "        body LENGTH and the body's bytes. Markup bodies (WML, XHTML, HTML, SI, SL, CO, MMC,\n"
     "        SMIL by their Content-Type) are compiled first and print as the compiled tree;\n"
     "        --compiled FILE also writes the compiled bytes. --tree-only prints only the tree.\n"
-    "        Exit status: 0 a response, 2 usage or a failed exchange, 3 a WBXML body that is\n"
+    "        --out FILE writes the body to FILE instead. --root adds a PEM root, --timeout\n"
+    "        sets browser:http.timeout, --seclevel the TLS security level (0 for old servers).\n"
+    "        The request goes through the proxy selection: --config FILE provisions it (lines\n"
+    "        KEY VALUE into the configuration store), --proxy http://HOST:PORT provisions one\n"
+    "        logical proxy with an HTTP physical proxy on that port, neither one access point\n"
+    "        INTERNET with the internet flag on the host's bearer (direct connections).\n"
+    "        Exit status: 0 an HTTP status, 2 usage or a request-manager code, 3 a WBXML body that is\n"
     "        rejected or markup that does not compile.\n"
     "        browse fetch [--config FILE] [--proxy URL] --describe URL: provisions the proxies\n"
-    "        (--config FILE: lines KEY VALUE into the configuration store; --proxy\n"
-    "        http://HOST:PORT: one logical proxy with an HTTP physical proxy on that port,\n"
-    "        wsp:// a CO-WSP and wsps:// a CO-SEC-WSP one; neither: one access point INTERNET\n"
-    "        with the internet flag on the host's bearer, direct connections) and prints the\n"
-    "        description of the proxy chosen for URL, one group member a line ('*' the current\n"
-    "        one). Exit status: 0 a proxy, 2 usage or a bad FILE or URL, 3 no proxy carries it.\n";
+    "        as above (--proxy also takes wsp:// for a CO-WSP and wsps:// for a CO-SEC-WSP one)\n"
+    "        and prints the description of the proxy chosen for URL, one group member a line\n"
+    "        ('*' the current one). Exit status: 0 a proxy, 2 usage or a bad FILE or URL, 3 no\n"
+    "        proxy carries it.\n";
 
 int browse_fetch(int argc, char** argv) {
-    std::string url, compiledFile;
+    std::string url, compiledFile, outFile;
+    BrowseFetchOptions options;
     bool treeOnly = false, describe = false;
-    const char* config = nullptr;
-    const char* proxy = nullptr;
+    std::vector<std::string> headerLines;
     for (int i = 2; i < argc; i++) {
+        bool value = i + 1 < argc;
         if (!strcmp(argv[i], "--tree-only")) treeOnly = true;
         else if (!strcmp(argv[i], "--describe")) describe = true;
-        else if (!strcmp(argv[i], "--config") && i + 1 < argc) config = argv[++i];
-        else if (!strcmp(argv[i], "--proxy") && i + 1 < argc) proxy = argv[++i];
-        else if (!strcmp(argv[i], "--compiled") && i + 1 < argc) compiledFile = argv[++i];
+        else if (!strcmp(argv[i], "--config") && value) options.config = argv[++i];
+        else if (!strcmp(argv[i], "--compiled") && value) compiledFile = argv[++i];
+        else if (!strcmp(argv[i], "--out") && value) outFile = argv[++i];
+        else if (!strcmp(argv[i], "--post") && value) options.post = argv[++i];
+        else if (!strcmp(argv[i], "--type") && value) options.type = argv[++i];
+        else if (!strcmp(argv[i], "--root") && value) options.roots.push_back(argv[++i]);
+        else if (!strcmp(argv[i], "--timeout") && value) options.timeout = argv[++i];
+        else if (!strcmp(argv[i], "--proxy") && value) options.proxy = argv[++i];
+        else if (!strcmp(argv[i], "--seclevel") && value) options.seclevel = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--header") && value) headerLines.push_back(argv[++i]);
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
             fputs(kBrowseFetchUsage, stderr);
@@ -77,15 +100,29 @@ int browse_fetch(int argc, char** argv) {
         fputs(kBrowseFetchUsage, stderr);
         return 2;
     }
-    if (describe) return browse_fetch_describe(url.c_str(), config, proxy);
-    if (config || proxy) {
-        fprintf(stderr, "browse: fetch: --config and --proxy go with --describe in this build\n");
+    if (describe)
+        return browse_fetch_describe(url.c_str(), options.config.empty() ? nullptr : options.config.c_str(),
+                                     options.proxy.empty() ? nullptr : options.proxy.c_str());
+    bool wsp = !strncmp(options.proxy.c_str(), "wsp://", 6);
+    if (!headerLines.empty() && !wsp) {
+        fprintf(stderr, "browse: fetch: --header goes with --proxy wsp://\n");
         return 2;
     }
     BrowseHttpReply reply;
     std::string error;
-    if (!browse_http_get(url, &reply, &error)) {
+    bool fetched =
+        wsp ? browse_wsp_fetch(url, options.proxy.c_str(),
+                               options.config.empty() ? nullptr : options.config.c_str(),
+                               options.post.empty() ? nullptr : options.post.c_str(), headerLines,
+                               &reply, &error)
+            : browse_http_fetch(url, options, &reply, &error);
+    if (!fetched) {
         fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
+        return 2;
+    }
+    if (reply.code) {
+        const char* meaning = NqNetStatusText(NqNetStatusResID(reply.status));
+        printf("status %d%s%s\n", reply.status, meaning ? " " : "", meaning ? meaning : "");
         return 2;
     }
     std::string type;
@@ -95,6 +132,8 @@ int browse_fetch(int argc, char** argv) {
         printf("status %d\n", reply.status);
         for (const auto& h : reply.headers)
             printf("header %s: %s\n", h.first.c_str(), h.second.c_str());
+        for (size_t i = 0; i < reply.certs.size(); i++)
+            printf("cert %zu %s\n", i, reply.certs[i].c_str());
     }
     if (browse_markup_type(type)) {
         std::string compiled;
@@ -115,6 +154,16 @@ int browse_fetch(int argc, char** argv) {
         reply.body = compiled;
         type = "application/vnd.wap.wmlc";
     }
+    if (!browse_markup_type(type) && !compiledFile.empty() && browse_tree_type(type)) {
+        // A WBXML body as it came (the gateway compiled it).
+        FILE* f = fopen(compiledFile.c_str(), "wb");
+        if (!f || fwrite(reply.body.data(), 1, reply.body.size(), f) != reply.body.size()) {
+            fprintf(stderr, "browse: cannot write %s\n", compiledFile.c_str());
+            if (f) fclose(f);
+            return 2;
+        }
+        fclose(f);
+    }
     if (browse_tree_type(type)) {
         std::string tree;
         if (!browse_tree(type, reinterpret_cast<const uint8_t*>(reply.body.data()),
@@ -127,7 +176,17 @@ int browse_fetch(int argc, char** argv) {
         printf("tree\n%s", tree.c_str());
     } else if (!treeOnly) {
         printf("body %zu\n", reply.body.size());
-        fwrite(reply.body.data(), 1, reply.body.size(), stdout);
+        if (!outFile.empty()) {
+            FILE* f = fopen(outFile.c_str(), "wb");
+            if (!f || fwrite(reply.body.data(), 1, reply.body.size(), f) != reply.body.size()) {
+                fprintf(stderr, "browse: cannot write %s\n", outFile.c_str());
+                if (f) fclose(f);
+                return 2;
+            }
+            fclose(f);
+        } else {
+            fwrite(reply.body.data(), 1, reply.body.size(), stdout);
+        }
     }
     return 0;
 }

@@ -88,6 +88,28 @@ bool provision_proxy(const char* url) {
 
 } // namespace
 
+bool browse_provision_proxy(const char* url) {
+    return provision_proxy(url);
+}
+
+bool browse_load_config(const char* path) {
+    return load_config(path);
+}
+
+int browse_fetch_provision(const char* config, const char* proxy) {
+    if (config && !load_config(config)) return 2;
+    if (proxy && !provision_proxy(proxy)) {
+        fprintf(stderr, "browse: --proxy takes http://HOST:PORT, wsp://HOST:PORT or "
+                        "wsps://HOST:PORT (a port of 1 to 65535): %s\n", proxy);
+        return 2;
+    }
+    if (!config && !proxy && !internet_access_point()) {
+        fprintf(stderr, "browse: cannot provision the access point\n");
+        return 2;
+    }
+    return 0;
+}
+
 int browse_fetch_describe(const char* url, const char* config, const char* proxy) {
     NqSetCurrAppCtx(0);
     NqEvent_Start();
@@ -96,17 +118,7 @@ int browse_fetch_describe(const char* url, const char* config, const char* proxy
     NqConfigAdminStart();
     NetTimerInit();
     ProxyModuleStart();
-    int rc = 0;
-    if (config && !load_config(config)) rc = 2;
-    if (rc == 0 && proxy && !provision_proxy(proxy)) {
-        fprintf(stderr, "browse: --proxy takes http://HOST:PORT, wsp://HOST:PORT or "
-                        "wsps://HOST:PORT (a port of 1 to 65535): %s\n", proxy);
-        rc = 2;
-    }
-    if (rc == 0 && !config && !proxy && !internet_access_point()) {
-        fprintf(stderr, "browse: cannot provision the access point\n");
-        rc = 2;
-    }
+    int rc = browse_fetch_provision(config, proxy);
     NqNetProxyInstance* found = rc == 0 ? ProxyFindByUrl(url) : nullptr;
     if (rc == 0 && !found) {
         fprintf(stderr, "browse: fetch %s: no proxy carries it\n", url);

@@ -1,4 +1,5 @@
-// The least HTTP GET that browse fetch needs until the engine's HTTP client runs requests: one
+// The least HTTP GET that browse deck and browse page need until their page loads run through
+// the engine's request road (browse fetch runs the HTTP client, browse_http.cpp): one
 // HTTP/1.0 exchange over a TCP socket (or TLS for https, the server's certificate not checked)
 // to an IPv4 address or "localhost", read to the end of the connection (or Content-Length),
 // with a 30-second silence limit.

@@ -1,13 +1,16 @@
 // browse page URL --boxes and browse deck FILE --boxes: lays a card or page out as the base card
 // window does (mode 0 on the handset's view) and prints its drawables in draw-list order,
-// "T box INDEX KIND X Y W H FLAGS" each, then "T layout HEIGHT RESULT" (RESULT 1 laid out to
-// the end, 0 stopped early). Markup is compiled first; a compiled body is taken as it is. A
-// deck shows its first card.
+// "T box INDEX KIND X Y W H FLAGS" each (and "T image INDEX ICON STATE" for pictures and
+// objects), then the resolved access keys "T accesskey KEY INDEX" and "T layout HEIGHT RESULT"
+// (RESULT 1 laid out to the end, 0 stopped early). Markup is compiled first; a compiled body is
+// taken as it is. A deck shows its first card. Pictures are fetched by GET against the page's
+// URL.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <strings.h>
 
 #include "browser/engine/framework/wbxml/wbxml.h"
@@ -15,18 +18,29 @@
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "ruda/arm/cpu.h"
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_verbs.h"
 
 const char kBrowsePageUsage[] =
-    "page    browse page URL --boxes [--width W]: GETs URL (http://HOST[:PORT]/PATH), compiles\n"
-    "        a markup body (WML, XHTML, HTML by its Content-Type; a WBXML body is taken as it\n"
-    "        is) and lays it out as the base card (mode 0) on a view W pixels wide (default 176).\n"
+    "page    browse page URL --boxes [--width W] [--set KEY=VALUE]...: GETs URL\n"
+    "        (http://HOST[:PORT]/PATH), compiles a markup body (WML, XHTML, HTML by its\n"
+    "        Content-Type; a WBXML body is taken as it is) and lays it out as the base card\n"
+    "        (mode 0) on a view W pixels wide (default 176); pictures are fetched by GET against\n"
+    "        the page's URL; --set stores a setting first (browser:disable.images=1 ...).\n"
     "        Prints one line per drawable in draw-list order:\n"
     "          T box INDEX KIND X Y W H FLAGS\n"
-    "        (KIND the element kind: 23 text, 24 image, 30 input, 72 select, 76 list item or\n"
-    "        marker, 104 access key, 105 fragment target ...; X Y W H in pixels; FLAGS the\n"
-    "        drawing flags, bit 0 focusable, bit 1 link, bit 6 disabled), then\n"
+    "        (KIND the element kind: 17 rule, 20 progress, 23 text, 24 image, 30 input, 72\n"
+    "        select, 76 list item or marker, 87 button, 89 object, 104 access key, 105 fragment\n"
+    "        target ...; X Y W H in pixels; FLAGS the drawing flags, bit 0 focusable, bit 1\n"
+    "        link, bit 6 disabled, bit 9 loading picture), after a picture or object\n"
+    "          T image INDEX ICON STATE\n"
+    "        (ICON the placeholder's icon kind, 0 when the picture shows; STATE its load\n"
+    "        state), then for each access key bound to a box T accesskey KEY INDEX, then\n"
     "          T layout HEIGHT RESULT\n"
     "        (HEIGHT the page height, at most 20000; RESULT 1 laid out to the end, 0 stopped\n"
     "        early: page height limit, engine memory or interruption). Exit status: 0 laid out,\n"
@@ -35,6 +49,23 @@ const char kBrowsePageUsage[] =
     "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup first.\n";
 
 namespace {
+
+// Pictures of the page: GET, the Content-Type as the type; status 2 for a 200 reply.
+uint32_t fetch_picture(const char* url, int32_t* status, char* type, int32_t room) {
+    BrowseHttpReply reply;
+    std::string error;
+    *status = 3;
+    if (strncmp(url, "http://", 7) != 0 || !browse_http_get(url, &reply, &error)) return 0;
+    for (const auto& h : reply.headers)
+        if (!strcasecmp(h.first.c_str(), "Content-Type"))
+            snprintf(type, size_t(room), "%s", h.second.substr(0, h.second.find(';')).c_str());
+    if (reply.status != 200 || reply.body.empty()) return 0;
+    *status = 2;
+    NqMID* m = GlueMemNewFromBytes(reply.body.data(), int32_t(reply.body.size()));
+    return m ? ptr_word(m) : 0;
+}
+
+const char kKeyNames[] = "0123456789*#";
 
 int lay_out(const std::string& bytes, int16_t width, const char* what) {
     if (bytes.size() > 0xFFFF) {
@@ -47,40 +78,79 @@ int lay_out(const std::string& bytes, int16_t width, const char* what) {
         fprintf(stderr, "browse: %s: not a WBXML document the engine reads\n", what);
         return 3;
     }
-    DrawList* list = DrawListNew(width, 208);
-    if (!list) {
-        fprintf(stderr, "browse: %s: no memory for the draw list\n", what);
-        return 3;
-    }
     // A deck shows its first card; a page its root.
-    LayoutNode root{WBXMLGetRoot(&doc), 0, 0, 0};
-    for (WBXMLDesc c = WBXMLFirstChild(&doc, root.desc); WBXMLDescIsNode(c);
-         c = WBXMLNextSibling(&doc, c)) {
+    WBXMLDesc root = WBXMLGetRoot(&doc);
+    for (WBXMLDesc c = WBXMLFirstChild(&doc, root); WBXMLDescIsNode(c); c = WBXMLNextSibling(&doc, c)) {
         const char* name = WBXMLDescKind(c) == kWBXMLElement ? WBXMLTagName(&doc, c) : nullptr;
         if (name && !strcmp(name, "p:card")) {
-            root.desc = c;
+            root = c;
             break;
         }
     }
-    if (!WBXMLDescIsNode(root.desc) || WBXMLDescKind(root.desc) != kWBXMLElement) {
+    if (!WBXMLDescIsNode(root) || WBXMLDescKind(root) != kWBXMLElement) {
         fprintf(stderr, "browse: %s: the document has no root element\n", what);
-        DrawListFree(list);
         return 3;
     }
+    return browse_print_layout(&doc, root, width, what) ? 0 : 3;
+}
+
+} // namespace
+
+bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base) {
+    DrawList* list = DrawListNew(width, 208);
+    if (!list) {
+        fprintf(stderr, "browse: no memory for the draw list\n");
+        return false;
+    }
+    NqMID* window = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
+    if (!window) {
+        DrawListFree(list);
+        return false;
+    }
+    memset(NqMidGetPtr(window), 0, sizeof(LayoutWindow));
+    layout_standin_set_fetcher(fetch_picture);
+    layout_standin_set_base(base);
+    LayoutNode root{card, 0, 0, 0};
     LayoutRequest request{};
     request.mode = 0;
-    LayoutDocument(list, &root, &doc, &request);
+    request.window = ptr_word(window);
+    LayoutDocument(list, &root, doc, &request);
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (!d) continue;
         printf("T box %d %u %d %d %d %d %u\n", i, d->type, d->x, d->y, d->width, d->height,
                unsigned(d->flags));
+        if (d->type == kKindImg || d->type == kKindObject) {
+            ImagePart* ip = GetImageData_(d);
+            ObjectPart* op = GetObjectData(d);
+            printf("T image %d %u %u\n", i, unsigned(ip->iconKind),
+                   unsigned(op ? op->loadState : ip->loadState));
+        }
         DrawListUnlockItem(list, i);
+    }
+    // Keys bound to an element: the first box that stands for it.
+    for (int32_t k = 0; k < 12; k++) {
+        uint32_t target = list->accessKeys[k];
+        if (target <= 1) continue;
+        for (int32_t i = 0; i < list->count; i++) {
+            Drawable* d = DrawListLockItem(list, i);
+            bool match = d && d->type != kKindAccessKey && d->type != kKindFragment &&
+                         (d->element == target || d->linkElement == target);
+            DrawListUnlockItem(list, i);
+            if (match) {
+                printf("T accesskey %c %d\n", kKeyNames[k], i);
+                break;
+            }
+        }
     }
     printf("T layout %d %d\n", list->pageHeight, list->complete ? 1 : 0);
     DrawListFree(list);
-    return 0;
+    GlueMemRelease(window);
+    layout_standin_set_fetcher(nullptr);
+    return true;
 }
+
+namespace {
 
 bool wbxml_type(const std::string& type) {
     std::string bare = type.substr(0, type.find(';'));
@@ -89,10 +159,13 @@ bool wbxml_type(const std::string& type) {
 }
 
 // Arguments: the one operand, --boxes (required) and --width W.
-bool parse(int argc, char** argv, std::string* operand, int16_t* width) {
+bool parse(int argc, char** argv, std::string* operand, int16_t* width,
+           std::vector<std::string>* sets) {
     bool boxes = false;
     for (int i = 2; i < argc; i++) {
-        if (!strcmp(argv[i], "--boxes")) {
+        if (!strcmp(argv[i], "--set") && i + 1 < argc) {
+            sets->push_back(argv[++i]);
+        } else if (!strcmp(argv[i], "--boxes")) {
             boxes = true;
         } else if (!strcmp(argv[i], "--width") && i + 1 < argc) {
             char* end;
@@ -112,15 +185,35 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width) {
 
 namespace {
 int lay_out_file(const std::string& path, int16_t width);
+int page_or_file(const std::string& url, int16_t width);
 }
 
 int browse_page(int argc, char** argv) {
-    std::string url, error;
+    std::string url;
     int16_t width = 176;
-    if (!parse(argc, argv, &url, &width)) {
+    std::vector<std::string> sets;
+    if (!parse(argc, argv, &url, &width, &sets)) {
         fputs(kBrowsePageUsage, stderr);
         return 2;
     }
+    NqConfigAdminStart();
+    for (const auto& s : sets) {
+        size_t eq = s.find('=');
+        if (eq == std::string::npos || !NqConfigSetString(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str())) {
+            fprintf(stderr, "browse: cannot set %s\n", s.c_str());
+            NqConfigAdminStop();
+            return 2;
+        }
+    }
+    int rc = page_or_file(url, width);
+    NqConfigAdminStop();
+    return rc;
+}
+
+namespace {
+
+int page_or_file(const std::string& url, int16_t width) {
+    std::string error;
     if (url.compare(0, 7, "http://") != 0) return lay_out_file(url, width);
     BrowseHttpReply reply;
     if (!browse_http_get(url, &reply, &error)) {
@@ -139,8 +232,6 @@ int browse_page(int argc, char** argv) {
     }
     return lay_out(bytes, width, url.c_str());
 }
-
-namespace {
 
 int lay_out_file(const std::string& path, int16_t width) {
     std::string error;

@@ -178,6 +178,8 @@ bool save(const char* file) {
 } // namespace
 
 int browse_store(int argc, char** argv) {
+    for (int i = 2; i < argc; i++) // the engine's persistent variable store over a suite root
+        if (!strcmp(argv[i], "--root")) return browse_store_vars(argc, argv);
     const char* file = nullptr;
     const char* script = nullptr;
     int32_t writes = -1;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,37 +31,51 @@ inline bool browse_load_sys_file(const std::string& from, const std::string& to)
     return ok;
 }
 
-// Every regular file of the folder becomes "/sys/NAME".
-inline bool browse_load_sys(const std::string& root, std::vector<std::string>* names) {
+// Every regular file of the host folder becomes "FOLDER/NAME" (a missing host folder holds none).
+inline bool browse_load_folder(const std::string& root, const std::string& folder,
+                               std::vector<std::string>* names, bool missingIsEmpty = false) {
     DIR* d = opendir(root.c_str());
-    if (!d) return false;
+    if (!d) return missingIsEmpty && errno == ENOENT;
     bool ok = true;
+    std::vector<std::string> found; // in name order, whatever order the host lists them in
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         struct stat st;
         if (name == "." || name == ".." || stat((root + "/" + name).c_str(), &st) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
-        if (name.size() + 5 >= size_t(kNqFsMaxPath) || !browse_load_sys_file(root + "/" + name, "/sys/" + name))
+        found.push_back(name);
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found) {
+        if (name.size() + folder.size() + 1 >= size_t(kNqFsMaxPath) ||
+            !browse_load_sys_file(root + "/" + name, folder + "/" + name))
             ok = false;
         names->push_back(name);
     }
-    closedir(d);
     return ok;
 }
 
-// The files of "/sys" back into the folder; the ones that went are removed there.
-inline bool browse_save_sys(const std::string& root, const std::vector<std::string>& loaded) {
+inline bool browse_load_sys(const std::string& root, std::vector<std::string>* names) {
+    return browse_load_folder(root, "/sys", names);
+}
+
+// The files of FOLDER back into the host folder (made when missing); the ones that went are
+// removed there.
+inline bool browse_save_folder(const std::string& root, const std::string& folder,
+                               const std::vector<std::string>& loaded) {
     std::vector<std::string> present;
-    NqFsListing* l = NqFsListFolder("/sys");
+    NqFsListing* l = NqFsListFolder(folder.c_str());
     char path[kNqFsMaxPath];
     bool directory = false;
     while (l && NqFsListNext(l, path, &directory))
-        if (!directory) present.push_back(path + 5);
+        if (!directory) present.push_back(path + folder.size() + 1);
     NqFsListClose(l);
+    if (!present.empty()) mkdir(root.c_str(), 0777);
     bool ok = true;
     for (const std::string& name : present) {
-        int32_t fd = NqFsOpen(("/sys/" + name).c_str(), 0);
+        int32_t fd = NqFsOpen((folder + "/" + name).c_str(), 0);
         FILE* f = fd >= 0 ? fopen((root + "/" + name).c_str(), "wb") : nullptr;
         ok = ok && f;
         uint8_t chunk[4096];
@@ -74,7 +90,11 @@ inline bool browse_save_sys(const std::string& root, const std::vector<std::stri
         for (const std::string& p : present) kept = kept || p == name;
         if (!kept) unlink((root + "/" + name).c_str());
     }
-    for (const std::string& name : present) NqFsDelete(("/sys/" + name).c_str());
+    for (const std::string& name : present) NqFsDelete((folder + "/" + name).c_str());
     return ok;
+}
+
+inline bool browse_save_sys(const std::string& root, const std::vector<std::string>& loaded) {
+    return browse_save_folder(root, "/sys", loaded);
 }
 

@@ -2,7 +2,10 @@
 // status.
 #pragma once
 
+#include <cstdint>
+
 int browse_store(int argc, char** argv);
+int browse_store_vars(int argc, char** argv); // browse store --root DIR OPERATION...
 int browse_wmls(int argc, char** argv);
 int browse_image(int argc, char** argv);
 extern const char kBrowseImageUsage[];
@@ -25,6 +28,10 @@ bool browse_load_phone_keys(const char* root);
 int browse_sms(int argc, char** argv);
 extern const char kBrowseSmsUsage[];
 int browse_page(int argc, char** argv);
+struct WBXMLDoc;
+// Lays a card or page out on a view `width` wide (pictures fetched against base) and prints
+// its boxes, access keys and height (see kBrowsePageUsage): false when it could not.
+bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base);
 int browse_deck(int argc, char** argv);
 extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];

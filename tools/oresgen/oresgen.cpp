@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/resource/ores_format.h"
 #include "tools/common/host_files.h"
 
 namespace {
@@ -128,8 +129,9 @@ bool read_listing(const char* path, std::vector<Resource>* out) {
             return fail(where + "bad id '" + idText + "'");
         r.id = uint32_t(id);
         r.type = line.substr(typeAt, typeEnd - typeAt);
-        if (r.type.size() >= 32 || r.type == "/")
-            return fail(where + "type '" + r.type + "' must be 1 to 31 bytes");
+        if (r.type.size() >= kOresTypeNameMax || r.type == "/")
+            return fail(where + "type '" + r.type + "' must be 1 to " +
+                        std::to_string(kOresTypeNameMax - 1) + " bytes");
         std::string source = line.substr(srcAt);
         bool isString = r.type == "string" || r.type == "/string";
         if (source[0] == '=') {

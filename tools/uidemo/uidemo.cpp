@@ -57,6 +57,9 @@ void usage(FILE* f) {
           "  T view ID TYPE X Y W H (each view built, document order)   T listen FROM TO\n"
           "  T problems N FIRST   T inflate failed   T tab INDEX ROWS\n"
           "  T picked ROW   T cancelled\n"
+          "The finder scene opens --url URL (else the picture of --file as a file: URL):\n"
+          "  T layer push KIND URL (image, sound or view)   T layer pop\n"
+          "  T zoom INDEX SCALE (a zoom of the image viewer ended, or the fit)\n"
           "A bad step prints its line number and exits with 2.\n"
           "\"uidemo skin FILE\" reads a skin document with the pictures beside it and prints\n"
           "\"skin ok NAME\" (exit 0) or \"skin refused\" (exit 1). --skin makes FILE the current\n"
@@ -140,8 +143,13 @@ bool write_png(const std::string& file) {
 }
 
 const char kPicturePath[] = "/sys/scene-picture";
+// The picture's path in the suite's files: kPicturePath with the host file's extension.
+std::string gPicturePath = kPicturePath;
 
 bool copy_picture(const char* hostPath) {
+    const char* slash = strrchr(hostPath, '/');
+    const char* dot = strrchr(slash ? slash : hostPath, '.');
+    gPicturePath = std::string(kPicturePath) + (dot && strlen(dot) <= 5 ? dot : "");
     FILE* f = fopen(hostPath, "rb");
     if (!f) return false;
     std::vector<uint8_t> bytes;
@@ -152,8 +160,8 @@ bool copy_picture(const char* hostPath) {
     bool ok = !ferror(f);
     fclose(f);
     if (!ok) return false;
-    NqFsDelete(kPicturePath);
-    int32_t fd = NqFsOpen(kPicturePath, 770);
+    NqFsDelete(gPicturePath.c_str());
+    int32_t fd = NqFsOpen(gPicturePath.c_str(), 770);
     if (fd < 0) return false;
     ok = bytes.empty() || NqFsWrite(fd, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
     NqFsClose(fd);
@@ -330,6 +338,8 @@ int main(int argc, char** argv) {
             uidemo::scene_options().kind = word;
         } else if (!strcmp(argv[i], "--file") && i + 1 < argc) {
             pictureFile = argv[++i];
+        } else if (!strcmp(argv[i], "--url") && i + 1 < argc) {
+            uidemo::scene_options().url = argv[++i];
         } else if (!strcmp(argv[i], "--fit") && i + 1 < argc) {
             long n;
             if (!parse_number(argv[++i], 0, 1, &n)) {
@@ -404,7 +414,7 @@ int main(int argc, char** argv) {
             uidemo::harness_stop();
             return 2;
         }
-        uidemo::scene_options().file = kPicturePath;
+        uidemo::scene_options().file = gPicturePath.c_str();
     }
     NqApplication* app = scene->build();
     NqAppContainer* ac = uidemo::harness_launch(app);

@@ -26,14 +26,14 @@ void commit_unless_temporary(const char* key, int32_t commit) {
 } // namespace
 
 NqMID* BrowserConfigGet(const char* key) {
-    return key ? TVConfigGetValue(nullptr, key) : nullptr;
+    return key ? TVConfigGetValue(nullptr, "%s", key) : nullptr;
 }
 
 void BrowserConfigSet(const char* key, const void* bytes, int32_t length, int32_t commit) {
     if (!key) return;
     if (length > 0 && bytes) {
         NqMID* value = GlueMemNewFromBytes(bytes, length);
-        TVConfigSetValue(nullptr, value, key);
+        TVConfigSetValue(nullptr, value, "%s", key);
         GlueMemRelease(value);
     } else {
         TVConfigDelete(nullptr, key);
@@ -46,7 +46,7 @@ void BrowserConfigSetMID(const char* key, NqMID* value, int32_t commit) {
         if (value) GlueMemRelease(value);
         return;
     }
-    TVConfigSetValue(nullptr, value, key);
+    TVConfigSetValue(nullptr, value, "%s", key);
     GlueMemRelease(value);
     commit_unless_temporary(key, commit);
 }

@@ -10,6 +10,8 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/wmlsvm/wmlsvm.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/engine/store/store.h"
+#include "browser/engine/browser/timers/timers.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 

@@ -5,6 +5,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/engine/browser/timers/timers.h"
 #include "ruda/arm/cpu.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -235,16 +236,18 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
     char label[256];
     switch (kind) {
     case kKindImg: {
-        // Placeholder until pictures are sized: the alternative text in a frame, or an icon.
-        if (LayoutProperty(state, node->desc, kPropAlt, label, sizeof label) && label[0]) {
-            d->text = text_handle(label);
-            int16_t w, hh;
-            label_size(&state->textAttr, label, &w, &hh);
-            place_box(d, state, w, hh, onList);
-        } else {
-            place_box(d, state, 16, 16, onList);
-        }
         d->linkElement = state->linkElement;
+        d->leftLimit = int16_t(state->leftEdge);
+        d->rightLimit = int16_t(state->rightEdge);
+        if (onList) {
+            SizeObject(d, 0, state, node, nullptr, 0);
+        } else {
+            // Measuring: the box's size without moving the pen.
+            LayoutState copy = *state;
+            copy.flagsA |= kFlagsAMeasuring;
+            copy.drawList = 0;
+            SizeObject(d, 0, &copy, node, nullptr, 0);
+        }
         break;
     }
     case kKindInput:
@@ -295,8 +298,29 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         d->x = int16_t(state->leftEdge + state->lineWidth);
         d->y = state->curY;
         break;
-    case kKindObject: case kKindProgress:
-        place_box(d, state, 16, 16, onList);
+    case kKindObject: {
+        d->leftLimit = int16_t(state->leftEdge);
+        d->rightLimit = int16_t(state->rightEdge);
+        // Without a data URL the object is neither prepared nor placed.
+        uint32_t url = ObjectGetSourceUrl(doc, LayoutBaseUrl(), node->desc);
+        if (!url) {
+            DrawableFree(h);
+            if (widthOut) *widthOut = 0;
+            return 0;
+        }
+        GlueMemRelease(mid(url));
+        if (onList) {
+            LayoutObjectElement(d, state, node, 0);
+        } else {
+            LayoutState copy = *state;
+            copy.flagsA |= kFlagsAMeasuring;
+            copy.drawList = 0;
+            LayoutObjectElement(d, &copy, node, 0);
+        }
+        break;
+    }
+    case kKindProgress:
+        if (onList) LayoutProgress(d, state, node);
         break;
     default: {
         if (kind == kKindHr) NqAssertFailed("0", "src/tovaro/src/fugu/drawable", 1365);

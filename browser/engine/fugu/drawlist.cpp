@@ -1,6 +1,7 @@
 // Draw lists and drawables: the records, their handles and the bookkeeping of a layout's start
 // and end.
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/sizeobj.h"
 
 #include <cstring>
 
@@ -168,10 +169,11 @@ void DrawListSetCurrent(DrawList* list, int32_t index, int32_t) {
 void DrawListResume(DrawList*) {}
 
 uint32_t DrawableNew(LayoutState*, uint32_t kind, uint32_t) {
-    NqMID* m = GlueMemAlloc(int32_t(sizeof(Drawable)), 0);
+    int32_t size = int32_t(sizeof(Drawable)) + DrawableTailSize(kind);
+    NqMID* m = GlueMemAlloc(size, 0);
     if (!m) return 0;
     auto* d = static_cast<Drawable*>(NqMidGetPtr(m));
-    memset(d, 0, sizeof *d);
+    memset(d, 0, size_t(size));
     d->type = kind;
     d->parentIndex = -1;
     GlueMemFix(m); // drawables stay where they are while the list holds them
@@ -186,6 +188,7 @@ void DrawableFree(uint32_t drawable) {
         release(&d->name);
         release(&d->value);
         release(&d->format);
+        DrawableReleaseParts(d);
         if (d->nested) {
             DrawListFree(word_ptr<DrawList>(d->nested));
             d->nested = 0;

@@ -94,6 +94,9 @@ struct DrawList {
     uint8_t complete; // the last walk ran to the end
     uint8_t unused;
     uint32_t self; // the list's own handle
+    // The page's access keys "0"-"9", "*", "#": 0 free, 1 a named target not found, else the
+    // element's descriptor.
+    uint32_t accessKeys[12];
 };
 
 struct LayoutRequest;

@@ -71,11 +71,16 @@ static_assert(sizeof(LayoutRequest) == 60);
 // The card window record a request names: bit 0 of titleFlags forbids the document title, bit 5
 // of focusFlags allows focusing the select of a single-select card, bit 4 of soundFlags allows
 // background sound.
+// pictureFlags: bit 0 always load pictures, bit 1 force reload; pagePlugin: the plug-in
+// record of a document that is itself plug-in content, or 0.
 struct LayoutWindow {
     uint32_t titleFlags;
     uint32_t focusFlags;
     uint32_t soundFlags;
+    uint32_t pictureFlags;
+    uint32_t pagePlugin;
 };
+enum : uint32_t { kWindowAlwaysLoadPictures = 1 << 0, kWindowForceReload = 1 << 1 };
 
 // The saved state of a card from history.
 struct LayoutSavedCard {
@@ -187,7 +192,8 @@ struct LayoutState {
     uint8_t cellOpen;
     uint8_t direction;
     uint8_t spanDirection;
-    uint8_t reserved[22];
+    int16_t wrapCount; // while noWrap: boxes moved to the pen since the line began
+    uint8_t reserved[20];
 };
 static_assert(sizeof(LayoutState) == 408);
 

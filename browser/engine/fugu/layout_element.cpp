@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -132,18 +133,19 @@ void close_box(LayoutNode* node, LayoutState* state) {
 } // namespace
 
 void LayoutAccessKey(DrawList* drawList, LayoutNode* node, LayoutState* state) {
-    if (node->kind >= 30 && node->kind <= 102) return;
     char keys[32];
+    if (node->kind == kKindAnchor || node->kind == kKindA) {
+        // Links take their keys at their start, without an access-key item.
+        if (LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys))
+            AccessKeyParse(node, state, keys);
+        return;
+    }
+    if (node->kind >= 30 && node->kind <= 102) return;
     if (!LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys)) return;
     LayoutNode item = *node;
     item.kind = kKindAccessKey;
     LayoutAddElement(state, &item, 0, drawList, 0, nullptr);
-    // The keys: a digit, "*" or "#" each, first binding wins.
-    for (const char* p = keys; *p; p++) {
-        int32_t slot = *p >= '0' && *p <= '9' ? *p - '0' : *p == '*' ? 10 : *p == '#' ? 11 : -1;
-        if (slot >= 0 && !state->accessKeys.target[slot])
-            state->accessKeys.target[slot] = uint32_t(node->desc);
-    }
+    AccessKeyParse(node, state, keys);
 }
 
 void LayoutFragmentTargets(DrawList* drawList, LayoutState* state, LayoutNode* node) {
@@ -199,9 +201,13 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
     case kKindP: case kKindDiv: case kKindDt:
         LineBreak(drawList, state, 0, 0, 1, 0, 0);
         break;
-    case kKindZoom: case kKindPre: case kKindBody: case kKindForm: case kKindFieldset:
-    case kKindOptgroup: case kKindItem: case kKindTitle: case kKindWmlItem:
+    case kKindZoom: case kKindPre: case kKindBody: case kKindForm: case kKindItem:
+    case kKindTitle: case kKindWmlItem:
         LineBreak(drawList, state, 0, 0, 0, 0, 0);
+        break;
+    case kKindFieldset: case kKindOptgroup:
+        if (drawList) LayoutGroupSeparator(drawList, node, state, 1);
+        else LineBreak(drawList, state, 0, 0, 0, 0, 0);
         break;
     case kKindAnchor:
         if (state->flagsB & kFlagsBBreakAnchor) LineBreak(drawList, state, 0, 0, 0, 0, 0);
@@ -280,8 +286,7 @@ void LayoutInlineElement(LayoutNode* node, DrawList* drawList, LayoutState* stat
     bool control = (k >= kKindInput && k <= kKindSubmit) || k == kKindButtonBox || k == kKindSelect;
     if (saved && control && state->lineWidth) LineBreak(drawList, state, 0, 0, 0, 0, 0);
     if (k == kKindHr) {
-        // Rules come with their own step; until then a rule ends the line.
-        if (drawList) LineBreak(drawList, state, 0, 0, 0, 0, 0);
+        if (drawList) LayoutHorizontalRule(drawList, state, node, 0);
     } else if (k == kKindText || k == kKindNbsp || k == kKindImg || k == kKindButtonBox ||
                k == kKindObject || k == kKindProgress || (k >= kKindInput && k <= kKindSubmit) ||
                k == 91) {
@@ -400,6 +405,9 @@ void LayoutEndElement(uint32_t snapshot, LayoutNode* node, LayoutState* state, D
         break;
     }
     case kKindOptionList:
+        break;
+    case kKindFieldset: case kKindOptgroup:
+        if (drawList) LayoutGroupSeparator(drawList, node, state, 0);
         break;
     case kKindQ:
         if (drawList) {

@@ -30,6 +30,15 @@ enum : int32_t {
     kPropMaxlength = 115, kPropTitle = 116, kPropType = 117, kPropEmptyok = 120, kPropRows = 123,
     kPropCols = 124, kPropSrc = 136, kPropIstyle = 138, kPropWwwInput = 141, kPropBegin = 144,
     kPropEnd = 145, kPropDur = 146, kPropNavKey = 147,
+    // Replaced elements and rules: colour, float, borders, spacing, the picture and object.
+    kPropColor = 6, kPropFloat = 9, kPropBorderLeftColor = 53, kPropBorderRightColor = 54,
+    kPropBorderTopColor = 55, kPropBorderBottomColor = 56, kPropBorderLeftStyle = 57,
+    kPropBorderRightStyle = 58, kPropBorderTopStyle = 59, kPropBorderBottomStyle = 60,
+    kPropBorder = 72, kPropLabel = 82, kPropLocalSrc = 135, kPropStandby = 137,
+    kPropBorderLeftWidth = 151, kPropBorderRightWidth = 152, kPropBorderTopWidth = 153,
+    kPropBorderBottomWidth = 154, kPropHspace = 155, kPropVspace = 156, kPropData = 157,
+    kPropCodebase = 158, kPropClassId = 159, kPropCodeType = 160, kPropArchive = 161,
+    kPropDeclare = 162, kPropAutoPlay = 163,
 };
 
 // Style lookups: a new handle with the property's value text, or 0.
@@ -73,8 +82,98 @@ int32_t ProgressiveCheckBreak(DrawList* list, LayoutState* state, LayoutNode* no
 void ProgressiveStop(DrawList* list, uint32_t window, int32_t report);
 // Table layout: the table's width, or -1 when it is not laid out as a grid (its content flows).
 int16_t LayoutTable(LayoutNode* node, DrawList* list, LayoutState* state, int32_t flags);
-// Access keys after the walk.
+// Access keys after the walk (layout_keys.cpp): named targets resolved, the table copied to
+// the list.
 void LayoutResolveAccessKeys(DrawList* list, LayoutState* state);
+
+// --- pictures, objects, plug-ins (engine core and glue) -------------------------------------------
+// The settings a layout reads ("browser:disable.images" ...): true when present and not "0".
+int32_t LayoutSettingOn(const char* key);
+// A picture's source record: URL and icon handles, the content type, a fourth word.
+struct ImageSource {
+    uint32_t url;
+    uint32_t icon;
+    uint8_t contentType;
+    uint8_t pad[3];
+    uint32_t word;
+};
+static_assert(sizeof(ImageSource) == 16);
+// Starts or reuses the load of a picture; takes over the URL reference. The picture's data
+// handle (owned by the record) or 0, and a status: 0-2 loaded, 3 requested, 4 no URL, 8 not
+// fetched (fetchNow off), 9-12 shown with their own icons.
+uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t forceReload,
+                          ImageSource* source, uint32_t window, int32_t* status,
+                          const char* tagName, int32_t extra);
+void ImageSourceFree(ImageSource* source);
+// The absolute URL of an element's picture ("src" against the base), or 0.
+uint32_t BrowserGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element);
+// An object's "data" URL resolved against its "codebase" (or the page base), or 0.
+uint32_t ObjectGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element);
+// The base URL of the page being laid out ("" none).
+const char* LayoutBaseUrl();
+// "hspace" and "vspace" in pixels or percentages of the view (above 100 ignored; negative or
+// wider than the view ignored): both 0 otherwise.
+void BrowserGetSpaceAttrs(WBXMLDoc* doc, int32_t element, int16_t viewW, int16_t viewH,
+                          int16_t* hspace, int16_t* vspace);
+uint32_t BrowserGetAltText(WBXMLDoc* doc, int32_t element);     // a new handle, or 0
+uint32_t BrowserGetObjectLabel(WBXMLDoc* doc, int32_t element); // a new handle, or 0
+// A built-in icon's picture by name (or number): a new handle, 0 when there is none.
+uint32_t LayoutIconImage(const char* name, int32_t number, int32_t load, int32_t extra);
+// The size of a painter icon kind (0 x 0 for a kind without an icon).
+void TVDrawGetIconSize(int32_t kind, int32_t flags, int16_t* width, int16_t* height,
+                       int16_t* baseline);
+// Decoded instances of a picture: at width x height (-1, -1 natural), 0 when it does not decode.
+uint32_t ICImageCreate(uint32_t picture, int16_t width, int16_t height, const char* mimeType);
+void ICImageGetSize(uint32_t instance, uint32_t picture, int16_t* width, int16_t* height,
+                    const char* mimeType);
+void ICImageRelease(uint32_t instance);
+// The engine's MIME type name of a content type number ("" none).
+const char* ContentTypeToString(int32_t type);
+uint32_t TVWidgetColorForFlags(uint32_t flags);
+// The glue's progress size hook: sets both sizes to 0, returns room.
+int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height);
+// The widget hook of a do element's widget children: 0 for every child.
+int32_t LayoutWidgetHook(LayoutNode* child, LayoutState* state);
+
+// The reference-counted plug-in record (68 bytes) in a memory handle.
+struct PluginInfo {
+    uint32_t element;
+    uint32_t instance;
+    uint32_t state; // 0 new, 3 opened or to open, 4 failed or disabled
+    uint32_t ops;
+    uint32_t word4;
+    uint32_t params;   // handle: "name\0value\0" pairs
+    uint32_t standby;  // handle
+    uint32_t mimeType; // handle
+    uint32_t declaredType;
+    uint32_t url; // handle
+    uint32_t word10;
+    uint32_t flagWord;
+    uint32_t window;
+    uint32_t words[2];
+    uint8_t flags; // bit 0 declared, bit 1 always load
+    uint8_t pad[3];
+    uint32_t refs;
+};
+static_assert(sizeof(PluginInfo) == 68);
+// A new zeroed record with one reference: 0 when it cannot be allocated.
+uint32_t PluginInfoNew();
+void PluginInfoRetain(uint32_t record);
+void PluginInfoRelease(uint32_t record); // the last one closes the instance, frees the handles
+uint32_t PluginGetOpsForType(const char* mimeType);
+uint32_t PluginOpenInstance(uint32_t record, uint32_t picture); // the instance or 0
+int32_t PluginIsVisible(uint32_t record);
+void PluginPreferredSize(uint32_t record, int16_t* width, int16_t* height, int16_t room);
+// Finds a record kept in the saved card state for the element (or the URL): one reference.
+uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t url);
+// The parameter list of an object: ("display", "true") then classid, codetype, archive,
+// declare, klvn-auto-play and one pair per param child; *declared set for "declare".
+uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t* declared);
+void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList* list);
+void PageAddResource(uint32_t window, uint32_t url, uint32_t text, int32_t size, int32_t flag);
+// Parses an element's access-key list into free slots: a binding of a link to "#ID" of this
+// page names its target by ID (resolved after the walk), any other binds the element.
+void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys);
 
 // --- the stand-in's test hooks ---------------------------------------------------------------
 // The engine budget: after `blocks` more tracked handles the engine counts as low (-1: never).
@@ -86,3 +185,14 @@ const char* layout_standin_title();     // the title last shown ("" cleared)
 int32_t layout_standin_presentation(); // the last presentation told, 0 none
 void layout_standin_set_interrupt(int32_t pending);
 void layout_standin_reset();
+// Pictures: the fetcher the stand-in's BrowserLoadImage asks (url, status out, MIME type out):
+// a new data handle or 0; without one nothing is fetched (status 4).
+using LayoutImageFetcher = uint32_t (*)(const char* url, int32_t* status, char* type,
+                                        int32_t room);
+void layout_standin_set_fetcher(LayoutImageFetcher fetcher);
+void layout_standin_set_base(const char* url);
+int32_t layout_standin_fetches();       // BrowserLoadImage calls that asked the fetcher
+int32_t layout_standin_plugin_records(); // plug-in records alive
+// Plug-ins: opening fails while set; PluginInfoNew fails while set.
+void layout_standin_set_plugin_open_fails(int32_t fails);
+void layout_standin_set_plugin_alloc_fails(int32_t fails);

@@ -7,13 +7,19 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -28,7 +34,7 @@ const Property kProperties[] = {
     {kPropClear, "clear", "clear"}, {kPropHeight, "height", "height"},
     {kPropWidth, "width", "width"}, {kPropTextAlign, "text-align", nullptr},
     {kPropVerticalAlign, "vertical-align", "valign"}, {kPropWhiteSpace, "white-space", nullptr},
-    {kPropAccessKey, "-wap-accesskey", nullptr}, {kPropInputRequired, "-wap-input-required", nullptr},
+    {kPropAccessKey, "-wap-accesskey", "accesskey"}, {kPropInputRequired, "-wap-input-required", nullptr},
     {kPropInputFormat, "-wap-input-format", nullptr}, {kPropInputMode, "-qel-input-mode", nullptr},
     {kPropTextIndent, "text-indent", nullptr}, {kPropLineHeight, "line-height", nullptr},
     {kPropListStyleType, "list-style-type", "type"}, {kPropDisplay, "display", nullptr},
@@ -50,6 +56,24 @@ const Property kProperties[] = {
     {kPropCols, nullptr, "cols"}, {kPropSrc, nullptr, "src"}, {kPropIstyle, nullptr, "istyle"},
     {kPropWwwInput, "klvn-www-input", nullptr}, {kPropBegin, nullptr, "begin"},
     {kPropEnd, nullptr, "end"}, {kPropDur, nullptr, "dur"}, {kPropNavKey, "-klvn-navkey", nullptr},
+    {kPropColor, "color", "color"}, {kPropFloat, "float", nullptr},
+    {kPropBorderLeftColor, "border-left-color", nullptr},
+    {kPropBorderRightColor, "border-right-color", nullptr},
+    {kPropBorderTopColor, "border-top-color", nullptr},
+    {kPropBorderBottomColor, "border-bottom-color", nullptr},
+    {kPropBorderLeftStyle, "border-left-style", nullptr},
+    {kPropBorderRightStyle, "border-right-style", nullptr},
+    {kPropBorderTopStyle, "border-top-style", nullptr},
+    {kPropBorderBottomStyle, "border-bottom-style", nullptr}, {kPropBorder, "border-width", "border"},
+    {kPropLabel, nullptr, "label"}, {kPropLocalSrc, nullptr, "localsrc"},
+    {kPropStandby, "standby", "standby"}, {kPropBorderLeftWidth, "border-left-width", nullptr},
+    {kPropBorderRightWidth, "border-right-width", nullptr},
+    {kPropBorderTopWidth, "border-top-width", nullptr},
+    {kPropBorderBottomWidth, "border-bottom-width", nullptr}, {kPropHspace, nullptr, "hspace"},
+    {kPropVspace, nullptr, "vspace"}, {kPropData, nullptr, "data"},
+    {kPropCodebase, nullptr, "codebase"}, {kPropClassId, nullptr, "classid"},
+    {kPropCodeType, nullptr, "codetype"}, {kPropArchive, nullptr, "archive"},
+    {kPropDeclare, nullptr, "declare"}, {kPropAutoPlay, nullptr, "klvn-auto-play"},
 };
 
 uint32_t text_handle(const char* text, size_t n) {
@@ -85,6 +109,7 @@ bool css_value(const char* decls, const char* name, const char** value, size_t* 
     return false;
 }
 
+void reset_pictures();
 int32_t g_budget = -1;
 int32_t g_tracked = 0;
 int32_t g_stop_reports = 0;
@@ -242,7 +267,6 @@ int16_t LayoutTable(LayoutNode*, DrawList*, LayoutState*, int32_t) {
     return -1;
 }
 
-void LayoutResolveAccessKeys(DrawList*, LayoutState*) {}
 
 void layout_standin_set_budget(int32_t blocks) {
     g_budget = blocks;
@@ -272,4 +296,469 @@ void layout_standin_reset() {
     g_presentation = 0;
     g_interrupt = 0;
     g_title[0] = 0;
+    reset_pictures();
+}
+
+// --- pictures, objects and plug-ins -------------------------------------------------------------
+// Pictures come from the fetcher a host installs (none: nothing is fetched); the data handle is
+// held by the source record (its fourth word) and freed with it. Sizes are read from the PNG,
+// GIF and JPEG headers; a picture decodes when its data is whole (PNG chunks to IEND, the GIF
+// trailer, the JPEG end marker). Built-in icons are a small table. Plug-in records are counted
+// so that a host sees every one released; opening an instance succeeds unless told otherwise.
+
+namespace {
+
+LayoutImageFetcher g_fetcher = nullptr;
+char g_base[1024];
+int32_t g_fetches = 0;
+int32_t g_plugin_records = 0;
+int32_t g_open_fails = 0;
+int32_t g_alloc_fails = 0;
+int32_t g_instances = 0;
+
+const char kIconMagic[4] = {'I', 'C', 'O', 'N'};
+constexpr int32_t kFirstDeviceContentType = 30; // the engine's numbers of device content types
+
+struct Icon {
+    const char* name;
+    int16_t width, height;
+};
+const Icon kIcons[] = {{"star", 12, 12}, {"smiley", 15, 15}, {"folder", 16, 14},
+                       {"phone", 10, 16}, {"envelope", 16, 11}};
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The natural size of picture data; false when no header is recognised. *whole: the data
+// carries its end.
+bool picture_size(const uint8_t* p, int32_t n, int32_t* w, int32_t* h, bool* whole) {
+    *whole = false;
+    if (n >= 8 && !memcmp(p, kIconMagic, 4)) {
+        *w = p[4] | p[5] << 8;
+        *h = p[6] | p[7] << 8;
+        *whole = true;
+        return true;
+    }
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 24 && !memcmp(p, kPng, 8) && !memcmp(p + 12, "IHDR", 4)) {
+        uint32_t pw = be32(p + 16), ph = be32(p + 20);
+        *w = int32_t(pw > 32767 ? 32767 : pw);
+        *h = int32_t(ph > 32767 ? 32767 : ph);
+        int64_t at = 8;
+        while (at + 12 <= n) {
+            uint32_t len = be32(p + at);
+            if (len > uint32_t(n)) break;
+            bool end = !memcmp(p + at + 4, "IEND", 4);
+            at += 12 + int64_t(len);
+            if (at > n) break;
+            if (end) { *whole = true; break; }
+        }
+        return true;
+    }
+    if (n >= 10 && (!memcmp(p, "GIF87a", 6) || !memcmp(p, "GIF89a", 6))) {
+        *w = p[6] | p[7] << 8;
+        *h = p[8] | p[9] << 8;
+        *whole = p[n - 1] == 0x3B;
+        return true;
+    }
+    if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
+        for (int32_t i = 2; i + 9 < n;) {
+            if (p[i] != 0xFF) { i++; continue; }
+            uint8_t m = p[i + 1];
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                *h = p[i + 5] << 8 | p[i + 6];
+                *w = p[i + 7] << 8 | p[i + 8];
+                *whole = p[n - 2] == 0xFF && p[n - 1] == 0xD9;
+                return true;
+            }
+            if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7) || m == 0xFF) { i += 2; continue; }
+            i += 2 + (p[i + 2] << 8 | p[i + 3]);
+        }
+    }
+    return false;
+}
+
+bool picture_of(uint32_t picture, int32_t* w, int32_t* h, bool* whole) {
+    if (!picture) return false;
+    NqMID* m = word_ptr<NqMID>(picture);
+    return picture_size(static_cast<const uint8_t*>(NqMidGetPtr(m)), NqMidGetSize(m), w, h, whole);
+}
+
+uint32_t url_text(WBXMLDoc* doc, const char* base, int32_t element, const char* attr,
+                  const char* against) {
+    char value[1024];
+    WBXMLDesc a = WBXMLFindAttribute(doc, element, attr);
+    if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0 || !value[0]) return 0;
+    char resolved[2048];
+    const char* from = against && *against ? against : base;
+    if (!from || !*from || !UrlIsRelative(value) || UrlResolve(resolved, from, value) <= 0)
+        snprintf(resolved, sizeof resolved, "%s", value);
+    return text_handle(resolved, strlen(resolved));
+}
+
+uint32_t attribute_text(WBXMLDoc* doc, int32_t element, const char* name) {
+    char value[1024];
+    WBXMLDesc a = doc ? WBXMLFindAttribute(doc, element, name) : 0;
+    if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0) return 0;
+    return text_handle(value, strlen(value));
+}
+
+void release_word(uint32_t* h) {
+    if (*h) GlueMemRelease(word_ptr<NqMID>(*h));
+    *h = 0;
+}
+
+} // namespace
+
+int32_t LayoutSettingOn(const char* key) {
+    return BrowserConfigGetBool(key);
+}
+
+uint32_t BrowserLoadImage(uint32_t url, uint32_t, int32_t fetchNow, int32_t, ImageSource* source,
+                          uint32_t window, int32_t* status, const char*, int32_t) {
+    source->url = url;
+    if (!url) return *status = 4, 0;
+    (void)window;
+    if (!fetchNow) return *status = 8, 0;
+    if (!g_fetcher) return *status = 4, 0;
+    g_fetches++;
+    char type[128] = "";
+    int32_t st = 4;
+    uint32_t data = g_fetcher(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(url))), &st,
+                              type, sizeof type);
+    source->word = data;
+    source->contentType = uint8_t(ContentTypeFromString(type));
+    *status = st;
+    return data;
+}
+
+void ImageSourceFree(ImageSource* source) {
+    release_word(&source->url);
+    release_word(&source->icon);
+    release_word(&source->word);
+}
+
+const char* LayoutBaseUrl() {
+    return g_base;
+}
+
+uint32_t BrowserGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element) {
+    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
+    if (WBXMLFindAttribute(doc, element, "localsrc")) {
+        char name[64];
+        WBXMLDesc a = WBXMLFindAttribute(doc, element, "localsrc");
+        if (WBXMLGetAttributeValue(doc, a, name, sizeof name) >= 0 && name[0]) {
+            uint32_t icon = LayoutIconImage(name, 0, 0, 0);
+            if (icon) return GlueMemRelease(word_ptr<NqMID>(icon)), 0;
+        }
+    }
+    return url_text(doc, base, element, "src", nullptr);
+}
+
+uint32_t ObjectGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element) {
+    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
+    char codebase[1024] = "";
+    WBXMLDesc cb = WBXMLFindAttribute(doc, element, "codebase");
+    char resolved[2048] = "";
+    if (cb && WBXMLGetAttributeValue(doc, cb, codebase, sizeof codebase) >= 0 && codebase[0] && base && *base &&
+        UrlIsRelative(codebase) && UrlResolve(resolved, base, codebase) > 0)
+        snprintf(codebase, sizeof codebase, "%s", resolved);
+    return url_text(doc, base, element, "data", codebase);
+}
+
+void BrowserGetSpaceAttrs(WBXMLDoc* doc, int32_t element, int16_t viewW, int16_t viewH,
+                          int16_t* hspace, int16_t* vspace) {
+    *hspace = *vspace = 0;
+    const struct {
+        const char* name;
+        int16_t* out;
+        int16_t base;
+    } kSpaces[] = {{"hspace", hspace, viewW}, {"vspace", vspace, viewH}};
+    for (const auto& s : kSpaces) {
+        char v[32];
+        WBXMLDesc a = doc ? WBXMLFindAttribute(doc, element, s.name) : 0;
+        if (!a || WBXMLGetAttributeValue(doc, a, v, sizeof v) < 0) continue;
+        char* end;
+        long n = strtol(v, &end, 10);
+        if (end == v || n < 0) continue;
+        if (*end == '%') {
+            if (n > 100) continue;
+            n = n * s.base / 100;
+        }
+        if (n > viewW) continue;
+        *s.out = int16_t(n);
+    }
+}
+
+uint32_t BrowserGetAltText(WBXMLDoc* doc, int32_t element) {
+    return attribute_text(doc, element, "alt");
+}
+
+uint32_t BrowserGetObjectLabel(WBXMLDoc* doc, int32_t element) {
+    if (!doc || !WBXMLDescHasContent(element)) return 0;
+    for (WBXMLDesc c = WBXMLFirstChild(doc, element); WBXMLDescIsNode(c); c = WBXMLNextSibling(doc, c)) {
+        if (WBXMLDescKind(c) != kWBXMLContent) continue;
+        uint16_t len = 0;
+        const char* s = WBXMLGetString(doc, c, &len);
+        if (!s) continue;
+        while (*s == ' ' || *s == '\n' || *s == '\t' || *s == '\r') s++;
+        if (*s) return text_handle(s, strlen(s));
+    }
+    return 0;
+}
+
+uint32_t LayoutIconImage(const char* name, int32_t, int32_t, int32_t) {
+    if (!name) return 0;
+    const char* bare = !strncmp(name, "pict:", 5) ? name + 5 : name;
+    for (const Icon& i : kIcons) {
+        if (strcmp(i.name, bare) != 0) continue;
+        uint8_t bytes[8] = {'I', 'C', 'O', 'N', uint8_t(i.width), uint8_t(i.width >> 8),
+                            uint8_t(i.height), uint8_t(i.height >> 8)};
+        NqMID* m = GlueMemNewFromBytes(bytes, sizeof bytes);
+        return m ? ptr_word(m) : 0;
+    }
+    return 0;
+}
+
+void TVDrawGetIconSize(int32_t kind, int32_t, int16_t* width, int16_t* height, int16_t* baseline) {
+    // The placeholder icons: not decided (12), loading (13), object idle (14), object loading
+    // (15), failed (18), the four status icons (19-22).
+    int16_t w = 0, h = 0;
+    switch (kind) {
+    case 12: w = 12, h = 12; break;
+    case 13: w = 13, h = 13; break;
+    case 14: w = 14, h = 14; break;
+    case 15: w = 15, h = 15; break;
+    case 18: w = 11, h = 11; break;
+    case 19: case 20: case 21: case 22: w = 16, h = 16; break;
+    default: break;
+    }
+    if (width) *width = w;
+    if (height) *height = h;
+    if (baseline) *baseline = h;
+}
+
+uint32_t ICImageCreate(uint32_t picture, int16_t width, int16_t height, const char*) {
+    int32_t w, h;
+    bool whole;
+    if (!picture_of(picture, &w, &h, &whole) || !whole) return 0;
+    (void)width;
+    (void)height;
+    NqMID* m = GlueMemAlloc(4, 0);
+    if (!m) return 0;
+    g_instances++;
+    return ptr_word(m);
+}
+
+void ICImageGetSize(uint32_t, uint32_t picture, int16_t* width, int16_t* height, const char*) {
+    int32_t w = 0, h = 0;
+    bool whole;
+    if (!picture_of(picture, &w, &h, &whole)) w = h = 0;
+    *width = int16_t(w);
+    *height = int16_t(h);
+}
+
+void ICImageRelease(uint32_t instance) {
+    if (!instance) return;
+    g_instances--;
+    GlueMemRelease(word_ptr<NqMID>(instance));
+}
+
+const char* ContentTypeToString(int32_t type) {
+    static const char* const kNames[] = {"", "text/html", "text/plain", "text/vnd.wap.wml",
+                                         "application/xhtml+xml", "image/gif", "image/jpeg",
+                                         "image/png", "image/vnd.wap.wbmp"};
+    if (type >= kFirstDeviceContentType) {
+        const char* name = NqService::GetDevContentName(type - kFirstDeviceContentType);
+        return name ? name : "";
+    }
+    return type > 0 && type < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[type] : "";
+}
+
+uint32_t TVWidgetColorForFlags(uint32_t flags) {
+    return flags == 8 ? 0x808080 : 0xFFFFFF;
+}
+
+int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height) {
+    *width = 0;
+    *height = 0;
+    return room;
+}
+
+int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {
+    return 0;
+}
+
+uint32_t PluginInfoNew() {
+    if (g_alloc_fails) return 0;
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(PluginInfo)), 0);
+    if (!m) return 0;
+    memset(NqMidGetPtr(m), 0, sizeof(PluginInfo));
+    GlueMemFix(m);
+    static_cast<PluginInfo*>(NqMidGetPtr(m))->refs = 1;
+    g_plugin_records++;
+    return ptr_word(m);
+}
+
+void PluginInfoRetain(uint32_t record) {
+    if (record) static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)))->refs++;
+}
+
+void PluginInfoRelease(uint32_t record) {
+    if (!record) return;
+    NqMID* m = word_ptr<NqMID>(record);
+    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(m));
+    if (p->refs > 1) {
+        p->refs--;
+        return;
+    }
+    if (p->instance) {
+        g_instances--;
+        release_word(&p->instance);
+    }
+    release_word(&p->params);
+    release_word(&p->standby);
+    release_word(&p->mimeType);
+    release_word(&p->declaredType);
+    release_word(&p->url);
+    g_plugin_records--;
+    GlueMemUnlock(m);
+    GlueMemRelease(m);
+}
+
+uint32_t PluginGetOpsForType(const char* mimeType) {
+    if (!mimeType || !*mimeType) return 0;
+    if (!strncasecmp(mimeType, "image/", 6)) return 2;
+    if (!strncasecmp(mimeType, "text/", 5)) return 3;
+    return 1;
+}
+
+uint32_t PluginOpenInstance(uint32_t record, uint32_t) {
+    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)));
+    if (g_open_fails) {
+        p->state = 4;
+        return 0;
+    }
+    NqMID* m = GlueMemAlloc(4, 0);
+    if (!m) return p->state = 4, 0;
+    g_instances++;
+    p->instance = ptr_word(m);
+    p->state = 3;
+    return p->instance;
+}
+
+int32_t PluginIsVisible(uint32_t) {
+    return 1;
+}
+
+void PluginPreferredSize(uint32_t, int16_t* width, int16_t* height, int16_t room) {
+    *width = int16_t(room < 80 ? room : 80);
+    *height = 40;
+}
+
+uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t url) {
+    if (!savedState) return 0;
+    const auto* card = static_cast<const LayoutSavedCard*>(NqMidGetPtr(word_ptr<NqMID>(savedState)));
+    if (!card || !card->plugins) return 0;
+    NqMID* list = word_ptr<NqMID>(card->plugins);
+    const auto* records = static_cast<const uint32_t*>(NqMidGetPtr(list));
+    const char* want = url ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(url))) : nullptr;
+    for (int32_t i = 0; i < NqMidGetSize(list) / 4; i++) {
+        if (!records[i]) continue;
+        auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(records[i])));
+        bool same = p->element == element ||
+                    (want && p->url && !strcmp(want, static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(p->url)))));
+        if (same) {
+            p->refs++;
+            return records[i];
+        }
+    }
+    return 0;
+}
+
+uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t* declared) {
+    WBXMLDoc* doc = word_ptr<WBXMLDoc>(state->doc);
+    std::string list;
+    auto add = [&](const char* name, const char* value) {
+        list.append(name).push_back('\0');
+        list.append(value).push_back('\0');
+    };
+    add("display", "true");
+    static const char* const kNames[] = {"classid", "codetype", "archive", "declare",
+                                         "klvn-auto-play"};
+    char value[1024];
+    for (const char* n : kNames) {
+        WBXMLDesc a = WBXMLFindAttribute(doc, element, n);
+        if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0) continue;
+        add(n, value);
+        if (!strcmp(n, "declare")) *declared = 1;
+    }
+    if (WBXMLDescHasContent(element)) {
+        for (WBXMLDesc c = WBXMLFirstChild(doc, element); WBXMLDescIsNode(c); c = WBXMLNextSibling(doc, c)) {
+            if (WBXMLDescKind(c) != kWBXMLElement || strcasecmp(LayoutTagName(doc, c), "param")) continue;
+            char name[256], v[1024];
+            WBXMLDesc na = WBXMLFindAttribute(doc, c, "name");
+            WBXMLDesc va = WBXMLFindAttribute(doc, c, "value");
+            if (!na || WBXMLGetAttributeValue(doc, na, name, sizeof name) < 0 || !name[0]) continue;
+            if (!va || WBXMLGetAttributeValue(doc, va, v, sizeof v) < 0) v[0] = 0;
+            add(name, v);
+        }
+    }
+    NqMID* m = GlueMemNewFromBytes(list.data(), int32_t(list.size()));
+    return m ? ptr_word(m) : 0;
+}
+
+void ObjectStartTransfer(uint32_t record, int32_t, DrawList*) {
+    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)));
+    p->state = LayoutSettingOn("browser:disable.objects") ? 4 : 3;
+}
+
+void PageAddResource(uint32_t, uint32_t, uint32_t, int32_t, int32_t) {}
+
+void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys) {
+    // A link to "#ID" of this page names its target; any other binding is the element.
+    char href[256];
+    uint32_t name = 0;
+    if (LayoutProperty(state, node->desc, kPropHref, href, sizeof href) && href[0] == '#' && href[1])
+        name = 1;
+    for (const char* p = keys; *p; p++) {
+        int32_t slot = *p >= '0' && *p <= '9' ? *p - '0' : *p == '*' ? 10 : *p == '#' ? 11 : -1;
+        if (slot < 0 || slot >= 12 || state->accessKeys.target[slot]) continue;
+        if (name) {
+            state->accessKeys.target[slot] = 1;
+            state->accessKeys.name[slot] = text_handle(href + 1, strlen(href + 1));
+        } else {
+            state->accessKeys.target[slot] = uint32_t(node->desc);
+        }
+    }
+}
+
+namespace {
+void reset_pictures() {
+    g_fetcher = nullptr;
+    g_base[0] = 0;
+    g_fetches = 0;
+    g_open_fails = 0;
+    g_alloc_fails = 0;
+}
+} // namespace
+
+void layout_standin_set_fetcher(LayoutImageFetcher fetcher) {
+    g_fetcher = fetcher;
+}
+void layout_standin_set_base(const char* url) {
+    snprintf(g_base, sizeof g_base, "%s", url ? url : "");
+}
+int32_t layout_standin_fetches() {
+    return g_fetches;
+}
+int32_t layout_standin_plugin_records() {
+    return g_plugin_records;
+}
+void layout_standin_set_plugin_open_fails(int32_t fails) {
+    g_open_fails = fails;
+}
+void layout_standin_set_plugin_alloc_fails(int32_t fails) {
+    g_alloc_fails = fails;
 }

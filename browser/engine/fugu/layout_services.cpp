@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -412,6 +413,7 @@ void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t alwa
     if (y > 32767) y = 32767;
     state->curY = int16_t(y);
     state->lineWidth = 0;
+    state->wrapCount = 0;
     LineInfoReset(state, state->lineHeight);
 }
 
@@ -638,4 +640,30 @@ void RestoreLayoutState(LayoutState* state, const LayoutState* saved) {
         if (keys.target[i]) state->accessKeys.target[i] = keys.target[i];
         if (keys.name[i]) state->accessKeys.name[i] = keys.name[i];
     }
+}
+
+uint32_t LayoutParseColor(const char* text, uint32_t def) {
+    if (!text) return def;
+    while (is_space(*text)) text++;
+    if (*text == '#') {
+        text++;
+        size_t n = strspn(text, "0123456789abcdefABCDEF");
+        if (n != 3 && n != 6) return def;
+        uint32_t v = uint32_t(strtoul(std::string(text, n).c_str(), nullptr, 16));
+        if (n == 3) v = ((v & 0xF00) << 12 | (v & 0xF00) << 8) | ((v & 0xF0) << 8 | (v & 0xF0) << 4) |
+                        ((v & 0xF) << 4 | (v & 0xF));
+        return v;
+    }
+    static const struct {
+        const char* name;
+        uint32_t rgb;
+    } kNames[] = {{"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000},
+                  {"green", 0x008000}, {"blue", 0x0000FF}, {"yellow", 0xFFFF00},
+                  {"gray", 0x808080},  {"silver", 0xC0C0C0}, {"lime", 0x00FF00},
+                  {"navy", 0x000080},  {"maroon", 0x800000}, {"purple", 0x800080},
+                  {"teal", 0x008080},  {"olive", 0x808000},  {"aqua", 0x00FFFF},
+                  {"fuchsia", 0xFF00FF}};
+    for (const auto& c : kNames)
+        if (!strcasecmp(text, c.name)) return c.rgb;
+    return def;
 }

@@ -78,4 +78,6 @@ int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state
 // Whole-state copy back over the state, releasing the list handles that differ.
 void RestoreLayoutState(LayoutState* state, const LayoutState* saved);
 void LayoutReleasePending(LayoutAccessKeys* keys);
+// A CSS colour ("#rgb", "#rrggbb" or a basic name) as 0xRRGGBB; def when unreadable.
+uint32_t LayoutParseColor(const char* text, uint32_t def);
 void LayoutAssert(const char* expression, int32_t line);

@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -152,6 +153,7 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
         state->flagsC |= kFlagsCShyAfterText;
         return false;
     case kKindDo:
+        if (list) LayoutDoElement(cur, list, state);
         return false;
     case kKindZoom: {
         LayoutState copy = *state;
@@ -375,7 +377,7 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
             }
         }
         if (limited) {
-            if (UIInterruptPending() && !state->interrupted && !DevContinueProcessing())
+            if (UIInterruptPending() && !state->interrupted && !DevContinueProcessing(2))
                 state->interrupted = 1;
             if (UIMemIsLow()) { lowMemory = true; exitLine = 3; break; }
             if (state->curY > kMaxPageHeight || state->interrupted) { exitLine = 3; break; }

@@ -20,7 +20,7 @@ const Resource kResources[] = {
     {6674, "123"},         {6682, "www."},      {5140, "Not allowed"},
     {5143, "Digits only"}, {5144, "No digits"}, {5145, "Delete from the end"},
     // The layout's labels and quotation marks.
-    {5152, "Area: "},      {5153, "Frame: "},   {6413, "\""},          {6414, "\""},
+    {5142, "Object"},      {5152, "Area: "},      {5153, "Frame: "},   {6413, "\""},          {6414, "\""},
     {5128, "Out of memory"}, {7724, "Page too large"}, {8965, "Some items were skipped"},
     {6410, "Untitled"},      {20605, "No content"},
     {20795, "Enter user name and password for "}, {20796, ""},
@@ -28,6 +28,9 @@ const Resource kResources[] = {
     {20840, "Enter proxy user name and password for "}, {20841, ""},
     {20842, "Wrong proxy user name or password for "},  {20843, ""},
     {5150, "You are leaving a secure page"}, {5151, "You are entering a secure page"},
+    // The browser's alerts.
+    {1019, "Browser"}, {1020, "View"}, {1021, "Delete"}, {1022, "Later"},
+    {1023, "Service message"}, {1024, "Service messages"}, {1025, "List"},
 };
 
 } // namespace

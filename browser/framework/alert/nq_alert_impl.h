@@ -39,6 +39,8 @@ struct NqAlertResponse {
     bool isDefault;
 };
 
+class NqImage;
+
 class NqAlertImpl : public NqRefCnt {
   public:
     NqAlertImpl(); // a new record of the schema
@@ -68,6 +70,9 @@ class NqAlertImpl : public NqRefCnt {
     bool textEquals(int32_t field, const char* text) const;
     // Up to *size bytes of the key; *size becomes its length.
     bool getKey(void* buffer, int32_t* size) const;
+    // The image its URI names among the suite's resources ("res:desc:HEX?ID", a resource of an
+    // open chain or the system's): one reference to the caller, or nil.
+    NqImage* getImage() const;
 
     int32_t responseCount() const;
     // Response n (kNqAlertDefaultResponse: the default one) read from the copy of field 6 in

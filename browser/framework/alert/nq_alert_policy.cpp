@@ -27,10 +27,9 @@ bool Evaluate(const char* activity, NqAlertImpl* alert, bool notHandled,
               NqAlertPolicyResult* result) {
     NqString type;
     alert->getText(kNqAlertFieldType, &type);
-    int32_t length = 0;
-    const uint8_t* doc = CurrentDocument(&length);
-    return EvaluateDocument(doc, length, activity, type.text(), alert->getPriority(), notHandled,
-                            result);
+    PolicyDocument doc;
+    return EvaluateDocument(doc.data(), doc.length(), activity, type.text(), alert->getPriority(),
+                            notHandled, result);
 }
 
 void Apply(NqAlertPresentation* state, NqAlertImpl* alert) {

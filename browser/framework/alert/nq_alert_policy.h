@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "browser/framework/resource/nq_resources.h"
+
 class NqAlertImpl;
 class NqEvent;
 
@@ -37,11 +39,29 @@ struct NqAlertPolicyResult {
 
 namespace NqAlertPolicy {
 
-// The map evaluated (a document of the policy map's content type); nil: the shipped one.
-// The bytes are the caller's and must stay while they are in use.
+// The map evaluated (a document of the policy map's content type); nil: the first resource of
+// that type among the suite's resources. The bytes are the caller's and must stay while they
+// are in use.
 void SetDocument(const uint8_t* data, int32_t length);
-const uint8_t* ShippedMap(int32_t* length);
-const uint8_t* CurrentDocument(int32_t* length);
+// A copy of the suite's own map (nil when its resources have none).
+NqMID* LoadShippedMap();
+// The map for one evaluation: the set document, or the resource locked until the end of the
+// object's life (no bytes when neither is there).
+class PolicyDocument {
+  public:
+    PolicyDocument();
+    ~PolicyDocument();
+    PolicyDocument(const PolicyDocument&) = delete;
+    PolicyDocument& operator=(const PolicyDocument&) = delete;
+    const uint8_t* data() const { return fData; }
+    int32_t length() const { return fLength; }
+
+  private:
+    NqResources* fResources = nullptr;
+    NqResHandle fHandle{0, 0};
+    const uint8_t* fData = nullptr;
+    int32_t fLength = 0;
+};
 // Evaluates the map; false (no actions) when no user or alert element matches or the document is
 // missing or malformed. Malformed structure is reported.
 bool Evaluate(const char* activity, NqAlertImpl* alert, bool notHandled,

@@ -13,8 +13,6 @@ const char kNqAlertPolicyMapType[] = "application/vnd.kelvane.alertpolicymap-wbx
 
 namespace {
 
-#include "browser/framework/alert/alert_policy_map.inc"
-
 enum : uint8_t {
     kTagPolicy = 5, kTagUser = 6, kTagAlert = 7, kTagDefault = 8, kTagPriority = 9,
     kTagFull = 10, kTagPart = 11, kTagExecute = 12, kTagNotify = 13, kTagDevice = 14,
@@ -33,9 +31,6 @@ const WBXMLCodepageEntry kAttrs[] = {
     {"type=STATUS", 14},   {"type=SIA", 15},     {"level=LOW", 32},
     {"level=MEDIUM", 33},  {"level=HIGH", 34},
 };
-
-const uint8_t* gDoc = kShippedPolicyMap;
-int32_t gDocLength = int32_t(sizeof kShippedPolicyMap);
 
 const char* priority_name(int32_t priority) {
     switch (priority) {
@@ -146,16 +141,6 @@ struct Reader {
 
 namespace NqAlertPolicy {
 
-void SetDocument(const uint8_t* data, int32_t length) {
-    gDoc = data ? data : kShippedPolicyMap;
-    gDocLength = data ? length : int32_t(sizeof kShippedPolicyMap);
-}
-
-const uint8_t* ShippedMap(int32_t* length) {
-    *length = int32_t(sizeof kShippedPolicyMap);
-    return kShippedPolicyMap;
-}
-
 bool EvaluateDocument(const uint8_t* data, int32_t length, const char* activity,
                       const char* type, int32_t priority, bool notHandled,
                       NqAlertPolicyResult* result) {
@@ -233,11 +218,6 @@ bool EvaluateDocument(const uint8_t* data, int32_t length, const char* activity,
         return false;
     }
     return true;
-}
-
-const uint8_t* CurrentDocument(int32_t* length) {
-    *length = gDocLength;
-    return gDoc;
 }
 
 } // namespace NqAlertPolicy

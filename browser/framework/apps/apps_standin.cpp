@@ -1,7 +1,6 @@
 // Stand-ins for the neighbours of the applications, launcher and services until they exist:
-// the service-proxy application and the applications of the table (each a plain application
-// that notes what reaches it), the file finder's request, the engine's content types and URL
-// resolution.
+// the applications of the table (each a service-proxy application that notes what reaches it),
+// the engine's content types and URL resolution.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -29,10 +28,17 @@ void note(const char* format, const char* a, const char* b, int32_t n) {
     g_log[g_length] = '\0';
 }
 
-// A plain application under the name of the one it stands for.
+// A service-proxy application under the name of the one it stands for (nil: the root
+// application) that notes what reaches it.
 class StandinApp : public NqProxyApplication {
   public:
-    explicit StandinApp(const char* name) : NqProxyApplication(name) {}
+    explicit StandinApp(const char* name) : NqProxyApplication(0), fService(name) {
+        setOpaque(true);
+    }
+    bool HandleEvent(NqEvent* e) override;
+
+  private:
+    const char* fService;
 };
 
 NqApplication* make(const char* name) {
@@ -44,11 +50,12 @@ struct KnownType {
     int32_t number;
     uint32_t flags;
 };
+// Flags: 1 markup, 2 shown by the engine, 4 an image type.
 const KnownType kEngineTypes[] = {
     {"text/html", 1, 1},        {"text/plain", 2, 1},
     {"text/vnd.wap.wml", 3, 1}, {"application/xhtml+xml", 4, 1},
-    {"image/gif", 5, 2},        {"image/jpeg", 6, 2},
-    {"image/png", 7, 2},        {"image/vnd.wap.wbmp", 8, 2},
+    {"image/gif", 5, 6},        {"image/jpeg", 6, 6},
+    {"image/png", 7, 6},        {"image/vnd.wap.wbmp", 8, 6},
 };
 constexpr int32_t kFirstDeviceType = 30;
 
@@ -62,12 +69,8 @@ bool same_ignoring_case(const char* a, const char* b) {
 }
 } // namespace
 
-NqProxyApplication::NqProxyApplication(const char* service) : NqApplication(0), fService(service) {
-    setOpaque(true);
-}
-
 // Notes what reaches it under its service's name ("root-app" without one).
-bool NqProxyApplication::HandleEvent(NqEvent* e) {
+bool StandinApp::HandleEvent(NqEvent* e) {
     const char* name = fService ? fService : "root-app";
     if (NqServiceEvent* s = NqServiceEvent::FromEvent(e)) {
         const char* url = s->getURL();
@@ -82,35 +85,20 @@ bool NqProxyApplication::HandleEvent(NqEvent* e) {
         return true;
     }
     if (e->getType() == kApp_NqEvent) note("%s%s app %d", name, "", e->getFast16());
-    return NqApplication::HandleEvent(e);
+    return NqProxyApplication::HandleEvent(e);
 }
 
 const char* nq_apps_standin_log() {
     return g_log;
 }
 
+void nq_apps_standin_note(const char* line) {
+    note("%s%s", line, "", 0);
+}
+
 void nq_apps_standin_clear() {
     g_length = 0;
     g_log[0] = '\0';
-}
-
-const char* NqFinder::AppName() {
-    return "NqFinder";
-}
-NqApplication* NqFinder::Factory() {
-    return make("NqFinder");
-}
-void NqFinder::RequestService(NqContent* content, NqEvent* reply) {
-    NqServiceEvent* e = new NqServiceEvent(NqServiceEvent::kRequest, reply, 0, 0);
-    e->SetContent(content);
-    NqService::Send("finder", e);
-}
-
-const char* NqFinderPicker::AppName() {
-    return "NqFinderPicker";
-}
-NqApplication* NqFinderPicker::Factory() {
-    return make("NqFinderPicker");
 }
 
 NqApplication* NaMetaViewApp() {
@@ -138,7 +126,7 @@ NqApplication* provagentapp() {
     return make("provagentapp");
 }
 NqApplication* NqDefaultRootApp() {
-    return new NqProxyApplication(nullptr);
+    return new StandinApp(nullptr);
 }
 uint32_t provagent(int32_t, const char*, void*, NqEvent*) {
     return 0; // no provisioning agent runs

@@ -4,3 +4,5 @@
 
 const char* nq_apps_standin_log();
 void nq_apps_standin_clear();
+// Adds a line of the caller's to the log (a test's observer of a real application).
+void nq_apps_standin_note(const char* line);

@@ -7,6 +7,9 @@
 #include <cstdint>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/finder/NqFinder.h"
+#include "browser/finder/NqFinderPicker.h"
+#include "browser/finder/NqProxyApplication.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqApplication.h"
@@ -16,30 +19,6 @@ class NqIStream;
 class NqSeekableSource;
 struct NqMID;
 
-// An application that serves a named service (nil for none) on behalf of another party.
-class NqProxyApplication : public NqApplication {
-  public:
-    explicit NqProxyApplication(const char* service);
-    bool HandleEvent(NqEvent* event) override;
-    const char* getService() const { return fService; }
-
-  private:
-    const char* fService;
-};
-
-class NqFinder {
-  public:
-    static const char* AppName();
-    static NqApplication* Factory();
-    // A request with the content to the service "finder"; reply may be nil.
-    static void RequestService(NqContent* content, NqEvent* reply);
-};
-
-class NqFinderPicker {
-  public:
-    static const char* AppName();
-    static NqApplication* Factory();
-};
 
 // The suite's application factories.
 NqApplication* NaMetaViewApp();

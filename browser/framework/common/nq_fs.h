@@ -93,6 +93,10 @@ bool NqFsCategoryDescription(const char* path, int32_t which, char out[kNqFsDesc
 // at any write; a negative count lifts the limit. NqFsHostCut tells whether a write was refused.
 void NqFsHostFailAfterWrites(int32_t writes);
 bool NqFsHostCut();
+// Host build only: the same for every change of the tree, a file made, a write or a delete
+// (each refused once `changes` were made); NqFsHostChanges counts those made since.
+void NqFsHostFailAfterChanges(int32_t changes);
+int32_t NqFsHostChanges();
 // The host build's file layer forgets every file, open handle and side resource (their bytes
 // live on the suite heap: called before the heap ends, so the next start finds an empty file
 // tree); the device's files stay on its flash.

@@ -39,6 +39,19 @@ struct Open {
 File g_files[kFiles];
 int32_t g_writes_left = -1; // no limit
 bool g_cut;
+// Changes of the tree (a file made, a write, a delete) still allowed (-1 no limit), and made.
+int32_t g_changes_left = -1;
+int32_t g_changes;
+
+bool change_allowed() {
+    if (g_changes_left == 0) {
+        g_cut = true;
+        return false;
+    }
+    if (g_changes_left > 0) g_changes_left--;
+    g_changes++;
+    return true;
+}
 Open g_open[kOpen];
 
 struct Side {
@@ -130,6 +143,7 @@ int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
     if (f && (mode & 0x200)) f->size = 0; // truncation
     if (!f) {
         if (!(mode & kNqFsCreate)) return kNqFsErrNotFound;
+        if (!change_allowed()) return kNqFsErrAccess;
         for (File& slot : g_files) {
             if (slot.used) continue;
             f = &slot;
@@ -181,6 +195,7 @@ int32_t NqFsWrite(int32_t fd, const void* bytes, int32_t length) {
         return kNqFsErrAccess;
     }
     if (g_writes_left > 0) g_writes_left--;
+    if (!change_allowed()) return kNqFsErrAccess;
     File* f = o->file;
     int32_t end = o->offset + length;
     if (end < o->offset) return kNqFsErrInvalid; // past 2 GB
@@ -223,6 +238,16 @@ void NqFsHostFailAfterWrites(int32_t writes) {
     g_cut = false;
 }
 
+void NqFsHostFailAfterChanges(int32_t changes) {
+    g_changes_left = changes < 0 ? -1 : changes;
+    g_changes = 0;
+    g_cut = false;
+}
+
+int32_t NqFsHostChanges() {
+    return g_changes;
+}
+
 bool NqFsHostCut() {
     return g_cut;
 }
@@ -244,6 +269,7 @@ int32_t NqFsDelete(const char* path) {
     if (!f) return kNqFsErrNotFound;
     for (Open& o : g_open)
         if (o.used && o.file == f) return kNqFsErrAccess;
+    if (!change_allowed()) return kNqFsErrAccess;
     std::free(f->data);
     *f = File{};
     drop_sides(path);

@@ -254,6 +254,7 @@ void NqContentService_Register() {
             NqService::RegisterContentHandler(type, false, kMarkupFlags, &markup_factory);
     if (!NqService::IsRegistered("resource")) NqService::RegisterProc("resource", &resource_proc);
     if (!NqService::IsRegistered("app")) NqService::RegisterProc("app", &app_proc);
+    NqContentService_RegisterFiles();
     for (const char* scheme : kURLSchemes)
         if (!NqService::IsRegistered(scheme)) NqService::RegisterProc(scheme, &url_proc);
 }

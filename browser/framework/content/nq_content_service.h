@@ -5,8 +5,9 @@
 #include <cstdint>
 
 struct NqMID;
+class NqString;
 
-// Registers the markup types, "resource", "app" and the URL schemes (once; later calls keep the
+// Registers the markup types, "resource", "app", "file" and the URL schemes (once; later calls keep the
 // first registrations).
 void NqContentService_Register();
 // The resource id of a built-in folder document named by a "resource:" path; 0 for none.
@@ -18,3 +19,11 @@ NqMID* NqContentServiceAppFolder(const char* const* names, int32_t count);
 // one reference, or nil.
 class NqContent;
 NqContent* NqContentServiceMarkup(NqContent* inner);
+// Registers "file" (once): a "file:" URL's file as content, handed to the service of its MIME
+// type; a URL whose path NqContentServiceFilePath refuses is not taken.
+void NqContentService_RegisterFiles();
+// The path of the suite's file that a "file:" URL names ("file:/p", "file:///p" or
+// "file://localhost/p", percent escapes decoded). False, with no path, for another scheme, a
+// path that is not absolute, one with an empty, "." or ".." component, a backslash or a NUL, or
+// one longer than the file layer takes: such URLs open nothing.
+bool NqContentServiceFilePath(const char* url, NqString* path);

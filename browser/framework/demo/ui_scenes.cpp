@@ -36,6 +36,8 @@ NqApplication* build_inflate();
 void setup_inflate(NqAppContainer* ac);
 NqApplication* build_picker();
 void setup_picker(NqAppContainer* ac);
+NqApplication* build_finder();
+void setup_finder(NqAppContainer* ac);
 namespace {
 
 constexpr uint16_t kBackKey = 229;
@@ -183,6 +185,9 @@ const Scene kScenes[] = {
     {"picker", "a modal menu picker over --items N rows with --initial K; select picks, back "
                "cancels",
      build_picker, setup_picker},
+    {"finder", "the file finder opening --url URL (else the picture of --file, else "
+               "resource:home); * and # zoom a picture, the direction keys pan it, clear goes back",
+     build_finder, setup_finder},
 };
 
 } // namespace

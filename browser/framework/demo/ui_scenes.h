@@ -31,6 +31,7 @@ struct SceneOptions {
     const char* markup = nullptr; // the inflate scene's layout text (nil: its own)
     int32_t markupLength = 0;
     int32_t initial = 0; // the picker scene's initial row
+    const char* url = nullptr; // the finder scene's first URL
 };
 bool known_animation(const char* kind);
 bool known_ease(const char* ease);

@@ -49,11 +49,13 @@ class NqImageContent : public NqContent {
     NqImageContent(NqContent* wrapped, bool preview);
     ~NqImageContent() override;
     enum : uint32_t { kImage_Capability = 4, kView_Capability = 8 };
-    uint32_t getCapabilities() const { return kImage_Capability | kView_Capability; }
+    // The content operation (reached through any content pointer, as the finder asks it).
+    uint32_t getCapabilities() override { return kImage_Capability | kView_Capability; }
     // A new image of the wrapped content, one reference, nil when it is no picture.
-    NqImage* getImage();
+    NqImage* getImage() override;
     // A new image view showing it, one reference; nil without an image.
     NqView* createView();
+    NqRefCnt* createView(int32_t, int32_t) override;
     bool isPreview() const { return fPreview; }
     NqContent* getWrapped() const { return fWrapped; }
 

@@ -624,6 +624,11 @@ int32_t NqGIFDecoder::drawFrame(int32_t i, NqCanvas* canvas, const NqRect* cover
             for (int32_t k = 0; k < count; k++) {
                 const NqRect& c = covers[k];
                 if (c.isEmpty()) continue;
+                // Wholly covered (as every frame of a full-screen animation is by the next):
+                // the clip would be empty, so nothing of it is decoded or drawn.
+                if (c.left <= own.left && c.top <= own.top && c.right >= own.right &&
+                    c.bottom >= own.bottom)
+                    return kResultDone;
                 NqPath path;
                 path.addRect(nq_image_rect(own), false);
                 path.addRect(nq_image_rect(c), true);

@@ -146,6 +146,10 @@ NqImage* NqImageContent::getImage() {
     return fWrapped ? NqImage::CreateFromContent(fWrapped) : nullptr;
 }
 
+NqRefCnt* NqImageContent::createView(int32_t, int32_t) {
+    return createView();
+}
+
 NqView* NqImageContent::createView() {
     NqImage* image = getImage();
     if (!image) return nullptr;

@@ -4,6 +4,7 @@
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_sink.h"
+#include "browser/engine/framework/netinet/sockets.h"
 #include "browser/framework/net/net_services.h"
 #include "browser/framework/net/net_sink_post.h"
 #include "browser/framework/net/nq_net_sinks.h"

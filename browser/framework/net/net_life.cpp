@@ -1,6 +1,7 @@
 // NetStart and NetStop: the network services in their order, as tables of steps.
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/engine/framework/netinet/sockets.h"
 #include "browser/framework/net/net_services.h"
 #include "browser/framework/net/nq_net_config.h"
 #include "browser/framework/net/nq_net_sinks.h"
@@ -28,13 +29,13 @@ struct Step {
 constexpr Step kStart[] = {
     {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthInstallDefault},
     {"NetCryptoStart", NetCryptoStart},   {"WapBufferCacheCreate", wap_buffers},
-    {"NetStackStart", NetStackStart},     {"SocketsStart", SocketsStart},
+    {"NetStackStart", NetStackStart},     {"NetinetStart", NetinetStart},
     {"NapProxiesStart", NapProxiesStart}, {"ReqManSinkStart", ReqManSinkStart},
 };
 
 constexpr Step kStop[] = {
     {"ReqManSinkStop", ReqManSinkStop},
-    {"SocketsStop", SocketsStop},
+    {"NetinetStop", NetinetStop},
     {"NetStackStop", NetStackStop},
     {"NapProxiesStop", NapProxiesStop},
     {"WapBufCacheStop", wap_buffers_stop},

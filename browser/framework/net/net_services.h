@@ -16,8 +16,6 @@ void AuthInstallDefault(); // the default of "auth:enabled"
 void NetCryptoStart();
 void NetStackStart(); // calls WapSinkStart
 void NetStackStop();  // calls WapSinkStop
-void SocketsStart();  // calls InetSinkStart
-void SocketsStop();   // calls InetSinkStop
 void NapProxiesStart();
 void NapProxiesStop();
 
@@ -28,9 +26,7 @@ void NetStackBearerStatusChanged();
 void NetStackCloseBearer(uint32_t bearer);
 void NetStackBearerGoingDown(uint32_t bearer, uint32_t accessPoint);
 void NetStackClose(NqMID* session, int32_t flag1, int32_t flag2);
-int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload);
 void NapProxiesRefresh(int32_t bearer, int32_t accessPoint);
-void NagsRunStep(NqMID* session);
 void PushWmlStop();
 void PushWmlResume();
 void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack

@@ -27,14 +27,6 @@ void NetStackStop() {
     WdpStackStop();
     WapSinkStop();
 }
-void SocketsStart() {
-    EngineStandinLog("SocketsStart");
-    InetSinkStart();
-}
-void SocketsStop() {
-    EngineStandinLog("SocketsStop");
-    InetSinkStop();
-}
 void NapProxiesStart() {
     EngineStandinLog("NapProxiesStart");
 }
@@ -60,15 +52,8 @@ void NetStackBearerGoingDown(uint32_t bearer, uint32_t accessPoint) {
 void NetStackClose(NqMID* session, int32_t flag1, int32_t flag2) {
     EngineStandinLog("NetStackClose %d %d %d", NqMidGetSize(session), flag1, flag2);
 }
-int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload) {
-    EngineStandinLog("SocketsHandleNetEvent %d %d", code, int32_t(payload));
-    return 1;
-}
 void NapProxiesRefresh(int32_t bearer, int32_t accessPoint) {
     EngineStandinLog("NapProxiesRefresh %d %d", bearer, accessPoint);
-}
-void NagsRunStep(NqMID* session) {
-    EngineStandinLog("NagsRunStep %d", NqMidGetSize(session));
 }
 void PushWmlStop() {
     EngineStandinLog("PushWmlStop");

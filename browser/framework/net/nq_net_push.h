@@ -12,6 +12,7 @@
 
 struct NqMID;
 struct NqNetProxyInstance;
+struct WdpAddress;
 
 class NqNetPushTxn : public NqRefCnt {
   public:
@@ -111,3 +112,11 @@ class NqNetPushCollector : public NqNetPush {
 // The session-initiation listener ("x-wap-application:push.sia", id 1) of the push service,
 // while the service runs (nil otherwise).
 NqNetPushCollector* NqNetPushSessionInitListener();
+
+// A connectionless push (a WSP push PDU: transaction id, type 0x06, headers length, content type
+// and headers, then the content) from the sender (nil: unknown): its content type and the
+// headers read here (Content-Length, Content-Location, X-Wap-Application-Id, X-Wap-Content-URI,
+// X-Wap-Initiator-URI, Push-Flag and text-named ones) become a header list, and the push goes to
+// Dispatch with the transaction id as its push id. Dispatch's answer, or -1 for a PDU that is no
+// push, is malformed or has no content type this reader knows.
+int32_t PushHandleConnectionless(const uint8_t* pdu, int32_t length, const WdpAddress* source);

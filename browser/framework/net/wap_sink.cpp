@@ -8,6 +8,8 @@
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/netinet/sockets.h"
+#include "browser/engine/framework/wsp/nags.h"
 #include "browser/framework/net/net_services.h"
 #include "browser/framework/net/net_sink_post.h"
 #include "browser/framework/net/nq_net_sinks.h"

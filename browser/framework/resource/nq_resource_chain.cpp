@@ -180,6 +180,23 @@ NqResHandle NqResourceChain::getHandle(uint32_t id) {
     return NqResHandle{0, 0};
 }
 
+NqResHandle NqResourceChain::getHandleByType(const char* typeName, int32_t n) {
+    if (!typeName || n < 0) return NqResHandle{0, 0};
+    for (int32_t i = 0; i < fCount; i++) {
+        // Members answer "none" past their last resource of the type: count theirs first.
+        int32_t own = 0;
+        while (own <= n && !fMembers[i]->getHandleByType(typeName, own).isEmpty())
+            own++;
+        if (n < own) {
+            NqResHandle h = fMembers[i]->getHandleByType(typeName, n);
+            h.fAux = h.fAux << 8 | uint32_t(i);
+            return h;
+        }
+        n -= own;
+    }
+    return NqResHandle{0, 0};
+}
+
 // The handle as the member made it.
 #define NQ_MEMBER_HANDLE(res)                                                                      \
     NqResHandle {                                                                                  \

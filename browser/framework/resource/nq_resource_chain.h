@@ -21,6 +21,8 @@ class NqResourceChain : public NqResources {
     bool readBytes(NqResHandle res, uint32_t offset, uint32_t length, void* buffer) override;
     const void* lock(NqResHandle res) override;
     void unlock(NqResHandle res) override;
+    // The n-th resource of a type across the members, in member order.
+    NqResHandle getHandleByType(const char* typeName, int32_t n) override;
 
     int32_t count() const { return fCount; }
     NqResources* memberAt(int32_t i) const { return i >= 0 && i < fCount ? fMembers[i] : nullptr; }

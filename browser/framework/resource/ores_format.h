@@ -11,7 +11,7 @@
 
 enum : uint32_t {
     kOresMagic = 0x5345524F, // "ORES" read as a little-endian word
-    kOresTypeNameMax = 32,   // type names are shorter than this
+    kOresTypeNameMax = 64,   // type names are shorter than this
     kOresMaxInflated = 0x7FFFFFFF,
 };
 

@@ -13,7 +13,12 @@ uint32_t g_assert_count;
 DevAssertReport g_assert_last;
 char g_print[4096];
 size_t g_print_length;
+int32_t (*g_continue)(int32_t reason);
 } // namespace
+
+void DevSetContinueProcessing(int32_t (*answer)(int32_t reason)) {
+    g_continue = answer;
+}
 
 const char* DevPrintCaptured() {
     return g_print;
@@ -48,8 +53,8 @@ void DevUnhandledKey(int32_t, void*) {
     DevPrintText("DevUnhandledKey called\n");
 }
 
-int32_t DevContinueProcessing() {
-    return 1;
+int32_t DevContinueProcessing(int32_t reason) {
+    return g_continue ? g_continue(reason) : 1;
 }
 
 void DevWaitBegin(int32_t) {}

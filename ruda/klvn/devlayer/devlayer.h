@@ -79,7 +79,9 @@ void DevScreenEndDraw(const void* region, int32_t changed);
 // Hooks.
 void NqAssertFailed(const char* expression, const char* file, int32_t line);
 void DevDebugStop(int32_t kind, int32_t value, int32_t line);
-int32_t DevContinueProcessing();
+// Long engine work asks whether to go on (reason 2 an interrupted layout, 3 the markup compiler
+// after an element); 0 in the low 16 bits stops it. The device answers 1.
+int32_t DevContinueProcessing(int32_t reason);
 enum { kDevWait_MinValue = 0, kDevWait_MaxValue = 7 };
 void DevWaitBegin(int32_t reason);
 void DevWaitUpdate(int32_t reason);
@@ -121,6 +123,9 @@ struct DevAssertReport {
     int32_t line;
 };
 uint32_t DevAssertCount();
+// Replaces the answer of DevContinueProcessing (nil restores the device's 1), for the tests of
+// the work that stops when asked to.
+void DevSetContinueProcessing(int32_t (*answer)(int32_t reason));
 // The debug console's text since the last clear (the last 4 KiB are kept, for inspection).
 const char* DevPrintCaptured();
 void DevPrintClear();

@@ -14,7 +14,9 @@
 namespace {
 
 constexpr s32 kSyncPriority = 10;
-constexpr u32 kWaitMs = 8000;
+// The command's answer must reach the host before the host port gives up on it (5 s): a
+// client that has no answer by then says so, and goes on asking on its own thread.
+constexpr u32 kWaitMs = 4000;
 volatile u32 g_sync_done, g_sync_result;
 
 u32 sync_thread(u32) {
@@ -79,6 +81,11 @@ void net_timesync(u32 address, char* answer, u32 size) {
         sleep_ticks(10 * TICKS_PER_MS);
     if (!g_sync_done) {
         ksnprintf(answer, int(size), "error net timesync: no answer from %I yet", address);
+        return;
+    }
+    if (!g_sync_result) {
+        ksnprintf(answer, int(size), "error net timesync: the time client could not ask %I",
+                  address);
         return;
     }
     RtcBcdTime d;

@@ -74,5 +74,7 @@ bool raw_bytes(unsigned dlci, const uint8_t* d, unsigned n);
 std::string raw_state(unsigned dlci);
 // AT interpreter state for the control socket.
 std::string at_state();
+// "modem sms HEX": a received SMS-DELIVER PDU into the message store ("ok INDEX" or an error).
+std::string at_store_sms(const std::vector<uint8_t>& pdu);
 
 } // namespace sim::modem

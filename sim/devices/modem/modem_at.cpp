@@ -1,9 +1,11 @@
 // The modem's AT command interpreter on channel 0: the commands the handset sends and a few a
 // person types. Lines end with a carriage return; replies are "\r\nTEXT\r\n" followed by
-// "\r\nOK\r\n" or an error.
+// "\r\nOK\r\n" or an error. Received short messages (handed in through the control socket)
+// wait in the modem's message store until the handset lists and deletes them in PDU mode.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "sim/devices/modem/modem.h"
@@ -21,7 +23,14 @@ struct At {
     int creg;
     std::string dialled;
     unsigned lines;
+    int cmgf;
 } g;
+
+// The message store: index -> SMS-DELIVER PDU in hex (survives the interpreter's reset, as a
+// SIM's store would). Indexes from 1, each used once.
+constexpr size_t kStoreSize = 16;
+std::map<unsigned, std::string> g_store;
+unsigned g_next_index = 1;
 
 void reset() {
     g = At{};
@@ -101,6 +110,32 @@ bool run(unsigned c, std::string cmd, int* cme) {
         info(c, registered() ? "+COPS: 0,0,\"Model Net\"" : "+COPS: 0");
         return true;
     }
+    if (cmd == "+CMGF=0" || cmd == "+CMGF=1") {
+        g.cmgf = cmd.back() - '0';
+        return true;
+    }
+    if (cmd == "+CMGF?") {
+        info(c, "+CMGF: " + std::to_string(g.cmgf));
+        return true;
+    }
+    if (cmd == "+CMGL=0" || cmd == "+CMGL=4") {
+        // PDU mode only: each message with its TPDU length and, before the TPDU, an empty
+        // service-centre address ("00").
+        if (g.cmgf != 0) return false;
+        for (const auto& [index, hex] : g_store)
+            info(c, "+CMGL: " + std::to_string(index) + ",0,," + std::to_string(hex.size() / 2) +
+                        "\r\n00" + hex);
+        return true;
+    }
+    if (cmd.rfind("+CMGD=", 0) == 0) {
+        char* end = nullptr;
+        unsigned long index = strtoul(cmd.c_str() + 6, &end, 10);
+        if (cmd.size() == 6 || *end || !g_store.erase(unsigned(index))) {
+            *cme = 321; // invalid memory index
+            return false;
+        }
+        return true;
+    }
     if (cmd == "+CIMI") {
         info(c, "001010123456789");
         return true;
@@ -165,10 +200,25 @@ void receive(unsigned c, const uint8_t* data, unsigned n) {
 } // namespace
 
 std::string at_state() {
-    char b[160];
-    snprintf(b, sizeof b, "echo=%d cmee=%d cfun=%d call=%d dialled=%s lines=%u", g.echo, g.cmee,
-             g.cfun, g.in_call, g.dialled.empty() ? "-" : g.dialled.c_str(), g.lines);
+    char b[192];
+    snprintf(b, sizeof b, "echo=%d cmee=%d cfun=%d call=%d dialled=%s lines=%u cmgf=%d stored=%zu",
+             g.echo, g.cmee, g.cfun, g.in_call, g.dialled.empty() ? "-" : g.dialled.c_str(),
+             g.lines, g.cmgf, g_store.size());
     return b;
+}
+
+std::string at_store_sms(const std::vector<uint8_t>& pdu) {
+    if (pdu.empty() || pdu.size() > 176) return "error sms: an SMS-DELIVER PDU of 1 to 176 bytes in hex";
+    if (g_store.size() >= kStoreSize) return "error sms: the message store is full";
+    unsigned index = g_next_index++;
+    std::string hex;
+    static const char digits[] = "0123456789ABCDEF";
+    for (uint8_t b : pdu) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    g_store[index] = hex;
+    return "ok " + std::to_string(index);
 }
 
 const Service kAtService = {reset, receive};

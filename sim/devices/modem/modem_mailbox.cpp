@@ -357,6 +357,13 @@ std::string control(const char* args) {
             reply = "error digest failed";
         else
             reply = "ok " + control_hex(d, 16);
+    } else if (!strcmp(what, "sms")) {
+        char hex[512] = {};
+        std::vector<uint8_t> pdu;
+        if (sscanf(args, "%*s %511s", hex) != 1 || !control_unhex(hex, &pdu))
+            reply = "error sms HEX (an SMS-DELIVER PDU)";
+        else
+            reply = at_store_sms(pdu);
     } else if (!strcmp(what, "battery")) {
         unsigned mv = 0;
         if (sscanf(args, "%*s %u", &mv) != 1 || mv > 0xFFFF)
@@ -365,7 +372,7 @@ std::string control(const char* args) {
             g.battery_mv = uint16_t(mv);
     } else {
         reply =
-            "error usage: modem state|at|abort [OFFSET LENGTH]|ffs-size N|battery MV|hold|request|"
+            "error usage: modem state|at|abort [OFFSET LENGTH]|ffs-size N|battery MV|sms HEX|hold|request|"
             "command CODE|code-md5 LENGTH|mux ...|etm ...";
     }
     models_unlock();
@@ -413,7 +420,7 @@ void modem_model_init() {
         }
         return modem::control(control_join(words).c_str());
     },
-    "state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | hold | request | "
+    "state | at | abort [OFFSET LENGTH] | ffs-size N | battery MV | sms HEX | hold | request | "
     "command CODE | code-md5 LENGTH | mux state|log|send HEX|mode DLCI echo|icmp|drop|refuse DLCI on|off|dm "
     "DLCI|stop BITS|pty DLCI|ppp DLCI|tun DLCI [NAME]|raw DLCI|raw-state DLCI | etm state|ls|file NAME|put NAME HEX|corrupt N|"
     "unstuffed N|quiet on|off|send HEX|commands");

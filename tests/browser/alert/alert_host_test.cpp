@@ -7,6 +7,8 @@
 #include "browser/framework/storage/db/nq_db_index.h"
 #include "browser/framework/storage/db/nq_dbrecord.h"
 #include "browser/framework/text/nq_string.h"
+#include "browser/framework/image/NqImage.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "tests/browser/alert/alert_fixture.h"
 
 namespace {
@@ -115,6 +117,39 @@ TEST_F(Alerts, SettersWriteOnlyChangesOfAPostedAlert) {
     EXPECT_EQ(back->getPresentation(), 1) << "absent hint";
     back->Release();
     NqAlertRelease(a);
+}
+
+// The image field names a resource by its chain's URI; only a URI of an open chain (or of the
+// system's) and an id of an image there give a picture.
+TEST_F(Alerts, TheImageComesFromTheResourceItsURINames) {
+    NqResources* sys = NqResourceFactory::OpenSystem();
+    ASSERT_NE(sys, nullptr);
+    NqString skin, text, whole;
+    ASSERT_TRUE(sys->getURI(1502, &skin)); // the built-in skin's picture, 48 x 32
+    ASSERT_TRUE(sys->getURI(1500, &text)); // a compiled document, not a picture
+    NqRefCntLockedRelease(sys);
+    struct Case {
+        const char* uri;
+        int32_t width; // in pixels (an image answers 16.16); 0: no image
+    } cases[] = {
+        {skin.text(), 48},
+        {text.text(), 0},
+        {"res:desc:1234?1502", 0}, // no open chain has that descriptor
+        {"res:1502", 0},
+        {nullptr, 0}, // no image field
+    };
+    for (const Case& c : cases) {
+        NqAlertImpl* a = NqAlertCreate("t", "text", "X", kNqAlertPriorityLow, "s");
+        if (c.uri) NqAlertSetImageURI(a, c.uri);
+        NqImage* image = a->getImage();
+        int32_t width = 0;
+        if (image) {
+            EXPECT_TRUE(image->getWidth(&width));
+        }
+        EXPECT_EQ(width >> 16, c.width) << (c.uri ? c.uri : "(none)");
+        if (image) image->Release();
+        NqAlertRelease(a);
+    }
 }
 
 TEST_F(Alerts, PreconditionsAreReportedAndRefused) {

@@ -79,9 +79,15 @@ std::string text(const NqAlertPolicyResult& r) {
     return std::to_string(r.actions) + "/" + std::to_string(r.actions & kNqAlertActDevice ? r.device : 0);
 }
 
-TEST(AlertPolicyMap, EveryRowOfTheShippedMap) {
-    int32_t length = 0;
-    const uint8_t* map = NqAlertPolicy::ShippedMap(&length);
+class ShippedMap : public Suite {};
+
+// The map the suite's resources carry (the first resource of the policy map's type), read back
+// row by row against the table it was written from.
+TEST_F(ShippedMap, EveryRowOfTheMapAmongTheResources) {
+    NqMID* copy = NqAlertPolicy::LoadShippedMap();
+    ASSERT_NE(copy, nullptr);
+    int32_t length = NqMidGetSize(copy);
+    const uint8_t* map = static_cast<const uint8_t*>(NqMidGetPtr(copy));
     const char* levels[] = {"HIGH", "MEDIUM", "LOW"};
     int checked = 0;
     for (auto& row : kTable) {
@@ -111,6 +117,7 @@ TEST(AlertPolicyMap, EveryRowOfTheShippedMap) {
     NqAlertPolicyResult got{0xFF, 0};
     EXPECT_FALSE(NqAlertPolicy::EvaluateDocument(map, length, "NOBODY", "BROWSER", 1, true, &got));
     EXPECT_EQ(got.actions, 0u);
+    NqMidUnref(copy);
 }
 
 // The compiler's output for a small map, worked out by hand from the token tables: version 1.3,

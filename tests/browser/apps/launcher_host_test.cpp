@@ -24,12 +24,29 @@ class Recorder : public NqEventSink {
     std::vector<std::string> got;
 };
 
+// Notes the application events that reach the root application ("root-app app MESSAGE") in
+// the stand-in applications' log, so that their order shows beside the others'.
+class RootWatch : public NqEventDelegate {
+  public:
+    bool HandleDelegateEvent(NqEventSink*, NqEvent* e) override {
+        if (e->getType() == kApp_NqEvent)
+            nq_apps_standin_note(("root-app app " + std::to_string(e->getFast16())).c_str());
+        return false;
+    }
+};
+
 class Launcher : public AppsSuite {
   protected:
     void SetUp() override {
         AppsSuite::SetUp();
         NqAppLauncher::Start();
         run();
+        uint32_t root = NqAppContainerList::ACToAppID(NqAppLauncher::GetRootACID());
+        if (NqEventSink* app = NqEventSink::LookupAnyContext(root)) {
+            RootWatch* watch = new RootWatch;
+            NqEventSink::SetDelegate(app, watch);
+            watch->Release();
+        }
         nq_apps_standin_clear();
     }
     void TearDown() override {
@@ -277,15 +294,15 @@ TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
     NqService::Send("BrowserSettings", request(NqServiceEvent::kRequest));
     ASSERT_TRUE(NqService::RegisterApp("x-about", "about"));
     ASSERT_TRUE(NqService::RequestURL("x-about:credits?lang=en", nullptr, nullptr));
-    ASSERT_TRUE(NqService::RegisterAppForType("image/", "NqFinder", true, 0));
+    ASSERT_TRUE(NqService::RegisterAppForType("image/", "editurl", true, 0));
     ASSERT_TRUE(NqService::RequestWithContent("image/x-rare", nullptr, nullptr));
     run();
     EXPECT_EQ(log_lines("service"),
               (std::vector<std::string>{"bsettings service - 1",
                                         "about service x-about:credits?lang=en 1",
-                                        "NqFinder service - 1"}));
+                                        "editurl service - 1"}));
     EXPECT_EQ(log_lines("app 1").size(), 3u) << "each was launched for a service request";
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "about", "NqFinder"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "about", "editurl"}));
     EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }

@@ -228,10 +228,16 @@ class Flagged : public NqContent {
     explicit Flagged(uint32_t flags) : fFlags(flags) {}
     uint32_t getFlags() override { return fFlags; }
     void handleSelf() override { handled++; }
+    // Content that opens itself: what the file finder does with it shows that it got it.
+    uint32_t getCapabilities() override { return kCanOpen; }
+    bool open() override {
+        opened++;
+        return true;
+    }
     uint32_t fFlags;
-    static int32_t handled;
+    static int32_t handled, opened;
 };
-int32_t Flagged::handled;
+int32_t Flagged::handled, Flagged::opened;
 
 NqContent* convert(uint16_t, NqContent* in, NqEvent*) {
     if (!in) return nullptr;
@@ -246,6 +252,7 @@ TEST_F(Services, ContentHandlersAnswerWithTheirContentOrLetItHandleItself) {
     Flagged* refuses =
         new Flagged(NqContent::kHandlesItself_Flag | NqContent::kNoSelfHandling_Flag);
     Flagged::handled = 0;
+    Flagged::opened = 0;
     EXPECT_TRUE(NqService::RequestWithContent("text/x-conv", self,
                                               new NqEvent(kNotify_NqEvent, sink->getSinkID())));
     EXPECT_TRUE(NqService::RequestWithContent("text/x-conv", nullptr,
@@ -258,7 +265,7 @@ TEST_F(Services, ContentHandlersAnswerWithTheirContentOrLetItHandleItself) {
     EXPECT_TRUE(NqService::RequestWithContent("text/x-conv", refuses, nullptr));
     run();
     EXPECT_EQ(Flagged::handled, 1);
-    EXPECT_NE(std::string(nq_apps_standin_log()).find("NqFinder service - 1"), std::string::npos);
+    EXPECT_EQ(Flagged::opened, 1) << "the finder was launched for it and opened it";
     EXPECT_EQ(sink->results, (std::vector<int32_t>{1, 0}));
     EXPECT_EQ(self->RefCount(), 1) << "every reference the services took was given back";
     self->Release();

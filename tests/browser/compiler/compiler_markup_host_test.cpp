@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/engine/framework/compiler/compiler.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 #include "tests/browser/suite_fixture.h"
 #include "tools/browse/browse_tree.h"
 
@@ -137,6 +138,42 @@ TEST_F(Markup, BoundsOnInputAndNesting) {
         std::string got = compiled(text);
         EXPECT_TRUE(got.rfind("<html>", 0) == 0 || got.rfind("error 12", 0) == 0 || got.empty())
             << text << " -> " << got;
+    }
+}
+
+// The device's answer to "go on?" after each element close: it stops on the Nth question, or
+// gives a value whose low half is zero (a stop) or not (go on).
+int g_questions, g_stop_at;
+int32_t g_answer_at_stop;
+std::vector<int32_t> g_reasons;
+int32_t answer_go_on(int32_t reason) {
+    g_reasons.push_back(reason);
+    return ++g_questions == g_stop_at ? g_answer_at_stop : 1;
+}
+
+TEST_F(Markup, AStopRequestEndsTheDocumentWhereItStands) {
+    const char* text = "<wml><card id=\"a\"><p>x</p><p>y</p></card><card id=\"b\"><p>z</p></card></wml>";
+    struct Case {
+        int stop_at;
+        int32_t answer;
+        const char* tree;
+    } cases[] = {
+        {1, 0, "<html> <p:card id=\"a\"> <p> x </p> </p:card> </html>"},
+        {2, 0x10000, "<html> <p:card id=\"a\"> <p> x </p> <p> y </p> </p:card> </html>"},
+        {1, 0x10001, // a high half alone does not stop
+         "<html> <p:card id=\"a\"> <p> x </p> <p> y </p> </p:card> <p:card id=\"b\"> <p> z </p> "
+         "</p:card> </html>"},
+    };
+    for (const Case& c : cases) {
+        g_questions = 0, g_stop_at = c.stop_at, g_answer_at_stop = c.answer;
+        g_reasons.clear();
+        DevSetContinueProcessing(answer_go_on);
+        std::string got = compiled(text);
+        DevSetContinueProcessing(nullptr);
+        EXPECT_EQ(got, c.tree) << c.stop_at << " " << c.answer;
+        EXPECT_EQ(g_questions, c.answer & 0xFFFF ? 6 : c.stop_at); // one per close, none after a stop
+        for (int32_t r : g_reasons)
+            EXPECT_EQ(r, 3);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
+#include "browser/engine/browser/timers/timers.h"
 #include "tests/browser/request/request_fixture.h"
 
 namespace {
@@ -127,14 +128,23 @@ TEST_F(Engine, RepaintsCoalesceAndWaitForADisplayedCard) {
     EXPECT_EQ(seen(), "100/0 100/0 2/120 ");
 }
 
+uint32_t gQueueClock = 5000;
+uint32_t queue_clock() {
+    return gQueueClock;
+}
+
 TEST_F(Engine, ATimerStepDispatchesNothingElse) {
+    TimerSetClocks(queue_clock, nullptr);
+    ASSERT_NE(TimerStartFunc(10, 2, 7), 0u);
+    gQueueClock += 10;
     g()->displayActive = 1;
     BrowserPostEvent(40, 1);
     BrowserPostEvent(2, 'k');
     BrowserPostEvent(3, 0);
     BrowserPostEvent(25, 0);
     EXPECT_EQ(BrowserIdle(), 0);
-    EXPECT_EQ(log(), "TimersRun;");
+    EXPECT_EQ(log(), "NavCardTimerFired 7;"); // the due timer ran
+    TimerSetClocks(nullptr, nullptr);
     EXPECT_EQ(seen(), "3/0 "); // the refresh pass still runs
     EXPECT_EQ(main_queue()->count, 1);
     EXPECT_EQ(key_queue()->count, 1);
@@ -442,7 +452,7 @@ TEST_F(Engine, SettingsThroughTheConfigurationStore) {
     NqConfigAdminStart();
     BrowserConfigSet("browser:test.count", "42", 3, 1);
     BrowserConfigSet("tmp:test.flag", "1", 2, 1);
-    EXPECT_EQ(log(), "TVConfigCommit browser:test.count;"); // tmp: keys are not committed
+    EXPECT_EQ(log(), ""); // the configuration store keeps what it takes: no commit is logged
     EXPECT_EQ(BrowserConfigGetIntDefault("browser:test.count", 7), 42);
     EXPECT_EQ(BrowserConfigGetIntDefault("browser:test.none", 7), 7);
     EXPECT_EQ(BrowserConfigGetBool("tmp:test.flag"), 1);

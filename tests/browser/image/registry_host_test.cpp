@@ -394,6 +394,7 @@ TEST_F(ImageService, TheServiceWrapsRequestsAndPreviews) {
         ASSERT_NE(made, nullptr);
         NqImageContent* wrapped = static_cast<NqImageContent*>(made);
         EXPECT_EQ(wrapped->getCapabilities(), 0xCu);
+        EXPECT_EQ(made->getCapabilities(), 0xCu) << "the content's own operation answers it";
         EXPECT_STREQ(wrapped->getMimeType(), "image/png");
         EXPECT_EQ(wrapped->isPreview(), message == 2);
         NqImage* image = wrapped->getImage();

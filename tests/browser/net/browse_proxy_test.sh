@@ -44,13 +44,13 @@ for file in "$dir"/*.keys; do
 done
 [ "$ran" -ge 12 ] || { echo "FAIL only $ran key-file cases ran"; fail=1; }
 
-printf 'http pxlogical..0.pxphysical..0 8080 over (1, 0)\n' >"$work/want"
+printf '@(browser:pxlogical..0.pxphysical..0) [127.0.0.1/8080/8080/0:unsec(0)]@127.0.0.1:8080 over (1, 0)\n' >"$work/want"
 check "--proxy http" 0 "$work/want" --proxy http://127.0.0.1:8080 --describe http://a.test/
-printf 'wsp pxlogical..0.pxphysical..0 9201 over (1, 0)\n' >"$work/want"
+printf '@(browser:pxlogical..0.pxphysical..0) 0/9201/10.0.0.1 over (1, 0)\n' >"$work/want"
 check "--proxy wsp" 0 "$work/want" --proxy wsp://10.0.0.1:9201 --describe http://a.test/
-printf 'wsps pxlogical..0.pxphysical..0 9203 over (1, 0)\n' >"$work/want"
+printf '@(browser:pxlogical..0.pxphysical..0) 0/9203/10.0.0.1 over (1, 0)\n' >"$work/want"
 check "--proxy wsps" 0 "$work/want" --proxy wsps://10.0.0.1:9203 --describe http://a.test/
-printf 'http a.test:8080 over (1, 0)\n' >"$work/want"
+printf '@(;direct) [0.0.0.0/8080/8080/8080:sec(1)]@a.test:8080 over (1, 0)\n' >"$work/want"
 check "internet access point" 0 "$work/want" --describe http://a.test:8080/
 : >"$work/want"
 check "port above 65535" 3 "$work/want" --describe http://a.test:65536/
@@ -62,5 +62,6 @@ printf 'browser:pxlogical..0.proxy-id\n' >"$work/bad.keys"
 check "key without value" 2 "$work/want" --config "$work/bad.keys" --describe http://a.test/
 printf 'no key syntax\n' >"$work/bad.keys"
 check "malformed key" 2 "$work/want" --config "$work/bad.keys" --describe http://a.test/
-check "--proxy without --describe" 2 "$work/want" --proxy http://h:1 http://a.test/
+check "bad --proxy of a fetch" 2 "$work/want" --proxy ftp://h:1 http://a.test/
+check "missing file of a fetch" 2 "$work/want" --config "$work/none" http://a.test/
 exit $fail

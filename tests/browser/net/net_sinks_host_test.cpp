@@ -75,7 +75,7 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
     EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;"
-                       "NetStackStart;SocketsStart;NapProxiesStart;");
+                       "NetStackStart;NapProxiesStart;");
     // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
     EXPECT_EQ(WapBufCacheInstance()->baseSize, 44);
     EXPECT_EQ(WapBufCacheInstance()->segmentSize, 170);
@@ -88,15 +88,15 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 1), 1);
     EXPECT_EQ(WNetLiveCount(), 1);
     NetStop();
-    EXPECT_EQ(calls(), "SocketsStop;NetStackStop;NapProxiesStop;");
+    EXPECT_EQ(calls(), "NetStackStop;NapProxiesStop;");
     EXPECT_FALSE(WdpStackStarted());
     EXPECT_EQ(WNetLiveCount(), 0) << "the reassembly's buffer lost";
     NetSetStepObserver(nullptr);
     EXPECT_EQ(steps(),
               (std::vector<std::string>{"NetTimerInit", "AuthInstallDefault", "NetCryptoStart",
-                                        "WapBufferCacheCreate", "NetStackStart", "SocketsStart",
+                                        "WapBufferCacheCreate", "NetStackStart", "NetinetStart",
                                         "NapProxiesStart", "ReqManSinkStart", "ReqManSinkStop",
-                                        "SocketsStop", "NetStackStop", "NapProxiesStop",
+                                        "NetinetStop", "NetStackStop", "NapProxiesStop",
                                         "WapBufCacheStop", "NetTimerStop", "NqNetConfigRelease"}));
     EXPECT_EQ(gWapSink, nullptr);
     EXPECT_EQ(gInetSink, nullptr);
@@ -116,16 +116,16 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
         {6, 0, false, ""}, // the proxies refreshed, reported as not handled
         {79, 0, true, ""},
         {8, 0, true, "NetStackLocaleChanged;"},
-        {10, 3, true, "NetStackBearerError 3;SocketsHandleNetEvent 10 3;"},
+        {10, 3, true, "NetStackBearerError 3;"},
         {17, 5, true,
-         "NetStackBearerStatusChanged;SocketsHandleNetEvent 17 5;NapProxiesRefresh -1 -1;"
+         "NetStackBearerStatusChanged;NapProxiesRefresh -1 -1;"
          "CacheClearMarks;PushBearerChanged;bearerchanged;"},
         {44, 0x00070002, true,
-         "NetStackBearerStatusChanged;SocketsHandleNetEvent 44 458754;NapProxiesRefresh 2 7;"
+         "NetStackBearerStatusChanged;NapProxiesRefresh 2 7;"
          "CacheClearMarks;PushBearerChanged;bearerchanged;"},
-        {19, 0x00010004, true, "NetStackCloseBearer 4;SocketsHandleNetEvent 19 65540;"},
-        {45, 0x00030001, true, "NetStackBearerGoingDown 1 3;SocketsHandleNetEvent 45 196609;"},
-        {71, 0, true, "NagsRunStep 0;"}, // no "data": a null handle
+        {19, 0x00010004, true, "NetStackCloseBearer 4;"},
+        {45, 0x00030001, true, "NetStackBearerGoingDown 1 3;"},
+        {71, 0, true, ""}, // no "data": a null handle, no agent's step
         {72, 0, true, "RequestWspReply null;"},
         {76, 9, true, "CacheSetClock 9;"},
         {80, 0, true, ""},            // no session: nothing to abort
@@ -150,11 +150,10 @@ TEST_F(NetSinks, DeviceEventsReachTheirSinksThroughTheLegacyRouting) {
     EXPECT_EQ(NqEvent_PostLegacy(27, 0), 0);
     drain();
     EXPECT_EQ(calls(),
-              "NetStackBearerStatusChanged;SocketsHandleNetEvent 17 0;NapProxiesRefresh -1 -1;"
+              "NetStackBearerStatusChanged;NapProxiesRefresh -1 -1;"
               "CacheClearMarks;PushBearerChanged;bearerchanged;NetStackBearerStatusChanged;"
-              "SocketsHandleNetEvent 44 327681;NapProxiesRefresh 1 5;CacheClearMarks;"
-              "PushBearerChanged;bearerchanged;"
-              "SocketsHandleNetEvent 21 7;PushWmlStop;");
+              "NapProxiesRefresh 1 5;CacheClearMarks;"
+              "PushBearerChanged;bearerchanged;PushWmlStop;");
 }
 
 TEST_F(NetSinks, PostedStepsCarryTheirData) {
@@ -165,7 +164,7 @@ TEST_F(NetSinks, PostedStepsCarryTheirData) {
     EXPECT_TRUE(WapSinkPostCall(call_with, 42, 3));
     NqMidUnref(session); // the events hold it
     drain();
-    EXPECT_EQ(calls(), "NagsRunStep 12;NetStackClose 12 1 1;RequestWspFailure 7;");
+    EXPECT_EQ(calls(), "NetStackClose 12 1 1;RequestWspFailure 7;");
     EXPECT_EQ(g_called, "42"); // kind 3: the integer itself
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_proxy_members.h"
+#include "tests/browser/net/recording_proxy.h"
 #include "browser/engine/framework/net/proxy/group_proxy.h"
 #include "browser/engine/framework/net/proxy/proxy_criteria.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/net/proxy/proxy_prov.h"
+#include "browser/engine/framework/netinet/http/http_proxy.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/devlayer_host_wdp.h"
 #include "tests/browser/net/proxy_keys.h"
@@ -146,8 +148,8 @@ TEST_F(ProxySelect, ShellGroupsWithoutConfiguration) {
     NqNetProxyInstance* d = ProxyFindByUrl("http://a.test/");
     EXPECT_EQ(d, a);
     EXPECT_EQ(a->fKind, 1u);
-    EXPECT_EQ(joined(describe(a)), "group @:\n *http a.test:80 over (1, 0)\n");
-    EXPECT_EQ(joined(describe(c)), "group @:\n *http c.test:80 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(a)), "group @:\n *@(;direct) [0.0.0.0/80/80/80:sec(1)]@a.test:80 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(c)), "group @:\n *@(;direct) [0.0.0.0/80/80/80:sec(1)]@c.test:80 over (1, 0)\n");
     for (NqNetProxyInstance* p : {a, b, c, d})
         ProxyRelease(p);
 }
@@ -256,17 +258,14 @@ TEST_F(ProxySelect, MapsReadBack) {
 }
 
 // Fail-over: a 407 on the only active request moves to the member that failed longest ago and
-// asks for a retry; once the choice comes back to the first-tried member it stops.
+// asks for a retry; once the choice comes back to the first-tried member it stops. The members
+// are recording proxies, which log the requests they are given.
 TEST_F(ProxySelect, FailOverAcrossThreeMembersAndBack) {
-    set({{"phone:napdef..0.napid", "inet"}, {"phone:napdef..0.bearer..0", "GSM-GPRS"}});
-    for (int n = 0; n < 3; n++) {
-        std::string p = "browser:pxlogical.." + std::to_string(n);
-        set({{p + ".proxy-id", "p" + std::to_string(n)},
-             {p + ".pxphysical..0.pxaddr", "10.0.0." + std::to_string(n + 1)},
-             {p + ".pxphysical..0.to-napid..0", "inet"},
-             {p + ".pxphysical..0.port..0.portnbr", "80"}});
-    }
-    NqNetProxyInstance* g = ProxyFindByUrl("http://a.test/");
+    NqNetProxyInstance* g = GroupProxyAlloc();
+    ASSERT_NE(g, nullptr);
+    for (int n = 0; n < 3; n++)
+        GroupProxyAddMember(g, recording_proxy_new(n), 10);
+    ASSERT_EQ(GroupProxyDedupe(g), g);
     ASSERT_TRUE(GroupProxyIsGroup(g));
     ASSERT_EQ(GroupProxyMemberCount(g), 3);
     NqMID* action = NqMidNew(sizeof(RequestAction));
@@ -286,22 +285,22 @@ TEST_F(ProxySelect, FailOverAcrossThreeMembersAndBack) {
     EXPECT_EQ(current, (std::vector<int32_t>{1, 2, 0}));
     EXPECT_EQ(static_cast<RequestAction*>(NqMidGetPtr(action))->failoverMark, 0);
     for (int i = 0; i < 3; i++)
-        EXPECT_STREQ(proxy_members_log(GroupProxyMember(g, i)), "start;failed 407;end;") << i;
+        EXPECT_STREQ(recording_proxy_log(GroupProxyMember(g, i)), "start;failed 407;end;") << i;
     // A code that is no network failure never moves.
     m->StartRequest(g, action);
     EXPECT_EQ(m->RequestFailed(g, action, 404), 0);
     m->EndRequest(g, action);
     EXPECT_EQ(GroupProxyGetCurrent(g), GroupProxyMember(g, 0));
     // A connected current member stays current while another reports a better state.
-    proxy_members_set_state(GroupProxyMember(g, 0), kProxyConnected);
-    proxy_members_set_state(GroupProxyMember(g, 2), kProxyConnected);
+    recording_proxy_set_state(GroupProxyMember(g, 0), kProxyConnected);
+    recording_proxy_set_state(GroupProxyMember(g, 2), kProxyConnected);
     EXPECT_EQ(GroupProxyCurrent(g, nullptr), GroupProxyMember(g, 0));
     // A state change of the current member reaches the group's listeners.
     static int32_t heard;
     auto listen = [](NqNetProxyInstance*, int32_t state, void*) { heard = state; };
     ProxyAddStatusCallback(g, listen, nullptr);
     heard = -1;
-    proxy_members_set_state(GroupProxyMember(g, 0), kProxyBearerUp);
+    recording_proxy_set_state(GroupProxyMember(g, 0), kProxyBearerUp);
     EXPECT_EQ(heard, kProxyBearerUp);
     EXPECT_TRUE(ProxyRemoveStatusCallback(g, listen, nullptr));
     NqMidUnref(action);
@@ -335,8 +334,11 @@ TEST_F(ProxySelect, GroupKeepsTheFiveBest) {
     char text[512];
     g->fMethods->Describe(g, text, sizeof text);
     EXPECT_EQ(joined(proxy_describe_lines(text)),
-              "group @:\n *http h2:80 over (1, 0)\n http h0:80 over (1, 0)\n"
-              " http h6:80 over (1, 0)\n http h1:80 over (1, 0)\n http h3:80 over (1, 0)\n");
+              "group @:\n *@(;direct) [0.0.0.0/80/80/80:sec(1)]@h2:80 over (1, 0)\n"
+              " @(;direct) [0.0.0.0/80/80/80:sec(1)]@h0:80 over (1, 0)\n"
+              " @(;direct) [0.0.0.0/80/80/80:sec(1)]@h6:80 over (1, 0)\n"
+              " @(;direct) [0.0.0.0/80/80/80:sec(1)]@h1:80 over (1, 0)\n"
+              " @(;direct) [0.0.0.0/80/80/80:sec(1)]@h3:80 over (1, 0)\n");
     // Cut to a small buffer: NUL-terminated inside it.
     int32_t n = g->fMethods->Describe(g, text, 12);
     EXPECT_EQ(n, 11);
@@ -460,7 +462,7 @@ TEST_F(ProxySelect, BadProvisioningIsRefused) {
     // matching domains.
     NqNetProxyInstance* p = ProxyFindByUrl("http://a.test/");
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(joined(describe(p)), "wsp pxlogical..0.pxphysical..2 9201 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(p)), "@(browser:pxlogical..0.pxphysical..2) 0/9201/10.0.0.1 over (1, 0)\n");
     ProxyRelease(p);
 }
 
@@ -529,22 +531,79 @@ TEST_F(ProxySelect, PushSenderAndDefaultProxy) {
     memcpy(from.address, second, 4);
     NqNetProxyInstance* push = ProxyFindByPushSource(1, &from);
     ASSERT_NE(push, nullptr);
-    EXPECT_EQ(joined(describe(push)), "wsp pxlogical..1.pxphysical..0 9200 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(push)), "@(browser:pxlogical..1.pxphysical..0) 0/9200/10.0.0.2 over (1, 0)\n");
     from.address[3] = 9; // nobody's address
     NqNetProxyInstance* none = ProxyFindByPushSource(1, &from);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(GroupProxyMemberCount(none), 0);
     NqNetProxyInstance* def = ProxyGetDefault();
     ASSERT_NE(def, nullptr);
-    EXPECT_EQ(joined(describe(def)), "wsp pxlogical..1.pxphysical..0 9200 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(def)), "@(browser:pxlogical..1.pxphysical..0) 0/9200/10.0.0.2 over (1, 0)\n");
     NqNetProxyInstance* again = ProxyGetDefault();
     EXPECT_EQ(again, def);
     // Without a provider: the smallest binding that names one.
     NqNetProxyInstance* byName = ProxyFindByName("w2", nullptr);
     ASSERT_NE(byName, nullptr);
-    EXPECT_EQ(joined(describe(byName)), "wsp pxlogical..0.pxphysical..0 9200 over (1, 0)\n");
+    EXPECT_EQ(joined(describe(byName)), "@(browser:pxlogical..0.pxphysical..0) 0/9200/10.0.0.1 over (1, 0)\n");
     for (NqNetProxyInstance* p : {push, none, def, again, byName})
         ProxyRelease(p);
 }
 
 } // namespace
+
+// The HTTP members of provisioned proxies: the same instance for the same logical and physical
+// proxy (also once it learned its enhancement state), the address and ports the services give,
+// push-only instances apart, a host name without an address, none without either; parameter
+// 12 from the logical proxy's proxy-id; a reload reads a changed address.
+TEST_F(ProxySelect, HttpMembersFromProvisioning) {
+    set({{"phone:napdef..0.napid", "inet"}, {"phone:napdef..0.bearer..0", "GSM-GPRS"},
+         {"browser:pxlogical..2.proxy-id", "px2"},
+         {"browser:pxlogical..2.pxphysical..1.pxaddr", "10.0.0.9"},
+         {"browser:pxlogical..2.pxphysical..1.port..0.portnbr", "8080"},
+         {"browser:pxlogical..2.pxphysical..1.port..0.service..0", "HTTP"},
+         {"browser:pxlogical..3.pxphysical..0.pxaddr-fqdn", "proxy.test"},
+         {"browser:pxlogical..4.proxy-id", "none"}});
+    NqNetProxyInstance* a = HttpProxyForIndexes(2, 1, 0, 1, nullptr);
+    ASSERT_NE(a, nullptr);
+    NqNetProxyHTTPInstance* h = HttpProxyOf(a);
+    EXPECT_EQ(h->address.address, 0x0A000009u);
+    EXPECT_EQ(h->address.port, 8080);
+    EXPECT_EQ(h->address.port2, 8080);
+    EXPECT_EQ(h->address.port3, 0);
+    EXPECT_EQ(a->fMethods->GetLogicalIndex(a), 2);
+    HttpProxySetEnhancement(h, kYes_ProxyEnhancement);
+    NqNetProxyInstance* again = HttpProxyForIndexes(2, 1, 0, 1, nullptr);
+    EXPECT_EQ(again, a);
+    ProxyRelease(again);
+    NqMID* user = nullptr;
+    ASSERT_TRUE(a->fMethods->GetParamMID(a, 12, &user));
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(user)), "px2");
+    NqMidUnref(user);
+
+    ProxyServices push{};
+    push.flags = kSvcPushTo;
+    push.otaTo = 4035;
+    push.otaTlsTo = 4036;
+    NqNetProxyInstance* p = HttpProxyForIndexes(2, 1, 0, 1, &push);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, a);
+    EXPECT_TRUE(HttpProxyOf(p)->fFlags & kPushOnly_Flag);
+    EXPECT_EQ(HttpProxyOf(p)->address.port, 4035);
+    EXPECT_EQ(HttpProxyOf(p)->address.port3, 4036);
+    EXPECT_EQ(HttpProxyOf(p)->address.secure, 1);
+
+    NqNetProxyInstance* named = HttpProxyForIndexes(3, 0, 0, 1, nullptr);
+    ASSERT_NE(named, nullptr);
+    char text[256];
+    named->fMethods->Describe(named, text, sizeof text);
+    EXPECT_EQ(joined(proxy_describe_lines(text)),
+              "@(browser:pxlogical..3.pxphysical..0) [0.0.0.0/80/80/443:sec(1)]@proxy.test:80 over (1, 0)\n");
+    EXPECT_EQ(HttpProxyForIndexes(4, 0, 0, 1, nullptr), nullptr);
+
+    set({{"browser:pxlogical..2.pxphysical..1.pxaddr", "10.0.0.10"}});
+    a->fMethods->Reload(a);
+    EXPECT_EQ(h->address.address, 0x0A00000Au);
+    ProxyRelease(named);
+    ProxyRelease(p);
+    ProxyRelease(a);
+}

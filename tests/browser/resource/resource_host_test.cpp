@@ -350,13 +350,21 @@ TEST_F(Resources, DamagedImagesOpenAsNothing) {
         EXPECT_EQ(opened, nullptr) << c.what;
         if (opened) opened->Release();
     }
-    // A type name of 32 bytes (names are shorter than 32).
-    std::vector<uint8_t> longName = ores_test_image({{1, std::string(32, 't'), "x"}});
-    EXPECT_EQ(open(longName), nullptr);
-    std::vector<uint8_t> name31 = ores_test_image({{1, std::string(31, 't'), "x"}});
-    r = open(name31);
-    EXPECT_TRUE(r);
-    if (r) r->Release();
+    // A type name of 64 bytes (names are shorter than 64); the longest the built images use
+    // opens and is found by its name.
+    std::vector<uint8_t> longName = ores_test_image({{1, std::string(64, 't'), "x"}});
+    NqResources* refused = open(longName);
+    EXPECT_EQ(refused, nullptr);
+    if (refused) refused->Release();
+    for (const std::string& name :
+         {std::string(63, 't'), std::string("application/vnd.kelvane.alertpolicymap-wbxml")}) {
+        std::vector<uint8_t> image = ores_test_image({{1, name, "x"}});
+        r = open(image);
+        EXPECT_TRUE(r) << name;
+        if (!r) continue;
+        EXPECT_FALSE(r->getHandleByType(name.c_str(), 0).isEmpty()) << name;
+        r->Release();
+    }
     // Every image cut before the end of its last entry.
     size_t end = entry_pos(2) + 8 + 16;
     for (size_t len = 0; len < end; len++) {
@@ -573,8 +581,20 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     std::vector<uint8_t> popup =
         slurp(NQ_TEST_DIR "/../../browser/framework/view/softkeys/res/softkey_popup.xml");
     ASSERT_FALSE(popup.empty());
-    // The intent icons the build drew come first (1100-1123), then the popup's description.
+    // The alert policy map as the build compiled it, under its type.
+    std::vector<uint8_t> policy = slurp(NQ_RESOURCE_BUILD_DIR "/alert_policy.wbxml");
+    ASSERT_FALSE(policy.empty());
+    const std::string kPolicyType = "application/vnd.kelvane.alertpolicymap-wbxml";
+    // The parameter maps come first (1003-1025), as the build compiled them; then the intent
+    // icons the build drew (1100-1123), then the popup's description.
     std::string icons;
+    for (int32_t map : {1003, 1004, 1005, 1007, 1012, 1013, 1016, 1017, 1018, 1022, 1023, 1025}) {
+        std::vector<uint8_t> bytes = slurp(std::string(NQ_RESOURCE_BUILD_DIR) + "/param_map_" +
+                                           std::to_string(map) + ".wbxml");
+        ASSERT_FALSE(bytes.empty()) << map;
+        icons += std::to_string(map) + " application/vnd.kelvane.parammap-wbxml " +
+                 std::to_string(bytes.size()) + " " + hex(bytes.data(), bytes.size()) + "\n";
+    }
     for (int32_t intent = 1; intent <= 24; intent++) {
         std::vector<uint8_t> icon =
             slurp(std::string(NQ_RESOURCE_BUILD_DIR) + "/intent_icons/intent_" +
@@ -589,13 +609,20 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
                           hex(xml.data(), xml.size()) + "\n1501 text/xml " +
                           std::to_string(skin.size()) + " " + hex(skin.data(), skin.size()) +
                           "\n1502 image/bmp " + std::to_string(bmp.size()) + " " +
-                          hex(bmp.data(), bmp.size()) + "\n");
+                          hex(bmp.data(), bmp.size()) + "\n1520 " + kPolicyType + " " +
+                          std::to_string(policy.size()) + " " +
+                          hex(policy.data(), policy.size()) + "\n");
     // The system image's: the compiled form, with its "litl" signature.
     common = run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
                  "/kNqSysResCommon.ores",
                  &rc);
     ASSERT_EQ(rc, 0) << common;
-    EXPECT_EQ(common.rfind("version 2\n1100 image/bmp ", 0), 0u) << common;
+    EXPECT_EQ(common.rfind("version 2\n1003 application/vnd.kelvane.parammap-wbxml ", 0), 0u)
+        << common;
+    EXPECT_NE(common.find("\n1100 image/bmp "), std::string::npos) << common;
+    EXPECT_NE(common.find("\n1520 application/vnd.kelvane.alertpolicymap-wbxml "),
+              std::string::npos)
+        << common;
     EXPECT_NE(common.find("\n1500 application/x-compiled-xml "), std::string::npos) << common;
     EXPECT_NE(common.find("\n1131 application/x-compiled-xml "), std::string::npos) << common;
     EXPECT_NE(common.find(hex("litl", 4)), std::string::npos);

@@ -216,3 +216,140 @@ TEST_F(Frags, SurvivesACutAtEveryWrite) {
 }
 
 } // namespace
+
+namespace {
+
+// Every fragment of the store, as the iterator walks it.
+std::vector<std::pair<uint32_t, uint8_t>> walk() {
+    std::vector<std::pair<uint32_t, uint8_t>> out;
+    NqSMSFragsIter it{};
+    uint8_t flags = 0;
+    for (int32_t guard = 0; guard < 1000; guard++) {
+        uint32_t luid = NqSMSFragsIterate(&it, &flags);
+        if (!luid) break;
+        out.push_back({luid, flags});
+    }
+    return out;
+}
+
+TEST_F(Frags, PutFillsAndUpdatesSlotsAndTheIteratorListsEveryFragment) {
+    uint32_t a = 0, b = 0;
+    ASSERT_TRUE(add(&a, segment(1, 3, 20, "a1"), 0, 3));
+    ASSERT_TRUE(add(&b, segment(2, 2, 21, "b2"), 1, 2, kSMSFragMarkIn));
+    EXPECT_EQ(gTotalFragments, 2);
+    // An empty slot gets a new fragment listed by its head.
+    const Bytes a3 = segment(3, 3, 20, "a3");
+    const uint8_t marked = kSMSFragMarkIn;
+    uint8_t old = 0xFF;
+    ASSERT_TRUE(NqSMSFragsPut(a, 3, a3.data(), int32_t(a3.size()), &old, &marked, nullptr));
+    EXPECT_EQ(old, 0);
+    EXPECT_EQ(gTotalFragments, 3);
+    EXPECT_EQ(read(a, 3), a3);
+    EXPECT_EQ(NqSMSFragsFlags(a, 3), kSMSFragMarkIn);
+    // A filled slot: only what is given changes, the old flags come back.
+    const uint8_t none = 0;
+    ASSERT_TRUE(NqSMSFragsPut(b, 2, nullptr, 0, &old, &none, nullptr));
+    EXPECT_EQ(old, kSMSFragMarkIn);
+    EXPECT_EQ(NqSMSFragsFlags(b, 2), 0);
+    EXPECT_EQ(read(b, 2), segment(2, 2, 21, "b2"));
+    NqSMSAddress centre{};
+    NqSMSAddressSet(&centre, "+4930");
+    ASSERT_TRUE(NqSMSFragsPut(b, 2, nullptr, 0, nullptr, nullptr, &centre));
+    NqSMSAddress back{};
+    read(b, 2, &back);
+    EXPECT_STREQ(back.addrval, "4930");
+    EXPECT_EQ(gTotalFragments, 3);
+    // Slots outside the head, and no head.
+    for (int32_t slot : {0, 4, -1})
+        EXPECT_FALSE(NqSMSFragsPut(a, slot, a3.data(), int32_t(a3.size()), nullptr, nullptr,
+                                   nullptr))
+            << slot;
+    EXPECT_FALSE(NqSMSFragsPut(NqSMSFragsAt(a, 1), 1, a3.data(), 3, nullptr, nullptr, nullptr));
+    // The iterator: each head's fragments slot by slot, with their flags.
+    std::vector<std::pair<uint32_t, uint8_t>> want = {{NqSMSFragsAt(a, 1), 0},
+                                                      {NqSMSFragsAt(a, 3), kSMSFragMarkIn},
+                                                      {NqSMSFragsAt(b, 2), 0}};
+    EXPECT_EQ(walk(), want);
+    NqSMSFragsDelete(a);
+    NqSMSFragsDelete(b);
+    EXPECT_TRUE(walk().empty());
+}
+
+// Filling a slot cut at every write: after a restart the slot holds the PDU or nothing, the
+// count matches what the iterator lists, and the store takes it again.
+TEST_F(Frags, PutSurvivesACutAtEveryWrite) {
+    const Bytes first = segment(1, 2, 30, "one"), second = segment(2, 2, 30, "two");
+    for (int32_t cut = 0;; cut++) {
+        NqSMSFragsStop();
+        NqDB::Delete("gsmfrags");
+        NqFsDelete("/sys/gsmfrags-master.ind");
+        NqSMSFragsStart(nullptr, nullptr);
+        uint32_t head = 0;
+        ASSERT_TRUE(add(&head, first, 0, 2));
+        NqFsHostFailAfterWrites(cut);
+        bool put = NqSMSFragsPut(head, 2, second.data(), int32_t(second.size()), nullptr, nullptr,
+                                 nullptr);
+        bool wasCut = NqFsHostCut();
+        NqFsHostFailAfterWrites(-1);
+        NqSMSFragsStop();
+        Pending p;
+        int32_t total = NqSMSFragsStart(Pending::add, &p);
+        Bytes back = read(head, 2);
+        if (put) EXPECT_EQ(back, second) << "cut " << cut;
+        else EXPECT_TRUE(back.empty() || back == second) << "cut " << cut;
+        EXPECT_EQ(read(head, 1), first) << "cut " << cut;
+        EXPECT_EQ(total, int32_t(walk().size())) << "cut " << cut;
+        EXPECT_EQ(total, back.empty() ? 1 : 2) << "cut " << cut;
+        if (back.empty()) {
+            EXPECT_TRUE(NqSMSFragsPut(head, 2, second.data(), int32_t(second.size()), nullptr,
+                                      nullptr, nullptr))
+                << "cut " << cut;
+        }
+        if (!wasCut) {
+            EXPECT_TRUE(put);
+            EXPECT_GT(cut, 1);
+            break;
+        }
+        ASSERT_LT(cut, 3000);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Frags, AMessageToSendIsStoredOnePduASegment) {
+    NqSMSGSM sms(kSMSBodyText, false);
+    NqSMSAddressSet(&sms.meta().peer, "+4917");
+    const std::string text(300, 'x');
+    ASSERT_TRUE(sms.setBody(reinterpret_cast<const uint8_t*>(text.data()), int32_t(text.size())));
+    EXPECT_EQ(sms.storeOutgoing(kSMSFragOutgoing), 2);
+    uint32_t head = sms.storedHead();
+    int32_t slots = 0;
+    EXPECT_EQ(NqSMSFragsFind(kSMSFindUnmarkedOut, &slots), head);
+    EXPECT_EQ(slots, 2);
+    EXPECT_EQ(NqSMSFragsFind(kSMSFindUnmarkedIn | kSMSFindMarkedIn, nullptr), 0u);
+    // What is stored is what would be sent.
+    for (int32_t i = 0; i < 2; i++) {
+        uint8_t pdu[kSMSMaxPdu];
+        int32_t n = sms.encodeSubmit(pdu, sizeof pdu, i);
+        EXPECT_EQ(read(head, i + 1), Bytes(pdu, pdu + n)) << i;
+    }
+    // A restart keeps it, and an outgoing message is nobody's pending one.
+    NqSMSFragsStop();
+    Pending p;
+    EXPECT_EQ(NqSMSFragsStart(Pending::add, &p), 2);
+    EXPECT_TRUE(p.messages.empty());
+    // Stored again: the earlier records go first.
+    EXPECT_EQ(sms.storeOutgoing(kSMSFragOutgoing | kSMSFragMarkOut), 2);
+    EXPECT_FALSE(NqSMSFragsIsHead(head));
+    EXPECT_EQ(gTotalFragments, 2);
+    EXPECT_EQ(NqSMSFragsFind(kSMSFindMarkedOut, nullptr), sms.storedHead());
+    // Without the outgoing flag: refused with its report, and nothing is left.
+    EXPECT_EQ(sms.storeOutgoing(kSMSFragMarkIn), 0);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(gTotalFragments, 0);
+    EXPECT_EQ(sms.storedHead(), 0u);
+}
+
+} // namespace

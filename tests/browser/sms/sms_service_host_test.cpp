@@ -309,3 +309,34 @@ TEST_F(Service, HandsetDescriptionSettings) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Service, SubmitStatusesReachTheListenersAsReports) {
+    struct Reports : NqSMSListener {
+        Reports() : NqSMSListener(5) {}
+        bool receive(NqSMSGSM* sms, int32_t, int32_t, bool) override {
+            if (!sms->isReport()) return false;
+            got.push_back(sms->meta());
+            return true;
+        }
+        std::vector<NqSMSGSMMetaData> got;
+    } reports;
+    uint32_t before = DevGetTimeOfDay(); // the device's clock (tests move it on)
+    EXPECT_EQ(NqSMSReceiveSubmitStatus(7, false, 0), 3);
+    EXPECT_EQ(NqSMSReceiveSubmitStatus(8, true, 0xC5), 3);
+    uint32_t after = DevGetTimeOfDay();
+    ASSERT_EQ(reports.got.size(), 2u);
+    EXPECT_FALSE(reports.got[0].hasFcs);
+    EXPECT_TRUE(reports.got[1].hasFcs);
+    EXPECT_EQ(reports.got[1].fcs, 0xC5);
+    for (const NqSMSGSMMetaData& m : reports.got) {
+        EXPECT_EQ(m.mti, kSMSMtiSubmit);
+        ASSERT_TRUE(m.hasScts);
+        uint32_t stamp = NqSMSTimeSeconds(m.scts);
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+    }
+}
+
+} // namespace

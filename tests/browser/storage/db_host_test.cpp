@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -317,6 +320,124 @@ TEST_F(DB, TransactionsOfferTheirViewAndApplyAtCommit) {
     EXPECT_EQ(titles(db), (std::vector<std::string>{"b2", "c", "new"}));
     NqDBTransaction::destroy(db->beginTransaction()); // dropped without commit
     NqDBTransaction::destroy(nullptr);
+    db->Release();
+}
+
+// A long transaction against a model of its view: additions, changes, deletions of records
+// of the database and of the transaction's own, additions cancelled, changes deleted, refused
+// second deletions and changes of deleted records, all mixed over hundreds of LUIDs; the view,
+// the count, the touched LUIDs, a commit and a reopen all agree with the model, and a
+// transaction dropped after the same kind of work changes nothing.
+TEST_F(DB, ALongTransactionKeepsItsViewOfEveryLUID) {
+    NqDB* db = open();
+    std::map<uint32_t, std::string> stored;
+    for (int i = 0; i < 150; i++) {
+        std::string t = "s" + std::to_string(i);
+        stored[add(db, t.c_str())] = t;
+    }
+    uint32_t seed = 7;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    auto record = [&](uint32_t luid, const std::string& t) {
+        NqDBRecord* r = db->newRecord();
+        r->setLUID(luid);
+        r->setString(0, t.c_str());
+        r->setField(1, kFieldBinary, "b", 1);
+        return r;
+    };
+    auto pick = [&](const std::map<uint32_t, std::string>& m) {
+        auto it = m.begin();
+        std::advance(it, next(uint32_t(m.size())));
+        return it->first;
+    };
+    auto view_of = [&](NqDBTransaction* t) {
+        std::map<uint32_t, std::string> out;
+        for (int32_t i = 0;; i++) {
+            NqDBRecord* r = t->getRecordAt(i);
+            if (!r) break;
+            uint32_t luid = r->getLUID();
+            out[luid] = title(r);
+        }
+        return out;
+    };
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "committed" : "dropped");
+        NqDBTransaction* t = db->beginTransaction();
+        std::map<uint32_t, std::string> view = stored;
+        std::set<uint32_t> gone, touched; // deleted here; changed or deleted database records
+        uint32_t highest = stored.rbegin()->first;
+        for (int step = 0; step < 1500; step++) {
+            uint32_t op = next(10);
+            std::string t2 = "v" + std::to_string(step);
+            if (op < 3 || view.empty()) { // add
+                NqDBRecord* r = record(0, t2);
+                ASSERT_TRUE(t->addRecord(r)) << step;
+                uint32_t luid = r->getLUID();
+                r->Release();
+                ASSERT_GT(luid, highest) << step;
+                highest = luid;
+                view[luid] = t2;
+            } else if (op < 6) { // change
+                uint32_t luid = pick(view);
+                NqDBRecord* r = record(luid, t2);
+                ASSERT_TRUE(t->updateRecord(r)) << step;
+                r->Release();
+                view[luid] = t2;
+                if (stored.count(luid)) touched.insert(luid);
+            } else if (op < 9) { // delete, then again
+                uint32_t luid = pick(view);
+                NqDBRecord* r = record(luid, "x");
+                ASSERT_TRUE(t->deleteRecord(r)) << step;
+                ASSERT_FALSE(t->deleteRecord(r)) << "deleted twice, step " << step;
+                ASSERT_FALSE(t->updateRecord(r)) << "changed after its deletion, step " << step;
+                r->Release();
+                view.erase(luid);
+                gone.insert(luid);
+                if (stored.count(luid)) touched.insert(luid);
+            } else { // a read of any LUID seen, or never used
+                uint32_t luid = next(2) ? pick(stored) : (gone.empty() ? highest + 5 : *gone.begin());
+                auto it = view.find(luid);
+                ASSERT_EQ(title(t->getRecord(luid)), it == view.end() ? "<nil>" : it->second) << step;
+            }
+            ASSERT_EQ(t->getRecordCount(), int32_t(view.size())) << step;
+            if (step % 300 == 299) {
+                ASSERT_EQ(view_of(t), view) << step;
+            }
+        }
+        for (const auto& [luid, text] : view)
+            if (!stored.count(luid)) touched.insert(luid);
+        std::vector<uint32_t> ids(touched.size() + 1);
+        EXPECT_EQ(t->getTouchedLUIDs(ids.data(), int32_t(touched.size()) - 1), -1) << "no room";
+        int32_t k = t->getTouchedLUIDs(ids.data(), int32_t(ids.size()));
+        ASSERT_EQ(k, int32_t(touched.size()));
+        EXPECT_EQ(std::vector<uint32_t>(ids.begin(), ids.begin() + k),
+                  std::vector<uint32_t>(touched.begin(), touched.end()));
+        if (keep) {
+            ASSERT_TRUE(t->commit(nullptr, true));
+            stored = view;
+        } else {
+            NqDBTransaction::destroy(t);
+        }
+        std::map<uint32_t, std::string> read;
+        for (int32_t i = 0; i < db->getRecordCount(); i++) {
+            NqDBRecord* r = db->getRecordAt(i);
+            uint32_t luid = r->getLUID();
+            read[luid] = title(r);
+        }
+        EXPECT_EQ(read, stored);
+    }
+    db->Release();
+    NqDB::CloseIdle(false);
+    db = open();
+    std::map<uint32_t, std::string> reopened;
+    for (int32_t i = 0; i < db->getRecordCount(); i++) {
+        NqDBRecord* r = db->getRecordAt(i);
+        uint32_t luid = r->getLUID();
+        reopened[luid] = title(r);
+    }
+    EXPECT_EQ(reopened, stored) << "after a reopen";
     db->Release();
 }
 

@@ -62,6 +62,11 @@ TEST_F(MimeMap, NamesMapByTheirUsableExtension) {
         {"x.viv", "<nil>"},
         {"double..gif", "image/gif"},
         {"app.jad", "text/vnd.sun.j2me.app-descriptor"},
+        {"drawing.\xc5\xbfvg", "image/svg"},        // the long s folds to "s"
+        {"\xe2\x84\xaaiss.txt", "text/plain"},      // the Kelvin sign only in the stem
+        {"page.WM\xe2\x84\xaa", "<nil>"},           // no pair ends in "k"
+        {"odd.\xc3\xa9", "<nil>"},
+        {"cut.g\xc3", "<nil>"},                      // a damaged sequence matches nothing
     };
     for (const auto& c : cases)
         EXPECT_EQ(type_of(c.name), c.type) << c.name;

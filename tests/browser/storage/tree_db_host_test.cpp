@@ -2,6 +2,7 @@
 // first, the node cache's eviction and unloading, walks over links, and tree transactions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,68 @@ TEST_F(TreeDB, ANewTreeHasARootAndChildrenInNameOrder) {
 std::vector<std::string> g_deleted;
 void note_deleted(const char* path, void*) {
     g_deleted.push_back(path);
+}
+
+// A node of hundreds of children, made in one transaction in a shuffled order with a lookup
+// before each insertion (as the configuration does), read back, thinned and refilled by
+// one-shot operations, then deleted with everything below it and made again: every lookup
+// answers what the chain holds, and the chain stays in name order.
+TEST_F(TreeDB, AWideNodeAnswersEveryLookupAsItsChainDoes) {
+    const int kChildren = 300;
+    std::vector<std::string> names;
+    for (int i = 0; i < kChildren; i++) names.push_back("k" + std::to_string((i * 7919) % 10000));
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(insert("p"));
+        NqTreeTransaction* t = tree_->beginTransaction();
+        for (int i = 0; i < kChildren; i++) {
+            std::string path = "p/" + names[size_t(i)];
+            const char* rest = path.c_str();
+            NqDBRecord* deepest = t->findDeepest(path.c_str(), &rest);
+            ASSERT_STREQ(rest, names[size_t(i)].c_str()) << "not there yet";
+            NqDBRecord* parent = nullptr;
+            NqDBRecord* made = t->createPath(deepest, rest, nullptr, nullptr, &parent);
+            ASSERT_NE(made, nullptr);
+            ASSERT_TRUE(t->insertChild(parent, made)) << path;
+            NqDBRecord* again = tree_->database()->newRecord();
+            again->setString(0, names[size_t(i / 2)].c_str());
+            EXPECT_FALSE(t->insertChild(parent, again)) << "a name taken, " << i;
+            for (NqDBRecord* r : {again, made, parent, deepest})
+                if (r) r->Release();
+            std::string earlier = "p/" + names[size_t(i / 3)];
+            EXPECT_EQ(name(t->find(earlier.c_str())), names[size_t(i / 3)]);
+        }
+        ASSERT_TRUE(t->commit(nullptr));
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(children("p"), sorted);
+        for (int i = 0; i < kChildren; i++) {
+            std::string path = "p/" + names[size_t(i)];
+            ASSERT_EQ(name(tree_->find(path.c_str())), names[size_t(i)]) << path;
+        }
+        for (int i = 0; i < kChildren; i += 3) { // a third go, a few come back
+            std::string path = "p/" + names[size_t(i)];
+            NqDBRecord* r = tree_->find(path.c_str());
+            ASSERT_TRUE(tree_->deleteNode(r, nullptr, nullptr, path.c_str()));
+            r->Release();
+            EXPECT_EQ(name(tree_->find(path.c_str())), "<nil>");
+        }
+        for (int i = 0; i < kChildren; i += 6) ASSERT_TRUE(insert(("p/" + names[size_t(i)]).c_str()));
+        std::vector<std::string> left;
+        for (int i = 0; i < kChildren; i++) {
+            std::string path = "p/" + names[size_t(i)];
+            bool there = i % 3 != 0 || i % 6 == 0;
+            if (there) left.push_back(names[size_t(i)]);
+            EXPECT_EQ(name(tree_->find(path.c_str())), there ? names[size_t(i)] : "<nil>") << path;
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(children("p"), left);
+        NqDBRecord* p = tree_->find("p");
+        ASSERT_TRUE(tree_->deleteNode(p, nullptr, nullptr, "p"));
+        p->Release();
+        EXPECT_EQ(children(""), std::vector<std::string>{});
+        EXPECT_EQ(tree_->database()->getRecordCount(), 1) << "only the root is left";
+    }
 }
 
 TEST_F(TreeDB, DeletionsReportChildrenBeforeTheirNode) {

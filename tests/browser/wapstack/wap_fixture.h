@@ -13,6 +13,7 @@
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer_host_wdp.h"
+#include "tests/browser/sms/sms_sent.h"
 #include "tests/browser/suite_fixture.h"
 
 struct Reported {
@@ -74,7 +75,7 @@ class WapStack : public Suite {
     void SetUp() override {
         Suite::SetUp();
         g_reported.clear();
-        *net_gsm_sms_standin_log() = NetGSMSMSStandinLog{};
+        sms_capture_start();
         DevHostWdpReset();
         WapBufferCacheCreate(44, 170);
         WdpStackStart();
@@ -84,6 +85,7 @@ class WapStack : public Suite {
         WapBufCacheStop(WapBufCacheInstance());
         DevHostWdpReset();
         g_reported.clear();
+        sms_capture_stop();
         EXPECT_EQ(WapStackCount(), 0);
         EXPECT_EQ(WNetLiveCount(), 0) << "buffers lost";
         EXPECT_EQ(WapPrimitiveLiveCount(), 0) << "primitives lost";

@@ -22,6 +22,15 @@
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_client.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_session.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/net/nq_net_push.h"
+#include "browser/framework/net/nq_net_sinks.h"
+#include "browser/framework/net/sms/nq_sms_service.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "tests/browser/sms/sms_deliver.h"
 
 namespace {
 
@@ -204,7 +213,7 @@ std::string url_decoded(const std::string& text) {
 }
 
 // The user data (header and data) of each message the fake SMSC printed, by message number.
-std::vector<std::string> sms_sent(const std::string& log) {
+std::vector<std::string> smsc_printed(const std::string& log) {
     std::vector<std::string> out;
     std::ifstream f(log);
     std::string line;
@@ -228,9 +237,10 @@ std::vector<std::string> sms_sent(const std::string& log) {
     return out;
 }
 
-TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
-    WapStackInstance* push = WapStackCreate(adapter(kSms), 2948, nullptr, 0xFFFF, CPushOnlyStack);
-    WapStackSetOwner(push, keep_primitive, nullptr);
+// A long SI pushed through the gateway's push proxy to the fake SMSC: the user data of the
+// three messages it printed (each: 16-bit ports 2948 <- 9200 and an 8-bit concatenation element
+// of 3).
+std::vector<std::string> long_si_over_sms(const std::string& dir_) {
     std::string text;
     for (int32_t i = 0; i < 9; i++)
         text += "Message " + std::to_string(i) + " of the long indication. ";
@@ -245,18 +255,25 @@ TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
         std::string command =
             std::string(kTestPpg) + " -c si http://127.0.0.1:18080/cgi-bin/wap-push.cgi " + dir_ +
             "/si.txt /usr/lib/kannel/test/smstestppg.txt >>" + dir_ + "/ppg.out 2>&1";
-        ASSERT_EQ(system(command.c_str()), 0);
-        for (int32_t wait = 0; wait < 30 && (messages = sms_sent(dir_ + "/smsc.out")).size() < 3;
+        EXPECT_EQ(system(command.c_str()), 0);
+        for (int32_t wait = 0; wait < 30 && (messages = smsc_printed(dir_ + "/smsc.out")).size() < 3;
              wait++)
             usleep(100 * 1000);
     }
-    ASSERT_EQ(messages.size(), 3u) << "the gateway sent no three-part push";
-    // Each: 16-bit ports 2948 <- 9200 and an 8-bit concatenation element of 3.
+    if (messages.size() != 3) return messages;
     for (size_t i = 0; i < 3; i++) {
-        ASSERT_GE(messages[i].size(), 12u);
+        if (messages[i].size() < 12) return {};
         EXPECT_EQ(messages[i].substr(0, 7), std::string("\x0B\x05\x04\x0B\x84\x23\xF0", 7));
         EXPECT_EQ(uint8_t(messages[i][11]), i + 1);
     }
+    return messages;
+}
+
+TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
+    WapStackInstance* push = WapStackCreate(adapter(kSms), 2948, nullptr, 0xFFFF, CPushOnlyStack);
+    WapStackSetOwner(push, keep_primitive, nullptr);
+    std::vector<std::string> messages = long_si_over_sms(dir_);
+    ASSERT_EQ(messages.size(), 3u) << "the gateway sent no three-part push";
     std::string pdu;
     for (const std::string& m : messages)
         pdu += m.substr(12);
@@ -272,7 +289,85 @@ TEST_F(KannelPeer, ConcatenatedPushOverSmsIsDeliveredOnceInAnyOrder) {
     EXPECT_EQ(WdpAddrPort(&r.from), 9200);
     EXPECT_EQ(uint8_t(r.data[r.offsets[0]]), 0xAE) << "application/vnd.wap.sic";
     EXPECT_NE(r.data.find("Message 8 of the long indication."), std::string::npos);
-    EXPECT_EQ(net_gsm_sms_standin_log()->wcmp, 0u) << "nothing to answer";
+    EXPECT_TRUE(sms_sent().empty()) << "nothing to answer";
+}
+
+// A push application that keeps each whole push it is given.
+class PushApplication : public NqNetPushCollector {
+  public:
+    void onPush(NqNetPushCollectedTxn* txn, MimeHeaderList* headers, NqMID* data) override {
+        char* text = nullptr;
+        MimeHeaderGetString(headers, kHeaderContentType, &text);
+        type = text ? text : "";
+        MimeHeaderFreeString(text);
+        if (data) {
+            content.assign(static_cast<const char*>(NqMidLock(data)), size_t(NqMidGetSize(data)));
+            NqMidUnlock(data);
+        }
+        pushes++;
+        txn->AddRef();
+        txn->ack(0);
+    }
+    int32_t pushes = 0;
+    std::string type, content;
+};
+
+// The same push as SMS-DELIVER PDUs through the SMS service: fed 3, 1, 1 again, 2, each is
+// acknowledged and the WDP listener hands the whole datagram to the SMS adapter once; the push
+// reader takes the gateway's WSP push headers and gives the SI to its application.
+TEST_F(KannelPeer, PushOverSmsThroughTheSmsService) {
+    WapStackInstance* push = WapStackCreate(adapter(kSms), 2948, nullptr, 0xFFFF, CPushOnlyStack);
+    WapStackSetOwner(push, keep_primitive, nullptr);
+    std::vector<std::string> messages = long_si_over_sms(dir_);
+    ASSERT_EQ(messages.size(), 3u) << "the gateway sent no three-part push";
+    std::string pdu;
+    for (const std::string& m : messages)
+        pdu += m.substr(12);
+    NqSetCurrAppCtx(0);
+    NqEvent_Start();
+    NqDB::Delete("gsmfrags");
+    NqFsDelete("/sys/gsmfrags-master.ind");
+    NqSMSOpen();
+    NetGSMSMSListenersStart();
+    WapSinkStart();
+    auto* app = new PushApplication;
+    // Whichever form of application id the gateway sent: wml.ua by number or by name.
+    app->SetAppID(4);
+    app->SetAppURI("x-wap-application:wml.ua");
+    for (int32_t seq : {3, 1, 1, 2}) {
+        const std::string& m = messages[size_t(seq - 1)];
+        std::string sms = sms_deliver_pdu(m.substr(1, size_t(uint8_t(m[0]))), m.substr(12));
+        EXPECT_EQ(NqSMSReceive(0, reinterpret_cast<const uint8_t*>(sms.data()),
+                               int32_t(sms.size()), 0),
+                  kSMSTakenAck)
+            << seq;
+        while (NqEvent_DispatchOne()) {
+        }
+    }
+    ASSERT_EQ(g_reported.size(), 1u);
+    const Reported& r = g_reported[0];
+    EXPECT_EQ(r.code, kWapPrimClPush);
+    EXPECT_EQ(r.data, pdu);
+    EXPECT_EQ(WdpAddrPort(&r.from), 9200);
+    int32_t acks = 0;
+    for (const SmsSent& s : sms_sent()) acks += s.kind == 1;
+    EXPECT_EQ(acks, 4);
+    EXPECT_EQ(PushHandleConnectionless(reinterpret_cast<const uint8_t*>(r.data.data()),
+                                       int32_t(r.data.size()), &r.from),
+              NqNetPush::kAckPending);
+    while (NqEvent_DispatchOne()) {
+    }
+    EXPECT_EQ(app->pushes, 1);
+    EXPECT_EQ(app->type, "application/vnd.wap.sic");
+    EXPECT_NE(app->content.find("Message 8 of the long indication."), std::string::npos);
+    delete app;
+    WapSinkStop();
+    NetGSMSMSListenersStop();
+    NqSMSClose();
+    NqDB::Delete("gsmfrags");
+    NqFsDelete("/sys/gsmfrags-master.ind");
+    NqEvent_FlushSystemQueue();
+    NqEvent_Stop();
 }
 
 // The primitives of the session stack, read until one of the codes comes (a bounded number of

@@ -183,11 +183,16 @@ TEST_F(WapStack, AnAdapterSendErrorReachesTheSenderAsAFailure) {
     WdpAddress centre = gsm("4915550199", 9200);
     WapStackInstance* sms = WapClStackCreate(adapter(kSms), 8502, &centre, 9200);
     EXPECT_EQ(WapStackSendDown(sms->first, buffer_of("get")), kWapSuccess);
-    EXPECT_EQ(net_gsm_sms_standin_log()->datagrams, 1u);
-    EXPECT_EQ(net_gsm_sms_standin_log()->lastPort, 8502);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(net_gsm_sms_standin_log()->lastData), 3), "get");
-    net_gsm_sms_standin_log()->refuse = true;
-    EXPECT_EQ(WapStackSendDown(sms->first, buffer_of("get")), kWapSendFailed);
+    // One SMS to the centre: 16-bit ports 9200 <- 8502, then the datagram.
+    ASSERT_EQ(sms_messages().size(), 1u);
+    EXPECT_EQ(sms_messages()[0].to, "4915550199");
+    EXPECT_EQ(sms_messages()[0].header, std::string("\x05\x04\x23\xF0\x21\x36", 6));
+    EXPECT_EQ(sms_messages()[0].body, "get");
+    // An address the SMS service cannot send to (no GSM address): refused.
+    WdpAddress notGsm = ipv4(127, 0, 0, 1, 9200);
+    WapStackInstance* wrong = WapClStackCreate(adapter(kSms), 8502, &notGsm, 9200);
+    EXPECT_EQ(WapStackSendDown(wrong->first, buffer_of("get")), kWapSendFailed);
+    EXPECT_EQ(sms_messages().size(), 1u);
     // The IP adapter: an address the device cannot send to.
     WdpAddress nowhere = gsm("1", 1);
     WapStackInstance* ip = WapClStackCreate(adapter(kGprs), 8502, &nowhere, 1);
@@ -197,10 +202,7 @@ TEST_F(WapStack, AnAdapterSendErrorReachesTheSenderAsAFailure) {
 TEST_F(WapStack, ConnectionlessRequestsCarryConsecutiveTransactionIds) {
     WdpAddress centre = gsm("4915550199", 9200);
     WapStackInstance* si = WapClStackCreate(adapter(kSms), 9200, &centre, 9200);
-    const NetGSMSMSStandinLog* log = net_gsm_sms_standin_log();
-    auto sent = [&] {
-        return std::string(reinterpret_cast<const char*>(log->lastData), size_t(log->lastLength));
-    };
+    auto sent = [] { return sms_last_body(); };
     const uint8_t accept[2] = {0x80, 0x94};
     WspHandle first{}, h{};
     ASSERT_EQ(WspUnitGetReq(si->first, 0x40, "http://a.test/", 14, accept, 2, &first), kWapSuccess);
@@ -211,7 +213,7 @@ TEST_F(WapStack, ConnectionlessRequestsCarryConsecutiveTransactionIds) {
     for (int32_t i = 1; i <= 256; i++) {
         ASSERT_EQ(WspUnitGetReq(si->first, 0x40, "u", 1, nullptr, 0, &h), kWapSuccess);
         ASSERT_EQ(h.tid, uint8_t(first.tid + i));
-        ASSERT_EQ(uint8_t(log->lastData[0]), h.tid);
+        ASSERT_EQ(uint8_t(sent()[0]), h.tid);
     }
     const uint8_t type[1] = {0x83}, body[3] = {'a', '=', '1'};
     NqMID* data = NqMidFromBytes(body, 3, 0);
@@ -222,11 +224,11 @@ TEST_F(WapStack, ConnectionlessRequestsCarryConsecutiveTransactionIds) {
                                                                      "a=1";
     EXPECT_EQ(sent(), post);
     // Method types out of range are refused and send nothing.
-    uint32_t before = log->datagrams;
+    size_t before = sms_messages().size();
     EXPECT_EQ(WspUnitGetReq(si->first, 0x60, "u", 1, nullptr, 0, &h), kWspMethodOutOfRange);
     EXPECT_EQ(WspUnitPostReq(si->first, 0x40, "u", 1, nullptr, 0, nullptr, 0, nullptr, &h),
               kWspMethodOutOfRange);
-    EXPECT_EQ(log->datagrams, before);
+    EXPECT_EQ(sms_messages().size(), before);
     EXPECT_EQ(WspUnitGetReq(si->first, 0x40, "u", 70000, nullptr, 0, &h), kWspPduTooLarge);
 }
 

@@ -1,5 +1,5 @@
 // WDP over SMS: the user-data header, reassembly of concatenated datagrams in the buffer cache,
-// the "//WD" text form and the WCMP answers, with the SMS service's stand-in as the sender.
+// the "//WD" text form and the WCMP answers, sent by the SMS service as SMS-SUBMIT PDUs.
 #include "tests/browser/wapstack/wap_fixture.h"
 
 #include "browser/engine/framework/wapstack/sms/sms_adapt.h"
@@ -135,33 +135,34 @@ TEST_F(WdpSms, TextFormAndSingleMessages) {
     arrive("//WD!!!!");
     arrive(std::string("\x05\x04\x03\x01\x02\x03", 6));
     EXPECT_EQ(g_reported.size(), 2u);
-    EXPECT_EQ(net_gsm_sms_standin_log()->wcmp, 0u);
+    EXPECT_TRUE(sms_sent().empty());
 }
 
 TEST_F(WdpSms, EchoRequestsAreAnsweredByteForByte) {
     const std::string echo("\xB2\x00\x12\x34\x00\x07ping", 10);
     arrive(std::string{char(echo.size() + 2), 9, char(echo.size())} + echo);
-    const NetGSMSMSStandinLog* log = net_gsm_sms_standin_log();
-    ASSERT_EQ(log->wcmp, 1u);
+    // The answer goes out as one SMS to the sender: a WCMP-only header, no body.
+    ASSERT_EQ(sms_messages().size(), 1u);
+    const SmsSent sent = sms_messages()[0];
     std::string reply = echo;
     reply[0] = char(0xB3);
     const std::string want = std::string{char(echo.size() + 2), 9, char(echo.size())} + reply;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(log->wcmpData), size_t(log->wcmpLength)),
-              want);
-    EXPECT_TRUE(WdpAddrEqual(reinterpret_cast<const WdpAddress*>(log->wcmpTo), &centre_));
+    EXPECT_EQ(sent.userData(), want);
+    EXPECT_EQ(sent.to, "4915550199");
+    EXPECT_EQ(sent.coding, CS_8BIT);
     // Too short for an echo, or another WCMP message: no answer.
     arrive(std::string("\x05\x09\x03\xB2\x00\x01", 6));
     arrive(std::string("\x05\x09\x03\x33\x04\x01", 6));
-    EXPECT_EQ(log->wcmp, 1u);
+    EXPECT_EQ(sms_messages().size(), 1u);
     EXPECT_TRUE(g_reported.empty());
 }
 
 TEST_F(WdpSms, ADatagramForAPortWithoutStackIsUnreachable) {
     arrive(udh_ports(9999, 9200) + "data");
-    const NetGSMSMSStandinLog* log = net_gsm_sms_standin_log();
-    ASSERT_EQ(log->wcmp, 1u);
-    const uint8_t* u = log->wcmpData;
-    ASSERT_GE(log->wcmpLength, 11);
+    ASSERT_EQ(sms_messages().size(), 1u);
+    const std::string user = sms_messages()[0].userData();
+    const auto* u = reinterpret_cast<const uint8_t*>(user.data());
+    ASSERT_GE(user.size(), 11u);
     EXPECT_EQ(u[1], 9);
     EXPECT_EQ(u[0], u[2] + 2);
     EXPECT_EQ(u[3], kWcmpUnreachable);
@@ -169,7 +170,7 @@ TEST_F(WdpSms, ADatagramForAPortWithoutStackIsUnreachable) {
     EXPECT_EQ(u[5] << 8 | u[6], 9200);
     EXPECT_EQ(u[7] << 8 | u[8], 9999);
     EXPECT_EQ(u[9], CBearer_GSM_SMS);
-    EXPECT_EQ(log->wcmpLength, 3 + 8 + u[10]);
+    EXPECT_EQ(user.size(), size_t(3 + 8 + u[10]));
     EXPECT_TRUE(g_reported.empty());
 }
 

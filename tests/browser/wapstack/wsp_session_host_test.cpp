@@ -1,5 +1,5 @@
-// The WSP client's session in a session stack on the SMS adapter (whose service stand-in keeps
-// what is sent): the Connect and its capabilities, ConnectReplies that negotiate or fail, a
+// The WSP client's session in a session stack on the SMS adapter (the SMS service's PDUs read
+// back): the Connect and its capabilities, ConnectReplies that negotiate or fail, a
 // server Disconnect with requests open, a Reply in four groups, refused methods.
 #include "tests/browser/wapstack/wap_fixture.h"
 
@@ -19,8 +19,7 @@ class WspSession : public WapStack {
     }
     // The last datagram sent, and its WTP TID as the server answers it (bit 15 set).
     std::string last() {
-        const NetGSMSMSStandinLog* log = net_gsm_sms_standin_log();
-        return std::string(reinterpret_cast<const char*>(log->lastData), size_t(log->lastLength));
+        return sms_last_body();
     }
     std::string answer_tid() {
         std::string s = last();

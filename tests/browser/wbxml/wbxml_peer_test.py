@@ -179,7 +179,7 @@ def main():
     got = subprocess.run([BROWSE, "fetch", base + "cards-1.1-table.wmlc"], capture_output=True, text=True)
     head = got.stdout.split("\n")
     if got.returncode == 0 and head[0] == "status 200" and \
-            "header Content-type: application/vnd.wap.wmlc" in head and "tree" in head:
+            "header content-type: application/vnd.wap.wmlc" in [h.lower() for h in head] and "tree" in head:
         passed += 1
     else:
         print(f"FAIL full output: {got.stdout[:300]!r}")

@@ -87,14 +87,14 @@ void NavResetResourceSet(); // the selected resource set, at start-up
 // removal of all child contexts.
 void NavDisplayShutdown();
 
-// Timers, the persistent store, plug-ins.
-void TimerTableCreate();
-void TimerStateReset();
-void TimerStopAll();
-void TimersRun();
-void StoreOpen();
-void StoreClose();
+// Plug-ins (the timers are browser/engine/browser/timers/timers.h, the persistent store
+// browser/engine/store/store.h).
 void PluginInfoRelease(NqMID* instance);
+// What the engine's timers run: the splash step, the card timer, and by table index the timers
+// of the interface manager, the text input, the network and request layers and navigation.
+void SplashTimerFired(uint32_t argument, uint32_t extra);
+void NavCardTimerFired(uint32_t argument, uint32_t extra);
+void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 
 // --- the stand-ins' shared log and test hooks ------------------------------------------------
 // Every stand-in call of the engine's neighbours appends its name and arguments and a ';'

@@ -354,19 +354,17 @@ void NavDisplayShutdown() {
     NavContextRemoveAllChildren();
 }
 
-void TimerTableCreate() {}
-
-void TimerStateReset() {}
-
-void TimerStopAll() {}
-
-void TimersRun() {
-    EngineStandinLog("TimersRun");
+void SplashTimerFired(uint32_t argument, uint32_t) {
+    EngineStandinLog("SplashTimerFired %u", argument);
 }
 
-void StoreOpen() {}
+void NavCardTimerFired(uint32_t argument, uint32_t) {
+    EngineStandinLog("NavCardTimerFired %u", argument);
+}
 
-void StoreClose() {}
+void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
+    EngineStandinLog("timer %d %u %u", index, argument, extra);
+}
 
 void PluginInfoRelease(NqMID* instance) {
     if (instance) GlueMemRelease(instance);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "browser/engine/glue/tv_glue.h" // settings, random bytes and the glue's other services
+
 struct NqMID;
 struct BrowserEvent;
 struct RequestParams;
@@ -26,14 +28,12 @@ int32_t GlueMemGetUseCount(NqMID* mid);
 NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count);
 
 // The browser application.
-void TVWakeApplication();                               // asks for an engine step
+void TVWakeApplication();
+// The one suite timer of the engine's timers: the engine's step runs them when it fires.
+void TVTimerSchedule(int32_t milliseconds);
+void TVTimerUnschedule();                               // asks for an engine step
 void TVAppRedraw();                                     // posts the application's redraw
 void TVReportKeyHandled(uint32_t key, int32_t handled); // answers its pending key
-// Configuration (prefix may be null: the key is whole).
-NqMID* TVConfigGetValue(const char* prefix, const char* key);
-int32_t TVConfigSetValue(const char* prefix, NqMID* value, const char* key);
-void TVConfigDelete(const char* prefix, const char* key);
-int32_t TVConfigCommit(const char* prefix, const char* key);
 void TVNetCloseGroup(uint8_t group, int32_t force);
 void TVHistoryAdd(const RequestParams* params, NqMID* attached, NqMID* title, NqMID* data,
                   NqMID* variables);
@@ -66,8 +66,6 @@ void WmResetWindows(int32_t a, int32_t b, int32_t c);
 void WmCardOperation(NqMID* displayed, uint32_t code);
 void WmSettle();
 NqMID* WmNewCardObject();
-// Services: random octets (the engine clock's entropy; seeds the script machine's generator).
-void TVRandomFill(uint8_t* buffer, int32_t count);
 
 // --- the stand-in's test hooks ---------------------------------------------------------------
 // A function that the WML interface manager's handler runs (null: it answers 0), a function
@@ -85,6 +83,9 @@ int32_t glue_standin_live_handles();
 // The key reports, each as key * 2 + handled, oldest first; count through *n.
 const uint32_t* glue_standin_key_reports(int32_t* n);
 void glue_standin_reset();
+// The suite timer of the engine's timers: its delay while scheduled, -1 while not; with count,
+// how often it was scheduled since the start.
+int32_t glue_standin_timer_scheduled(int32_t* count = nullptr);
 // Device dialogs: a function told of every dialog shown or closed (kind, text; kind 0 for a
 // close), whether the glue shows them (1 by default), and the launch URL (null: none).
 using GlueStandinDialogHook = void (*)(uint32_t kind, const char* text);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t kValueRoom = 1024;
 constexpr int32_t kMaxKeyReports = 64;
 
 GlueStandinWmHandler gWmHandler;
@@ -32,6 +31,8 @@ GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
 int32_t gDialogShown = 1;
 char gHomeUrl[256];
+int32_t gTimerDelay = -1;
+int32_t gTimerSchedules;
 // The handles GlueMemAlloc made that are still alive: an entry goes with its handle's last
 // reference, whoever drops it (the request layer drops its records' references itself).
 constexpr int32_t kLiveRoom = 16384;
@@ -204,6 +205,20 @@ void TVWakeApplication() {
     gWakes++;
 }
 
+void TVTimerSchedule(int32_t milliseconds) {
+    gTimerDelay = milliseconds < 0 ? 0 : milliseconds;
+    gTimerSchedules++;
+}
+
+void TVTimerUnschedule() {
+    gTimerDelay = -1;
+}
+
+int32_t glue_standin_timer_scheduled(int32_t* count) {
+    if (count) *count = gTimerSchedules;
+    return gTimerDelay;
+}
+
 void TVAppRedraw() {
     EngineStandinLog("TVAppRedraw");
 }
@@ -211,51 +226,6 @@ void TVAppRedraw() {
 void TVReportKeyHandled(uint32_t key, int32_t handled) {
     if (gKeyReportCount < kMaxKeyReports)
         gKeyReports[gKeyReportCount++] = key * 2 + (handled ? 1 : 0);
-}
-
-NqMID* TVConfigGetValue(const char*, const char* key) {
-    char text[kValueRoom];
-    switch (NqConfigGetType(key)) {
-    case kNqConfigString: {
-        int32_t length = kValueRoom; // in: the room; out: the bytes the value takes with its NUL
-        if (!NqConfigGetStringBuf(key, text, &length) || length > kValueRoom) return nullptr;
-        return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
-    }
-    case kNqConfigInt: {
-        int32_t v = 0;
-        if (!NqConfigGetInt(key, &v)) return nullptr;
-        return GlueMemNewFromBytes(text, nq_itoa(v, text) + 1);
-    }
-    case kNqConfigData: {
-        int32_t length = kValueRoom;
-        if (!NqConfigGetBinaryBuf(key, text, &length) || length > kValueRoom) return nullptr;
-        return GlueMemNewFromBytes(text, length);
-    }
-    default:
-        return nullptr;
-    }
-}
-
-int32_t TVConfigSetValue(const char*, NqMID* value, const char* key) {
-    char text[kValueRoom];
-    int32_t n = NqMidGetSize(value);
-    if (n > kValueRoom - 1) return -1;
-    const char* bytes = static_cast<const char*>(NqMidLock(value));
-    int32_t i = 0;
-    for (; bytes && i < n && bytes[i]; i++)
-        text[i] = bytes[i];
-    text[i] = 0;
-    NqMidUnlock(value);
-    return NqConfigSetString(key, text) ? 0 : -1;
-}
-
-void TVConfigDelete(const char*, const char* key) {
-    NqConfigDelete(key);
-}
-
-int32_t TVConfigCommit(const char*, const char* key) {
-    EngineStandinLog("TVConfigCommit %s", key);
-    return 0;
 }
 
 void TVNetCloseGroup(uint8_t group, int32_t force) {
@@ -310,17 +280,6 @@ void WmSettle() {}
 
 NqMID* WmNewCardObject() {
     return GlueMemAlloc(4, 0);
-}
-
-// Octets of a generator stepped once a call and seeded from the suite clock.
-void TVRandomFill(uint8_t* buffer, int32_t count) {
-    static uint64_t state = uint64_t(nq_timeutil_GetMilliseconds()) << 32 | 0x9E3779B9u;
-    for (int32_t i = 0; i < count; i++) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        buffer[i] = uint8_t(state >> 24);
-    }
 }
 
 int32_t TVOpenDeviceDialog(uint32_t kind, const char* text) {

@@ -18,6 +18,8 @@ using CacheRevalListener = void (*)(NqMID* body);
 void CacheRegisterRevalListener(CacheRevalListener listener);
 void CacheUnregisterRevalListener(CacheRevalListener listener);
 void ClearCache();
+// Keeps the cached content of a URL ahead of others when room is made (242 the highest).
+void SetCachePriority(const char* url, uint8_t priority);
 void CachePurgeKind(int32_t kind);
 void CookiesDeleteAll();
 void CookieModeInit();

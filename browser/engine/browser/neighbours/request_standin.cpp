@@ -26,6 +26,10 @@ void ClearCache() {
     EngineStandinLog("ClearCache");
 }
 
+void SetCachePriority(const char* url, uint8_t priority) {
+    EngineStandinLog("SetCachePriority %s %u", url ? url : "", priority);
+}
+
 void CachePurgeKind(int32_t kind) {
     EngineStandinLog("CachePurgeKind %d", kind);
 }

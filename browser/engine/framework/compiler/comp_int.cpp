@@ -122,7 +122,7 @@ int32_t flush() {
 // After each element close: the device may ask to stop.
 int32_t poll() {
     if (failed()) return g.error;
-    if ((DevContinueProcessing() & 0xFFFF) == 0) return kCompStopped;
+    if ((DevContinueProcessing(3) & 0xFFFF) == 0) return kCompStopped;
     return 0;
 }
 

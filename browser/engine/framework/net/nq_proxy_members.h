@@ -1,6 +1,6 @@
 // The proxies a selection makes members of its groups: HTTP proxies for a physical proxy or
-// for one origin host (direct), and WSP proxies for a physical proxy. Each answers a proxy
-// with one reference for the caller, or null.
+// for one origin host (direct; netinet/http/http_proxy.cpp), and WSP proxies for a physical
+// proxy (netwap/wsp_proxy.cpp). Each answers a proxy with one reference for the caller, or null.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,3 @@ NqNetProxyInstance* HttpProxyForHost(const char* host, int32_t hostLength, const
 NqNetProxyInstance* WspProxyCreate(int32_t logical, int32_t physical, int32_t bearer,
                                    int32_t accessPoint, const ProxyServices* services);
 
-// The stand-in's own (proxy_members_standin.cpp): a member's state, and its log of the
-// requests it was given ("start", "end", "failed CODE"; one word a call, ';' after each).
-void proxy_members_set_state(NqNetProxyInstance* proxy, int32_t state);
-const char* proxy_members_log(NqNetProxyInstance* proxy);

@@ -70,7 +70,8 @@ struct RequestAction {
     uint32_t workMID;
     uint32_t workFree; // function (work)
     uint8_t failoverMark; // a group's member first tried for the action, + 1 (0: none)
-    uint8_t unused[3];
+    uint8_t resends;      // times sent again after a kept-alive connection broke
+    uint8_t unused[2];
 };
 static_assert(sizeof(RequestAction) == 132);
 

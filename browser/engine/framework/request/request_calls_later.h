@@ -1,6 +1,6 @@
-// What the request actions and the manager use of the layers that come later: the certificate
-// store, the user agent's pending load, the new-action start (local sources,
-// cache, Retry-After) and the handlers of replies, pushes and cache events. Until they land,
+// What the request actions and the manager use of the layers that come later: the user agent's
+// pending load, the new-action start (local sources, cache, Retry-After), the handlers of
+// replies, pushes and cache events, and the response operations the HTTP client reports through. Until they land,
 // request_later_standin.cpp gives each its least form.
 #pragma once
 
@@ -9,7 +9,6 @@
 struct NqMID;
 struct NqNetProxyInstance;
 
-void CertStoreFree(void* store);
 // Abandons the engine's pending page load when the action is the one loading it.
 void NavGoClearPendingFor(NqMID* action);
 // The kick's start of a new action (popped off the new queue, the queue's reference passed on).
@@ -25,10 +24,24 @@ void PushDataArrived(NqMID* buffer);
 // Legacy device event 15 with the text "bearerchanged".
 void NetPostBearerChanged();
 
+// The response operations the HTTP client reports through: the headers (0 refuses: the
+// request ends), a piece of the body (1 taken, 0 not yet, -1 refused; flag 0x80 ends the
+// message, its low seven bits an error code), a final failure, and a failure the manager may
+// send again (restart: from the start of its detours).
+int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t remaining);
+int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags);
+void ResponseFail(NqMID* action, int32_t code);
+void ResponseFailRetry(NqMID* action, int32_t code, bool restart);
+
 // Responses and retries: the action sent again with its saved consumers (the dialog detour's
 // answer); the network status text of a status or request-manager code as a new handle.
 void RequestRetry(NqMID* action);
 NqMID* NetStatusText(int32_t status);
+
+// A function that the WSP reply handlers call (code 72 or 120 with the message, 81 with the
+// action and its failure code) before they drop the message; null: logged only.
+using RequestLaterWsp = void (*)(int32_t code, NqMID* message, NqMID* action, uint16_t failure);
+void request_later_set_wsp(RequestLaterWsp handler);
 
 // A function that RequestRetry calls (the host tool sends the action again); null: logged.
 using RequestLaterRetry = void (*)(NqMID* action);

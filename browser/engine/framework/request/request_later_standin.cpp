@@ -1,17 +1,20 @@
-// Stand-in of the certificate store, the user agent's pending load, the
+// Stand-in of the response operations (a response goes to the action's
+// consumers as it came: no detours, codings, cache or authentication), the user agent's pending load, the
 // new-action start and the reply, push and cache handlers until those layers land: a new action
 // goes straight to its proxy's placement, the others are logged.
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 
 #include <cstdio>
+#include <cstring>
 
-void CertStoreFree(void*) {
-    EngineStandinLog("CertStoreFree");
-}
+#include "ruda/arm/cpu.h"
 
 void NavGoClearPendingFor(NqMID*) {
     EngineStandinLog("NavGoClearPending");
@@ -33,16 +36,32 @@ void NetPostBearerChanged() {
     EngineStandinLog("bearerchanged");
 }
 
+namespace {
+
+RequestLaterWsp gWsp;
+
+} // namespace
+
+void request_later_set_wsp(RequestLaterWsp handler) {
+    gWsp = handler;
+}
+
+// The message is the handler's to free (the event keeps its own reference).
 void RequestWspReply(NqMID* reply) {
     EngineStandinLog("RequestWspReply %s", reply ? "ptr" : "null");
+    if (gWsp) gWsp(72, reply, nullptr, 0);
+    NqMidUnref(reply);
 }
 
 void RequestWspSegment(NqMID* segment) {
     EngineStandinLog("RequestWspSegment %s", segment ? "ptr" : "null");
+    if (gWsp) gWsp(120, segment, nullptr, 0);
+    NqMidUnref(segment);
 }
 
-void RequestWspFailure(NqMID*, uint16_t code) {
+void RequestWspFailure(NqMID* action, uint16_t code) {
     EngineStandinLog("RequestWspFailure %d", code);
+    if (gWsp) gWsp(81, nullptr, action, code);
 }
 
 void CacheSetClock(uint32_t seconds) {
@@ -73,4 +92,121 @@ NqMID* NetStatusText(int32_t status) {
     char text[24];
     int32_t n = snprintf(text, sizeof text, "Error %d", int(status));
     return NqMidFromChars(text, n, 0);
+}
+
+namespace {
+
+struct Consumers {
+    const RequestStreamTable* stream;
+    const RequestBlockTable* block;
+    const RequestFeedbackTable* feedback;
+    NqNetProxyInstance* proxy;
+};
+
+Consumers consumers(NqMID* action) {
+    ActionLock a(action);
+    return {word_ptr<const RequestStreamTable>(a->stream), word_ptr<const RequestBlockTable>(a->block),
+            word_ptr<const RequestFeedbackTable>(a->feedback), word_ptr<NqNetProxyInstance>(a->proxy)};
+}
+
+NqMID* take_headers(NqMID* action) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    NqMID* h = w ? word_ptr<NqMID>(w->header) : nullptr;
+    if (w) w->header = 0;
+    return h;
+}
+
+// The running action ends: out of the running queue, the queue's reference dropped.
+void finish(NqMID* action) {
+    RequestFinished(action, consumers(action).proxy);
+}
+
+} // namespace
+
+int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t) {
+    Consumers c = consumers(action);
+    {
+        ActionLock a(action);
+        a->status = status;
+        if (RequestWork* w = a.work()) {
+            MimeHeaderFree(word_ptr<NqMID>(w->header));
+            if (headers) MimeHeaderAddRef(headers);
+            w->header = ptr_word(headers);
+        }
+    }
+    if (c.feedback && c.feedback->delivering) c.feedback->delivering(action);
+    if (c.stream && c.stream->headers && !c.stream->headers(action, status, headers)) {
+        MimeHeaderFree(take_headers(action));
+        finish(action);
+        RequestRelease(action);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
+    Consumers c = consumers(action);
+    if (count > 0) {
+        if (c.stream) {
+            if (c.stream->data) c.stream->data(action, data);
+        } else {
+            ActionLock a(action);
+            NqMID* body = word_ptr<NqMID>(a->document.entityMID);
+            int32_t at = NqMidGetSize(body);
+            if (!body) {
+                body = NqMidNew(count);
+                a->document.entityMID = ptr_word(body);
+            } else {
+                NqMidResize(body, at + count);
+            }
+            NqMidRead(data, 0, count, static_cast<uint8_t*>(NqMidGetPtr(body)) + at);
+        }
+    }
+    if (!(flags & 0x80)) return 1;
+    int32_t code = flags & 0x7F;
+    NqMID* headers = take_headers(action);
+    int32_t status = RequestGetStatus(action);
+    NqMidRef(action);
+    finish(action);
+    if (code) {
+        RequestDeliverFailure(action, code);
+    } else {
+        if (c.stream && c.stream->end) c.stream->end(action, status);
+        else if (!c.stream && c.block && c.block->success) c.block->success(action, status, headers);
+        if (c.feedback && c.feedback->finished) c.feedback->finished(action, 1, status);
+    }
+    MimeHeaderFree(headers);
+    RequestRelease(action); // the running queue's
+    NqMidUnref(action);
+    return 1;
+}
+
+void ResponseFail(NqMID* action, int32_t code) {
+    NqMidRef(action);
+    MimeHeaderFree(take_headers(action));
+    finish(action);
+    RequestDeliverFailure(action, code);
+    RequestRelease(action);
+    NqMidUnref(action);
+}
+
+// A broken kept-alive connection is tried again twice at most; a request for another proxy
+// (44) or the network being reconfigured (3) is not re-routed here.
+void ResponseFailRetry(NqMID* action, int32_t code, bool) {
+    bool again = false;
+    NqNetProxyInstance* proxy;
+    {
+        ActionLock a(action);
+        proxy = word_ptr<NqNetProxyInstance>(a->proxy);
+        if ((code & 0x7FFF) == 7 && a->resends < 2) {
+            a->resends++;
+            again = true;
+        }
+    }
+    if (!again) return ResponseFail(action, code);
+    MimeHeaderFree(take_headers(action));
+    if (proxy) proxy->fMethods->EndRequest(proxy, action);
+    RequestRunningToReady(action);
+    ReqManKick();
 }

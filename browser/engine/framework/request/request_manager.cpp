@@ -568,6 +568,10 @@ void RequestRunningRemove(NqMID* action) {
 }
 
 void RequestFinished(NqMID* action, NqNetProxyInstance* proxy) {
+    {
+        Locked locked;
+        stop_activation(action); // an action that ends before its proxy connected
+    }
     if (proxy) proxy->fMethods->EndRequest(proxy, action);
     RequestRunningRemove(action);
     ReqManKick();

@@ -191,6 +191,25 @@ void index32(uint32_t* d, const uint8_t* s, int32_t n, const Palette& pal, int32
 }
 
 void index565(uint16_t* d, const uint8_t* s, int32_t n, const Palette& pal, int32_t sc, bool fade) {
+    if (!fade && n >= 64) {
+        // A long row: each entry the row uses reduced once, then one look-up a pixel.
+        uint16_t packed[256];
+        bool seen[256] = {};
+        for (int32_t i = 0; i < n; i++) {
+            uint8_t k = s[i];
+            if (seen[k]) continue;
+            seen[k] = true;
+            uint32_t e = pal.entries[k];
+            packed[k] = hsGPack565From8(hsGGetR32(e), hsGGetG32(e), hsGGetB32(e));
+        }
+        if (pal.transparent < 0) {
+            for (int32_t i = 0; i < n; i++) d[i] = packed[s[i]];
+            return;
+        }
+        for (int32_t i = 0; i < n; i++)
+            if (int32_t(s[i]) != pal.transparent) d[i] = packed[s[i]];
+        return;
+    }
     for (int32_t i = 0; i < n; i++) {
         if (int32_t(s[i]) == pal.transparent) continue;
         uint32_t e = pal.entries[s[i]];

@@ -46,5 +46,20 @@ int32_t NqSMSFragsRead(uint32_t head, int32_t slot, uint8_t* buffer, int32_t siz
                        uint8_t* flags, NqSMSAddress* smsc);
 // The message rebuilt from its stored PDUs; null when nothing decodes.
 NqSMSGSM* NqSMSFragsLoad(uint32_t head);
+// Stores into slot 1..n of a head: the fragment record there is updated with what is given
+// (PDU, new flags, SMSC address; nil leaves it), or made when the slot is empty (the head then
+// lists it); *oldFlags (may be nil) gets the flags before (0 for a new record). The head's
+// date becomes now. False for a slot outside the head, or when the store refuses.
+bool NqSMSFragsPut(uint32_t head, int32_t slot, const uint8_t* pdu, int32_t length,
+                   uint8_t* oldFlags, const uint8_t* newFlags, const NqSMSAddress* smsc);
+// Every stored fragment, head by head in the store's order and slot by slot: its LUID and
+// flags, 0 at the end. An iterator starts zeroed.
+struct NqSMSFragsIter {
+    uint32_t head;
+    int32_t slot;
+    bool exhausted;
+    int32_t position;
+};
+uint32_t NqSMSFragsIterate(NqSMSFragsIter* iter, uint8_t* flags);
 // The oldest head that the filter takes, and its slot count; 0 when none.
 uint32_t NqSMSFragsFind(int32_t filter, int32_t* slots);

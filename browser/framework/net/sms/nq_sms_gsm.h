@@ -138,6 +138,11 @@ public:
 
     // One SMS-SUBMIT PDU of segment i of a prepared message; its length, 0 on failure.
     int32_t encodeSubmit(uint8_t* buffer, int32_t size, int32_t segment);
+    // Keeps the message to send in the fragment store: its earlier records there go, then it is
+    // prepared and every segment's PDU stored under one head with the flags (which must hold
+    // 0x20, outgoing). The PDUs stored: all of them, or 0 (nothing kept) when one is refused.
+    int32_t storeOutgoing(uint8_t flags);
+    uint32_t storedHead() const { return fStored; }
 
     // The most fragments a message may hold, plus one (255 by default; at most 255).
     static void SetMaxFragmentsPerMessage(int32_t value);
@@ -167,8 +172,14 @@ private:
     uint8_t fAnnounced = 0;
     uint16_t fRef = 0;
     bool fRefTaken = false;
+    uint32_t fStored = 0; // its head in the fragment store, 0 when none
 };
 
+// An SMS-SUBMIT-REPORT as the device hands one on: first octet 1, the failure cause when one is
+// given (0-255; -1 none), the parameter indicator, and the time (seconds since 1970, UTC) as
+// the service centre's time stamp. Its length (0 when the room is below 10 octets).
+int32_t NqSMSGSMBuildSubmitReport(uint8_t* buffer, int32_t size, int32_t cause, uint8_t pi,
+                                  uint32_t now);
 // Decodes a received PDU (report kind 0 a delivered message, 1 a report of a successful
 // submission, 2 of a failed one) into *into when given (a segment of that message), else into a
 // new message (*isNew set). Null when the PDU is refused (the reason counted).

@@ -49,6 +49,11 @@ bool NqSMSReady();
 int32_t NqSMSReceiveFrom(int32_t kind, const uint8_t* pdu, int32_t length, const uint8_t* smsc,
                          int32_t smscLength);
 
+// The device's answer to a submission as a report to the listeners: an SMS-SUBMIT-REPORT with
+// the cause when failed (report kind 2), without one when not (kind 1), stamped now. The
+// message reference is the device's: the report PDU carries none. NqSMSReceiveFrom's answer.
+int32_t NqSMSReceiveSubmitStatus(uint8_t reference, bool failed, uint8_t cause);
+
 // Sends a message (taken over; deleted after its last PDU): each PDU goes to DevSMSSend in
 // turn, one message at a time; done (may be null) hears every PDU's status. False when the
 // message cannot be prepared.
@@ -58,6 +63,9 @@ bool NqSMSSend(NqSMSGSM* sms, NqSMSSendDoneFn done, void* arg);
 void NqSMSAck(const uint8_t* smsc, int32_t smscLength);
 void NqSMSNack(uint8_t cause, const uint8_t* smsc, int32_t smscLength);
 int32_t NqSMSSendQueueLength();
+// The received PDUs the duplicate filter holds. While the framework's events run, a sweep
+// every 600000 ms (re-armed while entries remain) drops those 600000 ms old or older.
+int32_t NqSMSFilterCount();
 
 // The incomplete received messages.
 int32_t NqSMSPendingCount();

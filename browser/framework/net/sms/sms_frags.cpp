@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/net/sms/nq_sms_frags.h"
@@ -389,6 +390,75 @@ static NqSMSGSM* frags_Load(uint32_t head) {
     return sms;
 }
 
+static bool frags_Put(uint32_t head, int32_t slot, const uint8_t* pdu, int32_t length,
+                      uint8_t* oldFlags, const uint8_t* newFlags, const NqSMSAddress* smsc) {
+    Scope s;
+    NqDB* db = s.db();
+    Head h;
+    if (!h.load(db, head) || slot < 1 || slot > h.slots || (pdu && length <= 0)) return false;
+    if (oldFlags) *oldFlags = 0;
+    if (!h.words[slot]) {
+        // A new fragment: added first, then the head that lists it (a cut between leaves a
+        // fragment no head lists, removed at the next start).
+        uint8_t f = newFlags ? *newFlags : 0;
+        Held r(fragment_record(db, pdu, pdu ? length : 0, f, smsc));
+        if (!r.r || !db->addRecord(r.r, true)) return false;
+        h.words[slot] = r.r->getLUID();
+        if (!h.store(db, false)) {
+            delete_luid(db, h.words[slot]);
+            return false;
+        }
+        adjust_total(1);
+        return true;
+    }
+    Held r(db->getRecord(h.words[slot]));
+    if (!r.r) return false;
+    if (oldFlags) *oldFlags = flags_of(r.r);
+    uint8_t address[16];
+    int32_t alen = 0;
+    if (smsc && (!smsc->addrval[0] || !NqSMSAddressEncode(smsc, address, sizeof address, &alen)))
+        alen = 0;
+    if ((pdu && !r.r->setField(kData, kFieldBinary, pdu, length)) ||
+        (newFlags && !r.r->setField(kFlags, kFieldBinary, newFlags, 1)) ||
+        (smsc && !r.r->setField(kSMSC, kFieldBinary, address, alen)) ||
+        !db->updateRecord(r.r, true))
+        return false;
+    return h.store(db, false); // the head's date: now
+}
+
+static uint32_t frags_Iterate(NqSMSFragsIter* it, uint8_t* flags) {
+    Scope s;
+    NqDB* db = s.db();
+    if (!db || !it) return 0;
+    for (;;) {
+        if (it->head && !it->exhausted) {
+            Head h;
+            if (h.load(db, it->head)) {
+                NQ_CHECK_MSG(it->slot <= h.slots, "iter.fFragment < count");
+                while (++it->slot <= h.slots) {
+                    if (!h.words[it->slot]) continue;
+                    Held frag(db->getRecord(h.words[it->slot]));
+                    if (!NQ_CHECK_MSG(frag.r, "frag")) continue;
+                    if (flags) *flags = flags_of(frag.r);
+                    return h.words[it->slot];
+                }
+            }
+            it->exhausted = true;
+        }
+        // The next head in position order.
+        int32_t n = db->getRecordCount();
+        uint32_t next = 0;
+        while (!next && it->position < n) {
+            Held r(db->getRecordAt(it->position++));
+            if (r.r && (flags_of(r.r) & kSMSFragHead)) next = r.r->getLUID();
+        }
+        if (!next) return 0;
+        it->head = next;
+        it->slot = 0;
+        it->exhausted = false;
+    }
+}
+
 static uint32_t frags_Find(int32_t filter, int32_t* slots) {
     Scope s;
     NqDB* db = s.db();
@@ -475,4 +545,11 @@ NqSMSGSM* NqSMSFragsLoad(uint32_t head) {
 }
 uint32_t NqSMSFragsFind(int32_t filter, int32_t* slots) {
     return guarded(uint32_t(0), [&] { return frags_Find(filter, slots); });
+}
+bool NqSMSFragsPut(uint32_t head, int32_t slot, const uint8_t* pdu, int32_t length,
+                   uint8_t* oldFlags, const uint8_t* newFlags, const NqSMSAddress* smsc) {
+    return guarded(false, [&] { return frags_Put(head, slot, pdu, length, oldFlags, newFlags, smsc); });
+}
+uint32_t NqSMSFragsIterate(NqSMSFragsIter* iter, uint8_t* flags) {
+    return guarded(uint32_t(0), [&] { return frags_Iterate(iter, flags); });
 }

@@ -119,3 +119,24 @@ int32_t NqSMSGSM::encodeSubmit(uint8_t* out, int32_t size, int32_t segment) {
     out[udlAt] = uint8_t(udl);
     return p + octets;
 }
+
+int32_t NqSMSGSMBuildSubmitReport(uint8_t* out, int32_t size, int32_t cause, uint8_t pi,
+                                  uint32_t now) {
+    int32_t n = 0;
+    if (!out || size < 10) return 0;
+    out[n++] = 0x01; // SMS-SUBMIT-REPORT
+    if (cause >= 0) out[n++] = uint8_t(cause);
+    out[n++] = pi;
+    // The civil date of the seconds (UTC) as the service centre's time stamp.
+    int64_t days = now / 86400, s = now % 86400;
+    days += 719468;
+    int64_t era = days / 146097, doe = days - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+    int64_t d = doy - (153 * mp + 2) / 5 + 1, m = mp < 10 ? mp + 3 : mp - 9;
+    int64_t y = yoe + era * 400 + (m <= 2);
+    NqSMSTime t{uint8_t(y % 100), uint8_t(m), uint8_t(d), uint8_t(s / 3600), uint8_t(s / 60 % 60),
+                uint8_t(s % 60), 0};
+    NqSMSGSMEncodeTime(out + n, &t);
+    return n + 7;
+}

@@ -5,6 +5,8 @@
 
 #include "browser/engine/framework/net/nq_sms.h"
 #include "browser/framework/core/nq_thread.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/net/sms/nq_sms_frags.h"
 #include "browser/framework/net/sms/nq_sms_service.h"
 #include "ruda/klvn/devlayer/dev_net.h"
@@ -133,6 +135,47 @@ FilterEntry* filter_new(const uint8_t* smsc, int32_t n, const uint8_t* pdu, int3
     return slot;
 }
 
+int32_t filter_count() {
+    int32_t n = 0;
+    for (FilterEntry& e : g_filter) n += e.pdu != nullptr;
+    return n;
+}
+
+// The sweep of the filter: a delayed custom event every ten minutes while entries remain, so
+// that what was received is let go without a further reception.
+class FilterSweep : public NqEventSink {
+  public:
+    ~FilterSweep() override {
+        if (fPending) NqEvent::CancelDelayed(fPending);
+    }
+    bool HandleEvent(NqEvent* event) override {
+        if (event->getType() != kCustom_NqEvent) return NqEventSink::HandleEvent(event);
+        {
+            Lock l;
+            filter_purge(DevGetMilliseconds());
+            fPending = 0;
+        }
+        arm();
+        return true;
+    }
+    void arm() {
+        NqEvent* e = nullptr;
+        {
+            Lock l;
+            if (fPending || !filter_count()) return;
+            fPending = 1; // claimed: no second post
+        }
+        e = new NqEvent(kCustom_NqEvent, getSinkID());
+        uint32_t id = NqEvent::PostDelayed(e, int32_t(kFilterMs));
+        Lock l;
+        if (fPending == 1) fPending = id;
+    }
+
+  private:
+    uint32_t fPending = 0;
+};
+FilterSweep* g_sweep;
+
 void send_report(int32_t kind, uint8_t cause, const uint8_t* smsc, int32_t n) {
     {
         Lock l;
@@ -231,11 +274,18 @@ int32_t NqSMSListener::process(NqSMSGSM* sms, int32_t segment, int32_t count, bo
 uint16_t NqSMSOpen() {
     if (g_ready) return uint16_t(NqSMSGSM::MaxFragmentsPerMessage());
     gTotalFragments = NqSMSFragsStart(pending_from_store, nullptr);
+    // The sweep is an event sink: without the framework's events the filter is purged at each
+    // reception only.
+    if (NqEvent_Started()) g_sweep = new FilterSweep;
     g_ready = true;
     return uint16_t(NqSMSGSM::MaxFragmentsPerMessage());
 }
 
 void NqSMSClose() {
+    if (g_sweep) {
+        g_sweep->Release();
+        g_sweep = nullptr;
+    }
     Lock l;
     g_ready = false;
     for (FilterEntry& e : g_filter) filter_drop(e);
@@ -360,6 +410,7 @@ int32_t NqSMSReceiveFrom(int32_t kind, const uint8_t* pdu, int32_t length, const
             entry = filter_new(smsc, smscLength, pdu, length, ms);
         }
     }
+    if (entry && g_sweep) g_sweep->arm();
     if (repeated >= 0) { // a repeated delivery: the first one's answer, and its report again
         if (repeatState == 2) send_report(2, repeatCause, smsc, smscLength);
         else if (repeatState == 1) send_report(1, 0, smsc, smscLength);
@@ -458,4 +509,16 @@ int32_t NqSMSReceiveFrom(int32_t kind, const uint8_t* pdu, int32_t length, const
 
 int32_t NqSMSReceive(int32_t kind, const uint8_t* data, int32_t length, int32_t) {
     return NqSMSReceiveFrom(kind, data, length, nullptr, 0);
+}
+
+int32_t NqSMSReceiveSubmitStatus(uint8_t, bool failed, uint8_t cause) {
+    uint8_t pdu[16];
+    int32_t n = NqSMSGSMBuildSubmitReport(pdu, sizeof pdu, failed ? cause : -1, 0,
+                                          DevGetTimeOfDay());
+    return NqSMSReceiveFrom(failed ? 2 : 1, pdu, n, nullptr, 0);
+}
+
+int32_t NqSMSFilterCount() {
+    Lock l;
+    return filter_count();
 }

@@ -15,35 +15,9 @@ const char kNqProvParamMapType[] = "application/vnd.kelvane.parammap-wbxml";
 
 namespace {
 
-#include "browser/framework/prov/param/map_1003.inc"
-#include "browser/framework/prov/param/map_1004.inc"
-#include "browser/framework/prov/param/map_1005.inc"
-#include "browser/framework/prov/param/map_1007.inc"
-#include "browser/framework/prov/param/map_1012.inc"
-#include "browser/framework/prov/param/map_1013.inc"
-#include "browser/framework/prov/param/map_1016.inc"
-#include "browser/framework/prov/param/map_1017.inc"
-#include "browser/framework/prov/param/map_1018.inc"
-#include "browser/framework/prov/param/map_1022.inc"
-#include "browser/framework/prov/param/map_1023.inc"
-#include "browser/framework/prov/param/map_1025.inc"
-
-const NqProvMapDocument kShipped[] = {
-    {1003, kParamMap1003, int32_t(sizeof kParamMap1003)},
-    {1004, kParamMap1004, int32_t(sizeof kParamMap1004)},
-    {1005, kParamMap1005, int32_t(sizeof kParamMap1005)},
-    {1007, kParamMap1007, int32_t(sizeof kParamMap1007)},
-    {1012, kParamMap1012, int32_t(sizeof kParamMap1012)},
-    {1013, kParamMap1013, int32_t(sizeof kParamMap1013)},
-    {1016, kParamMap1016, int32_t(sizeof kParamMap1016)},
-    {1017, kParamMap1017, int32_t(sizeof kParamMap1017)},
-    {1018, kParamMap1018, int32_t(sizeof kParamMap1018)},
-    {1022, kParamMap1022, int32_t(sizeof kParamMap1022)},
-    {1023, kParamMap1023, int32_t(sizeof kParamMap1023)},
-    {1025, kParamMap1025, int32_t(sizeof kParamMap1025)},
-};
-const NqProvMapDocument* gMaps = kShipped;
-int32_t gMapCount = int32_t(sizeof kShipped / sizeof kShipped[0]);
+// The maps searched in place of the shipped ones (nil: the shipped ones).
+const NqProvMapDocument* gMaps;
+int32_t gMapCount;
 
 enum : uint8_t {
     kTagParammap = 0x05, kTagRoot = 0x06, kTagParamgroup = 0x07, kTagParam = 0x08,
@@ -175,13 +149,17 @@ static void clear_indexes();
 
 void NqProvParamMapSetDocuments(const NqProvMapDocument* maps, int32_t count) {
     clear_indexes();
-    gMaps = maps ? maps : kShipped;
-    gMapCount = maps ? count : int32_t(sizeof kShipped / sizeof kShipped[0]);
+    gMaps = maps;
+    gMapCount = maps ? count : 0;
 }
 
-const NqProvMapDocument* NqProvParamMapShipped(int32_t* count) {
-    *count = int32_t(sizeof kShipped / sizeof kShipped[0]);
-    return kShipped;
+// The maps a search visits, in the order of their numbers.
+static const NqProvMapDocument* searched_maps(int32_t* count) {
+    if (gMaps) {
+        *count = gMapCount;
+        return gMaps;
+    }
+    return NqProvParamMapShipped(count);
 }
 
 struct NqProvMapWalk;
@@ -849,16 +827,18 @@ NqProvPatternIndex* index_of(const NqProvMapDocument& map, const char* protocol,
 NqProvParamMap* NqProvParamMap::OpenByName(const char* protocol, const char* version,
                                            const char* name) {
     if (!protocol || !name || !*name || strlen(name) >= size_t(kText)) return nullptr;
-    for (int32_t i = 0; i < gMapCount; i++) {
-        NqProvPatternIndex* x = index_of(gMaps[i], protocol, version);
+    int32_t mapCount = 0;
+    const NqProvMapDocument* maps = searched_maps(&mapCount);
+    for (int32_t i = 0; i < mapCount; i++) {
+        NqProvPatternIndex* x = index_of(maps[i], protocol, version);
         NqProvMapWalk w;
         w.mode = NqProvMapWalk::kByName;
         w.protocol = protocol;
         w.version = version;
         w.name = name;
-        if (!w.open(gMaps[i])) continue;
+        if (!w.open(maps[i])) continue;
         if (!x) {
-            if (w.walk()) return w.describe(gMaps[i]);
+            if (w.walk()) return w.describe(maps[i]);
             continue;
         }
         if (x->bad) continue;
@@ -866,7 +846,7 @@ NqProvParamMap* NqProvParamMap::OpenByName(const char* protocol, const char* ver
             const NqProvPatternEntry& e = x->entries[k];
             memcpy(w.stack, e.stack, sizeof w.stack);
             w.top = e.depth - 1;
-            if (w.textMatches(e.pattern) && w.bindGroups(e.map)) return w.describe(gMaps[i]);
+            if (w.textMatches(e.pattern) && w.bindGroups(e.map)) return w.describe(maps[i]);
         }
     }
     return nullptr;
@@ -876,14 +856,16 @@ NqProvParamMap* NqProvParamMap::OpenByKey(int32_t space, const char* key) {
     if (!key || !*key || space < 0 || space >= kNqProvNamespaceCount ||
         strlen(key) >= size_t(kNqProvMapLast * 10))
         return nullptr;
-    for (int32_t i = 0; i < gMapCount; i++) {
+    int32_t mapCount = 0;
+    const NqProvMapDocument* maps = searched_maps(&mapCount);
+    for (int32_t i = 0; i < mapCount; i++) {
         NqProvMapWalk w;
         w.mode = NqProvMapWalk::kByKey;
         w.space = space;
         w.key.split(space, key);
         if (!w.key.ok || !w.key.count) return nullptr;
-        if (!w.open(gMaps[i])) continue;
-        if (w.walk()) return w.describe(gMaps[i]);
+        if (!w.open(maps[i])) continue;
+        if (w.walk()) return w.describe(maps[i]);
     }
     return nullptr;
 }
@@ -894,12 +876,14 @@ bool NqProvParamMap::FindRoot(const char* name, char** base, char** owner, int32
     *storage = kNqProvNamespaceConfig;
     if (!name) return true;
     int32_t bestLength = -1;
-    for (int32_t i = 0; i < gMapCount; i++) {
+    int32_t mapCount = 0;
+    const NqProvMapDocument* maps = searched_maps(&mapCount);
+    for (int32_t i = 0; i < mapCount; i++) {
         NqProvMapWalk w;
         w.mode = NqProvMapWalk::kRoots;
         w.name = name;
         w.bestLength = bestLength;
-        if (!w.open(gMaps[i])) continue;
+        if (!w.open(maps[i])) continue;
         w.walk();
         if (w.bestBase && w.bestLength > bestLength) {
             NqProvFree(*base);

@@ -266,6 +266,7 @@ bool NqDB::readSchema() {
 }
 
 void NqDB::loadMaster() {
+    fChanges++;
     char path[kNqFsMaxPath];
     FilePath(fName, "-master.ind", path);
     if (fIndexDirty || !fMaster.read(path, fStore->blockCount(), -1)) {
@@ -311,6 +312,7 @@ bool NqDB::openFiles(int32_t numCompares, const NqDBCompare* compares) {
 
 bool NqDB::create(int32_t numFields, const NqDBField* fields, int32_t numCompares,
                   const NqDBCompare* compares) {
+    fChanges++;
     if (!NQ_CHECK_MSG(fName && (numFields == 0 || fields), "name && numFields && fields"))
         return false;
     char path[kNqFsMaxPath];
@@ -342,6 +344,7 @@ bool NqDB::create(int32_t numFields, const NqDBField* fields, int32_t numCompare
 }
 
 void NqDB::closeFiles() {
+    fChanges++;
     if (!fStore) return;
     NqDBStore* s = fStore;
     guarded([&] {

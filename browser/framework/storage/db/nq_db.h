@@ -87,6 +87,11 @@ class NqDB : public NqRefCnt {
     // A new record of this database's field count and types.
     NqDBRecord* newRecord() const;
 
+    // Counts every change of the records (and every attempt at one): what was read at one count
+    // is still there while the count stays.
+    uint32_t changes() const { return fChanges; }
+    void noteChange() { fChanges++; }
+
     // For transactions.
     uint32_t newLUID();
     void markDirty();
@@ -123,6 +128,7 @@ class NqDB : public NqRefCnt {
     NqDBMasterIndex fMaster;
     uint32_t fMaxPreAllocLUID = 0;
     int32_t fLUIDsLeft = 0;
+    uint32_t fChanges = 0;
     bool fIndexDirty = false;
     bool fIdle = false;
     bool fAvoidTemporaryMemory = false;

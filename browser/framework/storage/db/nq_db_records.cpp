@@ -83,6 +83,7 @@ NqDBRecord* NqDB::newRecord() const {
 }
 
 bool NqDB::addRecord(NqDBRecord* record, bool sync) {
+    fChanges++;
     if (!fStore || !schemaAccepts(record)) return false;
     record->setLUID(newLUID());
     markDirty();
@@ -101,6 +102,7 @@ bool NqDB::addRecord(NqDBRecord* record, bool sync) {
 
 bool NqDB::updateRecord(NqDBRecord* record, bool sync) {
     int32_t pos = 0;
+    fChanges++;
     if (!fStore || !record || !fMaster.find(record->getLUID(), &pos) || !schemaAccepts(record))
         return false;
     markDirty();
@@ -123,6 +125,7 @@ bool NqDB::updateRecord(NqDBRecord* record, bool sync) {
 
 bool NqDB::deleteRecord(NqDBRecord* record, bool sync) {
     int32_t pos = 0;
+    fChanges++;
     if (!fStore || !record) return false;
     if (!fMaster.find(record->getLUID(), &pos)) {
         NqAssertFailed("DB record not found", __FILE__, __LINE__);
@@ -136,6 +139,7 @@ bool NqDB::deleteRecord(NqDBRecord* record, bool sync) {
 }
 
 bool NqDB::deleteAllRecords() {
+    fChanges++;
     if (!fStore) return false;
     markDirty();
     fStore->deleteAllRecords();

@@ -2,6 +2,7 @@
 // through unlinked chains and one splice of the store.
 #include "browser/framework/storage/db/nq_db_transaction.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "browser/framework/common/nq_array.h"
@@ -61,6 +62,7 @@ NqDBTransaction::~NqDBTransaction() {
     for (int32_t i = 0; i < fNumChanged; i++) fChanged[i]->Release();
     if (fChanged) NqFree(fChanged);
     if (fDeleted) NqFree(fDeleted);
+    if (fSlots) NqFree(fSlots);
     if (fDB) fDB->Release();
 }
 
@@ -70,75 +72,124 @@ void NqDBTransaction::destroy(NqDBTransaction* t) {
     delete t;
 }
 
-int32_t NqDBTransaction::changedIndex(uint32_t luid) const {
-    for (int32_t i = 0; i < fNumChanged; i++)
-        if (fChanged[i]->getLUID() == luid) return i;
-    return -1;
+namespace {
+
+// Consecutive LUIDs fall into consecutive slots: the multiplier is odd.
+uint32_t luid_hash(uint32_t luid) {
+    return luid * 2654435761u;
 }
 
-bool NqDBTransaction::deleted(uint32_t luid) const {
-    for (int32_t i = 0; i < fNumDeleted; i++)
-        if (fDeleted[i] == luid) return true;
-    return false;
-}
+} // namespace
 
-bool NqDBTransaction::pushChanged(NqDBRecord* copy) {
-    if (!copy || !grow(&fChanged, fNumChanged, &fChangedRoom)) {
-        if (copy) copy->Release();
-        return false;
+NqDBTransaction::Slot* NqDBTransaction::slotOf(uint32_t luid) const {
+    if (!fSlotRoom || luid == 0) return nullptr;
+    uint32_t mask = uint32_t(fSlotRoom - 1);
+    for (uint32_t i = luid_hash(luid) & mask;; i = (i + 1) & mask) {
+        if (fSlots[i].luid == luid) return &fSlots[i];
+        if (fSlots[i].luid == 0) return nullptr;
     }
+}
+
+NqDBTransaction::Slot* NqDBTransaction::claim(uint32_t luid) {
+    if (luid == 0) return nullptr;
+    if (Slot* s = slotOf(luid)) return s;
+    if ((fSlotsUsed + 1) * 2 > fSlotRoom) {
+        int32_t bigger = fSlotRoom ? fSlotRoom * 2 : 16;
+        auto* grown = static_cast<Slot*>(NqMallocEx(int32_t(sizeof(Slot)) * bigger, 0));
+        if (!grown) return nullptr;
+        std::memset(static_cast<void*>(grown), 0, sizeof(Slot) * size_t(bigger));
+        uint32_t mask = uint32_t(bigger - 1);
+        for (int32_t k = 0; k < fSlotRoom; k++) {
+            if (!fSlots[k].luid) continue;
+            uint32_t i = luid_hash(fSlots[k].luid) & mask;
+            while (grown[i].luid) i = (i + 1) & mask;
+            grown[i] = fSlots[k];
+        }
+        if (fSlots) NqFree(fSlots);
+        fSlots = grown;
+        fSlotRoom = bigger;
+    }
+    uint32_t mask = uint32_t(fSlotRoom - 1);
+    uint32_t i = luid_hash(luid) & mask;
+    while (fSlots[i].luid) i = (i + 1) & mask;
+    fSlots[i].luid = luid;
+    fSlots[i].deleted = 0;
+    fSlots[i].item = 0;
+    fSlots[i].changed = nullptr;
+    fSlotsUsed++;
+    return &fSlots[i];
+}
+
+// Every step that can fail (room, slot, copy) comes before the lists change, so a refused call
+// leaves the transaction as it was.
+bool NqDBTransaction::addRecord(NqDBRecord* record) {
+    fChanges++;
+    if (!fDB || !record || !fDB->schemaAccepts(record)) return false;
+    uint32_t luid = fDB->newLUID();
+    int32_t pos = 0;
+    if (fDB->master().find(luid, &pos)) return false; // in use: the commit would replace it
+    Slot* s = claim(luid);
+    if (!s || s->changed || s->deleted || !grow(&fChanged, fNumChanged, &fChangedRoom))
+        return false;
+    record->setLUID(luid);
+    NqDBRecord* copy = record->clone();
+    if (!copy) return false;
+    s->changed = copy;
     fChanged[fNumChanged++] = copy;
     return true;
 }
 
-bool NqDBTransaction::pushDeleted(uint32_t luid) {
-    if (!grow(&fDeleted, fNumDeleted, &fDeletedRoom)) return false;
-    fDeleted[fNumDeleted++] = luid;
+bool NqDBTransaction::updateRecord(NqDBRecord* record) {
+    fChanges++;
+    if (!fDB || !record || record->getLUID() == 0) return false;
+    uint32_t luid = record->getLUID();
+    Slot* s = slotOf(luid);
+    if (s && s->changed) return s->changed->assignFrom(record);
+    int32_t pos = 0;
+    if ((s && s->deleted) || !fDB->master().find(luid, &pos) || !fDB->schemaAccepts(record))
+        return false;
+    s = claim(luid);
+    if (!s || !grow(&fDeleted, fNumDeleted, &fDeletedRoom) ||
+        !grow(&fChanged, fNumChanged, &fChangedRoom))
+        return false;
+    NqDBRecord* copy = record->clone();
+    if (!copy) return false;
+    fDeleted[fNumDeleted++] = luid; // the old record goes, the copy takes its LUID
+    s->deleted = 1;
+    fChanged[fNumChanged++] = copy;
+    s->changed = copy;
     return true;
 }
 
-bool NqDBTransaction::addRecord(NqDBRecord* record) {
-    if (!fDB || !record || !fDB->schemaAccepts(record)) return false;
-    uint32_t luid = fDB->newLUID();
-    int32_t pos = 0;
-    if (fDB->master().find(luid, &pos) || changedIndex(luid) >= 0 || deleted(luid))
-        return false; // a LUID already in use: the commit would replace that record
-    record->setLUID(luid);
-    return pushChanged(record->clone());
-}
-
-bool NqDBTransaction::updateRecord(NqDBRecord* record) {
-    if (!fDB || !record || record->getLUID() == 0) return false;
-    uint32_t luid = record->getLUID();
-    int32_t i = changedIndex(luid);
-    if (i >= 0) return fChanged[i]->assignFrom(record);
-    int32_t pos = 0;
-    if (deleted(luid) || !fDB->master().find(luid, &pos) || !fDB->schemaAccepts(record))
-        return false;
-    if (!pushDeleted(luid)) return false;
-    return pushChanged(record->clone());
-}
-
 bool NqDBTransaction::deleteRecord(NqDBRecord* record) {
+    fChanges++;
     if (!fDB || !record || record->getLUID() == 0) return false;
     uint32_t luid = record->getLUID();
-    int32_t i = changedIndex(luid);
-    if (i >= 0) { // an addition is cancelled; a change keeps its LUID among the deleted
+    Slot* s = slotOf(luid);
+    if (s && s->changed) { // an addition is cancelled; a change keeps its LUID among the deleted
+        int32_t i = fNumChanged - 1;
+        while (i >= 0 && fChanged[i] != s->changed) i--;
+        if (!NQ_CHECK_MSG(i >= 0, "changed record listed")) return false;
         fChanged[i]->Release();
         std::memmove(fChanged + i, fChanged + i + 1, sizeof(NqDBRecord*) * size_t(fNumChanged - i - 1));
         fNumChanged--;
+        s->changed = nullptr;
         return true;
     }
     int32_t pos = 0;
-    if (deleted(luid) || !fDB->master().find(luid, &pos)) return false;
-    return pushDeleted(luid);
+    if ((s && s->deleted) || !fDB->master().find(luid, &pos)) return false;
+    s = claim(luid);
+    if (!s || !grow(&fDeleted, fNumDeleted, &fDeletedRoom)) return false;
+    fDeleted[fNumDeleted++] = luid;
+    s->deleted = 1;
+    return true;
 }
 
 NqDBRecord* NqDBTransaction::getRecord(uint32_t luid) {
     if (!fDB) return nullptr;
-    int32_t i = changedIndex(luid);
-    if (i >= 0) return fChanged[i]->clone();
-    if (deleted(luid)) return nullptr;
+    Slot* s = slotOf(luid);
+    if (s && s->changed) return s->changed->clone();
+    if (s && s->deleted) return nullptr;
     return fDB->getRecord(luid);
 }
 
@@ -151,10 +202,9 @@ NqDBRecord* NqDBTransaction::getRecordAt(int32_t position) {
     NqDBMasterIndex& m = fDB->master();
     int32_t seen = 0;
     for (int32_t p = 0; p < m.count(); p++) {
-        uint32_t luid = m.at(p).luid;
-        int32_t i = changedIndex(luid);
-        if (deleted(luid) && i < 0) continue;
-        if (seen++ == position) return i >= 0 ? fChanged[i]->clone() : fDB->getRecordAt(p);
+        Slot* s = slotOf(m.at(p).luid);
+        if (s && s->deleted && !s->changed) continue;
+        if (seen++ == position) return s && s->changed ? s->changed->clone() : fDB->getRecordAt(p);
     }
     // Then the records added here, in ascending LUID order.
     int32_t wanted = position - seen;
@@ -175,42 +225,40 @@ NqDBRecord* NqDBTransaction::getRecordAt(int32_t position) {
 }
 
 int32_t NqDBTransaction::getTouchedLUIDs(uint32_t* out, int32_t room) {
-    int32_t n = 0;
-    auto add = [&](uint32_t luid) {
-        int32_t at = 0;
-        while (at < n && out[at] < luid) at++;
-        if (at < n && out[at] == luid) return true;
-        if (n == room) return false;
-        std::memmove(out + at + 1, out + at, sizeof(uint32_t) * size_t(n - at));
-        out[at] = luid;
-        n++;
-        return true;
-    };
     if (!out && (fNumChanged || fNumDeleted)) return -1;
-    for (int32_t i = 0; i < fNumChanged; i++)
-        if (!add(fChanged[i]->getLUID())) return -1;
-    for (int32_t i = 0; i < fNumDeleted; i++)
-        if (!add(fDeleted[i])) return -1;
+    int32_t n = 0;
+    for (int32_t k = 0; k < fSlotRoom; k++) {
+        const Slot& s = fSlots[k];
+        if (!s.luid || (!s.changed && !s.deleted)) continue;
+        if (n == room) return -1;
+        out[n++] = s.luid;
+    }
+    std::sort(out, out + n);
     return n;
 }
 
 bool NqDBTransaction::apply(bool sync) {
+    fDB->noteChange();
     NqDBStore* store = fDB->store();
     if (!store) return false;
     NqDBMasterIndex& m = fDB->master();
     ChangeList list(fNumChanged + fNumDeleted);
     if ((fNumChanged + fNumDeleted && !list.fItems) || !list.fDeletes) return false;
-    // 1. Deletions of records the database still holds.
+    // 1. Deletions of records the database still holds, in LUID order: records added together
+    // lie in that order in the list, so the store unlinks them in long runs.
+    std::sort(fDeleted, fDeleted + fNumDeleted);
     for (int32_t i = 0; i < fNumDeleted; i++) {
         int32_t pos = 0;
         if (!m.find(fDeleted[i], &pos)) continue;
         list.fDeletes[list.fNumDeletes++] = m.at(pos).record;
+        if (Slot* s = slotOf(fDeleted[i])) s->item = uint32_t(list.fCount) + 1;
         list.fItems[list.fCount++] = Change{fDeleted[i], nullptr, 0};
     }
     list.fDeletes[list.fNumDeletes] = 0;
-    // 2. The new contents, one chain of unlinked records.
+    // 2. The new contents, one chain of unlinked records (each put before the chain's head:
+    // the last first, so that the list holds them in the order they were first changed).
     uint16_t chain = 0;
-    for (int32_t i = 0; i < fNumChanged; i++) {
+    for (int32_t i = fNumChanged - 1; i >= 0; i--) {
         NqMID* mid = fChanged[i]->getRecordMid();
         if (!mid) return false;
         {
@@ -219,8 +267,8 @@ bool NqDBTransaction::apply(bool sync) {
         }
         if (!chain) return false;
         uint32_t luid = fChanged[i]->getLUID();
-        int32_t k = 0;
-        while (k < list.fCount && list.fItems[k].luid != luid) k++;
+        Slot* s = slotOf(luid);
+        int32_t k = s && s->item ? int32_t(s->item) - 1 : list.fCount;
         if (k == list.fCount) list.fItems[list.fCount++] = Change{luid, nullptr, 0};
         list.fItems[k].record = fChanged[i];
         list.fItems[k].number = chain;

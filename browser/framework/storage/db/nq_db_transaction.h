@@ -31,20 +31,33 @@ class NqDBTransaction : public NqHeapObject {
     static void destroy(NqDBTransaction* transaction);
 
     NqDB* database() const { return fDB; }
+    // Counts every change of the transaction's view made through it (and every attempt at one).
+    uint32_t changes() const { return fChanges; }
 
   private:
+    // What the transaction did to one LUID: its new contents (also in fChanged) and whether
+    // the database's record goes (also in fDeleted). A slot once taken stays for the
+    // transaction's life; one with neither is as good as none.
+    struct Slot {
+        uint32_t luid; // 0 for a free slot
+        uint32_t deleted : 1;
+        uint32_t item : 31; // the commit's change for the LUID plus one, 0 before
+        NqDBRecord* changed;
+    };
     ~NqDBTransaction();
-    int32_t changedIndex(uint32_t luid) const;
-    bool deleted(uint32_t luid) const;
-    bool pushChanged(NqDBRecord* copy);
-    bool pushDeleted(uint32_t luid);
+    Slot* slotOf(uint32_t luid) const;
+    Slot* claim(uint32_t luid); // the LUID's slot, made when missing; nil without memory
     bool apply(bool sync);
 
     NqDB* fDB;
-    NqDBRecord** fChanged = nullptr;
+    NqDBRecord** fChanged = nullptr; // in the order of their first change
     int32_t fNumChanged = 0;
     int32_t fChangedRoom = 0;
     uint32_t* fDeleted = nullptr;
     int32_t fNumDeleted = 0;
     int32_t fDeletedRoom = 0;
+    Slot* fSlots = nullptr; // open addressing, a power of two, at most half full
+    int32_t fSlotRoom = 0;
+    int32_t fSlotsUsed = 0;
+    uint32_t fChanges = 0;
 };

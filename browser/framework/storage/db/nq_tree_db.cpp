@@ -9,11 +9,15 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
+#include "browser/framework/storage/db/nq_tree_child_index.h"
 #include "browser/framework/text/nq_string.h"
 
 uint32_t (*NqTreeDB::gClock)() = nq_timeutil_GetMilliseconds;
 
 namespace {
+
+// A walk of more siblings than this indexes the node's children.
+constexpr int32_t kIndexAfterSteps = 16;
 
 int32_t slash_length(const char* cursor) {
     if (!cursor) return 0;
@@ -34,13 +38,15 @@ class DatabaseSource : public NqTreeRecordSource {
     explicit DatabaseSource(NqDB* db) : fDB(db) {}
     NqDBRecord* recordAt(int32_t position) override { return fDB->getRecordAt(position); }
     NqDBRecord* recordById(uint32_t luid) override { return fDB->getRecord(luid); }
+    int32_t recordCount() override { return fDB->getRecordCount(); }
+    uint64_t version() override { return uint64_t(1) << 63 | fDB->changes(); }
     NqDB* fDB;
 };
 
 NqTreeNode* new_node(const char* name, int32_t length, NqDBRecord* record, NqTreeNode* parent) {
     auto* n = static_cast<NqTreeNode*>(NqMallocEx(int32_t(sizeof(NqTreeNode)) + length, 0));
     if (!n) return nullptr;
-    *n = NqTreeNode{record != nullptr, record, record ? record->getLUID() : 0, parent, nullptr, nullptr, 0, 0, {0}};
+    *n = NqTreeNode{record != nullptr, record, record ? record->getLUID() : 0, parent, nullptr, nullptr, 0, 0, nullptr, {0}};
     std::memcpy(n->name, name, size_t(length));
     n->name[length] = 0;
     return n;
@@ -132,6 +138,7 @@ void NqTreeDB::FreeNodeCache(NqTreeNodeCache* cache, NqTreeNode* node) {
         c = next;
     }
     if (node->loaded && node->record) node->record->Release();
+    NqTreeChildIndex::Free(node->index);
     NqFree(node);
     if (cache) cache->count--;
 }
@@ -286,26 +293,39 @@ NqDBRecord* NqTreeDB::lookupPath(NqTreeNodeCache* cache, const char* path, const
             found = nullptr;
         }
         if (!found) {
-            // The database's chain from the closest cached sibling, else the first child.
-            NqTreeNode* from = closest && loadedNode(cache, closest) ? closest : nullptr;
-            uint32_t id = from ? Link(from->record, fDesc.siblingLink)
-                               : Link(node->record, fDesc.childLink);
             NqDBRecord* match = nullptr;
-            for (int32_t steps = 0; id && steps <= fDB->getRecordCount() + 1; steps++) {
-                NqDBRecord* r = cache->source->recordById(id);
-                if (!r) break;
-                nameOf(r, &name);
-                int32_t cmp = std::strcmp(name.text(), component.text());
-                if (cmp == 0) {
-                    match = r;
-                    break;
-                }
-                if (cmp > 0) {
+            if (NqTreeChildIndex* index = ValidIndex(cache, node)) {
+                // A wide node indexed since its children last changed: searched, not walked.
+                bool exact = false;
+                int32_t at = index->search(component.text(), &exact);
+                match = exact ? cache->source->recordById(index->luidAt(at)) : nullptr;
+            } else {
+                // The database's chain from the closest cached sibling, else the first child.
+                NqTreeNode* from = closest && loadedNode(cache, closest) ? closest : nullptr;
+                uint32_t id = from ? Link(from->record, fDesc.siblingLink)
+                                   : Link(node->record, fDesc.childLink);
+                int32_t steps = 0;
+                // Bounded by the source's records: a transaction's view holds its additions.
+                for (int32_t limit = cache->source->recordCount() + 1; id && steps <= limit; steps++) {
+                    NqDBRecord* r = cache->source->recordById(id);
+                    if (!r) break;
+                    nameOf(r, &name);
+                    int32_t cmp = std::strcmp(name.text(), component.text());
+                    if (cmp == 0) {
+                        match = r;
+                        break;
+                    }
+                    if (cmp > 0) {
+                        r->Release();
+                        break;
+                    }
+                    id = Link(r, fDesc.siblingLink);
                     r->Release();
-                    break;
                 }
-                id = Link(r, fDesc.siblingLink);
-                r->Release();
+                if (steps > kIndexAfterSteps) { // a wide node: indexed for the next lookups
+                    NqTreeChildIndex::Free(node->index);
+                    node->index = NqTreeChildIndex::Make(this, cache->source, node->record);
+                }
             }
             if (!match) break;
             NqTreeNode* n = new_node(cursor, len, match, node);
@@ -336,6 +356,24 @@ NqDBRecord* NqTreeDB::lookupPath(NqTreeNodeCache* cache, const char* path, const
     if (matched == 0 || (whole && !complete)) return nullptr;
     node->record->AddRef();
     return node->record;
+}
+
+NqTreeChildIndex* NqTreeDB::ValidIndex(NqTreeNodeCache* cache, NqTreeNode* node) {
+    NqTreeChildIndex* index = node ? node->index : nullptr;
+    if (!index) return nullptr;
+    uint64_t now = cache->source->version();
+    if (now && index->version == now) return index;
+    NqTreeChildIndex::Free(index); // its children changed since
+    node->index = nullptr;
+    return nullptr;
+}
+
+NqTreeNode* NqTreeDB::CachedNode(NqTreeNode* from, uint32_t luid) {
+    for (NqTreeNode* n = from; n; n = n->sibling) {
+        if (n->id == luid) return n;
+        if (NqTreeNode* below = CachedNode(n->child, luid)) return below;
+    }
+    return nullptr;
 }
 
 NqDBRecord* NqTreeDB::find(const char* path) {

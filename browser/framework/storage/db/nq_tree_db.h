@@ -41,7 +41,10 @@ class NqTreeRecordSource {
     virtual ~NqTreeRecordSource() = default;
     virtual NqDBRecord* recordAt(int32_t position) = 0;
     virtual NqDBRecord* recordById(uint32_t luid) = 0; // one reference, or nil
+    virtual int32_t recordCount() = 0; // the bound of every walk of a chain
     virtual void* companion() { return nullptr; }
+    // Changes whenever a record it answers may have changed; 0 when it cannot tell.
+    virtual uint64_t version() { return 0; }
 };
 
 struct NqTreeNode {
@@ -53,6 +56,7 @@ struct NqTreeNode {
     NqTreeNode* sibling;
     uint32_t lastUse;
     uint8_t pins;
+    struct NqTreeChildIndex* index; // of a wide node's children, or nil
     char name[1]; // NUL-terminated, empty for the root
 };
 
@@ -132,6 +136,9 @@ class NqTreeDB {
     bool makeRoot(bool* created);
     NqTreeNode* loadedNode(NqTreeNodeCache* cache, NqTreeNode* node);
     void evict(NqTreeNodeCache* cache, NqTreeNode* fresh);
+    friend class NqTreeTransaction;
+    static struct NqTreeChildIndex* ValidIndex(NqTreeNodeCache* cache, NqTreeNode* node);
+    static NqTreeNode* CachedNode(NqTreeNode* from, uint32_t luid);
 
     NqDB* fDB = nullptr;
     NqTreeNodeDesc fDesc{};

@@ -6,6 +6,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
+#include "browser/framework/storage/db/nq_tree_child_index.h"
 #include "browser/framework/storage/db/nq_tree_db.h"
 #include "browser/framework/text/nq_string.h"
 
@@ -16,6 +17,10 @@ class TransactionSource : public NqTreeRecordSource {
     explicit TransactionSource(NqDBTransaction* t) : fTx(t) {}
     NqDBRecord* recordAt(int32_t position) override { return fTx->getRecordAt(position); }
     NqDBRecord* recordById(uint32_t luid) override { return fTx->getRecord(luid); }
+    int32_t recordCount() override { return fTx->getRecordCount(); }
+    uint64_t version() override {
+        return uint64_t(1) << 63 | uint64_t(fTx->database()->changes()) << 32 | fTx->changes();
+    }
     NqDBTransaction* fTx;
 };
 
@@ -74,6 +79,27 @@ bool NqTreeTransaction::insertChild(NqDBRecord* parent, NqDBRecord* child) {
     int32_t field = d.childLink;
     uint32_t cur = NqTreeDB::Link(pred, d.childLink);
     int32_t limit = fTx->getRecordCount() + 1;
+    // A new node below an indexed parent: its place searched, then the index kept in step.
+    uint64_t before = fCache->source->version();
+    NqTreeNode* node = NqTreeDB::CachedNode(fCache->root, parentId);
+    NqTreeChildIndex* index = child->getLUID() == 0 ? NqTreeDB::ValidIndex(fCache, node) : nullptr;
+    int32_t at = 0;
+    if (index) {
+        bool exact = false;
+        at = index->search(name.text(), &exact);
+        NqDBRecord* before_it = exact ? nullptr : at ? getRecord(index->luidAt(at - 1)) : pred;
+        if (!before_it) { // the name is taken (or the record went)
+            pred->Release();
+            return false;
+        }
+        if (before_it != pred) {
+            pred->Release();
+            pred = before_it;
+            field = d.siblingLink;
+            cur = NqTreeDB::Link(pred, d.siblingLink);
+        }
+        limit = -1; // no walk
+    }
     for (int32_t steps = 0; cur && steps <= limit; steps++) {
         NqDBRecord* r = getRecord(cur);
         if (!r) break;
@@ -100,6 +126,16 @@ bool NqTreeTransaction::insertChild(NqDBRecord* parent, NqDBRecord* child) {
     if (ok) ok = NqTreeDB::SetLink(pred, field, child->getLUID()) && fTx->updateRecord(pred);
     if (ok) invalidate(pred->getLUID());
     pred->Release();
+    // The addition and the predecessor's change, and nothing else: the index follows them.
+    if (index && node->index == index) {
+        if (ok && fCache->source->version() == before + 2 &&
+            index->insertAt(at, name.text(), child->getLUID())) {
+            index->version = before + 2;
+        } else {
+            NqTreeChildIndex::Free(index);
+            node->index = nullptr;
+        }
+    }
     return ok;
 }
 
@@ -148,35 +184,37 @@ NqDBRecord* NqTreeTransaction::createPath(NqDBRecord* parent, const char* path,
 void NqTreeTransaction::deleteBelow(NqDBRecord* node, NqString* path, NqTreePathProc proc,
                                     void* user) {
     const NqTreeNodeDesc& d = fTree->desc();
-    // The children first noted, then each removed with everything below it.
+    // The children first noted, 64 at a time, then each removed with everything below it; the
+    // next batch goes on from where the chain was left (the removed records keep their links).
     uint32_t ids[64];
-    int32_t n = 0;
     int32_t limit = fTx->getRecordCount() + 1;
-    for (uint32_t cur = NqTreeDB::Link(node, d.childLink); cur && n < limit;) {
-        NqDBRecord* r = getRecord(cur);
-        if (!r) break;
-        cur = NqTreeDB::Link(r, d.siblingLink);
-        if (n == 64) { // a wide node: the rest on the next pass
+    int32_t steps = 0;
+    for (uint32_t cur = NqTreeDB::Link(node, d.childLink); cur && steps < limit;) {
+        int32_t n = 0;
+        for (; cur && n < 64 && steps < limit; steps++) {
+            NqDBRecord* r = getRecord(cur);
+            if (!r) {
+                cur = 0;
+                break;
+            }
+            cur = NqTreeDB::Link(r, d.siblingLink);
+            ids[n++] = r->getLUID();
             r->Release();
-            break;
         }
-        ids[n++] = r->getLUID();
-        r->Release();
+        for (int32_t i = 0; i < n; i++) {
+            NqDBRecord* child = getRecord(ids[i]);
+            if (!child) continue;
+            NqString childPath(*path);
+            NqString name;
+            fTree->nameOf(child, &name);
+            fTree->pathSyntax()->append(&childPath, name.text());
+            deleteBelow(child, &childPath, proc, user);
+            if (proc) proc(childPath.text(), user);
+            invalidate(child->getLUID());
+            fTx->deleteRecord(child);
+            child->Release();
+        }
     }
-    for (int32_t i = 0; i < n; i++) {
-        NqDBRecord* child = getRecord(ids[i]);
-        if (!child) continue;
-        NqString childPath(*path);
-        NqString name;
-        fTree->nameOf(child, &name);
-        fTree->pathSyntax()->append(&childPath, name.text());
-        deleteBelow(child, &childPath, proc, user);
-        if (proc) proc(childPath.text(), user);
-        invalidate(child->getLUID());
-        fTx->deleteRecord(child);
-        child->Release();
-    }
-    if (n == 64) deleteBelow(node, path, proc, user);
 }
 
 bool NqTreeTransaction::deleteNode(NqDBRecord* node, NqTreePathProc proc, void* user,

@@ -11,6 +11,7 @@
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/text/nq_text.h"
 
 namespace {
 
@@ -94,8 +95,19 @@ bool bare_ext(const char* e, int32_t n) {
     return true;
 }
 
+// Extensions compare after canonical decomposition and case folding: a name's extension may be
+// written with letters outside ASCII that fold or decompose to a pair's (the long s, the Kelvin
+// sign). ASCII-only extensions take the short way.
 bool same_ext(const char* a, int32_t n, const char* b) {
-    return nq_strlen(b) == size_t(n) && nq_strncasecmp(a, b, size_t(n)) == 0;
+    bool ascii = true;
+    for (int32_t i = 0; i < n; i++)
+        if (static_cast<unsigned char>(a[i]) >= 0x80) ascii = false;
+    if (ascii) return nq_strlen(b) == size_t(n) && nq_strncasecmp(a, b, size_t(n)) == 0;
+    char small[32];
+    if (n >= int32_t(sizeof small)) return false;
+    std::memcpy(small, a, size_t(n));
+    small[n] = '\0';
+    return NqUTF8EqualNoCase(small, b);
 }
 
 bool append_loaded(const char* type, int32_t tn, const char* ext, int32_t en) {

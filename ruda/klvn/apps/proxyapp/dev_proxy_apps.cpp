@@ -23,7 +23,7 @@ constexpr const char kDataFromDevice[] = "data_from_device";
 
 class RootApp : public NqProxyApplication {
   public:
-    RootApp() : NqProxyApplication(nullptr) {}
+    RootApp() : NqProxyApplication(0) { setOpaque(true); }
     void activated(bool active) override {
         if (!fActivatedOnce) {
             fActivatedOnce = 1;

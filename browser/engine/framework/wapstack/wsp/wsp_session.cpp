@@ -365,6 +365,38 @@ uint16_t WspMethodGetReq(WspClient* wsp, uint8_t type, const char* uri, int32_t 
     return WtpInvokeReq(wsp->wtp, true, h, 2, handle);
 }
 
+uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t uriLength,
+                          const uint8_t* contentType, int32_t contentTypeLength,
+                          const uint8_t* headers, int32_t headersLength, NqMID* data,
+                          uint16_t* handle) {
+    if (type < 0x60 || type > 0x7F) return kWspMethodOutOfRange;
+    if (wsp->state == kWspNull || wsp->state == kWspConnecting) return kWspNoSession;
+    if (wsp->state == kWspSuspendedState) return kWspSuspended;
+    int32_t dataLength = NqMidGetSize(data);
+    if (uriLength < 0 || headersLength < 0 || contentTypeLength <= 0 ||
+        int64_t(uriLength) + contentTypeLength + headersLength + dataLength > 60000)
+        return kWspPduTooLarge;
+    int32_t fields = contentTypeLength + headersLength;
+    WNetBufH h = pdu(wsp, 1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) +
+                              uriLength + fields + dataLength);
+    if (!h) return kWspPduTooLarge;
+    put(h, &type, 1);
+    put_uintvar(h, uint32_t(uriLength));
+    put_uintvar(h, uint32_t(fields));
+    put(h, reinterpret_cast<const uint8_t*>(uri), uriLength);
+    put(h, contentType, contentTypeLength);
+    put(h, headers, headersLength);
+    if (dataLength > 0) {
+        put(h, static_cast<const uint8_t*>(NqMidLock(data)), dataLength);
+        NqMidUnlock(data);
+    }
+    return WtpInvokeReq(wsp->wtp, true, h, 2, handle);
+}
+
+void WspMethodAbortReq(WspClient* wsp, uint16_t handle, uint8_t reason) {
+    WtpAbortReq(wsp->wtp, handle, reason);
+}
+
 void WspMethodResultRes(WspClient* wsp, uint16_t handle) {
     WtpResultRes(wsp->wtp, handle);
 }

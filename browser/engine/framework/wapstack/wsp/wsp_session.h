@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct NqMID;
+
 #include "browser/engine/framework/wapstack/wsp/wsp_client.h"
 #include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
 
@@ -56,6 +58,14 @@ uint16_t WspConnectReq(WspClient* wsp, const uint8_t* headers, int32_t headersLe
 uint16_t WspDisconnectReq(WspClient* wsp);
 uint16_t WspMethodGetReq(WspClient* wsp, uint8_t type, const char* uri, int32_t uriLength,
                          const uint8_t* headers, int32_t headersLength, uint16_t* handle);
+// A Post in the session: the content type's encoded value (at least one byte) and the
+// headers go before the data handle's whole size of body.
+uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t uriLength,
+                          const uint8_t* contentType, int32_t contentTypeLength,
+                          const uint8_t* headers, int32_t headersLength, NqMID* data,
+                          uint16_t* handle);
+// Aborts one method of the session with the reason (the Abort is sent).
+void WspMethodAbortReq(WspClient* wsp, uint16_t handle, uint8_t reason);
 void WspMethodResultRes(WspClient* wsp, uint16_t handle);
 void WspPushRes(WspClient* wsp, uint16_t handle);
 uint32_t WspGetSessionId(const WspClient* wsp);

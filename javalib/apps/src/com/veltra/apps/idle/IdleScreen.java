@@ -10,6 +10,7 @@ import com.veltra.os.HD;
 import com.veltra.os.input.InputEvent;
 import com.veltra.os.input.KeyListener;
 import com.veltra.svc.klvn.BrowserSuite;
+import com.veltra.svc.klvn.SmsReceiver;
 import com.veltra.svc.pwr.PowerListener;
 import com.veltra.svc.pwr.PowerStatusData;
 import com.veltra.svc.pwr.PowerService;
@@ -54,6 +55,8 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
         DeviceEventWaiter hd = p.device("HD");
         if (hd != null) hd.addListener(idle);
         idle.operator.start();
+        // Short messages the modem received go to the browser suite's SMS layer.
+        SmsReceiver.begin();
         Log.line("idle: screen shown");
         for (;;) {
             idle.draw();

@@ -1,0 +1,75 @@
+// The timers' function table, the clocks they read, the engine's second clock and the script
+// heap's allocator.
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/timers/timers.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+namespace {
+
+// The targets that the later parts of the engine serve, by table index.
+template <int N>
+void target(uint32_t argument, uint32_t extra) {
+    EngineTimerTarget(N, argument, extra);
+}
+
+uint32_t (*gTimeOfDay)();
+uint32_t (*gClockMs)();
+uint32_t gClockSeconds;
+uint32_t gClockSetAt;
+
+uint32_t milliseconds() {
+    return gClockMs ? gClockMs() : DevGetMilliseconds();
+}
+
+} // namespace
+
+void timer_set_milliseconds(uint32_t (*milliseconds)());
+
+const TimerFuncEntry timerFuncs[kTimerFuncs] = {
+    {0, SplashTimerFired}, {1, nullptr},    {2, NavCardTimerFired}, {3, target<3>},
+    {4, target<4>},        {5, target<5>},  {6, target<6>},         {7, target<7>},
+    {8, target<8>},        {9, target<9>},  {10, target<10>},       {11, target<11>},
+    {12, target<12>},      {13, target<13>}, {14, target<14>},      {15, target<15>},
+};
+
+void TimerSetClocks(uint32_t (*ms)(), uint32_t (*timeOfDay)()) {
+    gClockMs = ms;
+    gTimeOfDay = timeOfDay;
+    timer_set_milliseconds(ms);
+}
+
+void BrowserClockSet(uint32_t seconds) {
+    gClockSeconds = seconds;
+    gClockSetAt = milliseconds();
+}
+
+uint32_t BrowserClockSeconds() {
+    uint32_t day = gTimeOfDay ? gTimeOfDay() : DevGetTimeOfDay();
+    if (day) return day;
+    return gClockSeconds + (milliseconds() - gClockSetAt) / 1000;
+}
+
+void* WmlsHeapAlloc(int32_t size) {
+    if (size < 0 || size > 0x7FFFFFFB) return nullptr;
+    NqMID* mid = NqMidAlloc(size + 4, 3);
+    if (!mid) return nullptr;
+    auto* p = static_cast<uint8_t*>(NqMidLock(mid)); // fixed for the block's life
+    uint32_t w = ptr_word(mid);
+    p[0] = uint8_t(w >> 24);
+    p[1] = uint8_t(w >> 16);
+    p[2] = uint8_t(w >> 8);
+    p[3] = uint8_t(w);
+    return p + 4;
+}
+
+void WmlsHeapFree(void* pointer) {
+    if (!pointer) return;
+    const auto* p = static_cast<const uint8_t*>(pointer) - 4;
+    uint32_t w = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    NqMID* mid = word_ptr<NqMID>(w);
+    NqMidUnlock(mid);
+    NqMidDelete(mid);
+}

@@ -1,0 +1,350 @@
+// What an agent does with the primitives its stack reports.
+#include <cstring>
+
+#include "browser/engine/framework/netwap/wsp_proxy.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/wapstack/wdp/wap_stack.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_session.h"
+#include "browser/engine/framework/wsp/nags.h"
+#include "browser/engine/framework/wsp/nags_reply.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_sinks.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+WspClient* session_of(const Nags* n) {
+    return n->si && n->si->kind == CNonSecureWapStack ? static_cast<WspClient*>(n->si->wsp)
+                                                      : nullptr;
+}
+
+int32_t abort_code(uint16_t reason) {
+    switch (reason) {
+    case 7:
+    case 9:
+    case 230:
+        return 22;
+    case 160:
+        return 16;
+    case 161:
+        return 21;
+    case 225:
+        return 7;
+    case 240:
+        return 26;
+    default:
+        return 1;
+    }
+}
+
+int32_t matching_slot(const Nags* n, uint16_t handle) {
+    for (int32_t i = 0; i < 2; i++)
+        if (n->slots[i].action && n->slots[i].waiting && n->slots[i].handle == handle) return i;
+    return -1;
+}
+
+// The carried buffer's window.
+bool window(const WapPrimitive* p, const uint8_t** data, int32_t* length) {
+    if (!p->buffer) return false;
+    NqMID* h = word_ptr<NqMID>(p->buffer);
+    TWNetBuf* b = WNetDeref(h);
+    if (!b) return false;
+    *data = WNetData(b);
+    *length = b->actualDataLen;
+    return true;
+}
+
+void post_reply(NqMID* message, bool group) {
+    if (!message) return;
+    bool posted = group ? WapSinkPostEvent120(message) : WapSinkPostWspReply(message);
+    if (!posted) NqMidUnref(message);
+}
+
+// The extent of a header's value at p (at most n octets), 0 when it does not read.
+int32_t value_extent(const uint8_t* p, int32_t n) {
+    if (n < 1) return 0;
+    if (p[0] >= 0x80) return 1;
+    if (p[0] >= 32) {
+        const void* nul = memchr(p, 0, size_t(n));
+        return nul ? int32_t(static_cast<const uint8_t*>(nul) - p) + 1 : 0;
+    }
+    uint32_t length = p[0];
+    int32_t k = 1;
+    if (p[0] == 31) {
+        int32_t used = UintvarDecode(&length, p + 1, n - 1);
+        if (!used) return 0;
+        k += used;
+    }
+    return length <= uint32_t(n - k) ? k + int32_t(length) : 0;
+}
+
+// The reply headers of a method result: the gateway's time of day (X-Wap-Tod, a 4-octet long
+// integer) on the default page; the headers of page 16 (notify, push sequence) need that page,
+// which the session does not negotiate, so a shift ends the scan.
+void apply_result_headers(Nags* n, const uint8_t* h, int32_t length) {
+    for (int32_t at = 0; at < length;) {
+        const uint8_t* p = h + at;
+        int32_t left = length - at;
+        if (p[0] == 0x7F || (p[0] >= 1 && p[0] <= 31)) return;
+        int32_t name = 1, value = 0;
+        if (p[0] < 0x80) {
+            name = value_extent(p, left);
+            if (!name) return;
+        }
+        value = value_extent(p + name, left - name);
+        if (!value) return;
+        if (p[0] == 0xBF && value == 5 && p[1] == 4) {
+            uint32_t t = uint32_t(p[2]) << 24 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 8 | p[5];
+            WapSinkPostEvent76(reinterpret_cast<void*>(uintptr_t(t)));
+            n->timeWanted = 0;
+        }
+        at += name + value;
+    }
+}
+
+void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    NagsSlot& s = n->slots[slot];
+    bool first = p->code == kWapPrimResultFirst, whole = p->code == kWapPrimResult;
+    bool last = p->code == kWapPrimResultLast;
+    if (!window(p, &data, &length)) {
+        NagsFailSlot(n, slot, 23);
+        return;
+    }
+    if (first || whole) {
+        // Status, content type, headers and data must lie inside the received PDU.
+        if (length < 3 || int32_t(p->offsets[4]) + p->offsets[5] > length ||
+            int32_t(p->offsets[2]) + p->offsets[3] > length || p->offsets[4] == 0) {
+            NagsFailSlot(n, slot, 23);
+            return;
+        }
+        if (first) s.replyStarted = 1;
+        if (whole) n->securityAttempts = 0;
+        apply_result_headers(n, data + p->offsets[2], p->offsets[3]);
+    }
+    if (n->doing == kNeedsConnect) {
+        n->needs &= uint8_t(~(kNeedsConnect | kNeedsDeferred));
+        return;
+    }
+    uint16_t offsets[6] = {};
+    if (first || whole) memcpy(offsets, p->offsets, sizeof offsets);
+    else offsets[5] = uint16_t(length);
+    uint8_t type = whole ? kNagsReplyWhole : p->code;
+    NqMID* message =
+        NagsReplyNew(s.action, type, first || whole ? p->status : 0, p->value, data, length, offsets);
+    if (!message) {
+        NagsFailSlot(n, slot, 23);
+        return;
+    }
+    post_reply(message, !whole);
+    if (whole || last) {
+        s.waiting = 0;
+        NagsClearSlot(n, slot);
+    }
+}
+
+void disconnected(Nags* n, uint16_t reason) {
+    if (n->proxy) ProxyStatusChanged(n->proxy, n->proxy->fMethods->GetState(n->proxy));
+    if ((n->needs & kNeedsConnect) && n->doing == kNeedsConnect) {
+        uint8_t before = n->connectAttempts++;
+        if (before >= 3) {
+            n->connectAttempts = 1;
+            n->needs = 0;
+            n->doing = 0;
+            NagsEndDoing(n);
+            NagsFailAll(n, 1);
+            NagsRestartWalk(n);
+            NagsSaveSession(n);
+            return;
+        }
+    }
+    n->needs |= n->doing;
+    n->needs |= (n->needs & kNeedsSrvRqst) ? kNeedsConnect : kNeedsDeferred;
+    for (NagsSlot& s : n->slots)
+        s.waiting = 0;
+    NagsRestartWalk(n);
+    NagsEndDoing(n);
+    n->noSegmentation = reason == 4;
+    NagsSaveSession(n);
+    NagsPostStep(n->self);
+}
+
+} // namespace
+
+void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
+    Nags* n = NagsOf(static_cast<NqMID*>(user));
+    WapPrimitive* p = primitive ? WapPrimitiveLock(primitive) : nullptr;
+    if (!n || !p) {
+        WapPrimitiveFree(primitive);
+        return;
+    }
+    bool reset = true;
+    WspClient* wsp = session_of(n);
+    switch (p->code) {
+    case kWapPrimInvokeCnf:
+        reset = false;
+        break;
+    case kWapPrimMethodAbort:
+    case kWapPrimNoResponse: {
+        int32_t slot = matching_slot(n, p->handle);
+        if (slot >= 0) {
+            n->slots[slot].waiting = 0;
+            if (n->needs & kNeedsSrvRqst) NagsFailSlot(n, slot, abort_code(p->reason));
+            else NagsClearSlot(n, slot);
+            if (!n->slots[0].waiting && !n->slots[1].waiting && n->doing == kNeedsSrvRqst)
+                NagsEndDoing(n);
+            NagsPostStep(n->self);
+        }
+        break;
+    }
+    case kWapPrimDisconnected:
+    case 9:
+        disconnected(n, p->reason);
+        reset = false; // the connect attempts count on
+        break;
+    case kWapPrimConnectReply: {
+        if (n->longForm) {
+            n->longForm = 0;
+            n->page16Seen = 1;
+            NagsRestartWalk(n);
+            n->needs |= kNeedsConnect;
+            n->doing = 0;
+            NagsPostStep(n->self);
+            break;
+        }
+        n->slots[0].waiting = 0;
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+        if ((n->needs & kNeedsSrvRqst) && n->slots[0].action && window(p, &data, &length) &&
+            length >= 3 && int32_t(p->offsets[4]) + p->offsets[5] <= length && p->offsets[4]) {
+            post_reply(NagsReplyNew(n->slots[0].action, kNagsReplyWhole, p->status, p->value,
+                                    data, length, p->offsets),
+                       false);
+            NagsClearSlot(n, 0);
+        }
+        NagsFailAll(n, 1);
+        NagsEndDoing(n);
+        NagsPostStep(n->self);
+        n->needs = 0;
+        break;
+    }
+    case kWapPrimConnected: {
+        n->sessionId = wsp ? WspGetSessionId(wsp) : 0;
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+        int32_t again = 0;
+        if (window(p, &data, &length) && length > 1) {
+            // ConnectReply: session id, capability length, headers length, capabilities, headers.
+            uint32_t v = 0, caps = 0, hdrs = 0;
+            int32_t at = 1, k;
+            if ((k = UintvarDecode(&v, data + at, length - at)) && (at += k) &&
+                (k = UintvarDecode(&caps, data + at, length - at)) && (at += k) &&
+                (k = UintvarDecode(&hdrs, data + at, length - at)) && (at += k) &&
+                caps <= uint32_t(length - at) && hdrs <= uint32_t(length - at) - caps)
+                again = NagsApplyReplyHeaders(n, data + at + caps, int32_t(hdrs), false);
+        }
+        if (again < 0) {
+            NagsRestartWalk(n);
+            n->transportReady = 1;
+            n->needs |= kNeedsConnect;
+        } else {
+            WapSinkPostEvent79();
+            n->needs &= uint8_t(~(kNeedsConnect | kNeedsDeferred));
+            if (n->proxy) ProxyStatusChanged(n->proxy, kProxyConnected);
+            NagsSaveSession(n);
+            if (n->doing != kNeedsSrvRqst) NagsEndTransaction(n);
+        }
+        NagsCancelTxnTimer(n);
+        n->doing = 0;
+        NagsPostStep(n->self);
+        break;
+    }
+    case kWapPrimResult:
+    case kWapPrimResultFirst:
+    case kWapPrimResultMiddle:
+    case kWapPrimResultLast: {
+        if ((p->code == kWapPrimResult || p->code == kWapPrimResultLast) && wsp)
+            WspMethodResultRes(wsp, p->handle);
+        int32_t slot = matching_slot(n, p->handle);
+        if (slot < 0) {
+            // Nobody waits for it: released here, delivered to no one.
+            NagsPostStep(n->self);
+            break;
+        }
+        if (p->code == kWapPrimResultFirst || p->code == kWapPrimResultMiddle) NagsRestartTxnTimer(n);
+        handle_result(n, p, slot);
+        if (!n->slots[0].waiting && !n->slots[1].waiting && n->doing == kNeedsSrvRqst)
+            NagsEndDoing(n);
+        NagsPostStep(n->self);
+        break;
+    }
+    case kWapPrimRedirect: {
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+        NagsSaveSession(n);
+        if (window(p, &data, &length) && length > 1) NagsRedirect(n, data + 1, length - 1);
+        break;
+    }
+    case 8:
+    case kWapPrimSessionPush:
+    case kWapPrimPushFirst:
+    case kWapPrimPushMiddle:
+    case kWapPrimPushLast:
+        if (n->proxy) {
+            const uint8_t* data = nullptr;
+            int32_t length = 0;
+            // A copy goes with the event (which holds its only reference).
+            if (window(p, &data, &length)) {
+                NqMID* copy = NqMidFromBytes(data, length, 0);
+                WapSinkPostPush(copy);
+                NqMidUnref(copy);
+            }
+        }
+        break;
+    case 13: {
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+        if (window(p, &data, &length)) NagsKeyRecordKept(n, data, length);
+        break;
+    }
+    case 14:
+        n->transportReady = 1;
+        n->doing = 0;
+        NagsPostStep(n->self);
+        break;
+    case 15:
+        n->wtlsBehavior |= kWtlsKeyRefresh;
+        break;
+    case 16:
+        NagsWtlsFailure(n, p->reason);
+        break;
+    case 19: {
+        const uint8_t* data = nullptr;
+        int32_t length = 0;
+        if (WspProxy* wp = WspProxyOf(n->proxy)) {
+            if (window(p, &data, &length)) WspProxySetCert(wp, data, length);
+            else WspProxySetCert(wp, nullptr, 0);
+        }
+        break;
+    }
+    case 20:
+        n->doing = 0;
+        n->needs &= uint8_t(~(kNeedsConnect | kNeedsDeferred));
+        if (n->proxy) ProxyStatusChanged(n->proxy, kProxyConnected);
+        NagsSaveSession(n);
+        NagsEndTransaction(n);
+        NagsPostStep(n->self);
+        break;
+    case kWapPrimIdle:
+        reset = false;
+        break;
+    default:
+        break;
+    }
+    if (reset || p->code > 34) n->connectAttempts = 1;
+    WapPrimitiveFree(primitive);
+}

@@ -1,0 +1,177 @@
+// Object boxes: an object element as one box of kind 89. LayoutObjectElement resolves the data
+// URL, attaches or creates the object's plug-in record (rebuilding its parameter list at every
+// preparation), decides whether the engine draws the content itself as a picture or hands it
+// to a plug-in, gives the box its label, starts the data transfer once, and sizes the box.
+#include <cstring>
+
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+namespace {
+
+NqMID* mid(uint32_t w) {
+    return word_ptr<NqMID>(w);
+}
+
+PluginInfo* record_of(uint32_t h) {
+    return h ? static_cast<PluginInfo*>(NqMidGetPtr(mid(h))) : nullptr;
+}
+
+const LayoutWindow* window_of(const LayoutState* state) {
+    return state->window ? static_cast<const LayoutWindow*>(NqMidGetPtr(mid(state->window)))
+                         : nullptr;
+}
+
+uint32_t copy_handle(uint32_t h) {
+    if (!h) return 0;
+    GlueMemRetain(mid(h));
+    return h;
+}
+
+uint32_t text_handle(const char* text) {
+    NqMID* m = GlueMemNewFromBytes(text ? text : "", int32_t(strlen(text ? text : "")) + 1);
+    return m ? ptr_word(m) : 0;
+}
+
+// The standby text: CSS "standby", else the object's own fallback label.
+uint32_t standby_text(const LayoutState* state, int32_t element) {
+    char v[256];
+    if (LayoutProperty(state, element, kPropStandby, v, sizeof v)) return text_handle(v);
+    return BrowserGetObjectLabel(LayoutDoc(state), element);
+}
+
+uint32_t new_record(const LayoutState* state, Drawable* box, int32_t element, uint32_t url) {
+    uint32_t h = PluginInfoNew();
+    if (!h) return 0;
+    PluginInfo* p = record_of(h);
+    p->element = box->element;
+    p->state = 0;
+    int32_t declared = 0;
+    p->params = ObjectCollectParams(state, element, &declared);
+    p->standby = standby_text(state, element);
+    char v[128];
+    if (LayoutProperty(state, element, kPropType, v, sizeof v)) p->mimeType = text_handle(v);
+    p->url = url; // the reference passes to the record
+    p->window = state->window;
+    const LayoutWindow* w = window_of(state);
+    p->flags = uint8_t((declared ? 1 : 0) |
+                       (w && (w->pictureFlags & kWindowAlwaysLoadPictures) ? 2 : 0));
+    return h;
+}
+
+// One more reference for this preparation (the box releases as many as it took).
+void retain(ObjectPart* op) {
+    if (op->prepared == 255) return;
+    PluginInfoRetain(op->pluginInfo);
+    op->prepared++;
+}
+
+} // namespace
+
+int16_t SizeObjectElement(Drawable* box, LayoutState* state, LayoutNode* element) {
+    const uint8_t kept = state->flagsB & kFlagsBOptionB;
+    ObjectPart* op = GetObjectData(box);
+    PluginInfo* p = record_of(op ? op->pluginInfo : 0);
+    if ((p && p->instance) || !op || !op->showAsImage) state->flagsB &= uint8_t(~kFlagsBOptionB);
+    const LayoutWindow* w = window_of(state);
+    if (!(w && (w->pictureFlags & kWindowAlwaysLoadPictures)) &&
+        LayoutSettingOn("browser:disable.objects"))
+        state->flagsB &= uint8_t(~kFlagsBOptionB);
+    int16_t r = SizeObject(box, 0, state, element, nullptr, 0);
+    state->flagsB = uint8_t((state->flagsB & ~kFlagsBOptionB) | kept);
+    return r;
+}
+
+int16_t LayoutObjectElement(Drawable* box, LayoutState* state, LayoutNode* element,
+                            int32_t reuse) {
+    ObjectPart* op = GetObjectData(box);
+    ImagePart* ip = GetImageData_(box);
+    if (!op || !ip) return 0;
+    WBXMLDoc* doc = LayoutDoc(state);
+    uint32_t url = ObjectGetSourceUrl(doc, LayoutBaseUrl(), element->desc);
+    if (!url) return 0;
+    const LayoutWindow* w = window_of(state);
+    if (w && w->pagePlugin && !op->pluginInfo) {
+        PluginInfoRetain(w->pagePlugin);
+        op->pluginInfo = w->pagePlugin;
+        op->prepared = 1;
+    }
+    if (reuse) {
+        if (!op->pluginInfo) {
+            op->pluginInfo = ObjectFindPluginInfo(state->savedState, box->element, url);
+            op->prepared = op->pluginInfo ? 1 : 0;
+        } else {
+            retain(op);
+        }
+        GlueMemRelease(mid(url));
+        return SizeObjectElement(box, state, element);
+    }
+    DrawList* list = LayoutList(state);
+    ip->frameColor = list ? TVWidgetColorForFlags(8) : 0;
+    bool found = false;
+    if (!op->pluginInfo) {
+        op->pluginInfo = ObjectFindPluginInfo(state->savedState, box->element, url);
+        found = op->pluginInfo != 0;
+        op->prepared = found ? 1 : 0;
+    }
+    if (!op->pluginInfo) {
+        op->pluginInfo = new_record(state, box, element->desc, url);
+        op->prepared = op->pluginInfo ? 1 : 0;
+        if (!op->pluginInfo) {
+            NqAssertFailed("pluginInfoMID", "src/tovaro/src/fugu/uiobject", 1287);
+            GlueMemRelease(mid(url));
+            return SizeObjectElement(box, state, element); // a placeholder without a record
+        }
+    } else {
+        // A record kept from an earlier preparation: its parameter list is rebuilt, and this
+        // preparation holds one more reference.
+        GlueMemRelease(mid(url));
+        PluginInfo* p = record_of(op->pluginInfo);
+        if (p->params) GlueMemRelease(mid(p->params));
+        int32_t declared = 0;
+        p->params = ObjectCollectParams(state, element->desc, &declared);
+        if (!found) retain(op);
+    }
+    PluginInfo* p = record_of(op->pluginInfo);
+    const char* mimeType = p->mimeType ? static_cast<const char*>(NqMidGetPtr(mid(p->mimeType))) : "";
+    const char* dataUrl = p->url ? static_cast<const char*>(NqMidGetPtr(mid(p->url))) : "";
+    int32_t type = ContentTypeFromString(mimeType);
+    uint32_t flags = ContentTypeGetFlags(type);
+    if (box->text) GlueMemRelease(mid(box->text));
+    box->text = 0;
+    if (!(flags & 0x1000) && ((flags & 0x4) || !strncmp(dataUrl, "pict:", 5))) {
+        box->text = copy_handle(p->standby);
+        op->showAsImage = 1;
+        op->cleared = 0;
+        op->anchor = state->linkElement;
+        if (ip->imageMID) GlueMemRelease(mid(ip->imageMID));
+        ip->imageMID = 0;
+        if (ip->context) ICImageRelease(ip->context);
+        ip->context = 0;
+        bool objectsAllowed = (w && (w->pictureFlags & kWindowAlwaysLoadPictures)) ||
+                              !LayoutSettingOn("browser:disable.objects");
+        if (p->url && !(p->flags & 1) && objectsAllowed)
+            box->flags |= kDrawFocusable;
+    } else {
+        box->text = p->standby ? copy_handle(p->standby) : text_handle(TVGetResource(5142));
+        op->showAsImage = 0;
+        op->cleared = 0;
+        op->inLink = uint8_t(state->cellOpen && state->noWrap == 0 ? 1 : 0);
+        op->attrCopy = state->textAttr;
+        op->anchor = box->element;
+        if (ip->imageMID) NqAssertFailed("!GetImageData(draw)->m_imageMID", "src/tovaro/src/fugu/uiobject", 1307);
+        if (ip->context) NqAssertFailed("!GetImageData(draw)->m_context", "src/tovaro/src/fugu/uiobject", 1308);
+    }
+    if (p->state == 0) {
+        ObjectStartTransfer(op->pluginInfo, w && (w->pictureFlags & kWindowForceReload), list);
+        p = record_of(op->pluginInfo);
+        if (p->instance && flags != 2) box->flags |= kDrawFocusable;
+    }
+    return SizeObjectElement(box, state, element);
+}

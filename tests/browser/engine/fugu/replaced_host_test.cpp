@@ -1,0 +1,504 @@
+// Replaced elements and small boxes laid out on the framework core: pictures served from
+// memory by a fetcher (PNG, GIF and JPEG headers written here), objects and their plug-in
+// records, rules, group separators, progress boxes, do buttons and access-key targets.
+#include <algorithm>
+#include <map>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/framework/apps/nq_service_internal.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "tests/browser/engine/fugu/layout_fixture.h"
+
+namespace {
+
+void put32(std::string* s, uint32_t v) {
+    for (int i = 3; i >= 0; i--) s->push_back(char(v >> (8 * i)));
+}
+
+// A PNG of w x h: signature, IHDR, an IDAT, IEND (whole = false cuts it inside the IDAT).
+std::string png(uint32_t w, uint32_t h, bool whole = true) {
+    std::string s = "\x89PNG\r\n\x1a\n";
+    put32(&s, 13);
+    s += "IHDR";
+    put32(&s, w);
+    put32(&s, h);
+    s += std::string("\x08\x02\x00\x00\x00", 5);
+    put32(&s, 0);
+    put32(&s, 12);
+    s += "IDAT" + std::string(12, 'x');
+    put32(&s, 0);
+    put32(&s, 0);
+    s += "IEND";
+    put32(&s, 0);
+    if (!whole) s.resize(s.size() - 20);
+    return s;
+}
+
+std::string gif(uint16_t w, uint16_t h) {
+    std::string s = "GIF89a";
+    s += char(w & 0xFF), s += char(w >> 8), s += char(h & 0xFF), s += char(h >> 8);
+    s += std::string("\x00\x00\x00\x2c", 4) + std::string(10, '\0') + "\x3b";
+    return s;
+}
+
+struct Served {
+    std::string bytes;
+    std::string type;
+    int32_t status;
+};
+std::map<std::string, Served>& served() {
+    static std::map<std::string, Served> m;
+    return m;
+}
+std::vector<std::string>& asked() {
+    static std::vector<std::string> v;
+    return v;
+}
+
+uint32_t fetch(const char* url, int32_t* status, char* type, int32_t room) {
+    asked().push_back(url);
+    auto it = served().find(url);
+    if (it == served().end()) {
+        *status = 3;
+        return 0;
+    }
+    *status = it->second.status;
+    snprintf(type, size_t(room), "%s", it->second.type.c_str());
+    if (it->second.bytes.empty()) return 0;
+    NqMID* m = GlueMemNewFromBytes(it->second.bytes.data(), int32_t(it->second.bytes.size()));
+    return m ? ptr_word(m) : 0;
+}
+
+// A device content type handled by a plug-in, registered while it lives.
+struct PluginType {
+    PluginType() { NqService_AddDevContent("application/x-demo", 0x1000); }
+    ~PluginType() { NqService_RemoveDevContent("application/x-demo"); }
+};
+
+class Replaced : public Layout {
+  protected:
+    void SetUp() override {
+        Layout::SetUp();
+        NqConfigAdminStart();
+        served().clear();
+        asked().clear();
+        layout_standin_set_fetcher(fetch);
+        layout_standin_set_base("http://h/d/");
+        serve("a.png", png(40, 20));
+        serve("wide.png", png(400, 50));
+        serve("tall.png", png(10, 1995));
+        serve("zero.png", png(0, 30));
+        serve("cut.png", png(40, 20, false));
+        serve("b.gif", gif(100, 20), "image/gif");
+        window_ = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
+        memset(NqMidGetPtr(window_), 0, sizeof(LayoutWindow));
+        live_ = glue_standin_live_handles();
+    }
+    void TearDown() override {
+        release();
+        EXPECT_EQ(glue_standin_live_handles(), live_) << "handles left (pictures, labels, lists)";
+        GlueMemRelease(window_);
+        EXPECT_EQ(layout_standin_plugin_records(), 0) << "plug-in records left";
+        for (const char* k : {"browser:disable.images", "browser:disable.objects"})
+            BrowserConfigSet(k, "0", 2, 0);
+        NqConfigAdminStop();
+        Layout::TearDown();
+    }
+    void serve(const std::string& name, const std::string& bytes, const char* type = "image/png",
+               int32_t status = 2) {
+        served()["http://h/d/" + name] = Served{bytes, type, status};
+    }
+    LayoutWindow* window() {
+        return static_cast<LayoutWindow*>(NqMidGetPtr(window_));
+    }
+    // Lays a page out with the window: the boxes of one kind.
+    std::vector<Box> page_of(const std::string& body, uint32_t kind) {
+        LayoutRequest r{};
+        r.window = ptr_word(window_);
+        EXPECT_EQ(lay_out(page(body), 1, 176, &r), 1) << body;
+        return of_kind(kind);
+    }
+    Drawable* item(uint32_t kind, size_t n = 0) {
+        for (int32_t i = 0; list_ && i < list_->count; i++) {
+            Drawable* d = DrawListLockItem(list_, i);
+            DrawListUnlockItem(list_, i);
+            if (d->type == kind && n-- == 0) return d;
+        }
+        return nullptr;
+    }
+    NqMID* window_ = nullptr;
+    int32_t live_ = 0;
+};
+
+// The sizing rules of pictures: natural size, one side given, fitting, the ceiling, the
+// placeholder with its icon and frame, the load states.
+TEST_F(Replaced, PictureSizes) {
+    serve("s9.png", png(40, 20), "image/png", 9);
+    serve("s10.png", png(40, 20), "image/png", 10);
+    serve("s11.png", png(40, 20), "image/png", 11);
+    serve("s12.png", png(40, 20), "image/png", 12);
+    struct Case {
+        const char* img;
+        int16_t w, h;
+        uint8_t icon; // 0: the picture is kept
+        uint8_t loadState;
+    } cases[] = {
+        {"<img src=\"a.png\"/>", 40, 20, 0, 1},
+        {"<img src=\"a.png\" style=\"height:10px\"/>", 20, 10, 0, 1},
+        {"<img src=\"a.png\" style=\"width:10px\"/>", 10, 5, 0, 1},
+        {"<img src=\"a.png\" style=\"width:60px;height:7px\"/>", 60, 7, 0, 1},
+        // Natural 0 x 30: nothing but the extras.
+        {"<img src=\"zero.png\" style=\"width:10px;margin-left:3px;margin-right:3px\"/>", 6, 0, 0, 1},
+        // 10 x 1995 with margins 3 above and below: 2001 > 2000, a placeholder ("tall", 4 chars).
+        {"<img src=\"tall.png\" alt=\"tall\" style=\"margin-top:3px;margin-bottom:3px\"/>",
+         24 + 13 + 2 + 4, 14 + 4 + 6, 13, 1},
+        // A very wide picture is scaled to the layout area, not dropped.
+        {"<img src=\"wide.png\"/>", 176, 22, 0, 1},
+        {"<img src=\"b.gif\"/>", 100, 20, 0, 1},
+        // Cut data: the size is read, the decoding fails: state 4, icon 18.
+        {"<img src=\"cut.png\" alt=\"ab\"/>", 12 + 11 + 2 + 4, 14 + 4, 18, 4},
+        {"<img src=\"s9.png\"/>", 16 + 4, 16 + 4, 19, 5},
+        {"<img src=\"s10.png\"/>", 16 + 4, 16 + 4, 20, 6},
+        {"<img src=\"s11.png\"/>", 16 + 4, 16 + 4, 21, 7},
+        {"<img src=\"s12.png\"/>", 16 + 4, 16 + 4, 22, 8},
+        // Not served (requested): loading icon, the frame of 2 beside the label.
+        {"<img src=\"none.png\" alt=\"abc\"/>", 18 + 13 + 2 + 4, 14 + 4, 13, 3},
+        // A border of 3: no one-pixel frame, 1 of frame.
+        {"<img src=\"none.png\" alt=\"abc\" border=\"3\"/>", 6 + 18 + 15 + 2, 6 + 14 + 2, 13, 3},
+        // Built-in icons: by localsrc and by a "pict:" data value; "PICT:" is fetched.
+        {"<img localsrc=\"star\" src=\"none.png\"/>", 12, 12, 0, 0},
+        {"<img data=\"pict:folder\" src=\"none.png\"/>", 16, 14, 0, 0},
+        {"<img data=\"PICT:folder\" src=\"a.png\"/>", 40, 20, 0, 1},
+        // Lengths beyond 16 bits saturate; negative sizes are 0; unknown units are unset.
+        // (a saturated width fits the layout area like any wide picture)
+        {"<img src=\"a.png\" style=\"width:99999999px\"/>", 176, 87, 0, 1},
+        {"<img src=\"a.png\" style=\"width:-40px\"/>", 0, 0, 0, 1},
+        {"<img src=\"a.png\" style=\"width:40000%\"/>", 176, 87, 0, 1},
+        {"<img src=\"tall.png\" style=\"height:99999px\"/>", 13 + 4, 13 + 4, 13, 1},
+        {"<img src=\"a.png\" style=\"width:12zz\"/>", 40, 20, 0, 1},
+        {"<img src=\"a.png\" style=\"margin-left:-5px\"/>", 40, 20, 0, 1},
+    };
+    for (const Case& c : cases) {
+        auto b = page_of(c.img, kKindImg);
+        ASSERT_EQ(b.size(), 1u) << c.img;
+        EXPECT_EQ(b[0].w, c.w) << c.img;
+        EXPECT_EQ(b[0].h, c.h) << c.img;
+        ImagePart* ip = GetImageData_(item(kKindImg));
+        EXPECT_EQ(ip->iconKind, c.icon) << c.img;
+        EXPECT_EQ(ip->imageMID != 0, c.icon == 0) << c.img;
+        EXPECT_EQ(ip->loadState, c.loadState) << c.img;
+        if (c.icon) {
+            EXPECT_EQ((ip->boxFlags & kBoxOnePixelFrame) != 0, !strstr(c.img, "border")) << c.img;
+        }
+        EXPECT_EQ((b[0].flags & kDrawLoading) != 0, c.icon == 13) << c.img;
+    }
+    // "PICT:" asked the fetcher; "pict:" and localsrc did not.
+    EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/none.png"), 2);
+}
+
+// A reflow sizes the same box again: the picture, its decoded instance and the label are
+// replaced, not added; freeing the list gives every handle back.
+TEST_F(Replaced, PictureSizedAgain) {
+    auto b = page_of("<img src=\"a.png\" alt=\"x\"/>", kKindImg);
+    ASSERT_EQ(b.size(), 1u);
+    Drawable* d = item(kKindImg);
+    LayoutState state;
+    LayoutStateInit(&state, 176, 7);
+    NqMID* holder;
+    state.doc = ptr_word(LayoutDocHold(&doc_, &holder));
+    state.drawList = ptr_word(list_);
+    state.window = ptr_word(window_);
+    state.flagsB |= kFlagsBOptionB;
+    LayoutNode img{int32_t(d->element), kKindImg, 0, 0};
+    const int32_t live = glue_standin_live_handles();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(SizeObject(d, 0, &state, &img, nullptr, 0), 0);
+        EXPECT_EQ(d->width, 40);
+        EXPECT_NE(GetImageData_(d)->context, 0u);
+        EXPECT_EQ(glue_standin_live_handles(), live) << i;
+    }
+    LayoutDocRelease(holder);
+}
+
+// The images setting: no fetch with a window whose always-load bit is clear; built-in icons
+// still show; the always-load bit fetches anyway.
+TEST_F(Replaced, DisabledImages) {
+    BrowserConfigSet("browser:disable.images", "1", 2, 0);
+    struct Case {
+        uint32_t pictureFlags;
+        size_t fetches;
+        int16_t w;
+    } cases[] = {{0, 0, 13 + 4}, {kWindowAlwaysLoadPictures, 1, 40}};
+    for (const Case& c : cases) {
+        asked().clear();
+        window()->pictureFlags = c.pictureFlags;
+        auto b = page_of("<img src=\"a.png\"/><img localsrc=\"star\"/>", kKindImg);
+        ASSERT_EQ(b.size(), 2u);
+        EXPECT_EQ(asked().size(), c.fetches) << c.pictureFlags;
+        EXPECT_EQ(b[0].w, c.w) << c.pictureFlags;
+        EXPECT_EQ(b[1].w, 12) << "built-in icons ignore the setting";
+    }
+}
+
+// Floats: a left and a right float beside the text; a right float too wide for the room left
+// of the right floats moves below them, to the right edge.
+TEST_F(Replaced, Floats) {
+    auto b = page_of("<p><img src=\"b.gif\" style=\"float:right\"/>"
+                     "<img src=\"b.gif\" style=\"float:right\"/>"
+                     "<img src=\"a.png\" align=\"left\"/></p>", kKindImg);
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[0].x, 76);
+    EXPECT_EQ(b[0].y, 0);
+    EXPECT_EQ(b[1].x, 76); // 176 - 100 - 100 < 0: below the first
+    EXPECT_EQ(b[1].y, 20);
+    EXPECT_EQ(b[2].x, 0); // the left float beside the second right float
+    EXPECT_EQ(b[2].y, 20);
+    EXPECT_EQ(item(kKindImg, 0)->placement, 4);
+    EXPECT_EQ(item(kKindImg, 2)->placement, 3);
+}
+
+// While noWrap is set a box that overflows starts the line again and counts a wrap: the
+// seventh of seven 80-px pictures is placed with the count at 2 and gets line index 4.
+TEST_F(Replaced, NoWrapLineIndexes) {
+    serve("e.png", png(80, 10));
+    std::string imgs;
+    for (int i = 0; i < 7; i++) imgs += "<img src=\"e.png\"/>";
+    auto b = page_of("<p style=\"white-space:nowrap\">" + imgs + "</p>", kKindImg);
+    ASSERT_EQ(b.size(), 7u);
+    const int16_t kIndexes[7] = {1, 1, 2, 2, 3, 3, 4};
+    for (size_t i = 0; i < 7; i++) {
+        EXPECT_EQ(GetImageData_(item(kKindImg, i))->lineIndex, kIndexes[i]) << i;
+        EXPECT_EQ(b[i].x, i % 2 ? 80 : 0) << i;
+    }
+}
+
+// Objects: shown as a picture or handed to a plug-in, their label, focus and records.
+TEST_F(Replaced, ObjectBoxes) {
+    PluginType pluginType;
+    struct Case {
+        const char* object;
+        bool placed;
+        uint8_t showAsImage;
+        bool focusable;
+        const char* label;
+        int16_t w;
+    } cases[] = {
+        // "pict:" of an unregistered type: the built-in picture.
+        {"<object data=\"pict:star\"/>", true, 1, true, "", 12},
+        {"<object data=\"a.png\" type=\"image/png\"/>", true, 1, true, "", 40},
+        {"<object data=\"a.png\" type=\"image/png\" declare=\"declare\"/>", true, 1, false, "", 40},
+        {"<object data=\"a.png\" type=\"image/png\" standby=\"Wait\"/>", true, 1, true, "Wait", 40},
+        // Plug-in content: the standby text, the content text, else resource 5142.
+        {"<object data=\"m.bin\" type=\"application/x-demo\"/>", true, 0, false, "Object",
+         36 + 14 + 2 + 4},
+        {"<object data=\"m.bin\" type=\"application/x-demo\">Clip</object>", true, 0, false,
+         "Clip", 24 + 14 + 2 + 4},
+        {"<object type=\"image/png\"/>", false, 0, false, "", 0}, // no data URL: nothing
+    };
+    for (const Case& c : cases) {
+        auto b = page_of(c.object, kKindObject);
+        ASSERT_EQ(b.size(), c.placed ? 1u : 0u) << c.object;
+        if (!c.placed) continue;
+        ObjectPart* op = GetObjectData(item(kKindObject));
+        EXPECT_EQ(op->showAsImage, c.showAsImage) << c.object;
+        EXPECT_EQ((b[0].flags & kDrawFocusable) != 0, c.focusable) << c.object;
+        EXPECT_EQ(b[0].text, c.label) << c.object;
+        EXPECT_EQ(b[0].w, c.w) << c.object;
+        EXPECT_EQ(layout_standin_plugin_records(), 1) << c.object;
+    }
+}
+
+// The objects setting: no fetch, the idle icon, not focusable; the always-load bit lifts it.
+TEST_F(Replaced, DisabledObjects) {
+    BrowserConfigSet("browser:disable.objects", "1", 2, 0);
+    struct Case {
+        uint32_t pictureFlags;
+        uint8_t icon;
+        bool focusable;
+    } cases[] = {{0, 14, false}, {kWindowAlwaysLoadPictures, 0, true}};
+    for (const Case& c : cases) {
+        asked().clear();
+        window()->pictureFlags = c.pictureFlags;
+        auto b = page_of("<object data=\"a.png\" type=\"image/png\"/>", kKindObject);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(GetImageData_(item(kKindObject))->iconKind, c.icon);
+        EXPECT_EQ(asked().size(), c.icon ? 0u : 1u);
+        EXPECT_EQ((b[0].flags & kDrawFocusable) != 0, c.focusable);
+    }
+}
+
+// Preparing one box twice keeps one record, one more reference, a rebuilt parameter list; the
+// box gives every reference back. A record that cannot be made is reported and the box is a
+// placeholder; a plug-in that does not open is released once.
+TEST_F(Replaced, ObjectRecords) {
+    PluginType pluginType;
+    LayoutRequest r{};
+    r.window = ptr_word(window_);
+    ASSERT_EQ(lay_out(page("<object data=\"m.bin\" type=\"application/x-demo\" classid=\"c1\">"
+                           "<param name=\"p\" value=\"v\"/></object>"), 1, 176, &r), 1);
+    Drawable* d = item(kKindObject);
+    ASSERT_NE(d, nullptr);
+    ObjectPart* op = GetObjectData(d);
+    auto* rec = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(op->pluginInfo)));
+    EXPECT_EQ(rec->refs, 1u);
+    uint32_t firstParams = rec->params;
+    std::string params(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(rec->params))),
+                       size_t(NqMidGetSize(word_ptr<NqMID>(rec->params))));
+    EXPECT_EQ(params, std::string("display\0true\0classid\0c1\0p\0v\0", 28));
+    // The walk's state to prepare the box again.
+    LayoutState state;
+    LayoutStateInit(&state, 176, 7);
+    NqMID* holder;
+    state.doc = ptr_word(LayoutDocHold(&doc_, &holder));
+    state.drawList = ptr_word(list_);
+    state.window = ptr_word(window_);
+    LayoutNode object{int32_t(d->element), kKindObject, 0, 0};
+    EXPECT_EQ(LayoutObjectElement(d, &state, &object, 0), 0);
+    EXPECT_EQ(layout_standin_plugin_records(), 1);
+    EXPECT_EQ(rec->refs, 2u);
+    EXPECT_NE(rec->params, firstParams);
+    LayoutDocRelease(holder);
+    release();
+    EXPECT_EQ(layout_standin_plugin_records(), 0) << "the box gave back both references";
+
+    new_asserts();
+    layout_standin_set_plugin_alloc_fails(1);
+    auto b = page_of("<object data=\"m.bin\" type=\"application/x-demo\"/>", kKindObject);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(GetObjectData(item(kKindObject))->pluginInfo, 0u);
+    EXPECT_EQ(GetImageData_(item(kKindObject))->iconKind, 14); // plug-in content: idle
+    EXPECT_EQ(new_asserts(), 1u);
+    layout_standin_set_plugin_alloc_fails(0);
+
+    // A picture that turns out to be plug-in content: opened, or released once when it fails.
+    serve("clip.png", "x", "application/x-demo");
+    for (int32_t fails : {0, 1}) {
+        layout_standin_set_plugin_open_fails(fails);
+        auto o = page_of("<object data=\"clip.png\" type=\"image/png\"/>", kKindObject);
+        ASSERT_EQ(o.size(), 1u);
+        EXPECT_EQ(GetObjectData(item(kKindObject))->pluginInfo != 0, !fails) << fails;
+        EXPECT_EQ(layout_standin_plugin_records(), fails ? 0 : 1) << fails;
+        EXPECT_EQ(o[0].w, fails ? 15 + 4 : 80) << fails; // the plug-in's size, or a placeholder
+    }
+    layout_standin_set_plugin_open_fails(0);
+}
+
+TEST_F(Replaced, Rules) {
+    struct Case {
+        const char* hr;
+        int16_t x, w, h;
+        uint8_t placement;
+    } cases[] = {
+        {"<hr/>", 0, 176, 1, 1},
+        {"<hr style=\"width:0\"/>", 87, 1, 1, 1},
+        {"<hr style=\"width:500px\"/>", 0, 176, 1, 1},
+        {"<hr style=\"width:-3px\"/>", 0, 176, 1, 1},
+        {"<hr style=\"width:50%\" align=\"left\"/>", 0, 88, 1, 0},
+        {"<hr style=\"width:76px\" align=\"right\"/>", 100, 76, 1, 2},
+        {"<hr size=\"5\" style=\"height:2px\"/>", 0, 176, 2, 1},
+        {"<hr size=\"5\"/>", 0, 176, 5, 1},
+        {"<hr size=\"0\"/>", 0, 176, 1, 1},
+    };
+    for (const Case& c : cases) {
+        auto b = page_of(std::string("<p>a</p>") + c.hr + "<p>b</p>", kKindHr);
+        ASSERT_EQ(b.size(), 1u) << c.hr;
+        EXPECT_EQ(b[0].x, c.x) << c.hr;
+        EXPECT_EQ(b[0].w, c.w) << c.hr;
+        EXPECT_EQ(b[0].h, c.h) << c.hr;
+        EXPECT_EQ(b[0].y, 16) << c.hr; // below the first paragraph
+        EXPECT_EQ(item(kKindHr)->placement, c.placement) << c.hr;
+        auto t = of_kind(kKindText);
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[1].y, 16 + c.h) << c.hr; // the next block below the rule
+    }
+    // Indented past the right edge, a rule is empty rather than of a negative width.
+    LayoutRequest r{};
+    r.window = ptr_word(window_);
+    ASSERT_EQ(lay_out(page("<ol><li><ol><li><ol><li><ol><li><hr/></li></ol></li></ol></li></ol></li></ol>"), 1, 16, &r), 1);
+    auto b = of_kind(kKindHr);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].w, 0);
+}
+
+// Group separators open and close option groups and field sets: a rule on the line; beside a
+// left float only it is right-placed and as wide as the room less the float.
+TEST_F(Replaced, GroupSeparators) {
+    auto rules = page_of("<fieldset><p>x</p></fieldset>", kKindHr);
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0].w, 176);
+    EXPECT_TRUE(item(kKindHr)->flags & kDrawSeparator);
+    rules = page_of("<img src=\"b.gif\" style=\"float:left\"/><fieldset>y</fieldset>", kKindHr);
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(item(kKindHr)->placement, 2);
+    EXPECT_EQ(rules[0].w, 176 - 100);
+    EXPECT_EQ(rules[0].x, 100);
+    // A label comes before the rule; a disabled group disables the controls inside it only.
+    auto t = page_of("<fieldset label=\"Group\" disabled=\"DISABLED\"><input name=\"i\"/></fieldset>"
+                     "<input name=\"j\"/>", kKindInput);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_TRUE(t[0].flags & kDrawDisabled);
+    EXPECT_FALSE(t[1].flags & kDrawDisabled);
+    EXPECT_EQ(of_kind(kKindText)[0].text, "Group");
+}
+
+TEST_F(Replaced, ProgressAndDoButtons) {
+    auto p = page_of("<p>a</p><progress id=\"p1\" style=\"width:50px;height:10px\"/><p>b</p>",
+                     kKindProgress);
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].w, 0);
+    EXPECT_EQ(p[0].h, 0);
+    ProgressPart* pp = GetProgressData(item(kKindProgress));
+    ASSERT_NE(pp->id, 0u);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(pp->id))), "p1");
+    struct Case {
+        const char* deck;
+        size_t buttons;
+    } cases[] = {
+        {"<do type=\"button\" label=\"Go\"><go href=\"#c\"/></do>", 1},
+        {"<do type=\"BUTTON\" label=\"Go\"><go href=\"#c\"/></do>", 1},
+        {"<do type=\"accept\" label=\"OK\"><go href=\"#c\"/></do>", 0},
+        {"<do type=\"options\"><widget/></do>", 0}, // the widget hook answers 0
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(lay_out(card(std::string("<p>x</p>") + c.deck)), 1) << c.deck;
+        EXPECT_EQ(of_kind(kKindButtonBox).size(), c.buttons) << c.deck;
+    }
+}
+
+// Access keys: named targets resolve in slot order, one slot per box; a box that cannot take
+// focus leaves its slot named; a page without named bindings copies the table.
+TEST_F(Replaced, AccessKeyTargets) {
+    struct Case {
+        const char* body;
+        uint32_t expected[12]; // 0 free, 1 named unresolved, 2+N the N-th input, 100 the link
+    } cases[] = {
+        {"<a accesskey=\"3\" href=\"#f\">a</a><a accesskey=\"1\" href=\"#f\">b</a>"
+         "<input id=\"f\" name=\"x\"/><input id=\"f\" name=\"y\"/>",
+         {0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"<a accesskey=\"2\" href=\"#f\">a</a><input id=\"f\" name=\"x\" disabled=\"disabled\"/>",
+         {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"<a accesskey=\"#,*\" href=\"#g\">a</a><input id=\"f\" name=\"x\"/>",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
+        {"<a accesskey=\"4\" href=\"http://h/\">a</a><input id=\"f\" name=\"x\"/>",
+         {0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}},
+        // More keys than slots, twice the same: the first binding wins, nothing beyond.
+        {"<a accesskey=\"0123456789*#0123456789*#\" href=\"http://h/\">a</a>",
+         {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}},
+    };
+    for (const Case& c : cases) {
+        auto inputs = page_of(c.body, kKindInput);
+        Drawable* text = item(kKindText);
+        ASSERT_NE(text, nullptr) << c.body;
+        uint32_t link = text->linkElement;
+        for (int32_t s = 0; s < 12; s++) {
+            uint32_t want = c.expected[s];
+            if (want == 100) want = link;
+            else if (want >= 2) want = item(kKindInput, want - 2)->element;
+            EXPECT_EQ(list_->accessKeys[s], want) << c.body << " slot " << s;
+        }
+    }
+}
+
+} // namespace

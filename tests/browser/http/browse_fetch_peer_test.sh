@@ -1,0 +1,81 @@
+#!/bin/sh
+# usage: browse_fetch_peer_test.sh BROWSE: browse fetch over the HTTP client against nginx (a
+# 200 KB file over plain HTTP, over TLS 1.2 and over a TLS 1.0-only server at security level 0)
+# and through tinyproxy (the absolute form and a CONNECT tunnel), in the network namespace the
+# test runs in (tests/support/in_net_namespace.sh). The body browse writes with --out equals the
+# served file byte for byte. Exits 77 (skipped) without nginx, tinyproxy or openssl.
+browse=$1
+here=$(cd "$(dirname "$0")" && pwd)
+nginx=$(command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx; })
+[ -n "$nginx" ] || { echo "skipped: no nginx"; exit 77; }
+command -v tinyproxy >/dev/null 2>&1 || { echo "skipped: no tinyproxy"; exit 77; }
+command -v openssl >/dev/null 2>&1 || { echo "skipped: no openssl"; exit 77; }
+dir=$(mktemp -d)
+pids=
+trap 'kill $pids 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'exit 1' INT TERM
+ip link set lo up
+sh "$here/make_http_certs.sh" "$dir" >/dev/null
+mkdir -p "$dir/site" "$dir/tmp"
+head -c 204800 /dev/urandom > "$dir/site/big.bin"
+# One process as the namespace's root: no worker changes user.
+cat > "$dir/nginx.conf" <<CONF
+daemon off; master_process off; user root root; pid $dir/nginx.pid;
+error_log $dir/error.log;
+events { worker_connections 16; }
+http { access_log $dir/access.log; keepalive_timeout 30;
+  client_body_temp_path $dir/tmp; proxy_temp_path $dir/tmp; fastcgi_temp_path $dir/tmp;
+  uwsgi_temp_path $dir/tmp; scgi_temp_path $dir/tmp;
+  server { listen 127.0.0.1:8081; root $dir/site; }
+  server { listen 127.0.0.1:8443 ssl; root $dir/site; ssl_certificate $dir/good.pem;
+    ssl_certificate_key $dir/good.key; ssl_protocols TLSv1.2; }
+  server { listen 127.0.0.1:8444 ssl; root $dir/site; ssl_certificate $dir/good.pem;
+    ssl_certificate_key $dir/good.key; ssl_protocols TLSv1; ssl_ciphers DEFAULT:@SECLEVEL=0; }
+}
+CONF
+"$nginx" -e "$dir/error.log" -c "$dir/nginx.conf" -p "$dir" > "$dir/nginx.out" 2>&1 < /dev/null &
+pids="$pids $!"
+printf 'Port 8888\nListen 127.0.0.1\nTimeout 60\nLogFile "%s"\nLogLevel Info\nMaxClients 10\nAllow 127.0.0.1\n' \
+    "$dir/tinyproxy.log" > "$dir/tinyproxy.conf"
+tinyproxy -d -c "$dir/tinyproxy.conf" > "$dir/tinyproxy.out" 2>&1 < /dev/null &
+pids="$pids $!"
+for i in $(seq 1 50); do
+    python3 -c "
+import sys
+ports = {8081, 8443, 8444, 8888}
+up = {int(l.split()[1].split(':')[1], 16) for l in open('/proc/net/tcp').readlines()[1:] if l.split()[3] == '0A'}
+sys.exit(0 if ports <= up else 1)" && break
+    sleep 0.1
+done
+fail=0
+check() { # NAME WANT-RC WANT-STATUS browse-args...: the status line (a code's meaning may
+    # follow), the exit code, and for a 200 the body
+    name=$1 want_rc=$2 want=$3
+    shift 3
+    rm -f "$dir/got"
+    "$browse" fetch "$@" > "$dir/out" 2> "$dir/err"
+    rc=$?
+    status=$(head -n 1 "$dir/out")
+    case "$status" in "$want" | "$want "*) got_status=1 ;; *) got_status= ;; esac
+    if [ "$rc" != "$want_rc" ] || [ -z "$got_status" ]; then
+        echo "FAIL $name: exit $rc (want $want_rc), '$status' (want '$want')"
+        cat "$dir/out" "$dir/err" | head -20
+        fail=1
+    elif [ "$want" = "status 200" ] && ! { grep -qx "body 204800" "$dir/out" && cmp -s "$dir/got" "$dir/site/big.bin"; }; then
+        echo "FAIL $name: the body differs from the served file"
+        fail=1
+    fi
+}
+root="--root $dir/ca.pem"
+check "plain" 0 "status 200" http://127.0.0.1:8081/big.bin --out "$dir/got"
+check "TLS 1.2" 0 "status 200" https://localhost:8443/big.bin $root --out "$dir/got"
+grep -q "^cert 0 .*CN=www.mmc.handset.test" "$dir/out" || { echo "FAIL TLS 1.2: no cert line"; cat "$dir/out"; fail=1; }
+check "TLS 1.0 at level 0" 0 "status 200" https://localhost:8444/big.bin $root --seclevel 0 --out "$dir/got"
+check "TLS 1.0 at level 1" 2 "status 28" https://localhost:8444/big.bin $root --out "$dir/got"
+check "untrusted" 2 "status 37" https://localhost:8443/big.bin --out "$dir/got"
+check "proxy plain" 0 "status 200" http://127.0.0.1:8081/big.bin --proxy http://127.0.0.1:8888 --out "$dir/got"
+check "proxy tunnel" 0 "status 200" https://localhost:8443/big.bin --proxy http://127.0.0.1:8888 $root --out "$dir/got"
+grep -q "GET http://127.0.0.1:8081/big.bin HTTP/1.1" "$dir/tinyproxy.log" || { echo "FAIL no absolute form at the proxy"; fail=1; }
+grep -q "CONNECT localhost:8443 HTTP/1.1" "$dir/tinyproxy.log" || { echo "FAIL no tunnel at the proxy"; fail=1; }
+check "missing page" 0 "status 404" http://127.0.0.1:8081/none --out "$dir/got"
+exit $fail

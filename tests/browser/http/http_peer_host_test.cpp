@@ -1,0 +1,250 @@
+// The HTTP client against real peers in the test's own network namespace: a scripted HTTP/1.1
+// peer (http_script_peer.py) for framing, pipelining, keep-alive and failures, and openssl
+// s_server for TLS versions, certificate failures and session resumption
+// (run_http_peer_test.sh starts them and names their directory in HTTP_PEER_DIR).
+#include "tests/browser/http/http_fixture.h"
+
+#include <sstream>
+
+namespace {
+
+const std::string kPeer = "http://127.0.0.1:8080";
+
+bool has_header(const std::string& headers, const std::string& line) {
+    return headers.find(line + "\r\n") != std::string::npos;
+}
+
+std::string body100() {
+    std::string b;
+    for (int i = 0; i < 100; i++)
+        b += char(i);
+    return b;
+}
+
+// The connection numbers the peer logged for the requests of this method and path.
+std::vector<int> connections_of(const std::string& log, const std::string& request) {
+    std::vector<int> out;
+    std::istringstream in(log);
+    std::string word, line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        int n = 0;
+        std::string rest;
+        if (!(l >> word >> n) || word != "conn") continue;
+        std::getline(l, rest);
+        if (rest == " " + request) out.push_back(n);
+    }
+    return out;
+}
+
+} // namespace
+
+// Each kind of framing and each malformed answer; every request ends once.
+TEST_F(HttpRoad, FramingAndMalformedAnswers) {
+    struct Case {
+        const char* path;
+        int32_t status;
+        std::string body;
+    } cases[] = {
+        {"/cl100", 200, body100()},
+        {"/chunked", 200, "hello 0123456789"},
+        {"/continue", 200, "ok"},
+        {"/range", 206, body100()},
+        {"/closebody", 200, "to the end"},
+        {"/status498", 400, ""},
+        {"/badrange", 20, ""},
+        {"/status20", 20, ""},
+        {"/chunkoverflow", 20, ""},
+        {"/chunkbad", 20, ""},
+        {"/cuthead", 7, ""},
+        {"/nohttp", 7, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Outcome o = fetch(kPeer + c.path);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.ends, 1);
+        if (c.status >= 100) {
+            EXPECT_EQ(o.body, c.body);
+        }
+    }
+    EXPECT_EQ(HttpActiveRequests(), 0);
+}
+
+// A Content-Range gives its Content-Length.
+TEST_F(HttpRoad, RangeLength) {
+    Outcome range = fetch(kPeer + "/range");
+    EXPECT_TRUE(has_header(range.headers, "Content-Length: 100")) << range.headers;
+}
+
+// A chunked answer cut anywhere (inside a size line, between data and its line end, inside the
+// trailer) decodes to the same bytes.
+TEST_F(HttpRoad, ChunkedSplitAtEveryOffset) {
+    const int length = 115; // the scripted chunked answer's bytes
+    for (int at = 1; at < length; at++) {
+        SCOPED_TRACE(at);
+        Outcome o = fetch(kPeer + "/split/" + std::to_string(at) + "/chunked");
+        ASSERT_EQ(o.status, 200);
+        ASSERT_EQ(o.body, "hello 0123456789");
+        ASSERT_EQ(o.ends, 1);
+    }
+}
+
+// After keep-alive is confirmed, a HEAD and a GET go on the one connection, the HEAD's
+// Content-Length 100 without a body.
+TEST_F(HttpRoad, PipelinedHeadAndGet) {
+    EXPECT_EQ(fetch(kPeer + "/cl100?p1").status, 200);
+    NqMID* head = submit(kPeer + "/cl100?p2", 2);
+    NqMID* get = submit(kPeer + "/cl100?p3");
+    run();
+    EXPECT_EQ(outcomes()[head].status, 200);
+    EXPECT_EQ(outcomes()[head].body, "");
+    EXPECT_EQ(outcomes()[get].body, body100());
+    std::string log = peer_log();
+    std::vector<int> first = connections_of(log, "GET /cl100?p1");
+    std::vector<int> heads = connections_of(log, "HEAD /cl100?p2");
+    std::vector<int> gets = connections_of(log, "GET /cl100?p3");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(heads.size(), 1u);
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(heads[0], first[0]);
+    EXPECT_EQ(gets[0], first[0]);
+}
+
+// A body of unknown size goes in chunks of 4084 bytes and the last chunk.
+TEST_F(HttpRoad, ChunkedUpload) {
+    Outcome o = fetch(kPeer + "/upload", kRequestPost, http_fixture::unknown_body);
+    EXPECT_EQ(o.status, 200);
+    EXPECT_NE(peer_log().find("chunks 4084,4084,1832,0\n"), std::string::npos) << peer_log();
+}
+
+// HTTP/1.0 without Keep-Alive gets "close" and its connection goes; with it the connection stays.
+TEST_F(HttpRoad, Http10KeepAlive) {
+    Outcome plain = fetch(kPeer + "/http10");
+    EXPECT_EQ(plain.body, "abc");
+    EXPECT_TRUE(has_header(plain.headers, "Connection: close")) << plain.headers;
+    EXPECT_EQ(HttpOpenConnections(), 0);
+    Outcome kept = fetch(kPeer + "/http10ka");
+    EXPECT_EQ(kept.body, "abc");
+    EXPECT_EQ(HttpOpenConnections(), 1);
+}
+
+// An origin cannot speak for a proxy on a direct connection.
+TEST_F(HttpRoad, DirectConnectionsDropProxyHeaders) {
+    Outcome o = fetch(kPeer + "/proxyheaders");
+    EXPECT_EQ(o.status, 200);
+    EXPECT_TRUE(has_header(o.headers, "X-Kept: yes")) << o.headers;
+    for (const char* name : {"x-vd-proxy-trust", "X-VD-Proxy-Other", "Proxy-Authenticate"})
+        EXPECT_EQ(o.headers.find(name), std::string::npos) << name << " in " << o.headers;
+}
+
+// A body or a header block larger than the maximum PDU fails with 22 before it is kept.
+TEST_F(HttpRoad, LargerThanTheMaximumPdu) {
+    for (const char* path : {"/biglength", "/bighead"}) {
+        SCOPED_TRACE(path);
+        NqNetProxyHTTPInstance* p = selected(kPeer + path);
+        ASSERT_NE(p, nullptr);
+        HttpProxyMaxPdu(p);
+        p->maxPdu = 4096;
+        Outcome o = fetch(kPeer + path);
+        EXPECT_EQ(o.status, 22);
+        EXPECT_EQ(o.body, "");
+        EXPECT_EQ(o.ends, 1);
+    }
+}
+
+// A silent server fails the request after browser:http.timeout (5 s) with 26.
+TEST_F(HttpRoad, SilentServerTimesOut) {
+    ASSERT_TRUE(NqConfigSetString("browser:http.timeout", "5"));
+    Outcome o = fetch(kPeer + "/silent");
+    EXPECT_EQ(o.status, 26);
+    EXPECT_EQ(o.ends, 1);
+}
+
+// TLS: the versions, the certificate checks and their failure codes.
+TEST_F(HttpRoad, TlsCertificates) {
+    struct Case {
+        int port;
+        int32_t status;
+        const char* what;
+    } cases[] = {
+        {4432, 200, "TLS 1.2, the good certificate"},
+        {4445, 200, "a subjectAltName match under a wrong common name"},
+        {4446, 200, "a wildcard leftmost label"},
+        {4440, 35, "expired"},
+        {4441, 37, "an issuer not in the root store"},
+        {4442, 36, "another name"},
+        {4443, 36, "a look-alike sharing the last two labels"},
+        {4444, 36, "no name at all"},
+        {4431, 28, "a TLS 1.0-only server at security level 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome o = fetch("https://www.mmc.handset.test:" + std::to_string(c.port) + "/index.html");
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.ends, 1);
+        if (c.status == 200) {
+            EXPECT_EQ(o.body, "served\n");
+            ASSERT_FALSE(o.certs.empty());
+        }
+    }
+}
+
+// The old rule of the last two labels only when asked for.
+TEST_F(HttpRoad, LenientNamesOnlyWhenSet) {
+    ASSERT_TRUE(NqConfigSetString("browser:certnames.lenient", "1"));
+    EXPECT_EQ(fetch("https://www.mmc.handset.test:4447/index.html").status, 200);
+    EXPECT_EQ(fetch("https://www.mmc.handset.test:4448/index.html").status, 36);
+}
+
+// A TLS 1.0-only server with the security level lowered for it.
+TEST_F(HttpRoad, Tls10AtLevelZero) {
+    ASSERT_TRUE(NqConfigSetInt("browser:tls.seclevel", 0));
+    Outcome o = fetch("https://www.mmc.handset.test:4431/index.html");
+    EXPECT_EQ(o.status, 200);
+    EXPECT_EQ(o.body, "served\n");
+    EXPECT_EQ(o.certs.size(), 1u);
+}
+
+// A provisioned HTTP proxy (tinyproxy): the selection gives the same instance for the logical
+// and physical proxy every time, with the provisioned address and ports; a plain request goes
+// to it in the absolute form, an https one through a CONNECT tunnel with TLS to the origin
+// (whose certificate is checked against the origin's name).
+TEST_F(HttpRoad, ThroughAProvisionedProxy) {
+    std::ifstream running(dir() + "/tinyproxy.conf");
+    if (!running) GTEST_SKIP() << "no tinyproxy";
+    const char* p = "browser:pxlogical..0.pxphysical..0";
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"browser:pxlogical..0.proxy-id", "proxy"},
+             {std::string(p) + ".pxaddr", "127.0.0.1"},
+             {std::string(p) + ".to-napid..0", "INTERNET"},
+             {std::string(p) + ".port..0.portnbr", "8888"},
+             {std::string(p) + ".port..0.service..0", "HTTP"}})
+        ASSERT_TRUE(NqConfigSetString(k.c_str(), v.c_str())) << k;
+    NqNetProxyHTTPInstance* proxy = selected(kPeer + "/cl100?via");
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(selected("https://localhost:4432/index.html"), proxy);
+    EXPECT_FALSE(proxy->fFlags & kDirect_Flag);
+    EXPECT_EQ(proxy->address.address, 0x7F000001u);
+    EXPECT_EQ(proxy->address.port, 8888);
+    EXPECT_EQ(proxy->address.port2, 8888);
+    EXPECT_EQ(proxy->address.port3, 0);
+    char text[256];
+    proxy->base.fMethods->Describe(&proxy->base, text, sizeof text);
+    EXPECT_NE(strstr(text, "(browser:pxlogical..0.pxphysical..0) [127.0.0.1/8888/8888/0:unsec(0)] over ("),
+              nullptr) << text;
+
+    Outcome plain = fetch(kPeer + "/cl100?via");
+    EXPECT_EQ(plain.status, 200);
+    EXPECT_EQ(plain.body, body100());
+    Outcome secure = fetch("https://localhost:4432/index.html");
+    EXPECT_EQ(secure.status, 200);
+    EXPECT_EQ(secure.body, "served\n");
+    EXPECT_FALSE(secure.certs.empty());
+    EXPECT_EQ(fetch("https://localhost:4442/index.html").status, 36); // another name behind the tunnel
+    std::ifstream f(dir() + "/tinyproxy.log");
+    std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("GET http://127.0.0.1:8080/cl100?via HTTP/1.1"), std::string::npos) << log;
+    EXPECT_NE(log.find("CONNECT localhost:4432 HTTP/1.1"), std::string::npos) << log;
+    EXPECT_NE(peer_log().find("GET /cl100?via"), std::string::npos);
+}

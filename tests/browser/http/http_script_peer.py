@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""A scripted HTTP/1.1 peer for the HTTP client's tests: python3 http_script_peer.py PORT LOG.
+
+Each request's path picks the answer (its bytes exactly as written below; "/split/N/..." writes
+the answer in two pieces cut at offset N with a pause between them). Requests on one connection
+are read one after another, so pipelined requests are answered in order. LOG gets a line
+"conn N METHOD PATH" per request (N counts connections) and, for a chunked request body, a line
+"chunks S1,S2,...". The peer runs until it is killed.
+"""
+import socket
+import sys
+import threading
+import time
+
+BODY100 = bytes(range(100))
+CHUNKED = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" \
+          b"5\r\nhello\r\n1;ext=1\r\n \r\nA\r\n0123456789\r\n0\r\nX-Trailer: t\r\n\r\n"
+ANSWERS = {
+    "/cl100": b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + BODY100,
+    "/chunked": CHUNKED,
+    "/continue": b"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok",
+    "/range": b"HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-99/100\r\n\r\n" + BODY100 + b"junk",
+    "/badrange": b"HTTP/1.1 206 Partial\r\nContent-Range: bytes 5-4/100\r\n\r\nxxxx",
+    "/http10": b"HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc",
+    "/http10ka": b"HTTP/1.0 200 OK\r\nConnection: Keep-Alive\r\nContent-Length: 3\r\n\r\nabc",
+    "/closebody": b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nto the end",
+    "/status20": b"HTTP/1.1 20 OK\r\nContent-Length: 0\r\n\r\n",
+    "/nohttp": b"ICY 200 OK\r\nContent-Length: 0\r\n\r\n",
+    "/chunkoverflow": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n80000000\r\nx",
+    "/chunkbad": b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloXX",
+    "/proxyheaders": b"HTTP/1.1 200 OK\r\nx-vd-proxy-trust: 1\r\nX-VD-Proxy-Other: 2\r\n"
+                     b"Proxy-Authenticate: Basic realm=\"p\"\r\nX-Kept: yes\r\nContent-Length: 0\r\n\r\n",
+    "/status498": b"HTTP/1.1 498 Odd\r\nContent-Length: 0\r\n\r\n",
+    "/biglength": b"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + b"x" * 5000,
+    "/bighead": b"HTTP/1.1 200 OK\r\nX-Long: " + b"y" * 6000 + b"\r\nContent-Length: 0\r\n\r\n",
+}
+CLOSE_AFTER = {"/closebody", "/http10", "/status20", "/nohttp", "/chunkoverflow", "/chunkbad",
+               "/badrange"}
+
+log_lock = threading.Lock()
+connections = [0]
+
+
+def log(path, line):
+    with log_lock, open(path, "a") as f:
+        f.write(line + "\n")
+
+
+def read_request(f):
+    line = f.readline()
+    if not line:
+        return None
+    headers = {}
+    while True:
+        h = f.readline()
+        if h in (b"\r\n", b"\n", b""):
+            break
+        name, _, value = h.decode("latin-1").partition(":")
+        headers[name.strip().lower()] = value.strip()
+    chunks = None
+    if headers.get("transfer-encoding", "").lower() == "chunked":
+        chunks = []
+        while True:
+            size = int(f.readline().split(b";")[0], 16)
+            chunks.append(size)
+            if size == 0:
+                while f.readline() not in (b"\r\n", b"\n", b""):
+                    pass
+                break
+            f.read(size)
+            f.readline()
+    elif "content-length" in headers:
+        f.read(int(headers["content-length"]))
+    method, path, _ = line.decode("latin-1").split(" ", 2)
+    return method, path, chunks
+
+
+def serve(conn, n, logpath):
+    f = conn.makefile("rb")
+    try:
+        while True:
+            r = read_request(f)
+            if r is None:
+                return
+            method, path, chunks = r
+            log(logpath, "conn %d %s %s" % (n, method, path))
+            if chunks is not None:
+                log(logpath, "chunks " + ",".join(str(c) for c in chunks))
+            split = None
+            path = path.split("?")[0]
+            if path.startswith("/split/"):
+                _, _, at, rest = path.split("/", 3)
+                split, path = int(at), "/" + rest
+            if path == "/silent":
+                time.sleep(30)
+                return
+            if path == "/cuthead":
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Le")
+                return
+            if path == "/upload":
+                answer = b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nup"
+            else:
+                answer = ANSWERS.get(path, b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+            if method == "HEAD":
+                answer = answer.split(b"\r\n\r\n", 1)[0] + b"\r\n\r\n"
+            if split is None:
+                conn.sendall(answer)
+            else:
+                conn.sendall(answer[:split])
+                time.sleep(0.02)
+                conn.sendall(answer[split:])
+            if path in CLOSE_AFTER:
+                return
+    finally:
+        f.close()
+        conn.close()
+
+
+def main():
+    port, logpath = int(sys.argv[1]), sys.argv[2]
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", port))
+    s.listen(16)
+    while True:
+        conn, _ = s.accept()
+        conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        connections[0] += 1
+        threading.Thread(target=serve, args=(conn, connections[0], logpath), daemon=True).start()
+
+
+main()

@@ -1,0 +1,503 @@
+// The network agents: a page through the session (connect, Get, Reply to the request manager),
+// a Post's content type and body as sent, groups, aborts and their codes, replies nobody waits
+// for, connects that fail or time out over several addresses, the bearer prompt, the interface
+// going down during a reply, "device:home", the secure connect's failures, redirects, saved
+// sessions, the connect header forms, push sequence numbers and the dial-up linger.
+#include "tests/browser/netwap/netwap_fixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+class Agents : public Netwap {
+  protected:
+    void SetUp() override {
+        Netwap::SetUp();
+        if (!up_) return;
+        // The gateway's port: what the handset sends is read here.
+        gateway_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(9201);
+        ASSERT_EQ(bind(gateway_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        fcntl(gateway_, F_SETFL, O_NONBLOCK);
+        provision(0, 0, "127.0.0.1", "9201", "CO-WSP");
+    }
+    void TearDown() override {
+        if (gateway_ >= 0) close(gateway_);
+        Netwap::TearDown();
+    }
+    // The WSP PDUs the gateway got (each datagram's WTP header of an Invoke dropped).
+    std::vector<std::string> sent() {
+        std::vector<std::string> out;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = recv(gateway_, buffer, sizeof buffer, 0)) > 0)
+            if (n > 4 && ((buffer[0] >> 3) & 0x0F) == 1) out.emplace_back(buffer + 4, size_t(n - 4));
+        return out;
+    }
+    // A proxy with its session connected.
+    NqNetProxyInstance* connected() {
+        NqNetProxyInstance* p = create();
+        NqMID* warm = action("http://origin.test/warm");
+        p->fMethods->StartRequest(p, warm);
+        drain();
+        connect_reply(p);
+        drain();
+        result(wsp(p), agent(p)->slots[0].handle, reply_pdu(0x20, "warm"));
+        drain();
+        g_handed.clear();
+        sent();
+        return p;
+    }
+    int gateway_ = -1;
+};
+
+TEST_F(Agents, GetThroughTheSessionReachesTheRequestManager) {
+    NqNetProxyInstance* p = create();
+    ASSERT_TRUE(p);
+    NqMID* a = action("http://origin.test/deck.wml");
+    p->fMethods->StartRequest(p, a);
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(uint8_t(pdus[0][0]), 0x01) << "a Connect first";
+    EXPECT_EQ(p->fMethods->GetState(p), kProxyBearerUp) << "up, a connect still needed";
+    connect_reply(p);
+    drain();
+    EXPECT_EQ(p->fMethods->GetState(p), kProxyConnected);
+    EXPECT_EQ(p->fMethods->GetSecurity(p), 2);
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(uint8_t(pdus[0][0]), 0x40);
+    EXPECT_NE(pdus[0].find("http://origin.test/deck.wml"), std::string::npos);
+    Nags* n = agent(p);
+    ASSERT_TRUE(n->slots[0].waiting);
+    result(wsp(p), n->slots[0].handle, reply_pdu(0x20, "WMLC bytes"));
+    drain();
+    ASSERT_EQ(g_handed.size(), 1u);
+    EXPECT_EQ(g_handed[0].code, 72);
+    EXPECT_EQ(g_handed[0].action, a);
+    EXPECT_EQ(g_handed[0].status, 0x20);
+    EXPECT_EQ(g_handed[0].data, "WMLC bytes");
+    EXPECT_FALSE(n->slots[0].url) << "the slot is free again";
+}
+
+TEST_F(Agents, ReplyWithTheGatewaysTimeOfDay) {
+    NqNetProxyInstance* p = connected();
+    p->fMethods->StartRequest(p, action("http://origin.test/t"));
+    drain();
+    // Content type WMLC, then Server (text), X-Wap-Tod (4 octets) and the data.
+    std::string headers = std::string("\x94\xA6" "gw\0\xBF\x04\x5F\x00\x00\x01", 11);
+    std::string pdu = std::string{char(0x04), char(0x20), char(headers.size())} + headers + "deck";
+    calls();
+    result(wsp(p), agent(p)->slots[0].handle, pdu);
+    drain();
+    EXPECT_NE(calls().find("CacheSetClock 1593835521;"), std::string::npos) << "event 76";
+    EXPECT_FALSE(agent(p)->timeWanted);
+    ASSERT_EQ(g_handed.size(), 1u);
+    EXPECT_EQ(g_handed[0].data, "deck");
+}
+
+TEST_F(Agents, PostSendsItsContentTypeAndBody) {
+    NqNetProxyInstance* p = connected();
+    NqMID* a = action("http://origin.test/form", "a=1&b=%20");
+    auto* r = static_cast<RequestAction*>(NqMidGetPtr(a));
+    NqMID* headers = MimeHeaderNew();
+    const char text[] = "Content-Type: application/x-www-form-urlencoded\r\nX-Mark: on\r\n";
+    MimeHeaderParse(headers, text, int32_t(sizeof text - 1), 0, 0);
+    r->request.headerMID = ptr_word(headers);
+    p->fMethods->StartRequest(p, a);
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    const std::string& post = pdus[0];
+    ASSERT_EQ(uint8_t(post[0]), 0x60);
+    size_t uriLength = uint8_t(post[1]), fields = uint8_t(post[2]);
+    std::string uri = post.substr(3, uriLength);
+    EXPECT_EQ(uri, "http://origin.test/form");
+    std::string type = post.substr(3 + uriLength, fields);
+    EXPECT_EQ(type, std::string("application/x-www-form-urlencoded\0X-Mark\0on\0", 44));
+    EXPECT_EQ(post.substr(3 + uriLength + fields), std::string("a=1&b=%20\0", 10));
+    r->request.headerMID = 0;
+    MimeHeaderFree(headers);
+}
+
+TEST_F(Agents, AbortsFailTheirRequestWithTheMappedCode) {
+    NqNetProxyInstance* p = connected();
+    struct Case {
+        uint8_t reason;
+        int32_t code;
+    } cases[] = {{7, 22}, {9, 22}, {230, 22}, {160, 16}, {161, 21}, {240, 26}, {1, 1}};
+    for (const Case& c : cases) {
+        p->fMethods->StartRequest(p, action("http://origin.test/x"));
+        drain();
+        Nags* n = agent(p);
+        ASSERT_TRUE(n->slots[0].waiting) << int(c.reason) << " needs " << int(n->needs) << " doing "
+                                         << int(n->doing) << " url " << (n->slots[0].url != nullptr) << " failures " << failures() << " state " << wsp(p)->state;
+        // The transaction ends in WTP, which tells the session.
+        WtpAbortReq(wsp(p)->wtp, n->slots[0].handle, c.reason);
+        kWspWtpOps.abortInd(wsp(p), n->slots[0].handle, c.reason);
+        drain();
+        EXPECT_EQ(failures(), std::to_string(c.code) + ",") << int(c.reason);
+        EXPECT_FALSE(n->slots[0].url);
+        g_handed.clear();
+    }
+}
+
+TEST_F(Agents, ResultsNobodyWaitsForAreReleasedOnce) {
+    NqNetProxyInstance* p = connected();
+    p->fMethods->StartRequest(p, action("http://origin.test/x"));
+    drain();
+    Nags* n = agent(p);
+    uint16_t other = uint16_t((n->slots[0].handle + 1) % CMaxPendingTxns);
+    int32_t buffers = WNetLiveCount(), primitives = WapPrimitiveLiveCount();
+    // A Reply, a group and an abort for a transaction no slot sent.
+    result(wsp(p), other, reply_pdu(0x20, "stray"));
+    result(wsp(p), other, reply_pdu(0x20, "first"), 1);
+    kWspWtpOps.abortInd(wsp(p), other, 7);
+    drain();
+    EXPECT_TRUE(g_handed.empty());
+    EXPECT_TRUE(n->slots[0].waiting) << "the request still waits for its own";
+    EXPECT_EQ(WapPrimitiveLiveCount(), primitives);
+    EXPECT_EQ(WNetLiveCount(), buffers);
+}
+
+TEST_F(Agents, GroupsThenTheInterfaceGoingDownFailsWithSeven) {
+    NqNetProxyInstance* p = connected();
+    NqMID* a = action("http://origin.test/big");
+    p->fMethods->StartRequest(p, a);
+    drain();
+    Nags* n = agent(p);
+    uint16_t handle = n->slots[0].handle;
+    result(wsp(p), handle, reply_pdu(0x20, "part one"), 1);
+    result(wsp(p), handle, "part two", 2);
+    drain();
+    ASSERT_EQ(g_handed.size(), 2u);
+    EXPECT_EQ(g_handed[0].code, 120);
+    EXPECT_EQ(g_handed[0].type, kNagsReplyFirst);
+    EXPECT_EQ(g_handed[0].data, "part one");
+    EXPECT_EQ(g_handed[1].type, kNagsReplyMiddle);
+    EXPECT_EQ(g_handed[1].data, "part two");
+    g_handed.clear();
+    DevHostSetInterfaceState(4);
+    NagsRunStep(WspProxyOf(p)->agent);
+    drain();
+    EXPECT_EQ(failures(), "7,");
+}
+
+TEST_F(Agents, ThreeFailedConnectsFailTheRequestsWithOne) {
+    NqNetProxyInstance* p = create();
+    p->fMethods->StartRequest(p, action("http://origin.test/x"));
+    drain();
+    for (int32_t attempt = 1; attempt <= 3; attempt++) {
+        EXPECT_EQ(failures(), "") << attempt;
+        WspClient* w = wsp(p);
+        ASSERT_EQ(w->state, kWspConnecting) << attempt;
+        kWspWtpOps.abortInd(w, w->connectHandle, 1);
+        drain();
+    }
+    EXPECT_EQ(failures(), "1,");
+}
+
+TEST_F(Agents, ConnectTimeoutsWalkEveryAddressThenEighteen) {
+    NqConfigSetInt("phone:napdef..0.maxrequesttime", 2);
+    for (int32_t i = 0; i < 3; i++) {
+        WdpAddress a{};
+        a.addrLen = 4;
+        a.address[0] = 127;
+        a.address[3] = 1;
+        WdpAddrSetPort(&a, uint16_t(9301 + i));
+        char text[80];
+        ASSERT_TRUE(WspAddressToText(&a, text, sizeof text));
+        NqConfigSetString(("browser:pxlogical..0.pxphysical..0.address.." + std::to_string(i) + ".wdp").c_str(),
+                          text);
+    }
+    NqNetProxyInstance* p = create();
+    p->fMethods->StartRequest(p, action("http://origin.test/x"));
+    drain();
+    std::vector<int32_t> ports;
+    for (int32_t i = 0; i < 3; i++) {
+        ports.push_back(WdpAddrPort(&agent(p)->inUse));
+        wait(2000);
+    }
+    EXPECT_EQ(ports, (std::vector<int32_t>{9301, 9302, 9303}));
+    EXPECT_EQ(failures(), "18,");
+}
+
+TEST_F(Agents, GatewayByHostNameResolvesBeforeTheConnect) {
+    struct Case {
+        const char* host;
+        const char* address; // the name's answer, none: it does not resolve
+        const char* delay;
+        const char* outcome;
+    } cases[] = {{"gw.mmc.handset.test", "127.0.0.1", nullptr, ""},
+                 {"slow.mmc.handset.test", "127.0.0.1", "300", ""},
+                 {"none.mmc.handset.test", nullptr, nullptr, "8,"}};
+    int32_t l = 1;
+    for (const Case& c : cases) {
+        std::string root = "browser:pxlogical.." + std::to_string(l) + ".pxphysical..0";
+        provision(l, 0, "127.0.0.1", "9201", "CO-WSP");
+        NqConfigDelete((root + ".pxaddr").c_str());
+        NqConfigSetString((root + ".pxaddr-fqdn").c_str(), c.host);
+        std::string label = std::string(c.host).substr(0, std::string(c.host).find('.'));
+        if (c.address) NqConfigSetString(("net:dns." + label + ".address").c_str(), c.address);
+        if (c.delay) NqConfigSetString(("net:dns." + label + ".delay").c_str(), c.delay);
+        NqNetProxyInstance* p = create(l++, 0);
+        ASSERT_TRUE(p) << c.host;
+        char text[256];
+        p->fMethods->Describe(p, text, sizeof text);
+        EXPECT_NE(strstr(text, "[no address]@"), nullptr) << text;
+        EXPECT_NE(strstr(text, c.host), nullptr) << text;
+        p->fMethods->StartRequest(p, action("http://origin.test/x"));
+        drain();
+        wait(400);
+        EXPECT_EQ(failures(), c.outcome) << c.host;
+        std::vector<std::string> pdus = sent();
+        EXPECT_EQ(!pdus.empty() && uint8_t(pdus[0][0]) == 0x01, c.address != nullptr)
+            << c.host << ": the Connect goes to the resolved address";
+        g_handed.clear();
+    }
+}
+
+std::vector<int32_t> g_states;
+void note_state(NqNetProxyInstance*, int32_t state, void*) {
+    g_states.push_back(state);
+}
+
+TEST_F(Agents, InterfaceChangesReachTheProxysListeners) {
+    NqNetProxyInstance* p = connected();
+    g_states.clear();
+    ProxyAddStatusCallback(p, note_state, nullptr);
+    for (int32_t device : {1, 2, 4, 3}) {
+        DevHostSetInterfaceState(device);
+        NetWapInterfaceChanged();
+        drain();
+    }
+    DevHostSetInterfaceState(3);
+    NetWapInterfaceChanged(); // no change: nothing told
+    drain();
+    ProxyRemoveStatusCallback(p, note_state, nullptr);
+    // The state at the listener's start (up and connected), then down, activating, idle and up
+    // again (the session still there: no connect needed yet).
+    EXPECT_EQ(g_states, (std::vector<int32_t>{kProxyConnected, kProxyUnavailable, kProxyActivating,
+                                             kProxyIdle, kProxyConnected}));
+    EXPECT_TRUE(agent(p)->needs & (kNeedsConnect | kNeedsDeferred)) << "a new connect is due";
+}
+
+TEST_F(Agents, DeviceHomeWithoutAHomePageFailsWithFour) {
+    NqNetProxyInstance* p = connected();
+    p->fMethods->StartRequest(p, action("device:home"));
+    drain();
+    EXPECT_EQ(failures(), "4,");
+    EXPECT_TRUE(sent().empty()) << "nothing went to the gateway";
+}
+
+TEST_F(Agents, DialUpBearerPromptFailsWithNine) {
+    struct Case {
+        const char* prompt;
+        uint8_t flags;
+        const char* outcome;
+    } cases[] = {{"t", 0, "9,"}, {"t", kReqForeground, "9,"}, {"f", 0, "5,"}, {"f", kReqForeground, "5,"},
+                 {"t", kReqUserAsked, "5,"}};
+    int32_t l = 1;
+    for (const Case& c : cases) {
+        provision(l, 0, "127.0.0.1", "9201", "CO-WSP");
+        NqConfigSetString("browser:bearer.csd.prompt", c.prompt);
+        NqConfigSetInt("phone:napdef..0.maxrequesttime", 1);
+        DevHostSetInterfaceState(4);
+        NqNetProxyInstance* p = create(l++, 0, 2);
+        ASSERT_TRUE(p);
+        p->fMethods->StartRequest(p, action("http://origin.test/x", nullptr, c.flags));
+        drain();
+        wait(1000); // the bearer wait
+        EXPECT_EQ(failures(), c.outcome) << c.prompt << " " << int(c.flags);
+        g_handed.clear();
+    }
+}
+
+TEST_F(Agents, SecureGatewayFailsUntilTheSecureLayerComes) {
+    provision(1, 0, "127.0.0.1", "9203", "CO-SEC-WSP");
+    NqNetProxyInstance* p = create(1, 0);
+    p->fMethods->StartRequest(p, action("http://origin.test/x"));
+    drain();
+    EXPECT_EQ(failures(), "28,");
+    EXPECT_EQ(agent(p)->needs, kNeedsDeferred);
+}
+
+TEST_F(Agents, WtlsFailuresRetryTransportAlertsAndNeverDowngrade) {
+    NqNetProxyInstance* p = connected();
+    Nags* n = agent(p);
+    p->fMethods->StartRequest(p, action("http://origin.test/x"));
+    drain();
+    for (int32_t i = 1; i <= 3; i++) {
+        NagsWtlsFailure(n, 5);
+        drain();
+        EXPECT_EQ(failures(), "") << "retried " << i;
+    }
+    NagsWtlsFailure(n, 5);
+    drain();
+    EXPECT_EQ(failures(), "1,") << "the fourth fails the requests";
+    struct Case {
+        int32_t alert, code;
+    } cases[] = {{42, 28}, {43, 29}, {44, 30}, {45, 31}, {46, 31}, {48, 31},
+                 {52, 29}, {53, 30}, {54, 31}, {47, 28}};
+    for (const Case& c : cases) {
+        g_handed.clear();
+        p->fMethods->StartRequest(p, action("http://origin.test/x"));
+        drain();
+        NagsWtlsFailure(agent(p), c.alert);
+        drain();
+        EXPECT_EQ(failures(), std::to_string(c.code) + ",") << c.alert;
+        EXPECT_FALSE(agent(p)->wtlsBehavior & kWtlsBehaviorFallback)
+            << "no anonymous key exchange behind the user's back, alert " << c.alert;
+    }
+}
+
+TEST_F(Agents, KeyRecordStaysOutOfTheStore) {
+    NqNetProxyInstance* p = connected();
+    uint8_t session[kNagsResumeSize] = {};
+    session[0] = 5;             // bulk cipher
+    session[4] = 2;             // MAC
+    memset(session + 8, 0xAB, 20); // master secret
+    session[28] = 3;            // id length
+    memcpy(session + 29, "\x01\x02\x03", 3);
+    memset(session + 44, 0xCD, 12);
+    NagsKeyRecordKept(agent(p), session, sizeof session);
+    uint8_t key[64];
+    ASSERT_EQ(WspProxyGetKey(WspProxyOf(p), key, sizeof key), 37);
+    EXPECT_EQ(key[0], 5);
+    EXPECT_EQ(key[2], 0xAB);
+    EXPECT_EQ(key[22], 1);
+    EXPECT_EQ(key[25], 0xCD);
+    EXPECT_EQ(NqConfigGetType("state:pxlogical..0.key"), 4);
+    int32_t length = 0;
+    EXPECT_FALSE(NqConfigGetBinaryBuf("state:pxlogical..0.key", nullptr, &length));
+}
+
+TEST_F(Agents, RedirectsAreReadWithinTheirBytes) {
+    NqNetProxyInstance* p = connected();
+    Nags* n = agent(p);
+    struct Case {
+        std::string pdu; // after the type octet
+        bool taken;
+    } cases[] = {
+        {std::string("\x40", 1), false},                                // no address
+        {std::string("\x40\x9A\x0B", 3) + std::string(26, 'a'), false}, // 26 octets
+        {std::string("\x40\x44\x23", 3), false},                         // cut in the port
+        {std::string("\x40\x04\x7f\x00\x00", 5), false},                 // cut in the address
+        {std::string("\x40\x44\x23\x29\x7f\x00\x00\x02", 8), true},      // port 9001, 127.0.0.2
+    };
+    for (const Case& c : cases) {
+        int32_t before = n->provisionedCount;
+        EXPECT_EQ(NagsRedirect(n, reinterpret_cast<const uint8_t*>(c.pdu.data()), int32_t(c.pdu.size())),
+                  c.taken)
+            << c.pdu.size();
+        if (!c.taken) {
+            EXPECT_EQ(n->provisionedCount, before);
+        }
+    }
+    ASSERT_EQ(n->provisionedCount, 1);
+    EXPECT_EQ(WdpAddrPort(&n->provisioned[0]), 0x2329);
+    EXPECT_EQ(n->provisioned[0].address[3], 2);
+    EXPECT_FALSE(n->wtlsBehavior & kWtlsKeyRefresh) << "bit 6 set: the security session stays";
+    WdpAddress learned[8];
+    EXPECT_EQ(WspProxyReadAddresses("state:pxlogical..0.pxphysical..0", learned, 8), 1);
+    drain();
+}
+
+TEST_F(Agents, SavedSessionOfTheWrongFormFallsBackToAFullConnect) {
+    uint8_t item[kNagsSavedSessionSize] = {};
+    WdpAddress saved{};
+    saved.addrLen = 4;
+    saved.address[0] = 127;
+    saved.address[3] = 9;
+    WdpAddrSetPort(&saved, 9400);
+    struct Case {
+        uint8_t length;
+        bool restored;
+    } cases[] = {{30, false}, {0, false}, {4, true}};
+    int32_t l = 1;
+    for (const Case& c : cases) {
+        provision(l, 0, "127.0.0.1", "9201", "CO-WSP");
+        saved.addrLen = c.length;
+        memcpy(item + 4, &saved, sizeof saved);
+        NqConfigSetBinary(("state:pxlogical.." + std::to_string(l) + ".pxphysical..0.session").c_str(), item,
+                          sizeof item);
+        NqNetProxyInstance* p = create(l++, 0);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(bool(agent(p)->restored), c.restored) << int(c.length);
+        if (c.restored) {
+            EXPECT_EQ(WdpAddrPort(&agent(p)->inUse), 9400);
+        }
+    }
+}
+
+TEST_F(Agents, ConnectHeadersInShortAndLongForm) {
+    NqNetProxyInstance* p = create();
+    Nags* n = agent(p);
+    NqMID* shortForm = NagsConnectHeaders(n, true, false);
+    NqMID* longForm = NagsConnectHeaders(n, false, false);
+    std::string s(static_cast<const char*>(NqMidGetPtr(shortForm)), size_t(NqMidGetSize(shortForm)));
+    std::string l(static_cast<const char*>(NqMidGetPtr(longForm)), size_t(NqMidGetSize(longForm)));
+    NqMidUnref(shortForm);
+    NqMidUnref(longForm);
+    EXPECT_EQ(s.substr(0, 21), std::string("Encoding-version\0" "1.3\0", 21));
+    // The Accepts from WMLC to WBMP, then the push types.
+    EXPECT_EQ(s.substr(21, 8), "\x80\x94\x80\x95\x80\xB3\x80\xA3");
+    size_t wbmp = s.find("\x80\xA1"), push = s.find("\x80\xAE\x80\xB0\x80\xB2");
+    EXPECT_EQ(push, wbmp + 2);
+    EXPECT_EQ(s.find('\x10'), std::string::npos) << "no page 16 in the short form";
+    EXPECT_NE(s.find("application/vnd.morvast.bearer-choice-wbxml"), std::string::npos);
+    EXPECT_EQ(l.substr(21, 24), std::string("Encoding-version\0" "10 1.3\0", 24));
+    EXPECT_NE(l.find("x-vd-proxy-enable-trust"), std::string::npos);
+    EXPECT_NE(l.find("\x10\x91\x81\x93\x81"), std::string::npos);
+    // The header form as connect replies decide it.
+    struct Case {
+        bool longForm, seen, page16;
+        int32_t result;
+        bool longAfter, seenAfter;
+    } cases[] = {{false, false, true, -1, true, true},  {true, false, true, 0, true, true},
+                 {false, true, true, 0, false, true},   {true, true, false, -1, false, false},
+                 {false, false, false, 0, false, false}};
+    for (const Case& c : cases) {
+        n->longForm = c.longForm;
+        n->page16Seen = c.seen;
+        EXPECT_EQ(NagsApplyReplyHeaders(n, nullptr, 0, c.page16), c.result);
+        EXPECT_EQ(bool(n->longForm), c.longAfter);
+        EXPECT_EQ(bool(n->page16Seen), c.seenAfter);
+    }
+}
+
+TEST_F(Agents, PushSequenceNumbersAndLinger) {
+    struct Seq {
+        uint16_t stored, number;
+        bool taken;
+    } seqs[] = {{4, 5, true}, {4, 6, false}, {4, 4, false}, {0xFFFF, 0, true}, {0xFFFF, 1, true},
+                {0xFFFF, 2, false}, {0, 77, true}};
+    for (const Seq& s : seqs)
+        EXPECT_EQ(NagsPushSequenceAccepted(s.stored, s.number), s.taken) << s.stored << " " << s.number;
+    EXPECT_TRUE(NagsStoreLinger("45", 2));
+    char text[16];
+    int32_t length = sizeof text;
+    ASSERT_TRUE(NqConfigGetStringBuf("circuit:MinimumCircuitLinger", text, &length));
+    EXPECT_STREQ(text, "30") << "the minimum written when missing";
+    struct Linger {
+        const char* value;
+        bool stored;
+    } lingers[] = {{"10", false}, {"29", false}, {"30", true}, {"x1", false}, {"12345678901234", false}};
+    for (const Linger& g : lingers) {
+        NqConfigDelete("phone:bearer.csd.linger");
+        EXPECT_EQ(NagsStoreLinger(g.value, int32_t(strlen(g.value))), g.stored) << g.value;
+        EXPECT_EQ(NqConfigGetType("phone:bearer.csd.linger") != 4, g.stored) << g.value;
+    }
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// What the layout engine asks of the glue and the engine in its fuzz targets: engine memory on
+// the suite's handles, settings from a mask the target sets, a few content types (three image
+// types, one plug-in type, one sound type), no running engine. Included by one source of each
+// target.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "tests/fuzz/fuzz_content_types.h"
+
+// Bits: 1 "browser:disable.images", 2 "browser:disable.objects", 4 "browser:disable.sound".
+inline uint32_t g_fuzz_settings = 0;
+
+NqMID* GlueMemAlloc(int32_t size, int32_t) {
+    NqMID* m = NqMidNew(size);
+    if (m && size > 0) memset(NqMidGetPtr(m), 0, size_t(size));
+    return m;
+}
+void* GlueMemLock(NqMID* mid) {
+    return mid ? NqMidLock(mid) : nullptr;
+}
+void GlueMemUnlock(NqMID* mid) {
+    if (mid) NqMidUnlock(mid);
+}
+void GlueMemFix(NqMID* mid) {
+    NqMidLock(mid);
+}
+void* GlueMemFixPtr(NqMID* mid) {
+    return NqMidLock(mid);
+}
+void GlueMemRetain(NqMID* mid) {
+    NqMidRef(mid);
+}
+void GlueMemRelease(NqMID* mid) {
+    NqMidUnref(mid);
+}
+void GlueMemFree(NqMID* mid) {
+    if (!mid) return;
+    while (NqMidGetLocks(mid)) NqMidUnlock(mid);
+    NqMidDelete(mid);
+}
+int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {
+    return NqMidResizeEx(mid, size, 3) ? 0 : -1;
+}
+NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count) {
+    NqMID* m = NqMidNew(count);
+    if (m && count > 0) memcpy(NqMidGetPtr(m), bytes, size_t(count));
+    return m;
+}
+int32_t BrowserConfigGetBool(const char* key) {
+    if (!strcmp(key, "browser:disable.images")) return g_fuzz_settings & 1;
+    if (!strcmp(key, "browser:disable.objects")) return (g_fuzz_settings >> 1) & 1;
+    if (!strcmp(key, "browser:disable.sound")) return (g_fuzz_settings >> 2) & 1;
+    return 0;
+}
+void BrowserConfigSetBool(const char*, int32_t, int32_t) {}
+int32_t BrowserPostEventEx(uint16_t, uint32_t, int32_t) {
+    return 0;
+}
+BrowserGlobals* browser_globals_ptr = nullptr;
+int32_t GlueGetMIDSize(NqMID* mid) {
+    return NqMidGetSize(mid);
+}
+void GluePostEvent(int32_t, int32_t, int32_t) {}
+void GlueConsoleWrite(const char*) {}
+const char* TVGetResource(int32_t number) {
+    return number == 6413 || number == 6414 ? "\"" : "";
+}
+

@@ -1,0 +1,187 @@
+// browse fetch's exchange: one request through the request manager, the proxy selection, the
+// HTTP proxy and client, the sockets layer and TLS, over the host's sockets (browse_fetch.h).
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <strings.h>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/netinet/certstor.h"
+#include "browser/engine/framework/netinet/netinet_host_loop.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_sinks.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/security/nq_security.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer_host_tcp.h"
+#include "ruda/klvn/devlayer/devlayer_host_wdp.h"
+#include "tools/browse/browse_fetch.h"
+
+void NetStart();
+void NetStop();
+
+namespace {
+
+BrowseHttpReply* gReply;
+bool gOver;
+
+void add_lines(const char* text) {
+    while (*text) {
+        const char* eol = strstr(text, "\r\n");
+        std::string line(text, eol ? size_t(eol - text) : strlen(text));
+        text = eol ? eol + 2 : text + line.size();
+        if (line.empty()) continue;
+        size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        std::string value = line.substr(colon + 1);
+        while (!value.empty() && value[0] == ' ')
+            value.erase(0, 1);
+        gReply->headers.emplace_back(line.substr(0, colon), value);
+    }
+}
+
+int32_t on_headers(NqMID* action, int32_t status, NqMID* headers) {
+    gReply->status = status;
+    gReply->code = status < 100;
+    if (headers) {
+        NqMID* text = MimeHeaderToText(headers);
+        add_lines(static_cast<const char*>(NqMidGetPtr(text)));
+        NqMidUnref(text);
+    }
+    auto* a = static_cast<RequestAction*>(NqMidLock(action));
+    for (NqMID* r = word_ptr<NqMID>(a->document.certificatesMID); r;) {
+        auto* info = static_cast<CertInfo*>(NqMidGetPtr(r));
+        gReply->certs.push_back(CertInfoText(info, 5));
+        r = info->next;
+    }
+    NqMidUnlock(action);
+    return 1;
+}
+int32_t on_data(NqMID*, NqMID* data) {
+    gReply->body.append(static_cast<const char*>(NqMidGetPtr(data)), size_t(NqMidGetSize(data)));
+    return 1;
+}
+void on_end(NqMID*, int32_t status) {
+    if (status < 100) {
+        gReply->status = status;
+        gReply->code = true;
+    }
+    gOver = true;
+}
+const RequestStreamTable kStream = {on_headers, on_data, on_end, 4096};
+
+bool over(void*) {
+    return gOver;
+}
+
+bool load_roots(const std::vector<std::string>& files, std::string* error) {
+    int index = 0;
+    for (const std::string& f : files) {
+        FILE* in = fopen(f.c_str(), "r");
+        if (!in) {
+            *error = "cannot read " + f;
+            return false;
+        }
+        while (X509* x = PEM_read_X509(in, nullptr, nullptr, nullptr)) {
+            unsigned char* der = nullptr;
+            int n = i2d_X509(x, &der);
+            char key[64];
+            snprintf(key, sizeof key, "phone:tls.x509.rootcert..%d", index++);
+            bool ok = n > 0 && NqConfigSetBinary(key, der, n);
+            OPENSSL_free(der);
+            X509_free(x);
+            if (!ok) {
+                fclose(in);
+                *error = "cannot keep the root of " + f;
+                return false;
+            }
+        }
+        fclose(in);
+    }
+    return true;
+}
+
+} // namespace
+
+bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options,
+                       BrowseHttpReply* reply, std::string* error) {
+    std::string body;
+    if (!options.post.empty()) {
+        std::ifstream f(options.post, std::ios::binary);
+        if (!f) {
+            *error = "cannot read " + options.post;
+            return false;
+        }
+        body.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    NqSetCurrAppCtx(0);
+    NqEvent_Start();
+    NqSysEvents_Start();
+    NqConfigAdminStart();
+    bool ok = load_roots(options.roots, error);
+    if (ok && !options.timeout.empty())
+        ok = NqConfigSetString("browser:http.timeout", options.timeout.c_str());
+    if (ok && options.seclevel >= 0) ok = NqConfigSetInt("browser:tls.seclevel", options.seclevel);
+    NqSecurity_Start();
+    DevHostSocketsEvented(true);
+    DevHostSetInterfaceState(3); // the host's network is up
+    NetStart();
+    ProxyModuleStart();
+    if (ok && browse_fetch_provision(options.config.empty() ? nullptr : options.config.c_str(),
+                                     options.proxy.empty() ? nullptr : options.proxy.c_str())) {
+        *error = "the provisioning is not usable";
+        ok = false;
+    }
+    NqMID* action = nullptr;
+    gReply = reply;
+    gOver = false;
+    if (ok) {
+        RequestAction record{};
+        record.request.urlMID = ptr_word(NqMidFromCString(url.c_str(), 4));
+        NqMID* headers = MimeHeaderNew();
+        if (!options.post.empty()) {
+            record.request.requestType = kRequestPost;
+            NqMID* b = NqMidNew(int32_t(body.size()));
+            if (!body.empty()) memcpy(NqMidGetPtr(b), body.data(), body.size());
+            record.request.bodyMID = ptr_word(b);
+            MimeHeaderSetString(headers, kHeaderContentType,
+                                options.type.empty() ? "application/octet-stream"
+                                                     : options.type.c_str());
+        }
+        record.request.headerMID = ptr_word(headers);
+        record.controlFlags = kReqForeground;
+        record.stream = ptr_word(&kStream);
+        record.feedback = ptr_word(&gRequestEmptyFeedback);
+        action = RequestStart(&record);
+        if (!action) {
+            *error = "the request manager is not available";
+            ok = false;
+        }
+    }
+    if (ok && !NetinetHostRun(over, nullptr)) {
+        *error = "the exchange stopped without an answer";
+        ok = false;
+    }
+    if (action) RequestRelease(action);
+    NetStop();
+    ProxyModuleStop();
+    NqSecurity_Stop();
+    NqConfigAdminStop();
+    NqSysEvents_Stop();
+    NqEvent_FlushSystemQueue();
+    NqEvent_Stop();
+    gReply = nullptr;
+    return ok;
+}
