@@ -100,6 +100,10 @@ void usage(const char* prog) {
            "  --ui-scene NAME   boot text \"ui-scene=NAME\" (second boot argument): the browser\n"
            "                    suite shows the toolkit's demo scene NAME (views, softkeys,\n"
            "                    menu, dialogs) in place of the browser\n"
+           "  --updater-tftp ADDR/DIR  boot text \"updater=tftp:ADDR/DIR\" (second boot\n"
+           "                    argument): the updater fetches the package from the TFTP server\n"
+           "                    ADDR (empty: the DHCP boot file's or its default), directory\n"
+           "                    DIR, and installs it in place of its menu\n"
            "  --update          a power-on with the update request: the boot code starts the\n"
            "                    loader (lcrvl beside this image), which starts ucrvl.image\n"
            "                    from the SD card\n"
@@ -157,6 +161,15 @@ bool scene_name_ok(const char* name) {
     if (n == 0 || n + sizeof "ui-scene=" > kBootTextRoom) return false;
     for (size_t i = 0; i < n; i++)
         if (!isalnum(static_cast<unsigned char>(name[i])) && name[i] != '-' && name[i] != '_')
+            return false;
+    return true;
+}
+
+bool tftp_where_ok(const char* where) {
+    size_t n = strlen(where);
+    if (n == 0 || n + sizeof "updater=tftp:" > kBootTextRoom) return false;
+    for (size_t i = 0; i < n; i++)
+        if (!isalnum(static_cast<unsigned char>(where[i])) && !strchr("./-_", where[i]))
             return false;
     return true;
 }
@@ -262,6 +275,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     Options o;
     bool have_r0 = false, update_request = false;
     const char* ui_scene = nullptr;
+    const char* updater_tftp = nullptr;
     static const option longopts[] = {
         {"nand", required_argument, nullptr, 'n'},    {"sd", required_argument, nullptr, 's'},
         {"time", required_argument, nullptr, 't'},    {"limit", required_argument, nullptr, 'l'},
@@ -272,7 +286,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"panel", required_argument, nullptr, 'p'},   {"alarm-start", no_argument, nullptr, 'A'},
         {"snapshot", no_argument, nullptr, 'S'},      {"ui-scene", required_argument, nullptr, 'U'},
         {"charger-start", no_argument, nullptr, 'C'}, {"update", no_argument, nullptr, 'P'},
-        {nullptr, 0, nullptr, 0}};
+        {"updater-tftp", required_argument, nullptr, 'T'}, {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
         switch (c) {
@@ -356,6 +370,14 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         case 'P':
             update_request = true;
             break;
+        case 'T':
+            if (!tftp_where_ok(optarg)) {
+                fprintf(stderr, "%s: --updater-tftp takes ADDR/DIR of letters, digits, '.', '/', "
+                                "'-' and '_'\n", argv[0]);
+                return 2;
+            }
+            updater_tftp = optarg;
+            break;
         case 'U':
             if (!scene_name_ok(optarg)) {
                 fprintf(stderr, "%s: --ui-scene takes a name of letters, digits, '-' and '_'\n",
@@ -386,7 +408,12 @@ int launch(int argc, char** argv, const ImageInfo& image) {
     boot_code_power_on(update_request, &o.boot_r0, &o.boot_r1, &have_r0);
     init(o, image);
     if (!have_r0) o.boot_r0 = load_paging_directory(o.nand_image);
-    if (ui_scene) {
+    if (updater_tftp) {
+        char* text = reinterpret_cast<char*>(phys(kBootTextAt, kBootTextRoom));
+        if (!text) fatal("no SDRAM for the boot text");
+        snprintf(text, kBootTextRoom, "updater=tftp:%s", updater_tftp);
+        o.boot_r1 = kBootTextAt;
+    } else if (ui_scene) {
         char* text = reinterpret_cast<char*>(phys(kBootTextAt, kBootTextRoom));
         if (!text) fatal("no SDRAM for the boot text");
         snprintf(text, kBootTextRoom, "ui-scene=%s", ui_scene);

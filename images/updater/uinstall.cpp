@@ -58,6 +58,21 @@ bool packageDigestGiven(const u8 digest[16]) {
     return false;
 }
 
+bool packageBytesMatch(const char* name, const void* data, u32 length) {
+    u8 expected[4][16];
+    s32 count = expected_digests(name, expected, 4);
+    u8 got[16];
+    md5_digest(got, data, length);
+    for (s32 i = 0; i < count; i++)
+        if (!memcmp(got, expected[i], 16)) return true;
+    return false;
+}
+
+bool packageDigestKnown(const char* name) {
+    u8 digest[1][16];
+    return expected_digests(name, digest, 1) > 0;
+}
+
 const ExtraPackageFile kExtraPackageFiles[kExtraPackageFileCount] = {
     {"rt-crvl_ext.jar", &updater_package_digests[5]},
     {"apps-crvl_ext.zip", &updater_package_digests[6]},

@@ -4,11 +4,15 @@
 
 #include <cstring>
 
+#include "images/updater/tftp.h"
+#include "ruda/arm/boot/start.h"
+
 #include "ruda/arm/cpu.h"
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/group.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/arm/vmem/vmem.h"
+#include "ruda/ip/netif.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/omap/3.2/crvl/crvl_pmgr.h"
@@ -33,6 +37,21 @@ constexpr const char* kSource = "ruda/port/umain";
 constexpr s32 kUiPriority = 10;
 
 u32 progressCounter;
+
+// The boot text of whoever started the image, copied before anything reuses its memory ("" when
+// the second argument is 0).
+char g_boot_text[kBootTextSize];
+constexpr u32 kBootTextLow = 0x10000000u, kBootTextHigh = 0x10400000u;
+
+void keep_boot_text(u32 r1) {
+    if (r1 < kBootTextLow || r1 > kBootTextHigh - kBootTextSize) return;
+    const char* text = reinterpret_cast<const char*>(uptr(r1));
+    u32 n = 0;
+    while (n + 1 < kBootTextSize && text[n])
+        n++;
+    memcpy(g_boot_text, text, n);
+    g_boot_text[n] = 0;
+}
 
 // The readings of the power checks, the power manager's.
 u32 power_source() {
@@ -70,7 +89,8 @@ void writeCompatDb() {
     ffs_close(f);
 }
 
-// Clean or format the flash file system for the update's type; false after a fatal error.
+} // namespace
+
 bool prepareFlash(u32 type) {
     switch (type) {
     case 2:
@@ -93,6 +113,8 @@ bool prepareFlash(u32 type) {
     }
     return true;
 }
+
+namespace {
 
 // The platform data kept across a format: the modem's files; and for a total reset the boot
 // area, written after their backup.
@@ -203,6 +225,36 @@ void runUpdate(u32 type) {
     board_reboot();
 }
 
+bool tftpUpdateRequested(const char* boot_text, char* out, u32 room) {
+    static const char kKey[] = "updater=tftp:";
+    constexpr u32 kKeyLength = sizeof kKey - 1;
+    if (!boot_text || strncmp(boot_text, kKey, kKeyLength)) return false;
+    const char* where = boot_text + kKeyLength;
+    u32 n = 0;
+    while (where[n] && where[n] != ' ')
+        n++;
+    if (n == 0 || n >= room) return false;
+    memcpy(out, where, n);
+    out[n] = 0;
+    return true;
+}
+
+void runTftpUpdate(const char* where) {
+    stdio_printf("Update from tftp:%s\n", where);
+    if (const char* failed = tftpUpdate(where)) {
+        updateFatalError(failed);
+        return;
+    }
+    writeCompatDb();
+    writeRebootMarker();
+    stdio_printf("update completed\n Press any key to reboot");
+    // A key pressed before the prompt does not count; the console answers 0 while it has none.
+    con_flush_input();
+    while (con_getkey() == 0)
+        sleep_ticks(kSdTryTicks);
+    board_reboot();
+}
+
 void updaterMenuLoop(bool factory) {
     con_dialog_open();
     u32 count = factory ? kMenuEntries : kMenuEntriesWithoutFactory;
@@ -236,6 +288,12 @@ u32 updaterMainThread(u32) {
     sd_detect_start();
     if (!updaterModemStart()) stop("Bad/missing gsm.raw");
     battery_monitor_start();
+    // An update from a boot server that the boot text does not name: the USB Ethernet link asks
+    // a DHCP server for the handset's address and the boot file name that may name the server.
+    char where[kBootTextSize];
+    bool network_update = tftpUpdateRequested(g_boot_text, where, sizeof where);
+    if (network_update && where[0] == '/') ip_set_fixed_address_flag(0);
+    if (network_update) tftpNetworkStart();
     usb_start();
     gsm_ffs_backup_disable();
     con_dialog_open();
@@ -252,10 +310,13 @@ u32 updaterMainThread(u32) {
     bool factory = openFactoryData();
     writeRuntimeId();
     compatCheck();
+    // An engineering start asks for the update from a boot server in place of the menu.
+    if (network_update) runTftpUpdate(where);
     updaterMenuLoop(factory);
 }
 
-extern "C" [[noreturn]] void __start(u32, u32) {
+extern "C" [[noreturn]] void __start(u32, u32 r1) {
+    keep_boot_text(r1);
     for (auto init : updater_init_table)
         init();
     // From here on the first thread runs like every other thread, in user mode.

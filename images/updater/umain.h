@@ -125,9 +125,15 @@ void writeRebootMarker();
 void updaterFormatHooks();
 // The menu loop, for ever; the factory entries with `factory`.
 [[noreturn]] void updaterMenuLoop(bool factory);
+// The flash file system cleaned (2) or formatted (1, 3) for an update of that type; false after
+// the ERROR box of a fatal error.
+bool prepareFlash(u32 type);
 // Update (2), factory reset (1) or total reset (3): verify the package, format, install, and
 // restart after a key; any failure ends in an ERROR box and a power-off.
 void runUpdate(u32 type);
+// The update from a boot server ("ADDR/DIR", tftpUpdate), then "compat.db", the marker and the
+// restart after a key; a failure ends in its ERROR box and the power-off.
+void runTftpUpdate(const char* where);
 void updatePhone();
 void factoryReset();
 void totalReset();
@@ -138,6 +144,11 @@ void prepareForMfg();
 // order. Null when the package is installed, else the text of the ERROR box that stops the update
 // ("Package Corrupt NAME" for a file whose bytes or contents are not sound).
 const char* updateFromFat();
+// true when the bytes have the digest checkMD5 kept for the file in this run, or one that the
+// package table gives it.
+bool packageBytesMatch(const char* name, const void* data, u32 length);
+// true when the package table gives the file a digest (the optional files may have none).
+bool packageDigestKnown(const char* name);
 // The file read whole from the card when its digest is the one checkMD5 kept for it in this run,
 // else one the package table gives it; null with the error otherwise (kUpdaterBadDigest for a
 // mismatch or a file without a digest).

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr u32 kCookie = 236, kOptions = 240;
+constexpr u32 kCookie = 236, kOptions = 240, kFile = 108, kFileLength = 128;
 constexpr s32 kFirstTimeout = 2000, kLastTimeout = 64000;
 const u8 kMagic[4] = {99, 130, 83, 99};
 
@@ -76,6 +76,10 @@ void bootp_apply(EtherIf* e, const u8* msg, u32 n) {
         stdio_printf(" ip %I", ifc.address);
         stdio_printf("Bootpc: nif=%s, my ip address is %I\n", name, ifc.address);
     }
+    // The file field, as text up to its first zero; option 67 below takes its place.
+    memset(e->boot_file, 0, sizeof e->boot_file);
+    for (u32 i = 0; i < kFileLength && i + 1 < sizeof e->boot_file && msg[kFile + i]; i++)
+        e->boot_file[i] = char(msg[kFile + i]);
     if (memcmp(msg + kCookie, kMagic, 4)) return;
     // The options, never read past the reply's n bytes.
     for (u32 at = kOptions; at < n;) {
@@ -104,6 +108,10 @@ void bootp_apply(EtherIf* e, const u8* msg, u32 n) {
             addresses(v, len, &ifc.dns1, &ifc.dns2);
             stdio_printf(" %I", ifc.dns1);
             if (len >= 8) stdio_printf(" %I", ifc.dns2);
+        } else if (code == 67) {
+            memset(e->boot_file, 0, sizeof e->boot_file);
+            for (u32 i = 0; i < len && i + 1 < sizeof e->boot_file && v[i]; i++)
+                e->boot_file[i] = char(v[i]);
         } else if (code == 15 && (flags & 1)) {
             net_setDomainName(reinterpret_cast<const char*>(v), len);
         }

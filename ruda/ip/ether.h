@@ -36,6 +36,9 @@ struct EtherIf {
     u32 host_address; // what the DHCP server hands to the host
     u8 host_hw[6];
     u8 own_hw[6];
+    // The boot file name of the BOOTP/DHCP answer that configured the interface (option 67, else
+    // the reply's file field), zero-ended; empty without one.
+    char boot_file[128];
 };
 
 constexpr u32 ETHER_TYPE_IP = 0x0008, ETHER_TYPE_ARP = 0x0608; // as ether_input gets them

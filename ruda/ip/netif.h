@@ -118,3 +118,6 @@ void set_ipLogging(u32 flags);
 void ether_log_packet(NetworkIf* ifc, const u8* data, u32 length, const u8* prefix,
                       u32 prefix_length);
 u32 ip_fixed_address_flag();
+// Whether the interfaces keep the addresses their drivers choose (1) or ask a BOOTP/DHCP server
+// for theirs (0) when their links come up from now on.
+void ip_set_fixed_address_flag(u32 fixed);

@@ -16,6 +16,10 @@ u32 ip_fixed_address_flag() {
     return proto_standin_fixed_address;
 }
 
+void ip_set_fixed_address_flag(u32 fixed) {
+    proto_standin_fixed_address = fixed ? 1 : 0;
+}
+
 // Weak: the class library's natives define the real post; links without them record it here.
 __attribute__((weak)) void netTrafficEvent_post(u8 status) {
     proto_standin_record.traffic_posts++;

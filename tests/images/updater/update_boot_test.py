@@ -114,18 +114,8 @@ def zip_entries(path):
     return [n for n in names if n]
 
 
-def case_update(build, work, gsm, pkg, image):
-    b = ubt.Boot(build, work, "update", card_files(pkg, gsm), image=image)
-    try:
-        failure = update(b)
-        if failure:
-            return failure
-        if b.screen("update completed", 240) is None:
-            return "no 'update completed'; the screen: %r" % ubt.handset_control.ask(b.sock,
-                                                                                   "lcd text")
-    finally:
-        b.stop()
-    nand = b.nand
+def check_installed(build, work, nand, pkg):
+    """The package in the flash image, read back by nandimg: None, or what differs."""
     out = os.path.join(work, "got")
     os.mkdir(out)
     r = nandimg(build, "get", nand, "0", "/jre/lib/ext/rt.vpk", os.path.join(out, "rt.vpk"))
@@ -154,6 +144,20 @@ def case_update(build, work, gsm, pkg, image):
     if r.returncode or md5sum(kernel) != md5sum(os.path.join(pkg, "jcrvl.kernel.cz")):
         return "nandimg kernel differs from jcrvl.kernel.cz: %s" % r.stderr
     return None
+
+
+def case_update(build, work, gsm, pkg, image):
+    b = ubt.Boot(build, work, "update", card_files(pkg, gsm), image=image)
+    try:
+        failure = update(b)
+        if failure:
+            return failure
+        if b.screen("update completed", 240) is None:
+            return "no 'update completed'; the screen: %r" % ubt.handset_control.ask(b.sock,
+                                                                                   "lcd text")
+    finally:
+        b.stop()
+    return check_installed(build, work, b.nand, pkg)
 
 
 def case_corrupt(build, work, gsm, pkg, image):

@@ -38,7 +38,7 @@ def md5sum(path):
 class Boot:
     """One updater run on its own copies of the build's flash image and a fresh SD card."""
 
-    def __init__(self, build, work, name, files, ac=True, image=None):
+    def __init__(self, build, work, name, files, ac=True, image=None, extra=(), virtual=True):
         self.dir = os.path.join(work, name)
         os.mkdir(self.dir)
         self.nand = os.path.join(self.dir, "nand.img")
@@ -54,8 +54,9 @@ class Boot:
         image = image or os.path.join(build, "bin", "ucrvl")
         # No time limit: in virtual time a waiting menu lets the clock race; the test ends the run.
         self.process = subprocess.Popen(
-            [image, "--nand", self.nand, "--sd", self.sd, "--time", "virtual", "--control",
-             self.sock] + (["--charger-start"] if ac else []),
+            [image, "--nand", self.nand, "--sd", self.sd, "--control", self.sock]
+            + (["--time", "virtual"] if virtual else []) + (["--charger-start"] if ac else [])
+            + list(extra),
             stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
 
     def output(self):

@@ -48,6 +48,11 @@ const char* updateFromFat() {
     kprintf("INSTALL\n");
     return g_install_result;
 }
+// No update from a boot server in these runs.
+const char* tftpUpdate(const char*) {
+    return "no network installation here";
+}
+void tftpNetworkStart() {}
 const char* updaterInstallIpl() {
     return nullptr;
 }

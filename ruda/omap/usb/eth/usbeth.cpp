@@ -215,7 +215,9 @@ void usbeth_supervise() {
         u32 client = usbeth_client_address(n.address, n.netmask);
         kprintf("CDCEther: my ip addr=%I netmask=%I client ip addr=%I DNS=%I,%I\n", n.address,
                 n.netmask, client, n.dns1, n.dns2);
-        dhcpd_start(&n);
+        // The handset serves the host its address only while it keeps its own fixed one; else
+        // the link's BOOTP client asks the host's server for the handset's.
+        if (ip_fixed_address_flag()) dhcpd_start(&n);
         e.started = 1;
         e.host_address = client;
         e.send_op = fn_word(send_op);
