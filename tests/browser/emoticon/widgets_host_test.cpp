@@ -276,9 +276,24 @@ TEST_F(Widgets, AnEmptyTitleCollapsesTheTitleBar) {
     bar->setTitle("Demo");
     EXPECT_EQ(bar->getHeight(), bar->barHeight());
     EXPECT_GT(bar->barHeight(), 0);
+    // The children come when the bar is first shown, once.
+    EXPECT_EQ(bar->getTextView(), nullptr);
+    EXPECT_EQ(bar->getStatusView(), nullptr);
+    EXPECT_EQ(bar->countChildren(), 0);
+    bar->AddRef();
+    app_->adoptChild(bar, -1);
+    ASSERT_NE(bar->getTextView(), nullptr);
+    ASSERT_NE(bar->getStatusView(), nullptr);
+    EXPECT_EQ(bar->countChildren(), 2);
     NqString text;
     bar->getTextView()->getText(&text);
     EXPECT_STREQ(text.text(), "Demo");
+    NqTextView* first = bar->getTextView();
+    bar->setVisible(false);
+    bar->setVisible(true);
+    EXPECT_EQ(bar->getTextView(), first);
+    EXPECT_EQ(bar->countChildren(), 2);
+    bar->removeFromParent();
     bar->setTitle("");
     EXPECT_EQ(bar->getHeight(), 0);
     NqSize pref, avail = {176 << 16, 0};
