@@ -172,6 +172,15 @@ TEST_F(Emoticons, TheTitleIndicatorFollowsTheFieldsModeAndCase) {
         status->getLabel(&label);
         EXPECT_STREQ(label.text(), st.label);
     }
+    // A bar first shown while the field edits shows its mode at once, before any change.
+    NqTitleBarView* late = NqTitleBarView::Create(0);
+    late->setTitle("Late");
+    app_->adoptChild(late, -1);
+    ASSERT_NE(late->getStatusView(), nullptr);
+    EXPECT_EQ(late->getStatusView()->shownMode(), 1);
+    EXPECT_EQ(late->getStatusView()->shownCase(), NqTextInputer::kLower_Case);
+    EXPECT_TRUE(late->getStatusView()->isVisible());
+    late->removeFromParent();
     // The field stops editing: no mode, nothing shown.
     field->setFocusState(NqTextEditView::kUnfocused);
     uidemo::harness_run(10);
