@@ -31,8 +31,10 @@ class NqAppStack {
     // Appends the id (0 is refused, false).
     bool push(uint32_t acID);
     // Posts a copy of the event to each stacked container from the top down; the caller keeps
-    // its event. Answers how many were posted.
-    int32_t broadcast(const NqEvent* event) const;
+    // its event. With a receiver, each copy goes to the sink it names for the container (one
+    // naming none, 0, gets no copy). Answers how many were posted.
+    using Receiver = uint32_t (*)(uint32_t acID);
+    int32_t broadcast(const NqEvent* event, Receiver receiver = nullptr) const;
     int32_t count() const;
     // The ids bottom first into ids (room entries at most); answers the count.
     int32_t copy(uint32_t* ids, int32_t room) const;

@@ -80,7 +80,7 @@ int32_t NqAppStack::copy(uint32_t* ids, int32_t room) const {
     return n;
 }
 
-int32_t NqAppStack::broadcast(const NqEvent* event) const {
+int32_t NqAppStack::broadcast(const NqEvent* event, Receiver receiver) const {
     if (!NQ_CHECK(event != nullptr)) return 0;
     int32_t posted = 0;
     for (int32_t i = count() - 1; i >= 0; i--) {
@@ -89,6 +89,8 @@ int32_t NqAppStack::broadcast(const NqEvent* event) const {
             NqAutoMidArray a(fIDs, sizeof(uint32_t));
             id = a.get<uint32_t>(i);
         }
+        if (receiver) id = receiver(id);
+        if (!id) continue;
         NqEvent::PostTo(new NqEvent(*event), id);
         posted++;
     }

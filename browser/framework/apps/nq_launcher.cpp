@@ -300,12 +300,10 @@ void NqAppLauncher::SetMagicAppKeys(bool holdsKeys) {
 
 void NqAppLauncher::BroadcastToStack(const NqEvent* event) {
     if (!NQ_CHECK(event != nullptr)) return;
-    uint32_t ids[NQ_MAX_APPS * 2];
-    int32_t n = GetStack(ids, NQ_MAX_APPS * 2);
-    if (n > NQ_MAX_APPS * 2) n = NQ_MAX_APPS * 2;
-    for (int32_t i = n - 1; i >= 0; i--)
-        if (uint32_t app = NqAppContainerList::ACToAppID(ids[i]))
-            NqEvent::PostTo(new NqEvent(*event), app);
+    // Every entry, however deep the stack: each copy goes to the container's application.
+    gAppLauncherLock.lock();
+    if (NqAppLauncher* l = gAppLauncher) l->fStack.broadcast(event, NqAppContainerList::ACToAppID);
+    gAppLauncherLock.unlock();
 }
 
 void NqAppLauncher::AddFrontListener(uint32_t sinkID) {

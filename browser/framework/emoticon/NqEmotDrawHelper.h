@@ -10,45 +10,45 @@
 #include "browser/framework/emoticon/NqUnicodeImage.h"
 #include "browser/framework/graphics/NqGeometry.h"
 #include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/image/NqImageHandler.h"
 
 class NqCanvas;
 class NqImage;
 class NqView;
 
-class NqEmotImageHandler {
+// One code point's picture: an image handler whose clock runs on the view's frame events, each
+// new frame invalidating only where the picture was drawn since the last one.
+class NqEmotImageHandler : public NqImageHandler {
   public:
     // Takes a reference on the image; the info's top is lowered by the image's height, so a top
     // of 0 puts the picture's bottom on the baseline. An animated image (one with a duration)
-    // plays and invalidates the view; a still one never does.
+    // plays on the view's frame events and invalidates the view; a still one never does.
     NqEmotImageHandler(uint8_t ownerFlags, NqView* view, uint32_t code, NqImage* image,
                        const NqUnicodeImageInfo& info);
-    ~NqEmotImageHandler();
-    NqEmotImageHandler(const NqEmotImageHandler&) = delete;
-    NqEmotImageHandler& operator=(const NqEmotImageHandler&) = delete;
+    ~NqEmotImageHandler() override;
 
     // Draws at the pen position (x, y) scaled to the paint's text size unless fixed size; an
     // animated image adds the place to its dirty rectangle.
     void draw(NqCanvas* canvas, const NqPaint& paint, hsGFixed x, hsGFixed y);
     // A new frame of the image: invalidates the dirty rectangle of the view and empties it.
     void frameChanged(NqImage* image);
+    using NqImageHandler::frameChanged;
+    // The handler's clock shows a new frame.
+    void repaint(NqImage* image, int32_t value = 0) override;
 
     uint32_t codePoint() const { return fCode; }
-    NqImage* getImage() const { return fImage; }
-    bool isPlaying() const { return fPlaying; }
     const NqRect& dirty() const { return fDirty; }
     const NqUnicodeImageInfo& info() const { return fInfo; }
     // Where the last draw put the picture.
     const NqRect& lastPlace() const { return fLast; }
 
   private:
-    NqImage* fImage;
     NqView* fView;
     NqRect fDirty{0, 0, 0, 0};
     NqRect fLast{0, 0, 0, 0};
     uint32_t fCode;
     NqUnicodeImageInfo fInfo;
     uint8_t fOwnerFlags;
-    bool fPlaying = false;
 };
 
 class NqEmotDrawHelper : public NqPaintAttachment {

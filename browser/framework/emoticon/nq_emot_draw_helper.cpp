@@ -13,36 +13,38 @@ bool rect_empty(const NqRect& r) {
 
 NqEmotImageHandler::NqEmotImageHandler(uint8_t ownerFlags, NqView* view, uint32_t code,
                                        NqImage* image, const NqUnicodeImageInfo& info)
-    : fImage(image), fView(view), fCode(code), fInfo(info), fOwnerFlags(ownerFlags) {
-    fImage->AddRef();
+    : NqImageHandler(view ? view->getSinkID() : 0), fView(view), fCode(code), fInfo(info),
+      fOwnerFlags(ownerFlags) {
     int32_t h = 0;
-    fImage->getHeight(&h);
+    image->getHeight(&h);
     fInfo.fTop = int8_t(fInfo.fTop - ((h + 0x8000) >> 16));
+    // The handler's clock posts its frame events to the view; its frames are drawn in place.
+    setImage(image, false);
     uint32_t duration = NqImage::kUnset;
-    if (fImage->getDuration(&duration) && duration != NqImage::kUnset && duration != 0) {
+    if (image->getDuration(&duration) && duration != NqImage::kUnset && duration != 0) {
         fDirty = {0, 0, 0, 0};
-        fPlaying = true;
+        setLoop(true);
+        resume();
     } else {
         fView = nullptr;
     }
 }
 
-NqEmotImageHandler::~NqEmotImageHandler() {
-    fImage->Release();
-}
+NqEmotImageHandler::~NqEmotImageHandler() = default;
 
 void NqEmotImageHandler::draw(NqCanvas* canvas, const NqPaint& paint, hsGFixed x, hsGFixed y) {
+    NqImage* image = getImage();
     hsGFixed c = 0x10000;
     if (!(fInfo.fFlags & NqUnicodeImageInfo::kFixedSize_Flag) && fInfo.fPointSize)
         c = paint.getTextSize() / fInfo.fPointSize;
     x += c * fInfo.fLeft;
     y += c * fInfo.fTop;
     int32_t w = 0, h = 0;
-    fImage->getWidth(&w);
-    fImage->getHeight(&h);
+    image->getWidth(&w);
+    image->getHeight(&h);
     NqRect place = {x, y, x + nq_math_fixed_mul(c, w), y + nq_math_fixed_mul(c, h)};
     fLast = place;
-    if (fPlaying && !rect_empty(place)) {
+    if (fView && isPlaying() && !rect_empty(place)) {
         if (rect_empty(fDirty)) {
             fDirty = place;
         } else {
@@ -54,16 +56,21 @@ void NqEmotImageHandler::draw(NqCanvas* canvas, const NqPaint& paint, hsGFixed x
     }
     NqAutoCanvasRestore keep(canvas);
     canvas->scale(c, c, x, y);
-    fImage->drawAt(canvas, x, y, paint.getAlpha(), false);
+    // Through the handler, so that drawing moves the clock on to the next frame.
+    drawAt(canvas, x, y, paint.getAlpha(), false);
 }
 
 void NqEmotImageHandler::frameChanged(NqImage* image) {
-    NQ_ASSERT_MSG(image == fImage, "image == this->getImage()");
-    NQ_ASSERT_MSG(fView == nullptr || fPlaying, "fView == nil || this->isPlaying()");
+    NQ_ASSERT_MSG(image == getImage(), "image == this->getImage()");
+    NQ_ASSERT_MSG(fView == nullptr || isPlaying(), "fView == nil || this->isPlaying()");
     if (!fView || rect_empty(fDirty)) return;
     NqRect r = fDirty;
     fDirty = {0, 0, 0, 0};
     fView->invalidateRect(&r);
+}
+
+void NqEmotImageHandler::repaint(NqImage* image, int32_t) {
+    frameChanged(image);
 }
 
 NqEmotDrawHelper::~NqEmotDrawHelper() {
@@ -79,7 +86,7 @@ void NqEmotDrawHelper::setTarget(uint8_t ownerFlags, NqView* view) {
 
 void NqEmotDrawHelper::clear() {
     for (int32_t i = 0; i < fHandlers.count(); i++)
-        delete fHandlers[i];
+        fHandlers[i]->Release();
     fHandlers.SetCount(0);
 }
 

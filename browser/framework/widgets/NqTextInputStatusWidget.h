@@ -19,6 +19,8 @@ class NqTextInputStatusWidget : public NqWidget {
     // Shows a mode (0-17) in a case (0 upper, 1 capitalise next, 2 lower); visible exactly when
     // the mode has a label.
     void refresh(int32_t mode, int32_t inputCase);
+    // Shows the mode and case of the top layer of its application container.
+    void refreshFromLayer();
     int32_t shownMode() const { return fMode; }
     int32_t shownCase() const { return fCase; }
     // The label as drawn: the mode's resource string (229 + mode), cased.
@@ -33,7 +35,6 @@ class NqTextInputStatusWidget : public NqWidget {
     bool HandleEvent(NqEvent* e) override;
 
   private:
-    void refreshFromLayer();
     int32_t fMode = kModeCount, fCase = kCaseCount;
     NqString fLabel;
     bool fDirty = true;

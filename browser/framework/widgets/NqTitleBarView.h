@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/widget/NqWidget.h"
 
 class NqTextView;
@@ -13,9 +14,11 @@ class NqTextInputStatusWidget;
 class NqTitleBarView : public NqWidget {
   public:
     explicit NqTitleBarView(uint32_t flags);
+    ~NqTitleBarView() override;
     static NqTitleBarView* Create(uint32_t flags);
     // Shows the title (nil: empty) and takes the height it needs.
     void setTitle(const char* title);
+    // The children, nil until the bar is first shown.
     NqTextView* getTextView() const { return fTextView; }
     NqTextInputStatusWidget* getStatusView() const { return fStatusView; }
     // The skin's title-bar height (16.16; 16 pixels when the skin gives none).
@@ -25,9 +28,11 @@ class NqTitleBarView : public NqWidget {
     void onDraw(NqCanvas* canvas) override;
     void sizeChanged() override;
     bool HandleEvent(NqEvent* e) override;
+    void onVisibleInTreeChanged(bool shown) override;
 
   private:
     void layoutChildren();
     NqTextView* fTextView = nullptr;
     NqTextInputStatusWidget* fStatusView = nullptr;
+    NqString fTitle;
 };

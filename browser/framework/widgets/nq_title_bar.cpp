@@ -15,11 +15,19 @@ constexpr hsGFixed kDefaultHeight = 16 << 16;
 
 NqTitleBarView::NqTitleBarView(uint32_t flags)
     : NqWidget((flags & kViewFlagsMask) | kVisible_Flag) {
+    setSize(0, 0);
+}
+
+NqTitleBarView::~NqTitleBarView() = default;
+
+// The children come when the bar is first shown: the title's text view with the skin's title
+// style and the indicator.
+void NqTitleBarView::onVisibleInTreeChanged(bool shown) {
+    NqWidget::onVisibleInTreeChanged(shown);
+    if (!shown || fTextView) return;
     fTextView = NqTextView::Create(kVisible_Flag);
-    fStatusView = NqTextInputStatusWidget::Create(0);
     NQ_ASSERT_MSG(fTextView, "fTextView");
-    NQ_ASSERT_MSG(fStatusView, "fStatusView");
-    if (!fTextView || !fStatusView) NqThrow(kNqExceptionType, 1);
+    if (!fTextView) NqThrow(kNqExceptionType, 1);
     fTextView->setCrop(true);
     fTextView->setBackColor(0);
     NqWidgetSkin skin(this);
@@ -31,9 +39,14 @@ NqTitleBarView::NqTitleBarView(uint32_t flags)
         fTextView->setTextAlign(t.fAnchor);
         fTextView->setMargins(t.fTextOffset[0], t.fTextOffset[1]);
     }
+    fTextView->setText(fTitle.text(), 0);
     adoptChild(fTextView, -1);
+    fStatusView = NqTextInputStatusWidget::Create(0);
+    NQ_ASSERT_MSG(fStatusView, "fStatusView");
+    if (!fStatusView) NqThrow(kNqExceptionType, 1);
     adoptChild(fStatusView, -1);
-    setSize(0, 0);
+    fStatusView->refreshFromLayer();
+    layoutChildren();
 }
 
 NqTitleBarView* NqTitleBarView::Create(uint32_t flags) {
@@ -47,7 +60,8 @@ hsGFixed NqTitleBarView::barHeight() const {
 
 void NqTitleBarView::setTitle(const char* title) {
     if (!title) title = "";
-    fTextView->setText(title, 0);
+    fTitle = NqString(title);
+    if (fTextView) fTextView->setText(title, 0);
     hsGFixed h = *title ? barHeight() : 0;
     if (h == getHeight()) return;
     setSize(getWidth(), h);
@@ -68,6 +82,7 @@ void NqTitleBarView::sizeChanged() {
 // The indicator at its preferred size on the right, centred; the title in the largest
 // horizontal gap the other visible children leave.
 void NqTitleBarView::layoutChildren() {
+    if (!fTextView || !fStatusView) return;
     hsGFixed W = getWidth(), H = getHeight();
     NqSize pref = {0, 0}, avail = {W, H};
     NQ_ASSERT_MSG(fStatusView->getPreferredSize(&pref, &avail), "pref");
@@ -105,7 +120,7 @@ bool NqTitleBarView::HandleEvent(NqEvent* e) {
             NqApplication* app = ac ? ac->getApp() : nullptr;
             setTitle(app ? app->getTitle() : "");
         }
-        fStatusView->HandleEvent(e);
+        if (fStatusView) fStatusView->HandleEvent(e);
         layoutChildren();
         return true;
     }

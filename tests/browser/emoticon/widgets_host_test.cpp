@@ -2,6 +2,7 @@
 // indicator on uidemo's host loop.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -33,12 +34,26 @@ class TestImage : public NqImage {
         return kResultDone;
     }
     int32_t load(NqMID*) override { return kResultDone; }
+    // With frames: a new frame every 100 ms of the animation's time.
+    bool seekTo(uint32_t ms, uint32_t* nextDelay) override {
+        if (!fFramed) return false;
+        int32_t frame = int32_t(ms / 100);
+        if (frame != fFrame) {
+            fFrame = frame;
+            return true;
+        }
+        *nextDelay = 100 - ms % 100;
+        return false;
+    }
+    bool fFramed = false;
+    int32_t fFrame = 0;
 };
 
 struct Factory {
     int32_t calls = 0;
     uint8_t points = 0;
     bool animated = false;
+    bool framed = false;
     NqUnicodeImageInfo info{12, 12, 0, 0, 0};
 };
 
@@ -46,7 +61,9 @@ NqImage* make_image(void* data, uint32_t, uint8_t points, NqUnicodeImageInfo* in
     auto* f = static_cast<Factory*>(data);
     f->calls++, f->points = points;
     *info = f->info;
-    return new TestImage(12, 12, f->animated);
+    auto* image = new TestImage(12, 12, f->animated);
+    image->fFramed = f->framed;
+    return image;
 }
 
 class Widgets : public ViewSuite {
@@ -116,6 +133,49 @@ TEST_F(Widgets, AnAnimatedEmoticonDrawnTwiceIsInvalidatedOverTheUnionOnce) {
     EXPECT_FALSE(helper->drawGlyph(canvas_, p, 0xE300, 0, 0, 0));
     EXPECT_EQ(helper->countHandlers(), 2);
     helper->Release();
+}
+
+// The picture's own frames drive the invalidation: each new frame repaints the union of the
+// places drawn since the last one, and a picture not drawn again asks for nothing more.
+TEST_F(Widgets, AnAnimatedEmoticonInvalidatesOnItsOwnFrames) {
+    registerFactory();
+    factory_.animated = true;
+    factory_.framed = true;
+    NqEmotDrawHelper* helper = new NqEmotDrawHelper(0, app_);
+    NqPaint p = paint(12);
+    ASSERT_TRUE(helper->drawGlyph(canvas_, p, 0xE101, 10 << 16, 30 << 16, 0));
+    ASSERT_TRUE(helper->drawGlyph(canvas_, p, 0xE101, 40 << 16, 50 << 16, 0));
+    uidemo::harness_run(0);
+    repaints();
+    uidemo::harness_run(150);
+    std::vector<std::string> r = repaints();
+    ASSERT_EQ(r.size(), 1u) << "one repaint for the new frame";
+    // On the screen: where the app is, the union of both places, 42 x 32 pixels.
+    int32_t x0, y0, w, h;
+    ASSERT_EQ(sscanf(r[0].substr(r[0].find(" repaint ")).c_str(), " repaint %d %d %d %d", &x0, &y0,
+                     &w, &h), 4) << r[0];
+    EXPECT_EQ(w, 42);
+    EXPECT_EQ(h, 32);
+    EXPECT_EQ(helper->handlerFor(0xE101)->dirty().right, 0);
+    // Not drawn again: no more repaints however long the clock runs.
+    uidemo::harness_run(1000);
+    EXPECT_TRUE(repaints().empty());
+    // Drawn again at one place: the next frame repaints that place alone.
+    ASSERT_TRUE(helper->drawGlyph(canvas_, p, 0xE101, 60 << 16, 30 << 16, 0));
+    uidemo::harness_run(150);
+    r = repaints();
+    ASSERT_EQ(r.size(), 1u);
+    int32_t x1, y1;
+    ASSERT_EQ(sscanf(r[0].substr(r[0].find(" repaint ")).c_str(), " repaint %d %d %d %d", &x1, &y1,
+                     &w, &h), 4) << r[0];
+    EXPECT_EQ(x1 - x0, 50);
+    EXPECT_EQ(y1, y0);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 12);
+    helper->Release();
+    // Gone with its helper: its pending frame changes nothing.
+    uidemo::harness_run(1000);
+    EXPECT_TRUE(repaints().empty());
 }
 
 TEST_F(Widgets, PicturesScaleToTheTextSizeUnlessFixedAndClearMakesNewOnes) {
@@ -216,9 +276,24 @@ TEST_F(Widgets, AnEmptyTitleCollapsesTheTitleBar) {
     bar->setTitle("Demo");
     EXPECT_EQ(bar->getHeight(), bar->barHeight());
     EXPECT_GT(bar->barHeight(), 0);
+    // The children come when the bar is first shown, once.
+    EXPECT_EQ(bar->getTextView(), nullptr);
+    EXPECT_EQ(bar->getStatusView(), nullptr);
+    EXPECT_EQ(bar->countChildren(), 0);
+    bar->AddRef();
+    app_->adoptChild(bar, -1);
+    ASSERT_NE(bar->getTextView(), nullptr);
+    ASSERT_NE(bar->getStatusView(), nullptr);
+    EXPECT_EQ(bar->countChildren(), 2);
     NqString text;
     bar->getTextView()->getText(&text);
     EXPECT_STREQ(text.text(), "Demo");
+    NqTextView* first = bar->getTextView();
+    bar->setVisible(false);
+    bar->setVisible(true);
+    EXPECT_EQ(bar->getTextView(), first);
+    EXPECT_EQ(bar->countChildren(), 2);
+    bar->removeFromParent();
     bar->setTitle("");
     EXPECT_EQ(bar->getHeight(), 0);
     NqSize pref, avail = {176 << 16, 0};

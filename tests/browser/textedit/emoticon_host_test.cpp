@@ -12,6 +12,9 @@
 #include "tests/browser/emoticon/emot_fixture.h"
 #include "browser/framework/event/nq_text_inputer.h"
 #include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/widgets/NqTextInputStatusWidget.h"
+#include "browser/framework/widgets/NqTitleBarView.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "tests/browser/textedit/t9_database_fixture.h"
 
@@ -133,6 +136,56 @@ TEST_F(Emoticons, PickedCharacterIsInsertedAndTheFieldGoesBack) {
         EXPECT_EQ(field->getInputMode(), NqTextInputer::kAlpha_Mode);
     }
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The title bar's indicator shows what the focused field is typing in: its mode and case as
+// they change, nothing in the picture modes or once the field stops editing.
+TEST_F(Emoticons, TheTitleIndicatorFollowsTheFieldsModeAndCase) {
+    app_->setTitle("Form");
+    uidemo::harness_run(10);
+    auto* bar = static_cast<NqTitleBarView*>(ac_->getTitleView());
+    ASSERT_NE(bar, nullptr);
+    NqTextInputStatusWidget* status = bar->getStatusView();
+    ASSERT_NE(status, nullptr);
+    field->setInputModes(0x67); // and digits
+    struct Step {
+        int32_t mode, inputCase; // -1: leave as it is
+        int32_t shownMode;
+        bool visible;
+        const char* label;
+    } steps[] = {
+        {NqTextInputer::kAlpha_Mode, NqTextInputer::kUpper_Case, 1, true, "ABC"},
+        {-1, NqTextInputer::kLower_Case, 1, true, "abc"},
+        {-1, NqTextInputer::kInitialCap_Case, 1, true, "Abc"},
+        {NqTextInputer::kDigit_Mode, -1, 2, true, "123"},
+        {NqTextInputer::kAlpha_Mode, NqTextInputer::kLower_Case, 1, true, "abc"},
+    };
+    for (const Step& st : steps) {
+        if (st.mode >= 0) field->setInputMode(st.mode, false);
+        if (st.inputCase >= 0) field->setInputCase(st.inputCase);
+        uidemo::harness_run(10);
+        EXPECT_EQ(status->shownMode(), field->getInputMode()) << st.label;
+        EXPECT_EQ(status->shownMode(), st.shownMode) << st.label;
+        EXPECT_EQ(status->shownCase(), field->getInputCase()) << st.label;
+        EXPECT_EQ(status->isVisible(), st.visible) << st.label;
+        NqString label;
+        status->getLabel(&label);
+        EXPECT_STREQ(label.text(), st.label);
+    }
+    // A bar first shown while the field edits shows its mode at once, before any change.
+    NqTitleBarView* late = NqTitleBarView::Create(0);
+    late->setTitle("Late");
+    app_->adoptChild(late, -1);
+    ASSERT_NE(late->getStatusView(), nullptr);
+    EXPECT_EQ(late->getStatusView()->shownMode(), 1);
+    EXPECT_EQ(late->getStatusView()->shownCase(), NqTextInputer::kLower_Case);
+    EXPECT_TRUE(late->getStatusView()->isVisible());
+    late->removeFromParent();
+    // The field stops editing: no mode, nothing shown.
+    field->setFocusState(NqTextEditView::kUnfocused);
+    uidemo::harness_run(10);
+    EXPECT_EQ(status->shownMode(), 0);
+    EXPECT_FALSE(status->isVisible());
 }
 
 } // namespace

@@ -101,6 +101,14 @@ TEST_F(AppStack, CopiesGoTopDownAndTheCallerKeepsItsEvent) {
     uidemo::harness_run(0);
     EXPECT_EQ(seen(), (std::vector<std::string>{"b 7", "a 7"}));
     EXPECT_EQ(hello.getFast32(), 7u);
+    // With a receiver each copy goes where it says for the entry; an entry it names no sink
+    // for gets none.
+    static uint32_t gA, gB;
+    gA = a->getSinkID(), gB = b->getSinkID();
+    NqAppStack::Receiver swap = [](uint32_t id) { return id == gA ? gB : 0u; };
+    EXPECT_EQ(s.broadcast(&hello, swap), 1);
+    uidemo::harness_run(0);
+    EXPECT_EQ(seen(), (std::vector<std::string>{"b 7", "a 7", "b 7"}));
 }
 
 } // namespace

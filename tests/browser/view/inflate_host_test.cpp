@@ -298,4 +298,48 @@ TEST_F(Inflate, TabMenuSourcesThroughTheInflater) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// A menu without rows takes them from its first child element that makes a data source; the
+// tab menu's first tab shows the rows its "tab-content-menu" element declares.
+TEST_F(Inflate, MenusReadTheirRowsFromMarkup) {
+    launch();
+    NqView* v = inflate(
+        "<view><menu id='m'><box type='normal' height='16'/><listen-to id='t'/>"
+        "<default-data><data label='X'/><data label='Y'/></default-data>"
+        "<default-data><data label='Z'/></default-data></menu>"
+        "<menu id='bare'><box type='normal' height='16'/></menu>"
+        "<tabmenu id='t'><default-data><data label='One'/><data label='Two'/></default-data>"
+        "<tab-content-menu><default-data><data label='P'/><data label='Q'/><data label='R'/>"
+        "</default-data></tab-content-menu>"
+        "<tab-content-data><default-data><data label='A'/></default-data></tab-content-data>"
+        "</tabmenu></view>");
+    ASSERT_NE(v, nullptr);
+    auto* m = static_cast<NqMenuView*>(inf_.findView("m"));
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(m->getDataSource(), nullptr);
+    EXPECT_EQ(m->getDataSource()->getRowCount(), 2) << "the first source element wins";
+    NqString label;
+    EXPECT_TRUE(m->getDataSource()->getString(&label, 0, 1));
+    EXPECT_STREQ(label.text(), "Y");
+    auto* bare = static_cast<NqMenuView*>(inf_.findView("bare"));
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(bare->getDataSource(), nullptr);
+    EXPECT_EQ(bare->getDataSource()->getRowCount(), 0);
+    auto* t = static_cast<NqTabMenuView*>(inf_.findView("t"));
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->getTabCount(), 2);
+    ASSERT_NE(t->getTabData(0), nullptr) << "the first tab's rows from the content menu";
+    EXPECT_EQ(t->getTabData(0), t->getDataSource());
+    EXPECT_EQ(t->getTabData(0)->getRowCount(), 3);
+    ASSERT_NE(t->getTabMenu(), nullptr);
+    ASSERT_NE(t->getTabMenu()->getDataSource(), nullptr);
+    EXPECT_EQ(t->getTabMenu()->getDataSource()->getRowCount(), 2) << "the tab row keeps the labels";
+    EXPECT_TRUE(t->showTab(1));
+    EXPECT_EQ(t->getDataSource()->getRowCount(), 1);
+    EXPECT_TRUE(t->showTab(0));
+    EXPECT_EQ(t->getDataSource()->getRowCount(), 3);
+    EXPECT_EQ(inf_.problemCount(), 0) << inf_.firstProblem();
+    v->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 } // namespace

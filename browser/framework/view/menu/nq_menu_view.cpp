@@ -5,7 +5,9 @@
 
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/NqViewInflate.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/nq_menu_zoom.h"
 #include "browser/framework/view/skin/NqUISkin.h"
@@ -256,6 +258,18 @@ void NqMenuView::inflate(const NqRODom* dom, const NqRODomNode* node) {
         if (s < 0x10000) s = 0x10000;
     // The menu's own "scrollbar-style" counts as the skin's did at construction.
     setScrollbarMode(c->fSkin.fScrollbarStyle);
+    // A menu without rows takes them from the first child element the inflater makes a data
+    // source of (a tab menu's first tab shows these).
+    NqViewInflate* inflater = NqViewInflate::Of(dom);
+    if (!inflater || (c->fData && c->fData->getRowCount() > 0)) return;
+    NqRODom::ElementIterator it(dom, node);
+    while (const NqRODomNode* child = it.Next()) {
+        NqDataSource* source = inflater->createDataSource(dom, child);
+        if (!source) continue;
+        setDataSource(source);
+        source->Release();
+        break;
+    }
 }
 
 // --- events ----------------------------------------------------------------------------------
