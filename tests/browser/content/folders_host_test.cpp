@@ -16,6 +16,7 @@
 #include "browser/framework/content/nq_plugin_event.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/toolkit/NqBrowserInvocationService.h"
 #include "tests/browser/content/content_fixture.h"
 
@@ -307,6 +308,76 @@ TEST_F(Folders, ResourceNamesOfTheBuiltInFolders) {
                  {"Java", 0},     {"", 0},          {"java/", 0},    {nullptr, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(NqContentServiceResourceID(c.path), c.id) << (c.path ? c.path : "nil");
+}
+
+// The built-in folder documents live in the system resources: each name's id loads as a
+// "res:" folder document with its title and rows, and a "resource:" request hands a content
+// of the resource's document to the service of the resource's type.
+std::string g_requested_type, g_requested_title;
+bool typed_proc(uint16_t, const char*, NqEvent*, int32_t*, NqEvent* request) {
+    NqContent* c = static_cast<NqServiceEvent*>(request)->GetContent();
+    if (!c) return false;
+    g_requested_type = "taken";
+    if (NqRODom* dom = c->getDOM()) {
+        NqFolderEntryList list;
+        if (list.load(dom)) g_requested_title = list.getTitle().text();
+        delete dom;
+    }
+    return true;
+}
+
+TEST_F(Folders, BuiltInFolderDocumentsComeFromTheSystemResources) {
+    const struct {
+        const char* path;
+        const char* title;
+        int32_t rows;
+        const char* firstURL;
+    } cases[] = {{"home", "Home", 4, "resource:games"},
+                 {"games", "Games", 1, "resource:java"},
+                 {"apps", "Applications", 2, "app:"},
+                 {"stuff", "My Stuff", 4, "file:/Photos/"},
+                 {"java", "Java", 1, "app:java"},
+                 {"settings", "Settings", 2, "app:settings"}};
+    struct Content : NqFolderContent {
+        NqFolderEntryList list;
+        std::string url;
+        const char* getDocumentURL(NqRODom*, int32_t) override { return url.c_str(); }
+        NqDataSource* getEntries() override { return &list; }
+    };
+    for (const auto& c : cases) {
+        uint32_t id = NqContentServiceResourceID(c.path);
+        ASSERT_NE(id, 0u) << c.path;
+        Content* folder = new Content;
+        folder->url = "res:" + std::to_string(id);
+        NqRODom dom;
+        EXPECT_TRUE(folder->loadDocument(&dom, 0)) << c.path;
+        EXPECT_TRUE(folder->list.load(&dom)) << c.path;
+        EXPECT_EQ(std::string(folder->list.getTitle().text()), c.title);
+        EXPECT_EQ(folder->list.getRowCount(), c.rows) << c.path;
+        NqString s;
+        EXPECT_TRUE(folder->getEntryURL(&s, 0)) << c.path;
+        EXPECT_STREQ(s.text(), c.firstURL);
+        folder->Release();
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+
+    // A request of "resource:java" goes to the service of the resource's type.
+    NqResources* system = NqResourceFactory::OpenSystem();
+    ASSERT_NE(system, nullptr);
+    NqString type;
+    NqResHandle h = system->getHandle(25105);
+    ASSERT_NE(h.fEntry, 0u);
+    system->getResourceType(h, &type);
+    system->Release();
+    NqContentService_Register();
+    ASSERT_TRUE(NqService::RegisterProc(type.text(), &typed_proc));
+    g_requested_title.clear();
+    EXPECT_TRUE(NqService::RequestURL("resource:java"));
+    drain();
+    EXPECT_EQ(g_requested_type, "taken") << "by the service of " << type.text();
+    EXPECT_EQ(g_requested_title, "Java");
+    NqService_Stop();
+    NqEventHandler_Stop();
 }
 
 TEST_F(Folders, TheApplicationFolderDocumentByteForByte) {

@@ -7,10 +7,8 @@
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
-#include "browser/framework/event/nq_event.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
-#include "browser/framework/storage/db/nq_db.h"
 
 namespace {
 
@@ -701,37 +699,4 @@ void NqDBStore::spliceChanges(const uint16_t* deletes, uint16_t chain, bool sync
     writeHeader(sync);
     for (int32_t i = 0; i < count; i++)
         freeChain(deletes[i]);
-}
-
-namespace {
-
-// Posts the commit's event marked failed when a failure passes.
-class CommitEventGuard : public NqStackCleanup {
-  public:
-    explicit CommitEventGuard(NqEvent* event) : fEvent(event) {}
-    ~CommitEventGuard() override {
-        if (!fEvent) return;
-        NqDB::SetNotifyType(fEvent, kNqDBNotifyFailed);
-        NqEvent::Post(fEvent);
-    }
-    NqEvent* release() {
-        NqEvent* e = fEvent;
-        fEvent = nullptr;
-        return e;
-    }
-
-  private:
-    NqEvent* fEvent;
-};
-
-} // namespace
-
-void NqDBStore::commit(NqEvent* event) {
-    CommitEventGuard guard(event);
-    flushFreeMap(true);
-    flushFile();
-    if (NqEvent* e = guard.release()) {
-        NqDB::SetNotifyType(e, kNqDBNotifyCommitted);
-        NqEvent::Post(e);
-    }
 }
