@@ -150,9 +150,11 @@ bool resource_proc(uint16_t message, const char* path, NqEvent* response, int32_
     NqMID* url = mid_of_text(urlText);
     NqContent* content = NqContent::CreateFromResource(resources, id, url);
     bool answer = false;
-    if (content) {
+    NqResHandle found = resources->getHandle(id);
+    if (content && !found.isEmpty()) {
+        // The request goes to the service of the resource's own type.
         NqString type;
-        content->getMimeType(&type);
+        resources->getResourceType(found, &type);
         answer = NqService::RequestWithContent(type.text(), content, response);
         if (result) *result = answer ? 1 : 0;
         content->Release();

@@ -103,6 +103,8 @@ class NqTransferProgress {
     void step(int32_t n);
     void close();
     bool shown() const { return fDialog != 0; }
+    uint32_t dialog() const { return fDialog; }
+    int32_t entry() const { return fEntry; }
 
   private:
     uint32_t fDialog = 0;

@@ -16,6 +16,8 @@
 #include "browser/framework/content/nq_plugin_event.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/toolkit/NqBrowserInvocationService.h"
 #include "tests/browser/content/content_fixture.h"
 
 namespace {
@@ -308,6 +310,76 @@ TEST_F(Folders, ResourceNamesOfTheBuiltInFolders) {
         EXPECT_EQ(NqContentServiceResourceID(c.path), c.id) << (c.path ? c.path : "nil");
 }
 
+// The built-in folder documents live in the system resources: each name's id loads as a
+// "res:" folder document with its title and rows, and a "resource:" request hands a content
+// of the resource's document to the service of the resource's type.
+std::string g_requested_type, g_requested_title;
+bool typed_proc(uint16_t, const char*, NqEvent*, int32_t*, NqEvent* request) {
+    NqContent* c = static_cast<NqServiceEvent*>(request)->GetContent();
+    if (!c) return false;
+    g_requested_type = "taken";
+    if (NqRODom* dom = c->getDOM()) {
+        NqFolderEntryList list;
+        if (list.load(dom)) g_requested_title = list.getTitle().text();
+        delete dom;
+    }
+    return true;
+}
+
+TEST_F(Folders, BuiltInFolderDocumentsComeFromTheSystemResources) {
+    const struct {
+        const char* path;
+        const char* title;
+        int32_t rows;
+        const char* firstURL;
+    } cases[] = {{"home", "Home", 4, "resource:games"},
+                 {"games", "Games", 1, "resource:java"},
+                 {"apps", "Applications", 2, "app:"},
+                 {"stuff", "My Stuff", 4, "file:/Photos/"},
+                 {"java", "Java", 1, "app:java"},
+                 {"settings", "Settings", 2, "app:settings"}};
+    struct Content : NqFolderContent {
+        NqFolderEntryList list;
+        std::string url;
+        const char* getDocumentURL(NqRODom*, int32_t) override { return url.c_str(); }
+        NqDataSource* getEntries() override { return &list; }
+    };
+    for (const auto& c : cases) {
+        uint32_t id = NqContentServiceResourceID(c.path);
+        ASSERT_NE(id, 0u) << c.path;
+        Content* folder = new Content;
+        folder->url = "res:" + std::to_string(id);
+        NqRODom dom;
+        EXPECT_TRUE(folder->loadDocument(&dom, 0)) << c.path;
+        EXPECT_TRUE(folder->list.load(&dom)) << c.path;
+        EXPECT_EQ(std::string(folder->list.getTitle().text()), c.title);
+        EXPECT_EQ(folder->list.getRowCount(), c.rows) << c.path;
+        NqString s;
+        EXPECT_TRUE(folder->getEntryURL(&s, 0)) << c.path;
+        EXPECT_STREQ(s.text(), c.firstURL);
+        folder->Release();
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+
+    // A request of "resource:java" goes to the service of the resource's type.
+    NqResources* system = NqResourceFactory::OpenSystem();
+    ASSERT_NE(system, nullptr);
+    NqString type;
+    NqResHandle h = system->getHandle(25105);
+    ASSERT_NE(h.fEntry, 0u);
+    system->getResourceType(h, &type);
+    system->Release();
+    NqContentService_Register();
+    ASSERT_TRUE(NqService::RegisterProc(type.text(), &typed_proc));
+    g_requested_title.clear();
+    EXPECT_TRUE(NqService::RequestURL("resource:java"));
+    drain();
+    EXPECT_EQ(g_requested_type, "taken") << "by the service of " << type.text();
+    EXPECT_EQ(g_requested_title, "Java");
+    NqService_Stop();
+    NqEventHandler_Stop();
+}
+
 TEST_F(Folders, TheApplicationFolderDocumentByteForByte) {
     const char* const ab[] = {"a", "b"};
     NqMID* doc = NqContentServiceAppFolder(ab, 2);
@@ -337,8 +409,19 @@ TEST_F(Folders, TheApplicationFolderDocumentByteForByte) {
 }
 
 // What the browser was asked to show.
-std::string g_shown_type, g_shown_bytes, g_shown_url;
+std::string g_shown_type, g_shown_bytes, g_shown_url, g_posted_vars, g_posted_data;
+int32_t g_action;
+bool g_spawn;
 bool browser_proc(uint16_t, const char*, NqEvent*, int32_t*, NqEvent* request) {
+    g_action = -1;
+    request->findInt("NqTovaroAction", &g_action);
+    g_spawn = false;
+    request->findBool("NqTovaroSpawn", &g_spawn);
+    NqMID* vars = nullptr;
+    NqMID* post = nullptr;
+    NqBrowserInvocationService::GetVars(request, &vars, &post);
+    g_posted_vars = vars ? text_of(vars) : "<none>";
+    g_posted_data = post ? text_of(post) : "<none>";
     if (const char* t = request->findString("NqTovaroContentType")) g_shown_type = t;
     if (const char* u = request->findString("NqTovaroUrl")) g_shown_url = u;
     if (NqMID* m = request->findMid("NqTovaroXHTMLDoc")) g_shown_bytes = text_of(m);
@@ -372,16 +455,25 @@ TEST_F(Folders, MarkupContentOpensInTheBrowserAsHtml) {
     NqEventHandler_Stop();
 }
 
-// The response of a request, kept.
+// The response of a request, kept (the last content with a reference of its own).
 class Responses : public NqEventSink {
   public:
+    ~Responses() override {
+        if (last) last->Release();
+    }
     bool HandleEvent(NqEvent* e) override {
         results.push_back(NqServiceEvent::GetResult(e));
         NqContent* c = static_cast<NqContent*>(e->findRefCnt(kServiceContent));
         capabilities.push_back(c ? int32_t(c->getCapabilities()) : -1);
+        if (c) {
+            c->AddRef();
+            if (last) last->Release();
+            last = c;
+        }
         return true;
     }
     std::vector<int32_t> results, capabilities;
+    NqContent* last = nullptr;
 };
 
 TEST_F(Folders, URLRequestsPostToTheBrowserOrAnswerWithURLContent) {
@@ -399,6 +491,30 @@ TEST_F(Folders, URLRequestsPostToTheBrowserOrAnswerWithURLContent) {
     EXPECT_EQ(r->results, (std::vector<int32_t>{1}));
     EXPECT_EQ(r->capabilities, (std::vector<int32_t>{65})) << "source and open";
     EXPECT_EQ(g_shown_url, "") << "nothing opened yet";
+
+    // Opening the URL content posts its URL to the browser in a new window with the request's
+    // variables and post data.
+    NqServiceEvent* form = new NqServiceEvent(NqServiceEvent::kRequest,
+                                              new NqEvent(kCustom_NqEvent, r->getSinkID()), 0, 0);
+    NqMID* vars = NqMidFromCString("$name=value", 3);
+    NqMID* post = NqMidFromCString("a=1&b=2", 3);
+    NqBrowserInvocationService::SetVars(form, vars, post);
+    NqMidUnref(vars);
+    NqMidUnref(post);
+    ASSERT_TRUE(NqService::DispatchURL("http://host/form", form));
+    drain();
+    ASSERT_NE(r->last, nullptr);
+    EXPECT_EQ(r->capabilities.back(), 65);
+    NqMID* kept = r->last->getURL();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(text_of(kept).c_str(), "http://host/form");
+    EXPECT_TRUE(r->last->open());
+    drain();
+    EXPECT_EQ(g_action, int32_t(NqBrowserInvocationService::kPostURL));
+    EXPECT_EQ(g_shown_url, "http://host/form");
+    EXPECT_TRUE(g_spawn);
+    EXPECT_EQ(g_posted_vars.substr(0, 11), "$name=value");
+    EXPECT_EQ(g_posted_data.substr(0, 7), "a=1&b=2");
 
     // "app:" with a path hands a copy to that service; an unknown one answers 0.
     NqService::RequestURL("app:nobody-here", new NqEvent(kCustom_NqEvent, r->getSinkID()));

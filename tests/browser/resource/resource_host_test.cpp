@@ -605,13 +605,25 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     }
     icons += "1131 text/xml " + std::to_string(popup.size()) + " " +
              hex(popup.data(), popup.size()) + "\n";
+    // Last, the built-in folder documents of the "resource:" names (25100-25106).
+    std::string folders;
+    for (const char* f : {"25100 home", "25101 games", "25102 apps", "25104 stuff", "25105 java",
+                          "25106 settings"}) {
+        std::string id(f, 5);
+        std::vector<uint8_t> doc = slurp(std::string(NQ_TEST_DIR) +
+                                         "/../../browser/framework/content/res/folder_" +
+                                         (f + 6) + ".xml");
+        ASSERT_FALSE(doc.empty()) << f;
+        folders += id + " text/xml " + std::to_string(doc.size()) + " " +
+                   hex(doc.data(), doc.size()) + "\n";
+    }
     EXPECT_EQ(common, "version 2\n" + icons + "1500 text/xml " + std::to_string(xml.size()) + " " +
                           hex(xml.data(), xml.size()) + "\n1501 text/xml " +
                           std::to_string(skin.size()) + " " + hex(skin.data(), skin.size()) +
                           "\n1502 image/bmp " + std::to_string(bmp.size()) + " " +
                           hex(bmp.data(), bmp.size()) + "\n1520 " + kPolicyType + " " +
                           std::to_string(policy.size()) + " " +
-                          hex(policy.data(), policy.size()) + "\n");
+                          hex(policy.data(), policy.size()) + "\n" + folders);
     // The system image's: the compiled form, with its "litl" signature.
     common = run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
                  "/kNqSysResCommon.ores",
@@ -623,6 +635,10 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     EXPECT_NE(common.find("\n1520 application/vnd.kelvane.alertpolicymap-wbxml "),
               std::string::npos)
         << common;
+    for (const char* id : {"25100", "25101", "25102", "25104", "25105", "25106"})
+        EXPECT_NE(common.find(std::string("\n") + id + " application/x-compiled-xml "),
+                  std::string::npos)
+            << id;
     EXPECT_NE(common.find("\n1500 application/x-compiled-xml "), std::string::npos) << common;
     EXPECT_NE(common.find("\n1131 application/x-compiled-xml "), std::string::npos) << common;
     EXPECT_NE(common.find(hex("litl", 4)), std::string::npos);

@@ -558,7 +558,7 @@ void NqCache::flushLocked(Entry* e) {
             NQ_ASSERT_MSG(s->length == NqMidGetSize(s->data), "fSize == NqMidGetSize(data)");
             NqMidRef(s->data);
             void* p = NqMidLock(s->data);
-            fStore->modifyRecord(e->record, p, s->offset, s->length, true);
+            e->record = fStore->modifyRecord(e->record, p, s->offset, s->length, true);
             NqMidUnlock(s->data);
             NqMidUnref(s->data);
             s->dirty = false;

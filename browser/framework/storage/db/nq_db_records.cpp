@@ -89,12 +89,8 @@ bool NqDB::addRecord(NqDBRecord* record, bool sync) {
     markDirty();
     NqMID* mid = record->getRecordMid();
     if (!mid) return false;
-    uint16_t number;
-    {
-        NqAutoMidLock lock(mid);
-        NqDBPiece piece{lock.ptr(), NqMidGetSize(mid)};
-        number = fStore->appendRecord(&piece, 1, sync);
-    }
+    NqDBPiece piece{mid, 0}; // the whole handle, locked while it is copied
+    uint16_t number = fStore->appendRecord(&piece, 1, sync, 1u);
     if (!number || !fMaster.insert(record->getLUID(), number, mid)) return false;
     updateIndexes(NqDBIndex::kUpdateAdd, record);
     return true;
@@ -109,14 +105,10 @@ bool NqDB::updateRecord(NqDBRecord* record, bool sync) {
     NqMID* mid = record->getRecordMid();
     if (!mid) return false;
     updateIndexes(NqDBIndex::kUpdateChange, record); // the index still reads the old content
-    uint16_t number;
-    {
-        NqAutoMidLock lock(mid);
-        NqDBPiece piece{lock.ptr(), NqMidGetSize(mid)};
-        uint16_t old = fMaster.at(pos).record;
-        number = old ? fStore->replaceRecord(old, &piece, 1, sync)
-                     : fStore->appendRecord(&piece, 1, sync);
-    }
+    NqDBPiece piece{mid, 0};
+    uint16_t old = fMaster.at(pos).record;
+    uint16_t number = old ? fStore->replaceRecord(old, &piece, 1, sync, 1u)
+                          : fStore->appendRecord(&piece, 1, sync, 1u);
     if (!number) return false;
     fMaster.at(pos).record = number;
     fMaster.setBlock(pos, mid);

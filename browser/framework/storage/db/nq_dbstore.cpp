@@ -8,6 +8,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
 
 namespace {
 
@@ -78,20 +79,49 @@ class BlockGuard : public NqStackCleanup {
     void* fBlock;
 };
 
-// Reads the pieces of a record's content one run after another.
+// Reads the pieces of a record's content one run after another. A handle piece's length is
+// capped by its handle (0 = the whole handle); the handle is locked only while bytes are copied.
 class PieceCursor {
   public:
-    PieceCursor(const NqDBPiece* pieces, int32_t count) : fPieces(pieces), fCount(count) {}
+    PieceCursor(const NqDBPiece* pieces, int32_t count, uint32_t handleMask)
+        : fPieces(pieces), fCount(count), fMask(handleMask) {}
+    bool isHandle(int32_t i) const { return i < 32 && (fMask >> i & 1u); }
+    int32_t lengthOf(int32_t i) const {
+        int32_t n = fPieces[i].length;
+        if (isHandle(i)) {
+            auto* mid = static_cast<NqMID*>(const_cast<void*>(fPieces[i].data));
+            int32_t whole = mid ? NqMidGetSize(mid) : 0;
+            if (n == 0 || n > whole) n = whole;
+        }
+        return n > 0 ? n : 0;
+    }
+    int32_t size() const {
+        int32_t total = 0;
+        for (int32_t i = 0; i < fCount; i++)
+            total += lengthOf(i);
+        return total;
+    }
     void take(uint8_t* out, int32_t n) {
         while (n > 0 && fIndex < fCount) {
-            int32_t left = fPieces[fIndex].length - fAt;
+            int32_t left = lengthOf(fIndex) - fAt;
             if (left <= 0) {
                 fIndex++;
                 fAt = 0;
                 continue;
             }
             int32_t k = left < n ? left : n;
-            std::memcpy(out, static_cast<const uint8_t*>(fPieces[fIndex].data) + fAt, size_t(k));
+            if (isHandle(fIndex)) {
+                auto* mid = static_cast<NqMID*>(const_cast<void*>(fPieces[fIndex].data));
+                auto* p = static_cast<const uint8_t*>(NqMidLock(mid));
+                if (p)
+                    std::memcpy(out, p + fAt, size_t(k));
+                else
+                    std::memset(out, 0, size_t(k));
+                NqMidUnlock(mid);
+            } else {
+                std::memcpy(out, static_cast<const uint8_t*>(fPieces[fIndex].data) + fAt,
+                            size_t(k));
+            }
             out += k;
             n -= k;
             fAt += k;
@@ -101,6 +131,7 @@ class PieceCursor {
   private:
     const NqDBPiece* fPieces;
     int32_t fCount;
+    uint32_t fMask;
     int32_t fIndex = 0;
     int32_t fAt = 0;
 };
@@ -335,12 +366,10 @@ void NqDBStore::setPrev(uint16_t record, uint16_t prev) {
 
 // Writes a record's content into newly allocated blocks: the first block's number, 0 when no
 // block could be found (the blocks taken so far are given back).
-uint16_t NqDBStore::writeChain(const NqDBPiece* pieces, int32_t count, uint16_t next,
-                               uint16_t prev) {
-    int32_t size = 0;
-    for (int32_t i = 0; i < count; i++)
-        size += pieces[i].length > 0 ? pieces[i].length : 0;
-    PieceCursor cursor(pieces, count);
+uint16_t NqDBStore::writeChain(const NqDBPiece* pieces, int32_t count, uint32_t handleMask,
+                               uint16_t next, uint16_t prev) {
+    PieceCursor cursor(pieces, count, handleMask);
+    int32_t size = cursor.size();
     uint16_t first = allocBlock();
     if (!first) return 0;
     uint16_t current = first;
@@ -368,9 +397,10 @@ uint16_t NqDBStore::writeChain(const NqDBPiece* pieces, int32_t count, uint16_t 
     return first;
 }
 
-uint16_t NqDBStore::appendRecord(const NqDBPiece* pieces, int32_t count, bool sync) {
+uint16_t NqDBStore::appendRecord(const NqDBPiece* pieces, int32_t count, bool sync,
+                                 uint32_t handleMask) {
     uint16_t tail = fHead[1];
-    uint16_t rec = writeChain(pieces, count, 0, tail);
+    uint16_t rec = writeChain(pieces, count, handleMask, 0, tail);
     if (!rec) return 0;
     setNext(tail, rec);
     fHead[1] = rec;
@@ -379,13 +409,13 @@ uint16_t NqDBStore::appendRecord(const NqDBPiece* pieces, int32_t count, bool sy
 }
 
 uint16_t NqDBStore::replaceRecord(uint16_t oldIndex, const NqDBPiece* pieces, int32_t count,
-                                  bool sync) {
+                                  bool sync, uint32_t handleMask) {
     if (oldIndex == 0) {
         NqAssertFailed("Attempt to modify record zero", __FILE__, __LINE__);
         return 0;
     }
     Links old = readLinks(oldIndex);
-    uint16_t rec = writeChain(pieces, count, old.next, old.prev);
+    uint16_t rec = writeChain(pieces, count, handleMask, old.next, old.prev);
     if (!rec) return 0;
     setNext(old.prev, rec);
     setPrev(old.next, rec);
@@ -481,8 +511,8 @@ uint8_t* NqDBStore::readRecordAlloc(uint16_t index, int32_t* size) {
     return static_cast<uint8_t*>(guard.release());
 }
 
-void NqDBStore::modifyRecord(uint16_t index, const void* data, int32_t offset, int32_t length,
-                             bool sync) {
+uint16_t NqDBStore::modifyRecord(uint16_t index, const void* data, int32_t offset, int32_t length,
+                                 bool sync) {
     if (index == 0) {
         NqAssertFailed("index != 0", __FILE__, __LINE__);
         fail(kNqDBErrBrokenChain);
@@ -490,29 +520,89 @@ void NqDBStore::modifyRecord(uint16_t index, const void* data, int32_t offset, i
     Links l = readLinks(index);
     if (offset < 0 || length < 0 || uint32_t(offset) + uint32_t(length) > l.size) {
         NqAssertFailed("offset + change_len <= first->record.size", __FILE__, __LINE__);
-        return;
+        return index;
     }
-    auto* in = static_cast<const uint8_t*>(data);
+    if (length == 0) return index;
+    // The block holding offset, the block before it in the chain (0 for the first) and where
+    // the block's data begins in the record.
+    uint16_t before = 0;
     uint16_t block = index;
     int32_t start = 12;
+    uint32_t pos = 0;
     int32_t steps = 0;
-    while (length > 0) {
-        if (offset < fBlockSize - start) {
-            int32_t n = fBlockSize - start - offset;
-            if (n > length) n = length;
-            writeAt(block, start + offset, in, n);
-            in += n;
-            length -= n;
-            offset = 0;
-        } else {
-            offset -= fBlockSize - start;
-        }
-        if (length == 0) break;
+    while (uint32_t(offset) >= pos + uint32_t(fBlockSize - start)) {
+        pos += uint32_t(fBlockSize - start);
+        before = block;
         block = chainLink(block);
         if (!block || ++steps > fBlocks) fail(kNqDBErrBrokenChain);
         start = 4;
     }
-    if (sync) flushFile();
+    auto* in = static_cast<const uint8_t*>(data);
+    int32_t at = offset - int32_t(pos);
+    if (at + length <= fBlockSize - start) {
+        writeAt(block, start + at, in, length);
+        if (sync) flushFile();
+        return index;
+    }
+    // The range leaves the block: the blocks it touches are copied with the change into new
+    // blocks, the last new one linking to the old chain's rest, and only then linked in.
+    uint32_t end = uint32_t(offset) + uint32_t(length);
+    uint16_t firstNew = allocBlock();
+    if (!firstNew) return index;
+    uint16_t current = firstNew;
+    uint16_t old = block;
+    uint16_t olds[2]; // the first and the last old block replaced
+    olds[0] = block;
+    for (;;) {
+        uint32_t room = uint32_t(fBlockSize - start);
+        uint32_t used = l.size - pos < room ? l.size - pos : room;
+        readAt(old, 0, fBuffer, start + int32_t(used));
+        uint32_t from = uint32_t(offset) > pos ? uint32_t(offset) : pos;
+        uint32_t to = end < pos + used ? end : pos + used;
+        std::memcpy(fBuffer + start + (from - pos), in + (from - uint32_t(offset)), to - from);
+        bool last = end <= pos + used;
+        uint16_t more = 0;
+        if (!last) {
+            more = allocBlock();
+            if (!more) return index; // the new blocks stay used until the map is rebuilt
+            put16(fBuffer, more);
+        } // else the old link leads on to the rest of the record
+        writeAt(current, 0, fBuffer, start + int32_t(used));
+        olds[1] = old;
+        if (last) break;
+        pos += used;
+        uint16_t next = chainLink(old);
+        if (!next || ++steps > fBlocks) fail(kNqDBErrBrokenChain);
+        old = next;
+        current = more;
+        start = 4;
+    }
+    uint16_t number = index;
+    if (before) {
+        uint8_t b[2];
+        put16(b, firstNew);
+        writeAt(before, 0, b, 2);
+        if (sync) flushFile();
+    } else if (index == fGlobal) {
+        number = fGlobal = firstNew;
+        writeHeader(true);
+    } else {
+        number = firstNew;
+        setNext(l.prev, firstNew);
+        setPrev(l.next, firstNew);
+        if (l.prev == 0 || l.next == 0)
+            writeHeader(sync);
+        else if (sync)
+            flushFile();
+    }
+    // The old blocks, by the links they still hold.
+    for (uint16_t b = olds[0];;) {
+        uint16_t next = b == olds[1] ? 0 : chainLink(b);
+        freeBlock(b);
+        if (!next) break;
+        b = next;
+    }
+    return number;
 }
 
 // Global data and the global record.
@@ -541,7 +631,7 @@ int32_t NqDBStore::readGlobalData(void* buffer, int32_t offset, int32_t length) 
 void NqDBStore::replaceGlobalRecord(const void* data, int32_t length) {
     NqDBPiece piece{data, length};
     uint16_t old = fGlobal;
-    uint16_t rec = writeChain(&piece, 1, 0, 0);
+    uint16_t rec = writeChain(&piece, 1, 0, 0, 0);
     if (!rec) return;
     fGlobal = rec;
     writeHeader(true);
@@ -557,7 +647,7 @@ int32_t NqDBStore::readGlobalRecord(void* buffer, int32_t length, int32_t offset
 uint16_t NqDBStore::insertUnlinked(uint16_t before, const void* data, int32_t size) {
     NqDBPiece piece{data, size};
     uint16_t prev = before ? readLinks(before).prev : 0;
-    uint16_t rec = writeChain(&piece, 1, before, prev);
+    uint16_t rec = writeChain(&piece, 1, 0, before, prev);
     if (!rec) return 0;
     if (before) {
         setPrev(before, rec);
@@ -609,9 +699,4 @@ void NqDBStore::spliceChanges(const uint16_t* deletes, uint16_t chain, bool sync
     writeHeader(sync);
     for (int32_t i = 0; i < count; i++)
         freeChain(deletes[i]);
-}
-
-void NqDBStore::commit() {
-    flushFreeMap(true);
-    flushFile();
 }

@@ -26,11 +26,15 @@ enum : int32_t {
 
 enum : int32_t { kNqDBStoreHeaderSize = 28 };
 
-// One piece of a record's content.
+// One piece of a record's content. A piece whose bit (1 << its position) is set in the piece
+// list's handle mask is a memory handle (an NqMID*): length 0 takes the whole handle, and the
+// handle is locked only while its bytes are copied.
 struct NqDBPiece {
     const void* data;
     int32_t length;
 };
+
+class NqEvent;
 
 class NqDBStore {
   public:
@@ -43,8 +47,10 @@ class NqDBStore {
     NqDBStore* nextOpen() const { return fRingNext; }
 
     // Records. sync flushes the file after the change.
-    uint16_t appendRecord(const NqDBPiece* pieces, int32_t count, bool sync);
-    uint16_t replaceRecord(uint16_t oldIndex, const NqDBPiece* pieces, int32_t count, bool sync);
+    uint16_t appendRecord(const NqDBPiece* pieces, int32_t count, bool sync,
+                          uint32_t handleMask = 0);
+    uint16_t replaceRecord(uint16_t oldIndex, const NqDBPiece* pieces, int32_t count, bool sync,
+                           uint32_t handleMask = 0);
     void deleteRecord(uint16_t index, bool sync);
     void deleteAllRecords();
     int32_t readRecord(uint16_t index, void* buffer, int32_t length, int32_t offset);
@@ -57,8 +63,11 @@ class NqDBStore {
     uint16_t nextRecord(uint16_t index);
     uint16_t prevRecord(uint16_t index);
     int32_t countRecords();
-    // Overwrites bytes inside a record without changing its size, in place.
-    void modifyRecord(uint16_t index, const void* data, int32_t offset, int32_t length, bool sync);
+    // Overwrites bytes inside a record without changing its size: in place when the range ends
+    // in the block where it starts, else the blocks it touches are written anew and linked where
+    // the old ones were. Answers the record's number, which changes when its first block does.
+    uint16_t modifyRecord(uint16_t index, const void* data, int32_t offset, int32_t length,
+                          bool sync);
 
     // Global data (bytes 28.. of block 0) and the global record.
     int32_t maxGlobalDataSize() const { return fBlockSize - kNqDBStoreHeaderSize; }
@@ -76,7 +85,10 @@ class NqDBStore {
     void flushFreeMap(bool passFailures);
     int32_t freeSpace() const;
     int32_t usedSpace() const;
-    void commit();
+    // Writes the free map (failures thrown on) and flushes the file; a given event is then
+    // marked as a committed database change and posted (marked failed and posted when the
+    // flush throws).
+    void commit(NqEvent* event = nullptr);
 
     int32_t blockSize() const { return fBlockSize; }
     int32_t blockCount() const { return fBlocks; }
@@ -106,7 +118,8 @@ class NqDBStore {
     Links readLinks(uint16_t record);
     void setNext(uint16_t record, uint16_t next);
     void setPrev(uint16_t record, uint16_t prev);
-    uint16_t writeChain(const NqDBPiece* pieces, int32_t count, uint16_t next, uint16_t prev);
+    uint16_t writeChain(const NqDBPiece* pieces, int32_t count, uint32_t handleMask, uint16_t next,
+                        uint16_t prev);
 
     // The free map.
     void loadFreeMap();
