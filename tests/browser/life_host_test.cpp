@@ -25,9 +25,11 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/widget/NqWidget.h"
+#include "tests/browser/net/recording_proxy.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "ruda/klvn/devlayer/dev_loop.h"
 #include "ruda/klvn/devlayer/dev_revisions.h"
@@ -381,18 +383,23 @@ TEST_F(Life, TheSessionInitiationListenerRunsWithThePushService) {
     ASSERT_NE(NqNetPushSessionInitListener(), nullptr);
     EXPECT_EQ(NqNetPush::ListenerCount(), 1);
     engine_standin_reset_log();
+    NqNetProxyInstance* proxy = recording_proxy_new(0); // the proxy the pushes come through
+    ASSERT_NE(proxy, nullptr);
     for (const char* appId : {"x-wap-application:push.sia", "1", "0x1"}) {
         MimeHeaderList* headers = MimeHeaderNew();
         MimeHeaderAdd(headers, "X-Wap-Application-Id", appId);
         NqMID* data = NqMidNew(5);
-        EXPECT_EQ(NqNetPush::Dispatch(nullptr, 7, headers, data, true, nullptr),
+        EXPECT_EQ(NqNetPush::Dispatch(proxy, 7, headers, data, true, nullptr),
                   NqNetPush::kAckPending)
             << appId;
         while (NqEvent_DispatchOne()) {
         }
-        EXPECT_STREQ(engine_standin_log(), "PushSessionInitHandle 5;ProxyAckPush 7 0;") << appId;
+        EXPECT_STREQ(engine_standin_log(), "PushSessionInitHandle 5;") << appId;
+        EXPECT_STREQ(recording_proxy_log(proxy), "push 7 0;") << appId;
+        recording_proxy_clear_log(proxy);
         engine_standin_reset_log();
     }
+    ProxyRelease(proxy);
     nqi_life_Stop(1);
     EXPECT_EQ(NqNetPushSessionInitListener(), nullptr);
     EXPECT_EQ(NqNetPush::ListenerCount(), 0);

@@ -7,7 +7,8 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/event/nq_event.h"
-#include "browser/framework/net/net_services.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/framework/net/nq_network_event.h"
 
 namespace {
@@ -26,8 +27,34 @@ struct Locked {
 
 } // namespace
 
+namespace {
+
+// The instance's state (operation 0), 0-5; anything else 0.
+int32_t instance_state(NqNetProxyInstance* proxy) {
+    int32_t s = proxy->fMethods->GetState(proxy);
+    return s >= 0 && s <= 5 ? s : 0;
+}
+
+// The request layer's selection by proxy id and provider, with an optional URL (nil: none)
+// and port (0: none).
+NqNetProxyInstance* find_proxy(const char* proxyID, const char* provider, const char* url,
+                               uint32_t port) {
+    if (url && port)
+        return ProxyFind(kApp_ProxyCriteria, proxyID, provider, kUrl_ProxyCriteria, url,
+                         kPort_ProxyCriteria, int32_t(port), kEnd_ProxyCriteria);
+    if (url)
+        return ProxyFind(kApp_ProxyCriteria, proxyID, provider, kUrl_ProxyCriteria, url,
+                         kEnd_ProxyCriteria);
+    if (port)
+        return ProxyFind(kApp_ProxyCriteria, proxyID, provider, kPort_ProxyCriteria,
+                         int32_t(port), kEnd_ProxyCriteria);
+    return ProxyFind(kApp_ProxyCriteria, proxyID, provider, kEnd_ProxyCriteria);
+}
+
+} // namespace
+
 NqNetProxy::NqNetProxy(NqNetProxyInstance* instance)
-    : fState(NqNetProxyInstanceState(instance)), fInstance(instance) {}
+    : fState(instance_state(instance)), fInstance(instance) {}
 
 NqNetProxy* NqNetProxy::Wrap(NqNetProxyInstance* instance) {
     if (!instance) return nullptr;
@@ -35,7 +62,7 @@ NqNetProxy* NqNetProxy::Wrap(NqNetProxyInstance* instance) {
     for (NqNetProxy* w = g_wrappers; w; w = w->fNext)
         if (w->fInstance == instance) {
             w->AddRef();
-            NqNetProxyInstanceRelease(instance); // the lookup's reference
+            ProxyRelease(instance); // the lookup's reference
             return w;
         }
     auto* w = new NqNetProxy(instance); // takes the lookup's reference
@@ -54,11 +81,11 @@ void NqNetProxy::Destroy() {
             }
         for (uint32_t l : fListeners)
             if (l) {
-                NqNetProxyInstanceSetStateCallback(fInstance, nullptr, nullptr);
+                ProxyRemoveStatusCallback(fInstance, StateChanged, this);
                 break;
             }
     }
-    NqNetProxyInstanceRelease(fInstance);
+    ProxyRelease(fInstance);
     NqRefCnt::Destroy();
 }
 
@@ -72,48 +99,49 @@ const char* NqNetProxy::TypeProxyID(int32_t type) {
 }
 
 NqNetProxy* NqNetProxy::GetDefault() {
-    return Wrap(NapProxyGetDefault());
+    return Wrap(ProxyGetDefault());
 }
 
-NqNetProxy* NqNetProxy::GetByType(int32_t type, int32_t provider) {
+NqNetProxy* NqNetProxy::GetByType(int32_t type, const char* provider) {
     const char* id = TypeProxyID(type);
-    return id ? Wrap(NapProxyFindByName(id, provider)) : nullptr;
+    return id ? Wrap(ProxyFindByName(id, provider)) : nullptr;
 }
 
-NqNetProxy* NqNetProxy::GetByTypeAndUrl(int32_t type, int32_t provider, const char* url) {
+NqNetProxy* NqNetProxy::GetByTypeAndUrl(int32_t type, const char* provider, const char* url) {
     const char* id = TypeProxyID(type);
-    return id ? Wrap(NapProxyFind(id, provider, url, 0)) : nullptr;
+    return id ? Wrap(find_proxy(id, provider, url, 0)) : nullptr;
 }
 
-NqNetProxy* NqNetProxy::GetByName(const char* proxyID, int32_t provider) {
-    return Wrap(NapProxyFindByName(proxyID, provider));
+NqNetProxy* NqNetProxy::GetByName(const char* proxyID, const char* provider) {
+    return Wrap(ProxyFindByName(proxyID, provider));
 }
 
 NqNetProxy* NqNetProxy::GetForUrl(const char* url) {
-    return Wrap(NapProxyFindByUrl(url));
+    return Wrap(ProxyFindByUrl(url));
 }
 
-NqNetProxy* NqNetProxy::GetByNameAndUrl(const char* proxyID, int32_t provider, const char* url) {
-    return Wrap(NapProxyFind(proxyID, provider, url, 0));
+NqNetProxy* NqNetProxy::GetByNameAndUrl(const char* proxyID, const char* provider,
+                                        const char* url) {
+    return Wrap(find_proxy(proxyID, provider, url, 0));
 }
 
-NqNetProxy* NqNetProxy::GetForHost(const char* proxyID, int32_t provider, uint32_t port,
+NqNetProxy* NqNetProxy::GetForHost(const char* proxyID, const char* provider, uint32_t port,
                                    const char* host) {
     NQ_ASSERT(port || !host);
-    if (port == 0) return Wrap(NapProxyFind(proxyID, provider, nullptr, 0));
+    if (port == 0) return Wrap(find_proxy(proxyID, provider, nullptr, 0));
     if (host) {
         char url[300];
         snprintf(url, sizeof url, "socket://%s:%u", host, port);
-        return Wrap(NapProxyFind(proxyID, provider, url, port));
+        return Wrap(find_proxy(proxyID, provider, url, port));
     }
-    return Wrap(NapProxyFind(proxyID, provider, nullptr, port));
+    return Wrap(find_proxy(proxyID, provider, nullptr, port));
 }
 
 NqNetProxy* NqNetProxy::GetForPort(uint32_t port, const char* host) {
     NQ_ASSERT(port != 0);
     char id[12];
     snprintf(id, sizeof id, "%u", port);
-    return GetForHost(id, 0, port, host);
+    return GetForHost(id, nullptr, port, host);
 }
 
 int32_t NqNetProxy::WrapperCount() {
@@ -136,7 +164,7 @@ bool NqNetProxy::addListener(uint32_t sink) {
     }
     if (free < 0) return false;
     fListeners[free] = sink;
-    if (used == 0) NqNetProxyInstanceSetStateCallback(fInstance, StateChanged, this);
+    if (used == 0) ProxyAddStatusCallback(fInstance, StateChanged, this);
     return true;
 }
 
@@ -153,12 +181,11 @@ void NqNetProxy::removeListener(uint32_t sink) {
     NQ_ASSERT_MSG(matched <= 1, "j == NQ_ARRAY_COUNT(fListeners)-1");
     while (j < kMaxListeners)
         fListeners[j++] = 0;
-    if (fListeners[0] == 0) NqNetProxyInstanceSetStateCallback(fInstance, nullptr, nullptr);
+    if (matched && fListeners[0] == 0) ProxyRemoveStatusCallback(fInstance, StateChanged, this);
 }
 
 int32_t NqNetProxy::getState() const {
-    int32_t s = NqNetProxyInstanceState(fInstance);
-    return s >= 0 && s <= 5 ? s : 0;
+    return instance_state(fInstance);
 }
 
 void NqNetProxy::StateChanged(NqNetProxyInstance*, int32_t state, void* user) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_thread.h"
@@ -35,19 +36,19 @@ struct Locked {
 
 NqNetPushTxn::NqNetPushTxn(uint32_t pushID, NqNetProxyInstance* proxy)
     : fPushID(pushID), fProxy(proxy) {
-    if (proxy) NqNetProxyInstanceAddRef(proxy);
+    if (proxy) ProxyAddRef(proxy);
 }
 
 NqNetPushTxn::~NqNetPushTxn() {
     NQ_ASSERT(!fAckPending);
-    if (fProxy) NqNetProxyInstanceRelease(fProxy);
+    if (fProxy) ProxyRelease(fProxy);
     if (fSourceAddress) NqMidUnref(fSourceAddress);
 }
 
 void NqNetPushTxn::ack(int32_t result) {
     fAckPending = false;
     int32_t code = result == 0 ? 0 : result == 1 ? 4 : result == 2 ? 5 : 6;
-    NqNetProxyInstanceAckPush(fProxy, fPushID, code);
+    if (fProxy) fProxy->fMethods->PushReply(fProxy, fPushID, code);
     Release();
 }
 

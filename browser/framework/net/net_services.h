@@ -1,5 +1,6 @@
 // What the network layer's start, stop and sinks call of the WAP stack, the
-// Internet layer, the proxies and the push layer. Until those services are built here,
+// Internet layer, the proxies and the push layer (the proxy objects themselves and their
+// selection are the request layer's, browser/engine/framework/net). Until those services are built here,
 // net_services_standin.cpp gives each its least form: it records the call (with its arguments)
 // in the log below and, where the service owns a sink, starts or stops that sink as the service
 // will. The calls of the cache, cookies, authentication entries and the Retry-After list are the
@@ -31,7 +32,7 @@ void PushWmlStop();
 void PushWmlResume();
 void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack
 
-// The push layer and the proxy instances' push acknowledgement.
+// The push layer.
 void PushLayerStart();
 void PushLayerStop();
 // The session-initiation push application: one whole push (headers and data stay the caller's).
@@ -49,9 +50,6 @@ int32_t FreeCacheHandle();
 struct MimeMultipart;
 void MimeMultipartAddRef(MimeMultipart* multipart);
 void MimeMultipartFree(MimeMultipart* multipart);
-void NqNetProxyInstanceAddRef(NqNetProxyInstance* proxy);
-void NqNetProxyInstanceRelease(NqNetProxyInstance* proxy);
-void NqNetProxyInstanceAckPush(NqNetProxyInstance* proxy, uint32_t pushID, int32_t code);
 
 // The calls go to the stand-ins' shared log (EngineStandinLog,
 // browser/engine/browser/neighbours/engine_core.h).
@@ -73,21 +71,3 @@ int32_t WtlsCertDecode(const uint8_t** cursor, const uint8_t* end, WtlsCertifica
 MimeMultipart* net_services_multipart_new();
 int32_t net_services_multipart_refs(const MimeMultipart* multipart);
 
-// The request layer's proxy lookups: each answers a proxy instance with one reference for the
-// caller, or nil. Criteria of NapProxyFind: the proxy id and provider, then an optional URL
-// (nil: none) and port (0: none).
-NqNetProxyInstance* NapProxyGetDefault();
-NqNetProxyInstance* NapProxyFindByName(const char* proxyID, int32_t provider);
-NqNetProxyInstance* NapProxyFindByUrl(const char* url);
-NqNetProxyInstance* NapProxyFind(const char* proxyID, int32_t provider, const char* url,
-                                 uint32_t port);
-// The instance's connection state (0-5) and its state callback (one per instance; nil removes).
-using NqNetProxyStateProc = void (*)(NqNetProxyInstance* proxy, int32_t state, void* user);
-int32_t NqNetProxyInstanceState(NqNetProxyInstance* proxy);
-void NqNetProxyInstanceSetStateCallback(NqNetProxyInstance* proxy, NqNetProxyStateProc proc,
-                                        void* user);
-// The stand-in's own: the instance a lookup of this proxy id answers (nil: none), its state
-// change (the callback runs), and the instance's reference count.
-NqNetProxyInstance* net_services_proxy(const char* proxyID);
-void net_services_set_proxy_state(NqNetProxyInstance* proxy, int32_t state);
-int32_t net_services_proxy_refs(NqNetProxyInstance* proxy);

@@ -1,6 +1,6 @@
 // The suite's handle on one proxy of the request layer: exactly one wrapper per proxy
-// instance, found by default, type, name, URL or host and port, each find answering one
-// reference. Up to five sinks listen to its connection state, which reaches them as network
+// instance, found by default, type, name, URL or host and port through the request layer's
+// selection, each find answering one reference. Up to five sinks listen to its connection state, which reaches them as network
 // events of kind kNetTypeProxy carrying the wrapper as "p" and the state as the value.
 #pragma once
 
@@ -15,12 +15,13 @@ class NqNetProxy : public NqRefCnt {
     static constexpr int32_t kMaxListeners = 5;
 
     static NqNetProxy* GetDefault();
-    static NqNetProxy* GetByType(int32_t type, int32_t provider);
-    static NqNetProxy* GetByTypeAndUrl(int32_t type, int32_t provider, const char* url);
-    static NqNetProxy* GetByName(const char* proxyID, int32_t provider);
+    // The provider id is a text (that of "browser:provider-id"), nil for none.
+    static NqNetProxy* GetByType(int32_t type, const char* provider);
+    static NqNetProxy* GetByTypeAndUrl(int32_t type, const char* provider, const char* url);
+    static NqNetProxy* GetByName(const char* proxyID, const char* provider);
     static NqNetProxy* GetForUrl(const char* url);
-    static NqNetProxy* GetByNameAndUrl(const char* proxyID, int32_t provider, const char* url);
-    static NqNetProxy* GetForHost(const char* proxyID, int32_t provider, uint32_t port,
+    static NqNetProxy* GetByNameAndUrl(const char* proxyID, const char* provider, const char* url);
+    static NqNetProxy* GetForHost(const char* proxyID, const char* provider, uint32_t port,
                                   const char* host);
     static NqNetProxy* GetForPort(uint32_t port, const char* host);
     // The proxy id a type names ("w2", "w4", ...), nil for an unknown type (reported).

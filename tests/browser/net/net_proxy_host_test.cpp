@@ -1,11 +1,14 @@
-// Proxy wrappers: one per proxy instance, the finders' lookups, five listeners at most, and
-// state events only while someone listens.
+// Proxy wrappers: one per proxy instance, the finders' criteria given to the request layer's
+// selection, five listeners at most, and state events only while someone listens. Nothing is
+// configured: the selection answers its shell groups, one per set of criteria.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "browser/framework/net/net_services.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/framework/net/nq_net_proxy.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "browser/framework/net/nq_network_event.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
@@ -25,61 +28,104 @@ class StateSink : public NqEventSink {
     NqRefCnt* proxy = nullptr;
 };
 
-class NetProxy : public NetSuite {};
+class NetProxy : public NetSuite {
+  protected:
+    void SetUp() override {
+        NetSuite::SetUp();
+        NetTimerInit(); // a released proxy waits on the network timer
+        ProxyModuleStart();
+    }
+    void TearDown() override {
+        ProxyModuleStop();
+        NetTimerStop();
+        NetSuite::TearDown();
+    }
+};
 
 TEST_F(NetProxy, TwoFindsOfOneProxyAnswerOneWrapperWithTwoReferences) {
-    NqNetProxyInstance* w2 = net_services_proxy("w2");
-    int32_t base = net_services_proxy_refs(w2);
-    NqNetProxy* a = NqNetProxy::GetByType(0, 7);
-    NqNetProxy* b = NqNetProxy::GetByName("w2", 7);
+    NqNetProxy* a = NqNetProxy::GetByType(0, "p7");
+    NqNetProxy* b = NqNetProxy::GetByName("w2", "p7");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->RefCount(), 2);
-    EXPECT_EQ(net_services_proxy_refs(w2), base + 1); // the second lookup's reference dropped
+    NqNetProxyInstance* w2 = a->instance();
+    EXPECT_EQ(ProxyGetRefCount(w2), 1); // the second lookup's reference dropped
     EXPECT_EQ(NqNetProxy::WrapperCount(), 1);
-    EXPECT_EQ(calls(), "ProxyFindByName w2 7;ProxyFindByName w2 7;");
+    NqNetProxy* other = NqNetProxy::GetByName("w2", "p8"); // another provider, another proxy
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, a);
+    EXPECT_EQ(NqNetProxy::WrapperCount(), 2);
+    other->Release();
     b->Release();
-    a->Release();
+    EXPECT_EQ(ProxyGetRefCount(w2), 1);
+    EXPECT_EQ(w2->fDestroyTimer, 0u);
+    a->Release(); // the wrapper's reference was the last: the proxy waits to be destroyed
     EXPECT_EQ(NqNetProxy::WrapperCount(), 0);
-    EXPECT_EQ(net_services_proxy_refs(w2), base);
-    EXPECT_EQ(NqNetProxy::GetByName("none", 0), nullptr);
-    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_NE(w2->fDestroyTimer, 0u);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }
 
+// Each finder answers the proxy that the selection gives for the finder's criteria.
 TEST_F(NetProxy, FindersAskTheRequestLayerWithTheirCriteria) {
-    net_services_proxy("9201");
     struct {
+        const char* what;
         NqNetProxy* (*find)();
-        const char* calls;
+        NqNetProxyInstance* (*direct)();
     } cases[] = {
-        {[] { return NqNetProxy::GetForPort(9201, nullptr); }, "ProxyFind 9201 0 - 9201;"},
-        {[] { return NqNetProxy::GetForPort(9201, "gw.test"); },
-         "ProxyFind 9201 0 socket://gw.test:9201 9201;"},
-        {[] { return NqNetProxy::GetForHost("9201", 3, 0, nullptr); }, "ProxyFind 9201 3 - 0;"},
-        {[] { return NqNetProxy::GetByTypeAndUrl(4, 1, "http://a/"); },
-         "ProxyFind w8002 1 http://a/ 0;"},
+        {"port", [] { return NqNetProxy::GetForPort(9201, nullptr); },
+         [] {
+             return ProxyFind(kApp_ProxyCriteria, "9201", nullptr, kPort_ProxyCriteria, 9201,
+                              kEnd_ProxyCriteria);
+         }},
+        {"port and host", [] { return NqNetProxy::GetForPort(9201, "gw.test"); },
+         [] {
+             return ProxyFind(kApp_ProxyCriteria, "9201", nullptr, kUrl_ProxyCriteria,
+                              "socket://gw.test:9201", kPort_ProxyCriteria, 9201,
+                              kEnd_ProxyCriteria);
+         }},
+        {"id and provider", [] { return NqNetProxy::GetForHost("9201", "p3", 0, nullptr); },
+         [] { return ProxyFind(kApp_ProxyCriteria, "9201", "p3", kEnd_ProxyCriteria); }},
+        {"type and URL", [] { return NqNetProxy::GetByTypeAndUrl(4, "p1", "http://a/"); },
+         [] {
+             return ProxyFind(kApp_ProxyCriteria, "w8002", "p1", kUrl_ProxyCriteria,
+                              "http://a/", kEnd_ProxyCriteria);
+         }},
+        {"URL", [] { return NqNetProxy::GetForUrl("http://a/"); },
+         [] { return ProxyFindByUrl("http://a/"); }},
     };
+    std::vector<NqNetProxyInstance*> seen; // each held till the end: a freed slot is reused
+    std::vector<NqNetProxy*> wrappers;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.calls);
+        SCOPED_TRACE(c.what);
         NqNetProxy* p = c.find();
-        EXPECT_EQ(calls(), c.calls);
-        if (p) p->Release();
+        ASSERT_NE(p, nullptr);
+        NqNetProxyInstance* direct = c.direct();
+        EXPECT_EQ(p->instance(), direct);
+        for (NqNetProxyInstance* s : seen)
+            EXPECT_NE(s, direct); // each set of criteria its own proxy
+        seen.push_back(direct);
+        wrappers.push_back(p);
     }
-    EXPECT_EQ(NqNetProxy::GetByType(5, 0), nullptr);
-    EXPECT_EQ(new_asserts(), 1u);
+    for (NqNetProxyInstance* s : seen)
+        ProxyRelease(s);
+    for (NqNetProxy* w : wrappers)
+        w->Release();
+    EXPECT_EQ(NqNetProxy::WrapperCount(), 0);
+    EXPECT_EQ(NqNetProxy::GetByType(5, nullptr), nullptr);
+    EXPECT_EQ(new_asserts(), 1u) << DevAssertLast().expression;
     EXPECT_STREQ(DevAssertLast().expression, "invalid proxy type");
 }
 
 TEST_F(NetProxy, ASixthListenerIsRefusedAndStateEventsFollowTheListeners) {
-    NqNetProxyInstance* inst = net_services_proxy("w4");
-    NqNetProxy* p = NqNetProxy::GetByType(1, 0);
+    NqNetProxy* p = NqNetProxy::GetByType(1, nullptr);
     ASSERT_NE(p, nullptr);
+    NqNetProxyInstance* inst = p->instance();
     StateSink sinks[6];
     for (int i = 0; i < 5; i++)
         EXPECT_TRUE(p->addListener(sinks[i].getSinkID()));
     EXPECT_FALSE(p->addListener(sinks[5].getSinkID()));
-    net_services_set_proxy_state(inst, 2);
-    net_services_set_proxy_state(inst, 2); // no change: no event
+    ProxyStatusChanged(inst, 2);
+    ProxyStatusChanged(inst, 2); // no change: no event
     drain();
     for (int i = 0; i < 5; i++)
         EXPECT_EQ(sinks[i].states, std::vector<int32_t>{2});
@@ -87,17 +133,19 @@ TEST_F(NetProxy, ASixthListenerIsRefusedAndStateEventsFollowTheListeners) {
     EXPECT_TRUE(sinks[5].states.empty());
     for (int i = 0; i < 5; i++)
         p->removeListener(sinks[i].getSinkID());
-    net_services_set_proxy_state(inst, 3); // nobody listens
+    EXPECT_EQ(inst->fCallbacks, nullptr); // the wrapper no longer listens to the proxy
+    ProxyStatusChanged(inst, 3); // nobody listens
     drain();
     EXPECT_EQ(sinks[0].states, std::vector<int32_t>{2});
+    // Listening again, the wrapper learns the proxy's state of now (a group without members
+    // activates: 3), then the next change.
     EXPECT_TRUE(p->addListener(sinks[0].getSinkID()));
-    net_services_set_proxy_state(inst, 4);
+    ProxyStatusChanged(inst, 4);
     drain();
-    EXPECT_EQ(sinks[0].states, (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(sinks[0].states, (std::vector<int32_t>{2, 3, 4}));
     p->removeListener(sinks[0].getSinkID());
     p->Release();
-    net_services_set_proxy_state(inst, 0);
-    EXPECT_EQ(new_asserts(), 0u);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }
 
 } // namespace

@@ -1,18 +1,22 @@
 // Push dispatch: the default application, URIs, numeric ids (strict decimal and "0x"
 // hexadecimal within 32 bits), refused registrations, continuation data, acknowledgements and
-// a transaction dropped unacknowledged; the collecting listener.
+// a transaction dropped unacknowledged (each acknowledgement reaches the push's proxy); the
+// collecting listener.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_push.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "browser/framework/net/nq_network_event.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "tests/browser/net/net_fixture.h"
 #include "tests/browser/net/net_layer_fixture.h"
+#include "tests/browser/net/recording_proxy.h"
 
 namespace {
 
@@ -41,19 +45,38 @@ class Listener : public NqNetPush {
 };
 std::vector<std::string> Listener::log;
 
+// The pushes come through a recording proxy, which logs the acknowledgements it is given.
 class NetPush : public NetSuite {
   protected:
     void SetUp() override {
         NetSuite::SetUp();
         Listener::log.clear();
+        NetTimerInit(); // a released proxy waits on the network timer
+        ProxyModuleStart();
+        fProxy = recording_proxy_new(0);
+        ASSERT_NE(fProxy, nullptr);
     }
+    void TearDown() override {
+        drain();
+        ProxyRelease(fProxy);
+        ProxyModuleStop();
+        NetTimerStop();
+        NetSuite::TearDown();
+    }
+    // The acknowledgements since the last look ("push ID CODE;" each).
+    std::string acks() {
+        std::string s = recording_proxy_log(fProxy);
+        recording_proxy_clear_log(fProxy);
+        return s;
+    }
+    NqNetProxyInstance* fProxy = nullptr;
     // One whole push with the X-Wap-Application-Id text (none: no header); the listener that
     // took it, or "unclaimed".
     std::string push(const char* appId, uint32_t pushID = 1) {
         MimeHeaderList* headers = MimeHeaderNew();
         if (appId) MimeHeaderAdd(headers, "X-Wap-Application-Id", appId);
         NqMID* data = NqMidNew(3);
-        int32_t r = NqNetPush::Dispatch(nullptr, pushID, headers, data, true, nullptr);
+        int32_t r = NqNetPush::Dispatch(fProxy, pushID, headers, data, true, nullptr);
         drain();
         if (r >= NqNetPush::kNoListener) return "unclaimed";
         std::string who = Listener::log.empty() ? "?" : Listener::log.front();
@@ -137,16 +160,16 @@ TEST_F(NetPush, ContinuationDataReachesTheTransactionOfItsPush) {
     ASSERT_TRUE(l.SetAppID(5));
     MimeHeaderList* headers = MimeHeaderNew();
     MimeHeaderAdd(headers, "X-Wap-Application-Id", "5");
-    EXPECT_EQ(NqNetPush::Dispatch(nullptr, 9, headers, NqMidNew(2), false, nullptr),
+    EXPECT_EQ(NqNetPush::Dispatch(fProxy, 9, headers, NqMidNew(2), false, nullptr),
               NqNetPush::kAckPending);
-    EXPECT_EQ(NqNetPush::Dispatch(nullptr, 8, nullptr, NqMidNew(4), true, nullptr),
+    EXPECT_EQ(NqNetPush::Dispatch(fProxy, 8, nullptr, NqMidNew(4), true, nullptr),
               NqNetPush::kNoTransaction);
-    EXPECT_EQ(NqNetPush::Dispatch(nullptr, 9, nullptr, NqMidNew(6), true, nullptr),
+    EXPECT_EQ(NqNetPush::Dispatch(fProxy, 9, nullptr, NqMidNew(6), true, nullptr),
               NqNetPush::kAckPending);
     drain();
     EXPECT_EQ(Listener::log,
               (std::vector<std::string>{"l start 200", "l data 2", "l data 6", "l end"}));
-    EXPECT_EQ(calls(), "ProxyAckPush 9 0;");
+    EXPECT_EQ(acks(), "push 9 0;");
     EXPECT_EQ(new_asserts(), 0u);
 }
 
@@ -154,16 +177,13 @@ TEST_F(NetPush, AcknowledgementCodesAndATransactionDroppedUnacknowledged) {
     struct {
         int32_t result;
         const char* calls;
-    } cases[] = {{0, "ProxyAckPush 1 0;"},
-                 {1, "ProxyAckPush 1 4;"},
-                 {2, "ProxyAckPush 1 5;"},
-                 {3, "ProxyAckPush 1 6;"}};
+    } cases[] = {{0, "push 1 0;"}, {1, "push 1 4;"}, {2, "push 1 5;"}, {3, "push 1 6;"}};
     for (const auto& c : cases) {
         Listener l("l");
         l.fAck = c.result;
         ASSERT_TRUE(l.SetAppID(3));
         EXPECT_EQ(push("3"), "l");
-        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(acks(), c.calls);
     }
     EXPECT_EQ(new_asserts(), 0u);
     {
@@ -218,21 +238,21 @@ TEST_F(NetPush, ACollectorJoinsThePiecesOfAPushAndAcknowledgesAtItsEnd) {
     Collector c;
     ASSERT_TRUE(c.SetAppID(6));
     // Pieces of two pushes interleaved: each transaction gathers its own.
-    EXPECT_EQ(NqNetPush::Dispatch(nullptr, 1, push_headers("6", "text/a"), mid_of("ab"), false,
+    EXPECT_EQ(NqNetPush::Dispatch(fProxy, 1, push_headers("6", "text/a"), mid_of("ab"), false,
                                   nullptr),
               NqNetPush::kAckPending);
-    EXPECT_EQ(NqNetPush::Dispatch(nullptr, 2, push_headers("6", "text/b"), mid_of("xy"), false,
+    EXPECT_EQ(NqNetPush::Dispatch(fProxy, 2, push_headers("6", "text/b"), mid_of("xy"), false,
                                   nullptr),
               NqNetPush::kAckPending);
-    NqNetPush::Dispatch(nullptr, 1, nullptr, mid_of("cde"), false, nullptr);
-    NqNetPush::Dispatch(nullptr, 2, nullptr, mid_of("z"), true, nullptr);
-    NqNetPush::Dispatch(nullptr, 1, nullptr, mid_of("f"), true, nullptr);
+    NqNetPush::Dispatch(fProxy, 1, nullptr, mid_of("cde"), false, nullptr);
+    NqNetPush::Dispatch(fProxy, 2, nullptr, mid_of("z"), true, nullptr);
+    NqNetPush::Dispatch(fProxy, 1, nullptr, mid_of("f"), true, nullptr);
     drain();
     // mid_of keeps each text's NUL: the joined blocks hold them too.
     EXPECT_EQ(c.fSeen, (std::vector<std::string>{std::string("text/b xy") + '\0' + "z",
                                                  std::string("text/a ab") + '\0' + "cde" + '\0' +
                                                      "f"}));
-    EXPECT_EQ(calls(), "ProxyAckPush 2 0;ProxyAckPush 1 0;");
+    EXPECT_EQ(acks(), "push 2 0;push 1 0;");
     EXPECT_EQ(new_asserts(), 0u);
 }
 
@@ -241,17 +261,17 @@ TEST_F(NetPush, OutOfMemoryInOnPushAcknowledgesWithResultThreeAndGoesOn) {
     ASSERT_TRUE(c.SetAppID(6));
     c.fThrow = kNqErrOutOfMemory;
     // The framework loop catches what onPush throws on.
-    NqNetPush::Dispatch(nullptr, 4, push_headers("6", "text/a"), mid_of("ab"), true, nullptr);
+    NqNetPush::Dispatch(fProxy, 4, push_headers("6", "text/a"), mid_of("ab"), true, nullptr);
     drain();
     ASSERT_EQ(c.fSeen.size(), 1u);
-    EXPECT_EQ(calls(), "ProxyAckPush 4 6;"); // result 3: code 6
+    EXPECT_EQ(acks(), "push 4 6;"); // result 3: code 6
     EXPECT_EQ(new_asserts(), 0u);
     // Another exception leaves the transaction to its owner: it is dropped unacknowledged.
     c.fThrow = 7;
-    NqNetPush::Dispatch(nullptr, 5, push_headers("6", "text/a"), mid_of("ab"), true, nullptr);
+    NqNetPush::Dispatch(fProxy, 5, push_headers("6", "text/a"), mid_of("ab"), true, nullptr);
     drain();
     EXPECT_EQ(c.fSeen.size(), 2u);
-    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(acks(), "");
     EXPECT_EQ(new_asserts(), 1u);
     EXPECT_STREQ(DevAssertLast().expression, "!fAckPending");
 }

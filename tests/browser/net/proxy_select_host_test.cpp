@@ -307,6 +307,43 @@ TEST_F(ProxySelect, FailOverAcrossThreeMembersAndBack) {
     ProxyRelease(g);
 }
 
+// Configuration that gives no candidate for the URL (its only access point is on a bearer the
+// device lacks): a group without members, and a request started on it fails with code 2 and
+// reaches no member.
+namespace {
+int32_t g_no_member_status;
+void no_member_end(NqMID*, int32_t status) {
+    g_no_member_status = status;
+}
+int32_t no_member_headers(NqMID*, int32_t, NqMID*) {
+    return 1;
+}
+} // namespace
+
+TEST_F(ProxySelect, ConfiguredGroupWithoutMembersFailsItsRequestWithCode2) {
+    set({{"phone:napdef..0.napid", "inet"},
+         {"phone:napdef..0.internet", "t"},
+         {"phone:napdef..0.bearer..0", "GSM-NONE"}});
+    NqNetProxyInstance* g = ProxyFindByUrl("http://a.test/");
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(GroupProxyIsGroup(g));
+    EXPECT_EQ(g->fKind, 1u); // made from configuration, not a shell waiting for it
+    EXPECT_EQ(GroupProxyMemberCount(g), 0);
+    static RequestStreamTable stream{no_member_headers, nullptr, no_member_end, 0};
+    g_no_member_status = -1;
+    RequestAction r = record("http://a.test/", 'n', g, true);
+    r.stream = ptr_word(&stream);
+    NqMID* a = RequestStart(&r);
+    ASSERT_NE(a, nullptr);
+    drain();
+    EXPECT_EQ(g_no_member_status, kReqNoConfig);
+    EXPECT_EQ(RequestGetStatus(a), kReqNoConfig);
+    EXPECT_EQ(GroupProxyGetCurrent(g), nullptr);
+    RequestRelease(a);
+    drain();
+    ProxyRelease(g);
+}
+
 // Ranking: a sixth member below all five is released at once; above, it pushes out the fifth.
 TEST_F(ProxySelect, GroupKeepsTheFiveBest) {
     set({{"phone:napdef..0.napid", "inet"}, {"phone:napdef..0.bearer..0", "GSM-GPRS"}});

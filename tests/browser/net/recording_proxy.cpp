@@ -100,7 +100,9 @@ void m_destroy(NqNetProxyInstance* p) {
     mem(p)->log = nullptr;
     ProxyFreeBase(p);
 }
-void m_push_reply(NqNetProxyInstance*, uint32_t, int32_t) {}
+void m_push_reply(NqNetProxyInstance* p, uint32_t transaction, int32_t outcome) {
+    note(p, ("push " + std::to_string(transaction) + " " + std::to_string(outcome)).c_str());
+}
 int32_t m_conflict(NqNetProxyInstance*, int32_t, int32_t) {
     return 0;
 }
@@ -134,4 +136,8 @@ void recording_proxy_set_state(NqNetProxyInstance* proxy, int32_t state) {
 
 const char* recording_proxy_log(NqNetProxyInstance* proxy) {
     return mem(proxy)->log ? mem(proxy)->log->c_str() : "";
+}
+
+void recording_proxy_clear_log(NqNetProxyInstance* proxy) {
+    if (mem(proxy)->log) mem(proxy)->log->clear();
 }

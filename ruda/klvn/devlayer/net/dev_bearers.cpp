@@ -1,30 +1,22 @@
-// The device's bearers, the socket openings it does not offer, the stack's error word and the
-// SMS hooks, which answer at once.
+// The socket openings the device does not offer, the stack's error word and the SMS hooks,
+// which answer at once; the bearers' datagram parameter (the bearer list is
+// dev_bearer_list.cpp's).
 #include "ruda/klvn/devlayer/dev_net.h"
 
 namespace {
 
-const DevBearerRecord kBearers[kDevBearers] = {
-    {"GSM-GPRS", 1, 0x0B},
-    {"GSM-CSD", 2, 0x0A},
-    {"GSM-SMS", 4, 0x03},
-};
-
 int32_t g_errno;
 
 } // namespace
-
-const DevBearerRecord* DevGetBearerList(int32_t* count) {
-    if (count) *count = kDevBearers;
-    return kBearers;
-}
 
 bool DevBearerIsSms(int32_t bearerId) {
     return bearerId == 4 || bearerId == 8;
 }
 
 int32_t DevBearerDatagramParam(int32_t index) {
-    if (index >= 0 && index < kDevBearers && DevBearerIsSms(kBearers[index].bearerId)) return 0;
+    int32_t count = 0;
+    const DevBearerRecord* bearers = DevGetBearerList(&count);
+    if (index >= 0 && index < count && DevBearerIsSms(bearers[index].bearerId)) return 0;
     return 8502;
 }
 
