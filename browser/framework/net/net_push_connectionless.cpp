@@ -8,6 +8,7 @@
 #include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wdp_address.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_content_types.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_push.h"
@@ -16,31 +17,6 @@ namespace {
 
 constexpr uint8_t kPushType = 0x06;
 
-// Well-known content types by their short-integer code.
-const char* const kContentTypes[] = {
-    "*/*", "text/*", "text/html", "text/plain", "text/x-hdml", "text/x-ttml",
-    "text/x-vCalendar", "text/x-vCard", "text/vnd.wap.wml", "text/vnd.wap.wmlscript",
-    "text/vnd.wap.wta-event", "multipart/*", "multipart/mixed", "multipart/form-data",
-    "multipart/byterantes", "multipart/alternative", "application/*", "application/java-vm",
-    "application/x-www-form-urlencoded", "application/x-hdmlc", "application/vnd.wap.wmlc",
-    "application/vnd.wap.wmlscriptc", "application/vnd.wap.wta-eventc",
-    "application/vnd.wap.uaprof", "application/vnd.wap.wtls-ca-certificate",
-    "application/vnd.wap.wtls-user-certificate", "application/x-x509-ca-cert",
-    "application/x-x509-user-cert", "image/*", "image/gif", "image/jpeg", "image/tiff",
-    "image/png", "image/vnd.wap.wbmp", "application/vnd.wap.multipart.*",
-    "application/vnd.wap.multipart.mixed", "application/vnd.wap.multipart.form-data",
-    "application/vnd.wap.multipart.byteranges", "application/vnd.wap.multipart.alternative",
-    "application/xml", "text/xml", "application/vnd.wap.wbxml", "application/x-x968-cross-cert",
-    "application/x-x968-ca-cert", "application/x-x968-user-cert", "text/vnd.wap.si",
-    "application/vnd.wap.sic", "text/vnd.wap.sl", "application/vnd.wap.slc", "text/vnd.wap.co",
-    "application/vnd.wap.coc", "application/vnd.wap.multipart.related",
-    "application/vnd.wap.sia", "text/vnd.wap.connectivity-xml",
-    "application/vnd.wap.connectivity-wbxml", "application/pkcs7-mime",
-    "application/vnd.wap.hashed-certificate", "application/vnd.wap.signed-certificate",
-    "application/vnd.wap.cert-response", "application/xhtml+xml", "application/wml+xml",
-    "text/css", "application/vnd.wap.mms-message", "application/vnd.wap.rollover-certificate",
-};
-constexpr int32_t kContentTypeCount = int32_t(sizeof kContentTypes / sizeof kContentTypes[0]);
 
 // Well-known header fields of code page 1 read here: their header ids and how the value reads.
 enum class Reads { kText, kInteger, kAppId };
@@ -129,15 +105,16 @@ bool content_type(const uint8_t* v, int32_t n, char* out, int32_t room) {
             return false;
     }
     if (media[0] >= 0x80) {
-        int32_t code = media[0] & 0x7F;
-        if (code >= kContentTypeCount) return false;
-        snprintf(out, size_t(room), "%s", kContentTypes[code]);
+        const char* name = WspWellKnownContentType(media[0] & 0x7F);
+        if (!name) return false;
+        snprintf(out, size_t(room), "%s", name);
         return true;
     }
     uint32_t code = 0;
     if (media[0] <= 30 && integer_value(media, m, &code)) { // a long-integer code
-        if (code >= uint32_t(kContentTypeCount)) return false;
-        snprintf(out, size_t(room), "%s", kContentTypes[code]);
+        const char* name = code <= 0x7FFF ? WspWellKnownContentType(int32_t(code)) : nullptr;
+        if (!name) return false;
+        snprintf(out, size_t(room), "%s", name);
         return true;
     }
     const char* text = nullptr;

@@ -324,6 +324,8 @@ TEST_F(SmsWdp, ConnectionlessPushesThatDoNotReadAreDropped) {
          NqNetPush::kNoListener, nullptr}, // no application id: nobody is registered for 2
         {"general form", bytes({1, 6, 5, 2, 0xAE, 0x81, 0xAF, 0x84}) + "x",
          NqNetPush::kAckPending, "application/vnd.wap.sic"},
+        {"a well-known type by its code", bytes({1, 6, 3, 0x8E, 0xAF, 0x84}) + "x",
+         NqNetPush::kAckPending, "multipart/byteranges"},
         {"a reply, not a push", bytes({1, 4, 0x20, 1, 0xAE}), -1, nullptr},
         {"headers past the end", bytes({1, 6, 9, 0xAE}), -1, nullptr},
         {"unknown content type", bytes({1, 6, 3, 0xFF, 0xAF, 0x84}), -1, nullptr},

@@ -12,6 +12,7 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/util/inet/inet_util.h"
+#include "browser/engine/framework/wapstack/wsp/wsp_content_types.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 
@@ -30,28 +31,8 @@ const char* const kFields[] = {
     "Push-Flag", "Profile", "Profile-Diff", "Profile-Warning", "Expect", "TE", "Trailer",
     "Accept-Charset", "Accept-Encoding", "Cache-Control", "Content-Range", "X-Wap-Tod",
     "Content-ID", "Set-Cookie", "Cookie", "Encoding-Version"};
-
-const char* const kTypes[] = {
-    "*/*", "text/*", "text/html", "text/plain", "text/x-hdml", "text/x-ttml",
-    "text/x-vCalendar", "text/x-vCard", "text/vnd.wap.wml", "text/vnd.wap.wmlscript",
-    "text/vnd.wap.wta-event", "multipart/*", "multipart/mixed", "multipart/form-data",
-    "multipart/byteranges", "multipart/alternative", "application/*", "application/java-vm",
-    "application/x-www-form-urlencoded", "application/x-hdmlc", "application/vnd.wap.wmlc",
-    "application/vnd.wap.wmlscriptc", "application/vnd.wap.wta-eventc",
-    "application/vnd.wap.uaprof", "application/vnd.wap.wtls-ca-certificate",
-    "application/vnd.wap.wtls-user-certificate", "application/x-x509-ca-cert",
-    "application/x-x509-user-cert", "image/*", "image/gif", "image/jpeg", "image/tiff",
-    "image/png", "image/vnd.wap.wbmp", "application/vnd.wap.multipart.*",
-    "application/vnd.wap.multipart.mixed", "application/vnd.wap.multipart.form-data",
-    "application/vnd.wap.multipart.byteranges", "application/vnd.wap.multipart.alternative",
-    "application/xml", "text/xml", "application/vnd.wap.wbxml", "application/x-x968-cross-cert",
-    "application/x-x968-ca-cert", "application/x-x968-user-cert", "text/vnd.wap.si",
-    "application/vnd.wap.sic", "text/vnd.wap.sl", "application/vnd.wap.slc", "text/vnd.wap.co",
-    "application/vnd.wap.coc", "application/vnd.wap.multipart.related",
-    "application/vnd.wap.sia"};
-
 constexpr int32_t kFieldCount = int32_t(sizeof kFields / sizeof kFields[0]);
-constexpr int32_t kTypeCount = int32_t(sizeof kTypes / sizeof kTypes[0]);
+
 
 // A NUL-ended text at p (a leading quote octet 0x7F or '"' dropped): its length with the NUL,
 // 0 when the NUL is missing.
@@ -100,8 +81,7 @@ int32_t value_at(const uint8_t* p, int32_t n, int32_t field, std::string* text) 
     if (n < 1) return 0;
     if (p[0] >= 0x80) {
         if (field == 0x11) {
-            int32_t t = p[0] & 0x7F;
-            if (t < kTypeCount) *text = kTypes[t];
+            if (const char* name = WspWellKnownContentType(p[0] & 0x7F)) *text = name;
         } else {
             *text = number_text(p[0] & 0x7F, field);
         }
@@ -115,8 +95,7 @@ int32_t value_at(const uint8_t* p, int32_t n, int32_t field, std::string* text) 
     if (field == 0x11 && length > 0) {
         // media type, then parameters (left out)
         if (v[0] >= 0x80) {
-            int32_t t = v[0] & 0x7F;
-            if (t < kTypeCount) *text = kTypes[t];
+            if (const char* name = WspWellKnownContentType(v[0] & 0x7F)) *text = name;
         } else if (v[0] >= 32) {
             std::string media;
             if (text_at(v, int32_t(length), &media)) *text = media;
