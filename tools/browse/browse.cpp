@@ -36,7 +36,7 @@ const char kUsage[] =
     "       browse store FILE --script FILE [--fail-after-writes K]\n"
     "       browse store --root DIR list | get NAME | set NAME VALUE | delete NAME | commit ...\n"
     "       browse alert [--root DIR] --script FILE [--fail-after-writes K]\n"
-    "       browse prov [--root DIR] --script FILE\n"
+    "       browse prov [--root DIR] --script FILE [--fail-after-writes K]\n"
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--sniff] [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_queue.h"
@@ -19,6 +21,9 @@
 #include "browser/framework/prov/param/nq_prov_param.h"
 #include "browser/framework/prov/param/nq_prov_parammap.h"
 #include "browser/framework/prov/param/nq_prov_session.h"
+#include "browser/framework/prov/param/nq_prov_ui_event.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "tools/browse/browse_sys_folder.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/browse/browse_words.h"
 
@@ -37,9 +42,20 @@ const char kBrowseProvUsage[] =
     "          read NAME            value TEXT | status N\n"
     "          delete NAME          ok | status N\n"
     "          commit               ok | status N\n"
+    "          post KIND [prompt N] [format F] [choice C]... [progress N] [text TEXT]\n"
+    "                               the session posts a UI request: ok | refused (KIND:\n"
+    "                               session-start, login, boot-pin, confirmation, text,\n"
+    "                               select, progress, progress-done, notify, session-end,\n"
+    "                               activity-start, activity-end; TEXT, the rest of the\n"
+    "                               line, is the prompt)\n"
     "        Every configuration change event prints changes N, every network-reset\n"
-    "        notification network-reset, before the next line runs. DIR is checked to be a\n"
-    "        folder; the configuration keeps nothing in files.\n";
+    "        notification network-reset, every UI request the \"provagent\" service takes\n"
+    "        ui KIND [prompt N | text TEXT] [format F] [choices C|C...] [progress N], before\n"
+    "        the next line runs.\n"
+    "        --root DIR: the suite's /sys is DIR's files (the configuration's database),\n"
+    "        read before the run and written back after it.\n"
+    "        --fail-after-writes K: the K-th write of the file layer is its last one; the\n"
+    "        tool stops with status 3 after the line that made a refused write.\n";
 
 namespace {
 
@@ -65,6 +81,34 @@ class ProvSink : public NqEventSink {
 };
 
 const char* const kTypes[] = {"node", "int", "chr", "bin", "xml", "bool"};
+
+const char* const kRequests[kNqProvRequestLast] = {
+    "session-start", "login",  "boot-pin",      "confirmation", "text",           "select",
+    "progress",      "progress-done", "notify", "session-end",  "activity-start", "activity-end",
+};
+
+// The "provagent" service of the tool: prints the UI request a service event carries.
+bool provagent(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    NqProvUIEvent* u = NqProvGetUIEvent(request);
+    *result = u != nullptr;
+    if (!u) return false;
+    uint16_t r = u->GetRequest();
+    std::string line = std::string("ui ") + (r < kNqProvRequestLast ? kRequests[r] : "none");
+    int32_t standard = -1;
+    const char* prompt = u->GetPrompt(&standard);
+    if (prompt) line += std::string(" text ") + prompt;
+    else if (standard >= 0) line += " prompt " + std::to_string(standard);
+    if (const char* f = u->GetFormat()) line += std::string(" format ") + f;
+    if (u->ChoiceCount() > 0) {
+        line += " choices ";
+        const char* const* c = u->LockChoices();
+        for (int32_t i = 0; c && c[i]; i++) line += (i ? "|" : "") + std::string(c[i]);
+        u->UnlockChoices();
+    }
+    if (r == kNqProvRequestProgress) line += " progress " + std::to_string(u->GetProgress());
+    printf("%s\n", line.c_str());
+    return false;
+}
 
 std::string rights(uint32_t bits) {
     static const char* const kNames[] = {"add", "delete", "exec", "get", "replace"};
@@ -150,6 +194,34 @@ struct Run {
             }
             return true;
         }
+        if (op == "post" && w.size() >= 2) {
+            int32_t kind = 0;
+            while (kind < kNqProvRequestLast && w[1] != kRequests[kind]) kind++;
+            if (kind == kNqProvRequestLast) return false;
+            NqProvUIEvent* u = new NqProvUIEvent(uint16_t(kind));
+            bool ok = true;
+            for (size_t i = 2; i < w.size() && ok; i += 2) {
+                if (w[i] == "text") {
+                    ok = u->SetPromptText(rest(text, i + 1).c_str());
+                    break;
+                }
+                if (i + 1 >= w.size()) return delete u, false;
+                const char* v = w[i + 1].c_str();
+                if (w[i] == "prompt") ok = u->SetPromptStd(atoi(v));
+                else if (w[i] == "format") ok = u->SetFormat(v);
+                else if (w[i] == "choice") ok = u->AddChoice(v);
+                else if (w[i] == "progress") ok = u->SetProgress(atoi(v));
+                else return delete u, false;
+            }
+            if (!ok) {
+                delete u;
+                printf("refused\n");
+                return true;
+            }
+            session->Post(u);
+            printf("ok\n");
+            return true;
+        }
         if (op == "write" && w.size() >= 2) {
             session->SetStatus(kNqProvOK);
             NqProvParamImpl* p = session->OpenParam(w[1].c_str());
@@ -170,13 +242,25 @@ struct Run {
 int browse_prov(int argc, char** argv) {
     const char* root = nullptr;
     const char* script = nullptr;
+    int32_t writes = -1;
     for (int i = 2; i < argc; i++) {
-        if (!strcmp(argv[i], "--root") && i + 1 < argc)
+        if (!strcmp(argv[i], "--root") && i + 1 < argc) {
             root = argv[++i];
-        else if (!strcmp(argv[i], "--script") && i + 1 < argc)
+        } else if (!strcmp(argv[i], "--script") && i + 1 < argc) {
             script = argv[++i];
-        else {
-            fprintf(stderr, "browse: prov takes --root DIR and --script FILE, not %s\n", argv[i]);
+        } else if (!strcmp(argv[i], "--fail-after-writes") && i + 1 < argc) {
+            char* end = nullptr;
+            long k = strtol(argv[++i], &end, 10);
+            if (!*argv[i] || *end || k < 1 || k > 1000000000L) {
+                fputs("browse: --fail-after-writes takes a count from 1\n", stderr);
+                return 2;
+            }
+            writes = int32_t(k);
+        } else {
+            fprintf(stderr,
+                    "browse: prov takes --root DIR, --script FILE and --fail-after-writes K, "
+                    "not %s\n",
+                    argv[i]);
             return 2;
         }
     }
@@ -191,11 +275,18 @@ int browse_prov(int argc, char** argv) {
     }
     std::vector<std::string> lines;
     if (!browse_read_script(script, &lines)) return 2;
+    std::vector<std::string> loaded;
+    if (root && !browse_load_sys(root, &loaded)) {
+        fprintf(stderr, "browse: cannot read the files of %s\n", root);
+        return 2;
+    }
+    NqFsHostFailAfterWrites(writes);
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqSysEvents_Start();
     NqConfigAdminStart();
     NqMMC_Start();
+    if (!NqService::IsRegistered("provagent")) NqService::RegisterProc("provagent", &provagent);
     ProvSink* sink = new ProvSink;
     NqSysEvents_Subscribe(sink->getSinkID(), nullptr);
     for (const char* ns : {"browser:", "phone:", "auth:", "app:"})
@@ -213,6 +304,7 @@ int browse_prov(int argc, char** argv) {
                 rc = 1;
             }
             deliver();
+            if (rc == 0 && NqFsHostCut()) rc = 3; // a write was refused: the handset went off
         }
         delete run.session;
     }
@@ -222,8 +314,15 @@ int browse_prov(int argc, char** argv) {
     sink->Release();
     NqMMC_Stop();
     NqConfigAdminStop();
+    NqDB::CloseIdle(false); // the database's files are complete before they are copied out
     NqSysEvents_Stop();
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();
+    if (rc != 3 && NqFsHostCut()) rc = 3;
+    NqFsHostFailAfterWrites(-1);
+    if (root && !browse_save_sys(root, loaded)) {
+        fprintf(stderr, "browse: cannot write the files of %s\n", root);
+        return 2;
+    }
     return rc;
 }

@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 failed=0
 for script in "$dir"/*.script; do
     name=$(basename "$script" .script)
-    "$browse" prov --root "$work" --script "$script" > "$work/$name.out" 2> "$work/$name.err"
+    rm -rf "$work/root"; mkdir "$work/root"
+    "$browse" prov --root "$work/root" --script "$script" > "$work/$name.out" 2> "$work/$name.err"
     rc=$?
     if [ $rc -ne 0 ] || ! diff -u "$dir/$name.expected" "$work/$name.out"; then
         echo "FAIL $name (exit $rc)"; cat "$work/$name.err"; failed=1

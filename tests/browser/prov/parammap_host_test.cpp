@@ -138,6 +138,10 @@ TEST_F(ParamMapSuite, WapNamesResolveToTheirKeys) {
         {"pxlproxy-id", nullptr, 0, 0},
         {"ci", nullptr, 0, 0},
         {"cidx", nullptr, 0, 0},
+        // A physical proxy's enhance flag has no "wp" name; the vendor's klvn node none either.
+        {"pxl1pxp1enhance", nullptr, 0, 0},
+        {"ven.klvn", nullptr, 0, 0},
+        {"ven", "phone:vendorconfig", kNqProvTypeNode, 1 | 2 | GR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,6 +200,9 @@ TEST_F(ParamMapSuite, KeysResolveToTheirRights) {
         {"browser:bearer.csd.prompt", true, kNqProvTypeChr, GR},
         {"browser:wtlsconnectionprompt.operatorstate", true, kNqProvTypeChr, GR},
         {"app:provagent.autoprovision", true, kNqProvTypeChr, R},
+        {"browser:pxlogical..3.pxphysical..9.enhance", true, kNqProvTypeChr, GR},
+        {"phone:vendorconfig.klvn", true, kNqProvTypeNode, GR},
+        {"phone:vendorconfig.klvn.anything", false, 0, 0}, // the node holds nothing
         {"browser:pxlogical..3.nothing", false, 0, 0},
         {"nothing:at.all", false, 0, 0},
         {"browser:", false, 0, 0},
@@ -280,6 +287,10 @@ TEST_F(ParamMapSuite, ShippedChecks) {
         {"browser:pxlogical..0.ppgauth-type", "", false},
         {"browser:pxlogical..0.pushenabled", "1", true},
         {"browser:pxlogical..0.pushenabled", "2", false},
+        {"browser:pxlogical..0.pxphysical..0.enhance", "t", true},
+        {"browser:pxlogical..0.pxphysical..0.enhance", "f", true},
+        {"browser:pxlogical..0.pxphysical..0.enhance", "1", false},
+        {"browser:pxlogical..0.pxphysical..0.enhance", "tf", false},
         {"browser:pxlogical..0.autosia", "0", true},
         {"browser:pxlogical..0.autosia", "01", false},
         {"browser:pxlogical..0.pxphysical..0.pxaddr", "10.0.0.1", true},

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/prov/param/nq_prov_param.h"
 #include "browser/framework/prov/param/nq_prov_parammap.h"
@@ -221,19 +223,138 @@ TEST_F(SessionSuite, UnknownNamesAndStates) {
     ASSERT_TRUE(empty.Launch());
     EXPECT_TRUE(empty.Commit());
     EXPECT_EQ(empty.Status(), kNqProvOK);
-    // A file descriptor makes no stream (status 6).
-    auto file = []() {
-        std::vector<uint8_t> d{0x03, 0x01, 0x6A, 0x00, 0x45, 0xC6, 0x06, 0x03, '/', 's', 0,
-                               0x08, 0x01, 0x88, 0x11, 0x03, 'f', 0, 0x17, 0x01, 0x01, 0x01};
-        return d;
-    }();
-    NqProvMapDocument maps[] = {{1000, file.data(), int32_t(file.size())}};
+}
+
+// A map over the file layer: "/s/f" a text file with every right but exec, "/s/d" a folder
+// that may be read and deleted, "/s/x" a file with exec.
+std::vector<uint8_t> file_map() {
+    std::vector<uint8_t> d{0x03, 0x01, 0x6A, 0x00, 0x45, 0xC6, 0x06, 0x03, '/', 's', 0, 0x08, 0x01};
+    auto param = [&](char name, uint8_t type, std::vector<uint8_t> rights) {
+        d.insert(d.end(), {0xC8, 0x11, 0x03, uint8_t(name), 0, type, 0x01, 0x49});
+        d.insert(d.end(), rights.begin(), rights.end());
+        d.insert(d.end(), {0x01, 0x01});
+    };
+    param('f', 0x17, {0x0A, 0x0B, 0x0D, 0x0E});
+    param('d', 0x15, {0x0B, 0x0D, 0x0E});
+    param('x', 0x17, {0x0C, 0x0D});
+    d.insert(d.end(), {0x01, 0x01});
+    return d;
+}
+
+std::string file_text(const char* path) {
+    int32_t fd = NqFsOpen(path, kNqFsReadOnly);
+    if (NQFS_IS_ERR(fd)) return "<none>";
+    std::string v;
+    char buf[100];
+    int32_t n;
+    while ((n = NqFsRead(fd, buf, int32_t(sizeof buf))) > 0) v.append(buf, size_t(n));
+    NqFsClose(fd);
+    return v;
+}
+
+bool put_file(const char* path, const std::string& v) {
+    NqFsDelete(path);
+    int32_t fd = NqFsOpen(path, kNqFsWriteOnly | kNqFsCreate);
+    if (NQFS_IS_ERR(fd)) return false;
+    bool ok = NqFsWrite(fd, v.data(), int32_t(v.size())) == int32_t(v.size());
+    return NqFsClose(fd) >= 0 && ok;
+}
+
+// The file stream: reads and writes the file behind the key, lists a folder, deletes a file
+// but no folder, and adds a file only where none is.
+TEST_F(SessionSuite, FileStreams) {
+    std::vector<uint8_t> map = file_map();
+    NqProvMapDocument maps[] = {{1000, map.data(), int32_t(map.size())}};
     NqProvParamMapSetDocuments(maps, 1);
+    struct Restore {
+        ~Restore() { NqProvParamMapSetDocuments(nullptr, 0); }
+    } restore;
+    NqProvParamImpl* f = session->OpenParamByKey(kNqProvNamespaceFile, "/s/f");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(session->OpenParamByKey(kNqProvNamespaceFile, "/s/f"), f);
+    std::string v;
+    EXPECT_FALSE(read(f, &v)); // no file yet
+    EXPECT_EQ(session->Status(), kNqProvNoValue);
+    // A value longer than one 512-byte step, written at the commit and read back.
+    std::string big(1300, 'a');
+    for (size_t i = 0; i < big.size(); i++) big[i] = char('a' + i % 26);
+    ASSERT_TRUE(write(f, big));
+    EXPECT_EQ(file_text("/s/f"), "<none>");
+    ASSERT_TRUE(read(f, &v));
+    EXPECT_EQ(v, big); // the pending bytes
+    ASSERT_TRUE(session->Commit());
+    EXPECT_EQ(file_text("/s/f"), big);
+    EXPECT_EQ(file_text("/s/f~"), "<none>");
+    ASSERT_TRUE(put_file("/s/f", "changed outside"));
+    ASSERT_TRUE(read(f, &v));
+    EXPECT_EQ(v, "changed outside");
+    // A shorter value replaces the whole file.
+    ASSERT_TRUE(write(f, "short"));
+    ASSERT_TRUE(session->Commit());
+    EXPECT_EQ(file_text("/s/f"), "short");
+
+    // Add: only where no file is.
     session->SetStatus(0);
-    EXPECT_EQ(session->OpenParamByKey(kNqProvNamespaceFile, "/s/f"), nullptr);
-    EXPECT_EQ(session->Status(), kNqProvNoParam);
-    NqProvParamMapSetDocuments(nullptr, 0);
+    EXPECT_FALSE(f->Add("new", 3, "text/plain", true));
+    EXPECT_EQ(session->Status(), kNqProvWrongState);
+    EXPECT_EQ(file_text("/s/f"), "short");
+    ASSERT_TRUE(f->Delete());
+    EXPECT_EQ(file_text("/s/f"), "<none>");
+    ASSERT_TRUE(f->Add("new", 3, "text/plain", true));
+    ASSERT_TRUE(session->Commit());
+    EXPECT_EQ(file_text("/s/f"), "new");
+
+    // A folder reads as its entries' names; it is neither written nor deleted.
+    ASSERT_TRUE(put_file("/s/d/one", "1"));
+    ASSERT_TRUE(put_file("/s/d/two", "2"));
+    NqProvParamImpl* d = session->OpenParamByKey(kNqProvNamespaceFile, "/s/d");
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(read(d, &v));
+    EXPECT_EQ(v, "one\ntwo\n");
     new_asserts();
+    session->SetStatus(0);
+    EXPECT_FALSE(d->OpenWrite("text/plain", true) && d->CloseWrite(true));
+    EXPECT_EQ(session->Status(), kNqProvWrongState);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_FALSE(d->Delete());
+    EXPECT_EQ(session->Status(), kNqProvDeleteFailed);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(file_text("/s/d/one"), "1");
+
+    // Exec: refused without the right; with it there is still no command to run.
+    session->SetStatus(0);
+    EXPECT_FALSE(f->Exec());
+    EXPECT_EQ(session->Status(), kNqProvAccessDenied);
+    NqProvParamImpl* x = session->OpenParamByKey(kNqProvNamespaceFile, "/s/x");
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->Exec());
+    EXPECT_EQ(session->Status(), kNqProvExecMissing);
+    // Add needs its right (the shipped proxy maps grant none).
+    NqProvParamMapSetDocuments(nullptr, 0);
+    NqProvParamImpl* id = session->OpenParam("pxl2proxy-id");
+    ASSERT_NE(id, nullptr);
+    session->SetStatus(0);
+    EXPECT_FALSE(id->Add("p", 1, "text/plain", true));
+    EXPECT_EQ(session->Status(), kNqProvAccessDenied);
+}
+
+// The vendor's settings grant add: a new entry is added in the session's transaction, an
+// entry that holds a value is not added again.
+TEST_F(SessionSuite, AddWithAddRights) {
+    NqProvParamImpl* s = session->OpenParam("ven.veltra.settings..4");
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->Add("first", 5, "text/plain", true));
+    EXPECT_EQ(stored("phone:vendorconfig.veltra.settings..4"), "<none>");
+    std::string v;
+    ASSERT_TRUE(read(s, &v));
+    EXPECT_EQ(v, "first");
+    ASSERT_TRUE(session->Commit());
+    EXPECT_EQ(stored("phone:vendorconfig.veltra.settings..4"), "first");
+    session->SetStatus(0);
+    EXPECT_FALSE(s->Add("again", 5, "text/plain", true));
+    EXPECT_EQ(session->Status(), kNqProvWrongState);
+    ASSERT_TRUE(session->Commit());
+    EXPECT_EQ(stored("phone:vendorconfig.veltra.settings..4"), "first");
 }
 
 TEST_F(SessionSuite, StreamsByType) {

@@ -236,6 +236,52 @@ TEST_F(DBStore, ASpliceCutAtEveryWriteEndsOldOrNew) {
     EXPECT_GT(reappends, 0);
 }
 
+// The same with deletions that end the list: while the last records are being unlinked the
+// header still names the old last record, which the repair must not take for the list's end
+// (appending the deleted records behind it linked a record to itself and lost the store).
+TEST_F(DBStore, ASpliceDeletingTheLastRecordsCutAtEveryWriteEndsOldOrNew) {
+    const std::vector<std::string> before = {"r1", text(70, 7), "r3", "r4"};
+    const std::vector<std::string> after = {"r1", text(70, 7), "n1", text(80, 8)};
+    int32_t cuts = 0;
+    for (int32_t k = 0; k < 60; k++) {
+        NqDBStore* s = NqDBStore::Create(kPath, 64);
+        std::vector<uint16_t> n;
+        for (const auto& t : before)
+            n.push_back(append(s, t));
+        NqDBStore::Close(s);
+        s = NqDBStore::Open(kPath);
+        NqFsHostFailAfterWrites(k);
+        volatile bool cut = false;
+        std::string big = text(80, 8);
+        NQ_TRY(frame) {
+            uint16_t c = s->insertUnlinked(0, big.data(), int32_t(big.size()));
+            c = s->insertUnlinked(c, "n1", 2);
+            uint16_t deletes[] = {n[2], n[3], 0};
+            s->spliceChanges(deletes, c, true);
+        }
+        NQ_CATCH(frame) {
+            cut = true;
+        }
+        NQ_END_TRY
+        bool whole = !cut && !NqFsHostCut();
+        NqDBStore::Close(s);
+        if (NqFsHostCut()) whole = false;
+        NqFsHostFailAfterWrites(-1);
+        s = NqDBStore::Open(kPath);
+        ASSERT_NE(s, nullptr) << k;
+        std::vector<std::string> got = records(s);
+        EXPECT_TRUE(got == before || got == after) << "cut after write " << k;
+        EXPECT_EQ(s->countRecords(), int32_t(got.size()));
+        NqDBStore::Close(s);
+        if (whole) {
+            EXPECT_EQ(got, after);
+            break;
+        }
+        cuts++;
+    }
+    EXPECT_GT(cuts, 5);
+}
+
 // The records being deleted when the power went are appended again at the end.
 TEST_F(DBStore, RecordsUnderDeletionAreReappendedAfterACrash) {
     NqDBStore* s = NqDBStore::Create(kPath, 64);

@@ -69,9 +69,59 @@ bool NqProvParamImpl::IndexRange(int32_t* min, int32_t* max) const {
     return fMap->IndexRange(min, max);
 }
 
+bool NqProvParamImpl::readNode(NqConfigTransaction* txn) {
+    const char* key = fMap->Key();
+    NqConfigCursor* c = txn ? NqConfigTxnOpenCursor(txn, key) : NqConfigOpenCursor(key);
+    bool ok = true;
+    char name[256];
+    int32_t n;
+    while (c && (n = NqConfigCursorNext(c, name, int32_t(sizeof name))) > 0) {
+        int32_t take = n < int32_t(sizeof name) ? n : int32_t(sizeof name) - 1;
+        if (!grow(take)) {
+            ok = false;
+            break;
+        }
+        memcpy(fData + fLength, name, size_t(take));
+        fLength += take;
+    }
+    if (c) NqConfigCloseCursor(c);
+    return ok;
+}
+
+bool NqProvParamImpl::fetch(NqConfigTransaction* txn, uint8_t** value, int32_t* length) {
+    const char* key = fMap->Key();
+    switch (fMap->Type()) {
+    case kNqProvTypeInt: {
+        int32_t v = 0;
+        if (!(txn ? NqConfigTxnGetInt(txn, key, &v) : NqConfigGetInt(key, &v))) return false;
+        char text[16];
+        *length = snprintf(text, sizeof text, "%d", v);
+        *value = static_cast<uint8_t*>(NqMalloc(*length + 1));
+        if (*value) memcpy(*value, text, size_t(*length) + 1);
+        return *value != nullptr;
+    }
+    case kNqProvTypeChr:
+    case kNqProvTypeXml: {
+        char* s = nullptr;
+        if (!(txn ? NqConfigTxnGetStringAlloc(txn, key, &s) : NqConfigGetStringAlloc(key, &s)))
+            return false;
+        *value = reinterpret_cast<uint8_t*>(s);
+        *length = int32_t(strlen(s));
+        return true;
+    }
+    default: {
+        void* b = nullptr;
+        bool ok = txn ? NqConfigTxnGetBinaryAlloc(txn, key, &b, length)
+                      : NqConfigGetBinaryAlloc(key, &b, length);
+        *value = static_cast<uint8_t*>(b);
+        return ok;
+    }
+    }
+}
+
 bool NqProvParamImpl::OpenRead(bool useTransaction) {
     if (fRead == kReadOpen) {
-        NqAssertFailed("NqProvConfigParam Wrong usage, already open", __FILE__, __LINE__);
+        wrong("Wrong usage, already open");
         return fail(kNqProvWrongState);
     }
     if (fWrite == kWritten) { // read-your-writes
@@ -89,54 +139,20 @@ bool NqProvParamImpl::OpenRead(bool useTransaction) {
     uint8_t* value = nullptr;
     int32_t length = 0;
     bool ok = false;
-    switch (fMap->Type()) {
-    case kNqProvTypeNode: {
-        NqConfigCursor* c = txn ? NqConfigTxnOpenCursor(txn, key) : NqConfigOpenCursor(key);
-        ok = true;
-        char name[256];
-        int32_t n;
-        while (c && (n = NqConfigCursorNext(c, name, int32_t(sizeof name))) > 0) {
-            int32_t take = n < int32_t(sizeof name) ? n : int32_t(sizeof name) - 1;
-            if (!grow(take)) {
-                ok = false;
-                break;
-            }
-            memcpy(fData + fLength, name, size_t(take));
-            fLength += take;
+    if (fMap->Type() == kNqProvTypeNode) {
+        int32_t before = fSession->Status();
+        fSession->SetStatus(kNqProvOK);
+        if (!readNode(txn)) {
+            if (fSession->Status() == kNqProvOK) fSession->SetStatus(kNqProvWrongState);
+            return false;
         }
-        if (c) NqConfigCloseCursor(c);
-        if (!ok) return fail(kNqProvWrongState);
-        break;
-    }
-    case kNqProvTypeInt: {
-        int32_t v = 0;
-        ok = txn ? NqConfigTxnGetInt(txn, key, &v) : NqConfigGetInt(key, &v);
-        if (ok) {
-            char text[16];
-            length = snprintf(text, sizeof text, "%d", v);
-            value = static_cast<uint8_t*>(NqMalloc(length + 1));
-            if (value) memcpy(value, text, size_t(length) + 1);
-            ok = value != nullptr;
-        }
-        break;
-    }
-    case kNqProvTypeChr:
-    case kNqProvTypeXml: {
-        char* s = nullptr;
-        ok = txn ? NqConfigTxnGetStringAlloc(txn, key, &s) : NqConfigGetStringAlloc(key, &s);
-        if (ok) {
-            value = reinterpret_cast<uint8_t*>(s);
-            length = int32_t(strlen(s));
-        }
-        break;
-    }
-    default: {
-        void* b = nullptr;
-        ok = txn ? NqConfigTxnGetBinaryAlloc(txn, key, &b, &length)
-                 : NqConfigGetBinaryAlloc(key, &b, &length);
-        value = static_cast<uint8_t*>(b);
-        break;
-    }
+        fSession->SetStatus(before);
+    } else {
+        int32_t before = fSession->Status();
+        fSession->SetStatus(kNqProvOK);
+        ok = fetch(txn, &value, &length);
+        if (!ok && fSession->Status() != kNqProvOK) return false;
+        fSession->SetStatus(before);
     }
     if (fMap->Type() != kNqProvTypeNode) {
         if (!ok) return fail(kNqProvNoValue);
@@ -164,7 +180,7 @@ bool NqProvParamImpl::OpenRead(bool useTransaction) {
 
 int32_t NqProvParamImpl::Read(void* buffer, int32_t count) {
     if (fRead != kReadOpen) {
-        NqAssertFailed("NqProvConfigParamImpl Wrong useage, stream not open", __FILE__, __LINE__);
+        wrong("Wrong useage, stream not open");
         return -1;
     }
     if (count <= 0 || !buffer) return 0;
@@ -180,8 +196,7 @@ int32_t NqProvParamImpl::Available() const {
 
 void NqProvParamImpl::CloseRead() {
     if (fRead != kReadOpen) {
-        NqAssertFailed("NqProvConfigParamImpl Wrong usage, stream not initialised", __FILE__,
-                       __LINE__);
+        wrong("Wrong usage, stream not initialised");
         fail(kNqProvWrongState);
         return;
     }
@@ -204,7 +219,7 @@ bool NqProvParamImpl::OpenWrite(const char* contentType, bool useTransaction) {
 
 bool NqProvParamImpl::Write(const void* bytes, int32_t count) {
     if (fWrite != kWriteOpen) {
-        NqAssertFailed("NqProvConfigParamImpl Wrong useage, stream not open", __FILE__, __LINE__);
+        wrong("Wrong useage, stream not open");
         return fail(kNqProvWrongState);
     }
     if (count < 0 || (count && !bytes)) return fail(kNqProvBadValue);
@@ -216,12 +231,13 @@ bool NqProvParamImpl::Write(const void* bytes, int32_t count) {
 
 bool NqProvParamImpl::CloseWrite(bool commitNow) {
     if (fWrite != kWriteOpen) {
-        NqAssertFailed("NqProvConfigParamImpl Wrong usage, stream not initialised", __FILE__,
-                       __LINE__);
+        wrong("Wrong usage, stream not initialised");
         return fail(kNqProvWrongState);
     }
     fWrite = kWritten;
     if (fMap->Type() == kNqProvTypeNode) {
+        if (fMap->Kind() == kNqProvNamespaceFile)
+            NqAssertFailed("Cannot write a directory to the filestore.", __FILE__, __LINE__);
         fWrite = kWriteNone;
         return fail(kNqProvWrongState);
     }
@@ -241,7 +257,6 @@ bool NqProvParamImpl::Commit() {
 
 // Converts, checks and stores the written bytes.
 bool NqProvParamImpl::store() {
-    const char* key = fMap->Key();
     NqConfigTransaction* txn = fUseTransaction ? fSession->Transaction() : nullptr;
     if (fUseTransaction && !txn) return fail(kNqProvStoreRefused);
     const uint8_t* value = fData ? fData : reinterpret_cast<const uint8_t*>("");
@@ -255,7 +270,6 @@ bool NqProvParamImpl::store() {
         uint8_t* p;
         ~Guard() { NqProvFree(p); }
     } guard{converted};
-    bool ok = false;
     switch (fMap->Type()) {
     case kNqProvTypeInt: {
         char text[16];
@@ -270,8 +284,8 @@ bool NqProvParamImpl::store() {
         int32_t n = int32_t(v);
         uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
         if (!fMap->Validate(le, 4)) return fail(kNqProvBadValue);
-        ok = txn ? NqConfigTxnSetInt(txn, key, n) : NqConfigSetInt(key, n);
-        break;
+        int32_t digits = snprintf(text, sizeof text, "%d", n);
+        return put(txn, n, reinterpret_cast<const uint8_t*>(text), digits);
     }
     case kNqProvTypeChr:
     case kNqProvTypeXml: {
@@ -279,6 +293,30 @@ bool NqProvParamImpl::store() {
         if (memchr(value, 0, size_t(length)) || length > kNqConfigValueMax)
             return fail(kNqProvBadValue);
         if (!fMap->Validate(value, length)) return fail(kNqProvBadValue);
+        return put(txn, 0, value, length);
+    }
+    case kNqProvTypeBin: {
+        if (length <= 0 || length > kNqConfigValueMax) return fail(kNqProvBadValue);
+        if (!fMap->Validate(value, length)) return fail(kNqProvBadValue);
+        return put(txn, 0, value, length);
+    }
+    case kNqProvTypeBool: {
+        uint8_t b = length > 0 && value[0] != 0 ? 1 : 0;
+        if (!fMap->Validate(&b, 1)) return fail(kNqProvBadValue);
+        return put(txn, b, &b, 1);
+    }
+    default: return fail(kNqProvWrongState);
+    }
+}
+
+bool NqProvParamImpl::put(NqConfigTransaction* txn, int32_t number, const uint8_t* value,
+                          int32_t length) {
+    const char* key = fMap->Key();
+    bool ok = false;
+    switch (fMap->Type()) {
+    case kNqProvTypeInt: ok = txn ? NqConfigTxnSetInt(txn, key, number) : NqConfigSetInt(key, number); break;
+    case kNqProvTypeChr:
+    case kNqProvTypeXml: {
         char* s = static_cast<char*>(NqMalloc(length + 1));
         if (!s) return fail(kNqProvStoreRefused);
         memcpy(s, value, size_t(length));
@@ -287,20 +325,10 @@ bool NqProvParamImpl::store() {
         NqProvFree(s);
         break;
     }
-    case kNqProvTypeBin: {
-        if (length <= 0 || length > kNqConfigValueMax) return fail(kNqProvBadValue);
-        if (!fMap->Validate(value, length)) return fail(kNqProvBadValue);
+    default:
         ok = txn ? NqConfigTxnSetBinary(txn, key, value, length)
                  : NqConfigSetBinary(key, value, length);
         break;
-    }
-    case kNqProvTypeBool: {
-        uint8_t b = length > 0 && value[0] != 0 ? 1 : 0;
-        if (!fMap->Validate(&b, 1)) return fail(kNqProvBadValue);
-        ok = txn ? NqConfigTxnSetBinary(txn, key, &b, 1) : NqConfigSetBinary(key, &b, 1);
-        break;
-    }
-    default: return fail(kNqProvWrongState);
     }
     if (!ok) return fail(kNqProvStoreRefused);
     const char* names[2] = {"content-type", "content-length"};
@@ -314,12 +342,58 @@ bool NqProvParamImpl::store() {
     return true;
 }
 
+bool NqProvParamImpl::exists(NqConfigTransaction* txn) {
+    const char* key = fMap->Key();
+    return (txn ? NqConfigTxnGetType(txn, key) : NqConfigGetType(key)) != kNqConfigUndefined;
+}
+
+bool NqProvParamImpl::remove(NqConfigTransaction* txn) {
+    if (!txn || !NqConfigTxnDelete(txn, fMap->Key())) return fail(kNqProvDeleteFailed);
+    return true;
+}
+
+void NqProvParamImpl::wrong(const char* what) const {
+    char text[96];
+    snprintf(text, sizeof text, "%s %s", name(), what);
+    NqAssertFailed(text, __FILE__, __LINE__);
+}
+
+bool NqProvParamImpl::Exec() {
+    if (!fMap->AccessAllowed(fSession->Owner(), kNqProvAccessExec))
+        return fail(kNqProvAccessDenied);
+    // No parameter carries a command to run.
+    return fail(kNqProvExecMissing);
+}
+
+bool NqProvParamImpl::Add(const void* bytes, int32_t count, const char* contentType,
+                          bool useTransaction) {
+    if (!*fMap->Key()) return fail(kNqProvNoParam);
+    if (!fMap->AccessAllowed(fSession->Owner(), kNqProvAccessAdd))
+        return fail(kNqProvAccessDenied);
+    if (fWrite == kWriteOpen || fWrite == kWritten || fMap->Type() == kNqProvTypeNode)
+        return fail(kNqProvWrongState);
+    NqConfigTransaction* txn = useTransaction ? fSession->Transaction() : nullptr;
+    if (useTransaction && !txn) return fail(kNqProvStoreRefused);
+    if (exists(txn)) return fail(kNqProvWrongState);
+    if (fRead == kReadOpen) fRead = kReadClosed;
+    fLength = 0;
+    fPos = 0;
+    fUseTransaction = useTransaction;
+    if (contentType) SetHeader("content-type", contentType);
+    fWrite = kWriteOpen;
+    if (!Write(bytes, count)) {
+        fWrite = kWriteNone;
+        fLength = 0;
+        return false;
+    }
+    fWrite = kWritten;
+    return true;
+}
+
 bool NqProvParamImpl::Delete() {
     if (!fMap->AccessAllowed(fSession->Owner(), kNqProvAccessDelete))
         return fail(kNqProvAccessDenied);
-    NqConfigTransaction* txn = fSession->Transaction();
-    if (!txn || !NqConfigTxnDelete(txn, fMap->Key())) return fail(kNqProvDeleteFailed);
-    return true;
+    return remove(fSession->Transaction());
 }
 
 bool NqProvParamImpl::DeleteChildren() {
@@ -327,6 +401,7 @@ bool NqProvParamImpl::DeleteChildren() {
     // checked before anything is deleted.
     if (!fMap->AccessAllowed(fSession->Owner(), kNqProvAccessDelete))
         return fail(kNqProvAccessDenied);
+    if (fMap->Kind() == kNqProvNamespaceFile) return remove(nullptr); // files have no indices
     NqConfigTransaction* txn = fSession->Transaction();
     if (!txn) return fail(kNqProvDeleteFailed);
     int32_t min = 0, max = 0;

@@ -11,6 +11,7 @@
 
 class NqProvParamMap;
 class NqProvSessionImpl;
+struct NqConfigTransaction;
 
 class NqProvParamImpl : public NqHeapObject {
   public:
@@ -19,7 +20,7 @@ class NqProvParamImpl : public NqHeapObject {
 
     // Takes the descriptor (destroyed with the stream).
     NqProvParamImpl(NqProvSessionImpl* session, NqProvParamMap* descriptor);
-    ~NqProvParamImpl();
+    virtual ~NqProvParamImpl();
     const NqProvParamMap* Descriptor() const { return fMap; }
 
     // The descriptor's type when get is granted, else status 2 and 6.
@@ -45,14 +46,33 @@ class NqProvParamImpl : public NqHeapObject {
     // child index in the range, each needing delete, inside the session's transaction.
     bool Delete();
     bool DeleteChildren();
+    // Runs the parameter's command (needs exec): no parameter of this handset has one, so a
+    // granted exec still answers false with status 5.
+    bool Exec();
+    // Adds the key with a first value (needs add; a key that holds a value already is 12):
+    // converted, checked and stored at commit like a write.
+    bool Add(const void* bytes, int32_t count, const char* contentType, bool useTransaction);
 
     bool SetHeader(const char* name, const char* value);
     const char* GetHeader(const char* name) const;
 
-  private:
+  protected:
+    // The storage behind the stream. readNode fills the bytes with the node's children; fetch
+    // gives the stored value as a heap block (false: none, unless a status is set); put stores
+    // a checked value (an int as its 32-bit number and its decimal text; bool one byte);
+    // exists tells whether the key holds something; remove deletes it.
+    virtual bool readNode(NqConfigTransaction* txn);
+    virtual bool fetch(NqConfigTransaction* txn, uint8_t** value, int32_t* length);
+    virtual bool put(NqConfigTransaction* txn, int32_t number, const uint8_t* value,
+                     int32_t length);
+    virtual bool exists(NqConfigTransaction* txn);
+    virtual bool remove(NqConfigTransaction* txn);
+    virtual const char* name() const { return "NqProvConfigParamImpl"; }
+
     bool store();
     bool fail(int32_t status);
     bool grow(int32_t more);
+    void wrong(const char* what) const;
 
     NqProvSessionImpl* fSession;
     NqProvParamMap* fMap;
@@ -63,4 +83,23 @@ class NqProvParamImpl : public NqHeapObject {
     ReadState fRead = kReadNone;
     WriteState fWrite = kWriteNone;
     bool fUseTransaction = false;
+};
+
+// The file stream: the descriptor's key is a path of the suite's file layer. A node is a
+// folder, read as its entries' names, one a line; folders are neither written nor deleted.
+// A file is written whole under "PATH~" and then put in place of the old one, so a cut leaves
+// the old file or the new one.
+class NqProvFileParamImpl : public NqProvParamImpl {
+  public:
+    NqProvFileParamImpl(NqProvSessionImpl* session, NqProvParamMap* descriptor)
+        : NqProvParamImpl(session, descriptor) {}
+
+  protected:
+    bool readNode(NqConfigTransaction* txn) override;
+    bool fetch(NqConfigTransaction* txn, uint8_t** value, int32_t* length) override;
+    bool put(NqConfigTransaction* txn, int32_t number, const uint8_t* value,
+             int32_t length) override;
+    bool exists(NqConfigTransaction* txn) override;
+    bool remove(NqConfigTransaction* txn) override;
+    const char* name() const override { return "NqProvFileParamImpl"; }
 };

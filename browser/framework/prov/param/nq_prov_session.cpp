@@ -65,8 +65,8 @@ NqProvParamImpl* NqProvSessionImpl::adopt(NqProvParamMap* descriptor) {
             return fParams[i];
         }
     }
-    if (descriptor->Kind() != kNqProvNamespaceConfig) {
-        // No shipped map keeps parameters in files; a file descriptor makes no stream.
+    if (descriptor->Kind() != kNqProvNamespaceConfig &&
+        descriptor->Kind() != kNqProvNamespaceFile) {
         NqAssertFailed("parameter of a known storage", __FILE__, __LINE__);
         delete descriptor;
         fStatus = kNqProvNoParam;
@@ -77,7 +77,9 @@ NqProvParamImpl* NqProvSessionImpl::adopt(NqProvParamMap* descriptor) {
         fStatus = kNqProvNoParam;
         return nullptr;
     }
-    NqProvParamImpl* p = new NqProvParamImpl(this, descriptor);
+    NqProvParamImpl* p = descriptor->Kind() == kNqProvNamespaceFile
+                             ? new NqProvFileParamImpl(this, descriptor)
+                             : new NqProvParamImpl(this, descriptor);
     fParams[fCount++] = p;
     return p;
 }

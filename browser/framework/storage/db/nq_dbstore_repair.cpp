@@ -31,7 +31,15 @@ void NqDBStore::repair() {
                 before = r;
                 r = readLinks(r).next;
             }
-            setNext(fHead[1], fPending);
+            // Appended behind the list's real last record: the tail in the header may name a
+            // record the cut splice had already unlinked (linking it to itself would loop).
+            uint16_t tail = 0;
+            steps = 0;
+            for (uint16_t r = fHead[0]; r; r = readLinks(r).next) {
+                if (++steps > fBlocks) NqThrow(kNqExceptionType, kNqDBErrBrokenChain);
+                tail = r;
+            }
+            setNext(tail, fPending);
             fPending = 0;
             writeHeader(true);
         }
