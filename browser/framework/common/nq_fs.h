@@ -97,6 +97,8 @@ bool NqFsHostCut();
 // (each refused once `changes` were made); NqFsHostChanges counts those made since.
 void NqFsHostFailAfterChanges(int32_t changes);
 int32_t NqFsHostChanges();
+// Host build only: the handles open now.
+int32_t NqFsHostOpenHandles();
 // The host build's file layer forgets every file, open handle and side resource (their bytes
 // live on the suite heap: called before the heap ends, so the next start finds an empty file
 // tree); the device's files stay on its flash.

@@ -248,6 +248,13 @@ int32_t NqFsHostChanges() {
     return g_changes;
 }
 
+int32_t NqFsHostOpenHandles() {
+    int32_t n = 0;
+    for (const Open& o : g_open)
+        if (o.used) n++;
+    return n;
+}
+
 bool NqFsHostCut() {
     return g_cut;
 }

@@ -39,3 +39,13 @@ void NqRefCnt::Release() {
 NqAutoRefCnt::~NqAutoRefCnt() {
     if (fObject) fObject->Release();
 }
+
+void NqAutoRefCnt::Set(NqRefCnt* object, bool addRef) {
+    if (addRef) {
+        if (object == fObject) return;
+        if (object) object->AddRef();
+    }
+    NqRefCnt* old = fObject;
+    fObject = object;
+    if (old) old->Release();
+}

@@ -28,7 +28,11 @@ class NqAutoRefCnt : public NqStackCleanup {
   public:
     explicit NqAutoRefCnt(NqRefCnt* object = nullptr) : fObject(object) {}
     ~NqAutoRefCnt() override;
-    void Set(NqRefCnt* object) { fObject = object; }
+    // Holds `object` instead: with addRef the object gets a reference of the guard's own (none
+    // more when it is the one already held), else the guard takes over the caller's; the object
+    // held before, if any, is released (with addRef clear, also when it is the same one).
+    void Set(NqRefCnt* object, bool addRef);
+    NqRefCnt* Get() const { return fObject; }
     NqRefCnt* Detach() {
         NqRefCnt* o = fObject;
         fObject = nullptr;

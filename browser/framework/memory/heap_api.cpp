@@ -13,19 +13,44 @@ using namespace nqheap;
 namespace {
 constexpr int kReclaimRounds = 7;
 bool gRunning;
+int32_t gFailIn = -1; // allocations to let through before one fails; negative: none fails
+
+// True once, at the allocation the test hook picked.
+inline bool fail_now() {
+    if (gFailIn < 0) return false;
+    return gFailIn-- == 0;
+}
 } // namespace
+
+void NqHeapFailAfterAllocations(int32_t allocations) {
+    gFailIn = allocations < 0 ? -1 : allocations;
+}
+
+int32_t NqHeapFailPending() {
+    return gFailIn;
+}
 
 void nq_reclaim_start();
 void nq_reclaim_stop();
 void nq_temp_start();
 
+namespace {
+uint32_t gFailures; // allocations refused so far
+} // namespace
+
+uint32_t NqMemFailures() {
+    return gFailures;
+}
+
 void* NqMemOutOfMemory(int32_t, int32_t severity) {
+    gFailures++;
     if (severity < kNqMemSeverityFatal) return nullptr;
     NqAssertFailed("!!! OUT OF MEMORY !!!", __FILE__, __LINE__);
     NqThrow(kNqExceptionType, kNqErrOutOfMemory);
 }
 
 void* NqMallocEx(int32_t size, int32_t severity) {
+    if (fail_now()) return NqMemOutOfMemory(size, severity);
     if (size >= 0) {
         void* p = NqHeap::Alloc(size, 0);
         if (p) return p;
@@ -49,6 +74,7 @@ void NqFree(void* block) {
 }
 
 void* NqReallocEx(void* block, int32_t size, int32_t severity) {
+    if (fail_now()) return NqMemOutOfMemory(size, severity);
     if (size >= 0) {
         void* p = NqHeap::Realloc(block, size);
         if (p) return p;

@@ -18,8 +18,16 @@ void* NqReallocSev(void* block, int32_t size, int32_t severity);
 inline void* NqRealloc(void* block, int32_t size) {
     return NqReallocSev(block, size, 3);
 }
+// For tests of failure paths: after `allocations` more allocations (NqMallocEx, NqReallocEx and
+// what goes through them) the next one fails once, as on a full heap (null, or the exception at
+// the fatal severity); a negative count disarms. NqHeapFailPending answers the allocations still
+// to go, -1 once the failure happened or when none is armed.
+void NqHeapFailAfterAllocations(int32_t allocations);
+int32_t NqHeapFailPending();
 // Null below the fatal severity; at it, reports and throws the out-of-memory exception.
 void* NqMemOutOfMemory(int32_t size, int32_t severity);
+// Allocations refused so far (a caller tells a shortage of memory from damaged data by it).
+uint32_t NqMemFailures();
 
 // Temporary buffers: a 128-byte slot, a heap block or a locked movable handle.
 void* NqTempAlloc(int32_t size, int32_t severity);

@@ -124,6 +124,22 @@ class NqMidLockGuard : public NqStackCleanup {
     void* fData = nullptr;
 };
 
+// Empties the strings it watches when its scope ends or an exception passes, so that the
+// text of a string on the stack is given back also on the exception's way (which skips the
+// strings' own destructors). Declared after the strings.
+class NqStringGuard : public NqStackCleanup {
+  public:
+    explicit NqStringGuard(NqString* a, NqString* b = nullptr, NqString* c = nullptr)
+        : fStrings{a, b, c} {}
+    ~NqStringGuard() override {
+        for (NqString* s : fStrings)
+            if (s) s->set(nullptr);
+    }
+
+  private:
+    NqString* fStrings[3];
+};
+
 // A lower-cased view of a C string while the guard lives: the caller's pointer is redirected to
 // a copy only when the string holds an ASCII upper-case letter.
 class NqAutoLowerCase : public NqStackCleanup {

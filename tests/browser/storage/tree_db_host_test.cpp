@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/nq_refcnt.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/storage/db/nq_dbstore.h"
 #include "browser/framework/storage/db/nq_tree_db.h"
@@ -322,6 +324,142 @@ TEST_F(TreeDB, ACounterBelowTheRecordsGivesNewNodesLUIDsOfTheirOwn) {
         NqTreeDB::Close(tree_);
         tree_ = nullptr;
         NqDB::CloseIdle(false);
+    }
+    tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, &created_);
+}
+
+// The nodes of the cache that a lookup still holds pinned (none once every operation ended).
+int32_t pinned_nodes(const NqTreeNode* node) {
+    int32_t n = 0;
+    for (; node; node = node->sibling) n += (node->pins != 0) + pinned_nodes(node->child);
+    return n;
+}
+
+// Records reachable from the root along the child and sibling links (bounded by `limit`).
+int32_t reachable(NqTreeDB* tree, NqDBRecord* node, int32_t limit) {
+    int32_t n = 1;
+    NqTreeDB::Iterator it(tree, node, false);
+    while (NqDBRecord* r = it.next()) {
+        if (n <= limit) n += reachable(tree, r, limit);
+        r->Release();
+    }
+    return n;
+}
+
+enum class Fault { kHeap, kFiles };
+
+// The operations under test: a lookup, three nodes inserted in one tree transaction (as a
+// caller guards its own), a subtree deleted and a node made in one-shot operations. Each one
+// either succeeds whole or fails.
+void tree_operations(NqTreeDB** tree) {
+    *tree = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, nullptr);
+    if (!*tree) return;
+    NqTreeDB* t = *tree;
+    NqAutoRefCnt seen(t->find("d/1"));
+    if (NqTreeTransaction* tx = t->beginTransaction()) {
+        NqTreeTransactionGuard guard(tx);
+        NqDBRecord* parent = nullptr;
+        NqAutoRefCnt made(tx->createPath(nullptr, "p/q/r", nullptr, nullptr, &parent));
+        NqAutoRefCnt hold(parent);
+        if (made.Get() && tx->insertChild(parent, static_cast<NqDBRecord*>(made.Get())))
+            tx->commit(nullptr);
+        else
+            tx->abort();
+    }
+    NqAutoRefCnt d(t->find("d"));
+    if (d.Get()) t->deleteNode(static_cast<NqDBRecord*>(d.Get()), nullptr, nullptr, nullptr);
+    NqAutoRefCnt root(t->getRoot());
+    NqAutoRefCnt e(t->database()->newRecord());
+    if (root.Get() && e.Get() && static_cast<NqDBRecord*>(e.Get())->setString(0, "e"))
+        t->insertChild(static_cast<NqDBRecord*>(root.Get()), static_cast<NqDBRecord*>(e.Get()));
+}
+
+// A failure at every allocation and at every change of the file tree inside tree operations:
+// whatever fails, no heap block, file handle, pin or transaction is left, and the tree reopens
+// with every record reachable and each operation there whole or not at all.
+TEST_F(TreeDB, AFailureAtAnyPointOfAnOperationLeavesNothingBehind) {
+    NqTreeDB::Close(tree_);
+    tree_ = nullptr;
+    for (Fault fault : {Fault::kHeap, Fault::kFiles}) {
+        bool reached_end = false;
+        int32_t k = 0;
+        for (; !reached_end && k < 5000; k++) {
+            SCOPED_TRACE(testing::Message() << (fault == Fault::kHeap ? "allocation " : "change ") << k);
+            NqDB::CloseIdle(false);
+            NqDB::Delete("tree");
+            NqFsDelete("/sys/tree-master.ind");
+            tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, &created_);
+            ASSERT_NE(tree_, nullptr);
+            for (const char* path : {"a", "d/1", "d/2/x"}) ASSERT_TRUE(insert(path)) << path;
+            NqTreeDB::Close(tree_);
+            tree_ = nullptr;
+            NqDB::CloseIdle(false);
+            NqMemReclaimAll(); // the heap's cache of freed blocks emptied
+            NqHeapStats before{};
+            NqHeapGetStats(&before);
+            int32_t handles = NqFsHostOpenHandles();
+
+            NqTreeDB* tree = nullptr;
+            if (fault == Fault::kHeap)
+                NqHeapFailAfterAllocations(k);
+            else
+                NqFsHostFailAfterChanges(k);
+            int32_t thrown = thrown_by([&] { tree_operations(&tree); });
+            if (fault == Fault::kHeap) {
+                reached_end = NqHeapFailPending() >= 0; // the failure was never reached
+                NqHeapFailAfterAllocations(-1);
+            } else {
+                reached_end = !NqFsHostCut() && NqFsHostChanges() < k;
+                NqFsHostFailAfterChanges(-1);
+            }
+            if (reached_end) {
+                EXPECT_EQ(thrown, -1) << "nothing failed, nothing thrown";
+            }
+            if (tree) {
+                EXPECT_EQ(pinned_nodes(tree->cache()->root), 0);
+                EXPECT_EQ(NqTreeDB::CountNodes(tree->cache()->root), tree->cache()->count);
+                NqTreeDB::Close(tree);
+            }
+            NqDB::CloseIdle(false);
+            NqMemReclaimAll();
+            NqHeapStats after{};
+            NqHeapGetStats(&after);
+            // (A failure may also drop a block the store keeps between opens, never add one.)
+            EXPECT_LE(after.usedBlocks, before.usedBlocks) << "heap blocks left";
+            EXPECT_EQ(NqFsHostOpenHandles(), handles) << "file handles left";
+
+            tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, &created_);
+            ASSERT_NE(tree_, nullptr);
+            NqAutoRefCnt root(tree_->getRoot());
+            int32_t records = tree_->database()->getRecordCount();
+            EXPECT_EQ(reachable(tree_, static_cast<NqDBRecord*>(root.Get()), records), records)
+                << "every record in the tree";
+            std::vector<std::string> top = children("");
+            bool p = std::find(top.begin(), top.end(), "p") != top.end();
+            bool d = std::find(top.begin(), top.end(), "d") != top.end();
+            bool e = std::find(top.begin(), top.end(), "e") != top.end();
+            if (p) { // p/q/r whole or not at all
+                EXPECT_EQ(children("p"), (std::vector<std::string>{"q"}));
+                EXPECT_EQ(children("p/q"), (std::vector<std::string>{"r"}));
+            }
+            if (d) {
+                EXPECT_EQ(children("d"), (std::vector<std::string>{"1", "2"}));
+                EXPECT_EQ(children("d/2"), (std::vector<std::string>{"x"}));
+            }
+            EXPECT_EQ(records, 1 + 1 + (p ? 3 : 0) + (d ? 4 : 0) + (e ? 1 : 0))
+                << testing::PrintToString(top) << " thrown " << thrown << " opened " << (tree != nullptr);
+            if (reached_end) {
+                EXPECT_TRUE(p && !d && e) << "all done when nothing failed";
+            }
+            root.Set(nullptr, false);
+            NqTreeDB::Close(tree_);
+            tree_ = nullptr;
+            if (HasFailure()) break;
+        }
+        EXPECT_TRUE(reached_end) << "the operations end within " << k << " points";
+        EXPECT_GT(k, 20) << "points of failure met on the way";
+        printf("%s: %d points\n", fault == Fault::kHeap ? "allocations" : "changes", k - 1);
+        ASSERT_FALSE(HasFailure());
     }
     tree_ = NqTreeDB::Open("tree", &kDesc, &kNqTreeSlashPath, kNqDBOpenCreate, &created_);
 }

@@ -129,13 +129,16 @@ NqDB* NqDB::Open(const char* name, int32_t numFields, const NqDBField* fields,
             else
                 NqFsRename(copy, path);
         }
+        uint32_t shortages = NqMemFailures();
         ok = db->openFiles(numCompares, compares);
         if (ok && numFields && fields && !db->sameSchema(numFields, fields)) {
             db->closeFiles();
             delete db;
             return nullptr;
         }
-        if (!ok && (flags & kNqDBOpenCreate)) ok = db->create(numFields, fields, numCompares, compares);
+        // Files that would not open for want of memory are not damaged: they stay as they are
+        // and the open fails, where a new database would replace them.
+        if (!ok && (flags & kNqDBOpenCreate) && NqMemFailures() == shortages) ok = db->create(numFields, fields, numCompares, compares);
     }
     if (!ok) {
         delete db;
@@ -248,8 +251,22 @@ bool NqDB::readSchema() {
     NqAutoRefCnt release(schema);
     int32_t n = schema->getNumFields();
     bool ok = n % 2 == 0;
-    NqDBField* fields = ok && n ? static_cast<NqDBField*>(NqMallocEx(int32_t(sizeof(NqDBField)) * (n / 2), 0)) : nullptr;
-    NqString* names = ok && n ? new NqString[size_t(n / 2)] : nullptr;
+    // The fields and their names, given back also when an exception passes.
+    struct Parts : NqStackCleanup {
+        NqDBField* fields = nullptr;
+        NqString* names = nullptr;
+        ~Parts() override {
+            delete[] names;
+            if (fields) NqFree(fields);
+        }
+    } parts;
+    if (ok && n) {
+        parts.names = new NqString[size_t(n / 2)];
+        parts.fields = static_cast<NqDBField*>(NqMallocEx(int32_t(sizeof(NqDBField)) * (n / 2), 0));
+        ok = parts.fields != nullptr;
+    }
+    NqDBField* fields = parts.fields;
+    NqString* names = parts.names;
     for (int32_t i = 0; ok && i < n / 2; i++) {
         uint8_t t[2] = {0, 0};
         int32_t length = 2, type = 0;
@@ -260,8 +277,6 @@ bool NqDB::readSchema() {
         if (ok) fields[i] = NqDBField{names[i].text(), t[0]};
     }
     if (ok) ok = takeSchema(n / 2, fields);
-    delete[] names;
-    if (fields) NqFree(fields);
     return ok;
 }
 

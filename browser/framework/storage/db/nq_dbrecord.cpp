@@ -145,10 +145,17 @@ bool NqDBRecord::getString(int32_t field, NqString* out) {
         out->set("");
         return true;
     }
+    // The bytes' block, given back also when the string's own allocation throws.
+    struct Block : NqStackCleanup {
+        void* p = nullptr;
+        ~Block() override {
+            if (p) NqFree(p);
+        }
+    } block;
     uint8_t* buf = static_cast<uint8_t*>(NqMallocEx(len, kNqMemSeverityFatal));
+    block.p = buf;
     F::ReadField(fMid, field, buf, len);
     out->setBytes(buf, len - 1);
-    NqFree(buf);
     return true;
 }
 

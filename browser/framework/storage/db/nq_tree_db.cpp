@@ -7,6 +7,7 @@
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/storage/db/nq_tree_child_index.h"
@@ -116,8 +117,13 @@ bool NqTreeDB::nameOf(NqDBRecord* record, NqString* out) const {
 
 NqTreeNodeCache* NqTreeDB::NewCache(NqTreeDB* tree, NqTreeRecordSource* source, NqDBRecord* root) {
     auto* c = static_cast<NqTreeNodeCache*>(NqMallocEx(sizeof(NqTreeNodeCache), 0));
-    if (!c) return nullptr;
-    *c = NqTreeNodeCache{new_node("", 0, root, nullptr), tree, source, 1};
+    NqTreeNode* top = c ? new_node("", 0, root, nullptr) : nullptr;
+    if (!top) {
+        if (c) NqFree(c);
+        delete source;
+        return nullptr;
+    }
+    *c = NqTreeNodeCache{top, tree, source, 1};
     if (root) root->AddRef();
     return c;
 }
@@ -173,11 +179,9 @@ void NqTreeDB::RebindNodeCache(NqTreeNodeCache* cache, NqTreeNode* node, const u
 NqTreeDB* NqTreeDB::Open(const char* name, const NqTreeNodeDesc* desc, const NqTreePath* path,
                          uint32_t flags, bool* created) {
     if (!desc || !path) return nullptr;
-    NqDB* db = NqDB::Open(name, desc->numFields, desc->fields, 0, nullptr, flags);
-    if (!db) return nullptr;
-    NqTreeDB* tree = OpenOver(db, desc, path, created);
-    db->Release();
-    return tree;
+    NqAutoRefCnt db(NqDB::Open(name, desc->numFields, desc->fields, 0, nullptr, flags));
+    if (!db.Get()) return nullptr;
+    return OpenOver(static_cast<NqDB*>(db.Get()), desc, path, created);
 }
 
 NqTreeDB* NqTreeDB::OpenOver(NqDB* db, const NqTreeNodeDesc* desc, const NqTreePath* path,
@@ -187,7 +191,17 @@ NqTreeDB* NqTreeDB::OpenOver(NqDB* db, const NqTreeNodeDesc* desc, const NqTreeP
     if (desc->nameField >= n || desc->childLink >= n || desc->siblingLink >= n ||
         desc->parentLink >= n)
         return nullptr;
+    // A tree half made is closed again when an exception passes.
+    struct Guard : NqStackCleanup {
+        NqTreeDB* tree = nullptr;
+        ~Guard() override {}
+        void Cleanup() override {
+            delete tree;
+            NqStackCleanup::Cleanup();
+        }
+    } guard;
     auto* tree = new NqTreeDB();
+    guard.tree = tree;
     tree->fDB = db;
     db->AddRef();
     tree->fDesc = *desc;
@@ -203,20 +217,25 @@ bool NqTreeDB::makeRoot(bool* created) {
     if (created) *created = false;
     // A store that fails (a refused write, a damaged chain) fails the open, holding nothing.
     if (fDB->getRecordCount() == 0) {
-        NqDBRecord* root = fDB->newRecord();
+        NqAutoRefCnt hold(fDB->newRecord());
+        NqDBRecord* root = static_cast<NqDBRecord*>(hold.Get());
         if (!root) return false;
         bool ok = SetLink(root, fDesc.childLink, 0) && SetLink(root, fDesc.siblingLink, 0) &&
                   SetLink(root, fDesc.parentLink, 0);
         if (ok && !store_call([&] { ok = fDB->addRecord(root, true); })) ok = false;
-        root->Release();
         if (!ok) return false;
         if (created) *created = true;
     }
     NqDBRecord* root = nullptr;
     if (!store_call([&] { root = fDB->getRecordAt(0); })) root = nullptr;
     if (!root) return false;
-    fCache = NqTreeNodeCache{new_node("", 0, root, nullptr), this, new DatabaseSource(fDB), 1};
-    return fCache.root != nullptr;
+    NqAutoRefCnt hold(root); // the root node's once it is made
+    fCache = NqTreeNodeCache{nullptr, this, nullptr, 1};
+    fCache.source = new DatabaseSource(fDB);
+    fCache.root = new_node("", 0, root, nullptr);
+    if (!fCache.root) return false;
+    hold.Detach();
+    return true;
 }
 
 NqTreeDB::~NqTreeDB() {
@@ -268,11 +287,15 @@ NqDBRecord* NqTreeDB::lookupPath(NqTreeNodeCache* cache, const char* path, const
     NqTreeNode* node = loadedNode(cache, cache->root);
     if (!node) return nullptr;
     node->pins++;
+    NqTreeNode* pinned = node; // the one node this lookup holds a pin of
+    NqTreePinGuard unpin(&pinned);
     const char* cursor = path;
     int32_t matched = 0;
     NqString name;
+    NqStringGuard keepName(&name);
     for (int32_t len; (len = fPath->componentLength(cursor)) > 0; cursor = fPath->next(cursor)) {
         NqString component(cursor, len);
+        NqStringGuard keepComponent(&component);
         NqTreeNode* found = nullptr;
         NqTreeNode* closest = nullptr; // the last cached child sorting before the component
         for (NqTreeNode* c = node->child; c; c = c->sibling) {
@@ -305,22 +328,19 @@ NqDBRecord* NqTreeDB::lookupPath(NqTreeNodeCache* cache, const char* path, const
                 uint32_t id = from ? Link(from->record, fDesc.siblingLink)
                                    : Link(node->record, fDesc.childLink);
                 int32_t steps = 0;
+                NqTreeLinkWalker walk(id ? cache->source->recordById(id) : nullptr, nullptr,
+                                      nullptr, cache->source, fDesc.siblingLink);
                 // Bounded by the source's records: a transaction's view holds its additions.
-                for (int32_t limit = cache->source->recordCount() + 1; id && steps <= limit; steps++) {
-                    NqDBRecord* r = cache->source->recordById(id);
-                    if (!r) break;
-                    nameOf(r, &name);
+                for (int32_t limit = cache->source->recordCount() + 1;
+                     walk.current() && steps <= limit; steps++) {
+                    nameOf(walk.current(), &name);
                     int32_t cmp = std::strcmp(name.text(), component.text());
                     if (cmp == 0) {
-                        match = r;
+                        match = walk.take();
                         break;
                     }
-                    if (cmp > 0) {
-                        r->Release();
-                        break;
-                    }
-                    id = Link(r, fDesc.siblingLink);
-                    r->Release();
+                    if (cmp > 0) break;
+                    walk.step();
                 }
                 if (steps > kIndexAfterSteps) { // a wide node: indexed for the next lookups
                     NqTreeChildIndex::Free(node->index);
@@ -346,11 +366,13 @@ NqDBRecord* NqTreeDB::lookupPath(NqTreeNodeCache* cache, const char* path, const
         }
         node->pins--;
         found->pins++;
+        pinned = found;
         stamp(found);
         node = found;
         matched++;
     }
     node->pins--;
+    pinned = nullptr;
     bool complete = fPath->componentLength(cursor) == 0;
     if (rest) *rest = cursor;
     if (matched == 0 || (whole && !complete)) return nullptr;
@@ -399,14 +421,11 @@ bool NqTreeDB::clear() {
     return makeRoot(nullptr);
 }
 
-NqTreeTransaction* NqTreeDB::beginTransaction() {
-    NqDBTransaction* t = fDB->beginTransaction();
-    return t ? new NqTreeTransaction(this, t) : nullptr;
-}
 
 bool NqTreeDB::insertChild(NqDBRecord* parent, NqDBRecord* child) {
     NqTreeTransaction* t = beginTransaction();
     if (!t) return false;
+    NqTreeTransactionGuard guard(t);
     if (!t->insertChild(parent, child)) {
         t->abort();
         return false;
@@ -418,6 +437,7 @@ NqDBRecord* NqTreeDB::createPath(NqDBRecord* parent, const char* path, NqTreeRec
                                  void* user, NqDBRecord** outParent) {
     NqTreeTransaction* t = beginTransaction();
     if (!t) return nullptr;
+    NqTreeTransactionGuard guard(t);
     NqDBRecord* r = t->createPath(parent, path, proc, user, outParent);
     if (!r) {
         t->abort();
@@ -434,6 +454,7 @@ NqDBRecord* NqTreeDB::createPath(NqDBRecord* parent, const char* path, NqTreeRec
 bool NqTreeDB::deleteNode(NqDBRecord* node, NqTreePathProc proc, void* user, const char* path) {
     NqTreeTransaction* t = beginTransaction();
     if (!t) return false;
+    NqTreeTransactionGuard guard(t);
     if (!t->deleteNode(node, proc, user, path)) {
         t->abort();
         return false;
@@ -465,4 +486,34 @@ int32_t NqTreeDB::Iterator::count() {
         if (++n > limit) break; // a chain that loops
     }
     return n;
+}
+
+void NqTreePinGuard::Cleanup() {
+    if (*fCurrent) (*fCurrent)->pins--;
+    NqStackCleanup::Cleanup();
+}
+
+NqTreeLinkWalker::~NqTreeLinkWalker() {
+    if (fCurrent) fCurrent->Release();
+}
+
+NqDBRecord* NqTreeLinkWalker::next() {
+    uint32_t id = NqTreeDB::Link(fCurrent, fField);
+    if (!id) return nullptr;
+    if (fTx) return fTx->getRecord(id);
+    if (fDB) return fDB->getRecord(id);
+    return fSource ? fSource->recordById(id) : nullptr;
+}
+
+bool NqTreeLinkWalker::step() {
+    NqDBRecord* r = next();
+    if (fCurrent) fCurrent->Release();
+    fCurrent = r;
+    return r != nullptr;
+}
+
+NqDBRecord* NqTreeLinkWalker::take() {
+    NqDBRecord* r = fCurrent;
+    fCurrent = nullptr;
+    return r;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/storage/db/nq_db.h"
 
 class NqDBTransaction;
@@ -127,6 +128,7 @@ class NqTreeDB {
     static bool SetLink(NqDBRecord* record, int32_t field, uint32_t luid);
     bool nameOf(NqDBRecord* record, NqString* out) const;
     NqDBRecord* lookupPath(NqTreeNodeCache* cache, const char* path, const char** rest, bool whole);
+    // Takes the source over (deleted again when the cache cannot be made).
     static NqTreeNodeCache* NewCache(NqTreeDB* tree, NqTreeRecordSource* source, NqDBRecord* root);
     static void DeleteCache(NqTreeNodeCache* cache);
 
@@ -148,7 +150,6 @@ class NqTreeDB {
 
 class NqTreeTransaction {
   public:
-    NqTreeTransaction(NqTreeDB* tree, NqDBTransaction* transaction);
     NqDBRecord* find(const char* path);
     NqDBRecord* findDeepest(const char* path, const char** rest);
     NqDBRecord* getRoot(); // one reference, the transaction's version
@@ -162,12 +163,65 @@ class NqTreeTransaction {
     void abort();                // consumes the transaction
 
   private:
+    friend class NqTreeDB;
+    friend class NqTreeTransactionGuard;
+    explicit NqTreeTransaction(NqTreeDB* tree) : fTree(tree) {}
     ~NqTreeTransaction();
-    void deleteBelow(NqDBRecord* node, NqString* path, NqTreePathProc proc, void* user);
+    void close(); // not committed: its database transaction destroyed; the cache freed
+    bool deleteBelow(NqDBRecord* node, NqString* path, NqTreePathProc proc, void* user);
     void invalidate(uint32_t luid);
 
     NqTreeDB* fTree;
-    NqDBTransaction* fTx;
-    NqTreeNodeCache* fCache;
+    NqDBTransaction* fTx = nullptr;
+    NqTreeNodeCache* fCache = nullptr;
     bool fFinished = false;
+};
+
+// Stack guards of the tree's operations. Their destructors only unlink: the work is done only
+// when a suite exception passes them, as on the normal path the operation finishes its
+// transaction and its pins itself.
+// Closes a tree transaction that is not finished: its database transaction is destroyed
+// (nothing of it is committed), its node cache freed with its source and nodes.
+class NqTreeTransactionGuard : public NqStackCleanup {
+  public:
+    explicit NqTreeTransactionGuard(NqTreeTransaction* transaction) : fTransaction(transaction) {}
+    void Cleanup() override;
+
+  private:
+    NqTreeTransaction* fTransaction;
+};
+
+// Unpins a lookup's current node (the pointer it watches is nil between nodes).
+class NqTreePinGuard : public NqStackCleanup {
+  public:
+    explicit NqTreePinGuard(NqTreeNode* const* current) : fCurrent(current) {}
+    void Cleanup() override;
+
+  private:
+    NqTreeNode* const* fCurrent;
+};
+
+// A walk along one link field of records (siblings, say): the current record (one reference,
+// released by the walker also when an exception passes) and where linked records come from:
+// the transaction when given, else the database when given, else the record source.
+class NqTreeLinkWalker : public NqStackCleanup {
+  public:
+    NqTreeLinkWalker(NqDBRecord* first, NqDB* db, NqDBTransaction* transaction,
+                     NqTreeRecordSource* source, uint8_t field)
+        : fCurrent(first), fDB(db), fTx(transaction), fSource(source), fField(field) {}
+    ~NqTreeLinkWalker() override;
+    // The record the current one links to (one reference), nil for a link that is empty, 0,
+    // not 4 bytes or names no record.
+    NqDBRecord* next();
+    // Moves on to the linked record; at the end the walker holds nil and answers false.
+    bool step();
+    NqDBRecord* current() const { return fCurrent; }
+    NqDBRecord* take(); // the current record's reference, handed to the caller
+
+  private:
+    NqDBRecord* fCurrent;
+    NqDB* fDB;
+    NqDBTransaction* fTx;
+    NqTreeRecordSource* fSource;
+    uint8_t fField;
 };

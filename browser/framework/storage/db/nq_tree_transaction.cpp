@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db_transaction.h"
 #include "browser/framework/storage/db/nq_tree_child_index.h"
@@ -26,21 +27,36 @@ class TransactionSource : public NqTreeRecordSource {
 
 } // namespace
 
-NqTreeTransaction::NqTreeTransaction(NqTreeDB* tree, NqDBTransaction* transaction)
-    : fTree(tree), fTx(transaction) {
-    NqTreeNode* root = tree->cache()->root;
-    // A copy of the tree's root node: the same record, or only its LUID when not loaded.
-    fCache = NqTreeDB::NewCache(tree, new TransactionSource(transaction),
-                                root && root->loaded ? root->record : nullptr);
-    if (fCache && fCache->root && root && !root->loaded) {
-        fCache->root->id = root->id;
-        fCache->root->loaded = false;
+NqTreeTransaction* NqTreeDB::beginTransaction() {
+    auto* t = new NqTreeTransaction(this);
+    NqTreeTransactionGuard guard(t); // a failure while it is made closes it again
+    t->fTx = fDB->beginTransaction();
+    if (t->fTx) {
+        // A copy of the tree's root node: the same record, or only its LUID when not loaded.
+        NqTreeNode* root = fCache.root;
+        t->fCache = NewCache(this, new TransactionSource(t->fTx),
+                             root && root->loaded ? root->record : nullptr);
+        if (t->fCache && root && !root->loaded) t->fCache->root->id = root->id;
     }
+    if (!t->fCache) {
+        t->close();
+        return nullptr;
+    }
+    return t;
 }
 
 NqTreeTransaction::~NqTreeTransaction() {
     NqTreeDB::DeleteCache(fCache);
-    if (!fFinished) NqDBTransaction::destroy(fTx);
+    if (!fFinished && fTx) NqDBTransaction::destroy(fTx);
+}
+
+void NqTreeTransaction::close() {
+    delete this;
+}
+
+void NqTreeTransactionGuard::Cleanup() {
+    fTransaction->close();
+    NqStackCleanup::Cleanup();
 }
 
 NqDBRecord* NqTreeTransaction::getRecord(uint32_t luid) {
@@ -69,15 +85,32 @@ bool NqTreeTransaction::updateNode(NqDBRecord* record) {
     return fTx->updateRecord(record);
 }
 
+namespace {
+NqDBRecord* held(const NqAutoRefCnt& guard) {
+    return static_cast<NqDBRecord*>(guard.Get());
+}
+
+// Every loaded node of the subtree drops its record, to be loaded again when next used.
+void unload_all(NqTreeNode* node) {
+    for (; node; node = node->sibling) {
+        unload_all(node->child);
+        if (node->loaded && node->record) node->record->Release();
+        node->record = nullptr;
+        node->loaded = false;
+    }
+}
+} // namespace
+
 bool NqTreeTransaction::insertChild(NqDBRecord* parent, NqDBRecord* child) {
     const NqTreeNodeDesc& d = fTree->desc();
     NqString name, other;
+    NqStringGuard keep(&name, &other);
     if (!child || !fTree->nameOf(child, &name)) return false;
     uint32_t parentId = parent ? parent->getLUID() : fCache->root->id;
-    NqDBRecord* pred = getRecord(parentId);
-    if (!pred) return false;
+    NqAutoRefCnt pred(getRecord(parentId)); // the record whose link will name the child
+    if (!pred.Get()) return false;
     int32_t field = d.childLink;
-    uint32_t cur = NqTreeDB::Link(pred, d.childLink);
+    uint32_t cur = NqTreeDB::Link(held(pred), d.childLink);
     int32_t limit = fTx->getRecordCount() + 1;
     // A new node below an indexed parent: its place searched, then the index kept in step.
     uint64_t before = fCache->source->version();
@@ -87,45 +120,32 @@ bool NqTreeTransaction::insertChild(NqDBRecord* parent, NqDBRecord* child) {
     if (index) {
         bool exact = false;
         at = index->search(name.text(), &exact);
-        NqDBRecord* before_it = exact ? nullptr : at ? getRecord(index->luidAt(at - 1)) : pred;
-        if (!before_it) { // the name is taken (or the record went)
-            pred->Release();
-            return false;
-        }
-        if (before_it != pred) {
-            pred->Release();
-            pred = before_it;
+        if (exact) return false; // the name is taken
+        if (at) {
+            pred.Set(getRecord(index->luidAt(at - 1)), false);
+            if (!pred.Get()) return false; // the record went
             field = d.siblingLink;
-            cur = NqTreeDB::Link(pred, d.siblingLink);
+            cur = NqTreeDB::Link(held(pred), d.siblingLink);
         }
         limit = -1; // no walk
     }
     for (int32_t steps = 0; cur && steps <= limit; steps++) {
-        NqDBRecord* r = getRecord(cur);
-        if (!r) break;
-        fTree->nameOf(r, &other);
+        NqAutoRefCnt r(getRecord(cur));
+        if (!r.Get()) break;
+        fTree->nameOf(held(r), &other);
         int32_t cmp = std::strcmp(other.text(), name.text());
-        if (cmp == 0 && r->getLUID() != child->getLUID()) { // the name is taken
-            r->Release();
-            pred->Release();
-            return false;
-        }
-        if (cmp > 0) {
-            r->Release();
-            break;
-        }
-        pred->Release();
-        pred = r;
+        if (cmp == 0 && held(r)->getLUID() != child->getLUID()) return false; // the name is taken
+        if (cmp > 0) break;
+        pred.Set(r.Detach(), false);
         field = d.siblingLink;
-        cur = NqTreeDB::Link(r, d.siblingLink);
+        cur = NqTreeDB::Link(held(pred), d.siblingLink);
     }
     bool ok = NqTreeDB::SetLink(child, d.siblingLink, cur);
     if (ok && NqTreeDB::Link(child, d.parentLink) == 0)
         ok = NqTreeDB::SetLink(child, d.parentLink, parentId);
     if (ok) ok = child->getLUID() == 0 ? fTx->addRecord(child) : fTx->updateRecord(child);
-    if (ok) ok = NqTreeDB::SetLink(pred, field, child->getLUID()) && fTx->updateRecord(pred);
-    if (ok) invalidate(pred->getLUID());
-    pred->Release();
+    if (ok) ok = NqTreeDB::SetLink(held(pred), field, child->getLUID()) && fTx->updateRecord(held(pred));
+    if (ok) invalidate(held(pred)->getLUID());
     // The addition and the predecessor's change, and nothing else: the index follows them.
     if (index && node->index == index) {
         if (ok && fCache->source->version() == before + 2 &&
@@ -146,42 +166,32 @@ NqDBRecord* NqTreeTransaction::createPath(NqDBRecord* parent, const char* path,
     const NqTreePath* syntax = fTree->pathSyntax();
     const NqTreeNodeDesc& d = fTree->desc();
     if (!path || syntax->componentLength(path) == 0) return nullptr;
-    NqDBRecord* current = parent ? parent : getRecord(fCache->root->id);
-    if (!current) return nullptr;
     if (parent) parent->AddRef();
-    NqDBRecord* made = nullptr;
+    NqAutoRefCnt current(parent ? parent : getRecord(fCache->root->id));
+    if (!current.Get()) return nullptr;
+    NqAutoRefCnt made;
     for (const char* cursor = path; int32_t len = syntax->componentLength(cursor);
          cursor = syntax->next(cursor)) {
-        if (made) {
-            if (!insertChild(current, made)) {
-                made->Release();
-                current->Release();
-                return nullptr;
-            }
-            current->Release();
-            current = made;
+        if (made.Get()) {
+            if (!insertChild(held(current), held(made))) return nullptr;
+            current.Set(made.Detach(), false);
         }
-        made = fTree->database()->newRecord();
+        made.Set(fTree->database()->newRecord(), false);
+        if (!made.Get()) return nullptr;
         NqString name(cursor, len);
-        bool ok = made->setString(d.nameField, name.text()) &&
-                  NqTreeDB::SetLink(made, d.childLink, 0) &&
-                  NqTreeDB::SetLink(made, d.siblingLink, 0) &&
-                  NqTreeDB::SetLink(made, d.parentLink, current->getLUID()) &&
-                  (!proc || proc(made, user));
-        if (!ok) {
-            made->Release();
-            current->Release();
-            return nullptr;
-        }
+        NqStringGuard keep(&name);
+        NqDBRecord* m = held(made);
+        bool ok = m->setString(d.nameField, name.text()) &&
+                  NqTreeDB::SetLink(m, d.childLink, 0) && NqTreeDB::SetLink(m, d.siblingLink, 0) &&
+                  NqTreeDB::SetLink(m, d.parentLink, held(current)->getLUID()) &&
+                  (!proc || proc(m, user));
+        if (!ok) return nullptr;
     }
-    if (outParent)
-        *outParent = current;
-    else
-        current->Release();
-    return made;
+    if (outParent) *outParent = static_cast<NqDBRecord*>(current.Detach());
+    return static_cast<NqDBRecord*>(made.Detach());
 }
 
-void NqTreeTransaction::deleteBelow(NqDBRecord* node, NqString* path, NqTreePathProc proc,
+bool NqTreeTransaction::deleteBelow(NqDBRecord* node, NqString* path, NqTreePathProc proc,
                                     void* user) {
     const NqTreeNodeDesc& d = fTree->desc();
     // The children first noted, 64 at a time, then each removed with everything below it; the
@@ -202,19 +212,22 @@ void NqTreeTransaction::deleteBelow(NqDBRecord* node, NqString* path, NqTreePath
             r->Release();
         }
         for (int32_t i = 0; i < n; i++) {
-            NqDBRecord* child = getRecord(ids[i]);
-            if (!child) continue;
+            NqAutoRefCnt child(getRecord(ids[i]));
+            if (!child.Get()) return false; // there a moment ago: not loaded
             NqString childPath(*path);
             NqString name;
-            fTree->nameOf(child, &name);
+            NqStringGuard keep(&childPath, &name);
+            fTree->nameOf(held(child), &name);
             fTree->pathSyntax()->append(&childPath, name.text());
-            deleteBelow(child, &childPath, proc, user);
+            if (!deleteBelow(held(child), &childPath, proc, user)) return false;
             if (proc) proc(childPath.text(), user);
-            invalidate(child->getLUID());
-            fTx->deleteRecord(child);
-            child->Release();
+            invalidate(held(child)->getLUID());
+            // A deletion that fails (no memory) fails the whole: else the node would go and
+            // leave this record behind, reached by nothing.
+            if (!fTx->deleteRecord(held(child))) return false;
         }
     }
+    return true;
 }
 
 bool NqTreeTransaction::deleteNode(NqDBRecord* node, NqTreePathProc proc, void* user,
@@ -222,32 +235,30 @@ bool NqTreeTransaction::deleteNode(NqDBRecord* node, NqTreePathProc proc, void* 
     if (!NQ_CHECK_MSG(proc == nullptr || path != nullptr, "cb == nil || path != nil")) return false;
     if (!node || node->getLUID() == 0 || node->getLUID() == fCache->root->id) return false;
     const NqTreeNodeDesc& d = fTree->desc();
-    NqDBRecord* self = getRecord(node->getLUID()); // this transaction's version
+    NqAutoRefCnt own_record(getRecord(node->getLUID())); // this transaction's version
+    NqDBRecord* self = held(own_record);
     if (!self) return false;
     NqString own(path ? path : "");
-    deleteBelow(self, &own, proc, user);
-    NqDBRecord* pred = getRecord(NqTreeDB::Link(self, d.parentLink));
+    NqStringGuard keep(&own);
+    if (!deleteBelow(self, &own, proc, user)) return false;
+    NqAutoRefCnt pred(getRecord(NqTreeDB::Link(self, d.parentLink)));
     int32_t field = d.childLink;
-    uint32_t cur = NqTreeDB::Link(pred, d.childLink);
+    uint32_t cur = NqTreeDB::Link(held(pred), d.childLink);
     int32_t limit = fTx->getRecordCount() + 1;
-    for (int32_t steps = 0; pred && cur && cur != self->getLUID() && steps <= limit; steps++) {
-        NqDBRecord* r = getRecord(cur);
-        pred->Release();
-        pred = r;
+    for (int32_t steps = 0; pred.Get() && cur && cur != self->getLUID() && steps <= limit; steps++) {
+        pred.Set(getRecord(cur), false);
         field = d.siblingLink;
-        cur = NqTreeDB::Link(r, d.siblingLink);
+        cur = NqTreeDB::Link(held(pred), d.siblingLink);
     }
-    bool ok = NQ_CHECK_MSG(pred && cur == self->getLUID(), "prev.getLink() != 0");
+    bool ok = NQ_CHECK_MSG(pred.Get() && cur == self->getLUID(), "prev.getLink() != 0");
     if (ok && proc) proc(own.text(), user);
-    if (ok) ok = NqTreeDB::SetLink(pred, field, NqTreeDB::Link(self, d.siblingLink)) &&
-                 fTx->updateRecord(pred);
+    if (ok) ok = NqTreeDB::SetLink(held(pred), field, NqTreeDB::Link(self, d.siblingLink)) &&
+                 fTx->updateRecord(held(pred));
     if (ok) {
-        invalidate(pred->getLUID());
+        invalidate(held(pred)->getLUID());
         invalidate(self->getLUID());
         ok = fTx->deleteRecord(self);
     }
-    if (pred) pred->Release();
-    self->Release();
     return ok;
 }
 
@@ -262,7 +273,6 @@ bool NqTreeTransaction::commit(NqEvent* event) {
         n = fTx->getTouchedLUIDs(ids, room);
         room *= 2;
     }
-    fFinished = true;
     NqTreeNodeCache* tree = fTree->cache();
     if (ids && n > 0) {
         for (NqTreeNode* c = tree->root->child; c; c = c->sibling)
@@ -272,15 +282,16 @@ bool NqTreeTransaction::commit(NqEvent* event) {
         root->child = nullptr; // the root alone, its children were done
         NqTreeDB::RebindNodeCache(tree, root, ids, n);
         root->child = saved;
+    } else if (n < 0) {
+        unload_all(tree->root); // the changed records unknown: every node loads again
     }
     if (ids) NqFree(ids);
+    fFinished = true;
     bool ok = fTx->commit(event, true);
     delete this;
     return ok;
 }
 
 void NqTreeTransaction::abort() {
-    fFinished = true;
-    NqDBTransaction::destroy(fTx);
-    delete this;
+    close();
 }
