@@ -39,11 +39,12 @@ printf 'Port 8888\nListen 127.0.0.1\nTimeout 60\nLogFile "%s"\nLogLevel Info\nMa
     "$dir/tinyproxy.log" > "$dir/tinyproxy.conf"
 tinyproxy -d -c "$dir/tinyproxy.conf" > "$dir/tinyproxy.out" 2>&1 < /dev/null &
 pids="$pids $!"
-for i in $(seq 1 50); do
+for i in $(seq 1 300); do # up to 30 s on a loaded machine
     python3 -c "
 import sys
 ports = {8081, 8443, 8444, 8888}
-up = {int(l.split()[1].split(':')[1], 16) for l in open('/proc/net/tcp').readlines()[1:] if l.split()[3] == '0A'}
+up = {int(l.split()[1].split(':')[1], 16) for t in ('/proc/net/tcp', '/proc/net/tcp6')
+      for l in open(t).readlines()[1:] if l.split()[3] == '0A'}
 sys.exit(0 if ports <= up else 1)" && break
     sleep 0.1
 done

@@ -200,7 +200,7 @@ TEST_F(HttpRoad, LenientNamesOnlyWhenSet) {
 // A TLS 1.0-only server with the security level lowered for it.
 TEST_F(HttpRoad, Tls10AtLevelZero) {
     ASSERT_TRUE(NqConfigSetInt("browser:tls.seclevel", 0));
-    Outcome o = fetch("https://www.mmc.handset.test:4431/index.html");
+    Outcome o = fetch("https://www.mmc.handset.test:4449/index.html");
     EXPECT_EQ(o.status, 200);
     EXPECT_EQ(o.body, "served\n");
     EXPECT_EQ(o.certs.size(), 1u);

@@ -27,6 +27,8 @@ serve() { # port cert [options]
     pids="$pids $!"
 }
 serve 4431 good -tls1 -cipher DEFAULT:@SECLEVEL=0
+# The same server for the fetch at level 0, apart from the one a level-1 client turns away.
+serve 4449 good -tls1 -cipher DEFAULT:@SECLEVEL=0
 serve 4432 good -tls1_2
 serve 4440 expired
 serve 4441 untrusted
@@ -38,7 +40,7 @@ serve 4446 wildcard
 serve 4447 lookalike
 serve 4448 noname
 # tinyproxy on 127.0.0.1:8888 when it is installed (the proxy cases skip without it).
-ports="8080 4431 4432 4440 4441 4442 4443 4444 4445 4446 4447 4448"
+ports="8080 4431 4432 4440 4441 4442 4443 4444 4445 4446 4447 4448 4449"
 if command -v tinyproxy >/dev/null 2>&1; then
     printf 'Port 8888\nListen 127.0.0.1\nTimeout 60\nLogFile "%s"\nLogLevel Info\nMaxClients 10\nAllow 127.0.0.1\n' \
         "$dir/tinyproxy.log" > "$dir/tinyproxy.conf"
@@ -46,13 +48,18 @@ if command -v tinyproxy >/dev/null 2>&1; then
     pids="$pids $!"
     ports="$ports 8888"
 fi
-for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
-    # Every peer listening (read from the kernel's socket table: a probe connection would be
-    # the s_server peers' first client).
+# Up to 30 s: a loaded machine starts a dozen peers slowly.
+i=0
+while [ $i -lt 150 ]; do
+    i=$((i + 1))
+    # Every peer listening (read from the kernel's socket tables, IPv4 and IPv6: s_server listens
+    # on both through an IPv6 socket; a probe connection would be the s_server peers' first
+    # client).
     if python3 -c "
 import sys
 ports = {int(p) for p in '$ports'.split()}
-up = {int(l.split()[1].split(':')[1], 16) for l in open('/proc/net/tcp').readlines()[1:] if l.split()[3] == '0A'}
+up = {int(l.split()[1].split(':')[1], 16) for t in ('/proc/net/tcp', '/proc/net/tcp6')
+      for l in open(t).readlines()[1:] if l.split()[3] == '0A'}
 sys.exit(0 if ports <= up else 1)" 2>/dev/null; then
         break
     fi
