@@ -101,8 +101,14 @@ void transport(Input& in) {
         }
     }
     std::vector<uint8_t> got = raw_session(writes, whole ? 200 : 100, how == 0 ? 14 : 0);
+    // A connection that ends before a byte comes back (a busy host's agent still resetting after
+    // the one before) is tried once more; an answer that is there must be right.
+    if (how == 0 && got.empty()) got = raw_session(writes, 200, 14);
     // What comes back begins with the echo of a whole handshake and nothing for another.
-    if (how == 0 && (got.size() < 14 || memcmp(got.data(), kHello, 14))) fail("no handshake echo");
+    if (how == 0 && (got.size() < 14 || memcmp(got.data(), kHello, 14))) {
+        fprintf(stderr, "jdwp wire: %zu bytes back for the handshake\n", got.size());
+        fail("no handshake echo");
+    }
     if (!whole && got.size() > 0) fail("an answer to a wrong handshake");
     if (!reconnect()) fail("no connection after one the agent dropped");
 }

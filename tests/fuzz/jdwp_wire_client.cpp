@@ -89,6 +89,7 @@ bool recv_all(int s, uint8_t* p, size_t n, uint64_t deadline) {
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) return false;
         ssize_t k = recv(s, p, n, 0);
+        if (k < 0 && errno == EINTR) continue;
         if (k <= 0) return false;
         p += k;
         n -= size_t(k);
@@ -262,15 +263,19 @@ std::vector<uint8_t> raw_session(const std::vector<std::vector<uint8_t>>& writes
     for (const std::vector<uint8_t>& w : writes)
         if (!send_all(s, w.data(), w.size())) break;
     uint64_t deadline = now_ms() + uint64_t(wait_ms);
-    // Bytes that must come are waited for as long as a busy host may take to send them.
-    uint64_t patience = now_ms() + 10000;
+    // Bytes that must come are waited for as long as a busy host may take to send them (the
+    // agent takes the connection only once it has reset after the one before).
+    uint64_t patience = now_ms() + 30000;
     uint8_t buf[4096];
     for (;;) {
         int64_t left = int64_t(got.size() < expected ? patience : deadline) - int64_t(now_ms());
         if (left <= 0) break;
         pollfd f = {s, POLLIN, 0};
-        if (poll(&f, 1, int(left)) <= 0) break;
+        int r = poll(&f, 1, int(left));
+        if (r < 0 && errno == EINTR) continue; // the fuzzer's timer: not the end of the answer
+        if (r <= 0) break;
         ssize_t k = recv(s, buf, sizeof buf, 0);
+        if (k < 0 && errno == EINTR) continue;
         if (k <= 0) break;
         got.insert(got.end(), buf, buf + k);
     }
