@@ -191,7 +191,8 @@ int cmd_mkfs() {
     }
     mount_tffs_volumes();
     if (u32 st = mdoc_format_board(nullptr)) {
-        fprintf(err_stream(), "nandimg: the physical format failed with status %u\n", st);
+        fprintf(err_stream(), "nandimg: the physical format (and the empty NV sector) failed with "
+                              "status %u\n", st);
         return 1;
     }
     if (kernel) {
@@ -205,11 +206,6 @@ int cmd_mkfs() {
         bool ok = fd >= 0 && pwrite(fd, k.data(), k.size(), kMdocPart1) == ssize_t(k.size());
         if (fd >= 0) close(fd);
         if (!ok) return report("kernel pages", kFfsErrGeneric);
-    }
-    // An empty NV sector is all zero (an erased one refuses every record).
-    if (u32 end = nv_cfg_address()) {
-        static uint8_t zero[512];
-        if (mdoc_write_page(end - 512, zero)) return report("NV sector", kFfsErrGeneric);
     }
     for (u32 v = 0; v < 2; v++) {
         ErrorCode e = ffs_mount_volume(v, 0);

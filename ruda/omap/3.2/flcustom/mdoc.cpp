@@ -164,5 +164,11 @@ u32 mdoc_format_board(u32 (*progress)(u32 units)) {
     lock_acquire(&g_doc_lock);
     u32 st = flCall(flFormatPhysicalDrive, &req);
     lock_release(&g_doc_lock);
+    // An empty NV sector is all zero (an erased one refuses every record).
+    if (st == flOK)
+        if (u32 end = nv_cfg_address()) {
+            static u8 zero[kMdocPage];
+            st = mdoc_write_sectors(end - kMdocPage, zero, 1);
+        }
     return st;
 }
