@@ -362,7 +362,7 @@ TEST(BootArea, AFlashFailingAtAnyWriteOfInstallIplIsReported) {
             total = sim::doc_page_writes() - before;
         }
         KCHECK(total > 6 * 128);
-        for (long cut = 0; cut < total; cut += 61) {
+        for (long cut = 0; cut < total; cut++) {
             sim::doc_power_cut_after(cut);
             const char* failed = installIPL(0x20, false);
             sim::doc_power_cut_after(-1);
