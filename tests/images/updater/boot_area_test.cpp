@@ -211,7 +211,13 @@ TEST(BootArea, AnIplWriteCutAnywhereLeavesAWholeIpl) {
         req.irData = ptr_word(got);
         KCHECK(flCall(flReadIPL, &req) == flSectorNotFound);
         Bytes first = pattern(2048, 1), big = pattern(2049, 2);
-        KCHECK(writeIplBytes(first.data(), 2048));
+        // From the card: a file of 2049 bytes is refused, one of 2048 written.
+        const FatTestFile files[] = {{"big.rom", big.data(), 2049}, {"ipl.rom", first.data(), 2048}};
+        KCHECK(fat_test_volume(files, 2, 4096) == 0);
+        static const char16_t kBig[] = u"big.rom", kIpl[] = u"ipl.rom";
+        KCHECK(!writeIplFromFile(reinterpret_cast<const u16*>(kBig)));
+        KCHECK(flCall(flReadIPL, &req) == flSectorNotFound);
+        KCHECK(writeIplFromFile(reinterpret_cast<const u16*>(kIpl)));
         KCHECK(!writeIplBytes(big.data(), 2049));
         req = FlIoReq{};
         req.irData = ptr_word(got);
