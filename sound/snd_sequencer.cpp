@@ -1,6 +1,7 @@
 // The sequencer: once a slice it delivers the timed events that are due and steps every playing
 // song through its tracks; the same stepping runs silently for the instruments' pre-scan, the
 // duration and seeking.
+#include <cstdint>
 #include <cstring>
 
 #include "ruda/arm/cpu.h"
@@ -147,7 +148,9 @@ void step_track(SndSong* s, SndTrack& t, s32 index, bool* jump) {
     if (t.active == 1) {
         t.active = 2;
     } else {
-        t.delta -= s32(s->step_now);
+        // A song's tempo can make one step longer than any delta: the subtraction saturates.
+        s64 delta = s64(t.delta) - s64(s->step_now);
+        t.delta = delta < INT32_MIN ? INT32_MIN : s32(delta);
         while (t.delta < 0) {
             if (!read_event(s, t, index, &p, end, jump)) {
                 t.active = 0;
