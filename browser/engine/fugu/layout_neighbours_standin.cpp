@@ -2,7 +2,7 @@
 // element's "style" attribute and then its attribute of the property's name (no style sheets);
 // the engine budget counts tracked handles; text is measured in a fixed-pitch model of the
 // handset's font (half the pixel size a character); the glue's notices are recorded for the
-// tests. Progressive rendering lays the page out in one region; no table is laid out as a grid.
+// tests; the UI manager's timer, repaints and item actions are recorded for them.
 // Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
 #include "browser/engine/fugu/layout_neighbours.h"
 
@@ -74,6 +74,10 @@ const Property kProperties[] = {
     {kPropCodebase, nullptr, "codebase"}, {kPropClassId, nullptr, "classid"},
     {kPropCodeType, nullptr, "codetype"}, {kPropArchive, nullptr, "archive"},
     {kPropDeclare, nullptr, "declare"}, {kPropAutoPlay, nullptr, "klvn-auto-play"},
+    {kPropColspan, nullptr, "colspan"}, {kPropRowspan, nullptr, "rowspan"},
+    {kPropNowrap, nullptr, "nowrap"}, {kPropCellSpacing, nullptr, "cellspacing"},
+    {kPropCellPadding, nullptr, "cellpadding"}, {kPropBorderCollapse, "border-collapse", nullptr},
+    {kPropBorderColor, nullptr, "bordercolor"},
 };
 
 uint32_t text_handle(const char* text, size_t n) {
@@ -112,7 +116,10 @@ bool css_value(const char* decls, const char* name, const char** value, size_t* 
 void reset_pictures();
 int32_t g_budget = -1;
 int32_t g_tracked = 0;
-int32_t g_stop_reports = 0;
+int32_t g_timer = 0;
+int32_t g_repaints = 0;
+int32_t g_action_index = -2;
+int32_t g_action = 0;
 int32_t g_style_releases = 0;
 int32_t g_presentation = 0;
 int32_t g_interrupt = 0;
@@ -246,27 +253,20 @@ int32_t BrowserHandleCommandKey(int32_t) {
     return 0;
 }
 
-void ProgressiveBegin(DrawList*, LayoutState*, LayoutNode*) {}
-
-int32_t ProgressiveLayout(DrawList* list, LayoutState* state, LayoutNode* node) {
-    return LayoutElementContent(node, list, state, nullptr, nullptr, 0, nullptr);
+int32_t UITimerPending() {
+    return g_timer;
 }
 
-int32_t ProgressiveCheckBreak(DrawList*, LayoutState*, LayoutNode*) {
-    return 0;
+void UIRequestRepaint() {
+    g_repaints++;
 }
 
-void ProgressiveStop(DrawList* list, uint32_t, int32_t report) {
-    if (!list || !report || list->stopReported) return;
-    list->stopReported = 1;
-    g_stop_reports++;
-    if (browser_globals_ptr) BrowserPostEventEx(115, 8965, 1);
-}
+void TVReportKeyHandled(int32_t) {}
 
-int16_t LayoutTable(LayoutNode*, DrawList*, LayoutState*, int32_t) {
-    return -1;
+void UIItemAction(DrawList*, int32_t index, int32_t action) {
+    g_action_index = index;
+    g_action = action;
 }
-
 
 void layout_standin_set_budget(int32_t blocks) {
     g_budget = blocks;
@@ -274,8 +274,15 @@ void layout_standin_set_budget(int32_t blocks) {
 int32_t layout_standin_tracked() {
     return g_tracked;
 }
-int32_t layout_standin_stop_reports() {
-    return g_stop_reports;
+void layout_standin_set_timer(int32_t pending) {
+    g_timer = pending;
+}
+int32_t layout_standin_repaints() {
+    return g_repaints;
+}
+int32_t layout_standin_action(int32_t* action) {
+    if (action) *action = g_action;
+    return g_action_index;
 }
 int32_t layout_standin_style_releases() {
     return g_style_releases;
@@ -291,7 +298,10 @@ void layout_standin_set_interrupt(int32_t pending) {
 }
 void layout_standin_reset() {
     g_budget = -1;
-    g_stop_reports = 0;
+    g_timer = 0;
+    g_repaints = 0;
+    g_action_index = -2;
+    g_action = 0;
     g_style_releases = 0;
     g_presentation = 0;
     g_interrupt = 0;
