@@ -376,7 +376,7 @@ void ProgressiveRelease(DrawList* list) {
     ProgressiveHeader* h = header(list);
     if (!h) return;
     ProgressiveRegion* rs = regions(h);
-    for (int32_t i = 0; rs && i < h->count; i++) release_context(&rs[i]);
+    for (int32_t i = 0; rs && i < h->capacity; i++) release_context(&rs[i]); // whatever the count says
     finish(list, h);
     if (h->savedState) GlueMemRelease(mid(h->savedState));
     if (h->regionBlock) GlueMemRelease(mid(h->regionBlock));
