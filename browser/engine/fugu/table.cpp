@@ -378,6 +378,12 @@ void grid_spans(Grid* g) {
     block_free(&marksH);
 }
 
+// Ends the current line when it holds anything: an empty line adds no height here (a line
+// break that always advances would leave a blank line above each table and below each cell).
+void end_line(DrawList* context, LayoutState* state) {
+    LineBreak(context, state, 0, 0, 1, 0, 0);
+}
+
 int32_t sum_widths(const TableInfo* info) {
     const auto* w = at<int16_t>(info->widths);
     int32_t s = 0;
@@ -691,7 +697,7 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
         if (context && g_listener) g_listener(state->tableDepth + 1, 0, 0, 0);
         return 0;
     }
-    LineBreak(context, state, 0, 1, 1, 0, 0);
+    end_line(context, state);
     if (state->textIndent && state->lineWidth >= uint16_t(state->textIndent))
         state->lineWidth = uint16_t(state->lineWidth - state->textIndent);
     const int16_t width0 = int16_t(state->rightEdge - state->leftEdge);
@@ -809,7 +815,7 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
                 if (!LayoutElementContent(&caption, context, state, nullptr, nullptr, 0, passThrough))
                     failed = true;
                 state->textAlign = align;
-                LineBreak(context, state, 0, 1, 1, 0, 0);
+                end_line(context, state);
                 state->rightEdge = right;
             }
         }
@@ -898,7 +904,7 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
                     if (!LayoutElementContent(&elem, context, state, nullptr, nullptr, 0, passThrough))
                         failed = true;
                     state->noWrap = noWrap;
-                    LineBreak(context, state, 0, 1, 1, 0, 0);
+                    end_line(context, state);
                     state->curY = clamp16(int32_t(state->curY) + inset);
                     cells = at<TableCell>(info.cells);
                     TableCell& done = cells[ci];
@@ -953,7 +959,7 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
                 }
                 DrawListUnlockItem(context, tableItem);
             }
-            LineBreak(context, state, state->curY, 1, 1, 0, 0);
+            end_line(context, state);
             if (captionBelow) {
                 state->leftEdge = uint16_t(tableLeft);
                 state->rightEdge = uint16_t(clamp16(int32_t(tableLeft) + tableWidth));
@@ -961,7 +967,7 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
                 LayoutNode caption = info.caption;
                 if (!LayoutElementContent(&caption, context, state, nullptr, nullptr, 0, passThrough))
                     failed = true;
-                LineBreak(context, state, 0, 1, 1, 0, 0);
+                end_line(context, state);
             }
         }
         result = failed ? -1 : clamp16(widthSum + info.overhead);
