@@ -42,8 +42,9 @@ const char kBrowseDeckUsage[] =
     "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
-    "        current card's layout as browse page prints it (T box, T image, T accesskey KEY\n"
-    "        INDEX for each key bound to a box, T layout). Exit status 0; 2\n"
+    "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
+    "        T table DEPTH COLS ROWS RESULT for each table tried as a grid, T box, T image,\n"
+    "        T accesskey KEY INDEX for each key bound to a box, T layout). Exit status 0; 2\n"
     "        usage; 3 when a page is not a deck the engine can read.\n";
 
 namespace {

@@ -209,6 +209,8 @@ TEST_F(Regions, KeysOfTheDrawList) {
         {"group of one keeps it", page("<p><a href=\"#a\">one</a></p><p><a href=\"#b\">two</a></p>"),
          0xED, 1,
          [](DrawList* l) { EXPECT_GE(l->current, 0); }},
+        {"a command key is not the list's (229 closes only an open list)", page(paragraphs(60)), 229,
+         0, [](DrawList* l) { EXPECT_EQ(l->scrollY, 0); }},
         {"down scrolls a line when nothing is in reach", page(paragraphs(60)), 0xD3, 1,
          [](DrawList* l) { EXPECT_EQ(l->scrollY, 12 + 2 + 2); }},
     };
