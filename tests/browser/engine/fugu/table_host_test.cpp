@@ -248,3 +248,49 @@ TEST_F(Table, Cases) {
 }
 
 } // namespace
+
+namespace {
+
+// Rowspans of 1000 under a row of 226 columns stay within the rows that exist; an engine budget
+// that runs out inside the grid gives -1 with no frame of the grid left behind, whatever the
+// point where it runs out, and every handle comes back.
+TEST_F(Table, HugeSpansAndAnExhaustedBudget) {
+    std::string row0 = "<tr>" + cells(226, " rowspan=\"1000\"") + "</tr>";
+    std::string page1 = page("<table border=\"1\">" + row0 + "<tr><td>x</td></tr><tr><td>y</td></tr></table>");
+    ASSERT_EQ(lay_out(page1, 1), 1);
+    ASSERT_EQ(tried().size(), 1u);
+    EXPECT_EQ(tried()[0].cols, 227);
+    EXPECT_EQ(tried()[0].rows, 3);
+    EXPECT_EQ(tried()[0].result, -1); // 227 columns of at least 8 px do not fit
+    EXPECT_TRUE(frames().empty());
+    release();
+    const std::string grid = page("<p>before</p><table border=\"1\"><tr><td rowspan=\"1000\">a</td>"
+                                  "<td>b</td></tr><tr><td>c</td></tr></table><p>after</p>");
+    ASSERT_EQ(lay_out(grid, 1), 1);
+    const size_t whole = boxes().size();
+    ASSERT_GT(tried().size(), 0u);
+    ASSERT_GT(tried().back().result, 0);
+    release();
+    int gaveUp = 0;
+    for (int budget = 1; budget < 60; budget++) {
+        SCOPED_TRACE(budget);
+        tried().clear();
+        layout_standin_set_budget(budget);
+        ASSERT_EQ(lay_out(grid, 0), 1);
+        layout_standin_set_budget(-1);
+        if (!tried().empty() && tried().back().result < 0) {
+            gaveUp++;
+            EXPECT_TRUE(frames().empty()); // taken back before the flow
+        }
+        EXPECT_LE(boxes().size(), whole + 3);
+        for (const Box& b : boxes()) {
+            EXPECT_GE(b.y, 0);
+            EXPECT_GE(b.w, 0);
+        }
+        release();
+        EXPECT_EQ(layout_standin_tracked(), tracked_);
+    }
+    EXPECT_GT(gaveUp, 0); // some budgets ran out inside the grid
+}
+
+} // namespace
