@@ -129,9 +129,15 @@ char g_title[256];
 
 uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t node, uint32_t, MemList, int32_t property) {
     if (!doc || WBXMLDescKind(node) != kWBXMLElement) return 0;
-    const Property* prop = nullptr;
-    for (const Property& p : kProperties)
-        if (p.number == property) prop = &p;
+    // The properties by number, indexed once.
+    static const Property* byNumber[256];
+    static bool indexed = false;
+    if (!indexed) {
+        for (const Property& p : kProperties)
+            if (p.number >= 0 && p.number < 256) byNumber[p.number] = &p;
+        indexed = true;
+    }
+    const Property* prop = property >= 0 && property < 256 ? byNumber[property] : nullptr;
     if (!prop) return 0;
     static char buffer[2048];
     if (prop->css) {
