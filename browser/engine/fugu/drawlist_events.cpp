@@ -254,7 +254,7 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
         if (d && d->type == kKindSelect && d->nested && d->selectMode == 5) {
             d->listOpen = 1; // the popup opens over the card
             UICardSetPresentation(3);
-        } else if (!(d && (d->flags & kDrawShyMark)) && !(list->flags & 0x400)) {
+        } else {
             UIItemAction(list, list->current, 3);
         }
         DrawListUnlockItem(list, list->current);
