@@ -239,6 +239,14 @@ TEST_F(Regions, AccessKeyActivatesItsLink) {
     EXPECT_EQ(index, list_->current);
     EXPECT_EQ(boxes()[size_t(index)].text, "two");
     EXPECT_EQ(key('9'), 0); // bound to nothing
+    // Down to nothing further, then activation of the current link.
+    EXPECT_EQ(key(0xD2), 1);
+    const int16_t now = list_->current;
+    ASSERT_GE(now, 0);
+    EXPECT_EQ(boxes()[size_t(now)].text, "one");
+    EXPECT_EQ(key(0xD4), 1);
+    EXPECT_EQ(layout_standin_action(&action), now);
+    EXPECT_EQ(action, 3);
 }
 
 // Digits in an open popup choose the option of that number; '0' none.
