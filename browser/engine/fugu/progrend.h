@@ -34,7 +34,9 @@ struct ProgressiveHeader {
     uint32_t savedCard;   // the saved card state referenced while regions are pending
 };
 
-// Creates the region block with the first region (mode 0 lists only).
+// Creates the region block with the first region (mode 0 lists only). The list keeps a copy of
+// the document record; the compiled bytes it reads stay the caller's and must outlive the
+// pending regions (the card window keeps its page while its list lives).
 void ProgressiveBegin(DrawList* list, LayoutState* state, LayoutNode* node);
 // The first pass: lays out the first region (posting event 100 when more follow).
 int32_t ProgressiveFirstRegion(DrawList* list, LayoutState* state, LayoutNode* node);
