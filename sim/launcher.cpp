@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "kits/flashkit/doc_regs.h"
 #include "sim/control.h"
 #include "sim/devices/devices.h"
 #include "sim/devices/usb.h"
@@ -177,7 +178,7 @@ bool tftp_where_ok(const char* where) {
 } // namespace
 
 uint32_t load_paging_directory(const char* nand_image) {
-    constexpr uint32_t kMagic = 0x4B505A43u, kAt = 0x60000u, kRam = 0x10300000u;
+    constexpr uint32_t kMagic = 0x4B505A43u, kAt = DOC_PART_START[1], kRam = 0x10300000u;
     constexpr uint32_t kMaxWords = 0x100000u / 4;
     if (!nand_image) return 0xFFFFFFFFu;
     FILE* f = fopen(nand_image, "rb");

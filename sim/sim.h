@@ -100,7 +100,7 @@ const Options& options();
 uint32_t sdram_size();
 uint8_t* phys(uint32_t pa, uint32_t len); // nullptr unless [pa, pa+len) is SDRAM or SRAM
 // The boot code's part in paging: when the NAND image holds a compressed kernel image with its
-// directory (header "CZPK" at 0x60000), copy the directory into SDRAM at 0x10300000 and return
+// directory (header "CZPK" at 0xC0000, the kernel volume), copy the directory into SDRAM at 0x10300000 and return
 // that address for the first boot argument; otherwise -1.
 uint32_t load_paging_directory(const char* nand_image);
 

@@ -1,7 +1,5 @@
 // The loader's start routine: the kernel, the console, its own digests, the card detection, then
 // a boot thread on the fixed boot URL for ever.
-#include <openssl/crypto.h>
-
 #include "images/loader/boot_image.h"
 #include "images/loader/loader.h"
 #include "ruda/arm/cpu.h"
@@ -18,22 +16,6 @@ namespace {
 
 constexpr const char* kSource = "ruda/port/lmain";
 constexpr s32 kBootPriority = 10;
-
-// OpenSSL allocates from the kernel heap.
-void* ossl_alloc(size_t n, const char*, int) {
-    if (n > 0xFFFFFFFFu) return nullptr;
-    void* p = emalloc_nogc(u32(n));
-    return is_error_ptr(p) ? nullptr : p;
-}
-void* ossl_realloc(void* p, size_t n, const char*, int) {
-    if (n > 0xFFFFFFFFu) return nullptr;
-    if (!p) return ossl_alloc(n, nullptr, 0);
-    void* q = erealloc(p, u32(n));
-    return is_error_ptr(q) ? nullptr : q;
-}
-void ossl_free(void* p, const char*, int) {
-    if (p) efree(p);
-}
 
 u32 boot_thread(u32 url) {
     bootFromUrl(word_ptr<const char>(url));
@@ -64,7 +46,6 @@ void bootFromUrl(const char* url) {
 }
 
 extern "C" [[noreturn]] void __start(u32, u32) {
-    CRYPTO_set_mem_functions(ossl_alloc, ossl_realloc, ossl_free);
     for (auto init : loader_init_table)
         init();
     arm_cpsr_write(PSR_USR);

@@ -1,7 +1,8 @@
 # The digests built into the updater (cmake -P): GSM is the modem image whose MD5 digest the
 # updater accepts, PACKAGE the package digests in hexadecimal (the kernel's, the class
 # archive's, the applications archive's, the two of "veltra.zip", and optionally those of
-# "rt-crvl_ext.jar" and "apps-crvl_ext.zip"), OUT the source to write.
+# "rt-crvl_ext.jar" and "apps-crvl_ext.zip"), BOOT those of the boot-area files
+# ("crvl_mdoc.rom", "crvl_mdoc_64.rom", "lcrvl.elf.gz"), OUT the source to write.
 file(MD5 ${GSM} gsm)
 function(bytes hex out)
   set(b "")
@@ -28,6 +29,20 @@ foreach(d IN LISTS all)
   bytes(${d} b)
   string(APPEND rows "    {${b}},\n")
 endforeach()
+set(boot_rows "")
+set(boot ${BOOT})
+list(LENGTH boot given)
+if(NOT given EQUAL 3)
+  message(FATAL_ERROR "updater boot-area digests: 3 wanted, ${given} given")
+endif()
+foreach(d IN LISTS boot)
+  string(LENGTH "${d}" n)
+  if(NOT n EQUAL 32 OR NOT d MATCHES "^[0-9a-fA-F]+$")
+    message(FATAL_ERROR "updater boot-area digest '${d}' is not 32 hexadecimal digits")
+  endif()
+  bytes(${d} b)
+  string(APPEND boot_rows "    {${b}},\n")
+endforeach()
 file(WRITE ${OUT}.new "// Made by images/updater/digests.cmake: the digests built into the updater.
 #include \"images/updater/umain.h\"
 
@@ -35,6 +50,8 @@ const u8 updater_gsm_digest[16] = {${gsm_bytes}};
 // In the image's data even when all zero, where a package build patches its digests in.
 __attribute__((section(\".data\"))) u8 updater_package_digests[kPackageDigests][16] = {
 ${rows}};
+__attribute__((section(\".data\"))) u8 updater_boot_digests[kBootDigests][16] = {
+${boot_rows}};
 ")
 file(COPY_FILE ${OUT}.new ${OUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUT}.new)

@@ -172,8 +172,62 @@ void installRunStart();
 void formatFfsForInstall();
 void eraseFfsAndInstall();
 // The boot area writer of a total reset, run after the platform-data backup: null when written,
-// else the text of the ERROR box that stops the reset.
+// else the text of the ERROR box that stops the reset (installIPL of the 32 MB IPL with the
+// low-level format).
 const char* updaterInstallIpl();
+
+// The boot area (uboot_area.cpp). The digests built into the updater of the boot-area files on
+// the card: "crvl_mdoc.rom", "crvl_mdoc_64.rom" and "lcrvl.elf.gz" (all zero: none, and
+// installIPL refuses the file).
+constexpr u32 kBootDigests = 3;
+extern u8 updater_boot_digests[kBootDigests][16];
+// The IPL of that size (0x20: 32 MB devices, 0x40: 64 MB) into the binary partition "sipl" and
+// the loader image into volume 0, with a low-level format first when asked. Both files are read
+// and checked first: a missing one or one whose digest differs gives "Package Corrupt NAME" and
+// the power-off before anything is written. Null when written, else the text of the failure.
+const char* installIPL(u32 size, bool low_level);
+// A file's bytes into a binary partition, each 512-byte sector twice (64 KB blocks); true when
+// written. The partition is erased over erase_units 64 KB units first.
+bool writeBinaryBytes(const u8* data, u32 size, u32 partition, const char* signature,
+                      u32 erase_units);
+bool writeBinaryPartition(const u16* name, u32 partition, const char* signature, u32 erase_units,
+                          bool check_only);
+// A file's bytes into a volume by absolute sectors from sector 0 (no delete first).
+bool writeVolumeBytes(const u8* data, u32 size, u32 volume);
+bool writeFileToPartition(const u16* name, u32 volume, bool check_only);
+// An IPL of at most 2048 bytes through flWriteIPL ("File too big" beyond).
+bool writeIplBytes(const u8* data, u32 size);
+bool writeIplFromFile(const u16* name);
+// The physical format with the board's layout, then the volumes mounted again.
+bool lowLevelFormatMdoc();
+bool eraseNandKernel();
+
+// The flash utility (uflash.cpp): the fixed entries and up to kFlashExtraEntries added ones.
+constexpr u32 kFlashFixedEntries = 10, kFlashExtraEntries = 7;
+// A flash-utility entry: kind 0 runs run(), 1 and 4-7 pick a card file and run file() with it
+// (4-7 with their default name preselected).
+struct FlashMenuRecord {
+    u32 kind;
+    const char* label;
+    u8 needsFfs, needsNetwork, confirm;
+    const char* confirmText;
+    void (*run)();
+    void (*file)(const u16* name);
+};
+// Appends an entry; with kFlashExtraEntries already added logs the warning and drops it.
+void menuAddItem(const FlashMenuRecord& record);
+u32 flashMenuCount();
+const FlashMenuRecord* flashMenuEntry(u32 index);
+// The six added entries (in flashUtilityStart's order).
+void flashUtilityAddEntries();
+// One pass of the menu: the dialog, then the chosen entry; false when the dialog was cancelled.
+bool flashUtilityStep();
+[[noreturn]] void flashUtilityMenu();
+// Runs the flash utility for ever when the keypad's last key code is 0xE0A0, else returns.
+void flashUtilityStart();
+// The IPL menu: until cancelled.
+void iplMenu();
+void updateFromTFTP();
 
 // The modem (gsm_data.cpp): started from "gsm.raw" on the SD card, else "/gsm/gsm.raw"; where
 // its image came from is gsm_image_source (ruda/omap/3.2/gsm-data/gsm_files.h).

@@ -29,7 +29,59 @@ enum FlFunction : u32 {
     flAbsDelete = 817,
     flAbsRead = 818,
     flVolumeInfo = 822,
+    flFormatPhysicalDrive = 830,
+    flWriteIPL = 831,
+    flReadIPL = 832,
+    bdkPartitionInfo = 840,
+    bdkErase = 841,
+    bdkWriteInit = 842,
+    bdkWriteBlock = 843,
 };
+
+// The binary-partition record that the bdk calls take in irData (the partition in irHandle):
+// bdkPartitionInfo checks the signature (kept at signOffset 8 of the partition's record) and
+// gives the partition's bytes in length; bdkErase erases length units of 64 KB from startUnit;
+// bdkWriteInit opens a write of length bytes from startUnit (flags as given); bdkWriteBlock
+// writes length bytes (whole sectors) from buffer at the open write's place and moves on.
+constexpr u32 kBdkBlock = 0x10000u;
+struct BdkRecord {
+    char oldSign[4];
+    char newSign[4];
+    u32 signOffset;
+    u32 startUnit;
+    u32 length;
+    u32 flags;
+    u32 buffer;
+};
+
+// The physical format (irData the request): the volumes {length (0: the rest of the device),
+// spare units, flags, identifier}, the binary partitions {length, signature, flags}, and a
+// progress callback given the units formatted so far. The device has one layout, the board's
+// (doc_regs.h): any other is refused with flBadParameter before anything is erased.
+struct FlBdtlFormat {
+    u32 length;
+    u32 spareUnits;
+    u32 flags;
+    char id[4];
+};
+struct FlBinaryFormat {
+    u32 length;
+    char signature[4];
+    u32 flags;
+};
+struct FlFormatRequest {
+    u32 percentUse;
+    u32 bdtlCount;
+    u32 binaryCount;
+    const FlBdtlFormat* bdtl;
+    const FlBinaryFormat* binary;
+    u32 (*progress)(u32 units);
+    u32 reserved[4];
+};
+// flWriteIPL: irData the IPL's bytes, irLength their count (at most DOC_IPL_SIZE). The IPL goes
+// into the place that does not hold the current one, its trailer last, so that a cut leaves the
+// old IPL in force. flReadIPL: the IPL in force into irData (DOC_IPL_SIZE bytes, erased past its
+// length) and its length in irLength; flSectorNotFound when there is none.
 
 // Kit status values.
 enum FlStatus : u32 {

@@ -16,10 +16,18 @@ void* __wrap_memmove(void* dst, const void* src, size_t n) {
     auto* d = static_cast<unsigned char*>(dst);
     auto* s = static_cast<const unsigned char*>(src);
     if (d <= s || d >= s + n) return __wrap_memcpy(dst, src, n);
-    // Overlapping with the destination above: copy from the end down.
+    // Overlapping with the destination above: copy from the end down. A string copy that
+    // runs down moves a byte or a word a step, never the wide blocks of one that runs up, so
+    // the bytes past the last whole word go first and then the words, eight bytes a step.
+    size_t words = n / 8, tail = n % 8;
     const unsigned char* se = s + n - 1;
     unsigned char* de = d + n - 1;
-    asm volatile("std\n\trep movsb\n\tcld" : "+D"(de), "+S"(se), "+c"(n) : : "memory", "cc");
+    asm volatile("std\n\trep movsb\n\tcld" : "+D"(de), "+S"(se), "+c"(tail) : : "memory", "cc");
+    if (words) {
+        const unsigned char* sw = s + words * 8 - 8;
+        unsigned char* dw = d + words * 8 - 8;
+        asm volatile("std\n\trep movsq\n\tcld" : "+D"(dw), "+S"(sw), "+c"(words) : : "memory", "cc");
+    }
     return dst;
 }
 

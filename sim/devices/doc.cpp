@@ -1,4 +1,5 @@
-// DiskOnChip model: three partitions over the NAND image file, sector transfers by DMA from and
+// DiskOnChip model: the board's layout over the NAND image file (three volumes and the whole
+// device for the kit's boot-area calls), sector transfers by DMA from and
 // to SDRAM, and the faults that tests inject. With --snapshot the device's bytes are a copy of
 // the file in memory, handed across the image's restarts and dropped at the run's end.
 #include <fcntl.h>
@@ -23,7 +24,7 @@ namespace {
 
 constexpr uint32_t kSector = DOC_SECTOR_SIZE;
 constexpr const uint32_t* kPartStart = DOC_PART_START;
-constexpr uint32_t kPart1End = DOC_PART_START[2];
+constexpr uint32_t kMinSize = DOC_PART_START[2];
 
 struct Doc {
     int fd = -1;
@@ -65,16 +66,23 @@ int snapshot_of(int file, const char* path) {
     return m;
 }
 
+// A volume's bytes end before its spare unit; the raw partition is the whole device.
+uint64_t part_start(unsigned p) {
+    return p == DOC_RAW ? 0 : kPartStart[p];
+}
 uint64_t part_end(unsigned p) {
-    if (p == 0) return kPartStart[1];
-    if (p == 1) return kPart1End;
+    if (p < 2) return uint64_t(kPartStart[p]) + DOC_PART_SIZE[p];
     return g_doc.size;
+}
+
+bool known(uint32_t part) {
+    return part <= 2 || part == DOC_RAW;
 }
 
 // Checks a request and gives its linear byte range.
 unsigned locate(uint32_t part, uint32_t sector, uint32_t count, uint64_t* start, uint64_t* len) {
-    if (part > 2) return DOC_BAD_PARTITION;
-    uint64_t s = uint64_t(kPartStart[part]) + uint64_t(sector) * kSector;
+    if (!known(part)) return DOC_BAD_PARTITION;
+    uint64_t s = part_start(part) + uint64_t(sector) * kSector;
     uint64_t l = uint64_t(count) * kSector;
     if (count == 0 || s + l > part_end(part) || s + l < s) return DOC_BAD_RANGE;
     *start = s;
@@ -143,13 +151,13 @@ void command(uint32_t cmd) {
             result = g_doc.partitions;
             break;
         case DOC_CMD_MOUNT:
-            st = part > 2 ? unsigned(DOC_BAD_PARTITION) : unsigned(DOC_OK);
+            st = known(part) ? unsigned(DOC_OK) : unsigned(DOC_BAD_PARTITION);
             break;
         case DOC_CMD_INFO:
-            if (part > 2)
+            if (!known(part))
                 st = DOC_BAD_PARTITION;
             else
-                result = uint32_t((part_end(part) - kPartStart[part]) / kSector);
+                result = uint32_t((part_end(part) - part_start(part)) / kSector);
             break;
         case DOC_CMD_READ:
         case DOC_CMD_WRITE: {
@@ -206,7 +214,7 @@ void doc_attach(const char* path) {
     struct stat st;
     fstat(g_doc.fd, &st);
     g_doc.size = uint64_t(st.st_size) & ~uint64_t(kSector - 1);
-    if (g_doc.size < kPart1End) g_doc.size = kPart1End;
+    if (g_doc.size < kMinSize) g_doc.size = kMinSize;
 }
 
 namespace {

@@ -22,7 +22,7 @@
 
 namespace ffstest {
 
-constexpr u32 kVol0FirstUnit = 95; // block 378 rounded up to a 64 KB unit
+constexpr u32 kVol0FirstUnit = 102; // block 408, the first of a 64 KB unit
 constexpr u32 kUnitBytes = 65536;
 
 // A sparse zero-filled image file (64 MB), removed with the fixture.
@@ -209,7 +209,7 @@ inline void set_generation(const std::string& img, u32 place, u32 gen) {
 // the first cluster carrying a mark.
 struct HeaderView {
     std::vector<u8> h;
-    u32 units = 513, k = 16;
+    u32 units = 506, k = 16;
     u32 chain_off() const { return 16 + ((2 * units + 3) & ~3u); }
     u16 map_entry(u32 lu) const {
         u16 v;

@@ -18,7 +18,7 @@ namespace {
 // Physical units of volume 0 that the setup and workload can reach: the lowest ones (allocation
 // takes the lowest free units) and the last, the first spare. Each trial restores them, and the
 // run checks that no other unit was touched.
-constexpr u32 kLowUnits = 16, kSpareUnit = 512;
+constexpr u32 kLowUnits = 16, kSpareUnit = 505;
 bool reachable(u32 unit) {
     return unit < kLowUnits || unit == kSpareUnit;
 }
@@ -203,7 +203,7 @@ TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
     auto r = run_kernel(
         [&] {
             // The units in reach start erased, as new flash is.
-            for (u32 u = 0; u < 513; u++)
+            for (u32 u = 0; u < 506; u++)
                 if (reachable(u)) write_unit(img.path, u, std::vector<u8>(kUnitBytes, 0xFF));
             attach(img.path);
             format_volume(0);
@@ -304,7 +304,7 @@ TEST(FfsPowerCut, EveryCutLeavesAWholeConsistentVolume) {
             }
             sim::testing::out("%ld cuts, %ld images\n", total, checked);
             // Nothing beyond the restored units was ever touched.
-            for (u32 u = 0; u < 513; u++) {
+            for (u32 u = 0; u < 506; u++) {
                 if (reachable(u)) continue;
                 auto b = read_unit(img.path, u);
                 for (u8 x : b)

@@ -18,7 +18,7 @@ import zlib
 BLOCK = 16384
 UNIT = 65536
 PAGE = 512
-PART2 = 0x5E8000
+PART2 = 0x660000
 K = 16  # clusters per unit (4 KB clusters)
 CLUSTER = UNIT // K
 DIR_ENTRIES = UNIT // 32
@@ -41,8 +41,8 @@ class Volume:
     def __init__(self, image, vol):
         self.img = image
         size = len(image)
-        end_block = ((size - PART2) >> 14) + 377
-        start, end = (378, 2432) if vol == 0 else (2432, end_block - 1)
+        end_block = ((size - PART2) >> 14) + PART2 // 16384 - 1
+        start, end = (PART2 // 16384, 2432) if vol == 0 else (2432, end_block - 1)
         self.units = ((end - start) * BLOCK) // UNIT
         self.first = (start * BLOCK + UNIT - 1) // UNIT
         self.clusters = K * (self.units - 1)

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr u32 kVolumeBytes = DOC_PART_START[2] - DOC_PART_START[1];
+constexpr u32 kVolumeBytes = DOC_PART_SIZE[1];
 std::vector<u8> volume(kVolumeBytes);
 
 } // namespace

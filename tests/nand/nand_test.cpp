@@ -41,8 +41,9 @@ TEST(Nand, LinearMapOverThePartitions) {
         struct Case {
             u32 address;
             u32 result;
-        } reads[] = {{0x0, 3},      {0xFFFF, 3},   {0x10000, 0},   {0x5FE00, 0},  {0x60000, 0},
-                     {0x5E7E00, 0}, {0x5E8000, 0}, {0x3FFFE00, 0}, {0x4000000, 3}};
+        } reads[] = {{0x0, 3},        {0x6FFFF, 3},   {0x70000, 0},  {0xAFE00, 0},
+                     {0xB0000, 3},    {0xC0000, 0},   {0x64FE00, 0}, {0x650000, 3},
+                     {0x660000, 0},   {0x3FFFE00, 0}, {0x4000000, 3}};
         static u8 buf[512];
         for (auto& c : reads) {
             if (c.result == 0) poke(img.path, c.address, "mark" + std::to_string(c.address));
@@ -55,7 +56,7 @@ TEST(Nand, LinearMapOverThePartitions) {
         }
         struct Write {
             u32 address, result;
-        } writes[] = {{0x5E7FFF, 3}, {0x60000, 3}, {0x5E8000, 0}, {0x3FFFE00, 0}};
+        } writes[] = {{0x65FFFF, 3}, {0xC0000, 3}, {0x660000, 0}, {0x3FFFE00, 0}};
         memset(buf, 'w', sizeof buf);
         for (auto& w : writes) {
             // Programming over a page that holds data only clears bits: the AND of both.
@@ -83,14 +84,14 @@ TEST(Nand, KitMountFindsTheNvSectorAndFailsClosed) {
     ScratchImage small;
     {
         int fd = open(small.path.c_str(), O_RDWR);
-        ASSERT_EQ(ftruncate(fd, 0x5E8000 + 30000 * 512), 0);
+        ASSERT_EQ(ftruncate(fd, 0x660000 + 30000 * 512), 0);
         close(fd);
     }
     auto r = run_kernel([&] {
         attach(small.path);
         KCHECK(mdoc_mounting == 0);
-        KCHECK(mdoc_end_block() == 1314);
-        KCHECK(nv_cfg_address() == 1314u * 16384);
+        KCHECK(mdoc_end_block() == 1344);
+        KCHECK(nv_cfg_address() == 1344u * 16384);
         KCHECK(ffs_board_volumes[1].end == ffs_board_volumes[1].start); // nothing left for it
         KCHECK(ffs_mountall() == 1); // volume 1 lies past the partition: it cannot mount
         KCHECK(ffs_mountall() == 1);
@@ -184,10 +185,10 @@ TEST(Nand, UnitOperationsAndDeviceFaults) {
         attach(img.path);
         FfsGeometry g;
         KCHECK(ffs_phy_mdoc_g3(0, &g) == 0);
-        KCHECK(g.units == 513 && g.first_unit == 95 && g.clusters_per_unit == 16);
+        KCHECK(g.units == 506 && g.first_unit == 102 && g.clusters_per_unit == 16);
         // Reads at any offset and length, into aligned and unaligned buffers.
         std::string content = pattern(65536, 9);
-        poke(img.path, 95u * 65536 + 3 * 65536, content);
+        poke(img.path, 102u * 65536 + 3 * 65536, content);
         static u8 buf[70000];
         struct Read {
             u32 offset, len, shift;
@@ -198,27 +199,27 @@ TEST(Nand, UnitOperationsAndDeviceFaults) {
         }
         // A clear leaves the whole unit erased, also over programmed pages (writing 0xFF pages
         // over them would leave them as they were); a failing page fails it.
-        poke(img.path, 95u * 65536 + 4 * 65536, content);
-        u32 page5 = (95 + 4) * 128 + 5;
+        poke(img.path, 102u * 65536 + 4 * 65536, content);
+        u32 page5 = (102 + 4) * 128 + 5;
         sim::doc_fail_write_page(long(page5));
         KCHECK(g.ops.clear(0, 4) == 1);
         sim::doc_fail_write_page(-1);
         KCHECK(g.ops.clear(0, 4) == 0);
-        KCHECK(peek(img.path, (95 + 4) * 65536, 65536) == std::string(65536, '\xff'));
-        sim::doc_fail_read_page(long((95 + 3) * 128 + 1));
+        KCHECK(peek(img.path, (102 + 4) * 65536, 65536) == std::string(65536, '\xff'));
+        sim::doc_fail_read_page(long((102 + 3) * 128 + 1));
         KCHECK(g.ops.read(0, buf, 3, 0, 2048) == 99);
         sim::doc_fail_read_page(-1);
         // Deep power-down: the device answers nothing until woken.
         mdoc_power_down(1);
-        KCHECK(mdoc_read_page(0x5E8000, buf) == 3);
+        KCHECK(mdoc_read_page(0x660000, buf) == 3);
         mdoc_power_down(0);
-        KCHECK(mdoc_read_page(0x5E8000, buf) == 0);
+        KCHECK(mdoc_read_page(0x660000, buf) == 0);
         // The raw NAND driver's geometry is the same; its probes report no tag.
         FfsGeometry k;
-        KCHECK(ffs_phy_nand_K9F(0, &k) == 0 && k.units == 513 && k.ops.tag_read(0, 0) == 0);
+        KCHECK(ffs_phy_nand_K9F(0, &k) == 0 && k.units == 506 && k.ops.tag_read(0, 0) == 0);
         KCHECK(k.ops.write(0, content.data() + 1, 6, 0, 700, 0xFFFFFFFFu) == 0);
-        KCHECK(peek(img.path, (95 + 6) * 65536, 700) == content.substr(1, 700));
-        KCHECK(peek(img.path, (95 + 6) * 65536 + 700, 324) == std::string(324, '\xff'));
+        KCHECK(peek(img.path, (102 + 6) * 65536, 700) == content.substr(1, 700));
+        KCHECK(peek(img.path, (102 + 6) * 65536 + 700, 324) == std::string(324, '\xff'));
         return 0;
     });
     EXPECT_EQ(r.exit_code, 0) << r.output;

@@ -19,7 +19,7 @@ using namespace sim::testing;
 namespace {
 
 constexpr u32 kPages = 300; // several host transfers
-constexpr u64 kPart1 = 0x60000;
+constexpr u64 kPart1 = DOC_PART_START[1];
 alignas(16) u8 g_buf[kPages * 512];
 
 u32 command(u32 cmd, u32 sector, u32 count) {

@@ -15,7 +15,7 @@ import tempfile
 
 ROOT, BUILD = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 NANDIMG = os.path.join(BUILD, "bin", "nandimg")
-KERNEL = 0x60000  # the paged code's place in the flash image (czpack)
+KERNEL = 0xC0000  # the paged code's place in the flash image (czpack)
 failures = []
 
 

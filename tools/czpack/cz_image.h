@@ -23,8 +23,8 @@ struct Image {
 // In flash the compressed image starts with a header: kFlashMagic, then the directory; the
 // pages follow it, so their offsets start at data_offset.
 constexpr uint32_t kFlashMagic = 0x4B505A43u; // "CZPK"
-constexpr uint32_t kFlashOffset = 0x60000u;
-constexpr uint32_t kFlashEnd = 0x5E8000u;       // the file system's partition begins here
+constexpr uint32_t kFlashOffset = 0xC0000u;    // the kernel volume of the DiskOnChip
+constexpr uint32_t kFlashEnd = 0x650000u;      // and its end (its spare unit follows)
 constexpr uint32_t kDirectoryRam = 0x10300000u; // where the boot code puts the directory
 constexpr uint32_t kMaxDirectoryWords = 0x100000u / 4;
 

@@ -1,5 +1,5 @@
 // czpack: cuts the paged region out of a linked image, compresses every 4 KB page with zlib
-// and writes the compressed image with its page directory into a NAND image at 0x60000.
+// and writes the compressed image with its page directory into a NAND image at 0xC0000.
 #include <elf.h>
 
 #include <cstdio>
@@ -16,7 +16,7 @@ void usage(FILE* to) {
     fprintf(to, "usage: czpack IMAGE NAND\n"
                 "  Compresses the paged region of IMAGE (from __ip_region_start to\n"
                 "  __ip_region_end) page by page and writes the compressed image, headed by\n"
-                "  \"CZPK\" and its page directory, into the NAND image file at 0x60000.\n"
+                "  \"CZPK\" and its page directory, into the NAND image file at 0xC0000.\n"
                 "  --help  this text\n");
 }
 

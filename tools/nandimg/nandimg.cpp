@@ -60,8 +60,9 @@ int usage(int rc) {
         "usage: nandimg [-v] COMMAND IMG ...\n"
         "  mkfs IMG [SIZE_MB] [--kernel FILE]\n"
         "                          new image of SIZE_MB megabytes (%zu to 1024, default 64):\n"
-        "                          erased IPL space,\n"
-        "                          the kernel partition (FILE's bytes at 0x60000, else erased),\n"
+        "                          the board's layout (physical format: an erased IPL, the\n"
+        "                          layout record, \"sipl\", \"lodr\", \"kern\", \"tffs\"),\n"
+        "                          the kernel volume (FILE's bytes at 0xC0000, else erased),\n"
         "                          volumes 0 and 1 formatted, an empty NV sector\n"
         "  format IMG VOL          format one volume\n"
         "  ls IMG VOL [PATH]       list a directory: type, length and name per line\n"
@@ -82,6 +83,11 @@ int usage(int rc) {
         "                          form of the kernel file: the directory (N and 4 N + 20\n"
         "                          bytes) from 0x580000 in the volume, then the pages from its\n"
         "                          start up to their last byte that is not zero\n"
+        "  layout IMG              the layout record of the physical format: the binary\n"
+        "                          partitions and the volumes with names, places, sizes,\n"
+        "                          spare units and flags, and the IPL in force\n"
+        "  part IMG NAME [OUT]     a partition's bytes as stored (\"sipl\" with each sector\n"
+        "                          twice; a volume without its spare unit)\n"
         "  stamp IMG [OUT]         the image's format as these tools make it, one line (to\n"
         "                          standard output without OUT): the version of what they\n"
         "                          write, the image's size and the board's layout over it\n"
@@ -184,10 +190,15 @@ int cmd_mkfs() {
             return 2;
     }
     mount_tffs_volumes();
+    if (u32 st = mdoc_format_board(nullptr)) {
+        fprintf(err_stream(), "nandimg: the physical format (and the empty NV sector) failed with "
+                              "status %u\n", st);
+        return 1;
+    }
     if (kernel) {
         std::vector<uint8_t> k;
         if (!read_host(kernel, &k)) return 1;
-        if (k.size() > kMdocPart2 - kMdocPart1) {
+        if (k.size() > DOC_PART_SIZE[1]) {
             fprintf(err_stream(), "nandimg: kernel pages do not fit the kernel partition\n");
             return 1;
         }
@@ -195,11 +206,6 @@ int cmd_mkfs() {
         bool ok = fd >= 0 && pwrite(fd, k.data(), k.size(), kMdocPart1) == ssize_t(k.size());
         if (fd >= 0) close(fd);
         if (!ok) return report("kernel pages", kFfsErrGeneric);
-    }
-    // An empty NV sector is all zero (an erased one refuses every record).
-    if (u32 end = nv_cfg_address()) {
-        static uint8_t zero[512];
-        if (mdoc_write_page(end - 512, zero)) return report("NV sector", kFfsErrGeneric);
     }
     for (u32 v = 0; v < 2; v++) {
         ErrorCode e = ffs_mount_volume(v, 0);
@@ -336,7 +342,7 @@ int put_tree(u32 vol, const std::string& path, const std::string& dir) {
 // The format of what these tools write, beyond the board's layout that the stamp spells out:
 // raise it when the volumes' or the NV sector's records change, so that an image made before no
 // longer counts as one of this format.
-constexpr u32 kImageFormat = 1;
+constexpr u32 kImageFormat = 2;
 
 int cmd_stamp() {
     if (g_args.size() > 3) return usage(2);
@@ -368,7 +374,7 @@ constexpr u32 kKernelDirectoryAt = DOC_KERNEL_DIRECTORY;
 
 int cmd_kernel() {
     if (g_args.size() > 3) return usage(2);
-    const u32 volume = kMdocPart2 - kMdocPart1;
+    const u32 volume = DOC_PART_SIZE[1];
     std::vector<uint8_t> v(volume);
     int fd = open(g_args[1].c_str(), O_RDONLY | O_CLOEXEC);
     ssize_t got = fd >= 0 ? pread(fd, v.data(), volume, kMdocPart1) : -1;
@@ -397,9 +403,102 @@ int cmd_kernel() {
     return 0;
 }
 
+bool read_layout(int fd, DocLayout* l) {
+    if (pread(fd, l, sizeof *l, DOC_LAYOUT_AT) != ssize_t(sizeof *l)) return false;
+    return l->magic == DOC_LAYOUT_MAGIC && l->binaryCount == 1 && l->volumeCount == DOC_PARTITIONS;
+}
+
+std::string name4(const char* n) {
+    std::string s(n, 4);
+    for (char& c : s)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    return s;
+}
+
+u32 fletcher32(const u8* p, u32 n) {
+    u32 a = 0xFFFF, b = 0xFFFF;
+    for (u32 i = 0; i < n; i++) {
+        a = (a + p[i]) % 65535;
+        b = (b + a) % 65535;
+    }
+    return b << 16 | a;
+}
+
+int cmd_layout() {
+    if (g_args.size() != 2) return usage(2);
+    int fd = open(g_args[1].c_str(), O_RDONLY | O_CLOEXEC);
+    DocLayout l;
+    bool ok = fd >= 0 && read_layout(fd, &l);
+    std::string ipl = "ipl none\n";
+    for (int i = 0; ok && i < 2; i++) {
+        static u8 b[DOC_IPL_SIZE + DOC_SECTOR_SIZE];
+        DocIplTrailer t;
+        if (pread(fd, b, sizeof b, DOC_IPL_SLOT[i]) != ssize_t(sizeof b)) continue;
+        memcpy(&t, b + DOC_IPL_SIZE, sizeof t);
+        if (t.magic == DOC_IPL_MAGIC && t.length <= DOC_IPL_SIZE && t.check == fletcher32(b, t.length))
+            ipl = "ipl place " + std::to_string(i) + " sequence " + std::to_string(t.sequence) +
+                  " bytes " + std::to_string(t.length) + "\n";
+    }
+    if (fd >= 0) close(fd);
+    if (!ok) return host_error("layout: no layout record in " + g_args[1] + " (not formatted)");
+    const DocBinaryRecord& b = l.binary[0];
+    fprintf(out_stream(), "binary %s start 0x%x size 0x%x flags 0x%x\n", name4(b.signature).c_str(),
+            b.start, b.length, b.flags);
+    for (u32 i = 0; i < DOC_PARTITIONS; i++) {
+        const DocVolumeRecord& v = l.volume[i];
+        fprintf(out_stream(), "volume %u %s start 0x%x size 0x%x spare %u flags 0x%x\n", i,
+                name4(v.id).c_str(), v.start, v.length, v.spareUnits, v.flags);
+    }
+    fputs(ipl.c_str(), out_stream());
+    return 0;
+}
+
+int cmd_part() {
+    if (g_args.size() != 3 && g_args.size() != 4) return usage(2);
+    int fd = open(g_args[1].c_str(), O_RDONLY | O_CLOEXEC);
+    DocLayout l;
+    if (fd < 0 || !read_layout(fd, &l)) {
+        if (fd >= 0) close(fd);
+        return host_error("part: no layout record in " + g_args[1] + " (not formatted)");
+    }
+    u32 start = 0, length = 0;
+    bool found = false;
+    if (name4(l.binary[0].signature) == g_args[2]) {
+        start = l.binary[0].start;
+        length = l.binary[0].length;
+        found = true;
+    }
+    for (u32 i = 0; !found && i < DOC_PARTITIONS; i++)
+        if (name4(l.volume[i].id) == g_args[2]) {
+            start = l.volume[i].start;
+            length = l.volume[i].length;
+            found = true;
+        }
+    if (!found) {
+        close(fd);
+        return host_error("part: no partition named '" + g_args[2] + "'");
+    }
+    std::vector<uint8_t> bytes(length);
+    ssize_t got = pread(fd, bytes.data(), length, start);
+    close(fd);
+    if (got != ssize_t(length)) return host_error("part: the image is shorter than " + g_args[2]);
+    hostfiles::Output out;
+    std::string why;
+    fflush(out_stream());
+    if (!hostfiles::open_output(g_args.size() > 3 ? g_args[3].c_str() : nullptr, &out, &why) ||
+        !hostfiles::write_all(&out, bytes.data(), bytes.size(), &why) ||
+        !hostfiles::finish(&out, &why)) {
+        hostfiles::abandon(&out);
+        return host_error(why);
+    }
+    return 0;
+}
+
 int run() {
     const std::string& cmd = g_args[0];
     if (cmd == "mkfs") return cmd_mkfs();
+    if (cmd == "layout") return cmd_layout();
+    if (cmd == "part") return cmd_part();
     if (cmd == "kernel") return cmd_kernel();
     mount_tffs_volumes();
     if (cmd == "stamp") return cmd_stamp();

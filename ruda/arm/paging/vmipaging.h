@@ -66,5 +66,5 @@ constexpr int kCzResetFailed = 1000;
 int cz_inflate_page(CzStream* stream, u32 destination);
 
 // The flash readers of compressed pages are the board's (ruda/port/board/page_reader.h).
-constexpr u32 kCzNandOffset = 0x60000u;
+constexpr u32 kCzNandOffset = 0xC0000u; // the kernel volume (DOC_PART_START[1])
 constexpr u32 kCzNorOffset = 0x40000u;

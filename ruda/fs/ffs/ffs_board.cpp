@@ -1,8 +1,10 @@
 // The board volume table: both volumes on the DiskOnChip, 4 KB clusters.
 #include "ruda/fs/ffs/ffs_board.h"
 
+#include "ruda/omap/3.2/flcustom/mdoc.h"
+
 FfsBoardVolume ffs_board_volumes[kFfsBoardVolumes] = {
-    {2, 378, 2432, 4096, {0, 0}},
+    {2, kMdocPart2Block, 2432, 4096, {0, 0}},
     {2, 2432, 4096, 4096, {0, 0}},
 };
 

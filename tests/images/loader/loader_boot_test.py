@@ -397,7 +397,7 @@ class Setup:
         # copies the runs start from have that region erased, so the system image can only
         # page from what the update installed.
         with open(os.path.join(build, "images", "nand.img"), "rb") as f:
-            f.seek(0x60000)
+            f.seek(0xC0000)
             region = f.read(0x588000).rstrip(b"\xff").rstrip(b"\0")
         if region[:4] != b"CZPK":
             raise RuntimeError("no compressed region in the default flash image")
@@ -432,7 +432,7 @@ class Setup:
         self.nand_orig = os.path.join(work, "nand-erased.img")
         shutil.copy(os.path.join(build, "images", "nand.img"), self.nand_orig)
         with open(self.nand_orig, "r+b") as f:
-            f.seek(0x60000)
+            f.seek(0xC0000)
             f.write(b"\xff" * ((self.region + 0xFFF) & ~0xFFF))
 
     def nand_copy(self, name):

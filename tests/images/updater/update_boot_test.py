@@ -11,7 +11,11 @@ read back with nandimg:
 - "compat.db" is 36 bytes and starts with the hexadecimal digest of rt-crvl.vpk;
 - `nandimg kernel` gives back jcrvl.kernel.cz;
 - one changed byte in apps-crvl.zip: "Package Corrupt apps-crvl.zip", OK powers the handset off
-  (status 66) and the flash image is unchanged (cmp).
+  (status 66) and the flash image is unchanged (cmp);
+- "Total Reset" with the boot-area files on the card (their digests patched in too): `nandimg
+  layout` shows the board's partitions, `nandimg part sipl` holds each sector of
+  "crvl_mdoc.rom" twice, "lodr" starts with the bytes of "lcrvl.elf.gz" (`gzip -t` passes on
+  them), and the package is installed as by an update.
 
 usage: update_boot_test.py SOURCE_DIR BUILD_DIR"""
 import hashlib
@@ -35,13 +39,14 @@ def md5sum(path):
     return subprocess.check_output(["md5sum", path], text=True).split()[0]
 
 
-def patch_digests(build, work, digests):
-    """A copy of the updater whose package digest table holds the digests (hexadecimal)."""
-    image = os.path.join(work, "ucrvl")
-    shutil.copy(os.path.join(build, "bin", "ucrvl"), image)
+def patch_digests(build, work, digests, table="updater_package_digests", image=None):
+    """A copy of the updater whose digest table holds the digests (hexadecimal)."""
+    if image is None:
+        image = os.path.join(work, "ucrvl")
+        shutil.copy(os.path.join(build, "bin", "ucrvl"), image)
     symbols = subprocess.check_output(["nm", image], text=True).splitlines()
     addr = int(next(line.split()[0] for line in symbols
-                    if line.endswith(" updater_package_digests")), 16)
+                    if line.endswith(" " + table)), 16)
     for line in subprocess.check_output(["readelf", "-SW", image], text=True).splitlines():
         f = line.replace("[ ", "[").split()
         if len(f) > 5 and f[0].startswith("[") and f[0] != "[Nr]" and f[2] in ("PROGBITS",):
@@ -51,7 +56,7 @@ def patch_digests(build, work, digests):
                     out.seek(off + addr - start)
                     out.write(b"".join(bytes.fromhex(d) for d in digests))
                 return image
-    raise RuntimeError("no section holds updater_package_digests")
+    raise RuntimeError("no section holds " + table)
 
 
 def make_package(work):
@@ -116,8 +121,7 @@ def zip_entries(path):
 
 def check_installed(build, work, nand, pkg):
     """The package in the flash image, read back by nandimg: None, or what differs."""
-    out = os.path.join(work, "got")
-    os.mkdir(out)
+    out = tempfile.mkdtemp(prefix="got-", dir=work)
     r = nandimg(build, "get", nand, "0", "/jre/lib/ext/rt.vpk", os.path.join(out, "rt.vpk"))
     if r.returncode or md5sum(os.path.join(out, "rt.vpk")) != md5sum(
             os.path.join(pkg, "rt-crvl.vpk")):
@@ -192,6 +196,76 @@ def case_corrupt(build, work, gsm, pkg, image):
     return None
 
 
+BOOT_FILES = ("crvl_mdoc.rom", "crvl_mdoc_64.rom", "lcrvl.elf.gz")
+
+
+def make_boot_files(work):
+    rng = random.Random(176)
+    boot = os.path.join(work, "boot")
+    os.mkdir(boot)
+    for name, size in (("crvl_mdoc.rom", 40000), ("crvl_mdoc_64.rom", 41000)):
+        with open(os.path.join(boot, name), "wb") as f:
+            f.write(bytes(rng.randrange(256) for _ in range(size)))
+    with open(os.path.join(boot, "lcrvl.elf"), "wb") as f:
+        f.write(bytes(rng.randrange(256) for _ in range(60000)) + b"\0" * 100000)
+    subprocess.check_call(["gzip", "-n", "-9", "lcrvl.elf"], cwd=boot)
+    return boot
+
+
+def total_reset(b):
+    """Total Reset (the fourth entry with factory data), YES."""
+    if b.screen("Veltra OS Update") is None:
+        return "no menu"
+    for _ in range(3):
+        b.key(ubt.DOWN)
+    b.key(SELECT)
+    if b.screen("Are you sure?") is None:
+        return "no confirmation"
+    b.key(ubt.DOWN)
+    b.key(SELECT)
+    return None
+
+
+def case_total_reset(build, work, gsm, pkg, image, boot):
+    factory = os.path.join(work, "factory.dat")
+    with open(factory, "w") as f:
+        f.write("factory data\n")
+    files = card_files(pkg, gsm) + [("factory.dat", factory)] + [
+        (n, os.path.join(boot, n)) for n in BOOT_FILES]
+    b = ubt.Boot(build, work, "total", files, image=image)
+    try:
+        failure = total_reset(b)
+        if failure:
+            return failure
+        if b.screen("update completed", 240) is None:
+            return "no 'update completed'; the screen: %r" % ubt.handset_control.ask(b.sock,
+                                                                                   "lcd text")
+    finally:
+        b.stop()
+    layout = nandimg(build, "layout", b.nand).stdout.decode()
+    size = os.path.getsize(b.nand)
+    want = ("binary sipl start 0x10000 size 0x60000 flags 0xb0\n"
+            "volume 0 lodr start 0x70000 size 0x40000 spare 1 flags 0x0\n"
+            "volume 1 kern start 0xc0000 size 0x590000 spare 1 flags 0x0\n"
+            "volume 2 tffs start 0x660000 size %#x spare 0 flags 0x0\n" % (size - 0x660000))
+    if not layout.startswith(want):
+        return "nandimg layout: %r" % layout
+    sipl = nandimg(build, "part", b.nand, "sipl").stdout
+    spl = open(os.path.join(boot, "crvl_mdoc.rom"), "rb").read()
+    for s in range(0, (len(spl) + 511) // 512):
+        sector = spl[s * 512:(s + 1) * 512]
+        if (sipl[2 * s * 512:2 * s * 512 + len(sector)] != sector or
+                sipl[(2 * s + 1) * 512:(2 * s + 1) * 512 + len(sector)] != sector):
+            return "sipl: sector %d of crvl_mdoc.rom is not there twice" % s
+    loader = open(os.path.join(boot, "lcrvl.elf.gz"), "rb").read()
+    lodr = nandimg(build, "part", b.nand, "lodr").stdout
+    if lodr[:len(loader)] != loader:
+        return "lodr does not start with lcrvl.elf.gz"
+    if subprocess.run(["gzip", "-t"], input=lodr[:len(loader)]).returncode != 0:
+        return "gzip -t refuses the loader image read from lodr"
+    return check_installed(build, work, b.nand, pkg)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -205,8 +279,12 @@ def main():
         digests = [md5sum(os.path.join(pkg, n)) for n in
                    ("jcrvl.kernel.cz", "rt-crvl.vpk", "apps-crvl.zip", "veltra.zip")]
         image = patch_digests(build, work, digests + [digests[3]])
-        for case in (case_update, case_corrupt):
-            failure = case(build, work, gsm, pkg, image)
+        boot = make_boot_files(work)
+        patch_digests(build, work, [md5sum(os.path.join(boot, n)) for n in BOOT_FILES],
+                      "updater_boot_digests", image)
+        for case in (case_update, case_corrupt, case_total_reset):
+            failure = (case(build, work, gsm, pkg, image, boot) if case is case_total_reset
+                       else case(build, work, gsm, pkg, image))
             print("%s: %s" % (case.__name__, failure or "passed"))
             if failure:
                 failures.append(case.__name__)

@@ -27,6 +27,7 @@ using namespace sim::testing;
 using archive_files::Bytes;
 
 u8 updater_package_digests[kPackageDigests][16];
+u8 updater_boot_digests[kBootDigests][16];
 
 // The card as the installation reads it: a test pulls it before a given read.
 u32 g_reads_before_pull = ~0u, g_reads;
@@ -45,7 +46,7 @@ const char* updaterInstallIpl() {
 namespace {
 
 constexpr u32 kKernelStart = DOC_PART_START[1];
-constexpr u32 kKernelBytes = DOC_PART_START[2] - DOC_PART_START[1];
+constexpr u32 kKernelBytes = DOC_PART_SIZE[1];
 
 #define EXPECT_RUN_OK(r) EXPECT_EQ((r).exit_code, 0) << (r).output << (r).errors
 
@@ -108,7 +109,7 @@ Bytes expected_volume(const Bytes& file) {
 }
 
 TEST(UpdaterInstall, KernelVolumeLayout) {
-    const u32 exact_n = (0x8000 - 24) / 4; // a directory that fills the volume's last 32 KB
+    const u32 exact_n = (0x10000 - 24) / 4; // a directory that fills the volume's last 64 KB
     const KernelCase cases[] = {
         {"a directory of 512 bytes takes one sector", kernel_file(122, 70000, 1), 0, -1},
         {"a directory of 516 bytes takes two", kernel_file(123, 1000, 2), 0, -1},

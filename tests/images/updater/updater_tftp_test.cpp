@@ -20,6 +20,7 @@ using namespace iptest;
 using sim::testing::run_kernel;
 
 u8 updater_package_digests[kPackageDigests][16];
+u8 updater_boot_digests[kBootDigests][16];
 const u8 updater_gsm_digest[16] = {};
 const char* updaterInstallIpl() {
     return nullptr;

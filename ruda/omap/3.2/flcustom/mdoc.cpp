@@ -142,3 +142,33 @@ void mdoc_power_down(u32 enter) {
     u32 st = flCall(flDeepSleepPowerDownMode, &req);
     if (st != flOK) kprintf("flDeepSleepPowerDownMode ERROR %d\n", int(st));
 }
+
+// The board's layout (doc_regs.h) as the physical format asks for it.
+const FlBdtlFormat kMdocVolumes[DOC_PARTITIONS] = {
+    {DOC_PART_SIZE[0], DOC_PART_SPARE[0], 0, {'l', 'o', 'd', 'r'}},
+    {DOC_PART_SIZE[1], DOC_PART_SPARE[1], 0, {'k', 'e', 'r', 'n'}},
+    {0, DOC_PART_SPARE[2], 0, {'t', 'f', 'f', 's'}},
+};
+const FlBinaryFormat kMdocBinary[1] = {{DOC_BINARY_SIZE, {'s', 'i', 'p', 'l'}, DOC_BINARY_FLAGS}};
+
+u32 mdoc_format_board(u32 (*progress)(u32 units)) {
+    FlFormatRequest f{};
+    f.percentUse = 0;
+    f.bdtlCount = DOC_PARTITIONS;
+    f.binaryCount = 1;
+    f.bdtl = kMdocVolumes;
+    f.binary = kMdocBinary;
+    f.progress = progress;
+    FlIoReq req{};
+    req.irData = ptr_word(&f);
+    lock_acquire(&g_doc_lock);
+    u32 st = flCall(flFormatPhysicalDrive, &req);
+    lock_release(&g_doc_lock);
+    // An empty NV sector is all zero (an erased one refuses every record).
+    if (st == flOK)
+        if (u32 end = nv_cfg_address()) {
+            static u8 zero[kMdocPage];
+            st = mdoc_write_sectors(end - kMdocPage, zero, 1);
+        }
+    return st;
+}
