@@ -2,6 +2,7 @@
 // fallback, replacing an icon) and the tab manager's tab row, content place and keys.
 #include <gtest/gtest.h>
 
+#include "browser/apps/common/NaScreenSoftKeysVisitor.h"
 #include "browser/apps/common/NqIconRegistry.h"
 #include "browser/apps/common/NqTabManager.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -122,6 +123,52 @@ TEST_F(IconsTabs, TabRowContentPlaceAndKeys) {
     tabs->Release();
     m->Release();
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the steps it is given and stops at the command 3.
+class Counter : public NqSoftKeys::Visitor {
+  public:
+    bool visitCommand(uint32_t command, uint16_t, uint32_t, Entry&) override {
+        commands++;
+        return command != 3;
+    }
+    bool visitEntry(Entry&) override {
+        entries++;
+        return true;
+    }
+    int32_t commands = 0, entries = 0;
+};
+
+// Counts the generic entry step of the base.
+class Chained : public NaScreenSoftKeysVisitor {
+  public:
+    using NaScreenSoftKeysVisitor::NaScreenSoftKeysVisitor;
+    bool visitEntry(Entry&) override {
+        entries++;
+        return true;
+    }
+    int32_t entries = 0;
+};
+
+TEST_F(IconsTabs, ScreenVisitorsForwardToTheirInnerVisitor) {
+    NqSoftKeys* keys = new NqSoftKeys;
+    keys->addCommand(1, 0, 0, "One", nullptr, 0);
+    keys->addCommand(2, 0, 0, "Two", nullptr, 0);
+    keys->addCommand(3, 0, 0, "Three", nullptr, 0);
+    keys->addCommand(4, 0, 0, "Four", nullptr, 0);
+    Counter inner;
+    Chained outer(&inner);
+    keys->accept(&outer, NqSoftKeys::kALL_EntryTypes);
+    EXPECT_EQ(inner.commands, 3) << "the inner visitor's answer stops the walk";
+    EXPECT_EQ(outer.entries, 0);
+    Chained alone;
+    keys->accept(&alone, NqSoftKeys::kALL_EntryTypes);
+    EXPECT_EQ(alone.entries, 4) << "without an inner visitor: the generic entry step";
+    keys->Release();
 }
 
 } // namespace
