@@ -17,6 +17,13 @@ class NqTabManager : public NqView {
     enum ContentChange : int32_t { kAtOnce = 0, kForward = 1, kBackward = 2 };
     // A manager with its tab menu (one reference), nil when the menu cannot be made.
     static NqTabManager* Create();
+    // The inflater's factory for the element name "tabmanager" (run with the launcher's level).
+    // A manager whose tab menu comes with its inflation (or its first tabs).
+    static NqTabManager* CreateForInflation();
+    static void RegisterFactory();
+    static void UnregisterFactory();
+    bool showsSingleTab() const { return fShowSingleTab; }
+    uint8_t getContentSpacer() const { return fContentSpacer; }
     ~NqTabManager() override;
 
     // "show-single-tab" (boolean), "content-spacer" (pixels) and the "tabs" child, which the
@@ -42,6 +49,7 @@ class NqTabManager : public NqView {
 
   private:
     NqTabManager();
+    bool makeTabMenu();
     int32_t tabCount() const;
     NqMenuView* fTabMenu = nullptr;
     NqView* fContent = nullptr;

@@ -6,6 +6,7 @@
 #include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/view/NqViewInflate.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/transition/NqTransition.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
@@ -22,13 +23,34 @@ NqTabManager::NqTabManager() : NqView(kVisible_Flag | kCanFocus_Flag) {
 
 NqTabManager* NqTabManager::Create() {
     NqTabManager* m = new NqTabManager;
-    NqView* menu = NqWidget::Create(NqMenuView::kWidgetType, kVisible_Flag);
-    if (!menu) {
+    if (!m->makeTabMenu()) {
         m->Release();
         return nullptr;
     }
-    m->fTabMenu = static_cast<NqMenuView*>(menu);
     return m;
+}
+
+bool NqTabManager::makeTabMenu() {
+    if (fTabMenu) return true;
+    NqView* menu = NqWidget::Create(NqMenuView::kWidgetType, kVisible_Flag);
+    fTabMenu = static_cast<NqMenuView*>(menu);
+    return fTabMenu != nullptr;
+}
+
+namespace {
+// The widget factories are asked under their list's lock: the tab menu, a widget itself, is
+// made when the manager inflates.
+NqView* tab_manager_factory(const char* name, int32_t, uint32_t) {
+    return name && strcmp(name, "tabmanager") == 0 ? NqTabManager::CreateForInflation() : nullptr;
+}
+} // namespace
+
+void NqTabManager::RegisterFactory() {
+    NqWidget::RegisterFactory(&tab_manager_factory);
+}
+
+void NqTabManager::UnregisterFactory() {
+    NqWidget::UnregisterFactory(&tab_manager_factory);
 }
 
 NqTabManager::~NqTabManager() {
@@ -73,7 +95,7 @@ void NqTabManager::inflate(const NqRODom* dom, const NqRODomNode* node) {
             tabs = c;
             break;
         }
-    if (!NQ_CHECK_MSG(tabs != nullptr, "pChild != nil") || !fTabMenu) return;
+    if (!NQ_CHECK_MSG(tabs != nullptr, "pChild != nil") || !makeTabMenu()) return;
     fTabMenu->setFocusable(false);
     fTabMenu->inflate(dom, tabs);
     NqEventSink::AddListener(fTabMenu, this);
@@ -83,7 +105,10 @@ void NqTabManager::inflate(const NqRODom* dom, const NqRODomNode* node) {
 
 void NqTabManager::inflateDone(const NqRODom* dom, const NqRODomNode* node) {
     NqView::inflateDone(dom, node);
-    NqView* content = findByName("content", nullptr);
+    // The inflater's view of the id "content".
+    NqViewInflate* factory = NqViewInflate::Of(dom);
+    if (!NQ_CHECK_MSG(factory != nullptr, "pFactory != nil")) return;
+    NqView* content = factory->findView("content");
     if (content && content != this && content != fContent) {
         content->AddRef();
         content->removeFromParent();
@@ -92,8 +117,12 @@ void NqTabManager::inflateDone(const NqRODom* dom, const NqRODomNode* node) {
     }
 }
 
+NqTabManager* NqTabManager::CreateForInflation() {
+    return new NqTabManager;
+}
+
 void NqTabManager::setTabsDataSource(NqDataSource* source) {
-    if (!fTabMenu) return;
+    if (!makeTabMenu()) return;
     if (fTabMenu->getParent() != this) {
         NqEventSink::AddListener(fTabMenu, this);
         addChild(fTabMenu, 0);

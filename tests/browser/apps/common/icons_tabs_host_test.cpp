@@ -7,6 +7,7 @@
 #include "browser/apps/common/NqTabManager.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/image/NqImage.h"
+#include "browser/framework/view/NqViewInflate.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "tests/browser/view/view_fixture.h"
 
@@ -169,6 +170,36 @@ TEST_F(IconsTabs, ScreenVisitorsForwardToTheirInnerVisitor) {
     keys->accept(&alone, NqSoftKeys::kALL_EntryTypes);
     EXPECT_EQ(alone.entries, 4) << "without an inner visitor: the generic entry step";
     keys->Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IconsTabs, TabManagerFromMarkup) {
+    launch();
+    NqTabManager::RegisterFactory();
+    const char kLayout[] =
+        "<tabmanager show-single-tab=\"1\" content-spacer=\"3\"><tabs/>"
+        "<view id=\"content\"/></tabmanager>";
+    NqViewInflate inflater;
+    NqView* root = inflater.inflateText(kLayout, int32_t(sizeof kLayout - 1));
+    ASSERT_NE(root, nullptr);
+    auto* m = static_cast<NqTabManager*>(root);
+    ASSERT_NE(m->getTabMenu(), nullptr) << "made by the tab manager's factory";
+    EXPECT_TRUE(m->showsSingleTab());
+    EXPECT_EQ(m->getContentSpacer(), 3);
+    ASSERT_NE(m->getContent(), nullptr) << "the view of the id content";
+    EXPECT_EQ(m->getContent()->getParent(), m);
+    root->Release();
+    // Without its "tabs" element the manager is reported.
+    uint32_t before = DevAssertCount();
+    const char kNoTabs[] = "<tabmanager/>";
+    root = inflater.inflateText(kNoTabs, int32_t(sizeof kNoTabs - 1));
+    EXPECT_GE(DevAssertCount(), before + 1);
+    if (root) root->Release();
+    NqTabManager::UnregisterFactory();
+    new_asserts();
 }
 
 } // namespace
