@@ -40,6 +40,8 @@ class NqFolderServiceView : public NqPluginView {
     bool HandleEvent(NqEvent* event) override;
     void setParams(NqMetaData* params) override;
     void sizeChanged() override;
+    // The focus goes on to the content menu.
+    void focusChanged(bool gained, NqView* other, int32_t reason) override;
 
     NqFolderDataSource* getFolder() const { return fFolder; }
     NqMenuView* getMenu() const { return fMenu; }

@@ -82,6 +82,18 @@ NqFolderDataSource* folder_of(NqContent* content) {
 
 } // namespace
 
+namespace {
+// The content menu's rows until the layout documents come: black text on white, the selected
+// row white on blue, 20 pixels high.
+const char kMenuLook[] =
+    "<menu scrollbar-style='none' zoom-style='none' index-numbers='false'>"
+    "<box type='normal' height='20'>"
+    "<rect width='-1' style='solid' color='#ffffffff'/><text color='#ff000000'/></box>"
+    "<box type='selected' height='20'>"
+    "<rect width='-1' style='solid' color='#ff0000ff'/><text color='#ffffffff'/></box>"
+    "</menu>";
+} // namespace
+
 NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     : NqPluginView(flags | kVisible_Flag | kCanFocus_Flag) {
     fFolder = folder_of(content);
@@ -93,6 +105,8 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
         return;
     }
     fMenu = static_cast<NqMenuView*>(menu);
+    NqRODom look(kMenuLook, int32_t(sizeof kMenuLook - 1), nullptr, true);
+    if (look.valid()) fMenu->inflate(&look, look.getRootNode());
     NqString noItems;
     NqAppText(kNqStrAppNoItems, &noItems);
     fMenu->setTextHint(noItems.text());
@@ -119,6 +133,14 @@ NqFolderServiceView::~NqFolderServiceView() {
 void NqFolderServiceView::sizeChanged() {
     NqPluginView::sizeChanged();
     if (fTabManager) fTabManager->setSize(getWidth(), getHeight());
+}
+
+void NqFolderServiceView::focusChanged(bool gained, NqView* other, int32_t reason) {
+    if (gained && fMenu) {
+        focusInLayer(fMenu, true);
+        return;
+    }
+    NqPluginView::focusChanged(gained, other, reason);
 }
 
 void NqFolderServiceView::setParams(NqMetaData*) {
@@ -195,11 +217,17 @@ bool NqFolderServiceView::HandleEvent(NqEvent* event) {
 
 namespace {
 
+constexpr char kFolderType[] = "kelvane/folder";
+
 // The folder content: shown by a folder service view.
 class NqFolderServiceContent : public NqContentWrapper {
   public:
     explicit NqFolderServiceContent(NqContent* inner) : NqContentWrapper(inner) {}
     uint32_t getCapabilities() override { return NqContentWrapper::getCapabilities() | kCanView; }
+    const char* getMimeType() override { return kFolderType; }
+    void getMimeType(NqString* out) override {
+        if (out) out->set(kFolderType);
+    }
     NqRefCnt* createView(int32_t, int32_t) override {
         return new NqFolderServiceView(getInner(), 0);
     }
@@ -228,5 +256,5 @@ FolderServiceInit gFolderServiceInit;
 } // namespace
 
 void NqFolderService_Register() {
-    NqService::RegisterContentHandler("kelvane/folder", true, 2, &folder_proc);
+    NqService::RegisterContentHandler(kFolderType, true, 2, &folder_proc);
 }
