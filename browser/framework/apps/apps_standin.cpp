@@ -119,9 +119,6 @@ NqApplication* bsettings() {
 NqApplication* about() {
     return make("about");
 }
-NqApplication* browser() {
-    return make("browser");
-}
 NqApplication* provagentapp() {
     return make("provagentapp");
 }

@@ -1,0 +1,20 @@
+// What the browser application uses of glue parts built elsewhere: the view messages other
+// applications show in the browser, the bookmarks' hot keys and the history list's commit
+// (tv_app_standin.cpp gives each its least form until it lands), and the glue state's
+// relayout flag (tv_binding.cpp).
+#pragma once
+
+#include <cstdint>
+
+class NqEvent;
+
+// A view message made from a service request (owned by the application) and its display.
+NqEvent* TVViewMessageCreate(NqEvent* request);
+void TVViewMessageShow(NqEvent* message);
+// Opens the bookmark of a hot key (index 0 to 9): true when one opened.
+bool TVOpenHotKeyBookmark(int32_t index);
+void TVHistoryCommit();
+// Whether a text-size change arrived while no browser application ran; clears it.
+bool TVTakeRelayoutPending();
+// What runs after every engine step (the engine's pinned handles go).
+void TVAfterEngineStep();

@@ -1,0 +1,24 @@
+// Stand-in of the browser application's neighbours until they land: a view message is a copy
+// of its request, showing it and opening a hot-key bookmark are written to the stand-ins' log,
+// and the history list has nothing to commit.
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/framework/event/nq_event.h"
+
+NqEvent* TVViewMessageCreate(NqEvent* request) {
+    return new NqEvent(*request);
+}
+
+void TVViewMessageShow(NqEvent* message) {
+    const char* url = message ? message->findString("NqTovaroUrl") : nullptr;
+    EngineStandinLog("TVViewMessageShow %s", url ? url : "-");
+}
+
+bool TVOpenHotKeyBookmark(int32_t index) {
+    EngineStandinLog("TVOpenHotKeyBookmark %d", index);
+    return false;
+}
+
+void TVHistoryCommit() {
+    EngineStandinLog("TVHistoryCommit");
+}

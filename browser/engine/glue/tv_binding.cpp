@@ -1,0 +1,143 @@
+// The engine binding: the engine's entry points the application uses, the "tovaro-event" type,
+// engine start and stop, and the glue's start-up objects (the glue state with its system-notification listener, the
+// browser alert).
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_app.h"
+#include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/engine/glue/tv_glue.h"
+#include "browser/engine/glue/tv_memory.h"
+#include "browser/framework/alert/nq_alert.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/memory/nq_heap.h"
+
+uint16_t gNqTovaroEvent;
+
+namespace {
+
+void engine_shutdown() {
+    BrowserShutdown();
+}
+
+int32_t engine_purge_step() {
+    return 0; // the engine's caches give nothing back yet
+}
+
+const TVEngineOps kEngine = {BrowserInit, engine_shutdown, BrowserIdle, BrowserPostEvent,
+                             BrowserQueuesEmpty, engine_purge_step};
+const TVEngineOps* gOps = &kEngine;
+
+bool gEngineStarted;
+NqReclaimer* gReclaimer;
+
+// The glue's listener of system notifications.
+class TVSysNotifySink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        if (e->getType() != kSysNotify_NqEvent) return NqEventSink::HandleEvent(e);
+        uint32_t bits = static_cast<NqSysNotifyEvent*>(e)->getBits();
+        if (bits & 4) fRelayoutPending = true;
+        if ((bits & 1) && fEngineRunning) TVGetEngineOps()->post(8, 0);
+        if (bits & 5) return true;
+        return NqEventSink::HandleEvent(e);
+    }
+    ~TVSysNotifySink() override { NqSysEvents_Unsubscribe(getSinkID()); }
+    bool fRelayoutPending = false;
+    bool fEngineRunning = false;
+};
+TVSysNotifySink* gListener;
+
+int32_t reclaim(int32_t bytes, int32_t level, void* user) {
+    return TVMemoryReclaimer(bytes, level, user);
+}
+
+// The glue's state: starts and stops the glue with the services, after the push service.
+class TVGlueState : public NqInitObject {
+  public:
+    TVGlueState() : NqInitObject(kPushSessionInit) {}
+    void Init() override { TVGlueStart(); }
+    void Terminate() override { TVGlueStop(); }
+};
+TVGlueState gGlueState;
+
+// The standing browser alert: posted once per run of the suite.
+class TVBrowserAlert : public NqInitObject {
+  public:
+    TVBrowserAlert() : NqInitObject(3006) {}
+    void Init() override {
+        if (!NqAlertExists("BROWSER", "tovaro")) TVAlertRegisterType();
+    }
+};
+TVBrowserAlert gBrowserAlert;
+
+} // namespace
+
+void TVSetEngineOps(const TVEngineOps* ops) {
+    gOps = ops ? ops : &kEngine;
+}
+
+const TVEngineOps* TVGetEngineOps() {
+    return gOps;
+}
+
+void TVRegisterTovaroEvent() {
+    uint16_t id = 0;
+    if (NqEvent::LookupType("tovaro-event", &id) ||
+        NqEvent::RegisterCustomType("tovaro-event", &id))
+        gNqTovaroEvent = id;
+    else
+        NqAssertFailed("tovaro-event registration", __FILE__, __LINE__);
+}
+
+bool TVIsTovaroEvent(const NqEvent* e) {
+    return gNqTovaroEvent != 0 && e && e->getType() == gNqTovaroEvent;
+}
+
+bool TVEngineStarted() {
+    return gEngineStarted;
+}
+
+void TVBrowserStart(NqTovaroApp*) {
+    gEngineStarted = true;
+    if (gListener) gListener->fEngineRunning = true;
+    gOps->init(0, 0, "");
+    if (!gReclaimer) gReclaimer = NqMemAddReclaimer(reclaim, nullptr);
+}
+
+void TVBrowserStop() {
+    TVSetBrowserTarget(0);
+    if (gReclaimer) NqMemRemoveReclaimer(gReclaimer);
+    gReclaimer = nullptr;
+    if (gEngineStarted) gOps->shutdown();
+    gEngineStarted = false;
+    if (gListener) gListener->fEngineRunning = false;
+}
+
+bool TVTakeRelayoutPending() {
+    bool was = gListener && gListener->fRelayoutPending;
+    if (gListener) gListener->fRelayoutPending = false;
+    return was;
+}
+
+void TVGlueStart() {
+    if (!gListener) {
+        gListener = new TVSysNotifySink();
+        NqSysEvents_Subscribe(gListener->getSinkID(), nullptr);
+    }
+    TVRegisterTovaroEvent();
+}
+
+void TVGlueStop() {
+    if (gListener) gListener->Release();
+    gListener = nullptr;
+    if (gEngineStarted) {
+        TVBrowserStop();
+        TVDropEngineRegion();
+    }
+    gEngineStarted = false;
+    gNqTovaroEvent = 0;
+}
