@@ -12,7 +12,6 @@
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqServiceEvent.h"
-#include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_refcnt.h"
@@ -183,10 +182,6 @@ int32_t TVMemoryReclaimer(int32_t wanted, int32_t, void*) {
 
 // --- the application -------------------------------------------------------------------------
 
-// The factory of the suite's application table.
-NqApplication* browser() {
-    return NqTovaroApp::Create();
-}
 
 NqTovaroApp::NqTovaroApp() : NqApplication(0) {}
 

@@ -30,6 +30,7 @@ struct TVEngineOps {
 };
 void TVSetEngineOps(const TVEngineOps* ops); // null: the engine's own
 const TVEngineOps* TVGetEngineOps();
+const TVEngineOps* TVEngineOwnOps(); // tv_engine_ops.cpp
 
 class NqTovaroApp : public NqApplication {
   public:

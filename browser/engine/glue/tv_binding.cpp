@@ -1,14 +1,10 @@
-// The engine binding: the engine's entry points the application uses, the "tovaro-event" type,
-// engine start and stop, and the glue's start-up objects (the glue state with its system-notification listener, the
-// browser alert).
-#include "browser/engine/browser/browser.h"
+// The engine binding: the "tovaro-event" type, engine start and stop, and the glue's start and
+// stop with its system-notification listener.
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/engine/glue/tv_memory.h"
-#include "browser/framework/alert/nq_alert.h"
-#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_sink.h"
@@ -19,17 +15,7 @@ uint16_t gNqTovaroEvent;
 
 namespace {
 
-void engine_shutdown() {
-    BrowserShutdown();
-}
-
-int32_t engine_purge_step() {
-    return 0; // the engine's caches give nothing back yet
-}
-
-const TVEngineOps kEngine = {BrowserInit, engine_shutdown, BrowserIdle, BrowserPostEvent,
-                             BrowserQueuesEmpty, engine_purge_step};
-const TVEngineOps* gOps = &kEngine;
+const TVEngineOps* gOps; // null: the engine's own
 
 bool gEngineStarted;
 NqReclaimer* gReclaimer;
@@ -55,33 +41,14 @@ int32_t reclaim(int32_t bytes, int32_t level, void* user) {
     return TVMemoryReclaimer(bytes, level, user);
 }
 
-// The glue's state: starts and stops the glue with the services, after the push service.
-class TVGlueState : public NqInitObject {
-  public:
-    TVGlueState() : NqInitObject(kPushSessionInit) {}
-    void Init() override { TVGlueStart(); }
-    void Terminate() override { TVGlueStop(); }
-};
-TVGlueState gGlueState;
-
-// The standing browser alert: posted once per run of the suite.
-class TVBrowserAlert : public NqInitObject {
-  public:
-    TVBrowserAlert() : NqInitObject(3006) {}
-    void Init() override {
-        if (!NqAlertExists("BROWSER", "tovaro")) TVAlertRegisterType();
-    }
-};
-TVBrowserAlert gBrowserAlert;
-
 } // namespace
 
 void TVSetEngineOps(const TVEngineOps* ops) {
-    gOps = ops ? ops : &kEngine;
+    gOps = ops;
 }
 
 const TVEngineOps* TVGetEngineOps() {
-    return gOps;
+    return gOps ? gOps : TVEngineOwnOps();
 }
 
 void TVRegisterTovaroEvent() {
@@ -104,7 +71,7 @@ bool TVEngineStarted() {
 void TVBrowserStart(NqTovaroApp*) {
     gEngineStarted = true;
     if (gListener) gListener->fEngineRunning = true;
-    gOps->init(0, 0, "");
+    TVGetEngineOps()->init(0, 0, "");
     if (!gReclaimer) gReclaimer = NqMemAddReclaimer(reclaim, nullptr);
 }
 
@@ -112,7 +79,7 @@ void TVBrowserStop() {
     TVSetBrowserTarget(0);
     if (gReclaimer) NqMemRemoveReclaimer(gReclaimer);
     gReclaimer = nullptr;
-    if (gEngineStarted) gOps->shutdown();
+    if (gEngineStarted) TVGetEngineOps()->shutdown();
     gEngineStarted = false;
     if (gListener) gListener->fEngineRunning = false;
 }
@@ -134,10 +101,8 @@ void TVGlueStart() {
 void TVGlueStop() {
     if (gListener) gListener->Release();
     gListener = nullptr;
-    if (gEngineStarted) {
-        TVBrowserStop();
-        TVDropEngineRegion();
-    }
+    if (gEngineStarted) TVBrowserStop();
+    TVDropEngineRegion();
     gEngineStarted = false;
     gNqTovaroEvent = 0;
 }

@@ -122,6 +122,9 @@ NqApplication* about() {
 NqApplication* provagentapp() {
     return make("provagentapp");
 }
+NqApplication* nq_apps_standin_make(const char* name) {
+    return make(name);
+}
 NqApplication* NqDefaultRootApp() {
     return new StandinApp(nullptr);
 }
