@@ -22,21 +22,43 @@ void* gAllocUser;
 bool gInHook;
 
 // The handles GlueMemAlloc made that are still alive: an entry goes with its handle's last
-// reference, whoever drops it (the request layer drops its records' references itself).
-constexpr int32_t kLiveRoom = 16384;
+// reference, whoever drops it (the request layer drops its records' references itself). An
+// open-addressing set of the handles' addresses (a record used again is found, not added).
+constexpr uint32_t kLiveRoom = 32768; // a power of two
+NqMID* const kGone = reinterpret_cast<NqMID*>(uintptr_t(1));
 NqMID* gLive[kLiveRoom];
 int32_t gLiveCount;
 
+uint32_t live_slot(NqMID* mid) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(mid);
+    return uint32_t((v >> 3) * 2654435761u) & (kLiveRoom - 1);
+}
+
 void live_add(NqMID* mid) {
-    for (int32_t i = 0; i < gLiveCount; i++)
-        if (gLive[i] == mid) return; // a record used again
-    if (gLiveCount < kLiveRoom) gLive[gLiveCount++] = mid;
+    uint32_t free = kLiveRoom;
+    for (uint32_t i = live_slot(mid), n = 0; n < kLiveRoom; i = (i + 1) & (kLiveRoom - 1), n++) {
+        if (gLive[i] == mid) return;
+        if (gLive[i] == kGone && free == kLiveRoom) free = i;
+        if (!gLive[i]) {
+            if (free == kLiveRoom) free = i;
+            break;
+        }
+    }
+    if (free == kLiveRoom || gLiveCount >= int32_t(kLiveRoom / 2)) return; // full: not counted
+    gLive[free] = mid;
+    gLiveCount++;
 }
 
 void live_remove(NqMID* mid) {
-    for (int32_t i = 0; i < gLiveCount; i++)
+    for (uint32_t i = live_slot(mid), n = 0; n < kLiveRoom && gLive[i];
+         i = (i + 1) & (kLiveRoom - 1), n++)
         if (gLive[i] == mid) {
-            gLive[i] = gLive[--gLiveCount];
+            // The end of a chain needs no mark: empty it, and the marks before it.
+            gLive[i] = gLive[(i + 1) & (kLiveRoom - 1)] ? kGone : nullptr;
+            for (uint32_t j = (i - 1) & (kLiveRoom - 1); !gLive[i] && gLive[j] == kGone;
+                 j = (j - 1) & (kLiveRoom - 1))
+                gLive[j] = nullptr;
+            gLiveCount--;
             return;
         }
 }
@@ -114,8 +136,11 @@ void glue_standin_set_alloc_hook(GlueStandinAllocHook hook, void* user) {
 }
 
 int32_t glue_standin_live_handles() {
-    for (int32_t i = gLiveCount - 1; i >= 0; i--)
-        if (!NqMidIsValid(gLive[i])) gLive[i] = gLive[--gLiveCount];
+    for (uint32_t i = 0; i < kLiveRoom; i++)
+        if (gLive[i] && gLive[i] != kGone && !NqMidIsValid(gLive[i])) {
+            gLive[i] = kGone;
+            gLiveCount--;
+        }
     return gLiveCount;
 }
 
