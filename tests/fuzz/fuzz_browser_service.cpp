@@ -39,6 +39,8 @@ bool TVTextIsSpace(uint32_t c) {
 int32_t TVReadTextWrapSetting() {
     return 1;
 }
+void TVWmlUaPushStart() {}
+void TVWmlUaPushStop() {}
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/glue/tv_push.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_sink.h"
@@ -91,6 +92,7 @@ bool TVTakeRelayoutPending() {
 }
 
 void TVGlueStart() {
+    TVWmlUaPushStart();
     if (!gListener) {
         gListener = new TVSysNotifySink();
         NqSysEvents_Subscribe(gListener->getSinkID(), nullptr);
@@ -99,6 +101,7 @@ void TVGlueStart() {
 }
 
 void TVGlueStop() {
+    TVWmlUaPushStop();
     if (gListener) gListener->Release();
     gListener = nullptr;
     if (gEngineStarted) TVBrowserStop();

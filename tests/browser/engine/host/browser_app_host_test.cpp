@@ -2,7 +2,10 @@
 // application table: the step rules (pump, key burst, quit drain, calls and bare events, the
 // timer), service requests and what they hand the engine, the digit keys' long and short
 // presses, history notices, the engine timer's kept id, and a start refused for a short region.
+#include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/glue/tv_push.h"
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "tests/browser/apps/apps_fixture.h"
@@ -392,6 +395,31 @@ TEST_F(BrowserApp, SystemNotificationsReachTheEngineWhileItRuns) {
     NqSysEvents_Broadcast(&both);
     run();
     EXPECT_TRUE(engine_.wasPosted(8, 0));
+}
+
+} // namespace
+
+namespace {
+
+// Pushed WML content: acknowledged 0 when the engine's dispatch took it, 3 otherwise (6 without
+// a report, any other status with one).
+TEST_F(BrowserApp, WmlPushesAreAcknowledgedByTheDispatchsAnswer) {
+    struct Row {
+        int32_t answer, ack, asserts;
+    };
+    for (const Row& r : {Row{0, 0, 0}, Row{6, 3, 0}, Row{2, 3, 1}}) {
+        SCOPED_TRACE(r.answer);
+        tv_app_standin_set_push_answer(r.answer);
+        MimeHeaderList* headers = MimeHeaderNew();
+        MimeHeaderAdd(headers, "X-Wap-Application-Id", "x-wap-application:wml.ua");
+        MimeHeaderAdd(headers, "Content-Type", "text/vnd.wap.wml");
+        uint32_t asserts = DevAssertCount();
+        NqNetPush::Dispatch(nullptr, 7, headers, GlueMemNewFromBytes("<wml/>", 6), true, nullptr);
+        run();
+        EXPECT_EQ(tv_push_last_ack(), r.ack);
+        EXPECT_EQ(DevAssertCount() - asserts, uint32_t(r.asserts));
+    }
+    tv_app_standin_set_push_answer(0);
 }
 
 } // namespace
