@@ -199,14 +199,18 @@ NqApplication* NqTovaroApp::Create() {
 }
 
 bool NqTovaroApp::init() {
-    GlueLock lock;
-    if (!NQ_CHECK_MSG(!gApp, "one browser application at a time")) return false;
+    // The glue mutex guards only the pointer: the engine's start and the region's creation may
+    // come back into the glue (a wake-up, the memory reclaimer), which takes it again.
+    if (!NQ_CHECK_MSG(!TVCurrentBrowserApp(), "one browser application at a time")) return false;
     TVCreateEngineRegion();
     if (TVGetFreeMemory() < UIMemMinHeapSize()) {
         TVDropEngineRegion();
         return false;
     }
-    gApp = this;
+    {
+        GlueLock lock;
+        gApp = this;
+    }
     TVSetBrowserTarget(getSinkID());
     TVSetWakeProc(wake);
     fLaunchUrl = nullptr;
