@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -237,7 +238,7 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
     const bool open = cur && cur->type == kKindSelect && cur->listOpen;
     DrawListUnlockItem(list, list->current);
     if (key == kKeyClear && open) {
-        TVReportKeyHandled(kKeyClear);
+        TVReportKeyHandled(kKeyClear, 1);
         return -1;
     }
     if (focusable && open) {
@@ -266,7 +267,7 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
         UIItemAction(list, -1, 0);
         return 1;
     case kKeyPrev: case kKeyPrevOther: case kKeyNext: case kKeyNextOther:
-        if (!move(list, key == kKeyNext || key == kKeyNextOther)) TVReportKeyHandled(int32_t(key));
+        if (!move(list, key == kKeyNext || key == kKeyNextOther)) TVReportKeyHandled(key, 1);
         UIRequestRepaint();
         return 1;
     case kKeyPageDown: case kKeyPageUp: {

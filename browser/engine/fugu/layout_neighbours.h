@@ -79,11 +79,10 @@ int32_t BrowserMarqueeLimit();
 int32_t BrowserHandleCommandKey(int32_t key);
 
 // The WML interface manager: a UI timer of the card window running; a repaint of the card; a
-// key reported handled to the glue; an item's action (activation 3, or the list's own action
+// key reported consumed to the glue (engine_glue.h); an item's action (activation 3, or the list's own action
 // for index -1).
 int32_t UITimerPending();
 void UIRequestRepaint();
-void TVReportKeyHandled(int32_t key);
 void UIItemAction(DrawList* list, int32_t index, int32_t action);
 // Access keys after the walk (layout_keys.cpp): named targets resolved, the table copied to
 // the list.

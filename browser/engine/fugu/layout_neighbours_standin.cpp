@@ -1,6 +1,7 @@
 // The layout engine's neighbours in their least form until they land: style lookups read the
 // element's "style" attribute and then its attribute of the property's name (no style sheets);
-// the engine budget counts tracked handles; text is measured in a fixed-pitch model of the
+// tracked handles count against a test's budget, whose end the engine budget's low test
+// reports; text is measured in a fixed-pitch model of the
 // handset's font (half the pixel size a character); the glue's notices are recorded for the
 // tests; the UI manager's timer, repaints and item actions are recorded for them.
 // Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
@@ -16,6 +17,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout.h"
@@ -166,10 +168,16 @@ void CssStyleRelease(uint32_t style) {
     GlueMemRelease(word_ptr<NqMID>(style));
 }
 
+// The budget a test sets runs out through the engine budget's extra usage (low at once).
+static void apply_budget() {
+    UIMemSetExtraUsage(g_budget == 0 ? 0x40000000u : 0);
+    if (g_budget != 0) UIMemClearLow();
+}
+
 uint32_t UIMemTrack(uint32_t handle) {
     if (!handle) return 0;
     g_tracked++;
-    if (g_budget > 0) g_budget--;
+    if (g_budget > 0 && --g_budget == 0) apply_budget();
     return handle;
 }
 
@@ -177,10 +185,6 @@ void UIMemRelease(uint32_t handle) {
     if (!handle) return;
     g_tracked--;
     GlueMemRelease(word_ptr<NqMID>(handle));
-}
-
-int32_t UIMemIsLow() {
-    return g_budget == 0;
 }
 
 uint32_t UIMemCopy(uint32_t handle) {
@@ -267,8 +271,6 @@ void UIRequestRepaint() {
     g_repaints++;
 }
 
-void TVReportKeyHandled(int32_t) {}
-
 void UIItemAction(DrawList*, int32_t index, int32_t action) {
     g_action_index = index;
     g_action = action;
@@ -276,6 +278,7 @@ void UIItemAction(DrawList*, int32_t index, int32_t action) {
 
 void layout_standin_set_budget(int32_t blocks) {
     g_budget = blocks;
+    apply_budget();
 }
 int32_t layout_standin_tracked() {
     return g_tracked;
@@ -308,6 +311,7 @@ void layout_standin_reset() {
     g_repaints = 0;
     g_action_index = -2;
     g_action = 0;
+    apply_budget();
     g_style_releases = 0;
     g_presentation = 0;
     g_interrupt = 0;
