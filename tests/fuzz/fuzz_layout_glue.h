@@ -72,6 +72,7 @@ void GlueConsoleWrite(const char*) {}
 const char* TVGetResource(int32_t number) {
     return number == 6413 || number == 6414 ? "\"" : "";
 }
+void TVReportKeyHandled(uint32_t, int32_t) {}
 
 
 // The engine budget's low test in its least form: low once extra usage is set, until cleared
