@@ -156,6 +156,32 @@ TEST_F(ReqMan, StopCancelsNewBlockedReadyAndRunningActionsInThatOrder) {
     ReqManSinkStart();
 }
 
+// Actions released while the sink runs wait for their destroy events; a stop before those are
+// handled destroys them itself (their requesters freed, their proxies let go), and the events
+// handled later touch nothing.
+TEST_F(ReqMan, StopDestroysActionsWhoseDestroyEventsAreStillQueued) {
+    NqNetProxyInstance* up = rec_proxy(0, kProxyConnected);
+    static RequestStreamTable stream{};
+    g_freed.clear();
+    for (char tag : {'a', 'b'}) {
+        RequestAction r = record("http://a.test/", tag, up, true);
+        r.requesterFree = fn_word(free_requester);
+        r.stream = ptr_word(&stream);
+        NqMID* a = RequestStart(&r);
+        RequestCancel(a, 1);
+        RequestRelease(a);
+    }
+    EXPECT_EQ(g_freed, "ab"); // the requesters go with the release
+    EXPECT_EQ(ProxyGetRefCount(up), 3) << "both blocks still hold the proxy";
+    uint32_t asserts = DevAssertCount();
+    ReqManSinkStop();
+    EXPECT_EQ(ProxyGetRefCount(up), 1) << "a block left behind by the stop";
+    drain(); // the old events reach no sink and free nothing twice
+    EXPECT_EQ(ProxyGetRefCount(up), 1);
+    EXPECT_EQ(DevAssertCount(), asserts);
+    ReqManSinkStart();
+}
+
 // A stream that releases the action from inside its end call and checks the block survives.
 NqMID* g_held;
 bool g_alive_in_end;
