@@ -266,4 +266,34 @@ TEST_F(ReqMan, PreparationExpandsTheHomePageAndKeepsACallersReferer) {
     drain();
 }
 
+// A Cookie the caller put into its list is kept until the action starts; then the cookie
+// store's header replaces it (with no cookies kept, none is sent). The other headers stay.
+TEST_F(ReqMan, AStartingActionSendsTheCookieStoresHeaderOnly) {
+    NqNetProxyInstance* up = rec_proxy(0, kProxyConnected);
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, 22, "stale=1");
+    MimeHeaderSetString(headers, kHeaderAccept, "text/plain");
+    RequestAction r = record("http://a.test/", 'c', up, true);
+    r.request.headerMID = ptr_word(headers);
+    NqMID* a = RequestStart(&r);
+    auto list_of = [&] {
+        auto* record = static_cast<RequestAction*>(NqMidLock(a));
+        NqMID* list = word_ptr<NqMID>(record->request.headerMID);
+        NqMidUnlock(a);
+        return list;
+    };
+    EXPECT_TRUE(MimeHeaderSetP(list_of(), 22)) << "queued: the caller's list as it was";
+    drain();
+    EXPECT_TRUE(RequestIsRunning(a));
+    EXPECT_EQ(take_proxy_log(), "A start c;");
+    EXPECT_FALSE(MimeHeaderSetP(list_of(), 22));
+    NqMID* accept = MimeHeaderGet(list_of(), kHeaderAccept);
+    ASSERT_NE(accept, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(accept)), "text/plain");
+    NqMidUnref(accept);
+    RequestCancel(a, 0);
+    RequestRelease(a);
+    drain();
+}
+
 } // namespace
