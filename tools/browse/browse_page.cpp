@@ -207,6 +207,13 @@ int browse_page(int argc, char** argv) {
             return 2;
         }
     }
+    // The road for the page and its pictures (a file's too may name pictures by http URLs).
+    std::string error;
+    if (!browse_road_start(BrowseFetchOptions(), &error)) {
+        fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
+        NqConfigAdminStop();
+        return 2;
+    }
     int rc = page_or_file(url, width);
     browse_road_stop();
     NqConfigAdminStop();
@@ -219,8 +226,7 @@ int page_or_file(const std::string& url, int16_t width) {
     std::string error;
     if (url.compare(0, 7, "http://") != 0) return lay_out_file(url, width);
     BrowseHttpReply reply;
-    if (!browse_road_start(BrowseFetchOptions(), &error) ||
-        !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error)) {
+    if (!browse_road_fetch(url, BrowseRoadRequest(), &reply, &error)) {
         fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
         return 2;
     }
