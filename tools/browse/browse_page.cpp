@@ -69,7 +69,9 @@ uint32_t fetch_picture(const char* url, int32_t* status, char* type, int32_t roo
     BrowseHttpReply reply;
     std::string error;
     *status = 3;
-    if (strncmp(url, "http://", 7) != 0 || !browse_http_get(url, &reply, &error)) return 0;
+    if (strncmp(url, "http://", 7) != 0 || !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) ||
+        reply.code)
+        return 0;
     for (const auto& h : reply.headers)
         if (!strcasecmp(h.first.c_str(), "Content-Type"))
             snprintf(type, size_t(room), "%s", h.second.substr(0, h.second.find(';')).c_str());
@@ -265,7 +267,15 @@ int browse_page(int argc, char** argv) {
             return 2;
         }
     }
+    // The road for the page and its pictures (a file's too may name pictures by http URLs).
+    std::string error;
+    if (!browse_road_start(BrowseFetchOptions(), &error)) {
+        fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
+        NqConfigAdminStop();
+        return 2;
+    }
     int rc = page_or_file(url, width);
+    browse_road_stop();
     NqConfigAdminStop();
     return rc;
 }
@@ -276,8 +286,12 @@ int page_or_file(const std::string& url, int16_t width) {
     std::string error;
     if (url.compare(0, 7, "http://") != 0) return lay_out_file(url, width);
     BrowseHttpReply reply;
-    if (!browse_http_get(url, &reply, &error)) {
+    if (!browse_road_fetch(url, BrowseRoadRequest(), &reply, &error)) {
         fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
+        return 2;
+    }
+    if (reply.code) {
+        fprintf(stderr, "browse: page %s: the request failed with code %d\n", url.c_str(), reply.status);
         return 2;
     }
     std::string type;

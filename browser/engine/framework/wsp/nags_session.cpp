@@ -214,10 +214,7 @@ NqMID* NagsConnectHeaders(Nags* n, bool shortForm, bool connectionless) {
         }
         b.push_back(0x01);
     }
-    NqMID* common = RequestDefaultHeaders();
-    NqMID* encoded = WspEncodeHeaders(common);
-    MimeHeaderFree(common);
-    if (encoded) {
+    if (NqMID* encoded = RequestDefaultHeadersWsp()) {
         b.append(static_cast<const char*>(NqMidGetPtr(encoded)), size_t(NqMidGetSize(encoded)));
         NqMidUnref(encoded);
     }
