@@ -1,7 +1,7 @@
 // The inflating decoder and the quoted-printable decoder over any bytes. Inflation gives a body
 // within its bound or null with 20 or 22, and agrees with zlib's own inflate of the same bytes
-// when both succeed; quoted-printable decoding never grows the text and keeps every byte that
-// is not "=", CR or part of a code.
+// when both succeed; quoted-printable decoding never grows the text, and the encoder's text
+// decodes back to the bytes.
 #include <zlib.h>
 
 #include <cstdint>
@@ -41,9 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t length = -1;
     MimeQuotedPrintableDecode(text.data(), n, &length);
     fuzz_mime_check(length >= 0 && length <= n);
-    size_t plain = 0;
+    // Our own encoding of the bytes decodes back to them (without their CRs, which decoding
+    // drops).
+    int32_t codedLength = 0;
+    char* coded = MimeQuotedPrintableEncode(d, n, 76, "=\r\n", nullptr, 0, &codedLength);
+    fuzz_mime_check(coded != nullptr);
+    int32_t back = -1;
+    MimeQuotedPrintableDecode(coded, codedLength, &back);
+    std::vector<uint8_t> plain;
     for (int32_t i = 0; i < n; i++)
-        if (d[i] != '=' && d[i] != '\r') plain++;
-    fuzz_mime_check(size_t(length) >= plain / 3);
+        if (d[i] != '\r') plain.push_back(d[i]);
+    fuzz_mime_check(size_t(back) == plain.size() &&
+                    (plain.empty() || !memcmp(coded, plain.data(), plain.size())));
+    NqFree(coded);
     return 0;
 }

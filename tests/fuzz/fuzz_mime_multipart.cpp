@@ -4,9 +4,11 @@
 // only the root left; the result written out again parses.
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mime/mime_multipart.h"
+#include "browser/framework/common/nq_mid_utils.h"
 #include "tests/fuzz/fuzz_mime_start.h"
 
 namespace {
