@@ -7,8 +7,12 @@
 
 struct NqMID;
 
-// A new block of WSP headers for the MIME header list, or null when it has none.
+// A new block of WSP headers for the MIME header list (which the caller keeps), or null when it
+// has none: Content-Type first (its code 0x91 leading), Content-Disposition second, then the
+// list's order.
 NqMID* WspEncodeHeaders(NqMID* list);
+// The same into out from start, never past limit (no out: measures): the octets it takes.
+int32_t WspEncodeHeadersInto(uint8_t* out, int32_t start, int32_t limit, NqMID* list);
 // A new MIME header list: Content-Type, then the headers that read; decoding stops at the
 // first field that does not.
 NqMID* WspDecodeHeaders(const uint8_t* contentType, int32_t contentTypeLength,

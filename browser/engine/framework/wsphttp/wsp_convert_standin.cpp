@@ -1,7 +1,6 @@
-// Stand-in of the WSP header codec and the HTTP conversion until they are built: requests go
-// out with every header as a text header (Content-Type first, its value as text behind the
-// well-known field 0x11), replies come back with the well-known field names, short and long
-// integers as decimals (dates as HTTP dates), texts as they are, other values left out.
+// Stand-in of the WSP header reader until it is built: replies come back with the well-known
+// field names, short and long integers as decimals (dates as HTTP dates), texts as they are,
+// other values left out.
 #include "browser/engine/framework/wsphttp/wsp_convert.h"
 
 #include <cstdio>
@@ -119,42 +118,6 @@ void add(NqMID* list, const std::string& name, const std::string& value) {
 
 } // namespace
 
-NqMID* WspEncodeHeaders(NqMID* list) {
-    if (!list) return nullptr;
-    NqMID* textMid = MimeHeaderToText(list);
-    if (!textMid) return nullptr;
-    const char* p = static_cast<const char*>(NqMidGetPtr(textMid));
-    std::string all(p, strnlen(p, size_t(NqMidGetSize(textMid))));
-    NqMidUnref(textMid);
-    std::string type, rest;
-    for (size_t at = 0; at < all.size();) {
-        size_t end = all.find("\r\n", at);
-        if (end == std::string::npos) end = all.size();
-        std::string line = all.substr(at, end - at);
-        at = end + 2;
-        size_t colon = line.find(':');
-        if (colon == std::string::npos || colon == 0) continue;
-        std::string name = line.substr(0, colon);
-        size_t v = line.find_first_not_of(' ', colon + 1);
-        std::string value = v == std::string::npos ? "" : line.substr(v);
-        if (!strcasecmp(name.c_str(), "Content-Type")) {
-            type.assign(1, char(0x91));
-            type += value;
-            type += '\0';
-            continue;
-        }
-        // A text header: token name, text value (quoted when it begins above 127).
-        rest += name;
-        rest += '\0';
-        if (!value.empty() && uint8_t(value[0]) >= 0x80) rest += char(0x7F);
-        rest += value;
-        rest += '\0';
-    }
-    std::string block = type + rest;
-    if (block.empty()) return nullptr;
-    return NqMidFromBytes(block.data(), int32_t(block.size()), 0);
-}
-
 NqMID* WspDecodeHeaders(const uint8_t* contentType, int32_t contentTypeLength,
                         const uint8_t* headers, int32_t headersLength) {
     NqMID* list = MimeHeaderNew();
@@ -189,11 +152,4 @@ NqMID* WspDecodeHeaders(const uint8_t* contentType, int32_t contentTypeLength,
         }
     }
     return list;
-}
-
-int32_t WspStatusToHttp(uint8_t status) {
-    if (status >= 0x10 && status < 0x40) return (status >> 4) * 100 + (status & 0x0F);
-    if (status >= 0x40 && status < 0x60) return 400 + (status - 0x40);
-    if (status >= 0x60 && status < 0x70) return 500 + (status - 0x60);
-    return 500;
 }
