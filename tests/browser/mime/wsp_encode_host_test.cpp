@@ -48,9 +48,9 @@ TEST_F(WspEncode, ValuesTakeTheirBinaryForms) {
         std::string hex;
     } cases[] = {
         {"Content-Type: application/vnd.wap.wmlc", "9194"},
-        {"Accept-Charset: utf-8;q=0.5", "bb02ea33"},
-        {"Accept-Charset: *, big5, x-unknown", "bb80bb030207ea" "bb" + hex_text("x-unknown")},
-        {"Accept-Charset: iso-8859-1;q=0.123", "bb0384815f"},  // q 223 as a uintvar
+        {"Accept-Charset: utf-8;q=0.5", "8102ea33"},
+        {"Accept-Charset: *, big5, x-unknown", "8180810302" "07ea" "81" + hex_text("x-unknown")},
+        {"Accept-Charset: iso-8859-1;q=0.123", "810384815f"},  // q 223 as a uintvar
         {"Cache-Control: max-age=60", "bd0282bc"},
         {"Cache-Control: no-store", ""},
         {"Cache-Control: no-cache, must-revalidate, private", "bd80bd89"},

@@ -429,7 +429,9 @@ void one_header(Out& o, NqMID* list, int32_t id, const char* v) {
     int32_t n = int32_t(strlen(v));
     switch (id) {
     case 3:
-        return coded_list(o, 0xBB, v, charset_code);
+        // The first code of Accept-Charset (0x01): gateways that take the later one (0x3B)
+        // without its charsets would compile decks for a handset that reads no UTF-8.
+        return coded_list(o, 0x81, v, charset_code);
     case 4:
         return accept_encoding(o, v);
     case 5:
