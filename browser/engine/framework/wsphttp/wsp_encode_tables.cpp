@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/wapstack/wsp/wsp_content_types.h"
+#include "browser/engine/framework/wsp/wsp_header_values.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ struct Named {
     int32_t code;
 };
 
-const Named kCharsets[] = {
-    {"big5", 2026},       {"iso-10646-ucs-2", 1000}, {"iso-8859-1", 4}, {"iso-8859-2", 5},
-    {"iso-8859-3", 6},    {"iso-8859-4", 7},          {"iso-8859-5", 8}, {"iso-8859-6", 9},
-    {"iso-8859-7", 10},   {"iso-8859-8", 11},         {"iso-8859-9", 12}, {"shift_JIS", 17},
-    {"us-ascii", 3},      {"utf-8", 106},
-};
-
 const Named kParameters[] = {
     {"charset", 0x01}, {"name", 0x05},    {"filename", 0x06}, {"start", 0x0A},
     {"start-info", 0x0B}, {"comment", 0x0C}, {"domain", 0x0D}, {"path", 0x0F},
@@ -48,9 +42,7 @@ int32_t WspContentTypeCode(const char* name, int32_t length) {
 }
 
 int32_t WspCharsetCode(const char* name, int32_t length) {
-    for (const Named& c : kCharsets)
-        if (nocase_equal(name, length, c.name)) return c.code;
-    return -1;
+    return WspCharsetMib(name, length);
 }
 
 int32_t WspParameterCode(const char* name) {
