@@ -152,7 +152,7 @@ void drop_gathered(NqMID* action) {
 
 // A coded body, gathered whole, decoded at its end: handed to a stream consumer in one piece,
 // or kept as the document's body. 0, or the failure code.
-int32_t decode_body(NqMID* action, NqMID* headers, bool stream) {
+int32_t decode_body(NqMID* action, NqMID* headers, bool stream, int32_t limit) {
     NqMID* body;
     {
         ActionLock a(action);
@@ -161,7 +161,7 @@ int32_t decode_body(NqMID* action, NqMID* headers, bool stream) {
         a->document.entityMID = 0;
     }
     int32_t failure = 0;
-    NqMID* decoded = ResponseDecodeBody(headers, body, 0, &failure);
+    NqMID* decoded = ResponseDecodeBody(headers, body, limit > 0 ? limit : 0, &failure);
     if (body) NqMidUnref(body);
     if (!decoded) return failure;
     if (stream) {
@@ -233,9 +233,13 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     int32_t code = flags & 0x7F;
     NqMID* headers = take_headers(action);
     int32_t status = RequestGetStatus(action);
+    // The decoded body stays within the proxy's largest PDU (and the decoder's own bound).
+    int32_t limit = coded && c.proxy && c.proxy->fMethods && c.proxy->fMethods->GetMaxPduSize
+                        ? c.proxy->fMethods->GetMaxPduSize(c.proxy)
+                        : 0;
     NqMidRef(action);
     finish(action);
-    if (!code && coded) code = decode_body(action, headers, c.stream != nullptr);
+    if (!code && coded) code = decode_body(action, headers, c.stream != nullptr, limit);
     else if (coded) drop_gathered(action);
     if (code) {
         RequestDeliverFailure(action, code);
