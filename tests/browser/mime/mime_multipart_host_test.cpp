@@ -12,6 +12,7 @@
 
 #include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/framework/util/inet/inet_util.h"
+#include "browser/engine/framework/wsphttp/wsp_convert.h"
 #include "tests/browser/mime/mime_fixture.h"
 
 namespace {
@@ -318,6 +319,55 @@ TEST_F(Multipart, WriterWritesTheDefaultBoundary) {
     EXPECT_EQ(bytes_of(out), "----VU.Vovazav.Boundary\r\nContent-Type: text/plain\r\n\r\nhi\r\n"
                              "----VU.Vovazav.Boundary--");
     NqMidUnref(out);
+}
+
+TEST_F(Multipart, PythonsMultipartGoesToWspAndBackWithItsPartsIntact) {
+    // Python writes a two-part multipart/related (an image and a WML deck); it goes into the
+    // binary form and back into text, which Python reads again to the same types and bytes.
+    std::string path = testing::TempDir() + "related." + std::to_string(getpid()) + ".eml";
+    std::string made = python(with_path(R"(
+from email.mime.multipart import MIMEMultipart
+from email.mime.application import MIMEApplication
+from email.mime.text import MIMEText
+from email import policy
+m = MIMEMultipart('related')
+m.attach(MIMEApplication(bytes(range(256)) * 2, 'octet-stream'))
+m.attach(MIMEText('<wml><card><p>deck</p></card></wml>', 'vnd.wap.wml', 'utf-8'))
+open(PATH, 'wb').write(m.as_bytes(policy=policy.SMTP))
+print('ok'))", path));
+    if (made.empty()) GTEST_SKIP() << "python3 not available";
+    std::string message = read_file(path);
+    NqMID* h = MimeHeaderNew();
+    int32_t taken = MimeHeaderParse(h, message.data(), int32_t(message.size()), 0, 0);
+    NqMID* body = bytes_mid(message.substr(size_t(taken)));
+    NqMID* wsp = WspEncodeMultipart(h, body);
+    NqMidUnref(body);
+    ASSERT_NE(wsp, nullptr);
+    EXPECT_EQ(uint8_t(bytes_of(wsp)[0]), 2); // two parts
+    NqMID* wspHeaders = headers_of("Content-Type: application/vnd.wap.multipart.related\r\n\r\n");
+    NqMID* text = WspDecodeMultipart(wspHeaders, wsp);
+    NqMidUnref(wsp);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(header(wspHeaders, 116), "--VU.Vovazav.Boundary");
+    std::string back = "Content-Type: multipart/related; boundary=\"--VU.Vovazav.Boundary\"\r\n\r\n" + bytes_of(text);
+    NqMidUnref(text);
+    MimeHeaderFree(wspHeaders);
+    MimeHeaderFree(h);
+    std::string again = testing::TempDir() + "back." + std::to_string(getpid()) + ".eml";
+    {
+        std::ofstream f(again, std::ios::binary);
+        f << back;
+    }
+    const char* types = R"(
+import email, sys
+for p in email.message_from_bytes(open(PATH, 'rb').read()).walk():
+    print(p.get_content_type(), (p.get_payload(decode=True) or b'').hex())
+)";
+    std::string before = python(with_path(types, path));
+    std::string after = python(with_path(types, again));
+    remove(path.c_str());
+    remove(again.c_str());
+    EXPECT_EQ(after, before) << back;
 }
 
 } // namespace
