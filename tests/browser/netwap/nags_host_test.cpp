@@ -124,7 +124,8 @@ TEST_F(Agents, PostSendsItsContentTypeAndBody) {
     std::string uri = post.substr(3, uriLength);
     EXPECT_EQ(uri, "http://origin.test/form");
     std::string type = post.substr(3 + uriLength, fields);
-    EXPECT_EQ(type, std::string("application/x-www-form-urlencoded\0X-Mark\0on\0", 44));
+    // The content type by its well-known code (0x12), then the other header as text.
+    EXPECT_EQ(type, std::string("\x92X-Mark\0on\0", 11));
     EXPECT_EQ(post.substr(3 + uriLength + fields), std::string("a=1&b=%20\0", 10));
     r->request.headerMID = 0;
     MimeHeaderFree(headers);
