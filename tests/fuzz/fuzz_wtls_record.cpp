@@ -7,6 +7,7 @@
 
 #include "browser/engine/framework/net/nq_net_settings.h"
 #include "browser/engine/framework/wapstack/wtls/wtls.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 
 void NqAssertFailed(const char*, const char*, int32_t) {}
 bool NetGetWtlsRootCert(int32_t, NetWtlsRootCert*) { return false; }

@@ -300,7 +300,9 @@ TEST_F(WtlsPeerTest, ReplayWindowDropsOldAndDuplicateRecords) {
     ASSERT_TRUE(Open(kWtlsClass2));
     uint8_t x = 'x';
     ASSERT_EQ(WtlsSendAppData(c, &x, 1), kWtlsNoErr);
-    EXPECT_EQ(Echo("after"), "echo:after");
+    const uint8_t after[] = {'a', 'f', 't', 'e', 'r'};
+    ASSERT_EQ(WtlsSendAppData(c, after, 5), kWtlsNoErr);
+    EXPECT_TRUE(Pump([&] { return !P().delivered.empty() && P().delivered.back() == "echo:after"; }));
     EXPECT_EQ(P().delivered, (std::vector<std::string>{"seq40", "seq30", "echo:after"}));
     Bye();
 }

@@ -134,13 +134,15 @@ class Conn:
             s[i % 4] ^= b
         return bytes(s)
 
-    def protect(self, first, data, st, seq):
+    def protect(self, first, data, st, seq, corrupt=False):
         if not (first & 0x20) or not st.keyed:
             return data
         if seq and seq % (1 << self.refresh) == 0:
             derive(st, st.master, st.label, seq, self.sr, self.cr, st.bulk, st.mac)
         mac = hmac.new(st.mac_secret, struct.pack(">HBH", seq, first, len(data)) + data,
                        hashlib.sha1).digest()[:MACS[st.mac]]
+        if corrupt:
+            mac = bytes([mac[0] ^ 0x55]) + mac[1:]
         body = data + mac
         if st.bulk:
             pad = (8 - (len(body) + 1) % 8) % 8
@@ -155,10 +157,7 @@ class Conn:
             seq = st.seq
             st.seq += 1
         first |= 0xC0
-        body = self.protect(first, data, st, seq)
-        if corrupt:
-            body = body[:-1] + bytes([body[-1] ^ 0x55]) if not st.bulk else \
-                body[:-9] + bytes([body[-9] ^ 1]) + body[-8:]
+        body = self.protect(first, data, st, seq, corrupt)
         rec = struct.pack(">BHH", first, seq, len(body)) + body
         self.ring.append(self.checksum(rec))
         self.out += rec

@@ -11,8 +11,8 @@ namespace {
 constexpr int32_t kBad = 42, kUnsupported = 43, kExpired = 45, kDecodeError = 50,
                   kDecryptError = 51, kInternal = 80;
 
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t u32(const uint8_t* p) {
+uint16_t wtls_be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t wtls_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
@@ -26,7 +26,7 @@ int32_t decode_id(const uint8_t** cur, const uint8_t* end, WtlsIdentifier* id) {
         break;
     case kWtlsIdText:
         if (end - p < 3) return kBad;
-        id->charset = u16(p);
+        id->charset = wtls_be16(p);
         id->nameLen = p[2];
         p += 3;
         if (id->nameLen <= 3 || end - p < id->nameLen) return kBad;
@@ -60,8 +60,8 @@ int32_t WtlsCertDecode(const uint8_t** cursor, const uint8_t* end, WtlsCertInfo*
     int32_t r = decode_id(&p, end, &info->issuer);
     if (r != kCertOk) return r;
     if (end - p < 8) return kBad;
-    info->notBefore = u32(p);
-    info->notAfter = u32(p + 4);
+    info->notBefore = wtls_be32(p);
+    info->notAfter = wtls_be32(p + 4);
     p += 8;
     if ((r = decode_id(&p, end, &info->subject)) != kCertOk) return r;
     if (end - p < 2) return kBad;
@@ -70,20 +70,20 @@ int32_t WtlsCertDecode(const uint8_t** cursor, const uint8_t* end, WtlsCertInfo*
     p += 2;
     if (spec == 255) {
         // Explicit parameters are skipped, then refused.
-        if (end - p >= 2 && end - p - 2 >= u16(p)) p += 2 + u16(p);
+        if (end - p >= 2 && end - p - 2 >= wtls_be16(p)) p += 2 + wtls_be16(p);
         return kBad;
     }
     if (spec != 0) return kBad;
     if (info->publicKeyType == 3 || info->publicKeyType == 4) return kUnsupported;
     if (info->publicKeyType != kWtlsRsa) return kBad;
     if (end - p < 2) return kBad;
-    info->exponentLen = u16(p);
+    info->exponentLen = wtls_be16(p);
     p += 2;
     if (end - p < info->exponentLen) return kBad;
     info->exponent = p;
     p += info->exponentLen;
     if (end - p < 2) return kBad;
-    info->modulusLen = u16(p);
+    info->modulusLen = wtls_be16(p);
     p += 2;
     if (end - p < info->modulusLen) return kBad;
     info->modulus = p;
@@ -103,8 +103,8 @@ int32_t WtlsCertDecodeSignature(const uint8_t** cursor, const uint8_t* end, Wtls
     case 1:
         return kUnsupported;
     case 2:
-        if (end - p < 2 || end - p - 2 < u16(p)) return kBad;
-        info->signatureLen = u16(p);
+        if (end - p < 2 || end - p - 2 < wtls_be16(p)) return kBad;
+        info->signatureLen = wtls_be16(p);
         info->signature = p + 2;
         *cursor = p + 2 + info->signatureLen;
         return kCertOk;
@@ -128,7 +128,7 @@ int32_t WtlsCertEntryDecode(const uint8_t** cursor, const uint8_t* end, WtlsCert
 
 int32_t WtlsCertListParse(const uint8_t* body, int32_t len, const uint8_t** cursor,
                           const uint8_t** end) {
-    if (len < 2 || u16(body) != len - 2) return kDecodeError;
+    if (len < 2 || wtls_be16(body) != len - 2) return kDecodeError;
     *cursor = body + 2;
     *end = body + len;
     return kCertOk;

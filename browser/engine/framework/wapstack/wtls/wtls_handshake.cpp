@@ -12,7 +12,7 @@
 
 namespace {
 
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint16_t wtls_be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 void prim(WtlsConn* c, int32_t code, int32_t value) {
     if (c->env.primitive) c->env.primitive(c->env.owner, code, value);
@@ -84,14 +84,14 @@ int32_t read_rsa_key(const uint8_t** cur, const uint8_t* end, WtlsRsaKey* key) {
     const uint8_t* p = *cur;
     *key = WtlsRsaKey{};
     if (end - p < 2) return kAlertDecodeError;
-    int32_t el = u16(p);
+    int32_t el = wtls_be16(p);
     p += 2;
     if (el > 128 || end - p < el) return kAlertDecodeError;
     key->exponentLen = el;
     memcpy(key->exponent, p, size_t(el));
     p += el;
     if (end - p < 2) return kAlertDecodeError;
-    int32_t ml = u16(p);
+    int32_t ml = wtls_be16(p);
     p += 2;
     if (ml > 256 || end - p < ml) return kAlertDecodeError;
     key->modulusLen = ml;
@@ -494,7 +494,7 @@ int32_t WtlsHandleRecord(WtlsConn* c, uint8_t type, bool protectedRecord, const 
         int32_t off = 0;
         while (off + 3 <= len && !c->stopped) {
             uint8_t t = data[off];
-            int32_t ml = u16(data + off + 1);
+            int32_t ml = wtls_be16(data + off + 1);
             if (ml > len - off - 3) return kAlertDecodeError;
             if (t == kHsFinished && !protectedRecord) return kAlertHandshakeFailure;
             int32_t r = handshake_message(c, t, data + off, ml + 3);
