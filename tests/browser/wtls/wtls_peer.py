@@ -6,10 +6,13 @@ RC5-32 of its own, certificates signed by `openssl pkeyutl`.
 wtls_peer.py MODE PORT DIR: answers one client on 127.0.0.1:PORT. It writes DIR/ca.cert (the
 authority's certificate for the client's trusted list), prints "ready", and at the end writes
 DIR/log (one "key value" per line: what it saw) and DIR/capture.pcap (the client's datagrams).
-Modes: full, anon, resume, expired, tampered, noca, version2, badmac, window, refresh."""
+Modes: full, anon, resume, expired, tampered, noca, version2, badmac, window, refresh, and
+relay (wtls_peer.py relay PORT DIR TARGET: any number of connections, each one's application
+data relayed to 127.0.0.1:TARGET and back, until it is killed)."""
 import hashlib
 import hmac
 import os
+import select
 import socket
 import struct
 import subprocess
@@ -20,6 +23,8 @@ from cryptography.hazmat.primitives import serialization
 from cryptography.hazmat.primitives.asymmetric import padding, rsa
 
 MODE, PORT, DIR = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+# relay: the application data goes to a gateway's plain port and its answers come back.
+TARGET = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 LOG = []
 
 
@@ -300,11 +305,15 @@ def main():
     sessions = {}
     rounds_left = 2 if MODE == "resume" else 1
     try:
+        pending = None
+        if MODE == "relay":
+            c.sock.settimeout(None)
         while rounds_left:
-            rounds_left -= 1
-            serve(c, chain, srv_key, sessions)
+            if MODE != "relay":
+                rounds_left -= 1
+            pending = serve(c, chain, srv_key, sessions, pending)
             c.w, c.r = State(), State()
-    except (AssertionError, socket.timeout, IndexError, struct.error) as e:
+    except Exception as e:  # what the peer did not expect ends it, in its log
         log("error", repr(e).replace(" ", "_"))
     finally:
         with open(DIR + "/log", "w") as f:
@@ -312,9 +321,9 @@ def main():
         write_pcap(c.captured)
 
 
-def serve(c, chain, srv_key, sessions):
+def serve(c, chain, srv_key, sessions, pending=None):
     c.refresh = 16
-    data = c.recv()
+    data = pending or c.recv()
     hsbuf = b""
     ch = None
     for t, seq, body, prot in c.records(data):
@@ -322,6 +331,9 @@ def serve(c, chain, srv_key, sessions):
         if t == 3 and body[0] == 1:
             ch = parse_client_hello(body[3:])
             hsbuf += body
+    if ch is None:
+        log("not_a_hello", data[:40].hex())
+        return None
     ver, cr, sid, ids, trusted, suites, seqmode, refresh = ch
     log("offered_kx", ",".join(map(str, ids)))
     log("trusted_len", len(trusted))
@@ -348,7 +360,7 @@ def serve(c, chain, srv_key, sessions):
         log("resumed", 1)
         return finish_client(c, hsbuf, master, bulk, mac, True)
     new_sid = os.urandom(4)
-    anon = MODE == "anon"
+    anon = MODE == "anon" or (MODE == "relay" and 8 not in ids)
     want = 5 if anon else 8
     keyid = ids.index(want) + 1 if want in ids else 1
     sh = hs(2, bytes([version]) + sr + bytes([len(new_sid)]) + new_sid +
@@ -396,15 +408,36 @@ def serve(c, chain, srv_key, sessions):
     fin = hs(20, prf(master, b"server finished", hashlib.sha1(hsbuf).digest(), 12))
     c.add(0x23, fin)
     c.flush()
-    finish_client(c, hsbuf, master, bulk, mac, False)
+    return finish_client(c, hsbuf, master, bulk, mac, False)
 
 
 def finish_client(c, hsbuf, master, bulk, mac, resumed):
     # Application data: each record echoed; the modes' own records first.
     count = 0
+    up = None
+    if MODE == "relay":
+        up = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        up.bind(("127.0.0.1", 0))
     while True:
+        if up:
+            ready, _, _ = select.select([c.sock, up], [], [], 120)
+            if not ready:
+                return None
+            if up in ready:
+                c.add(0x24, up.recv(65536))
+                c.flush()
+                continue
         data = c.recv()
         for t, seq, body, prot in c.records(data):
+            if up and t == 3 and not prot and body and body[0] == 1:
+                log("new_handshake", 1)
+                up.close()
+                return data
+            if up and t == 4:
+                count += 1
+                log("relayed", count)
+                up.sendto(body, ("127.0.0.1", TARGET))
+                continue
             if t == 1:
                 derive(c.r, master, b"client expansion", 0, c.sr, c.cr, bulk, mac)
                 continue
