@@ -71,4 +71,6 @@ void WtlsTrustedAddRef();
 void WtlsTrustedRelease();
 int32_t WtlsTrustedCount();
 const WtlsTrustedCert* WtlsTrustedGet(int32_t index);
+// Whether the settings leave trusted certificate n enabled.
+bool WtlsTrustedEnabled(int32_t index);
 int32_t WtlsTrustedFindIssuer(const WtlsIdentifier* issuer, WtlsCertInfo* out);

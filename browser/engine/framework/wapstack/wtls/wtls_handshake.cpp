@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browser/engine/framework/net/nq_net_settings.h"
 #include "browser/engine/framework/wapstack/wtls/wtls.h"
 #include "browser/engine/framework/wapstack/wtls/wtls_internal.h"
 #include "browser/framework/core/nq_assert.h"
@@ -405,7 +404,7 @@ int32_t WtlsHandshakeStart(WtlsConn* c, const uint8_t* identity, int32_t identit
         if (!s->authenticated && (classes & kWtlsClass1)) on = true;
         if (s->authenticated && (classes & kWtlsClass2))
             for (int32_t t = 0; t < WtlsTrustedCount(); t++)
-                if (WtlsTrustedGet(t)->suite == s->id && NetProvCertUsable(t)) on = true;
+                if (WtlsTrustedGet(t)->suite == s->id && WtlsTrustedEnabled(t)) on = true;
         if (on) c->p.offered |= uint8_t(1 << i);
     }
     uint8_t msg[1024];
@@ -446,7 +445,7 @@ int32_t WtlsHandshakeStart(WtlsConn* c, const uint8_t* identity, int32_t identit
     if (classes & kWtlsClass2)
         for (int32_t t = 0; t < WtlsTrustedCount() && n + 23 < 900; t++) {
             const WtlsTrustedCert* tc = WtlsTrustedGet(t);
-            if (!NetProvCertUsable(t) || tc->suite == 14 || tc->suite == 0) continue;
+            if (!WtlsTrustedEnabled(t) || tc->suite == 14 || tc->suite == 0) continue;
             msg[n++] = tc->suite;
             msg[n++] = 0;
             msg[n++] = kWtlsIdKeyHash;

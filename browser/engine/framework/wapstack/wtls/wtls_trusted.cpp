@@ -68,9 +68,11 @@ const WtlsTrustedCert* WtlsTrustedGet(int32_t index) {
     return &g_entries[index].cert;
 }
 
+bool WtlsTrustedEnabled(int32_t index) { return index >= 0 && index < g_count && NetProvCertUsable(index); }
+
 int32_t WtlsTrustedFindIssuer(const WtlsIdentifier* issuer, WtlsCertInfo* out) {
     for (int32_t i = 0; i < g_count; i++) {
-        if (!NetProvCertUsable(i)) continue;
+        if (!WtlsTrustedEnabled(i)) continue;
         const WtlsTrustedCert* t = &g_entries[i].cert;
         const uint8_t* p = t->data;
         WtlsCertInfo info{};
