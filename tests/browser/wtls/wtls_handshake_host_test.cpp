@@ -30,6 +30,7 @@ struct Peer {
     std::vector<std::string> delivered;
     std::vector<int32_t> closed, prims;
     uint32_t clock = 0;
+    std::string cert; // what primitive 19 carried
     int32_t failRandomOf = -1; // a request of this many bytes fails
 
     bool Start(const std::string& mode) {
@@ -77,7 +78,10 @@ void peer_deliver(void* o, const uint8_t* d, int32_t n) {
     static_cast<Peer*>(o)->delivered.emplace_back(reinterpret_cast<const char*>(d), size_t(n));
 }
 void peer_closed(void* o, WtlsConn*, int32_t, int32_t desc) { static_cast<Peer*>(o)->closed.push_back(desc); }
-void peer_prim(void* o, int32_t code, int32_t) { static_cast<Peer*>(o)->prims.push_back(code); }
+void peer_prim(void* o, int32_t code, int32_t, const uint8_t* data, int32_t len) {
+    static_cast<Peer*>(o)->prims.push_back(code);
+    if (data) static_cast<Peer*>(o)->cert.assign(reinterpret_cast<const char*>(data), size_t(len));
+}
 bool peer_random(void* o, uint8_t* out, int32_t n) {
     if (static_cast<Peer*>(o)->failRandomOf == n) return false;
     for (int32_t i = 0; i < n; i++) out[i] = uint8_t(rand());
@@ -175,6 +179,9 @@ TEST_F(WtlsPeerTest, FullHandshakeWithCertificate) {
     EXPECT_EQ(s.mac, 3);
     EXPECT_EQ(s.idLen, 4);
     EXPECT_EQ((std::vector<int32_t>{17, 18, 19, 13, 14}), P().prims);
+    // Primitive 19 carried the server's certificate as it came.
+    EXPECT_EQ(P().cert, ReadFile(P().dir.path + "/server.cert"));
+    EXPECT_FALSE(P().cert.empty());
     Bye();
     auto log = P().Log();
     EXPECT_EQ(log["error"], "");

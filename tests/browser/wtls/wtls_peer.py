@@ -300,6 +300,8 @@ def main():
         if MODE == "tampered":
             srv = srv.replace(b"Org Unit", b"Org Unix", 1)
         chain = [srv]
+    with open(DIR + "/server.cert", "wb") as f:
+        f.write(chain[0])
     c = Conn()
     print("ready", flush=True)
     sessions = {}

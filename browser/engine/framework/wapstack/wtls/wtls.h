@@ -136,7 +136,8 @@ struct WtlsEnv {
     uint32_t (*now)(void* owner); // seconds since 1970
     void (*deliver)(void* owner, const uint8_t* data, int32_t len);
     bool (*random)(void* owner, uint8_t* out, int32_t len); // null: the kit's generator
-    void (*primitive)(void* owner, int32_t code, int32_t value);
+    // A primitive; 19 carries the server certificate (data, len), the others nothing.
+    void (*primitive)(void* owner, int32_t code, int32_t value, const uint8_t* data, int32_t len);
     void (*timer)(void* owner, int32_t seconds); // 0 stops it
 };
 

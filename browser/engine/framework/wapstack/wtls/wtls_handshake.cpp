@@ -13,8 +13,9 @@ namespace {
 
 uint16_t wtls_be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
-void prim(WtlsConn* c, int32_t code, int32_t value) {
-    if (c->env.primitive) c->env.primitive(c->env.owner, code, value);
+void prim(WtlsConn* c, int32_t code, int32_t value, const uint8_t* data = nullptr,
+          int32_t len = 0) {
+    if (c->env.primitive) c->env.primitive(c->env.owner, code, value, data, len);
 }
 
 void timer(WtlsConn* c, int32_t seconds) {
@@ -102,7 +103,8 @@ int32_t read_rsa_key(const uint8_t** cur, const uint8_t* end, WtlsRsaKey* key) {
 
 // The RSA key exchange: the pre-master value encrypted under the server key, the master
 // secret from it and the server key.
-int32_t key_exchange(WtlsConn* c, const WtlsRsaKey* key) {
+int32_t key_exchange(WtlsConn* c, const WtlsRsaKey* key, const uint8_t* cert = nullptr,
+                     int32_t certLen = 0) {
     prim(c, kWtlsPrimKeyInit, 0);
     uint8_t pre[20];
     pre[0] = 1;
@@ -132,7 +134,7 @@ int32_t key_exchange(WtlsConn* c, const WtlsRsaKey* key) {
     secret[len++] = uint8_t(key->modulusLen);
     memcpy(secret + len, key->modulus, size_t(key->modulusLen));
     len += key->modulusLen;
-    prim(c, kWtlsPrimPreMaster, 0);
+    prim(c, kWtlsPrimPreMaster, 0, cert, certLen);
     r = WtlsDeriveMaster(c, secret, len);
     CryptoClear(secret, sizeof secret);
     CryptoClear(pre, 20);
@@ -199,7 +201,9 @@ int32_t certificate(WtlsConn* c, const uint8_t* b, int32_t len) {
     int32_t r = WtlsCertListParse(b, len, &p, &end);
     if (r != kCertOk) return r;
     WtlsCertInfo cur{};
+    const uint8_t* serverCert = p + 1;
     if ((r = WtlsCertEntryDecode(&p, end, &cur)) != kCertOk) return r;
+    int32_t serverCertLen = int32_t(p - serverCert);
     if ((r = WtlsCertCheckName(&cur, c->p.serverName[0] ? c->p.serverName : nullptr)) != kCertOk)
         return r;
     WtlsRsaKey serverKey;
@@ -223,7 +227,7 @@ int32_t certificate(WtlsConn* c, const uint8_t* b, int32_t len) {
     WtlsRsaKey rootKey;
     if ((r = WtlsCertGetKey(&root, &rootKey)) != kCertOk) return r;
     if ((r = WtlsCertVerify(&cur, &rootKey)) != kCertOk) return r;
-    return key_exchange(c, &serverKey);
+    return key_exchange(c, &serverKey, serverCert, serverCertLen);
 }
 
 int32_t server_key_exchange(WtlsConn* c, const uint8_t* b, int32_t len) {

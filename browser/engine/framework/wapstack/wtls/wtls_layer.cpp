@@ -7,6 +7,7 @@
 
 #include "browser/engine/framework/wapstack/wnet_buf.h"
 #include "kits/crypto/crypto_kit.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
@@ -60,10 +61,23 @@ void env_deliver(void* owner, const uint8_t* data, int32_t len) {
     if (nb) up->m_UnitdataArrived(up, l->source, nb);
 }
 
-void env_primitive(void* owner, int32_t code, int32_t value) {
+void timer_fired(void* data) {
+    WtlsStackLayer* l = static_cast<WtlsStackLayer*>(data);
+    l->timer = 0;
+    WtlsTimerExpired(&l->conn);
+}
+
+void env_timer(void* owner, int32_t seconds) {
+    WtlsStackLayer* l = static_cast<WtlsStackLayer*>(owner);
+    if (l->timer) NetTimerCancel(l->timer);
+    l->timer = seconds > 0 ? NetTimerStart(seconds * 1000, timer_fired, l) : 0;
+}
+
+void env_primitive(void* owner, int32_t code, int32_t value, const uint8_t* data, int32_t len) {
     WtlsStackLayer* l = static_cast<WtlsStackLayer*>(owner);
     // Progress of the key exchange is not reported up.
-    if (code == kWtlsPrimKeyInit || code == kWtlsPrimEncrypt || code == kWtlsPrimPreMaster) return;
+    if (code == kWtlsPrimKeyInit || code == kWtlsPrimEncrypt) return;
+    if (code == kWtlsPrimPreMaster && !data) return;
     NqMID* h = WapPrimitiveNew();
     WapPrimitive* p = WapPrimitiveLock(h);
     if (!p) {
@@ -78,6 +92,9 @@ void env_primitive(void* owner, int32_t code, int32_t value) {
         WNetBufH nb = WNetFromBytes(0, record, kWtlsSessionRecordSize);
         CryptoClear(record, sizeof record);
         if (nb) p->buffer = ptr_word(nb);
+    } else if (data && len > 0) {
+        // The server certificate, for the proxy to keep.
+        if (WNetBufH nb = WNetFromBytes(0, data, len)) p->buffer = ptr_word(nb);
     }
     WapStackIndicate(l->si, h);
 }
@@ -124,6 +141,8 @@ void WtlsStackLayerInit(WtlsStackLayer* l, WapStackInstance* si, WapLayer* above
     env.now = env_now;
     env.deliver = env_deliver;
     env.primitive = env_primitive;
+    env.timer = env_timer;
+    l->timer = 0;
     WtlsConfig c{};
     c.lastInterval = config[0];
     memcpy(c.intervals, config + 1, sizeof c.intervals);
@@ -134,6 +153,8 @@ void WtlsStackLayerInit(WtlsStackLayer* l, WapStackInstance* si, WapLayer* above
 
 void WtlsStackLayerClose(WtlsStackLayer* l) {
     if (l->si) WtlsConnClose(&l->conn);
+    if (l->timer) NetTimerCancel(l->timer);
+    l->timer = 0;
     l->si = nullptr;
 }
 

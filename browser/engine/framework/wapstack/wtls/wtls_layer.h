@@ -11,6 +11,7 @@ struct WtlsStackLayer {
     WtlsConn conn;
     WapStackInstance* si;
     const WdpAddress* source; // of the datagram being taken
+    uint32_t timer;           // the retransmission timer's handle, 0 when none
 };
 
 // Sets the layer up (the configuration row's block: last interval index, ten intervals,

@@ -250,8 +250,8 @@ void WtlsCloseOnAlert(WtlsConn* c, int32_t level, int32_t description, int32_t v
     }
     if (c->env.closed) c->env.closed(c->env.owner, c, flags, value);
     if (c->env.primitive) {
-        if (flags & 1) c->env.primitive(c->env.owner, kWtlsPrimInvalidated, value);
-        c->env.primitive(c->env.owner, kWtlsPrimClosed, value);
+        if (flags & 1) c->env.primitive(c->env.owner, kWtlsPrimInvalidated, value, nullptr, 0);
+        c->env.primitive(c->env.owner, kWtlsPrimClosed, value, nullptr, 0);
     }
     c->stopped = true;
 }
