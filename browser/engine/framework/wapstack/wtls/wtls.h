@@ -192,6 +192,10 @@ struct WtlsConn {
     uint8_t flight[kWtlsDatagramMax];
     int32_t flightLen;
     bool flightHeld; // a Finished waiting for the first application data
+    // Working buffers of the record layer (kept off the thread's stack).
+    uint8_t rxCopy[kWtlsDatagramMax];
+    uint8_t rxPlain[kWtlsDatagramMax];
+    uint8_t txPlain[kWtlsDatagramMax];
     WtlsEnv env;
     WtlsConfig config;
     int32_t retransCount;

@@ -115,8 +115,8 @@ int32_t WtlsProtect(WtlsConn* c, WtlsConnState* s, uint8_t first, const uint8_t*
         int32_t pad = block ? (block - (len + macSize + 1) % block) % block : 0;
         frag = len + macSize + (block ? pad + 1 : 0);
         if (room < kWtlsFullHeader + frag || frag > kMaxRecord) return kWtlsErrNoMemory;
-        uint8_t plain[kMaxRecord];
-        if (len) memcpy(plain, data, size_t(len));
+        uint8_t* plain = c->txPlain;
+        if (len) memmove(plain, data, size_t(len));
         uint8_t mac[20];
         int32_t r = compute_mac(s, seq, first, data, len, mac);
         if (r != kWtlsNoErr) return r;
@@ -149,7 +149,7 @@ int32_t WtlsUnprotect(WtlsConn* c, WtlsConnState* s, uint8_t first, uint16_t seq
     bool refresh = refresh_due(c, seq);
     if (refresh && WtlsDeriveKeys(c, session_of(c, s), &use, seq, false, false) != kWtlsNoErr)
         return kAlertNoConnection;
-    uint8_t plain[kMaxRecord];
+    uint8_t* plain = c->rxPlain;
     if (len > kMaxRecord) return kAlertRecordOverflow;
     int32_t r = run_cipher(&use, seq, true, fragment, len, plain);
     if (r != kWtlsNoErr) return r;
@@ -335,7 +335,7 @@ void process_record(WtlsConn* c, uint8_t* rec, int32_t recLen, int32_t hdr, bool
 } // namespace
 
 void WtlsUnitdataArrived(WtlsConn* c, const uint8_t* data, int32_t len) {
-    uint8_t buf[kWtlsDatagramMax];
+    uint8_t* buf = c->rxCopy;
     if (len <= 0 || len > kWtlsDatagramMax) return;
     memcpy(buf, data, size_t(len));
     c->stopped = false;
