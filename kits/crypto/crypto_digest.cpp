@@ -2,7 +2,6 @@
 #include "kits/crypto/crypto_digest.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -72,11 +71,4 @@ int32_t CryptoDigestOf(int32_t kind, const void* data, int32_t length, uint8_t* 
     int32_t n = CryptoDigestFinal(d, out);
     CryptoDigestFree(d);
     return n;
-}
-
-bool CryptoRandomBytes(uint8_t* out, int32_t length) {
-    if (length <= 0) return length == 0;
-    if (RAND_bytes(out, length) == 1) return true;
-    memset(out, 0, size_t(length));
-    return false;
 }

@@ -1,5 +1,5 @@
-// The crypto kit's digests and random bytes: MD5 and SHA-1 objects that take data in pieces and
-// give the digest once, over Debian's libcrypto, and random bytes from its generator.
+// The crypto kit's digests: MD5 and SHA-1 objects that take data in pieces and give the digest
+// once, over Debian's libcrypto.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,3 @@ int32_t CryptoDigestSize(int32_t kind); // 16, 20, or 0
 
 // One-shot form: the digest of length bytes.
 int32_t CryptoDigestOf(int32_t kind, const void* data, int32_t length, uint8_t* out);
-
-// length random bytes from the library's generator: true, or false with out zeroed.
-bool CryptoRandomBytes(uint8_t* out, int32_t length);

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
+
 namespace {
 
 class Agents : public Netwap {
@@ -324,13 +326,17 @@ TEST_F(Agents, DialUpBearerPromptFailsWithNine) {
     }
 }
 
-TEST_F(Agents, SecureGatewayFailsUntilTheSecureLayerComes) {
+TEST_F(Agents, SecureGatewayStartsTheHandshake) {
     provision(1, 0, "127.0.0.1", "9203", "CO-SEC-WSP");
     NqNetProxyInstance* p = create(1, 0);
     p->fMethods->StartRequest(p, action("http://origin.test/x"));
     drain();
-    EXPECT_EQ(failures(), "28,");
-    EXPECT_EQ(agent(p)->needs, kNeedsDeferred);
+    // The request waits for the secure layer: its ClientHello is out, nothing failed.
+    EXPECT_EQ(failures(), "");
+    WtlsConn* conn = WtlsStackConn(agent(p)->si);
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(conn->state, kWtlsCreating);
+    EXPECT_EQ(conn->p.hs[0], kHsClientHello);
 }
 
 TEST_F(Agents, WtlsFailuresRetryTransportAlertsAndNeverDowngrade) {

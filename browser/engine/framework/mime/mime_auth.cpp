@@ -8,7 +8,7 @@
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
-#include "kits/crypto/crypto_digest.h"
+#include "kits/crypto/crypto_kit.h"
 
 namespace {
 
@@ -307,9 +307,10 @@ NqMID* MimeDigestCredentials(AuthParam* param, const char* method, NqMID* uri, N
     // The client nonce: 8 random bytes in hex (never the clock, which a peer can guess).
     uint8_t random[8];
     char cnonce[2 * sizeof random + 1];
-    CryptoRandomBytes(random, int32_t(sizeof random));
+    // Without random bytes there is no answer: a nonce of zeros would be the same every time.
+    bool fresh = CryptoRandom(random, int32_t(sizeof random));
     hex(random, int32_t(sizeof random), cnonce);
-    NqMID* out = u && name && pass ? MimeDigestAnswer(param, method, u, name, pass, cnonce) : nullptr;
+    NqMID* out = fresh && u && name && pass ? MimeDigestAnswer(param, method, u, name, pass, cnonce) : nullptr;
     for (char* s : {u, name, pass})
         if (s) NqFree(s);
     for (NqMID* m : {uri, user, password})
