@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "browser/finder/NqFinderViewer.h"
-#include "browser/finder/nq_finder_neighbours.h"
+#include "browser/apps/common/NqCommonDialog.h"
 #include "browser/finder/nq_finder_strings.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -151,7 +151,7 @@ void NqFinder::tellTop(uint32_t value) {
 }
 
 void NqFinder::showNotice(uint32_t textID) {
-    NqCommonDialog::ShowNotice(this, NqFinderText(textID), nullptr);
+    NqCommonDialog::ShowNotice(NqFinderText(textID), 0, nullptr, 0);
 }
 
 void NqFinder::openURL(const char* url) {

@@ -2,7 +2,7 @@
 // fit, the zoom commands with their animation, the pan keys and the soft keys.
 #include "browser/finder/NqFinderViewer.h"
 
-#include "browser/finder/nq_finder_neighbours.h"
+#include "browser/apps/common/NqCommonDialog.h"
 #include "browser/finder/nq_finder_strings.h"
 #include "browser/framework/audio/NqAudioProxy.h"
 #include "browser/framework/content/nq_content.h"
@@ -500,7 +500,7 @@ bool NqFinderAudioViewer::HandleEvent(NqEvent* event) {
             }
             if (result == 1) {
                 const char* message = event->findString("message");
-                NqCommonDialog::ShowNotice(getApplication(), message ? message : "", nullptr);
+                NqCommonDialog::ShowNotice(message ? message : "", 0, nullptr, 0);
             } else if (result != 0) {
                 NqAssertFailed("false", __FILE__, __LINE__);
             }

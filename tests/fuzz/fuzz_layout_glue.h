@@ -72,4 +72,21 @@ void GlueConsoleWrite(const char*) {}
 const char* TVGetResource(int32_t number) {
     return number == 6413 || number == 6414 ? "\"" : "";
 }
+void TVReportKeyHandled(uint32_t, int32_t) {}
 
+
+// The engine budget's low test in its least form: low once extra usage is set, until cleared
+// (the layout stand-in's test budget runs out through it).
+inline uint32_t g_fuzz_extra_usage = 0;
+inline bool g_fuzz_low = false;
+uint32_t UIMemSetExtraUsage(uint32_t bytes) {
+    g_fuzz_extra_usage = bytes;
+    return bytes;
+}
+void UIMemClearLow() {
+    g_fuzz_low = false;
+}
+int32_t UIMemIsLow() {
+    if (g_fuzz_extra_usage) g_fuzz_low = true;
+    return g_fuzz_low ? 1 : 0;
+}

@@ -506,6 +506,8 @@ int main(int argc, char** argv) {
         fputs(kBrowsePageUsage, stdout);
         fputs(kBrowseDeckUsage, stdout);
         fputs(kBrowseProvUsage, stdout);
+        fputs(kBrowseFormatUsage, stdout);
+        fputs(kBrowseAppUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -529,6 +531,8 @@ int main(int argc, char** argv) {
         {"sms", browse_sms},
         {"page", browse_page},
         {"deck", browse_deck},
+        {"format", browse_format},
+        {"app", browse_app},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

@@ -1,6 +1,7 @@
 // browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: the URL loaded into the engine's top
 // context, its result applied through NavApplyResult, then the current deck printed (see
-// kBrowseDeckUsage). The GET under it is browse_http_get; "file:" URLs are read from disk.
+// kBrowseDeckUsage). Pages load through the request manager and the HTTP client (the road of
+// browse fetch, browse_http.cpp); "file:" URLs are read from disk.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -29,10 +30,11 @@
 #include "tools/browse/browse_sys_folder.h"
 
 const char kBrowseDeckUsage[] =
-    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--root DIR]:\n"
+    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--root DIR]\n"
+    "        [--tls-root FILE]...:\n"
     "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
     "        compiled, WMLC taken\n"
-    "        as it is. A move between a secure and a plain page asks first while security\n"
+    "        as it is. https servers are checked against the PEM roots of --tls-root. A move between a secure and a plain page asks first while security\n"
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
     "        SCRIPT runs a step a line: answer N [VALUE...] (the open dialog's answer; the\n"
@@ -42,8 +44,9 @@ const char kBrowseDeckUsage[] =
     "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
-    "        current card's layout as browse page prints it (T box, T image, T accesskey KEY\n"
-    "        INDEX for each key bound to a box, T layout). Exit status 0; 2\n"
+    "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
+    "        T table DEPTH COLS ROWS RESULT for each table tried as a grid, T box, T image,\n"
+    "        T accesskey KEY INDEX for each key bound to a box, T layout). Exit status 0; 2\n"
     "        usage; 3 when a page is not a deck the engine can read.\n";
 
 namespace {
@@ -108,8 +111,13 @@ bool fetch(const std::string& url, const std::string& authorization, Fetched* f)
         return true;
     }
     BrowseHttpReply reply;
-    std::string extra = authorization.empty() ? "" : "Authorization: " + authorization + "\r\n";
-    if (!browse_http_get(url, &reply, &f->error, extra)) return false;
+    BrowseRoadRequest request;
+    if (!authorization.empty()) request.headers.emplace_back("Authorization", authorization);
+    if (!browse_road_fetch(url, request, &reply, &f->error)) return false;
+    if (reply.code) {
+        f->error = "the request failed with code " + std::to_string(reply.status);
+        return false;
+    }
     f->status = reply.status;
     for (const auto& h : reply.headers) {
         if (!strcasecmp(h.first.c_str(), "Content-Type")) f->type = h.second;
@@ -447,8 +455,10 @@ void print_card_layout(NqMID* ctx) {
 int browse_deck(int argc, char** argv) {
     std::string url, keys, root;
     std::vector<std::string> sets;
+    BrowseFetchOptions road;
     for (int i = 2; i < argc; i++) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
+        else if (!strcmp(argv[i], "--tls-root") && i + 1 < argc) road.roots.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--root") && i + 1 < argc) root = argv[++i];
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
@@ -488,6 +498,12 @@ int browse_deck(int argc, char** argv) {
         NqConfigAdminStop();
         return 2;
     }
+    std::string error;
+    if (!browse_road_start(road, &error)) {
+        fprintf(stderr, "browse: %s\n", error.c_str());
+        NqConfigAdminStop();
+        return 2;
+    }
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_set_net(print_boot, nullptr);
     engine_core_standin_set_task_runner(run_task);
@@ -514,6 +530,7 @@ int browse_deck(int argc, char** argv) {
     glue_standin_set_dialog_hook(nullptr);
     glue_standin_set_net(nullptr, nullptr);
     AuthEntriesClear();
+    browse_road_stop();
     NqConfigAdminStop();
     if (!root.empty()) {
         mkdir((root + "/sys").c_str(), 0777);

@@ -103,7 +103,8 @@ int browse_fetch(int argc, char** argv) {
     if (describe)
         return browse_fetch_describe(url.c_str(), options.config.empty() ? nullptr : options.config.c_str(),
                                      options.proxy.empty() ? nullptr : options.proxy.c_str());
-    bool wsp = !strncmp(options.proxy.c_str(), "wsp://", 6);
+    bool wsp = !strncmp(options.proxy.c_str(), "wsp://", 6) ||
+               !strncmp(options.proxy.c_str(), "wsps://", 7);
     if (!headerLines.empty() && !wsp) {
         fprintf(stderr, "browse: fetch: --header goes with --proxy wsp://\n");
         return 2;

@@ -15,9 +15,7 @@ int browse_fetch_describe(const char* url, const char* config, const char* proxy
 // The HTTP exchange under the verb (browse_http_fetch, browse_http.cpp: the request manager,
 // the proxy selection and the HTTP client): true with the status (an HTTP status, or with code
 // set a request-manager code below 100), the headers in order, the subjects of a TLS chain and
-// the body; false with a reason when the exchange could not run. browse deck and browse page
-// load their pages with browse_http_get (browse_fetch_standin.cpp) until they run through the
-// engine's request road.
+// the body; false with a reason when the exchange could not run.
 struct BrowseHttpReply {
     int status = 0;
     bool code = false;
@@ -34,11 +32,22 @@ struct BrowseFetchOptions {
     std::string proxy;   // http://HOST:PORT
     int seclevel = -1;   // the TLS security level when set
 };
-// extraHeaders: whole header lines, each ended by CR LF.
-bool browse_http_get(const std::string& url, BrowseHttpReply* reply, std::string* error,
-                     const std::string& extraHeaders = std::string());
 bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options,
                        BrowseHttpReply* reply, std::string* error);
+// The road under browse fetch, deck and page, brought up once by a verb on its started
+// configuration store: the events (when the verb runs none), roots, timeout and security level
+// from the options, the security and network services, the proxy selection provisioned as
+// browse_fetch_provision does; false with the reason (nothing left started). Each fetch then
+// runs one request through it; the stop takes down what the start brought up.
+struct BrowseRoadRequest {
+    std::vector<std::pair<std::string, std::string>> headers; // sent as given
+    bool post = false;
+    std::string body, type; // of a POST
+};
+bool browse_road_start(const BrowseFetchOptions& options, std::string* error);
+bool browse_road_fetch(const std::string& url, const BrowseRoadRequest& request,
+                       BrowseHttpReply* reply, std::string* error);
+void browse_road_stop();
 // Provisions the proxy selection on a started configuration store: config (KEY VALUE lines),
 // proxy (http://HOST:PORT, wsp:// or wsps://), or neither (one internet access point); 0, or 2
 // with the reason printed (browse_fetch_prov.cpp).

@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/netinet/netinet_host_loop.h"
@@ -19,6 +20,7 @@
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
@@ -115,21 +117,27 @@ bool load_roots(const std::vector<std::string>& files, std::string* error) {
 
 } // namespace
 
-bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options,
-                       BrowseHttpReply* reply, std::string* error) {
-    std::string body;
-    if (!options.post.empty()) {
-        std::ifstream f(options.post, std::ios::binary);
-        if (!f) {
-            *error = "cannot read " + options.post;
-            return false;
-        }
-        body.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+namespace {
+
+// What browse_road_start started itself (and its stop stops): a verb that runs the engine has
+// its own configuration store, and the road never starts or stops the modules under it.
+struct Road {
+    bool up = false;
+    bool events = false;
+};
+Road gRoad;
+
+} // namespace
+
+bool browse_road_start(const BrowseFetchOptions& options, std::string* error) {
+    if (gRoad.up) return true;
+    gRoad = Road{};
+    if (!NqEvent_Started()) {
+        NqSetCurrAppCtx(0);
+        NqEvent_Start();
+        NqSysEvents_Start();
+        gRoad.events = true;
     }
-    NqSetCurrAppCtx(0);
-    NqEvent_Start();
-    NqSysEvents_Start();
-    NqConfigAdminStart();
     bool ok = load_roots(options.roots, error);
     if (ok && !options.timeout.empty())
         ok = NqConfigSetString("browser:http.timeout", options.timeout.c_str());
@@ -139,49 +147,95 @@ bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options
     DevHostSetInterfaceState(3); // the host's network is up
     NetStart();
     ProxyModuleStart();
+    gRoad.up = true;
     if (ok && browse_fetch_provision(options.config.empty() ? nullptr : options.config.c_str(),
                                      options.proxy.empty() ? nullptr : options.proxy.c_str())) {
         *error = "the provisioning is not usable";
         ok = false;
     }
-    NqMID* action = nullptr;
+    if (!ok) browse_road_stop();
+    return ok;
+}
+
+void browse_road_stop() {
+    if (!gRoad.up) return;
+    // The destroy events of the actions released meanwhile run before the manager goes.
+    while (NqEvent_DispatchOne()) {
+    }
+    NetStop();
+    ProxyModuleStop();
+    NqSecurity_Stop();
+    if (gRoad.events) {
+        NqSysEvents_Stop();
+        NqEvent_FlushSystemQueue();
+        NqEvent_Stop();
+    }
+    gRoad = Road{};
+}
+
+bool browse_road_fetch(const std::string& url, const BrowseRoadRequest& request,
+                       BrowseHttpReply* reply, std::string* error) {
+    if (!gRoad.up) {
+        *error = "the network road is not started";
+        return false;
+    }
     gReply = reply;
     gOver = false;
-    if (ok) {
-        RequestAction record{};
-        record.request.urlMID = ptr_word(NqMidFromCString(url.c_str(), 4));
-        NqMID* headers = MimeHeaderNew();
-        if (!options.post.empty()) {
-            record.request.requestType = kRequestPost;
-            NqMID* b = NqMidNew(int32_t(body.size()));
-            if (!body.empty()) memcpy(NqMidGetPtr(b), body.data(), body.size());
-            record.request.bodyMID = ptr_word(b);
-            MimeHeaderSetString(headers, kHeaderContentType,
-                                options.type.empty() ? "application/octet-stream"
-                                                     : options.type.c_str());
-        }
-        record.request.headerMID = ptr_word(headers);
-        record.controlFlags = kReqForeground;
-        record.stream = ptr_word(&kStream);
-        record.feedback = ptr_word(&gRequestEmptyFeedback);
-        action = RequestStart(&record);
-        if (!action) {
-            *error = "the request manager is not available";
-            ok = false;
-        }
+    RequestAction record{};
+    record.request.urlMID = ptr_word(NqMidFromCString(url.c_str(), 4));
+    NqMID* headers = MimeHeaderNew();
+    for (const auto& h : request.headers)
+        MimeHeaderAdd(headers, h.first.c_str(), h.second.c_str());
+    if (request.post) {
+        record.request.requestType = kRequestPost;
+        NqMID* b = NqMidNew(int32_t(request.body.size()));
+        if (!request.body.empty()) memcpy(NqMidGetPtr(b), request.body.data(), request.body.size());
+        record.request.bodyMID = ptr_word(b);
+        MimeHeaderSetString(headers, kHeaderContentType,
+                            request.type.empty() ? "application/octet-stream"
+                                                 : request.type.c_str());
+    }
+    record.request.headerMID = ptr_word(headers);
+    record.controlFlags = kReqForeground;
+    record.stream = ptr_word(&kStream);
+    record.feedback = ptr_word(&gRequestEmptyFeedback);
+    NqMID* action = RequestStart(&record);
+    bool ok = action != nullptr;
+    if (!ok) {
+        RequestParamsRelease(&record.request);
+        *error = "the request manager is not available";
     }
     if (ok && !NetinetHostRun(over, nullptr)) {
         *error = "the exchange stopped without an answer";
         ok = false;
     }
     if (action) RequestRelease(action);
-    NetStop();
-    ProxyModuleStop();
-    NqSecurity_Stop();
+    gReply = nullptr;
+    return ok;
+}
+
+bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options,
+                       BrowseHttpReply* reply, std::string* error) {
+    BrowseRoadRequest request;
+    if (!options.post.empty()) {
+        std::ifstream f(options.post, std::ios::binary);
+        if (!f) {
+            *error = "cannot read " + options.post;
+            return false;
+        }
+        request.body.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        request.post = true;
+        request.type = options.type;
+    }
+    NqSetCurrAppCtx(0);
+    NqEvent_Start();
+    NqSysEvents_Start();
+    NqConfigAdminStart();
+    bool ok = browse_road_start(options, error) && browse_road_fetch(url, request, reply, error);
+    browse_road_stop();
     NqConfigAdminStop();
     NqSysEvents_Stop();
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();
-    gReply = nullptr;
     return ok;
 }

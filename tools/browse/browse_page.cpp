@@ -19,6 +19,9 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/progrend.h"
+#include "browser/engine/fugu/table.h"
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -27,17 +30,28 @@
 #include "tools/browse/browse_verbs.h"
 
 const char kBrowsePageUsage[] =
-    "page    browse page URL --boxes [--width W] [--set KEY=VALUE]...: GETs URL\n"
+    "page    browse page URL --boxes [--width W] [--set KEY=VALUE]... [--key KEY]...: GETs URL\n"
     "        (http://HOST[:PORT]/PATH), compiles a markup body (WML, XHTML, HTML by its\n"
     "        Content-Type; a WBXML body is taken as it is) and lays it out as the base card\n"
     "        (mode 0) on a view W pixels wide (default 176); pictures are fetched by GET against\n"
     "        the page's URL; --set stores a setting first (browser:disable.images=1 ...).\n"
-    "        Prints one line per drawable in draw-list order:\n"
+    "        A long page is laid out region by region, one engine event 100 each (at most\n"
+    "        20 regions); each --key (down, up, pagedown, pageup, top, bottom, select, group,\n"
+    "        or a character such as 2 or *) is served in order, one after each region, the\n"
+    "        rest once the page is laid out. Prints, while it lays out, for each region\n"
+    "          T region INDEX Y0 Y1\n"
+    "        (its top and bottom), for each key T key KEY CURRENT SCROLL (the current item\n"
+    "        after it, -1 none, and the scroll position), for each table tried as a grid\n"
+    "          T table DEPTH COLS ROWS RESULT\n"
+    "        (DEPTH its nesting level, 1 the outermost; RESULT its width, -1 laid out as\n"
+    "        flow instead, 0 nested too deep: nothing of it shown), then one line per drawable\n"
+    "        in draw-list order:\n"
     "          T box INDEX KIND X Y W H FLAGS\n"
-    "        (KIND the element kind: 17 rule, 20 progress, 23 text, 24 image, 30 input, 72\n"
-    "        select, 76 list item or marker, 87 button, 89 object, 104 access key, 105 fragment\n"
-    "        target ...; X Y W H in pixels; FLAGS the drawing flags, bit 0 focusable, bit 1\n"
-    "        link, bit 6 disabled, bit 9 loading picture), after a picture or object\n"
+    "        (KIND the element kind: 4 frame of a bordered table or cell, 17 rule, 20 progress,\n"
+    "        23 text, 24 image, 30 input, 72 select, 76 list item or marker, 87 button, 89\n"
+    "        object, 104 access key, 105 fragment target ...; X Y W H in pixels; FLAGS the\n"
+    "        drawing flags, bit 0 focusable, bit 1 link, bit 6 disabled, bit 9 loading\n"
+    "        picture), after a picture or object\n"
     "          T image INDEX ICON STATE\n"
     "        (ICON the placeholder's icon kind, 0 when the picture shows; STATE its load\n"
     "        state), then for each access key bound to a box T accesskey KEY INDEX, then\n"
@@ -55,7 +69,9 @@ uint32_t fetch_picture(const char* url, int32_t* status, char* type, int32_t roo
     BrowseHttpReply reply;
     std::string error;
     *status = 3;
-    if (strncmp(url, "http://", 7) != 0 || !browse_http_get(url, &reply, &error)) return 0;
+    if (strncmp(url, "http://", 7) != 0 || !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) ||
+        reply.code)
+        return 0;
     for (const auto& h : reply.headers)
         if (!strcasecmp(h.first.c_str(), "Content-Type"))
             snprintf(type, size_t(room), "%s", h.second.substr(0, h.second.find(';')).c_str());
@@ -66,6 +82,38 @@ uint32_t fetch_picture(const char* url, int32_t* status, char* type, int32_t roo
 }
 
 const char kKeyNames[] = "0123456789*#";
+
+void print_table(int32_t depth, int32_t cols, int32_t rows, int32_t result) {
+    printf("T table %d %d %d %d\n", depth, cols, rows, result);
+}
+
+void print_region(int32_t index, int32_t top, int32_t bottom) {
+    printf("T region %d %d %d\n", index, top, bottom);
+}
+
+std::vector<std::string> g_keys; // the key script of --key
+size_t g_next_key = 0;
+
+const struct {
+    const char* name;
+    uint32_t code;
+} kKeyCodes[] = {{"up", 0xD2},     {"down", 0xD3},   {"select", 0xD4}, {"pagedown", 0xE2},
+                 {"pageup", 0xE3}, {"group", 0xED},  {"top", 0xF2},    {"bottom", 0xF3}};
+
+// The engine key code of a script key, 0 for an unknown name.
+uint32_t key_code(const std::string& name) {
+    for (const auto& k : kKeyCodes)
+        if (name == k.name) return k.code;
+    return name.size() == 1 ? uint32_t(uint8_t(name[0])) : 0;
+}
+
+void serve_key(DrawList* list) {
+    if (g_next_key >= g_keys.size()) return;
+    const std::string& name = g_keys[g_next_key++];
+    BrowserEvent e{1, 0, key_code(name)};
+    DrawListHandleEvent(list, &e, 0);
+    printf("T key %s %d %d\n", name.c_str(), list->current, list->scrollY);
+}
 
 int lay_out(const std::string& bytes, int16_t width, const char* what) {
     if (bytes.size() > 0xFFFF) {
@@ -114,7 +162,18 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
     LayoutRequest request{};
     request.mode = 0;
     request.window = ptr_word(window);
+    LayoutSetTableListener(print_table);
+    LayoutSetRegionListener(print_region);
     LayoutDocument(list, &root, doc, &request);
+    // The card window's events: a region per event 100, a key between two regions.
+    for (int32_t i = 0; i < kMaxRegions && !ProgressiveDone(list); i++) {
+        serve_key(list);
+        BrowserEvent next{kEventContinueLayout, 0, list->self};
+        DrawListHandleEvent(list, &next, 0);
+    }
+    while (g_next_key < g_keys.size()) serve_key(list);
+    LayoutSetRegionListener(nullptr);
+    LayoutSetTableListener(nullptr);
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (!d) continue;
@@ -158,7 +217,7 @@ bool wbxml_type(const std::string& type) {
            !strcasecmp(bare.c_str(), "application/vnd.wap.xhtmlc");
 }
 
-// Arguments: the one operand, --boxes (required) and --width W.
+// Arguments: the one operand, --boxes (required), --width W, --set and --key.
 bool parse(int argc, char** argv, std::string* operand, int16_t* width,
            std::vector<std::string>* sets) {
     bool boxes = false;
@@ -167,6 +226,9 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width,
             sets->push_back(argv[++i]);
         } else if (!strcmp(argv[i], "--boxes")) {
             boxes = true;
+        } else if (!strcmp(argv[i], "--key") && i + 1 < argc) {
+            if (!key_code(argv[++i])) return false;
+            g_keys.push_back(argv[i]);
         } else if (!strcmp(argv[i], "--width") && i + 1 < argc) {
             char* end;
             long w = strtol(argv[++i], &end, 10);
@@ -205,7 +267,15 @@ int browse_page(int argc, char** argv) {
             return 2;
         }
     }
+    // The road for the page and its pictures (a file's too may name pictures by http URLs).
+    std::string error;
+    if (!browse_road_start(BrowseFetchOptions(), &error)) {
+        fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
+        NqConfigAdminStop();
+        return 2;
+    }
     int rc = page_or_file(url, width);
+    browse_road_stop();
     NqConfigAdminStop();
     return rc;
 }
@@ -216,8 +286,12 @@ int page_or_file(const std::string& url, int16_t width) {
     std::string error;
     if (url.compare(0, 7, "http://") != 0) return lay_out_file(url, width);
     BrowseHttpReply reply;
-    if (!browse_http_get(url, &reply, &error)) {
+    if (!browse_road_fetch(url, BrowseRoadRequest(), &reply, &error)) {
         fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
+        return 2;
+    }
+    if (reply.code) {
+        fprintf(stderr, "browse: page %s: the request failed with code %d\n", url.c_str(), reply.status);
         return 2;
     }
     std::string type;

@@ -37,3 +37,7 @@ extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];
 int browse_prov(int argc, char** argv);
 extern const char kBrowseProvUsage[];
+int browse_format(int argc, char** argv);
+extern const char kBrowseFormatUsage[];
+int browse_app(int argc, char** argv);
+extern const char kBrowseAppUsage[];

@@ -56,14 +56,6 @@ int32_t roman(int32_t n, bool upper, char* out, int32_t room) {
     return len;
 }
 
-// The size of a control's label.
-void label_size(const TextAttr* attr, const char* text, int16_t* w, int16_t* h) {
-    int16_t tw;
-    TVDrawMeasureText(text, int32_t(strlen(text)), attr, &tw, nullptr, nullptr);
-    *w = int16_t(tw + 8);
-    *h = int16_t(DrawAttrLineHeight(attr, 0) + 4);
-}
-
 // A box on the current line: wrapped when it does not fit, then placed.
 void place_box(Drawable* d, LayoutState* state, int16_t w, int16_t h, bool onList) {
     if (!onList) {
@@ -260,9 +252,18 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
                      kind == kKindReset ? "Reset" : kind == kKindSubmit ? "Submit" : "");
         d->text = text_handle(label);
         d->flags |= kDrawFocusable;
-        int16_t w, hh;
-        label_size(&d->attr, label, &w, &hh);
-        place_box(d, state, w, hh, onList);
+        d->linkElement = state->linkElement;
+        d->leftLimit = int16_t(state->leftEdge);
+        d->rightLimit = int16_t(state->rightEdge);
+        // The face: the label in the widget frame, or an image input's picture.
+        if (onList) {
+            SizeObject(d, 0, state, node, nullptr, 0);
+        } else {
+            LayoutState copy = *state;
+            copy.flagsA |= kFlagsAMeasuring;
+            copy.drawList = 0;
+            SizeObject(d, 0, &copy, node, nullptr, 0);
+        }
         break;
     }
     case kKindCheckbox: case kKindRadio: {

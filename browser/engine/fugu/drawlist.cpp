@@ -9,6 +9,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/progrend.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -55,6 +56,7 @@ void DrawListClear(DrawList* list) {
     if (list->style) CssStyleRelease(list->style);
     list->style = 0;
     release(&list->work);
+    ProgressiveRelease(list);
 }
 
 void DrawListFree(DrawList* list) {
@@ -135,6 +137,16 @@ int32_t DrawListAppend(DrawList* list, uint32_t drawable) {
     }
     item_array(list)[list->count] = drawable;
     return list->count++;
+}
+
+void DrawListTruncate(DrawList* list, int32_t count) {
+    if (!list || count < 0) return;
+    uint32_t* items = item_array(list);
+    while (items && list->count > count) {
+        list->count--;
+        DrawableFree(items[list->count]);
+        items = item_array(list);
+    }
 }
 
 Drawable* DrawListLockItem(DrawList* list, int32_t index) {

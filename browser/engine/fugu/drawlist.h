@@ -53,7 +53,7 @@ struct Drawable {
     uint8_t on;          // check box, radio, option
     uint8_t required;
     uint8_t selectMode; // select: 5 popup, 7 list
-    uint8_t unused;
+    uint8_t listOpen;   // select: its option list is open
     uint32_t plugin;
 };
 
@@ -115,12 +115,22 @@ void DrawListFinishLayout(DrawList* list, LayoutNode* node, LayoutState* state,
 // Appends a drawable handle: its index, or -1 when the array cannot grow (the drawable is then
 // freed).
 int32_t DrawListAppend(DrawList* list, uint32_t drawable);
+// Frees the drawables from index `count` on (a layout taking back what it added).
+void DrawListTruncate(DrawList* list, int32_t count);
 Drawable* DrawListLockItem(DrawList* list, int32_t index); // null outside
 void DrawListUnlockItem(DrawList* list, int32_t index);
 uint32_t DrawListLastKind(DrawList* list);
 int16_t DrawListMaxRowHeight(DrawList* list);
 void DrawListSetCurrent(DrawList* list, int32_t index, int32_t flag);
 void DrawListResume(DrawList* list);
+// The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
+// 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,
+// 0 not, 2 without a list, -1 for a clear key taken by an item in edit.
+struct BrowserEvent;
+int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t context);
+// An open option list's keys: nonzero when the select took the event.
+int32_t SelectHandleEvent(Drawable* select, const BrowserEvent* event, int32_t* changed,
+                          int32_t* closed, int32_t* chosen, int32_t* scrolled, uint32_t context);
 // Drawables.
 uint32_t DrawableNew(LayoutState* state, uint32_t kind, uint32_t extra); // 0 on failure
 void DrawableFree(uint32_t drawable);

@@ -11,6 +11,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/progrend.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -215,7 +216,7 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
         }
     } else {
         ProgressiveBegin(drawList, &state, node);
-        result = ProgressiveLayout(drawList, &state, node) ? 1 : 0;
+        result = ProgressiveFirstRegion(drawList, &state, node) ? 1 : 0;
         if (request->savedState) {
             FuguObjectRelease(mid(request->savedState));
             GlueMemRelease(mid(request->savedState));

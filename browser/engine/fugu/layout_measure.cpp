@@ -5,6 +5,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/table.h"
 #include "ruda/arm/cpu.h"
 
 int16_t SelectOptionsWidth(LayoutNode* node, LayoutState* state, int32_t mode, int32_t restore) {
@@ -61,7 +62,7 @@ int16_t ElementWidth(LayoutNode* node, WBXMLDoc* givenDoc, uint8_t kind, uint8_t
         w = SelectOptionsWidth(node, &state, 0, 1) + ItemAreaWidth(node, &state);
         if (w < 0 || w > 32767) w = state.rightEdge;
     } else if (kind == kKindTable) {
-        w = LayoutTable(node, nullptr, &state, 0);
+        w = LayoutTable(node, nullptr, &state, nullptr);
     } else {
         int16_t lw = 0;
         LayoutElementContent(node, nullptr, &state, &lw, nullptr, 0, nullptr);

@@ -39,6 +39,9 @@ enum : int32_t {
     kPropBorderBottomWidth = 154, kPropHspace = 155, kPropVspace = 156, kPropData = 157,
     kPropCodebase = 158, kPropClassId = 159, kPropCodeType = 160, kPropArchive = 161,
     kPropDeclare = 162, kPropAutoPlay = 163,
+    // Tables.
+    kPropColspan = 164, kPropRowspan = 165, kPropNowrap = 166, kPropCellSpacing = 167,
+    kPropCellPadding = 168, kPropBorderCollapse = 169, kPropBorderColor = 170,
 };
 
 // Style lookups: a new handle with the property's value text, or 0.
@@ -75,13 +78,12 @@ void SoftKeysBindElement(LayoutNode* node, LayoutState* state, uint32_t* table, 
 int32_t BrowserMarqueeLimit();
 int32_t BrowserHandleCommandKey(int32_t key);
 
-// Progressive rendering (one region: the whole walk at once).
-void ProgressiveBegin(DrawList* list, LayoutState* state, LayoutNode* node);
-int32_t ProgressiveLayout(DrawList* list, LayoutState* state, LayoutNode* node);
-int32_t ProgressiveCheckBreak(DrawList* list, LayoutState* state, LayoutNode* node);
-void ProgressiveStop(DrawList* list, uint32_t window, int32_t report);
-// Table layout: the table's width, or -1 when it is not laid out as a grid (its content flows).
-int16_t LayoutTable(LayoutNode* node, DrawList* list, LayoutState* state, int32_t flags);
+// The WML interface manager: a UI timer of the card window running; a repaint of the card; a
+// key reported consumed to the glue (engine_glue.h); an item's action (activation 3, or the list's own action
+// for index -1).
+int32_t UITimerPending();
+void UIRequestRepaint();
+void UIItemAction(DrawList* list, int32_t index, int32_t action);
 // Access keys after the walk (layout_keys.cpp): named targets resolved, the table copied to
 // the list.
 void LayoutResolveAccessKeys(DrawList* list, LayoutState* state);
@@ -179,12 +181,16 @@ void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys);
 // The engine budget: after `blocks` more tracked handles the engine counts as low (-1: never).
 void layout_standin_set_budget(int32_t blocks);
 int32_t layout_standin_tracked();      // tracked handles alive
-int32_t layout_standin_stop_reports(); // event 115 code 8965 posts since the last reset
 int32_t layout_standin_style_releases();
 const char* layout_standin_title();     // the title last shown ("" cleared)
 int32_t layout_standin_presentation(); // the last presentation told, 0 none
 void layout_standin_set_interrupt(int32_t pending);
 void layout_standin_reset();
+// The UI manager: a UI timer runs while set; repaints asked; the last item action (index, action;
+// -2 none).
+void layout_standin_set_timer(int32_t pending);
+int32_t layout_standin_repaints();
+int32_t layout_standin_action(int32_t* action);
 // Pictures: the fetcher the stand-in's BrowserLoadImage asks (url, status out, MIME type out):
 // a new data handle or 0; without one nothing is fetched (status 4).
 using LayoutImageFetcher = uint32_t (*)(const char* url, int32_t* status, char* type,

@@ -1,8 +1,9 @@
 // The layout engine's neighbours in their least form until they land: style lookups read the
 // element's "style" attribute and then its attribute of the property's name (no style sheets);
-// the engine budget counts tracked handles; text is measured in a fixed-pitch model of the
+// tracked handles count against a test's budget, whose end the engine budget's low test
+// reports; text is measured in a fixed-pitch model of the
 // handset's font (half the pixel size a character); the glue's notices are recorded for the
-// tests. Progressive rendering lays the page out in one region; no table is laid out as a grid.
+// tests; the UI manager's timer, repaints and item actions are recorded for them.
 // Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
 #include "browser/engine/fugu/layout_neighbours.h"
 
@@ -16,6 +17,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout.h"
@@ -74,6 +76,10 @@ const Property kProperties[] = {
     {kPropCodebase, nullptr, "codebase"}, {kPropClassId, nullptr, "classid"},
     {kPropCodeType, nullptr, "codetype"}, {kPropArchive, nullptr, "archive"},
     {kPropDeclare, nullptr, "declare"}, {kPropAutoPlay, nullptr, "klvn-auto-play"},
+    {kPropColspan, nullptr, "colspan"}, {kPropRowspan, nullptr, "rowspan"},
+    {kPropNowrap, nullptr, "nowrap"}, {kPropCellSpacing, nullptr, "cellspacing"},
+    {kPropCellPadding, nullptr, "cellpadding"}, {kPropBorderCollapse, "border-collapse", nullptr},
+    {kPropBorderColor, nullptr, "bordercolor"},
 };
 
 uint32_t text_handle(const char* text, size_t n) {
@@ -112,7 +118,10 @@ bool css_value(const char* decls, const char* name, const char** value, size_t* 
 void reset_pictures();
 int32_t g_budget = -1;
 int32_t g_tracked = 0;
-int32_t g_stop_reports = 0;
+int32_t g_timer = 0;
+int32_t g_repaints = 0;
+int32_t g_action_index = -2;
+int32_t g_action = 0;
 int32_t g_style_releases = 0;
 int32_t g_presentation = 0;
 int32_t g_interrupt = 0;
@@ -122,9 +131,15 @@ char g_title[256];
 
 uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t node, uint32_t, MemList, int32_t property) {
     if (!doc || WBXMLDescKind(node) != kWBXMLElement) return 0;
-    const Property* prop = nullptr;
-    for (const Property& p : kProperties)
-        if (p.number == property) prop = &p;
+    // The properties by number, indexed once.
+    static const Property* byNumber[256];
+    static bool indexed = false;
+    if (!indexed) {
+        for (const Property& p : kProperties)
+            if (p.number >= 0 && p.number < 256) byNumber[p.number] = &p;
+        indexed = true;
+    }
+    const Property* prop = property >= 0 && property < 256 ? byNumber[property] : nullptr;
     if (!prop) return 0;
     static char buffer[2048];
     if (prop->css) {
@@ -153,10 +168,16 @@ void CssStyleRelease(uint32_t style) {
     GlueMemRelease(word_ptr<NqMID>(style));
 }
 
+// The budget a test sets runs out through the engine budget's extra usage (low at once).
+static void apply_budget() {
+    UIMemSetExtraUsage(g_budget == 0 ? 0x40000000u : 0);
+    if (g_budget != 0) UIMemClearLow();
+}
+
 uint32_t UIMemTrack(uint32_t handle) {
     if (!handle) return 0;
     g_tracked++;
-    if (g_budget > 0) g_budget--;
+    if (g_budget > 0 && --g_budget == 0) apply_budget();
     return handle;
 }
 
@@ -164,10 +185,6 @@ void UIMemRelease(uint32_t handle) {
     if (!handle) return;
     g_tracked--;
     GlueMemRelease(word_ptr<NqMID>(handle));
-}
-
-int32_t UIMemIsLow() {
-    return g_budget == 0;
 }
 
 uint32_t UIMemCopy(uint32_t handle) {
@@ -246,36 +263,35 @@ int32_t BrowserHandleCommandKey(int32_t) {
     return 0;
 }
 
-void ProgressiveBegin(DrawList*, LayoutState*, LayoutNode*) {}
-
-int32_t ProgressiveLayout(DrawList* list, LayoutState* state, LayoutNode* node) {
-    return LayoutElementContent(node, list, state, nullptr, nullptr, 0, nullptr);
+int32_t UITimerPending() {
+    return g_timer;
 }
 
-int32_t ProgressiveCheckBreak(DrawList*, LayoutState*, LayoutNode*) {
-    return 0;
+void UIRequestRepaint() {
+    g_repaints++;
 }
 
-void ProgressiveStop(DrawList* list, uint32_t, int32_t report) {
-    if (!list || !report || list->stopReported) return;
-    list->stopReported = 1;
-    g_stop_reports++;
-    if (browser_globals_ptr) BrowserPostEventEx(115, 8965, 1);
+void UIItemAction(DrawList*, int32_t index, int32_t action) {
+    g_action_index = index;
+    g_action = action;
 }
-
-int16_t LayoutTable(LayoutNode*, DrawList*, LayoutState*, int32_t) {
-    return -1;
-}
-
 
 void layout_standin_set_budget(int32_t blocks) {
     g_budget = blocks;
+    apply_budget();
 }
 int32_t layout_standin_tracked() {
     return g_tracked;
 }
-int32_t layout_standin_stop_reports() {
-    return g_stop_reports;
+void layout_standin_set_timer(int32_t pending) {
+    g_timer = pending;
+}
+int32_t layout_standin_repaints() {
+    return g_repaints;
+}
+int32_t layout_standin_action(int32_t* action) {
+    if (action) *action = g_action;
+    return g_action_index;
 }
 int32_t layout_standin_style_releases() {
     return g_style_releases;
@@ -291,7 +307,11 @@ void layout_standin_set_interrupt(int32_t pending) {
 }
 void layout_standin_reset() {
     g_budget = -1;
-    g_stop_reports = 0;
+    g_timer = 0;
+    g_repaints = 0;
+    g_action_index = -2;
+    g_action = 0;
+    apply_budget();
     g_style_releases = 0;
     g_presentation = 0;
     g_interrupt = 0;

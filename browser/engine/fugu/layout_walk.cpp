@@ -13,6 +13,8 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/progrend.h"
+#include "browser/engine/fugu/table.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -228,7 +230,7 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
         return false;
     }
     case kKindTable:
-        if (LayoutTable(cur, list, state, 0) < 0) {
+        if (LayoutTable(cur, list, state, passThrough) < 0) {
             LineBreak(list, state, 0, 0, 0, 0, 0);
             state->noWrap = saved;
             return descend;

@@ -119,11 +119,11 @@ NqApplication* bsettings() {
 NqApplication* about() {
     return make("about");
 }
-NqApplication* browser() {
-    return make("browser");
-}
 NqApplication* provagentapp() {
     return make("provagentapp");
+}
+NqApplication* nq_apps_standin_make(const char* name) {
+    return make(name);
 }
 NqApplication* NqDefaultRootApp() {
     return new StandinApp(nullptr);

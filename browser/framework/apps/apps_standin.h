@@ -6,3 +6,6 @@ const char* nq_apps_standin_log();
 void nq_apps_standin_clear();
 // Adds a line of the caller's to the log (a test's observer of a real application).
 void nq_apps_standin_note(const char* line);
+// A recording application under the name (the launcher's tests give it the browser's row).
+class NqApplication;
+NqApplication* nq_apps_standin_make(const char* name);

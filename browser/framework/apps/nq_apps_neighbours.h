@@ -27,7 +27,10 @@ NqApplication* editurl();
 NqApplication* snapshotapp();
 NqApplication* bsettings();
 NqApplication* about();
-NqApplication* browser();
+// The browser application's factory (browser/engine/glue/tv_glue_init.cpp). Weak: a program
+// without the engine (a kernel test, a benchmark) has none, and the table's row makes nothing;
+// the image and the host tools ask for it by name (--undefined).
+__attribute__((weak)) NqApplication* browser();
 NqApplication* provagentapp();
 // The suite's default root application (a service-proxy application).
 NqApplication* NqDefaultRootApp();

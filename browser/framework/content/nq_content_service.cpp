@@ -164,36 +164,6 @@ bool resource_proc(uint16_t message, const char* path, NqEvent* response, int32_
     return answer;
 }
 
-bool app_proc(uint16_t message, const char* path, NqEvent* response, int32_t* result,
-              NqEvent* request) {
-    if (message != NqServiceEvent::kRequest) return false;
-    if (path && *path) {
-        if (!request) return false;
-        NqEvent* copy = new NqEvent(*request);
-        if (NqService::Dispatch(path, copy)) {
-            if (result) *result = 1;
-        } else {
-            delete copy;
-        }
-        return false;
-    }
-    const char* names[256];
-    int32_t count = 0;
-    for (const NqAppTableRow* r = NqAppTable::First(); r && count < 256; r = NqAppTable::Next(r))
-        if (r->name && r->name()) names[count++] = r->name();
-    NqMID* document = NqContentServiceAppFolder(names, count);
-    if (!document) return false;
-    NqContent* content = NqContent::CreateFromMID(document, kFolderType, nullptr, 0, nullptr);
-    NqMidUnref(document);
-    if (!content) return false;
-    // Taken: the response went with the content's request. Not taken: the response (still
-    // ours) goes back with result 0.
-    bool taken = NqService::RequestWithContent(kFolderType, content, response);
-    content->Release();
-    if (result) *result = taken ? 1 : 0;
-    return taken;
-}
-
 bool url_proc(uint16_t message, const char* path, NqEvent* response, int32_t* result,
               NqEvent* request) {
     (void)path;
@@ -224,38 +194,12 @@ uint32_t NqContentServiceResourceID(const char* path) {
     return 0;
 }
 
-NqMID* NqContentServiceAppFolder(const char* const* names, int32_t count) {
-    NqString text;
-    text.append("<?xml version=\"1.0\" ?>");
-    text.append("<folder>");
-    text.append("<title>Applications</title>");
-    for (int32_t i = 0; i < count; i++) {
-        NqString escaped;
-        for (const char* p = names[i] ? names[i] : ""; *p; p++) {
-            switch (*p) {
-            case '<': escaped.append("&lt;"); break;
-            case '>': escaped.append("&gt;"); break;
-            case '&': escaped.append("&amp;"); break;
-            case '"': escaped.append("&quot;"); break;
-            default: escaped.appendBytes(p, 1); break;
-            }
-        }
-        text.append("<item src=\"app:");
-        text.append(escaped.text());
-        text.append("\">");
-        text.append(escaped.text());
-        text.append("</item>");
-    }
-    text.append("</folder>");
-    return NqMidFromBytes(text.text(), text.length(), 3);
-}
-
 void NqContentService_Register() {
     for (const char* type : kMarkupTypes)
         if (!NqService::IsRegistered(type))
             NqService::RegisterContentHandler(type, false, kMarkupFlags, &markup_factory);
     if (!NqService::IsRegistered("resource")) NqService::RegisterProc("resource", &resource_proc);
-    if (!NqService::IsRegistered("app")) NqService::RegisterProc("app", &app_proc);
+    NqContentService_RegisterApps();
     NqContentService_RegisterFiles();
     for (const char* scheme : kURLSchemes)
         if (!NqService::IsRegistered(scheme)) NqService::RegisterProc(scheme, &url_proc);

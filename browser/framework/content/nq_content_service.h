@@ -19,6 +19,8 @@ NqMID* NqContentServiceAppFolder(const char* const* names, int32_t count);
 // one reference, or nil.
 class NqContent;
 NqContent* NqContentServiceMarkup(NqContent* inner);
+// Registers "app" (once): an application's service, or the folder of every application.
+void NqContentService_RegisterApps();
 // Registers "file" (once): a "file:" URL's file as content, handed to the service of its MIME
 // type; a URL whose path NqContentServiceFilePath refuses is not taken.
 void NqContentService_RegisterFiles();

@@ -1,10 +1,13 @@
 // The "finder" scene: the file finder over the suite's files, opening --url URL (else the
 // picture of --file as a "file:" URL, else "resource:home"). Each layer pushed is told as
 // "layer push KIND URL" (KIND image, sound or view), each pop as "layer pop", and each zoom
-// of the image viewer when it ends as "zoom INDEX SCALE".
+// of the image viewer when it ends as "zoom INDEX SCALE"; a folder's rows as "rows A|B|...".
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "browser/finder/NqFinder.h"
+#include "browser/finder/NqFolderService.h"
 #include "browser/finder/NqFinderViewer.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/content/nq_content.h"
@@ -39,6 +42,18 @@ class DemoFinder : public NqFinder {
         NqMID* url = content ? content->getURL() : nullptr;
         const char* text = url ? static_cast<const char*>(NqMidGetPtr(url)) : nullptr;
         scene_note("layer push %s %s", kind, text ? text : "-");
+        NqString type;
+        if (content) content->getMimeType(&type);
+        if (type.equalsCString("kelvane/folder")) {
+            NqDataSource* rows = static_cast<NqFolderServiceView*>(view)->getFolder();
+            std::string line;
+            for (int32_t i = 0; rows && i < rows->getRowCount(); i++) {
+                NqString label;
+                rows->getString(&label, NqFolderEntry::kNameString, i);
+                line += (i ? "|" : "") + std::string(label.text());
+            }
+            scene_note("rows %s", line.c_str());
+        }
         if (caps & NqContent::kCanImage) {
             g_last_index = g_last_scale = -1;
             NqFinderViewer* viewer = static_cast<NqFinderViewer*>(view);
@@ -56,8 +71,10 @@ NqApplication* build_finder() {
 }
 
 void setup_finder(NqAppContainer* ac) {
-    // "file:" URLs are the content service's.
+    // "file:" and "app:" URLs are the content service's; folders the folder service's.
     NqContentService_RegisterFiles();
+    NqContentService_RegisterApps();
+    NqFolderService_Register();
     char url[320];
     if (scene_options().url)
         snprintf(url, sizeof url, "%s", scene_options().url);

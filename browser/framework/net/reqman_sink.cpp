@@ -27,6 +27,58 @@ NqMutex& reqman_mutex() {
     return mutex;
 }
 
+// The actions whose destroy event is posted and not yet handled. The sink's stop destroys
+// them itself: the events addressed to a sink that is gone are never handled, and their
+// actions (with the proxies and handles they hold) would stay for ever. Each destroy event
+// carries its list node from its making, so a release allocates nothing.
+constexpr char kPendingParam[] = "pending";
+
+struct PendingDestroy {
+    NqMID* action;
+    PendingDestroy* next;
+};
+PendingDestroy* gPendingDestroys;
+
+NqMutex& pending_mutex() {
+    static NqMutex mutex;
+    return mutex;
+}
+
+void pending_add(PendingDestroy* node) {
+    pending_mutex().lock();
+    node->next = gPendingDestroys;
+    gPendingDestroys = node;
+    pending_mutex().unlock();
+}
+
+// Takes the action off the list: false when it is not there (already destroyed).
+bool pending_take(NqMID* action) {
+    pending_mutex().lock();
+    PendingDestroy** at = &gPendingDestroys;
+    while (*at && (*at)->action != action)
+        at = &(*at)->next;
+    PendingDestroy* found = *at;
+    if (found) *at = found->next;
+    pending_mutex().unlock();
+    delete found;
+    return found != nullptr;
+}
+
+// Destroys every action still waiting for its event.
+void destroy_pending() {
+    for (;;) {
+        pending_mutex().lock();
+        PendingDestroy* node = gPendingDestroys;
+        if (node) gPendingDestroys = node->next;
+        pending_mutex().unlock();
+        if (!node) return;
+        NqMID* action = node->action;
+        delete node;
+        RequestDestroy(action);
+        NqMidUnref(action);
+    }
+}
+
 // The keys an event changed (each acted on once, however often the event names it).
 struct Changed {
     bool auth;
@@ -79,7 +131,7 @@ class ReqManSink : public NqEventSink {
                 auto* action = event->findPtr("action", &p)
                                    ? static_cast<NqMID*>(p)
                                    : reinterpret_cast<NqMID*>(uintptr_t(event->getFast32()));
-                if (action) {
+                if (action && pending_take(action)) {
                     RequestDestroy(action);
                     NqMidUnref(action);
                 }
@@ -125,18 +177,33 @@ void ReqManSinkStop() {
         old->Release();
     }
     ReqManStop();
+    destroy_pending();
 }
 
 bool ReqManPostEvent(int32_t code, void* pointer) {
     return NetSinkPost(&gReqManSink, NetSinkCustomEvent(code, uint32_t(uintptr_t(pointer))));
 }
 
+namespace {
+
+PendingDestroy* node_of(NqEvent* event) {
+    void* p = nullptr;
+    return event && event->findPtr(kPendingParam, &p) ? static_cast<PendingDestroy*>(p) : nullptr;
+}
+
+} // namespace
+
 NqEvent* ReqManNewFreeEvent() {
     NqEvent* volatile made = nullptr;
+    PendingDestroy* volatile node = nullptr;
     NQ_TRY(frame) {
         made = NetSinkCustomEvent(83, 0);
+        node = new PendingDestroy{nullptr, nullptr};
+        made->addPtr(kPendingParam, node);
     }
     NQ_CATCH(frame) {
+        delete node;
+        delete made;
         made = nullptr;
     }
     NQ_END_TRY
@@ -144,17 +211,26 @@ NqEvent* ReqManNewFreeEvent() {
 }
 
 void ReqManDeleteEvent(NqEvent* event) {
+    delete node_of(event);
     delete event;
 }
 
 void ReqManFreeActionLater(NqMID* action, NqEvent* pending) {
     bool terminating = NqInitObject::IsTerminating();
-    if (pending && !terminating) {
+    PendingDestroy* node = node_of(pending);
+    if (node && terminating) {
+        delete node;
+        node = nullptr;
+    }
+    if (node) {
+        node->action = action;
         pending->setFast32(uint32_t(uintptr_t(action)));
         // The full pointer beside the 32-bit payload (64-bit hosts).
         pending->addPtr("action", action);
+        pending_add(node);
         if (NetSinkPost(&gReqManSink, pending)) return;
         pending = nullptr; // refused: freed by the post; the action goes now
+        if (!pending_take(action)) return; // the sink's stop destroyed it meanwhile
     }
     delete pending;
     RequestDestroy(action);

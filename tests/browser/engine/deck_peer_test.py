@@ -89,9 +89,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def browse(url, steps=(), sets=()):
+def browse(url, steps=(), sets=(), extra=()):
     script = None
-    args = [BROWSE, "deck", url]
+    args = [BROWSE, "deck", url] + list(extra)
     if steps:
         script = tempfile.NamedTemporaryFile("w", delete=False)
         script.write("\n".join(steps) + "\n")
@@ -207,7 +207,8 @@ def tls_case(root, base):
     """From an https page (openssl s_server -WWW) to an http one and back: the prompt."""
     key, cert = os.path.join(root, "key.pem"), os.path.join(root, "cert.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
-                    "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"], check=True,
+                    "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1"], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     proc = subprocess.Popen(["openssl", "s_server", "-WWW", "-accept", "127.0.0.1:8443", "-cert", cert,
                              "-key", key, "-quiet"], cwd=root, stdin=subprocess.DEVNULL,
@@ -217,17 +218,22 @@ def tls_case(root, base):
         secure = "https://127.0.0.1:8443/cards.wmlc"
         plain = base + "cards.wmlc#c2"
         leaving = "dialog 20051 You are leaving a secure page"
-        rc, out = browse(secure, ["go " + plain])
+        # The server's certificate is checked: without its root the page does not load.
+        rc, out = browse(secure)
+        check("tls untrusted", rc == 3 and any(l.startswith("error " + secure) for l in out)
+              and "card c1" not in out, out)
+        trust = ["--tls-root", cert]
+        rc, out = browse(secure, ["go " + plain], extra=trust)
         check("tls leaving asks", leaving in out and "card c1" in out and len(lines_of(out, "history")) == 1, out)
-        rc, out = browse(secure, ["go " + plain, "answer 1"])
+        rc, out = browse(secure, ["go " + plain, "answer 1"], extra=trust)
         check("tls accepted", leaving in out and "card c2" in out and f"history 1 {plain}" in out, out)
-        rc, out = browse(secure, ["go " + plain, "answer 0"])
+        rc, out = browse(secure, ["go " + plain, "answer 0"], extra=trust)
         check("tls refused", "card c1" in out and len(lines_of(out, "history")) == 1, out)
-        rc, out = browse(secure, ["go " + plain], ["browser:ui.SecurityPrompt=OFF"])
+        rc, out = browse(secure, ["go " + plain], ["browser:ui.SecurityPrompt=OFF"], trust)
         check("tls prompts off", not lines_of(out, "dialog") and "card c2" in out, out)
-        rc, out = browse(base + "cards.wmlc", ["go " + secure + "#c2"])
+        rc, out = browse(base + "cards.wmlc", ["go " + secure + "#c2"], extra=trust)
         check("tls entering asks", "dialog 20051 You are entering a secure page" in out, out)
-        rc, out = browse(secure, ["go " + secure + "#c2"])
+        rc, out = browse(secure, ["go " + secure + "#c2"], extra=trust)
         check("tls secure to secure", not lines_of(out, "dialog") and "card c2" in out, out)
     finally:
         proc.terminate()

@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+#include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
+
 namespace {
 
 class Agents : public Netwap {
@@ -124,7 +126,8 @@ TEST_F(Agents, PostSendsItsContentTypeAndBody) {
     std::string uri = post.substr(3, uriLength);
     EXPECT_EQ(uri, "http://origin.test/form");
     std::string type = post.substr(3 + uriLength, fields);
-    EXPECT_EQ(type, std::string("application/x-www-form-urlencoded\0X-Mark\0on\0", 44));
+    // The content type by its well-known code (0x12), then the other header as text.
+    EXPECT_EQ(type, std::string("\x92X-Mark\0on\0", 11));
     EXPECT_EQ(post.substr(3 + uriLength + fields), std::string("a=1&b=%20\0", 10));
     r->request.headerMID = 0;
     MimeHeaderFree(headers);
@@ -323,13 +326,17 @@ TEST_F(Agents, DialUpBearerPromptFailsWithNine) {
     }
 }
 
-TEST_F(Agents, SecureGatewayFailsUntilTheSecureLayerComes) {
+TEST_F(Agents, SecureGatewayStartsTheHandshake) {
     provision(1, 0, "127.0.0.1", "9203", "CO-SEC-WSP");
     NqNetProxyInstance* p = create(1, 0);
     p->fMethods->StartRequest(p, action("http://origin.test/x"));
     drain();
-    EXPECT_EQ(failures(), "28,");
-    EXPECT_EQ(agent(p)->needs, kNeedsDeferred);
+    // The request waits for the secure layer: its ClientHello is out, nothing failed.
+    EXPECT_EQ(failures(), "");
+    WtlsConn* conn = WtlsStackConn(agent(p)->si);
+    ASSERT_TRUE(conn);
+    EXPECT_EQ(conn->state, kWtlsCreating);
+    EXPECT_EQ(conn->p.hs[0], kHsClientHello);
 }
 
 TEST_F(Agents, WtlsFailuresRetryTransportAlertsAndNeverDowngrade) {

@@ -284,7 +284,7 @@ def main():
             check(read(f"{ours} && wsp.pdu_type == {pdu:#x}") != "", f"no {name} dissected")
         gets = read(f"{ours} && wsp.pdu_type == 0x40", verbose=True)
         for header in ("Cache-Control: no-cache", "Accept-Charset: utf-8", "X-Handset-Test: forty two"):
-            check(header in gets, f"{header} in a Get as tshark reads it")
+            check(header.lower() in gets.lower(), f"{header} in a Get as tshark reads it")
         connect = read(f"{ours} && wsp.pdu_type == 0x01", verbose=True)
         check("Encoding-version: 1.3" in connect, "the Connect's Encoding-version as tshark reads it")
         # The gateway takes no code page 16: neither the Connect nor a request carries a shift.

@@ -31,7 +31,8 @@ TEST_F(WspProxyTest, AddressKindOrPortDecidesSecurity) {
     ASSERT_TRUE(secure && plain);
     EXPECT_TRUE(agent(secure)->secure);
     EXPECT_FALSE(agent(plain)->secure);
-    EXPECT_FALSE(agent(secure)->si) << "no secure stack to make yet";
+    ASSERT_TRUE(agent(secure)->si);
+    EXPECT_EQ(agent(secure)->si->kind, CSecureWapStack);
     EXPECT_TRUE(agent(plain)->si);
 }
 

@@ -101,6 +101,51 @@ TEST_F(NetSettings, TrustedDomainsMatchWholeLabelsWithoutCase) {
     EXPECT_FALSE(NetIsTrustedUrl(nullptr, nullptr));
 }
 
+// The default proxy's test answers as the test against a proxy does; without a trusted
+// domain nothing is trusted.
+TEST_F(NetSettings, TrustedDomainsOfTheDefaultProxy) {
+    NqConfigDelete("browser:domain.trusted");
+    EXPECT_FALSE(NetIsTrustedDomainDefault("http:a.b"));
+    NqConfigSetString("browser:domain.trusted", "http:.b");
+    const struct {
+        const char* domain;
+        bool expected;
+    } cases[] = {{"http:a.b", true}, {"HTTP:X.A.B", true}, {"http:ab", false},
+                 {"https:a.b", false}, {"http:b.c", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.domain);
+        EXPECT_EQ(NetIsTrustedDomainDefault(c.domain), c.expected);
+        EXPECT_EQ(NetIsTrustedDomain(c.domain, nullptr), c.expected);
+    }
+    EXPECT_FALSE(NetIsTrustedDomainDefault(nullptr));
+    NqConfigDelete("browser:domain.trusted");
+}
+
+// A title-bar capability agrees with the title setting.
+TEST_F(NetSettings, TheTitlebarCapabilityFollowsTheTitleSetting) {
+    const struct {
+        const char* setting; // null: absent
+        const char* value;   // null: no such header
+        const char* sent;    // null: none
+    } cases[] = {
+        {"1", "1", "0"},     {"1", "2;x", "0"}, {"1", "0", "0"},   {"0", "0", "1"},
+        {"0", "0;q", "1"},   {"0", "1", "1"},   {"0", "7", "7"},   {nullptr, "0", "1"},
+        {nullptr, "5", "5"}, {"1", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "-") + " " + (c.value ? c.value : "-"));
+        NqConfigDelete("browser:disable.title");
+        if (c.setting) NqConfigSetString("browser:disable.title", c.setting);
+        NqMID* list = MimeHeaderNew();
+        if (c.value) MimeHeaderSetString(list, 75, c.value);
+        RequestAgreeTitlebar(list);
+        NqMID* sent = MimeHeaderGet(list, 75);
+        EXPECT_EQ(sent ? text(sent) : std::string("(none)"), c.sent ? c.sent : "(none)");
+        MimeHeaderFree(list);
+    }
+    NqConfigDelete("browser:disable.title");
+}
+
 TEST_F(NetSettings, ClientIdsByTypeFromTheDeviceOrTheSetting) {
     struct {
         std::vector<uint8_t> id;

@@ -156,6 +156,32 @@ TEST_F(ReqMan, StopCancelsNewBlockedReadyAndRunningActionsInThatOrder) {
     ReqManSinkStart();
 }
 
+// Actions released while the sink runs wait for their destroy events; a stop before those are
+// handled destroys them itself (their requesters freed, their proxies let go), and the events
+// handled later touch nothing.
+TEST_F(ReqMan, StopDestroysActionsWhoseDestroyEventsAreStillQueued) {
+    NqNetProxyInstance* up = rec_proxy(0, kProxyConnected);
+    static RequestStreamTable stream{};
+    g_freed.clear();
+    for (char tag : {'a', 'b'}) {
+        RequestAction r = record("http://a.test/", tag, up, true);
+        r.requesterFree = fn_word(free_requester);
+        r.stream = ptr_word(&stream);
+        NqMID* a = RequestStart(&r);
+        RequestCancel(a, 1);
+        RequestRelease(a);
+    }
+    EXPECT_EQ(g_freed, "ab"); // the requesters go with the release
+    EXPECT_EQ(ProxyGetRefCount(up), 3) << "both blocks still hold the proxy";
+    uint32_t asserts = DevAssertCount();
+    ReqManSinkStop();
+    EXPECT_EQ(ProxyGetRefCount(up), 1) << "a block left behind by the stop";
+    drain(); // the old events reach no sink and free nothing twice
+    EXPECT_EQ(ProxyGetRefCount(up), 1);
+    EXPECT_EQ(DevAssertCount(), asserts);
+    ReqManSinkStart();
+}
+
 // A stream that releases the action from inside its end call and checks the block survives.
 NqMID* g_held;
 bool g_alive_in_end;
@@ -235,6 +261,36 @@ TEST_F(ReqMan, PreparationExpandsTheHomePageAndKeepsACallersReferer) {
     NqMID* referer = MimeHeaderGet(list, kHeaderReferer);
     EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(referer)), "http://mine.test/");
     NqMidUnref(referer);
+    RequestCancel(a, 0);
+    RequestRelease(a);
+    drain();
+}
+
+// A Cookie the caller put into its list is kept until the action starts; then the cookie
+// store's header replaces it (with no cookies kept, none is sent). The other headers stay.
+TEST_F(ReqMan, AStartingActionSendsTheCookieStoresHeaderOnly) {
+    NqNetProxyInstance* up = rec_proxy(0, kProxyConnected);
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, 22, "stale=1");
+    MimeHeaderSetString(headers, kHeaderAccept, "text/plain");
+    RequestAction r = record("http://a.test/", 'c', up, true);
+    r.request.headerMID = ptr_word(headers);
+    NqMID* a = RequestStart(&r);
+    auto list_of = [&] {
+        auto* record = static_cast<RequestAction*>(NqMidLock(a));
+        NqMID* list = word_ptr<NqMID>(record->request.headerMID);
+        NqMidUnlock(a);
+        return list;
+    };
+    EXPECT_TRUE(MimeHeaderSetP(list_of(), 22)) << "queued: the caller's list as it was";
+    drain();
+    EXPECT_TRUE(RequestIsRunning(a));
+    EXPECT_EQ(take_proxy_log(), "A start c;");
+    EXPECT_FALSE(MimeHeaderSetP(list_of(), 22));
+    NqMID* accept = MimeHeaderGet(list_of(), kHeaderAccept);
+    ASSERT_NE(accept, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(accept)), "text/plain");
+    NqMidUnref(accept);
     RequestCancel(a, 0);
     RequestRelease(a);
     drain();

@@ -567,7 +567,10 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     EXPECT_NE(de.find("412 string 8 " + hex(sonntag.c_str(), 8) + "\n"), std::string::npos) << de;
     std::string optionen = "Optionen";
     EXPECT_NE(de.find("114 string 9 " + hex(optionen.c_str(), 9) + "\n"), std::string::npos) << de;
-    EXPECT_EQ(std::count(de.begin(), de.end(), '\n'), 1 + 2 + 4 + 12 + 7 + 1 + 12 + 1 + 24);
+    // The dialogs' answers (3, 4, 7, 8) beside the day-time markers.
+    std::string ja = "Ja";
+    EXPECT_NE(de.find("3 string 3 " + hex(ja.c_str(), 3) + "\n"), std::string::npos) << de;
+    EXPECT_EQ(std::count(de.begin(), de.end(), '\n'), 1 + 2 + 4 + 4 + 12 + 7 + 1 + 12 + 1 + 24);
     std::string common =
         run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
             "/host/kNqSysResCommon.ores",

@@ -146,8 +146,20 @@ TEST_F(WapStack, ReconfiguringASessionKeepsTheNextTid) {
     WapStackReconfigure(si, &other);
     EXPECT_EQ(static_cast<WtpLayer*>(si->wtp)->tids.counter, 0x1234);
     EXPECT_TRUE(WdpAddrEqual(reinterpret_cast<const WdpAddress*>(si->peer), &other));
-    EXPECT_EQ(WapStackCreate(adapter(kGprs), 8503, &server, 9201, CSecureWapStack), nullptr)
-        << "no secure layer yet";
+    // A secure session stack: the secure layer between the instance and the transactions, its
+    // five header bytes on top of the adapter's, and the same on a reconfigured stack.
+    WapStackInstance* sec = WapStackCreate(adapter(kGprs), 8503, &server, 9203, CSecureWapStack);
+    ASSERT_TRUE(sec);
+    for (int round = 0; round < 2; round++) {
+        ASSERT_TRUE(sec->wtls && sec->wtp);
+        EXPECT_EQ(sec->first, static_cast<WapLayer*>(sec->wtls));
+        EXPECT_EQ(static_cast<WtpLayer*>(sec->wtp)->layer.dgramscb, static_cast<WapLayer*>(sec->wtls));
+        EXPECT_EQ(WapStackHeaderLen(&static_cast<WtpLayer*>(sec->wtp)->layer),
+                  WapStackHeaderLen(static_cast<WapLayer*>(sec->wtls)) + 5);
+        EXPECT_EQ(WapStackOf(&static_cast<WtpLayer*>(sec->wtp)->layer), sec);
+        WapStackReconfigure(sec, &other);
+    }
+    WapStackFree(sec);
 }
 
 TEST_F(WapStack, PushPortIsSearchedOnEveryAdapter) {

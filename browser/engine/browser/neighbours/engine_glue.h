@@ -70,7 +70,8 @@ NqMID* WmNewCardObject();
 // --- the stand-in's test hooks ---------------------------------------------------------------
 // A function that the WML interface manager's handler runs (null: it answers 0), a function
 // run before every engine allocation (the glue's memory reclaimers run inside allocations),
-// wake requests and key reports since the last reset.
+// wake requests and key reports since the last reset (the last four are the glue's own debug
+// counters, browser/engine/glue/tv_memory.cpp and tv_app.cpp).
 using GlueStandinWmHandler = int32_t (*)(const BrowserEvent* event);
 using GlueStandinAllocHook = void (*)(void* user);
 void glue_standin_set_wm_handler(GlueStandinWmHandler handler);
@@ -83,8 +84,8 @@ int32_t glue_standin_live_handles();
 // The key reports, each as key * 2 + handled, oldest first; count through *n.
 const uint32_t* glue_standin_key_reports(int32_t* n);
 void glue_standin_reset();
-// The suite timer of the engine's timers: its delay while scheduled, -1 while not; with count,
-// how often it was scheduled since the start.
+// The suite timer of the engine's timers (the glue's debug counter): its delay while scheduled,
+// -1 while not; with count, how often it was scheduled since the start.
 int32_t glue_standin_timer_scheduled(int32_t* count = nullptr);
 // Device dialogs: a function told of every dialog shown or closed (kind, text; kind 0 for a
 // close), whether the glue shows them (1 by default), and the launch URL (null: none).

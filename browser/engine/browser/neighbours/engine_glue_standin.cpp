@@ -1,11 +1,12 @@
-// Stand-in of the engine glue and the WML interface manager until they land:
-// engine memory on the suite's handles, configuration on the configuration store, the rest
-// written to the stand-ins' log. The WML interface manager takes no event (answers 0) unless a
+// Stand-in of the engine glue's remaining services and the WML interface manager until they
+// land: configuration on the configuration store, the rest written to the stand-ins' log (the
+// memory manager and the browser application are the glue's own, browser/engine/glue). The WML interface manager takes no event (answers 0) unless a
 // test gives it a handler.
 #include "browser/engine/browser/neighbours/engine_glue.h"
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/glue/tv_app.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/common/nq_timeutil.h"
@@ -15,72 +16,22 @@
 
 namespace {
 
-constexpr int32_t kMaxKeyReports = 64;
-
 GlueStandinWmHandler gWmHandler;
-GlueStandinAllocHook gAllocHook;
-void* gAllocUser;
-bool gInHook;
 int32_t gKeyTimer;
-int32_t gWakes;
-uint32_t gKeyReports[kMaxKeyReports];
-int32_t gKeyReportCount;
 NqMID* gWmContext;
 GlueStandinDialogHook gDialogHook;
 GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
 int32_t gDialogShown = 1;
 char gHomeUrl[256];
-int32_t gTimerDelay = -1;
-int32_t gTimerSchedules;
-// The handles GlueMemAlloc made that are still alive: an entry goes with its handle's last
-// reference, whoever drops it (the request layer drops its records' references itself).
-constexpr int32_t kLiveRoom = 16384;
-NqMID* gLive[kLiveRoom];
-int32_t gLiveCount;
-
-void live_add(NqMID* mid) {
-    for (int32_t i = 0; i < gLiveCount; i++)
-        if (gLive[i] == mid) return; // a record used again
-    if (gLiveCount < kLiveRoom) gLive[gLiveCount++] = mid;
-}
-
-void live_remove(NqMID* mid) {
-    for (int32_t i = 0; i < gLiveCount; i++)
-        if (gLive[i] == mid) {
-            gLive[i] = gLive[--gLiveCount];
-            return;
-        }
-}
-
 } // namespace
 
 void glue_standin_set_wm_handler(GlueStandinWmHandler handler) {
     gWmHandler = handler;
 }
 
-void glue_standin_set_alloc_hook(GlueStandinAllocHook hook, void* user) {
-    gAllocHook = hook;
-    gAllocUser = user;
-}
-
 void glue_standin_set_key_timer(int32_t running) {
     gKeyTimer = running;
-}
-
-int32_t glue_standin_live_handles() {
-    for (int32_t i = gLiveCount - 1; i >= 0; i--)
-        if (!NqMidIsValid(gLive[i])) gLive[i] = gLive[--gLiveCount];
-    return gLiveCount;
-}
-
-int32_t glue_standin_wakes() {
-    return gWakes;
-}
-
-const uint32_t* glue_standin_key_reports(int32_t* n) {
-    *n = gKeyReportCount;
-    return gKeyReports;
 }
 
 void glue_standin_set_dialog_hook(GlueStandinDialogHook hook) {
@@ -109,84 +60,8 @@ void glue_standin_reset() {
     gDialogShown = 1;
     gHomeUrl[0] = 0;
     gWmHandler = nullptr;
-    gAllocHook = nullptr;
-    gAllocUser = nullptr;
     gKeyTimer = 0;
-    gWakes = 0;
-    gKeyReportCount = 0;
-}
-
-NqMID* GlueMemAlloc(int32_t size, int32_t) {
-    if (gAllocHook && !gInHook) { // the reclaimers run inside an allocation
-        gInHook = true;
-        gAllocHook(gAllocUser);
-        gInHook = false;
-    }
-    NqMID* mid = NqMidNew(size);
-    live_add(mid);
-    if (size > 0) {
-        nq_memset(NqMidLock(mid), 0, size_t(size));
-        NqMidUnlock(mid);
-    }
-    return mid;
-}
-
-void* GlueMemLock(NqMID* mid) {
-    return mid ? NqMidLock(mid) : nullptr;
-}
-
-void GlueMemUnlock(NqMID* mid) {
-    if (mid) NqMidUnlock(mid);
-}
-
-void* GlueMemLockStable(NqMID* mid) {
-    return NqMidLock(mid);
-}
-
-void GlueMemFix(NqMID* mid) {
-    NqMidLock(mid);
-}
-
-void* GlueMemFixPtr(NqMID* mid) {
-    return NqMidLock(mid);
-}
-
-void GlueMemRetain(NqMID* mid) {
-    NqMidRef(mid);
-}
-
-void GlueMemRelease(NqMID* mid) {
-    if (mid && NqMidGetRefs(mid) == 1) live_remove(mid);
-    NqMidUnref(mid);
-}
-
-void GlueMemFree(NqMID* mid) {
-    if (!mid) return;
-    while (NqMidGetLocks(mid))
-        NqMidUnlock(mid);
-    NqMidDelete(mid);
-    live_remove(mid);
-}
-
-int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {
-    return NqMidResizeEx(mid, size, 3) ? 0 : -1;
-}
-
-int32_t GlueGetMIDSize(NqMID* mid) {
-    return NqMidGetSize(mid);
-}
-
-int32_t GlueMemGetUseCount(NqMID* mid) {
-    return NqMidGetRefs(mid);
-}
-
-NqMID* GlueMemNewFromBytes(const void* bytes, int32_t count) {
-    NqMID* mid = GlueMemAlloc(count, 0);
-    if (count > 0 && bytes) {
-        nq_memcpy(NqMidLock(mid), bytes, size_t(count));
-        NqMidUnlock(mid);
-    }
-    return mid;
+    tv_app_debug_reset();
 }
 
 NqMID* SnapshotUnmungeUrl(NqMID* url) {
@@ -201,31 +76,8 @@ NqMID* SnapshotUnmungeUrl(NqMID* url) {
     return url;
 }
 
-void TVWakeApplication() {
-    gWakes++;
-}
-
-void TVTimerSchedule(int32_t milliseconds) {
-    gTimerDelay = milliseconds < 0 ? 0 : milliseconds;
-    gTimerSchedules++;
-}
-
-void TVTimerUnschedule() {
-    gTimerDelay = -1;
-}
-
-int32_t glue_standin_timer_scheduled(int32_t* count) {
-    if (count) *count = gTimerSchedules;
-    return gTimerDelay;
-}
-
 void TVAppRedraw() {
     EngineStandinLog("TVAppRedraw");
-}
-
-void TVReportKeyHandled(uint32_t key, int32_t handled) {
-    if (gKeyReportCount < kMaxKeyReports)
-        gKeyReports[gKeyReportCount++] = key * 2 + (handled ? 1 : 0);
 }
 
 void TVNetCloseGroup(uint8_t group, int32_t force) {

@@ -23,6 +23,8 @@ void SetCachePriority(const char* url, uint8_t priority);
 void CachePurgeKind(int32_t kind);
 void CookiesDeleteAll();
 void CookieModeInit();
+// Sets the Cookie header of a request's header list to the cookies kept for its URL.
+void CookieAddHeader(NqMID* url, NqMID* headers);
 void AuthEntriesDeleteAll();
 void AuthClearLastMark();
 void RetryAfterListClear();

@@ -42,6 +42,9 @@ void CookieModeInit() {
     EngineStandinLog("CookieModeInit");
 }
 
+// No cookies are kept: nothing to send.
+void CookieAddHeader(NqMID*, NqMID*) {}
+
 void AuthEntriesDeleteAll() {
     EngineStandinLog("AuthEntriesDeleteAll");
 }

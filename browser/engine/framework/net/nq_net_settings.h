@@ -48,4 +48,6 @@ void NetFreeWtlsRootCert(NetWtlsRootCert* cert);
 int32_t NetCountWtlsRootCerts();
 
 bool NetIsTrustedDomain(const char* domain, NqNetProxyInstance* proxy);
+// The same test against the default proxy (the browser's, of the configured provider).
+bool NetIsTrustedDomainDefault(const char* domain);
 bool NetIsTrustedUrl(NqMID* url, NqNetProxyInstance* proxy);

@@ -469,7 +469,14 @@ int32_t SocketStartTls(Socket* s, const char* host) {
     SSL_set_bio(tls, bio, bio);
     SSL_set_connect_state(tls);
     int r = SSL_do_handshake(tls);
-    if (r == 1) return 1;
+    if (r == 1) {
+        // The server's whole part was there already (a loaded loopback): the end of the
+        // handshake is reported through the event loop, as for one that completes later.
+        s->tlsState = 2;
+        if (SSL_session_reused(tls)) gResumed++;
+        NqEvent_PostLegacy(kSocketEventWritable, s->dev);
+        return 1;
+    }
     int e = SSL_get_error(tls, r);
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) return 1;
     ERR_clear_error();

@@ -150,9 +150,14 @@ void RequestNotifyUpload(NqMID* action, int32_t sent, int32_t total);
 // The action's URL as a new handle, or null.
 NqMID* RequestGetUrl(NqMID* action);
 
-// The default headers and the User-Agent value (new handles).
+// The default headers and the User-Agent value (new handles); the default headers encoded as
+// a WSP header block for the session's connect (null when they encode to nothing).
 NqMID* RequestUserAgent(NqMID* headers);
 NqMID* RequestDefaultHeaders();
+NqMID* RequestDefaultHeadersWsp();
+// A title-bar capability (x-vd-devcap-titlebar) in the list agrees with browser:disable.title:
+// "0" while titles are off, "1" in place of a "0" while they are on; other values stay.
+void RequestAgreeTitlebar(NqMID* list);
 
 // Request groups 1..255, one in use at a time.
 uint8_t RequestGroupNew();

@@ -15,13 +15,26 @@
 namespace {
 
 constexpr int32_t kHeaderAcceptCharset = 3, kHeaderAcceptLanguage = 5, kHeaderUserAgent = 53,
-                  kHeaderUserAgentName = 54, kHeaderUserAgentTrailer = 55, kHeaderXWapProfile = 100;
+                  kHeaderUserAgentName = 54, kHeaderUserAgentTrailer = 55, kHeaderTitlebar = 75,
+                  kHeaderXWapProfile = 100;
 
 const char* text_of(NqMID* mid) {
     return mid ? static_cast<const char*>(NqMidGetPtr(mid)) : "";
 }
 
 } // namespace
+
+void RequestAgreeTitlebar(NqMID* list) {
+    NqMID* value = MimeHeaderGet(list, kHeaderTitlebar);
+    if (!value) return;
+    bool off = false;
+    if (!NqConfigGetBool("browser:disable.title", &off)) off = false;
+    bool zero = NqMidGetSize(value) > 0 && text_of(value)[0] == '0';
+    NqMidUnref(value);
+    if (off == zero) return;
+    MimeHeaderRemove(list, kHeaderTitlebar); // a set value would be joined to the old one
+    MimeHeaderSetString(list, kHeaderTitlebar, off ? "0" : "1");
+}
 
 NqMID* RequestUserAgent(NqMID* headers) {
     NqMID* name = headers ? MimeHeaderGet(headers, kHeaderUserAgentName) : nullptr;
@@ -92,5 +105,6 @@ NqMID* RequestDefaultHeaders() {
         MimeHeaderParseMID(list, text, 0, extra);
         NqMidUnref(text);
     }
+    RequestAgreeTitlebar(list);
     return list;
 }

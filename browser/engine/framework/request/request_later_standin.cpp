@@ -7,6 +7,8 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/request/response_decode.h"
+#include "browser/engine/framework/mime/mime_body.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -117,6 +119,62 @@ NqMID* take_headers(NqMID* action) {
     return h;
 }
 
+// A piece of a coded body, gathered whole for its decoding. A body that outgrows memory or the
+// bound is dropped (the rest is read and left out) and ends with 22.
+void gather(NqMID* action, NqMID* data, int32_t count) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    if (!w || w->decodeFlags != 1) return;
+    NqMID* body = word_ptr<NqMID>(a->document.entityMID);
+    int32_t at = NqMidGetSize(body);
+    bool ok = count <= kMimeInflateMax - at;
+    if (ok && !body) {
+        body = NqMidAlloc(count, 2);
+        ok = body != nullptr;
+        a->document.entityMID = ptr_word(body);
+    } else if (ok) {
+        ok = NqMidResizeEx(body, at + count, 2);
+    }
+    if (!ok) {
+        if (body) NqMidUnref(body);
+        a->document.entityMID = 0;
+        w->decodeFlags = 2;
+        return;
+    }
+    NqMidRead(data, 0, count, static_cast<uint8_t*>(NqMidGetPtr(body)) + at);
+}
+
+void drop_gathered(NqMID* action) {
+    ActionLock a(action);
+    if (NqMID* body = word_ptr<NqMID>(a->document.entityMID)) NqMidUnref(body);
+    a->document.entityMID = 0;
+}
+
+// A coded body, gathered whole, decoded at its end: handed to a stream consumer in one piece,
+// or kept as the document's body. 0, or the failure code.
+int32_t decode_body(NqMID* action, NqMID* headers, bool stream, int32_t limit) {
+    NqMID* body;
+    {
+        ActionLock a(action);
+        if (a.work() && a.work()->decodeFlags == 2) return kMimeTooLarge;
+        body = word_ptr<NqMID>(a->document.entityMID);
+        a->document.entityMID = 0;
+    }
+    int32_t failure = 0;
+    NqMID* decoded = ResponseDecodeBody(headers, body, limit > 0 ? limit : 0, &failure);
+    if (body) NqMidUnref(body);
+    if (!decoded) return failure;
+    if (stream) {
+        const RequestStreamTable* s = consumers(action).stream;
+        if (s->data && NqMidGetSize(decoded) > 0) s->data(action, decoded);
+        NqMidUnref(decoded);
+    } else {
+        ActionLock a(action);
+        a->document.entityMID = ptr_word(decoded);
+    }
+    return 0;
+}
+
 // The running action ends: out of the running queue, the queue's reference dropped.
 void finish(NqMID* action) {
     RequestFinished(action, consumers(action).proxy);
@@ -133,6 +191,7 @@ int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t) {
             MimeHeaderFree(word_ptr<NqMID>(w->header));
             if (headers) MimeHeaderAddRef(headers);
             w->header = ptr_word(headers);
+            w->decodeFlags = ResponseNeedsDecoding(headers) ? 1 : 0;
         }
     }
     if (c.feedback && c.feedback->delivering) c.feedback->delivering(action);
@@ -147,7 +206,14 @@ int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t) {
 
 int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     Consumers c = consumers(action);
-    if (count > 0) {
+    bool coded = false;
+    {
+        ActionLock a(action);
+        coded = a.work() && a.work()->decodeFlags;
+    }
+    if (count > 0 && coded) {
+        gather(action, data, count);
+    } else if (count > 0) {
         if (c.stream) {
             if (c.stream->data) c.stream->data(action, data);
         } else {
@@ -167,8 +233,14 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     int32_t code = flags & 0x7F;
     NqMID* headers = take_headers(action);
     int32_t status = RequestGetStatus(action);
+    // The decoded body stays within the proxy's largest PDU (and the decoder's own bound).
+    int32_t limit = coded && c.proxy && c.proxy->fMethods && c.proxy->fMethods->GetMaxPduSize
+                        ? c.proxy->fMethods->GetMaxPduSize(c.proxy)
+                        : 0;
     NqMidRef(action);
     finish(action);
+    if (!code && coded) code = decode_body(action, headers, c.stream != nullptr, limit);
+    else if (coded) drop_gathered(action);
     if (code) {
         RequestDeliverFailure(action, code);
     } else {

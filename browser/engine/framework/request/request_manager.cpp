@@ -1,6 +1,8 @@
 // The request manager: five queues, the kick that moves actions through them by their proxies'
 // states, the single activation of a proxy for a blocked action, the 30-second wait of
 // background work after the last foreground action, request groups and the network events.
+#include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/request_calls_later.h"
@@ -524,6 +526,19 @@ NqMID* RequestQueueGet() {
     if (!action) return nullptr;
     if (NqNetProxyInstance* p = facts(action).proxy)
         ProxyRemoveStatusCallback(p, ready_listener, action);
+    // The Cookie header is the cookie store's for the URL, never what the caller put there.
+    constexpr int32_t kHeaderCookie = 22;
+    NqMID* url;
+    NqMID* headers;
+    {
+        ActionLock a(action);
+        url = word_ptr<NqMID>(a->request.urlMID);
+        headers = word_ptr<NqMID>(a->request.headerMID);
+    }
+    if (headers) {
+        MimeHeaderRemove(headers, kHeaderCookie);
+        CookieAddHeader(url, headers);
+    }
     RequestListAppend(&gRequestQueue.runningQ, action);
     return action;
 }

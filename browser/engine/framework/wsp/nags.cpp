@@ -426,9 +426,9 @@ NqMID* NagsCreate(int32_t type, NqNetProxyInstance* proxy) {
     n->longForm = n->provisionedCount > 0 || x;
     n->bearerIndex = bearer_index(p->fBearer & 0xFF);
     WdpAdapterInstance* wdp = WdpStackStarted() ? WdpAdapterFind(n->bearerIndex) : nullptr;
-    if (wdp && !n->secure) {
+    if (wdp) {
         n->si = WapStackCreate(wdp, WdpAdapterSessionPort(n->bearerIndex), nullptr, 0xFFFF,
-                               CNonSecureWapStack);
+                               n->secure ? CSecureWapStack : CNonSecureWapStack);
         NQ_ASSERT_MSG(n->si, "pullStack");
         if (n->si) WapStackSetOwner(n->si, NagsPrimitive, h);
     }

@@ -17,7 +17,8 @@
 namespace {
 
 WspClient* session_of(const Nags* n) {
-    return n->si && n->si->kind == CNonSecureWapStack ? static_cast<WspClient*>(n->si->wsp)
+    return n->si && (n->si->kind == CNonSecureWapStack || n->si->kind == CSecureWapStack)
+               ? static_cast<WspClient*>(n->si->wsp)
                                                       : nullptr;
 }
 

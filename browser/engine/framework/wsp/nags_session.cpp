@@ -15,6 +15,7 @@
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_session.h"
+#include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/engine/framework/wsp/nags.h"
 #include "browser/engine/framework/wsphttp/wsp_convert.h"
 #include "browser/framework/apps/NqService.h"
@@ -34,7 +35,8 @@ WspProxy* proxy_of(const Nags* n) {
 }
 
 WspClient* session_of(const Nags* n) {
-    return n->si && n->si->kind == CNonSecureWapStack ? static_cast<WspClient*>(n->si->wsp)
+    return n->si && (n->si->kind == CNonSecureWapStack || n->si->kind == CSecureWapStack)
+               ? static_cast<WspClient*>(n->si->wsp)
                                                       : nullptr;
 }
 
@@ -214,10 +216,7 @@ NqMID* NagsConnectHeaders(Nags* n, bool shortForm, bool connectionless) {
         }
         b.push_back(0x01);
     }
-    NqMID* common = RequestDefaultHeaders();
-    NqMID* encoded = WspEncodeHeaders(common);
-    MimeHeaderFree(common);
-    if (encoded) {
+    if (NqMID* encoded = RequestDefaultHeadersWsp()) {
         b.append(static_cast<const char*>(NqMidGetPtr(encoded)), size_t(NqMidGetSize(encoded)));
         NqMidUnref(encoded);
     }
@@ -456,12 +455,25 @@ int32_t NagsSecureConnectStart(Nags* n) {
     return -1;
 }
 
-// The secure layer is not part of this stack yet: a handshake cannot start, which ends like an
-// alert outside the table.
+// The handshake on the stack's secure layer: the saved session resumed when there is one; its
+// end comes back as primitives (14 ready, 16 an alert, 13 the session to keep).
 int32_t NagsSecureConnect(Nags* n) {
     if (!n->bound && NagsChooseAddress(n) < 0) return -1;
-    NagsWtlsFailure(n, 0);
-    return -1;
+    WtlsConn* conn = WtlsStackConn(n->si);
+    if (!conn) {
+        NagsWtlsFailure(n, 0);
+        return -1;
+    }
+    WtlsSession resume;
+    bool have = !(n->wtlsBehavior & kWtlsKeyRefresh) && WtlsSessionFromRecord(n->resume, &resume);
+    static const uint8_t kIdentity[2] = {' ', ' '};
+    int32_t r = WtlsHandshakeStart(conn, kIdentity, 2, have ? &resume : nullptr, nullptr, true,
+                                   false, kWtlsClass1 | kWtlsClass2);
+    if (r != kWtlsStarted) {
+        NagsWtlsFailure(n, r < 256 ? r : 0);
+        return -1;
+    }
+    return 0;
 }
 
 namespace {

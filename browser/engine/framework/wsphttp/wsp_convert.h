@@ -7,10 +7,21 @@
 
 struct NqMID;
 
-// A new block of WSP headers for the MIME header list, or null when it has none.
+// A new block of WSP headers for the MIME header list (which the caller keeps), or null when it
+// has none: Content-Type first (its code 0x91 leading), Content-Disposition second, then the
+// list's order.
 NqMID* WspEncodeHeaders(NqMID* list);
+// The same into out from start, never past limit (no out: measures): the octets it takes.
+int32_t WspEncodeHeadersInto(uint8_t* out, int32_t start, int32_t limit, NqMID* list);
 // A new MIME header list: Content-Type, then the headers that read; decoding stops at the
 // first field that does not.
 NqMID* WspDecodeHeaders(const uint8_t* contentType, int32_t contentTypeLength,
                         const uint8_t* headers, int32_t headersLength);
 int32_t WspStatusToHttp(uint8_t status);
+// A text multipart body (its Content-Type and boundary in headers) as a new
+// application/vnd.wap.multipart body: the part count as a uintvar, then each part with its
+// content type first. Null when the body does not parse.
+NqMID* WspEncodeMultipart(NqMID* headers, NqMID* body);
+// An application/vnd.wap.multipart body as a new text multipart body; the boundary parameter
+// of headers becomes "--VU.Vovazav.Boundary". Null when the body does not parse.
+NqMID* WspDecodeMultipart(NqMID* headers, NqMID* body);

@@ -56,6 +56,7 @@ class NqDialog : public NqHeapObject {
         virtual bool setProgress(int32_t value, int32_t range);
         virtual bool setText(const char* text);
         virtual bool setInputMode(int32_t mode);
+        virtual bool setMaxCharacters(int32_t count);
         virtual bool isContextBound();
         // The entry's view inside parent (nil: none); x may move the view's left edge.
         virtual NqView* createView(NqView* parent, int32_t width, int32_t height, int32_t* x,
@@ -95,6 +96,8 @@ class NqDialog : public NqHeapObject {
     bool setEntryText(int32_t entryID, const char* text);
     bool setEntryProgress(int32_t entryID, int32_t value, int32_t range);
     bool setEntryInputMode(int32_t entryID, int32_t mode);
+    // The most characters a text entry takes (its field's limit); false for other entries.
+    bool setEntryMaxCharacters(int32_t entryID, int32_t count);
     void setFocusEntry(int32_t entryID) { fFocusEntryID = entryID; }
 
     // --- showing and addressing ---

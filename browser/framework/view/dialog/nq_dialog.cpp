@@ -45,6 +45,9 @@ bool NqDialog::Entry::setText(const char*) {
 bool NqDialog::Entry::setInputMode(int32_t) {
     return false;
 }
+bool NqDialog::Entry::setMaxCharacters(int32_t) {
+    return false;
+}
 bool NqDialog::Entry::isContextBound() {
     return false;
 }
@@ -272,6 +275,11 @@ bool NqDialog::setEntryProgress(int32_t entryID, int32_t value, int32_t range) {
 bool NqDialog::setEntryInputMode(int32_t entryID, int32_t mode) {
     Entry* e = findEntry(entryID);
     return e && (e->setInputMode(mode), true);
+}
+
+bool NqDialog::setEntryMaxCharacters(int32_t entryID, int32_t count) {
+    Entry* e = findEntry(entryID);
+    return e && e->setMaxCharacters(count);
 }
 
 void NqDialog::dropContextBoundEntries() {

@@ -27,6 +27,7 @@ class NqDialog::InputEntry : public NqDialog::Entry {
     bool collect(NqEvent* event) override;
     bool setText(const char* text) override;
     bool setInputMode(int32_t mode) override;
+    bool setMaxCharacters(int32_t count) override;
     NqView* createView(NqView* parent, int32_t width, int32_t height, int32_t* x,
                        const NqUISkinFont* font) override;
     NqString fName;
@@ -38,6 +39,7 @@ class NqDialog::InputEntry : public NqDialog::Entry {
     int32_t fInitialMode, fInputCase;
     bool fModeSet = false;
     int32_t fMode = 0;
+    int32_t fMaxChars = -1;
     NqTextEditView* fView = nullptr;
 };
 

@@ -60,6 +60,12 @@ bool NqDialog::InputEntry::setInputMode(int32_t mode) {
     return true;
 }
 
+bool NqDialog::InputEntry::setMaxCharacters(int32_t count) {
+    fMaxChars = count;
+    if (fView && count > 0) fView->setMaxCharacters(count);
+    return true;
+}
+
 // A text field with the entry's settings; a value the field does not take (a caller's or the
 // mark-up's) leaves its default.
 NqView* NqDialog::InputEntry::createView(NqView*, int32_t width, int32_t, int32_t*,
@@ -77,6 +83,7 @@ NqView* NqDialog::InputEntry::createView(NqView*, int32_t width, int32_t, int32_
     if (fModeSet && fMode >= 0 && fMode < kInputModes) v->setInputMode(fMode, false);
     if (fInitialMode >= 0 && fInitialMode < kInputModes) v->setInputMode(fInitialMode, false);
     if (fInputCase >= 0 && fInputCase < 3) v->setInputCase(fInputCase);
+    if (fMaxChars > 0) v->setMaxCharacters(fMaxChars);
     fView = v;
     return v;
 }

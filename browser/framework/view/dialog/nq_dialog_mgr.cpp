@@ -62,6 +62,8 @@ NqDialogLayer* NqDialogMgr::DialogIDToLayer(uint32_t dialogID) {
 
 void NqDialogMgr::Register(NqDialog* dialog, uint32_t dialogID, uint32_t owner) {
     g_lock.enter();
+    // A growth that runs out of memory throws: the lock goes back with the exception.
+    NqAutoCriticalSection guard(&g_lock);
     if (g_count == g_capacity) {
         int32_t cap = g_capacity ? g_capacity * 2 : 8;
         auto* items =

@@ -32,6 +32,13 @@ void* dialog_param_proc(void* ptr, int32_t copy, int32_t) {
     return nullptr;
 }
 
+class ShowGuard : public NqStackCleanup {
+  public:
+    explicit ShowGuard(NqDialog* dialog) : fDialog(dialog) {}
+    ~ShowGuard() override { delete fDialog; }
+    NqDialog* fDialog;
+};
+
 void post_response(NqEvent* response) {
     if (response) NqEvent::Post(response);
 }
@@ -55,16 +62,24 @@ uint32_t NqDialog::show(NqDialog* dialog, NqApplication* app, NqEvent* response)
     NqApplication* current = NqApplication::GetCurrApp();
     if (!current || current->getSinkID() != owner) dialog->dropContextBoundEntries();
     uint32_t id = dialog->fDialogID;
-    NqDialogMgr::Register(dialog, id, owner);
+    {
+        // An exception in the registration deletes the dialog: nothing half-shown stays.
+        ShowGuard guard(dialog);
+        NqDialogMgr::Register(dialog, id, owner);
+        guard.fDialog = nullptr;
+    }
     PostInstall(dialog, owner, response);
     return id;
 }
 
 void NqDialog::PostInstall(NqDialog* dialog, uint32_t owner, NqEvent* response) {
+    // Until the install event holds the dialog, an exception deletes (and unregisters) it.
+    ShowGuard guard(dialog);
     NqEvent* e = new NqRPCEvent(&InstallCallback, owner);
     e->setFast32(dialog->fDialogID);
     if (response) e->addEvent(kNqDlgResponseParam, response);
     e->addPtrWithProc(kNqDlgInstallParam, dialog, &dialog_param_proc, false);
+    guard.fDialog = nullptr;
     NqEvent::Post(e);
 }
 

@@ -15,6 +15,7 @@
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/progrend.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tests/browser/suite_fixture.h"
@@ -85,8 +86,13 @@ class Layout : public Suite {
         r.mode = mode;
         r.width = width;
         root_ = LayoutNode{start_node(&doc_), 0, 0, 0};
-        return LayoutDocument(list_, &root_, &doc_, &r);
+        int32_t result = LayoutDocument(list_, &root_, &doc_, &r);
+        // The card window's engine events lay out the rest of a long page region by region.
+        for (int i = 0; regions && i < kMaxRegions && !ProgressiveDone(list_); i++)
+            ProgressiveLayout(list_, nullptr);
+        return result;
     }
+    bool regions = true; // lay_out serves the events 100 of a progressive page
     std::vector<Box> boxes(DrawList* list = nullptr) {
         if (!list) list = list_;
         std::vector<Box> out;

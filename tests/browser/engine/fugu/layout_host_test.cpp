@@ -11,6 +11,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/engine/fugu/progrend.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
 namespace {
@@ -309,8 +310,9 @@ TEST_F(Layout, ElementWidths) {
     EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 2), 3 * 6 + 2 * 2);
     // The widest option at any depth of option groups.
     EXPECT_EQ(ElementWidth(&select, &doc_, kKindSelect, 7), 8 * 6 + 2 * 3);
-    // A table not laid out as a grid: -1 and the margins; nothing drawn.
-    EXPECT_EQ(ElementWidth(&table, &doc_, kKindTable, 7), -1 + 2 * 3);
+    // A grid table: its column ("x", 6) and overhead (spacing 1 x 2, padding 1 x 2), and the
+    // margins; nothing drawn.
+    EXPECT_EQ(ElementWidth(&table, &doc_, kKindTable, 7), 6 + 2 + 2 + 2 * 3);
 }
 
 // A compiled page of `depth` nested divs around one text, written as tokens.
@@ -353,16 +355,23 @@ TEST_F(Layout, TallPagesStopAtTheHeightLimit) {
     EXPECT_EQ(list_->pageHeight, 20000);
 }
 
+int32_t g_stop_reports = 0;
+void count_stop_reports(uint16_t type, uint32_t code) {
+    if (type == 115 && code == 8965) g_stop_reports++;
+}
+
 TEST_F(Layout, AnExhaustedBudgetStopsAtAnyDepthAndLeavesTheStateBalanced) {
+    LayoutSetEventListener(count_stop_reports);
     std::string deep;
     for (int i = 0; i < 30; i++) deep += "<div>level<ul><li>item";
     for (int i = 0; i < 30; i++) deep += "</li></ul></div>";
     for (int budget : {1, 3, 10, 40, 120}) {
         layout_standin_reset();
+        g_stop_reports = 0;
         layout_standin_set_budget(budget);
         ASSERT_EQ(lay_out(page(deep), 0), 1) << budget;
         EXPECT_EQ(list_->complete, 0) << budget;
-        EXPECT_EQ(layout_standin_stop_reports(), 1) << budget;
+        EXPECT_EQ(g_stop_reports, 1) << budget;
         size_t kept = boxes().size();
         EXPECT_GT(kept, 0u) << budget;
         // What was laid out stays paintable: every box lies on the page.
@@ -383,6 +392,7 @@ TEST_F(Layout, AnExhaustedBudgetStopsAtAnyDepthAndLeavesTheStateBalanced) {
         release();
         EXPECT_EQ(layout_standin_tracked(), tracked_) << budget;
     }
+    LayoutSetEventListener(nullptr);
 }
 
 TEST_F(Layout, BadDocumentsGiveClearAnswers) {

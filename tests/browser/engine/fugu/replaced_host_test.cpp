@@ -467,6 +467,29 @@ TEST_F(Replaced, ProgressAndDoButtons) {
     }
 }
 
+// Button faces are sized as replaced boxes: the label inside the widget frame (2 px a side),
+// an image input's picture inside the same frame.
+TEST_F(Replaced, ButtonFaces) {
+    struct Case {
+        const char* body;
+        uint32_t kind;
+        int16_t w, h;
+    } cases[] = {
+        {"<input type=\"submit\" value=\"Go\"/>", kKindSubmit, 2 * 6 + 4, 14 + 4},
+        {"<input type=\"reset\"/>", kKindReset, 5 * 6 + 4, 14 + 4}, // "Reset"
+        {"<input type=\"button\" value=\"Press\"/>", kKindButton, 5 * 6 + 4, 14 + 4},
+        {"<input type=\"image\" src=\"a.png\"/>", kKindSubmit, 40 + 4, 20 + 4},
+    };
+    for (const Case& c : cases) {
+        auto b = page_of(std::string("<p>") + c.body + "</p>", c.kind);
+        ASSERT_EQ(b.size(), 1u) << c.body;
+        EXPECT_EQ(b[0].w, c.w) << c.body;
+        EXPECT_EQ(b[0].h, c.h) << c.body;
+        EXPECT_TRUE(b[0].flags & kDrawFocusable) << c.body;
+        release();
+    }
+}
+
 // Access keys: named targets resolve in slot order, one slot per box; a box that cannot take
 // focus leaves its slot named; a page without named bindings copies the table.
 TEST_F(Replaced, AccessKeyTargets) {

@@ -7,6 +7,7 @@
 
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_session.h"
+#include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -97,10 +98,15 @@ WapStackInstance* create_connectionless(WdpAdapterInstance* wdp, uint16_t localP
     return si;
 }
 
-// The session stack's block: the WSP client first, the WTP layer behind it.
+// The session stack's block: the WSP client first, the WTP layer behind it; a secure stack's
+// block goes on with its secure layer.
 struct SessionBlock {
     WspClient wsp;
     WtpLayer wtp;
+};
+struct SecureBlock {
+    SessionBlock session;
+    WtlsStackLayer wtls;
 };
 
 // Configures the session's layers from the bearer's row; the TID counter kept when asked.
@@ -122,12 +128,25 @@ void configure(WapStackInstance* si, bool keepTid) {
     si->last = &block->wtp.layer;
     si->wsp = &block->wsp;
     si->wtp = &block->wtp;
+    if (si->kind == CSecureWapStack) {
+        // The secure layer between the transactions and the datagrams.
+        WtlsStackLayer* wtls = &reinterpret_cast<SecureBlock*>(block)->wtls;
+        WtlsStackLayerInit(wtls, si, &block->wtp.layer, row->wtls);
+        block->wtp.layer.dgramscb = &wtls->layer;
+        si->layer.upl = &wtls->layer;
+        si->first = &wtls->layer;
+        si->wtls = wtls;
+    }
 }
 
 void close_layers(WapStackInstance* si) {
     // A session's open transactions are aborted (234); the connectionless layers hold nothing.
-    if (si->kind == CNonSecureWapStack && si->block)
+    if ((si->kind == CNonSecureWapStack || si->kind == CSecureWapStack) && si->block)
         WtpAbortAll(&static_cast<SessionBlock*>(NqMidGetPtr(si->block))->wtp, 234, true);
+    if (si->kind == CSecureWapStack && si->wtls) {
+        WtlsStackLayerClose(static_cast<WtlsStackLayer*>(si->wtls));
+        si->wtls = nullptr;
+    }
 }
 
 } // namespace
@@ -139,11 +158,11 @@ WapStackInstance* WapStackCreate(WdpAdapterInstance* wdp, uint16_t localPort,
         return nullptr;
     if (kind == CPushOnlyStack)
         return create_connectionless(wdp, localPort, peer, remotePort, kind);
-    if (kind == CSecureWapStack) return nullptr; // the secure layer is not built
     WapStackInstance* si = take_slot(kind);
     if (!si) return nullptr;
-    si->block = NqMidNew(int32_t(sizeof(SessionBlock)));
-    memset(NqMidLock(si->block), 0, sizeof(SessionBlock));
+    size_t size = kind == CSecureWapStack ? sizeof(SecureBlock) : sizeof(SessionBlock);
+    si->block = NqMidNew(int32_t(size));
+    memset(NqMidLock(si->block), 0, size);
     set_peer(si, peer);
     bind(si, wdp, localPort, remotePort);
     configure(si, false);
@@ -165,7 +184,7 @@ void WapStackReconfigure(WapStackInstance* si, const WdpAddress* peer) {
     if (!si || !NQ_CHECK_MSG(si->m_WdpAdapterCtxt != nullptr, "si->m_WdpAdapterCtxt != NULL"))
         return;
     close_layers(si);
-    if (si->kind == CNonSecureWapStack) {
+    if (si->kind == CNonSecureWapStack || si->kind == CSecureWapStack) {
         set_peer(si, peer);
         configure(si, true);
     }

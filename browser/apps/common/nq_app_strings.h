@@ -1,0 +1,42 @@
+// Numbers of the applications' texts used by the common services (res/strings_*.txt).
+#pragma once
+
+#include <cstdint>
+
+enum : uint32_t {
+    kNqStrAppOpen = 17001,
+    kNqStrAppSelect = 17002,
+    kNqStrAppCancel = 17014,
+    kNqStrAppBack = 17015,
+    kNqStrAppMarkItems = 17031,
+    kNqStrAppStopMarking = 17032,
+    kNqStrAppNoItems = 17203,
+    kNqStrSizeBytes = 17300,
+    kNqStrSizeKB = 17301,
+    kNqStrSizeMB = 17302,
+    kNqStrSizeBytesShort = 17303,
+    kNqStrSizeKBShort = 17304,
+    kNqStrSizeMBShort = 17305,
+    kNqStrNoSpaceForDownload = 17401,
+    kNqStrDownloadCompleted = 17402,
+    kNqStrLaunch = 17403,
+    kNqStrDownloadBack = 17404,
+    kNqStrContinueBrowsing = 17405,
+    kNqStrConfirmDelete = 17407,
+    kNqStrSavedSuccessfully = 17408,
+    kNqStrNameLine = 17410,
+    kNqStrVersion3Line = 17411,
+    kNqStrVendorLine = 17412,
+    kNqStrDescriptionLine = 17413,
+    kNqStrDownload = 17414,
+    kNqStrDevice = 17415,
+    kNqStrSubjectLine = 17416,
+    kNqStrVersionLine = 17417,
+    kNqStrSerialLine = 17418,
+    kNqStrIssuerLine = 17419,
+    kNqStrValidFromLine = 17420,
+    kNqStrValidToLine = 17421,
+    kNqStrSignatureLine = 17423,
+    kNqStrTypeLine = 17424,
+    kNqStrSize = 17901,
+};

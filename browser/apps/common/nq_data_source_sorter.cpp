@@ -1,0 +1,114 @@
+#include "browser/apps/common/NqDataSourceSorter.h"
+
+#include "browser/framework/core/nq_assert.h"
+
+NqDataSourceSorter::~NqDataSourceSorter() = default;
+
+int32_t NqDataSourceSorter::mapRow(int32_t row) {
+    return row >= 0 && row < fIndex.count() ? fIndex[row] : -1;
+}
+
+void NqDataSourceSorter::sort() {
+    NqDataSource* source = getWrapped();
+    int32_t n = source ? source->getRowCount() : 0;
+    fIndex.SetCount(n);
+    for (int32_t i = 0; i < n; i++)
+        fIndex[i] = i;
+    if (n > 0) NqDataSourceSorterSort(&fIndex[0], n, 12, this);
+    sourceChanged(NqDataSourceEvent::kUnknownChange, -1);
+}
+
+int32_t NqDataSourceSorter::insertionPoint(int32_t r) {
+    int32_t lo = 0, hi = fIndex.count() - 1;
+    while (lo <= hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (compare(r, fIndex[mid]))
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+int32_t NqDataSourceSorter::find(int32_t r) {
+    for (int32_t i = 0; i < fIndex.count(); i++)
+        if (fIndex[i] == r) return i;
+    return -1;
+}
+
+void NqDataSourceSorter::inserted(int32_t r) {
+    int32_t n = fIndex.count();
+    if (r < 0 || r > n) return;
+    for (int32_t i = 0; i < n; i++)
+        if (fIndex[i] >= r) fIndex[i]++;
+    int32_t at = insertionPoint(r);
+    fIndex.Insert(at, r);
+    sourceChanged(NqDataSourceEvent::kInsert, at);
+}
+
+void NqDataSourceSorter::removed(int32_t r) {
+    int32_t at = -1;
+    for (int32_t i = 0; i < fIndex.count(); i++) {
+        if (fIndex[i] == r)
+            at = i;
+        else if (fIndex[i] > r)
+            fIndex[i]--;
+    }
+    if (!NQ_CHECK_MSG(at >= 0, "deleted row in the index")) return;
+    fIndex.RemoveAt(at);
+    sourceChanged(NqDataSourceEvent::kRemove, at);
+}
+
+void NqDataSourceSorter::changed(int32_t r) {
+    int32_t p = find(r);
+    if (!NQ_CHECK_MSG(p >= 0, "changed row in the index")) return;
+    int32_t n = fIndex.count();
+    bool outOfOrder = (p > 0 && compare(r, fIndex[p - 1])) ||
+                      (p + 1 < n && compare(fIndex[p + 1], r));
+    if (!outOfOrder) {
+        sourceChanged(NqDataSourceEvent::kChange, p);
+        return;
+    }
+    // The row moves: its listeners see it leave its old place, then arrive at the new one, so
+    // that their row count stays the sorter's.
+    fIndex.RemoveAt(p);
+    sourceChanged(NqDataSourceEvent::kRemove, p);
+    int32_t at = insertionPoint(r);
+    fIndex.Insert(at, r);
+    sourceChanged(NqDataSourceEvent::kInsert, at);
+}
+
+bool NqDataSourceSorter::HandleEvent(NqEvent* e) {
+    NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(e);
+    if (!d) return NqDataSourceProxy::HandleEvent(e);
+    switch (d->getCode()) {
+    case NqDataSourceEvent::kUnknownChange: sort(); break;
+    case NqDataSourceEvent::kInsert: inserted(d->getRow()); break;
+    case NqDataSourceEvent::kRemove: removed(d->getRow()); break;
+    case NqDataSourceEvent::kChange: changed(d->getRow()); break;
+    default: NqAssertFailed("false", __FILE__, __LINE__); break;
+    }
+    return true;
+}
+
+// --- the sorters' comparisons ------------------------------------------------------------------
+
+bool NqCallbackDataSourceSorter::compare(int32_t a, int32_t b) {
+    bool less = fCallback && fCallback(fUser, a, b);
+    return less != fReverse;
+}
+
+bool NqToggleSorter::compare(int32_t a, int32_t b) {
+    bool less = fCompare ? fCompare(getWrapped(), a, b) : a < b;
+    return less != fReverse;
+}
+
+void NqToggleSorter::setCompare(Compare function) {
+    if (function == fCompare) {
+        fReverse = !fReverse;
+    } else {
+        fCompare = function;
+        fReverse = false;
+    }
+    sort();
+}

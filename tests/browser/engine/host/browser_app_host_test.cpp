@@ -1,0 +1,425 @@
+// The browser application over a double of the engine core, launched from the suite's
+// application table: the step rules (pump, key burst, quit drain, calls and bare events, the
+// timer), service requests and what they hand the engine, the digit keys' long and short
+// presses, history notices, the engine timer's kept id, and a start refused for a short region.
+#include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/glue/tv_push.h"
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/event/nq_sys_events.h"
+#include "tests/browser/apps/apps_fixture.h"
+#include "tests/browser/engine/host/engine_double.h"
+
+namespace {
+
+class BrowserApp : public AppsSuite {
+  protected:
+    void SetUp() override {
+        AppsSuite::SetUp();
+        engine_.install();
+        TVGlueStart();
+        tv_app_debug_reset();
+        live_ = glue_standin_live_handles();
+        engine_standin_reset_log();
+    }
+    void TearDown() override {
+        NqSetCurrAppCtx(0);
+        NqAppLauncher::QuitAllForShutdown();
+        run();
+        TVGlueStop();
+        tv_memory_set_region_request(0);
+        AppsSuite::TearDown();
+    }
+    NqTovaroApp* launch() {
+        NqAppLauncher::Start();
+        run();
+        NqAppLauncher::Launch("browser", false, nullptr);
+        run();
+        return TVCurrentBrowserApp();
+    }
+    // Sends the event to the application and answers the engine steps its handling ran.
+    int32_t send(NqTovaroApp* app, NqEvent* e) {
+        int32_t before = engine_.steps;
+        NqSetCurrAppCtx(app->getAppCtx());
+        e->setSinkID(app->getSinkID());
+        NqEvent::Send(e);
+        NqSetCurrAppCtx(0);
+        return engine_.steps - before;
+    }
+    // A service request to the browser application with the parameters the setter adds.
+    template <typename F> NqEvent* request(NqTovaroApp* app, int32_t action, F add) {
+        auto* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app->getSinkID());
+        e->addInt("NqTovaroAction", action);
+        add(e);
+        return e;
+    }
+    EngineDouble engine_;
+    int32_t live_ = 0;
+};
+
+TEST_F(BrowserApp, LaunchStartsTheEngineOnceAndPumpsUntilIdle) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(engine_.inits, 1);
+    EXPECT_TRUE(app->started());
+    // Three steps with work left: the chain of pump events runs them and one more, one at a time.
+    engine_.busySteps = 3;
+    int32_t before = engine_.steps;
+    TVWakeApplication();
+    TVWakeApplication(); // a second wake while one is queued adds none
+    EXPECT_TRUE(app->stepPending());
+    run();
+    EXPECT_EQ(engine_.steps - before, 4);
+    EXPECT_FALSE(app->stepPending());
+}
+
+// One table of what each kind of event runs of the engine.
+TEST_F(BrowserApp, StepRulesPerEvent) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    struct Row {
+        const char* what;
+        NqEvent* (*make)();
+        bool report;          // the engine reports the key on the step that takes it
+        bool producing;       // the engine keeps finding work
+        int32_t steps;        // steps the handling ran
+        uint16_t postType;    // an event the handling must post (0xFFFF: none)
+        uint32_t postCode;
+    };
+    const Row rows[] = {
+        {"unicode: one step", [] { return static_cast<NqEvent*>(new NqUnicodeEvent('x', 0)); },
+         false, false, 1, kEvText, 'x'},
+        {"timer: (25, 0) and one step",
+         [] { return new NqEvent(kTimer_NqEvent, 0); }, false, false, 1, kEvTimersDue, 0},
+        {"call: no step", [] { return static_cast<NqEvent*>(new NqRPCEvent(nullptr, 0)); }, false,
+         false, 0, 0xFFFF, 0},
+        {"type 32: no step", [] { return new NqEvent(32, 0); }, false, false, 0, 0xFFFF, 0},
+        {"command: (argument, command) and a step",
+         [] { return static_cast<NqEvent*>(new NqCmdEvent(17801, 3, 0)); }, false, false, 1, 3,
+         17801},
+        {"key reported at once: one burst step and the event's step",
+         [] { return static_cast<NqEvent*>(new NqKeyEvent(229, 0)); }, true, false, 2, kEvKey,
+         229},
+        {"key never reported: a burst of 15 and the event's step",
+         [] { return static_cast<NqEvent*>(new NqKeyEvent(229, 0)); }, false, false, 16, kEvKey,
+         229},
+        {"key with the engine busy: the burst stops at the first step with work",
+         [] { return static_cast<NqEvent*>(new NqKeyEvent(229, 0)); }, false, true, 2, kEvKey,
+         229},
+        {"key 209: posted, no burst",
+         [] { return static_cast<NqEvent*>(new NqKeyEvent(209, 0)); }, false, false, 1, kEvKey,
+         209},
+        {"navigation keys go by: no burst",
+         [] { return static_cast<NqEvent*>(new NqKeyEvent(212, 0)); }, false, false, 1, 0xFFFF, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        engine_.posted.clear();
+        engine_.reportKeys = r.report;
+        engine_.producing = r.producing;
+        NqEvent* e = r.make();
+        EXPECT_EQ(send(app, e), r.steps);
+        delete e;
+        engine_.producing = false;
+        if (r.postType != 0xFFFF)
+            EXPECT_TRUE(engine_.wasPosted(r.postType, r.postCode));
+        else
+            EXPECT_EQ(engine_.countPosted(kEvKey), 0);
+        engine_.queue.clear();
+        run();
+    }
+}
+
+TEST_F(BrowserApp, AKeyNeverReportedIsHandledAndALateReportChangesNothing) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    uint32_t asserts = DevAssertCount();
+    NqKeyEvent key(229, app->getSinkID());
+    NqSetCurrAppCtx(app->getAppCtx());
+    EXPECT_TRUE(app->handleKeyEvent(&key));
+    EXPECT_EQ(app->lastBurst(), 15);
+    EXPECT_EQ(DevAssertCount() - asserts, 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "Looping in NqTovaroApp::handleKeyEvent()");
+    // The late report finds no pending key: the next key's verdict starts clean.
+    TVReportKeyHandled(229, 1);
+    EXPECT_EQ(TVPendingKey(), 0);
+    EXPECT_EQ(TVKeyConsumed(), 0);
+    // A key the engine reports as not consumed answers not handled.
+    engine_.reportKeys = true;
+    engine_.keyVerdict = 0;
+    EXPECT_FALSE(app->handleKeyEvent(&key));
+    engine_.keyVerdict = 1;
+    EXPECT_TRUE(app->handleKeyEvent(&key));
+    EXPECT_EQ(app->lastBurst(), 1);
+    NqSetCurrAppCtx(0);
+}
+
+TEST_F(BrowserApp, QuitDrainStopsAfter401StepsOfAnEngineThatKeepsProducing) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    NqSetCurrAppCtx(app->getAppCtx());
+    engine_.producing = true;
+    engine_.post(kEvNothing, 0);
+    uint32_t asserts = DevAssertCount();
+    app->drainEngineOnQuit();
+    EXPECT_EQ(app->lastDrain(), 401);
+    EXPECT_EQ(DevAssertCount() - asserts, 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "Infinite loop in handling request quit!");
+    // Three queued events drain in three steps.
+    engine_.producing = false;
+    engine_.queue.clear();
+    for (int i = 0; i < 3; i++)
+        engine_.post(kEvNothing, 0);
+    app->drainEngineOnQuit();
+    EXPECT_EQ(app->lastDrain(), 3);
+    NqSetCurrAppCtx(0);
+}
+
+TEST_F(BrowserApp, TwoOpenRequestsReplaceTheLaunchUrlAndTheShowGoesOn) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    for (const char* url : {"http://a.example/1", "http://a.example/2"}) {
+        NqEvent* e = request(app, 1, [&](NqEvent* r) { r->addString("NqTovaroUrl", url); });
+        send(app, e);
+        delete e;
+    }
+    EXPECT_STREQ(TVGetLaunchUrl(), "http://a.example/2");
+    EXPECT_EQ(engine_.countPosted(kEvOpenUrlTask8), 2);
+    EXPECT_FALSE(app->goHomeOnShow());
+    engine_.posted.clear();
+    NqSetCurrAppCtx(app->getAppCtx());
+    app->visibilityChanged(true);
+    NqSetCurrAppCtx(0);
+    EXPECT_TRUE(engine_.wasPosted(kEvFocus, 7));
+    EXPECT_FALSE(engine_.wasPosted(kEvFocus, 2));
+    // "device:home" goes to the engine as (0, 2), not as a URL.
+    engine_.posted.clear();
+    NqEvent* e = request(app, 1, [](NqEvent* r) { r->addString("NqTovaroUrl", "device:home"); });
+    send(app, e);
+    delete e;
+    EXPECT_TRUE(engine_.wasPosted(kEvFocus, 2));
+    EXPECT_EQ(engine_.countPosted(kEvOpenUrlTask8), 0);
+}
+
+TEST_F(BrowserApp, UrlRequestsHandTheEngineTheirBlocksOrGiveEverythingBack) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    int32_t live = glue_standin_live_handles();
+    auto post_request = [&](bool withData) {
+        NqMID* vars = GlueMemNewFromBytes("v=1", 4);
+        NqMID* data = withData ? GlueMemNewFromBytes("payload", 7) : nullptr;
+        NqEvent* e = request(app, 5, [&](NqEvent* r) {
+            r->addString("NqTovaroUrl", "http://a.example/post");
+            r->addMid("NqTovaroWMLVars", vars);
+            if (data) r->addMid("NqTovaroPostData", data);
+            r->addBool("NqTovaroPostMultipart", true);
+        });
+        GlueMemRelease(vars);
+        if (data) GlueMemRelease(data);
+        send(app, e);
+        delete e;
+    };
+    // Accepted: the block holds flags, URL, variables (and post data) as the engine reads them.
+    post_request(true);
+    ASSERT_EQ(engine_.countPosted(kEvRequestRecord), 1);
+    uint32_t word = 0;
+    for (auto& p : engine_.posted)
+        if (p.first == kEvRequestRecord) word = p.second;
+    NqMID* block = word_ptr<NqMID>(word);
+    if (!engine_.queue.empty()) { // still queued: read it before the double takes it
+        ASSERT_EQ(GlueGetMIDSize(block), 16);
+        auto* b = static_cast<uint8_t*>(GlueMemLock(block));
+        EXPECT_EQ(b[0], 3); // spawn by default, multipart asked
+        uint32_t url;
+        memcpy(&url, b + 4, 4);
+        EXPECT_TRUE(GlueMemEqualsString(word_ptr<NqMID>(url), "http://a.example/post"));
+        GlueMemUnlock(block);
+    }
+    run(); // the double takes the block and gives it back as the engine would
+    EXPECT_EQ(glue_standin_live_handles(), live);
+    // Refused by a full queue: the block and every handle go back.
+    engine_.posted.clear();
+    for (bool withData : {true, false}) {
+        while (engine_.queue.size() < EngineDouble::kQueue)
+            engine_.queue.emplace_back(kEvNothing, 0);
+        post_request(withData);
+    }
+    EXPECT_EQ(engine_.countPosted(kEvRequestRecord) + engine_.countPosted(kEvTaskRecord), 0);
+    EXPECT_EQ(glue_standin_live_handles(), live);
+    engine_.queue.clear();
+    // No URL: answered, nothing posted (the request's answer still comes).
+    uint32_t asserts = DevAssertCount();
+    auto* answer = new NqEvent(kNotify_NqEvent, 0);
+    auto* e = new NqServiceEvent(NqServiceEvent::kRequest, answer, 0, app->getSinkID());
+    e->addInt("NqTovaroAction", 5);
+    engine_.posted.clear();
+    send(app, e);
+    delete e;
+    EXPECT_EQ(DevAssertCount() - asserts, 1u);
+    EXPECT_EQ(engine_.countPosted(kEvTaskRecord) + engine_.countPosted(kEvRequestRecord), 0);
+    EXPECT_EQ(glue_standin_live_handles(), live);
+}
+
+TEST_F(BrowserApp, ViewRequestsPushTheirStacksAndQuitPopsThem) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    NqEvent* e = request(app, 3, [](NqEvent* r) {
+        r->addString("NqTovaroTitle", "Message");
+        r->addString("NqTovaroUrl", "mms:1");
+    });
+    send(app, e);
+    delete e;
+    EXPECT_EQ(app->viewMessageCount(), 1);
+    EXPECT_EQ(app->softKeyCount(), 1);
+    EXPECT_STREQ(app->topTitle(), "Message");
+    run(); // the custom event shows the top view message
+    EXPECT_NE(std::string(engine_standin_log()).find("TVViewMessageShow mms:1"), std::string::npos);
+    // With a pushed title the title setting shows it, unless titles are off.
+    app->applyTitleSetting("Page");
+    EXPECT_STREQ(app->getTitle(), "Message");
+    NqConfigSetString("browser:disable.title", "1");
+    app->applyTitleSetting("Page");
+    EXPECT_STREQ(app->getTitle(), "");
+    NqConfigDelete("browser:disable.title");
+    NqSetCurrAppCtx(app->getAppCtx());
+    app->popViewMessage();
+    NqSetCurrAppCtx(0);
+    EXPECT_EQ(app->viewMessageCount(), 0);
+    EXPECT_EQ(app->softKeyCount(), 0);
+    EXPECT_EQ(app->titleCount(), 0);
+    app->applyTitleSetting(nullptr);
+    EXPECT_STREQ(app->getTitle(), " ");
+}
+
+TEST_F(BrowserApp, DigitZeroLongOpensHotKeyNineShortPostsTheKey) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    // Short: down then up.
+    NqKeyEvent down(48, 0);
+    send(app, &down);
+    EXPECT_EQ(engine_.countPosted(kEvKey), 0);
+    NqKeyUpEvent up(48, 0);
+    send(app, &up);
+    EXPECT_TRUE(engine_.wasPosted(kEvKey, 48));
+    // Long: down, the long-press repeat, up.
+    engine_.posted.clear();
+    engine_standin_reset_log();
+    NqKeyEvent down2(48, 0);
+    send(app, &down2);
+    NqKeyEvent repeat(48, 0, NqKeyEvent::kLongPress, 0, 1);
+    send(app, &repeat);
+    NqKeyUpEvent up2(48, 0);
+    send(app, &up2);
+    EXPECT_EQ(engine_.countPosted(kEvKey), 0);
+    EXPECT_NE(std::string(engine_standin_log()).find("TVOpenHotKeyBookmark 9"), std::string::npos);
+    engine_standin_reset_log();
+    NqKeyEvent down3(49, 0), repeat3(49, 0, NqKeyEvent::kLongPress, 0, 1);
+    NqKeyUpEvent up3(49, 0);
+    send(app, &down3);
+    send(app, &repeat3);
+    send(app, &up3);
+    EXPECT_NE(std::string(engine_standin_log()).find("TVOpenHotKeyBookmark 0"), std::string::npos);
+}
+
+TEST_F(BrowserApp, HistoryNoticesCommitOnTheTenthAndTwentieth) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    ASSERT_NE(gNqTovaroEvent, 0);
+    uint32_t commits[21] = {};
+    uint32_t base = app->historyCommits();
+    for (int32_t i = 1; i <= 20; i++) {
+        TVNoteHistoryChange();
+        run();
+        commits[i] = app->historyCommits() - base;
+    }
+    EXPECT_EQ(commits[9], 0u);
+    EXPECT_EQ(commits[10], 1u);
+    EXPECT_EQ(commits[11], 1u);
+    EXPECT_EQ(commits[19], 1u);
+    EXPECT_EQ(commits[20], 2u);
+}
+
+TEST_F(BrowserApp, TheEngineTimerKeepsTheNewestIdAndReachesTheEngineAs25) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    TVTimerSchedule(500);
+    uint32_t first = tv_app_debug()->timerId;
+    TVTimerSchedule(20);
+    uint32_t second = tv_app_debug()->timerId;
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, first);
+    // Only the newest is cancelled; the first still fires.
+    TVTimerUnschedule();
+    EXPECT_EQ(NqEvent::GetRemainingDelay(second), 0u);
+    EXPECT_FALSE(NqEvent::CancelDelayed(second));
+    EXPECT_TRUE(NqEvent::CancelDelayed(first));
+}
+
+TEST_F(BrowserApp, ARegionUnder48KiBRefusesTheApplication) {
+    tv_memory_set_region_request(48 * 1024 - 1);
+    NqAppLauncher::Start();
+    run();
+    NqAppLauncher::Launch("browser", false, nullptr);
+    run();
+    EXPECT_EQ(TVCurrentBrowserApp(), nullptr);
+    EXPECT_EQ(TVGetFreeMemory(), 0u); // given back
+    EXPECT_EQ(engine_.inits, 0);
+    // At 48 KiB it starts.
+    tv_memory_set_region_request(48 * 1024);
+    NqAppLauncher::Launch("browser", false, nullptr);
+    run();
+    EXPECT_NE(TVCurrentBrowserApp(), nullptr);
+    EXPECT_EQ(TVGetFreeMemory(), 48u * 1024);
+}
+
+TEST_F(BrowserApp, SystemNotificationsReachTheEngineWhileItRuns) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    engine_.posted.clear();
+    NqSysNotifyEvent n(4, 0);
+    NqSysEvents_Broadcast(&n);
+    run();
+    EXPECT_FALSE(engine_.wasPosted(8, 0)); // bit 4 alone: a relayout for the next start
+    NqSysNotifyEvent both(1 | 4, 0);
+    NqSysEvents_Broadcast(&both);
+    run();
+    EXPECT_TRUE(engine_.wasPosted(8, 0));
+}
+
+} // namespace
+
+namespace {
+
+// Pushed WML content: acknowledged 0 when the engine's dispatch took it, 3 otherwise (6 without
+// a report, any other status with one).
+TEST_F(BrowserApp, WmlPushesAreAcknowledgedByTheDispatchsAnswer) {
+    struct Row {
+        int32_t answer, ack, asserts;
+    };
+    for (const Row& r : {Row{0, 0, 0}, Row{6, 3, 0}, Row{2, 3, 1}}) {
+        SCOPED_TRACE(r.answer);
+        tv_app_standin_set_push_answer(r.answer);
+        MimeHeaderList* headers = MimeHeaderNew();
+        MimeHeaderAdd(headers, "X-Wap-Application-Id", "x-wap-application:wml.ua");
+        MimeHeaderAdd(headers, "Content-Type", "text/vnd.wap.wml");
+        uint32_t asserts = DevAssertCount();
+        NqNetPush::Dispatch(nullptr, 7, headers, GlueMemNewFromBytes("<wml/>", 6), true, nullptr);
+        run();
+        EXPECT_EQ(tv_push_last_ack(), r.ack);
+        EXPECT_EQ(DevAssertCount() - asserts, uint32_t(r.asserts));
+    }
+    tv_app_standin_set_push_answer(0);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+// browse app --dialog KIND TEXT: one of the applications' common dialogs on an empty screen of
+// the suite (176x208, the built-in skin, a fake millisecond clock), driven by a key script with
+// uidemo's key names. Prints what it shows and what the dialog answers:
+//   T dialog KIND TEXT, T softkey SLOT LABEL STATE, T response EVENT RESULT [NAME=VALUE]...
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "browser/apps/common/NqCommonDialog.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/view/NqApplication.h"
+#include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "tools/browse/browse_verbs.h"
+#include "tools/uidemo/ui_harness.h"
+
+const char kBrowseAppUsage[] =
+    "       browse app --dialog KIND TEXT [--keys SCRIPT] [--out DIR]\n"
+    "\n"
+    "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
+    "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
+    "        each of its keys and \"T response EVENT RESULT\" when it answers. SCRIPT lines:\n"
+    "        key NAME (up down left right select soft1|softleft soft2|softright clear back\n"
+    "        menu, a digit, * or #), wait MS, frame NAME (writes DIR/NAME.png), # comment.\n";
+
+namespace {
+
+// The empty screen: a white application.
+class Blank : public NqApplication {
+  public:
+    Blank() { setOpaque(true); }
+    void onDraw(NqCanvas* canvas) override {
+        NqRect r;
+        getLocalBounds(&r);
+        canvas->drawRect(r, 0xFFFFFFFF);
+    }
+};
+
+// Prints the dialog's answers.
+class Answers : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        int32_t r = -1;
+        if (!NqCommonDialog::GetResponse(e, &r)) return false;
+        std::string line = "T response common-dialog " + std::to_string(r);
+        if (const char* name = e->findString(NqCommonDialog::kNewNameEntry))
+            line += std::string(" ") + NqCommonDialog::kNewNameEntry + "=" + name;
+        uidemo::harness_log().push_back(line);
+        return true;
+    }
+};
+
+struct KeyName {
+    const char* name;
+    uint16_t code;
+};
+const KeyName kKeys[] = {{"up", 210},       {"down", 211},     {"left", 232},
+                         {"right", 233},    {"select", 244},   {"soft1", 212},
+                         {"softleft", 212}, {"soft2", 213},    {"softright", 213},
+                         {"clear", 224},    {"back", 229},     {"menu", 235}};
+
+bool key_code(const std::string& s, uint16_t* code) {
+    if (s.size() == 1 && ((s[0] >= '0' && s[0] <= '9') || s[0] == '*' || s[0] == '#')) {
+        *code = uint16_t(s[0]);
+        return true;
+    }
+    for (const KeyName& k : kKeys)
+        if (s == k.name) {
+            *code = k.code;
+            return true;
+        }
+    return false;
+}
+
+bool write_png(const std::string& file) {
+    using namespace uidemo;
+    FILE* f = fopen(file.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const uint16_t* px = harness_pixels();
+    std::vector<uint8_t> row(size_t(kScreenWidth) * 3);
+    for (int32_t y = 0; y < kScreenHeight; y++) {
+        for (int32_t x = 0; x < kScreenWidth; x++) {
+            uint16_t p = px[y * kScreenWidth + x];
+            uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+            row[size_t(x) * 3] = uint8_t(r << 3 | r >> 2);
+            row[size_t(x) * 3 + 1] = uint8_t(g << 2 | g >> 4);
+            row[size_t(x) * 3 + 2] = uint8_t(b << 3 | b >> 2);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fclose(f) == 0;
+}
+
+void flush() {
+    for (const std::string& line : uidemo::harness_log())
+        if (line.compare(0, 2, "T ") == 0 && line.find(" repaint ") == std::string::npos)
+            printf("%s\n", line.c_str());
+    uidemo::harness_log().clear();
+    fflush(stdout);
+}
+
+// One step; false with a message for a bad one.
+bool step(const std::string& text, const std::string& outDir, std::string* error) {
+    std::istringstream in(text);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;)
+        w.push_back(word);
+    if (w.empty() || w[0][0] == '#') return true;
+    uint16_t code;
+    if (w[0] == "key" && w.size() == 2) {
+        if (!key_code(w[1], &code)) {
+            *error = "bad key " + w[1];
+            return false;
+        }
+        uidemo::harness_key(code, true);
+        uidemo::harness_run(100);
+        uidemo::harness_key(code, false);
+        uidemo::harness_run(50);
+        return true;
+    }
+    if (w[0] == "wait" && w.size() == 2) {
+        char* end;
+        errno = 0;
+        long ms = strtol(w[1].c_str(), &end, 10);
+        if (*end || errno || ms < 0 || ms > 100000000) {
+            *error = "bad time " + w[1];
+            return false;
+        }
+        uidemo::harness_run(int32_t(ms));
+        return true;
+    }
+    if (w[0] == "frame" && w.size() == 2) {
+        if (w[1].find('/') != std::string::npos || w[1] == "." || w[1] == "..") {
+            *error = "bad frame name " + w[1];
+            return false;
+        }
+        uidemo::harness_run(0);
+        if (!write_png(outDir + "/" + w[1] + ".png")) {
+            *error = "cannot write " + outDir + "/" + w[1] + ".png";
+            return false;
+        }
+        return true;
+    }
+    *error = "unknown step " + w[0];
+    return false;
+}
+
+} // namespace
+
+int browse_app(int argc, char** argv) {
+    long kind = -1;
+    const char* text = nullptr;
+    std::string keys, outDir = ".";
+    for (int i = 2; i < argc; i++) {
+        if (!strcmp(argv[i], "--dialog") && i + 2 < argc) {
+            char* end;
+            kind = strtol(argv[++i], &end, 10);
+            if (*end || kind < 0 || kind > 9) {
+                fprintf(stderr, "browse: app --dialog takes a kind from 0 to 9\n");
+                return 2;
+            }
+            text = argv[++i];
+        } else if (!strcmp(argv[i], "--keys") && i + 1 < argc) {
+            keys = argv[++i];
+        } else if (!strcmp(argv[i], "--out") && i + 1 < argc) {
+            outDir = argv[++i];
+        } else {
+            fputs(kBrowseAppUsage, stderr);
+            return 2;
+        }
+    }
+    if (!text) {
+        fprintf(stderr, "browse: app shows only common dialogs (--dialog KIND TEXT) so far\n");
+        return 2;
+    }
+    std::vector<std::string> script;
+    if (!keys.empty()) {
+        std::ifstream f(keys);
+        if (!f) {
+            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
+            return 2;
+        }
+        for (std::string line; std::getline(f, line);)
+            script.push_back(line);
+    }
+    uidemo::harness_start();
+    Blank* app = new Blank;
+    uidemo::harness_launch(app);
+    uidemo::harness_run(0);
+    uidemo::harness_log().clear();
+    Answers* answers = new Answers;
+    uint32_t id = NqCommonDialog::Show(text, int32_t(kind), answers->getSinkID(), nullptr, 0,
+                                       NqDialog::kNotice_Intent);
+    uidemo::harness_run(50);
+    printf("T dialog %ld %s\n", kind, text);
+    if (NqDialog* d = NqDialogMgr::DialogIDToDialog(id)) {
+        int32_t slot = 0;
+        for (NqSKItem* i = d->getActionSoftKeys()->first(); i; i = i->fNext, slot++)
+            printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
+                   i->isEnabled() ? "enabled" : "disabled");
+    }
+    flush();
+    int rc = 0;
+    for (size_t n = 0; n < script.size(); n++) {
+        std::string error;
+        if (!step(script[n], outDir, &error)) {
+            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
+            rc = 2;
+            break;
+        }
+        flush();
+    }
+    uidemo::harness_run(50);
+    flush();
+    answers->Release();
+    uidemo::harness_stop();
+    return rc;
+}
