@@ -69,7 +69,10 @@ const Charset kCharsets[] = {
     {"us-ascii", 3},    {"utf-8", 106},
 };
 
-bool nocase_equal(const char* a, int32_t n, const char* b) {
+
+} // namespace
+
+bool WspNameIs(const char* a, int32_t n, const char* b) {
     if (int32_t(strlen(b)) != n) return false;
     for (int32_t i = 0; i < n; i++) {
         char x = a[i], y = b[i];
@@ -79,8 +82,6 @@ bool nocase_equal(const char* a, int32_t n, const char* b) {
     }
     return true;
 }
-
-} // namespace
 
 const Field* wsp_reader::DefaultField(int32_t code) {
     return code >= 0 && code <= 0x45 ? &kDefault[code] : nullptr;
@@ -98,6 +99,6 @@ const char* WspCharsetName(uint32_t mib) {
 
 int32_t WspCharsetMib(const char* name, int32_t length) {
     for (const Charset& c : kCharsets)
-        if (nocase_equal(name, length, c.name)) return int32_t(c.mib);
+        if (WspNameIs(name, length, c.name)) return int32_t(c.mib);
     return -1;
 }

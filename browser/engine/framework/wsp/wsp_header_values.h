@@ -7,6 +7,8 @@
 // Charsets by IANA MIBenum: the name (null for none) and the MIBenum of a name (-1 for none).
 const char* WspCharsetName(uint32_t mib);
 int32_t WspCharsetMib(const char* name, int32_t length);
+// Whether the n bytes at a are the name b, ASCII letters in either case.
+bool WspNameIs(const char* a, int32_t n, const char* b);
 
 namespace wsp_reader {
 

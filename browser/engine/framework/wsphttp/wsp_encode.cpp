@@ -10,6 +10,7 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/util/inet/inet_util.h"
+#include "browser/engine/framework/wsp/wsp_header_values.h"
 #include "browser/engine/framework/wsphttp/wsp_encode_tables.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/common/nq_timeutil.h"
@@ -74,20 +75,9 @@ template <typename F> void general(Out& o, F piece) {
     piece(o);
 }
 
-bool nocase_equal(const char* a, int32_t n, const char* b) {
-    if (int32_t(strlen(b)) != n) return false;
-    for (int32_t i = 0; i < n; i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x + 32);
-        if (y >= 'A' && y <= 'Z') y = char(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool nocase_prefix(const char* a, int32_t n, const char* prefix) {
     int32_t k = int32_t(strlen(prefix));
-    return n >= k && nocase_equal(a, k, prefix);
+    return n >= k && WspNameIs(a, k, prefix);
 }
 
 void trim(const char*& s, int32_t& n) {
@@ -186,10 +176,10 @@ void accept_encoding(Out& o, const char* v) {
 
 void cache_control(Out& o, const char* v) {
     each_element(v, [&](const char* s, int32_t n) {
-        if (nocase_equal(s, n, "no-cache")) {
+        if (WspNameIs(s, n, "no-cache")) {
             o.octet(0xBD);
             o.octet(0x80);
-        } else if (nocase_equal(s, n, "must-revalidate")) {
+        } else if (WspNameIs(s, n, "must-revalidate")) {
             o.octet(0xBD);
             o.octet(0x89);
         } else if (nocase_prefix(s, n, "max-age=") && n > 8) {
@@ -321,9 +311,9 @@ void content_disposition(Out& o, NqMID* list, const char* v) {
     trim(s, n);
     o.octet(0xAE);
     general(o, [&](Out& w) {
-        if (nocase_equal(s, n, "form-data")) w.octet(0x80);
-        else if (nocase_equal(s, n, "attachment")) w.octet(0x81);
-        else if (nocase_equal(s, n, "inline")) w.octet(0x82);
+        if (WspNameIs(s, n, "form-data")) w.octet(0x80);
+        else if (WspNameIs(s, n, "attachment")) w.octet(0x81);
+        else if (WspNameIs(s, n, "inline")) w.octet(0x82);
         else w.text(s, n);
         parameters(w, list, 124, 125);
     });
@@ -384,10 +374,10 @@ void cookie(Out& o, const char* v) {
                 int32_t vl = int32_t(s + n - eq - 1);
                 trim(val, vl);
                 unquote(val, vl);
-                if (nocase_equal(name, nl, "$Path") && open) {
+                if (WspNameIs(name, nl, "$Path") && open) {
                     k.path = val;
                     k.pathLength = vl;
-                } else if (nocase_equal(name, nl, "$Domain") && open) {
+                } else if (WspNameIs(name, nl, "$Domain") && open) {
                     k.domain = val;
                     k.domainLength = vl;
                 } else if (name[0] != '$') {

@@ -9,17 +9,6 @@
 
 namespace {
 
-bool nocase_equal(const char* a, int32_t n, const char* b) {
-    if (int32_t(strlen(b)) != n) return false;
-    for (int32_t i = 0; i < n; i++) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x + 32);
-        if (y >= 'A' && y <= 'Z') y = char(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
 struct Named {
     const char* name;
     int32_t code;
@@ -36,7 +25,7 @@ int32_t WspContentTypeCode(const char* name, int32_t length) {
     for (int32_t code = 0x02; code <= 0x36; code++) {
         if (code == 0x0B || code == 0x10 || code == 0x1C || code == 0x22) continue; // wildcards
         const char* known = WspWellKnownContentType(code);
-        if (known && nocase_equal(name, length, known)) return code;
+        if (known && WspNameIs(name, length, known)) return code;
     }
     return -1;
 }
