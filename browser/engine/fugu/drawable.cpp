@@ -67,6 +67,19 @@ void place_box(Drawable* d, LayoutState* state, int16_t w, int16_t h, bool onLis
     LayoutPlaceOnLine(d, state, w, h);
 }
 
+// A replaced box's size: on the list through the layout state, or measured (the box's size
+// without moving the pen) through a copy of it.
+void size_box(Drawable* d, LayoutState* state, LayoutNode* node, bool onList) {
+    if (onList) {
+        SizeObject(d, 0, state, node, nullptr, 0);
+        return;
+    }
+    LayoutState copy = *state;
+    copy.flagsA |= kFlagsAMeasuring;
+    copy.drawList = 0;
+    SizeObject(d, 0, &copy, node, nullptr, 0);
+}
+
 void input_control(Drawable* d, LayoutState* state, const LayoutNode* node, bool onList) {
     int32_t desc = node->desc;
     DrawAttrInit(kKindInput, 7, &d->attr);
@@ -231,15 +244,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         d->linkElement = state->linkElement;
         d->leftLimit = int16_t(state->leftEdge);
         d->rightLimit = int16_t(state->rightEdge);
-        if (onList) {
-            SizeObject(d, 0, state, node, nullptr, 0);
-        } else {
-            // Measuring: the box's size without moving the pen.
-            LayoutState copy = *state;
-            copy.flagsA |= kFlagsAMeasuring;
-            copy.drawList = 0;
-            SizeObject(d, 0, &copy, node, nullptr, 0);
-        }
+        size_box(d, state, node, onList);
         break;
     }
     case kKindInput:
@@ -256,14 +261,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         d->leftLimit = int16_t(state->leftEdge);
         d->rightLimit = int16_t(state->rightEdge);
         // The face: the label in the widget frame, or an image input's picture.
-        if (onList) {
-            SizeObject(d, 0, state, node, nullptr, 0);
-        } else {
-            LayoutState copy = *state;
-            copy.flagsA |= kFlagsAMeasuring;
-            copy.drawList = 0;
-            SizeObject(d, 0, &copy, node, nullptr, 0);
-        }
+        size_box(d, state, node, onList);
         break;
     }
     case kKindCheckbox: case kKindRadio: {
