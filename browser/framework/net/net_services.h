@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/mime/mime_multipart.h"
+
 struct NqMID;
 struct NqNetProxyInstance;
 
@@ -46,10 +48,8 @@ int32_t CachePurge(int32_t level);
 void CacheLayerStart();
 void CacheLayerStop();
 int32_t FreeCacheHandle();
-// Multipart blocks are reference counted: AddRef adds one, Free drops one and frees at the last.
-struct MimeMultipart;
-void MimeMultipartAddRef(MimeMultipart* multipart);
-void MimeMultipartFree(MimeMultipart* multipart);
+// Multipart blocks are the MIME layer's (mime_multipart.h), reference counted: AddRef adds one,
+// Free drops one and frees at the last.
 
 // The calls go to the stand-ins' shared log (EngineStandinLog,
 // browser/engine/browser/neighbours/engine_core.h).
@@ -66,8 +66,4 @@ struct WtlsCertificate {
     const char* publicKey;         // as the user reads it
 };
 int32_t WtlsCertDecode(const uint8_t** cursor, const uint8_t* end, WtlsCertificate* out);
-
-// The stand-in's own multipart block (one reference) and its reference count.
-MimeMultipart* net_services_multipart_new();
-int32_t net_services_multipart_refs(const MimeMultipart* multipart);
 

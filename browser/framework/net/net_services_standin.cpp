@@ -92,20 +92,3 @@ int32_t WtlsCertDecode(const uint8_t**, const uint8_t*, WtlsCertificate*) {
     EngineStandinLog("WtlsCertDecode");
     return 0;
 }
-
-// Multipart blocks: a count, freed at the last reference.
-struct MimeMultipart {
-    int32_t refs;
-};
-MimeMultipart* net_services_multipart_new() {
-    return new MimeMultipart{1};
-}
-int32_t net_services_multipart_refs(const MimeMultipart* multipart) {
-    return multipart ? multipart->refs : 0;
-}
-void MimeMultipartAddRef(MimeMultipart* multipart) {
-    if (multipart) multipart->refs++;
-}
-void MimeMultipartFree(MimeMultipart* multipart) {
-    if (multipart && --multipart->refs == 0) delete multipart;
-}

@@ -2,11 +2,11 @@
 // the holder goes, also when an exception passes.
 #pragma once
 
+#include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/framework/core/nq_exceptions.h"
 
 struct NqMID;
 using MimeHeaderList = NqMID; // a header list (browser/engine/framework/mime/mime_headers.h)
-struct MimeMultipart;
 
 class NqMimeHeaderHolder : public NqStackCleanup {
   public:

@@ -118,18 +118,22 @@ TEST_F(NetHolders, HeaderListHolderDropsReplacesAndHandsOver) {
 }
 
 TEST_F(NetHolders, MultipartHolderKeepsOneReference) {
-    MimeMultipart* m = net_services_multipart_new();
+    // The MIME layer's own multiparts: the holder drops the references it was given, no more.
+    MimeMultipart* m = MimeMultipartNew(nullptr, nullptr);
+    ASSERT_NE(m, nullptr);
     MimeMultipartAddRef(m);
     {
         NqMimeMultipartHolder h(m);
         h.replaceRef(m);
-        EXPECT_EQ(net_services_multipart_refs(m), 2);
-        MimeMultipart* other = net_services_multipart_new();
+        EXPECT_EQ(NqMidGetRefs(m), 2);
+        MimeMultipart* other = MimeMultipartNew(nullptr, nullptr);
+        ASSERT_NE(other, nullptr);
         h.replace(other);
-        EXPECT_EQ(net_services_multipart_refs(m), 1);
+        EXPECT_EQ(NqMidGetRefs(m), 1);
         EXPECT_EQ(h.get(), other);
     }
-    EXPECT_EQ(net_services_multipart_refs(m), 1);
+    EXPECT_EQ(NqMidGetRefs(m), 1);
+    EXPECT_EQ(MimeMultipartCount(m), 1); // still whole after the holders let go
     NQ_TRY(frame) {
         NqMimeMultipartHolder h(m);
         MimeMultipartAddRef(m);
@@ -137,7 +141,7 @@ TEST_F(NetHolders, MultipartHolderKeepsOneReference) {
     }
     NQ_CATCH(frame) {}
     NQ_END_TRY
-    EXPECT_EQ(net_services_multipart_refs(m), 1);
+    EXPECT_EQ(NqMidGetRefs(m), 1);
     MimeMultipartFree(m);
 }
 
