@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "browser/engine/framework/mime/mime_multipart.h"
+#include "browser/engine/framework/wapstack/wtls/wtls_cert_text.h"
 
 struct NqMID;
 struct NqNetProxyInstance;
@@ -54,16 +55,5 @@ int32_t FreeCacheHandle();
 // The calls go to the stand-ins' shared log (EngineStandinLog,
 // browser/engine/browser/neighbours/engine_core.h).
 
-// The WTLS layer's certificate decoder: kWtlsNoError when the bytes from *cursor to end hold
-// one certificate (the cursor then after it). The texts last as long as the bytes.
-constexpr int32_t kWtlsNoError = 0x7FFF;
-struct WtlsCertificate {
-    uint8_t version;
-    uint8_t signatureAlg; // 0 anonymous, 1 ECDSA with SHA, 2 RSA with SHA
-    const char* issuer;
-    const char* subject;
-    int64_t validFrom, validUntil; // seconds since 1970
-    const char* publicKey;         // as the user reads it
-};
-int32_t WtlsCertDecode(const uint8_t** cursor, const uint8_t* end, WtlsCertificate* out);
+// The secure layer's certificates as texts: WtlsCertDecode (wtls_cert_text.h).
 

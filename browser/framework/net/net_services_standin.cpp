@@ -86,9 +86,3 @@ int32_t CachePurge(int32_t level) {
     EngineStandinLog("CachePurge %d", level);
     return 0;
 }
-
-// The WTLS layer is not built: no certificate decodes.
-int32_t WtlsCertDecode(const uint8_t**, const uint8_t*, WtlsCertificate*) {
-    EngineStandinLog("WtlsCertDecode");
-    return 0;
-}

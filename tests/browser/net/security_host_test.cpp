@@ -419,6 +419,42 @@ TEST_F(Security, WtlsCertificatesAndUnknownTypes) {
     EXPECT_EQ(new_asserts(), 1u);
     EXPECT_STREQ(DevAssertLast().expression, "Unknown type passed to NqCertificate::Create");
     NqMidUnref(wtls);
+    // A whole certificate: version 1, RSA with SHA, a UTF-8 issuer and a Latin-1 subject, valid
+    // from 2000-02-29 12:00 to 2001-01-01 00:00, a 1024-bit key, an empty signature.
+    auto id = [](uint8_t charsetLow, const std::string& name) {
+        std::string v{'\x01', '\x00', char(charsetLow), char(name.size())};
+        return v + name;
+    };
+    std::string cert = std::string("\x01\x02", 2) + id(106, "Org; XX; Root") +
+                       std::string("\x38\xBB\xB4\xC0\x3A\x4F\xC8\x80", 8) +
+                       id(4, "Caf\xE9; Server") + std::string("\x02\x00\x00\x03\x01\x00\x01\x00\x80", 9) +
+                       "\x9A" + std::string(127, '\x11') + std::string("\x00\x00", 2);
+    auto bytes_mid = [](const std::string& bytes) { // without mid_of's closing NUL
+        NqMID* m = NqMidNew(int32_t(bytes.size()));
+        if (!bytes.empty()) memcpy(NqMidLock(m), bytes.data(), bytes.size());
+        if (!bytes.empty()) NqMidUnlock(m);
+        return m;
+    };
+    wtls = bytes_mid(cert);
+    NqCertificate* c = NqCertificate::Create(NqCertificate::kWTLS, wtls);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->version(), 1);
+    EXPECT_STREQ(c->text(NqCertificate::kSignatureAlg), "CWtlsRsaSha");
+    EXPECT_STREQ(c->text(NqCertificate::kIssuer), "Org; XX; Root");
+    EXPECT_STREQ(c->text(NqCertificate::kSubject), "Caf%e9; Server");
+    EXPECT_STREQ(c->text(NqCertificate::kValidFrom), "02/29/00");
+    EXPECT_STREQ(c->text(NqCertificate::kValidUntil), "01/01/01");
+    EXPECT_EQ(std::string(c->text(NqCertificate::kPublicKey)),
+              "RSA 1024 bits:9a" + std::string(254, '1'));
+    c->Release();
+    // Every cut of it is refused.
+    for (size_t cut = 0; cut < cert.size(); cut++) {
+        NqMID* part = bytes_mid(cert.substr(0, cut));
+        EXPECT_EQ(NqCertificate::Create(NqCertificate::kWTLS, part), nullptr) << cut;
+        NqMidUnref(part);
+    }
+    NqMidUnref(wtls);
+    EXPECT_EQ(new_asserts(), 0u);
     // WTLS dates are shown in the phone's format, month/day/two-digit year without one.
     char date[64];
     NqCertificate::FormatPhoneDate(951825600, date, sizeof date); // 2000-02-29 12:00 GMT
