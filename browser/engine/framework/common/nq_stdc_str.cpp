@@ -1,6 +1,8 @@
 // Memory and string functions.
 #include "browser/engine/framework/common/nq_stdc.h"
 
+#include <cstring>
+
 #include "browser/framework/core/nq_assert.h"
 
 namespace {
@@ -18,32 +20,16 @@ bool overlaps(const void* a, const void* b, size_t n) {
 void* nq_memcpy(void* dst, const void* src, size_t n) {
     NQ_ASSERT_MSG(!overlaps(dst, src, n), "\"memcpy ranges shouldn't overlap\"&&dst!=src");
     if (overlaps(dst, src, n)) return nq_memmove(dst, src, n);
-    uchar* d = static_cast<uchar*>(dst);
-    const uchar* s = static_cast<const uchar*>(src);
-    for (size_t i = 0; i < n; i++)
-        d[i] = s[i];
-    return dst;
+    return n ? memcpy(dst, src, n) : dst;
 }
 
 void* nq_memmove(void* dst, const void* src, size_t n) {
-    uchar* d = static_cast<uchar*>(dst);
-    const uchar* s = static_cast<const uchar*>(src);
-    if (d < s) {
-        for (size_t i = 0; i < n; i++)
-            d[i] = s[i];
-    } else if (d > s) {
-        for (size_t i = n; i > 0; i--)
-            d[i - 1] = s[i - 1];
-    }
-    return dst;
+    return n && dst != src ? memmove(dst, src, n) : dst;
 }
 
 void* nq_memset(void* dst, int32_t c, size_t n) {
     NQ_ASSERT(c >= -128 && c <= 255);
-    uchar* d = static_cast<uchar*>(dst);
-    for (size_t i = 0; i < n; i++)
-        d[i] = static_cast<uchar>(c);
-    return dst;
+    return n ? memset(dst, c & 0xFF, n) : dst;
 }
 
 int32_t nq_memcmp(const void* a, const void* b, size_t n) {
