@@ -161,10 +161,12 @@ TEST_F(Service, DuplicatesWithinTenMinutesReachListenersOnce) {
     // Ten minutes on, the same PDU is new again.
     EXPECT_EQ(receive(pdu), 2);
     EXPECT_EQ(l.whole.size(), 3u);
-    DevHostAdvanceClock(599999);
+    // The host clock runs on in real time under the advances, so the edge is checked with two
+    // seconds to spare on either side (a loaded machine took the last millisecond).
+    DevHostAdvanceClock(598000);
     EXPECT_EQ(receive(pdu), 2);
     EXPECT_EQ(l.whole.size(), 3u);
-    DevHostAdvanceClock(1);
+    DevHostAdvanceClock(4000);
     EXPECT_EQ(receive(pdu), 2);
     EXPECT_EQ(l.whole.size(), 4u);
 }
