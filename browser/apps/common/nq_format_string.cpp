@@ -211,6 +211,8 @@ void NqFormatString::Substitute(NqString* s, char letter, const char* value) {
     int32_t inserted = value ? int32_t(strlen(value)) : 0;
     p = 0;
     while ((p = s->indexOf(plain, p)) >= 0) {
+        // A result past the string limit would throw through the callers: the text stops there.
+        if (s->length() - 2 + inserted > kNqStringMaxLength) break;
         s->remove(p, 2);
         if (inserted) s->insert(p, value, inserted);
         p += inserted;
