@@ -11,7 +11,7 @@
 #include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_mid_utils.h"
-#include "browser/framework/core/download_service.h"
+#include "browser/framework/download/nq_download_service.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/life_standin.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -297,48 +297,30 @@ void listener(int32_t code, void* user) {
 TEST_F(Life, DownloadsStartThroughASinkThatIsNeverLeaked) {
     ASSERT_EQ(nqi_life_Start(0), 0);
     ASSERT_EQ(nqi_life_Start(1), 0);
-    NqDownloadStandinState& st = NqDownloadStandin();
-    st = NqDownloadStandinState{0, true, 0, 0, 0, 0, 0, {0}};
-
+    NqDownloadService_Start();
     EXPECT_FALSE(NqStartDownloadCString(nullptr, nullptr, 10));
-    EXPECT_EQ(st.created, 0);
-
-    EXPECT_TRUE(NqStartDownloadCString("http://host/a.jar", nullptr, 42));
-    EXPECT_STREQ(st.lastURL, "http://host/a.jar");
-    EXPECT_EQ(st.lastLength, 42);
-    EXPECT_EQ(st.fromSource, 0);
-    NqContentSource* source = reinterpret_cast<NqContentSource*>(&st);
-    EXPECT_TRUE(NqStartDownloadCString("http://host/b", source, 0));
-    EXPECT_EQ(st.fromSource, 1);
-    st.startResult = false;
-    EXPECT_FALSE(NqStartDownloadCString("http://host/c", nullptr, 0));
-    EXPECT_EQ(st.created, 3);
-    EXPECT_EQ(st.destroyed, 3);
-
-    // A start that throws: false, the caller's frame on top, the sink released.
-    st.throwCode = kNqErrOutOfMemory;
-    volatile bool started = true;
-    NQ_TRY(frame) {
-        uintptr_t top = NqExceptions_GetTopFrame();
-        started = NqStartDownloadCString("http://host/d", nullptr, 0);
-        EXPECT_EQ(NqExceptions_GetTopFrame(), top);
+    // A download sink enters the listener list while it lives: none is left after a start
+    // that could not run (a local file, a scheme other than http).
+    for (const char* url : {"file:///sys/secret", "ftp://host/b", "/sys/x"}) {
+        NqMID* mid = NqMidFromCString(url, kNqMemSeverityFatal);
+        EXPECT_FALSE(NqStartDownload(mid, nullptr, 42)) << url;
+        EXPECT_EQ(NqMidGetRefs(mid), 1) << url;
+        NqMidUnref(mid);
+        EXPECT_EQ(NqDownloadService_ListenerCount(), 0) << url;
     }
-    NQ_CATCH(frame) {
-        ADD_FAILURE() << "the exception escaped";
+    // An http download runs as a transfer; stopping all downloads cancels it and the sink goes
+    // with its transfer, its URL reference with it.
+    NqMID* mid = NqMidFromCString("http://host.invalid/a.jar", kNqMemSeverityFatal);
+    EXPECT_TRUE(NqStartDownload(mid, nullptr, 42));
+    EXPECT_EQ(NqDownloadService_ListenerCount(), 1);
+    EXPECT_EQ(NqMidGetRefs(mid), 2);
+    NqDownloadServiceBroadcast();
+    while (NqEvent_DispatchOne()) {
     }
-    NQ_END_TRY
-    EXPECT_FALSE(started);
-    EXPECT_EQ(st.created, 4);
-    EXPECT_EQ(st.destroyed, 4);
-    st.throwCode = 0;
-    st.startResult = true;
-
-    // The URL handle the caller keeps: the sink's reference went with the sink.
-    NqMID* url = NqMidFromCString("http://host/e", kNqMemSeverityFatal);
-    EXPECT_TRUE(NqStartDownload(url, nullptr, 7));
-    EXPECT_EQ(NqMidGetRefs(url), 1);
-    NqMidUnref(url);
-
+    EXPECT_EQ(NqDownloadService_ListenerCount(), 0);
+    EXPECT_EQ(NqMidGetRefs(mid), 1);
+    NqMidUnref(mid);
+    NqDownloadService_Stop();
     nqi_life_Stop(1);
     nqi_life_Stop(0);
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;

@@ -1,5 +1,7 @@
-// Download descriptors of any text (with and without a descriptor URL): every attribute found
-// lies inside the descriptor's own copy, versions and sizes are in range, comparison holds.
+// Download descriptors of any text (with and without a descriptor URL, as UTF-8 or as
+// ISO-8859-1 converted the way the OTA sink converts it): every attribute found lies inside the
+// descriptor's own copy, versions and sizes are in range, the status is one of the reader's,
+// comparison holds.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -30,7 +32,16 @@ void start() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start();
     if (size < 1) return 0;
-    std::vector<char> text(data + 1, data + size);
+    std::vector<char> text;
+    for (size_t i = 1; i < size; i++) {
+        uint8_t c = data[i];
+        if ((data[0] & 2) && c >= 0x80) {
+            text.push_back(char(0xC0 | (c >> 6)));
+            text.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            text.push_back(char(c));
+        }
+    }
     NqDescriptor* d = NqDescriptor::Create(3, text.data(), int32_t(text.size()),
                                            data[0] & 1 ? "http://host/dd" : nullptr);
     if (d) {
@@ -39,11 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t i = 0; i < NqDescriptor::kAttributeCount; i++) {
             const char* a = d->attributeAt(i);
             if (!a) continue;
+            // The version a descriptor without one reads as is the reader's own text.
+            if (i == NqDescriptor::kVersion && strcmp(a, "1.0") == 0 && (a < begin || a >= end))
+                continue;
             if (a < begin || a >= end || !*a) __builtin_trap();
             if (a + strlen(a) > end) __builtin_trap();
         }
         if (d->size() < 0 || d->major() > 99 || d->minor() > 99 || d->micro() > 99)
             __builtin_trap();
+        int32_t status = d->status();
+        if (status != 0 && status != 6 && status != 7 && status != 9) __builtin_trap();
         if (d->compare(d) != 0 && d->compare(d) != NqDescriptor::kNotComparable) __builtin_trap();
         d->Release();
     }

@@ -497,6 +497,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseImageUsage, stdout);
         fputs(kBrowseContentUsage, stdout);
         fputs(kBrowseTransferUsage, stdout);
+        fputs(kBrowseDownloadUsage, stdout);
         fputs(kBrowseFetchUsage, stdout);
         fputs(kBrowseCertUsage, stdout);
         fputs(kBrowseCacheUsage, stdout);
@@ -522,6 +523,7 @@ int main(int argc, char** argv) {
         {"image", browse_image},
         {"content", browse_content},
         {"transfer", browse_transfer},
+        {"download", browse_download},
         {"fetch", browse_fetch},
         {"cert", browse_cert},
         {"cache", browse_cache},

@@ -13,6 +13,8 @@ int browse_content(int argc, char** argv);
 extern const char kBrowseContentUsage[];
 int browse_transfer(int argc, char** argv);
 extern const char kBrowseTransferUsage[];
+int browse_download(int argc, char** argv);
+extern const char kBrowseDownloadUsage[];
 int browse_db(int argc, char** argv);
 int browse_cert(int argc, char** argv);
 extern const char kBrowseCertUsage[];

@@ -1,28 +1,18 @@
-// The download entry points over the content services' download sink and service record.
+// The download entry points over the download service.
 #include "browser/framework/core/nq_download.h"
 
 #include "browser/framework/common/nq_mid_utils.h"
-#include "browser/framework/core/download_service.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/download/nq_download_service.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_heap.h"
 
 bool NqStartDownload(NqMID* url, NqContentSource* source, int32_t expectedLength) {
-    NqDownloadSink* volatile sink = nullptr;
     volatile bool started = false;
     NQ_TRY(frame) {
-        sink = new NqDownloadSink();
-        if (source)
-            started = sink->StartFromSource(url, source, expectedLength, nullptr);
-        else
-            started = sink->StartURL(url, nullptr, expectedLength, 0, 0);
-        // A started sink lives on through the references its start took.
-        NqDownloadSink* s = sink;
-        sink = nullptr;
-        s->Release();
+        started = NqDownloadService_StartDownload(url, source, expectedLength);
     }
     NQ_CATCH(frame) {
-        if (sink) sink->Release();
         started = false;
     }
     NQ_END_TRY

@@ -7,7 +7,7 @@
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/xml/nq_handset.h"
-#include "browser/framework/core/download_service.h"
+#include "browser/framework/download/nq_download_service.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/life_standin.h"

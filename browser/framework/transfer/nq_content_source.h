@@ -80,6 +80,13 @@ class NqContentSource : public NqRefCnt {
     ErrorCallback fErrorCallback = nullptr;
 };
 
+// CreateURL for code that may run in a program without the network (where nothing else links
+// the URL source): the reference is weak there, so such code checks the function before it
+// calls it.
+NqContentSource* NqContentSourceCreateURLOptional(const char* url, MimeHeaderList* headers,
+                                                  NqMID* postData, uint32_t options)
+    __attribute__((weak));
+
 // What a response came with: the URL it finally came from and the server's certificate.
 class NqResponseInfo : public NqRefCnt {
   public:

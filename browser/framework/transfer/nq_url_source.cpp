@@ -96,3 +96,8 @@ NqContentSource* NqContentSource::CreateURL(const char* url, MimeHeaderList* hea
                                             NqProxy* proxy, uint32_t options) {
     return make_url(url, headers, postData, requestOptions, proxy, options);
 }
+
+NqContentSource* NqContentSourceCreateURLOptional(const char* url, MimeHeaderList* headers,
+                                                  NqMID* postData, uint32_t options) {
+    return make_url(url, headers, postData, 0, nullptr, options);
+}
