@@ -1,5 +1,7 @@
 // browse download: one download through the download service on the real clock, with the OTA
 // handler's states, its dialogs (answered as asked), the install notification and the result.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/transfer/nq_transfer.h"
@@ -110,7 +113,15 @@ int run(const char* root, const char* url) {
         return 1;
     }
     printf("installed %s\n", g_path.c_str());
-    if (root) browse_save_file(g_path.c_str(), (std::string(root) + g_path).c_str());
+    if (root) {
+        std::string host = std::string(root) + g_path;
+        for (size_t i = 1; i < host.size(); i++)
+            if (host[i] == '/') mkdir(host.substr(0, i).c_str(), 0755);
+        if (!browse_save_file(g_path.c_str(), host.c_str())) {
+            fprintf(stderr, "browse: cannot write %s\n", host.c_str());
+            return 1;
+        }
+    }
     return 0;
 }
 
@@ -142,6 +153,7 @@ int browse_download(int argc, char** argv) {
     NqSysEvents_Start();
     NqConfigAdminStart();
     NqService_Start();
+    NqImageService_Start(); // the image types are handled
     NqContent_Start();
     NqTransfer_Start();
     NqDownloadService_Start();
@@ -149,6 +161,7 @@ int browse_download(int argc, char** argv) {
     NqDownloadService_Stop();
     NqTransfer_Stop();
     NqContent_Stop();
+    NqImageService_Stop();
     NqService_Stop();
     NqConfigAdminStop();
     NqSysEvents_Stop();

@@ -100,8 +100,9 @@ NqDownloadSinkBase* NqOtaDownloadHandler::getSink(MimeHeaderList*, int32_t) {
 }
 
 void NqOtaDownloadHandler::setState(int32_t state) {
+    bool changed = fState != state;
     fState = uint8_t(state);
-    if (g_state_proc) g_state_proc(this, state);
+    if (changed && g_state_proc) g_state_proc(this, state);
 }
 
 int32_t NqOtaDownloadHandler::NextState(int32_t s, bool failed, int32_t kind, bool resend) {

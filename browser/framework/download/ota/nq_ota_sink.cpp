@@ -41,8 +41,15 @@ int32_t mib_of(const char* name, int32_t n) {
 
 // The MIB of the Content-Type's charset parameter: UTF-8 without one, -1 for an unknown set.
 int32_t charset_of(MimeHeaderList* headers) {
+    if (!headers) return kIANA_UTF_8;
     char* type = nullptr;
-    if (!headers || MimeHeaderGetString(headers, kHeaderContentType, &type) < 0 || !type)
+    // The parameter as the header list keeps it, or in the Content-Type's own text.
+    if (MimeHeaderGetString(headers, kHeaderCharset, &type) >= 0 && type) {
+        int32_t mib = mib_of(type, int32_t(nq_strlen(type)));
+        MimeHeaderFreeString(type);
+        return mib;
+    }
+    if (MimeHeaderGetString(headers, kHeaderContentType, &type) < 0 || !type)
         return kIANA_UTF_8;
     int32_t mib = kIANA_UTF_8;
     for (char* p = type; *p; p++) {

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""download_peer.py BROWSE DIR: browse download beside Python's http.server.
+
+A small handler on 127.0.0.1 (in the network namespace the test runs in) serves OMA download
+descriptors (each checked by xmllint first), a PNG object and records the install notifications
+POSTed to it. A good descriptor runs the OTA states through to the end, the object lands in the
+image category with the served bytes and the server receives "900 Success"; an object of the
+wrong size gives "905", a missing object "954", DDVersion 2.0 "951", a 41-character name "906";
+cancelling in the details dialog gives "902"; a descriptor naming a local file is refused."""
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import zlib
+
+BROWSE, WORK = sys.argv[1], sys.argv[2]
+failed = []
+posts = []
+
+
+def check(what, got, want):
+    if got != want:
+        failed.append('%s: got %r, want %r' % (what, got, want))
+
+
+def png(width, height):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
+    rows = b''.join(b'\0' + bytes((x * 7 + y) & 255 for x in range(width * 3)) for y in range(height))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
+            + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+OBJECT = png(40, 30)
+
+
+def descriptor(name='Sunset', size=None, uri='/obj.png', version=None, notify='/notify'):
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<media xmlns="http://www.openmobilealliance.org/xmlns/dd">',
+             '<type>image/png</type>', '<name>%s</name>' % name,
+             '<size>%d</size>' % (len(OBJECT) if size is None else size),
+             '<objectURI>%s</objectURI>' % uri, '<vendor>Peer</vendor>']
+    if version:
+        parts.append('<DDVersion>%s</DDVersion>' % version)
+    if notify:
+        parts.append('<installNotifyURI>%s</installNotifyURI>' % notify)
+    parts.append('</media>')
+    return '\n'.join(parts).encode()
+
+
+DESCRIPTORS = {
+    '/ok.dd': descriptor(),
+    '/wrongsize.dd': descriptor(size=len(OBJECT) + 1),
+    '/missing.dd': descriptor(uri='/absent.png'),
+    '/v2.dd': descriptor(version='2.0'),
+    '/longname.dd': descriptor(name='N' * 41),
+    '/local.dd': descriptor(uri='file:///sys/config'),
+    '/cancel.dd': descriptor(),
+}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+
+    def log_message(self, *args):
+        pass
+
+    def send(self, code, kind, body):
+        self.send_response(code)
+        self.send_header('Content-Type', kind)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        if self.path in DESCRIPTORS:
+            self.send(200, 'application/vnd.oma.dd+xml', DESCRIPTORS[self.path])
+        elif self.path == '/obj.png':
+            self.send(200, 'image/png', OBJECT)
+        else:
+            self.send(404, 'text/plain', b'none')
+
+    def do_POST(self):
+        n = int(self.headers.get('Content-Length', '0'))
+        posts.append((self.path, self.headers.get('Content-Type'), self.rfile.read(n).decode()))
+        self.send(200, 'text/plain', b'')
+
+
+def browse(*args):
+    out = subprocess.run([BROWSE, 'download'] + list(args), capture_output=True, timeout=120)
+    return out.returncode, out.stdout.decode().splitlines(), out.stderr.decode()
+
+
+def states(lines):
+    return [int(l.split()[1]) for l in lines if l.startswith('state ')]
+
+
+def main():
+    if not shutil.which('xmllint'):
+        print('skipped: no xmllint')
+        return 77
+    subprocess.run(['ip', 'link', 'set', 'lo', 'up'], check=False)
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    for path, text in DESCRIPTORS.items():
+        f = os.path.join(WORK, path[1:])
+        with open(f, 'wb') as out:
+            out.write(text)
+        lint = subprocess.run(['xmllint', '--noout', f], capture_output=True)
+        check('xmllint ' + path, lint.returncode, 0)
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = 'http://127.0.0.1:%d' % server.server_address[1]
+
+    root = os.path.join(WORK, 'root')
+    rc, lines, err = browse('--root', root, '--answer', 'yes', base + '/ok.dd')
+    check('ok status', rc, 0)
+    check('ok states', states(lines), [1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 10, 11, 15, 16, 17,
+                                       18, 19, 20, 21, 22, 23])
+    check('ok notify', [l for l in lines if l.startswith('notify ')], ['notify 900 Success'])
+    installed = [l.split(' ', 1)[1] for l in lines if l.startswith('installed ')]
+    check('ok in the image category', len(installed) == 1 and installed[0].startswith('/Photos/'),
+          True)
+    if installed:
+        with open(root + installed[0], 'rb') as f:
+            check('ok bytes', f.read() == OBJECT, True)
+    check('ok post', posts, [('/notify', 'text/plain', '900 Success')])
+    check('ok details dialog', any(l.startswith('dialog 5 Sunset') for l in lines), True)
+    check('ok stderr', err, '')
+
+    for path, line, code in (('/wrongsize.dd', '905 Attribute Mismatch', 4),
+                             ('/missing.dd', '954 Loader Error', 10),
+                             ('/v2.dd', '951 Invalid DDVersion', 7),
+                             ('/longname.dd', '906 Invalid Descriptor', 6),
+                             ('/local.dd', '906 Invalid Descriptor', 6)):
+        del posts[:]
+        rc, lines, err = browse('--answer', 'yes', base + path)
+        check(path + ' status', rc, 1)
+        check(path + ' result', lines[-1:], ['failed %d %s' % (code, line)])
+        check(path + ' post', posts, [('/notify', 'text/plain', line)])
+        check(path + ' ends in 24, 23', states(lines)[-2:], [24, 23])
+        check(path + ' installs nothing', [l for l in lines if l.startswith('installed')], [])
+    # An invalid descriptor never fetches the object.
+    rc, lines, err = browse(base + '/v2.dd')
+    check('invalid descriptor states', states(lines), [1, 24, 23])
+
+    del posts[:]
+    rc, lines, err = browse('--answer', 'no', base + '/cancel.dd')
+    check('cancel status', rc, 1)
+    check('cancel post', posts, [('/notify', 'text/plain', '902 User Cancelled')])
+    check('cancel states', states(lines), [1, 2, 3, 4, 5, 6, 7, 8, 9, 24, 23])
+
+    rc, lines, err = browse(base + '/nothing.dd')
+    check('no descriptor', rc, 1)
+    rc, lines, err = browse('file:///sys/config')
+    check('local URL refused', rc, 2)
+
+    # No temporary object is left behind in any run.
+    temps = [f for f in os.listdir(os.path.join(root, 'tmp'))] if os.path.isdir(os.path.join(root, 'tmp')) else []
+    check('no temporary files', [t for t in temps if t.startswith('nqota')], [])
+    server.shutdown()
+    for f in failed:
+        print('FAIL', f)
+    print('%d passed, %d failed' % (1 if not failed else 0, 1 if failed else 0))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

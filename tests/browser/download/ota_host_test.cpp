@@ -1,0 +1,387 @@
+// The OTA download: its sink's components, its user interface, the install statuses and
+// notification texts, and the handler's states on descriptors that need no network.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/core/nq_download.h"
+#include "browser/framework/download/nq_descriptor.h"
+#include "browser/framework/download/ota/nq_ota_handler.h"
+#include "browser/framework/download/ota/nq_ota_sink.h"
+#include "browser/framework/storage/posix/nq_category.h"
+#include "tests/browser/download/download_fixture.h"
+
+namespace {
+
+class Ota : public DownloadSuite {
+  protected:
+    void TearDown() override {
+        NqOtaSetDeviceHooks(nullptr);
+        NqOtaDownloadHandler::SetStateProc(nullptr);
+        DownloadSuite::TearDown();
+    }
+    // The download events the log sink received: (code, value).
+    static std::vector<std::pair<int32_t, int32_t>> events(uint32_t sink) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const Delivery& d : deliveries())
+            if (d.sink == sink && d.type == NqDownloadEvent::Type())
+                out.push_back({d.fast16, int32_t(d.fast32)});
+        return out;
+    }
+    static std::string text(NqMID* mid) {
+        if (!mid) return "<none>";
+        std::string s(static_cast<const char*>(NqMidLock(mid)), size_t(NqMidGetSize(mid)));
+        NqMidUnlock(mid);
+        return s;
+    }
+};
+
+TEST_F(Ota, ADescriptorIsRefusedPast30720Bytes) {
+    LogSink* handler = new LogSink;
+    struct Case {
+        const char* length;
+        int32_t bytes;
+        bool started;
+        std::vector<std::pair<int32_t, int32_t>> events;
+    } cases[] = {
+        {"30720", 30720, true, {{0, 0}}},
+        {"30721", 0, false, {{0, kNqErrLocalFailure}}},
+        {nullptr, 30721, true, {{0, kNqErrNoMemory}}}, // no Content-Length: counted as it comes
+        {"10", 30721, true, {{0, kNqErrNoMemory}}},    // a length that lies
+    };
+    for (const Case& c : cases) {
+        deliveries().clear();
+        NqOtaSink* sink = new NqOtaSink(handler->getSinkID());
+        sink->setComponent(NqOtaSink::kDescriptor);
+        MimeHeaderList* h = headers("application/vnd.oma.dd+xml", c.length);
+        bool started = sink->start(h, nullptr);
+        MimeHeaderFree(h);
+        EXPECT_EQ(started, c.started) << c.length;
+        if (started) {
+            std::string bytes(size_t(c.bytes), 'x');
+            int32_t written = 0;
+            bool ok = true;
+            for (int32_t at = 0; ok && at < c.bytes; at += 1024) {
+                int32_t n = c.bytes - at < 1024 ? c.bytes - at : 1024;
+                ok = sink->write(bytes.data() + at, n, &written);
+            }
+            if (ok) sink->end();
+        }
+        drain();
+        EXPECT_EQ(events(handler->getSinkID()), c.events) << (c.length ? c.length : "none");
+        EXPECT_EQ(sink->received(NqOtaSink::kDescriptor), c.events[0].second == 0);
+        sink->Release();
+    }
+    handler->Release();
+}
+
+TEST_F(Ota, AnIso88591DescriptorIsConvertedToUtf8) {
+    LogSink* handler = new LogSink;
+    struct Case {
+        const char* type;
+        const char* bytes;
+        const char* want; // nil: the descriptor fails
+    } cases[] = {
+        {"application/vnd.oma.dd+xml; charset=iso-8859-1", "<name>Caf\xe9</name>",
+         "<name>Caf\xc3\xa9</name>"},
+        {"application/vnd.oma.dd+xml;charset=\"ISO-8859-1\"", "\xc0\xff", "\xc3\x80\xc3\xbf"},
+        {"application/vnd.oma.dd+xml", "<name>Caf\xc3\xa9</name>", "<name>Caf\xc3\xa9</name>"},
+        {"application/vnd.oma.dd+xml; charset=x-unknown", "abc", nullptr},
+    };
+    for (const Case& c : cases) {
+        deliveries().clear();
+        NqOtaSink* sink = new NqOtaSink(handler->getSinkID());
+        sink->setComponent(NqOtaSink::kDescriptor);
+        EXPECT_TRUE(sink->startType(c.type));
+        int32_t written = 0;
+        EXPECT_TRUE(sink->write(c.bytes, int32_t(strlen(c.bytes)), &written));
+        sink->end();
+        drain();
+        if (c.want) {
+            EXPECT_EQ(text(sink->descriptorText()), c.want) << c.type;
+        } else {
+            EXPECT_EQ(sink->descriptorText(), nullptr) << c.type;
+            EXPECT_EQ(events(handler->getSinkID()),
+                      (std::vector<std::pair<int32_t, int32_t>>{{0, kNqErrLocalFailure}}));
+        }
+        sink->Release();
+    }
+    handler->Release();
+}
+
+TEST_F(Ota, TheObjectGoesThroughATemporaryFileThatAReleaseDeletesBeforeTheInstall) {
+    LogSink* handler = new LogSink;
+    std::string kept;
+    for (bool install : {false, true}) {
+        NqOtaSink* sink = new NqOtaSink(handler->getSinkID());
+        sink->setComponent(NqOtaSink::kObject);
+        ASSERT_TRUE(sink->startType("image/png"));
+        std::string temp = sink->path();
+        EXPECT_EQ(temp.compare(0, 10, "/tmp/nqota"), 0) << temp;
+        int32_t written = 0;
+        EXPECT_TRUE(sink->write("PNGDATA", 7, &written));
+        sink->end();
+        EXPECT_TRUE(exists(temp));
+        EXPECT_EQ(sink->getObjectSize(), 7);
+        if (install) {
+            EXPECT_EQ(sink->install("/Photos/kept.png", false), 0);
+            EXPECT_FALSE(exists(temp));
+            made_.push_back("/Photos/kept.png");
+        }
+        sink->Release();
+        EXPECT_FALSE(exists(temp));
+        if (install) kept = contents("/Photos/kept.png");
+    }
+    EXPECT_EQ(kept, "PNGDATA");
+    handler->Release();
+}
+
+TEST_F(Ota, TheSinkRetriesOnlyWhatItMay) {
+    NqOtaSink* sink = new NqOtaSink(0);
+    struct Case {
+        int32_t component, status, answer;
+    } cases[] = {
+        {NqOtaSink::kNotify, 401, NqContentSink::kStatusRetry},
+        {NqOtaSink::kNotify, 500, NqContentSink::kStatusFail},
+        {NqOtaSink::kNotify, 27, NqContentSink::kStatusFail},
+        {NqOtaSink::kIcon, 27, NqContentSink::kStatusFail},
+        {NqOtaSink::kObject, 27, NqContentSink::kStatusRetry},
+        {NqOtaSink::kObject, 404, NqContentSink::kStatusFail},
+        {NqOtaSink::kDescriptor, 12, NqContentSink::kStatusRetry},
+    };
+    for (const Case& c : cases) {
+        sink->setComponent(c.component);
+        EXPECT_EQ(sink->onStatus(c.status), c.answer) << c.component << " " << c.status;
+    }
+    sink->Release();
+}
+
+TEST_F(Ota, OneDialogAtATimeAndNothingOnceClosed) {
+    question_answer() = -1;
+    NqOtaUI ui(1234);
+    ui.showStatusNotice(11);
+    ASSERT_EQ(shown_dialogs().size(), 1u);
+    EXPECT_EQ(shown_dialogs()[0].text, "Unable to save object");
+    EXPECT_EQ(ui.status(), 11);
+    EXPECT_TRUE(ui.awaiting());
+    ui.showUnsupportedType(9, "audio/x-none");
+    ASSERT_EQ(shown_dialogs().size(), 2u);
+    EXPECT_EQ(shown_dialogs()[1].text, "Content Type audio/x-none is not supported");
+    // The first was closed before the second was shown.
+    EXPECT_EQ(closed_dialogs(), std::vector<uint32_t>{shown_dialogs()[0].id});
+    ui.showVerifying();
+    EXPECT_FALSE(ui.awaiting());
+    ui.showDuplicate(2, 7); // no such comparison: nothing shown
+    EXPECT_EQ(shown_dialogs().size(), 3u);
+    ui.setClosed();
+    ui.showNotice(1);
+    ui.showDetails(2);
+    ui.showCompletion("Photos", false, "a.png", 3);
+    EXPECT_EQ(shown_dialogs().size(), 3u);
+    struct Case {
+        int32_t status;
+        const char* text;
+    } strings[] = {{0, "Unable to complete download."}, {1, "Not enough memory to complete download."},
+                   {4, "Unable to install. Invalid object"}, {7, "Unable to install. Invalid descriptor"},
+                   {9, "Unable to install. Object is not supported by this device"},
+                   {12, "Cancelling download. Server is untrusted"},
+                   {13, "Unable to install. Server could not be notified"},
+                   {20, "Unable to complete download."}};
+    for (const Case& c : strings)
+        EXPECT_STREQ(NqDownloadString(NqOtaUI::StatusString(c.status)), c.text) << c.status;
+}
+
+TEST_F(Ota, StatusLinesAndTheErrorMap) {
+    struct Line {
+        int32_t status;
+        const char* line;
+    } lines[] = {{0, "900 Success"}, {16, "906 Invalid Descriptor"}, {6, "906 Invalid Descriptor"},
+                 {20, "903 Loss of Service"}, {11, "901 Insufficient Memory"},
+                 {2, "902 User Cancelled"}, {5, "905 Attribute Mismatch"},
+                 {7, "951 Invalid DDVersion"}, {12, "953 Non-Acceptable Content"},
+                 {10, "954 Loader Error"}, {13, "903 Loss of Service"}};
+    for (const Line& l : lines) EXPECT_STREQ(NqOtaStatusLine(l.status), l.line) << l.status;
+    struct Map {
+        int32_t error, status;
+    } map[] = {{401, 3}, {407, 3}, {404, 10}, {400, 10}, {599, 10}, {26, 15}, {27, 14}, {25, 14},
+               {1, 14}, {99, 14}, {-1002, 2}, {-1052, 1}, {-1000, 1}, {0, 3}, {600, 3}};
+    for (const Map& m : map) EXPECT_EQ(NqOtaStatusOfError(m.error), m.status) << m.error;
+}
+
+const char* g_message;
+int32_t message_hook(int32_t, char* out, int32_t size) {
+    if (!g_message) return 0;
+    int32_t n = int32_t(strlen(g_message));
+    if (out && size > n) memcpy(out, g_message, size_t(n));
+    return n;
+}
+int32_t g_duplicate;
+int32_t duplicate_hook(NqDescriptor*, NqString* path) {
+    path->set("/Photos/old.png");
+    return g_duplicate;
+}
+const NqOtaDeviceHooks kHooks = {duplicate_hook, message_hook};
+
+TEST_F(Ota, NotificationTextsRetriesAndTheDuplicateCheck) {
+    NqMID* url = NqMidFromCString("http://host/a.dd", kNqMemSeverityFatal);
+    NqOMAHandler* h = new NqOMAHandler(url);
+    NqOtaSetDeviceHooks(&kHooks);
+    struct Case {
+        const char* message;
+        int32_t status;
+        const char* text;
+    } cases[] = {{nullptr, 0, "900 Success"}, {"KLVN_NO_MSG:word", 0, "word"},
+                 {"klvn_no_msg:Word", 16, "Word"}, {"KLVN_NO_MSG:", 0, "900 SuccessKLVN_NO_MSG:"},
+                 {" extra", 6, "906 Invalid Descriptor extra"}};
+    for (const Case& c : cases) {
+        g_message = c.message;
+        NqMID* t = h->getInstallNotifyText(c.status);
+        EXPECT_EQ(text(t), c.text) << (c.message ? c.message : "none");
+        NqMidUnref(t);
+    }
+    g_message = nullptr;
+    // Two network failures of the notification are retried, the third fails with 13.
+    bool retry = false;
+    EXPECT_EQ(h->reportResult(14, nullptr, &retry), 0);
+    EXPECT_TRUE(retry);
+    EXPECT_EQ(h->reportResult(14, nullptr, &retry), 0);
+    EXPECT_TRUE(retry);
+    EXPECT_EQ(h->reportResult(14, nullptr, &retry), 13);
+    EXPECT_FALSE(retry);
+    EXPECT_EQ(h->reportResult(10, nullptr, &retry), 13);
+    EXPECT_EQ(h->reportResult(15, nullptr, &retry), 0);
+    // The duplicate query: an older installed version is replaced (mode 1) after a question.
+    question_answer() = -1;
+    NqString path;
+    int32_t mode = 2;
+    g_duplicate = 0;
+    EXPECT_EQ(h->verifyDupVersion(&path, &mode), 0);
+    EXPECT_EQ(mode, 2);
+    g_duplicate = kOtaStsOlder;
+    EXPECT_EQ(h->verifyDupVersion(&path, &mode), 0);
+    EXPECT_EQ(mode, 1);
+    EXPECT_STREQ(path.text(), "/Photos/old.png");
+    ASSERT_FALSE(shown_dialogs().empty());
+    EXPECT_EQ(shown_dialogs().back().text, "An older version already exists.");
+    g_duplicate = 9;
+    EXPECT_EQ(h->verifyDupVersion(&path, &mode), 9);
+    h->ui()->close();
+    h->finish();
+    h->Release();
+    NqMidUnref(url);
+}
+
+// An OTA handler that keeps every default.
+class PlainHandler : public NqOtaDownloadHandler {
+  public:
+    explicit PlainHandler(NqMID* url) : NqOtaDownloadHandler(url, 5) {}
+    NqDescriptor* createDescriptor(NqMID*, MimeHeaderList*, NqMID*) override { return nullptr; }
+    NqMID* getInstallNotifyText(int32_t) override { return nullptr; }
+};
+
+TEST_F(Ota, TheDefaultDuplicateCheckAnswersTwo) {
+    NqMID* url = NqMidFromCString("http://host/a.dd", kNqMemSeverityFatal);
+    PlainHandler* h = new PlainHandler(url);
+    NqString path;
+    int32_t mode = 77;
+    EXPECT_EQ(h->verifyDupVersion(&path, &mode), 0);
+    EXPECT_EQ(mode, 2);
+    bool retry = true;
+    EXPECT_EQ(h->reportResult(14, nullptr, &retry), 0);
+    EXPECT_FALSE(retry);
+    h->finish();
+    h->Release();
+    NqMidUnref(url);
+}
+
+std::vector<int32_t>& seen_states() {
+    static std::vector<int32_t> log;
+    return log;
+}
+void watch(NqOtaDownloadHandler*, int32_t state) {
+    seen_states().push_back(state);
+}
+
+std::string dd(const std::string& body) {
+    return "<media><type>image/png</type><size>7</size><name>Pic</name>" + body + "</media>";
+}
+
+// Feeds a descriptor into a new OMA handler as the download sink would.
+NqOMAHandler* feed(const std::string& descriptor) {
+    NqMID* url = NqMidFromCString("http://127.0.0.1:9/a.dd", kNqMemSeverityFatal);
+    NqOMAHandler* h = static_cast<NqOMAHandler*>(
+        NqDownloadHandler::Create(url, "application/vnd.oma.dd+xml"));
+    NqMidUnref(url);
+    NqOtaSink* sink = h->sink();
+    sink->startType("application/vnd.oma.dd+xml");
+    int32_t written = 0;
+    sink->write(descriptor.data(), int32_t(descriptor.size()), &written);
+    sink->end();
+    return h;
+}
+
+int32_t temporary_files() {
+    NqCategory* it = NqCategory::Create(NqCategoryFilter{0, 2 | 16 | 8 | 32}, "/tmp");
+    int32_t n = 0;
+    NqString path;
+    while (it && it->nextEntry(&path, nullptr))
+        if (strstr(path.text(), "nqota")) n++;
+    if (it) NqCategory::Destroy(it);
+    return n;
+}
+
+TEST_F(Ota, AnInvalidDescriptorNeverFetchesTheObject) {
+    NqOtaDownloadHandler::SetStateProc(watch);
+    struct Case {
+        const char* what;
+        std::string descriptor;
+        int32_t status;
+    } cases[] = {
+        {"DDVersion 2.0", dd("<objectURI>o.png</objectURI><DDVersion>2.0</DDVersion>"), 7},
+        {"no objectURI", dd(""), 6},
+        {"a local object", dd("<objectURI>file:///sys/x</objectURI>"), 6},
+        {"not XML at all", "garbage", 6},
+    };
+    for (const Case& c : cases) {
+        seen_states().clear();
+        shown_dialogs().clear();
+        NqOMAHandler* h = feed(c.descriptor); // the test holds the factory's reference
+        drain();
+        EXPECT_EQ(seen_states(), (std::vector<int32_t>{1, 24, 23})) << c.what;
+        EXPECT_EQ(h->status(), c.status) << c.what;
+        ASSERT_FALSE(shown_dialogs().empty()) << c.what;
+        EXPECT_EQ(shown_dialogs().back().op, NqOtaUI::kStatusNotice) << c.what;
+        EXPECT_EQ(NqDownloadService_SinkCount(), 1) << c.what; // only the test's reference
+        h->Release();
+        EXPECT_EQ(NqDownloadService_SinkCount(), 0) << c.what;
+    }
+}
+
+TEST_F(Ota, StoppingAllDownloadsDuringTheObjectFetchEndsTheHandlerWithoutAReport) {
+    // The download reaches the URL source weakly: this program links it through this call.
+    NqContentSource* probe = NqContentSource::CreateURL("http://127.0.0.1:9/", (const char*)nullptr,
+                                                        0, nullptr, 0);
+    ASSERT_NE(probe, nullptr);
+    probe->Release();
+    NqOtaDownloadHandler::SetStateProc(watch);
+    seen_states().clear();
+    // The object's server is on a port where nothing answers: the fetch is stopped first.
+    NqOMAHandler* h = feed(dd("<objectURI>http://127.0.0.1:9/o.png</objectURI>"
+                              "<installNotifyURI>/n</installNotifyURI>"));
+    while (h->state() != 12 && NqEvent_DispatchOne()) {
+    }
+    ASSERT_EQ(h->state(), 12);
+    NqDownloadServiceBroadcast();
+    drain();
+    EXPECT_EQ(seen_states().back(), 23);
+    EXPECT_EQ(std::count(seen_states().begin(), seen_states().end(), 24), 0) << ::testing::PrintToString(seen_states()) << h->status();
+    EXPECT_EQ(std::count(seen_states().begin(), seen_states().end(), 20), 0);
+    EXPECT_EQ(NqTransfer::Count(), 0);
+    EXPECT_EQ(temporary_files(), 0);
+    h->Release();
+    EXPECT_EQ(NqDownloadService_SinkCount(), 0);
+}
+
+} // namespace
