@@ -19,6 +19,9 @@ class NqOtaSink : public NqDownloadSinkBase {
 
     explicit NqOtaSink(uint32_t handler);
     ~NqOtaSink() override;
+    // The object is read in large blocks; the small components in the base's.
+    int32_t getChunkSize() override { return fComponent == kObject ? kObjectChunk : kDefaultChunkSize; }
+    static constexpr int32_t kObjectChunk = 32768;
     bool start(MimeHeaderList* headers, NqContentSource* source) override;
     bool startType(const char* mimeType) override;
     bool writeMID(NqMID* data, int32_t* consumed) override;
