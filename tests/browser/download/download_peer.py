@@ -6,7 +6,9 @@ descriptors (each checked by xmllint first), a PNG object and records the instal
 POSTed to it. A good descriptor runs the OTA states through to the end, the object lands in the
 image category with the served bytes and the server receives "900 Success"; an object of the
 wrong size gives "905", a missing object "954", DDVersion 2.0 "951", a 41-character name "906";
-cancelling in the details dialog gives "902"; a descriptor naming a local file is refused."""
+cancelling in the details dialog gives "902"; a descriptor naming a local file is refused. A
+notification that meets two network failures (or a 401) is sent again and the object stays;
+three failures end the download with 13."""
 import http.server
 import os
 import shutil
@@ -60,7 +62,11 @@ DESCRIPTORS = {
     '/longname.dd': descriptor(name='N' * 41),
     '/local.dd': descriptor(uri='file:///sys/config'),
     '/cancel.dd': descriptor(),
+    '/flaky.dd': descriptor(notify='/flaky'),
+    '/auth.dd': descriptor(notify='/auth'),
+    '/down.dd': descriptor(notify='/down'),
 }
+answered = {'/flaky': 0, '/auth': 0, '/down': 0}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -87,6 +93,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_POST(self):
         n = int(self.headers.get('Content-Length', '0'))
         posts.append((self.path, self.headers.get('Content-Type'), self.rfile.read(n).decode()))
+        if self.path in answered:
+            answered[self.path] += 1
+            if self.path == '/down' or (self.path == '/flaky' and answered[self.path] <= 2):
+                # A network failure: the connection closes without an answer.
+                self.close_connection = True
+                self.connection.shutdown(2)
+                return
+            if self.path == '/auth' and answered[self.path] == 1:
+                self.send(401, 'text/plain', b'who')
+                return
         self.send(200, 'text/plain', b'')
 
 
@@ -153,6 +169,26 @@ def main():
     check('cancel status', rc, 1)
     check('cancel post', posts, [('/notify', 'text/plain', '902 User Cancelled')])
     check('cancel states', states(lines), [1, 2, 3, 4, 5, 6, 7, 8, 9, 24, 23])
+
+    # Two network failures of the notification are retried; the third succeeds and the object
+    # stays. A 401 is retried by the transfer itself.
+    for path, count in (('/flaky.dd', 3), ('/auth.dd', 2)):
+        del posts[:]
+        rc, lines, err = browse('--root', root, path and base + path)
+        check(path + ' status', rc, 0)
+        check(path + ' posts', [p[2] for p in posts], ['900 Success'] * count)
+        installed = [l.split(' ', 1)[1] for l in lines if l.startswith('installed ')]
+        check(path + ' installed', len(installed), 1)
+        if installed:
+            with open(root + installed[0], 'rb') as f:
+                check(path + ' bytes', f.read() == OBJECT, True)
+
+    # A third network failure fails the download with 13: the object goes, nothing more is sent.
+    del posts[:]
+    rc, lines, err = browse(base + '/down.dd')
+    check('down status', (rc, lines[-1:]), (1, ['failed 13 903 Loss of Service']))
+    check('down posts', [p[2] for p in posts], ['900 Success'] * 3)
+    check('down states', states(lines)[-6:], [20, 21, 20, 21, 24, 23])
 
     rc, lines, err = browse(base + '/nothing.dd')
     check('no descriptor', rc, 1)
