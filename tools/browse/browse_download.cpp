@@ -89,6 +89,22 @@ void on_state(NqOtaDownloadHandler* h, int32_t state) {
     }
 }
 
+// Temporary objects of the OTA download still in the suite's /tmp (a download leaves none).
+int32_t left_behind() {
+    NqCategory* it = NqCategory::Create(NqCategoryFilter{0, kNqCategoryListFiles | kNqCategoryState0 |
+                                                            kNqCategoryState1 | kNqCategoryState2},
+                                        "/tmp");
+    int32_t n = 0;
+    NqString path;
+    while (it && it->nextEntry(&path, nullptr))
+        if (strstr(path.text(), "/nqota")) {
+            fprintf(stderr, "browse: %s was left behind\n", path.text());
+            n++;
+        }
+    if (it) NqCategory::Destroy(it);
+    return n;
+}
+
 int run(const char* root, const char* url) {
     NqOtaSetDialogs(&kPrinted);
     NqOtaDownloadHandler::SetStateProc(on_state);
@@ -104,6 +120,7 @@ int run(const char* root, const char* url) {
     }
     NqOtaDownloadHandler::SetStateProc(nullptr);
     NqOtaSetDialogs(nullptr);
+    if (left_behind()) return 1;
     if (!g_over) {
         printf("failed -1 no descriptor\n");
         return 1;

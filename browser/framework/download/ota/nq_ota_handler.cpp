@@ -19,6 +19,7 @@
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/posix/nq_category.h"
+#include "browser/framework/toolkit/NqBrowserInvocationService.h"
 
 namespace {
 
@@ -435,7 +436,8 @@ void NqOtaDownloadHandler::handleAnswer(int32_t answer) {
             fail(fUI->status() ? fUI->status() : 2, true);
         break;
     case 2:
-        break; // the next URL is the browser's to open
+        if (!fNextURL.isEmpty()) NqBrowserInvocationService::OpenURL(fNextURL.text(), 0, nullptr);
+        break;
     case 4: break;
     default: return;
     }
