@@ -40,7 +40,7 @@ def png(width, height):
 OBJECT = png(40, 30)
 
 
-def descriptor(name='Sunset', size=None, uri='/obj.png', version=None, notify='/notify'):
+def descriptor(name='Sunset', size=None, uri='/obj.png', version=None, notify='/notify', icon=None):
     parts = ['<?xml version="1.0" encoding="UTF-8"?>',
              '<media xmlns="http://www.openmobilealliance.org/xmlns/dd">',
              '<type>image/png</type>', '<name>%s</name>' % name,
@@ -50,6 +50,8 @@ def descriptor(name='Sunset', size=None, uri='/obj.png', version=None, notify='/
         parts.append('<DDVersion>%s</DDVersion>' % version)
     if notify:
         parts.append('<installNotifyURI>%s</installNotifyURI>' % notify)
+    if icon:
+        parts.append('<iconURI>%s</iconURI>' % icon)
     parts.append('</media>')
     return '\n'.join(parts).encode()
 
@@ -65,7 +67,9 @@ DESCRIPTORS = {
     '/flaky.dd': descriptor(notify='/flaky'),
     '/auth.dd': descriptor(notify='/auth'),
     '/down.dd': descriptor(notify='/down'),
+    '/icon.dd': descriptor(icon='icon.png'),
 }
+gets = []
 answered = {'/flaky': 0, '/auth': 0, '/down': 0}
 
 
@@ -83,9 +87,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
+        gets.append(self.path)
         if self.path in DESCRIPTORS:
             self.send(200, 'application/vnd.oma.dd+xml', DESCRIPTORS[self.path])
-        elif self.path == '/obj.png':
+        elif self.path in ('/obj.png', '/icon.png'):
             self.send(200, 'image/png', OBJECT)
         else:
             self.send(404, 'text/plain', b'none')
@@ -184,6 +189,16 @@ def main():
         if installed:
             with open(root + installed[0], 'rb') as f:
                 check(path + ' bytes', f.read() == OBJECT, True)
+
+    # The icon is fetched after the object (resolved against the descriptor's URL); without an
+    # iconURI nothing more is fetched.
+    del gets[:]
+    rc, lines, err = browse(base + '/icon.dd')
+    check('icon status', rc, 0)
+    check('icon fetches', gets, ['/icon.dd', '/obj.png', '/icon.png'])
+    del gets[:]
+    rc, lines, err = browse(base + '/ok.dd')
+    check('no icon fetches', gets, ['/ok.dd', '/obj.png'])
 
     # A third network failure fails the download with 13: the object goes, nothing more is sent.
     del posts[:]
