@@ -40,7 +40,8 @@ def png(width, height):
 OBJECT = png(40, 30)
 
 
-def descriptor(name='Sunset', size=None, uri='/obj.png', version=None, notify='/notify', icon=None):
+def descriptor(name='Sunset', size=None, uri='/obj.png', version=None, notify='/notify', icon=None,
+               total=None):
     parts = ['<?xml version="1.0" encoding="UTF-8"?>',
              '<media xmlns="http://www.openmobilealliance.org/xmlns/dd">',
              '<type>image/png</type>', '<name>%s</name>' % name,
@@ -53,7 +54,14 @@ def descriptor(name='Sunset', size=None, uri='/obj.png', version=None, notify='/
     if icon:
         parts.append('<iconURI>%s</iconURI>' % icon)
     parts.append('</media>')
-    return '\n'.join(parts).encode()
+    text = '\n'.join(parts).encode()
+    if total:
+        # Padded with a description to exactly total bytes.
+        pad = total - len(text) - len('<description></description>')
+        parts.insert(-1, '<description>%s</description>' % ('d' * (pad - 1)))
+        text = '\n'.join(parts).encode()
+        assert len(text) == total, len(text)
+    return text
 
 
 DESCRIPTORS = {
@@ -68,6 +76,9 @@ DESCRIPTORS = {
     '/auth.dd': descriptor(notify='/auth'),
     '/down.dd': descriptor(notify='/down'),
     '/icon.dd': descriptor(icon='icon.png'),
+    '/max.dd': descriptor(total=30720),
+    '/huge.dd': descriptor(total=30721),
+    '/huge-unannounced.dd': descriptor(total=30721),
 }
 gets = []
 answered = {'/flaky': 0, '/auth': 0, '/down': 0}
@@ -79,17 +90,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send(self, code, kind, body):
+    def send(self, code, kind, body, length=True):
         self.send_response(code)
         self.send_header('Content-Type', kind)
-        self.send_header('Content-Length', str(len(body)))
+        if length:
+            self.send_header('Content-Length', str(len(body)))
+        else:
+            self.send_header('Connection', 'close')
+            self.close_connection = True
         self.end_headers()
         self.wfile.write(body)
 
     def do_GET(self):
         gets.append(self.path)
         if self.path in DESCRIPTORS:
-            self.send(200, 'application/vnd.oma.dd+xml', DESCRIPTORS[self.path])
+            self.send(200, 'application/vnd.oma.dd+xml', DESCRIPTORS[self.path],
+                      'unannounced' not in self.path)
         elif self.path in ('/obj.png', '/icon.png'):
             self.send(200, 'image/png', OBJECT)
         else:
@@ -199,6 +215,16 @@ def main():
     del gets[:]
     rc, lines, err = browse(base + '/ok.dd')
     check('no icon fetches', gets, ['/ok.dd', '/obj.png'])
+
+    # A descriptor of 30720 bytes is read; one byte more is refused, also without a
+    # Content-Length, and nothing is reported (there is no descriptor to report to).
+    rc, lines, err = browse(base + '/max.dd')
+    check('30720 bytes', rc, 0)
+    for path in ('/huge.dd', '/huge-unannounced.dd'):
+        del posts[:]
+        rc, lines, err = browse(base + path)
+        check(path, (rc, lines[-1:]), (1, ['failed 1 901 Insufficient Memory']))
+        check(path + ' posts', posts, [])
 
     # A third network failure fails the download with 13: the object goes, nothing more is sent.
     del posts[:]
