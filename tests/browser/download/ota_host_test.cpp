@@ -138,6 +138,50 @@ TEST_F(Ota, TheObjectGoesThroughATemporaryFileThatAReleaseDeletesBeforeTheInstal
     handler->Release();
 }
 
+// The sink as a transfer from the descriptor's URL leaves it.
+class FromURL : public NqOtaSink {
+  public:
+    FromURL(uint32_t handler, const char* url) : NqOtaSink(handler) {
+        NqMID* mid = NqMidFromCString(url, kNqMemSeverityFatal);
+        setURL(mid);
+        NqMidUnref(mid);
+    }
+};
+
+TEST_F(Ota, TheInstalledObjectKeepsItsDescriptorWithItsURLOnce) {
+    LogSink* handler = new LogSink;
+    NqOtaSink* sink = new FromURL(handler->getSinkID(), "http://h/pic.dd");
+    sink->setComponent(NqOtaSink::kDescriptor);
+    ASSERT_TRUE(sink->startType("application/vnd.oma.dd+xml"));
+    const char* dd = "<media/>\r\nKlvn-Descriptor-Url:http://elsewhere/\r\n";
+    int32_t written = 0;
+    ASSERT_TRUE(sink->write(dd, int32_t(strlen(dd)), &written));
+    sink->end();
+    sink->setComponent(NqOtaSink::kObject);
+    ASSERT_TRUE(sink->startType("image/png"));
+    ASSERT_TRUE(sink->write("PNG", 3, &written));
+    sink->end();
+    sink->setComponent(NqOtaSink::kIcon);
+    ASSERT_TRUE(sink->startType("image/png"));
+    ASSERT_TRUE(sink->write("ICON", 4, &written));
+    sink->end();
+    ASSERT_EQ(sink->install("/Photos/pic.png", false), 0);
+    made_.push_back("/Photos/pic.png");
+    drain();
+    EXPECT_EQ(events(handler->getSinkID()),
+              (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 0}, {0, 0}}));
+    sink->Release();
+    EXPECT_EQ(contents("/Photos/pic.png"), "PNG");
+    char buffer[256];
+    int32_t length = int32_t(sizeof buffer);
+    ASSERT_GE(NqFsGetResource("/Photos/pic.png", kNqFsResourceDescription, buffer, &length), 0);
+    EXPECT_EQ(std::string(buffer, size_t(length)), "<media/>\r\nKlvn-Descriptor-Url:http://h/pic.dd\r\n");
+    length = int32_t(sizeof buffer);
+    ASSERT_GE(NqFsGetResource("/Photos/pic.png", kNqFsResourceIcon, buffer, &length), 0);
+    EXPECT_EQ(std::string(buffer, size_t(length)), "ICON");
+    handler->Release();
+}
+
 TEST_F(Ota, TheSinkRetriesOnlyWhatItMay) {
     NqOtaSink* sink = new NqOtaSink(0);
     struct Case {
