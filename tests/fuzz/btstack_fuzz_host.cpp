@@ -314,7 +314,11 @@ void fresh_handle(std::vector<u8>& e) {
     if (e.size() != 13 || e[0] != hci::EV_CONNECTION_COMPLETE || e[1] != 11 || e[2] != 0) return;
     u16 h = u16((e[3] | e[4] << 8) & 0x0FFF);
     if (!g_links.count(h) && !g_sco_handles.count(h)) return;
-    if (++g_fresh_handle > 0x0EFF) g_fresh_handle = 0x0E00;
+    // The fresh handles share their range with the model's own (new_handle): skip any in use.
+    do {
+        if (++g_fresh_handle > 0x0EFF) g_fresh_handle = 0x0E00;
+    } while (g_links.count(g_fresh_handle) || g_sco_handles.count(g_fresh_handle) ||
+             g_addresses.count(g_fresh_handle));
     e[3] = u8(g_fresh_handle);
     e[4] = u8(g_fresh_handle >> 8);
 }
@@ -768,6 +772,9 @@ void start() {
     g_line.clear();
     g_to_stack.clear();
     g_command = {};
+    // Each run starts from the same handles, so that an input does what it did when it was found.
+    g_fresh_handle = 0x0E00;
+    g_next_handle = 0x0001;
     g_links.clear();
     g_in_flight.clear();
     g_in_flight_total = 0;
