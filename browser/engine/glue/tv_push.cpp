@@ -1,6 +1,6 @@
 // The WML push listener: pushed content for "x-wap-application:wml.ua" (application id 2) goes
 // to the engine's push dispatch whole, and the push is acknowledged by its answer.
-#include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/engine/framework/push/push.h"
 #include "browser/engine/glue/tv_push.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
