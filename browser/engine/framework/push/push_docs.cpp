@@ -160,6 +160,7 @@ void PushSiDate(const uint8_t* value, int32_t count, bool opaque, char* out) {
         // Text: the whole form (20 characters and the NUL) stays, 9 to 20 bytes are dropped.
         int32_t bytes = count + 1;
         if (bytes == 21) {
+            if (memchr(value, 0, 20)) return; // not one text
             memcpy(out, value, 20);
             out[20] = 0;
             return;
