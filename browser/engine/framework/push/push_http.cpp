@@ -128,8 +128,7 @@ void terminal_id(const PushHttpSession* s, char* out, int32_t room) {
     }
 }
 
-MimeHeaderList* capability_headers() {
-    MimeHeaderList* list = MimeHeaderNew();
+void add_capability_headers(MimeHeaderList* list) {
     NqMID* ua = RequestUserAgent(nullptr);
     if (ua) {
         char* text = NqMidDupCString(ua, 0);
@@ -142,13 +141,10 @@ MimeHeaderList* capability_headers() {
     add(list, "X-Wap-Push-Accept-Charset", "utf-8");
     if (const char* const* langs = DevGetAcceptLanguages())
         for (int32_t i = 0; langs[i]; i++) add(list, "X-Wap-Push-Accept-Language", langs[i]);
-    return list;
 }
 
 void add_capabilities(MimeHeaderList* response) {
-    MimeHeaderList* caps = capability_headers();
-    MimeHeaderAddAll(response, caps, false);
-    MimeHeaderFree(caps);
+    add_capability_headers(response);
     char tag[9];
     PushHttpCpiTag(tag);
     add(response, "X-Wap-CPITag", tag);
@@ -276,7 +272,8 @@ bool PushHttpPoll(PushHttpSession* session) {
 
 void PushHttpCpiTag(char* out) {
     out[0] = 0;
-    MimeHeaderList* caps = capability_headers();
+    MimeHeaderList* caps = MimeHeaderNew();
+    add_capability_headers(caps);
     NqMID* text = MimeHeaderToText(caps);
     MimeHeaderFree(caps);
     if (!text) return;
