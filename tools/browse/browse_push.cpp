@@ -163,6 +163,8 @@ bool serve(PushConnection* c) {
             NqMID* n = NqMidFromCString("X-Wap-Push-Status", 0);
             NqMID* v = NqMidFromCString(pushStatus, 0);
             MimeHeaderAddRaw(response, n, v);
+            NqMidUnref(n);
+            NqMidUnref(v);
             printf("push-http answer 204 %s\n", pushStatus);
             fflush(stdout);
         }

@@ -60,11 +60,9 @@ void param(NqNetProxyInstance* proxy, int32_t index, char* out) {
 void add(MimeHeaderList* list, const char* name, const char* value) {
     NqMID* n = NqMidFromCString(name, 0);
     NqMID* v = NqMidFromCString(value, 0);
-    if (n && v) MimeHeaderAddRaw(list, n, v);
-    else {
-        if (n) NqMidUnref(n);
-        if (v) NqMidUnref(v);
-    }
+    if (n && v) MimeHeaderAddRaw(list, n, v); // copies both into one line
+    if (n) NqMidUnref(n);
+    if (v) NqMidUnref(v);
 }
 
 // The raw or named request header's text (a heap copy to free), or null.
