@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/framework/push/push.h"
 #include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -358,7 +359,13 @@ TEST_F(Life, BroadcastCallsListenersThenAsksEverySinkToQuit) {
 
 // The push service's levels: the session-initiation listener exists from level 2012 to its stop
 // and hands a whole push to the session-initiation application, acknowledged with result 0.
+std::string g_push_seen;
+void push_seen(const char* line) {
+    g_push_seen += std::string(line) + ";";
+}
+
 TEST_F(Life, TheSessionInitiationListenerRunsWithThePushService) {
+    PushSetObserver(push_seen);
     EXPECT_EQ(NqNetPushSessionInitListener(), nullptr);
     ASSERT_EQ(nqi_life_Start(0), 0);
     ASSERT_EQ(nqi_life_Start(1), 0);
@@ -376,12 +383,15 @@ TEST_F(Life, TheSessionInitiationListenerRunsWithThePushService) {
             << appId;
         while (NqEvent_DispatchOne()) {
         }
-        EXPECT_STREQ(engine_standin_log(), "PushSessionInitHandle 5;") << appId;
+        // Five bytes without a content type are no session initiation: nothing starts.
+        EXPECT_EQ(g_push_seen, "sia refused: not application/vnd.wap.sia;") << appId;
+        g_push_seen.clear();
         EXPECT_STREQ(recording_proxy_log(proxy), "push 7 0;") << appId;
         recording_proxy_clear_log(proxy);
         engine_standin_reset_log();
     }
     ProxyRelease(proxy);
+    PushSetObserver(nullptr);
     nqi_life_Stop(1);
     EXPECT_EQ(NqNetPushSessionInitListener(), nullptr);
     EXPECT_EQ(NqNetPush::ListenerCount(), 0);

@@ -509,6 +509,7 @@ int main(int argc, char** argv) {
         fputs(kBrowseProvUsage, stdout);
         fputs(kBrowseFormatUsage, stdout);
         fputs(kBrowseAppUsage, stdout);
+        fputs(kBrowsePushUsage, stdout);
         return 0;
     }
     // The verbs beside config, each in a file of its own.
@@ -535,6 +536,7 @@ int main(int argc, char** argv) {
         {"deck", browse_deck},
         {"format", browse_format},
         {"app", browse_app},
+        {"push-listen", browse_push_listen},
     };
     int (*verb)(int, char**) = nullptr;
     for (const auto& v : kVerbs)

@@ -43,3 +43,5 @@ int browse_format(int argc, char** argv);
 extern const char kBrowseFormatUsage[];
 int browse_app(int argc, char** argv);
 extern const char kBrowseAppUsage[];
+int browse_push_listen(int argc, char** argv);
+extern const char kBrowsePushUsage[];

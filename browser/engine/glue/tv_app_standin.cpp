@@ -1,6 +1,6 @@
 // Stand-in of the browser application's neighbours until they land: a view message is a copy
 // of its request, showing it and opening a hot-key bookmark are written to the stand-ins' log,
-// the history list has nothing to commit, and the push dispatch answers what a test set.
+// and the history list has nothing to commit.
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/framework/event/nq_event.h"
@@ -18,20 +18,6 @@ void TVViewMessageShow(NqEvent* message) {
 bool TVOpenHotKeyBookmark(int32_t index) {
     EngineStandinLog("TVOpenHotKeyBookmark %d", index);
     return false;
-}
-
-namespace {
-int32_t gPushAnswer;
-} // namespace
-
-int32_t PushAppDispatchWml(MimeHeaderList*, NqMID*, NqMID* source) {
-    EngineStandinLog("PushAppDispatchWml");
-    if (source) NqMidUnref(source);
-    return gPushAnswer;
-}
-
-void tv_app_standin_set_push_answer(int32_t status) {
-    gPushAnswer = status;
 }
 
 void TVHistoryCommit() {

@@ -1,6 +1,7 @@
 // The WML push listener: pushed content for "x-wap-application:wml.ua" (application id 2) goes
 // to the engine's push dispatch whole, and the push is acknowledged by its answer.
-#include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/push/push.h"
 #include "browser/engine/glue/tv_push.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -23,7 +24,10 @@ void TVWmlUaPushListener::onPush(NqNetPushCollectedTxn* txn, MimeHeaderList* hea
 void TVWmlUaPushListener::dispatchContent(NqNetPushCollectedTxn* txn, MimeHeaderList* headers,
                                           NqMID* content) {
     NqMID* source = txn->fSourceAddress;
-    if (source) NqMidRef(source); // the dispatch's own reference
+    // The dispatch takes over its own references; the transaction keeps its own.
+    if (source) NqMidRef(source);
+    if (headers) MimeHeaderAddRef(headers);
+    if (content) NqMidRef(content);
     int32_t status = PushAppDispatchWml(headers, content, source);
     if (status != 0 && status != 6)
         NqAssertFailed("!\"Unexpected status from PushAppDispatchWml\"", __FILE__, __LINE__);

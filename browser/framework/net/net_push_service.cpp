@@ -1,6 +1,7 @@
 // The push service's init objects: the service itself (the listener list and the push layer)
 // and the session-initiation listener, which hands each whole push to the session-initiation
 // push application.
+#include "browser/engine/framework/push/push_sia.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/net/net_services.h"
@@ -14,7 +15,7 @@ constexpr uint32_t kSessionInitID = 1;
 class SessionInitListener : public NqNetPushCollector {
   public:
     void onPush(NqNetPushCollectedTxn* txn, MimeHeaderList* headers, NqMID* data) override {
-        PushSessionInitHandle(headers, data);
+        PushAppDispatchSia(headers, data, txn->fProxy);
         txn->AddRef(); // ack releases the reference it is given
         txn->ack(0);
     }

@@ -38,10 +38,6 @@ void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy an
 // The push layer.
 void PushLayerStart();
 void PushLayerStop();
-// The session-initiation push application: one whole push (headers and data stay the caller's).
-struct NqMID;
-using MimeHeaderList = NqMID; // a header list (browser/engine/framework/mime/mime_headers.h)
-void PushSessionInitHandle(MimeHeaderList* headers, NqMID* data);
 // The HTTP cache layer's purge at a memory-pressure level: the bytes it freed.
 int32_t CachePurge(int32_t level);
 // The cache layer: its start and stop, and FreeCacheHandle, which frees one cache entry of its

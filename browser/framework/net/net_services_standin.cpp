@@ -69,9 +69,6 @@ void PushLayerStart() {
 void PushLayerStop() {
     EngineStandinLog("PushLayerStop");
 }
-void PushSessionInitHandle(MimeHeaderList*, NqMID* data) {
-    EngineStandinLog("PushSessionInitHandle %d", data ? NqMidGetSize(data) : -1);
-}
 void CacheLayerStart() {
     EngineStandinLog("CacheLayerStart");
 }

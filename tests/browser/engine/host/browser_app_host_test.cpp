@@ -401,25 +401,29 @@ TEST_F(BrowserApp, SystemNotificationsReachTheEngineWhileItRuns) {
 
 namespace {
 
-// Pushed WML content: acknowledged 0 when the engine's dispatch took it, 3 otherwise (6 without
-// a report, any other status with one).
+// Pushed WML content: acknowledged 0 when the engine's dispatch took it (an indication with a
+// message), 3 when it did not (one without, or content of no handler).
 TEST_F(BrowserApp, WmlPushesAreAcknowledgedByTheDispatchsAnswer) {
     struct Row {
-        int32_t answer, ack, asserts;
+        const char* type;
+        const char* content;
+        int32_t ack;
     };
-    for (const Row& r : {Row{0, 0, 0}, Row{6, 3, 0}, Row{2, 3, 1}}) {
-        SCOPED_TRACE(r.answer);
-        tv_app_standin_set_push_answer(r.answer);
+    for (const Row& r : {Row{"text/vnd.wap.si", "<si><indication>news</indication></si>", 0},
+                         Row{"text/vnd.wap.si", "<si><indication/></si>", 3},
+                         Row{"text/vnd.wap.wml", "<wml/>", 3}}) {
+        SCOPED_TRACE(r.content);
         MimeHeaderList* headers = MimeHeaderNew();
         MimeHeaderAdd(headers, "X-Wap-Application-Id", "x-wap-application:wml.ua");
-        MimeHeaderAdd(headers, "Content-Type", "text/vnd.wap.wml");
+        MimeHeaderAdd(headers, "Content-Type", r.type);
         uint32_t asserts = DevAssertCount();
-        NqNetPush::Dispatch(nullptr, 7, headers, GlueMemNewFromBytes("<wml/>", 6), true, nullptr);
+        NqNetPush::Dispatch(nullptr, 7, headers,
+                            GlueMemNewFromBytes(r.content, int32_t(strlen(r.content))), true,
+                            nullptr);
         run();
         EXPECT_EQ(tv_push_last_ack(), r.ack);
-        EXPECT_EQ(DevAssertCount() - asserts, uint32_t(r.asserts));
+        EXPECT_EQ(DevAssertCount() - asserts, 0u) << DevAssertLast().expression;
     }
-    tv_app_standin_set_push_answer(0);
 }
 
 } // namespace

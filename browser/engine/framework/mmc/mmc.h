@@ -1,0 +1,76 @@
+// Remote management: a management document ("mmc" with "method" elements) read into commands
+// (open, read, write, commit, disconnect, retry on named objects), run one after another in
+// the module's session against a settings store, and answered with one result per reported
+// command in a reply document of the same kind (here the XML kind 4, one attribute a line).
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kMmcMaxCommands = 32;
+constexpr int32_t kMmcTextMax = 256;
+constexpr int32_t kMmcValueMax = 1024;
+
+enum MmcCommand : uint8_t { kMmcNone, kMmcRead, kMmcWrite, kMmcCommit, kMmcDisconnect,
+                            kMmcOpen, kMmcRetry };
+
+// Statuses of a command (0 ok); MmcStatusText gives the reply's words.
+enum MmcStatus : int16_t {
+    kMmcOk = 0, kMmcOutOfMem = -100, kMmcBadObject = -101, kMmcUnknownError = -102,
+    kMmcDeviceBusy = -108, kMmcInvalidValueRef = -150, kMmcUnknownObject = -153,
+    kMmcBadValue = -156, kMmcTimeout = -157, kMmcNewDocArrived = -158, kMmcBadData = -160,
+    kMmcWriteOnly = -162, kMmcNoSession = -163, kMmcKnownEmpty = -164,
+    kMmcUnknownMethod = -165, kMmcReadOnly = -166, kMmcAlreadyOpen = -167,
+    kMmcRetryInvalid = -168, kMmcInvalidMmcID = -169, kMmcAbort = -170,
+};
+const char* MmcStatusText(int32_t status);
+
+struct MmcElement {
+    MmcCommand command;
+    bool sizeGiven, report;
+    int32_t offset, size;
+    int16_t status;
+    char id[kMmcTextMax];
+    char object[kMmcTextMax];
+    char valueref[kMmcTextMax];
+    char value[kMmcValueMax];
+    bool hasValue;
+    char retryHeader[kMmcTextMax];
+    char retryValue[kMmcTextMax];
+    char readValue[kMmcValueMax]; // what a read found
+    bool readHasValue;
+};
+
+struct MmcDocument {
+    char statusUri[kMmcTextMax];
+    char mmcId[kMmcTextMax];
+    int32_t count; // valid elements, in order
+    MmcElement elements[kMmcMaxCommands];
+};
+
+// Reads a management document (WBXML: token pages of public id 0x1106, 0x110C or 0x110E, or
+// the literal names a compiled text document carries). False when it does not open or its root
+// is not "mmc"; invalid "method" elements are skipped, more than kMmcMaxCommands refuse it.
+bool MmcReadDocument(const uint8_t* wbxml, int32_t length, MmcDocument* out);
+
+// The settings the commands reach: read (0, or -164 when absent), write (null deletes), commit.
+struct MmcStore {
+    int32_t (*read)(const char* key, char* out, int32_t room);
+    int32_t (*write)(const char* key, const char* value);
+    int32_t (*commit)();
+};
+void MmcSetStore(const MmcStore* store); // null: the configuration store
+using MmcClock = uint32_t (*)();         // ms
+void MmcSetClock(MmcClock clock);
+
+// Runs the document in the module's session; the reply (XML, kind 4) is written into reply
+// (room bytes with its NUL). False when nothing is answered (no status URI, no results, a
+// reply that does not fit).
+bool MmcRunDocument(MmcDocument* doc, char* reply, int32_t room);
+// The idle timer: a session idle longer than "browser:psa.idletime" seconds ends. True when it
+// ended now.
+bool MmcPoll();
+bool MmcSessionOpen();
+const char* MmcSessionId();
+void MmcReset();
+// Writes the XML reply of a run document (kind 4): its length, or -1 when it does not fit.
+int32_t MmcWriteXmlReply(const MmcDocument* doc, const char* sessionId, char* out, int32_t room);
