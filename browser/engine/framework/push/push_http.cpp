@@ -69,8 +69,12 @@ void add(MimeHeaderList* list, const char* name, const char* value) {
 char* header(MimeHeaderList* list, const char* name) {
     char* text = nullptr;
     int32_t id = MimeHeaderNameToId(name);
-    if (id) MimeHeaderGetString(list, id, &text);
-    if (text) return text;
+    // A header the list knows by number is read only that way: the raw lines' looser match
+    // must not find an "Authorization" in a line that the list did not take as one.
+    if (id) {
+        MimeHeaderGetString(list, id, &text);
+        return text;
+    }
     NqMID* raw = MimeHeaderGetRaw(list, name);
     if (!raw) return nullptr;
     text = NqMidDupCString(raw, 0);
