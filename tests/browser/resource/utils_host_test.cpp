@@ -1,5 +1,6 @@
 // The digest wrapper beside Python's hashlib, Base64 with output-size control beside Python's
 // base64, path syntaxes, the clipboard list and download descriptors.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -293,8 +294,41 @@ TEST_F(Utils, FileItemProperties) {
     EXPECT_STREQ(missing.getString(NqFileItemInfo::kMimeType), "text/plain");
 }
 
+// The descriptor base's line form (name: value lines with continuations), read by a descriptor
+// of the test's own: the OMA descriptor reads XML.
+class LineDescriptor : public NqDescriptor {
+  public:
+    LineDescriptor(const std::string& text) : NqDescriptor(text.data(), int32_t(text.size()), 3) {}
+    bool withURL(const char* url) { return !url || appendURL(url); }
+    int32_t status() override { return fState; }
+    int32_t attributeIndex(const char* name) override {
+        static const struct {
+            const char* name;
+            int32_t index;
+        } kNames[] = {
+            {kDescriptorUrlHeader, kDescriptorURL}, {"type", kType}, {"name", kName},
+            {"vendor", kVendor}, {"objectURI", kObjectURI}, {"size", kSize},
+            {"installNotifyURI", kInstallNotifyURI}, {"description", kDescription},
+            {"infoURL", kInfoURL}, {"iconURI", kIconURI}, {"nextURL", kNextURL},
+            {"DDVersion", kVersion},
+        };
+        for (const auto& n : kNames)
+            if (strcmp(n.name, name) == 0) return n.index;
+        return kAttributeCount;
+    }
+    bool parse() override {
+        parseLines(fText, int32_t(fTextLength), true, false);
+        return fState == 0;
+    }
+};
+
 NqDescriptor* descriptor(const std::string& text, const char* url = nullptr) {
-    return NqDescriptor::Create(3, text.data(), int32_t(text.size()), url);
+    LineDescriptor* d = new LineDescriptor(text);
+    if (!d->withURL(url) || !d->parse()) {
+        d->Release();
+        return nullptr;
+    }
+    return d;
 }
 
 TEST_F(Utils, DescriptorVersionsAndSizes) {
