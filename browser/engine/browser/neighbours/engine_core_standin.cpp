@@ -476,10 +476,6 @@ void NavRethrow(NqMID*, NqMID* name, NqMID*, int32_t) {
     EngineStandinLog("NavRethrow %s", url_text(name));
 }
 
-void NavRunWax(NqMID*, WBXMLDoc*, WBXMLDesc) {
-    EngineStandinLog("NavRunWax");
-}
-
 // A page property: a head meta element of that name whose content is "true" or "false".
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID*, int32_t, int32_t fallback) {
     int32_t answer = fallback;
@@ -566,8 +562,4 @@ NqMID* BrowserResolveUrl(NqMID* base, NqMID* relative) {
         url = relative;
     }
     return url;
-}
-
-int32_t BrowserUrlIsInternal(const char* url) {
-    return url && (!nq_strncmp(url, "internal:", 9) || !nq_strncmp(url, "device:", 7)) ? 1 : 0;
 }
