@@ -353,6 +353,10 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     if (!browse_markup_type(f.type) && f.type.compare(0, 24, "application/vnd.wap.wmlc") != 0 &&
         url.size() > 4 && !url.compare(url.size() - 4, 4, ".wml"))
         f.type = "text/vnd.wap.wml"; // a server that names no deck type: by the file's name
+    std::string bare = f.type.substr(0, f.type.find(';'));
+    if ((bare.empty() || !strcasecmp(bare.c_str(), "text/plain")) && url.size() > 5 &&
+        !url.compare(url.size() - 5, 5, ".wmlc"))
+        f.type = "application/vnd.wap.wmlc"; // a plain file server's answer for a compiled deck
     int32_t index = content_index(f.type);
     if (NavRouteReply(f.status, index) == kNavReplyUnsupported) {
         printf("T error %d\n", int(kNavUnsupportedType)); // the page stays
