@@ -123,6 +123,8 @@ bool BrowserStoreKeyAllowed(const char* key);
 // The store actions of element for a page at url: 1 when an action ran, 0 when none did; -1
 // when the page may not run them or a key was refused (nothing of it written).
 int32_t BrowserRunStoreActions(const char* url, WBXMLDoc* doc, WBXMLDesc element);
+// The store actions of element for the page of ctx.
+void NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element);
 
 // --- the go in flight (nav_go.cpp) ------------------------------------------------------------
 // Reply handling by status and content-type index.
