@@ -102,7 +102,8 @@ const char kErrorDeck[] =
 
 // The bytes of a URL: file: from disk, http: through the GET, the engine's loop page.
 bool fetch(const std::string& url, const std::string& authorization, Fetched* f,
-           const std::string* post = nullptr, const std::string* postType = nullptr) {
+           const std::string* post = nullptr, const std::string* postType = nullptr,
+           const std::string& referer = std::string()) {
     if (error_page(url)) {
         f->status = 200;
         f->type = "text/vnd.wap.wml";
@@ -131,6 +132,7 @@ bool fetch(const std::string& url, const std::string& authorization, Fetched* f,
     BrowseHttpReply reply;
     BrowseRoadRequest request;
     if (!authorization.empty()) request.headers.emplace_back("Authorization", authorization);
+    if (!referer.empty()) request.headers.emplace_back("Referer", referer);
     if (post) {
         request.post = true;
         request.body = *post;
@@ -298,6 +300,7 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     }
     Fetched f;
     std::string post = postBody ? *postBody : "";
+    std::string from = mid_text(NavContextGetUrl(ctx)); // the page the go leaves
     bool posting = postBody != nullptr;
     bool fetched = false;
     for (int hops = 0; hops <= 5; hops++) {
@@ -305,7 +308,9 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         if (!BrowserUrlIsInternal(url.c_str()))
             printf("T go %s %s\n", posting ? "POST" : "GET", url.c_str());
         f = Fetched();
-        if (!fetch(url, auth, &f, posting ? &post : nullptr, postType)) break;
+        char referer[kNavTargetMax + 8];
+        bool refer = !from.empty() && BrowserRefererFor(from.c_str(), url.c_str(), referer, sizeof referer);
+        if (!fetch(url, auth, &f, posting ? &post : nullptr, postType, refer ? referer : "")) break;
         if (!BrowserUrlIsInternal(url.c_str()))
             printf("T reply %d %s %s\n", f.status, f.type.empty() ? "-" : f.type.c_str(), url.c_str());
         bool moved = f.status == 301 || f.status == 302 || f.status == 303 || f.status == 307 ||

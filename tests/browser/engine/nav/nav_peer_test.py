@@ -40,6 +40,7 @@ PLAIN = '<?xml version="1.0"?>\n<wml><card id="p" title="Plain"><p>plain</p></ca
 
 failures = []
 seen = []  # (method, path, content type, body) of every request
+referers = {}  # path: the Referer it came with
 lock = threading.Lock()
 
 
@@ -56,6 +57,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def note(self, body=b""):
         with lock:
             seen.append((self.command, self.path, self.headers.get("Content-Type", ""), body))
+            referers[self.path] = self.headers.get("Referer")
 
     def answer(self, status, headers=(), body=b""):
         self.send_response(status)
@@ -94,6 +96,7 @@ def browse(url, steps):
     script.close()
     with lock:
         seen.clear()
+        referers.clear()
     p = subprocess.run([BROWSE, "deck", url, "--keys", script.name], capture_output=True, text=True,
                        timeout=60)
     os.unlink(script.name)
@@ -143,6 +146,9 @@ def main():
         "T deck internal:error-noresp" in rest else []
     check("back", f"T deck {base}plain" in after_back, "\n".join(after_back))
     check("var", "T var who me" in after_back, "\n".join(after_back))
+    check("referer", referers.get("/start.wmlc") is None and
+          referers.get("/plain") == base + "start.wmlc" and referers.get("/empty") == base + "plain",
+          referers)
     check("server saw the fetches only", [(m, p) for m, p, _, _ in asked] ==
           [("GET", "/start.wmlc"), ("GET", "/plain"), ("GET", "/empty"), ("GET", "/odd"),
            ("GET", "/missing.wmlc")], asked)
