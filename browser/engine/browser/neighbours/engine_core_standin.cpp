@@ -13,6 +13,7 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/util/strutil.h"
+#include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "ruda/arm/cpu.h"
 
@@ -99,8 +100,20 @@ int32_t go_to(NqMID* ctx, NqMID* href) {
     return 1;
 }
 
+// The setvar children of a go or refresh set on the context (the task layer's reader refuses
+// names it does not allow and values with control bytes).
+void set_task_vars(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
+    int32_t refused = 0;
+    NqMID* vars = BrowserGetSetVars(doc, task, &refused);
+    if (refused) EngineStandinLog("setvar refused");
+    for (const char* e = VarsFirst(vars); e; e = VarsNext(vars, e))
+        NavSetVariable(ctx, e, VarsValueOf(e));
+    if (vars) GlueMemRelease(vars);
+}
+
 // Runs a task element ("p:go", "p:prev", "p:refresh"; "p:noop" runs nothing): 1 when it ran.
 int32_t run_task(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
+    if (tag_is(doc, task, "p:go") || tag_is(doc, task, "p:refresh")) set_task_vars(ctx, doc, task);
     if (tag_is(doc, task, "p:go")) {
         NqMID* href = WBXMLGetAttributeValueMID(doc, task, "href");
         if (!href) return 0;

@@ -35,6 +35,9 @@ DECKS = {
     "multi": '<wml><card id="m"><p><anchor>send<go href="/upload" method="post" '
              'enctype="multipart/form-data"><postfield name="first" value="one two"/>'
              '<postfield name="second" value="3&amp;4"/></go></anchor></p></card></wml>',
+    "vars": '<wml><card id="v"><onevent type="onenterforward"><refresh>'
+            '<setvar name="a" value="1"/><setvar name="bad" value="xy"/><setvar name="9no" value="2"/>'
+            '<setvar name="_ok9" value="3"/></refresh></onevent><p>v</p></card></wml>',
 }
 PLAIN = '<?xml version="1.0"?>\n<wml><card id="p" title="Plain"><p>plain</p></card></wml>\n'
 
@@ -117,6 +120,13 @@ def main():
             f.write(HEAD + body + "\n")
         subprocess.run([KANNEL, "-b", "-f", os.path.join(root, name + ".wmlc"), src], check=True,
                        capture_output=True)
+    # A compiler that keeps any byte of a string: a control byte in a setvar value.
+    path = os.path.join(root, "vars.wmlc")
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data.count(b"\x03xy\x00") == 1
+    with open(path, "wb") as f:
+        f.write(data.replace(b"\x03xy\x00", b"\x03x\x01y\x00"))
     os.chdir(root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -182,6 +192,11 @@ def main():
     check("multipart fields", fields == {"first": "one two", "second": "3&4"}, f"{asked}\n{out}")
     check("multipart redirect", f"T go GET {base}after.wmlc" in t and
           [a[0] for a in asked if a[1] == "/after.wmlc"] == ["GET"], "\n".join(t))
+
+    # The deck's setvars: valid names set, a leading digit ignored, a control byte refused.
+    rc, t, out, asked = browse(base + "vars.wmlc", [])
+    check("setvars", "T var a 1" in t and "T var _ok9 3" in t and not any("bad" in l or "9no" in l for l in t),
+          "\n".join(t))
 
     # Engine targets and a target too long: answered here, never fetched.
     long_target = base + "x" * 1100
