@@ -82,13 +82,9 @@ bool read_file(const std::string& path, std::string* out) {
     return true;
 }
 
-const char kLoopDeck[] =
-    "<wml><card id=\"loop\" title=\"Loop\"><p>Too many events in a row</p></card></wml>";
-
-// The engine's error pages (their fragment cut off).
+// The engine's pages that are built-in decks (their fragment cut off).
 bool error_page(const std::string& url) {
-    return !url.compare(0, 21, "internal:error-noresp") || url == "internal:syserr-text" ||
-           !url.compare(0, 19, "internal:encryption");
+    return BrowserInternalDeckId(url.c_str()) != 0;
 }
 
 struct Fetched {
@@ -96,24 +92,16 @@ struct Fetched {
     std::string type, body, challenge, error, location;
 };
 
-// The engine's error page: the message in variable "e".
-const char kErrorDeck[] =
-    "<wml><card id=\"error\" title=\"Error\"><p>$(e)</p><do type=\"prev\"><prev/></do></card></wml>";
-
-// The bytes of a URL: file: from disk, http: through the GET, the engine's loop page.
+// The bytes of a URL: file: from disk, http: through the GET, the engine's built-in decks.
 bool fetch(const std::string& url, const std::string& authorization, Fetched* f,
            const std::string* post = nullptr, const std::string* postType = nullptr,
            const std::string& referer = std::string()) {
-    if (error_page(url)) {
+    int32_t n = 0;
+    const uint8_t* deck = BrowserFindResource(BrowserInternalDeckId(url.c_str()), &n);
+    if (deck) {
         f->status = 200;
-        f->type = "text/vnd.wap.wml";
-        f->body = kErrorDeck;
-        return true;
-    }
-    if (url == "internal:loop") {
-        f->status = 200;
-        f->type = "text/vnd.wap.wml";
-        f->body = kLoopDeck;
+        f->type = "application/vnd.wap.wmlc";
+        f->body.assign(reinterpret_cast<const char*>(deck), size_t(n));
         return true;
     }
     if (!url.compare(0, 5, "file:")) {
@@ -253,7 +241,7 @@ int32_t content_index(const std::string& type) {
 bool internal_target(NqMID* ctx, const std::string& url) {
     if (!BrowserUrlIsInternal(url.c_str()) || NavUrlIsFetched(url.c_str())) return false;
     printf("T internal %s\n", url.c_str());
-    if (url == "internal:loop" || error_page(url)) return false; // its deck is loaded below
+    if (error_page(url)) return false; // its built-in deck is loaded below
     NavTelCall call;
     if (NavParseTel(url.c_str(), &call)) printf("T call %s\n", call.number);
     (void)ctx;

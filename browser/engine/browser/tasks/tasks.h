@@ -78,6 +78,12 @@ struct NavTelCall {
 // False for a text that is not "tel:", leaves nothing to call or holds a value too long.
 bool NavParseTel(const char* url, NavTelCall* call);
 
+// The built-in decks (decks/, compiled at build time, library nq_engine_decks): the compiled
+// bytes of a resource number and their size, null when there is none; the resource of an
+// engine page's URL (its fragment aside), 0 when it has none.
+const uint8_t* BrowserFindResource(int32_t id, int32_t* size);
+int32_t BrowserInternalDeckId(const char* url);
+
 // --- deck fields (deck_fields.cpp) ------------------------------------------------------------
 // A variable name: a letter or '_' first, then letters, digits and '_'.
 bool BrowserVarNameValid(const char* name, int32_t length);

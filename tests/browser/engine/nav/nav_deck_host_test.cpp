@@ -245,4 +245,48 @@ TEST_F(Deck, StoreActionsOnlyFromBuiltInPagesAndOnlyTmpOrUiKeys) {
         EXPECT_EQ(BrowserStoreKeyAllowed(k.key), k.allowed) << k.key;
 }
 
+// The built-in decks compiled at build time: every one opens as a deck with its first card, the
+// engine pages find theirs, the repost page's store actions run only as the built-in page.
+TEST_F(Deck, BuiltInDecksOpenAndTheRepostPageStoresOnlyAsItself) {
+    const struct {
+        int32_t id;
+        const char* card;
+    } decks[] = {{20482, "apperr"}, {20483, "std"},       {20499, "alert"},  {20500, "prompt"},
+                 {20501, "confirm"}, {20519, "loop"},     {20541, "expired"}, {20575, "object"},
+                 {20591, "nodisplay"}, {20626, "image"}, {26625, "repost"}};
+    for (const auto& d : decks) {
+        int32_t size = 0;
+        const uint8_t* data = BrowserFindResource(d.id, &size);
+        ASSERT_NE(data, nullptr) << d.id;
+        open_bytes(std::string(reinterpret_cast<const char*>(data), size_t(size)));
+        NqMID* id = WBXMLGetAttributeValueMID(&doc_, find("card"), "id");
+        EXPECT_EQ(id ? mid_text(id) : "<none>", d.card) << d.id;
+        if (id) GlueMemRelease(id);
+    }
+    for (int32_t missing : {0, 20484, 26624, 30000, -1}) {
+        int32_t size = 7;
+        EXPECT_EQ(BrowserFindResource(missing, &size), nullptr) << missing;
+        EXPECT_EQ(size, 0);
+    }
+    const struct {
+        const char* url;
+        int32_t id;
+    } pages[] = {{"internal:error-noresp#std", 20483}, {"internal:syserr-text", 20483},
+                 {"internal:loop", 20519}, {"internal:loopy", 0}, {"internal:set-repost", 26625},
+                 {"INTERNAL:LOOP", 0}, {"http://h/internal:loop", 0}};
+    for (const auto& p : pages)
+        EXPECT_EQ(BrowserInternalDeckId(p.url), p.id) << p.url;
+    int32_t size = 0;
+    const uint8_t* data = BrowserFindResource(20591, &size);
+    open_bytes(std::string(reinterpret_cast<const char*>(data), size_t(size)));
+    EXPECT_EQ(BrowserGetMetaBool(&doc_, "vnd.vd.nodisplay", nullptr, 0, 0), 1);
+    data = BrowserFindResource(26625, &size);
+    open_bytes(std::string(reinterpret_cast<const char*>(data), size_t(size)));
+    WBXMLDesc off = find("onevent", 2); // the "off" card's entry
+    EXPECT_EQ(BrowserRunStoreActions("http://h/repost.wml", &doc_, off), -1);
+    EXPECT_EQ(setting("ui:RepostPrompt"), "<unset>");
+    EXPECT_EQ(BrowserRunStoreActions("internal:set-repost", &doc_, off), 1);
+    EXPECT_EQ(setting("ui:RepostPrompt"), "OFF");
+}
+
 } // namespace
