@@ -1,7 +1,8 @@
 // The task layer's readers over any bytes. The first byte chooses: two texts (split at the
 // first NUL) through the target, internal-URL, "tel:", directory-key, Referer, alert-host and
-// resolution routines; or a compiled deck whose every element goes through the setvar, meta,
-// space, post-data and store-action readers (as a built-in page, so the store runs). Every
+// resolution routines; a compiled deck whose every element goes through the setvar, meta,
+// space, post-data and store-action readers (as a built-in page, so the store runs); or a
+// pushed alert document, whose href must stay on the pusher's host. Every
 // handle made is given back after each input; what comes out must keep its bounds.
 #include <cstdint>
 #include <cstdlib>
@@ -144,8 +145,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start();
     if (size < 1) return 0;
     int32_t before = glue_standin_live_handles();
-    if (data[0] & 1) {
+    if (data[0] % 3 == 1) {
         deck(data + 1, size - 1);
+    } else if (data[0] % 3 == 2) {
+        NavAlert a;
+        const char* base = "http://push.example.org/feed/";
+        if (BrowserParseAlertMessage(data + 1, int32_t(size - 1), base, &a)) {
+            check(BrowserAlertHrefAllowed(a.url, base));
+            check(strlen(a.label) < sizeof a.label && strlen(a.count) <= 8);
+            check(a.urgency == 'L' || a.urgency == 'M' || a.urgency == 'H' || a.urgency == 'N' ||
+                  a.urgency == 'X');
+        }
     } else {
         std::string all(reinterpret_cast<const char*>(data + 1), size - 1);
         size_t nul = all.find('\0');

@@ -68,6 +68,21 @@ const char* BrowserClientVersion(int32_t weak);
 // host ends, on a label boundary and without case, with the base URL's host.
 bool BrowserAlertHrefAllowed(const char* href, const char* base);
 
+// A pushed alert document (alert_message.cpp): its urgency ('L', 'M', 'H', 'N'; 'M' for any
+// other value; 'X' for an empty label), count (at most 8 digits, else empty), label and href
+// resolved against the pushing site's URL. False for a document that is not an alert, has no
+// label or href, or whose href leaves the pusher's host (the alert is dropped).
+constexpr int32_t kUrlHrefMax = 1024;
+struct NavAlert {
+    char urgency;
+    char count[9];
+    char label[256];
+    char url[kUrlHrefMax];
+};
+bool BrowserParseAlertMessage(const uint8_t* data, int32_t size, const char* baseUrl, NavAlert* alert);
+// The alert pushed to the alert glue: its answer, or -1 when the document gives none.
+int32_t BrowserPushAlertMessage(const uint8_t* data, int32_t size, const char* baseUrl);
+
 // A "tel:" target: the number (NUL-terminated, empty when none) and its parameters.
 struct NavTelCall {
     char number[64];

@@ -1,6 +1,8 @@
 // Targets of a go: query joining, the length of an unescaped target, directory keys and the
 // credentials they share, the Referer, internal URLs, error pages, "tel:" and pushed alerts.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/request/url.h"
@@ -271,6 +273,67 @@ TEST_F(NavResolve, TargetsFollowTheRfcExamples) {
         GlueMemRelease(ref);
     }
     GlueMemRelease(base);
+}
+
+} // namespace
+
+namespace {
+
+// An alert document written token by token: the alert element with its attributes.
+std::string alert_doc(const std::vector<std::pair<char, std::string>>& attrs, char tag = 0x05) {
+    std::string d("\x03\x01\x6A\x00", 4);
+    d += char(tag | 0x80);
+    for (const auto& a : attrs) {
+        d += a.first;
+        d += '\x03';
+        d += a.second;
+        d += '\0';
+    }
+    d += '\x01';
+    return d;
+}
+
+class NavAlerts : public EngineSuite {};
+
+TEST_F(NavAlerts, AlertMessagesStayOnThePushersHost) {
+    const char kLabel = 0x05, kCount = 0x06, kUrgency = 0x07, kHref = 0x08;
+    const char* base = "http://push.example.org/feed/";
+    const struct {
+        std::string doc;
+        bool pushed;
+        char urgency;
+        const char* count;
+        const char* label;
+        const char* url;
+    } rows[] = {
+        {alert_doc({{kLabel, "News"}, {kCount, "12"}, {kUrgency, "HIGH"}, {kHref, "item.wml"}}), true,
+         'H', "12", "News", "http://push.example.org/feed/item.wml"},
+        {alert_doc({{kLabel, "News"}, {kUrgency, "urgent"}, {kHref, "http://m.push.example.org/x"}}),
+         true, 'M', "", "News", "http://m.push.example.org/x"},
+        {alert_doc({{kLabel, ""}, {kCount, "1x"}, {kUrgency, "LOW"}, {kHref, "/a"}}), true, 'X', "",
+         "", "http://push.example.org/a"},
+        {alert_doc({{kLabel, "N"}, {kCount, "123456789"}, {kUrgency, "NONE"}, {kHref, "/a"}}), true,
+         'N', "", "N", "http://push.example.org/a"},
+        {alert_doc({{kLabel, "Win"}, {kHref, "http://evil.example.net/x"}}), false, 0, "", "", ""},
+        {alert_doc({{kLabel, "Win"}, {kHref, "http://evilpush.example.org/x"}}), false, 0, "", "", ""},
+        {alert_doc({{kLabel, "Win"}, {kHref, "//other.example.net/x"}}), false, 0, "", "", ""},
+        {alert_doc({{kHref, "/a"}}), false, 0, "", "", ""},         // no label
+        {alert_doc({{kLabel, "N"}}), false, 0, "", "", ""},         // no href
+        {alert_doc({{kLabel, "N"}, {kHref, "/a"}}, 0x06), false, 0, "", "", ""}, // not an alert
+        {alert_doc({{kLabel, "N"}, {kHref, "/" + std::string(1100, 'a')}}), false, 0, "", "", ""},
+        {std::string("\x03\x01"), false, 0, "", "", ""},
+    };
+    for (const auto& r : rows) {
+        NavAlert a;
+        bool pushed = BrowserParseAlertMessage(reinterpret_cast<const uint8_t*>(r.doc.data()),
+                                               int32_t(r.doc.size()), base, &a);
+        EXPECT_EQ(pushed, r.pushed) << r.label << " " << r.url;
+        if (!pushed || !r.pushed) continue;
+        EXPECT_EQ(a.urgency, r.urgency) << r.url;
+        EXPECT_STREQ(a.count, r.count) << r.url;
+        EXPECT_STREQ(a.label, r.label) << r.url;
+        EXPECT_STREQ(a.url, r.url);
+    }
 }
 
 } // namespace
