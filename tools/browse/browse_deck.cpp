@@ -15,6 +15,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
@@ -31,7 +32,7 @@
 
 const char kBrowseDeckUsage[] =
     "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--root DIR]\n"
-    "        [--tls-root FILE]...:\n"
+    "        [--tls-root FILE]... [--proxy http://HOST:PORT]:\n"
     "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
     "        compiled, WMLC taken\n"
     "        as it is. https servers are checked against the PEM roots of --tls-root. A move between a secure and a plain page asks first while security\n"
@@ -81,20 +82,26 @@ bool read_file(const std::string& path, std::string* out) {
     return true;
 }
 
-const char kLoopDeck[] =
-    "<wml><card id=\"loop\" title=\"Loop\"><p>Too many events in a row</p></card></wml>";
+// The engine's pages that are built-in decks (their fragment cut off).
+bool error_page(const std::string& url) {
+    return BrowserInternalDeckId(url.c_str()) != 0;
+}
 
 struct Fetched {
     int status = 0;
-    std::string type, body, challenge, error;
+    std::string type, body, challenge, error, location;
 };
 
-// The bytes of a URL: file: from disk, http: through the GET, the engine's loop page.
-bool fetch(const std::string& url, const std::string& authorization, Fetched* f) {
-    if (url == "internal:loop") {
+// The bytes of a URL: file: from disk, http: through the GET, the engine's built-in decks.
+bool fetch(const std::string& url, const std::string& authorization, Fetched* f,
+           const std::string* post = nullptr, const std::string* postType = nullptr,
+           const std::string& referer = std::string()) {
+    int32_t n = 0;
+    const uint8_t* deck = BrowserFindResource(BrowserInternalDeckId(url.c_str()), &n);
+    if (deck) {
         f->status = 200;
-        f->type = "text/vnd.wap.wml";
-        f->body = kLoopDeck;
+        f->type = "application/vnd.wap.wmlc";
+        f->body.assign(reinterpret_cast<const char*>(deck), size_t(n));
         return true;
     }
     if (!url.compare(0, 5, "file:")) {
@@ -113,6 +120,12 @@ bool fetch(const std::string& url, const std::string& authorization, Fetched* f)
     BrowseHttpReply reply;
     BrowseRoadRequest request;
     if (!authorization.empty()) request.headers.emplace_back("Authorization", authorization);
+    if (!referer.empty()) request.headers.emplace_back("Referer", referer);
+    if (post) {
+        request.post = true;
+        request.body = *post;
+        request.type = postType ? *postType : "application/x-www-form-urlencoded";
+    }
     if (!browse_road_fetch(url, request, &reply, &f->error)) return false;
     if (reply.code) {
         f->error = "the request failed with code " + std::to_string(reply.status);
@@ -122,6 +135,7 @@ bool fetch(const std::string& url, const std::string& authorization, Fetched* f)
     for (const auto& h : reply.headers) {
         if (!strcasecmp(h.first.c_str(), "Content-Type")) f->type = h.second;
         if (!strcasecmp(h.first.c_str(), "WWW-Authenticate")) f->challenge = h.second;
+        if (!strcasecmp(h.first.c_str(), "Location")) f->location = h.second;
     }
     f->body = reply.body;
     return true;
@@ -166,7 +180,8 @@ void free_action_work(NqMID* action) {
 }
 
 void load(NqMID* ctx, const std::string& given, const std::string& authorization,
-          bool asked = false);
+          bool asked = false, const std::string* post = nullptr, const std::string* postType = nullptr);
+void print_changes(NqMID* ctx);
 
 // The retry of a dialog's answer: the action's URL fetched again with its Authorization.
 void retry_action(NqMID* action) {
@@ -207,8 +222,47 @@ bool security_prompt(NqMID* ctx, const std::string& url) {
     return asked;
 }
 
-void load(NqMID* ctx, const std::string& given, const std::string& authorization, bool asked) {
+// The type index of a reply: 10 decks (markup is compiled to one), 11 compiled scripts, the
+// cache operations and connectivity documents, 0 for anything else.
+int32_t content_index(const std::string& type) {
+    std::string t = type.substr(0, type.find(';'));
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    for (auto& c : t)
+        c = char(tolower(c));
+    if (t == "application/vnd.wap.wmlc" || browse_markup_type(t)) return 10;
+    if (t == "application/vnd.wap.wmlscriptc") return 11;
+    if (t == "application/vnd.wap.connectivity-wbxml") return 6;
+    return 0;
+}
+
+// A target the engine answers itself: the error and loop pages are decks, the others (calls,
+// device pages, actions) leave the page as it is.
+bool internal_target(NqMID* ctx, const std::string& url) {
+    if (!BrowserUrlIsInternal(url.c_str()) || NavUrlIsFetched(url.c_str())) return false;
+    printf("T internal %s\n", url.c_str());
+    if (error_page(url)) return false; // its built-in deck is loaded below
+    NavTelCall call;
+    if (NavParseTel(url.c_str(), &call)) printf("T call %s\n", call.number);
+    (void)ctx;
+    return true;
+}
+
+// The error deck for a code, with the code's text in "e".
+void show_error(NqMID* ctx, int32_t code) {
+    printf("T error %d\n", int(code));
+    NavSetVariable(ctx, "e", ("Error " + std::to_string(code)).c_str());
+    load(ctx, NavErrorUrl(code), "", true);
+}
+
+void load(NqMID* ctx, const std::string& given, const std::string& authorization, bool asked,
+          const std::string* postBody, const std::string* postType) {
     std::string url = given;
+    char unescaped[kNavTargetMax + 1];
+    if (NavUnescapeTarget(given.c_str(), unescaped)) {
+        printf("T error %d\n", int(kNavMalformedUrl)); // never cut into another URL
+        return;
+    }
     NqMID* base = NavContextGetUrl(ctx);
     if (base && url.find(':') == std::string::npos) {
         NqMID* rel = text_mid(url);
@@ -223,6 +277,8 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         fragment = url.substr(hash + 1);
         url = url.substr(0, hash);
     }
+    std::string internalUrl = url + (fragment.empty() ? "" : "#" + fragment);
+    if (internal_target(ctx, internalUrl)) return;
     if (!asked && security_prompt(ctx, url + (fragment.empty() ? "" : "#" + fragment))) return;
     std::string auth = authorization;
     if (auth.empty()) {
@@ -231,12 +287,53 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         if (stored) NqMidUnref(stored);
     }
     Fetched f;
-    if (!fetch(url, auth, &f)) {
+    std::string post = postBody ? *postBody : "";
+    std::string from = mid_text(NavContextGetUrl(ctx)); // the page the go leaves
+    bool posting = postBody != nullptr;
+    bool fetched = false;
+    for (int hops = 0; hops <= 5; hops++) {
+        if (hops && internal_target(ctx, url)) return; // a redirect to an engine URL
+        if (!BrowserUrlIsInternal(url.c_str()))
+            printf("T go %s %s\n", posting ? "POST" : "GET", url.c_str());
+        f = Fetched();
+        char referer[kNavTargetMax + 8];
+        bool refer = !from.empty() && BrowserRefererFor(from.c_str(), url.c_str(), referer, sizeof referer);
+        if (!fetch(url, auth, &f, posting ? &post : nullptr, postType, refer ? referer : "")) break;
+        if (!BrowserUrlIsInternal(url.c_str()))
+            printf("T reply %d %s %s\n", f.status, f.type.empty() ? "-" : f.type.c_str(), url.c_str());
+        bool moved = f.status == 301 || f.status == 302 || f.status == 303 || f.status == 307 ||
+                     f.status == 308;
+        if (!moved || f.location.empty()) {
+            fetched = true;
+            break;
+        }
+        NqMID* b = text_mid(url);
+        NqMID* rel = text_mid(f.location);
+        NqMID* next = BrowserResolveUrl(b, rel);
+        url = mid_text(next);
+        if (next) GlueMemRelease(next);
+        GlueMemRelease(rel);
+        GlueMemRelease(b);
+        if (posting && f.status != 307 && f.status != 308) {
+            posting = false; // the body and its type and length go with the POST
+            post.clear();
+        }
+        if (hops == 5) {
+            f.error = "too many redirects";
+            fetched = false;
+        }
+    }
+    if (!fetched) {
         printf("error %s: %s\n", url.c_str(), f.error.c_str());
         gStatus = 3;
         return;
     }
     printf("load %s status %d\n", url.c_str(), f.status);
+    if (NavRouteReply(f.status, 10) == kNavReplyKeepPage) return; // the page stays
+    if (f.status >= 400 && f.status != 401 && f.status != 407) {
+        show_error(ctx, f.status);
+        return;
+    }
     if (f.status != 200) {
         NqMID* action = new_action(url, f.status, f.challenge, auth);
         RequestRetain(action); // the handler releases one
@@ -249,6 +346,19 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     if (!browse_markup_type(f.type) && f.type.compare(0, 24, "application/vnd.wap.wmlc") != 0 &&
         url.size() > 4 && !url.compare(url.size() - 4, 4, ".wml"))
         f.type = "text/vnd.wap.wml"; // a server that names no deck type: by the file's name
+    std::string bare = f.type.substr(0, f.type.find(';'));
+    if ((bare.empty() || !strcasecmp(bare.c_str(), "text/plain")) && url.size() > 5 &&
+        !url.compare(url.size() - 5, 5, ".wmlc"))
+        f.type = "application/vnd.wap.wmlc"; // a plain file server's answer for a compiled deck
+    int32_t index = content_index(f.type);
+    if (NavRouteReply(f.status, index) == kNavReplyUnsupported) {
+        printf("T error %d\n", int(kNavUnsupportedType)); // the page stays
+        return;
+    }
+    if (index != 10) {
+        printf("T script %s\n", url.c_str()); // no script machine here: the page stays
+        return;
+    }
     if (browse_markup_type(f.type)) {
         std::string compiled, error;
         if (!browse_compile_markup(f.body, &compiled, &error)) {
@@ -276,7 +386,90 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     if (unreadable) {
         printf("error %s: not a deck the engine can read\n", url.c_str());
         gStatus = 3;
+        return;
     }
+    printf("T deck %s\n", url.c_str());
+    print_changes(ctx);
+}
+
+std::string gVarsShown; // the main context's variables as last printed
+
+// T var lines when the main context's variables changed, then T history lines.
+void print_changes(NqMID* ctx) {
+    NqMID* main = NavContextCurrent();
+    NavContext* c = main ? NavContextLock(main) : nullptr;
+    NqMID* vars = c ? word_ptr<NqMID>(c->slave.currentVarsMID) : nullptr;
+    if (c) NavContextUnlock(main);
+    std::string now;
+    for (const char* v = VarsFirst(vars); v; v = VarsNext(vars, v))
+        now += std::string("T var ") + v + " " + VarsValueOf(v) + "\n";
+    if (now != gVarsShown) fputs(now.c_str(), stdout);
+    gVarsShown = now;
+    int32_t n = 0;
+    for (int32_t e = 0; e < NavContextCount(ctx); e++)
+        for (int32_t h = 0; h < NavContextActivationCount(ctx, e); h++) {
+            NavActivation x;
+            if (!NavContextCopyActivation(&x, ctx, e, h)) continue;
+            printf("T history %d %s\n", int(n++), mid_text(word_ptr<NqMID>(x.request[0])).c_str());
+        }
+}
+
+// One step back in the history: the entry before is shown again.
+void back(NqMID* ctx) {
+    NavTaskRecord r;
+    memset(&r, 0, sizeof r);
+    r.historyDelta = -1;
+    r.binding = kBindingEnterBackward;
+    NavApplyResult(ctx, &r);
+    NavTaskRecordRelease(&r);
+    NqMID* url = NavContextGetUrl(ctx);
+    printf("T deck %s\n", mid_text(url).c_str());
+    print_changes(ctx);
+}
+
+// The first go with method "post" of the current deck, its fields encoded as its enctype asks.
+void submit(NqMID* ctx) {
+    NavContext* c = NavContextLock(ctx);
+    WBXMLDoc doc = c->slave.reader;
+    bool open = c->slave.contentBits & kContentReaderOpen;
+    NavContextUnlock(ctx);
+    WBXMLDesc go = 0;
+    WBXMLDesc root = open ? WBXMLGetRoot(&doc) : 0;
+    uint32_t last = 0;
+    for (WBXMLDesc d = root; open && WBXMLDescOffset(d) < doc.length; d = WBXMLNextNode(&doc, d)) {
+        if (d != root && WBXMLDescOffset(d) <= last) break;
+        last = WBXMLDescOffset(d);
+        if (WBXMLDescKind(d) != kWBXMLElement || !WBXMLDescIsNode(d)) continue;
+        const char* t = WBXMLTagName(&doc, d);
+        if (t && (!strcmp(t, "p:go") || !strcmp(t, "go")) && WBXMLAttributeEquals(&doc, d, "method", "post")) {
+            go = d;
+            break;
+        }
+    }
+    if (!go) {
+        printf("error: the deck has no go with method post\n");
+        return;
+    }
+    NqMID* href = WBXMLGetAttributeValueMID(&doc, go, "href");
+    std::string target = mid_text(href);
+    if (href) GlueMemRelease(href);
+    bool multipart = WBXMLAttributeEquals(&doc, go, "enctype", "multipart/form-data");
+    PostData post;
+    int32_t code = BrowserBuildPostData(&doc, go, nullptr, multipart, kPostProxyHttp, &post);
+    if (code) {
+        printf("T error %d\n", int(code));
+        return;
+    }
+    std::string body = post.body ? std::string(static_cast<const char*>(GlueMemLock(post.body)),
+                                               size_t(GlueGetMIDSize(post.body)))
+                                 : std::string();
+    if (post.body) {
+        GlueMemUnlock(post.body);
+        GlueMemRelease(post.body);
+    }
+    std::string type = post.type;
+    if (multipart) type += std::string("; boundary=") + kPostBoundary;
+    load(ctx, target, "", false, &body, &type);
 }
 
 void run_task(NqMID* ctx, int32_t task, NqMID* url) {
@@ -369,6 +562,18 @@ bool run_step(NqMID* ctx, const std::string& line) {
         load(ctx, words[0], "");
         return true;
     }
+    if (op == "post" && words.size() == 2) {
+        load(ctx, words[0], "", false, &words[1]);
+        return true;
+    }
+    if (op == "submit" && words.empty()) {
+        submit(ctx);
+        return true;
+    }
+    if (op == "back" && words.empty()) {
+        back(ctx);
+        return true;
+    }
     if (op == "exit") {
         child_outcome(ctx, kActionExit, "", words);
         return true;
@@ -381,6 +586,7 @@ bool run_step(NqMID* ctx, const std::string& line) {
     }
     if (op == "var" && (words.size() == 1 || words.size() == 2)) {
         NavSetVariable(ctx, words[0].c_str(), words.size() == 2 ? words[1].c_str() : "");
+        print_changes(ctx);
         return true;
     }
     if (op == "fail" && words.size() == 2) { // a request-manager failure of a navigation
@@ -460,6 +666,7 @@ int browse_deck(int argc, char** argv) {
         if (!strcmp(argv[i], "--keys") && i + 1 < argc) keys = argv[++i];
         else if (!strcmp(argv[i], "--tls-root") && i + 1 < argc) road.roots.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--root") && i + 1 < argc) root = argv[++i];
+        else if (!strcmp(argv[i], "--proxy") && i + 1 < argc) road.proxy = argv[++i];
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
         else if (url.empty() && argv[i][0] != '-') url = argv[i];

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "browser/engine/browser/tasks/tasks.h" // internal URLs, store actions
 #include "browser/engine/framework/wbxml/wbxml.h"
 
 struct NqMID;
@@ -44,7 +45,6 @@ WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
 int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element);
 NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t kind); // NUL-separated
 void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
-void NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element);
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback);
 NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room);
@@ -62,7 +62,6 @@ NqMID* NavDocumentPromptRequest(WBXMLDoc* doc);
 void NavEmbeddedListFree();
 // URLs of the engine.
 NqMID* BrowserResolveUrl(NqMID* base, NqMID* relative);
-int32_t BrowserUrlIsInternal(const char* url);
 
 // The display code.
 void NavDisplaySync();

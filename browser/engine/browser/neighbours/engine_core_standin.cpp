@@ -13,6 +13,7 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/util/strutil.h"
+#include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "ruda/arm/cpu.h"
 
@@ -99,8 +100,20 @@ int32_t go_to(NqMID* ctx, NqMID* href) {
     return 1;
 }
 
+// The setvar children of a go or refresh set on the context (the task layer's reader refuses
+// names it does not allow and values with control bytes).
+void set_task_vars(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
+    int32_t refused = 0;
+    NqMID* vars = BrowserGetSetVars(doc, task, &refused);
+    if (refused) EngineStandinLog("setvar refused");
+    for (const char* e = VarsFirst(vars); e; e = VarsNext(vars, e))
+        NavSetVariable(ctx, e, VarsValueOf(e));
+    if (vars) GlueMemRelease(vars);
+}
+
 // Runs a task element ("p:go", "p:prev", "p:refresh"; "p:noop" runs nothing): 1 when it ran.
 int32_t run_task(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
+    if (tag_is(doc, task, "p:go") || tag_is(doc, task, "p:refresh")) set_task_vars(ctx, doc, task);
     if (tag_is(doc, task, "p:go")) {
         NqMID* href = WBXMLGetAttributeValueMID(doc, task, "href");
         if (!href) return 0;
@@ -476,10 +489,6 @@ void NavRethrow(NqMID*, NqMID* name, NqMID*, int32_t) {
     EngineStandinLog("NavRethrow %s", url_text(name));
 }
 
-void NavRunWax(NqMID*, WBXMLDoc*, WBXMLDesc) {
-    EngineStandinLog("NavRunWax");
-}
-
 // A page property: a head meta element of that name whose content is "true" or "false".
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID*, int32_t, int32_t fallback) {
     int32_t answer = fallback;
@@ -566,8 +575,4 @@ NqMID* BrowserResolveUrl(NqMID* base, NqMID* relative) {
         url = relative;
     }
     return url;
-}
-
-int32_t BrowserUrlIsInternal(const char* url) {
-    return url && (!nq_strncmp(url, "internal:", 9) || !nq_strncmp(url, "device:", 7)) ? 1 : 0;
 }
