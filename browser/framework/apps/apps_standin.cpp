@@ -101,9 +101,6 @@ void nq_apps_standin_clear() {
     g_log[0] = '\0';
 }
 
-NqApplication* NaMetaViewApp() {
-    return make("NaMetaViewApp");
-}
 NqApplication* bookmarks() {
     return make("bookmarks");
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "browser/apps/metaview/NaMetaViewApplication.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/finder/NqFinder.h"
 #include "browser/finder/NqFinderPicker.h"
@@ -21,7 +22,6 @@ struct NqMID;
 
 
 // The suite's application factories.
-NqApplication* NaMetaViewApp();
 NqApplication* bookmarks();
 NqApplication* editurl();
 NqApplication* snapshotapp();
