@@ -29,6 +29,7 @@ const char kBrowseAppUsage[] =
     "                           [--key NAME LABEL]... [--keys SCRIPT] [--out DIR]\n"
     "       browse app compose [--to A] [--cc A] [--bcc A] [--subject S] [--body B]\n"
     "                          [--msgtypes NAMES] [--method N]\n"
+    "       browse app about [--keys SCRIPT] [--out DIR]\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -41,7 +42,10 @@ const char kBrowseAppUsage[] =
     "        BOTTOM\" (screen rows) and \"T response metaview RESULT\" when it closes.\n"
     "app     compose: a compose request to the messaging service; requests to services no\n"
     "        application of this build serves (\"msg\", \"freespace\") print \"T service NAME\n"
-    "        URL\" with their parameters as a query in the order set.\n";
+    "        URL\" with their parameters as a query in the order set.\n"
+    "app     about: the about screen asked for through a service request; prints its title,\n"
+    "        soft keys, the first and last lines of its text and \"T response about 1\" when\n"
+    "        it closes.\n";
 
 namespace {
 
@@ -189,7 +193,8 @@ void browse_app_flush() {
 }
 
 int browse_app(int argc, char** argv) {
-    if (argc > 2 && (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose")))
+    if (argc > 2 &&
+        (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about")))
         return browse_app_screen(argc, argv);
     long kind = -1;
     const char* text = nullptr;

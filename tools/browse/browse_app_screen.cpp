@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/about/NaAboutApp.h"
 #include "browser/apps/common/NaComposeService.h"
 #include "browser/apps/common/NqJustifyLayout.h"
 #include "browser/apps/metaview/NaMetaViewApplication.h"
 #include "browser/apps/metaview/NaMetaViewService.h"
+#include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/graphics/NqCanvas.h"
@@ -21,6 +24,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/widgets/NqTitleBarView.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 #include "tools/browse/browse_app.h"
 #include "tools/uidemo/ui_harness.h"
 
@@ -90,8 +94,9 @@ uint32_t msg_sink(int32_t, const char*, void*, NqEvent*) {
 uint32_t freespace_sink(int32_t, const char*, void*, NqEvent*) {
     return g_freespace->getSinkID();
 }
-// The page information requests go to the screen this run launched.
-uint32_t metaview_sink(int32_t, const char*, void*, NqEvent*) {
+// The requests for the screen (the page information view, the about screen) go to the one
+// this run launched.
+uint32_t screen_sink(int32_t, const char*, void*, NqEvent*) {
     return g_screen ? g_screen->getSinkID() : 0;
 }
 
@@ -109,8 +114,9 @@ class Blank : public NqApplication {
 // The caller's side: prints the response it gets back.
 class Caller : public NqEventSink {
   public:
+    const char* fScreen = "metaview";
     bool HandleEvent(NqEvent* e) override {
-        uidemo::harness_log().push_back("T response metaview " +
+        uidemo::harness_log().push_back(std::string("T response ") + fScreen + " " +
                                         std::to_string(NqServiceEvent::GetResult(e)));
         return true;
     }
@@ -168,6 +174,7 @@ int usage() {
 
 int browse_app_screen(int argc, char** argv) {
     bool metaview = !strcmp(argv[2], "metaview");
+    bool aboutScreen = !strcmp(argv[2], "about");
     const char* title = nullptr;
     const char* texts[6] = {}; // to cc bcc subject body msgtypes
     int32_t method = NaComposeService::kCompose;
@@ -183,13 +190,13 @@ int browse_app_screen(int argc, char** argv) {
     for (int i = 3; i < argc; i++) {
         bool more = i + 1 < argc;
         bool done = false;
-        for (int f = 0; f < 6 && !metaview && !done; f++)
+        for (int f = 0; f < 6 && !metaview && !aboutScreen && !done; f++)
             if (!strcmp(argv[i], kComposeFlags[f]) && more) {
                 texts[f] = argv[++i];
                 done = true;
             }
         if (done) continue;
-        if (!metaview && !strcmp(argv[i], "--method") && more) {
+        if (!metaview && !aboutScreen && !strcmp(argv[i], "--method") && more) {
             char* end;
             long m = strtol(argv[++i], &end, 10);
             if (*end || m < 0 || m > 3) {
@@ -234,23 +241,13 @@ int browse_app_screen(int argc, char** argv) {
             script.push_back(line);
     }
     uidemo::harness_start();
-    uidemo::harness_run(0);
+    NqSetCurrAppCtx(1); // the loop's application context
     NqJustifyLayout::RegisterFactory();
     int rc = 0;
-    // The sinks made once the loop ran belong to its context (and outlive the screen).
-    g_msg = new OutsideService;
-    g_msg->fName = "msg";
-    g_freespace = new OutsideService;
-    g_freespace->fName = "freespace";
-    NqService::RegisterFactory("msg", msg_sink);
-    NqService::RegisterFactory("freespace", freespace_sink);
-    Caller* caller = new Caller;
-    g_screen = metaview ? NaMetaViewApplication::Create() : new Blank;
+    // The screen is made in the loop's application context, before anything runs.
+    g_screen = metaview ? NaMetaViewApplication::Create() : aboutScreen ? NaAboutApp::Create() : new Blank;
     if (!g_screen) {
-        fprintf(stderr, "browse: the page information view cannot be made\n");
-        caller->Release();
-        g_msg->Release();
-        g_freespace->Release();
+        fprintf(stderr, "browse: the screen cannot be made\n");
         NqJustifyLayout::UnregisterFactory();
         uidemo::harness_stop();
         return 1;
@@ -258,10 +255,21 @@ int browse_app_screen(int argc, char** argv) {
     uidemo::harness_launch(g_screen);
     uidemo::harness_run(0);
     uidemo::harness_log().clear();
+    // The callers and the outside services live in the system's context: the screen's ends
+    // with it.
+    NqSetCurrAppCtx(0);
+    g_msg = new OutsideService;
+    g_msg->fName = "msg";
+    g_freespace = new OutsideService;
+    g_freespace->fName = "freespace";
+    NqService::RegisterFactory("msg", msg_sink);
+    NqService::RegisterFactory("freespace", freespace_sink);
+    Caller* caller = new Caller;
+    if (aboutScreen) caller->fScreen = "about";
     if (metaview) {
         // "NaMetaView" names the screen launched here instead of a new one.
         NqEventHandler::Unregister(NaMetaViewService::kService, NqEventHandler::kGlobal_Search);
-        NqService::RegisterFactory(NaMetaViewService::kService, metaview_sink);
+        NqService::RegisterFactory(NaMetaViewService::kService, screen_sink);
         NaMetaElementList* list = new NaMetaElementList;
         for (const Line& l : lines)
             if (l.label)
@@ -288,6 +296,34 @@ int browse_app_screen(int argc, char** argv) {
                 printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
                        i->isEnabled() ? "enabled" : "disabled");
         }
+    } else if (aboutScreen) {
+        // Asked for as a service, as the browser's menu asks.
+        NqEventHandler::Unregister("about", NqEventHandler::kGlobal_Search);
+        NqService::RegisterFactory("about", screen_sink);
+        NqEvent* response = new NqEvent(kCustom_NqEvent, caller->getSinkID());
+        NqServiceEvent* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+        request->setURL("about:");
+        NqService::Send("about", request);
+        uidemo::harness_run(50);
+        fit_title_bar();
+        printf("T about title %s\n", g_screen->getTitle());
+        if (NqView* message = g_screen->findByName("message", nullptr)) {
+            NqString text;
+            static_cast<NqTextView*>(message)->getText(&text);
+            std::string t = text.text();
+            size_t firstEnd = t.find('\n');
+            size_t lastStart = t.size() > 1 ? t.rfind('\n', t.size() - 2) : std::string::npos;
+            printf("T about first %s\n", t.substr(0, firstEnd).c_str());
+            std::string last = lastStart == std::string::npos ? "" : t.substr(lastStart + 1);
+            if (!last.empty() && last.back() == '\n') last.pop_back();
+            printf("T about last %s\n", last.c_str());
+        }
+        if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
+            int32_t slot = 0;
+            for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
+                printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
+                       i->isEnabled() ? "enabled" : "disabled");
+        }
     } else {
         int32_t types = texts[5] ? NaComposeService::ParseMsgTypes(texts[5]) : 2;
         NaComposeService::Compose(caller->getSinkID(), texts[0], texts[1], texts[2], texts[3],
@@ -307,6 +343,7 @@ int browse_app_screen(int argc, char** argv) {
     uidemo::harness_run(50);
     browse_app_flush();
     g_screen = nullptr;
+    if (DevAssertCount()) fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()), DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
     caller->Release();
     g_msg->Release();
     g_freespace->Release();

@@ -11,6 +11,8 @@ enum : uint32_t {
     kNqStrAppBack = 17015,
     kNqStrAppMarkItems = 17031,
     kNqStrAppStopMarking = 17032,
+    kNqStrAboutTitle = 17100,
+    kNqStrAboutBanner = 17101,
     kNqStrSetHomepageQuestion = 17103,
     kNqStrHomepageSet = 17104,
     kNqStrHomepageNotSet = 17105,

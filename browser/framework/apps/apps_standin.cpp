@@ -113,9 +113,6 @@ NqApplication* snapshotapp() {
 NqApplication* bsettings() {
     return make("bsettings");
 }
-NqApplication* about() {
-    return make("about");
-}
 NqApplication* provagentapp() {
     return make("provagentapp");
 }

@@ -5,7 +5,9 @@ element shows its name and value as two lines under the title (dark text pixels,
 in the rows of each line; the title bar differs from an untitled view's), an empty value leaves
 one line, and the left soft key (OK) answers the caller's response with the result it left (1).
 The compose request reaches the "msg" double, whose query, decoded by urllib.parse, holds
-"method", "msgtypes" and "body" in that order."""
+"method", "msgtypes" and "body" in that order. The about screen, asked for through a service
+request, shows its title, banner and build options (the last one ends the text) and answers 1
+when Back (the right soft key) closes it."""
 import os
 import subprocess
 import sys
@@ -109,6 +111,15 @@ def main():
             failures.append("empty texts: %r" % got)
         if "T softkey 1 Send enabled" not in lines:
             failures.append("no extra key: %r" % lines)
+
+        lines = run(tool, ["about"], "key softright\n", out)
+        want = ["T about title About", "T about last WMLS_NO_FLOATS", "T softkey 0 Back enabled",
+                "T softkey 1 Cancel enabled", "T response about 1"]
+        if [l for l in lines if not l.startswith("T about first")] != want:
+            failures.append("about: %r" % lines)
+        first = [l for l in lines if l.startswith("T about first ")]
+        if len(first) != 1 or "%1" in first[0] or not first[0].endswith(")"):
+            failures.append("about banner: %r" % first)
 
     for f in failures:
         print("FAIL:", f)

@@ -12,6 +12,7 @@
 #include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqTextView.h"
@@ -48,16 +49,16 @@ class MetaView : public ViewSuite {
         ViewSuite::SetUp();
         NqJustifyLayout::RegisterFactory();
         g_freed = 0;
-        uidemo::harness_run(0); // the sinks made below belong to the loop's context
-        caller_ = new Caller;
     }
     void TearDown() override {
-        caller_->Release();
+        if (caller_) caller_->Release();
         g_screen = nullptr;
         NqJustifyLayout::UnregisterFactory();
         ViewSuite::TearDown();
     }
-    // The view launched in front, serving "NaMetaView".
+    // The view launched in front (made in the loop's application context before anything
+    // runs), serving "NaMetaView"; the caller lives in the system's context, as another
+    // application's sink would outlive the view.
     void open() {
         g_screen = NaMetaViewApplication::Create();
         ASSERT_NE(g_screen, nullptr);
@@ -65,6 +66,11 @@ class MetaView : public ViewSuite {
         uidemo::harness_run(0);
         NqEventHandler::Unregister(NaMetaViewService::kService, NqEventHandler::kGlobal_Search);
         ASSERT_TRUE(NqService::RegisterFactory(NaMetaViewService::kService, screen_sink));
+        make_caller();
+    }
+    void make_caller() {
+        NqSetCurrAppCtx(0);
+        caller_ = new Caller;
     }
     NqEvent* response(int32_t result) {
         NqEvent* r = new NqEvent(kCustom_NqEvent, caller_->getSinkID());
@@ -117,6 +123,7 @@ TEST_F(MetaView, HistoryDetailsShowTwoLinesUnderTheirTitle) {
     uidemo::harness_run(100);
     EXPECT_EQ(caller_->results, std::vector<int32_t>{1});
     EXPECT_EQ(uidemo::harness_container(), nullptr) << "the view closed";
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 TEST_F(MetaView, EmptyTextsAndExtraSoftKeys) {
@@ -145,9 +152,11 @@ TEST_F(MetaView, EmptyTextsAndExtraSoftKeys) {
         labels.push_back(i->getLabel() ? i->getLabel() : "");
     EXPECT_EQ(labels, (std::vector<std::string>{"OK", "Send"}));
     EXPECT_STREQ(g_screen->getTitle(), "") << "no title asked for";
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 TEST_F(MetaView, TheListHasOneOwner) {
+    make_caller();
     // Nobody serves the view: the response gets 0 and the list goes with the request.
     NqEventHandler::Unregister(NaMetaViewService::kService, NqEventHandler::kGlobal_Search);
     NaMetaElementList* list = new NaMetaElementList;
