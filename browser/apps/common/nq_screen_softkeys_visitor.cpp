@@ -2,15 +2,12 @@
 #include <cstring>
 
 #include "browser/apps/common/NaScreenSoftKeysVisitor.h"
-#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/text/nq_string.h"
 
 namespace {
-
-int32_t g_inactive_mode = NaScreenSoftKeysVisitor::kInvisible_Mode;
 
 constexpr uint8_t kVisible = NqSKItem::kVisible_Flag, kActive = NqSKItem::kEnabled_Flag;
 
@@ -31,7 +28,7 @@ bool setting_matches(const char* key, const char* pattern) {
 } // namespace
 
 NaScreenSoftKeysVisitor::NaScreenSoftKeysVisitor(NqSoftKeys::Visitor* inner)
-    : fShowInactive(g_inactive_mode == kDisabled_Mode), fInner(inner) {}
+    : fShowInactive(GetInactiveMode() == kDisabled_Mode), fInner(inner) {}
 
 bool NaScreenSoftKeysVisitor::beginSoftKeys(NqSoftKeys* nested, int32_t depth, Entry& entry) {
     return fInner ? fInner->beginSoftKeys(nested, depth, entry) : true;
@@ -79,20 +76,4 @@ void NaScreenSoftKeysVisitor::ApplyEventFlags(const NqEvent* event, Entry& entry
     bool negated = pattern[0] == '!';
     bool match = setting_matches(key, negated ? pattern + 1 : pattern);
     if (match != negated) set_flag(entry, kVisible | kActive, false);
-}
-
-int32_t NaScreenSoftKeysVisitor::GetInactiveMode() {
-    return g_inactive_mode;
-}
-
-void NaScreenSoftKeysVisitor::SetInactiveMode(int32_t mode) {
-    if (!NQ_CHECK(mode == kInvisible_Mode || mode == kDisabled_Mode)) return;
-    g_inactive_mode = mode;
-}
-
-void NaScreenSoftKeysVisitor::ReadAppsElement(const NqRODom*, const NqRODomNode* node) {
-    if (!node || !NqRODom::GetAttr(node, "inactive-softkeys")) return;
-    int32_t mode = NqRODom::findAttrList(node, "inactive-softkeys", "invisible;disabled", ';');
-    if (!NQ_CHECK_MSG(mode >= 0, "inactive-softkeys is invisible or disabled")) return;
-    g_inactive_mode = mode;
 }

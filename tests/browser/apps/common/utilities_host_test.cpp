@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/common/NaAppsHandset.h"
 #include "browser/apps/common/NaComposeService.h"
 #include "browser/apps/common/NaFreeSpace.h"
 #include "browser/apps/common/NaHomepageUtils.h"
@@ -228,7 +229,8 @@ TEST_F(Utilities, ScreenVisitorInactiveModeAndEvents) {
     for (int32_t i = 0; i < 3; i++) {
         NqRODom dom(kApps[i], int32_t(strlen(kApps[i])), nullptr, true);
         new_asserts();
-        NaScreenSoftKeysVisitor::ReadAppsElement(&dom, dom.getRootNode());
+        // As the handset description's reader hands the element on.
+        NqApps_ParseHandsetSettings(&dom, dom.getRootNode());
         EXPECT_EQ(NaScreenSoftKeysVisitor::GetInactiveMode(), kModes[i]) << kApps[i];
         EXPECT_EQ(new_asserts() > 0, i == 2) << kApps[i];
     }
