@@ -19,17 +19,33 @@
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
 
 const char kBrowseAppUsage[] =
     "       browse app --dialog KIND TEXT [--keys SCRIPT] [--out DIR]\n"
+    "       browse app metaview [--title T] [--element NAME=VALUE]... [--label NAME=VALUE]...\n"
+    "                           [--key NAME LABEL]... [--keys SCRIPT] [--out DIR]\n"
+    "       browse app compose [--to A] [--cc A] [--bcc A] [--subject S] [--body B]\n"
+    "                          [--msgtypes NAMES] [--method N]\n"
+    "       browse app about [--keys SCRIPT] [--out DIR]\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
     "        each of its keys and \"T response EVENT RESULT\" when it answers. SCRIPT lines:\n"
     "        key NAME (up down left right select soft1|softleft soft2|softright clear back\n"
-    "        menu, a digit, * or #), wait MS, frame NAME (writes DIR/NAME.png), # comment.\n";
+    "        menu, a digit, * or #), wait MS, frame NAME (writes DIR/NAME.png), # comment.\n"
+    "app     metaview: the page information view asked for as another application asks, with\n"
+    "        text (--element) and label (--label) lines and extra soft keys (--key COMMAND\n"
+    "        LABEL); prints \"T metaview title T\", \"T metaview line NAME|VALUE TEXT TOP\n"
+    "        BOTTOM\" (screen rows) and \"T response metaview RESULT\" when it closes.\n"
+    "app     compose: a compose request to the messaging service; requests to services no\n"
+    "        application of this build serves (\"msg\", \"freespace\") print \"T service NAME\n"
+    "        URL\" with their parameters as a query in the order set.\n"
+    "app     about: the about screen asked for through a service request; prints its title,\n"
+    "        soft keys, the first and last lines of its text and \"T response about 1\" when\n"
+    "        it closes.\n";
 
 namespace {
 
@@ -168,7 +184,18 @@ bool step(const std::string& text, const std::string& outDir, std::string* error
 
 } // namespace
 
+bool browse_app_step(const std::string& text, const std::string& outDir, std::string* error) {
+    return step(text, outDir, error);
+}
+
+void browse_app_flush() {
+    flush();
+}
+
 int browse_app(int argc, char** argv) {
+    if (argc > 2 &&
+        (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about")))
+        return browse_app_screen(argc, argv);
     long kind = -1;
     const char* text = nullptr;
     std::string keys, outDir = ".";

@@ -1,6 +1,8 @@
 // The start and stop of the applications' shared services: the tab manager's view factory
-// (with the application launcher) and the icon registry (first of the toolkit's level).
+// (with the application launcher), the icon registry (first of the toolkit's level) and the
+// justify layout's factory (first of the applications' level).
 #include "browser/apps/common/NqIconRegistry.h"
+#include "browser/apps/common/NqJustifyLayout.h"
 #include "browser/apps/common/NqTabManager.h"
 #include "browser/framework/core/init_object.h"
 
@@ -20,7 +22,15 @@ class IconRegistryInit : public NqInitObject {
     void Terminate() override { NqIconRegistry::Stop(); }
 };
 
+class JustifyLayoutInit : public NqInitObject {
+  public:
+    JustifyLayoutInit() : NqInitObject(kFirstApplication) {}
+    void Init() override { NqJustifyLayout::RegisterFactory(); }
+    void Terminate() override { NqJustifyLayout::UnregisterFactory(); }
+};
+
 TabManagerInit gTabManagerInit;
+JustifyLayoutInit gJustifyLayoutInit;
 IconRegistryInit gIconRegistryInit;
 
 } // namespace

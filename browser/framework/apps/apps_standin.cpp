@@ -101,9 +101,6 @@ void nq_apps_standin_clear() {
     g_log[0] = '\0';
 }
 
-NqApplication* NaMetaViewApp() {
-    return make("NaMetaViewApp");
-}
 NqApplication* bookmarks() {
     return make("bookmarks");
 }
@@ -115,9 +112,6 @@ NqApplication* snapshotapp() {
 }
 NqApplication* bsettings() {
     return make("bsettings");
-}
-NqApplication* about() {
-    return make("about");
 }
 NqApplication* provagentapp() {
     return make("provagentapp");

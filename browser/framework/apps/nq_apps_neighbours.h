@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "browser/apps/about/NaAboutApp.h"
+#include "browser/apps/metaview/NaMetaViewApplication.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/finder/NqFinder.h"
 #include "browser/finder/NqFinderPicker.h"
@@ -21,12 +23,10 @@ struct NqMID;
 
 
 // The suite's application factories.
-NqApplication* NaMetaViewApp();
 NqApplication* bookmarks();
 NqApplication* editurl();
 NqApplication* snapshotapp();
 NqApplication* bsettings();
-NqApplication* about();
 // The browser application's factory (browser/engine/glue/tv_glue_init.cpp). Weak: a program
 // without the engine (a kernel test, a benchmark) has none, and the table's row makes nothing;
 // the image and the host tools ask for it by name (--undefined).

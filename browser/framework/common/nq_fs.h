@@ -103,3 +103,5 @@ int32_t NqFsHostOpenHandles();
 // live on the suite heap: called before the heap ends, so the next start finds an empty file
 // tree); the device's files stay on its flash.
 void NqFsHostDropAll();
+// The free bytes the host's quota query reports (negative: the query fails); 1 MiB at first.
+void NqFsHostSetFreeSpace(int64_t bytes);

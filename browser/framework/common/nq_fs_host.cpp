@@ -438,3 +438,24 @@ void NqFsListClose(NqFsListing* l) {
     if (l) NqFree(l);
 }
 
+
+// The device layer's quota query over the host's free-space figure, with the device's checks.
+namespace {
+int64_t g_free_space = 1 << 20;
+} // namespace
+
+void NqFsHostSetFreeSpace(int64_t bytes) {
+    g_free_space = bytes;
+}
+
+bool DevQuotaGetFreeSpace(const char* path, const char* quotaType, uint32_t* out) {
+    if (out) *out = 1;
+    if (!path || !*path) return false;
+    if (quotaType && std::strcmp(quotaType, "bookmarktype") != 0 &&
+        std::strcmp(quotaType, "snapshottype") != 0 &&
+        std::strcmp(quotaType, "browserdatacachetype") != 0)
+        return false;
+    if (g_free_space < 0) return false;
+    if (out) *out = g_free_space > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(g_free_space);
+    return true;
+}

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "browser/apps/common/NaAppsHandset.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/common/xml/nq_rodom_standin.h"

@@ -1,7 +1,7 @@
 // What the DOM and the handset description use of the suite's graphics, content, toolkit,
 // network and application modules. Until those modules exist, nq_xml_standin.cpp holds the
-// least behaviour behind their names: colour literals through the C library's colour parser,
-// images through the toolkit's picture reader, and handed-on handset elements read by nobody.
+// least behaviour behind their names: colour literals through the C library's colour parser
+// and images through the toolkit's picture reader.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,4 @@ class NqSMS {
   public:
     static void ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
 };
-void NqApps_ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element);
 #include "browser/framework/view/widget/NqWidget.h"

@@ -19,5 +19,3 @@ bool NqColorParse(const char* text, int32_t length, NqColor* color) {
     if (color) *color = v;
     return true;
 }
-
-void NqApps_ParseHandsetSettings(NqRODom*, const NqRODomNode*) {}

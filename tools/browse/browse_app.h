@@ -1,0 +1,12 @@
+// browse app's pieces shared by its modes: the key-script step and the printing of the log.
+#pragma once
+
+#include <string>
+
+// One script line (key, wait, frame); false with a message for a bad one.
+bool browse_app_step(const std::string& text, const std::string& outDir, std::string* error);
+// Prints the "T " lines logged since the last call.
+void browse_app_flush();
+// browse app metaview / compose.
+int browse_app_screen(int argc, char** argv);
+extern const char kBrowseAppUsage[];
