@@ -1,0 +1,23 @@
+// What the saved pages use of neighbours built elsewhere: the engine's saved-page code (munged
+// URLs, deleting a page's cache data, the recount of stored pages at start, whether the cache
+// still holds a page) and the free-space check. na_snapshot_standin.cpp gives each its least
+// form until its owner lands.
+#pragma once
+
+#include <cstdint>
+
+class NqString;
+
+// "snap://SEQUENCE?URL": the URL under which the cached copy of a saved page opens.
+void SnapshotMungeUrl(const char* url, uint32_t sequence, NqString* out);
+// The 29-bit sequence of a munged URL; 0 when the URL is not one.
+uint32_t SnapshotUrlGetSequence(const char* munged);
+// Deletes a saved page's cache data (its bytes and entries go back to the budget).
+void SnapshotDelete(uint32_t sequence);
+// Consumes the budget of every stored saved page (through SnapshotFrameworkReleaseUsage).
+void SnapshotRecount();
+// Whether the cache still holds the saved page of the sequence.
+bool SnapshotIsStored(uint32_t sequence);
+
+bool NaFreeSpaceHasRoom(const char* path, const char* type, uint32_t needed,
+                        bool* checked = nullptr);
