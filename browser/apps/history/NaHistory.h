@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/text/nq_string.h"
@@ -120,12 +121,13 @@ class NaHistoryUpdate {
     static void DomainOf(const char* url, bool simplify, NqString* out);
 
   private:
-    // The ids of a record's children: a stack buffer of 10, else a temporary block.
-    struct Ids {
+    // The ids of a record's children: a stack buffer of 10, else a temporary block (freed
+    // also when an exception passes).
+    struct Ids : public NqStackCleanup {
         uint32_t local[10];
         uint32_t* ids = local;
         int32_t count = 0;
-        ~Ids();
+        ~Ids() override;
         bool read(NaHistoryDatabase* db, NaHistoryRecord* record);
     };
     void deleteTreeDepth(NaHistoryRecord* record, int32_t depth);

@@ -71,13 +71,13 @@ NaHistoryDatabase* NaHistory::getDatabase() {
             NaHistoryRecord* r = fQueue[i];
             // The transaction gets a copy: the queued record stays new for a second try.
             NaHistoryRecord* copy = new NaHistoryRecord();
+            NqAutoRefCnt release(copy);
             NqString text;
             r->getName(&text);
             copy->setName(text.text());
             r->getPath(&text);
             copy->setPath(text.text());
             update.add(copy);
-            copy->Release();
             if (!push(&fCarried, &fCarriedCount, &fCarriedRoom, r)) r->Release();
         }
         if (fQueue) NqFree(fQueue);
@@ -137,35 +137,41 @@ void NaHistory::forEachUrl(UrlProc callback, void* context) {
     if (!callback) return;
     NaHistoryDatabase* db = getDatabase();
     if (!db) return;
-    NaHistoryRecord* root = db->getRoot();
+    NqAutoRefCnt holdRoot(db->getRoot());
+    auto* root = static_cast<NaHistoryRecord*>(holdRoot.Get());
     if (!root) return;
-    int32_t buckets = root->countChildren();
-    uint32_t local[10];
-    uint32_t* ids = buckets <= 10 ? local : static_cast<uint32_t*>(NqTempAlloc(buckets * 4, 0));
-    if (ids && root->getChildren(ids, buckets)) {
-        for (int32_t b = 0; b < buckets; b++) {
-            NaHistoryRecord* bucket = db->getRecord(ids[b]);
-            if (!bucket) continue;
-            int32_t n = bucket->countChildren();
-            uint32_t inner[30];
-            uint32_t* entries = n <= 30 ? inner : static_cast<uint32_t*>(NqTempAlloc(n * 4, 0));
-            if (entries && bucket->getChildren(entries, n)) {
-                for (int32_t e = 0; e < n; e++) {
-                    if (entries[e] == bucket->getID() || entries[e] == root->getID()) continue;
-                    NaHistoryRecord* entry = db->getRecord(entries[e]);
-                    if (!entry) continue;
-                    NqString url;
-                    entry->getPath(&url);
-                    callback(url, context, 0);
-                    entry->Release();
-                }
-            }
-            if (entries && entries != inner) NqTempFree(entries);
-            bucket->Release();
+    // Buckets and entries, each list read whole; ids that name nothing are passed over.
+    struct List : NqStackCleanup {
+        uint32_t* ids = nullptr;
+        int32_t count = 0;
+        ~List() override {
+            if (ids) NqTempFree(ids);
+        }
+        bool read(NaHistoryRecord* r) {
+            count = r->countChildren();
+            if (count <= 0) return false;
+            ids = static_cast<uint32_t*>(NqTempAlloc(count * 4, 0));
+            return ids && r->getChildren(ids, count);
+        }
+    } buckets;
+    if (!buckets.read(root)) return;
+    for (int32_t b = 0; b < buckets.count; b++) {
+        if (buckets.ids[b] == root->getID()) continue;
+        NqAutoRefCnt holdBucket(db->getRecord(buckets.ids[b]));
+        auto* bucket = static_cast<NaHistoryRecord*>(holdBucket.Get());
+        if (!bucket) continue;
+        List entries;
+        if (!entries.read(bucket)) continue;
+        for (int32_t e = 0; e < entries.count; e++) {
+            if (entries.ids[e] == bucket->getID() || entries.ids[e] == root->getID()) continue;
+            NqAutoRefCnt holdEntry(db->getRecord(entries.ids[e]));
+            auto* entry = static_cast<NaHistoryRecord*>(holdEntry.Get());
+            if (!entry) continue;
+            NqString url;
+            entry->getPath(&url);
+            callback(url, context, 0);
         }
     }
-    if (ids && ids != local) NqTempFree(ids);
-    root->Release();
 }
 
 void NaHistory::closeIfUnused() {

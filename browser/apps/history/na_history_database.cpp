@@ -108,9 +108,8 @@ NaHistoryRecord* NaHistoryDatabase::getRecord(uint32_t id) {
     if (id == kIDNone || !fDB) return nullptr;
     NqDBRecord* r = fTransaction ? fTransaction->getRecord(id) : fDB->getRecord(id);
     if (!r) return nullptr;
-    NaHistoryRecord* record = new NaHistoryRecord(r);
-    r->Release();
-    return record;
+    NqAutoRefCnt release(r);
+    return new NaHistoryRecord(r);
 }
 
 NaHistoryRecord* NaHistoryDatabase::getRoot() {
@@ -124,13 +123,13 @@ NaHistoryRecord* NaHistoryDatabase::getRoot() {
     for (int32_t p = 0; p < count; p++) {
         NqDBRecord* r = fTransaction ? fTransaction->getRecordAt(p) : fDB->getRecordAt(p);
         if (!r) continue;
-        NaHistoryRecord* record = new NaHistoryRecord(r);
-        r->Release();
-        if (record->getParentID() == kIDNone) {
-            fRootID = record->getID();
-            return record;
+        NqAutoRefCnt release(r);
+        NqAutoRefCnt record(new NaHistoryRecord(r));
+        auto* candidate = static_cast<NaHistoryRecord*>(record.Get());
+        if (candidate->getParentID() == kIDNone) {
+            fRootID = candidate->getID();
+            return static_cast<NaHistoryRecord*>(record.Detach());
         }
-        record->Release();
     }
     NaHistoryRecord* root = new NaHistoryRecord();
     if (!NQ_CHECK_MSG(addRecord(root), "success")) {

@@ -170,14 +170,25 @@ NqFolderEntry* NaHistoryDataSource::createRow(int32_t row) {
     uint32_t* ids = count <= 30 ? local : static_cast<uint32_t*>(NqTempAlloc(count * 4, 0));
     uint32_t id = ids && fpParentRecord->getChildren(ids, count) ? ids[row] : kIDNone;
     if (ids && ids != local) NqTempFree(ids);
-    NaHistoryRecord* record = fHolder.fDatabase->getRecord(id);
-    NqFolderEntry* entry = new NqFolderEntry();
+    // The entry goes when an exception passes before it is handed over.
+    struct EntryGuard : NqStackCleanup {
+        NqFolderEntry* entry = new NqFolderEntry();
+        ~EntryGuard() override { delete entry; }
+        NqFolderEntry* release() {
+            NqFolderEntry* e = entry;
+            entry = nullptr;
+            return e;
+        }
+    } guard;
+    NqFolderEntry* entry = guard.entry;
     entry->fValue = int32_t(id);
+    NqAutoRefCnt hold(fHolder.fDatabase->getRecord(id));
+    auto* record = static_cast<NaHistoryRecord*>(hold.Get());
     if (!record) {
         // A broken link: a row that says so, deletable like any other.
         entry->fName.set("");
         entry->fName.appendInt(row);
-        return entry;
+        return guard.release();
     }
     NqString path;
     record->getPath(&path);
@@ -189,8 +200,7 @@ NqFolderEntry* NaHistoryDataSource::createRow(int32_t row) {
     } else {
         entry->fURL = path;
     }
-    record->Release();
-    return entry;
+    return guard.release();
 }
 
 NqImage* NaHistoryDataSource::getImage(int32_t number, int32_t row) {

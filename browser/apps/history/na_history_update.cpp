@@ -24,10 +24,11 @@ bool ascii_equal_no_case(const char* a, const char* b, int32_t n) {
     return true;
 }
 
-class Ref {
+// Released at the end of its scope and when an exception passes.
+class Ref : public NqStackCleanup {
   public:
     explicit Ref(NaHistoryRecord* r = nullptr) : fRecord(r) {}
-    ~Ref() {
+    ~Ref() override {
         if (fRecord) fRecord->Release();
     }
     Ref(const Ref&) = delete;

@@ -60,19 +60,20 @@ NqDB* db() {
     gCompares[kCmpAll] = {0x53534401, all_equal};
     gCompares[kCmpFlags] = {0x53534402, by_flags};
     gCompares[kCmpFlagsFirst] = {0x53534403, by_flags_then_first};
-    gDB = NqDB::Open(kSnapshotDBName, kFields, kSchema, 7, gCompares, kNqDBOpenCreate);
-    if (!NQ_CHECK_MSG(gDB != nullptr, "fpDB != nil")) return nullptr;
-    gOrder = gDB->getIndex(kMeta, kCmpAll, false);
-    NqDBIndexCursor* flags = gDB->getIndex(kMeta, kCmpFlags, false);
-    NqDBIndexCursor* flagsFirst = gDB->getIndex(kMeta, kCmpFlagsFirst, false);
-    gByName = gDB->getIndex(kName, kCmpText, false);
-    bool ok = gOrder && flags && flagsFirst && gByName;
-    if (flags) flags->Release();
-    if (flagsFirst) flagsFirst->Release();
-    if (!NQ_CHECK_MSG(ok, "false")) {
-        close_db();
+    // Nothing is kept until the database and its indexes are all made: a damaged file that
+    // throws while an index is built leaves the store closed.
+    NqDB* opened = NqDB::Open(kSnapshotDBName, kFields, kSchema, 7, gCompares, kNqDBOpenCreate);
+    if (!NQ_CHECK_MSG(opened != nullptr, "fpDB != nil")) return nullptr;
+    NqAutoRefCnt holdDB(opened);
+    NqAutoRefCnt order(opened->getIndex(kMeta, kCmpAll, false));
+    NqAutoRefCnt flags(opened->getIndex(kMeta, kCmpFlags, false));
+    NqAutoRefCnt flagsFirst(opened->getIndex(kMeta, kCmpFlagsFirst, false));
+    NqAutoRefCnt byName(opened->getIndex(kName, kCmpText, false));
+    if (!NQ_CHECK_MSG(order.Get() && flags.Get() && flagsFirst.Get() && byName.Get(), "false"))
         return nullptr;
-    }
+    gDB = static_cast<NqDB*>(holdDB.Detach());
+    gOrder = static_cast<NqDBIndexCursor*>(order.Detach());
+    gByName = static_cast<NqDBIndexCursor*>(byName.Detach());
     gCount = gDB->getRecordCount();
     return gDB;
 }
