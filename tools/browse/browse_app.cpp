@@ -24,12 +24,17 @@
 
 const char kBrowseAppUsage[] =
     "       browse app --dialog KIND TEXT [--keys SCRIPT] [--out DIR]\n"
+    "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
     "        each of its keys and \"T response EVENT RESULT\" when it answers. SCRIPT lines:\n"
     "        key NAME (up down left right select soft1|softleft soft2|softright clear back\n"
-    "        menu, a digit, * or #), wait MS, frame NAME (writes DIR/NAME.png), # comment.\n";
+    "        menu, a digit, * or #), wait MS, frame NAME (writes DIR/NAME.png), # comment.\n"
+    "        history: and snapshot: show the folders of the history and the saved pages kept\n"
+    "        under DIR (by browse page --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
+    "        URL NAME\" (KIND folder, page, or broken for a saved page whose stored copy is\n"
+    "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n";
 
 namespace {
 
@@ -169,6 +174,22 @@ bool step(const std::string& text, const std::string& outDir, std::string* error
 } // namespace
 
 int browse_app(int argc, char** argv) {
+    if (argc > 2 && argv[2][0] != '-') {
+        const char* root = nullptr;
+        for (int i = 3; i < argc; i++) {
+            if (!strcmp(argv[i], "--root") && i + 1 < argc) {
+                root = argv[++i];
+            } else {
+                fputs(kBrowseAppUsage, stderr);
+                return 2;
+            }
+        }
+        if (!root) {
+            fputs(kBrowseAppUsage, stderr);
+            return 2;
+        }
+        return browse_app_folder(argv[2], root, 176);
+    }
     long kind = -1;
     const char* text = nullptr;
     std::string keys, outDir = ".";

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class NqString;
+struct NqMID;
 
 // "snap://SEQUENCE?URL": the URL under which the cached copy of a saved page opens.
 void SnapshotMungeUrl(const char* url, uint32_t sequence, NqString* out);
@@ -18,6 +19,10 @@ void SnapshotDelete(uint32_t sequence);
 void SnapshotRecount();
 // Whether the cache still holds the saved page of the sequence.
 bool SnapshotIsStored(uint32_t sequence);
+// Stores a page's compiled document under the sequence: 0 saved, 4 failed.
+int32_t SnapshotStorePage(uint32_t sequence, const void* bytes, int32_t length);
+// The stored document of the sequence as a new handle; nil when the cache no longer holds it.
+NqMID* SnapshotReadPage(uint32_t sequence);
 
 bool NaFreeSpaceHasRoom(const char* path, const char* type, uint32_t needed,
                         bool* checked = nullptr);
