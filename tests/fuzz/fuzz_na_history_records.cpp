@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "browser/apps/history/NaHistoryDataSource.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/apps/snapshot/NaSnapshotDataSource.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -95,6 +97,17 @@ struct Items : NqStackCleanup {
 
 void walk_snapshots() {
     NQ_TRY(frame) {
+        for (bool deleteMode : {false, true}) {
+            NaSnapshotDataSource* source = new NaSnapshotDataSource(deleteMode);
+            NqAutoRefCnt release(source);
+            if (!source->init()) continue;
+            for (int32_t i = 0; i < source->getRowCount(); i++) {
+                NqString text;
+                NqStringGuard keep(&text);
+                source->getString(&text, 0, i);
+                source->rowIsBroken(i);
+            }
+        }
         Items items;
         int32_t n = items.root->getChildCount();
         for (int32_t i = 0; i < n && i < 64; i++) {

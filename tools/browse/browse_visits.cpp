@@ -11,6 +11,7 @@
 
 #include "browser/apps/history/NaHistoryDataSource.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/apps/snapshot/NaSnapshotDataSource.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/db/nq_db.h"
@@ -149,16 +150,20 @@ int snapshot_folder(const char* url, int16_t width) {
         printf("T open %s\n", munged.text());
         return browse_lay_out_compiled(bytes, width, page.getUrl().text());
     }
-    NaSnapshotItem root, page;
-    NaSnapshotDateSettings dates;
-    printf("T title Saved Pages\n");
-    for (int32_t i = 0; i < root.getChildCount(); i++) {
-        if (root.getChildAt(i, &page) != kOk) continue;
-        NqString name;
-        page.getDisplayName(&name, &dates);
-        printf("T row %d %s snapshot:#%u %s\n", i, SnapshotIsStored(page.getID()) ? "page" : "broken",
-               unsigned(page.getID()), name.text());
+    NaSnapshotDataSource* source = new NaSnapshotDataSource(!strcmp(rest, "?mode=delete"));
+    if (!source->init()) {
+        source->Release();
+        fprintf(stderr, "browse: the saved pages cannot be read\n");
+        return 3;
     }
+    printf("T title %s\n", source->getTitle().text());
+    for (int32_t i = 0; i < source->getRowCount(); i++) {
+        NqFolderEntry* e = source->getRow(i);
+        if (!e) continue;
+        printf("T row %d %s %s %s\n", i, source->rowIsBroken(i) ? "broken" : "page", e->fURL.text(),
+               e->fName.text());
+    }
+    source->Release();
     return 0;
 }
 
