@@ -1,6 +1,6 @@
 // Stand-in of the browser application's neighbours until they land: a view message is a copy
 // of its request, showing it and opening a hot-key bookmark are written to the stand-ins' log,
-// the history list has nothing to commit, and the push dispatch answers what a test set.
+// and the push dispatch answers what a test set.
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/framework/event/nq_event.h"
@@ -34,6 +34,3 @@ void tv_app_standin_set_push_answer(int32_t status) {
     gPushAnswer = status;
 }
 
-void TVHistoryCommit() {
-    EngineStandinLog("TVHistoryCommit");
-}

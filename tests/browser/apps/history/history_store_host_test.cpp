@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "browser/apps/history/NaHistory.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "ruda/arm/cpu.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/storage/db/nq_db.h"
@@ -513,6 +518,36 @@ TEST_F(History, SurvivesACutAtEveryWriteOfACommit) {
     }
     EXPECT_TRUE(sawBefore);
     EXPECT_TRUE(sawAfter);
+}
+
+// The glue queues the pages it shows of the four web schemes only; its commit writes them.
+TEST_F(History, GlueRecordsWebPages) {
+    struct Case {
+        const char* url;
+        bool recorded;
+    } cases[] = {
+        {"http://a.example.com/", true},   {"HTTPS://b.example.com/", true},
+        {"proxy://c.example.com/", true},  {"proxys://d.example.com/", true},
+        {"file:///x.wml", false},          {"wtai://wp/mc;123", false},
+        {"snap://1?http://e.example.com/", false}, {"history:", false},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        NqMID* url = NqMidFromCString(c.url, 3);
+        NqMID* title = NqMidFromCString("T", 3);
+        RequestParams params{};
+        params.urlMID = ptr_word(url);
+        TVHistoryAdd(&params, nullptr, title, nullptr, nullptr);
+        expected += c.recorded;
+        EXPECT_EQ(history_->queuedCount(), expected) << c.url;
+        NqMidUnref(url);
+        NqMidUnref(title);
+    }
+    TVHistoryAdd(nullptr, nullptr, nullptr, nullptr, nullptr);
+    TVHistoryCommit();
+    EXPECT_EQ(history_->queuedCount(), 0);
+    reopen();
+    EXPECT_EQ(tree().size(), 4u);
 }
 
 TEST_F(History, ForEachUrlWalksInTreeOrder) {
