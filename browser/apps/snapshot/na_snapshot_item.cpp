@@ -6,6 +6,7 @@
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/storage/db/nq_db_index.h"
@@ -98,6 +99,20 @@ NqDBRecord* find_by_name(const NqString& name, int32_t* matches) {
         r->Release();
     }
     return first;
+}
+
+// Runs a step of the database under a try frame: false when the store threw (a failed write
+// or a damaged chain), which the callers answer as a failed database operation.
+template <typename F> bool guarded(F body) {
+    volatile bool ok = true;
+    NQ_TRY(frame) {
+        body();
+    }
+    NQ_CATCH(frame) {
+        ok = false;
+    }
+    NQ_END_TRY
+    return ok;
 }
 
 NqMID* mid_copy(NqMID* mid) {
@@ -241,8 +256,13 @@ int32_t NaSnapshotItem::add() {
     NqDBRecord* r = gDB->newRecord();
     if (!r) return kErrDatabase;
     fMeta.flags &= uint16_t(~kSSFlagRoot);
-    int32_t status = writeFields(r);
-    if (status == kOk && !gDB->addRecord(r, true)) status = kErrDatabase;
+    volatile int32_t status = writeFields(r);
+    if (status == kOk && !guarded([&] {
+            NqAutoRefCnt hold(r);
+            r->AddRef();
+            if (!gDB->addRecord(r, true)) status = kErrDatabase;
+        }))
+        status = kErrDatabase;
     if (status == kOk) {
         fID = r->getLUID();
         gCount = gDB->getRecordCount();
@@ -262,10 +282,14 @@ int32_t NaSnapshotItem::update() {
         same->Release();
         if (other) return kErrNameUsed;
     }
-    NqDBRecord* r = gDB->getRecord(fID);
+    NqDBRecord* volatile r = nullptr;
+    if (!guarded([&] { r = gDB->getRecord(fID); })) return kErrDatabase;
     if (!r) return kErrNotFound;
-    int32_t status = writeFields(r);
-    if (status == kOk && !gDB->updateRecord(r, true)) status = kErrDatabase;
+    volatile int32_t status = writeFields(r);
+    if (status == kOk && !guarded([&] {
+            if (!gDB->updateRecord(r, true)) status = kErrDatabase;
+        }))
+        status = kErrDatabase;
     r->Release();
     return status;
 }
@@ -274,9 +298,11 @@ int32_t NaSnapshotItem::remove() {
     if (isRoot()) return kErrReadOnly;
     if (isProtected()) return kErrProtected;
     if (!db()) return kErrDatabase;
-    NqDBRecord* r = gDB->getRecord(fID);
+    NqDBRecord* volatile r = nullptr;
+    if (!guarded([&] { r = gDB->getRecord(fID); })) return kErrDatabase;
     if (!r) return kErrNotFound;
-    bool ok = gDB->deleteRecord(r, true);
+    volatile bool ok = false;
+    if (!guarded([&] { ok = gDB->deleteRecord(r, true); })) ok = false;
     r->Release();
     if (!ok) return kErrDatabase;
     gCount = gDB->getRecordCount();

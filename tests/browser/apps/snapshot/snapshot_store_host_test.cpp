@@ -2,6 +2,7 @@
 // removing with their codes, the order and lookups, the budget and the date display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,52 @@ TEST_F(Snapshots, DisplayNamesWithDates) {
     EXPECT_STREQ(fallback.format().text(), "%m/%d");
     NqConfigSetInt("app:snapshot.date-show", 9);
     EXPECT_EQ(fallback.show(), 0);
+}
+
+// Every write of an add, a rename and a removal cut in turn: each page reads back as before or
+// as after its operation (never half), an acknowledged operation is there, and the store takes
+// more afterwards.
+TEST_F(Snapshots, SurvivesACutAtEveryWrite) {
+    bool sawCut = false;
+    for (int32_t cut = 0; cut < 300; cut++) {
+        wipe();
+        uint32_t a = add("alpha"), b = add("beta");
+        ASSERT_TRUE(a && b);
+        NqFsHostFailAfterWrites(cut);
+        int32_t added = -1;
+        add("gamma", "http://g.example/", &added, 100);
+        int32_t renamed = -1, removed = -1;
+        {
+            NaSnapshotItem item;
+            if (item.load(a) == kOk) {
+                item.setName("omega");
+                renamed = item.update();
+            }
+            if (item.load(b) == kOk) removed = item.remove();
+        }
+        bool wasCut = NqFsHostCut();
+        NqFsHostFailAfterWrites(-1);
+        sawCut |= wasCut;
+        NqDB::CloseIdle(false);
+        std::vector<std::string> got = names();
+        bool hasGamma = std::find(got.begin(), got.end(), "gamma") != got.end();
+        bool hasOmega = std::find(got.begin(), got.end(), "omega") != got.end();
+        bool hasAlpha = std::find(got.begin(), got.end(), "alpha") != got.end();
+        bool hasBeta = std::find(got.begin(), got.end(), "beta") != got.end();
+        EXPECT_NE(hasOmega, hasAlpha) << "cut " << cut << ": the renamed page once";
+        EXPECT_TRUE(added != kOk || hasGamma) << "cut " << cut;
+        EXPECT_TRUE(renamed != kOk || hasOmega) << "cut " << cut;
+        EXPECT_TRUE(removed != kOk || !hasBeta) << "cut " << cut;
+        EXPECT_LE(got.size(), 3u) << "cut " << cut;
+        if (hasGamma) {
+            NaSnapshotItem g;
+            ASSERT_EQ(g.loadByPath("/gamma"), kOk) << "cut " << cut;
+            EXPECT_EQ(g.getPostData() ? NqMidGetSize(g.getPostData()) : 0, 100) << "cut " << cut;
+        }
+        EXPECT_NE(add("delta"), 0u) << "cut " << cut << ": the store takes more";
+        if (!wasCut) break;
+    }
+    EXPECT_TRUE(sawCut);
 }
 
 TEST_F(Snapshots, ValidateRemovesAStalePage) {
