@@ -24,5 +24,20 @@ int32_t SnapshotStorePage(uint32_t sequence, const void* bytes, int32_t length);
 // The stored document of the sequence as a new handle; nil when the cache no longer holds it.
 NqMID* SnapshotReadPage(uint32_t sequence);
 
+// The engine's navigation context of a page as the saved-page code reads it (a counted
+// reference carried as "newsnapcontext"): its URL, title (the default page name), post data and
+// WML variables (new references, or nil), the page's size in bytes and cache entries, and
+// storing the page under a sequence (0 saved, 4 failed).
+class NqRefCnt;
+void SnapshotContextGetUrl(NqRefCnt* context, NqString* out);
+void SnapshotContextGetTitle(NqRefCnt* context, NqString* out);
+NqMID* SnapshotContextGetPostData(NqRefCnt* context);
+NqMID* SnapshotContextGetWmlVars(NqRefCnt* context);
+void SnapshotContextGetSize(NqRefCnt* context, int32_t* bytes, int32_t* entries);
+int32_t SnapshotContextStore(NqRefCnt* context, uint32_t sequence);
+// Starts reloading a saved page by its munged URL: false when refused; *requests the number
+// of engine requests still to come (each reported through SnapshotFrameworkRequestDone).
+bool SnapshotReload(const char* munged, int32_t* requests);
+
 bool NaFreeSpaceHasRoom(const char* path, const char* type, uint32_t needed,
                         bool* checked = nullptr);

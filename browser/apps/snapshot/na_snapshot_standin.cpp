@@ -9,6 +9,7 @@
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/memory/nq_mid.h"
 
 namespace {
@@ -82,4 +83,59 @@ void snapshot_standin_reset() { gGoneCount = 0; }
 bool NaFreeSpaceHasRoom(const char*, const char*, uint32_t, bool* checked) {
     if (checked) *checked = true;
     return true;
+}
+
+// A page's navigation context in its least form: the URL, title, document and size a caller
+// gave (snapshot_standin_context); storing it keeps the document as the page's stored copy.
+namespace {
+class PageContext : public NqRefCnt {
+  public:
+    NqString fUrl, fTitle, fDocument;
+    int32_t fBytes = 0, fEntries = 0;
+};
+int32_t gReloadRequests = 0;
+bool gReloadRefused = false;
+} // namespace
+
+NqRefCnt* snapshot_standin_context(const char* url, const char* title, const char* document,
+                                   int32_t bytes, int32_t entries) {
+    PageContext* c = new PageContext();
+    c->fUrl.set(url);
+    c->fTitle.set(title);
+    c->fDocument.set(document);
+    c->fBytes = bytes;
+    c->fEntries = entries;
+    return c;
+}
+
+void snapshot_standin_set_reload(bool refused, int32_t requests) {
+    gReloadRefused = refused;
+    gReloadRequests = requests;
+}
+
+void SnapshotContextGetUrl(NqRefCnt* context, NqString* out) {
+    out->set(context ? static_cast<PageContext*>(context)->fUrl.text() : "");
+}
+
+void SnapshotContextGetTitle(NqRefCnt* context, NqString* out) {
+    out->set(context ? static_cast<PageContext*>(context)->fTitle.text() : "");
+}
+
+NqMID* SnapshotContextGetPostData(NqRefCnt*) { return nullptr; }
+NqMID* SnapshotContextGetWmlVars(NqRefCnt*) { return nullptr; }
+
+void SnapshotContextGetSize(NqRefCnt* context, int32_t* bytes, int32_t* entries) {
+    *bytes = context ? static_cast<PageContext*>(context)->fBytes : 0;
+    *entries = context ? static_cast<PageContext*>(context)->fEntries : 0;
+}
+
+int32_t SnapshotContextStore(NqRefCnt* context, uint32_t sequence) {
+    if (!context) return kSnapStsPuntError;
+    const NqString& doc = static_cast<PageContext*>(context)->fDocument;
+    return SnapshotStorePage(sequence, doc.text(), doc.length());
+}
+
+bool SnapshotReload(const char* munged, int32_t* requests) {
+    *requests = gReloadRefused ? 0 : gReloadRequests;
+    return munged && !gReloadRefused;
 }
