@@ -72,6 +72,11 @@ class Capture : public ViewSuite {
         NqEvent::Post(e);
         for (int i = 0; i < 5; i++) uidemo::harness_run(50);
     }
+    // The pages stored now (read through a live item).
+    static int32_t pages() {
+        NaSnapshotItem root;
+        return root.getChildCount();
+    }
     std::string shown() {
         NqDialog* d = NqDialogMgr::DialogIDToDialog(app_->lastDialog());
         if (!d || !d->firstEntry()) return "";
@@ -85,7 +90,7 @@ TEST_F(Capture, CancellingTheNameSavesNothing) {
     EXPECT_EQ(shown(), "New Saved Page");
     answer(1); // Cancel
     EXPECT_TRUE(app_->closing());
-    EXPECT_EQ(NaSnapshotItem::GetCount(), 0);
+    EXPECT_EQ(pages(), 0);
 }
 
 TEST_F(Capture, NameDialogAndReport) {
@@ -105,7 +110,7 @@ TEST_F(Capture, NameDialogAndReport) {
         request("Front page", c.bytes, c.entries);
         answer(0, c.name);
         EXPECT_EQ(shown(), c.report) << c.name;
-        EXPECT_EQ(NaSnapshotItem::GetCount(), c.pages) << c.name;
+        EXPECT_EQ(pages(), c.pages) << c.name;
     }
     NaSnapshotItem page;
     ASSERT_EQ(page.loadByPath("/Front page"), kOk);
@@ -123,7 +128,7 @@ TEST_F(Capture, NameDialogAndReport) {
     EXPECT_EQ(shown(), "Unable to save page. Do you want to delete a page to create space?");
     answer(1);
     EXPECT_TRUE(app_->closing());
-    EXPECT_EQ(NaSnapshotItem::GetCount(), 10);
+    EXPECT_EQ(pages(), 10);
 }
 
 TEST_F(Capture, UpdateReportsTheWorstRequest) {
