@@ -1,6 +1,6 @@
 // The fuzz targets over the application table run without the saved-pages application: its
 // factory makes nothing.
-#include "browser/framework/apps/nq_apps_neighbours.h"
+#include "browser/apps/snapshot/NaSnapshotSnapper.h"
 
 NqApplication* snapshotapp() {
     return nullptr;

@@ -13,6 +13,8 @@
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqApplication.h"
+// The saved pages' application and its factory snapshotapp().
+#include "browser/apps/snapshot/NaSnapshotSnapper.h"
 
 class NqEvent;
 class NqIStream;
@@ -24,7 +26,6 @@ struct NqMID;
 NqApplication* NaMetaViewApp();
 NqApplication* bookmarks();
 NqApplication* editurl();
-NqApplication* snapshotapp();
 NqApplication* bsettings();
 NqApplication* about();
 // The browser application's factory (browser/engine/glue/tv_glue_init.cpp). Weak: a program
