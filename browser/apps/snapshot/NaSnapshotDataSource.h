@@ -56,6 +56,7 @@ class NaSnapshotDataSource : public NqFolderDataSource {
     uint32_t fDialog = 0;
     NaSnapshotDateSettings fDates;
     NaSnapshotItem fWork;
+    class NaSnapshotSnapper* fSnapper = nullptr; // the running update
 };
 
 // The scheme's request handler and its registration (level of the toolkit's first).

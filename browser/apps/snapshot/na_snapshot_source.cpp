@@ -5,6 +5,7 @@
 
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
+#include "browser/apps/snapshot/NaSnapshotSnapper.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -16,7 +17,9 @@ constexpr uint8_t kBrokenRow = 1; // NqFolderEntry::fByte of a page whose stored
 
 NaSnapshotDataSource::NaSnapshotDataSource(bool deleteMode) : fDeleteMode(deleteMode) {}
 
-NaSnapshotDataSource::~NaSnapshotDataSource() = default;
+NaSnapshotDataSource::~NaSnapshotDataSource() {
+    if (fSnapper) fSnapper->Release();
+}
 
 bool NaSnapshotDataSource::init() {
     NaSnapshotItem root;
@@ -190,8 +193,13 @@ bool NaSnapshotDataSource::HandleEvent(NqEvent* event) {
         case kSnapCmdProtect: case kSnapCmdUnprotect: case kSnapCmdShowDate: case kSnapCmdHideDate:
             setFlag(row, command);
             break;
+        case kSnapCmdUpdate:
+            if (fDeleteMode || fSnapper) return true;
+            fSnapper = new NaSnapshotSnapper();
+            fSnapper->Resnap(rowID(row), NaSnapshotEventNew(getSinkID(), kSnapEvtUpdateDone));
+            break;
         default:
-            // Details and Update wait for the page-information view and the capture.
+            // Details waits for the page-information view.
             break;
         }
         return true;
@@ -209,6 +217,24 @@ bool NaSnapshotDataSource::HandleEvent(NqEvent* event) {
                 const char* name = event->findString(NqCommonDialog::kNewNameEntry);
                 rename(row, name ? name : "");
             }
+        }
+        return true;
+    }
+    if (NaSnapshotEventIs(event)) {
+        if (!NQ_CHECK_MSG(event->getFast16() == kSnapEvtUpdateDone, "code == 5")) return true;
+        if (fSnapper) fSnapper->Release();
+        fSnapper = nullptr;
+        int32_t status = NaSnapshotSnapper::ReplyStatus(event);
+        int32_t error = NaSnapshotSnapper::ReplyError(event);
+        uint32_t id = NaSnapshotSnapper::ReplyId(event);
+        if (error == kErrReadOnly) {
+            notice("This page cannot be deleted.");
+        } else if (error != kOk || status != kSnapStsSaved) {
+            notice("There was an error updating the page.");
+        } else {
+            notice("Page updated.");
+            int32_t row = rowOf(id);
+            if (row >= 0 && fWork.load(id) == kOk) rowChanged(row, fWork);
         }
         return true;
     }

@@ -16,6 +16,8 @@
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
 #include "tests/browser/view/view_fixture.h"
 
+void snapshot_standin_set_reload(bool refused, int32_t requests);
+
 namespace {
 
 class SnapshotFolder : public ViewSuite {
@@ -174,6 +176,24 @@ TEST_F(SnapshotFolder, FlagsAndDates) {
     EXPECT_EQ(names(folder)[0], "alpha");
     ASSERT_EQ(item.loadByPath("/alpha"), kOk);
     EXPECT_FALSE(item.isProtected());
+}
+
+TEST_F(SnapshotFolder, UpdateReports) {
+    page("alpha");
+    NaSnapshotDataSource* folder = open();
+    struct Case {
+        bool refused;
+        const char* notice;
+    } cases[] = {{false, "Page updated."}, {true, "There was an error updating the page."}};
+    for (const Case& c : cases) {
+        snapshot_standin_set_reload(c.refused, 0);
+        command(folder, kSnapCmdUpdate, 0);
+        uidemo::harness_run(100);
+        EXPECT_EQ(text_of(folder->lastDialog()), c.notice);
+        NqDialog::Dismiss(folder->lastDialog(), nullptr);
+        uidemo::harness_run(50);
+    }
+    snapshot_standin_set_reload(false, 0);
 }
 
 TEST_F(SnapshotFolder, SchemeOpensOnlyStoredPages) {
