@@ -40,6 +40,7 @@ int32_t TVReadTextWrapSetting() {
     return 1;
 }
 void TVWmlUaPushStart() {}
+void TVHistoryCommit() {}
 void TVWmlUaPushStop() {}
 
 namespace {

@@ -41,6 +41,8 @@ int32_t DevGetClientId(uint8_t*, int32_t, int32_t* length) {
 void PushWmlStop() {}
 void PushWmlResume() {}
 void NapProxiesResetAll() {}
+// The history that the glue queues shown pages with is not part of this target.
+void TVHistoryAdd(const RequestParams*, NqMID*, NqMID*, NqMID*, NqMID*) {}
 // The handset description is not read here.
 const char* NqRODom::GetAttr(const Node*, const char*) {
     return nullptr;

@@ -30,6 +30,7 @@ const char kBrowseAppUsage[] =
     "       browse app compose [--to A] [--cc A] [--bcc A] [--subject S] [--body B]\n"
     "                          [--msgtypes NAMES] [--method N]\n"
     "       browse app about [--keys SCRIPT] [--out DIR]\n"
+    "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -45,7 +46,11 @@ const char kBrowseAppUsage[] =
     "        URL\" with their parameters as a query in the order set.\n"
     "app     about: the about screen asked for through a service request; prints its title,\n"
     "        soft keys, the first and last lines of its text and \"T response about 1\" when\n"
-    "        it closes.\n";
+    "        it closes.\n"
+    "app     history: and snapshot: show the folders of the history and the saved pages kept\n"
+    "        under DIR (by browse page --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
+    "        URL NAME\" (KIND folder, page, or broken for a saved page whose stored copy is\n"
+    "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n";
 
 namespace {
 
@@ -196,6 +201,22 @@ int browse_app(int argc, char** argv) {
     if (argc > 2 &&
         (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about")))
         return browse_app_screen(argc, argv);
+    if (argc > 2 && argv[2][0] != '-') {
+        const char* root = nullptr;
+        for (int i = 3; i < argc; i++) {
+            if (!strcmp(argv[i], "--root") && i + 1 < argc) {
+                root = argv[++i];
+            } else {
+                fputs(kBrowseAppUsage, stderr);
+                return 2;
+            }
+        }
+        if (!root) {
+            fputs(kBrowseAppUsage, stderr);
+            return 2;
+        }
+        return browse_app_folder(argv[2], root, 176);
+    }
     long kind = -1;
     const char* text = nullptr;
     std::string keys, outDir = ".";

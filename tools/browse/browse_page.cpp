@@ -60,7 +60,10 @@ const char kBrowsePageUsage[] =
     "        early: page height limit, engine memory or interruption). Exit status: 0 laid out,\n"
     "        2 usage or a failed exchange, 3 a body that does not compile or open.\n"
     "        browse page FILE --boxes [--width W]: the same for a file (a name without\n"
-    "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup first.\n";
+    "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup first.\n"
+    "        --root DIR: the suite's /sys is DIR's files; a page fetched is recorded in the\n"
+    "        history there; --save NAME also keeps it as a saved page NAME (\"T saved ID NAME\n"
+    "        TITLE\"), which browse app snapshot: --root DIR lists and opens offline.\n";
 
 namespace {
 
@@ -218,11 +221,18 @@ bool wbxml_type(const std::string& type) {
 }
 
 // Arguments: the one operand, --boxes (required), --width W, --set and --key.
+const char* g_root = nullptr; // --root DIR
+std::string g_save;            // --save NAME
+
 bool parse(int argc, char** argv, std::string* operand, int16_t* width,
            std::vector<std::string>* sets) {
     bool boxes = false;
     for (int i = 2; i < argc; i++) {
-        if (!strcmp(argv[i], "--set") && i + 1 < argc) {
+        if (!strcmp(argv[i], "--root") && i + 1 < argc) {
+            g_root = argv[++i];
+        } else if (!strcmp(argv[i], "--save") && i + 1 < argc) {
+            g_save = argv[++i];
+        } else if (!strcmp(argv[i], "--set") && i + 1 < argc) {
             sets->push_back(argv[++i]);
         } else if (!strcmp(argv[i], "--boxes")) {
             boxes = true;
@@ -240,10 +250,14 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width,
             return false;
         }
     }
-    return boxes && !operand->empty();
+    return boxes && !operand->empty() && (g_save.empty() || g_root);
 }
 
 } // namespace
+
+int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char* what) {
+    return lay_out(bytes, width, what);
+}
 
 namespace {
 int lay_out_file(const std::string& path, int16_t width);
@@ -274,7 +288,14 @@ int browse_page(int argc, char** argv) {
         NqConfigAdminStop();
         return 2;
     }
+    std::vector<std::string> loaded;
+    if (g_root && !browse_visits_open(g_root, &loaded)) {
+        browse_road_stop();
+        NqConfigAdminStop();
+        return 2;
+    }
     int rc = page_or_file(url, width);
+    if (g_root && !browse_visits_close(g_root, loaded) && rc == 0) rc = 2;
     browse_road_stop();
     NqConfigAdminStop();
     return rc;
@@ -304,6 +325,8 @@ int page_or_file(const std::string& url, int16_t width) {
             return 3;
         }
     }
+    if (g_root && !browse_record_visit(url, reply.body)) return 2;
+    if (!g_save.empty() && browse_save_page(g_save, url, reply.body, bytes) != 0) return 2;
     return lay_out(bytes, width, url.c_str());
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 int browse_store(int argc, char** argv);
 int browse_store_vars(int argc, char** argv); // browse store --root DIR OPERATION...
@@ -34,6 +36,15 @@ struct WBXMLDoc;
 // Lays a card or page out on a view `width` wide (pictures fetched against base) and prints
 // its boxes, access keys and height (see kBrowsePageUsage): false when it could not.
 bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base);
+// Lays a compiled card or page out as browse page does (its exit status).
+int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char* what);
+// The history and saved pages of browse page --root and browse app (browse_visits.cpp).
+bool browse_visits_open(const char* root, std::vector<std::string>* loaded);
+bool browse_visits_close(const char* root, const std::vector<std::string>& loaded);
+bool browse_record_visit(const std::string& url, const std::string& body);
+int browse_save_page(const std::string& name, const std::string& url, const std::string& body,
+                     const std::string& compiled);
+int browse_app_folder(const char* url, const char* root, int16_t width);
 int browse_deck(int argc, char** argv);
 extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];

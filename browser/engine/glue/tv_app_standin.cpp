@@ -1,6 +1,5 @@
 // Stand-in of the browser application's neighbours until they land: a view message is a copy
-// of its request, showing it and opening a hot-key bookmark are written to the stand-ins' log,
-// and the history list has nothing to commit.
+// of its request, showing it and opening a hot-key bookmark are written to the stand-ins' log.
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/framework/event/nq_event.h"
@@ -20,6 +19,3 @@ bool TVOpenHotKeyBookmark(int32_t index) {
     return false;
 }
 
-void TVHistoryCommit() {
-    EngineStandinLog("TVHistoryCommit");
-}

@@ -107,9 +107,6 @@ NqApplication* bookmarks() {
 NqApplication* editurl() {
     return make("editurl");
 }
-NqApplication* snapshotapp() {
-    return make("snapshotapp");
-}
 NqApplication* bsettings() {
     return make("bsettings");
 }

@@ -15,6 +15,8 @@
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/view/NqApplication.h"
+// The saved pages' application and its factory snapshotapp().
+#include "browser/apps/snapshot/NaSnapshotSnapper.h"
 
 class NqEvent;
 class NqIStream;
@@ -25,7 +27,6 @@ struct NqMID;
 // The suite's application factories.
 NqApplication* bookmarks();
 NqApplication* editurl();
-NqApplication* snapshotapp();
 NqApplication* bsettings();
 // The browser application's factory (browser/engine/glue/tv_glue_init.cpp). Weak: a program
 // without the engine (a kernel test, a benchmark) has none, and the table's row makes nothing;

@@ -84,10 +84,6 @@ void TVNetCloseGroup(uint8_t group, int32_t force) {
     EngineStandinLog("TVNetCloseGroup %d %d", group, force);
 }
 
-void TVHistoryAdd(const RequestParams*, NqMID*, NqMID*, NqMID*, NqMID*) {
-    EngineStandinLog("TVHistoryAdd");
-}
-
 void TVHistoryClear() {
     EngineStandinLog("TVHistoryClear");
 }

@@ -1,0 +1,41 @@
+// What the saved pages use of neighbours built elsewhere: the engine's saved-page code (munged
+// URLs, deleting a page's cache data, the recount of stored pages at start, whether the cache
+// still holds a page) and the free-space check. na_snapshot_standin.cpp gives each its least
+// form until its owner lands.
+#pragma once
+
+#include <cstdint>
+
+class NqString;
+struct NqMID;
+
+// "snap://SEQUENCE?URL": the URL under which the cached copy of a saved page opens.
+void SnapshotMungeUrl(const char* url, uint32_t sequence, NqString* out);
+// The 29-bit sequence of a munged URL; 0 when the URL is not one.
+uint32_t SnapshotUrlGetSequence(const char* munged);
+// Deletes a saved page's cache data (its bytes and entries go back to the budget).
+void SnapshotDelete(uint32_t sequence);
+// Consumes the budget of every stored saved page (through SnapshotFrameworkReleaseUsage).
+void SnapshotRecount();
+// Whether the cache still holds the saved page of the sequence.
+bool SnapshotIsStored(uint32_t sequence);
+// Stores a page's compiled document under the sequence: 0 saved, 4 failed.
+int32_t SnapshotStorePage(uint32_t sequence, const void* bytes, int32_t length);
+// The stored document of the sequence as a new handle; nil when the cache no longer holds it.
+NqMID* SnapshotReadPage(uint32_t sequence);
+
+// The engine's navigation context of a page as the saved-page code reads it (a counted
+// reference carried as "newsnapcontext"): its URL, title (the default page name), post data and
+// WML variables (new references, or nil), the page's size in bytes and cache entries, and
+// storing the page under a sequence (0 saved, 4 failed).
+class NqRefCnt;
+void SnapshotContextGetUrl(NqRefCnt* context, NqString* out);
+void SnapshotContextGetTitle(NqRefCnt* context, NqString* out);
+NqMID* SnapshotContextGetPostData(NqRefCnt* context);
+NqMID* SnapshotContextGetWmlVars(NqRefCnt* context);
+void SnapshotContextGetSize(NqRefCnt* context, int32_t* bytes, int32_t* entries);
+int32_t SnapshotContextStore(NqRefCnt* context, uint32_t sequence);
+// Starts reloading a saved page by its munged URL: false when refused; *requests the number
+// of engine requests still to come (each reported through SnapshotFrameworkRequestDone).
+bool SnapshotReload(const char* munged, int32_t* requests);
+

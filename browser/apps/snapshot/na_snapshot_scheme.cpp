@@ -1,0 +1,94 @@
+// The "snapshot:" scheme: a saved page opened in the browser from its stored copy, or the
+// folder of saved pages sent to the folder service.
+#include <cstdlib>
+#include <cstring>
+
+#include "browser/apps/snapshot/NaSnapshotDataSource.h"
+#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/toolkit/NqBrowserInvocationService.h"
+
+namespace {
+
+constexpr char kFolderType[] = "kelvane/folder";
+
+class NaSnapshotContent : public NqContent {
+  public:
+    explicit NaSnapshotContent(bool deleteMode) : fDeleteMode(deleteMode) {}
+    ~NaSnapshotContent() override {
+        if (fSource) fSource->Release();
+    }
+    uint32_t getCapabilities() override { return kCanDataSource; }
+    NqDataSource* getDataSource() override {
+        if (!fSource) {
+            fSource = new NaSnapshotDataSource(fDeleteMode);
+            if (!fSource->init()) {
+                fSource->Release();
+                fSource = nullptr;
+            }
+        }
+        return fSource;
+    }
+    const char* getMimeType() override { return kFolderType; }
+    void getMimeType(NqString* out) override {
+        if (out) out->set(kFolderType);
+    }
+
+  private:
+    bool fDeleteMode;
+    NaSnapshotDataSource* fSource = nullptr;
+};
+
+class SnapshotSchemeInit : public NqInitObject {
+  public:
+    SnapshotSchemeInit() : NqInitObject(kFirstToolkit) {}
+    void Init() override { NaSnapshotScheme_Register(); }
+};
+SnapshotSchemeInit gSnapshotSchemeInit;
+
+} // namespace
+
+NqContent* NaSnapshotContentNew(bool deleteMode) { return new NaSnapshotContent(deleteMode); }
+
+bool NaSnapshotSchemeProc(uint16_t message, const char*, NqEvent* response, int32_t* result,
+                          NqEvent* request) {
+    if (message != NqServiceEvent::kRequest) return false;
+    if (result) *result = 0;
+    NqServiceEvent* service = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    const char* url = service ? service->getURL() : nullptr;
+    const char* rest = url && !std::strncmp(url, "snapshot:", 9) ? url + 9 : "";
+    const char* query = std::strchr(rest, '?');
+    bool deleteMode = false;
+    if (query) {
+        deleteMode = !std::strcmp(query + 1, "mode=delete");
+        NQ_ASSERT_MSG(deleteMode || std::strncmp(query + 1, "mode=", 5), "mode");
+    }
+    if (rest[0] == '#') {
+        char* end = nullptr;
+        unsigned long id = std::strtoul(rest + 1, &end, 10);
+        NaSnapshotItem page;
+        if (!rest[1] || (end && *end && *end != '?') || id == 0 || page.load(uint32_t(id)) != kOk)
+            return false;
+        // A page whose stored copy is gone is not opened: it would be a live fetch.
+        if (!SnapshotIsStored(page.getID())) return false;
+        NqString munged;
+        page.getMungedUrl(&munged);
+        bool taken = NqBrowserInvocationService::PostURL(munged.text(), false, 0, page.getName().text(),
+                                                         page.getWmlVars(), page.getPostData(), false);
+        if (result) *result = taken ? 1 : 0;
+        return false;
+    }
+    NqContent* content = NaSnapshotContentNew(deleteMode);
+    bool taken = NqService::RequestWithContent(kFolderType, content, response);
+    content->Release();
+    if (result) *result = 1;
+    return taken;
+}
+
+void NaSnapshotScheme_Register() {
+    if (!NqService::IsRegistered("snapshot")) NqService::RegisterProc("snapshot", &NaSnapshotSchemeProc);
+}

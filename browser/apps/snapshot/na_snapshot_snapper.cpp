@@ -1,0 +1,202 @@
+// One save or update of a saved page under a progress dialog; the reply always reaches its
+// requester, also when a step throws.
+#include <cstring>
+
+#include "browser/apps/snapshot/NaSnapshotSnapper.h"
+#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/view/dialog/NqDialog.h"
+
+namespace {
+NaSnapshotSnapper* gSnapper = nullptr;
+} // namespace
+
+NaSnapshotSnapper* NaSnapshotSnapper::Running() { return gSnapper; }
+
+NaSnapshotSnapper::NaSnapshotSnapper() = default;
+
+NaSnapshotSnapper::~NaSnapshotSnapper() {
+    if (fpResponse) delete fpResponse; // never sent
+    if (fProgressDialog) NqDialog::Dismiss(fProgressDialog, nullptr);
+    if (fContext) fContext->Release();
+    if (gSnapper == this) {
+        gSnapper = nullptr;
+        SnapshotFrameworkSetRequestProc(nullptr);
+    }
+}
+
+int32_t NaSnapshotSnapper::ReplyStatus(const NqEvent* reply) {
+    int32_t v = kSnapStsPuntError;
+    if (!reply || !reply->findInt(kStatusParam, &v)) v = kSnapStsPuntError;
+    return v;
+}
+
+int32_t NaSnapshotSnapper::ReplyError(const NqEvent* reply) {
+    int32_t v = kErrDatabase;
+    if (!reply || !reply->findInt(kErrorParam, &v)) v = kErrDatabase;
+    return v;
+}
+
+uint32_t NaSnapshotSnapper::ReplyId(const NqEvent* reply) {
+    int32_t v = 0;
+    if (!reply || !reply->findInt(kIdParam, &v)) v = 0;
+    return uint32_t(v);
+}
+
+void NaSnapshotSnapper::start(Operation op, const char* title, uint16_t code) {
+    fOperation = op;
+    fRequestCount = 0;
+    fWorstStatus = kSnapStsSaved;
+    NqDialog* dialog = new NqDialog(NqDialog::kNotice_Intent);
+    dialog->setTitle(title);
+    dialog->addText(title);
+    // The dialog shows on the application in front (the one the user looks at).
+    NqApplication* owner = NqApplication::GetCurrApp();
+    if (NqEventSink* front = NqEventSink::LookupAnyContext(NqApplication::GetFrontAppID()))
+        owner = static_cast<NqApplication*>(front);
+    fProgressDialog = NqDialog::show(dialog, owner, NaSnapshotEventNew(getSinkID(), code));
+}
+
+void NaSnapshotSnapper::Snap(const char* name, NqRefCnt* context, NqEvent* doneEvent) {
+    NQ_ASSERT_MSG(!fpResponse, "fpResponse == nil");
+    if (fpResponse) delete fpResponse;
+    fpResponse = doneEvent;
+    if (context) context->AddRef();
+    if (fContext) fContext->Release();
+    fContext = context;
+    fName.set(name ? name : "");
+    start(kSnap, "Saving page...", kSnapEvtSave);
+}
+
+void NaSnapshotSnapper::Resnap(uint32_t id, NqEvent* doneEvent) {
+    NQ_ASSERT_MSG(!fpResponse, "fpResponse == nil");
+    if (fpResponse) delete fpResponse;
+    fpResponse = doneEvent;
+    fPageID = id;
+    if (fpResponse) fpResponse->addInt(kIdParam, int32_t(id));
+    start(kResnap, "Updating page...", kSnapEvtUpdate);
+}
+
+void NaSnapshotSnapper::RequestProc(int32_t status) {
+    if (!gSnapper) return;
+    NqEvent* e = NaSnapshotEventNew(gSnapper->getSinkID(), kSnapEvtRequestDone);
+    e->addInt(kNaSnapshotEventStatus, status);
+    NqEvent::Post(e);
+}
+
+void NaSnapshotSnapper::finish() {
+    if (gSnapper == this) {
+        gSnapper = nullptr;
+        SnapshotFrameworkSetRequestProc(nullptr);
+    }
+    if (fProgressDialog) NqDialog::Dismiss(fProgressDialog, nullptr);
+    fProgressDialog = 0;
+    fOperation = kNone;
+    NqEvent* reply = fpResponse;
+    fpResponse = nullptr;
+    if (reply) NqEvent::Post(reply);
+}
+
+void NaSnapshotSnapper::doSave() {
+    if (!NQ_CHECK_MSG(gSnapper == nullptr, "gSnapper == nil")) return;
+    gSnapper = this;
+    NaSnapshotItem item;
+    item.setName(fName.text());
+    item.touch();
+    NqString url;
+    SnapshotContextGetUrl(fContext, &url);
+    item.setUrl(url.text());
+    item.setPostData(SnapshotContextGetPostData(fContext));
+    item.setWmlVars(SnapshotContextGetWmlVars(fContext));
+    NaSnapshotDateSettings dates;
+    if (dates.show() == 1 || dates.show() == 2) item.setShowDate(true);
+    int32_t error = item.add();
+    int32_t status = kSnapStsPuntError;
+    if (error == kOk) {
+        int32_t bytes = 0, entries = 0;
+        SnapshotContextGetSize(fContext, &bytes, &entries);
+        status = NaSnapshotCheckSize(bytes, entries);
+        if (status == kSnapStsSaved) status = SnapshotContextStore(fContext, item.getID());
+        if (status != kSnapStsSaved) NQ_ASSERT_MSG(item.remove() == kOk, "remove");
+    }
+    if (fpResponse) {
+        fpResponse->addInt(kErrorParam, error);
+        fpResponse->addInt(kStatusParam, status);
+        if (error == kOk) fpResponse->addInt(kIdParam, int32_t(item.getID()));
+    }
+    finish();
+}
+
+void NaSnapshotSnapper::doUpdate() {
+    if (!NQ_CHECK_MSG(gSnapper == nullptr, "gSnapper == nil")) return;
+    gSnapper = this;
+    SnapshotFrameworkSetRequestProc(&RequestProc);
+    NaSnapshotItem item;
+    int32_t error = item.load(fPageID);
+    if (fpResponse) fpResponse->addInt(kErrorParam, error);
+    NqString munged;
+    item.getMungedUrl(&munged);
+    int32_t requests = 0;
+    if (error != kOk || !SnapshotReload(munged.text(), &requests)) {
+        if (fpResponse) fpResponse->addInt(kStatusParam, kSnapStsPuntError);
+        finish();
+        return;
+    }
+    checkProgress(requests);
+}
+
+void NaSnapshotSnapper::checkProgress(int32_t moreRequests) {
+    fRequestCount += moreRequests;
+    if (fRequestCount != 0) return; // still waiting for the engine
+    NaSnapshotItem item;
+    int32_t error = item.load(fPageID);
+    if (error == kOk) {
+        item.touch();
+        error = item.update();
+    }
+    if (fpResponse) {
+        fpResponse->addInt(kStatusParam, fWorstStatus);
+        fpResponse->addInt(kErrorParam, error);
+    }
+    finish();
+}
+
+void NaSnapshotSnapper::requestFinished(int32_t status) {
+    if (!NQ_CHECK_MSG(fOperation == kResnap, "fOperation == kResnap")) return;
+    if (!NQ_CHECK_MSG(fRequestCount > 0, "fRequestCount > 0")) return;
+    NQ_ASSERT_MSG(status >= 0 && status < kSnapSts_COUNT, "status < kSnapSts_COUNT");
+    fRequestCount--;
+    if (status > fWorstStatus) fWorstStatus = status;
+    checkProgress(0);
+}
+
+bool NaSnapshotSnapper::HandleEvent(NqEvent* event) {
+    if (!NaSnapshotEventIs(event)) return NqEventSink::HandleEvent(event);
+    // A step that throws still answers its requester (with what the reply holds so far).
+    volatile bool thrown = false;
+    NQ_TRY(frame) {
+        switch (event->getFast16()) {
+        case kSnapEvtRequestDone: {
+            int32_t status = kSnapStsPuntError;
+            if (!event->findInt(kNaSnapshotEventStatus, &status)) status = kSnapStsPuntError;
+            requestFinished(status);
+            break;
+        }
+        case kSnapEvtSave: doSave(); break;
+        case kSnapEvtUpdate: doUpdate(); break;
+        default: break;
+        }
+    }
+    NQ_CATCH(frame) {
+        thrown = true;
+    }
+    NQ_END_TRY
+    if (thrown) {
+        NQ_ASSERT_MSG(fRequestCount == 0, "fRequestCount == 0");
+        fRequestCount = 0;
+        finish();
+    }
+    return true;
+}

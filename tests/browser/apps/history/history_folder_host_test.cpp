@@ -1,0 +1,195 @@
+// The history folder on uidemo's host loop: folder URLs, row names and kinds, and the deletion
+// state machine with its real dialogs (confirmation, progress, notice) and the listeners'
+// refresh.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/apps/history/NaHistoryDataSource.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/dialog/nq_dialog_entries.h"
+#include "tests/browser/view/view_fixture.h"
+
+namespace {
+
+int gMessages = 0;
+bool msg_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent*) {
+    gMessages++;
+    if (result) *result = 1;
+    return false;
+}
+
+class HistoryFolder : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        launch();
+        NaHistory_Start();
+        NaHistorySettings::Reset();
+        NaHistoryDatabase::Delete(nullptr);
+        history_ = NaHistory::Get();
+        if (!NqService::IsRegistered("msg")) NqService::RegisterProc("msg", &msg_proc);
+        gMessages = 0;
+    }
+    void TearDown() override {
+        for (NaHistoryDataSource* s : sources_) s->Release();
+        uidemo::harness_run(50);
+        history_->Release();
+        NaHistory_Stop();
+        NqDB::CloseIdle(false);
+        NaHistoryDatabase::Delete(nullptr);
+        ViewSuite::TearDown();
+    }
+    void visit(const char* url, const char* title = "") {
+        NaHistoryRecord* r = new NaHistoryRecord();
+        r->setPath(url);
+        r->setName(title);
+        history_->queueRecord(r);
+        r->Release();
+    }
+    NaHistoryDataSource* open(uint32_t id) {
+        NaHistoryDataSource* s = new NaHistoryDataSource(id);
+        EXPECT_TRUE(s->init());
+        sources_.push_back(s);
+        return s;
+    }
+    static std::vector<std::string> rows(NaHistoryDataSource* s) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < s->getRowCount(); i++) {
+            NqFolderEntry* e = s->getRow(i);
+            out.push_back(e ? std::string(e->fName.text()) + (s->rowIsFolder(i) ? "/ " : " ") +
+                                  e->fURL.text()
+                            : "nil");
+        }
+        return out;
+    }
+    void command(NaHistoryDataSource* s, uint32_t cmd, int32_t row) {
+        NqCmdEvent* e = new NqCmdEvent(cmd, 0, s->getSinkID());
+        if (row >= 0) NqDataSourceEvent::SetRowIndex(e, row);
+        NqEvent::Post(e);
+        uidemo::harness_run(50);
+    }
+    void press(uint16_t key) {
+        uidemo::harness_key(key, true);
+        uidemo::harness_key(key, false);
+        uidemo::harness_run(50);
+    }
+    static std::string text_of(uint32_t dialog) {
+        NqDialog* d = NqDialogMgr::DialogIDToDialog(dialog);
+        if (!d || !d->firstEntry()) return "";
+        return static_cast<NqDialog::TextEntry*>(d->firstEntry())->fText.text();
+    }
+    NaHistory* history_ = nullptr;
+    std::vector<NaHistoryDataSource*> sources_;
+};
+
+TEST(HistoryUrls, FolderIds) {
+    struct Case {
+        const char* path;
+        const char* query;
+        uint32_t id;
+    } cases[] = {
+        {"invoke", "id=5", 5},         {"invoke", "a=1&id=77", 77}, {"invoke", "id=x", 0},
+        {"invoke", "id=5x", 0},        {"invoke", "id=", 0},        {"other", "id=5", 0},
+        {"invoke", nullptr, 0},        {nullptr, nullptr, 0},       {"invoke", "id=4294967295", 4294967295u},
+        {"invoke", "id=4294967296", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NaHistoryFolderIdOf(c.path, c.query), c.id) << (c.path ? c.path : "-") << "?" << (c.query ? c.query : "-");
+}
+
+TEST_F(HistoryFolder, RowsAndTheirNames) {
+    visit("http://a.example.com/dir/page/", "");
+    visit("http://a.example.com/", "");
+    visit("http://a.example.com/t", "Title");
+    visit("file:", "");
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    EXPECT_STREQ(root->getTitle().text(), "History");
+    std::vector<std::string> r = rows(root);
+    ASSERT_EQ(r.size(), 2u);
+    uint32_t a = root->rowID(1);
+    EXPECT_EQ(r[1], "a.example/ history:invoke?id=" + std::to_string(a));
+    EXPECT_EQ(r[0].substr(0, 2), "-/");
+    NaHistoryDataSource* bucket = open(a);
+    EXPECT_EQ(rows(bucket), (std::vector<std::string>{"Title http://a.example.com/t",
+                                                      "a.example.com http://a.example.com/",
+                                                      "page http://a.example.com/dir/page/"}));
+    NaHistoryDataSource* other = open(root->rowID(0));
+    ASSERT_EQ(other->getRowCount(), 1);
+    EXPECT_EQ(rows(other)[0], "0 file:") << "neither a path segment nor a host: the row number";
+}
+
+TEST_F(HistoryFolder, DeclineLeavesNoDialog) {
+    visit("http://a.example.com/1");
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    command(root, kHistoryCmdDelete, 0);
+    EXPECT_EQ(root->state(), NaHistoryDataSource::kDeleteConfirm_State);
+    EXPECT_EQ(root->pendingRow(), 0);
+    command(root, kHistoryCmdDelete, 5); // out of range: nothing
+    EXPECT_EQ(root->pendingRow(), 0);
+    press(213); // No
+    EXPECT_EQ(root->state(), NaHistoryDataSource::kIdle_State);
+    EXPECT_EQ(root->pendingRow(), -1);
+    EXPECT_EQ(NqDialogMgr::DialogIDToDialog(root->progressDialog()), nullptr);
+    EXPECT_EQ(root->getRowCount(), 1);
+}
+
+TEST_F(HistoryFolder, DeletingTheLastPageRemovesTheBucketEverywhere) {
+    visit("http://a.example.com/1");
+    visit("http://b.example.com/1");
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    ASSERT_EQ(root->getRowCount(), 2);
+    NaHistoryDataSource* bucket = open(root->rowID(1));
+    ASSERT_EQ(rows(bucket).size(), 1u);
+    command(bucket, kHistoryCmdDelete, 0);
+    press(212); // Yes: the progress dialog comes up and the deletion runs
+    uidemo::harness_run(100);
+    EXPECT_EQ(bucket->state(), NaHistoryDataSource::kIdle_State);
+    EXPECT_EQ(text_of(bucket->lastNotice()), "History item deleted");
+    EXPECT_EQ(bucket->getRowCount(), 0);
+    EXPECT_EQ(rows(root), (std::vector<std::string>{"b.example/ history:invoke?id=" + std::to_string(root->rowID(0))}));
+    EXPECT_EQ(NqDialogMgr::DialogIDToDialog(bucket->progressDialog()), nullptr);
+    // Written: another history reads the same.
+    NqDB::CloseIdle(false);
+    NaHistoryDatabase* db = NaHistoryDatabase::Open(nullptr);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->getRecordCount(), 3);
+    db->Release();
+}
+
+TEST_F(HistoryFolder, DeleteAllAtTheRootAndSendWhileBusy) {
+    visit("http://a.example.com/1");
+    visit("http://b.example.com/1");
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    NaHistoryDataSource* bucket = open(root->rowID(0));
+    command(bucket, kHistoryCmdSend, 0);
+    EXPECT_EQ(gMessages, 1);
+    command(root, kHistoryCmdDeleteAll, -1);
+    EXPECT_EQ(root->state(), NaHistoryDataSource::kDeleteAllConfirm_State);
+    command(bucket, kHistoryCmdSend, 0);
+    EXPECT_EQ(gMessages, 2) << "another view is idle";
+    command(root, kHistoryCmdSend, 0);
+    EXPECT_EQ(gMessages, 2) << "Send while a deletion runs";
+    press(212);
+    uidemo::harness_run(100);
+    EXPECT_EQ(root->state(), NaHistoryDataSource::kIdle_State);
+    EXPECT_EQ(text_of(root->lastNotice()), "History items deleted");
+    EXPECT_EQ(root->getRowCount(), 0);
+    EXPECT_EQ(bucket->getRowCount(), 0);
+    NqDB::CloseIdle(false);
+    NaHistoryDatabase* db = NaHistoryDatabase::Open(nullptr);
+    ASSERT_NE(db, nullptr);
+    EXPECT_LE(db->getRecordCount(), 1); // at most the new empty root
+    db->Release();
+}
+
+} // namespace

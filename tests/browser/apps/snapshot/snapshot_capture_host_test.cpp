@@ -1,0 +1,173 @@
+// Saving pages through "snapshotapp" and updating them through the snapper on uidemo's host
+// loop: the name dialog (cancel, a duplicate, an empty name), the result report (added, too
+// large, ten pages), and an update's worst request status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/snapshot/NaSnapshotSnapper.h"
+#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/dialog/nq_dialog_entries.h"
+#include "tests/browser/view/view_fixture.h"
+
+NqRefCnt* snapshot_standin_context(const char* url, const char* title, const char* document,
+                                   int32_t bytes, int32_t entries);
+void snapshot_standin_set_reload(bool refused, int32_t requests);
+
+namespace {
+
+// The snapper's replies.
+struct Replies : NqEventSink {
+    bool HandleEvent(NqEvent* e) override {
+        got.push_back({NaSnapshotSnapper::ReplyStatus(e), NaSnapshotSnapper::ReplyError(e)});
+        return true;
+    }
+    std::vector<std::pair<int32_t, int32_t>> got;
+};
+
+class Capture : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        NaSnapshot_Start();
+        wipe();
+        // The application in front, as the launcher starts it.
+        app_ = static_cast<NaSnapshotApp*>(snapshotapp());
+        uidemo::harness_launch(app_);
+        uidemo::harness_run(0);
+    }
+    void TearDown() override {
+        uidemo::harness_run(50);
+        snapshot_standin_set_reload(false, 0);
+        NaSnapshot_Stop();
+        wipe();
+        ViewSuite::TearDown();
+    }
+    static void wipe() {
+        NqDB::CloseIdle(false);
+        NqDB::Delete(kSnapshotDBName);
+        NqFsDelete("/sys/NqSSDB-master.ind");
+        for (uint32_t id = 1; id < 30; id++) SnapshotDelete(id);
+    }
+    // The application asked to save a page of this size.
+    void request(const char* title, int32_t bytes = 500, int32_t entries = 3) {
+        NqRefCnt* context = snapshot_standin_context("http://p.example/", title, "doc", bytes, entries);
+        auto* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app_->getSinkID());
+        e->addRefCnt("newsnapcontext", context);
+        context->Release();
+        NqEvent::Post(e);
+        uidemo::harness_run(50);
+    }
+    // Answers the application's dialog (0 OK/yes) with an optional name; runs the loop.
+    void answer(int32_t response, const char* name = nullptr) {
+        NqDialog::Dismiss(app_->lastDialog(), nullptr);
+        NqEvent* e = NqCommonDialog::NewEvent(response, app_->getSinkID());
+        if (name) e->addString(NqCommonDialog::kNewNameEntry, name);
+        NqEvent::Post(e);
+        for (int i = 0; i < 5; i++) uidemo::harness_run(50);
+    }
+    // The pages stored now (read through a live item).
+    static int32_t pages() {
+        NaSnapshotItem root;
+        return root.getChildCount();
+    }
+    std::string shown() {
+        NqDialog* d = NqDialogMgr::DialogIDToDialog(app_->lastDialog());
+        if (!d || !d->firstEntry()) return "";
+        return static_cast<NqDialog::TextEntry*>(d->firstEntry())->fText.text();
+    }
+    NaSnapshotApp* app_ = nullptr;
+};
+
+TEST_F(Capture, CancellingTheNameSavesNothing) {
+    request("Front page");
+    EXPECT_EQ(shown(), "New Saved Page");
+    answer(1); // Cancel
+    EXPECT_TRUE(app_->closing());
+    EXPECT_EQ(pages(), 0);
+}
+
+TEST_F(Capture, NameDialogAndReport) {
+    struct Case {
+        const char* name;
+        int32_t bytes, entries;
+        const char* report;
+        int32_t pages;
+    } cases[] = {
+        {"Front page", 500, 3, "Page added.", 1},
+        {"Front page", 500, 3, "Enter a unique name", 1},
+        {"   ", 500, 3, "Invalid name", 1},
+        {"Huge", 51201, 3, "Cannot save page because it exceeds storage limits.", 1},
+        {"Many", 10, 101, "Cannot save page because it exceeds storage limits.", 1},
+    };
+    for (const Case& c : cases) {
+        request("Front page", c.bytes, c.entries);
+        answer(0, c.name);
+        EXPECT_EQ(shown(), c.report) << c.name;
+        EXPECT_EQ(pages(), c.pages) << c.name;
+    }
+    NaSnapshotItem page;
+    ASSERT_EQ(page.loadByPath("/Front page"), kOk);
+    EXPECT_TRUE(SnapshotIsStored(page.getID()));
+    EXPECT_STREQ(page.getUrl().text(), "http://p.example/");
+    // Ten pages: the make-room question.
+    for (int i = 0; i < 9; i++) {
+        NaSnapshotItem more;
+        more.setName(("p" + std::to_string(i)).c_str());
+        more.setUrl("http://q.example/");
+        ASSERT_EQ(more.add(), kOk);
+    }
+    request("Eleventh");
+    answer(0, "Eleventh");
+    EXPECT_EQ(shown(), "Unable to save page. Do you want to delete a page to create space?");
+    answer(1);
+    EXPECT_TRUE(app_->closing());
+    EXPECT_EQ(pages(), 10);
+}
+
+TEST_F(Capture, UpdateReportsTheWorstRequest) {
+    NaSnapshotItem page;
+    page.setName("p");
+    page.setUrl("http://p.example/");
+    page.setTime(5);
+    ASSERT_EQ(page.add(), kOk);
+    Replies* replies = new Replies();
+    struct Case {
+        bool refused;
+        std::vector<int32_t> statuses;
+        std::pair<int32_t, int32_t> reply;
+    } cases[] = {
+        {false, {0, 0}, {kSnapStsSaved, kOk}},
+        {false, {0, 4, 0}, {kSnapStsPuntError, kOk}},
+        {false, {}, {kSnapStsSaved, kOk}},
+        {true, {}, {kSnapStsPuntError, kOk}},
+    };
+    for (const Case& c : cases) {
+        replies->got.clear();
+        snapshot_standin_set_reload(c.refused, int32_t(c.statuses.size()));
+        NaSnapshotSnapper* snapper = new NaSnapshotSnapper();
+        snapper->Resnap(page.getID(), new NqEvent(kNotify_NqEvent, replies->getSinkID()));
+        uidemo::harness_run(50);
+        for (int32_t s : c.statuses) {
+            EXPECT_TRUE(replies->got.empty()) << "a reply before every request finished";
+            SnapshotFrameworkRequestDone(s);
+            uidemo::harness_run(50);
+        }
+        ASSERT_EQ(replies->got.size(), 1u);
+        EXPECT_EQ(replies->got[0], c.reply);
+        EXPECT_EQ(NaSnapshotSnapper::Running(), nullptr);
+        snapper->Release();
+    }
+    NaSnapshotItem back;
+    ASSERT_EQ(back.load(page.getID()), kOk);
+    EXPECT_GT(back.getTime(), 5u) << "an update touches the page";
+    replies->Release();
+}
+
+} // namespace

@@ -1,0 +1,221 @@
+// The saved-pages folder on uidemo's host loop: rows in both modes, deleting (one, protected,
+// all), renaming with the name dialog coming back, broken rows and the scheme's page opening.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/snapshot/NaSnapshotDataSource.h"
+#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/dialog/nq_dialog_entries.h"
+#include "tests/browser/view/view_fixture.h"
+
+void snapshot_standin_set_reload(bool refused, int32_t requests);
+
+namespace {
+
+class SnapshotFolder : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        launch();
+        NaSnapshot_Start();
+        wipe();
+    }
+    void TearDown() override {
+        for (NaSnapshotDataSource* s : sources_) s->Release();
+        uidemo::harness_run(50);
+        NaSnapshot_Stop();
+        wipe();
+        ViewSuite::TearDown();
+    }
+    static void wipe() {
+        NqDB::CloseIdle(false);
+        NqDB::Delete(kSnapshotDBName);
+        NqFsDelete("/sys/NqSSDB-master.ind");
+        for (uint32_t id = 1; id < 20; id++) SnapshotDelete(id);
+    }
+    static uint32_t page(const char* name, bool stored = true, bool protect = false) {
+        NaSnapshotItem item;
+        item.setName(name);
+        item.setUrl("http://x.example/");
+        item.setProtected(protect);
+        EXPECT_EQ(item.add(), kOk) << name;
+        if (stored) SnapshotStorePage(item.getID(), "doc", 3);
+        return item.getID();
+    }
+    NaSnapshotDataSource* open(bool deleteMode = false) {
+        NaSnapshotDataSource* s = new NaSnapshotDataSource(deleteMode);
+        EXPECT_TRUE(s->init());
+        sources_.push_back(s);
+        return s;
+    }
+    static std::vector<std::string> names(NaSnapshotDataSource* s) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < s->getRowCount(); i++) {
+            NqFolderEntry* e = s->getRow(i);
+            out.push_back(e ? e->fName.text() : "nil");
+        }
+        return out;
+    }
+    void command(NaSnapshotDataSource* s, uint32_t cmd, int32_t row) {
+        NqCmdEvent* e = new NqCmdEvent(cmd, 0, s->getSinkID());
+        NqDataSourceEvent::SetRowIndex(e, row);
+        NqEvent::Post(e);
+        uidemo::harness_run(50);
+    }
+    // Answers the dialog on screen (0 yes/OK) with an optional typed name.
+    void answer(NaSnapshotDataSource* s, int32_t response, const char* name = nullptr) {
+        NqDialog::Dismiss(s->lastDialog(), nullptr);
+        NqEvent* e = NqCommonDialog::NewEvent(response, s->getSinkID());
+        if (name) e->addString(NqCommonDialog::kNewNameEntry, name);
+        NqEvent::Post(e);
+        uidemo::harness_run(50);
+    }
+    static std::string text_of(uint32_t dialog) {
+        NqDialog* d = NqDialogMgr::DialogIDToDialog(dialog);
+        if (!d || !d->firstEntry()) return "";
+        return static_cast<NqDialog::TextEntry*>(d->firstEntry())->fText.text();
+    }
+    std::vector<NaSnapshotDataSource*> sources_;
+};
+
+TEST_F(SnapshotFolder, RowsInBothModes) {
+    uint32_t a = page("alpha"), b = page("beta", true, true);
+    page("gamma", false);
+    NaSnapshotDataSource* folder = open();
+    EXPECT_STREQ(folder->getTitle().text(), "Saved Pages");
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(folder->getRow(0)->fURL.text(), "snapshot:#" + std::to_string(a));
+    EXPECT_EQ(folder->rowOf(b), 1);
+    EXPECT_FALSE(folder->rowIsBroken(0));
+    EXPECT_TRUE(folder->rowIsBroken(2)) << "no stored copy";
+    NaSnapshotDataSource* picker = open(true);
+    EXPECT_STREQ(picker->getTitle().text(), "Delete Page");
+    EXPECT_EQ(names(picker), (std::vector<std::string>{"alpha", "gamma"})) << "protected pages hidden";
+}
+
+TEST_F(SnapshotFolder, DeletingOneProtectedAndAll) {
+    page("alpha");
+    uint32_t b = page("beta", true, true);
+    uint32_t c = page("gamma", false);
+    page("delta");
+    NaSnapshotDataSource* folder = open();
+    command(folder, kSnapCmdDelete, 1);
+    EXPECT_EQ(folder->pending(), NaSnapshotDataSource::kDeleteConfirm);
+    answer(folder, 0);
+    EXPECT_EQ(text_of(folder->lastDialog()), "This page cannot be deleted.");
+    EXPECT_EQ(folder->getRowCount(), 4);
+    // A broken row is deletable.
+    command(folder, kSnapCmdDelete, 2);
+    answer(folder, 0);
+    EXPECT_EQ(text_of(folder->lastDialog()), "Page deleted.");
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"alpha", "beta", "delta"}));
+    EXPECT_EQ(folder->pending(), NaSnapshotDataSource::kIdle);
+    // Declined: nothing goes.
+    command(folder, kSnapCmdDeleteAll, 0);
+    answer(folder, 1);
+    EXPECT_EQ(folder->getRowCount(), 3);
+    command(folder, kSnapCmdDeleteAll, 0);
+    answer(folder, 0);
+    EXPECT_EQ(text_of(folder->lastDialog()), "Deleted 2 saved pages.");
+    EXPECT_EQ(names(folder), std::vector<std::string>{"beta"});
+    EXPECT_TRUE(SnapshotIsStored(b));
+    EXPECT_FALSE(SnapshotIsStored(c));
+    EXPECT_EQ(NaSnapshotItem::GetCount(), 1);
+}
+
+TEST_F(SnapshotFolder, RenameAsksAgain) {
+    page("alpha");
+    page("beta");
+    NaSnapshotDataSource* folder = open();
+    struct Step {
+        const char* name;
+        const char* dialog;
+        NaSnapshotDataSource::Pending after;
+    } steps[] = {
+        {"", "Invalid name", NaSnapshotDataSource::kRename},
+        {"alpha", "Enter a unique name", NaSnapshotDataSource::kRename},
+        {"  omega ", "Page renamed.", NaSnapshotDataSource::kIdle},
+    };
+    command(folder, kSnapCmdRename, 1);
+    EXPECT_EQ(folder->pending(), NaSnapshotDataSource::kRename);
+    EXPECT_EQ(folder->pendingRow(), 1);
+    for (const Step& s : steps) {
+        answer(folder, 0, s.name);
+        EXPECT_EQ(folder->pending(), s.after) << s.name;
+        NqDialog* d = NqDialogMgr::DialogIDToDialog(folder->lastDialog());
+        ASSERT_NE(d, nullptr) << s.name;
+        EXPECT_EQ(text_of(folder->lastDialog()), s.dialog) << s.name;
+    }
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"alpha", "omega"}));
+    NaSnapshotItem back;
+    EXPECT_EQ(back.loadByPath("/omega"), kOk);
+}
+
+TEST_F(SnapshotFolder, FlagsAndDates) {
+    page("alpha");
+    NaSnapshotDataSource* folder = open();
+    command(folder, kSnapCmdProtect, 0);
+    EXPECT_EQ(text_of(folder->lastDialog()), "Page is now protected.");
+    NaSnapshotItem item;
+    ASSERT_EQ(item.loadByPath("/alpha"), kOk);
+    EXPECT_TRUE(item.isProtected());
+    command(folder, kSnapCmdShowDate, 0);
+    ASSERT_EQ(item.loadByPath("/alpha"), kOk);
+    EXPECT_TRUE(item.showsDate());
+    EXPECT_NE(names(folder)[0], "alpha") << "the date shows beside the name";
+    command(folder, kSnapCmdHideDate, 0);
+    command(folder, kSnapCmdUnprotect, 0);
+    EXPECT_EQ(names(folder)[0], "alpha");
+    ASSERT_EQ(item.loadByPath("/alpha"), kOk);
+    EXPECT_FALSE(item.isProtected());
+}
+
+TEST_F(SnapshotFolder, UpdateReports) {
+    page("alpha");
+    NaSnapshotDataSource* folder = open();
+    struct Case {
+        bool refused;
+        const char* notice;
+    } cases[] = {{false, "Page updated."}, {true, "There was an error updating the page."}};
+    for (const Case& c : cases) {
+        snapshot_standin_set_reload(c.refused, 0);
+        command(folder, kSnapCmdUpdate, 0);
+        uidemo::harness_run(100);
+        EXPECT_EQ(text_of(folder->lastDialog()), c.notice);
+        NqDialog::Dismiss(folder->lastDialog(), nullptr);
+        uidemo::harness_run(50);
+    }
+    snapshot_standin_set_reload(false, 0);
+}
+
+TEST_F(SnapshotFolder, SchemeOpensOnlyStoredPages) {
+    uint32_t stored = page("alpha"), broken = page("beta", false);
+    struct Case {
+        std::string url;
+        bool opens;
+    } cases[] = {
+        {"snapshot:#" + std::to_string(stored), true},
+        {"snapshot:#" + std::to_string(broken), false},
+        {"snapshot:#999", false},
+        {"snapshot:#", false},
+        {"snapshot:#x", false},
+    };
+    for (const Case& c : cases) {
+        auto* request = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+        request->setURL(c.url.c_str());
+        int32_t result = -1;
+        NaSnapshotSchemeProc(NqServiceEvent::kRequest, nullptr, nullptr, &result, request);
+        EXPECT_EQ(result != 0 && result != -1, c.opens) << c.url << " " << result;
+        delete request;
+    }
+}
+
+} // namespace
