@@ -128,7 +128,7 @@ NqWapBS* NqWapBS::Current() {
     return gCurrent;
 }
 
-void NqWapBS::Destroy() {
+void NqWapBS::Dispose() {
     if (fDone) return;
     fDone = true;
     Release();
@@ -237,7 +237,7 @@ void NqWapBS::Start() {
 void NqWapBS::Fail(int32_t status) {
     fStatus = status;
     if (!fUsable) {
-        Destroy();
+        Dispose();
         return;
     }
     post(11, 0);
@@ -245,7 +245,7 @@ void NqWapBS::Fail(int32_t status) {
 
 void NqWapBS::SessionStartAnswer(int32_t decline) {
     if (decline) {
-        Destroy();
+        Dispose();
         return;
     }
     if (fSec == NqWapProvSec::kNetwPin) {
@@ -415,7 +415,7 @@ void NqWapBS::run(int32_t step) {
         default:
             if (fActivity) Post(new NqProvUIEvent(kNqProvRequestActivityEnd));
             fActivity = false;
-            Destroy();
+            Dispose();
             return;
     }
 }
@@ -445,7 +445,7 @@ void NqWapBS_Start() {
 }
 
 void NqWapBS_Stop() {
-    if (gOwned && gCurrent) gCurrent->Destroy();
+    if (gOwned && gCurrent) gCurrent->Dispose();
     gCurrent = nullptr;
     gOwned = false;
 }

@@ -65,7 +65,7 @@ class NqWapBS : public NqEventSink {
     void PinAnswer(const char* pin);
     void Cancel(bool flag);
     // Destroys the bootstrap (its session rolls back what it did not commit).
-    void Destroy();
+    void Dispose();
 
     int32_t GetStatus() const { return fStatus; }
     int32_t Step() const { return fStep; }

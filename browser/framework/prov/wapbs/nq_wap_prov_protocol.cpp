@@ -162,7 +162,7 @@ void NqWapProvProtocol::PushReceived(MimeHeaderList* headers, NqMID* document) {
     if (!headers || !document) return;
     NqWapBS* bs = new NqWapBS(headers, document);
     if (!bs->Usable() || !bs->Precheck()) {
-        bs->Destroy(); // a second push while one runs, or one the handset cannot check
+        bs->Dispose(); // a second push while one runs, or one the handset cannot check
         return;
     }
     bs->AskSessionStart();
