@@ -98,7 +98,7 @@ bool NqWapProvSec::CheckWith(const uint8_t* networkPin, int32_t networkPinLen, c
     if (method == kUserPin || method == kUserNetwPin) {
         size_t n = pin ? strlen(pin) : 0;
         if (size_t(keyLen) + n > size_t(kKeyMax)) return false;
-        memcpy(key + keyLen, pin, n);
+        if (n) memcpy(key + keyLen, pin, n);
         keyLen += int32_t(n);
     }
     bool ok = Hmac(document, length, key, keyLen, hmac, kHashSize) &&
