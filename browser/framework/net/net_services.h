@@ -57,3 +57,9 @@ int32_t FreeCacheHandle();
 
 // The secure layer's certificates as texts: WtlsCertDecode (wtls_cert_text.h).
 
+
+// The connectionless push receiver's stand-in (WspPushDatagramReceive, push_receive.h) hands the
+// datagram to PushHandleConnectionless and keeps its last call: the calls so far, the last
+// length and sender.
+struct WdpAddress;
+int32_t net_standin_push_datagrams(uint32_t* length, WdpAddress* sender);

@@ -9,6 +9,9 @@
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
+#include "browser/engine/framework/push/push_receive.h"
+#include "browser/engine/framework/wapstack/wdp_address.h"
+#include "browser/framework/net/nq_net_push.h"
 
 void AuthInstallDefault() {
     EngineStandinLog("AuthInstallDefault");
@@ -85,4 +88,28 @@ int32_t FreeCacheHandle() {
 int32_t CachePurge(int32_t level) {
     EngineStandinLog("CachePurge %d", level);
     return 0;
+}
+
+// The connectionless push receiver until the push layer's own lands: the datagram goes to the
+// connectionless push handling, and the last call is kept for the tests.
+namespace {
+struct LastDatagram {
+    uint32_t length;
+    WdpAddress sender;
+    int32_t calls;
+} gLastDatagram;
+} // namespace
+
+void WspPushDatagramReceive(const uint8_t* data, uint32_t length, const WdpAddress* sender) {
+    gLastDatagram.calls++;
+    gLastDatagram.length = length;
+    if (sender) gLastDatagram.sender = *sender;
+    else memset(&gLastDatagram.sender, 0, sizeof gLastDatagram.sender);
+    PushHandleConnectionless(data, int32_t(length), sender);
+}
+
+int32_t net_standin_push_datagrams(uint32_t* length, WdpAddress* sender) {
+    if (length) *length = gLastDatagram.length;
+    if (sender) *sender = gLastDatagram.sender;
+    return gLastDatagram.calls;
 }
