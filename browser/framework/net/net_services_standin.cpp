@@ -91,7 +91,11 @@ int32_t CachePurge(int32_t level) {
 }
 
 // The connectionless push receiver until the push layer's own lands: the datagram goes to the
-// connectionless push handling, and the last call is kept for the tests.
+// connectionless push handling (when the program links it: tools and fuzz targets without the
+// push layer only keep the call), and the last call is kept for the tests.
+int32_t PushHandleConnectionless(const uint8_t* pdu, int32_t length, const WdpAddress* source)
+    __attribute__((weak));
+
 namespace {
 struct LastDatagram {
     uint32_t length;
@@ -105,7 +109,7 @@ void WspPushDatagramReceive(const uint8_t* data, uint32_t length, const WdpAddre
     gLastDatagram.length = length;
     if (sender) gLastDatagram.sender = *sender;
     else memset(&gLastDatagram.sender, 0, sizeof gLastDatagram.sender);
-    PushHandleConnectionless(data, int32_t(length), sender);
+    if (&PushHandleConnectionless) PushHandleConnectionless(data, int32_t(length), sender);
 }
 
 int32_t net_standin_push_datagrams(uint32_t* length, WdpAddress* sender) {
