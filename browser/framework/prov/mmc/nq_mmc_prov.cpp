@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -313,3 +314,23 @@ bool NqMMCRequest(const char* url, bool write, NqMMCProv::Completion completion,
     }
     return true;
 }
+
+namespace {
+
+// The life cycle resets the exchanges at the provisioning level's start and aborts a running
+// one at its stop.
+class MMCInit : public NqInitObject {
+  public:
+    MMCInit() : NqInitObject(kProvMgr) {}
+    void Init() override { stop(); }
+    void Terminate() override { stop(); }
+
+  private:
+    static void stop() {
+        delete NqMMCProv::Current();
+        NqMMCShutdown();
+    }
+};
+MMCInit gMMCInit;
+
+} // namespace

@@ -1,6 +1,5 @@
 // The provisioning session, the handler base and the registry of the active request.
 #include "browser/framework/prov/param/nq_prov_session.h"
-#include "browser/framework/prov/mmc/nq_mmc_prov.h"
 
 #include <cstring>
 
@@ -190,12 +189,8 @@ void NqMMC_Start() {
     active_lock();
 }
 
-// The lock lives as long as the process: a request may finish on another thread's report. A
-// running management exchange is aborted, a finished one destroyed.
-void NqMMC_Stop() {
-    delete NqMMCProv::Current();
-    NqMMCShutdown();
-}
+// The lock lives as long as the process: a request may finish on another thread's report.
+void NqMMC_Stop() {}
 
 bool NqProvRequest::Begin(NqProvRequest* request, int32_t kind, const char* name, const char* a,
                           const char* b, Completion completion, uint32_t user,
