@@ -187,6 +187,36 @@ TEST_F(WapDocSuite, BootstrapKeepsItsFirstProvisioningUrl) {
     EXPECT_EQ(get("browser:bootstrap..1.provurl"), "<none>");
 }
 
+TEST_F(WapDocSuite, BootstrapByCountryAndItsNetworks) {
+    auto country = [](std::vector<const char*> networks) {
+        ProvDoc d;
+        d.open("BOOTSTRAP").parm("COUNTRY", "244");
+        for (const char* n : networks) d.parm("NETWORK", n);
+        d.close();
+        return d.done();
+    };
+    auto net = [](int i) { return get("browser:bootstrap..0.network.." + std::to_string(i)); };
+    ASSERT_EQ(apply(country({"A", "B"})), NqWapProvDoc::kDone);
+    EXPECT_EQ(get("browser:bootstrap..0.country"), "244");
+    EXPECT_EQ(net(0) + net(1), "AB");
+    // Every stored network among the document's: the same entry, the new network added.
+    ASSERT_EQ(apply(country({"A", "B", "C"})), NqWapProvDoc::kDone);
+    EXPECT_EQ(net(2), "C");
+    EXPECT_EQ(get("browser:bootstrap..1.country"), "<none>");
+    // A stored network the document does not list: the characteristic is skipped.
+    ASSERT_EQ(apply(country({"A"})), NqWapProvDoc::kDone);
+    EXPECT_EQ(net(3), "<none>");
+    EXPECT_EQ(get("browser:bootstrap..1.country"), "<none>");
+    // With a PROVURL the COUNTRY and NETWORK of the same entry are refused.
+    ProvDoc url;
+    url.open("BOOTSTRAP").parm("PROVURL", "http://p.example/").parm("COUNTRY", "262")
+        .parm("NETWORK", "X").close();
+    ASSERT_EQ(apply(url.done()), NqWapProvDoc::kDone);
+    EXPECT_EQ(get("browser:bootstrap..1.provurl"), "http://p.example/");
+    EXPECT_EQ(get("browser:bootstrap..1.country"), "<none>");
+    EXPECT_EQ(get("browser:bootstrap..1.network..0"), "<none>");
+}
+
 TEST_F(WapDocSuite, VendorSettingsNeedTheirNameFirstAndAutodelItsRights) {
     proxy_kept();
     ProvDoc noName;
