@@ -403,3 +403,72 @@ TEST_F(BootstrapSuite, TheInitObjectDeletesOnlyAnOwnedBootstrap) {
     MimeHeaderFree(h);
     NqMidUnref(d);
 }
+
+namespace {
+std::string gShown; // what the browser invocation service was asked to show
+bool browser_service(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    NqMID* doc = request->findMid("NqTovaroXHTMLDoc");
+    if (doc) gShown.assign(static_cast<const char*>(NqMidLock(doc)), size_t(NqMidGetSize(doc)));
+    if (doc) NqMidUnlock(doc);
+    *result = 1;
+    return false;
+}
+uint8_t gResult;
+} // namespace
+
+// The fetch's answers as the request manager gives them: a 404 with an HTML body shows the body
+// in the browser and ends with result 0; a 401 asks for a name and password; a connectivity
+// document ends the fetch with result 1 and goes to the bootstrap.
+TEST_F(BootstrapSuite, FetchAnswers) {
+    ASSERT_TRUE(NqService::RegisterProc("NqBrowserInvocationService", &browser_service));
+    ASSERT_TRUE(NqConfigSetString("browser:bootstrap..0.provurl", "http://prov.example/cp"));
+    gAgent.answerStart = false; // the fetch itself is the test's
+    struct C {
+        int32_t status;
+        const char* type;
+        std::string body;
+        const char* ui;     // the last request the agent saw
+        uint8_t result;     // 9: still running
+        const char* shown;
+    } cases[] = {
+        {404, "text/html", "<html>gone</html>", nullptr, 0, "<html>gone</html>"},
+        {500, "application/octet-stream", "x", "notify Network self-adjustment has failed. Reconnect?",
+         0, ""},
+        {401, "text/html", "", "login", 9, ""},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.status);
+        gShown.clear();
+        gResult = 9;
+        NqWapProvProtocol* p = new NqWapProvProtocol;
+        ASSERT_TRUE(NqProvRequest::Begin(p, NqWapProvProtocol::kKind, nullptr, nullptr, nullptr,
+                                         [](uint32_t, uint8_t r) { gResult = r; }, 0, 0));
+        drain();
+        MimeHeaderList* h = headers("");
+        MimeHeaderRemove(h, kHeaderContentType);
+        MimeHeaderSetString(h, kHeaderContentType, c.type);
+        p->AddRef(); // the reference the request manager's end gives back
+        p->OnStart(c.status, h);
+        MimeHeaderFree(h);
+        NqMID* body = c.body.empty() ? nullptr : mid(std::vector<uint8_t>(c.body.begin(), c.body.end()));
+        if (body) p->OnData(body);
+        if (body) NqMidUnref(body);
+        p->OnEnd(0);
+        drain();
+        EXPECT_EQ(gResult, c.result);
+        EXPECT_EQ(gShown, c.shown);
+        if (c.ui) {
+            EXPECT_EQ(last(), c.ui);
+        }
+        if (c.status == 401) {
+            // Without a running request to retry, the answer ends the fetch with 0.
+            p->AuthenticationAnswer(2, true, nullptr, nullptr);
+            EXPECT_EQ(gResult, 0);
+        }
+        EXPECT_EQ(NqProvRequest::Active(), nullptr);
+        if (gAgent.start) gAgent.start->Release();
+        gAgent.start = nullptr;
+        p->Release();
+    }
+    NqEventHandler::Unregister("NqBrowserInvocationService", NqEventHandler::kGlobal_Search);
+}

@@ -334,8 +334,7 @@ void NqWapProvProtocol::OnEnd(int32_t) {
         NqFree(source);
     } else if (fStatus == 401 && fMayRetry) {
         fAuthAsked = true;
-        NqProvUIEvent* u = new NqProvUIEvent(kNqProvRequestLogin);
-        u->SetPromptStd(0);
+        NqProvUIEvent* u = new NqProvUIEvent(kNqProvRequestLogin); // its dialog says why
         ProtocolHandler* h = new ProtocolHandler(this, ProtocolHandler::kLogin);
         u->SetHandler(h);
         h->Release();
