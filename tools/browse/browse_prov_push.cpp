@@ -12,6 +12,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
@@ -107,7 +108,18 @@ int browse_prov_push(int argc, char** argv) {
     const char* root = nullptr;
     const char* type = nullptr;
     const char* file = nullptr;
+    int32_t writes = -1;
     for (int i = 3; i < argc; i++) {
+        if (!strcmp(argv[i], "--fail-after-writes") && i + 1 < argc) {
+            char* end = nullptr;
+            long k = strtol(argv[++i], &end, 10);
+            if (!*argv[i] || *end || k < 1 || k > 1000000000L) {
+                fputs("browse: --fail-after-writes takes a count from 1\n", stderr);
+                return 2;
+            }
+            writes = int32_t(k);
+            continue;
+        }
         if (!strcmp(argv[i], "--root") && i + 1 < argc) {
             root = argv[++i];
         } else if (!strcmp(argv[i], "--pin") && i + 1 < argc) {
@@ -121,7 +133,8 @@ int browse_prov_push(int argc, char** argv) {
             file = argv[i];
         } else {
             fprintf(stderr, "browse: prov push takes [--root DIR] [--pin PIN]... [--answer "
-                            "yes|no] --content-type TYPE FILE, not %s\n", argv[i]);
+                            "yes|no] [--fail-after-writes K] --content-type TYPE FILE, not %s\n",
+                    argv[i]);
             return 2;
         }
     }
@@ -144,6 +157,7 @@ int browse_prov_push(int argc, char** argv) {
         fprintf(stderr, "browse: cannot read the files of %s\n", root);
         return 2;
     }
+    NqFsHostFailAfterWrites(writes);
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqTimer_SetClock(now_ms);
@@ -177,9 +191,12 @@ int browse_prov_push(int argc, char** argv) {
     NqEvent_FlushSystemQueue();
     NqTimer_SetClock(nullptr);
     NqEvent_Stop();
+    bool cut = NqFsHostCut();
+    NqFsHostFailAfterWrites(-1);
     if (root && !browse_save_sys(root, loaded)) {
         fprintf(stderr, "browse: cannot write the files of %s\n", root);
         return 2;
     }
+    if (cut) return 3; // a write was refused: the handset went off
     return gAnswers.result == "Update complete." ? 0 : 1;
 }
