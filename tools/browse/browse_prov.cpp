@@ -240,6 +240,7 @@ struct Run {
 } // namespace
 
 int browse_prov(int argc, char** argv) {
+    if (argc > 2 && !strcmp(argv[2], "push")) return browse_prov_push(argc, argv);
     const char* root = nullptr;
     const char* script = nullptr;
     int32_t writes = -1;

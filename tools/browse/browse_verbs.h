@@ -49,6 +49,7 @@ int browse_deck(int argc, char** argv);
 extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];
 int browse_prov(int argc, char** argv);
+int browse_prov_push(int argc, char** argv);
 extern const char kBrowseProvUsage[];
 int browse_format(int argc, char** argv);
 extern const char kBrowseFormatUsage[];

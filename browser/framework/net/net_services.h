@@ -53,3 +53,4 @@ int32_t FreeCacheHandle();
 
 // The secure layer's certificates as texts: WtlsCertDecode (wtls_cert_text.h).
 
+

@@ -9,6 +9,8 @@
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
+#include "browser/engine/framework/push/push_receive.h"
+#include "browser/framework/net/nq_net_push.h"
 
 void AuthInstallDefault() {
     EngineStandinLog("AuthInstallDefault");
@@ -83,3 +85,4 @@ int32_t CachePurge(int32_t level) {
     EngineStandinLog("CachePurge %d", level);
     return 0;
 }
+

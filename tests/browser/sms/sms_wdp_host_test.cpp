@@ -9,6 +9,7 @@
 
 #include "browser/engine/framework/net/nq_gsm_sms.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/net/net_services.h"
 #include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/net/sms/nq_sms_service.h"
@@ -305,6 +306,35 @@ TEST_F(SmsWdp, WithoutTheStackAPushToPort2948ReachesItsApplication) {
     // Text is never the push listener's.
     EXPECT_EQ(taken(deliver("", "//SCK" + pdu, true)), 1);
     EXPECT_EQ(app_->got.size(), 2u);
+}
+
+// The push listener hands a whole binary message for port 2948 to the connectionless push
+// receiver with the originator as a WDP address of the GSM SMS bearer (type 3); text, another
+// port and a message without a port element do not reach it.
+TEST_F(SmsWdp, PortElementsFor2948ReachTheDatagramReceiver) {
+    const std::string pdu = push_pdu("<si/>");
+    size_t before = app_->got.size();
+    EXPECT_EQ(receive(deliver(ports16(2948, 9200), pdu)), kSMSTakenAck);
+    drain();
+    ASSERT_EQ(app_->got.size(), before + 1);
+    EXPECT_EQ(app_->got.back().data, "<si/>");
+    EXPECT_EQ(app_->got.back().from.bearerType, 3);
+    WdpAddress expected = gsm("4915550199", 0);
+    EXPECT_TRUE(WdpAddrEqual(&app_->got.back().from, &expected));
+    struct {
+        const char* name;
+        std::string sms;
+    } others[] = {
+        {"//WD text", deliver("", "//WD" + pdu, true)},
+        {"//SCK text", deliver("", "//SCK" + pdu, true)},
+        {"8-bit port 49", deliver(bytes({4, 2, 49, 49}), pdu)},
+        {"no port element", deliver(concat(1, 1, 1), pdu)},
+    };
+    for (const auto& o : others) {
+        receive(o.sms);
+        drain();
+        EXPECT_EQ(app_->got.size(), before + 1) << o.name;
+    }
 }
 
 TEST_F(SmsWdp, ConnectionlessPushesThatDoNotReadAreDropped) {

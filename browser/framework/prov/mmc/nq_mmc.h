@@ -4,8 +4,21 @@
 
 #include <cstdint>
 
+struct NqMID;
+
 // Runs the document as a remote-management request: the module's answer (-1 for no document).
 int32_t NqMMCRunDocument(const uint8_t* document, int32_t length);
 
 // What the stand-in saw (mmc_standin.cpp): the documents run, and the last one's length.
 int32_t nq_mmc_standin_documents(int32_t* lastLength);
+
+// The management module's side of an exchange (its command handling is the module's own):
+// the response data handed over (false: refused), the pending commands run after a confirmed
+// prompt, an exchange aborted with a result code, and a new content id for a binary value.
+class NqMMCProv;
+bool NqMMCModuleTake(NqMMCProv* exchange, NqMID* data);
+void NqMMCRunPending(NqMMCProv* exchange);
+void NqMMCAbortExchange(NqMMCProv* exchange, int16_t code);
+int32_t NqMMCNewContentId();
+// What the stand-in saw: documents taken, pending runs, the last abort's code (0 none).
+int32_t nq_mmc_standin_exchange(int32_t* pendingRuns, int16_t* lastAbort);
