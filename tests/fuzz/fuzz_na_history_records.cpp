@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "browser/apps/common/NaFreeSpace.h"
 #include "browser/apps/history/NaHistoryDataSource.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
@@ -24,6 +25,12 @@
 #include "tests/fuzz/nq_fuzz_core.h"
 
 extern const NqResourceDescriptor kNqSystemResourceDescriptor = {nullptr, kNqResourceType_None};
+
+// The free-space service is not part of this program: there is always room.
+bool NaFreeSpaceHasRoom(const char*, const char*, uint32_t, bool* checked) {
+    if (checked) *checked = true;
+    return true;
+}
 
 namespace {
 

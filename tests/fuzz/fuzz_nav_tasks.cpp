@@ -50,6 +50,9 @@ const char* NqRODom::GetAttr(const Node*, const char*) {
     return nullptr;
 }
 
+// The history that the glue queues shown pages with is not part of this target.
+void TVHistoryAdd(const RequestParams*, NqMID*, NqMID*, NqMID*, NqMID*) {}
+
 namespace {
 
 using nq_fuzz::check;

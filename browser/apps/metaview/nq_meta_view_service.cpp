@@ -1,12 +1,11 @@
 // Page information requests and their element lists.
-#include <new>
-
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/view/NqView.h"
 #include "browser/framework/view/NqViewInflate.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
@@ -40,21 +39,22 @@ NqView* NaMetaElement::createView() const {
 NaMetaElementList::~NaMetaElementList() {
     for (int32_t i = fCount; i-- > 0;)
         delete fItems[i];
-    delete[] fItems;
+    NqFree(fItems);
 }
 
 bool NaMetaElementList::append(NaMetaElement* element) {
     if (!element) return false;
     if (fCount == fCapacity) {
         int32_t room = fCapacity ? fCapacity * 2 : 4;
-        NaMetaElement** grown = new (std::nothrow) NaMetaElement*[size_t(room)];
+        NaMetaElement** grown =
+            static_cast<NaMetaElement**>(NqMalloc(int32_t(sizeof(NaMetaElement*)) * room));
         if (!grown) {
             delete element;
             return false;
         }
         for (int32_t i = 0; i < fCount; i++)
             grown[i] = fItems[i];
-        delete[] fItems;
+        NqFree(fItems);
         fItems = grown;
         fCapacity = room;
     }

@@ -227,8 +227,11 @@ void sorted_order(const char* const* strings, int32_t count, int32_t* order) {
         order[i] = i;
     if (count < 2) return;
     KeyList keys(strings, count);
-    std::stable_sort(order, order + count, [&](int32_t x, int32_t y) {
-        return NqSortKeyCompare(keys.fKeys[x], keys.fKeys[y]) < 0;
+    // Equal keys keep their first order: the indexes break the tie (a sort that takes no
+    // buffer of its own).
+    std::sort(order, order + count, [&](int32_t x, int32_t y) {
+        int32_t c = NqSortKeyCompare(keys.fKeys[x], keys.fKeys[y]);
+        return c < 0 || (c == 0 && x < y);
     });
 }
 
