@@ -39,7 +39,7 @@ NqView* NaMetaElement::createView() const {
 NaMetaElementList::~NaMetaElementList() {
     for (int32_t i = fCount; i-- > 0;)
         delete fItems[i];
-    NqFree(fItems);
+    if (fItems) NqFree(fItems);
 }
 
 bool NaMetaElementList::append(NaMetaElement* element) {
@@ -54,7 +54,7 @@ bool NaMetaElementList::append(NaMetaElement* element) {
         }
         for (int32_t i = 0; i < fCount; i++)
             grown[i] = fItems[i];
-        NqFree(fItems);
+        if (fItems) NqFree(fItems);
         fItems = grown;
         fCapacity = room;
     }
