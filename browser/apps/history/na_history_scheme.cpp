@@ -2,6 +2,7 @@
 // scheme's registration at the toolkit's first level.
 #include <cstring>
 
+#include "browser/apps/common/NaFolderContent.h"
 #include "browser/apps/history/NaHistoryDataSource.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -10,34 +11,15 @@
 
 namespace {
 
-constexpr char kFolderType[] = "kelvane/folder";
+constexpr const char* kFolderType = NaFolderContent::kFolderType;
 
-class NaHistoryContent : public NqContent {
-  public:
-    explicit NaHistoryContent(uint32_t folderID) : fFolderID(folderID) {}
-    ~NaHistoryContent() override {
-        if (fSource) fSource->Release();
-    }
-    uint32_t getCapabilities() override { return kCanDataSource; }
-    NqDataSource* getDataSource() override {
-        if (!fSource) {
-            fSource = new NaHistoryDataSource(fFolderID);
-            if (!fSource->init()) {
-                fSource->Release();
-                fSource = nullptr;
-            }
-        }
-        return fSource;
-    }
-    const char* getMimeType() override { return kFolderType; }
-    void getMimeType(NqString* out) override {
-        if (out) out->set(kFolderType);
-    }
-
-  private:
-    uint32_t fFolderID;
-    NaHistoryDataSource* fSource = nullptr;
-};
+// The history folder's data source, made when the folder service first asks for it.
+NqDataSource* make_history_source(uint32_t folderID) {
+    NaHistoryDataSource* source = new NaHistoryDataSource(folderID);
+    if (source->init()) return source;
+    source->Release();
+    return nullptr;
+}
 
 class HistorySchemeInit : public NqInitObject {
   public:
@@ -48,7 +30,9 @@ HistorySchemeInit gHistorySchemeInit;
 
 } // namespace
 
-NqContent* NaHistoryContentNew(uint32_t folderID) { return new NaHistoryContent(folderID); }
+NqContent* NaHistoryContentNew(uint32_t folderID) {
+    return new NaFolderContent(make_history_source, folderID);
+}
 
 bool NaHistorySchemeProc(uint16_t message, const char*, NqEvent* response, int32_t* result,
                          NqEvent* request) {

@@ -101,20 +101,6 @@ NqDBRecord* find_by_name(const NqString& name, int32_t* matches) {
     return first;
 }
 
-// Runs a step of the database under a try frame: false when the store threw (a failed write
-// or a damaged chain), which the callers answer as a failed database operation.
-template <typename F> bool guarded(F body) {
-    volatile bool ok = true;
-    NQ_TRY(frame) {
-        body();
-    }
-    NQ_CATCH(frame) {
-        ok = false;
-    }
-    NQ_END_TRY
-    return ok;
-}
-
 NqMID* mid_copy(NqMID* mid) {
     if (mid) NqMidRef(mid);
     return mid;
@@ -257,7 +243,7 @@ int32_t NaSnapshotItem::add() {
     if (!r) return kErrDatabase;
     fMeta.flags &= uint16_t(~kSSFlagRoot);
     volatile int32_t status = writeFields(r);
-    if (status == kOk && !guarded([&] {
+    if (status == kOk && !NqTryRun([&] {
             NqAutoRefCnt hold(r);
             r->AddRef();
             if (!gDB->addRecord(r, true)) status = kErrDatabase;
@@ -283,10 +269,10 @@ int32_t NaSnapshotItem::update() {
         if (other) return kErrNameUsed;
     }
     NqDBRecord* volatile r = nullptr;
-    if (!guarded([&] { r = gDB->getRecord(fID); })) return kErrDatabase;
+    if (!NqTryRun([&] { r = gDB->getRecord(fID); })) return kErrDatabase;
     if (!r) return kErrNotFound;
     volatile int32_t status = writeFields(r);
-    if (status == kOk && !guarded([&] {
+    if (status == kOk && !NqTryRun([&] {
             if (!gDB->updateRecord(r, true)) status = kErrDatabase;
         }))
         status = kErrDatabase;
@@ -299,10 +285,10 @@ int32_t NaSnapshotItem::remove() {
     if (isProtected()) return kErrProtected;
     if (!db()) return kErrDatabase;
     NqDBRecord* volatile r = nullptr;
-    if (!guarded([&] { r = gDB->getRecord(fID); })) return kErrDatabase;
+    if (!NqTryRun([&] { r = gDB->getRecord(fID); })) return kErrDatabase;
     if (!r) return kErrNotFound;
     volatile bool ok = false;
-    if (!guarded([&] { ok = gDB->deleteRecord(r, true); })) ok = false;
+    if (!NqTryRun([&] { ok = gDB->deleteRecord(r, true); })) ok = false;
     r->Release();
     if (!ok) return kErrDatabase;
     gCount = gDB->getRecordCount();

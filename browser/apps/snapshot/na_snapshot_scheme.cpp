@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "browser/apps/common/NaFolderContent.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/apps/NqService.h"
@@ -14,34 +15,16 @@
 
 namespace {
 
-constexpr char kFolderType[] = "kelvane/folder";
+constexpr const char* kFolderType = NaFolderContent::kFolderType;
 
-class NaSnapshotContent : public NqContent {
-  public:
-    explicit NaSnapshotContent(bool deleteMode) : fDeleteMode(deleteMode) {}
-    ~NaSnapshotContent() override {
-        if (fSource) fSource->Release();
-    }
-    uint32_t getCapabilities() override { return kCanDataSource; }
-    NqDataSource* getDataSource() override {
-        if (!fSource) {
-            fSource = new NaSnapshotDataSource(fDeleteMode);
-            if (!fSource->init()) {
-                fSource->Release();
-                fSource = nullptr;
-            }
-        }
-        return fSource;
-    }
-    const char* getMimeType() override { return kFolderType; }
-    void getMimeType(NqString* out) override {
-        if (out) out->set(kFolderType);
-    }
-
-  private:
-    bool fDeleteMode;
-    NaSnapshotDataSource* fSource = nullptr;
-};
+// The saved pages' folder data source (in delete mode when the argument is 1), made when the
+// folder service first asks for it.
+NqDataSource* make_snapshot_source(uint32_t deleteMode) {
+    NaSnapshotDataSource* source = new NaSnapshotDataSource(deleteMode != 0);
+    if (source->init()) return source;
+    source->Release();
+    return nullptr;
+}
 
 class SnapshotSchemeInit : public NqInitObject {
   public:
@@ -52,7 +35,9 @@ SnapshotSchemeInit gSnapshotSchemeInit;
 
 } // namespace
 
-NqContent* NaSnapshotContentNew(bool deleteMode) { return new NaSnapshotContent(deleteMode); }
+NqContent* NaSnapshotContentNew(bool deleteMode) {
+    return new NaFolderContent(make_snapshot_source, deleteMode ? 1 : 0);
+}
 
 bool NaSnapshotSchemeProc(uint16_t message, const char*, NqEvent* response, int32_t* result,
                           NqEvent* request) {

@@ -142,18 +142,6 @@ NqDB* open_or_repair() {
     return open_db();
 }
 
-template <typename F> bool guarded(F body) {
-    volatile bool ok = true;
-    NQ_TRY(frame) {
-        body();
-    }
-    NQ_CATCH(frame) {
-        ok = false;
-    }
-    NQ_END_TRY
-    return ok;
-}
-
 void tell(int32_t code, NqAlertImpl* alert) {
     // Listeners may remove themselves during the call: walk a copy.
     int32_t n = L().listeners.count();
@@ -246,7 +234,7 @@ NqAlertIterator::NqAlertIterator(int32_t field, uint32_t filter) : fFilter(filte
         NqAssertFailed("alert sort field", __FILE__, __LINE__);
         return;
     }
-    guarded([&] { fCursor = db->getIndex(field, compare, persistent); });
+    NqTryRun([&] { fCursor = db->getIndex(field, compare, persistent); });
 }
 
 NqAlertIterator::~NqAlertIterator() {
@@ -257,7 +245,7 @@ NqAlertImpl* NqAlertIterator::step(bool forward) {
     if (!fCursor) return nullptr;
     for (;;) {
         NqDBRecord* volatile r = nullptr;
-        bool ok = guarded([&] {
+        bool ok = NqTryRun([&] {
             if (!fStarted) {
                 fStarted = true;
                 if (forward)
@@ -278,7 +266,7 @@ NqAlertImpl* NqAlertIterator::step(bool forward) {
             if (!alert) {
                 // A stored record that is not an alert: dropped, never used.
                 NqAssertFailed("stored alert record", __FILE__, __LINE__);
-                guarded([&] { L().db->deleteRecord(r, true); });
+                NqTryRun([&] { L().db->deleteRecord(r, true); });
                 r->Release();
                 continue;
             }
@@ -434,7 +422,7 @@ uint32_t Post(NqAlertImpl* alert) {
         Locked lock;
         alert->attach(s.db);
         volatile bool added = false;
-        guarded([&] { added = s.db->addRecord(alert->record(), true); });
+        NqTryRun([&] { added = s.db->addRecord(alert->record(), true); });
         if (!added) {
             alert->detach();
             return 0;
@@ -461,7 +449,7 @@ bool Remove(NqAlertImpl* alert) {
             NqAlertPolicy::Stop(&e->state, false);
         }
         if (L().db && alert->database())
-            guarded([&] { L().db->deleteRecord(alert->record(), true); });
+            NqTryRun([&] { L().db->deleteRecord(alert->record(), true); });
         alert->detach();
         i = find_entry(alert->getLUID());
         if (i >= 0) drop_entry(i, true);
@@ -489,7 +477,7 @@ void RemoveAll(const char* type, const char* source) {
     NqDBTransaction* t = s.db->beginTransaction();
     bool ok = t != nullptr;
     for (int32_t i = 0; ok && i < doomed.count(); i++)
-        ok = guarded([&] { t->deleteRecord(doomed[i]->record()); });
+        ok = NqTryRun([&] { t->deleteRecord(doomed[i]->record()); });
     if (t) {
         if (ok)
             t->commit(nullptr, true);
@@ -515,12 +503,12 @@ NqAlertImpl* Lookup(uint32_t id) {
     }
     if (!L().db || id == 0) return nullptr;
     NqDBRecord* volatile r = nullptr;
-    guarded([&] { r = L().db->getRecord(id); });
+    NqTryRun([&] { r = L().db->getRecord(id); });
     if (!r) return nullptr;
     NqAlertImpl* a = NqAlertImpl::FromRecord(r);
     if (!a) {
         NqAssertFailed("stored alert record", __FILE__, __LINE__);
-        guarded([&] { L().db->deleteRecord(r, true); });
+        NqTryRun([&] { L().db->deleteRecord(r, true); });
         r->Release();
         return nullptr;
     }

@@ -74,3 +74,16 @@ class NqStackCleanup {
     if (frame.fType != nullptr && (NqExceptions_SetTopFrame(frame.fOuter), true))
 
 #define NQ_END_TRY
+
+// Runs body under a try frame: false when an exception passed out of it.
+template <typename F> bool NqTryRun(F body) {
+    volatile bool ok = true;
+    NQ_TRY(frame) {
+        body();
+    }
+    NQ_CATCH(frame) {
+        ok = false;
+    }
+    NQ_END_TRY
+    return ok;
+}

@@ -61,19 +61,6 @@ void put_le16(uint8_t* p, uint16_t v) {
     p[1] = uint8_t(v >> 8);
 }
 
-// Runs body, catching every exception: false when one passed.
-template <typename F> bool guarded(F body) {
-    volatile bool ok = true;
-    NQ_TRY(frame) {
-        body();
-    }
-    NQ_CATCH(frame) {
-        ok = false;
-    }
-    NQ_END_TRY
-    return ok;
-}
-
 } // namespace
 
 uint32_t NqCache::Hash(const char* key) {
@@ -126,7 +113,7 @@ NqCache::~NqCache() {
 
 bool NqCache::openStore() {
     NqDBStore* volatile store = nullptr;
-    bool ok = guarded([&] { store = NqDBStore::Open(fPath); });
+    bool ok = NqTryRun([&] { store = NqDBStore::Open(fPath); });
     if (!ok) {
         NqFsDelete(fPath);
         return false;
@@ -139,7 +126,7 @@ bool NqCache::checkGlobalRecord() {
     uint8_t got[3 + kMaxSegments + 2 + 1];
     int32_t want = 3 + nSegments + 2;
     volatile int32_t n = 0;
-    if (!guarded([&] { n = fStore->readGlobalRecord(got, int32_t(sizeof got), 0); })) return false;
+    if (!NqTryRun([&] { n = fStore->readGlobalRecord(got, int32_t(sizeof got), 0); })) return false;
     if (n <= 4 || n != want) return false;
     if (got[0] != uint8_t(kVersion) || got[1] != uint8_t(kVersion >> 8) || got[2] != nSegments)
         return false;
@@ -172,7 +159,7 @@ bool NqCache::loadRecords() {
     uint16_t bad[64];
     volatile int32_t nBad = 0;
     fDropped = 0;
-    bool ok = guarded([&] {
+    bool ok = NqTryRun([&] {
         int32_t seen = 0;
         uint16_t last = 0;
         for (uint16_t rec = fStore->firstRecord(); rec; rec = fStore->nextRecord(rec)) {
@@ -452,7 +439,7 @@ bool NqCache::loadSegment(Entry* e, int32_t seg) {
 NqMID* NqCache::getSegment(Entry* entry, int32_t seg) {
     Locked l(fMutex);
     NqMID* volatile out = nullptr;
-    guarded([&] {
+    NqTryRun([&] {
         Segment* s = segment(entry, seg, false);
         if (s && loadSegment(entry, seg) && s->data) {
             NqMidRef(s->data);
@@ -465,7 +452,7 @@ NqMID* NqCache::getSegment(Entry* entry, int32_t seg) {
 int32_t NqCache::readSegment(Entry* entry, int32_t seg, void* buffer, int32_t size) {
     Locked l(fMutex);
     volatile int32_t whole = 0;
-    guarded([&] {
+    NqTryRun([&] {
         Segment* s = segment(entry, seg, false);
         if (!s || !loadSegment(entry, seg) || !s->data) return;
         whole = NqMidGetSize(s->data);
@@ -495,7 +482,7 @@ bool NqCache::writeSegment(Entry* entry, int32_t seg, const void* bytes, int32_t
         return false;
     }
     NqMID* volatile copy = nullptr;
-    if (!guarded([&] { copy = NqMidAlloc(length, 4); })) return false;
+    if (!NqTryRun([&] { copy = NqMidAlloc(length, 4); })) return false;
     if (length) {
         memcpy(NqMidLock(copy), bytes, size_t(length));
         NqMidUnlock(copy);
@@ -593,7 +580,7 @@ void NqCache::flushLocked(Entry* e) {
     header[nSegments] = uint32_t(NqMidGetSize(e->key));
     pieces[count++] = {NqMidLock(e->key), int32_t(header[nSegments])};
     volatile uint16_t record = 0;
-    bool ok = guarded([&] {
+    bool ok = NqTryRun([&] {
         record = e->record ? fStore->replaceRecord(e->record, pieces, count, true)
                            : fStore->appendRecord(pieces, count, true);
     });
@@ -622,7 +609,7 @@ void NqCache::flushLocked(Entry* e) {
 bool NqCache::flushEntry(Entry* entry) {
     if (!entry) return false;
     Locked l(fMutex);
-    return guarded([&] { flushLocked(entry); });
+    return NqTryRun([&] { flushLocked(entry); });
 }
 
 bool NqCache::flushEntries(Entry* const* entries, int32_t count) {
@@ -630,7 +617,7 @@ bool NqCache::flushEntries(Entry* const* entries, int32_t count) {
     Locked l(fMutex);
     bool all = true;
     for (int32_t i = 0; i < count; i++)
-        if (entries[i] && !guarded([&] { flushLocked(entries[i]); })) all = false;
+        if (entries[i] && !NqTryRun([&] { flushLocked(entries[i]); })) all = false;
     return all;
 }
 

@@ -51,19 +51,6 @@ char* copy_text(const char* text) {
     return out;
 }
 
-// A store call under a try frame: false when it threw.
-template <typename F> bool guarded(F body) {
-    volatile bool ok = true;
-    NQ_TRY(frame) {
-        body();
-    }
-    NQ_CATCH(frame) {
-        ok = false;
-    }
-    NQ_END_TRY
-    return ok;
-}
-
 } // namespace
 
 bool NqDB::FilePath(const char* name, const char* suffix, char out[256]) {
@@ -301,23 +288,23 @@ void NqDB::loadMaster() {
 bool NqDB::openFiles(int32_t numCompares, const NqDBCompare* compares) {
     char path[kNqFsMaxPath];
     FilePath(fName, ".db", path);
-    bool ok = guarded([&] { fStore = NqDBStore::Open(path); });
+    bool ok = NqTryRun([&] { fStore = NqDBStore::Open(path); });
     if (!ok || !fStore) {
         fStore = nullptr;
         return false;
     }
     bool read = false;
-    ok = guarded([&] { read = readGlobal() && readSchema(); }) && read;
+    ok = NqTryRun([&] { read = readGlobal() && readSchema(); }) && read;
     if (ok && !sameCompares(numCompares, compares)) {
-        ok = takeCompares(numCompares, compares) && guarded([&] { writeGlobal(true); });
+        ok = takeCompares(numCompares, compares) && NqTryRun([&] { writeGlobal(true); });
     } else if (ok) {
         takeCompares(numCompares, compares); // the caller's functions for the stored ids
     }
-    if (ok) ok = guarded([&] { loadMaster(); });
+    if (ok) ok = NqTryRun([&] { loadMaster(); });
     if (!ok) {
         NqDBStore* s = fStore;
         fStore = nullptr;
-        guarded([&] { NqDBStore::Close(s); });
+        NqTryRun([&] { NqDBStore::Close(s); });
         takeSchema(0, nullptr);
         takeCompares(0, nullptr);
         fMaster.releaseAll();
@@ -335,7 +322,7 @@ bool NqDB::create(int32_t numFields, const NqDBField* fields, int32_t numCompare
     NqFsDelete(path);
     FilePath(fName, ".db", path);
     NqFsDelete(path);
-    bool ok = guarded([&] { fStore = NqDBStore::Create(path, kNqDBBlockSize); });
+    bool ok = NqTryRun([&] { fStore = NqDBStore::Create(path, kNqDBBlockSize); });
     if (!ok || !fStore) {
         NqAssertFailed("Could not create database!", __FILE__, __LINE__);
         fStore = nullptr;
@@ -346,7 +333,7 @@ bool NqDB::create(int32_t numFields, const NqDBField* fields, int32_t numCompare
     fLUIDsLeft = 0;
     bool written = false;
     ok = takeSchema(numFields, fields) && takeCompares(numCompares, compares) &&
-         guarded([&] { written = writeGlobal(true) && writeSchema(); }) && written;
+         NqTryRun([&] { written = writeGlobal(true) && writeSchema(); }) && written;
     if (ok) {
         fMaster.releaseAll();
         fIndexDirty = true; // the master index file is written at close
@@ -362,7 +349,7 @@ void NqDB::closeFiles() {
     fChanges++;
     if (!fStore) return;
     NqDBStore* s = fStore;
-    guarded([&] {
+    NqTryRun([&] {
         s->flushFreeMap(true);
         if (fLUIDsLeft) { // the unused rest of the batch goes back
             fMaxPreAllocLUID -= uint32_t(fLUIDsLeft);
@@ -385,7 +372,7 @@ void NqDB::closeFiles() {
     });
     releaseIndexes();
     fStore = nullptr;
-    guarded([&] { NqDBStore::Close(s); });
+    NqTryRun([&] { NqDBStore::Close(s); });
 }
 
 NqDB::~NqDB() {
