@@ -72,16 +72,6 @@ void PushLayerStop() {
 void PushSessionInitHandle(MimeHeaderList*, NqMID* data) {
     EngineStandinLog("PushSessionInitHandle %d", data ? NqMidGetSize(data) : -1);
 }
-void CacheLayerStart() {
-    EngineStandinLog("CacheLayerStart");
-}
-void CacheLayerStop() {
-    EngineStandinLog("CacheLayerStop");
-}
-int32_t FreeCacheHandle() {
-    EngineStandinLog("FreeCacheHandle");
-    return 0; // the cache layer is not built: it holds no entry to give up
-}
 int32_t CachePurge(int32_t level) {
     EngineStandinLog("CachePurge %d", level);
     return 0;

@@ -198,17 +198,20 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         const char* calls;
     } cases[] = {
         {0x9, "ClearCache;RetryAfterListClear;AuthEntriesDeleteAll;"}, // cookies kept
-        {0x4, "CookiesDeleteAll;"},
+        {0x4, ""}, // the cookies go (below)
         {0x20, "NapProxiesResetAll;"},
         {0x2, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
+        ASSERT_TRUE(NqConfigSetBinary("cookie:example_com..0.cookie", "x", 1));
         NqSysNotifyEvent n(NqSysNotifyEvent::kNetworkReset_ChangeBit, 0);
         n.SetNetworkReset(c.bits);
         NqSysEvents_Broadcast(&n);
         drain();
         EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(NqConfigGetType("cookie:example_com..0.cookie"),
+                  c.bits & 0x4 ? kNqConfigUndefined : kNqConfigData);
     }
 }
 

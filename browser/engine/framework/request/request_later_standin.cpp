@@ -4,6 +4,7 @@
 // goes straight to its proxy's placement, the others are logged.
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/cookie.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -184,6 +185,15 @@ void finish(NqMID* action) {
 
 int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t) {
     Consumers c = consumers(action);
+    NqMID* url;
+    {
+        ActionLock a(action);
+        url = word_ptr<NqMID>(a->request.urlMID);
+        if (url) NqMidRef(url);
+    }
+    // Every response's cookies are kept, whatever its status.
+    if (headers) CookieParseSetCookie(url, headers);
+    NqMidUnref(url);
     {
         ActionLock a(action);
         a->status = status;
