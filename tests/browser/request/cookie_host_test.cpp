@@ -1,10 +1,17 @@
 // Cookies in the configuration store: what a Set-Cookie of a URL stores, what a request's Cookie
 // header then carries, the limits with their eviction, sessions, expiry and the stored records
-// read back (whole, cut, or with sizes past their end), on a clock of the tests'.
+// read back (whole, cut, or with sizes past their end), on a clock of the tests'; and the
+// Cookie headers beside those of Python's http.cookiejar.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/cookie.h"
@@ -334,6 +341,113 @@ TEST_F(Cookies, RecordsThatAreNotWholeAreDroppedAndDeleted) {
         EXPECT_EQ(cookie_header("http://example.com/"), "good=1");
         EXPECT_EQ(NqConfigGetType("cookie:example_com..7.cookie"), kNqConfigUndefined);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The cookies of a header in the order of their texts.
+std::string sorted(const std::string& header) {
+    std::vector<std::string> items;
+    for (size_t at = 0; at <= header.size();) {
+        size_t end = header.find("; ", at);
+        if (end == std::string::npos) end = header.size();
+        items.push_back(header.substr(at, end - at));
+        at = end + 2;
+    }
+    std::sort(items.begin(), items.end());
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "" : "; ") + i;
+    return out;
+}
+
+// The same responses and requests through Python's http.cookiejar (DefaultCookiePolicy): each
+// Cookie header sent equals the jar's, except where the rules here differ (marked: what we
+// send instead).
+TEST_F(Cookies, CookieHeadersAgreeWithPythonsCookieJar) {
+    if (system("python3 -c 'import http.cookiejar' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3 is missing";
+    struct Step {
+        const char* url;
+        const char* setCookie; // null: a request of the URL
+        const char* ours;      // null: the jar's answer; else what we send (a marked row)
+    };
+    std::string big(2040, 'v');
+    std::vector<Step> steps = {
+        {"http://www.dotted.com/", "d=1; domain=.dotted.com", nullptr},
+        {"http://shop.dotted.com/", nullptr, nullptr},
+        {"http://www.other.com/", nullptr, nullptr},
+        // A dotted domain does not match the bare domain here; the jar sends it there too.
+        {"http://dotted.com/", nullptr, "-"},
+        {"http://example.com/a/b/c", "r=1; path=/", nullptr},
+        {"http://example.com/a/b/c", "l=2; path=/a/b", nullptr},
+        {"http://example.com/a/b/c", nullptr, nullptr}, // the longer path first
+        {"http://example.com/a/b/c", "r=0; path=/; max-age=0", nullptr},
+        {"http://example.com/a/b/c", nullptr, nullptr},
+        {"https://example.com/", "s=1; secure", nullptr},
+        {"http://example.com/", nullptr, nullptr},
+        {"https://example.com/", nullptr, nullptr},
+        {"http://example.com/", "e=1; expires=Fri, 01-Jan-2040 00:00:00 GMT", nullptr},
+        {"http://example.com/x", nullptr, nullptr},
+        // A host cookie goes back to its host only; the jar also sends it below.
+        {"http://www.example.com/", nullptr, "-"},
+        // Two labels under a top-level domain outside the list: refused here.
+        {"http://example.fr/", "f=1", nullptr},
+        {"http://example.fr/", nullptr, "-"},
+    };
+    // Eleven cookies of one domain: ten are kept here (the least recently used goes), the jar
+    // keeps all. Cookies of one path length come in the store's order: compared as sets.
+    for (int i = 0; i < 11; i++) {
+        static std::string names[11];
+        names[i] = "n" + std::to_string(i) + "=" + std::to_string(i);
+        steps.push_back({"http://many.example.org/", names[i].c_str(), nullptr});
+    }
+    steps.push_back({"http://many.example.org/", nullptr,
+                     "n10=10; n1=1; n2=2; n3=3; n4=4; n5=5; n6=6; n7=7; n8=8; n9=9"});
+    // A cookie of 2048 bytes passes the limit of a domain: not kept here.
+    std::string huge = "h=" + big;
+    steps.push_back({"http://big.example.org/", huge.c_str(), nullptr});
+    steps.push_back({"http://big.example.org/", nullptr, "-"});
+    std::string script;
+    for (const Step& s : steps)
+        script += s.setCookie ? std::string("set ") + s.url + "\t" + s.setCookie + "\n"
+                              : std::string("ask ") + s.url + "\n";
+    std::string in = testing::TempDir() + "cookie_jar." + std::to_string(getpid());
+    FILE* f = fopen(in.c_str(), "w");
+    ASSERT_TRUE(f);
+    fputs(script.c_str(), f);
+    fclose(f);
+    FILE* p = popen(("python3 " COOKIE_JAR_PEER " < " + in).c_str(), "r");
+    ASSERT_TRUE(p);
+    std::vector<std::string> jar;
+    char line[8192];
+    while (fgets(line, sizeof line, p)) {
+        std::string l(line);
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        jar.push_back(l);
+    }
+    ASSERT_EQ(pclose(p), 0);
+    remove(in.c_str());
+    size_t asked = 0;
+    for (const Step& s : steps) {
+        if (s.setCookie) {
+            gNow++; // the least recently used is the first set
+            set_cookies(s.url, {s.setCookie});
+            continue;
+        }
+        ASSERT_LT(asked, jar.size());
+        std::string ours = cookie_header(s.url);
+        if (ours.empty()) ours = "-";
+        if (!strncmp(s.url, "http://many.", 12)) ours = sorted(ours);
+        std::string want = s.ours ? s.ours : jar[asked];
+        EXPECT_EQ(ours, want) << s.url << " (the jar sends " << jar[asked] << ")";
+        if (s.ours) {
+            EXPECT_NE(jar[asked], s.ours) << "a marked row the jar agrees with: " << s.url;
+        }
+        asked++;
+    }
+    EXPECT_EQ(asked, jar.size());
 }
 
 } // namespace
