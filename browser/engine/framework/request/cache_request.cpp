@@ -87,7 +87,6 @@ int32_t CacheEntryToResponse(CacheHandle e, NqMID** finalUrl, NqMID** headers, N
     char n[16];
     snprintf(n, sizeof n, "%d", NqMidGetSize(data));
     MimeHeaderSetString(list, kHeaderContentLength, n);
-    if (NqMID* name = GetCacheFileName(e)) MimeHeaderSet(list, kHeaderName, name);
     if (finalUrl) *finalUrl = GetCacheFinalUrl(e);
     if (certificates) *certificates = GetCacheCertificates(e);
     if (revalidate) *revalidate = GetCacheRevalidate(e) ? 1 : 0;

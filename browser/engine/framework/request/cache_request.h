@@ -19,9 +19,9 @@ constexpr uint8_t kCacheBypass = 0x01, kCacheAllowExpired = 0x02, kCacheNoStore 
                   kCachePosts = 0x08;
 
 // An entry read back as a response: 1, or 0 (nothing given) when it has no body. The outputs
-// are the caller's: the final URL (or none), a new header list (Content-Length, the charset and
-// the file name; the content type once the kinds have names), the body and certificates with
-// one more reference each, and the revalidate flag.
+// are the caller's: the final URL (or none), a new header list (Content-Length; the content
+// type, charset and file name once the content kinds have names), the body and certificates
+// with one more reference each, and the revalidate flag.
 int32_t CacheEntryToResponse(CacheHandle entry, NqMID** finalUrl, NqMID** headers, NqMID** body,
                              NqMID** certificates, int32_t* revalidate);
 // The stored status of a usable entry for the parameters (outputs filled, the entry restamped
