@@ -9,6 +9,7 @@
 
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/auth_store.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 #include "browser/engine/browser/timers/timers.h"
@@ -273,7 +274,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kRestart[] =
         "NavDisplayLoadsStop;NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;";
     const Row rows[] = {
-        {40, 1 | 4 | 8, 1, "ClearCache;AuthEntriesDeleteAll;AuthClearLastMark;"}, // cookies: below
+        {40, 1 | 4 | 8, 1, "ClearCache;"}, // cookies and credentials: below
         {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
         {40, 128, 1, "NavDisplayLoadsStop;"},
         {40, 0, 0, ""},
@@ -330,7 +331,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     main_queue()->count = 0;
 }
 
-// The reset with bit 2 deletes the stored cookies; the restart of the request road (94) opens a
+// The reset with bit 2 deletes the stored cookies, bit 3 the credentials and their mark; the restart of the request road (94) opens a
 // new cookie session.
 TEST_F(Engine, ResetAndRestartEventsReachTheCookieStore) {
     NqConfigAdminStart();
@@ -348,9 +349,15 @@ TEST_F(Engine, ResetAndRestartEventsReachTheCookieStore) {
     EXPECT_TRUE(NqConfigGetInt("cookie:sessionID", &next));
     EXPECT_EQ(next, session + 1);
     EXPECT_EQ(CookieForEach("www.example.com", nullptr, nullptr), 1);
+    AuthEntryStore("www.example.com", nullptr, "Room", "alice", "s3cret", "B");
     BrowserEvent reset = {40, 0, 4};
     NavHandleEvent(&reset);
     EXPECT_EQ(CookieForEach("www.example.com", nullptr, nullptr), 0);
+    EXPECT_EQ(AuthEntryCount(), 1); // bit 2 keeps the credentials
+    BrowserEvent forget = {40, 0, 8};
+    NavHandleEvent(&forget);
+    EXPECT_EQ(AuthEntryCount(), 0);
+    EXPECT_EQ(NqConfigGetType("auth:entry.lastentry"), kNqConfigUndefined);
     MimeHeaderFree(headers);
     NqMidUnref(url);
     drain();

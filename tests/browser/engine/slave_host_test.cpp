@@ -5,7 +5,7 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
-#include "browser/engine/framework/request/retry/auth_calls.h"
+#include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -312,6 +312,7 @@ TEST_F(Retry, ARedirectAsksOnlyAcrossSecurityWhilePromptsAreOn) {
 }
 
 TEST_F(Retry, ACredentialAnswerGoesOnlyToTheHostAndRealmThatAsked) {
+    NqConfigAdminStart(); // the credentials are kept in the configuration store
     NqMID* action = action_to("http://a.test:8080/private/");
     NqMID* headers = MimeHeaderNew();
     RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
@@ -334,6 +335,7 @@ TEST_F(Retry, ACredentialAnswerGoesOnlyToTheHostAndRealmThatAsked) {
     RequestRelease(action);
     EXPECT_FALSE(AuthParseChallenge("Basic", &challenge)); // no realm: no challenge
     EXPECT_FALSE(AuthParseChallenge("Bearer realm=\"x\"", &challenge));
+    NqConfigAdminStop();
 }
 
 } // namespace

@@ -34,14 +34,6 @@ void CachePurgeKind(int32_t kind) {
     EngineStandinLog("CachePurgeKind %d", kind);
 }
 
-void AuthEntriesDeleteAll() {
-    EngineStandinLog("AuthEntriesDeleteAll");
-}
-
-void AuthClearLastMark() {
-    EngineStandinLog("AuthClearLastMark");
-}
-
 void RetryAfterListClear() {
     EngineStandinLog("RetryAfterListClear");
 }
