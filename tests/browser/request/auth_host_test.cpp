@@ -9,6 +9,7 @@
 #include <string>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/auth_calls.h"
@@ -273,6 +274,40 @@ TEST_F(Auth, AnAnswerIsStoredAndAnswersTheRealmsNextChallenge) {
     // Challenges that answer nothing.
     for (const char* bad : {"Basic", "Digest realm=\"x\"", "Bearer realm=\"x\""})
         EXPECT_FALSE(AuthParseChallenge(bad, &c)) << bad;
+}
+
+// A proxy's configured user name and password go, as Basic, only on a request of its start page
+// that carries no Authorization yet; a start page without a scheme is compared with the URL
+// past its "http:" or "https:".
+TEST_F(Auth, AProxysCredentialsGoOnlyToItsStartPage) {
+    NqNetProxyInstance proxy{};
+    proxy.fPath = NqMidFromCString("phone:proxy..0", 0);
+    ASSERT_TRUE(NqConfigSetString("phone:proxy..0.username", "alice"));
+    ASSERT_TRUE(NqConfigSetString("phone:proxy..0.auth.password", "s3cret"));
+    const struct {
+        const char* start;
+        const char* url;
+        const char* carried;
+        const char* expected;
+    } rows[] = {
+        {"http://home.test/", "http://home.test/", nullptr, "Basic YWxpY2U6czNjcmV0"},
+        {"http://home.test/", "http://home.test/other", nullptr, "<null>"},
+        {"http://home.test/", "http://home.test/", "Basic other", "Basic other"},
+        {"//home.test/", "https://home.test/", nullptr, "Basic YWxpY2U6czNjcmV0"},
+        {"//home.test/", "ftp://home.test/", nullptr, "<null>"},
+        {nullptr, "http://home.test/", nullptr, "<null>"}, // no start page
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.start ? r.start : "-") + " " + r.url);
+        if (r.start) ASSERT_TRUE(NqConfigSetString("phone:proxy..0.homepage.url", r.start));
+        else NqConfigDelete("phone:proxy..0.homepage.url");
+        NqMID* headers = MimeHeaderNew();
+        if (r.carried) MimeHeaderSetString(headers, 9, r.carried);
+        RequestAddProxyCredentials(r.url, headers, &proxy);
+        EXPECT_EQ(text_of(MimeHeaderGet(headers, 9)), r.expected);
+        MimeHeaderFree(headers);
+    }
+    NqMidUnref(proxy.fPath);
 }
 
 } // namespace
