@@ -4,10 +4,14 @@ http.server asking Basic credentials, on 127.0.0.1 (ports 80 and 8080) in the ne
 the test runs in. The server counts its 401s: two URLs of the realm in one run cost one 401 (the
 second is answered from the credential store), a later run with the same --store costs none,
 wrong credentials are not kept, an entry for a host with a port does not answer the host
-without one, and the password appears neither in the output nor in the stored files."""
+without one, and the password appears neither in the output nor in the stored files. A Digest
+realm (MD5, qop=auth, domain "/d/") on port 8081, checked here with hashlib: the first URL is
+answered with --user, a second one under the domain from the store, one outside it not at all."""
 import base64
+import hashlib
 import http.server
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -40,6 +44,47 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
 
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+class DigestHandler(http.server.BaseHTTPRequestHandler):
+    REALM, NONCE = 'Vault', 'dcd98b7102dd2f0e8b11d0f600bfb0c093'
+
+    def log_message(self, *args):
+        pass
+
+    def answered(self):
+        value = self.headers.get('Authorization') or ''
+        if not value.startswith('Digest '):
+            return False
+        p = dict((k, v1 or v2) for k, v1, v2 in
+                 re.findall(r'(\w+)=(?:"([^"]*)"|([^\s,]+))', value[7:]))
+        if p.get('username') != USER or p.get('realm') != self.REALM or \
+                p.get('nonce') != self.NONCE or p.get('uri') != self.path or p.get('qop') != 'auth':
+            return False
+        ha1 = md5(f'{USER}:{self.REALM}:{PASSWORD}')
+        ha2 = md5(f'GET:{self.path}')
+        want = md5(f'{ha1}:{self.NONCE}:{p.get("nc")}:{p.get("cnonce")}:auth:{ha2}')
+        return p.get('response') == want
+
+    def do_GET(self):
+        if not self.answered():
+            counts['401'] += 1
+            self.send_response(401)
+            self.send_header('WWW-Authenticate', f'Digest realm="{self.REALM}", '
+                             f'nonce="{self.NONCE}", qop="auth", domain="/d/", algorithm=MD5')
+            self.send_header('Content-Length', '0')
+            self.end_headers()
+            return
+        counts['served'] += 1
+        body = f'page {self.path}\n'.encode()
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
 failures = []
 
 
@@ -65,9 +110,9 @@ def run(name, *args):
 def main():
     subprocess.run(['ip', 'link', 'set', 'lo', 'up'], check=False)
     servers = []
-    for port in (80, 8080):
+    for port, handler in ((80, Handler), (8080, Handler), (8081, DigestHandler)):
         try:
-            s = http.server.ThreadingHTTPServer(('127.0.0.1', port), Handler)
+            s = http.server.ThreadingHTTPServer(('127.0.0.1', port), handler)
         except OSError as e:
             print(f'skipped: cannot listen on port {port}: {e}')
             return 77
@@ -103,6 +148,18 @@ def main():
     rc, out, n = run('after wrong', a, '--store', wrong)
     check('wrong credentials are not offered again', n == {'401': 1, 'served': 0}
           and 'answered' not in out)
+
+    digest = os.path.join(WORK, 'digest')
+    d1, d2, outside = ('http://127.0.0.1:8081/' + p for p in ('d/a', 'd/b?x=1', 'e/a'))
+    rc, out, n = run('digest', d1, d2, '--user', f'{USER}:{PASSWORD}', '--store', digest)
+    check('Digest: both URLs served', rc == 0 and n['served'] == 2 and
+          'page /d/a\n' in out and 'page /d/b?x=1\n' in out)
+    check('Digest: the first answered with --user, the second from the store',
+          out.count('answered 401 with --user') == 1 and
+          out.count('answered 401 from the store') == 1)
+    rc, out, n = run('digest outside', outside, '--store', digest)
+    check('Digest: a URL outside the domain is not answered from the store',
+          n == {'401': 1, 'served': 0} and 'answered' not in out)
 
     rc, out = fetch(a, '--user', 'no-colon')
     check('--user without a colon is a usage error', rc == 2)
