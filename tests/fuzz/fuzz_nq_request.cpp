@@ -32,6 +32,11 @@ bool NqSystemResources_GetText(int32_t, char*, int32_t) {
 
 void EngineStandinLog(const char*, ...) {}
 
+// The engine's resource texts that a compiled deck's "^NNNN" references read (none here).
+const char* TVGetResource(int32_t) {
+    return "";
+}
+
 namespace {
 
 constexpr int kActions = 48;

@@ -19,7 +19,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
-#include "browser/engine/framework/request/retry/auth_calls.h"
+#include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/util/vars.h"

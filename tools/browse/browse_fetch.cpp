@@ -1,4 +1,4 @@
-// browse fetch URL [--tree-only] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
+// browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
 // [--root FILE]... [--timeout S] [--config FILE] [--proxy http://HOST:PORT] [--seclevel N]: runs
 // the request through the proxy the selection gives for the provisioning and
 // prints "status N" (and the code's meaning for a request-manager code below 100), a
@@ -6,7 +6,9 @@
 // a WBXML body of a known document type as a "tree" line and the document as indented XML
 // (browse_tree.h), any other body as "body LENGTH" and its bytes. --tree-only prints only the
 // tree part. Exit 0 with a response, 2 for usage or a failed exchange, 3 when a WBXML body is
-// rejected.
+// rejected. Several URLs run one after another in one run (each printed after a "fetch URL" line),
+// carrying credentials and cookies over; --store DIR keeps the suite's /sys (the configuration
+// store) in a host folder between runs; --user answers a 401 or 407 the store cannot.
 #include "tools/browse/browse_fetch.h"
 
 #include <cstdio>
@@ -46,7 +48,7 @@ bool browse_compile_markup(const std::string& body, std::string* out, std::strin
 }
 
 const char kBrowseFetchUsage[] =
-    "fetch   browse fetch URL [--tree-only] [--compiled FILE] [--out FILE] [--post FILE\n"
+    "fetch   browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--compiled FILE] [--out FILE] [--post FILE\n"
     "        [--type TYPE]] [--root FILE]... [--timeout S] [--config FILE] [--proxy\n"
     "        http://HOST:PORT|wsp://HOST:PORT] [--header 'NAME: VALUE']... [--seclevel N]: GETs\n"
     "        (or POSTs FILE's bytes to) URL (http:// or https://; through a WAP gateway over a\n"
@@ -71,8 +73,16 @@ const char kBrowseFetchUsage[] =
     "        ('*' the current one). Exit status: 0 a proxy, 2 usage or a bad FILE or URL, 3 no\n"
     "        proxy carries it.\n";
 
+namespace {
+
+int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly,
+                const std::string& compiledFile, const std::string& outFile);
+
+} // namespace
+
 int browse_fetch(int argc, char** argv) {
     std::string url, compiledFile, outFile;
+    std::vector<std::string> urls;
     BrowseFetchOptions options;
     bool treeOnly = false, describe = false;
     std::vector<std::string> headerLines;
@@ -90,16 +100,19 @@ int browse_fetch(int argc, char** argv) {
         else if (!strcmp(argv[i], "--proxy") && value) options.proxy = argv[++i];
         else if (!strcmp(argv[i], "--seclevel") && value) options.seclevel = atoi(argv[++i]);
         else if (!strcmp(argv[i], "--header") && value) headerLines.push_back(argv[++i]);
-        else if (url.empty() && argv[i][0] != '-') url = argv[i];
+        else if (!strcmp(argv[i], "--store") && value) options.store = argv[++i];
+        else if (!strcmp(argv[i], "--user") && value && strchr(argv[i + 1], ':')) options.user = argv[++i];
+        else if (argv[i][0] != '-') urls.push_back(argv[i]);
         else {
             fputs(kBrowseFetchUsage, stderr);
             return 2;
         }
     }
-    if (url.empty()) {
+    if (urls.empty() || (urls.size() > 1 && describe)) {
         fputs(kBrowseFetchUsage, stderr);
         return 2;
     }
+    url = urls[0];
     if (describe)
         return browse_fetch_describe(url.c_str(), options.config.empty() ? nullptr : options.config.c_str(),
                                      options.proxy.empty() ? nullptr : options.proxy.c_str());
@@ -109,18 +122,55 @@ int browse_fetch(int argc, char** argv) {
         fprintf(stderr, "browse: fetch: --header goes with --proxy wsp://\n");
         return 2;
     }
-    BrowseHttpReply reply;
     std::string error;
-    bool fetched =
-        wsp ? browse_wsp_fetch(url, options.proxy.c_str(),
-                               options.config.empty() ? nullptr : options.config.c_str(),
-                               options.post.empty() ? nullptr : options.post.c_str(), headerLines,
-                               &reply, &error)
-            : browse_http_fetch(url, options, &reply, &error);
-    if (!fetched) {
+    if (wsp) {
+        if (urls.size() > 1 || !options.store.empty() || !options.user.empty()) {
+            fprintf(stderr, "browse: fetch: one URL, without --store and --user, through --proxy wsp://\n");
+            return 2;
+        }
+        BrowseHttpReply reply;
+        if (!browse_wsp_fetch(url, options.proxy.c_str(),
+                              options.config.empty() ? nullptr : options.config.c_str(),
+                              options.post.empty() ? nullptr : options.post.c_str(), headerLines,
+                              &reply, &error)) {
+            fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
+            return 2;
+        }
+        return print_reply(url, reply, treeOnly, compiledFile, outFile);
+    }
+    if (!browse_http_session_start(options, &error)) {
         fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
         return 2;
     }
+    int rc = 0;
+    for (const std::string& u : urls) {
+        if (urls.size() > 1) printf("fetch %s\n", u.c_str());
+        BrowseHttpReply reply;
+        std::vector<std::string> notes;
+        int one;
+        if (!browse_http_session_fetch(u, options, &reply, &notes, &error)) {
+            fflush(stdout);
+            fprintf(stderr, "browse: fetch %s: %s\n", u.c_str(), error.c_str());
+            one = 2;
+        } else {
+            for (const std::string& n : notes) printf("%s\n", n.c_str());
+            one = print_reply(u, reply, treeOnly, compiledFile, outFile);
+        }
+        fflush(stdout);
+        if (one > rc) rc = one;
+    }
+    if (!browse_http_session_stop(options, &error)) {
+        fprintf(stderr, "browse: fetch: %s\n", error.c_str());
+        if (rc < 2) rc = 2;
+    }
+    return rc;
+}
+
+namespace {
+
+int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly,
+                const std::string& compiledFile, const std::string& outFile) {
+    std::string error;
     if (reply.code) {
         const char* meaning = NqNetStatusText(NqNetStatusResID(reply.status));
         printf("status %d%s%s\n", reply.status, meaning ? " " : "", meaning ? meaning : "");
@@ -191,3 +241,5 @@ int browse_fetch(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace

@@ -31,9 +31,20 @@ struct BrowseFetchOptions {
     std::string config;  // a provisioning file (KEY VALUE lines)
     std::string proxy;   // http://HOST:PORT
     int seclevel = -1;   // the TLS security level when set
+    std::string store;   // a host folder keeping the suite's /sys (configuration, cache) between runs
+    std::string user;    // NAME:PASSWORD answering challenges
 };
 bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options,
                        BrowseHttpReply* reply, std::string* error);
+// The same for several URLs in one run: the session's start (the store folder's files loaded,
+// the configuration store and the road started), fetches that carry credentials and cookies
+// over (a 401 or 407 answered from the credential store, else with options.user, once; notes
+// get a line saying so), and the stop (the store folder written back; false when it cannot be).
+bool browse_http_session_start(const BrowseFetchOptions& options, std::string* error);
+bool browse_http_session_fetch(const std::string& url, const BrowseFetchOptions& options,
+                               BrowseHttpReply* reply, std::vector<std::string>* notes,
+                               std::string* error);
+bool browse_http_session_stop(const BrowseFetchOptions& options, std::string* error);
 // The road under browse fetch, deck and page, brought up once by a verb on its started
 // configuration store: the events (when the verb runs none), roots, timeout and security level
 // from the options, the security and network services, the proxy selection provisioned as

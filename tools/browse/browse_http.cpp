@@ -30,6 +30,9 @@
 #include "ruda/klvn/devlayer/devlayer_host_tcp.h"
 #include "ruda/klvn/devlayer/devlayer_host_wdp.h"
 #include "tools/browse/browse_fetch.h"
+#include "tools/browse/browse_sys_folder.h"
+#include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/framework/request/auth_calls.h"
 
 void NetStart();
 void NetStop();
@@ -238,4 +241,115 @@ bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();
     return ok;
+}
+
+namespace {
+
+std::vector<std::string> gLoaded; // the store folder's files, for the write-back
+bool gSession;
+
+std::string mid_string(NqMID* m) {
+    std::string s = m ? static_cast<const char*>(NqMidGetPtr(m)) : "";
+    if (m) NqMidUnref(m);
+    return s;
+}
+
+void set_request_header(BrowseRoadRequest* request, const char* name, const std::string& value) {
+    for (auto& h : request->headers)
+        if (!strcasecmp(h.first.c_str(), name)) {
+            h.second = value;
+            return;
+        }
+    request->headers.emplace_back(name, value);
+}
+
+} // namespace
+
+bool browse_http_session_start(const BrowseFetchOptions& options, std::string* error) {
+    gLoaded.clear();
+    if (!options.store.empty()) {
+        struct stat st;
+        if (stat(options.store.c_str(), &st) != 0 && mkdir(options.store.c_str(), 0700) != 0) {
+            *error = "cannot make the folder " + options.store;
+            return false;
+        }
+        if (!browse_load_sys(options.store, &gLoaded)) {
+            *error = "cannot read the files of " + options.store;
+            return false;
+        }
+    }
+    NqSetCurrAppCtx(0);
+    NqEvent_Start();
+    NqSysEvents_Start();
+    NqConfigAdminStart();
+    gSession = true;
+    if (browse_road_start(options, error)) return true;
+    std::string ignored;
+    browse_http_session_stop(options, &ignored);
+    return false;
+}
+
+bool browse_http_session_fetch(const std::string& url, const BrowseFetchOptions& options,
+                               BrowseHttpReply* reply, std::vector<std::string>* notes,
+                               std::string* error) {
+    BrowseRoadRequest request;
+    if (!options.post.empty()) {
+        std::ifstream f(options.post, std::ios::binary);
+        if (!f) {
+            *error = "cannot read " + options.post;
+            return false;
+        }
+        request.body.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        request.post = true;
+        request.type = options.type;
+    }
+    // Basic credentials the store keeps for the location go with the first request.
+    std::string early = mid_string(AuthStoredAnswer(url.c_str(), nullptr));
+    if (!early.empty()) set_request_header(&request, "Authorization", early);
+    if (!browse_road_fetch(url, request, reply, error)) return false;
+    if (reply->code || (reply->status != 401 && reply->status != 407)) return true;
+    uint8_t type = request.post ? kRequestPost : kRequestGet;
+    NqMID* response = MimeHeaderNew();
+    for (const auto& h : reply->headers)
+        MimeHeaderAdd(response, h.first.c_str(), h.second.c_str());
+    NqMID* answer = MimeHeaderNew();
+    int32_t status = reply->status;
+    int32_t answered = early.empty() ? AuthAnswerFromStore(url.c_str(), type, answer, response, status) : 0;
+    bool given = false;
+    size_t colon = options.user.find(':');
+    if (!answered && colon != std::string::npos) {
+        std::string name = options.user.substr(0, colon), password = options.user.substr(colon + 1);
+        answered = AuthAnswerGiven(url.c_str(), type, answer, response, status, name.c_str(),
+                                   password.c_str());
+        given = answered != 0;
+    }
+    const char* header = status == 407 ? "Proxy-Authorization" : "Authorization";
+    std::string value = mid_string(MimeHeaderGet(answer, status == 407 ? 42 : 9));
+    MimeHeaderFree(answer);
+    MimeHeaderFree(response);
+    if (!answered || value.empty()) return true;
+    notes->push_back("answered " + std::to_string(status) + (given ? " with --user" : " from the store"));
+    set_request_header(&request, header, value);
+    *reply = BrowseHttpReply{};
+    if (!browse_road_fetch(url, request, reply, error)) return false;
+    // Credentials that failed are not offered again; ones that worked stay.
+    bool failed = reply->code || reply->status == 401 || reply->status == 407;
+    if (given && failed) AuthForgetLast();
+    else AuthClearLastMark();
+    return true;
+}
+
+bool browse_http_session_stop(const BrowseFetchOptions& options, std::string* error) {
+    if (!gSession) return true;
+    browse_road_stop();
+    NqConfigAdminStop();
+    NqSysEvents_Stop();
+    NqEvent_FlushSystemQueue();
+    NqEvent_Stop();
+    gSession = false;
+    if (!options.store.empty() && !browse_save_sys(options.store, gLoaded)) {
+        *error = "cannot write the files of " + options.store;
+        return false;
+    }
+    return true;
 }

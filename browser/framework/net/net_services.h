@@ -40,11 +40,8 @@ void PushLayerStart();
 void PushLayerStop();
 // The HTTP cache layer's purge at a memory-pressure level: the bytes it freed.
 int32_t CachePurge(int32_t level);
-// The cache layer: its start and stop, and FreeCacheHandle, which frees one cache entry of its
-// choice (1 when one was freed).
-void CacheLayerStart();
-void CacheLayerStop();
-int32_t FreeCacheHandle();
+// The cache layer's start and stop and its make-room call are the cache policy's
+// (browser/engine/framework/cache/cache_policy.h).
 // Multipart blocks are the MIME layer's (mime_multipart.h), reference counted: AddRef adds one,
 // Free drops one and frees at the last.
 

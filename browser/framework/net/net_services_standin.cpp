@@ -71,16 +71,6 @@ void PushLayerStart() {
 void PushLayerStop() {
     EngineStandinLog("PushLayerStop");
 }
-void CacheLayerStart() {
-    EngineStandinLog("CacheLayerStart");
-}
-void CacheLayerStop() {
-    EngineStandinLog("CacheLayerStop");
-}
-int32_t FreeCacheHandle() {
-    EngineStandinLog("FreeCacheHandle");
-    return 0; // the cache layer is not built: it holds no entry to give up
-}
 int32_t CachePurge(int32_t level) {
     EngineStandinLog("CachePurge %d", level);
     return 0;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/auth_store.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 #include "browser/engine/browser/timers/timers.h"
@@ -272,7 +274,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kRestart[] =
         "NavDisplayLoadsStop;NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;";
     const Row rows[] = {
-        {40, 1 | 4 | 8, 1, "ClearCache;CookiesDeleteAll;AuthEntriesDeleteAll;AuthClearLastMark;"},
+        {40, 1 | 4 | 8, 1, "ClearCache;"}, // cookies and credentials: below
         {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
         {40, 128, 1, "NavDisplayLoadsStop;"},
         {40, 0, 0, ""},
@@ -297,7 +299,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
          "NavContextClearRequest;CachePurgeKind -1;"},
         {94, 0, 1,
          "NavDisplayClear;NavCancelNavigation;NavContextClearRequest;"
-         "CachePurgeKind -1;CookieModeInit;"
+         "CachePurgeKind -1;"
          "RetryAfterListClear;NavTaskStart 20 device:home;"},
         {1002, 3, 0, ""}, // no history yet
         {2, 'a', 1, ""},
@@ -327,6 +329,40 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         g()->displayActive = 0;
     }
     main_queue()->count = 0;
+}
+
+// The reset with bit 2 deletes the stored cookies, bit 3 the credentials and their mark; the restart of the request road (94) opens a
+// new cookie session.
+TEST_F(Engine, ResetAndRestartEventsReachTheCookieStore) {
+    NqConfigAdminStart();
+    CookieModeInit();
+    int32_t session = 0;
+    ASSERT_TRUE(NqConfigGetInt("cookie:sessionID", &session));
+    NqMID* url = NqMidFromCString("http://www.example.com/", 0);
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, 48, "a=1; max-age=600");
+    CookieParseSetCookie(url, headers);
+    EXPECT_EQ(CookieForEach("www.example.com", nullptr, nullptr), 1);
+    BrowserEvent restart = {94, 0, 0};
+    NavHandleEvent(&restart);
+    int32_t next = 0;
+    EXPECT_TRUE(NqConfigGetInt("cookie:sessionID", &next));
+    EXPECT_EQ(next, session + 1);
+    EXPECT_EQ(CookieForEach("www.example.com", nullptr, nullptr), 1);
+    AuthEntryStore("www.example.com", nullptr, "Room", "alice", "s3cret", "B");
+    BrowserEvent reset = {40, 0, 4};
+    NavHandleEvent(&reset);
+    EXPECT_EQ(CookieForEach("www.example.com", nullptr, nullptr), 0);
+    EXPECT_EQ(AuthEntryCount(), 1); // bit 2 keeps the credentials
+    BrowserEvent forget = {40, 0, 8};
+    NavHandleEvent(&forget);
+    EXPECT_EQ(AuthEntryCount(), 0);
+    EXPECT_EQ(NqConfigGetType("auth:entry.lastentry"), kNqConfigUndefined);
+    MimeHeaderFree(headers);
+    NqMidUnref(url);
+    drain();
+    main_queue()->count = 0;
+    NqConfigAdminStop();
 }
 
 TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {

@@ -5,7 +5,8 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
-#include "browser/engine/framework/request/retry/auth_calls.h"
+#include "browser/engine/framework/request/auth_calls.h"
+#include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -312,6 +313,7 @@ TEST_F(Retry, ARedirectAsksOnlyAcrossSecurityWhilePromptsAreOn) {
 }
 
 TEST_F(Retry, ACredentialAnswerGoesOnlyToTheHostAndRealmThatAsked) {
+    NqConfigAdminStart(); // the credentials are kept in the configuration store
     NqMID* action = action_to("http://a.test:8080/private/");
     NqMID* headers = MimeHeaderNew();
     RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
@@ -334,6 +336,48 @@ TEST_F(Retry, ACredentialAnswerGoesOnlyToTheHostAndRealmThatAsked) {
     RequestRelease(action);
     EXPECT_FALSE(AuthParseChallenge("Basic", &challenge)); // no realm: no challenge
     EXPECT_FALSE(AuthParseChallenge("Bearer realm=\"x\"", &challenge));
+    NqConfigAdminStop();
+}
+
+// A 401 of a server and realm the credential store knows is answered from it and sent again
+// without a dialog; when that answer fails too (the request carries it), the user is asked.
+TEST_F(Retry, AStoredAnswerIsSentOnceBeforeTheUserIsAsked) {
+    NqConfigAdminStart();
+    AuthEntryStore("a.test:8080", nullptr, "Room", "alice", "s3cret", "B");
+    NqMID* action = action_to("http://a.test:8080/private/");
+    NqMID* headers = MimeHeaderNew();
+    NqMID* response = MimeHeaderNew();
+    MimeHeaderSetString(response, 59, "Basic realm=\"Room\"");
+    NqMID* work = NqMidNew(int32_t(sizeof(RequestWork)));
+    auto* w = static_cast<RequestWork*>(NqMidGetPtr(work));
+    *w = RequestWork{};
+    w->status = 401;
+    w->header = ptr_word(response);
+    RequestAction* a = static_cast<RequestAction*>(NqMidLock(action));
+    a->request.headerMID = ptr_word(headers);
+    a->workMID = ptr_word(work);
+    NqMidUnlock(action);
+    clear_log();
+    gHeard.clear();
+    EXPECT_EQ(RetryAuthDialog(action, &kRetryServerPrompt), 1);
+    NqMID* sent = MimeHeaderGet(headers, 9);
+    EXPECT_EQ(mid_text(sent), "Basic YWxpY2U6czNjcmV0");
+    NqMidUnref(sent);
+    EXPECT_NE(log().find("RequestRetry"), std::string::npos) << log();
+    EXPECT_TRUE(gHeard.empty());
+    clear_log();
+    EXPECT_EQ(RetryAuthDialog(action, &kRetryServerPrompt), 1);
+    EXPECT_EQ(log().find("RequestRetry"), std::string::npos) << log();
+    EXPECT_FALSE(gHeard.empty()); // the credential dialog
+    drain();
+    a = static_cast<RequestAction*>(NqMidLock(action));
+    a->workMID = 0;
+    NqMidUnlock(action);
+    NqMidUnref(work);
+    MimeHeaderFree(response);
+    RequestRelease(action);
+    AuthEntriesClear();
+    NqConfigAdminStop();
 }
 
 } // namespace

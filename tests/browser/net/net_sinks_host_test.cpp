@@ -176,19 +176,12 @@ TEST_F(NetSinks, AuthEnabledOffDeletesTheStoredEntriesAndOnKeepsThem) {
     } cases[] = {{"1", false}, {"0", true}, {"10", false}, {"0x", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
+        ASSERT_TRUE(NqConfigSetString("auth:entry..0.netloc", "a.test"));
         ASSERT_TRUE(NqConfigSetString("auth:enabled", c.value));
         drain();
-        // The store may tell the sink more than once of one write; each time deletes alike.
-        std::string log = calls();
-        if (c.deletes) {
-            EXPECT_NE(log, "");
-            for (size_t at = 0; at < log.size(); at += strlen("AuthEntriesDeleteAll;"))
-                EXPECT_EQ(log.compare(at, strlen("AuthEntriesDeleteAll;"), "AuthEntriesDeleteAll;"),
-                          0)
-                    << log;
-        } else {
-            EXPECT_EQ(log, "");
-        }
+        EXPECT_EQ(calls(), "");
+        EXPECT_EQ(NqConfigGetType("auth:entry..0.netloc"),
+                  c.deletes ? kNqConfigUndefined : kNqConfigString);
     }
 }
 
@@ -197,18 +190,24 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         uint16_t bits;
         const char* calls;
     } cases[] = {
-        {0x9, "ClearCache;RetryAfterListClear;AuthEntriesDeleteAll;"}, // cookies kept
-        {0x4, "CookiesDeleteAll;"},
+        {0x9, "ClearCache;RetryAfterListClear;"}, // cookies kept, credentials go (below)
+        {0x4, ""}, // the cookies go (below)
         {0x20, "NapProxiesResetAll;"},
         {0x2, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
+        ASSERT_TRUE(NqConfigSetBinary("cookie:example_com..0.cookie", "x", 1));
+        ASSERT_TRUE(NqConfigSetString("auth:entry..0.netloc", "a.test"));
         NqSysNotifyEvent n(NqSysNotifyEvent::kNetworkReset_ChangeBit, 0);
         n.SetNetworkReset(c.bits);
         NqSysEvents_Broadcast(&n);
         drain();
         EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(NqConfigGetType("cookie:example_com..0.cookie"),
+                  c.bits & 0x4 ? kNqConfigUndefined : kNqConfigData);
+        EXPECT_EQ(NqConfigGetType("auth:entry..0.netloc"),
+                  c.bits & 0x8 ? kNqConfigUndefined : kNqConfigString);
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/action_set.h"
+#include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/framework/request/cookie.h"
 #include "browser/engine/framework/request/request_action.h"
 
 struct NqMID;
@@ -21,12 +23,6 @@ void ClearCache();
 // Keeps the cached content of a URL ahead of others when room is made (242 the highest).
 void SetCachePriority(const char* url, uint8_t priority);
 void CachePurgeKind(int32_t kind);
-void CookiesDeleteAll();
-void CookieModeInit();
-// Sets the Cookie header of a request's header list to the cookies kept for its URL.
-void CookieAddHeader(NqMID* url, NqMID* headers);
-void AuthEntriesDeleteAll();
-void AuthClearLastMark();
 void RetryAfterListClear();
 void MmcAbort();
 // Remote management: the document of the provisioning boot answer.

@@ -1,4 +1,4 @@
-// Stand-in of the cache, cookies, authentication and remote management until they land: the
+// Stand-in of the cache, authentication and remote management until they land: the
 // calls go to the stand-ins' log.
 #include "browser/engine/browser/neighbours/request_calls.h"
 
@@ -32,25 +32,6 @@ void SetCachePriority(const char* url, uint8_t priority) {
 
 void CachePurgeKind(int32_t kind) {
     EngineStandinLog("CachePurgeKind %d", kind);
-}
-
-void CookiesDeleteAll() {
-    EngineStandinLog("CookiesDeleteAll");
-}
-
-void CookieModeInit() {
-    EngineStandinLog("CookieModeInit");
-}
-
-// No cookies are kept: nothing to send.
-void CookieAddHeader(NqMID*, NqMID*) {}
-
-void AuthEntriesDeleteAll() {
-    EngineStandinLog("AuthEntriesDeleteAll");
-}
-
-void AuthClearLastMark() {
-    EngineStandinLog("AuthClearLastMark");
 }
 
 void RetryAfterListClear() {

@@ -1,7 +1,8 @@
 // What the request actions and the manager use of the layers that come later: the user agent's
 // pending load, the new-action start (local sources, cache, Retry-After), the handlers of
 // replies, pushes and cache events, and the response operations the HTTP client reports through. Until they land,
-// request_later_standin.cpp gives each its least form.
+// request_later_standin.cpp gives each its least form (the new-action start is
+// request_start.cpp's).
 #pragma once
 
 #include <cstdint>

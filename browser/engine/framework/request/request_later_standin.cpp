@@ -1,9 +1,11 @@
 // Stand-in of the response operations (a response goes to the action's
-// consumers as it came: no detours, codings, cache or authentication), the user agent's pending load, the
-// new-action start and the reply, push and cache handlers until those layers land: a new action
-// goes straight to its proxy's placement, the others are logged.
+// consumers as it came: no detours, codings or authentication; 200, 203, 300 and 410 responses
+// are stored in the cache), the user agent's pending load and the reply, push and cache handlers
+// until those layers land: they are logged.
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/cache_request.h"
+#include "browser/engine/framework/request/cookie.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -20,10 +22,6 @@
 
 void NavGoClearPendingFor(NqMID*) {
     EngineStandinLog("NavGoClearPending");
-}
-
-void RequestStartNew(NqMID* action) {
-    RequestPlace(action, false, false);
 }
 
 void CacheClearMarks() {
@@ -184,6 +182,15 @@ void finish(NqMID* action) {
 
 int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t) {
     Consumers c = consumers(action);
+    NqMID* url;
+    {
+        ActionLock a(action);
+        url = word_ptr<NqMID>(a->request.urlMID);
+        if (url) NqMidRef(url);
+    }
+    // Every response's cookies are kept, whatever its status.
+    if (headers) CookieParseSetCookie(url, headers);
+    NqMidUnref(url);
     {
         ActionLock a(action);
         a->status = status;
@@ -244,8 +251,13 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     if (code) {
         RequestDeliverFailure(action, code);
     } else {
-        if (c.stream && c.stream->end) c.stream->end(action, status);
-        else if (!c.stream && c.block && c.block->success) c.block->success(action, status, headers);
+        if (c.stream && c.stream->end) {
+            c.stream->end(action, status);
+        } else if (!c.stream && c.block && c.block->success) {
+            if (status == 200 || status == 203 || status == 300 || status == 410)
+                CachePutResponse(action, headers, nullptr);
+            c.block->success(action, status, headers);
+        }
         if (c.feedback && c.feedback->finished) c.feedback->finished(action, 1, status);
     }
     MimeHeaderFree(headers);

@@ -5,6 +5,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
+#include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/core/nq_assert.h"
@@ -402,6 +403,7 @@ void ReqManStart() {
     q.retryTimer = 0;
     gGroupCounter = 0;
     gGroupInUse = 0;
+    AuthStoreInit(); // the store on unless switched off; no answer of an earlier run is marked
     gAvailable = true;
 }
 

@@ -1,5 +1,6 @@
 // The cache service (level 2001): the browser's cache object, whose MakeRoom asks the request
 // manager's cache layer to free an entry of its choice, and the cache layer's start and stop.
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"

@@ -10,7 +10,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
-#include "browser/engine/framework/request/retry/auth_calls.h"
+#include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/core/nq_assert.h"
@@ -208,6 +208,13 @@ int32_t RetryAuthDialog(NqMID* action, const RetryPromptRecord* record) {
     NqMID* carried = requestHeaders ? MimeHeaderGet(requestHeaders, record->requestHeader) : nullptr;
     const int32_t* prompt = carried ? record->repeatPrompt : record->firstPrompt;
     if (carried) NqMidUnref(carried);
+    // Credentials the store keeps for the server (or proxy) and realm answer without asking;
+    // once the request carries an answer the user is asked instead.
+    if (!carried && responseHeaders &&
+        RequestAuthFromStore(action, responseHeaders, record->challengeHeader == kHeaderProxyAuthenticate)) {
+        retry(action);
+        return 1;
+    }
     NqMID* value = responseHeaders ? MimeHeaderGet(responseHeaders, record->challengeHeader) : nullptr;
     AuthChallenge challenge;
     bool parsed = value && AuthParseChallenge(static_cast<const char*>(NqMidGetPtr(value)), &challenge);

@@ -1,0 +1,184 @@
+// Removing cache entries: which may go, the purges, eviction by priority and age, checked
+// writes within the cache's limits, the clock's moves, and the cache layer's start and stop.
+#include <cstring>
+
+#include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/request/url.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_mid.h"
+
+namespace {
+
+constexpr int32_t kSegBody = 1;
+
+NqCache* cache() {
+    return NqCacheGlobal();
+}
+
+// Walks every entry, deleting those the test picks (snapped ones are skipped): the bytes freed.
+// Deleting shifts later entries of a probe run back, so the walk goes on from the same slot.
+template <typename Pick> int32_t purge(Pick pick) {
+    NqCache* c = cache();
+    if (!c) return 0;
+    int32_t freed = 0;
+    CacheHandle e = c->first();
+    while (e) {
+        if (handleIsSnapped(e) || !pick(e)) {
+            e = c->next(e);
+            continue;
+        }
+        freed += GetCacheSize(e);
+        int32_t slot = c->slotOf(e);
+        c->deleteEntry(e);
+        e = nullptr;
+        for (CacheHandle f = c->first(); f && !e; f = c->next(f))
+            if (c->slotOf(f) >= slot) e = f;
+    }
+    return freed;
+}
+
+bool stale(CacheHandle e) {
+    CacheHeader h;
+    CacheInfo i;
+    if (!CacheGetHeader(e, &h) || !CacheGetInfo(e, &i)) return CacheIsRemovable(e);
+    return CacheIsRemovable(e) && int32_t(h.expiry - CacheClockNow()) < 0 && i.lastModified == 0 &&
+           i.etag[0] == 0;
+}
+
+void give_to_listeners(CacheHandle e) {
+    NqMID* body = GetCacheData(e);
+    CacheRevalListener listener = request_standin_listener();
+    if (body && listener) listener(body);
+}
+
+// A body stored or in memory, without loading it.
+bool has_body(NqCache* c, CacheHandle e) {
+    if (!(c->getSegmentState(e, kSegBody) & 1)) return true;
+    NqMID* body = c->getSegment(e, kSegBody);
+    bool some = NqMidGetSize(body) > 0;
+    NqMidUnref(body);
+    return some;
+}
+
+bool in_use(NqMID* block, int32_t ours) {
+    return block && NqMidGetRefs(block) > ours;
+}
+
+} // namespace
+
+bool CacheIsRemovable(CacheHandle e) {
+    NqCache* c = cache();
+    if (!c || !e) return false;
+    CacheHeader h;
+    if (CacheGetHeader(e, &h) && h.pins != 0) return false;
+    NqMID* key = c->getKeyMID(e); // the cache's reference and ours
+    bool busy = in_use(key, 2);
+    NqMidUnref(key);
+    if (busy) return false;
+    if (c->getSegmentState(e, kSegBody) & 1) {
+        NqMID* body = c->getSegment(e, kSegBody);
+        busy = in_use(body, 2);
+        NqMidUnref(body);
+    }
+    return !busy;
+}
+
+int32_t FreeCacheHandle(CacheHandle e) {
+    NqCache* c = cache();
+    if (!c || !e) return 0;
+    if (!NQ_CHECK_MSG(!handleIsSnapped(e), "handleIsSnapped(handle) == kFalse")) return 0;
+    if (!CacheIsRemovable(e)) return 0;
+    c->deleteEntry(e);
+    return 1;
+}
+
+// The cache's make-room call: one entry of the policy's choice at level 2.
+int32_t FreeCacheHandle() {
+    return CacheEvictOne(2) > 0 ? 1 : 0;
+}
+
+int32_t CachePurgeStale() {
+    return purge(stale);
+}
+
+int32_t CachePurgeRemovable() {
+    return purge(CacheIsRemovable);
+}
+
+int32_t CacheInvalidatePrefix(const char* url) {
+    if (!url || UrlIsRelative(url)) return 0;
+    size_t n = strlen(url);
+    NqCache* c = cache();
+    return purge([&](CacheHandle e) {
+        char key[kUrlMax];
+        int32_t got = c->getKey(e, key, sizeof key);
+        if (got <= 0 || size_t(got - 1) < n || strncmp(key, url, n) != 0) return false;
+        give_to_listeners(e);
+        return true;
+    });
+}
+
+int32_t CacheInvalidateObject(const char* url) {
+    NqCache* c = cache();
+    CacheHandle e = c && url ? c->find(url) : nullptr;
+    if (!e) return 0;
+    give_to_listeners(e);
+    int32_t size = GetCacheSize(e);
+    c->deleteEntry(e);
+    return size;
+}
+
+// The candidate: not snapped, with a body, removable, and of a priority above the home page's
+// unless the level is above 3; the highest priority value, then the oldest store time, goes.
+int32_t CacheEvictOne(int32_t level) {
+    NqCache* c = cache();
+    if (!c) return 0;
+    CacheHandle best = nullptr;
+    CacheHeader bestHeader = {};
+    for (CacheHandle e = c->first(); e; e = c->next(e)) {
+        CacheHeader h;
+        bool sound = CacheGetHeader(e, &h);
+        if (sound && handleIsSnapped(e)) continue;
+        if (!has_body(c, e)) continue;
+        if (!CacheIsRemovable(e)) continue;
+        if (sound && h.priority <= kCachePriorityHome && level <= 3) continue;
+        if (!best || h.priority > bestHeader.priority ||
+            (h.priority == bestHeader.priority && h.storeTime < bestHeader.storeTime)) {
+            best = e;
+            bestHeader = h;
+        }
+    }
+    if (!best) return 0;
+    int32_t size = GetCacheSize(best);
+    c->deleteEntry(best);
+    return size > 0 ? size : 1;
+}
+
+int32_t CacheWriteChecked() {
+    NqCache* c = cache();
+    if (!c) return 0;
+    int32_t freed = 0;
+    for (;;) {
+        int32_t space = 0, entries = 0;
+        c->getFree(&space, &entries);
+        if (space >= 0 && entries >= 0) break;
+        int32_t got = CacheEvictOne(4);
+        if (got <= 0) break;
+        freed += got;
+    }
+    return freed;
+}
+
+void CacheClockChanged(uint32_t seconds) {
+    uint32_t before = CacheClockNow();
+    if (uint64_t(seconds) + 60 < before) CachePurgeRemovable();
+    CacheClockSet(seconds);
+    CachePurgeStale();
+}
+
+void CacheLayerStart() {
+    CachePolicyInit();
+}
+
+void CacheLayerStop() {}

@@ -1,0 +1,288 @@
+// The engine's cache policy on the browser's cache, started and stopped as the life cycle does
+// (level 2001), on a clock of the test's: entries written and read back after a restart,
+// broken entries dropped at the start, eviction by priority and age, the purges, the clock
+// moved back, and a store and a renewal cut at every device write.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/cache/nq_cache.h"
+#include "browser/framework/net/net_services.h"
+#include "tests/browser/net/net_layer_fixture.h"
+
+namespace {
+
+uint32_t gNow = 1700000000;
+
+uint32_t test_clock() {
+    return gNow;
+}
+
+class CachePolicy : public NetSuite {
+  protected:
+    void SetUp() override {
+        NetSuite::SetUp();
+        NqFsDelete("/sys/cache");
+        gNow = 1700000000;
+        CacheSetClockSource(test_clock);
+        start();
+    }
+    void TearDown() override {
+        stop();
+        NqFsHostFailAfterWrites(-1);
+        NqFsDelete("/sys/cache");
+        CacheSetClockSource(nullptr);
+        NetSuite::TearDown();
+    }
+    void start() {
+        NqInitObject::InitToLevel(NqInitObject::kCache);
+        ASSERT_NE(NqCacheGlobal(), nullptr);
+    }
+    void stop() { NqInitObject::TerminateToLevel(NqInitObject::kCache - 1); }
+    void restart() {
+        stop();
+        start();
+    }
+};
+
+NqMID* mid(const std::string& s) {
+    return NqMidFromCString(s.c_str(), 0);
+}
+
+// An entry of a URL with a body, stored as a response would be.
+CacheHandle store(const std::string& url, const std::string& body, uint8_t priority = 0xF4,
+                  uint32_t lifetime = 600, const char* etag = nullptr, uint32_t lastModified = 0) {
+    NqMID* u = mid(url);
+    NqMID* b = NqMidFromBytes(body.data(), int32_t(body.size()), 0);
+    CacheHandle e = NewCacheHandle(u, 200, 0, b, nullptr, priority, lifetime, 1, 106, etag,
+                                   lastModified, false, 7, nullptr, nullptr);
+    NqMidUnref(u);
+    NqMidUnref(b);
+    return e;
+}
+
+std::string body_of(CacheHandle e) {
+    NqMID* b = GetCacheData(e);
+    if (!b) return "<none>";
+    return std::string(static_cast<const char*>(NqMidGetPtr(b)), size_t(NqMidGetSize(b)));
+}
+
+CacheHandle find(const std::string& url) {
+    return FindCacheHandleByName(url.c_str(), 0);
+}
+
+TEST_F(CachePolicy, AnEntryReadsBackAsStoredAfterARestart) {
+    std::string tag31(31, 't'), tag32(32, 't');
+    ASSERT_NE(store("http://a.test/x", "hello", 0xF3, 600, tag31.c_str(), 1234), nullptr);
+    ASSERT_NE(store("http://a.test/y", "long tag", 0xF4, 600, tag32.c_str(), 0), nullptr);
+    gNow += 100;
+    restart();
+    CacheHandle e = find("http://a.test/x");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(body_of(e), "hello");
+    EXPECT_EQ(GetCacheStatus(e), 200);
+    EXPECT_EQ(GetCacheType(e), 1);
+    EXPECT_EQ(GetCacheCharset(e), 106);
+    EXPECT_EQ(GetCacheLifetime(e), 600u);
+    EXPECT_EQ(GetCacheLastModified(e), 1234u);
+    EXPECT_EQ(GetCacheOptions(e), 7u);
+    EXPECT_EQ(GetCachePriority(e), 0xF3);
+    EXPECT_EQ(GetCacheRemaining(e), 500);
+    char tag[48];
+    EXPECT_TRUE(GetCacheEtag(e, tag, sizeof tag));
+    EXPECT_EQ(std::string(tag), tag31);
+    // A tag of 32 characters or more is not kept.
+    CacheHandle y = find("http://a.test/y");
+    ASSERT_NE(y, nullptr);
+    EXPECT_FALSE(GetCacheEtag(y, tag, sizeof tag));
+    // Another key misses; a new entry of the URI replaces the old one.
+    EXPECT_EQ(FindCacheHandleByName("http://a.test/x", 99), nullptr);
+    ASSERT_NE(store("http://a.test/x", "again"), nullptr);
+    EXPECT_EQ(body_of(find("http://a.test/x")), "again");
+    EXPECT_EQ(NqCacheGlobal()->count(), 2);
+}
+
+// Records straight through the segmented cache, as a damaged or foreign file would hold them.
+void raw_entry(const std::string& url, const std::string& header, const std::string& info) {
+    NqCache* c = NqCacheGlobal();
+    NqCache::Entry* e = c->newEntry(mid(url));
+    ASSERT_NE(e, nullptr);
+    if (!header.empty()) c->writeSegment(e, 0, header.data(), int32_t(header.size()));
+    if (!info.empty()) c->writeSegment(e, 3, info.data(), int32_t(info.size()));
+    c->writeSegment(e, 1, "body", 4);
+    ASSERT_TRUE(c->flushEntry(e));
+}
+
+TEST_F(CachePolicy, BrokenEntriesAreDroppedAtTheStartAndWhenMet) {
+    ASSERT_NE(store("http://a.test/good", "kept"), nullptr);
+    uint8_t header[16], info[72];
+    CacheHeader h = {0, gNow, gNow + 600, 1, 0xF4, 0};
+    CacheInfo i = {};
+    i.status = 200;
+    CacheHeaderWrite(&h, header);
+    CacheInfoWrite(&i, info);
+    std::string hs(reinterpret_cast<char*>(header), 16), is(reinterpret_cast<char*>(info), 72);
+    std::string openTag = is;
+    memset(&openTag[24], 'x', 48); // an entity tag without its NUL
+    raw_entry("http://a.test/no-info", hs, "");
+    raw_entry("http://a.test/no-header", "", is);
+    raw_entry("http://a.test/open-tag", hs, openTag);
+    raw_entry("http://a.test/sound", hs, is);
+    // Met by a look-up before any restart: dropped and deleted.
+    EXPECT_EQ(find("http://a.test/open-tag"), nullptr);
+    EXPECT_EQ(NqCacheGlobal()->find("http://a.test/open-tag"), nullptr);
+    raw_entry("http://a.test/open-tag", hs, openTag);
+    restart();
+    NqCache* c = NqCacheGlobal();
+    EXPECT_EQ(c->find("http://a.test/no-info"), nullptr);
+    EXPECT_EQ(c->find("http://a.test/no-header"), nullptr);
+    EXPECT_EQ(c->find("http://a.test/open-tag"), nullptr);
+    EXPECT_NE(find("http://a.test/sound"), nullptr);
+    EXPECT_EQ(body_of(find("http://a.test/good")), "kept");
+    EXPECT_EQ(c->count(), 2);
+    // The readers never pass the record's end.
+    CacheInfo back;
+    EXPECT_FALSE(CacheInfoRead(reinterpret_cast<const uint8_t*>(openTag.data()), 72, &back));
+    EXPECT_FALSE(CacheInfoRead(info, 71, &back));
+    EXPECT_FALSE(CacheHeaderRead(header, 15, &h));
+    EXPECT_TRUE(CacheInfoRead(info, 72, &back));
+}
+
+TEST_F(CachePolicy, EvictionTakesTheHighestPriorityValueThenTheOldest) {
+    ASSERT_NE(store("http://home.test/", "home", kCachePriorityHome), nullptr);
+    gNow++;
+    ASSERT_NE(store("http://home.test/a", "under", kCachePriorityUnderHome), nullptr);
+    gNow++;
+    ASSERT_NE(store("http://other.test/old", "old"), nullptr);
+    gNow++;
+    ASSERT_NE(store("http://other.test/new", "new"), nullptr);
+    const char* order[] = {"http://other.test/old", "http://other.test/new", "http://home.test/a"};
+    for (const char* url : order) {
+        SCOPED_TRACE(url);
+        EXPECT_GT(CacheEvictOne(3), 0);
+        EXPECT_EQ(NqCacheGlobal()->find(url), nullptr);
+    }
+    // The home page itself goes only at level 4 or more.
+    EXPECT_EQ(CacheEvictOne(3), 0);
+    EXPECT_NE(find("http://home.test/"), nullptr);
+    EXPECT_GT(CacheEvictOne(4), 0);
+    EXPECT_EQ(NqCacheGlobal()->count(), 0);
+}
+
+TEST_F(CachePolicy, PinnedSnappedAndHeldEntriesStay) {
+    CacheHandle pinned = store("http://a.test/pinned", "p");
+    CacheHandle snapped = store("http://a.test/snapped", "s");
+    CacheHandle held = store("http://a.test/held", "h");
+    ASSERT_TRUE(pinned && snapped && held);
+    CachePin(pinned);
+    SetCacheSnapVar(snapped, 5);
+    NqMID* body = GetCacheData(held);
+    NqMidRef(body); // a page still shows it
+    EXPECT_EQ(FreeCacheHandle(pinned), 0);
+    EXPECT_EQ(FreeCacheHandle(held), 0);
+    EXPECT_EQ(CacheEvictOne(4), 0);
+    EXPECT_EQ(CachePurgeRemovable(), 0);
+    EXPECT_EQ(NqCacheGlobal()->count(), 3);
+    CacheUnpin(pinned);
+    NqMidUnref(body);
+    EXPECT_EQ(FreeCacheHandle(pinned), 1);
+    EXPECT_EQ(FreeCacheHandle(held), 1);
+    // The cache's own make-room call frees what the policy picks: the snapped page stays.
+    EXPECT_EQ(FreeCacheHandle(), 0);
+    EXPECT_NE(find("http://a.test/snapped"), nullptr);
+}
+
+TEST_F(CachePolicy, StaleEntriesGoUnlessTheyCanBeRevalidated) {
+    ASSERT_NE(store("http://a.test/plain", "x", 0xF4, 10), nullptr);
+    ASSERT_NE(store("http://a.test/etag", "x", 0xF4, 10, "\"v1\""), nullptr);
+    ASSERT_NE(store("http://a.test/dated", "x", 0xF4, 10, nullptr, 1000), nullptr);
+    ASSERT_NE(store("http://a.test/fresh", "x", 0xF4, 100), nullptr);
+    gNow += 11;
+    EXPECT_GT(CachePurgeStale(), 0);
+    NqCache* c = NqCacheGlobal();
+    EXPECT_EQ(c->find("http://a.test/plain"), nullptr);
+    EXPECT_NE(c->find("http://a.test/etag"), nullptr);
+    EXPECT_NE(c->find("http://a.test/dated"), nullptr);
+    EXPECT_NE(c->find("http://a.test/fresh"), nullptr);
+    // Fresh look-ups: an expired entry only when allowed.
+    NqMID* u = mid("http://a.test/etag");
+    EXPECT_EQ(FindFreshCacheHandle(u, 0, false), nullptr);
+    EXPECT_NE(FindFreshCacheHandle(u, 0, true), nullptr);
+    NqMidUnref(u);
+}
+
+TEST_F(CachePolicy, AClockMovedBackEmptiesTheCacheOfRemovableEntries) {
+    ASSERT_NE(store("http://a.test/1", "x", 0xF4, 100000), nullptr);
+    ASSERT_NE(store("http://a.test/2", "y", 0xF4, 100000), nullptr);
+    CacheHandle snapped = store("http://a.test/s", "z", 0xF4, 100000);
+    SetCacheSnapVar(snapped, 1);
+    CacheClockChanged(CacheClockNow() - 50); // within a minute: nothing goes
+    EXPECT_EQ(NqCacheGlobal()->count(), 3);
+    CacheClockChanged(CacheClockNow() - 120);
+    EXPECT_EQ(NqCacheGlobal()->count(), 1);
+    EXPECT_NE(find("http://a.test/s"), nullptr);
+    // A clock moved forward past the lifetimes purges what went stale.
+    ASSERT_NE(store("http://a.test/3", "x", 0xF4, 100), nullptr);
+    CacheClockChanged(CacheClockNow() + 200);
+    EXPECT_EQ(NqCacheGlobal()->find("http://a.test/3"), nullptr);
+}
+
+// A store of new entries and the renewal of a committed one, cut at each device write in turn:
+// after the reopen no entry serves a body without its records, every entry present reads back
+// whole, and the entries committed before the cut are all there.
+TEST_F(CachePolicy, ACutAtEveryWriteOfAStoreOrARenewalLosesNothingCommitted) {
+    auto body = [](int32_t i) { return "body " + std::to_string(i) + std::string(size_t(i * 37), '.'); };
+    auto committed = [&] {
+        for (int32_t i = 0; i < 4; i++)
+            ASSERT_NE(store("http://c.test/" + std::to_string(i), body(i), 0xF4, 1000, "\"e\""),
+                      nullptr);
+    };
+    int32_t writes = -1;
+    for (int32_t cut = 0; cut < 2000; cut++) {
+        SCOPED_TRACE(cut);
+        stop();
+        NqFsDelete("/sys/cache");
+        start();
+        committed();
+        gNow += 10;
+        NqFsHostFailAfterWrites(cut);
+        for (int32_t i = 4; i < 8; i++) store("http://c.test/" + std::to_string(i), body(i));
+        if (CacheHandle e = find("http://c.test/1")) CacheRestamp(e, 5000); // the renewal
+        bool wasCut = NqFsHostCut();
+        NqFsHostFailAfterWrites(-1);
+        restart();
+        NqCache* c = NqCacheGlobal();
+        int32_t found = 0;
+        for (CacheHandle e = c->first(); e; e = c->next(e)) {
+            char key[64];
+            int32_t n = c->getKey(e, key, sizeof key);
+            ASSERT_GT(n, 0);
+            std::string url(key, size_t(n - 1));
+            int32_t i = std::stoi(url.substr(url.rfind('/') + 1));
+            EXPECT_TRUE(CacheEntryIsSound(e)) << url;
+            EXPECT_EQ(body_of(e), body(i)) << url;
+            found++;
+        }
+        for (int32_t i = 0; i < 4; i++)
+            EXPECT_NE(find("http://c.test/" + std::to_string(i)), nullptr) << i;
+        CacheHandle renewed = find("http://c.test/1");
+        ASSERT_NE(renewed, nullptr);
+        int32_t left = GetCacheRemaining(renewed);
+        EXPECT_TRUE(left == 5000 || left == 990) << left; // renewed or not, never torn
+        if (!wasCut) {
+            EXPECT_EQ(found, 8);
+            EXPECT_EQ(left, 5000);
+            writes = cut;
+            break;
+        }
+    }
+    EXPECT_GT(writes, 8);
+}
+
+} // namespace

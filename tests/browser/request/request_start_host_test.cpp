@@ -1,0 +1,154 @@
+// The start of new actions from local sources on the request manager: part URLs without a
+// reply set, "file:" URLs (served to the handset's own loads inside the file tree only), the
+// codes of URLs without a proxy, and an answer from the cache that never reaches the proxy.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_start.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/init_object.h"
+#include "tests/browser/request/request_fixture.h"
+
+namespace {
+
+std::string& outcome() {
+    static std::string s;
+    return s;
+}
+
+void on_success(NqMID* action, int32_t status, NqMID*) {
+    auto* a = static_cast<RequestAction*>(NqMidLock(action));
+    NqMID* body = word_ptr<NqMID>(a->document.entityMID);
+    std::string text = body ? std::string(static_cast<char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body))) : "";
+    NqMidUnlock(action);
+    outcome() += "ok " + std::to_string(status) + " " + text + ";";
+}
+
+void on_failure(NqMID*, int32_t code, NqMID*) {
+    outcome() += "fail " + std::to_string(code) + ";";
+}
+
+const RequestBlockTable kBlock = {on_success, on_failure};
+
+class RequestStartLocal : public RequestSuite {
+  protected:
+    void SetUp() override {
+        RequestSuite::SetUp();
+        outcome().clear();
+        ReqManStart();
+    }
+    void TearDown() override {
+        drain();
+        ReqManStop();
+        RequestSuite::TearDown();
+    }
+    // What a load of the URL ends with.
+    std::string load(const char* url, NqNetProxyInstance* proxy = nullptr, const char* referer = nullptr) {
+        outcome().clear();
+        RequestAction r = record(url, 'x', proxy, true);
+        r.block = ptr_word(&kBlock);
+        if (referer) r.request.refererMID = ptr_word(NqMidFromCString(referer, 4));
+        NqMID* action = RequestStart(&r);
+        drain();
+        if (action) RequestRelease(action);
+        drain();
+        return outcome();
+    }
+};
+
+void put_file(const char* path, const std::string& bytes) {
+    NqFsDelete(path);
+    int32_t fd = NqFsOpen(path, kNqFsAppendCreate);
+    ASSERT_GE(fd, 0) << path;
+    if (!bytes.empty()) NqFsWrite(fd, bytes.data(), int32_t(bytes.size()));
+    NqFsClose(fd);
+}
+
+TEST_F(RequestStartLocal, LocalSourcesAndUrlsWithoutAProxy) {
+    put_file("/Other/page.txt", "from the file");
+    put_file("/Other/empty.txt", "");
+    struct {
+        const char* url;
+        const char* referer;
+        const char* result;
+    } rows[] = {
+        {"cid:part1@x", nullptr, "fail 404;"}, // no reply set: never the network
+        {"seq:1", nullptr, "fail 404;"},
+        {"ThisMessage:/", nullptr, "fail 404;"},
+        {"file:///Other/page.txt", nullptr, "ok 200 from the file;"},
+        {"file:/Other/page.txt", nullptr, "ok 200 from the file;"},
+        {"file://localhost/Other/page.txt", nullptr, "ok 200 from the file;"},
+        {"file:///Other/pa%67e.txt", nullptr, "ok 200 from the file;"},
+        // A host part, a climb out of the tree, a missing or empty file: not served.
+        {"file://host/Other/page.txt", nullptr, "fail 39;"},
+        {"file://Other/page.txt", nullptr, "fail 39;"},
+        {"file:///Other/../Other/page.txt", nullptr, "fail 39;"},
+        {"file:///Other/%2e%2e/Other/page.txt", nullptr, "fail 39;"},
+        {"file:///Other/none.txt", nullptr, "fail 39;"},
+        {"file:///Other/empty.txt", nullptr, "fail 39;"},
+        // A link of a document from the network never reads the handset's files.
+        {"file:///Other/page.txt", "http://evil.test/page", "fail 39;"},
+        {"snap:1", nullptr, "fail 41;"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.url) + (r.referer ? " from " + std::string(r.referer) : ""));
+        EXPECT_EQ(load(r.url, nullptr, r.referer), r.result);
+    }
+    EXPECT_EQ(take_proxy_log(), "");
+}
+
+// URLs that no proxy carries (the selection of this fixture gives every http URL one, so the
+// start is called on an action of its own, with the queue's reference).
+TEST_F(RequestStartLocal, UrlsWithoutAProxyFailWithTheirCodes) {
+    struct {
+        const char* url;
+        const char* result;
+    } rows[] = {
+        {"device:home", "fail 4;"},
+        {"http://a.test:70000/", "fail 14;"},
+        {"http://a.test:8080/", "fail 2;"},
+        {"http://a.test/", "fail 2;"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.url);
+        outcome().clear();
+        NqMID* action = RequestActionNew();
+        {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action));
+            a->request.urlMID = ptr_word(NqMidFromCString(r.url, 4));
+            a->block = ptr_word(&kBlock);
+            NqMidUnlock(action);
+        }
+        RequestRetain(action); // the queue's
+        RequestStartNew(action);
+        EXPECT_EQ(outcome(), r.result);
+        RequestRelease(action);
+        drain();
+    }
+}
+
+TEST_F(RequestStartLocal, AFreshCacheEntryAnswersWithoutTheProxy) {
+    NqFsDelete("/sys/cache");
+    NqInitObject::InitToLevel(NqInitObject::kCache);
+    NqMID* url = NqMidFromCString("http://a.test/cached", 0);
+    NqMID* body = NqMidFromCString("kept", 0);
+    ASSERT_NE(NewCacheHandle(url, 200, 0, body, nullptr, 0xF4, 600, 0, 0, nullptr, 0, false, 0,
+                             nullptr, nullptr),
+              nullptr);
+    NqNetProxyInstance* p = rec_proxy(0, kProxyConnected);
+    take_proxy_log();
+    EXPECT_EQ(load("http://a.test/cached", p), std::string("ok 200 kept") + '\0' + ";");
+    EXPECT_EQ(take_proxy_log(), "");
+    // Another URL goes to the proxy.
+    load("http://a.test/other", p);
+    EXPECT_NE(take_proxy_log().find("start"), std::string::npos);
+    NqMidUnref(url);
+    NqMidUnref(body);
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NqFsDelete("/sys/cache");
+}
+
+} // namespace
