@@ -173,6 +173,7 @@ void NqHeap::Term() {
 }
 
 void* NqHeap::Alloc(int32_t size, uint32_t flags) {
+    if (!gStatic.next) return nullptr; // not started: nothing to carve from
     Lock();
     void* p = alloc_locked(size, flags);
     Unlock();

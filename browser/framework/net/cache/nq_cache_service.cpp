@@ -4,8 +4,9 @@
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
-#include "browser/framework/net/cache/nq_cache.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/cache/nq_cache.h"
 #include "browser/framework/net/net_services.h"
 
 namespace {
@@ -66,11 +67,15 @@ class CacheService : public NqInitObject {
   public:
     CacheService() : NqInitObject(kCache) {}
     void Init() override {
+        // The cache takes memory: a start before the suite's heap (groups started out of
+        // order) leaves it stopped.
+        if (g_cache || !NqMemoryManager_Running()) return;
         g_cache = new BrowserCache;
         check_entries(g_cache);
         CacheLayerStart();
     }
     void Terminate() override {
+        if (!g_cache) return;
         CacheLayerStop();
         delete g_cache;
         g_cache = nullptr;
