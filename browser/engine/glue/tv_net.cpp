@@ -388,6 +388,7 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
         RequestRetain(action);
         if (fStream && fStream->end) fStream->end(action, e->getStatus());
         if (fAction) finish(this, action);
+        else RequestRelease(action); // the consumer aborted the request in its call
         break;
     case kNetTypeBlock: {
         RequestRetain(action);
@@ -400,6 +401,7 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
             }
         }
         if (fAction) finish(this, action);
+        else RequestRelease(action);
         break;
     }
 #define TV_NET_SLOT(kind, slot, ...)                                                               \

@@ -49,7 +49,11 @@ std::string header_word(NqMID* h) {
 }
 
 // The engine's consumers.
-void e_success(NqMID*, int32_t s, NqMID* h) { note("success " + std::to_string(s) + " " + header_word(h)); }
+bool g_abort_in_success = false; // the engine aborts its request from inside the reply
+void e_success(NqMID* action, int32_t s, NqMID* h) {
+    note("success " + std::to_string(s) + " " + header_word(h));
+    if (g_abort_in_success) TVNetRequestAbort(action, 0);
+}
 void e_failure(NqMID*, int32_t s, NqMID* h) { note("failure " + std::to_string(s) + " " + header_word(h)); }
 int32_t e_headers(NqMID*, int32_t s, NqMID* h) {
     note("headers " + std::to_string(s) + " " + header_word(h));
@@ -318,6 +322,23 @@ TEST_F(NetGlue, EngineAbortReportsItsStatusAndSkipsTheCancelAfterTheEnd) {
     NqMID* action = start(nullptr, &kEngineStream, &kCompletedOnly);
     TVNetRequestAbort(action, 0);
     EXPECT_EQ(take(), "cancel;");
+    RequestRelease(action);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// An engine that aborts its request from inside the reply's consumer ends it once: no cancel
+// (the reply was the end), and the action's references are as they were.
+TEST_F(NetGlue, AbortFromInsideTheReplyKeepsTheReferences) {
+    NqMID* action = start(&kEngineBlock, nullptr, &kCompletedOnly);
+    int32_t refs = NqMidGetRefs(action);
+    tables(action).block->success(action, 200, nullptr);
+    g_abort_in_success = true;
+    drain();
+    g_abort_in_success = false;
+    EXPECT_EQ(take(), "success 200 none;");
+    EXPECT_EQ(TVNetInterceptorOf(action), nullptr);
+    EXPECT_EQ(tables(action).block, &kEngineBlock);
+    EXPECT_EQ(NqMidGetRefs(action), refs);
     RequestRelease(action);
     EXPECT_EQ(new_asserts(), 0u);
 }
