@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/net/nq_proxy_members.h"
 #include "tests/browser/net/recording_proxy.h"
 #include "browser/engine/framework/net/proxy/group_proxy.h"
@@ -582,7 +583,19 @@ TEST_F(ProxySelect, PushSenderAndDefaultProxy) {
     NqNetProxyInstance* byName = ProxyFindByName("w2", nullptr);
     ASSERT_NE(byName, nullptr);
     EXPECT_EQ(joined(describe(byName)), "@(browser:pxlogical..0.pxphysical..0) 0/9200/10.0.0.1 over (1, 0)\n");
-    for (NqNetProxyInstance* p : {push, none, def, again, byName})
+    // The engine's fetches: the same choice for a URL, the provider's binding while
+    // browser:provider-id names one, the smallest binding without it.
+    NqMID* url = NqMidNew(int32_t(sizeof "http://a.example/"));
+    memcpy(NqMidGetPtr(url), "http://a.example/", sizeof "http://a.example/");
+    NqNetProxyInstance* fetch = BrowserSelectProxy(nullptr, url);
+    ASSERT_NE(fetch, nullptr);
+    EXPECT_EQ(joined(describe(fetch)), "@(browser:pxlogical..1.pxphysical..0) 0/9200/10.0.0.2 over (1, 0)\n");
+    ASSERT_TRUE(NqConfigDelete("browser:provider-id"));
+    NqNetProxyInstance* plain = BrowserSelectProxy(nullptr, url);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(joined(describe(plain)), "@(browser:pxlogical..0.pxphysical..0) 0/9200/10.0.0.1 over (1, 0)\n");
+    NqMidUnref(url);
+    for (NqNetProxyInstance* p : {push, none, def, again, byName, fetch, plain})
         ProxyRelease(p);
 }
 

@@ -9,6 +9,7 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 
 struct NqMID;
+struct NqNetProxyInstance;
 
 // Message codes of the task layer.
 constexpr int32_t kNavAccessDenied = 5123;
@@ -92,6 +93,10 @@ struct NavTelCall {
 };
 // False for a text that is not "tel:", leaves nothing to call or holds a value too long.
 bool NavParseTel(const char* url, NavTelCall* call);
+
+// The proxy for a fetch of the URL (one reference, the caller's; null: none): application "w2"
+// with browser:provider-id (none when unset), among the proxies provisioning binds to the URL.
+NqNetProxyInstance* BrowserSelectProxy(NqMID* ctx, NqMID* url);
 
 // The built-in decks (decks/, compiled at build time, library nq_engine_decks): the compiled
 // bytes of a resource number and their size, null when there is none; the resource of an
