@@ -4,6 +4,7 @@
 
 #include "browser/apps/common/NqJustifyLayout.h"
 #include "browser/apps/settings/NaSettingList.h"
+#include "browser/apps/settings/NaSettingTextEdits.h"
 #include "browser/apps/settings/NaSettingsApp.h"
 #include "browser/apps/settings/NaSettingsStore.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -25,6 +26,8 @@ struct ElementType {
 const ElementType kTypes[] = {
     {"list", []() -> NaSettingElement* { return new NaSettingList; }, NaSettingsStore::kListIcon},
     {"orderedlist", []() -> NaSettingElement* { return new NaSettingOrderedList; },
+     NaSettingsStore::kOtherIcon},
+    {"textedits", []() -> NaSettingElement* { return new NaSettingTextEdits; },
      NaSettingsStore::kOtherIcon},
     {"url", []() -> NaSettingElement* { return new NaSettingUrl; }, NaSettingsStore::kOtherIcon},
     {"message", []() -> NaSettingElement* { return new NaSettingMessageElement; }, -1},

@@ -11,6 +11,7 @@
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/common/NqJustifyLayout.h"
 #include "browser/apps/settings/NaSettingList.h"
+#include "browser/apps/settings/NaSettingTextEdits.h"
 #include "browser/apps/settings/NaSettingsApp.h"
 #include "browser/apps/settings/NaSettingsStore.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -19,6 +20,7 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -330,6 +332,113 @@ TEST_F(Settings, TheStackHoldsTenScreens) {
     // Back all the way down to the first screen.
     for (int i = 0; i < 9; i++) command(NaSettingElement::kBackCommand);
     EXPECT_EQ(stack(), std::vector<std::string>{"l0"});
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+const char kFields[] =
+    "<setting type='list' name='root' title='Settings'>"
+    "<setting type='textedits' name='edits' label='Timeouts'>"
+    "<textedit name='t.ms' label='Timeout' datatype='S32MilliSec' s32-min='1000' s32-max='60000'/>"
+    "<textedit name='t.count' label='Count' datatype='S32' s32-min='1' s32-max='300'/>"
+    "<textedit name='t.name' label='Name' required='true'/>"
+    "</setting>"
+    "<setting type='textedits' name='odd' label='Odd'>"
+    "<textedit name='o.inverted' label='Inverted' datatype='S32' s32-min='10' s32-max='5'/>"
+    "<textedit name='o.free' label='Free' datatype='S32'/>"
+    "</setting>"
+    "</setting>";
+
+// Fields: seconds over milliseconds, ranges, required text, and numbers their type cannot
+// hold; each refused text leaves the store as it was.
+TEST_F(Settings, TextEditsShowCheckAndStoreByType) {
+    store_->tree = kFields;
+    store_->ints = {{"t.ms", 5000}, {"t.count", 2}, {"o.inverted", 7}, {"o.free", 1}};
+    store_->strings = {{"t.name", "proxy"}};
+    launch();
+    request("settings:edits");
+    auto* edits = static_cast<NaSettingTextEdits*>(app_->getCurrent());
+    ASSERT_STREQ(edits->getName(), "edits");
+    ASSERT_EQ(edits->fieldCount(), 3);
+    NqString summary;
+    ASSERT_TRUE(edits->getValueText(&summary));
+    EXPECT_STREQ(summary.text(), "5 sec");
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < 3; i++) {
+        ASSERT_NE(edits->field(i)->edit, nullptr);
+        NqString t;
+        edits->field(i)->edit->getText(0, -1, &t);
+        shown.push_back(t.text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"5", "2", "proxy"}));
+    EXPECT_EQ(edits->field(0)->maxCharacters, 2) << "1..60 seconds";
+    EXPECT_EQ(edits->field(1)->maxCharacters, 3) << "1..300";
+
+    struct Case {
+        int32_t field;
+        const char* text;
+        const char* message; // nullptr: valid
+    };
+    const Case cases[] = {
+        {0, "7", nullptr},
+        {0, "0", "Value must be between 1 and 60"},
+        {0, "61", "Value must be between 1 and 60"},
+        {0, "2147484", "Value must be between 1 and 60"}, // times 1000 overflows
+        {1, "300", nullptr},
+        {1, "0", "Value must be between 1 and 300"},
+        {1, "4294967297", "Value must be between 1 and 300"}, // would wrap to 1
+        {1, "12a", "Value must be between 1 and 300"},
+        {1, "", "Value must be between 1 and 300"},
+        {2, "", "A value for Name is required."},
+        {2, "x", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        NqString message;
+        bool ok = edits->validate(edits->field(c.field), c.text, &message);
+        EXPECT_EQ(ok, c.message == nullptr);
+        if (c.message) {
+            EXPECT_STREQ(message.text(), c.message);
+        }
+    }
+
+    // A refused field blocks Save: nothing written, the screen stays.
+    edits->field(0)->edit->setText("7");
+    edits->field(1)->edit->setText("0");
+    EXPECT_TRUE(edits->isModified());
+    command(NaSettingTextEdits::kSaveCommand);
+    EXPECT_EQ(app_->getDepth(), 1);
+    EXPECT_TRUE(store_->writes.empty());
+    EXPECT_EQ(store_->ints["t.ms"], 5000);
+    // Fixed, Save stores seconds as milliseconds and only what changed.
+    edits->field(1)->edit->setText("2");
+    ASSERT_TRUE(edits->save());
+    EXPECT_EQ(store_->writes, std::vector<std::string>{"t.ms=7000"});
+    EXPECT_FALSE(edits->isModified());
+
+    // A minimum above the maximum takes nothing; a field without range takes any 32-bit
+    // number and refuses the rest.
+    request("settings:odd");
+    auto* odd = static_cast<NaSettingTextEdits*>(app_->getCurrent());
+    ASSERT_STREQ(odd->getName(), "odd");
+    const Case oddCases[] = {
+        {0, "7", "Value must be between 10 and 5"},
+        {0, "10", "Value must be between 10 and 5"},
+        {1, "-2147483648", nullptr},
+        {1, "2147483648", "Value must be between -2147483648 and 2147483647"},
+        {1, "--1", "Value must be between -2147483648 and 2147483647"},
+    };
+    for (const Case& c : oddCases) {
+        SCOPED_TRACE(std::string(c.text));
+        NqString message;
+        bool ok = odd->validate(odd->field(c.field), c.text, &message);
+        EXPECT_EQ(ok, c.message == nullptr);
+        if (c.message) {
+            EXPECT_STREQ(message.text(), c.message);
+        }
+    }
+    odd->field(0)->edit->setText("7");
+    EXPECT_FALSE(odd->save());
+    EXPECT_EQ(store_->ints["o.inverted"], 7);
     EXPECT_EQ(new_asserts(), 0u);
 }
 
