@@ -4,6 +4,7 @@
 
 #include "browser/apps/common/NqJustifyLayout.h"
 #include "browser/apps/settings/NaSettingList.h"
+#include "browser/apps/settings/NaSettingOptions.h"
 #include "browser/apps/settings/NaSettingTextEdits.h"
 #include "browser/apps/settings/NaSettingsApp.h"
 #include "browser/apps/settings/NaSettingsStore.h"
@@ -26,6 +27,10 @@ struct ElementType {
 const ElementType kTypes[] = {
     {"list", []() -> NaSettingElement* { return new NaSettingList; }, NaSettingsStore::kListIcon},
     {"orderedlist", []() -> NaSettingElement* { return new NaSettingOrderedList; },
+     NaSettingsStore::kOtherIcon},
+    {"option", []() -> NaSettingElement* { return new NaSettingOptions; },
+     NaSettingsStore::kOtherIcon},
+    {"details", []() -> NaSettingElement* { return new NaSettingDetails; },
      NaSettingsStore::kOtherIcon},
     {"textedits", []() -> NaSettingElement* { return new NaSettingTextEdits; },
      NaSettingsStore::kOtherIcon},

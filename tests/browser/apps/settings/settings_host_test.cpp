@@ -11,6 +11,7 @@
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/common/NqJustifyLayout.h"
 #include "browser/apps/settings/NaSettingList.h"
+#include "browser/apps/settings/NaSettingOptions.h"
 #include "browser/apps/settings/NaSettingTextEdits.h"
 #include "browser/apps/settings/NaSettingsApp.h"
 #include "browser/apps/settings/NaSettingsStore.h"
@@ -20,7 +21,9 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
+#include "browser/framework/view/widget/NqViewLayout.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -439,6 +442,70 @@ TEST_F(Settings, TextEditsShowCheckAndStoreByType) {
     odd->field(0)->edit->setText("7");
     EXPECT_FALSE(odd->save());
     EXPECT_EQ(store_->ints["o.inverted"], 7);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+const char kChoices[] =
+    "<setting type='list' name='root' title='Settings'>"
+    "<setting type='option' name='scroll' label='Scrolling' datatype='S32'>"
+    "<option value='1' title='One'/><option value='2' title='Two'/><option value='5' title='Five'/>"
+    "</setting>"
+    "<setting type='option' name='single' label='Single'><option value='x' title='X'/></setting>"
+    "<setting type='option' name='pruned' label='Pruned'>"
+    "<option value='x' title='X'/><option value='y' title='Y' enabled-prov='feature.off'/></setting>"
+    "<setting type='details' name='info' label='Info'>"
+    "<detail detailtype='name-value' label='Secure' name='d.secure' datatype='YesNo'/>"
+    "<detail detailtype='name-value' label='Pages' name='d.pages' datatype='S32' spacer='4'/>"
+    "<detail detailtype='name-value' label='Host' name='d.host'/>"
+    "<detail label='Read only'/>"
+    "</setting>"
+    "</setting>";
+
+// Options: fewer than two (also after disabled ones) drop the element; the stored integer
+// selects its option; choosing another writes it as an integer and closes. Details: Yes/No,
+// integers and text as stored.
+TEST_F(Settings, OptionsChooseAndDetailsShowStoredValues) {
+    store_->tree = kChoices;
+    store_->ints = {{"scroll", 2}, {"d.secure", 0}, {"d.pages", 12}};
+    store_->strings = {{"d.host", "example.org"}};
+    launch();
+    request("settings:");
+    auto* root = static_cast<NaSettingList*>(app_->getRoot());
+    EXPECT_EQ(rows(root->getSource()), (std::vector<std::string>{"Scrolling", "Info"}));
+    NqString value;
+    ASSERT_TRUE(root->getSource()->getString(&value, 1, 0));
+    EXPECT_STREQ(value.text(), "Two");
+
+    command(NaSettingElement::kOpenCommand);
+    auto* scroll = static_cast<NaSettingOptions*>(app_->getCurrent());
+    ASSERT_STREQ(scroll->getName(), "scroll");
+    ASSERT_NE(scroll->getGroup(), nullptr);
+    EXPECT_EQ(scroll->getGroup()->getSelected(), 1) << "the stored 2";
+    std::vector<std::string> titles;
+    for (int32_t i = 0; i < 3; i++) titles.push_back(scroll->getGroup()->getLabel(i));
+    EXPECT_EQ(titles, (std::vector<std::string>{"One", "Two", "Five"}));
+    scroll->getGroup()->setSelected(2);
+    NqEvent::Post(new NqWidgetEvent(NqWidgetEvent::kSelectionChanged, 0, 2, app_->getSinkID()));
+    uidemo::harness_run(50);
+    EXPECT_EQ(store_->writes, std::vector<std::string>{"scroll=5"});
+    EXPECT_EQ(stack(), std::vector<std::string>{"root"}) << "closed after the choice";
+    ASSERT_TRUE(root->getSource()->getString(&value, 1, 0));
+    EXPECT_STREQ(value.text(), "Five");
+
+    request("settings:info");
+    auto* info = static_cast<NaSettingDetails*>(app_->getCurrent());
+    ASSERT_STREQ(info->getName(), "info");
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < info->detailCount(); i++) {
+        NqString v;
+        shown.push_back(info->readValue(info->detail(i), &v) ? v.text() : "-");
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"No", "12", "example.org", "-"}));
+    EXPECT_EQ(info->detail(1)->spacer, 4 << 16);
+    store_->ints["d.secure"] = 1;
+    NqString yes;
+    ASSERT_TRUE(info->readValue(info->detail(0), &yes));
+    EXPECT_STREQ(yes.text(), "Yes");
     EXPECT_EQ(new_asserts(), 0u);
 }
 
