@@ -1,0 +1,169 @@
+// The browser settings on uidemo's host loop: the tree of the pack with one row per key, the
+// scroll step and homepage conversions, the current proxy written and announced only when it
+// changes, and a choice stored in the configuration.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
+#include "browser/apps/common/NqJustifyLayout.h"
+#include "browser/apps/settings/NaSettingList.h"
+#include "browser/apps/settings/NaSettingOptions.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/view/widget/NqViewLayout.h"
+#include "browser/framework/widgets/NqRadioGroupWidget.h"
+#include "tests/browser/view/view_fixture.h"
+
+namespace {
+
+class Notified : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        if (NqSysNotifyEvent* n = NqSysNotifyEvent::Cast(e)) resets.push_back(n->GetNetworkReset());
+        return true;
+    }
+    std::vector<int32_t> resets;
+};
+
+class BrowserSettings : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        NqJustifyLayout::RegisterFactory();
+    }
+    void TearDown() override {
+        app_ = nullptr;
+        NqJustifyLayout::UnregisterFactory();
+        ViewSuite::TearDown();
+    }
+    void launch() {
+        app_ = new NaBrowserSettingsApp;
+        uidemo::harness_launch(app_);
+        uidemo::harness_run(0);
+    }
+    void request(const char* url) {
+        NqServiceEvent* r = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app_->getSinkID());
+        r->setURL(url);
+        NqEvent::Post(r);
+        uidemo::harness_run(50);
+    }
+    std::string valueOf(const char* name) {
+        NaSettingElement* e = app_->getRoot()->find(name);
+        NqString s;
+        return e && e->getValueText(&s) ? s.text() : "-";
+    }
+    NaBrowserSettingsApp* app_ = nullptr;
+};
+
+TEST_F(BrowserSettings, TreeKeysAndConversions) {
+    const char* const keys[] = {
+        "browser:disable.images", "browser:disable.sound", "browser:disable.objects",
+        "browser:homepage", "ui:font.text-size", "browser:text.wrap", "ui:entry.cycletime",
+        "browser:scroll.pixels", "browser:http.timeout", "browser:ui.SecurityPrompt",
+        "auth:enabled", "browser:cookie.mode", "browser:http.referer", "browser:disable.title"};
+    for (const char* k : keys) NqConfigSetString(k, "");
+    ASSERT_TRUE(NqConfigSetInt("browser:scroll.pixels", 5));
+    ASSERT_TRUE(NqConfigSetString("browser:text.wrap", "word"));
+    launch();
+    request("bsettings:");
+    ASSERT_NE(app_->getRoot(), nullptr);
+    EXPECT_STREQ(app_->getTitle(), "Settings");
+    for (const char* k : keys) {
+        SCOPED_TRACE(k);
+        EXPECT_NE(app_->getRoot()->find(k), nullptr);
+    }
+    auto* look = static_cast<NaSettingList*>(app_->getRoot()->find("lookandfeel"));
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->getSource()->getRowCount(), 6);
+    EXPECT_EQ(valueOf("browser:scroll.pixels"), "Single line") << "5 is no step of its own";
+    EXPECT_EQ(valueOf("browser:text.wrap"), "Word Boundaries");
+    NqConfigSetInt("browser:scroll.pixels", -2);
+    EXPECT_EQ(valueOf("browser:scroll.pixels"), "Whole page");
+
+    // Writing a choice stores its own form.
+    NaSettingsStore* store = app_->getStore();
+    ASSERT_TRUE(store->setString("browser:scroll.pixels", "halfpage"));
+    int32_t step = 0;
+    ASSERT_TRUE(NqConfigGetInt("browser:scroll.pixels", &step));
+    EXPECT_EQ(step, -1);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The text entry speed is the option whose own key holds the current text.
+TEST_F(BrowserSettings, TextEntrySpeedFollowsTheCurrentText) {
+    if (!NqConfigSetString("ui:entry.cycletime.fast", "300"))
+        GTEST_SKIP() << "no store owns the ui: keys in this build";
+    ASSERT_TRUE(NqConfigSetString("ui:entry.cycletime.medium", "600"));
+    ASSERT_TRUE(NqConfigSetString("ui:entry.cycletime.current", "300"));
+    launch();
+    request("bsettings:");
+    EXPECT_EQ(valueOf("ui:entry.cycletime"), "Fast");
+    ASSERT_TRUE(app_->getStore()->setString("ui:entry.cycletime", "medium"));
+    NqString current;
+    ASSERT_TRUE(NqConfigGetNqString("ui:entry.cycletime.current", &current));
+    EXPECT_STREQ(current.text(), "600");
+}
+
+TEST_F(BrowserSettings, HomepageFallsBackToThePhones) {
+    NqConfigDelete("browser:homepage");
+    ASSERT_TRUE(NqConfigSetString("phone:homepage", "http://phone.example/"));
+    launch();
+    request("bsettings:browser:homepage");
+    auto* page = static_cast<NaSettingDetails*>(app_->getCurrent());
+    ASSERT_STREQ(page->getName(), "browser:homepage");
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < page->detailCount(); i++) {
+        NqString v;
+        shown.push_back(page->readValue(page->detail(i), &v) ? v.text() : "-");
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "http://phone.example/") << "no homepage of its own";
+    EXPECT_EQ(shown[2], "-") << "the free text has no value";
+    ASSERT_TRUE(NqConfigSetString("browser:homepage", "http://mine.example/"));
+    NqString home;
+    ASSERT_TRUE(app_->getStore()->getString("browser:homepage", &home));
+    EXPECT_STREQ(home.text(), "http://mine.example/");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(BrowserSettings, TheCurrentProxyIsAnnouncedOnlyWhenItChanges) {
+    ASSERT_TRUE(NqConfigSetString("phone:proxy.current", "1"));
+    launch();
+    NqSetCurrAppCtx(0);
+    Notified* heard = new Notified;
+    NqSysEvents_Subscribe(heard->getSinkID(), nullptr);
+    NaSettingsStore* store = app_->getStore();
+    ASSERT_TRUE(store->setString("phone:proxy.current", "1"));
+    uidemo::harness_run(50);
+    EXPECT_TRUE(heard->resets.empty()) << "the current proxy chosen again";
+    ASSERT_TRUE(store->setString("phone:proxy.current", "2"));
+    uidemo::harness_run(50);
+    EXPECT_EQ(heard->resets, std::vector<int32_t>{NaBrowserSettingsValueStore::kNetworkResetCode});
+    NqString current;
+    ASSERT_TRUE(NqConfigGetNqString("phone:proxy.current", &current));
+    EXPECT_STREQ(current.text(), "2");
+    NqSysEvents_Unsubscribe(heard->getSinkID());
+    heard->Release();
+}
+
+TEST_F(BrowserSettings, ChoosingAnImageOptionStoresIt) {
+    ASSERT_TRUE(NqConfigSetString("browser:disable.images", "0"));
+    launch();
+    request("bsettings:browser:disable.images");
+    auto* images = static_cast<NaSettingOptions*>(app_->getCurrent());
+    ASSERT_STREQ(images->getName(), "browser:disable.images");
+    ASSERT_NE(images->getGroup(), nullptr);
+    EXPECT_EQ(images->getGroup()->getSelected(), 0);
+    images->getGroup()->setSelected(1);
+    images->act();
+    NqString stored;
+    ASSERT_TRUE(NqConfigGetNqString("browser:disable.images", &stored));
+    EXPECT_STREQ(stored.text(), "1");
+    EXPECT_EQ(valueOf("browser:disable.images"), "Don't show images");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+} // namespace
