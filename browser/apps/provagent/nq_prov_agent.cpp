@@ -220,6 +220,12 @@ void NqProvAgent::SetDisplay(const Display* display) {
     if (!gAgent->current) next_locked();
 }
 
+void NqProvAgent::DisplayClosed() {
+    if (!gAgent) return;
+    Locked lock;
+    gAgent->state = kNotRunning;
+}
+
 void NqProvAgent::Receive(NqProvUIEvent* request) {
     if (!request) return;
     if (!gAgent) {
