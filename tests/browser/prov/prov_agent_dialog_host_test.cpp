@@ -7,9 +7,19 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <cstring>
+
 #include "browser/apps/provagent/nq_prov_agent.h"
 #include "browser/apps/provagent/nq_prov_agent_app.h"
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/wapbs/nq_wap_bs.h"
+#include "browser/framework/prov/wapbs/nq_wap_prov_protocol.h"
+#include "browser/framework/prov/wapbs/nq_wap_prov_sec.h"
 #include "browser/framework/prov/param/nq_prov_session.h"
 #include "browser/framework/prov/param/nq_prov_ui_event.h"
 #include "browser/framework/view/dialog/NqDialog.h"
@@ -18,6 +28,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
+#include "tests/browser/prov/prov_doc_builder.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -311,6 +322,84 @@ TEST_F(AgentDialogs, ATimedNoticeAndTheApplicationStartingAgain) {
     EXPECT_EQ(texts(), std::vector<std::string>{"Again?"});
     press(kLeftSoftKey);
     EXPECT_EQ(gAnswers, std::vector<std::string>{"confirm 0"});
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A pushed document signed with the network PIN: the agent's question on the screen, Yes
+// pressed, the settings applied and the result notice shown; No applies nothing.
+class AgentPush : public AgentDialogs {
+  protected:
+    void SetUp() override {
+        AgentDialogs::SetUp();
+        NqMMC_Start();
+        NqWapBS_Start();
+        const uint8_t pin[] = {'1', '2', '3', '4'};
+        ASSERT_TRUE(NqConfigSetBinary(NqWapProvSec::kNetworkPinKey, pin, 4));
+    }
+    void TearDown() override {
+        uidemo::harness_run(5000);
+        NqWapBS_Stop();
+        AgentDialogs::TearDown();
+    }
+    static std::vector<uint8_t> settings() {
+        ProvDoc d;
+        d.open("PXLOGICAL").parm("PROXY-ID", "proxy-a").parm("NAME", "Operator");
+        d.open("PXPHYSICAL").parm("PHYSICAL-PROXY-ID", "P1").parm("PXADDR", "10.0.0.1").close();
+        d.close();
+        return d.done();
+    }
+    static void push(const std::vector<uint8_t>& doc) {
+        uint8_t out[20];
+        NqWapProvSec::Hmac(doc.data(), int32_t(doc.size()),
+                           reinterpret_cast<const uint8_t*>("1234"), 4, out, 20);
+        std::string ct = "application/vnd.wap.connectivity-wbxml; sec=0; mac=";
+        char t[3];
+        for (uint8_t b : out) snprintf(t, sizeof t, "%02x", b), ct += t;
+        MimeHeaderList* h = MimeHeaderNew();
+        MimeHeaderSetString(h, kHeaderContentType, ct.c_str());
+        NqMID* m = NqMidNew(int32_t(doc.size()));
+        memcpy(NqMidLock(m), doc.data(), doc.size());
+        NqMidUnlock(m);
+        NqWapProvProtocol::PushReceived(h, m);
+        MimeHeaderFree(h);
+        NqMidUnref(m);
+        uidemo::harness_run(50);
+    }
+    static std::string get(const char* key) {
+        char* s = nullptr;
+        if (!NqConfigGetStringAlloc(key, &s)) return "<none>";
+        std::string v = s;
+        NqFree(s);
+        return v;
+    }
+};
+
+TEST_F(AgentPush, AcceptedAppliesAndShowsTheResult) {
+    push(settings());
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestSessionStart);
+    EXPECT_EQ(texts(), std::vector<std::string>{
+        "Your wireless provider has an update for your phone. Would you like to accept it?"});
+    EXPECT_EQ(get("browser:pxlogical..0.proxy-id"), "<none>") << "nothing before the answer";
+    EXPECT_EQ(new_asserts(), 0u);
+    press(kLeftSoftKey);
+    EXPECT_EQ(new_asserts(), 0u);
+    for (int i = 0; i < 100 && sink()->shownRequest() != kNqProvRequestNotify; i++)
+        uidemo::harness_run(100);
+    EXPECT_EQ(get("browser:pxlogical..0.proxy-id"), "proxy-a");
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(sink()->shownRequest(), kNqProvRequestNotify);
+    EXPECT_EQ(texts(), std::vector<std::string>{"Update complete."});
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(AgentPush, DeclinedAppliesNothing) {
+    push(settings());
+    ASSERT_NE(dialog(), nullptr);
+    press(kRightSoftKey);
+    uidemo::harness_run(100);
+    EXPECT_EQ(get("browser:pxlogical..0.proxy-id"), "<none>");
+    EXPECT_EQ(NqWapBS::Current(), nullptr);
     EXPECT_EQ(new_asserts(), 0u);
 }
 
