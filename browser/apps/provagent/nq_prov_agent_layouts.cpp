@@ -20,7 +20,7 @@ const char* const kLayouts[8] = {
     // 2 login
     "<dialog intent=\"notice\" allow-user-dismissal=\"false\">"
     "<text>$(t2)</text><text>$(t8)</text><textedit id=\"user\" event-contents=\"user\"/>"
-    "<text>$(t9)</text><textedit id=\"pass\" event-contents=\"pass\"/>"
+    "<text>$(t9)</text><textedit id=\"pass\" event-contents=\"pass\" password=\"true\"/>"
     KEYS("read", "t6", "18", "cancel", "t7", "2") "</dialog>",
     // 3 boot PIN
     "<dialog intent=\"notice\" allow-user-dismissal=\"false\">"

@@ -190,6 +190,11 @@ TEST_F(AgentDialogs, EachQuestionsDialogAndTheAnswersOfItsKeys) {
         ASSERT_NE(dialog(), nullptr);
         EXPECT_EQ(texts(), c.texts);
         EXPECT_EQ(labels(), c.labels);
+        if (c.kind == kNqProvRequestLogin) {
+            ASSERT_NE(edit(1), nullptr);
+            EXPECT_FALSE(edit(0)->isPassword());
+            EXPECT_TRUE(edit(1)->isPassword()) << "the password is not shown";
+        }
         for (size_t i = 0; i < c.typed.size(); i++) {
             ASSERT_NE(edit(int32_t(i)), nullptr);
             edit(int32_t(i))->setText(c.typed[i].c_str());
