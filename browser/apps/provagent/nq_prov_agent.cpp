@@ -3,9 +3,11 @@
 #include "browser/apps/provagent/nq_prov_agent.h"
 
 #include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_thread.h"
 #include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/prov/param/nq_prov_session.h"
 #include "browser/framework/prov/param/nq_prov_ui_event.h"
 
@@ -21,6 +23,7 @@ struct Agent {
     NqProvAgent::Display display{};
     bool hasDisplay = false;
     bool registered = false;
+    NqEventSink* serviceSink = nullptr;
 };
 Agent* gAgent;
 
@@ -182,6 +185,17 @@ bool service(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request)
     return false;
 }
 
+// The service's sink: the service events that the registry's "provagent" factory sends here.
+class ServiceSink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        NqProvUIEvent* u = NqProvDetachUIEvent(e);
+        if (!u) return NqEventSink::HandleEvent(e);
+        NqProvAgent::Receive(u);
+        return true;
+    }
+};
+
 // The agent starts with the services.
 class AgentInit : public NqInitObject {
   public:
@@ -195,6 +209,10 @@ AgentInit gAgentInit;
 
 void NqProvAgent::Start() {
     if (!gAgent) gAgent = new Agent;
+    // The sink and the registration live in the suite's heap: a start before the memory
+    // manager makes neither (the registry's factory makes the sink at its first call).
+    if (!gAgent->serviceSink && NqMemoryManager_Running()) gAgent->serviceSink = new ServiceSink;
+    if (!NqMemoryManager_Running()) return;
     if (!gAgent->registered && !NqService::IsRegistered("provagent"))
         gAgent->registered = NqService::RegisterProc("provagent", &service);
 }
@@ -203,6 +221,7 @@ void NqProvAgent::Stop() {
     if (!gAgent) return;
     Flush();
     if (gAgent->registered) NqEventHandler::Unregister("provagent", NqEventHandler::kGlobal_Search);
+    if (gAgent->serviceSink) gAgent->serviceSink->Release();
     delete gAgent;
     gAgent = nullptr;
 }
@@ -218,6 +237,12 @@ void NqProvAgent::SetDisplay(const Display* display) {
     }
     gAgent->state = kShowing;
     if (!gAgent->current) next_locked();
+}
+
+void NqProvAgent::DisplayClosed() {
+    if (!gAgent) return;
+    Locked lock;
+    gAgent->state = kNotRunning;
 }
 
 void NqProvAgent::Receive(NqProvUIEvent* request) {
@@ -257,6 +282,13 @@ void NqProvAgent::Flush() {
     gAgent->count = 0;
     drop(gAgent->current);
     gAgent->current = nullptr;
+}
+
+// The registry's factory of the "provagent" service: the agent's sink, 0 while it is stopped.
+uint32_t provagent(int32_t, const char*, void*, NqEvent*) {
+    if (!gAgent) return 0;
+    if (!gAgent->serviceSink && NqMemoryManager_Running()) gAgent->serviceSink = new ServiceSink;
+    return gAgent->serviceSink ? gAgent->serviceSink->getSinkID() : 0;
 }
 
 int32_t NqProvAgent::GetState() {

@@ -29,6 +29,8 @@ class NqProvAgent {
     static void Stop();
     // The display, from its start (it shows the next request) until its stop (nil).
     static void SetDisplay(const Display* display);
+    // The display stopped (its table stays for the next launch).
+    static void DisplayClosed();
     // The service entry: takes the request.
     static void Receive(NqProvUIEvent* request);
     // The dialog of the current request closed: the next one is shown (or the queue is empty).

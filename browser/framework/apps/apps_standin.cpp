@@ -119,9 +119,6 @@ NqApplication* nq_apps_standin_make(const char* name) {
 NqApplication* NqDefaultRootApp() {
     return new StandinApp(nullptr);
 }
-uint32_t provagent(int32_t, const char*, void*, NqEvent*) {
-    return 0; // no provisioning agent runs
-}
 
 int32_t ContentTypeFromString(const char* mimeType) {
     if (!mimeType) return 0;

@@ -116,7 +116,7 @@ NqWapBS::~NqWapBS() {
     if (fBytes) NqMidUnlock(fDocument);
     if (fDocument) NqMidUnref(fDocument);
     if (fHeaders) MimeHeaderFree(fHeaders);
-    NqFree(fMac);
+    if (fMac) NqFree(fMac);
     if (fRequest) fRequest->Release();
     if (fOwner) {
         gCurrent = nullptr;
@@ -140,12 +140,12 @@ void NqWapBS::Post(NqProvUIEvent* event) {
 }
 
 bool NqWapBS::Precheck() {
-    NqFree(fMac);
+    if (fMac) NqFree(fMac);
     fMac = header_text(fHeaders, kMacHeader);
     char* sec = header_text(fHeaders, kSecHeader);
     fSec = sec ? sec[0] : 0;
     bool oneChar = sec && sec[0] && !sec[1];
-    NqFree(sec);
+    if (sec) NqFree(sec);
     if (!oneChar || fSec < NqWapProvSec::kNetwPin || fSec > NqWapProvSec::kUserPinMac) return false;
     if (fSec != NqWapProvSec::kUserPinMac && !fMac) return false;
     if (fSec == NqWapProvSec::kNetwPin || fSec == NqWapProvSec::kUserNetwPin) {

@@ -241,8 +241,8 @@ bool NqWapProvDoc::Normalise(const char* name, char* out, int32_t room) {
 NqWapProvDoc::NqWapProvDoc() = default;
 
 NqWapProvDoc::~NqWapProvDoc() {
-    NqFree(fNodes);
-    NqFree(fText);
+    if (fNodes) NqFree(fNodes);
+    if (fText) NqFree(fText);
 }
 
 const char* NqWapProvDoc::keep(const char* text, int32_t length) {
@@ -282,8 +282,8 @@ const char* attribute(NqWapProvDoc* owner, WBXMLDoc* doc, WBXMLDesc element, con
 } // namespace
 
 NqWapProvDoc::OpenError NqWapProvDoc::Open(const uint8_t* data, int32_t length) {
-    NqFree(fNodes);
-    NqFree(fText);
+    if (fNodes) NqFree(fNodes);
+    if (fText) NqFree(fText);
     fNodes = nullptr;
     fText = nullptr;
     fCount = fTextUsed = 0;

@@ -155,7 +155,7 @@ NqWapProvProtocol::~NqWapProvProtocol() {
     if (fAnnounced) NqWapProvPostUI(new NqProvUIEvent(kNqProvRequestActivityEnd));
     if (fHeaders) MimeHeaderFree(fHeaders);
     if (fBody) NqMidUnref(fBody);
-    NqFree(fUrl);
+    if (fUrl) NqFree(fUrl);
 }
 
 void NqWapProvProtocol::PushReceived(MimeHeaderList* headers, NqMID* document) {
@@ -191,7 +191,7 @@ void NqWapProvProtocol::DocumentFetched(MimeHeaderList* headers, NqMID* document
 }
 
 bool NqWapProvProtocol::Start(int32_t, const char*, const char*, const char*) {
-    NqFree(fUrl);
+    if (fUrl) NqFree(fUrl);
     fUrl = nullptr;
     for (int32_t n = 0; n <= 9 && !fUrl; n++) {
         char key[48], value[256];
@@ -331,7 +331,7 @@ void NqWapProvProtocol::OnEnd(int32_t) {
         DocumentFetched(h, body, source, secure);
         MimeHeaderFree(h);
         NqMidUnref(body);
-        NqFree(source);
+        if (source) NqFree(source);
     } else if (fStatus == 401 && fMayRetry) {
         fAuthAsked = true;
         NqProvUIEvent* u = new NqProvUIEvent(kNqProvRequestLogin); // its dialog says why

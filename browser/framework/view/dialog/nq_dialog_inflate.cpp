@@ -103,6 +103,8 @@ NqDialog* NqDialog::Inflate(NqMDict** ids, const NqRODom* dom, const NqRODomNode
             store_id(ids, c, d->addText(text.text()));
         } else if (strcmp(name, "textedit") == 0) {
             int32_t mode = NqRODom::findAttrList(c, "edit-mode", "two-pass;auto-edit", ';');
+            bool password = false;
+            dom->findBool(c, "password", &password);
             NqString contents;
             dom->findString(c, "event-contents", &contents);
             child_text(dom, c, &text);
@@ -110,7 +112,8 @@ NqDialog* NqDialog::Inflate(NqMDict** ids, const NqRODom* dom, const NqRODomNode
                      d->addInputEntry(text.text(), int_attr(dom, c, "content-hint", 0),
                                       int_attr(dom, c, "line-count", 1), contents.text(),
                                       mode < 0 ? 0 : mode, NqTextEditView::GetDefaultInputModes(),
-                                      0, nullptr, nullptr, kNoInputMode, kNoInputCase));
+                                      password ? uint32_t(NqTextEditView::kPassword_Setting) : 0u, nullptr,
+                                      nullptr, kNoInputMode, kNoInputCase));
         } else if (strcmp(name, "view-dict") == 0) {
             const char* key = NqRODom::GetAttr(c, "name");
             if (key) d->setViewValue(key, int_attr(dom, c, "value", 0));
