@@ -99,8 +99,13 @@ void NqAlertSetExpiry(NqAlertImpl* alert, const nq_tm* when) {
               NQ_CHECK(when->tm_mday >= 1 && when->tm_mday <= 31) &&
               NQ_CHECK(when->tm_mon >= 0 && when->tm_mon <= 11) && NQ_CHECK(when->tm_year >= 70);
     if (!ok) return;
+    // The seconds counter ends in February 2106; a later time is held as its last second.
+    constexpr int32_t kLastYear = 2106 - 1900;
     nq_tm copy = *when;
-    store_u32(alert, kNqAlertFieldExpires, nq_timeutil_mktime(&copy));
+    uint32_t seconds = nq_timeutil_mktime(&copy);
+    if (when->tm_year > kLastYear || (when->tm_year == kLastYear && seconds < 0x80000000u))
+        seconds = 0xFFFFFFFFu;
+    store_u32(alert, kNqAlertFieldExpires, seconds);
 }
 
 void NqAlertSetExpirySeconds(NqAlertImpl* alert, uint32_t seconds) {

@@ -174,7 +174,9 @@ bool arm_expiry(Entry* e) {
     uint32_t expires = 0;
     if (!e->alert->getExpiry(&expires)) return true;
     uint32_t now = NqAlertList::Now();
-    if (int32_t(now - expires) >= 0) return false;
+    // Both are seconds since 1970 to 2106: compared as they are, not as a difference (a date more
+    // than 68 years ahead would read as passed).
+    if (now >= expires) return false;
     if (!L().sink) return true;
     NqEvent* ev = new NqEvent(kCustom_NqEvent, L().sink->getSinkID());
     ev->addRefCnt(kImp, e->alert);
@@ -194,7 +196,7 @@ bool AlertSink::HandleEvent(NqEvent* event) {
             Entry* e = L().cache[i];
             e->expiryId = 0;
             // An expiry beyond the longest delay re-arms until it is reached.
-            if (alert->getExpiry(&expires) && int32_t(NqAlertList::Now() - expires) < 0 &&
+            if (alert->getExpiry(&expires) && NqAlertList::Now() < expires &&
                 arm_expiry(e))
                 return true;
         }

@@ -17,9 +17,18 @@ struct NetConfig {
     char* texts[kAttrCount];
 };
 NetConfig* gNetConfig;
+uint32_t gNetConfigHeap; // the memory manager's start the record and its texts belong to
+
+// The record of this start of the memory manager: one made on an earlier start went with its
+// heap and is only forgotten.
+NetConfig* current() {
+    if (gNetConfig && gNetConfigHeap != NqMemoryManager_Generation()) gNetConfig = nullptr;
+    return gNetConfig;
+}
 
 NetConfig* config() {
-    if (!gNetConfig) {
+    if (!current()) {
+        gNetConfigHeap = NqMemoryManager_Generation();
         gNetConfig = static_cast<NetConfig*>(NqMalloc(sizeof(NetConfig)));
         if (gNetConfig) *gNetConfig = {};
     }
@@ -47,7 +56,7 @@ void NqNetConfig::ParseHandsetSettings(NqRODom*, const NqRODomNode* element) {
 }
 
 const char* NqNetConfigText(int32_t attr) {
-    if (!NQ_CHECK(attr >= 0 && attr <= kTypeNetConfigLastStringAttr && gNetConfig)) return "";
+    if (!NQ_CHECK(attr >= 0 && attr <= kTypeNetConfigLastStringAttr && current())) return "";
     const char* t = gNetConfig->texts[attr];
     return t ? t : "";
 }
@@ -56,18 +65,18 @@ NqMID* NqNetConfigGet(int32_t attr) {
     if (!NQ_CHECK_MSG(attr >= 0 && attr <= kTypeNetConfigLastStringAttr,
                       "attr <= kTypeNetConfigLastStringAttr"))
         return nullptr;
-    NetConfig* c = config();
+    NetConfig* c = current(); // a read makes no record
     if (!c || !c->texts[attr]) return nullptr;
     return NqMidFromCString(c->texts[attr], 3);
 }
 
 bool NqNetConfigUserAgentEmpty() {
-    NetConfig* c = config();
+    NetConfig* c = current();
     return !c || !c->texts[kTypeNetConfigUserAgent];
 }
 
 void NqNetConfigRelease() {
-    if (!gNetConfig) return;
+    if (!current()) return;
     for (char*& t : gNetConfig->texts)
         NqFree(t);
     NqFree(gNetConfig);

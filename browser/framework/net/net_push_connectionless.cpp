@@ -10,6 +10,7 @@
 #include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_content_types.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_push.h"
 
@@ -189,11 +190,10 @@ bool read_header(Reader& r, MimeHeaderList* list) {
 
 } // namespace
 
-int32_t PushHandleConnectionless(const uint8_t* pdu, int32_t length, const WdpAddress* source) {
-    WapClPdu parsed{};
-    if (!pdu || length < 3 || length > 0xFFFF || !WapClPduParse(pdu, length, &parsed) ||
-        parsed.type != kPushType)
-        return -1;
+namespace {
+
+int32_t dispatch_pdu(const uint8_t* pdu, const WapClPdu& parsed, NqNetProxyInstance* proxy,
+                     uint32_t pushID, bool final, const WdpAddress* source) {
     char type[128];
     if (!content_type(pdu + parsed.contentType, parsed.contentTypeLength, type, sizeof type))
         return -1;
@@ -207,5 +207,36 @@ int32_t PushHandleConnectionless(const uint8_t* pdu, int32_t length, const WdpAd
         }
     NqMID* data = mid_of(pdu + parsed.data, parsed.dataLength);
     NqMID* from = source ? mid_of(source, int32_t(sizeof *source)) : nullptr;
-    return NqNetPush::Dispatch(nullptr, parsed.transactionId, headers, data, true, from);
+    return NqNetPush::Dispatch(proxy, pushID, headers, data, final, from);
+}
+
+} // namespace
+
+int32_t PushHandleConnectionless(const uint8_t* pdu, int32_t length, const WdpAddress* source) {
+    WapClPdu parsed{};
+    if (!pdu || length < 3 || length > 0xFFFF || !WapClPduParse(pdu, length, &parsed) ||
+        parsed.type != kPushType)
+        return -1;
+    return dispatch_pdu(pdu, parsed, nullptr, parsed.transactionId, true, source);
+}
+
+int32_t PushHandleSessionPdu(const uint8_t* pdu, int32_t length, NqNetProxyInstance* proxy,
+                             uint32_t pushID, bool final) {
+    constexpr uint8_t kConfirmedPushType = 0x07;
+    if (!pdu || length < 2 || length > 0xFFFF - 1 ||
+        (pdu[0] != kPushType && pdu[0] != kConfirmedPushType))
+        return -1;
+    // The session form lacks the transaction id octet of the connectionless one: read with one
+    // put in front, the offsets then count from it.
+    auto* framed = static_cast<uint8_t*>(NqMalloc(length + 1));
+    if (!framed) return -1;
+    framed[0] = 0;
+    memcpy(framed + 1, pdu, size_t(length));
+    framed[1] = kPushType;
+    WapClPdu parsed{};
+    int32_t result = WapClPduParse(framed, length + 1, &parsed)
+                         ? dispatch_pdu(framed, parsed, proxy, pushID, final, nullptr)
+                         : -1;
+    NqFree(framed);
+    return result;
 }

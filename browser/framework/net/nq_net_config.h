@@ -1,6 +1,7 @@
 // The handset's user-agent texts, read from the "net" element of the handset description: the
 // request layer builds its User-Agent header from them. One process-wide record, made on first
-// use; a missing attribute is the empty text.
+// use by the handset description and gone when the heap it lives on ends; a missing attribute is
+// the empty text.
 #pragma once
 
 #include <cstdint>

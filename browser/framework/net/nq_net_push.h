@@ -120,3 +120,21 @@ NqNetPushCollector* NqNetPushSessionInitListener();
 // Dispatch with the transaction id as its push id. Dispatch's answer, or -1 for a PDU that is no
 // push, is malformed or has no content type this reader knows.
 int32_t PushHandleConnectionless(const uint8_t* pdu, int32_t length, const WdpAddress* source);
+
+// A push received over a WSP session, as the WAP sink's event 77 carries it: this head, then the
+// push's bytes (for kinds 6, 8, 10 and 32 the PDU from its type octet on; for 33 and 34 a further
+// piece of the content). Kind: 6, 8, 10 a whole push, 32 the first of several pieces, 33 a middle
+// one, 34 the last. The push id is the WTP transaction's (0xFFFF for an unconfirmed push); the
+// proxy is held with one reference that the block's reader gives back.
+struct NqNetPushBlock {
+    uint8_t kind;
+    uint8_t reserved;
+    uint16_t pushID;
+    uint32_t reserved2;
+    NqNetProxyInstance* proxy;
+};
+// A WSP session push PDU (type 0x06 Push or 0x07 ConfirmedPush first, then the headers length,
+// content type and headers, then the content) dispatched as PushHandleConnectionless does, with
+// the proxy and push id given; final: the push is whole. Dispatch's answer, or -1 as there.
+int32_t PushHandleSessionPdu(const uint8_t* pdu, int32_t length, NqNetProxyInstance* proxy,
+                             uint32_t pushID, bool final);

@@ -2,7 +2,8 @@
 // a Post's content type and body as sent, groups, aborts and their codes, replies nobody waits
 // for, connects that fail or time out over several addresses, the bearer prompt, the interface
 // going down during a reply, "device:home", the secure connect's failures, redirects, saved
-// sessions, the connect header forms, push sequence numbers and the dial-up linger.
+// sessions, the connect header forms, push sequence numbers and the dial-up linger, pushes over
+// the session.
 #include "tests/browser/netwap/netwap_fixture.h"
 
 #include <arpa/inet.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
+#include "browser/framework/net/nq_net_push.h"
 
 namespace {
 
@@ -41,8 +43,14 @@ class Agents : public Netwap {
         std::vector<std::string> out;
         char buffer[65536];
         ssize_t n;
-        while ((n = recv(gateway_, buffer, sizeof buffer, 0)) > 0)
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        while ((n = recvfrom(gateway_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
+                             &size)) > 0) {
+            handset_ = from;
+            raw_.emplace_back(buffer, size_t(n));
             if (n > 4 && ((buffer[0] >> 3) & 0x0F) == 1) out.emplace_back(buffer + 4, size_t(n - 4));
+        }
         return out;
     }
     // A proxy with its session connected.
@@ -59,7 +67,20 @@ class Agents : public Netwap {
         sent();
         return p;
     }
+    // A datagram from the gateway to the handset's port.
+    void send_to_handset(const std::string& datagram) {
+        ASSERT_EQ(sendto(gateway_, datagram.data(), datagram.size(), 0,
+                         reinterpret_cast<const sockaddr*>(&handset_), sizeof handset_),
+                  ssize_t(datagram.size()));
+    }
+    // The device's notice of a waiting datagram on the handset's channel, then its events.
+    void deliver() {
+        WdpAdapterDatagramWaiting(0, 0, ntohs(handset_.sin_port));
+        drain();
+    }
     int gateway_ = -1;
+    sockaddr_in handset_{};
+    std::vector<std::string> raw_; // every datagram the gateway got, whole
 };
 
 TEST_F(Agents, GetThroughTheSessionReachesTheRequestManager) {
@@ -505,6 +526,72 @@ TEST_F(Agents, PushSequenceNumbersAndLinger) {
         EXPECT_EQ(NagsStoreLinger(g.value, int32_t(strlen(g.value))), g.stored) << g.value;
         EXPECT_EQ(NqConfigGetType("phone:bearer.csd.linger") != 4, g.stored) << g.value;
     }
+}
+
+// The browser's push application as a listener that keeps each whole push.
+class KeptPushes : public NqNetPushCollector {
+  public:
+    void onPush(NqNetPushCollectedTxn* txn, MimeHeaderList* headers, NqMID* data) override {
+        char* text = nullptr;
+        MimeHeaderGetString(headers, kHeaderContentType, &text);
+        std::string s = std::string(text ? text : "") + " ";
+        MimeHeaderFreeString(text);
+        if (data) {
+            s.append(static_cast<const char*>(NqMidLock(data)), size_t(NqMidGetSize(data)));
+            NqMidUnlock(data);
+        }
+        got.push_back(s);
+        txn->AddRef();
+        txn->ack(0);
+    }
+    std::vector<std::string> got;
+};
+
+// Pushes over the open session, unconfirmed (class 0) and confirmed (class 1), sent by the gateway
+// as WTP Invokes: both reach the push dispatch with their content type and content; the
+// confirmed one is acknowledged to the gateway with its TID. A confirmed push of an application
+// nobody listens to is refused to the gateway with an Abort.
+TEST_F(Agents, SessionPushesReachTheDispatchAndTheConfirmedOneIsAcknowledged) {
+    NqNetProxyInstance* p = connected();
+    ASSERT_TRUE(p);
+    ASSERT_NE(handset_.sin_port, 0) << "the session's datagrams came from the handset's channel";
+    auto* app = new KeptPushes;
+    app->SetAppURI("x-wap-application:wml.ua");
+    // Push (0x06) and ConfirmedPush (0x07): headers length 1, content type 0xAE (an SI in
+    // WBXML), the content.
+    const std::string si = std::string("\x02\x05\x6A\x00\x45\xC6\x0B\x03hi\x00\x01\x01", 14);
+    const std::string type = "application/vnd.wap.sic ";
+    raw_.clear();
+    // Invoke, class 0 (no acknowledgement), TID 0x0101.
+    send_to_handset(std::string("\x0A\x01\x01\x00", 4) + std::string("\x06\x01\xAE", 3) + si);
+    deliver();
+    ASSERT_EQ(app->got.size(), 1u);
+    EXPECT_EQ(app->got[0], type + si);
+    sent();
+    EXPECT_TRUE(raw_.empty()) << "an unconfirmed push is not answered";
+    // Invoke, class 1, TID 0x0102: the gateway gets an Ack (type 3) of that TID, responder bit set.
+    send_to_handset(std::string("\x0A\x01\x02\x01", 4) + std::string("\x07\x01\xAE", 3) + si);
+    deliver();
+    ASSERT_EQ(app->got.size(), 2u);
+    EXPECT_EQ(app->got[1], type + si);
+    sent();
+    bool acked = false;
+    for (const std::string& d : raw_)
+        acked |= d.size() >= 3 && ((uint8_t(d[0]) >> 3) & 0x0F) == 3 && uint8_t(d[1]) == 0x81 &&
+                 uint8_t(d[2]) == 0x02;
+    EXPECT_TRUE(acked) << "no Ack of TID 0x0102 among " << raw_.size();
+    // Class 1 again, for an application nobody listens to: refused with an Abort (type 4).
+    raw_.clear();
+    send_to_handset(std::string("\x0A\x01\x03\x01", 4) +
+                    std::string("\x07\x03\xAE\xAF\x89", 5) + si); // X-Wap-Application-Id 9
+    deliver();
+    EXPECT_EQ(app->got.size(), 2u);
+    sent();
+    bool aborted = false;
+    for (const std::string& d : raw_)
+        aborted |= d.size() >= 3 && ((uint8_t(d[0]) >> 3) & 0x0F) == 4 && uint8_t(d[2]) == 0x03;
+    EXPECT_TRUE(aborted) << "no Abort of TID 0x0103 among " << raw_.size();
+    app->Release();
 }
 
 } // namespace

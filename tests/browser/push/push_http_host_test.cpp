@@ -4,6 +4,7 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/push/push_http.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/net/nq_net_config.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/event_fixture.h"
@@ -27,7 +28,6 @@ class PushHttp : public EventSuite {
     void TearDown() override {
         PushHttpCloseAll();
         PushHttpSetClock(nullptr);
-        NqNetConfigRelease(); // the network settings' copy of the store goes with it
         NqConfigAdminStop();
         EventSuite::TearDown();
     }
@@ -49,6 +49,29 @@ class PushHttp : public EventSuite {
         return {status, push};
     }
 };
+
+std::string user_agent() {
+    NqMID* ua = RequestUserAgent(nullptr);
+    std::string s = ua ? static_cast<const char*>(NqMidGetPtr(ua)) : "<none>";
+    if (ua) NqMidUnref(ua);
+    return s;
+}
+
+// The User-Agent of the capabilities is read through the network settings, whose record lives on
+// the heap: the store and the heap begin again (as between test cases and on a restart of the
+// suite) and a new setting is read, not the old heap's record.
+TEST_F(PushHttp, TheUserAgentIsReadAfreshAfterTheHeapBeginsAgain) {
+    std::string first = user_agent();
+    EXPECT_NE(first.find("MMP/2.0"), std::string::npos) << first;
+    for (const char* agent : {"Whole/1.0", "Again/2.0"}) {
+        NqConfigAdminStop();
+        suite_stop();
+        suite_start();
+        NqConfigAdminStart();
+        ASSERT_TRUE(NqConfigSetString("browser:user-agent", agent));
+        EXPECT_EQ(user_agent(), agent);
+    }
+}
 
 TEST_F(PushHttp, TimersOfTheSession) {
     static PushHttpSession s;

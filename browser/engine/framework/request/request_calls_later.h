@@ -21,7 +21,6 @@ void RequestWspReply(NqMID* reply);
 void RequestWspSegment(NqMID* segment);
 void RequestWspFailure(NqMID* action, uint16_t code);
 void CacheSetClock(uint32_t seconds);
-void PushDataArrived(NqMID* buffer);
 // Legacy device event 15 with the text "bearerchanged".
 void NetPostBearerChanged();
 

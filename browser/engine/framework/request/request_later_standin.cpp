@@ -68,10 +68,6 @@ void CacheSetClock(uint32_t seconds) {
     EngineStandinLog("CacheSetClock %d", int32_t(seconds));
 }
 
-void PushDataArrived(NqMID* buffer) {
-    EngineStandinLog("PushDataArrived %s", buffer ? "ptr" : "null");
-}
-
 namespace {
 
 RequestLaterRetry gRetry;

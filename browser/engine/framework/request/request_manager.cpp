@@ -6,6 +6,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/framework/push/push_receive.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/core/nq_assert.h"
@@ -477,7 +478,7 @@ int32_t ReqManHandleEvent(int32_t code, void* pointer) {
         CacheSetClock(uint32_t(uintptr_t(pointer)));
         return 1;
     case 77:
-        PushDataArrived(static_cast<NqMID*>(pointer));
+        PushFromWsp(static_cast<NqMID*>(pointer));
         return 1;
     case 79:
         return -1;

@@ -5,12 +5,15 @@
 #include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_session.h"
+#include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
 #include "browser/engine/framework/wsp/nags.h"
 #include "browser/engine/framework/wsp/nags_reply.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "ruda/arm/cpu.h"
 
@@ -298,11 +301,24 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         if (n->proxy) {
             const uint8_t* data = nullptr;
             int32_t length = 0;
-            // A copy goes with the event (which holds its only reference).
-            if (window(p, &data, &length)) {
-                NqMID* copy = NqMidFromBytes(data, length, 0);
-                WapSinkPostPush(copy);
-                NqMidUnref(copy);
+            // A copy behind the push block goes with the event (which holds its only reference);
+            // the block holds the proxy.
+            if (window(p, &data, &length) && length >= 0) {
+                NqNetPushBlock head{};
+                head.kind = uint8_t(p->code);
+                head.pushID = 0xFFFF;
+                if (wsp && p->handle < CMaxPendingTxns) head.pushID = wsp->wtp->txns[p->handle].tid;
+                head.proxy = n->proxy;
+                NqMID* copy = NqMidNew(int32_t(sizeof head) + length);
+                if (copy) {
+                    auto* bytes = static_cast<uint8_t*>(NqMidLock(copy));
+                    memcpy(bytes, &head, sizeof head);
+                    if (length) memcpy(bytes + sizeof head, data, size_t(length));
+                    NqMidUnlock(copy);
+                    ProxyAddRef(n->proxy);
+                    if (!WapSinkPostPush(copy)) ProxyRelease(n->proxy);
+                    NqMidUnref(copy);
+                }
             }
         }
         break;

@@ -127,6 +127,25 @@ TEST_F(Messages, ExpiryDatesAreReadAsTheirNumbers) {
     EXPECT_EQ(alerts(), (std::vector<std::string>{"2 expiring 1|| @1909139400 r3", "2 bad date 2|| r3"}));
 }
 
+TEST_F(Messages, ExpiriesFarAheadKeepTheirMessage) {
+    // Dates more than 68 years after the list's clock (2023) and past the 32-bit seconds counter:
+    // the message is posted and holds its expiry (the farthest one held as the counter's last second).
+    const struct {
+        const char* expires;
+        const char* alert;
+    } cases[] = {
+        {"2099-12-31T23:59:59Z", "2 far 1|| @4102444799 r3"},
+        {"2106-02-07T06:28:15Z", "2 far 1|| @4294967295 r3"},
+        {"2106-02-07T06:28:16Z", "2 far 1|| @4294967295 r3"},
+        {"2200-01-01T00:00:00Z", "2 far 1|| @4294967295 r3"},
+    };
+    for (const auto& c : cases) {
+        NqAlertRemoveAll("BROWSER", "tovaro");
+        EXPECT_EQ(TVAlertPushMessage('M', "far", "u", "1", "", c.expires), 0) << c.expires;
+        EXPECT_EQ(alerts(), std::vector<std::string>{c.alert}) << c.expires;
+    }
+}
+
 TEST_F(Messages, AServiceLoadingMessageKeepsItsContentAndOffersIt) {
     engine_standin_reset_log();
     EXPECT_EQ(TVAlertServiceLoad('h', "http://x/sl", "load me"), 0);

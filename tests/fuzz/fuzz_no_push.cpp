@@ -1,0 +1,13 @@
+// Fuzzers without the push application: a push over a WSP session goes to no application and
+// only the proxy reference its block holds is given back.
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/push/push_receive.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_push.h"
+
+void PushFromWsp(NqMID* block) {
+    NqNetPushBlock head{};
+    if (!block || NqMidGetSize(block) < int32_t(sizeof head)) return;
+    NqMidRead(block, 0, int32_t(sizeof head), &head);
+    if (head.proxy) ProxyRelease(head.proxy);
+}
