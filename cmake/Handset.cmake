@@ -55,6 +55,10 @@ endif()
 # frame pointers for the crash backtrace, no RTTI, no exceptions, fixed addresses below 4 GB.
 set(HANDSET_SYSTEM_FLAGS -mno-red-zone -fno-omit-frame-pointer -fno-rtti -fno-exceptions
     -fno-pie -fno-strict-aliasing -fno-threadsafe-statics)
+# Code of the loader image, which must fit the flash's loader volume: built for size, without
+# the sanitizer's checks, a section per function and datum for the link to drop what the loader
+# never reaches (its kernel is the library ruda_loader, ruda's sources built so).
+set(HANDSET_LOADER_CODE_FLAGS -Os -fno-sanitize=all -ffunction-sections -fdata-sections)
 set(HANDSET_IMAGE_LINK -no-pie -Wl,-z,now -Wl,-Ttext-segment=0x10400000
     -Wl,--section-start=.hostbrk=0x300000000)
 

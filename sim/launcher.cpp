@@ -406,7 +406,7 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         fprintf(stderr, "%s: cannot run here: %s\n", argv[0], why);
         return kExitHostUnsupported;
     }
-    boot_code_power_on(update_request, &o.boot_r0, &o.boot_r1, &have_r0);
+    boot_code_power_on(update_request, o.nand_image, &o.boot_r0, &o.boot_r1, &have_r0);
     init(o, image);
     if (!have_r0) o.boot_r0 = load_paging_directory(o.nand_image);
     if (updater_tftp) {

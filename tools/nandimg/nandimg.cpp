@@ -88,6 +88,9 @@ int usage(int rc) {
         "                          spare units and flags, and the IPL in force\n"
         "  part IMG NAME [OUT]     a partition's bytes as stored (\"sipl\" with each sector\n"
         "                          twice; a volume without its spare unit)\n"
+        "  loader IMG IN           the loader volume \"lodr\" as the boot area's installer\n"
+        "                          writes it: IN's bytes (the compressed loader image, at\n"
+        "                          most the volume's size) from its start, the rest erased\n"
         "  stamp IMG [OUT]         the image's format as these tools make it, one line (to\n"
         "                          standard output without OUT): the version of what they\n"
         "                          write, the image's size and the board's layout over it\n"
@@ -340,9 +343,10 @@ int put_tree(u32 vol, const std::string& path, const std::string& dir) {
 }
 
 // The format of what these tools write, beyond the board's layout that the stamp spells out:
-// raise it when the volumes' or the NV sector's records change, so that an image made before no
-// longer counts as one of this format.
-constexpr u32 kImageFormat = 2;
+// raise it when the volumes' or the NV sector's records change, or what a new image holds (3:
+// the loader volume holds the loader), so that an image made before no longer counts as one of
+// this format.
+constexpr u32 kImageFormat = 3;
 
 int cmd_stamp() {
     if (g_args.size() > 3) return usage(2);
@@ -494,8 +498,32 @@ int cmd_part() {
     return 0;
 }
 
+int cmd_loader() {
+    if (g_args.size() != 3) return usage(2);
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!hostfiles::read_all(g_args[2].c_str(), &file, &why)) return host_error(why);
+    int fd = open(g_args[1].c_str(), O_RDWR | O_CLOEXEC);
+    DocLayout l;
+    if (fd < 0 || !read_layout(fd, &l) || name4(l.volume[0].id) != "lodr") {
+        if (fd >= 0) close(fd);
+        return host_error("loader: no loader volume in " + g_args[1] + " (not formatted)");
+    }
+    const u32 length = l.volume[0].length;
+    if (file.size() > length) {
+        close(fd);
+        return host_error("loader: " + g_args[2] + " has " + std::to_string(file.size()) +
+                          " bytes, more than the loader volume's " + std::to_string(length));
+    }
+    file.resize(length, 0xFF);
+    bool ok = pwrite(fd, file.data(), length, l.volume[0].start) == ssize_t(length);
+    ok = close(fd) == 0 && ok;
+    return ok ? 0 : host_error("loader: cannot write " + g_args[1] + ": " + strerror(errno));
+}
+
 int run() {
     const std::string& cmd = g_args[0];
+    if (cmd == "loader") return cmd_loader();
     if (cmd == "mkfs") return cmd_mkfs();
     if (cmd == "layout") return cmd_layout();
     if (cmd == "part") return cmd_part();

@@ -12,8 +12,8 @@ boot_stack:
 boot_stack_top:
 
 /* A mark far above 4 GB, so that the host's program break begins there and never runs into
-   the handset's memory. */
-        .section .hostbrk,"aw",@nobits
+   the handset's memory. Nothing refers to it: kept ("R") by a link that drops unused sections. */
+        .section .hostbrk,"awR",@nobits
         .skip   16
 
         .text

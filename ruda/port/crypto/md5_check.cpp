@@ -1,11 +1,12 @@
 // The image check: the build writes the MD5 digests of .text (from the image start to the end of
 // .text) and of .rodata into .text.md5 and .rodata.md5; a thread at priority 2 recomputes them
-// when the system is otherwise idle and stops the system on a mismatch.
+// when the system is otherwise idle, stops the system on a mismatch and logs a match.
 #include "ruda/port/crypto/md5_check.h"
 
 #include "ruda/arm/crash/panic.h"
 #include "ruda/arm/sched/thread.h"
 #include "ruda/port/board/md5_digest.h"
+#include "ruda/port/print/print.h"
 
 // The stored digests, written into the linked image by md5stamp. Read through volatile so that
 // their build-time zeros are never folded into the comparison.
@@ -41,6 +42,7 @@ u32 check_thread(u32) {
     thr_yield();
     if (!md5_check_sections())
         panic(__FILE__, __LINE__, "MD5 hash verification failed - kernel corrupt");
+    kprintf("MD5 hash verification ok\n");
     return 0;
 }
 

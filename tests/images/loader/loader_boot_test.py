@@ -2,14 +2,16 @@
 """The boot chain on the simulated handset, in virtual time: a power-on with the update request
 (--update) starts the loader, which starts "ucrvl.image" from an SD card made by mkfs.vfat and
 mcopy (the updater, with the test package's digests, compressed by `gzip -n`), signed by
-openssl with a key made by `openssl genrsa 512` whose modulus is put into a copy of the loader:
+openssl with a key made by `openssl genrsa 512` whose modulus is put into a copy of the loader;
+that copy, stripped and compressed, lies only in the flash's loader volume (`nandimg loader`):
 
 - the chain: the signature is accepted, the progress codes 0x2100, 0x2200 (one per segment),
   0x2300 come in order, the updater's menu appears, "Update Phone" installs the package, a key
   restarts the handset, the boot code finds the reboot marker, clears it and starts jcrvl, which
   pages its code from the installed kernel volume (the package's kernel file is the build's
   compressed region, erased from the flash the run starts with) to its charging screen and,
-  after the power key, its idle screen; the kernel volume holds the package's kernel file
+  after the power key, its idle screen, its check thread reporting its digests matching; the
+  kernel volume holds the package's kernel file
   (`nandimg kernel`);
 - refused packages: no ".sig", another key's signature, one flipped byte of the image or of the
   ".sig": the loader says so, nothing starts (no progress code), the handset restarts into the
@@ -152,7 +154,8 @@ def case_chain(t):
         failure = upd.update(b)
         if failure:
             return failure + "; log: " + b.output()[-2000:]
-        missing = in_order(b.output(), ["sim: boot code: update request", "lcrvl starts",
+        missing = in_order(b.output(), ["sim: boot code: update request",
+                                        "lcrvl starts from the loader volume",
                                         "PKCS #1 v1.5 encryption/decryption ok",
                                         "sim: boot code 0x2100", "sim: boot code 0x2200",
                                         "sim: boot code 0x2300"])
@@ -187,6 +190,10 @@ def case_chain(t):
             return "no screenshot of the idle screen: %r" % answer
         if subprocess.run(["pngcheck", "-q", shot], capture_output=True).returncode != 0:
             return "the screenshot is no PNG"
+        if not b.log_has("MD5 hash verification ok", 60) or \
+                "MD5 hash verification ok" not in b.output()[b.output().find(
+                    "sim: boot code: jcrvl starts"):]:
+            return "the system image's check thread did not report its digests matching"
         if "kernel corrupt" in b.output() or "SYSTEM MALFUNCTION" in b.output():
             return "the system image stopped: " + b.output()[-1500:]
     finally:
@@ -387,9 +394,16 @@ class Setup:
         self.keys = Keys(work)
         self.images = os.path.join(work, "images")
         os.mkdir(self.images)
-        loader = os.path.join(self.images, "lcrvl")
+        # The loader holds the test's key and lies only in the flash's loader volume, stripped,
+        # stamped and compressed as the build puts it there: the boot code starts it from
+        # nowhere else.
+        loader = os.path.join(work, "lcrvl.elf")
         shutil.copy(os.path.join(build, "bin", "lcrvl"), loader)
         patch_symbol(loader, "loaderKeyModulus", self.keys.modulus("k"))
+        subprocess.check_call(["strip", loader])
+        subprocess.check_call([os.path.join(build, "bin", "md5stamp"), loader])
+        subprocess.check_call(["gzip", "-9n", loader])
+        self.loader = loader + ".gz"
         os.symlink(os.path.join(build, "bin", "jcrvl"), os.path.join(self.images, "jcrvl"))
         self.pkg = upd.make_package(work)
         # The package's kernel file is the build's own: the system image's compressed region
@@ -434,6 +448,9 @@ class Setup:
         with open(self.nand_orig, "r+b") as f:
             f.seek(0xC0000)
             f.write(b"\xff" * ((self.region + 0xFFF) & ~0xFFF))
+        r = upd.nandimg(build, "loader", self.nand_orig, self.loader)
+        if r.returncode:
+            raise RuntimeError("nandimg loader: %s" % r.stderr)
 
     def nand_copy(self, name):
         path = os.path.join(self.work, name + "-nand.img")
