@@ -20,6 +20,9 @@ that copy, stripped and compressed, lies only in the flash's loader volume (`nan
   run halts), "1F 00" and an ELF file with 1000 program headers (the rejection dump), a gzip
   member with a reserved flag or method 7 and one cut short (refused, the handset restarts);
 - no card: "SD card not found" after the 10 s wait, then the restart;
+- no loader the boot code can start in the loader volume (erased, a gzip member cut short or
+  with a wrong CRC-32, one holding no x86-64 executable): the run halts saying why, nothing
+  starts;
 - a power cut while the package is installed (in the kernel volume's pages and in the flash
   file system's files; the simulator's "flash cut-after PAGES"): no marker is left, and the next
   power-on with the update request installs the package whole.
@@ -339,6 +342,43 @@ def case_no_card(t):
     return None
 
 
+def case_no_loader(t):
+    """A loader volume without a loader the boot code can start: the run halts saying why."""
+    d = os.path.join(t.work, "no-loader")
+    os.mkdir(d)
+    with open(t.loader, "rb") as f:
+        gz = f.read()
+    crc = bytearray(gz)
+    crc[-8] ^= 1
+    cases = [
+        ("erased", b"", "no gzip member"),
+        ("cut short", gz[:len(gz) // 2], "the gzip member is cut short"),
+        ("CRC-32 flipped", bytes(crc), "the gzip member is damaged"),
+        ("no executable", subprocess.run(["gzip", "-n", "-c"], input=b"\x00\x00\xa0\xe1" * 64,
+                                         capture_output=True, check=True).stdout,
+         "not an x86-64 image"),
+    ]
+    for i, (name, data, why) in enumerate(cases):
+        volume = os.path.join(d, "lodr%d" % i)
+        with open(volume, "wb") as f:
+            f.write(data)
+        nand = t.nand_copy("no-loader%d" % i)
+        r = upd.nandimg(t.build, "loader", nand, volume)
+        if r.returncode:
+            return "%s: nandimg loader: %s" % (name, r.stderr)
+        b = Chain(t.work, t.images, "no-loader%d" % i, t.card, nand)
+        try:
+            rc = b.process.wait(60)
+            out = b.output()
+            if "sim: boot code: no loader in the loader volume: " + why not in out:
+                return "%s: the boot code does not say %r: %r" % (name, why, out[-300:])
+            if rc != 0 or "lcrvl starts" in out or "Veltra OS" in out:
+                return "%s: something started (status %d)" % (name, rc)
+        finally:
+            b.stop()
+    return None
+
+
 def case_cut(t):
     # The power goes after so many more flash pages: inside the kernel volume's pages, and
     # inside the flash file system's files.
@@ -468,7 +508,8 @@ def main():
     try:
         t = Setup(build, work)
         only = os.environ.get("LOADER_BOOT_CASES")
-        for case in (case_chain, case_refused, case_images, case_no_card, case_cut):
+        for case in (case_chain, case_refused, case_images, case_no_card, case_no_loader,
+                     case_cut):
             if only and case.__name__ not in only.split(","):
                 continue
             failure = case(t)
