@@ -220,7 +220,8 @@ void boot_code_init() {
     map_device(kProgressRegister & ~0xFFFu, 0x1000, &kProgressOps, nullptr, "boot progress");
 }
 
-void boot_code_power_on(bool update_request, const char* nand_image, uint32_t* r0, uint32_t* r1, bool* have_r0) {
+void boot_code_power_on(bool update_request, const char* nand_image, uint32_t* r0, uint32_t* r1,
+                        bool* have_r0) {
     if (!getenv(kDirEnv)) {
         char self[PATH_MAX];
         ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

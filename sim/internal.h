@@ -217,10 +217,11 @@ void dbgport_init();
 // threads' interrupt signal blocked.
 void exec_prepare();
 // The boot code (boot_code.cpp): the progress register; at power-on the start that the update
-// request asks for (the loader), or a loaded image's arguments; at a restart the image the
-// reboot marker chooses.
+// request asks for (the loader, from the flash image's loader volume), or a loaded image's
+// arguments; at a restart the image the reboot marker chooses.
 void boot_code_init();
-void boot_code_power_on(bool update_request, const char* nand_image, uint32_t* r0, uint32_t* r1, bool* have_r0);
+void boot_code_power_on(bool update_request, const char* nand_image, uint32_t* r0, uint32_t* r1,
+                        bool* have_r0);
 [[noreturn]] void boot_code_reset_exec();
 void dbgport_before_exec();  // hand the channel's pty or connection to the next boot
 
