@@ -16,7 +16,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/db/nq_db.h"
-#include "tests/fuzz/nq_fuzz_core.h"
+#include "tests/fuzz/nq_fuzz_suite.h"
 #include "tests/support/host_kernel.h"
 
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
@@ -35,14 +35,7 @@ void start() {
     static bool started;
     if (started) return;
     started = true;
-    nq_fuzz::start_core();
-    NqSetCurrAppCtx(0);
-    NqEvent_Start();
-    NqConfigAdminStart();
-    atexit([] {
-        NqConfigAdminStop();
-        NqDB::CloseIdle(false);
-    });
+    nq_fuzz::start_config_store(0);
     AuthSetClock(fixed_clock);
     AuthStoreInit();
 }

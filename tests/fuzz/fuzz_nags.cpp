@@ -27,7 +27,7 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer_host_wdp.h"
-#include "tests/fuzz/nq_fuzz_core.h"
+#include "tests/fuzz/nq_fuzz_suite.h"
 #include "tests/support/host_kernel.h"
 
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
@@ -47,15 +47,7 @@ void start() {
     static bool started;
     if (started) return;
     started = true;
-    nq_fuzz::start_core();
-    NqSetCurrAppCtx(0);
-    NqEvent_Start();
-    NqSysEvents_Start();
-    NqConfigAdminStart();
-    atexit([] {
-        NqConfigAdminStop();
-        NqDB::CloseIdle(false);
-    });
+    nq_fuzz::start_config_store(nq_fuzz::kSystemEvents);
     NetTimerInit();
     WapBufferCacheCreate(44, 170);
     WapSinkStart();

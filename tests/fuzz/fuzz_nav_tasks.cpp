@@ -22,7 +22,7 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "tests/fuzz/fuzz_content_types.h"
-#include "tests/fuzz/nq_fuzz_core.h"
+#include "tests/fuzz/nq_fuzz_suite.h"
 
 // The device layer's answers the engine's request headers and resources read.
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
@@ -61,17 +61,9 @@ void start() {
     static bool started;
     if (started) return;
     started = true;
-    nq_fuzz::start_core();
-    NqSetCurrAppCtx(0);
-    NqEvent_Start();
-    NqSysEvents_Start();
-    NqConfigAdminStart();
+    nq_fuzz::start_config_store(nq_fuzz::kSystemEvents);
     for (const char* key : {"auth:sentinel", "cookie:sentinel", "browser:sentinel"})
         NqConfigSetString(key, "kept");
-    atexit([] {
-        NqConfigAdminStop();
-        NqDB::CloseIdle(false);
-    });
 }
 
 void texts(const std::string& a, const std::string& b) {

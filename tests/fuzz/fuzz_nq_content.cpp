@@ -22,10 +22,7 @@
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/transfer/nq_content_source.h"
 #include "ruda/port/types.h"
-
-extern "C" void word_range_fault(uptr) {
-    __builtin_trap();
-}
+#include "tests/fuzz/nq_fuzz_suite.h"
 
 extern const NqResourceDescriptor kNqSystemResourceDescriptor = {nullptr, kNqResourceType_None};
 
@@ -35,12 +32,7 @@ void start() {
     static bool started;
     if (started) return;
     started = true;
-    NqInitObject::InitToLevel(1001);
-    NqExceptions_Init();
-    NqMemoryManager_Init();
-    NqSetCurrAppCtx(0);
-    NqEvent_Start();
-    NqSysEvents_Start();
+    nq_fuzz::start_events(nq_fuzz::kSystemEvents);
 }
 
 class Taker : public NqContentSink {

@@ -18,7 +18,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "ruda/port/types.h"
-#include "tests/fuzz/nq_fuzz_core.h"
+#include "tests/fuzz/nq_fuzz_suite.h"
 
 bool NqSystemResources_GetText(int32_t, char*, int32_t) {
     return false;
@@ -32,15 +32,7 @@ void start() {
     static bool started;
     if (started) return;
     started = true;
-    nq_fuzz::start_core();
-    NqSetCurrAppCtx(0);
-    NqEvent_Start();
-    NqConfigAdminStart();
-    // The configuration's tree database is held for the whole run: it closes at the exit.
-    atexit([] {
-        NqConfigAdminStop();
-        NqDB::CloseIdle(false);
-    });
+    nq_fuzz::start_config_store(0);
 }
 
 uint16_t sent(WapLayer*, WNetBufH buf) {
