@@ -72,3 +72,11 @@ NqMID* MimeBasicCredentials(NqMID*, NqMID*) {
     return nullptr;
 }
 void NqNetProxy::Destroy() {}
+#include "browser/engine/framework/netinet/certstor.h"
+#include "browser/framework/net/nq_certificate.h"
+const char* CertInfoText(const CertInfo*, int32_t) {
+    return "";
+}
+NqCertificate* NqCertificate::FromTexts(uint8_t, const char* const*, NqCertificate*) {
+    return nullptr;
+}

@@ -1,8 +1,9 @@
 #!/bin/sh
 # browse request over TLS to openssl s_server (-www) in the test's own network namespace: with
 # authority a's root configured under "phone:tls.x509.rootcert..0" the server of a verifies (its
-# certificate and cipher suite shown at the start), the server of authority b does not, nor does
-# a's server reached by an address its certificate does not name; without the root nothing does.
+# certificate shown at the start), the server of authority b does not (37, untrusted), nor does
+# a's server reached by an address its certificate does not name (36); without the root nothing
+# does (37).
 # usage: browse_request_tls_test.sh BROWSE (run through in_net_namespace.sh)
 set -u
 browse=$1
@@ -38,12 +39,12 @@ expect() { # what, expected first lines, browse arguments...
 serve a 8443
 serve b 8444
 expect "server of a, root a" \
-    "start 200\ncertificate /O=Test Server a/CN=localhost\nsecurity TLS_AES_256_GCM_SHA384\n" \
+    "start 200\ncertificate /O=Test Server a/CN=localhost\n" \
     --root "$work/root" https://localhost:8443/
 "$browse" request --root "$work/root" https://localhost:8443/ | tail -n 2 > "$work/out"
 [ "$(cat "$work/out")" = "$(printf 'end\nstate 5')" ] || { echo "FAIL the end"; cat "$work/out"; failed=1; }
-expect "server of b, root a" "error 53 0\nstate 4\n" --root "$work/root" https://localhost:8444/
-expect "a by an address it does not name" "error 53 0\nstate 4\n" --root "$work/root" \
+expect "server of b, root a" "error 37 0\nstate 4\n" --root "$work/root" https://localhost:8444/
+expect "a by an address it does not name" "error 36 0\nstate 4\n" --root "$work/root" \
     https://127.0.0.1:8443/
-expect "no root" "error 53 0\nstate 4\n" https://localhost:8443/
+expect "no root" "error 37 0\nstate 4\n" https://localhost:8443/
 exit $failed

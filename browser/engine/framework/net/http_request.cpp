@@ -9,6 +9,7 @@
 #include "browser/engine/framework/mime/mime_values.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -481,7 +482,28 @@ const char* NqHTTPRequest::GetFinalUrl() const {
     return fAction ? RequestGetFinalUrl(fAction) : nullptr;
 }
 
+namespace {
+
+// The certificates of a chain the certificate store keeps, from the record on.
+NqCertificate* certificates_from(NqMID* record, int32_t depth) {
+    if (!record || depth > 16) return nullptr;
+    auto* info = static_cast<const CertInfo*>(NqMidGetPtr(record));
+    NqCertificate* next = certificates_from(info->next, depth + 1);
+    const char* texts[NqCertificate::kTextCount];
+    for (int32_t i = 0; i < NqCertificate::kTextCount; i++)
+        texts[i] = CertInfoText(info, i);
+    NqCertificate* c = NqCertificate::FromTexts(info->version, texts, next);
+    if (next) next->Release();
+    return c;
+}
+
+} // namespace
+
 NqCertificate* NqHTTPRequest::GetServerCertificate() const {
+    if (fManaged) {
+        ActionLock a(fManaged);
+        return certificates_from(word_ptr<NqMID>(a->document.certificatesMID), 0);
+    }
     return fAction ? RequestGetServerCertificate(fAction) : nullptr;
 }
 NqSecInfo* NqHTTPRequest::GetSecurityInfo() const {
