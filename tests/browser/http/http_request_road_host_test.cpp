@@ -30,7 +30,7 @@ class Recorder : public NqHTTPRequest {
     bool over = false;
     int32_t abortAfter = -1; // data notifications
     int32_t pieces = 0;
-    // Credentials given once for a 401 (user nil: none).
+    // Credentials given once for a 401 or 407 (user nil: none).
     const char* user = nullptr;
     const char* password = nullptr;
     bool retryPlain = false;
@@ -56,7 +56,7 @@ class Recorder : public NqHTTPRequest {
         events += "error " + std::to_string(status) + " " + bytes(body) + "|";
         if (headers) MimeHeaderFree(headers);
         if (body) NqMidUnref(body);
-        if (status == 401 && retries == 0 && (user || retryPlain)) {
+        if ((status == 401 || status == 407) && retries == 0 && (user || retryPlain)) {
             retries++;
             if (user) RetryWithAuth(user, password);
             else Retry();
@@ -304,4 +304,44 @@ TEST_F(RequestRoad, ABackgroundFetchIsInterruptedForAForegroundAction) {
     sink->Release();
     while (NqEvent_DispatchOne()) {
     }
+}
+
+// A proxy's Digest challenge: the proxy keeps it with the credentials the owner gave and
+// answers each request for its own request-URI (the absolute form), which the peer, as the
+// proxy, checks; the next request through it goes answered at once, and wrong credentials are
+// challenged again.
+TEST_F(RequestRoad, ADigestProxyChallengeIsAnsweredByTheProxy) {
+    const char* p = "browser:pxlogical..0.pxphysical..0";
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"browser:pxlogical..0.proxy-id", "proxy"},
+             {std::string(p) + ".pxaddr", "127.0.0.1"},
+             {std::string(p) + ".to-napid..0", "INTERNET"},
+             {std::string(p) + ".port..0.portnbr", "8080"},
+             {std::string(p) + ".port..0.service..0", "HTTP"}})
+        ASSERT_TRUE(NqConfigSetString(k.c_str(), v.c_str())) << k;
+    const struct {
+        const char* password; // nil: no credentials given
+        const char* events;
+        const char* logged;
+    } cases[] = {
+        {"wrong", "error 407 |error 407 |", "proxy-digest none\nproxy-digest bad\n"},
+        {"secret", "error 407 |start 200|end|", "proxy-digest bad\nproxy-digest ok\n"},
+        {nullptr, "start 200|end|", "proxy-digest ok\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = peer_log();
+        auto* r = new Recorder;
+        r->user = c.password ? "user" : nullptr;
+        r->password = c.password;
+        ASSERT_TRUE(r->Get("http://far.test/proxy-digest?x=1", 2048, nullptr));
+        EXPECT_TRUE(NetinetHostRun(recorder_over, r)) << r->events;
+        EXPECT_EQ(r->events, c.events) << (c.password ? c.password : "-");
+        EXPECT_EQ(r->data, c.events[0] == 's' || strstr(c.events, "start") ? "through" : "");
+        EXPECT_EQ(logged(peer_log().substr(before.size()), "proxy-digest "), c.logged)
+            << (c.password ? c.password : "-");
+        r->Abort();
+        r->Release();
+    }
+    EXPECT_NE(peer_log().find("GET http://far.test/proxy-digest?x=1"), std::string::npos)
+        << peer_log();
 }

@@ -87,26 +87,36 @@ def md5(text):
     return hashlib.md5(text.encode("latin-1")).hexdigest()
 
 
-def digest_ok(method, value):
-    """The answer to the challenge of /digest (realm road, nonce n0nce) for user:secret."""
+def digest_ok(method, value, uri, realm="road", nonce="n0nce"):
+    """A Digest answer of user:secret to the challenge (realm, nonce) for method and uri."""
     if not value.lower().startswith("digest "):
         return False
     p = dict((k.lower(), v1 or v2) for k, v1, v2 in
              re.findall(r'(\w+)=(?:"([^"]*)"|([^\s,]*))', value[7:]))
-    if p.get("username") != "user" or p.get("realm") != "road" or p.get("nonce") != "n0nce" \
-            or p.get("uri") != "/digest":
+    if p.get("username") != "user" or p.get("realm") != realm or p.get("nonce") != nonce \
+            or p.get("uri") != uri:
         return False
-    ha1 = md5("user:road:secret")
-    ha2 = md5("%s:%s" % (method, p.get("uri", "")))
+    ha1 = md5("user:%s:secret" % realm)
+    ha2 = md5("%s:%s" % (method, uri))
     if p.get("qop"):
-        want = md5(":".join([ha1, "n0nce", p.get("nc", ""), p.get("cnonce", ""), p["qop"], ha2]))
+        want = md5(":".join([ha1, nonce, p.get("nc", ""), p.get("cnonce", ""), p["qop"], ha2]))
     else:
-        want = md5("%s:n0nce:%s" % (ha1, ha2))
+        want = md5("%s:%s:%s" % (ha1, nonce, ha2))
     return p.get("response") == want
 
 
-def special(method, path, headers, body, logpath):
-    """The answer of the paths that read the request, or None."""
+def special(method, path, target, headers, body, logpath):
+    """The answer of the paths that read the request (target: the request-URI as sent), or
+    None. Through the peer as a proxy, "/proxy-digest" wants a Digest Proxy-Authorization for
+    the whole request-URI (realm gate)."""
+    if path.endswith("/proxy-digest"):
+        value = headers.get("proxy-authorization")
+        ok = value is not None and digest_ok(method, value, target, "gate", "pn0nce")
+        log(logpath, "proxy-digest " + ("none" if value is None else "ok" if ok else "bad"))
+        if ok:
+            return b"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nthrough"
+        return (b"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest "
+                b"realm=\"gate\", nonce=\"pn0nce\", qop=\"auth\"\r\nContent-Length: 0\r\n\r\n")
     if path == "/auth":
         value = headers.get("authorization", "none")
         log(logpath, "auth " + value)
@@ -116,7 +126,7 @@ def special(method, path, headers, body, logpath):
                 b"Content-Length: 6\r\n\r\nwho?\r\n")
     if path == "/digest":
         value = headers.get("authorization")
-        ok = value is not None and digest_ok(method, value)
+        ok = value is not None and digest_ok(method, value, "/digest")
         log(logpath, "digest " + ("none" if value is None else "ok" if ok else "bad"))
         if ok:
             return b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ninside"
@@ -140,6 +150,7 @@ def serve(conn, n, logpath):
             if chunks is not None:
                 log(logpath, "chunks " + ",".join(str(c) for c in chunks))
             split = None
+            target = path
             path = path.split("?")[0]
             if path.startswith("/split/"):
                 _, _, at, rest = path.split("/", 3)
@@ -159,7 +170,7 @@ def serve(conn, n, logpath):
                 except OSError:
                     pass
                 return
-            answer = special(method, path, headers, body, logpath)
+            answer = special(method, path, target, headers, body, logpath)
             if answer is not None:
                 pass
             elif path == "/upload":

@@ -328,6 +328,26 @@ void NqHTTPRequest::keepChallenge(int32_t status, MimeHeaderList* headers) {
     fChallengeStatus = s;
 }
 
+// A proxy's challenge is answered by the proxy itself: it keeps the challenge and the
+// credentials and answers each request for its own request-URI (a Digest answer computed here
+// for the origin's path would not be the proxy's).
+void NqHTTPRequest::proxyAnswer(uint32_t proxyWord, MimeHeaderList* headers, const char* user,
+                                const char* password) {
+    auto* proxy = word_ptr<NqNetProxyInstance>(proxyWord);
+    NqMID* challenge = fChallenge ? MimeHeaderGet(fChallenge, MimeHeaderNameToId("Proxy-Authenticate"))
+                                  : nullptr;
+    if (proxy && proxy->fMethods && challenge &&
+        proxy->fMethods->SetProxyAuthChallenge(proxy, challenge)) {
+        NqMID* u = NqMidFromCString(user, 0);
+        NqMID* p = NqMidFromCString(password ? password : "", 0);
+        proxy->fMethods->SetProxyCredentials(proxy, u, p);
+        NqMidUnref(u);
+        NqMidUnref(p);
+        MimeHeaderRemove(headers, MimeHeaderNameToId("Proxy-Authorization"));
+    }
+    if (challenge) NqMidUnref(challenge);
+}
+
 // Sends the action's request again as a new action (the one before has ended): the same URL,
 // method, headers, body and options; with credentials, they answer the kept challenge (Basic or
 // Digest, stored for the server unless the options say not) or go as Basic without one.
@@ -376,9 +396,11 @@ bool NqHTTPRequest::resendManaged(const char* user, const char* password) {
     if (user) {
         NqMID* url = word_ptr<NqMID>(record.request.urlMID);
         const char* u = url ? static_cast<const char*>(NqMidGetPtr(url)) : "";
-        if (!fChallenge ||
-            !AuthAnswerGiven(u, record.request.requestType, headers, fChallenge, fChallengeStatus,
-                             user, password ? password : "")) {
+        bool answered = fChallenge && AuthAnswerGiven(u, record.request.requestType, headers,
+                                                      fChallenge, fChallengeStatus, user,
+                                                      password ? password : "");
+        if (answered && fChallengeStatus == 407) proxyAnswer(record.proxy, headers, user, password);
+        if (!answered) {
             NqMID* value = MimeBasicCredentials(NqMidFromCString(user, 0),
                                                 NqMidFromCString(password ? password : "", 0));
             if (value) {

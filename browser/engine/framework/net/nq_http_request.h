@@ -168,6 +168,8 @@ class NqHTTPRequest : public NqEventSink {
     bool resendManaged(const char* user, const char* password);
     void releaseManaged(bool cancel);
     void keepChallenge(int32_t status, MimeHeaderList* headers);
+    void proxyAnswer(uint32_t proxyWord, MimeHeaderList* headers, const char* user,
+                     const char* password);
 
     uint32_t fOwner;
     NqMID* fManaged = nullptr;          // the request manager's action
