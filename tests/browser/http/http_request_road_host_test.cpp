@@ -342,6 +342,6 @@ TEST_F(RequestRoad, ADigestProxyChallengeIsAnsweredByTheProxy) {
         r->Abort();
         r->Release();
     }
-    EXPECT_NE(peer_log().find("GET http://far.test/proxy-digest?x=1"), std::string::npos)
+    EXPECT_NE(peer_log().find(" GET http://far.test:80/proxy-digest?x=1\n"), std::string::npos)
         << peer_log();
 }
