@@ -58,8 +58,10 @@ class Recorder : public NqHTTPRequest {
         if (body) NqMidUnref(body);
         if ((status == 401 || status == 407) && retries == 0 && (user || retryPlain)) {
             retries++;
-            if (user) RetryWithAuth(user, password);
-            else Retry();
+            if (user)
+                RetryWithAuth(user, password);
+            else
+                Retry();
             return;
         }
         over = true;
@@ -114,10 +116,11 @@ class RequestRoad : public HttpRoad {
     // Starts the method, then runs the loop until the owner's exchange is over.
     Recorder* issue(Recorder* r, NqHTTPRequest::Method method, const std::string& path,
                     MimeHeaderList* headers = nullptr, NqMID* body = nullptr) {
-        bool started = method == NqHTTPRequest::kGet    ? r->Get((kPeer + path).c_str(), 2048, headers)
-                       : method == NqHTTPRequest::kPost ? r->Post((kPeer + path).c_str(), body, 2048, headers)
-                       : method == NqHTTPRequest::kPut  ? r->Put((kPeer + path).c_str(), body, 2048, headers)
-                                                        : r->Head((kPeer + path).c_str(), headers);
+        bool started =
+            method == NqHTTPRequest::kGet    ? r->Get((kPeer + path).c_str(), 2048, headers)
+            : method == NqHTTPRequest::kPost ? r->Post((kPeer + path).c_str(), body, 2048, headers)
+            : method == NqHTTPRequest::kPut  ? r->Put((kPeer + path).c_str(), body, 2048, headers)
+                                             : r->Head((kPeer + path).c_str(), headers);
         EXPECT_TRUE(started) << path;
         EXPECT_TRUE(NetinetHostRun(recorder_over, r)) << path << " " << r->events;
         return r;
@@ -168,7 +171,7 @@ TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
         EXPECT_EQ(r->events, c.events) << c.path;
         EXPECT_EQ(r->data, c.data) << c.path;
         EXPECT_EQ(r->state(), c.events.rfind("error", 0) == 0 ? NqHTTPRequest::kStateError
-                                                             : NqHTTPRequest::kStateDone)
+                                                              : NqHTTPRequest::kStateDone)
             << c.path;
         if (c.events.rfind("start", 0) == 0) {
             const char* final = r->GetFinalUrl();
@@ -179,14 +182,15 @@ TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
     }
     // The exchanges went one after another over one kept-alive connection of the client (the
     // answer cut in its header is sent again once on a new one).
-    EXPECT_NE(peer_log().find("conn 1 GET /nothing-here\nconn 1 GET /cuthead\nconn 2 GET /cuthead\n"),
-              std::string::npos)
+    EXPECT_NE(
+        peer_log().find("conn 1 GET /nothing-here\nconn 1 GET /cuthead\nconn 2 GET /cuthead\n"),
+        std::string::npos)
         << peer_log();
     // A body without a type goes as application/octet-stream, one given keeps its type; the
     // reader's body and the handle's arrive whole.
     EXPECT_EQ(logged(peer_log(), "post "), "post 9000 application/octet-stream\n"
-                                            "post 9000 application/octet-stream\n"
-                                            "post 3 application/octet-stream\n");
+                                           "post 9000 application/octet-stream\n"
+                                           "post 3 application/octet-stream\n");
     auto* typed = new Recorder;
     MimeHeaderList* h = MimeHeaderNew();
     MimeHeaderSetString(h, kHeaderContentType, "text/x-road");
@@ -198,9 +202,9 @@ TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
     NqMidUnref(body);
     EXPECT_EQ(typed->data, "ab");
     EXPECT_EQ(logged(peer_log(), "post "), "post 9000 application/octet-stream\n"
-                                            "post 9000 application/octet-stream\n"
-                                            "post 3 application/octet-stream\n"
-                                            "post 2 text/x-road\n");
+                                           "post 9000 application/octet-stream\n"
+                                           "post 3 application/octet-stream\n"
+                                           "post 2 text/x-road\n");
     typed->Abort();
     typed->Release();
 }
@@ -263,7 +267,8 @@ TEST_F(RequestRoad, RetryWithCredentialsAnswersTheChallenge) {
         EXPECT_EQ(r->events, c.events) << c.path << " " << (c.password ? c.password : "-");
         EXPECT_EQ(r->data, c.data) << c.path;
         std::string added = peer_log().substr(before.size());
-        EXPECT_EQ(logged(added, "auth ") + logged(added, "digest "), c.logged) << c.path << " " << (c.password ? c.password : "-");
+        EXPECT_EQ(logged(added, "auth ") + logged(added, "digest "), c.logged)
+            << c.path << " " << (c.password ? c.password : "-");
         r->Abort();
         r->Release();
     }

@@ -275,15 +275,17 @@ bool NqHTTPRequest::startManaged(int32_t method, const char* url, NqMID* body,
         record.request.bodySource = fn_word(NqHTTPRequestCalls::managed_body);
     }
     record.request.cacheFlags = uint8_t((fOptionsB & 0xF) | (fOptionsB >> 5 & 1) << 4);
-    record.controlFlags = uint8_t((fOptionsA >> 2 & 3) << 6 | ((fOptionsA & 2) ? 0 : kReqForeground));
+    record.controlFlags =
+        uint8_t((fOptionsA >> 2 & 3) << 6 | ((fOptionsA & 2) ? 0 : kReqForeground));
     // Control option bit 3 (an error status parks the action for its proxy) stays clear: the
     // owner's onError answers error statuses (its dialogs retry or give up).
-    record.controlOptions = uint8_t((fOptionsA >> 4 & 1) << 1 | (fOptionsA >> 5 & 1) << 2 |
-                                    (fOptionsB >> 4 & 1) << 4 | (fOptionsB >> 6 & 1) << 5 |
-                                    (fOptionsA >> 6 & 1) << 6);
+    record.controlOptions =
+        uint8_t((fOptionsA >> 4 & 1) << 1 | (fOptionsA >> 5 & 1) << 2 | (fOptionsB >> 4 & 1) << 4 |
+                (fOptionsB >> 6 & 1) << 5 | (fOptionsA >> 6 & 1) << 6);
     record.stream = ptr_word(&fStream);
     record.feedback = ptr_word(&gRequestEmptyFeedback);
-    if (fOptionsA & kOptionInterrupt) record.request.yieldHook = fn_word(NqHTTPRequestCalls::yielded);
+    if (fOptionsA & kOptionInterrupt)
+        record.request.yieldHook = fn_word(NqHTTPRequestCalls::yielded);
     AddRef(); // the action's
     record.requesterMID = ptr_word(this);
     record.requesterFree = fn_word(NqHTTPRequestCalls::owner_free);
@@ -334,8 +336,8 @@ void NqHTTPRequest::keepChallenge(int32_t status, MimeHeaderList* headers) {
 void NqHTTPRequest::proxyAnswer(uint32_t proxyWord, MimeHeaderList* headers, const char* user,
                                 const char* password) {
     auto* proxy = word_ptr<NqNetProxyInstance>(proxyWord);
-    NqMID* challenge = fChallenge ? MimeHeaderGet(fChallenge, MimeHeaderNameToId("Proxy-Authenticate"))
-                                  : nullptr;
+    NqMID* challenge =
+        fChallenge ? MimeHeaderGet(fChallenge, MimeHeaderNameToId("Proxy-Authenticate")) : nullptr;
     if (proxy && proxy->fMethods && challenge &&
         proxy->fMethods->SetProxyAuthChallenge(proxy, challenge)) {
         NqMID* u = NqMidFromCString(user, 0);
@@ -396,9 +398,9 @@ bool NqHTTPRequest::resendManaged(const char* user, const char* password) {
     if (user) {
         NqMID* url = word_ptr<NqMID>(record.request.urlMID);
         const char* u = url ? static_cast<const char*>(NqMidGetPtr(url)) : "";
-        bool answered = fChallenge && AuthAnswerGiven(u, record.request.requestType, headers,
-                                                      fChallenge, fChallengeStatus, user,
-                                                      password ? password : "");
+        bool answered =
+            fChallenge && AuthAnswerGiven(u, record.request.requestType, headers, fChallenge,
+                                          fChallengeStatus, user, password ? password : "");
         if (answered && fChallengeStatus == 407) proxyAnswer(record.proxy, headers, user, password);
         if (!answered) {
             NqMID* value = MimeBasicCredentials(NqMidFromCString(user, 0),
@@ -498,7 +500,7 @@ const char* NqHTTPRequest::GetFinalUrl() const {
     if (fManaged) {
         ActionLock a(fManaged);
         NqMID* url = word_ptr<NqMID>(a->document.responseUriMID ? a->document.responseUriMID
-                                                                 : a->request.urlMID);
+                                                                : a->request.urlMID);
         return url ? static_cast<const char*>(NqMidGetPtr(url)) : nullptr;
     }
     return fAction ? RequestGetFinalUrl(fAction) : nullptr;
