@@ -6,6 +6,7 @@
 #include "tests/browser/http/http_fixture.h"
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/framework/transfer/nq_content_sink.h"
 #include "browser/framework/transfer/nq_content_source.h"
@@ -349,4 +350,100 @@ TEST_F(RequestRoad, ADigestProxyChallengeIsAnsweredByTheProxy) {
     }
     EXPECT_NE(peer_log().find(" GET http://far.test:80/proxy-digest?x=1\n"), std::string::npos)
         << peer_log();
+}
+
+namespace {
+
+// What a request record's stream callbacks were given.
+struct RecordOwner {
+    std::string calls, body;
+    bool over = false;
+};
+void record_start(void* o, int32_t status, MimeHeaderList*) {
+    static_cast<RecordOwner*>(o)->calls += "start " + std::to_string(status) + "|";
+}
+void record_data(void* o, NqMID* data) {
+    static_cast<RecordOwner*>(o)->body += bytes(data);
+}
+void record_end(void* o, int32_t status) {
+    auto* r = static_cast<RecordOwner*>(o);
+    r->calls += "end " + std::to_string(status) + "|";
+    r->over = true;
+}
+const NqRequestStream kRecordStream = {record_start, record_data, record_end, 2048};
+
+bool record_over(void* o) {
+    return static_cast<RecordOwner*>(o)->over;
+}
+
+} // namespace
+
+// The streamed entry points of a request record (the provisioning fetches') run on the request
+// manager while it is up: the peer's answers come back as start, data and end; credentials set
+// for a retry answer the challenge; a cancelled action calls nothing more.
+TEST_F(RequestRoad, RequestRecordsRunOnTheManager) {
+    const struct {
+        const char* path;
+        const char* password; // credentials for a retry after the first end (nil: none)
+        const char* calls;
+        const char* body;
+    } cases[] = {
+        {"/cl100", nullptr, "start 200|end 200|", nullptr},
+        {"/nothing-here", nullptr, "start 404|end 404|", ""},
+        {"/cuthead", nullptr, "end 7|", ""},
+        {"/auth", "secret", "start 401|end 401|start 200|end 200|", "who?\r\nwelcome"},
+    };
+    std::string b100;
+    for (int i = 0; i < 100; i++)
+        b100 += char(i);
+    for (const auto& c : cases) {
+        RecordOwner owner;
+        NqRequestRecord record = {};
+        const std::string url = kPeer + c.path;
+        record.url = url.c_str();
+        record.stream = &kRecordStream;
+        record.owner = &owner;
+        NqRequestAction* action = RequestStart(&record);
+        ASSERT_TRUE(action) << c.path;
+        EXPECT_TRUE(NetinetHostRun(record_over, &owner)) << c.path << " " << owner.calls;
+        if (c.password) {
+            ASSERT_TRUE(RequestSetCredentials(action, "user", c.password));
+            owner.over = false;
+            RequestRetry(action, &owner, nullptr);
+            EXPECT_TRUE(NetinetHostRun(record_over, &owner)) << c.path << " " << owner.calls;
+        }
+        EXPECT_EQ(owner.calls, c.calls) << c.path;
+        EXPECT_EQ(owner.body, c.body ? c.body : b100) << c.path;
+        if (std::string(c.calls).rfind("start 2", 0) == 0) {
+            const char* final = RequestGetFinalUrl(action);
+            EXPECT_EQ(final ? std::string(final) : "", url);
+        }
+        RequestRelease(action);
+    }
+    const std::string log = peer_log();
+    EXPECT_NE(log.find("auth Basic dXNlcjpzZWNyZXQ=\n"), std::string::npos) << log;
+    // The client's kept-alive connection carried both of the first two (the direct exchange
+    // makes one per request).
+    auto last_conn = [&log](const std::string& request) {
+        size_t at = log.rfind(" " + request + "\n");
+        size_t start = at == std::string::npos ? 0 : log.rfind("conn ", at);
+        return at == std::string::npos ? std::string("none") : log.substr(start, at - start);
+    };
+    EXPECT_EQ(last_conn("GET /cl100"), last_conn("GET /nothing-here")) << log;
+
+    // Cancelled while its answer is coming: nothing more reaches the owner.
+    RecordOwner owner;
+    NqRequestRecord record = {};
+    const std::string url = kPeer + "/slow";
+    record.url = url.c_str();
+    record.stream = &kRecordStream;
+    record.owner = &owner;
+    NqRequestAction* action = RequestStart(&record);
+    ASSERT_TRUE(NetinetHostRun([](void* o) { return !static_cast<RecordOwner*>(o)->calls.empty(); },
+                               &owner));
+    RequestCancel(action, true);
+    RequestRelease(action);
+    while (NqEvent_DispatchOne()) {
+    }
+    EXPECT_EQ(owner.calls, "start 200|");
 }
