@@ -112,16 +112,27 @@ class Sink : public NqContentSink {
     void error(int32_t code) override { calls += "error " + std::to_string(code) + "|"; }
 };
 
+// "Accept: */*": the peer's answers come without a type, which only a request taking any type
+// accepts.
+MimeHeaderList* any_type() {
+    MimeHeaderList* h = MimeHeaderNew();
+    MimeHeaderSetString(h, kHeaderAccept, "*/*");
+    return h;
+}
+
 class RequestRoad : public HttpRoad {
   protected:
-    // Starts the method, then runs the loop until the owner's exchange is over.
+    // Starts the method (headers nil: Accept */* only), then runs the loop until the owner's
+    // exchange is over.
     Recorder* issue(Recorder* r, NqHTTPRequest::Method method, const std::string& path,
-                    MimeHeaderList* headers = nullptr, NqMID* body = nullptr) {
+                    MimeHeaderList* given = nullptr, NqMID* body = nullptr) {
+        MimeHeaderList* headers = given ? given : any_type();
         bool started =
             method == NqHTTPRequest::kGet    ? r->Get((kPeer + path).c_str(), 2048, headers)
             : method == NqHTTPRequest::kPost ? r->Post((kPeer + path).c_str(), body, 2048, headers)
             : method == NqHTTPRequest::kPut  ? r->Put((kPeer + path).c_str(), body, 2048, headers)
                                              : r->Head((kPeer + path).c_str(), headers);
+        if (!given) MimeHeaderFree(headers);
         EXPECT_TRUE(started) << path;
         EXPECT_TRUE(NetinetHostRun(recorder_over, r)) << path << " " << r->events;
         return r;
@@ -193,7 +204,7 @@ TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
                                            "post 9000 application/octet-stream\n"
                                            "post 3 application/octet-stream\n");
     auto* typed = new Recorder;
-    MimeHeaderList* h = MimeHeaderNew();
+    MimeHeaderList* h = any_type();
     MimeHeaderSetString(h, kHeaderContentType, "text/x-road");
     NqMID* body = NqMidNew(2);
     memcpy(NqMidLock(body), "ab", 2);
@@ -339,7 +350,9 @@ TEST_F(RequestRoad, ADigestProxyChallengeIsAnsweredByTheProxy) {
         auto* r = new Recorder;
         r->user = c.password ? "user" : nullptr;
         r->password = c.password;
-        ASSERT_TRUE(r->Get("http://far.test/proxy-digest?x=1", 2048, nullptr));
+        MimeHeaderList* h = any_type();
+        ASSERT_TRUE(r->Get("http://far.test/proxy-digest?x=1", 2048, h));
+        MimeHeaderFree(h);
         EXPECT_TRUE(NetinetHostRun(recorder_over, r)) << r->events;
         EXPECT_EQ(r->events, c.events) << (c.password ? c.password : "-");
         EXPECT_EQ(r->data, c.events[0] == 's' || strstr(c.events, "start") ? "through" : "");
@@ -403,7 +416,9 @@ TEST_F(RequestRoad, RequestRecordsRunOnTheManager) {
         record.url = url.c_str();
         record.stream = &kRecordStream;
         record.owner = &owner;
+        record.headers = any_type();
         NqRequestAction* action = RequestStart(&record);
+        MimeHeaderFree(record.headers);
         ASSERT_TRUE(action) << c.path;
         EXPECT_TRUE(NetinetHostRun(record_over, &owner)) << c.path << " " << owner.calls;
         if (c.password) {

@@ -69,8 +69,10 @@ class RecordRequest : public NqHTTPRequest {
         return fUser && fPassword;
     }
     void retry() {
-        if (fUser) RetryWithAuth(fUser, fPassword);
-        else Retry();
+        if (fUser)
+            RetryWithAuth(fUser, fPassword);
+        else
+            Retry();
     }
 
     void onStart(int32_t status, MimeHeaderList* headers) override {
@@ -137,9 +139,8 @@ RecordRequest* of(NqHTTPRequest* r) {
 
 NqHTTPRequest* RecordRoadStart(const NqRequestRecord* record) {
     // Background requests (the interrupt asked for) yield the bearer to foreground ones.
-    uint32_t options = record->interrupt ? NqHTTPRequest::kOptionBackground |
-                                               NqHTTPRequest::kOptionInterrupt
-                                         : 0;
+    uint32_t options =
+        record->interrupt ? NqHTTPRequest::kOptionBackground | NqHTTPRequest::kOptionInterrupt : 0;
     NqHTTPRequest* model = new NqHTTPRequest;
     if (!model) return nullptr;
     auto* r = new RecordRequest(record, *model, options);

@@ -10,7 +10,7 @@ class NqRefCnt;
 struct NqRequestRecord;
 
 NqHTTPRequest* RecordRoadStart(const NqRequestRecord* record); // nil without memory
-void RecordRoadCancel(NqHTTPRequest* request, bool cancel);   // no callback follows
+void RecordRoadCancel(NqHTTPRequest* request, bool cancel);    // no callback follows
 void RecordRoadRelease(NqHTTPRequest* request);
 void RecordRoadRetry(NqHTTPRequest* request, void* owner, NqRefCnt* ownerRef);
 bool RecordRoadSetCredentials(NqHTTPRequest* request, const char* user, const char* password);
