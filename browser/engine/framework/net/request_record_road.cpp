@@ -46,7 +46,7 @@ class RecordRequest : public NqHTTPRequest {
     }
     void attach(void* owner, NqRefCnt* ownerRef) {
         if (ownerRef) ownerRef->AddRef();
-        detach();
+        detach(); // the hold of the turn before
         fOwner = owner;
         fOwnerRef = ownerRef;
         fAttached = true;
@@ -107,15 +107,13 @@ class RecordRequest : public NqHTTPRequest {
     }
 
   private:
+    // The end: nothing more reaches the owner, which stays held (as by any action) until the
+    // action is cancelled, retried or released.
     void end(int32_t status) {
         if (!fAttached) return;
         AddRef(); // the owner may let the action go in its end
-        void* owner = fOwner;
-        NqRefCnt* held = fOwnerRef;
-        fOwnerRef = nullptr;
         fAttached = false;
-        if (fStream.end) fStream.end(owner, status);
-        if (held) held->Release();
+        if (fStream.end) fStream.end(fOwner, status);
         Release();
     }
 
@@ -148,18 +146,19 @@ NqHTTPRequest* RecordRoadStart(const NqRequestRecord* record) {
     if (!r) return nullptr;
     MimeHeaderList* headers = record->headers ? MimeHeaderCopy(record->headers) : nullptr;
     const char* url = record->url ? record->url : "";
+    int32_t block = record->stream->blockSize > 0 ? record->stream->blockSize : 1024;
     switch (record->method) {
     case NqHTTPRequest::kPost:
-        r->Post(url, record->body, record->stream->blockSize, headers);
+        r->Post(url, record->body, block, headers);
         break;
     case NqHTTPRequest::kPut:
-        r->Put(url, record->body, record->stream->blockSize, headers);
+        r->Put(url, record->body, block, headers);
         break;
     case NqHTTPRequest::kHead:
         r->Head(url, headers);
         break;
     default:
-        r->Get(url, record->stream->blockSize > 0 ? record->stream->blockSize : 1024, headers);
+        r->Get(url, block, headers);
         break;
     }
     if (headers) MimeHeaderFree(headers);
