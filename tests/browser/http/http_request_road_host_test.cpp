@@ -124,7 +124,7 @@ class RequestRoad : public HttpRoad {
   protected:
     // Starts the method (headers nil: Accept */* only), then runs the loop until the owner's
     // exchange is over.
-    Recorder* issue(Recorder* r, NqHTTPRequest::Method method, const std::string& path,
+    Recorder* exchange(Recorder* r, NqHTTPRequest::Method method, const std::string& path,
                     MimeHeaderList* given = nullptr, NqMID* body = nullptr) {
         MimeHeaderList* headers = given ? given : any_type();
         bool started =
@@ -178,7 +178,7 @@ TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
             memcpy(NqMidLock(body), c.sent.data(), c.sent.size());
             NqMidUnlock(body);
         }
-        issue(r, c.method, c.path, nullptr, body);
+        exchange(r, c.method, c.path, nullptr, body);
         if (body) NqMidUnref(body);
         EXPECT_EQ(r->events, c.events) << c.path;
         EXPECT_EQ(r->data, c.data) << c.path;
@@ -209,7 +209,7 @@ TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
     NqMID* body = NqMidNew(2);
     memcpy(NqMidLock(body), "ab", 2);
     NqMidUnlock(body);
-    issue(typed, NqHTTPRequest::kPost, "/post", h, body);
+    exchange(typed, NqHTTPRequest::kPost, "/post", h, body);
     MimeHeaderFree(h);
     NqMidUnref(body);
     EXPECT_EQ(typed->data, "ab");
@@ -226,7 +226,7 @@ TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
 TEST_F(RequestRoad, AbortFromANotificationStopsThere) {
     auto* r = new Recorder;
     r->abortAfter = 1;
-    issue(r, NqHTTPRequest::kGet, "/split/60/cl100");
+    exchange(r, NqHTTPRequest::kGet, "/split/60/cl100");
     EXPECT_EQ(r->events, "start 200|");
     EXPECT_LT(r->data.size(), 100u);
     EXPECT_EQ(r->state(), NqHTTPRequest::kStateIdle);
@@ -238,7 +238,7 @@ TEST_F(RequestRoad, AbortFromANotificationStopsThere) {
     r->over = false;
     r->events.clear();
     r->data.clear();
-    issue(r, NqHTTPRequest::kGet, "/cl100");
+    exchange(r, NqHTTPRequest::kGet, "/cl100");
     EXPECT_EQ(r->events, "start 200|end|");
     EXPECT_EQ(r->data.size(), 100u);
     r->Abort();
@@ -275,7 +275,7 @@ TEST_F(RequestRoad, RetryWithCredentialsAnswersTheChallenge) {
         r->user = c.user;
         r->password = c.password;
         r->retryPlain = c.plain;
-        issue(r, NqHTTPRequest::kGet, c.path);
+        exchange(r, NqHTTPRequest::kGet, c.path);
         EXPECT_EQ(r->events, c.events) << c.path << " " << (c.password ? c.password : "-");
         EXPECT_EQ(r->data, c.data) << c.path;
         std::string added = peer_log().substr(before.size());
