@@ -8,6 +8,7 @@
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/transfer/nq_content_sink.h"
 #include "browser/framework/transfer/nq_content_source.h"
 #include "tests/browser/net/recording_proxy.h"
@@ -125,7 +126,7 @@ class RequestRoad : public HttpRoad {
     // Starts the method (headers nil: Accept */* only), then runs the loop until the owner's
     // exchange is over.
     Recorder* exchange(Recorder* r, NqHTTPRequest::Method method, const std::string& path,
-                    MimeHeaderList* given = nullptr, NqMID* body = nullptr) {
+                       MimeHeaderList* given = nullptr, NqMID* body = nullptr) {
         MimeHeaderList* headers = given ? given : any_type();
         bool started =
             method == NqHTTPRequest::kGet    ? r->Get((kPeer + path).c_str(), 2048, headers)
@@ -461,4 +462,48 @@ TEST_F(RequestRoad, RequestRecordsRunOnTheManager) {
     while (NqEvent_DispatchOne()) {
     }
     EXPECT_EQ(owner.calls, "start 200|");
+}
+
+// What a request puts into its action: the foreground bit unless it is a background one, the
+// circuit control in control bits 7-6, Accept kind 5 for a request naming Accept, the yield
+// hook only when interrupts are asked for, the request as the requester.
+TEST_F(RequestRoad, TheActionCarriesTheRequestsOptions) {
+    NqHTTPRequest* model = new NqHTTPRequest;
+    const struct {
+        uint32_t options; // given to the copy of the model
+        int32_t circuit;  // -1: not set
+        bool accept;
+        uint8_t controlFlags, acceptKind;
+        bool yield;
+    } cases[] = {
+        {0, -1, false, kReqForeground, 0, false},
+        {0, -1, true, kReqForeground, 5, false},
+        {NqHTTPRequest::kOptionBackground, -1, false, 0, 0, false},
+        {NqHTTPRequest::kOptionBackground | NqHTTPRequest::kOptionInterrupt, -1, false, 0, 0, true},
+        {0, 1, false, kReqForeground | kReqUserAsked, 0, false},
+        {0, 2, false, kReqForeground | kReqFailWhenDown, 0, false},
+    };
+    for (const auto& c : cases) {
+        auto* r = new NqHTTPRequest(0, *model, c.options);
+        if (c.circuit >= 0) r->setCircuitControl(c.circuit);
+        MimeHeaderList* h = c.accept ? any_type() : nullptr;
+        ASSERT_TRUE(r->Get((kPeer + "/cl100").c_str(), 512, h));
+        if (h) MimeHeaderFree(h);
+        ASSERT_TRUE(r->action());
+        {
+            ActionLock a(r->action());
+            EXPECT_EQ(a->controlFlags, c.controlFlags) << c.options << " " << c.circuit;
+            EXPECT_EQ(a->request.acceptKind, c.acceptKind) << c.accept;
+            EXPECT_EQ(a->request.yieldHook != 0, c.yield) << c.options;
+            EXPECT_EQ(word_ptr<NqHTTPRequest>(a->requesterMID), r);
+            auto* stream = word_ptr<const RequestStreamTable>(a->stream);
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(stream->blockSize, 512u);
+        }
+        r->Abort(true);
+        r->Release();
+    }
+    model->Release();
+    while (NqEvent_DispatchOne()) {
+    }
 }
