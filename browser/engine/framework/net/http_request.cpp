@@ -3,6 +3,7 @@
 // leaves as network events to the owner, which hands them to the on... operations.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "browser/engine/framework/net/nq_http_request.h"
@@ -10,6 +11,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/netinet/certstor.h"
+#include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -530,7 +532,25 @@ NqCertificate* NqHTTPRequest::GetServerCertificate() const {
     }
     return fAction ? RequestGetServerCertificate(fAction) : nullptr;
 }
+// The security of the TLS connection the response came over: a suite of the first TLS numbering
+// by its code, a later one by its standard name.
 NqSecInfo* NqHTTPRequest::GetSecurityInfo() const {
+    if (fManaged) {
+        uint16_t code;
+        {
+            ActionLock a(fManaged);
+            code = a->document.cipher;
+        }
+        if (code == 0) return nullptr;
+        if (code < NqSecInfo::kCipherCount) return new NqSecInfo(int32_t(code));
+        char unknown[8];
+        const char* name = TlsCipherName(code);
+        if (!name) {
+            snprintf(unknown, sizeof unknown, "0x%04X", unsigned(code));
+            name = unknown;
+        }
+        return new NqSecInfo(name);
+    }
     return fAction ? RequestGetSecurityInfo(fAction) : nullptr;
 }
 
