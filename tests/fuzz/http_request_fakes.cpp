@@ -80,3 +80,15 @@ const char* CertInfoText(const CertInfo*, int32_t) {
 NqCertificate* NqCertificate::FromTexts(uint8_t, const char* const*, NqCertificate*) {
     return nullptr;
 }
+// Security answers come only from a managed action's TLS connection.
+#include "browser/engine/framework/netinet/sockets.h"
+#include "browser/framework/net/nq_certificate.h"
+const char* TlsCipherName(uint16_t) {
+    __builtin_trap();
+}
+NqSecInfo::NqSecInfo(const char*) {
+    __builtin_trap();
+}
+NqSecInfo::NqSecInfo(int32_t) {
+    __builtin_trap();
+}

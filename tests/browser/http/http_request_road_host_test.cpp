@@ -90,6 +90,31 @@ std::string logged(const std::string& log, const std::string& word) {
     return lines;
 }
 
+// A recorder that also writes down the request manager's feedback it is given, and counts its
+// own end.
+int32_t gFeedbackGone = 0;
+class FeedbackRecorder : public Recorder {
+  public:
+    explicit FeedbackRecorder(uint32_t options) : Recorder(options) {}
+    ~FeedbackRecorder() override { gFeedbackGone++; }
+    std::string feedback;
+    void feedbackStarting() override { feedback += "starting|"; }
+    void feedbackSent() override { feedback += "sent|"; }
+    void feedbackRedirected(NqMID* url) override { feedback += "redirected " + bytes(url) + "|"; }
+    void feedbackDelivering() override { feedback += "delivering|"; }
+    bool feedbackProgress(int32_t received, int32_t length) override {
+        feedback += "progress " + std::to_string(received) + "/" + std::to_string(length) + "|";
+        return true;
+    }
+    void feedbackUpload(int32_t sent, int32_t total) override {
+        feedback += "upload " + std::to_string(sent) + "/" + std::to_string(total) + "|";
+    }
+    void feedbackFinished(bool success, int32_t code) override {
+        feedback += "finished " + std::to_string(success) + " " + std::to_string(code) + "|";
+    }
+    void feedbackBlocked() override { feedback += "blocked|"; }
+};
+
 bool recorder_over(void* r) {
     return static_cast<Recorder*>(r)->over;
 }
@@ -505,5 +530,42 @@ TEST_F(RequestRoad, TheActionCarriesTheRequestsOptions) {
     }
     model->Release();
     while (NqEvent_DispatchOne()) {
+    }
+}
+
+// With option bit 0 the manager's feedback on the action reaches the request in the order the
+// action lives it, a failure included; without it nothing does. The request is let go once its
+// action finished (it would stay held by the action otherwise).
+TEST_F(RequestRoad, FeedbackReachesTheRequestWithOptionBitZero) {
+    const struct {
+        uint32_t options;
+        NqHTTPRequest::Method method;
+        std::string path, feedback;
+    } cases[] = {
+        // The first action waits on its proxy while the bearer comes up.
+        {NqHTTPRequest::kOptionFeedback, NqHTTPRequest::kGet, "/cl100",
+         "blocked|starting|sent|delivering|finished 1 200|"},
+        {NqHTTPRequest::kOptionFeedback, NqHTTPRequest::kGet, "/nothing-here",
+         "starting|sent|delivering|finished 1 404|"},
+        // Cut on the kept-alive connection: sent once more on a new one, cut again.
+        {NqHTTPRequest::kOptionFeedback, NqHTTPRequest::kGet, "/cuthead",
+         "starting|sent|blocked|starting|sent|finished 0 7|"},
+        {NqHTTPRequest::kOptionFeedback, NqHTTPRequest::kPost, "/post",
+         "blocked|starting|sent|upload 4096/9000|upload 8192/9000|upload 9000/9000|delivering|"
+         "finished 1 200|"},
+        {0, NqHTTPRequest::kGet, "/cl100", ""},
+    };
+    for (const auto& c : cases) {
+        gFeedbackGone = 0;
+        auto* r = new FeedbackRecorder(c.options);
+        r->sent = c.method == NqHTTPRequest::kPost ? std::string(9000, 'u') : "";
+        exchange(r, c.method, c.path);
+        EXPECT_EQ(r->feedback, c.feedback) << c.path;
+        if (c.method == NqHTTPRequest::kPost) {
+            EXPECT_EQ(r->data, r->sent); // the peer echoes the body
+        }
+        r->Abort();
+        r->Release();
+        EXPECT_EQ(gFeedbackGone, 1) << c.path << ": the action still holds the request";
     }
 }

@@ -134,6 +134,58 @@ struct NqHTTPRequestCalls {
         NqHTTPRequest* r = owner_of(action);
         if (r) r->responseInterrupt();
     }
+
+    // The feedback table of a request with option bit 0: each call reaches the action's owner.
+    template <typename Call>
+    static void forward(NqMID* action, Call call) {
+        NqHTTPRequest* r = owner_of(action);
+        if (!r) return;
+        r->AddRef();
+        call(r);
+        r->Release();
+    }
+    static void starting(NqMID* a) {
+        forward(a, [](NqHTTPRequest* r) { r->feedbackStarting(); });
+    }
+    static void sent(NqMID* a) {
+        forward(a, [](NqHTTPRequest* r) { r->feedbackSent(); });
+    }
+    static void redirected(NqMID* a, NqMID* url) {
+        forward(a, [url](NqHTTPRequest* r) { r->feedbackRedirected(url); });
+    }
+    static void delivering(NqMID* a) {
+        forward(a, [](NqHTTPRequest* r) { r->feedbackDelivering(); });
+    }
+    static int32_t progress(NqMID* a, int32_t received, int32_t length, NqMID*) {
+        bool more = true;
+        forward(a, [&](NqHTTPRequest* r) { more = r->feedbackProgress(received, length); });
+        return more ? 1 : 0;
+    }
+    static void upload(NqMID* a, int32_t sent, int32_t total) {
+        forward(a, [=](NqHTTPRequest* r) { r->feedbackUpload(sent, total); });
+    }
+    static void finished(NqMID* a, int32_t success, int32_t code) {
+        forward(a, [=](NqHTTPRequest* r) {
+            r->feedbackFinished(success != 0, code);
+            // The end came first and left the action holding its owner for this call.
+            if (r->fFinishPending && r->fManaged == a) {
+                r->fFinishPending = false;
+                if (detach_owner(a)) r->Release(); // never the last: forward holds one
+            }
+        });
+    }
+    static void blocked(NqMID* a) {
+        forward(a, [](NqHTTPRequest* r) { r->feedbackBlocked(); });
+    }
+    static const RequestFeedbackTable kFeedback;
+};
+
+const RequestFeedbackTable NqHTTPRequestCalls::kFeedback = {
+    NqHTTPRequestCalls::starting,   nullptr, NqHTTPRequestCalls::sent,
+    NqHTTPRequestCalls::redirected, NqHTTPRequestCalls::delivering,
+    NqHTTPRequestCalls::progress,   NqHTTPRequestCalls::upload,
+    nullptr,                        NqHTTPRequestCalls::finished,
+    NqHTTPRequestCalls::blocked,
 };
 
 NqHTTPRequest::NqHTTPRequest(uint32_t owner, uint32_t options)
@@ -250,7 +302,14 @@ bool NqHTTPRequest::start(int32_t method, const char* url, NqMID* body, int32_t 
 
 void NqHTTPRequest::detach() {
     if (fAction) RequestCancel(fAction, false);
-    if (fManaged && NqHTTPRequestCalls::detach_owner(fManaged)) Release();
+    if (!fManaged) return;
+    // With the feedback forwarded, the action's finished call follows its end: it lets the
+    // request go then.
+    if (fOptionsA & kOptionFeedback) {
+        fFinishPending = true;
+        return;
+    }
+    if (NqHTTPRequestCalls::detach_owner(fManaged)) Release();
 }
 
 // The record of the action (the request manager's layout): the proxy when one is set, the URL,
@@ -285,7 +344,8 @@ bool NqHTTPRequest::startManaged(int32_t method, const char* url, NqMID* body,
         uint8_t((fOptionsA >> 4 & 1) << 1 | (fOptionsA >> 5 & 1) << 2 | (fOptionsB >> 4 & 1) << 4 |
                 (fOptionsB >> 6 & 1) << 5 | (fOptionsA >> 6 & 1) << 6);
     record.stream = ptr_word(&fStream);
-    record.feedback = ptr_word(&gRequestEmptyFeedback);
+    record.feedback = ptr_word((fOptionsA & kOptionFeedback) ? &NqHTTPRequestCalls::kFeedback
+                                                             : &gRequestEmptyFeedback);
     if (fOptionsA & kOptionInterrupt)
         record.request.yieldHook = fn_word(NqHTTPRequestCalls::yielded);
     AddRef(); // the action's
@@ -317,6 +377,7 @@ void NqHTTPRequest::releaseManaged(bool cancel) {
     if (!a) return;
     bool held = NqHTTPRequestCalls::detach_owner(a);
     fManaged = nullptr;
+    fFinishPending = false;
     if (!fEnded && fState != kStateDone) RequestCancel(a, cancel ? 1 : 0);
     RequestRelease(a);
     if (held) Release(); // never the last: the caller holds the request
@@ -420,6 +481,7 @@ bool NqHTTPRequest::resendManaged(const char* user, const char* password) {
     // The old action lets the request go; the new one takes it.
     bool held = NqHTTPRequestCalls::detach_owner(old);
     fManaged = nullptr;
+    fFinishPending = false;
     if (!fEnded) RequestCancel(old, 0);
     RequestRelease(old);
     fresh.requesterMID = ptr_word(this);
@@ -553,6 +615,17 @@ NqSecInfo* NqHTTPRequest::GetSecurityInfo() const {
     }
     return fAction ? RequestGetSecurityInfo(fAction) : nullptr;
 }
+
+void NqHTTPRequest::feedbackStarting() {}
+void NqHTTPRequest::feedbackSent() {}
+void NqHTTPRequest::feedbackRedirected(NqMID*) {}
+void NqHTTPRequest::feedbackDelivering() {}
+bool NqHTTPRequest::feedbackProgress(int32_t, int32_t) {
+    return true;
+}
+void NqHTTPRequest::feedbackUpload(int32_t, int32_t) {}
+void NqHTTPRequest::feedbackFinished(bool, int32_t) {}
+void NqHTTPRequest::feedbackBlocked() {}
 
 void NqHTTPRequest::post(NqEvent* event) {
     event->addInt(kTurnParam, int32_t(fTurn));

@@ -150,6 +150,21 @@ class NqHTTPRequest : public NqEventSink {
     virtual void responseEnd(int32_t status);
     virtual void responseInterrupt();
 
+    // The request manager's feedback on the action, forwarded while option bit 0 is set (and
+    // the manager runs): taken from the queue, request sent, redirected to the URL (the
+    // caller's), delivering the response, body bytes received of the length (0: unknown;
+    // false asks no more), upload bytes sent of the total, finished (success false: the
+    // action failed with the code; the owner stays held until then), parked waiting on its
+    // proxy. The defaults do nothing; feedbackProgress answers true.
+    virtual void feedbackStarting();
+    virtual void feedbackSent();
+    virtual void feedbackRedirected(NqMID* url);
+    virtual void feedbackDelivering();
+    virtual bool feedbackProgress(int32_t received, int32_t length);
+    virtual void feedbackUpload(int32_t sent, int32_t total);
+    virtual void feedbackFinished(bool success, int32_t code);
+    virtual void feedbackBlocked();
+
     NqHTTPRequest(const NqHTTPRequest&) = delete;
     NqHTTPRequest& operator=(const NqHTTPRequest&) = delete;
 
@@ -191,6 +206,7 @@ class NqHTTPRequest : public NqEventSink {
     int32_t fMethod = kGet;
     int32_t fState = kStateIdle;
     bool fEnded = false;
+    bool fFinishPending = false; // ended; the action's finished feedback still to come
     uint32_t fTurn = 0; // the action's turn: events of an earlier turn are dropped
     int32_t fDialogTitle = 0;
 
