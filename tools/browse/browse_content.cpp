@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/engine/framework/netinet/netinet_host_loop.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/apps/NqAppTable.h"
@@ -20,6 +20,7 @@
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/transfer/nq_content_source.h"
+#include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_files.h"
 #include "tools/browse/browse_verbs.h"
 
@@ -183,21 +184,35 @@ int content_of_file(const char* root, const char* path, int32_t chunk, const cha
     return rc;
 }
 
+bool is_over(void* over) {
+    return *static_cast<bool*>(over);
+}
+
+// A URL goes over the network road: the request manager, the proxy selection (one internet
+// access point) and the HTTP client.
 int content_of_url(const char* url, int32_t chunk) {
+    std::string error;
+    if (!browse_road_start(BrowseFetchOptions{}, &error)) {
+        fprintf(stderr, "browse: %s\n", error.c_str());
+        return 2;
+    }
     NqContentSource* source = NqContentSource::CreateURL(url, (const char*)nullptr, 0, nullptr, 0);
-    if (!source) return usage("needs a URL or a path");
+    if (!source) {
+        browse_road_stop();
+        return usage("needs a URL or a path");
+    }
     bool over = false;
     std::string type;
     Printer* sink = new Printer(chunk, &over, &type);
     sink->AddRef();
     source->start(sink);
-    while (!over && (NqEvent_DispatchOne() || RequestAnyRunning())) {
-    }
+    NetinetHostRun(is_over, &over);
     printf("type %s\n", type.empty() ? "-" : type.c_str());
     printf("caps %u\n", unsigned(NqContent::kCanSource));
     for (const std::string& line : sink->fLines) puts(line.c_str());
     source->Release();
     sink->Release();
+    browse_road_stop();
     return over ? 0 : 1;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
-#include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/engine/framework/netinet/netinet_host_loop.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_queue.h"
@@ -16,6 +16,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_certificate.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_verbs.h"
 
 const char kBrowseRequestUsage[] =
@@ -23,9 +24,10 @@ const char kBrowseRequestUsage[] =
     "                      [--save FILE] URL...\n"
     "\n"
     "request fetches each URL in turn (M: GET, POST, PUT or HEAD; GET by default) with the\n"
-    "        \"phone:\" keys of the files below DIR/phone, and prints each network event as it\n"
-    "        comes:\n"
-    "          start STATUS, then (over TLS) certificate SUBJECT and security CIPHER, and\n"
+    "        \"phone:\" keys of the files below DIR/phone over the request manager and the HTTP\n"
+    "        client, and prints each network event as it comes:\n"
+    "          start STATUS, then (over TLS) certificate SUBJECT of the server and security\n"
+    "          CIPHER (the suite of the connection), and\n"
     "          header NAME VALUE for each response header\n"
     "          data BYTES (the count; --save writes the data to FILE), end,\n"
     "          error STATUS BYTES (the kept error body's count),\n"
@@ -150,8 +152,7 @@ int fetch(const char* method, const char* url, const std::vector<std::string>& h
         r->Head(url, headers);
     MimeHeaderFree(headers);
     if (body) NqMidUnref(body);
-    while (!r->over && (NqEvent_DispatchOne() || RequestAnyRunning())) {
-    }
+    NetinetHostRun([](void* p) { return static_cast<Printer*>(p)->over; }, r);
     printf("state %d\n", int(r->state()));
     if (r->save) fclose(r->save);
     r->Abort();
@@ -197,8 +198,16 @@ int browse_request(int argc, char** argv) {
     NqSysEvents_Start();
     NqConfigAdminStart();
     int rc = browse_load_phone_keys(root) ? 0 : 2;
+    // The requests go over the network road: the request manager, the proxy selection (one
+    // internet access point) and the HTTP client.
+    std::string error;
+    if (rc == 0 && !browse_road_start(BrowseFetchOptions{}, &error)) {
+        fprintf(stderr, "browse: %s\n", error.c_str());
+        rc = 2;
+    }
     for (size_t i = 0; i < urls.size() && rc == 0; i++)
         rc = fetch(method, urls[i], headerLines, bodyFile, saveFile);
+    browse_road_stop();
     NqConfigAdminStop();
     NqSysEvents_Stop();
     NqEvent_FlushSystemQueue();

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/engine/framework/netinet/netinet_host_loop.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/content/nq_content.h"
@@ -17,6 +17,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/transfer/nq_transfer.h"
+#include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_files.h"
 #include "tools/browse/browse_verbs.h"
 
@@ -250,6 +251,12 @@ int run(const char* root, const char* from, const char* to, int32_t chunk, int32
     if (url) {
         size_t q = name.find_first_of("?#");
         if (q != std::string::npos) name.resize(q);
+        // A URL goes over the network road (request manager, proxy selection, HTTP client).
+        std::string error;
+        if (!browse_road_start(BrowseFetchOptions{}, &error)) {
+            fprintf(stderr, "browse: %s\n", error.c_str());
+            return 2;
+        }
         source = NqContentSource::CreateURL(from, (const char*)nullptr, 0, nullptr, 0);
     } else {
         std::string host = root ? std::string(root) + from : std::string(from);
@@ -268,6 +275,7 @@ int run(const char* root, const char* from, const char* to, int32_t chunk, int32
     }
     if (!source) {
         fprintf(stderr, "browse: no source for %s\n", from);
+        browse_road_stop();
         return 2;
     }
     if (failStatus) source = new CutOnce(source, failStatus);
@@ -281,7 +289,9 @@ int run(const char* root, const char* from, const char* to, int32_t chunk, int32
     Printer* printer = new Printer;
     int16_t id = NqTransfer::NewTransfer(source, total, sink, name.c_str(), printer->getSinkID(), true);
     printf("transfer %d\n", int(id));
-    while (id && !printer->fOver && (NqEvent_DispatchOne() || RequestAnyRunning())) {
+    if (id && url)
+        NetinetHostRun([](void* p) { return static_cast<Printer*>(p)->fOver; }, printer);
+    while (id && !printer->fOver && NqEvent_DispatchOne()) {
     }
     while (NqEvent_DispatchOne()) {
     }
@@ -291,6 +301,7 @@ int run(const char* root, const char* from, const char* to, int32_t chunk, int32
     sink->Release();
     source->Release();
     if (!suite.empty()) NqFsDelete(suite.c_str());
+    browse_road_stop();
     return ok ? 0 : 1;
 }
 

@@ -103,6 +103,7 @@ NqCertificate::~NqCertificate() {
     for (char*& t : fTexts)
         if (t) NqFree(t);
     if (fSource) NqMidUnref(fSource);
+    if (fNext) fNext->Release();
 }
 
 void NqCertificate::setText(int32_t which, const char* text) {
@@ -166,6 +167,18 @@ NqCertificate* NqCertificate::FromRoot(NqX509* root) {
     return c;
 }
 
+NqCertificate* NqCertificate::FromTexts(uint8_t version, const char* const* texts,
+                                        NqCertificate* next) {
+    if (!texts) return nullptr;
+    auto* c = new NqCertificate(kX509, nullptr, 0);
+    c->fVersion = version;
+    for (int32_t i = 0; i < kTextCount; i++)
+        c->setText(i, texts[i] ? texts[i] : "");
+    if (next) next->AddRef();
+    c->fNext = next;
+    return c;
+}
+
 NqCertificate* NqCertificate::FromWtls(NqMID* block, int32_t index) {
     if (!NQ_CHECK_MSG(index == 0, "index == 0") || !block) return nullptr;
     int32_t n = NqMidGetSize(block);
@@ -194,6 +207,10 @@ NqCertificate* NqCertificate::FromWtls(NqMID* block, int32_t index) {
 }
 
 NqCertificate* NqCertificate::next() const {
+    if (fNext) {
+        fNext->AddRef();
+        return fNext;
+    }
     if (!fSource) return nullptr;
     return fType == kWTLS ? FromWtls(fSource, fIndex + 1) : FromChain(fSource, fIndex + 1);
 }

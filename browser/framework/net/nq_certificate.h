@@ -30,6 +30,10 @@ class NqCertificate : public NqRefCnt {
     static NqCertificate* Create(int32_t type, NqMID* block);
     // A root of the root store.
     static NqCertificate* FromRoot(NqX509* root);
+    // A certificate of X.509 version `version` shown by its seven texts (kSerial to kPublicKey;
+    // nil texts are ""), as the shared certificate store keeps a connection's chain; `next`
+    // (referenced; nil: the last) is the certificate after it in its chain.
+    static NqCertificate* FromTexts(uint8_t version, const char* const* texts, NqCertificate* next);
     ~NqCertificate() override;
 
     NqCertificate* next() const; // the next certificate of the same source, or nil
@@ -52,6 +56,7 @@ class NqCertificate : public NqRefCnt {
     char* fTexts[kTextCount] = {};
     NqMID* fSource;
     int32_t fIndex;
+    NqCertificate* fNext = nullptr; // FromTexts' chain
 };
 
 class NqSecInfo {

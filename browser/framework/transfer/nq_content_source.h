@@ -15,7 +15,7 @@
 class NqCertificate;
 class NqHTTPRequest;
 class NqResources;
-struct NqProxy;
+class NqNetProxy;
 
 // The type of bytes that came without one: the registered detectors first, then the content
 // layer's own recognition of the common signatures. *status: 0 recognised, 1 more bytes could
@@ -53,12 +53,13 @@ class NqContentSource : public NqRefCnt {
                                           bool duplicate, bool async = false, int32_t delay = 0);
     static NqContentSource* CreateResource(NqResources* resources, uint32_t id);
     // A GET with only the Accept header (when given) over a new request with the option bits
-    // and the proxy.
+    // and the proxy (the request manager's; nil: the one the selection gives the URL).
     static NqContentSource* CreateURL(const char* url, const char* accept, uint32_t requestOptions,
-                                      NqProxy* proxy, uint32_t options);
+                                      NqNetProxy* proxy, uint32_t options);
     // A POST of the data when given (else a GET) with the headers (the caller keeps its list).
     static NqContentSource* CreateURL(const char* url, MimeHeaderList* headers, NqMID* postData,
-                                      uint32_t requestOptions, NqProxy* proxy, uint32_t options);
+                                      uint32_t requestOptions, NqNetProxy* proxy,
+                                      uint32_t options);
 
     // The chunk a source hands out for a sink's preference: 0 or less gives fallback, more than
     // limit gives limit.

@@ -69,7 +69,7 @@ class NqURLSource : public NqContentSource {
 };
 
 NqContentSource* make_url(const char* url, MimeHeaderList* headers, NqMID* postData,
-                          uint32_t requestOptions, NqProxy* proxy, uint32_t options) {
+                          uint32_t requestOptions, NqNetProxy* proxy, uint32_t options) {
     if (!url || !*url) return nullptr;
     NqHTTPRequest* request = new NqHTTPRequest(0, requestOptions);
     request->SetProxy(proxy);
@@ -81,7 +81,7 @@ NqContentSource* make_url(const char* url, MimeHeaderList* headers, NqMID* postD
 } // namespace
 
 NqContentSource* NqContentSource::CreateURL(const char* url, const char* accept,
-                                            uint32_t requestOptions, NqProxy* proxy,
+                                            uint32_t requestOptions, NqNetProxy* proxy,
                                             uint32_t options) {
     MimeHeaderList* headers = MimeHeaderNew();
     if (!headers) return nullptr;
@@ -93,7 +93,7 @@ NqContentSource* NqContentSource::CreateURL(const char* url, const char* accept,
 
 NqContentSource* NqContentSource::CreateURL(const char* url, MimeHeaderList* headers,
                                             NqMID* postData, uint32_t requestOptions,
-                                            NqProxy* proxy, uint32_t options) {
+                                            NqNetProxy* proxy, uint32_t options) {
     return make_url(url, headers, postData, requestOptions, proxy, options);
 }
 

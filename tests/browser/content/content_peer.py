@@ -93,8 +93,15 @@ def files():
     check('bad script status', rc, 2)
 
 
+AGENTS = set()  # the User-Agent values the server was sent
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     protocol_version = 'HTTP/1.1'
+
+    def do_GET(self):
+        AGENTS.add(self.headers.get('User-Agent', '-'))
+        super().do_GET()
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=os.path.join(WORK, 'site'), **kwargs)
@@ -129,6 +136,8 @@ def url():
             check(what + ' end', 'end' in lines, True)
     rc, lines, err = browse(base + '/absent.bin')
     check('missing page', [l for l in lines if l.startswith('error')], ['error 404'])
+    # The fetches went over the request manager's road, which names the device in every request.
+    check('user agent', '-' in AGENTS or not AGENTS, False)
     server.shutdown()
 
 

@@ -3,7 +3,9 @@
 # 200 KB file over plain HTTP, over TLS 1.2 and over a TLS 1.0-only server at security level 0)
 # and through tinyproxy (the absolute form and a CONNECT tunnel), in the network namespace the
 # test runs in (tests/support/in_net_namespace.sh). The body browse writes with --out equals the
-# served file byte for byte. Exits 77 (skipped) without nginx, tinyproxy or openssl.
+# served file byte for byte. Three fetches in one run go over one kept-alive connection, as
+# nginx logs them; over TLS to a server that closes after each request the later connections
+# resume the first one's session. Exits 77 (skipped) without nginx, tinyproxy or openssl.
 browse=$1
 here=$(cd "$(dirname "$0")" && pwd)
 nginx=$(command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx; })
@@ -24,6 +26,7 @@ daemon off; master_process off; user root root; pid $dir/nginx.pid;
 error_log $dir/error.log;
 events { worker_connections 16; }
 http { access_log $dir/access.log; keepalive_timeout 30;
+  log_format reuse '\$connection \$connection_requests \$request \$ssl_session_reused';
   client_body_temp_path $dir/tmp; proxy_temp_path $dir/tmp; fastcgi_temp_path $dir/tmp;
   uwsgi_temp_path $dir/tmp; scgi_temp_path $dir/tmp;
   server { listen 127.0.0.1:8081; root $dir/site; }
@@ -31,6 +34,10 @@ http { access_log $dir/access.log; keepalive_timeout 30;
     ssl_certificate_key $dir/good.key; ssl_protocols TLSv1.2; }
   server { listen 127.0.0.1:8444 ssl; root $dir/site; ssl_certificate $dir/good.pem;
     ssl_certificate_key $dir/good.key; ssl_protocols TLSv1; ssl_ciphers DEFAULT:@SECLEVEL=0; }
+  server { listen 127.0.0.1:8082; root $dir/site; access_log $dir/reuse.log reuse; }
+  server { listen 127.0.0.1:8445 ssl; root $dir/site; ssl_certificate $dir/good.pem;
+    ssl_certificate_key $dir/good.key; ssl_protocols TLSv1.2; keepalive_requests 1;
+    ssl_session_cache shared:tls:1m; access_log $dir/resume.log reuse; }
 }
 CONF
 "$nginx" -e "$dir/error.log" -c "$dir/nginx.conf" -p "$dir" > "$dir/nginx.out" 2>&1 < /dev/null &
@@ -42,7 +49,7 @@ pids="$pids $!"
 for i in $(seq 1 300); do # up to 30 s on a loaded machine
     python3 -c "
 import sys
-ports = {8081, 8443, 8444, 8888}
+ports = {8081, 8082, 8443, 8444, 8445, 8888}
 up = {int(l.split()[1].split(':')[1], 16) for t in ('/proc/net/tcp', '/proc/net/tcp6')
       for l in open(t).readlines()[1:] if l.split()[3] == '0A'}
 sys.exit(0 if ports <= up else 1)" && break
@@ -79,4 +86,18 @@ check "proxy tunnel" 0 "status 200" https://localhost:8443/big.bin --proxy http:
 grep -q "GET http://127.0.0.1:8081/big.bin HTTP/1.1" "$dir/tinyproxy.log" || { echo "FAIL no absolute form at the proxy"; fail=1; }
 grep -q "CONNECT localhost:8443 HTTP/1.1" "$dir/tinyproxy.log" || { echo "FAIL no tunnel at the proxy"; fail=1; }
 check "missing page" 0 "status 404" http://127.0.0.1:8081/none --out "$dir/got"
+# Keep-alive: three requests of one run on nginx's one connection, its requests 1, 2 and 3.
+"$browse" fetch http://127.0.0.1:8082/big.bin http://127.0.0.1:8082/big.bin?2 \
+    http://127.0.0.1:8082/big.bin?3 > "$dir/out" 2> "$dir/err"
+[ "$(grep -c '^status 200' "$dir/out")" = 3 ] || { echo "FAIL keep-alive: not three 200s"; cat "$dir/out" "$dir/err" | head; fail=1; }
+conns=$(cut -d' ' -f1 "$dir/reuse.log" | sort -u | wc -l)
+reqs=$(cut -d' ' -f2 "$dir/reuse.log" | tr '\n' ' ')
+[ "$conns" = 1 ] && [ "$reqs" = "1 2 3 " ] || { echo "FAIL keep-alive: nginx logged"; cat "$dir/reuse.log"; fail=1; }
+# Session resumption: the server closes after each request; the second and third TLS
+# connections resume the first one's session (nginx's "r").
+"$browse" fetch https://localhost:8445/big.bin https://localhost:8445/big.bin?2 \
+    https://localhost:8445/big.bin?3 $root > "$dir/out" 2> "$dir/err"
+[ "$(grep -c '^status 200' "$dir/out")" = 3 ] || { echo "FAIL resumption: not three 200s"; cat "$dir/out" "$dir/err" | head; fail=1; }
+marks=$(awk '{print $NF}' "$dir/resume.log" | tr '\n' ' ')
+[ "$marks" = ". r r " ] || { echo "FAIL resumption: nginx logged"; cat "$dir/resume.log"; fail=1; }
 exit $fail

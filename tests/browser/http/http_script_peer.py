@@ -5,8 +5,15 @@ Each request's path picks the answer (its bytes exactly as written below; "/spli
 the answer in two pieces cut at offset N with a pause between them). Requests on one connection
 are read one after another, so pipelined requests are answered in order. LOG gets a line
 "conn N METHOD PATH" per request (N counts connections) and, for a chunked request body, a line
-"chunks S1,S2,...". The peer runs until it is killed.
+"chunks S1,S2,...". "/auth" answers 200 "welcome" to Basic credentials user:secret and 401 with
+a Basic challenge to anything else ("auth VALUE" logged), "/digest" the same for a Digest
+answer the peer checks itself ("digest ok", "digest bad" or "digest none"), "/post" echoes the
+body ("post LENGTH TYPE" logged), "/slow" sends its headers and 10 of 1000 bytes, then waits
+for the client to go. The peer runs until it is killed.
 """
+import base64
+import hashlib
+import re
 import socket
 import sys
 import threading
@@ -58,6 +65,7 @@ def read_request(f):
         name, _, value = h.decode("latin-1").partition(":")
         headers[name.strip().lower()] = value.strip()
     chunks = None
+    body = b""
     if headers.get("transfer-encoding", "").lower() == "chunked":
         chunks = []
         while True:
@@ -70,9 +78,64 @@ def read_request(f):
             f.read(size)
             f.readline()
     elif "content-length" in headers:
-        f.read(int(headers["content-length"]))
+        body = f.read(int(headers["content-length"]))
     method, path, _ = line.decode("latin-1").split(" ", 2)
-    return method, path, chunks
+    return method, path, chunks, headers, body
+
+
+def md5(text):
+    return hashlib.md5(text.encode("latin-1")).hexdigest()
+
+
+def digest_ok(method, value, uri, realm="road", nonce="n0nce"):
+    """A Digest answer of user:secret to the challenge (realm, nonce) for method and uri."""
+    if not value.lower().startswith("digest "):
+        return False
+    p = dict((k.lower(), v1 or v2) for k, v1, v2 in
+             re.findall(r'(\w+)=(?:"([^"]*)"|([^\s,]*))', value[7:]))
+    if p.get("username") != "user" or p.get("realm") != realm or p.get("nonce") != nonce \
+            or p.get("uri") != uri:
+        return False
+    ha1 = md5("user:%s:secret" % realm)
+    ha2 = md5("%s:%s" % (method, uri))
+    if p.get("qop"):
+        want = md5(":".join([ha1, nonce, p.get("nc", ""), p.get("cnonce", ""), p["qop"], ha2]))
+    else:
+        want = md5("%s:%s:%s" % (ha1, nonce, ha2))
+    return p.get("response") == want
+
+
+def special(method, path, target, headers, body, logpath):
+    """The answer of the paths that read the request (target: the request-URI as sent), or
+    None. Through the peer as a proxy, "/proxy-digest" wants a Digest Proxy-Authorization for
+    the whole request-URI (realm gate)."""
+    if path.endswith("/proxy-digest"):
+        value = headers.get("proxy-authorization")
+        ok = value is not None and digest_ok(method, value, target, "gate", "pn0nce")
+        log(logpath, "proxy-digest " + ("none" if value is None else "ok" if ok else "bad"))
+        if ok:
+            return b"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nthrough"
+        return (b"HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest "
+                b"realm=\"gate\", nonce=\"pn0nce\", qop=\"auth\"\r\nContent-Length: 0\r\n\r\n")
+    if path == "/auth":
+        value = headers.get("authorization", "none")
+        log(logpath, "auth " + value)
+        if value == "Basic " + base64.b64encode(b"user:secret").decode():
+            return b"HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nwelcome"
+        return (b"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"road\"\r\n"
+                b"Content-Length: 6\r\n\r\nwho?\r\n")
+    if path == "/digest":
+        value = headers.get("authorization")
+        ok = value is not None and digest_ok(method, value, "/digest")
+        log(logpath, "digest " + ("none" if value is None else "ok" if ok else "bad"))
+        if ok:
+            return b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ninside"
+        return (b"HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"road\", "
+                b"nonce=\"n0nce\", qop=\"auth\", algorithm=MD5\r\nContent-Length: 0\r\n\r\n")
+    if path == "/post":
+        log(logpath, "post %d %s" % (len(body), headers.get("content-type", "-")))
+        return b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(body) + body
+    return None
 
 
 def serve(conn, n, logpath):
@@ -82,11 +145,12 @@ def serve(conn, n, logpath):
             r = read_request(f)
             if r is None:
                 return
-            method, path, chunks = r
+            method, path, chunks, headers, body = r
             log(logpath, "conn %d %s %s" % (n, method, path))
             if chunks is not None:
                 log(logpath, "chunks " + ",".join(str(c) for c in chunks))
             split = None
+            target = path
             path = path.split("?")[0]
             if path.startswith("/split/"):
                 _, _, at, rest = path.split("/", 3)
@@ -97,7 +161,19 @@ def serve(conn, n, logpath):
             if path == "/cuthead":
                 conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Le")
                 return
-            if path == "/upload":
+            if path == "/slow":
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + b"s" * 10)
+                conn.settimeout(20)
+                try:
+                    while conn.recv(1024):
+                        pass
+                except OSError:
+                    pass
+                return
+            answer = special(method, path, target, headers, body, logpath)
+            if answer is not None:
+                pass
+            elif path == "/upload":
                 answer = b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nup"
             else:
                 answer = ANSWERS.get(path, b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")

@@ -1,8 +1,9 @@
 #!/bin/sh
 # browse request over TLS to openssl s_server (-www) in the test's own network namespace: with
 # authority a's root configured under "phone:tls.x509.rootcert..0" the server of a verifies (its
-# certificate and cipher suite shown at the start), the server of authority b does not, nor does
-# a's server reached by an address its certificate does not name; without the root nothing does.
+# certificate and the cipher suite the server chose shown at the start), the server of authority b does not (37, untrusted), nor does
+# a's server reached by an address its certificate does not name (36); without the root nothing
+# does (37).
 # usage: browse_request_tls_test.sh BROWSE (run through in_net_namespace.sh)
 set -u
 browse=$1
@@ -18,7 +19,7 @@ cp "$work/ca-a.der" "$work/root/phone/tls.x509.rootcert..0"
 failed=0
 serve() { # authority, port
     (cd "$work" && exec openssl s_server -quiet -accept "127.0.0.1:$2" -cert "server-$1.pem" \
-        -key "server-$1.key" -www > /dev/null 2>&1) &
+        -key "server-$1.key" -cipher ECDHE-RSA-AES128-GCM-SHA256 -www > /dev/null 2>&1) &
     pids="$pids $!"
     for _ in $(seq 100); do
         python3 -c "import socket; socket.create_connection(('127.0.0.1', $2)).close()" \
@@ -35,15 +36,16 @@ expect() { # what, expected first lines, browse arguments...
         echo "FAIL $what"; echo "got:"; echo "$got"; echo "want:"; printf '%b' "$want"; failed=1
     fi
 }
+suite=TLS_ECDHE_RSA_WITH_AES_128_GCM_SHA256 # the standard name of the server's only suite
 serve a 8443
 serve b 8444
 expect "server of a, root a" \
-    "start 200\ncertificate /O=Test Server a/CN=localhost\nsecurity TLS_AES_256_GCM_SHA384\n" \
+    "start 200\ncertificate /O=Test Server a/CN=localhost\nsecurity $suite\n" \
     --root "$work/root" https://localhost:8443/
 "$browse" request --root "$work/root" https://localhost:8443/ | tail -n 2 > "$work/out"
 [ "$(cat "$work/out")" = "$(printf 'end\nstate 5')" ] || { echo "FAIL the end"; cat "$work/out"; failed=1; }
-expect "server of b, root a" "error 53 0\nstate 4\n" --root "$work/root" https://localhost:8444/
-expect "a by an address it does not name" "error 53 0\nstate 4\n" --root "$work/root" \
+expect "server of b, root a" "error 37 0\nstate 4\n" --root "$work/root" https://localhost:8444/
+expect "a by an address it does not name" "error 36 0\nstate 4\n" --root "$work/root" \
     https://127.0.0.1:8443/
-expect "no root" "error 53 0\nstate 4\n" https://localhost:8443/
+expect "no root" "error 37 0\nstate 4\n" https://localhost:8443/
 exit $failed

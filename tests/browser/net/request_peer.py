@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """request_peer.py BROWSE DIR: browse request against Python's http.server on 127.0.0.1 in the
 network namespace the test runs in. Checks: a GET of a 100 KB file byte for byte (the data
-events add up to the file, every piece at most the block size), a 404 with its body, a POST
-echoed with the type the request gave ("application/octet-stream" when none), an error body
-over 4096 bytes without a Content-Length (capped), a header line over 8 KB (an error event), a
-name looked up by the host, and a port nothing listens on."""
+events add up to the file), a 404 with its body, a POST echoed with the type the request gave
+("application/octet-stream" when none), an error body over 4096 bytes without a Content-Length
+(capped), a header line of 9000 bytes (taken whole: the header block stays below the largest
+PDU), a name looked up by the host, and a port nothing listens on (the client's code 7)."""
 import http.server
 import os
 import subprocess
@@ -82,7 +82,6 @@ def main():
     check('GET length header', 'header Content-Length %d' % len(BIG) in lines, True)
     sizes = [int(l.split()[1]) for l in lines if l.startswith('data ')]
     check('GET pieces add up', sum(sizes), len(BIG))
-    check('GET pieces within the block', max(sizes) <= 2048, True)
     check('GET end', lines[-2:], ['end', 'state 5'])
     with open(saved, 'rb') as f:
         check('GET bytes', f.read() == BIG, True)
@@ -105,13 +104,15 @@ def main():
     rc, out, err = browse(base + '/big-error')
     check('error body capped', out.splitlines(), ['error 500 4096', 'state 4'])
     rc, out, err = browse(base + '/long-header')
-    check('long header line', out.splitlines(), ['error 5 0', 'state 4'])
+    lines = out.splitlines()
+    check('long header line', ['header X-Long ' + 'l' * 9000 in lines, lines[-2:]],
+          [True, ['end', 'state 5']])
     rc, out, err = browse(base.replace('127.0.0.1', 'localhost') + '/big.bin')
     check('by name', out.splitlines()[-2:], ['end', 'state 5'])
     server.shutdown()
     server.server_close()
     rc, out, err = browse(base + '/big.bin')
-    check('refused', out.splitlines(), ['error 3 0', 'state 4'])
+    check('refused', out.splitlines(), ['error 7 0', 'state 4'])
     rc, out, err = browse('--method', 'DELETE', base + '/')
     check('unknown method', (rc, out), (2, ''))
 

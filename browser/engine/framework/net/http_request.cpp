@@ -3,14 +3,26 @@
 // leaves as network events to the owner, which hands them to the on... operations.
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/mime/mime_values.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/engine/framework/netinet/certstor.h"
+#include "browser/engine/framework/netinet/sockets.h"
+#include "browser/engine/framework/request/auth_calls.h"
+#include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_certificate.h"
 #include "browser/framework/net/nq_net_dialog.h"
+#include "browser/framework/net/nq_net_proxy.h"
 #include "browser/framework/net/nq_network_event.h"
+#include "ruda/arm/cpu.h"
 
 namespace {
 
@@ -67,6 +79,113 @@ struct NqHTTPRequestCalls {
     static int32_t body(void* owner, int32_t offset, void* buffer, int32_t n) {
         return static_cast<NqHTTPRequest*>(owner)->readBody(offset, buffer, n);
     }
+
+    // The request manager's side: the action names its owner in its requester word while the
+    // request is attached; a detached action's calls reach nobody.
+    static NqHTTPRequest* owner_of(NqMID* action) {
+        if (!action) return nullptr;
+        ActionLock a(action);
+        if (a->requesterFree != fn_word(owner_free)) return nullptr;
+        auto* r = word_ptr<NqHTTPRequest>(a->requesterMID);
+        return r && r->fManaged == action ? r : nullptr;
+    }
+    static void owner_free(NqMID* requester) {
+        reinterpret_cast<NqHTTPRequest*>(requester)->Release();
+    }
+    // Lets the action go of its owner: no call of it reaches the request after this. True when
+    // the action held the request (the caller drops that reference).
+    static bool detach_owner(NqMID* action) {
+        ActionLock a(action);
+        if (a->requesterFree != fn_word(owner_free) || !a->requesterMID) return false;
+        a->requesterMID = 0;
+        a->requesterFree = 0;
+        return true;
+    }
+    static int32_t headers(NqMID* action, int32_t status, NqMID* list) {
+        NqHTTPRequest* r = owner_of(action);
+        if (!r) return 0;
+        r->AddRef();
+        r->keepChallenge(status, list);
+        r->responseStart(status, list);
+        r->Release();
+        return 1;
+    }
+    static int32_t data(NqMID* action, NqMID* block) {
+        NqHTTPRequest* r = owner_of(action);
+        if (!r) return 0;
+        r->AddRef();
+        r->responseData(block);
+        r->Release();
+        return 1;
+    }
+    static void end(NqMID* action, int32_t status) {
+        NqHTTPRequest* r = owner_of(action);
+        if (!r) return;
+        r->AddRef();
+        NqHTTPRequest::actionEnded(r, status);
+        r->Release();
+    }
+    static int32_t managed_body(NqMID* action, void* buffer, int32_t offset, int32_t n) {
+        NqHTTPRequest* r = owner_of(action);
+        return r ? r->readBody(offset, buffer, n) : 0;
+    }
+    // The manager's yield: a foreground action needs the bearer this background one holds.
+    static void yielded(NqMID* action) {
+        NqHTTPRequest* r = owner_of(action);
+        if (r) r->responseInterrupt();
+    }
+
+    // The feedback table of a request with option bit 0: each call reaches the action's owner.
+    template <typename Call>
+    static void forward(NqMID* action, Call call) {
+        NqHTTPRequest* r = owner_of(action);
+        if (!r) return;
+        r->AddRef();
+        call(r);
+        r->Release();
+    }
+    static void starting(NqMID* a) {
+        forward(a, [](NqHTTPRequest* r) { r->feedbackStarting(); });
+    }
+    static void sent(NqMID* a) {
+        forward(a, [](NqHTTPRequest* r) { r->feedbackSent(); });
+    }
+    static void redirected(NqMID* a, NqMID* url) {
+        forward(a, [url](NqHTTPRequest* r) { r->feedbackRedirected(url); });
+    }
+    static void delivering(NqMID* a) {
+        forward(a, [](NqHTTPRequest* r) { r->feedbackDelivering(); });
+    }
+    static int32_t progress(NqMID* a, int32_t received, int32_t length, NqMID*) {
+        bool more = true;
+        forward(a, [&](NqHTTPRequest* r) { more = r->feedbackProgress(received, length); });
+        return more ? 1 : 0;
+    }
+    static void upload(NqMID* a, int32_t sent, int32_t total) {
+        forward(a, [=](NqHTTPRequest* r) { r->feedbackUpload(sent, total); });
+    }
+    static void finished(NqMID* a, int32_t success, int32_t code) {
+        forward(a, [=](NqHTTPRequest* r) {
+            r->feedbackFinished(success != 0, code);
+            // The end came first and left the action holding its owner for this call.
+            if (r->fFinishPending && r->fManaged == a) {
+                r->fFinishPending = false;
+                if (detach_owner(a)) r->Release(); // never the last: forward holds one
+            }
+        });
+    }
+    static void blocked(NqMID* a) {
+        forward(a, [](NqHTTPRequest* r) { r->feedbackBlocked(); });
+    }
+    static const RequestFeedbackTable kFeedback;
+};
+
+const RequestFeedbackTable NqHTTPRequestCalls::kFeedback = {
+    NqHTTPRequestCalls::starting,   nullptr, NqHTTPRequestCalls::sent,
+    NqHTTPRequestCalls::redirected, NqHTTPRequestCalls::delivering,
+    NqHTTPRequestCalls::progress,   NqHTTPRequestCalls::upload,
+    nullptr,                        NqHTTPRequestCalls::finished,
+    NqHTTPRequestCalls::blocked,
 };
 
 NqHTTPRequest::NqHTTPRequest(uint32_t owner, uint32_t options)
@@ -74,19 +193,37 @@ NqHTTPRequest::NqHTTPRequest(uint32_t owner, uint32_t options)
 
 NqHTTPRequest::NqHTTPRequest(uint32_t owner, const NqHTTPRequest& other, uint32_t options)
     : fOwner(owner), fUrlContext(other.fUrlContext), fProxy(other.fProxy),
-      fOptionsA((options & kOptionFeedback) | (other.fOptionsA & 0xFE)),
-      fOptionsB(other.fOptionsB & 0x7F) {
+      fOptionsA((options & 0xFF) | (other.fOptionsA & 0xFE)), fOptionsB(other.fOptionsB & 0x7F) {
     if (fUrlContext) NqMidRef(fUrlContext);
+    SetProxy(other.fNetProxy);
 }
 
 NqHTTPRequest::~NqHTTPRequest() {
-    Abort(false);
+    // No action holds the request any more (each attached one holds a reference).
+    if (NqNetDialog* d = fDialog) {
+        fDialog = nullptr;
+        d->Release();
+    }
+    releaseManaged(false);
+    if (NqRequestAction* a = fAction) {
+        fAction = nullptr;
+        if (!fEnded && fState != kStateDone) RequestCancel(a, false);
+        RequestRelease(a);
+    }
     clearError();
+    if (fChallenge) MimeHeaderFree(fChallenge);
     if (fUrlContext) NqMidUnref(fUrlContext);
+    if (fNetProxy) fNetProxy->Release();
 }
 
 void NqHTTPRequest::SetProxy(NqProxy* proxy) {
     fProxy = proxy;
+}
+
+void NqHTTPRequest::SetProxy(NqNetProxy* proxy) {
+    if (proxy) proxy->AddRef();
+    if (fNetProxy) fNetProxy->Release();
+    fNetProxy = proxy;
 }
 
 void NqHTTPRequest::SetUrlContext(NqMID* context) {
@@ -128,6 +265,8 @@ bool NqHTTPRequest::start(int32_t method, const char* url, NqMID* body, int32_t 
     if (!sent) return false;
     if ((method == kPost || method == kPut) && !has_header(sent, "Content-Type"))
         MimeHeaderSetString(sent, MimeHeaderNameToId("Content-Type"), "application/octet-stream");
+    fBlockSize = blockSize;
+    if (ReqManGetAvailable()) return startManaged(method, url, body, sent);
     NqRequestRecord record = {};
     record.url = url;
     record.method = method;
@@ -163,6 +302,200 @@ bool NqHTTPRequest::start(int32_t method, const char* url, NqMID* body, int32_t 
 
 void NqHTTPRequest::detach() {
     if (fAction) RequestCancel(fAction, false);
+    if (!fManaged) return;
+    // With the feedback forwarded, the action's finished call follows its end: it lets the
+    // request go then.
+    if (fOptionsA & kOptionFeedback) {
+        fFinishPending = true;
+        return;
+    }
+    if (NqHTTPRequestCalls::detach_owner(fManaged)) Release();
+}
+
+// The record of the action (the request manager's layout): the proxy when one is set, the URL,
+// the stream table with the block size, the method, the headers (Accept kind 5 when they name
+// an Accept), the option bits in the cache flags and control bytes, the body or its reader,
+// the yield hook for the interrupt, the request as the requester.
+bool NqHTTPRequest::startManaged(int32_t method, const char* url, NqMID* body,
+                                 MimeHeaderList* sent) {
+    fStream = {NqHTTPRequestCalls::headers, NqHTTPRequestCalls::data, NqHTTPRequestCalls::end,
+               uint32_t(fBlockSize)};
+    RequestAction record{};
+    if (fNetProxy && fNetProxy->instance()) {
+        ProxyAddRef(fNetProxy->instance());
+        record.proxy = ptr_word(fNetProxy->instance());
+    }
+    record.request.urlMID = ptr_word(NqMidFromCString(url ? url : "", 0));
+    record.request.headerMID = ptr_word(sent);
+    record.request.requestType = uint8_t(method);
+    record.request.acceptKind = has_header(sent, "Accept") ? 5 : 0;
+    if (body) {
+        NqMidRef(body);
+        record.request.bodyMID = ptr_word(body);
+    } else if (method == kPost || method == kPut) {
+        record.request.bodySource = fn_word(NqHTTPRequestCalls::managed_body);
+    }
+    record.request.cacheFlags = uint8_t((fOptionsB & 0xF) | (fOptionsB >> 5 & 1) << 4);
+    record.controlFlags =
+        uint8_t((fOptionsA >> 2 & 3) << 6 | ((fOptionsA & 2) ? 0 : kReqForeground));
+    // Control option bit 3 (an error status parks the action for its proxy) stays clear: the
+    // owner's onError answers error statuses (its dialogs retry or give up).
+    record.controlOptions =
+        uint8_t((fOptionsA >> 4 & 1) << 1 | (fOptionsA >> 5 & 1) << 2 | (fOptionsB >> 4 & 1) << 4 |
+                (fOptionsB >> 6 & 1) << 5 | (fOptionsA >> 6 & 1) << 6);
+    record.stream = ptr_word(&fStream);
+    record.feedback = ptr_word((fOptionsA & kOptionFeedback) ? &NqHTTPRequestCalls::kFeedback
+                                                             : &gRequestEmptyFeedback);
+    if (fOptionsA & kOptionInterrupt)
+        record.request.yieldHook = fn_word(NqHTTPRequestCalls::yielded);
+    AddRef(); // the action's
+    record.requesterMID = ptr_word(this);
+    record.requesterFree = fn_word(NqHTTPRequestCalls::owner_free);
+    fTurn++;
+    fState = kStateIdle;
+    fEnded = false;
+    AddRef(); // an action that answers at once may drop the last other reference
+    NqMID* action = RequestStart(&record);
+    if (!action) {
+        // Refused: nothing of the record was taken.
+        RequestParamsRelease(&record.request);
+        if (record.proxy) ProxyRelease(word_ptr<NqNetProxyInstance>(record.proxy));
+        Release(); // the action's
+        responseStart(kErrorNotStarted, nullptr);
+        fEnded = true;
+        responseEnd(kErrorNotStarted);
+        Release();
+        return false;
+    }
+    fManaged = action; // its calls come later, from the manager's kick
+    Release();
+    return true;
+}
+
+void NqHTTPRequest::releaseManaged(bool cancel) {
+    NqMID* a = fManaged;
+    if (!a) return;
+    bool held = NqHTTPRequestCalls::detach_owner(a);
+    fManaged = nullptr;
+    fFinishPending = false;
+    if (!fEnded && fState != kStateDone) RequestCancel(a, cancel ? 1 : 0);
+    RequestRelease(a);
+    if (held) Release(); // never the last: the caller holds the request
+}
+
+// The challenge a 401 or 407 carried, for the credentials of a retry.
+void NqHTTPRequest::keepChallenge(int32_t status, MimeHeaderList* headers) {
+    int32_t s = status & 0x7FFF;
+    if (s != 401 && s != 407) return;
+    if (headers) MimeHeaderAddRef(headers);
+    if (fChallenge) MimeHeaderFree(fChallenge);
+    fChallenge = headers;
+    fChallengeStatus = s;
+}
+
+// A proxy's challenge is answered by the proxy itself: it keeps the challenge and the
+// credentials and answers each request for its own request-URI (a Digest answer computed here
+// for the origin's path would not be the proxy's).
+void NqHTTPRequest::proxyAnswer(uint32_t proxyWord, MimeHeaderList* headers, const char* user,
+                                const char* password) {
+    auto* proxy = word_ptr<NqNetProxyInstance>(proxyWord);
+    NqMID* challenge =
+        fChallenge ? MimeHeaderGet(fChallenge, MimeHeaderNameToId("Proxy-Authenticate")) : nullptr;
+    if (proxy && proxy->fMethods && challenge &&
+        proxy->fMethods->SetProxyAuthChallenge(proxy, challenge)) {
+        NqMID* u = NqMidFromCString(user, 0);
+        NqMID* p = NqMidFromCString(password ? password : "", 0);
+        proxy->fMethods->SetProxyCredentials(proxy, u, p);
+        NqMidUnref(u);
+        NqMidUnref(p);
+        MimeHeaderRemove(headers, MimeHeaderNameToId("Proxy-Authorization"));
+    }
+    if (challenge) NqMidUnref(challenge);
+}
+
+// Sends the action's request again as a new action (the one before has ended): the same URL,
+// method, headers, body and options; with credentials, they answer the kept challenge (Basic or
+// Digest, stored for the server unless the options say not) or go as Basic without one.
+bool NqHTTPRequest::resendManaged(const char* user, const char* password) {
+    NqMID* old = fManaged;
+    if (RequestQueueHas(kBlockedQ, old)) {
+        // Parked by a detour of the manager: the same action goes again, its consumers restored.
+        if (user) {
+            NqMID* headers;
+            NqMID* url;
+            uint8_t type;
+            {
+                ActionLock a(old);
+                headers = word_ptr<NqMID>(a->request.headerMID);
+                url = word_ptr<NqMID>(a->request.urlMID);
+                type = a->request.requestType;
+                a->controlFlags |= kReqUserAsked;
+            }
+            if (fChallenge && headers && url)
+                AuthAnswerGiven(static_cast<const char*>(NqMidGetPtr(url)), type, headers,
+                                fChallenge, fChallengeStatus, user, password ? password : "");
+        }
+        RequestRetain(old);
+        RequestRetry(old);
+        return true;
+    }
+    RequestAction record{};
+    {
+        ActionLock a(old);
+        record = *a.get();
+    }
+    RequestAction fresh{};
+    fresh.proxy = record.proxy;
+    if (fresh.proxy) ProxyAddRef(word_ptr<NqNetProxyInstance>(fresh.proxy));
+    fresh.request = record.request;
+    MimeHeaderList* headers = MimeHeaderCopy(word_ptr<NqMID>(record.request.headerMID));
+    if (!headers) headers = MimeHeaderNew();
+    fresh.request.headerMID = 0;
+    RequestParamsAddRef(&fresh.request);
+    fresh.request.headerMID = ptr_word(headers);
+    fresh.groupId = record.groupId;
+    fresh.controlFlags = record.controlFlags | kReqUserAsked;
+    fresh.controlOptions = record.controlOptions;
+    fresh.stream = ptr_word(&fStream);
+    fresh.feedback = record.feedback;
+    if (user) {
+        NqMID* url = word_ptr<NqMID>(record.request.urlMID);
+        const char* u = url ? static_cast<const char*>(NqMidGetPtr(url)) : "";
+        bool answered =
+            fChallenge && AuthAnswerGiven(u, record.request.requestType, headers, fChallenge,
+                                          fChallengeStatus, user, password ? password : "");
+        if (answered && fChallengeStatus == 407) proxyAnswer(record.proxy, headers, user, password);
+        if (!answered) {
+            NqMID* value = MimeBasicCredentials(NqMidFromCString(user, 0),
+                                                NqMidFromCString(password ? password : "", 0));
+            if (value) {
+                int32_t id = fChallengeStatus == 407 ? MimeHeaderNameToId("Proxy-Authorization")
+                                                     : MimeHeaderNameToId("Authorization");
+                MimeHeaderRemove(headers, id);
+                MimeHeaderSetString(headers, id, static_cast<const char*>(NqMidGetPtr(value)));
+                NqMidUnref(value);
+            }
+        }
+    }
+    if (record.request.yieldHook) fresh.request.yieldHook = record.request.yieldHook;
+    // The old action lets the request go; the new one takes it.
+    bool held = NqHTTPRequestCalls::detach_owner(old);
+    fManaged = nullptr;
+    fFinishPending = false;
+    if (!fEnded) RequestCancel(old, 0);
+    RequestRelease(old);
+    fresh.requesterMID = ptr_word(this);
+    fresh.requesterFree = fn_word(NqHTTPRequestCalls::owner_free);
+    if (!held) AddRef(); // the new action's
+    NqMID* action = RequestStart(&fresh);
+    if (!action) {
+        RequestParamsRelease(&fresh.request);
+        if (fresh.proxy) ProxyRelease(word_ptr<NqNetProxyInstance>(fresh.proxy));
+        Release();
+        return false;
+    }
+    fManaged = action;
+    return true;
 }
 
 void NqHTTPRequest::Abort(bool cancel) {
@@ -171,6 +504,8 @@ void NqHTTPRequest::Abort(bool cancel) {
         fDialogTitle = 0;
         d->Release(); // closes its dialog; its completion is not called
     }
+    AddRef(); // letting the action go may drop its reference on the request
+    releaseManaged(cancel);
     if (NqRequestAction* a = fAction) {
         fAction = nullptr;
         if (!fEnded && fState != kStateDone) RequestCancel(a, cancel);
@@ -180,9 +515,11 @@ void NqHTTPRequest::Abort(bool cancel) {
     clearError();
     fState = kStateIdle;
     fEnded = false;
+    Release();
 }
 
 void NqHTTPRequest::Retry() {
+    if (fManaged) return RetryWithAuth(nullptr, nullptr);
     if (!NQ_CHECK_MSG(fAction != nullptr, "fActionMID != NqNoMID")) return;
     if (NqNetDialog* d = fDialog) {
         fDialog = nullptr;
@@ -199,21 +536,96 @@ void NqHTTPRequest::Retry() {
 }
 
 void NqHTTPRequest::RetryWithAuth(const char* user, const char* password) {
+    if (fManaged) {
+        if (NqNetDialog* d = fDialog) {
+            fDialog = nullptr;
+            fDialogTitle = 0;
+            d->Release();
+        }
+        fTurn++;
+        clearError();
+        fState = kStateIdle;
+        fEnded = false;
+        AddRef();
+        if (!resendManaged(user ? user : nullptr, password)) {
+            responseStart(kErrorNotStarted, nullptr);
+            fEnded = true;
+            responseEnd(kErrorNotStarted);
+        }
+        Release();
+        return;
+    }
     if (!NQ_CHECK_MSG(fAction != nullptr, "fActionMID != NqNoMID")) return;
     RequestSetCredentials(fAction, user ? user : "", password ? password : "");
     Retry();
 }
 
 const char* NqHTTPRequest::GetFinalUrl() const {
+    if (fManaged) {
+        ActionLock a(fManaged);
+        NqMID* url = word_ptr<NqMID>(a->document.responseUriMID ? a->document.responseUriMID
+                                                                : a->request.urlMID);
+        return url ? static_cast<const char*>(NqMidGetPtr(url)) : nullptr;
+    }
     return fAction ? RequestGetFinalUrl(fAction) : nullptr;
 }
 
+namespace {
+
+// The certificates of a chain the certificate store keeps, from the record on.
+NqCertificate* certificates_from(NqMID* record, int32_t depth) {
+    if (!record || depth > 16) return nullptr;
+    auto* info = static_cast<const CertInfo*>(NqMidGetPtr(record));
+    NqCertificate* next = certificates_from(info->next, depth + 1);
+    const char* texts[NqCertificate::kTextCount];
+    for (int32_t i = 0; i < NqCertificate::kTextCount; i++)
+        texts[i] = CertInfoText(info, i);
+    NqCertificate* c = NqCertificate::FromTexts(info->version, texts, next);
+    if (next) next->Release();
+    return c;
+}
+
+} // namespace
+
 NqCertificate* NqHTTPRequest::GetServerCertificate() const {
+    if (fManaged) {
+        ActionLock a(fManaged);
+        return certificates_from(word_ptr<NqMID>(a->document.certificatesMID), 0);
+    }
     return fAction ? RequestGetServerCertificate(fAction) : nullptr;
 }
+// The security of the TLS connection the response came over: a suite of the first TLS numbering
+// by its code, a later one by its standard name.
 NqSecInfo* NqHTTPRequest::GetSecurityInfo() const {
+    if (fManaged) {
+        uint16_t code;
+        {
+            ActionLock a(fManaged);
+            code = a->document.cipher;
+        }
+        if (code == 0) return nullptr;
+        if (code < NqSecInfo::kCipherCount) return new NqSecInfo(int32_t(code));
+        char unknown[8];
+        const char* name = TlsCipherName(code);
+        if (!name) {
+            snprintf(unknown, sizeof unknown, "0x%04X", unsigned(code));
+            name = unknown;
+        }
+        return new NqSecInfo(name);
+    }
     return fAction ? RequestGetSecurityInfo(fAction) : nullptr;
 }
+
+void NqHTTPRequest::feedbackStarting() {}
+void NqHTTPRequest::feedbackSent() {}
+void NqHTTPRequest::feedbackRedirected(NqMID*) {}
+void NqHTTPRequest::feedbackDelivering() {}
+bool NqHTTPRequest::feedbackProgress(int32_t, int32_t) {
+    return true;
+}
+void NqHTTPRequest::feedbackUpload(int32_t, int32_t) {}
+void NqHTTPRequest::feedbackFinished(bool, int32_t) {}
+void NqHTTPRequest::feedbackBlocked() {}
 
 void NqHTTPRequest::post(NqEvent* event) {
     event->addInt(kTurnParam, int32_t(fTurn));
@@ -389,7 +801,7 @@ void NqHTTPRequest::openErrorDialog(int32_t status) {
     else if (s == 14 || s == 39 || s == 41 || s == 42 || s == 300 || s == 500)
         kind = NqNetDialog::kMessage;
     else
-        kind = fAction ? NqNetDialog::kQuestion : NqNetDialog::kMessage;
+        kind = fAction || fManaged ? NqNetDialog::kQuestion : NqNetDialog::kMessage;
     fDialog = new NqNetDialog(kind, s, this, dialogDone);
     fDialogTitle = 0;
 }
@@ -400,12 +812,13 @@ void NqHTTPRequest::dialogDone(void* context, int32_t kind, int32_t command, int
     r->fDialog = nullptr; // it ends itself
     r->fDialogTitle = 0;
     if (command == NqNetDialog::kCancel) return r->Abort(true);
+    bool attached = r->fAction || r->fManaged;
     if (kind == NqNetDialog::kAuthentication) {
-        if (count >= 2 && r->fAction) return r->RetryWithAuth(texts[0], texts[1]);
-        if (r->fAction) r->Retry();
+        if (count >= 2 && attached) return r->RetryWithAuth(texts[0], texts[1]);
+        if (attached) r->Retry();
     } else if (kind == NqNetDialog::kMessage) {
         r->Abort(true);
-    } else if (r->fAction) {
+    } else if (attached) {
         r->Retry();
     }
 }

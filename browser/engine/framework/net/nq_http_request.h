@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/event/nq_event_sink.h"
 
 // Header lists are the engine's (MimeHeaderList, mime_headers.h): header ids from names, a
@@ -31,6 +32,7 @@ void NqReleasePinnedHandles();
 
 class NqCertificate;
 class NqNetDialog;
+class NqNetProxy;
 class NqSecInfo;
 struct NqMID;
 struct NqRequestAction;
@@ -39,6 +41,13 @@ struct NqRequestAction;
 // (browser/framework/net/nq_network_event.h) addressed to the owner sink, normally the request
 // itself. HandleEvent turns them into the on... operations, which subclasses override; the
 // defaults open a network dialog for errors and retry or give up.
+//
+// While the request manager runs (ReqManGetAvailable) a request is an action of the manager
+// (request_action.h): its proxy chosen by the selection or given by SetProxy(NqNetProxy*), its
+// response streamed back through the action's stream table, its credentials answering the
+// challenge the last 401 or 407 carried, its interrupt the action's yield when a foreground
+// action needs the bearer. Programs that run no request manager (no network road) get the
+// direct exchange of nq_request_manager.h instead.
 //
 // The request layer calls responseStart, responseData and responseEnd (and responseInterrupt)
 // on the framework thread. A status outside 200-299 puts the request in the error state: the
@@ -69,14 +78,19 @@ class NqHTTPRequest : public NqEventSink {
     static constexpr int32_t kCancelled = 25;
     static constexpr int32_t kErrorBodyMax = 4096;
     static constexpr int32_t kHeadBlockSize = 1024;
-    // Option bit 0: the request layer's feedback callbacks are forwarded; bit 7: the interrupt
-    // callback is asked for.
+    // Option bit 0: the request layer's feedback callbacks are forwarded; bit 1: a background
+    // request (it yields the bearer to foreground ones); bit 7: the interrupt callback is asked
+    // for.
     static constexpr uint32_t kOptionFeedback = 1u << 0;
+    static constexpr uint32_t kOptionBackground = 1u << 1;
     static constexpr uint32_t kOptionInterrupt = 1u << 7;
+    // Status of a request the manager refused to start.
+    static constexpr int32_t kErrorNotStarted = 1;
 
     // owner 0: the request itself.
     explicit NqHTTPRequest(uint32_t owner = 0, uint32_t options = 0);
-    // Also takes the other's URL context and proxy (referenced) and its options.
+    // Also takes the other's URL context and proxies (referenced) and its options, with the
+    // given option bits added.
     NqHTTPRequest(uint32_t owner, const NqHTTPRequest& other, uint32_t options);
     ~NqHTTPRequest() override;
 
@@ -94,7 +108,8 @@ class NqHTTPRequest : public NqEventSink {
     void Retry();
     void RetryWithAuth(const char* user, const char* password);
 
-    void SetProxy(NqProxy* proxy);
+    void SetProxy(NqProxy* proxy); // the direct exchange's
+    void SetProxy(NqNetProxy* proxy); // the request manager's (referenced; nil: the selection)
     void SetUrlContext(NqMID* context);
     void setCircuitControl(int32_t value); // 0, 1 or 2
 
@@ -112,6 +127,10 @@ class NqHTTPRequest : public NqEventSink {
     // The network text that titles the open authentication dialog (0: none open).
     int32_t dialogTitle() const { return fDialogTitle; }
     NqProxy* proxy() const { return fProxy; }
+    NqNetProxy* netProxy() const { return fNetProxy; }
+    // The request manager's action while one is attached (nil otherwise, and for the direct
+    // exchange).
+    NqMID* action() const { return fManaged; }
 
     bool HandleEvent(NqEvent* event) override;
 
@@ -131,6 +150,21 @@ class NqHTTPRequest : public NqEventSink {
     virtual void responseEnd(int32_t status);
     virtual void responseInterrupt();
 
+    // The request manager's feedback on the action, forwarded while option bit 0 is set (and
+    // the manager runs): taken from the queue, request sent, redirected to the URL (the
+    // caller's), delivering the response, body bytes received of the length (0: unknown;
+    // false asks no more), upload bytes sent of the total, finished (success false: the
+    // action failed with the code; the owner stays held until then), parked waiting on its
+    // proxy. The defaults do nothing; feedbackProgress answers true.
+    virtual void feedbackStarting();
+    virtual void feedbackSent();
+    virtual void feedbackRedirected(NqMID* url);
+    virtual void feedbackDelivering();
+    virtual bool feedbackProgress(int32_t received, int32_t length);
+    virtual void feedbackUpload(int32_t sent, int32_t total);
+    virtual void feedbackFinished(bool success, int32_t code);
+    virtual void feedbackBlocked();
+
     NqHTTPRequest(const NqHTTPRequest&) = delete;
     NqHTTPRequest& operator=(const NqHTTPRequest&) = delete;
 
@@ -145,8 +179,20 @@ class NqHTTPRequest : public NqEventSink {
                            const char* const* texts);
     static void actionEnded(void* owner, int32_t status);
     void detach();
+    bool startManaged(int32_t method, const char* url, NqMID* body, MimeHeaderList* sent);
+    bool resendManaged(const char* user, const char* password);
+    void releaseManaged(bool cancel);
+    void keepChallenge(int32_t status, MimeHeaderList* headers);
+    void proxyAnswer(uint32_t proxyWord, MimeHeaderList* headers, const char* user,
+                     const char* password);
 
     uint32_t fOwner;
+    NqMID* fManaged = nullptr;          // the request manager's action
+    NqNetProxy* fNetProxy = nullptr;
+    MimeHeaderList* fChallenge = nullptr; // the headers of the last 401 or 407
+    int32_t fChallengeStatus = 0;
+    int32_t fBlockSize = 1024;
+    RequestStreamTable fStream = {};     // the action's stream table and block size
     NqRequestAction* fAction = nullptr;
     NqMID* fUrlContext = nullptr;
     NqProxy* fProxy = nullptr;
@@ -160,6 +206,7 @@ class NqHTTPRequest : public NqEventSink {
     int32_t fMethod = kGet;
     int32_t fState = kStateIdle;
     bool fEnded = false;
+    bool fFinishPending = false; // ended; the action's finished feedback still to come
     uint32_t fTurn = 0; // the action's turn: events of an earlier turn are dropped
     int32_t fDialogTitle = 0;
 

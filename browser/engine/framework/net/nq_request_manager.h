@@ -1,8 +1,11 @@
 // The request manager's entry points for streamed requests: a request record in, an action
 // out; the response comes back through the record's stream callbacks on the framework thread.
+// While the request manager runs, a record goes as a request object's action of the manager
+// (request_record_road.h: start, data and end with the status; an error status's start and body
+// at most 4096 bytes; credentials answering the last challenge on a retry; no security info).
 //
-// Until the request manager runs here, request_manager_standin.cpp answers them with one direct
-// HTTP/1.1 exchange per action over the device's TCP sockets ("Connection: close"): a URL
+// In a program that runs no request manager, request_manager_standin.cpp answers them with one
+// direct HTTP/1.1 exchange per action over the device's TCP sockets ("Connection: close"): a URL
 // "http://HOST[:PORT][/PATH]" (HOST a name or an IPv4 address), or through the proxy with the
 // whole URL as the target; "https://" URLs over TLS, the server verified against the root
 // store and its name. Each piece of the exchange (connecting and sending, then every read)
@@ -62,5 +65,3 @@ class NqCertificate;
 class NqSecInfo;
 NqCertificate* RequestGetServerCertificate(const NqRequestAction* action);
 NqSecInfo* RequestGetSecurityInfo(const NqRequestAction* action);
-// Any action still taking steps (for the host tools' own loops).
-bool RequestAnyRunning();

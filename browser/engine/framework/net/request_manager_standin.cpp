@@ -1,5 +1,6 @@
-// The request manager's streamed entry points until the request manager runs here (see
-// nq_request_manager.h): one direct HTTP/1.1 exchange per action, a step at a time on the
+// The request manager's streamed entry points (see nq_request_manager.h): while the request
+// manager runs, an action is a request object's action of the manager (request_record_road.cpp);
+// without it (a program with no network road), one direct HTTP/1.1 exchange per action, a step at a time on the
 // framework's queue. The URL is taken apart, the server's (or the proxy's) address found, the
 // request written over a device TCP socket and the response read back through the response
 // reader, each piece handed to the stream callbacks as it comes.
@@ -14,6 +15,8 @@
 #include "browser/engine/framework/net/http_response.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/engine/framework/net/request_record_road.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/event/nq_event.h"
@@ -197,7 +200,6 @@ char* copy_text(const char* text) {
     return c;
 }
 
-int32_t g_running;
 
 // TLS records over a device socket (the BIO's data is the socket's handle).
 int bio_write(BIO* b, const char* data, int n) {
@@ -243,7 +245,14 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         if (fStream.blockSize <= 0) fStream.blockSize = 1024;
         attach(r->owner, r->ownerRef);
     }
+    // An action of the request manager (while it runs), carried by a request object.
+    explicit NqRequestAction(NqHTTPRequest* road)
+        : fUrl(nullptr), fMethod(0), fStream{}, fHeaders(nullptr), fBody(nullptr),
+          fReadBody(nullptr), fProxy(nullptr) {
+        fRoad = road;
+    }
     ~NqRequestAction() override {
+        if (fRoad) RecordRoadRelease(fRoad);
         detach();
         closeSocket(true);
         dropChain();
@@ -279,10 +288,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         fResponseHeaders = nullptr;
         fStarted = false;
         fPhase = kSend;
-        if (!fRunning) {
-            fRunning = true;
-            g_running++;
-        }
+        fRunning = true;
         next();
     }
 
@@ -304,6 +310,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
     }
 
     const char* url() const { return fUrl; }
+    NqHTTPRequest* fRoad = nullptr;
     NqMID* chain() const { return fChain; }
     const char* cipher() const { return fCipher; }
     char* fCredentials = nullptr;
@@ -327,12 +334,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         Release();
     }
 
-    void stopRunning() {
-        if (fRunning) {
-            fRunning = false;
-            g_running--;
-        }
-    }
+    void stopRunning() { fRunning = false; }
 
     void closeSocket(bool drop) {
         if (fSsl) {
@@ -574,6 +576,10 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
 
 NqRequestAction* RequestStart(const NqRequestRecord* record) {
     if (!record || !record->stream) return nullptr;
+    if (ReqManGetAvailable()) {
+        NqHTTPRequest* road = RecordRoadStart(record);
+        return road ? new NqRequestAction(road) : nullptr;
+    }
     auto* a = new NqRequestAction(record);
     if (!a) return nullptr;
     a->begin();
@@ -581,6 +587,7 @@ NqRequestAction* RequestStart(const NqRequestRecord* record) {
 }
 
 void RequestCancel(NqRequestAction* action, bool cancel) {
+    if (action && action->fRoad) return RecordRoadCancel(action->fRoad, cancel);
     if (action) action->cancel(cancel);
 }
 
@@ -590,6 +597,7 @@ void RequestRelease(NqRequestAction* action) {
 
 void RequestRetry(NqRequestAction* action, void* owner, NqRefCnt* ownerRef) {
     if (!action) return;
+    if (action->fRoad) return RecordRoadRetry(action->fRoad, owner, ownerRef);
     action->cancel(true);
     action->attach(owner, ownerRef);
     action->begin();
@@ -600,6 +608,7 @@ bool RequestSetCredentials(NqRequestAction* action, const char* user, const char
     for (const char* t : {user, password})
         for (const char* c = t; *c; c++)
             if (*c == '\r' || *c == '\n') return false;
+    if (action->fRoad) return RecordRoadSetCredentials(action->fRoad, user, password);
     size_t n = strlen(user), m = strlen(password);
     auto* c = static_cast<char*>(DevMalloc(uint32_t(n + m + 2)));
     if (!c) return false;
@@ -613,10 +622,12 @@ bool RequestSetCredentials(NqRequestAction* action, const char* user, const char
 }
 
 const char* RequestGetFinalUrl(const NqRequestAction* action) {
+    if (action && action->fRoad) return action->fRoad->GetFinalUrl();
     return action ? action->url() : nullptr;
 }
 
 NqCertificate* RequestGetServerCertificate(const NqRequestAction* action) {
+    if (action && action->fRoad) return action->fRoad->GetServerCertificate();
     return action && action->chain() ? NqCertificate::Create(NqCertificate::kX509, action->chain())
                                      : nullptr;
 }
@@ -625,6 +636,3 @@ NqSecInfo* RequestGetSecurityInfo(const NqRequestAction* action) {
     return action && action->cipher() ? new NqSecInfo(action->cipher()) : nullptr;
 }
 
-bool RequestAnyRunning() {
-    return g_running > 0;
-}

@@ -586,6 +586,19 @@ int32_t SocketFailureReason(Socket* s) {
 bool SocketIsTls(Socket* s) {
     return s && s->tls;
 }
+uint16_t SocketCipher(Socket* s) {
+    if (!s || !s->tls || s->tlsState != 2) return 0;
+    const SSL_CIPHER* c = SSL_get_current_cipher(s->tls);
+    return c ? SSL_CIPHER_get_protocol_id(c) : 0;
+}
+const char* TlsCipherName(uint16_t code) {
+    STACK_OF(SSL_CIPHER)* offered = gContext && code ? SSL_CTX_get_ciphers(gContext) : nullptr;
+    for (int i = 0; offered && i < sk_SSL_CIPHER_num(offered); i++) {
+        const SSL_CIPHER* c = sk_SSL_CIPHER_value(offered, i);
+        if (SSL_CIPHER_get_protocol_id(c) == code) return SSL_CIPHER_standard_name(c);
+    }
+    return nullptr;
+}
 uint16_t SocketBearer(Socket* s) {
     return s ? s->bearer : 0;
 }

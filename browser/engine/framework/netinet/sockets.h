@@ -57,6 +57,10 @@ int32_t SocketEvent(int32_t code, uint32_t value);
 // The network sinks' entry for the same events (browser/framework/net).
 int32_t SocketsHandleNetEvent(int32_t code, uint32_t payload);
 bool SocketIsTls(Socket* socket);
+// The registry code of the cipher suite the socket's TLS connection runs (0: none yet, or no
+// TLS), and the standard name of a suite the client offers (null for another code).
+uint16_t SocketCipher(Socket* socket);
+const char* TlsCipherName(uint16_t code);
 uint16_t SocketBearer(Socket* socket);
 int16_t SocketHandle(Socket* socket);
 // The live sockets (dead ones waiting for their release not counted).

@@ -35,7 +35,7 @@ constexpr uint8_t kRequestGet = 0, kRequestPost = 1, kRequestPut = 3, kRequestPu
 struct RequestResult {
     uint32_t entityMID;
     uint16_t charset;
-    uint16_t unused;
+    uint16_t cipher; // the cipher suite's registry code of the TLS connection it came over (0: none)
     uint32_t responseUriMID;
     uint32_t fileNameMID;
     uint32_t certificatesMID;

@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mime/mime_values.h"
 #include "browser/engine/framework/netinet/http/http_proxy.h"
 #include "browser/engine/framework/netinet/http/http_records.h"
 #include "browser/engine/framework/netinet/sockets.h"
@@ -135,26 +136,32 @@ void host_header(HttpReq* req, NqMID* list) {
     }
 }
 
-void add_basic_auth(HttpReq* req, NqMID* list) {
+// Proxy-Authorization for the method and request-URI when the proxy has credentials: Digest
+// when the challenge it keeps asks for it (the answer computed for this request-URI), else Basic.
+void add_proxy_auth(HttpReq* req, NqMID* list, const char* method, const char* uri) {
     NqNetProxyHTTPInstance* p = req->proxy;
     if (!p->user || !p->password) return;
-    static const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    char plain[260], out[400] = "Basic ";
-    int n = snprintf(plain, sizeof plain, "%s:%s", HttpText(p->user), HttpText(p->password));
-    if (n < 0 || n >= int(sizeof plain)) return;
-    char* o = out + 6;
-    for (int i = 0; i < n; i += 3) {
-        uint32_t v = uint32_t(uint8_t(plain[i])) << 16;
-        if (i + 1 < n) v |= uint32_t(uint8_t(plain[i + 1])) << 8;
-        if (i + 2 < n) v |= uint8_t(plain[i + 2]);
-        *o++ = kB64[v >> 18 & 63];
-        *o++ = kB64[v >> 12 & 63];
-        *o++ = i + 1 < n ? kB64[v >> 6 & 63] : '=';
-        *o++ = i + 2 < n ? kB64[v & 63] : '=';
+    const char* challenge = p->challenge ? HttpText(p->challenge) : "";
+    if (!strncasecmp(challenge, "Digest", 6)) {
+        AuthParam param = {};
+        if (!MimeAuthParse(NqMidFromCString(challenge, 0), &param) || param.scheme != 2) return;
+        NqMidRef(p->user);
+        NqMidRef(p->password);
+        NqMID* value = MimeDigestCredentials(&param, method, NqMidFromCString(uri, 0), p->user,
+                                             p->password);
+        if (value) {
+            set_header(list, "Proxy-Authorization", HttpText(value));
+            NqMidUnref(value);
+        }
+        return;
     }
-    *o = 0;
-    set_header(list, "Proxy-Authorization", out);
-    memset(plain, 0, sizeof plain);
+    NqMidRef(p->user);
+    NqMidRef(p->password);
+    NqMID* value = MimeBasicCredentials(p->user, p->password);
+    if (value) {
+        set_header(list, "Proxy-Authorization", HttpText(value));
+        NqMidUnref(value);
+    }
 }
 
 // "%s %m HTTP/1.1\r\n%m" into the send buffer's header block.
@@ -183,25 +190,25 @@ bool prepare_proxy(HttpConn* c, HttpReq* req) {
     NqMID* list = MimeHeaderNew();
     if (req->scheme == kSchemeDownload) set_header(list, "Host", "");
     else host_header(req, list);
-    add_basic_auth(req, list);
-    MimeHeaderAddAll(list, HttpProxyDeviceHeaders(req->proxy), false);
-    removals(req, list);
-    MimeHeaderAddAll(list, req->headers, true);
-    user_agent(req, list);
-    body_framing(req, list);
     char uri[4096];
     if (req->scheme == kSchemeDownload)
         snprintf(uri, sizeof uri, "%s", HttpText(req->path));
     else
         snprintf(uri, sizeof uri, "%s://%s%s", req->scheme == kSchemeProxys ? "https" : "http",
                  HttpText(req->host), HttpText(req->path));
+    add_proxy_auth(req, list, kMethodNames[req->method], uri);
+    MimeHeaderAddAll(list, HttpProxyDeviceHeaders(req->proxy), false);
+    removals(req, list);
+    MimeHeaderAddAll(list, req->headers, true);
+    user_agent(req, list);
+    body_framing(req, list);
     return put_request(c, kMethodNames[req->method], uri, list);
 }
 
 bool prepare_connect(HttpConn* c, HttpReq* req) {
     NqMID* list = MimeHeaderNew();
     set_header(list, "Host", HttpText(req->host));
-    add_basic_auth(req, list);
+    add_proxy_auth(req, list, "CONNECT", HttpText(req->host));
     MimeHeaderList* device = HttpProxyDeviceHeaders(req->proxy);
     for (const char* n : {"User-Agent", "Accept-Charset", "Accept-Language"})
         if (NqMID* v = get_header(device, n)) {

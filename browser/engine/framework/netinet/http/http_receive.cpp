@@ -352,7 +352,7 @@ int32_t process_header(HttpConn* c, HttpReq* head) {
         if (c->status == 498 || c->status == 499) c->status = 400;
     }
     if (success) return kChanged;
-    HttpAttachChain(head->action, c->chain);
+    HttpAttachChain(head->action, c->chain, SocketCipher(c->socket));
     if (!ResponseStart(head->action, c->status, c->headers, c->remaining)) {
         HttpFailAll(c, kHttpErrCancelled, 0);
         return kFailed;
@@ -759,7 +759,7 @@ void closed(HttpConn* c) {
     }
     HttpReq* head = c->queue;
     if (reason == 3 || (reason >= 5 && reason <= 11)) {
-        HttpAttachChain(head->action, c->chain);
+        HttpAttachChain(head->action, c->chain, SocketCipher(c->socket));
         HttpFailAll(c, HttpTlsError(reason), 0);
         return;
     }
@@ -800,13 +800,14 @@ int32_t HttpTlsError(int32_t reason) {
     }
 }
 
-void HttpAttachChain(NqMID* action, NqMID* chain) {
-    if (!action || !chain) return;
+void HttpAttachChain(NqMID* action, NqMID* chain, uint16_t cipher) {
+    if (!action || (!chain && !cipher)) return;
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
-    if (!a->document.certificatesMID) {
+    if (chain && !a->document.certificatesMID) {
         NqMidRef(chain);
         a->document.certificatesMID = ptr_word(chain);
     }
+    if (!a->document.cipher) a->document.cipher = cipher;
     NqMidUnlock(action);
 }
 

@@ -159,5 +159,6 @@ void HttpFailAll(HttpConn* c, int32_t code, int32_t reason);
 int32_t HttpTlsError(int32_t reason);
 // The same for a TLS start that failed (the handshake may have run to its end already).
 int32_t HttpTlsStartError(Socket* socket);
-// Attaches the chain to the action's document when it has none.
-void HttpAttachChain(NqMID* action, NqMID* chain);
+// Attaches the chain and the cipher suite of the connection to the action's document when it
+// has none.
+void HttpAttachChain(NqMID* action, NqMID* chain, uint16_t cipher);

@@ -1,0 +1,571 @@
+// The suite's HTTP request object on the request manager, against the scripted HTTP/1.1 peer in
+// the test's own network namespace (run_http_peer_test.sh): what the owner is told beside what
+// the peer served, the request the peer read beside what the owner sent, retries with Basic and
+// Digest credentials the peer checks itself, abort, and the interrupt a background URL fetch
+// gets when a foreground action needs the bearer.
+#include "tests/browser/http/http_fixture.h"
+
+#include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/framework/transfer/nq_content_sink.h"
+#include "browser/framework/transfer/nq_content_source.h"
+#include "tests/browser/net/recording_proxy.h"
+
+namespace {
+
+const std::string kPeer = "http://127.0.0.1:8080";
+
+std::string bytes(NqMID* m) {
+    if (!m) return "";
+    std::string s(static_cast<const char*>(NqMidLock(m)), size_t(NqMidGetSize(m)));
+    NqMidUnlock(m);
+    return s;
+}
+
+// A request that writes down its notifications and says when its exchange is over.
+class Recorder : public NqHTTPRequest {
+  public:
+    explicit Recorder(uint32_t options = 0) : NqHTTPRequest(0, options) {}
+    std::string events, data, sent;
+    bool over = false;
+    int32_t abortAfter = -1; // data notifications
+    int32_t pieces = 0;
+    // Credentials given once for a 401 or 407 (user nil: none).
+    const char* user = nullptr;
+    const char* password = nullptr;
+    bool retryPlain = false;
+    int32_t retries = 0;
+
+    void onStart(int32_t status, MimeHeaderList* headers) override {
+        events += "start " + std::to_string(status) + "|";
+        MimeHeaderFree(headers);
+    }
+    void onData(NqMID* d) override {
+        data += bytes(d);
+        NqMidUnref(d);
+        if (++pieces == abortAfter) {
+            Abort(true);
+            over = true;
+        }
+    }
+    void onEnd() override {
+        events += "end|";
+        over = true;
+    }
+    void onError(int32_t status, MimeHeaderList* headers, NqMID* body) override {
+        events += "error " + std::to_string(status) + " " + bytes(body) + "|";
+        if (headers) MimeHeaderFree(headers);
+        if (body) NqMidUnref(body);
+        if ((status == 401 || status == 407) && retries == 0 && (user || retryPlain)) {
+            retries++;
+            if (user)
+                RetryWithAuth(user, password);
+            else
+                Retry();
+            return;
+        }
+        over = true;
+    }
+    int32_t readBody(int32_t offset, void* buffer, int32_t n) override {
+        if (!buffer) return int32_t(sent.size());
+        int32_t left = int32_t(sent.size()) - offset;
+        int32_t count = n < left ? n : left;
+        if (count > 0) memcpy(buffer, sent.data() + offset, size_t(count));
+        return count > 0 ? count : 0;
+    }
+};
+
+// The lines of the peer's log that begin with the word.
+std::string logged(const std::string& log, const std::string& word) {
+    std::string lines;
+    for (size_t at = 0; at < log.size();) {
+        size_t eol = log.find('\n', at);
+        if (eol == std::string::npos) eol = log.size();
+        std::string line = log.substr(at, eol - at);
+        if (line.rfind(word, 0) == 0) lines += line + "\n";
+        at = eol + 1;
+    }
+    return lines;
+}
+
+// A recorder that also writes down the request manager's feedback it is given, and counts its
+// own end.
+int32_t gFeedbackGone = 0;
+class FeedbackRecorder : public Recorder {
+  public:
+    explicit FeedbackRecorder(uint32_t options) : Recorder(options) {}
+    ~FeedbackRecorder() override { gFeedbackGone++; }
+    std::string feedback;
+    void feedbackStarting() override { feedback += "starting|"; }
+    void feedbackSent() override { feedback += "sent|"; }
+    void feedbackRedirected(NqMID* url) override { feedback += "redirected " + bytes(url) + "|"; }
+    void feedbackDelivering() override { feedback += "delivering|"; }
+    bool feedbackProgress(int32_t received, int32_t length) override {
+        feedback += "progress " + std::to_string(received) + "/" + std::to_string(length) + "|";
+        return true;
+    }
+    void feedbackUpload(int32_t sent, int32_t total) override {
+        feedback += "upload " + std::to_string(sent) + "/" + std::to_string(total) + "|";
+    }
+    void feedbackFinished(bool success, int32_t code) override {
+        feedback += "finished " + std::to_string(success) + " " + std::to_string(code) + "|";
+    }
+    void feedbackBlocked() override { feedback += "blocked|"; }
+};
+
+bool recorder_over(void* r) {
+    return static_cast<Recorder*>(r)->over;
+}
+
+// A content sink that writes down its calls.
+class Sink : public NqContentSink {
+  public:
+    std::string calls;
+    bool started = false;
+    bool startType(const char*) override {
+        calls += "start|";
+        started = true;
+        return true;
+    }
+    bool write(const void*, int32_t length, int32_t* written) override {
+        calls += "write " + std::to_string(length) + "|";
+        *written = length;
+        return true;
+    }
+    void end() override { calls += "end|"; }
+    void error(int32_t code) override { calls += "error " + std::to_string(code) + "|"; }
+};
+
+// "Accept: */*": the peer's answers come without a type, which only a request taking any type
+// accepts.
+MimeHeaderList* any_type() {
+    MimeHeaderList* h = MimeHeaderNew();
+    MimeHeaderSetString(h, kHeaderAccept, "*/*");
+    return h;
+}
+
+class RequestRoad : public HttpRoad {
+  protected:
+    // Starts the method (headers nil: Accept */* only), then runs the loop until the owner's
+    // exchange is over.
+    Recorder* exchange(Recorder* r, NqHTTPRequest::Method method, const std::string& path,
+                       MimeHeaderList* given = nullptr, NqMID* body = nullptr) {
+        MimeHeaderList* headers = given ? given : any_type();
+        bool started =
+            method == NqHTTPRequest::kGet    ? r->Get((kPeer + path).c_str(), 2048, headers)
+            : method == NqHTTPRequest::kPost ? r->Post((kPeer + path).c_str(), body, 2048, headers)
+            : method == NqHTTPRequest::kPut  ? r->Put((kPeer + path).c_str(), body, 2048, headers)
+                                             : r->Head((kPeer + path).c_str(), headers);
+        if (!given) MimeHeaderFree(headers);
+        EXPECT_TRUE(started) << path;
+        EXPECT_TRUE(NetinetHostRun(recorder_over, r)) << path << " " << r->events;
+        return r;
+    }
+};
+
+} // namespace
+
+// The owner is told what the peer served, through the manager's action; the peer read what the
+// owner sent; failures come as error events with the manager's codes.
+TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
+    std::string b100;
+    for (int i = 0; i < 100; i++)
+        b100 += char(i);
+    std::string big(9000, 'p');
+    for (size_t i = 0; i < big.size(); i++)
+        big[i] = char('a' + i % 26);
+    const struct {
+        NqHTTPRequest::Method method;
+        std::string path, sent;
+        bool reader; // the body through readBody, not a handle
+        std::string events, data;
+    } cases[] = {
+        {NqHTTPRequest::kGet, "/cl100", "", false, "start 200|end|", b100},
+        {NqHTTPRequest::kGet, "/chunked", "", false, "start 200|end|", "hello 0123456789"},
+        {NqHTTPRequest::kGet, "/continue", "", false, "start 200|end|", "ok"},
+        {NqHTTPRequest::kHead, "/cl100", "", false, "start 200|end|", ""},
+        {NqHTTPRequest::kPost, "/post", big, false, "start 200|end|", big},
+        {NqHTTPRequest::kPost, "/post", big, true, "start 200|end|", big},
+        {NqHTTPRequest::kPut, "/post", "put", false, "start 200|end|", "put"},
+        // An error status: one error event with the kept body, no data events.
+        {NqHTTPRequest::kGet, "/auth", "", false, "error 401 who?\r\n|", ""},
+        {NqHTTPRequest::kGet, "/nothing-here", "", false, "error 404 |", ""},
+        // A response cut in its header: the client's code, no start.
+        {NqHTTPRequest::kGet, "/cuthead", "", false, "error 7 |", ""},
+    };
+    for (const auto& c : cases) {
+        auto* r = new Recorder;
+        r->sent = c.reader ? c.sent : "";
+        NqMID* body = nullptr;
+        if (!c.reader && (c.method == NqHTTPRequest::kPost || c.method == NqHTTPRequest::kPut)) {
+            body = NqMidNew(int32_t(c.sent.size()));
+            memcpy(NqMidLock(body), c.sent.data(), c.sent.size());
+            NqMidUnlock(body);
+        }
+        exchange(r, c.method, c.path, nullptr, body);
+        if (body) NqMidUnref(body);
+        EXPECT_EQ(r->events, c.events) << c.path;
+        EXPECT_EQ(r->data, c.data) << c.path;
+        EXPECT_EQ(r->state(), c.events.rfind("error", 0) == 0 ? NqHTTPRequest::kStateError
+                                                              : NqHTTPRequest::kStateDone)
+            << c.path;
+        if (c.events.rfind("start", 0) == 0) {
+            const char* final = r->GetFinalUrl();
+            EXPECT_EQ(final ? std::string(final) : "", kPeer + c.path);
+        }
+        r->Abort();
+        r->Release();
+    }
+    // The exchanges went one after another over one kept-alive connection of the client (the
+    // answer cut in its header is sent again once on a new one).
+    EXPECT_NE(
+        peer_log().find("conn 1 GET /nothing-here\nconn 1 GET /cuthead\nconn 2 GET /cuthead\n"),
+        std::string::npos)
+        << peer_log();
+    // A body without a type goes as application/octet-stream, one given keeps its type; the
+    // reader's body and the handle's arrive whole.
+    EXPECT_EQ(logged(peer_log(), "post "), "post 9000 application/octet-stream\n"
+                                           "post 9000 application/octet-stream\n"
+                                           "post 3 application/octet-stream\n");
+    auto* typed = new Recorder;
+    MimeHeaderList* h = any_type();
+    MimeHeaderSetString(h, kHeaderContentType, "text/x-road");
+    NqMID* body = NqMidNew(2);
+    memcpy(NqMidLock(body), "ab", 2);
+    NqMidUnlock(body);
+    exchange(typed, NqHTTPRequest::kPost, "/post", h, body);
+    MimeHeaderFree(h);
+    NqMidUnref(body);
+    EXPECT_EQ(typed->data, "ab");
+    EXPECT_EQ(logged(peer_log(), "post "), "post 9000 application/octet-stream\n"
+                                           "post 9000 application/octet-stream\n"
+                                           "post 3 application/octet-stream\n"
+                                           "post 2 text/x-road\n");
+    typed->Abort();
+    typed->Release();
+}
+
+// A request stopped from its own notification gets nothing more; the next one on the same
+// object runs whole.
+TEST_F(RequestRoad, AbortFromANotificationStopsThere) {
+    auto* r = new Recorder;
+    r->abortAfter = 1;
+    exchange(r, NqHTTPRequest::kGet, "/split/60/cl100");
+    EXPECT_EQ(r->events, "start 200|");
+    EXPECT_LT(r->data.size(), 100u);
+    EXPECT_EQ(r->state(), NqHTTPRequest::kStateIdle);
+    // Whatever the stopped exchange still had queued is dropped.
+    while (NqEvent_DispatchOne()) {
+    }
+    EXPECT_EQ(r->events, "start 200|");
+    r->abortAfter = -1;
+    r->over = false;
+    r->events.clear();
+    r->data.clear();
+    exchange(r, NqHTTPRequest::kGet, "/cl100");
+    EXPECT_EQ(r->events, "start 200|end|");
+    EXPECT_EQ(r->data.size(), 100u);
+    r->Abort();
+    r->Release();
+}
+
+// A 401 answered by the owner: the request goes again with the credentials, Basic or Digest as
+// the challenge asks; the peer checks them. Wrong ones are challenged again; a plain retry sends
+// the request again as it was.
+TEST_F(RequestRoad, RetryWithCredentialsAnswersTheChallenge) {
+    const struct {
+        const char* path;
+        const char* user;
+        const char* password;
+        bool plain;
+        const char* events;
+        const char* data;
+        const char* logged; // what the peer logged of the two requests
+    } cases[] = {
+        {"/auth", "user", "secret", false, "error 401 who?\r\n|start 200|end|", "welcome",
+         "auth none\nauth Basic dXNlcjpzZWNyZXQ=\n"},
+        {"/auth", "user", "wrong", false, "error 401 who?\r\n|error 401 who?\r\n|", "",
+         "auth none\nauth Basic dXNlcjp3cm9uZw==\n"},
+        {"/auth", nullptr, nullptr, true, "error 401 who?\r\n|error 401 who?\r\n|", "",
+         "auth none\nauth none\n"},
+        {"/digest", "user", "secret", false, "error 401 |start 200|end|", "inside",
+         "digest none\ndigest ok\n"},
+        {"/digest", "user", "wrong", false, "error 401 |error 401 |", "",
+         "digest none\ndigest bad\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = peer_log();
+        auto* r = new Recorder;
+        r->user = c.user;
+        r->password = c.password;
+        r->retryPlain = c.plain;
+        exchange(r, NqHTTPRequest::kGet, c.path);
+        EXPECT_EQ(r->events, c.events) << c.path << " " << (c.password ? c.password : "-");
+        EXPECT_EQ(r->data, c.data) << c.path;
+        std::string added = peer_log().substr(before.size());
+        EXPECT_EQ(logged(added, "auth ") + logged(added, "digest "), c.logged)
+            << c.path << " " << (c.password ? c.password : "-");
+        r->Abort();
+        r->Release();
+    }
+    // The credentials that answered were kept for the server (one entry per realm and kind).
+    EXPECT_EQ(AuthEntryCount(), 2);
+}
+
+// A background URL fetch that asked for interrupts is told when a foreground action needs the
+// bearer: its sink ends with error 27 while the response is still coming.
+TEST_F(RequestRoad, ABackgroundFetchIsInterruptedForAForegroundAction) {
+    auto* sink = new Sink;
+    // Option bit 0: a background request; bit 1: interrupts asked for.
+    NqContentSource* source =
+        NqContentSource::CreateURL((kPeer + "/slow").c_str(), nullptr, 0, nullptr, 3);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(source->start(sink));
+    ASSERT_TRUE(NetinetHostRun([](void* s) { return static_cast<Sink*>(s)->started; }, sink));
+    EXPECT_EQ(sink->calls.rfind("start|", 0), 0u) << sink->calls;
+
+    // The foreground action's proxy is bringing its bearer up (state 2).
+    NqNetProxyInstance* busy = recording_proxy_new(0);
+    recording_proxy_set_state(busy, 2);
+    RequestAction record{};
+    record.proxy = ptr_word(busy); // the action takes the reference
+    record.request.urlMID = ptr_word(NqMidFromCString("http://elsewhere.test/", 4));
+    record.controlFlags = kReqForeground;
+    record.stream = ptr_word(&http_fixture::kStream);
+    NqMID* foreground = RequestStart(&record);
+    ASSERT_TRUE(foreground);
+    ASSERT_TRUE(NetinetHostRun(
+        [](void* s) { return static_cast<Sink*>(s)->calls.find("error") != std::string::npos; },
+        sink));
+    EXPECT_NE(sink->calls.find("error 27|"), std::string::npos) << sink->calls;
+    EXPECT_EQ(sink->calls.find("end|"), std::string::npos) << sink->calls;
+    RequestCancel(foreground, 0);
+    RequestRelease(foreground);
+    source->Release();
+    sink->Release();
+    while (NqEvent_DispatchOne()) {
+    }
+}
+
+// A proxy's Digest challenge: the proxy keeps it with the credentials the owner gave and
+// answers each request for its own request-URI (the absolute form), which the peer, as the
+// proxy, checks; the next request through it goes answered at once, and wrong credentials are
+// challenged again.
+TEST_F(RequestRoad, ADigestProxyChallengeIsAnsweredByTheProxy) {
+    const char* p = "browser:pxlogical..0.pxphysical..0";
+    for (const auto& [k, v] : std::vector<std::pair<std::string, std::string>>{
+             {"browser:pxlogical..0.proxy-id", "proxy"},
+             {std::string(p) + ".pxaddr", "127.0.0.1"},
+             {std::string(p) + ".to-napid..0", "INTERNET"},
+             {std::string(p) + ".port..0.portnbr", "8080"},
+             {std::string(p) + ".port..0.service..0", "HTTP"}})
+        ASSERT_TRUE(NqConfigSetString(k.c_str(), v.c_str())) << k;
+    const struct {
+        const char* password; // nil: no credentials given
+        const char* events;
+        const char* logged;
+    } cases[] = {
+        {"wrong", "error 407 |error 407 |", "proxy-digest none\nproxy-digest bad\n"},
+        {"secret", "error 407 |start 200|end|", "proxy-digest bad\nproxy-digest ok\n"},
+        {nullptr, "start 200|end|", "proxy-digest ok\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = peer_log();
+        auto* r = new Recorder;
+        r->user = c.password ? "user" : nullptr;
+        r->password = c.password;
+        MimeHeaderList* h = any_type();
+        ASSERT_TRUE(r->Get("http://far.test/proxy-digest?x=1", 2048, h));
+        MimeHeaderFree(h);
+        EXPECT_TRUE(NetinetHostRun(recorder_over, r)) << r->events;
+        EXPECT_EQ(r->events, c.events) << (c.password ? c.password : "-");
+        EXPECT_EQ(r->data, c.events[0] == 's' || strstr(c.events, "start") ? "through" : "");
+        EXPECT_EQ(logged(peer_log().substr(before.size()), "proxy-digest "), c.logged)
+            << (c.password ? c.password : "-");
+        r->Abort();
+        r->Release();
+    }
+    EXPECT_NE(peer_log().find(" GET http://far.test:80/proxy-digest?x=1\n"), std::string::npos)
+        << peer_log();
+}
+
+namespace {
+
+// What a request record's stream callbacks were given.
+struct RecordOwner {
+    std::string calls, body;
+    bool over = false;
+};
+void record_start(void* o, int32_t status, MimeHeaderList*) {
+    static_cast<RecordOwner*>(o)->calls += "start " + std::to_string(status) + "|";
+}
+void record_data(void* o, NqMID* data) {
+    static_cast<RecordOwner*>(o)->body += bytes(data);
+}
+void record_end(void* o, int32_t status) {
+    auto* r = static_cast<RecordOwner*>(o);
+    r->calls += "end " + std::to_string(status) + "|";
+    r->over = true;
+}
+const NqRequestStream kRecordStream = {record_start, record_data, record_end, 2048};
+
+bool record_over(void* o) {
+    return static_cast<RecordOwner*>(o)->over;
+}
+
+} // namespace
+
+// The streamed entry points of a request record (the provisioning fetches') run on the request
+// manager while it is up: the peer's answers come back as start, data and end; credentials set
+// for a retry answer the challenge; a cancelled action calls nothing more.
+TEST_F(RequestRoad, RequestRecordsRunOnTheManager) {
+    const struct {
+        const char* path;
+        const char* password; // credentials for a retry after the first end (nil: none)
+        const char* calls;
+        const char* body;
+    } cases[] = {
+        {"/cl100", nullptr, "start 200|end 200|", nullptr},
+        {"/nothing-here", nullptr, "start 404|end 404|", ""},
+        {"/cuthead", nullptr, "end 7|", ""},
+        {"/auth", "secret", "start 401|end 401|start 200|end 200|", "who?\r\nwelcome"},
+    };
+    std::string b100;
+    for (int i = 0; i < 100; i++)
+        b100 += char(i);
+    for (const auto& c : cases) {
+        RecordOwner owner;
+        NqRequestRecord record = {};
+        const std::string url = kPeer + c.path;
+        record.url = url.c_str();
+        record.stream = &kRecordStream;
+        record.owner = &owner;
+        record.headers = any_type();
+        NqRequestAction* action = RequestStart(&record);
+        MimeHeaderFree(record.headers);
+        ASSERT_TRUE(action) << c.path;
+        EXPECT_TRUE(NetinetHostRun(record_over, &owner)) << c.path << " " << owner.calls;
+        if (c.password) {
+            ASSERT_TRUE(RequestSetCredentials(action, "user", c.password));
+            owner.over = false;
+            RequestRetry(action, &owner, nullptr);
+            EXPECT_TRUE(NetinetHostRun(record_over, &owner)) << c.path << " " << owner.calls;
+        }
+        EXPECT_EQ(owner.calls, c.calls) << c.path;
+        EXPECT_EQ(owner.body, c.body ? c.body : b100) << c.path;
+        if (std::string(c.calls).rfind("start 2", 0) == 0) {
+            const char* final = RequestGetFinalUrl(action);
+            EXPECT_EQ(final ? std::string(final) : "", url);
+        }
+        RequestRelease(action);
+    }
+    const std::string log = peer_log();
+    EXPECT_NE(log.find("auth Basic dXNlcjpzZWNyZXQ=\n"), std::string::npos) << log;
+    // The client's kept-alive connection carried both of the first two (the direct exchange
+    // makes one per request).
+    auto last_conn = [&log](const std::string& request) {
+        size_t at = log.rfind(" " + request + "\n");
+        size_t start = at == std::string::npos ? 0 : log.rfind("conn ", at);
+        return at == std::string::npos ? std::string("none") : log.substr(start, at - start);
+    };
+    EXPECT_EQ(last_conn("GET /cl100"), last_conn("GET /nothing-here")) << log;
+
+    // Cancelled while its answer is coming: nothing more reaches the owner.
+    RecordOwner owner;
+    NqRequestRecord record = {};
+    const std::string url = kPeer + "/slow";
+    record.url = url.c_str();
+    record.stream = &kRecordStream;
+    record.owner = &owner;
+    NqRequestAction* action = RequestStart(&record);
+    ASSERT_TRUE(NetinetHostRun([](void* o) { return !static_cast<RecordOwner*>(o)->calls.empty(); },
+                               &owner));
+    RequestCancel(action, true);
+    RequestRelease(action);
+    while (NqEvent_DispatchOne()) {
+    }
+    EXPECT_EQ(owner.calls, "start 200|");
+}
+
+// What a request puts into its action: the foreground bit unless it is a background one, the
+// circuit control in control bits 7-6, Accept kind 5 for a request naming Accept, the yield
+// hook only when interrupts are asked for, the request as the requester.
+TEST_F(RequestRoad, TheActionCarriesTheRequestsOptions) {
+    NqHTTPRequest* model = new NqHTTPRequest;
+    const struct {
+        uint32_t options; // given to the copy of the model
+        int32_t circuit;  // -1: not set
+        bool accept;
+        uint8_t controlFlags, acceptKind;
+        bool yield;
+    } cases[] = {
+        {0, -1, false, kReqForeground, 0, false},
+        {0, -1, true, kReqForeground, 5, false},
+        {NqHTTPRequest::kOptionBackground, -1, false, 0, 0, false},
+        {NqHTTPRequest::kOptionBackground | NqHTTPRequest::kOptionInterrupt, -1, false, 0, 0, true},
+        {0, 1, false, kReqForeground | kReqUserAsked, 0, false},
+        {0, 2, false, kReqForeground | kReqFailWhenDown, 0, false},
+    };
+    for (const auto& c : cases) {
+        auto* r = new NqHTTPRequest(0, *model, c.options);
+        if (c.circuit >= 0) r->setCircuitControl(c.circuit);
+        MimeHeaderList* h = c.accept ? any_type() : nullptr;
+        ASSERT_TRUE(r->Get((kPeer + "/cl100").c_str(), 512, h));
+        if (h) MimeHeaderFree(h);
+        ASSERT_TRUE(r->action());
+        {
+            ActionLock a(r->action());
+            EXPECT_EQ(a->controlFlags, c.controlFlags) << c.options << " " << c.circuit;
+            EXPECT_EQ(a->request.acceptKind, c.acceptKind) << c.accept;
+            EXPECT_EQ(a->request.yieldHook != 0, c.yield) << c.options;
+            EXPECT_EQ(word_ptr<NqHTTPRequest>(a->requesterMID), r);
+            auto* stream = word_ptr<const RequestStreamTable>(a->stream);
+            ASSERT_TRUE(stream);
+            EXPECT_EQ(stream->blockSize, 512u);
+        }
+        r->Abort(true);
+        r->Release();
+    }
+    model->Release();
+    while (NqEvent_DispatchOne()) {
+    }
+}
+
+// With option bit 0 the manager's feedback on the action reaches the request in the order the
+// action lives it, a failure included; without it nothing does. The request is let go once its
+// action finished (it would stay held by the action otherwise).
+TEST_F(RequestRoad, FeedbackReachesTheRequestWithOptionBitZero) {
+    const struct {
+        uint32_t options;
+        NqHTTPRequest::Method method;
+        std::string path, feedback;
+    } cases[] = {
+        // The first action waits on its proxy while the bearer comes up.
+        {NqHTTPRequest::kOptionFeedback, NqHTTPRequest::kGet, "/cl100",
+         "blocked|starting|sent|delivering|finished 1 200|"},
+        {NqHTTPRequest::kOptionFeedback, NqHTTPRequest::kGet, "/nothing-here",
+         "starting|sent|delivering|finished 1 404|"},
+        // Cut on the kept-alive connection: sent once more on a new one, cut again.
+        {NqHTTPRequest::kOptionFeedback, NqHTTPRequest::kGet, "/cuthead",
+         "starting|sent|blocked|starting|sent|finished 0 7|"},
+        {NqHTTPRequest::kOptionFeedback, NqHTTPRequest::kPost, "/post",
+         "blocked|starting|sent|upload 4096/9000|upload 8192/9000|upload 9000/9000|delivering|"
+         "finished 1 200|"},
+        {0, NqHTTPRequest::kGet, "/cl100", ""},
+    };
+    for (const auto& c : cases) {
+        gFeedbackGone = 0;
+        auto* r = new FeedbackRecorder(c.options);
+        r->sent = c.method == NqHTTPRequest::kPost ? std::string(9000, 'u') : "";
+        exchange(r, c.method, c.path);
+        EXPECT_EQ(r->feedback, c.feedback) << c.path;
+        if (c.method == NqHTTPRequest::kPost) {
+            EXPECT_EQ(r->data, r->sent); // the peer echoes the body
+        }
+        r->Abort();
+        r->Release();
+        EXPECT_EQ(gFeedbackGone, 1) << c.path << ": the action still holds the request";
+    }
+}
