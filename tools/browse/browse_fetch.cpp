@@ -1,7 +1,8 @@
 // browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
 // [--root FILE]... [--timeout S] [--config FILE] [--proxy http://HOST:PORT] [--seclevel N]: runs
 // the request through the proxy the selection gives for the provisioning and
-// prints "status N" (and the code's meaning for a request-manager code below 100), a
+// prints "status N" (and the code's meaning for a request-manager code below 100), "url FINAL"
+// when the request layer followed redirects, a
 // "header NAME: VALUE" line per header, a "cert N SUBJECT" line per certificate of a TLS chain, then
 // a WBXML body of a known document type as a "tree" line and the document as indented XML
 // (browse_tree.h), any other body as "body LENGTH" and its bytes. --tree-only prints only the
@@ -53,7 +54,8 @@ const char kBrowseFetchUsage[] =
     "        http://HOST:PORT|wsp://HOST:PORT] [--header 'NAME: VALUE']... [--seclevel N]: GETs\n"
     "        (or POSTs FILE's bytes to) URL (http:// or https://; through a WAP gateway over a\n"
     "        WSP session with --proxy wsp://, where --header adds request headers) and\n"
-    "        prints status N (with the meaning of a request-manager code below 100), header\n"
+    "        prints status N (with the meaning of a request-manager code below 100), url FINAL\n"
+    "        when redirects were followed (seven at most: the eighth fails with 19), header\n"
     "        NAME: VALUE for each header, cert N SUBJECT for each certificate of a TLS chain,\n"
     "        then for a WBXML body (WMLC) a line tree and the document as indented XML, else\n"
     "        body LENGTH and the body's bytes. Markup bodies (WML, XHTML, HTML, SI, SL, CO, MMC,\n"
@@ -181,6 +183,7 @@ int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly,
         if (!strcasecmp(h.first.c_str(), "Content-Type")) type = h.second;
     if (!treeOnly) {
         printf("status %d\n", reply.status);
+        if (reply.redirected && !reply.finalUrl.empty()) printf("url %s\n", reply.finalUrl.c_str());
         for (const auto& h : reply.headers)
             printf("header %s: %s\n", h.first.c_str(), h.second.c_str());
         for (size_t i = 0; i < reply.certs.size(); i++)
