@@ -1,0 +1,110 @@
+// Content type numbers and charsets: the built-in table by name in any case, aliases, types the
+// service registry gives from 30 on, "multipart/" names, the kinds and flags the request layer
+// tests, the charset table in both directions and the charset a response names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/framework/apps/nq_service_internal.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "tests/browser/net/net_layer_fixture.h"
+
+namespace {
+
+class ContentTypes : public NetSuite {};
+
+TEST_F(ContentTypes, NamesGiveTheirNumbers) {
+    struct {
+        const char* name;
+        int32_t type;
+    } rows[] = {
+        {"image/jpg", 16},          {"IMAGE/GIF", 15},          {"image/vnd.wap.wpng", 21},
+        {"multipart/foo", 23},      {"Multipart/Related", 24},  {"application/octet-stream", 1},
+        {"text/vnd.wap.wml", 29},   {"application/smil", 2},    {"text/css", 25},
+        {"text/plai", 0},           {"text/plain ", 0},         {"", 0},
+        {nullptr, 0},               {"application/x-unknown", 0},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(ContentTypeFromString(r.name), r.type) << (r.name ? r.name : "null");
+    // Every built-in name reads back as its own number (the binary search sees the whole table).
+    for (int32_t t = 1; t < kFirstRegisteredType; t++) {
+        int32_t expect = t == 17 ? 16 : t == 20 ? 21 : t;
+        EXPECT_EQ(ContentTypeFromString(ContentTypeToString(t)), expect) << t;
+    }
+    NqMID* m = NqMidFromCString("Text/HTML", 4);
+    EXPECT_EQ(ContentTypeFromMID(m), kTypeTextHtml);
+    NqMidUnref(m);
+    EXPECT_STREQ(ContentTypeToString(kTypeWmlc), "application/vnd.wap.wmlc");
+    EXPECT_STREQ(ContentTypeGetParam(kTypeWml), "type=4365");
+    EXPECT_EQ(ContentTypeGetParam(kTypeTextHtml), nullptr);
+    EXPECT_TRUE(ContentTypeIs("TEXT/PLAIN", kTypeTextPlain));
+    EXPECT_FALSE(ContentTypeIs("text/plain", kTypeTextHtml));
+    EXPECT_EQ(ContentTypeGetKind(17), 1);
+    EXPECT_EQ(ContentTypeGetKind(3), 6);
+    EXPECT_EQ(ContentTypeGetFlags(15), 0x130024u);
+}
+
+TEST_F(ContentTypes, RegisteredTypesFollowTheTable) {
+    int32_t before = ContentTypeLimit();
+    NqService_AddDevContent("application/x-one", 0x800);
+    NqService_AddDevContent("application/x-two", 0x1000);
+    NqService_AddDevContent("Application/X-Three", 0x8);
+    NqService_AddDevContent("image/gif", 0x1); // a built-in type is not registered again
+    EXPECT_EQ(ContentTypeLimit(), before + 3);
+    EXPECT_EQ(ContentTypeFromString("application/x-three"), 32);
+    EXPECT_STREQ(ContentTypeToString(32), "Application/X-Three");
+    EXPECT_EQ(ContentTypeGetFlags(32), 0x8u);
+    EXPECT_EQ(ContentTypeGetKind(32), 0);
+    EXPECT_EQ(ContentTypeGetParam(32), nullptr);
+    EXPECT_EQ(ContentTypeGetFlags(15), 0x130024u);
+    EXPECT_STREQ(ContentTypeToString(33), "");
+    EXPECT_EQ(ContentTypeGetFlags(33), 0u);
+    NqService_RemoveDevContent("application/x-one");
+    NqService_RemoveDevContent("application/x-two");
+    NqService_RemoveDevContent("Application/X-Three");
+}
+
+TEST_F(ContentTypes, CharsetsByNameAndNumber) {
+    EXPECT_EQ(CharsetFromName("UTF-8"), kCharsetUtf8);
+    EXPECT_EQ(CharsetFromName("Windows-1258"), 2258);
+    EXPECT_EQ(CharsetFromName("big5"), 2026);
+    EXPECT_EQ(CharsetFromName("gb_2312-80"), 2025);
+    EXPECT_EQ(CharsetFromName("klingon"), 0);
+    EXPECT_EQ(CharsetFromName(nullptr), 0);
+    EXPECT_EQ(CharsetToName(0), nullptr);
+    EXPECT_STREQ(CharsetToName(4), "iso-8859-1");
+    EXPECT_EQ(CharsetToName(17), nullptr);
+    // The walk sees each of the 25 entries once, in name order, each found by its name.
+    int32_t n = 0;
+    std::string last;
+    for (const CharsetEntry* e = CharsetNext(nullptr); e; e = CharsetNext(e), n++) {
+        EXPECT_LT(last, CharsetName(e));
+        last = CharsetName(e);
+        EXPECT_EQ(CharsetFromName(CharsetName(e)), CharsetMIB(e));
+    }
+    EXPECT_EQ(n, 25);
+}
+
+TEST_F(ContentTypes, TheResponseCharset) {
+    struct {
+        const char* lines;
+        uint16_t charset;
+    } rows[] = {
+        {"Content-Type: text/html; charset=ISO-8859-1\r\n", 4},
+        {"Content-Type: text/html; charset=\"utf-8\"\r\n", 106},
+        {"Content-Type: text/html; charset=x-unknown\r\n", 0},
+        {"Content-Type: text/html\r\n", 999}, // the default
+        {"Content-Type: text/html; charset=utf-8\r\nx-vd-transcoding-charset: big5\r\n", 2026},
+    };
+    for (const auto& r : rows) {
+        NqMID* h = MimeHeaderNew();
+        MimeHeaderParse(h, r.lines, int32_t(strlen(r.lines)), 0, int32_t(strlen(r.lines)));
+        EXPECT_EQ(ContentGetCharset(h, 999), r.charset) << r.lines;
+        MimeHeaderFree(h);
+    }
+}
+
+} // namespace
