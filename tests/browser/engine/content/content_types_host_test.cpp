@@ -3,8 +3,10 @@
 // tests, the charset table in both directions and the charset a response names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "browser/engine/framework/content/content_convert.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/apps/nq_service_internal.h"
@@ -105,6 +107,96 @@ TEST_F(ContentTypes, TheResponseCharset) {
         EXPECT_EQ(ContentGetCharset(h, 999), r.charset) << r.lines;
         MimeHeaderFree(h);
     }
+}
+
+NqMID* block(const std::string& bytes) {
+    NqMID* m = NqMidNew(int32_t(bytes.size()));
+    if (!bytes.empty()) memcpy(NqMidGetPtr(m), bytes.data(), bytes.size());
+    return m;
+}
+
+std::string bytes_of(NqMID* m) {
+    return m ? std::string(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m))) : "";
+}
+
+NqMID* headers_of(const char* lines) {
+    NqMID* h = MimeHeaderNew();
+    MimeHeaderParse(h, lines, int32_t(strlen(lines)), 0, int32_t(strlen(lines)));
+    return h;
+}
+
+TEST_F(ContentTypes, TextBecomesUtf8ByTheCharsetNamedOrFound) {
+    struct {
+        int32_t type;
+        const char* lines;
+        std::string body, utf8;
+    } rows[] = {
+        {kTypeTextHtml, "", "caf\xE9", "caf\xC3\xA9"},              // no charset: ISO-8859-1
+        {kTypeWml, "", "caf\xC3\xA9", "caf\xC3\xA9"},              // WML: UTF-8
+        {kTypeTextHtml, "", "\xEF\xBB\xBF" "abc\xC3\xA9", "abc\xC3\xA9"}, // the mark goes
+        {kTypeTextHtml, "", std::string("\xFE\xFF\0a\0\xE9", 6), "a\xC3\xA9"},
+        {kTypeTextHtml, "", std::string("\xFF\xFEz\0\xE9\0", 6), "z\xC3\xA9"},
+        {kTypeTextHtml, "Content-Type: text/html; charset=windows-1252\r\n", "\x80", "\xE2\x82\xAC"},
+        {kTypeTextHtml, "Content-Type: text/html; charset=utf-8\r\n", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {kTypeTextCss, "", "@charset \"utf-8\"; p{content:\"\xC3\xA9\"}",
+         "@charset \"utf-8\"; p{content:\"\xC3\xA9\"}"},
+        {kTypeTextCss, "", "p{content:\"\xE9\"}", "p{content:\"\xC3\xA9\"}"},
+        {kTypeTextHtml, "",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><p>\xC3\xA9</p>",
+         "<?xml version=\"1.0\" encoding=\"utf-8\"?><p>\xC3\xA9</p>"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.body);
+        NqMID* h = headers_of(r.lines);
+        NqMID* out = ContentToUtf8(h, block(r.body), r.type);
+        EXPECT_EQ(bytes_of(out), r.utf8);
+        NqMidUnref(out);
+        MimeHeaderFree(h);
+    }
+}
+
+TEST_F(ContentTypes, PlainTextBecomesADeckWhoseTextStaysText) {
+    // Markup, entities and variables in the text come out as the same characters, never as
+    // elements or values.
+    const std::string text = "1 < 2 && <b>bold</b> &amp; $(v) caf\xE9";
+    NqMID* h = headers_of("Content-Type: text/plain; charset=iso-8859-1\r\n");
+    int32_t type = kTypeTextPlain;
+    NqMID* out = ContentConvert(nullptr, h, block(text), &type);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(type, kTypeWmlc);
+    NqMID* ct = MimeHeaderGet(h, kHeaderContentType);
+    EXPECT_EQ(bytes_of(ct).c_str(), std::string("application/vnd.wap.wmlc"));
+    NqMidUnref(ct);
+    // The compiler writes the text as strings ended by NULs; read together they are the text.
+    std::string deck = bytes_of(out);
+    deck.erase(std::remove(deck.begin(), deck.end(), '\0'), deck.end());
+    EXPECT_NE(deck.find("1 < 2 && <b>bold</b> &amp; $(v) caf\xC3\xA9"), std::string::npos) << deck;
+    NqMidUnref(out);
+    MimeHeaderFree(h);
+    // A NUL inside the text fails the conversion.
+    type = kTypeTextPlain;
+    h = headers_of("Content-Type: text/plain\r\n");
+    EXPECT_EQ(ContentConvert(nullptr, h, block(std::string("a\0b", 3)), &type), nullptr);
+    EXPECT_EQ(type, 0);
+    MimeHeaderFree(h);
+}
+
+TEST_F(ContentTypes, MarkupIsCompiledAndOtherTypesPassThrough) {
+    NqMID* h = headers_of("Content-Type: text/html\r\n");
+    int32_t type = kTypeTextHtml;
+    NqMID* out = ContentConvert(nullptr, h, block("<html><body><p>caf\xE9</p></body></html>"), &type);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(type, kTypeWmlc);
+    EXPECT_NE(bytes_of(out).find("caf\xC3\xA9"), std::string::npos);
+    NqMidUnref(out);
+    MimeHeaderFree(h);
+    h = headers_of("Content-Type: image/gif\r\n");
+    type = 15;
+    out = ContentConvert(nullptr, h, block("GIF89a"), &type);
+    EXPECT_EQ(bytes_of(out), "GIF89a");
+    EXPECT_EQ(type, 15);
+    NqMidUnref(out);
+    MimeHeaderFree(h);
 }
 
 } // namespace
