@@ -5,7 +5,9 @@ POST and its body; a chain of eight redirects ends with 19; a redirect to the ot
 after a Basic challenge carries no Authorization there; a 503 with Retry-After 120 and a body
 is shown as a page, and the next fetch of that origin in the same run fails with 503 without
 reaching it; a 304 nobody asked for fails with 20. Every request the origins get is logged
-and compared with what was sent. Runs in the test's network namespace; usage:
+and compared with what was sent. HTML in ISO-8859-1 (named by the response, or declared by
+the page only) and in UTF-8 prints its type and charset lines and compiles to text equal to
+Python's own decoding; --raw prints the bytes as sent. Runs in the test's network namespace; usage:
 fetch_redirect_peer.py BROWSE WORK."""
 import http.server
 import os
@@ -15,6 +17,15 @@ import threading
 
 BROWSE, WORK = sys.argv[1], sys.argv[2]
 A, B = 8091, 8092
+WORD = "gar\u00e7on caf\u00e9 na\u00efve"
+PAGES = {
+    "/latin.html": ("text/html; charset=ISO-8859-1",
+                    ("<html><body><p>%s</p></body></html>" % WORD).encode("latin-1")),
+    "/declared.html": ("text/html", ('<?xml version="1.0" encoding="iso-8859-1"?>'
+                                     "<html><body><p>%s</p></body></html>" % WORD).encode("latin-1")),
+    "/utf8.html": ("text/html; charset=utf-8",
+                   ("<html><body><p>%s</p></body></html>" % WORD).encode("utf-8")),
+}
 SEEN = []  # (port, method, path, Authorization, Content-Type, Content-Length, body)
 
 
@@ -58,6 +69,9 @@ class Origin(http.server.BaseHTTPRequestHandler):
                               b"come back later")
         if p == "/notmodified":
             return self.reply(304)
+        if p in PAGES:
+            ctype, body = PAGES[p]
+            return self.reply(200, [("Content-Type", ctype)], body)
         return self.reply(200, [("Content-Type", "text/plain")], ("at " + p).encode())
 
     do_GET = route
@@ -118,6 +132,20 @@ def main():
 
     rc, out, err = fetch(a + "/notmodified")
     check("304", rc == 2 and out.startswith("status 20"), f"{rc} {out[:200]!r}")
+
+    for path, charset in (("/latin.html", "iso-8859-1"), ("/declared.html", "none"),
+                          ("/utf8.html", "utf-8")):
+        ctype, body = PAGES[path]
+        text = body.decode("latin-1" if charset != "utf-8" else "utf-8")
+        word = text[text.index("<p>") + 3:text.index("</p>")]
+        r = subprocess.run([BROWSE, "fetch", a + path], capture_output=True, timeout=120)
+        out = r.stdout.decode("utf-8", "replace")
+        check(path, r.returncode == 0 and "type 26 text/html\n" in out
+              and "charset %s\n" % charset in out and "tree\n" in out and word in out,
+              f"{r.returncode} {out[-400:]!r} {r.stderr[-200:]!r}")
+        r = subprocess.run([BROWSE, "fetch", "--raw", a + path], capture_output=True, timeout=120)
+        check(path + " raw", r.returncode == 0 and r.stdout.endswith(b"body %d\n" % len(body) + body),
+              f"{r.returncode} {r.stdout[-200:]!r}")
 
     for s in servers:
         s.shutdown()
