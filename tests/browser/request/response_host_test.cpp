@@ -310,4 +310,80 @@ TEST_F(Responses, ContentLocationMovesTheResponseUrlWithinTheOriginOnly) {
     }
 }
 
+class ResponseAccept : public NetSuite {};
+
+TEST_F(ResponseAccept, TheAcceptHeaderOrTheTypeTableDecides) {
+    struct {
+        uint8_t acceptKind;
+        const char* accept;  // the request's Accept header (kind 5), null none
+        const char* type;    // the response's Content-Type, null none
+        bool trusted;
+        bool acceptable;
+    } rows[] = {
+        {5, nullptr, "whatever/thing", false, true},
+        {5, "text/html, image/*;q=0.5", "text/html; charset=utf-8", false, true},
+        {5, "text/html;q=0", "text/html", false, false},
+        {5, "text/html;q=0.0, */*", "text/html", false, false}, // the exact range decides
+        {5, "TEXT/*", "text/plain", false, true},
+        {5, "image/*;q=0.", "image/png", false, false},
+        {5, "text/htmlx, text/htm", "text/html", false, false}, // whole names only
+        {5, "*/*;level=1", "application/x-anything", false, true},
+        {5, "image/*", nullptr, false, false}, // octet-stream
+        {5, "application/octet-stream", nullptr, false, true},
+        {0, nullptr, "text/css", false, true},
+        {0, nullptr, nullptr, false, false},
+        {0, nullptr, "application/x-unknown", false, false},
+        {0, nullptr, "image/jpg", false, true},                 // as image/jpeg
+        {0, nullptr, "multipart/alternative", false, false},    // never by itself
+        {0, nullptr, "application/vnd.tessaly.mmc-xml", false, false},
+        {0, nullptr, "application/vnd.tessaly.mmc-xml", true, true},
+        {1, nullptr, "text/vnd.wap.wml", false, true},
+        {1, nullptr, "application/vnd.wap.wmlscriptc", false, true},
+        {1, nullptr, "multipart/mixed", false, true},
+        {1, nullptr, "text/css", false, false},
+        {1, nullptr, "application/octet-stream", false, false},
+        {2, nullptr, "image/gif", false, false},                // no plug-in's type
+        {3, nullptr, "image/bmp", false, true},
+        {3, nullptr, "text/html", false, false},
+        {4, nullptr, "text/css", false, true},
+        {4, nullptr, "text/html", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.acceptKind) + " " + (r.accept ? r.accept : "-") + " " +
+                     (r.type ? r.type : "-"));
+        RequestParams request{};
+        RequestResult document{};
+        request.acceptKind = r.acceptKind;
+        NqMID* h = MimeHeaderNew();
+        if (r.accept) MimeHeaderSetString(h, kHeaderAccept, r.accept);
+        request.headerMID = ptr_word(h);
+        NqMID* type = r.type ? NqMidFromCString(r.type, 4) : nullptr;
+        document.originalTypeMID = ptr_word(type);
+        document.docFlags = r.trusted ? 0x02 : 0;
+        EXPECT_EQ(RequestAcceptable(&request, &document), r.acceptable);
+        request.cacheFlags = 0x10; // takes everything
+        EXPECT_TRUE(RequestAcceptable(&request, &document));
+        NqMidUnref(type);
+        MimeHeaderFree(h);
+    }
+}
+
+TEST_F(ResponseAccept, TheAcceptHeaderOfAKindNamesWhatItTakes) {
+    NqMID* h = MimeHeaderNew();
+    RequestBuildAccept(4, h);
+    EXPECT_EQ(header(h, kHeaderAccept), "text/css");
+    RequestBuildAccept(1, h);
+    std::string accept = header(h, kHeaderAccept);
+    EXPECT_NE(accept.find("text/vnd.wap.wml;type=4365"), std::string::npos) << accept;
+    EXPECT_NE(accept.find("application/vnd.wap.wmlscriptc"), std::string::npos);
+    EXPECT_NE(accept.find("multipart/mixed"), std::string::npos);
+    EXPECT_EQ(accept.find("image/jpg"), std::string::npos);             // an alias
+    EXPECT_EQ(accept.find("multipart/alternative"), std::string::npos); // never alone
+    EXPECT_EQ(accept.find("mmc-xml"), std::string::npos);               // trusted only
+    EXPECT_EQ(accept.find("text/css"), std::string::npos);
+    RequestBuildAccept(5, h); // the caller's own Accept stays
+    EXPECT_EQ(header(h, kHeaderAccept), accept);
+    MimeHeaderFree(h);
+}
+
 } // namespace

@@ -46,3 +46,15 @@ int32_t DetourBeginRestart(NqMID* action);
 void DetourRestart(NqMID* action);
 // The same for any first try that goes again (endOnProxy: its proxy ends the request first).
 void ResponseRestart(NqMID* action, bool endOnProxy);
+
+struct RequestParams;
+struct RequestResult;
+// Whether the response's content type (document->originalTypeMID, the Content-Type value, and
+// document->type) may go to the request's consumers: cacheFlags bit 4 takes everything; accept
+// kind 5 asks the request's Accept header (none: anything); kinds 0-4 ask the content type
+// table (kind 0 any known type, 1 what the engine shows or converts, 2 plug-in content, 3
+// images and plug-ins, 4 style sheets); types for trusted documents only need docFlags bit 1.
+bool RequestAcceptable(const RequestParams* request, const RequestResult* document);
+// The Accept header of an accept kind 0-4 (every type the kind takes, with its parameter) set
+// in the list; nothing for kind 5.
+void RequestBuildAccept(uint8_t acceptKind, NqMID* headers);
