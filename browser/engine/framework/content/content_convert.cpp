@@ -198,6 +198,15 @@ NqMID* ContentConvert(void*, NqMID* headers, NqMID* body, int32_t* type) {
             next = deck ? compile(deck, kTypeWmlc) : 0;
             break;
         }
+        case kTypeWmlc: {
+            NqMID* deck = ContentWmlcToUtf8(headers, body);
+            if (deck == body) return body;
+            if (!deck) NqMidUnref(body);
+            body = deck;
+            if (!deck) next = 0;
+            else return body; // still compiled WML, now in UTF-8
+            break;
+        }
         default:
             return body;
         }

@@ -18,6 +18,11 @@ NqMID* ContentToUtf8(NqMID* headers, NqMID* body, int32_t type);
 // when a conversion failed.
 NqMID* ContentConvert(void* context, NqMID* headers, NqMID* body, int32_t* type);
 
+// A compiled WML deck in another charset (its own, else the response's) in UTF-8: the deck
+// given when it is UTF-8 or names none, the converted deck (the one given released), or null
+// when it cannot be read or converted (the one given kept).
+NqMID* ContentWmlcToUtf8(NqMID* headers, NqMID* deck);
+
 // The deck of a plain text: the text escaped (&, <, > and WML's $) in a card's pre element;
 // null when the text holds a NUL or memory runs out.
 NqMID* ContentPlainTextDeck(NqMID* text);

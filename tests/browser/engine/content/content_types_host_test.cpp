@@ -199,4 +199,34 @@ TEST_F(ContentTypes, MarkupIsCompiledAndOtherTypesPassThrough) {
     MimeHeaderFree(h);
 }
 
+TEST_F(ContentTypes, ACompiledDeckInLatin1BecomesUtf8) {
+    // WBXML 1.3, WML 1.3, ISO-8859-1, a table of "caf\xE9" and "x": <wml><card><p> ENTITY 233,
+    // ENTITY 160, STR_I "\xE9t\xE9", STR_T 0, STR_T 5 </p></card></wml>.
+    const std::string latin("\x03\x0B\x04\x07" "caf\xE9\0x\0"
+                            "\x7F\x67\x60\x02\x81\x69\x02\x81\x20\x03\xE9t\xE9\0\x83\x00\x83\x05"
+                            "\x01\x01\x01", 32);
+    int32_t type = kTypeWmlc;
+    NqMID* h = headers_of("Content-Type: application/vnd.wap.wmlc\r\n");
+    NqMID* out = ContentConvert(nullptr, h, block(latin), &type);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(type, kTypeWmlc);
+    const std::string utf8("\x03\x0B\x6A\x08" "caf\xC3\xA9\0x\0"
+                           "\x7F\x67\x60\x03\xC3\xA9\0\x02\x81\x20\x03\xC3\xA9t\xC3\xA9\0"
+                           "\x83\x00\x83\x06\x01\x01\x01", 36);
+    EXPECT_EQ(bytes_of(out), utf8);
+    NqMidUnref(out);
+    // A reference into the middle of a string, or a deck cut short, fails.
+    for (std::string bad : {latin.substr(0, 22), std::string(latin).replace(28, 1, "\x02")}) {
+        type = kTypeWmlc;
+        EXPECT_EQ(ContentConvert(nullptr, h, block(bad), &type), nullptr);
+        EXPECT_EQ(type, 0);
+    }
+    // A deck in UTF-8 is kept as it is.
+    type = kTypeWmlc;
+    out = ContentConvert(nullptr, h, block(utf8), &type);
+    EXPECT_EQ(bytes_of(out), utf8);
+    NqMidUnref(out);
+    MimeHeaderFree(h);
+}
+
 } // namespace
