@@ -49,9 +49,12 @@ void on_failure(NqMID*, int32_t code, NqMID*) {
 
 const RequestBlockTable kBlock = {on_success, on_failure};
 
-int gStarts;
+int gStarts, gDisconnects;
 void count_start(NqNetProxyInstance*, NqMID*) {
     gStarts++;
+}
+void count_disconnect(NqNetProxyInstance*) {
+    gDisconnects++;
 }
 
 struct Sent {
@@ -68,6 +71,8 @@ class Responses : public RequestSuite {
         RetryAfterListInit();
         methods_ = kRecMethods;
         methods_.StartRequest = count_start;
+        methods_.Disconnect = count_disconnect;
+        gDisconnects = 0;
         proxy_ = rec_proxy(0, kProxyConnected);
         proxy_->fMethods = &methods_;
         gStarts = 0;
@@ -284,6 +289,17 @@ TEST_F(Responses, StatusRewritesAtTheStart) {
         action_ = nullptr;
         drain();
     }
+}
+
+TEST_F(Responses, AnExpiredProxySessionIsDroppedAndTheActionSentAgainOnce) {
+    begin("http://a.test/page");
+    answer(499, "Server: x\r\n", "expired");
+    EXPECT_EQ(outcome(), "");
+    EXPECT_EQ(gDisconnects, 1);
+    EXPECT_EQ(gStarts, 2);
+    answer(499, "Server: x\r\n", "again");
+    EXPECT_EQ(outcome(), "ok 403 again;");
+    EXPECT_EQ(gDisconnects, 1);
 }
 
 TEST_F(Responses, ContentLocationMovesTheResponseUrlWithinTheOriginOnly) {

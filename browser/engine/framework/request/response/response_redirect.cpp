@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/response/response.h"
@@ -95,8 +96,37 @@ int32_t RequestApplyRedirect(NqMID* action, int32_t status, NqMID* location) {
     return 1;
 }
 
+namespace {
+
+// A proxy session that expired (499) is dropped and the action sent again, once; a second
+// expiry is a refusal (403).
+int32_t session_expired(NqMID* action, int32_t* status) {
+    NqNetProxyInstance* proxy;
+    bool left;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        if (!w) return 0;
+        proxy = word_ptr<NqNetProxyInstance>(a->proxy);
+        left = (w->detourBudget & kBudgetSession) != 0;
+    }
+    if (!left || !proxy) {
+        *status = 403;
+        return 0;
+    }
+    if (!NQ_CHECK_MSG(!DetourActive(action), "cannot stack session expiry")) return 0;
+    proxy->fMethods->Disconnect(proxy);
+    if (!DetourBeginRestart(action)) return 0;
+    ActionLock a(action);
+    a.work()->detourBudget &= uint8_t(~kBudgetSession);
+    return 1;
+}
+
+} // namespace
+
 int32_t RequestDetour(NqMID* action, int32_t* status, NqMID* headers) {
     int32_t s = *status & 0x7FFF;
+    if (s == 499) return session_expired(action, status);
     if (!is_redirect(s)) return 0;
     uint8_t budget, options;
     bool navigation;
