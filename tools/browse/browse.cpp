@@ -40,7 +40,7 @@ const char kUsage[] =
     "       browse wmls UNIT.wmlsc FUNCTION [ARG...] [--budget N] [--slices N]\n"
     "                   [--var NAME=VALUE]... [--answer TEXT]...\n"
     "       browse image [--sniff] [--scale 1|2|4|8] [--frame N] FILE --out OUT.pam\n"
-    "       browse fetch URL [--tree-only]\n"
+    "       browse fetch URL [--tree-only] [--raw]\n"
     "       browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes]\n"
     "       browse fetch [--config FILE] [--proxy URL] --describe URL\n"
     "       browse db --root DIR --script FILE [--fail-after-writes K]\n"

@@ -1,7 +1,8 @@
-// browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
+// browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--raw] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
 // [--root FILE]... [--timeout S] [--config FILE] [--proxy http://HOST:PORT] [--seclevel N]: runs
 // the request through the proxy the selection gives for the provisioning and
-// prints "status N" (and the code's meaning for a request-manager code below 100), a
+// prints "status N" (and the code's meaning for a request-manager code below 100), "url FINAL"
+// when the request layer followed redirects, a
 // "header NAME: VALUE" line per header, a "cert N SUBJECT" line per certificate of a TLS chain, then
 // a WBXML body of a known document type as a "tree" line and the document as indented XML
 // (browse_tree.h), any other body as "body LENGTH" and its bytes. --tree-only prints only the
@@ -17,6 +18,9 @@
 #include <strings.h>
 
 #include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/content/content_convert.h"
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/framework/net/nq_net_status.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "tools/browse/browse_tree.h"
@@ -48,12 +52,13 @@ bool browse_compile_markup(const std::string& body, std::string* out, std::strin
 }
 
 const char kBrowseFetchUsage[] =
-    "fetch   browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--compiled FILE] [--out FILE] [--post FILE\n"
+    "fetch   browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--raw] [--compiled FILE] [--out FILE] [--post FILE\n"
     "        [--type TYPE]] [--root FILE]... [--timeout S] [--config FILE] [--proxy\n"
     "        http://HOST:PORT|wsp://HOST:PORT] [--header 'NAME: VALUE']... [--seclevel N]: GETs\n"
     "        (or POSTs FILE's bytes to) URL (http:// or https://; through a WAP gateway over a\n"
     "        WSP session with --proxy wsp://, where --header adds request headers) and\n"
-    "        prints status N (with the meaning of a request-manager code below 100), header\n"
+    "        prints status N (with the meaning of a request-manager code below 100), url FINAL\n"
+    "        when redirects were followed (seven at most: the eighth fails with 19), header\n"
     "        NAME: VALUE for each header, cert N SUBJECT for each certificate of a TLS chain,\n"
     "        then for a WBXML body (WMLC) a line tree and the document as indented XML, else\n"
     "        body LENGTH and the body's bytes. Markup bodies (WML, XHTML, HTML, SI, SL, CO, MMC,\n"
@@ -75,8 +80,45 @@ const char kBrowseFetchUsage[] =
 
 namespace {
 
-int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly,
+int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly, bool raw,
                 const std::string& compiledFile, const std::string& outFile);
+
+// The reply's headers as a header list.
+NqMID* header_list(const BrowseHttpReply& reply) {
+    std::string text;
+    for (const auto& h : reply.headers)
+        text += h.first + ": " + h.second + "\r\n";
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderParse(headers, text.c_str(), int32_t(text.size()), 0, int32_t(text.size()));
+    return headers;
+}
+
+// Markup in the charset it names or declares, into UTF-8 before it is compiled (the engine's
+// conversion of a response body).
+std::string to_utf8(const BrowseHttpReply& reply, int32_t type) {
+    NqMID* headers = header_list(reply);
+    NqMID* body = NqMidNew(int32_t(reply.body.size()));
+    if (!reply.body.empty()) memcpy(NqMidGetPtr(body), reply.body.data(), reply.body.size());
+    body = ContentToUtf8(headers, body, type);
+    std::string out(static_cast<const char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body)));
+    NqMidUnref(body);
+    MimeHeaderFree(headers);
+    return out;
+}
+
+// "type N NAME" and "charset NAME" ("none" when the response names none).
+void print_type(const BrowseHttpReply& reply, const std::string& contentType) {
+    std::string bare = contentType.substr(0, contentType.find(';'));
+    while (!bare.empty() && bare.back() == ' ')
+        bare.pop_back();
+    int32_t type = ContentTypeFromString(bare.c_str());
+    printf("type %d %s\n", int(type), type ? ContentTypeToString(type) : bare.c_str());
+    NqMID* headers = header_list(reply);
+    uint16_t charset = ContentGetCharset(headers, 0);
+    MimeHeaderFree(headers);
+    const char* name = CharsetToName(charset);
+    printf("charset %s\n", name ? name : "none");
+}
 
 } // namespace
 
@@ -84,11 +126,12 @@ int browse_fetch(int argc, char** argv) {
     std::string url, compiledFile, outFile;
     std::vector<std::string> urls;
     BrowseFetchOptions options;
-    bool treeOnly = false, describe = false;
+    bool treeOnly = false, describe = false, raw = false;
     std::vector<std::string> headerLines;
     for (int i = 2; i < argc; i++) {
         bool value = i + 1 < argc;
         if (!strcmp(argv[i], "--tree-only")) treeOnly = true;
+        else if (!strcmp(argv[i], "--raw")) raw = true;
         else if (!strcmp(argv[i], "--describe")) describe = true;
         else if (!strcmp(argv[i], "--config") && value) options.config = argv[++i];
         else if (!strcmp(argv[i], "--compiled") && value) compiledFile = argv[++i];
@@ -136,7 +179,7 @@ int browse_fetch(int argc, char** argv) {
             fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
             return 2;
         }
-        return print_reply(url, reply, treeOnly, compiledFile, outFile);
+        return print_reply(url, reply, treeOnly, raw, compiledFile, outFile);
     }
     if (!browse_http_session_start(options, &error)) {
         fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
@@ -154,7 +197,7 @@ int browse_fetch(int argc, char** argv) {
             one = 2;
         } else {
             for (const std::string& n : notes) printf("%s\n", n.c_str());
-            one = print_reply(u, reply, treeOnly, compiledFile, outFile);
+            one = print_reply(u, reply, treeOnly, raw, compiledFile, outFile);
         }
         fflush(stdout);
         if (one > rc) rc = one;
@@ -168,7 +211,7 @@ int browse_fetch(int argc, char** argv) {
 
 namespace {
 
-int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly,
+int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly, bool raw,
                 const std::string& compiledFile, const std::string& outFile) {
     std::string error;
     if (reply.code) {
@@ -181,14 +224,36 @@ int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly,
         if (!strcasecmp(h.first.c_str(), "Content-Type")) type = h.second;
     if (!treeOnly) {
         printf("status %d\n", reply.status);
+        if (reply.redirected && !reply.finalUrl.empty()) printf("url %s\n", reply.finalUrl.c_str());
         for (const auto& h : reply.headers)
             printf("header %s: %s\n", h.first.c_str(), h.second.c_str());
         for (size_t i = 0; i < reply.certs.size(); i++)
             printf("cert %zu %s\n", i, reply.certs[i].c_str());
+        print_type(reply, type);
+    }
+    if (raw) {
+        // The body as the request layer handed it: nothing compiled or converted.
+        if (!treeOnly) printf("body %zu\n", reply.body.size());
+        if (!outFile.empty()) {
+            FILE* f = fopen(outFile.c_str(), "wb");
+            if (!f || fwrite(reply.body.data(), 1, reply.body.size(), f) != reply.body.size()) {
+                fprintf(stderr, "browse: cannot write %s\n", outFile.c_str());
+                if (f) fclose(f);
+                return 2;
+            }
+            fclose(f);
+        } else if (!treeOnly) {
+            fwrite(reply.body.data(), 1, reply.body.size(), stdout);
+        }
+        return 0;
     }
     if (browse_markup_type(type)) {
         std::string compiled;
-        if (!browse_compile_markup(reply.body, &compiled, &error)) {
+        std::string bare = type.substr(0, type.find(';'));
+        while (!bare.empty() && bare.back() == ' ')
+            bare.pop_back();
+        std::string text = to_utf8(reply, ContentTypeFromString(bare.c_str()));
+        if (!browse_compile_markup(text, &compiled, &error)) {
             fflush(stdout);
             fprintf(stderr, "browse: fetch %s: %s\n", url.c_str(), error.c_str());
             return 3;

@@ -22,6 +22,8 @@ struct BrowseHttpReply {
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::string> certs;
     std::string body;
+    std::string finalUrl; // the response URL
+    bool redirected = false; // the request layer followed a redirect
 };
 struct BrowseFetchOptions {
     std::string post; // a file whose bytes are posted
@@ -54,6 +56,7 @@ struct BrowseRoadRequest {
     std::vector<std::pair<std::string, std::string>> headers; // sent as given
     bool post = false;
     std::string body, type; // of a POST
+    bool redirects = false; // followed by the request layer (else the caller's to follow)
 };
 bool browse_road_start(const BrowseFetchOptions& options, std::string* error);
 bool browse_road_fetch(const std::string& url, const BrowseRoadRequest& request,

@@ -66,6 +66,9 @@ int32_t on_headers(NqMID* action, int32_t status, NqMID* headers) {
         NqMidUnref(text);
     }
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
+    if (NqMID* u = word_ptr<NqMID>(a->document.responseUriMID))
+        gReply->finalUrl.assign(static_cast<const char*>(NqMidGetPtr(u)),
+                                strnlen(static_cast<const char*>(NqMidGetPtr(u)), size_t(NqMidGetSize(u))));
     for (NqMID* r = word_ptr<NqMID>(a->document.certificatesMID); r;) {
         auto* info = static_cast<CertInfo*>(NqMidGetPtr(r));
         gReply->certs.push_back(CertInfoText(info, 5));
@@ -86,6 +89,11 @@ void on_end(NqMID*, int32_t status) {
     gOver = true;
 }
 const RequestStreamTable kStream = {on_headers, on_data, on_end, 4096};
+void on_redirected(NqMID*, NqMID*) {
+    gReply->redirected = true;
+}
+const RequestFeedbackTable kFeedback = {nullptr, nullptr, nullptr, on_redirected, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool over(void*) {
     return gOver;
@@ -199,9 +207,11 @@ bool browse_road_fetch(const std::string& url, const BrowseRoadRequest& request,
                                                  : request.type.c_str());
     }
     record.request.headerMID = ptr_word(headers);
-    record.controlFlags = kReqForeground;
+    // A fetch of our own follows redirects as a page load does; the deck's walk follows them itself.
+    record.controlFlags = request.redirects ? kReqForeground | kReqNavRequest : kReqForeground;
+    if (!request.redirects) record.controlOptions = kReqNoRedirects;
     record.stream = ptr_word(&kStream);
-    record.feedback = ptr_word(&gRequestEmptyFeedback);
+    record.feedback = ptr_word(&kFeedback);
     NqMID* action = RequestStart(&record);
     bool ok = action != nullptr;
     if (!ok) {
@@ -303,6 +313,7 @@ bool browse_http_session_fetch(const std::string& url, const BrowseFetchOptions&
         request.post = true;
         request.type = options.type;
     }
+    request.redirects = true;
     // Basic credentials the store keeps for the location go with the first request.
     std::string early = mid_string(AuthStoredAnswer(url.c_str(), nullptr));
     if (!early.empty()) set_request_header(&request, "Authorization", early);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/content/content_types.h" // content type names and flags
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/uitext/uitext_glue.h" // TVGetResource: the engine's texts
 
@@ -129,8 +130,6 @@ uint32_t ICImageCreate(uint32_t picture, int16_t width, int16_t height, const ch
 void ICImageGetSize(uint32_t instance, uint32_t picture, int16_t* width, int16_t* height,
                     const char* mimeType);
 void ICImageRelease(uint32_t instance);
-// The engine's MIME type name of a content type number ("" none).
-const char* ContentTypeToString(int32_t type);
 uint32_t TVWidgetColorForFlags(uint32_t flags);
 // The glue's progress size hook: sets both sizes to 0, returns room.
 int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height);

@@ -337,7 +337,6 @@ int32_t g_alloc_fails = 0;
 int32_t g_instances = 0;
 
 const char kIconMagic[4] = {'I', 'C', 'O', 'N'};
-constexpr int32_t kFirstDeviceContentType = 30; // the engine's numbers of device content types
 
 struct Icon {
     const char* name;
@@ -583,17 +582,6 @@ void ICImageRelease(uint32_t instance) {
     if (!instance) return;
     g_instances--;
     GlueMemRelease(word_ptr<NqMID>(instance));
-}
-
-const char* ContentTypeToString(int32_t type) {
-    static const char* const kNames[] = {"", "text/html", "text/plain", "text/vnd.wap.wml",
-                                         "application/xhtml+xml", "image/gif", "image/jpeg",
-                                         "image/png", "image/vnd.wap.wbmp"};
-    if (type >= kFirstDeviceContentType) {
-        const char* name = NqService::GetDevContentName(type - kFirstDeviceContentType);
-        return name ? name : "";
-    }
-    return type > 0 && type < int32_t(sizeof kNames / sizeof kNames[0]) ? kNames[type] : "";
 }
 
 uint32_t TVWidgetColorForFlags(uint32_t flags) {

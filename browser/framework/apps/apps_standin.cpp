@@ -1,6 +1,6 @@
 // Stand-ins for the neighbours of the applications, launcher and services until they exist:
 // the applications of the table (each a service-proxy application that notes what reaches it),
-// the engine's content types and URL resolution.
+// and URL resolution.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -45,28 +45,6 @@ NqApplication* make(const char* name) {
     return new StandinApp(name);
 }
 
-struct KnownType {
-    const char* name;
-    int32_t number;
-    uint32_t flags;
-};
-// Flags: 1 markup, 2 shown by the engine, 4 an image type.
-const KnownType kEngineTypes[] = {
-    {"text/html", 1, 1},        {"text/plain", 2, 1},
-    {"text/vnd.wap.wml", 3, 1}, {"application/xhtml+xml", 4, 1},
-    {"image/gif", 5, 6},        {"image/jpeg", 6, 6},
-    {"image/png", 7, 6},        {"image/vnd.wap.wbmp", 8, 6},
-};
-constexpr int32_t kFirstDeviceType = 30;
-
-bool same_ignoring_case(const char* a, const char* b) {
-    while (*a && *b &&
-           tolower(static_cast<unsigned char>(*a)) == tolower(static_cast<unsigned char>(*b))) {
-        a++;
-        b++;
-    }
-    return *a == *b;
-}
 } // namespace
 
 // Notes what reaches it under its service's name ("root-app" without one).
@@ -120,17 +98,3 @@ NqApplication* NqDefaultRootApp() {
     return new StandinApp(nullptr);
 }
 
-int32_t ContentTypeFromString(const char* mimeType) {
-    if (!mimeType) return 0;
-    for (const KnownType& t : kEngineTypes)
-        if (same_ignoring_case(t.name, mimeType)) return t.number;
-    int32_t index;
-    return NqService::FindDevContent(mimeType, &index) ? kFirstDeviceType + index : 0;
-}
-
-uint32_t ContentTypeGetFlags(int32_t type) {
-    if (type >= kFirstDeviceType) return NqService::GetDevContentFlags(type - kFirstDeviceType);
-    for (const KnownType& t : kEngineTypes)
-        if (t.number == type) return t.flags;
-    return 0;
-}

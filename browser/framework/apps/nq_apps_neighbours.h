@@ -39,6 +39,5 @@ NqApplication* NqDefaultRootApp();
 uint32_t provagent(int32_t verb, const char* name, void* factory, NqEvent* request);
 
 // The engine's content type number of a MIME type (0 when it knows none) and its flags.
-int32_t ContentTypeFromString(const char* mimeType);
-uint32_t ContentTypeGetFlags(int32_t type);
+#include "browser/engine/framework/content/content_types.h"
 

@@ -299,8 +299,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
          "NavContextClearRequest;CachePurgeKind -1;"},
         {94, 0, 1,
          "NavDisplayClear;NavCancelNavigation;NavContextClearRequest;"
-         "CachePurgeKind -1;"
-         "RetryAfterListClear;NavTaskStart 20 device:home;"},
+         "CachePurgeKind -1;NavTaskStart 20 device:home;"}, // the Retry-After hosts go too
         {1002, 3, 0, ""}, // no history yet
         {2, 'a', 1, ""},
         {78, 0, 1, ""},
@@ -323,9 +322,12 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     ProxyModuleStop();
     for (const Row& r : rows) {
         clear_log();
+        RetryAfterListClear();
+        RetryAfterRecord("http://busy.test/", "60");
         BrowserEvent e = {r.type, 0, r.code};
         EXPECT_EQ(NavHandleEvent(&e), r.handled) << r.type << "/" << r.code;
         EXPECT_EQ(log(), r.log) << r.type << "/" << r.code;
+        EXPECT_EQ(RetryAfterCheck("http://busy.test/"), r.type != 94) << r.type << "/" << r.code;
         g()->displayActive = 0;
     }
     main_queue()->count = 0;

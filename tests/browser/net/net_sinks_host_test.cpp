@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "browser/engine/framework/request/response/retry_after.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/event/nq_legacy_events.h"
@@ -190,7 +191,7 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         uint16_t bits;
         const char* calls;
     } cases[] = {
-        {0x9, "ClearCache;RetryAfterListClear;"}, // cookies kept, credentials go (below)
+        {0x9, "ClearCache;"}, // cookies kept, credentials and the Retry-After hosts go (below)
         {0x4, ""}, // the cookies go (below)
         {0x20, "NapProxiesResetAll;"},
         {0x2, ""},
@@ -199,6 +200,7 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         SCOPED_TRACE(c.bits);
         ASSERT_TRUE(NqConfigSetBinary("cookie:example_com..0.cookie", "x", 1));
         ASSERT_TRUE(NqConfigSetString("auth:entry..0.netloc", "a.test"));
+        ASSERT_EQ(RetryAfterRecord("http://busy.test/", "60"), 60);
         NqSysNotifyEvent n(NqSysNotifyEvent::kNetworkReset_ChangeBit, 0);
         n.SetNetworkReset(c.bits);
         NqSysEvents_Broadcast(&n);
@@ -208,6 +210,8 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
                   c.bits & 0x4 ? kNqConfigUndefined : kNqConfigData);
         EXPECT_EQ(NqConfigGetType("auth:entry..0.netloc"),
                   c.bits & 0x8 ? kNqConfigUndefined : kNqConfigString);
+        EXPECT_EQ(RetryAfterCheck("http://busy.test/"), !(c.bits & 0x1));
+        RetryAfterListClear();
     }
 }
 

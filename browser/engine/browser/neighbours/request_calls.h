@@ -12,10 +12,12 @@
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/cookie.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/response/retry_after.h"
 
 struct NqMID;
 
-// The cache, cookies, authentication entries, the Retry-After list and remote management.
+// The cache, cookies, authentication entries and remote management (the Retry-After list:
+// retry_after.h).
 using CacheRevalListener = void (*)(NqMID* body);
 void CacheRegisterRevalListener(CacheRevalListener listener);
 void CacheUnregisterRevalListener(CacheRevalListener listener);
@@ -23,7 +25,6 @@ void ClearCache();
 // Keeps the cached content of a URL ahead of others when room is made (242 the highest).
 void SetCachePriority(const char* url, uint8_t priority);
 void CachePurgeKind(int32_t kind);
-void RetryAfterListClear();
 void MmcAbort();
 // Remote management: the document of the provisioning boot answer.
 void MmcStartRequest(const RequestResult* document);

@@ -34,10 +34,6 @@ void CachePurgeKind(int32_t kind) {
     EngineStandinLog("CachePurgeKind %d", kind);
 }
 
-void RetryAfterListClear() {
-    EngineStandinLog("RetryAfterListClear");
-}
-
 void MmcAbort() {
     EngineStandinLog("MmcAbort");
 }

@@ -118,7 +118,19 @@ struct RequestWork {
     int32_t bytesReceived;
     int32_t contentLength;
     int32_t dialogHandle; // the engine dialog that asks about this action, 0 none
+    // The consumers a detour replaced (block, stream, feedback, status hook); detour 0: none.
+    uint32_t blockedBlock, blockedStream, blockedFeedback, blockedStatusHook;
+    uint8_t detour;
+    uint8_t requestConditional; // the caller's own If-Modified-Since or If-None-Match
+    uint16_t unused;
 };
+// detourBudget: bit 0 proxy authentication, bit 1 server authentication, bit 2 session expiry,
+// bits 3-5 the redirects left.
+constexpr uint8_t kBudgetProxyAuth = 0x01, kBudgetAuth = 0x02, kBudgetSession = 0x04,
+                  kBudgetRedirects = 0x38, kBudgetFull = 0x3F;
+// control.options: bit 3 park on an error status, bit 4 redirects left to the consumer, bit 5
+// no credential bookkeeping.
+constexpr uint8_t kReqParkOnError = 0x08, kReqNoRedirects = 0x10, kReqNoAuthMarks = 0x20;
 constexpr uint8_t kWorkActivating = 0x02, kWorkWaiting = 0x04, kWorkYielded = 0x08,
                   kWorkSent = 0x10;
 

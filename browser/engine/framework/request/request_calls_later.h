@@ -2,7 +2,7 @@
 // pending load, the new-action start (local sources, cache, Retry-After), the handlers of
 // replies, pushes and cache events, and the response operations the HTTP client reports through. Until they land,
 // request_later_standin.cpp gives each its least form (the new-action start is
-// request_start.cpp's).
+// request_start.cpp's, the response operations are response/response_ops.cpp's).
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/request/response/retry_after.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
@@ -264,5 +265,7 @@ void RequestStartNew(NqMID* action) {
         NqMidUnref(certificates);
         return;
     }
+    // A host that asked us to wait is not asked again before its time.
+    if (RetryAfterCheck(u)) return fail(action, 503);
     RequestPlace(action, false, false);
 }

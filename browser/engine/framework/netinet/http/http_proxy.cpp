@@ -14,6 +14,7 @@
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/response/response.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -146,6 +147,8 @@ struct ActionFacts {
     uint8_t type;
     uint8_t flags;
     uint8_t options;
+    uint8_t acceptKind;
+    uint8_t cacheFlags;
     NqMID* body;
     HttpBodySource source;
 };
@@ -154,7 +157,7 @@ ActionFacts facts_of(NqMID* action) {
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
     ActionFacts f{word_ptr<NqMID>(a->request.urlMID), word_ptr<NqMID>(a->request.headerMID),
                   a->request.requestType, a->controlFlags, a->controlOptions,
-                  word_ptr<NqMID>(a->request.bodyMID),
+                  a->request.acceptKind, a->request.cacheFlags, word_ptr<NqMID>(a->request.bodyMID),
                   reinterpret_cast<HttpBodySource>(uintptr_t(a->request.bodySource))};
     NqMidUnlock(action);
     return f;
@@ -386,6 +389,14 @@ void start_request(NqNetProxyInstance* proxy, NqMID* action) {
     if (f.type == kRequestPushReg) {
         // The push connection is not served by this client: a registration cannot run.
         return report_failure(p, action, 1, false);
+    }
+    // A request naming no Accept gets the one of its accept kind; a plain request takes any type.
+    constexpr uint8_t kCachePlain = 0x10;
+    constexpr int32_t kHeaderAccept = 1;
+    if (f.headers && !(f.cacheFlags & kCachePlain)) {
+        NqMID* accept = MimeHeaderGet(f.headers, kHeaderAccept);
+        if (accept) NqMidUnref(accept);
+        else RequestBuildAccept(f.acceptKind, f.headers);
     }
     HttpRequestStart(action, p->fBearer, (p->fFlags & kDirect_Flag) != 0, p, f.type, f.url,
                      f.headers, false, f.body, f.source);

@@ -1,0 +1,288 @@
+// The response operations the transports report through (request_calls_later.h): the start
+// with its rewrites and detour, the body (gathered and decoded at its end when it is coded),
+// the final failure and the failure that may be sent again.
+//
+// A start whose status was rewritten to a request-layer code (a 304 nobody asked for, a
+// navigation out of redirects) still reads the response to its end: the code is the action's
+// failure then, and the body is dropped.
+#include "browser/engine/framework/mime/mime_body.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
+#include "browser/engine/framework/request/cache_request.h"
+#include "browser/engine/framework/request/cookie.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/request/response/response.h"
+#include "browser/engine/framework/request/response_decode.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kWorkFailing = 0x20; // the start's status became a request-layer code
+constexpr int32_t kReqOtherProxy = 44;
+
+
+struct Consumers {
+    const RequestStreamTable* stream;
+    const RequestBlockTable* block;
+    const RequestFeedbackTable* feedback;
+    NqNetProxyInstance* proxy;
+};
+
+Consumers consumers(NqMID* action) {
+    ActionLock a(action);
+    return {word_ptr<const RequestStreamTable>(a->stream), word_ptr<const RequestBlockTable>(a->block),
+            word_ptr<const RequestFeedbackTable>(a->feedback), word_ptr<NqNetProxyInstance>(a->proxy)};
+}
+
+NqMID* take_headers(NqMID* action) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    NqMID* h = w ? word_ptr<NqMID>(w->header) : nullptr;
+    if (w) w->header = 0;
+    return h;
+}
+
+// A piece of a coded body, gathered whole for its decoding. A body that outgrows memory or the
+// bound is dropped (the rest is read and left out) and ends with 22.
+void gather(NqMID* action, NqMID* data, int32_t count) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    if (!w || w->decodeFlags != 1) return;
+    NqMID* body = word_ptr<NqMID>(a->document.entityMID);
+    int32_t at = NqMidGetSize(body);
+    bool ok = count <= kMimeInflateMax - at;
+    if (ok && !body) {
+        body = NqMidAlloc(count, 2);
+        ok = body != nullptr;
+        a->document.entityMID = ptr_word(body);
+    } else if (ok) {
+        ok = NqMidResizeEx(body, at + count, 2);
+    }
+    if (!ok) {
+        if (body) NqMidUnref(body);
+        a->document.entityMID = 0;
+        w->decodeFlags = 2;
+        return;
+    }
+    NqMidRead(data, 0, count, static_cast<uint8_t*>(NqMidGetPtr(body)) + at);
+}
+
+void drop_gathered(NqMID* action) {
+    ActionLock a(action);
+    if (NqMID* body = word_ptr<NqMID>(a->document.entityMID)) NqMidUnref(body);
+    a->document.entityMID = 0;
+}
+
+// A coded body, gathered whole, decoded at its end: handed to a stream consumer in one piece,
+// or kept as the document's body. 0, or the failure code.
+int32_t decode_body(NqMID* action, NqMID* headers, bool stream, int32_t limit) {
+    NqMID* body;
+    {
+        ActionLock a(action);
+        if (a.work() && a.work()->decodeFlags == 2) return kMimeTooLarge;
+        body = word_ptr<NqMID>(a->document.entityMID);
+        a->document.entityMID = 0;
+    }
+    int32_t failure = 0;
+    NqMID* decoded = ResponseDecodeBody(headers, body, limit > 0 ? limit : 0, &failure);
+    if (body) NqMidUnref(body);
+    if (!decoded) return failure;
+    if (stream) {
+        const RequestStreamTable* s = consumers(action).stream;
+        if (s->data && NqMidGetSize(decoded) > 0) s->data(action, decoded);
+        NqMidUnref(decoded);
+    } else {
+        ActionLock a(action);
+        a->document.entityMID = ptr_word(decoded);
+    }
+    return 0;
+}
+
+// The running action ends: out of the running queue, the queue's reference dropped.
+void finish(NqMID* action) {
+    RequestFinished(action, consumers(action).proxy);
+}
+
+} // namespace
+
+int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t remaining) {
+    NqMID* url;
+    {
+        ActionLock a(action);
+        url = word_ptr<NqMID>(a->request.urlMID);
+        if (url) NqMidRef(url);
+    }
+    // Every response's cookies are kept for the URL fetched, whatever its status.
+    if (headers) CookieParseSetCookie(url, headers);
+    NqMidUnref(url);
+    {
+        ActionLock a(action);
+        if (RequestWork* w = a.work()) {
+            MimeHeaderFree(word_ptr<NqMID>(w->header));
+            if (headers) MimeHeaderAddRef(headers);
+            w->header = ptr_word(headers);
+            w->contentLength = remaining;
+        }
+    }
+    status = ResponseRewriteStart(action, status, headers);
+    int32_t shown = status;
+    bool detour = RequestDetour(action, &shown, headers) != 0;
+    {
+        ActionLock a(action);
+        a->status = shown;
+        if (RequestWork* w = a.work()) {
+            w->status = shown;
+            // A detour's response and a failing one are read to their end and dropped.
+            w->decodeFlags = !detour && shown >= 100 && ResponseNeedsDecoding(headers) ? 1 : 0;
+            if (!detour && shown < 100) w->workFlags |= kWorkFailing;
+        }
+    }
+    if (detour || shown < 100) return 1;
+    Consumers c = consumers(action);
+    if (c.feedback && c.feedback->delivering) c.feedback->delivering(action);
+    if (c.stream && c.stream->headers && !c.stream->headers(action, shown, headers)) {
+        MimeHeaderFree(take_headers(action));
+        finish(action);
+        RequestRelease(action);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
+    Consumers c = consumers(action);
+    bool coded = false, dropped = false, detour = false;
+    int32_t failing = 0;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        coded = w && w->decodeFlags;
+        detour = w && w->detour;
+        if (w && (w->workFlags & kWorkFailing)) failing = w->status;
+        dropped = detour || failing;
+        if (w && count > 0) w->bytesReceived += count;
+    }
+    if (count > 0 && dropped) {
+        if (detour && c.feedback && c.feedback->progress) {
+            int32_t received, length;
+            {
+                ActionLock a(action);
+                received = a.work()->bytesReceived;
+                length = a.work()->contentLength;
+            }
+            c.feedback->progress(action, received, length, nullptr);
+        }
+    } else if (count > 0 && coded) {
+        gather(action, data, count);
+    } else if (count > 0) {
+        if (c.stream) {
+            if (c.stream->data) c.stream->data(action, data);
+        } else {
+            ActionLock a(action);
+            NqMID* body = word_ptr<NqMID>(a->document.entityMID);
+            int32_t at = NqMidGetSize(body);
+            if (!body) {
+                body = NqMidNew(count);
+                a->document.entityMID = ptr_word(body);
+            } else {
+                NqMidResize(body, at + count);
+            }
+            NqMidRead(data, 0, count, static_cast<uint8_t*>(NqMidGetPtr(body)) + at);
+        }
+    }
+    if (!(flags & 0x80)) return 1;
+    int32_t code = flags & 0x7F;
+    NqMID* headers = take_headers(action);
+    if (detour) {
+        // The detour's end: a cut response still sends the action again (it asked elsewhere).
+        NqMidRef(action);
+        if (c.feedback && c.feedback->finished) c.feedback->finished(action, code == 0, code);
+        if (code && c.block && c.block->failure) c.block->failure(action, code, headers);
+        else if (c.block && c.block->success) c.block->success(action, RequestGetStatus(action), headers);
+        MimeHeaderFree(headers);
+        NqMidUnref(action);
+        return 1;
+    }
+    if (!code && failing) code = failing;
+    int32_t status = RequestGetStatus(action);
+    // The decoded body stays within the proxy's largest PDU (and the decoder's own bound).
+    int32_t limit = coded && c.proxy && c.proxy->fMethods && c.proxy->fMethods->GetMaxPduSize
+                        ? c.proxy->fMethods->GetMaxPduSize(c.proxy)
+                        : 0;
+    NqMidRef(action);
+    finish(action);
+    if (!code && coded) code = decode_body(action, headers, c.stream != nullptr, limit);
+    else if (coded) drop_gathered(action);
+    if (code) {
+        RequestDeliverFailure(action, code);
+    } else {
+        if (c.stream && c.stream->end) {
+            c.stream->end(action, status);
+        } else if (!c.stream && c.block && c.block->success) {
+            if (status == 200 || status == 203 || status == 300 || status == 410)
+                CachePutResponse(action, headers, nullptr);
+            c.block->success(action, status, headers);
+        }
+        if (c.feedback && c.feedback->finished) c.feedback->finished(action, 1, status);
+    }
+    MimeHeaderFree(headers);
+    RequestRelease(action); // the running queue's
+    NqMidUnref(action);
+    return 1;
+}
+
+void ResponseFail(NqMID* action, int32_t code) {
+    NqMidRef(action);
+    // A failure in the middle of a detour ends it: the action's own consumers hear it.
+    DetourEnd(action);
+    MimeHeaderFree(take_headers(action));
+    finish(action);
+    RequestDeliverFailure(action, code);
+    RequestRelease(action);
+    NqMidUnref(action);
+}
+
+// A failure the transport may have sent again: the network being reconfigured waits for the
+// proxy, a request for another proxy (44) moves to the proxy of its URL, a broken kept-alive
+// connection (7) is tried again twice at most; anything else fails.
+void ResponseFailRetry(NqMID* action, int32_t code, bool) {
+    NqNetProxyInstance* proxy;
+    bool started, again = false;
+    {
+        ActionLock a(action);
+        proxy = word_ptr<NqNetProxyInstance>(a->proxy);
+        started = a.work() && a.work()->status != 0;
+        if ((code & 0x7FFF) == 7 && a->resends < 2) {
+            a->resends++;
+            again = true;
+        }
+    }
+    if (!started && code == kReqReconfiguring) return RequestWaitProxy(action);
+    if (!started && code == kReqOtherProxy) {
+        NqMID* url = RequestGetUrl(action);
+        NqNetProxyInstance* other = url ? ProxyFindByUrl(static_cast<const char*>(NqMidGetPtr(url))) : nullptr;
+        NqMidUnref(url);
+        if (!other || other == proxy) {
+            if (other) ProxyRelease(other);
+            return ResponseFail(action, code);
+        }
+        {
+            ActionLock a(action);
+            a->proxy = ptr_word(other);
+        }
+        if (proxy) {
+            proxy->fMethods->EndRequest(proxy, action);
+            ProxyRelease(proxy);
+        }
+        return ResponseRestart(action, false);
+    }
+    if (!again) return ResponseFail(action, code);
+    ResponseRestart(action, true);
+}

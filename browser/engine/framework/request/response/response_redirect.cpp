@@ -1,0 +1,160 @@
+// Redirects: the Location applied to the request, and the detour step that follows them.
+#include <cstring>
+#include <strings.h>
+
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/request/response/response.h"
+#include "browser/engine/framework/request/url.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+constexpr int32_t kHeaderAuthorization = 9, kHeaderContentLength = 16, kHeaderLocation = 35;
+constexpr uint8_t kRequestHead = 2;
+
+const char* text_of(NqMID* m) {
+    const char* t = m ? static_cast<const char*>(NqMidGetPtr(m)) : nullptr;
+    return t && memchr(t, 0, size_t(NqMidGetSize(m))) ? t : nullptr;
+}
+
+bool is_redirect(int32_t status) {
+    return status == 301 || status == 302 || status == 303 || status == 307;
+}
+
+} // namespace
+
+int32_t RequestApplyRedirect(NqMID* action, int32_t status, NqMID* location) {
+    NqMID* base;
+    {
+        ActionLock a(action);
+        base = word_ptr<NqMID>(a->request.urlMID);
+        if (base) NqMidRef(base);
+    }
+    const char* loc = text_of(location);
+    const char* old = text_of(base);
+    if (!loc || !*loc || !old) {
+        NqMidUnref(base);
+        return 0;
+    }
+    NqMID* target;
+    if (UrlIsRelative(loc)) {
+        char resolved[kUrlMax];
+        if (!UrlResolve(resolved, old, loc)) {
+            NqMidUnref(base);
+            return 0;
+        }
+        target = NqMidFromCString(resolved, 4);
+    } else {
+        target = NqMidFromCString(loc, 4);
+        if (!strncasecmp(loc, "https:", 6) && !strncasecmp(old, "proxys:", 7))
+            target = UrlHttpsToProxys(target);
+    }
+    if (!target) {
+        NqMidUnref(base);
+        return 0;
+    }
+    target = UrlNormalizeMID(target);
+    UrlAddRootPath(target);
+    bool sameOrigin = ResponseSameOrigin(old, text_of(target));
+    NqMidUnref(base);
+
+    const RequestFeedbackTable* feedback;
+    NqMID* dropBody = nullptr;
+    {
+        ActionLock a(action);
+        NqMidUnref(word_ptr<NqMID>(a->request.urlMID));
+        a->request.urlMID = ptr_word(target);
+        NqMidUnref(word_ptr<NqMID>(a->document.responseUriMID));
+        NqMidRef(target);
+        a->document.responseUriMID = ptr_word(target);
+        NqMID* headers = word_ptr<NqMID>(a->request.headerMID);
+        if (NqMID* referer = word_ptr<NqMID>(a->request.refererMID); referer && headers)
+            MimeHeaderSetMID(headers, kHeaderReferer, referer);
+        // Credentials given for one origin never go to another.
+        if (!sameOrigin && headers) MimeHeaderRemove(headers, kHeaderAuthorization);
+        uint8_t type = a->request.requestType;
+        if (status != 307 && type != kRequestGet && type != kRequestHead) {
+            a->request.requestType = kRequestGet;
+            dropBody = word_ptr<NqMID>(a->request.bodyMID);
+            a->request.bodyMID = 0;
+            a->request.bodySource = 0;
+            if (headers) {
+                MimeHeaderRemove(headers, kHeaderContentType);
+                MimeHeaderRemove(headers, kHeaderContentLength);
+            }
+        }
+        feedback = word_ptr<const RequestFeedbackTable>(a->feedback);
+    }
+    if (dropBody) NqMidUnref(dropBody);
+    if (feedback && feedback->redirected) feedback->redirected(action, target);
+    return 1;
+}
+
+namespace {
+
+// A proxy session that expired (499) is dropped and the action sent again, once; a second
+// expiry is a refusal (403).
+int32_t session_expired(NqMID* action, int32_t* status) {
+    NqNetProxyInstance* proxy;
+    bool left;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        if (!w) return 0;
+        proxy = word_ptr<NqNetProxyInstance>(a->proxy);
+        left = (w->detourBudget & kBudgetSession) != 0;
+    }
+    if (!left || !proxy) {
+        *status = 403;
+        return 0;
+    }
+    if (!NQ_CHECK_MSG(!DetourActive(action), "cannot stack session expiry")) return 0;
+    proxy->fMethods->Disconnect(proxy);
+    if (!DetourBeginRestart(action)) return 0;
+    ActionLock a(action);
+    a.work()->detourBudget &= uint8_t(~kBudgetSession);
+    return 1;
+}
+
+} // namespace
+
+int32_t RequestDetour(NqMID* action, int32_t* status, NqMID* headers) {
+    int32_t s = *status & 0x7FFF;
+    if (s == 499) return session_expired(action, status);
+    if (!is_redirect(s)) return 0;
+    uint8_t budget, options;
+    bool navigation;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        if (!w) return 0;
+        budget = w->detourBudget;
+        options = a->controlOptions;
+        navigation = (a->controlFlags & kReqNavRequest) != 0;
+    }
+    if (options & kReqNoRedirects) return 0;
+    bool left = (budget & kBudgetRedirects) != 0;
+    NqMID* location = left ? MimeHeaderGet(headers, kHeaderLocation) : nullptr;
+    bool moved = false;
+    if (location) {
+        if (!NQ_CHECK_MSG(!DetourActive(action), "cannot stack redirects")) {
+            NqMidUnref(location);
+            return 0;
+        }
+        moved = RequestApplyRedirect(action, s, location) != 0;
+        NqMidUnref(location);
+    }
+    if (moved && DetourBeginRestart(action)) {
+        ActionLock a(action);
+        a.work()->detourBudget = uint8_t(budget - 0x08);
+        return 1;
+    }
+    if (navigation) *status = left ? kRespMalformed : kRespTooManyRedirects;
+    return 0;
+}

@@ -1,0 +1,405 @@
+// Responses on the request manager over a recording proxy: redirects followed by the request
+// layer (the method, body and credentials of the request sent again, the count of redirects),
+// the Retry-After list and the start's status rewrites (503 shown and cached, 304, 498, the
+// response URL).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/response/response.h"
+#include "browser/engine/framework/request/response/retry_after.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+#include "tests/browser/request/request_fixture.h"
+
+namespace {
+
+std::string& outcome() {
+    static std::string s;
+    return s;
+}
+
+std::string text(NqMID* m) {
+    if (!m) return "";
+    const char* p = static_cast<const char*>(NqMidGetPtr(m));
+    return std::string(p, strnlen(p, size_t(NqMidGetSize(m))));
+}
+
+std::string header(NqMID* list, int32_t id) {
+    NqMID* v = MimeHeaderGet(list, id);
+    std::string s = text(v);
+    NqMidUnref(v);
+    return v ? s : "-";
+}
+
+void on_success(NqMID* action, int32_t status, NqMID* headers) {
+    auto* a = static_cast<RequestAction*>(NqMidLock(action));
+    NqMID* body = word_ptr<NqMID>(a->document.entityMID);
+    std::string b = body ? std::string(static_cast<char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body))) : "";
+    NqMidUnlock(action);
+    outcome() += "ok " + std::to_string(status) + " " + b;
+    if (headers && MimeHeaderSetP(headers, 10)) outcome() += " cc=" + header(headers, 10);
+    outcome() += ";";
+}
+
+void on_failure(NqMID*, int32_t code, NqMID*) {
+    outcome() += "fail " + std::to_string(code) + ";";
+}
+
+const RequestBlockTable kBlock = {on_success, on_failure};
+
+int gStarts, gDisconnects;
+void count_start(NqNetProxyInstance*, NqMID*) {
+    gStarts++;
+}
+void count_disconnect(NqNetProxyInstance*) {
+    gDisconnects++;
+}
+
+struct Sent {
+    std::string url, body, type, length, auth, proxyAuth;
+    int32_t method;
+};
+
+class Responses : public RequestSuite {
+  protected:
+    void SetUp() override {
+        RequestSuite::SetUp();
+        outcome().clear();
+        ReqManStart();
+        RetryAfterListInit();
+        methods_ = kRecMethods;
+        methods_.StartRequest = count_start;
+        methods_.Disconnect = count_disconnect;
+        gDisconnects = 0;
+        proxy_ = rec_proxy(0, kProxyConnected);
+        proxy_->fMethods = &methods_;
+        gStarts = 0;
+    }
+    void TearDown() override {
+        if (action_) RequestRelease(action_);
+        drain();
+        RetryAfterListClear();
+        ReqManStop();
+        RequestSuite::TearDown();
+    }
+    // A running action on the proxy: GET or POST of a body with its type, extra headers.
+    void begin(const char* url, uint8_t method = kRequestGet, bool navigation = false,
+               const char* auth = nullptr, const char* conditional = nullptr) {
+        RequestAction r = record(url, 'x', proxy_, true);
+        r.block = ptr_word(&kBlock);
+        r.request.requestType = method;
+        if (navigation) r.controlFlags |= kReqNavRequest;
+        NqMID* h = MimeHeaderNew();
+        if (method == kRequestPost) {
+            r.request.bodyMID = ptr_word(NqMidFromCString("a=1", 4));
+            MimeHeaderSetString(h, kHeaderContentType, "application/x-www-form-urlencoded");
+            MimeHeaderSetString(h, 16, "3");
+        }
+        if (auth) MimeHeaderSetString(h, 9, auth);
+        if (conditional) MimeHeaderSetString(h, 31, conditional);
+        r.request.headerMID = ptr_word(h);
+        action_ = RequestStart(&r);
+        drain();
+    }
+    // The proxy answers the running action: status, headers "NAME: VALUE\r\n...", body.
+    void answer(int32_t status, const char* lines, const std::string& body = "") {
+        NqMID* h = MimeHeaderNew();
+        MimeHeaderParse(h, lines, int32_t(strlen(lines)), 0, int32_t(strlen(lines)));
+        ResponseStart(action_, status, h, int32_t(body.size()));
+        NqMID* data = NqMidFromChars(body.data(), int32_t(body.size()), 4);
+        ResponseData(action_, data, int32_t(body.size()), 0x80);
+        NqMidUnref(data);
+        MimeHeaderFree(h);
+        drain();
+    }
+    Sent sent() {
+        auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+        NqMID* h = word_ptr<NqMID>(a->request.headerMID);
+        Sent s{text(word_ptr<NqMID>(a->request.urlMID)), text(word_ptr<NqMID>(a->request.bodyMID)),
+               header(h, kHeaderContentType), header(h, 16), header(h, 9), header(h, 42),
+               a->request.requestType};
+        NqMidUnlock(action_);
+        return s;
+    }
+    std::string response_url() {
+        auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+        std::string s = text(word_ptr<NqMID>(a->document.responseUriMID));
+        NqMidUnlock(action_);
+        return s;
+    }
+    NqNetProxyMethods methods_;
+    NqNetProxyInstance* proxy_ = nullptr;
+    NqMID* action_ = nullptr;
+};
+
+TEST_F(Responses, RedirectsChangeTheRequestAsTheirStatusAsks) {
+    struct {
+        int32_t status;
+        const char* location;
+        const char* url;
+        int32_t method; // after the redirect
+        bool bodyKept;
+        bool authKept;
+    } rows[] = {
+        {301, "/moved", "http://a.test/moved", kRequestGet, false, true},
+        {302, "next?q=1", "http://a.test/dir/next?q=1", kRequestGet, false, true},
+        {303, "http://A.TEST:80/other", "http://a.test:80/other", kRequestGet, false, true},
+        {307, "/kept", "http://a.test/kept", kRequestPost, true, true},
+        // Another host, port or scheme never sees the credentials given for this one.
+        {302, "http://b.test/x", "http://b.test/x", kRequestGet, false, false},
+        {307, "http://a.test:8080/x", "http://a.test:8080/x", kRequestPost, true, false},
+        {301, "https://a.test/x", "https://a.test/x", kRequestGet, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.status) + " " + row.location);
+        outcome().clear();
+        gStarts = 0;
+        begin("http://a.test/dir/page", kRequestPost, false, "Basic YTpi");
+        ASSERT_EQ(gStarts, 1);
+        answer(row.status, (std::string("Location: ") + row.location + "\r\n").c_str(), "moved");
+        // The redirect's own body never reaches the consumer; the action goes out again.
+        EXPECT_EQ(outcome(), "");
+        EXPECT_EQ(gStarts, 2);
+        Sent s = sent();
+        EXPECT_EQ(s.url, row.url);
+        EXPECT_EQ(response_url(), row.url);
+        EXPECT_EQ(s.method, row.method);
+        EXPECT_EQ(s.body, row.bodyKept ? "a=1" : "");
+        EXPECT_EQ(s.type, row.bodyKept ? "application/x-www-form-urlencoded" : "-");
+        EXPECT_EQ(s.length, row.bodyKept ? "3" : "-");
+        EXPECT_EQ(s.auth, row.authKept ? "Basic YTpi" : "-");
+        answer(200, "Content-Type: text/plain\r\n", "done");
+        EXPECT_EQ(outcome(), "ok 200 done;");
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+}
+
+TEST_F(Responses, TheEighthRedirectEndsANavigationWith19) {
+    begin("http://a.test/0", kRequestGet, true);
+    for (int i = 1; i <= 8; i++)
+        answer(302, ("Location: /" + std::to_string(i) + "\r\n").c_str());
+    EXPECT_EQ(gStarts, 8); // the first request and seven redirects
+    EXPECT_EQ(sent().url, "http://a.test/7");
+    EXPECT_EQ(outcome(), "fail 19;");
+}
+
+TEST_F(Responses, RedirectsWithoutAUsableLocation) {
+    // A navigation gets 20; any other request gets the 302 itself.
+    begin("http://a.test/", kRequestGet, true);
+    answer(302, "Server: x\r\n", "body");
+    EXPECT_EQ(outcome(), "fail 20;");
+    EXPECT_EQ(gStarts, 1);
+    RequestRelease(action_);
+    action_ = nullptr;
+    drain();
+    outcome().clear();
+    begin("http://a.test/", kRequestGet, false);
+    answer(302, "Server: x\r\n", "body");
+    EXPECT_EQ(outcome(), "ok 302 body;");
+}
+
+TEST_F(Responses, TheRetryAfterListKeepsThreeHostsByExactHostAndPort) {
+    struct {
+        const char* value;
+        int32_t seconds;
+    } values[] = {{"120", 120}, {"x", 180}, {"99999", 1800}, {"", 180}, {"12a", 180},
+                  {"99999999999999999999", 1800}};
+    for (const auto& v : values) {
+        RetryAfterListClear();
+        EXPECT_EQ(RetryAfterRecord("http://h.test/", v.value), v.seconds) << v.value;
+    }
+    RetryAfterListClear();
+    EXPECT_EQ(RetryAfterRecord("http://h.test:8080/", "100"), 100);
+    EXPECT_TRUE(RetryAfterCheck("http://H.Test:8080/other?x"));
+    EXPECT_TRUE(RetryAfterCheck("http://user@h.test:8080/"));
+    // Equal hosts only: neither a longer nor a shorter host, nor another port, matches.
+    EXPECT_FALSE(RetryAfterCheck("http://h.tes:8080/"));
+    EXPECT_FALSE(RetryAfterCheck("http://h.test.evil:8080/"));
+    EXPECT_FALSE(RetryAfterCheck("http://h.test/"));
+    EXPECT_FALSE(RetryAfterCheck("http://h.test:808/"));
+    // Too long a host is not kept.
+    EXPECT_EQ(RetryAfterRecord(("http://" + std::string(65, 'a') + "/").c_str(), "10"), 0);
+    // The fourth host takes the slot that expires first.
+    EXPECT_EQ(RetryAfterRecord("http://one.test/", "50"), 50);
+    EXPECT_EQ(RetryAfterRecord("http://two.test/", "300"), 300);
+    EXPECT_EQ(RetryAfterRecord("http://four.test/", "200"), 200);
+    EXPECT_FALSE(RetryAfterCheck("http://one.test/"));
+    EXPECT_TRUE(RetryAfterCheck("http://h.test:8080/"));
+    EXPECT_TRUE(RetryAfterCheck("http://two.test/"));
+    EXPECT_TRUE(RetryAfterCheck("http://four.test/"));
+    // Expired slots are gone.
+    DevHostAdvanceClock(101000);
+    EXPECT_FALSE(RetryAfterCheck("http://h.test:8080/"));
+    EXPECT_TRUE(RetryAfterCheck("http://four.test/"));
+}
+
+TEST_F(Responses, A503WithRetryAfterIsShownCachedAndHoldsTheHost) {
+    begin("http://busy.test/page");
+    answer(503, "Retry-After: 120\r\nContent-Length: 4\r\nCache-Control: no-cache\r\n", "busy");
+    EXPECT_EQ(outcome(), "ok 200 busy cc=max-age=120;");
+    RequestRelease(action_);
+    action_ = nullptr;
+    drain();
+    // New requests to that host and port fail at once, never reaching the proxy.
+    outcome().clear();
+    begin("http://busy.test/else");
+    EXPECT_EQ(outcome(), "fail 503;");
+    EXPECT_EQ(gStarts, 1);
+    RequestRelease(action_);
+    action_ = nullptr;
+    DevHostAdvanceClock(118000);
+    outcome().clear();
+    begin("http://busy.test/else");
+    EXPECT_EQ(outcome(), "fail 503;");
+    RequestRelease(action_);
+    action_ = nullptr;
+    DevHostAdvanceClock(3000);
+    outcome().clear();
+    begin("http://busy.test/else");
+    EXPECT_EQ(outcome(), "");
+    EXPECT_EQ(gStarts, 2);
+    // Without a body the 503 stays, and the host is still recorded.
+    answer(503, "Retry-After: 5\r\n");
+    EXPECT_EQ(outcome(), "ok 503 ;");
+    EXPECT_TRUE(RetryAfterCheck("http://busy.test/"));
+}
+
+TEST_F(Responses, StatusRewritesAtTheStart) {
+    struct {
+        int32_t status;
+        const char* conditional;
+        const char* result;
+    } rows[] = {
+        {304, nullptr, "fail 20;"},       // nobody asked for it
+        {304, "\"e1\"", "ok 304 ;"},      // the caller's own conditional request
+        {498, nullptr, "ok 400 gone;"},
+        {404, nullptr, "ok 404 gone;"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        outcome().clear();
+        begin("http://a.test/", kRequestGet, false, nullptr, row.conditional);
+        answer(row.status, "Server: x\r\n", row.status == 304 ? "" : "gone");
+        EXPECT_EQ(outcome(), row.result);
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+}
+
+TEST_F(Responses, AnExpiredProxySessionIsDroppedAndTheActionSentAgainOnce) {
+    begin("http://a.test/page");
+    answer(499, "Server: x\r\n", "expired");
+    EXPECT_EQ(outcome(), "");
+    EXPECT_EQ(gDisconnects, 1);
+    EXPECT_EQ(gStarts, 2);
+    answer(499, "Server: x\r\n", "again");
+    EXPECT_EQ(outcome(), "ok 403 again;");
+    EXPECT_EQ(gDisconnects, 1);
+}
+
+TEST_F(Responses, ContentLocationMovesTheResponseUrlWithinTheOriginOnly) {
+    struct {
+        const char* header;
+        const char* url;
+    } rows[] = {
+        {"Content-Location: /real\r\n", "http://a.test/real"},
+        {"Content-Location: other.html\r\n", "http://a.test/dir/other.html"},
+        {"x-vd-proxy-request-uri: http://a.test:80/via\r\n", "http://a.test:80/via"},
+        {"Content-Location: http://evil.test/page\r\n", "http://a.test/dir/page"},
+        {"x-vd-proxy-request-uri: https://a.test/dir/page\r\n", "http://a.test/dir/page"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.header);
+        outcome().clear();
+        begin("http://a.test/dir/page");
+        answer(200, row.header, "x");
+        EXPECT_EQ(response_url(), row.url);
+        EXPECT_EQ(sent().url, "http://a.test/dir/page"); // cookies and the cache go by this one
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+}
+
+class ResponseAccept : public NetSuite {};
+
+TEST_F(ResponseAccept, TheAcceptHeaderOrTheTypeTableDecides) {
+    struct {
+        uint8_t acceptKind;
+        const char* accept;  // the request's Accept header (kind 5), null none
+        const char* type;    // the response's Content-Type, null none
+        bool trusted;
+        bool acceptable;
+    } rows[] = {
+        {5, nullptr, "whatever/thing", false, true},
+        {5, "text/html, image/*;q=0.5", "text/html; charset=utf-8", false, true},
+        {5, "text/html;q=0", "text/html", false, false},
+        {5, "text/html;q=0.0, */*", "text/html", false, false}, // the exact range decides
+        {5, "TEXT/*", "text/plain", false, true},
+        {5, "image/*;q=0.", "image/png", false, false},
+        {5, "text/htmlx, text/htm", "text/html", false, false}, // whole names only
+        {5, "*/*;level=1", "application/x-anything", false, true},
+        {5, "image/*", nullptr, false, false}, // octet-stream
+        {5, "application/octet-stream", nullptr, false, true},
+        {0, nullptr, "text/css", false, true},
+        {0, nullptr, nullptr, false, false},
+        {0, nullptr, "application/x-unknown", false, false},
+        {0, nullptr, "image/jpg", false, true},                 // as image/jpeg
+        {0, nullptr, "multipart/alternative", false, false},    // never by itself
+        {0, nullptr, "application/vnd.tessaly.mmc-xml", false, false},
+        {0, nullptr, "application/vnd.tessaly.mmc-xml", true, true},
+        {1, nullptr, "text/vnd.wap.wml", false, true},
+        {1, nullptr, "application/vnd.wap.wmlscriptc", false, true},
+        {1, nullptr, "multipart/mixed", false, true},
+        {1, nullptr, "text/css", false, false},
+        {1, nullptr, "application/octet-stream", false, false},
+        {2, nullptr, "image/gif", false, false},                // no plug-in's type
+        {3, nullptr, "image/bmp", false, true},
+        {3, nullptr, "text/html", false, false},
+        {4, nullptr, "text/css", false, true},
+        {4, nullptr, "text/html", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.acceptKind) + " " + (r.accept ? r.accept : "-") + " " +
+                     (r.type ? r.type : "-"));
+        RequestParams request{};
+        RequestResult document{};
+        request.acceptKind = r.acceptKind;
+        NqMID* h = MimeHeaderNew();
+        if (r.accept) MimeHeaderSetString(h, kHeaderAccept, r.accept);
+        request.headerMID = ptr_word(h);
+        NqMID* type = r.type ? NqMidFromCString(r.type, 4) : nullptr;
+        document.originalTypeMID = ptr_word(type);
+        document.docFlags = r.trusted ? 0x02 : 0;
+        EXPECT_EQ(RequestAcceptable(&request, &document), r.acceptable);
+        request.cacheFlags = 0x10; // takes everything
+        EXPECT_TRUE(RequestAcceptable(&request, &document));
+        NqMidUnref(type);
+        MimeHeaderFree(h);
+    }
+}
+
+TEST_F(ResponseAccept, TheAcceptHeaderOfAKindNamesWhatItTakes) {
+    NqMID* h = MimeHeaderNew();
+    RequestBuildAccept(4, h);
+    EXPECT_EQ(header(h, kHeaderAccept), "text/css");
+    RequestBuildAccept(1, h);
+    std::string accept = header(h, kHeaderAccept);
+    EXPECT_NE(accept.find("text/vnd.wap.wml;type=4365"), std::string::npos) << accept;
+    EXPECT_NE(accept.find("application/vnd.wap.wmlscriptc"), std::string::npos);
+    EXPECT_NE(accept.find("multipart/mixed"), std::string::npos);
+    EXPECT_EQ(accept.find("image/jpg"), std::string::npos);             // an alias
+    EXPECT_EQ(accept.find("multipart/alternative"), std::string::npos); // never alone
+    EXPECT_EQ(accept.find("mmc-xml"), std::string::npos);               // trusted only
+    EXPECT_EQ(accept.find("text/css"), std::string::npos);
+    RequestBuildAccept(5, h); // the caller's own Accept stays
+    EXPECT_EQ(header(h, kHeaderAccept), accept);
+    MimeHeaderFree(h);
+}
+
+} // namespace
