@@ -292,6 +292,7 @@ int32_t NqFsStat(const char* path, NqFsStatus* status) {
     NqFsStatus st{};
     if (const File* f = find(path)) {
         st.size = f->size;
+        st.attributes = 0x400; // readable, as the device reports a file it may read
     } else if (is_directory(path)) {
         st.size = 4096;
         st.attributes = kNqFsAttrDir;
