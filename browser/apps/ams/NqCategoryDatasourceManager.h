@@ -16,6 +16,7 @@
 class NqCachingDataSource;
 class NqCategory;
 class NqCategoryEntry;
+class NqCategoryPreviewProxy;
 class NqFolderFilter;
 class NqImage;
 class NqMenuView;
@@ -38,6 +39,8 @@ class NqCategoryDatasourceManager : public NqEventSink {
     // New references (nil before the first reload).
     NqCachingDataSource* getEntries();
     NqToggleSorter* getSorter();
+    // The preview proxy between the entries and the sorter (no reference; replaced on reload).
+    NqCategoryPreviewProxy* getPreviewProxy() const { return fProxy; }
     bool IsSingleFolder() const { return fFoldersShown == 1 && !fFileSeen; }
     bool IsListing() const { return fIterator != nullptr; }
     // Sets the order, keeping the selected row selected.
@@ -72,6 +75,7 @@ class NqCategoryDatasourceManager : public NqEventSink {
 
     NqCachingDataSource* fEntries = nullptr;
     NqToggleSorter* fSorter = nullptr;
+    NqCategoryPreviewProxy* fProxy = nullptr;
     NqTArray<NqCategoryEntry*> fDeferred;
     NqTArray<NqCategoryEntry*> fPending;
     NqFolderFilter* fFilter = nullptr;

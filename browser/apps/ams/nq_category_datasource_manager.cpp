@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/ams/NqCategoryPreviewProxy.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/finder/NqFolderFilter.h"
@@ -115,6 +116,7 @@ NqCategoryDatasourceManager::~NqCategoryDatasourceManager() {
     dropRows(&fDeferred);
     closeIterator();
     if (fSorter) fSorter->Release();
+    if (fProxy) fProxy->Release();
     if (fEntries) fEntries->Release();
     if (fFilter) fFilter->Release();
     if (fFolderImage) fFolderImage->Release();
@@ -161,15 +163,23 @@ bool NqCategoryDatasourceManager::Reload() {
     fFoldersShown = 0;
     if (fEntries) fEntries->reload();
     else fEntries = new NqCachingDataSource(new RowProvider);
+    // A new preview proxy over the entries: the old one's previews and requests go with it.
+    NqCategoryPreviewProxy* old = fProxy;
+    fProxy = new NqCategoryPreviewProxy(fEntries);
+    fProxy->attachListView(fListView);
+    fProxy->setInFront(fInFront);
     if (!fSorter) {
         fSorter = new NqToggleSorter;
-        fSorter->setSource(fEntries);
+        fSorter->setSource(fProxy);
         NqToggleSorter::Compare compare = fCompare;
         fCompare = nullptr;
         SetSorter(compare);
     } else {
+        fSorter->setSource(fProxy);
         fSorter->sort();
     }
+    fProxy->setOrderSource(fSorter);
+    if (old) old->Release();
     AddStaticRows();
     bool complete = LoadBatch(clamp_count(config_int("app:files.ui.initial-load-count", 1)));
     FlushPending();
@@ -383,6 +393,7 @@ void NqCategoryDatasourceManager::finishListing() {
 
 void NqCategoryDatasourceManager::attachListView(NqMenuView* view) {
     fListView = view;
+    if (fProxy) fProxy->attachListView(view);
 }
 
 int32_t NqCategoryDatasourceManager::getSelection() {
@@ -390,8 +401,12 @@ int32_t NqCategoryDatasourceManager::getSelection() {
 }
 
 void NqCategoryDatasourceManager::setSelection(int32_t row) {
-    if (fListView) fListView->setSelection(row);
-    else fSelection = row;
+    if (fListView) {
+        fListView->setSelection(row);
+    } else {
+        fSelection = row;
+        if (fProxy) fProxy->selectionChanged(row);
+    }
 }
 
 void NqCategoryDatasourceManager::SetSorter(NqToggleSorter::Compare compare) {
@@ -423,6 +438,7 @@ void NqCategoryDatasourceManager::EnableRefresh() {
 void NqCategoryDatasourceManager::SetInFront(bool inFront) {
     fInFront = inFront;
     if (inFront) postContinue();
+    if (fProxy) fProxy->setInFront(inFront);
 }
 
 bool NqCategoryDatasourceManager::FindCategoryKey(const char* path, NqString* key) {
