@@ -14,6 +14,7 @@
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
+#include "browser/framework/text/nq_text.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 
 namespace {
@@ -73,6 +74,51 @@ class FilterQuery : public NqPlugin {
     NqString fPath;
     bool fFolder;
 };
+
+// Whether a listed path names one entry right below the folder: the folder, "/" and one
+// component that is not empty, "." or "..". Anything else could lead a later copy, move or
+// rename outside the folder and is no row.
+bool direct_child(const NqString& folder, const NqString& path) {
+    int32_t n = folder.length();
+    const char* p = path.text();
+    if (n == 0 || path.length() <= n + 1 || std::strncmp(p, folder.text(), size_t(n)) != 0)
+        return false;
+    const char* name = p + n;
+    if (folder.text()[n - 1] != '/') {
+        if (*name != '/') return false;
+        name++;
+    }
+    if (!*name || std::strchr(name, '/') || std::strchr(name, '\\')) return false;
+    return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+// The name as a row shows it: valid UTF-8 stays; a byte that starts no valid character, and a
+// control character, shows as "%XX".
+NqString shown_name(const NqString& name) {
+    const char* p = name.text();
+    const char* end = p + name.length();
+    bool clean = true;
+    for (const char* c = p; c < end && clean;) {
+        NqUnichar u = 0;
+        const char* at = c;
+        clean = NqUTF8Next(&c, end, &u) && c > at && u >= 0x20 && u != 0x7F;
+    }
+    if (clean) return name;
+    NqString out;
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const char* c = p; c < end;) {
+        NqUnichar u = 0;
+        const char* at = c;
+        if (NqUTF8Next(&c, end, &u) && c > at && u >= 0x20 && u != 0x7F) {
+            out.appendBytes(at, int32_t(c - at));
+            continue;
+        }
+        c = at + 1;
+        char hex[3] = {'%', kHex[uint8_t(*at) >> 4], kHex[uint8_t(*at) & 15]};
+        out.appendBytes(hex, 3);
+    }
+    return out;
+}
 
 int32_t config_int(const char* key, int32_t fallback) {
     int32_t v = 0;
@@ -193,6 +239,7 @@ bool NqCategoryDatasourceManager::LoadBatch(int32_t count) {
         NqString path, name;
         if (!fIterator || !fIterator->nextEntry(&path, &name)) return true;
         read++;
+        if (!direct_child(fPath, path)) continue;
         NqFsStatus st{};
         bool folder = NqFileDataCache::FileStat(path, &st) >= 0 && (st.attributes & kNqFsAttrDir);
         if (folder) {
@@ -267,7 +314,7 @@ void NqCategoryDatasourceManager::AddFileRow(const NqString& path, const NqStrin
     e->fFlags = flags;
     e->fByte = NqCategoryEntry::kFileRow;
     if (disabled) e->fAltName = note;
-    e->fName = name;
+    e->fName = shown_name(name);
     e->fPath = path;
     e->fURL = NqString::concat("file:", path);
     fPending.Append(e);
@@ -307,7 +354,7 @@ bool NqCategoryDatasourceManager::AddFolderRow(const NqString& path, const NqStr
     e->fFlags = NqCategoryEntry::kFolder | NqCategoryEntry::kSelectable |
                 (disabled ? NqCategoryEntry::kDisabled : 0);
     e->fByte = NqCategoryEntry::kFolderRow;
-    e->fName = name;
+    e->fName = shown_name(name);
     if (disabled) e->fAltName = note;
     e->fPath = path;
     e->fURL = NqString::concat("cat:", path);

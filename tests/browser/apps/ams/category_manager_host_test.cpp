@@ -3,6 +3,7 @@
 // other categories, filters, vanished and unreadable files, the pick-folder row.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,35 @@ TEST_F(CategoryRows, PickFolderModeRows) {
             EXPECT_EQ(e->getInteger(0, r), 1) << "files cannot be picked as a folder";
         }
     e->Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CategoryRows, StrangeNamesAreListedSafely) {
+    make("/Photos/odd/plain.png");
+    make("/Photos/odd/a%2Fb.png");          // a "/" written encoded stays a name
+    make("/Photos/odd/\xff\xfe\x01.png");    // invalid UTF-8 and a control character
+    make("/Photos/odd/caf\xc3\xa9.png");     // valid UTF-8
+    int32_t fd = NqFsOpen("/Photos/odd//empty.png", 770); // an empty component
+    if (fd >= 0) {
+        NqFsClose(fd);
+        made_.push_back("/Photos/odd//empty.png");
+    }
+    open("/Photos/odd");
+    drain();
+    m_->SetSorter(NqCategoryCompareName);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"%FF%FE%01", "a%2Fb", "caf\xc3\xa9", "plain"}));
+    NqCachingDataSource* rows = m_->getEntries();
+    for (int32_t r = 0; r < rows->getRowCount(); r++) {
+        auto* e = static_cast<NqCategoryEntry*>(rows->entryAt(r));
+        const char* p = e->fPath.text();
+        ASSERT_EQ(std::string(p).rfind("/Photos/odd/", 0), 0u) << p;
+        EXPECT_EQ(std::strchr(p + 12, '/'), nullptr) << "one component below the folder: " << p;
+        EXPECT_NE(p[12], '\0');
+    }
+    rows->Release();
 }
 
 } // namespace
