@@ -43,12 +43,14 @@ int32_t kind_of(NqDataSource* source, int32_t row) {
     return source ? source->getInteger(8, row) : 0;
 }
 
-// -1 a before b, 1 after, 0 the same group (or either row outside the groups).
+// -1 a before b, 1 after, 0 the same kind. Folders go before files (files first with
+// "app:files.ui.files-first"); any other pair of kinds by the smaller kind (static rows first).
 int group_order(NqDataSource* source, int32_t a, int32_t b) {
     int32_t ka = kind_of(source, a), kb = kind_of(source, b);
+    if (ka == kb) return 0;
     bool grouped = (ka == NqCategoryEntry::kFileRow || ka == NqCategoryEntry::kFolderRow) &&
                    (kb == NqCategoryEntry::kFileRow || kb == NqCategoryEntry::kFolderRow);
-    if (ka == kb || !grouped) return 0;
+    if (!grouped) return ka < kb ? -1 : 1;
     bool filesFirst = NqConfigIsTrue("app:files.ui.files-first");
     bool aFirst = (ka == NqCategoryEntry::kFileRow) == filesFirst;
     return aFirst ? -1 : 1;
@@ -85,21 +87,28 @@ bool NqCategoryCompareName(NqDataSource* source, int32_t a, int32_t b) {
     });
 }
 
+// Static rows by name; the others newest first.
 bool NqCategoryCompareDate(NqDataSource* source, int32_t a, int32_t b) {
     return ordered(source, a, b, [](NqDataSource* s, int32_t x, int32_t y) {
-        return stat_value(s, x, 0) < stat_value(s, y, 0);
+        if (kind_of(s, x) == NqCategoryEntry::kStaticRow) return NqCategoryCompareName(s, x, y);
+        return stat_value(s, y, 0) < stat_value(s, x, 0);
     });
 }
 
+// File rows smaller first; the others by name.
 bool NqCategoryCompareSize(NqDataSource* source, int32_t a, int32_t b) {
     return ordered(source, a, b, [](NqDataSource* s, int32_t x, int32_t y) {
+        if (kind_of(s, x) != NqCategoryEntry::kFileRow) return NqCategoryCompareName(s, x, y);
         return stat_value(s, x, 1) < stat_value(s, y, 1);
     });
 }
 
+// File rows by MIME type, equal types by name; the others by name.
 bool NqCategoryCompareType(NqDataSource* source, int32_t a, int32_t b) {
     return ordered(source, a, b, [](NqDataSource* s, int32_t x, int32_t y) {
-        return std::strcmp(text_of(s, NqCategoryEntry::kMimeString, x).text(),
-                           text_of(s, NqCategoryEntry::kMimeString, y).text()) < 0;
+        if (kind_of(s, x) != NqCategoryEntry::kFileRow) return NqCategoryCompareName(s, x, y);
+        int c = std::strcmp(text_of(s, NqCategoryEntry::kMimeString, x).text(),
+                            text_of(s, NqCategoryEntry::kMimeString, y).text());
+        return c != 0 ? c < 0 : NqCategoryCompareName(s, x, y);
     });
 }

@@ -303,3 +303,46 @@ TEST_F(CategoryRows, StrangeNamesAreListedSafely) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CategoryRows, EveryOrderGroupsTheRowsFilesFirstWhenConfigured) {
+    make("/Photos/o/c.png", 10); // listed before b: equal types must still go by name
+    make("/Photos/o/b.png", 30);
+    make("/Photos/o/a.wav", 20);
+    make("/Photos/o/z/in.png");
+    make("/Photos/o/y/in.png");
+    open("/Photos/o");
+    drain();
+    using V = std::vector<std::string>;
+    struct Case {
+        NqToggleSorter::Compare order;
+        bool filesFirst;
+        V rows;
+    } cases[] = {
+        {NqCategoryCompareName, false, V{"y", "z", "a", "b", "c"}},
+        {NqCategoryCompareSize, false, V{"y", "z", "c", "a", "b"}},
+        {NqCategoryCompareType, false, V{"y", "z", "a", "b", "c"}}, // audio/, then image/ by name
+        {NqCategoryCompareName, true, V{"a", "b", "c", "y", "z"}},
+        {NqCategoryCompareSize, true, V{"c", "a", "b", "y", "z"}},
+        {NqCategoryCompareType, true, V{"a", "b", "c", "y", "z"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(NqConfigSetBool("app:files.ui.files-first", c.filesFirst));
+        // Another order first, so that each case sets its own and is not reversed.
+        m_->SetSorter(c.order == NqCategoryCompareName ? NqCategoryCompareSize
+                                                       : NqCategoryCompareName);
+        m_->SetSorter(c.order);
+        EXPECT_EQ(shown(), c.rows) << "files first " << c.filesFirst;
+    }
+    // The default order only groups; the pick-folder row (a static row) comes before the rest.
+    m_->Release();
+    m_ = nullptr;
+    ASSERT_TRUE(NqConfigSetBool("app:files.ui.files-first", true));
+    open("/Photos/o", nullptr, NqCategoryDatasourceManager::kPickFolder);
+    drain();
+    m_->SetSorter(NqCategoryCompareSize);
+    EXPECT_EQ(shown().front(), "Pick here");
+}
+
+} // namespace
