@@ -32,13 +32,12 @@ bool lower_equal(const char* a, const char* b, size_t n) {
 } // namespace
 
 uint16_t NaSaveAsService::EventType() {
-    static uint16_t type;
-    if (!type) {
-        bool success = NqEvent::RegisterCustomType("filesave-event", &type);
-        NQ_ASSERT_MSG(success, "success");
-        if (!success) type = 0;
-    }
-    return type;
+    // Looked up each time: the registry empties when the event module stops.
+    uint16_t type = 0;
+    if (NqEvent::LookupType("filesave-event", &type)) return type;
+    bool success = NqEvent::RegisterCustomType("filesave-event", &type);
+    NQ_ASSERT_MSG(success, "success");
+    return success ? type : 0;
 }
 
 NqEvent* NaSaveAsService::NewEvent(int32_t command, uint32_t sink) {
