@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "browser/apps/ams/NqCategoryContent.h"
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
-#include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/common/NqDataSourceSorter.h"
 #include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/apps/NqService.h"
@@ -24,7 +24,7 @@ class NqCategoryRequestContent : public NqContent {
                              NqRefCnt* verb)
         : fPath(path), fFilter(filter), fPickMode(pickMode), fVerb(verb) {}
     ~NqCategoryRequestContent() override {
-        if (fManager) fManager->Release();
+        if (fContent) fContent->Release();
         if (fFilter) fFilter->Release();
         if (fVerb) fVerb->Release();
     }
@@ -35,26 +35,19 @@ class NqCategoryRequestContent : public NqContent {
         if (out) out->set(kFolderType);
     }
     NqDataSource* getDataSource() override {
-        if (!fManager) {
-            NqFsStatus status{};
-            NqFileDataCache::CategoryStat(fPath, &status);
-            // A request's filter may be a folder filter or a role filter, which cannot be told
-            // apart here: the rows are not filtered by it (the picker checks its pick).
-            fManager = new NqCategoryDatasourceManager(fPath.text(), status, nullptr, nullptr,
-                                                       fPickMode, nullptr);
-        }
-        NqToggleSorter* rows = fManager->getSorter();
-        if (rows) rows->Release(); // the manager keeps it while the content lives
-        return rows;
+        // A request's filter may be a folder filter or a role filter, which cannot be told
+        // apart here: the rows are not filtered by it (the picker checks its pick).
+        if (!fContent) fContent = new NqCategoryContent(fPath.text(), nullptr, fPickMode, nullptr);
+        return fContent->getEntries(); // the content keeps it
     }
-    NqCategoryDatasourceManager* manager() const { return fManager; }
+    NqCategoryContent* content() const { return fContent; }
 
   private:
     NqString fPath;
     NqRefCnt* fFilter;
     int32_t fPickMode;
     NqRefCnt* fVerb;
-    NqCategoryDatasourceManager* fManager = nullptr;
+    NqCategoryContent* fContent = nullptr;
 };
 
 bool cat_proc(uint16_t message, const char* path, NqEvent* response, int32_t* result,
