@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browser/apps/ams/NaFileService.h"
+#include "browser/framework/content/nq_content_service.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -107,6 +108,19 @@ TEST_F(CategoryService, RequestsGoToTheFolderServicePreviewsAnswerAtOnce) {
     EXPECT_EQ(answers->results[0], 1);
     EXPECT_EQ(answers->results[1], 1) << "the preview's result";
     EXPECT_EQ(answers->results[2], 0) << "a refused path";
+    answers->Release();
+}
+
+TEST_F(CategoryService, FileRequestsForFoldersAndUntypedFilesAnswerZero) {
+    NqContentService_RegisterFiles();
+    ASSERT_TRUE(NqService::RegisterContentHandler("image/png", true, 2, folder_service));
+    make("/Photos/fs/pic.png");
+    make("/Photos/fs/notes.qqq");
+    Answers* answers = new Answers;
+    for (const char* url : {"file:/Photos/fs", "file:/Photos/fs/notes.qqq", "file:/Photos/fs/pic.png"})
+        NqService::RequestURL(url, new NqEvent(kNotify_NqEvent, answers->getSinkID()));
+    drain();
+    EXPECT_EQ(answers->results, (std::vector<int32_t>{0, 0, 1}));
     answers->Release();
 }
 
