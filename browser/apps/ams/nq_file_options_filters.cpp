@@ -22,9 +22,16 @@ bool mime_prefix(const char* type, uint32_t, const char* value) {
     return true;
 }
 
-// A service handles the file's type.
+// A service handles the file's type (types are registered in lower case; a type read from a
+// file or a peer may come in any case).
 bool mime_supported(const char* type, uint32_t, const char*) {
-    return type && *type && NqService::IsRegistered(type);
+    if (!type || !*type) return false;
+    char lower[128];
+    size_t n = std::strlen(type);
+    if (n >= sizeof(lower)) return false;
+    for (size_t i = 0; i <= n; i++)
+        lower[i] = type[i] >= 'A' && type[i] <= 'Z' ? char(type[i] - 'A' + 'a') : type[i];
+    return NqService::IsRegistered(lower);
 }
 
 bool context_matches(const char*, uint32_t context, const char* value) {

@@ -46,6 +46,7 @@ TEST_F(FileFilters, Table) {
         {"filter-mime-type", nullptr, R::kBrowse, "image/", false},
         {"filter-mime-type", "audio/wav", R::kBrowse, "!image/", true},
         {"filter-mime-type-supported", "image/png", R::kPick, "ignored", true},
+        {"filter-mime-type-supported", "IMAGE/PNG", R::kPick, nullptr, true},
         {"filter-mime-type-supported", "image/x-none", R::kPick, nullptr, false},
         {"filter-mime-type-supported", "image/x-none", R::kPick, "!", true},
         {"filter-context", nullptr, R::kBrowse, "browse", true},
