@@ -103,5 +103,8 @@ int32_t NqFsHostOpenHandles();
 // live on the suite heap: called before the heap ends, so the next start finds an empty file
 // tree); the device's files stay on its flash.
 void NqFsHostDropAll();
+// Host build only: the attribute bits a file's status reports (0x400 read, 0x100 rename, 0x800
+// delete; a new file has 0x400); false for no such file.
+bool NqFsHostSetAttributes(const char* path, uint32_t attributes);
 // The free bytes the host's quota query reports (negative: the query fails); 1 MiB at first.
 void NqFsHostSetFreeSpace(int64_t bytes);

@@ -28,6 +28,7 @@ struct File {
     int32_t size;
     bool used;
     int32_t capacity;
+    uint32_t attributes; // what NqFsStat reports besides the folder bit
 };
 struct Open {
     File* file;
@@ -151,6 +152,7 @@ int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
             f->data = nullptr;
             f->size = 0;
             f->capacity = 0;
+            f->attributes = 0x400; // readable, as the device reports a file it may read
             f->used = true;
             break;
         }
@@ -292,6 +294,7 @@ int32_t NqFsStat(const char* path, NqFsStatus* status) {
     NqFsStatus st{};
     if (const File* f = find(path)) {
         st.size = f->size;
+        st.attributes = f->attributes;
     } else if (is_directory(path)) {
         st.size = 4096;
         st.attributes = kNqFsAttrDir;
@@ -443,6 +446,13 @@ void NqFsListClose(NqFsListing* l) {
 namespace {
 int64_t g_free_space = 1 << 20;
 } // namespace
+
+bool NqFsHostSetAttributes(const char* path, uint32_t attributes) {
+    File* f = path ? find(path) : nullptr;
+    if (!f) return false;
+    f->attributes = attributes & ~uint32_t(kNqFsAttrDir);
+    return true;
+}
 
 void NqFsHostSetFreeSpace(int64_t bytes) {
     g_free_space = bytes;

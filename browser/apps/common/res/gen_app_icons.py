@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """gen_app_icons.py OUTDIR: writes the applications' content icons icon_20001.bmp to
-icon_20012.bmp (16 x 16 pixels, 24-bit BMP): a coloured page per kind of content (folder,
+icon_20012.bmp and the file manager's 20031 and 20032 (16 x 16 pixels, 24-bit BMP): a coloured page per kind of content (folder,
 animation, text, image, sound, plain file; the second set framed), which the build lays into
 the applications' resources under their numbers."""
 import os
@@ -22,6 +22,8 @@ ICONS = {
     20010: ((0xB0, 0xB0, 0xB0), True),
     20011: ((0x80, 0x40, 0xC0), True),
     20012: ((0x40, 0x40, 0x40), True),
+    20031: ((0xD0, 0xD0, 0xD0), True),  # file manager: a file
+    20032: ((0xE8, 0xB0, 0x30), True),  # file manager: a folder
 }
 
 

@@ -15,6 +15,17 @@ enum : uint32_t {
     kNqCategoryNone = 0x2000000,
 };
 
+// Attribute bits of a category status: rename, read, delete, folder operations, folders may be
+// made, holds sub-categories.
+enum : uint32_t {
+    kNqCategoryAttrRename = 0x100,
+    kNqCategoryAttrRead = 0x400,
+    kNqCategoryAttrDelete = 0x800,
+    kNqCategoryAttrFolderOps = 0x2000,
+    kNqCategoryAttrCreateFolders = 0x4000,
+    kNqCategoryAttrSubCategories = 0x8000,
+};
+
 // Listing flags: 1 directories, 2 files, 4 descend (at most 20 folders deep); 8, 16, 32 admit
 // entries of state 1, 0, 2 (tested unless all three are set, or when 64 is set); 64 also asks
 // for one of the attribute bits 0x900.
@@ -61,6 +72,9 @@ class NqCategory {
     // The bits of the category holding the path; for nil the union of every category's bits.
     static uint32_t GetAttributes(const char* path);
     static bool GetNameFromPath(const char* path, NqString* out);
+    // The status of a category folder: the folder's file status with the attribute bits of what
+    // the suite may do there (kNqCategoryAttr*) and the state byte 1. False for any other path.
+    static bool Stat(const char* path, NqFsStatus* out);
 
     // Cleaning: the base's allowed characters (at most kNqCategoryNameChars), "." and the
     // extension's allowed characters (at most kNqCategoryExtChars); the type, when given, may

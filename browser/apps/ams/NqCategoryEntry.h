@@ -1,0 +1,43 @@
+// The row of a file or a sub-folder in a category folder list, and the orders of such rows:
+// every order groups folders before files ("app:files.ui.files-first" true: files first),
+// then compares by name, date, size or MIME type.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/content/nq_folder.h"
+
+class NqDataSource;
+
+class NqCategoryEntry : public NqFolderEntry {
+  public:
+    // The row kinds (the base's kind byte, integer 8).
+    enum Kind : uint8_t { kStaticRow = 0, kFileRow = 1, kFolderRow = 2 };
+    // The base's flags used here besides disabled, folder, selectable and preview wanted.
+    enum : uint8_t { kHasStatus = 0x01, kDisabled = 0x04, kFolder = 0x08, kSelectable = 0x10,
+                     kPreviewWanted = 0x20 };
+    // Own flags: the row picks the category's folder.
+    enum : uint8_t { kPickTarget = 0x08 };
+    enum : int32_t { kPickTargetValue = 12, kMimeString = 6, kPathString = 5 };
+
+    NqCategoryEntry() = default;
+    bool getString(NqString* out, int32_t number) override;
+    int32_t getInteger(int32_t number) override;
+
+    // The row's MIME type (asked of the file data cache when the row has none), its status
+    // when it has one.
+    bool mimeType(NqString* out);
+    bool status(NqFsStatus* out);
+
+    NqString fPath;
+    NqString fMime;
+    uint8_t fOwnFlags = 0;
+};
+
+// The orders, for NqToggleSorter (source rows of entries).
+bool NqCategoryCompareDefault(NqDataSource* source, int32_t a, int32_t b);
+bool NqCategoryCompareName(NqDataSource* source, int32_t a, int32_t b);
+bool NqCategoryCompareDate(NqDataSource* source, int32_t a, int32_t b);
+bool NqCategoryCompareSize(NqDataSource* source, int32_t a, int32_t b);
+bool NqCategoryCompareType(NqDataSource* source, int32_t a, int32_t b);

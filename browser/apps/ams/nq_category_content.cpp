@@ -1,0 +1,373 @@
+// The category content: the folder stack, the rows, the orders and the file operations.
+#include "browser/apps/ams/NqCategoryContent.h"
+
+#include <cstring>
+
+#include "browser/apps/ams/NqCategoryDatasourceManager.h"
+#include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/ams/NqFileDataCache.h"
+#include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/common/NqFormatString.h"
+#include "browser/apps/common/nq_app_resources.h"
+#include "browser/apps/saveas/NaSaveAsService.h"
+#include "browser/finder/NqFolderFilter.h"
+#include "browser/framework/content/nq_caching_data_source.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/storage/posix/nq_category.h"
+#include "browser/framework/storage/posix/nq_mime_map.h"
+
+namespace {
+enum : uint32_t {
+    kTextConfirmDelete = 17407,
+    kTextDeleteFailed = 17701,
+    kTextDeleted = 17702,
+    kTextRenameFailed = 17703,
+    kTextRenamed = 17704,
+    kTextFolderRenameFailed = 17711,
+    kTextFolderRenamed = 17713,
+    kTextRenameFile = 17714,
+    kTextRenameFolder = 17715,
+    kTextOtherFiles = 17717,
+    kTextDeleteAll = 17719,
+    kTextAllDeleted = 17720,
+    kTextDeleteAllFailed = 17721,
+    kTextFilesDeleted = 17728,
+    kTextRenameReadOnly = 17748,
+    kTextDeleteReadOnly = 17749,
+    kTextSomeNotDeleted = 17750,
+};
+// Results of a file operation.
+enum : int32_t { kOpOk = 0, kOpFailed = 1, kOpReadOnly = 3 };
+
+int32_t dialog_answer(const NqEvent* event) {
+    int32_t response = -1;
+    if (event && event->findInt(NqCommonDialog::kResponseParam, &response)) return response;
+    return -1;
+}
+
+bool file_allows(const NqString& path, uint32_t bit) {
+    NqFsStatus st{};
+    return !path.isEmpty() && NqFileDataCache::FileStat(path, &st) >= 0 && (st.attributes & bit);
+}
+} // namespace
+
+uint16_t NqCategoryEvent::Type() {
+    // Looked up each time: the registry empties when the event module stops.
+    uint16_t type = 0;
+    if (NqEvent::LookupType("category-event", &type)) return type;
+    bool success = NqEvent::RegisterCustomType("category-event", &type);
+    NQ_ASSERT_MSG(success, "success");
+    return success ? type : 0;
+}
+
+NqCategoryEvent::NqCategoryEvent(uint16_t kind, uint32_t target, int32_t row)
+    : NqEvent(Type(), target) {
+    setFast16(kind);
+    setFast32(uint32_t(row));
+}
+
+NqCategoryEvent* NqCategoryEvent::FromEvent(NqEvent* event) {
+    uint16_t type = 0;
+    if (!event || !NqEvent::LookupType("category-event", &type) || event->getType() != type)
+        return nullptr;
+    return static_cast<NqCategoryEvent*>(event);
+}
+
+NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, int32_t pickMode,
+                                     const char* pickLabel)
+    : fCategoryPath(path ? path : ""), fFilter(filter), fPickLabel(pickLabel ? pickLabel : ""),
+      fPickMode(pickMode) {
+    if (fFilter) fFilter->AddRef();
+    if (!NqCategory::GetDisplayName(fCategoryPath.text(), &fTitle, false) || fTitle.isEmpty()) {
+        if (!fCategoryPath.isEmpty()) NqFormatString::FileNameFromUrl(&fTitle, fCategoryPath.text());
+        if (fTitle.isEmpty()) NqAppText(kTextOtherFiles, &fTitle);
+    }
+    EnterFolder(fCategoryPath.text(), -1);
+}
+
+NqCategoryContent::~NqCategoryContent() {
+    for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
+    if (fManager) fManager->Release();
+    if (fFilter) fFilter->Release();
+}
+
+const NqString& NqCategoryContent::getCurrentFolder() {
+    return fStack.count() ? *fStack[fStack.count() - 1] : fNoFolder;
+}
+
+void NqCategoryContent::tell(uint16_t folderEvent) {
+    NqFolderEvent e(folderEvent, 0);
+    NqEventSink::PostToListeners(this, &e);
+}
+
+void NqCategoryContent::EnterFolder(const char* path, int32_t folderEvent) {
+    fStack.Append(new NqString(path ? path : ""));
+    Refresh(folderEvent);
+}
+
+bool NqCategoryContent::GoUp() {
+    if (fStack.count() <= 1) return false;
+    delete fStack[fStack.count() - 1];
+    fStack.RemoveAt(fStack.count() - 1);
+    Refresh(kLeft);
+    return true;
+}
+
+void NqCategoryContent::Refresh(int32_t folderEvent) {
+    const NqString& folder = getCurrentFolder();
+    NqFsStatus status{};
+    bool known = NqFileDataCache::CategoryStat(folder, &status);
+    bool descend = !known || status.state == 2;
+    if (!fManager)
+        fManager = new NqCategoryDatasourceManager(folder.text(), status, fFilter, nullptr,
+                                                   fPickMode, fPickLabel.text());
+    else
+        fManager->Reset(folder.text(), status);
+    bool picking = fPickMode == NqCategoryDatasourceManager::kPickFile ||
+                   fPickMode == NqCategoryDatasourceManager::kPickFolder;
+    if (descend && picking && fManager->IsSingleFolder()) {
+        // A folder of exactly one sub-folder: the pick goes on in the sub-folder.
+        NqCachingDataSource* rows = fManager->getEntries();
+        NqString inner;
+        for (int32_t r = 0; rows && r < rows->getRowCount() && inner.isEmpty(); r++)
+            if (rows->getInteger(8, r) == NqCategoryEntry::kFolderRow)
+                rows->getString(&inner, NqCategoryEntry::kPathString, r);
+        if (rows) rows->Release();
+        if (!inner.isEmpty() && !inner.equals(folder)) {
+            *fStack[fStack.count() - 1] = inner;
+            fCategoryPath = inner;
+            Refresh(folderEvent);
+            return;
+        }
+    }
+    if (folderEvent >= 0) tell(uint16_t(folderEvent));
+}
+
+NqDataSource* NqCategoryContent::getEntries() {
+    NqToggleSorter* rows = fManager ? fManager->getSorter() : nullptr;
+    if (rows) rows->Release(); // the manager keeps it
+    return rows;
+}
+
+NqCategoryEntry* NqCategoryContent::rowEntry(int32_t row) {
+    NqToggleSorter* sorted = fManager ? fManager->getSorter() : nullptr;
+    NqCachingDataSource* entries = fManager ? fManager->getEntries() : nullptr;
+    NqCategoryEntry* e = nullptr;
+    if (sorted && entries && row >= 0 && row < sorted->getRowCount()) {
+        int32_t source = sorted->mapRow(row);
+        if (source >= 0 && source < entries->getRowCount())
+            e = static_cast<NqCategoryEntry*>(entries->entryAt(source));
+    }
+    if (sorted) sorted->Release();
+    if (entries) entries->Release();
+    return e;
+}
+
+void NqCategoryContent::SortBy(int32_t command) {
+    if (!fManager) return;
+    switch (command) {
+    case kCmdByName: fManager->SetSorter(NqCategoryCompareName); break;
+    case kCmdByDate: fManager->SetSorter(NqCategoryCompareDate); break;
+    case kCmdBySize: fManager->SetSorter(NqCategoryCompareSize); break;
+    case kCmdByType: fManager->SetSorter(NqCategoryCompareType); break;
+    default: break;
+    }
+}
+
+void NqCategoryContent::setState(int32_t state) {
+    if (state == fPendingState) return;
+    if (fPendingState == kIdle) {
+        if (fManager) fManager->DisableRefresh();
+    } else if (state != kIdle) {
+        NQ_ASSERT_MSG(false, "fPendingState == kIdle");
+    }
+    fPendingState = state;
+    if (state == kIdle) {
+        fPendingRows.SetCount(0);
+        if (fManager) fManager->EnableRefresh();
+    }
+}
+
+void NqCategoryContent::notice(uint32_t text) {
+    NqString message;
+    NqAppText(text, &message);
+    NqCommonDialog::ShowNotice(message.text(), 0, nullptr, 3000);
+}
+
+void NqCategoryContent::Rename(int32_t row) {
+    NqCategoryEntry* e = rowEntry(row);
+    if (!e || e->fByte == NqCategoryEntry::kStaticRow || fPendingState != kIdle) return;
+    bool file = e->fByte == NqCategoryEntry::kFileRow;
+    if (!file || !file_allows(e->fPath, kNqCategoryAttrRename)) {
+        // Folders of the device's categories cannot be renamed from here.
+        notice(file ? kTextRenameReadOnly : kTextFolderRenameFailed);
+        return;
+    }
+    // The initial text: the file's name without its extension.
+    const char* slash = std::strrchr(e->fPath.text(), '/');
+    NqString initial(slash ? slash + 1 : e->fPath.text());
+    int32_t extLength = 0;
+    if (const char* ext = NqFsLastExtension(initial.text(), &extLength))
+        initial.truncate(int32_t(ext - initial.text()) - 1);
+    NqString prompt;
+    NqAppText(kTextRenameFile, &prompt);
+    setState(kRename);
+    int32_t limit = kNqFsMaxPath - e->fPath.length() + initial.length();
+    NqCommonDialog::ShowRename(new NqCategoryEvent(NqCategoryEvent::kRenameFileAnswer,
+                                                   getSinkID(), row),
+                               prompt.text(), initial.text(), limit, 4);
+}
+
+void NqCategoryContent::renameAnswered(NqEvent* event, int32_t row) {
+    if (fPendingState != kRename) return;
+    if (dialog_answer(event) != 0) {
+        setState(kIdle);
+        return;
+    }
+    const char* typed = event->findString(NqCommonDialog::kNewNameEntry);
+    NqCategoryEntry* e = rowEntry(row);
+    int32_t typedLength = typed ? int32_t(std::strlen(typed)) : 0;
+    // A name that could reach the file layer as a path is refused like a failed rename.
+    if (!e || !NaSaveAsService::NameAllowed(typed, typedLength)) {
+        notice(kTextRenameFailed);
+        setState(kIdle);
+        return;
+    }
+    NqString oldPath = e->fPath;
+    const char* slash = std::strrchr(oldPath.text(), '/');
+    NqString folder(oldPath.text(), slash ? int32_t(slash - oldPath.text()) : 0);
+    int32_t extLength = 0;
+    const char* ext = NqFsLastExtension(slash ? slash + 1 : oldPath.text(), &extLength);
+    // The old extension goes on only when there was one (no "name." for a bare name).
+    NqString wanted;
+    if (ext) wanted.format("%s.%s", typed, ext);
+    else wanted.set(typed);
+    NqString newPath;
+    if (folder.isEmpty() || NqCategory::GetPath(folder.text(), wanted.text(), &newPath) < 0 ||
+        NqFsRename(oldPath.text(), newPath.text()) != 0) {
+        notice(kTextRenameFailed);
+        setState(kIdle);
+        return;
+    }
+    NqFileDataCache::Flush();
+    e->fPath = newPath;
+    e->fName.set(typed);
+    e->fURL = NqString::concat("file:", newPath);
+    NqToggleSorter* sorted = fManager->getSorter();
+    NqCachingDataSource* entries = fManager->getEntries();
+    if (sorted && entries) entries->setRow(sorted->mapRow(row), e);
+    if (sorted) sorted->Release();
+    if (entries) entries->Release();
+    notice(kTextRenamed);
+    setState(kIdle);
+}
+
+void NqCategoryContent::DeleteSelection(const int32_t* rows, int32_t count) {
+    if (fPendingState != kIdle || !rows || count <= 0) return;
+    if (count == 1) {
+        NqCategoryEntry* e = rowEntry(rows[0]);
+        if (!e) return;
+        // A read-only file: no question, only the notice.
+        if (!file_allows(e->fPath, kNqCategoryAttrDelete)) {
+            notice(kTextDeleteReadOnly);
+            return;
+        }
+    }
+    for (int32_t i = 0; i < count; i++) fPendingRows.Append(rows[i]);
+    setState(kDeleteSelection);
+    NqString question;
+    NqAppText(kTextConfirmDelete, &question);
+    NqCommonDialog::ShowForEvent(new NqCategoryEvent(NqCategoryEvent::kDeleteAnswer, getSinkID(),
+                                                     -1),
+                                 question.text(), NqCommonDialog::kYesNo, nullptr, 0, 3);
+}
+
+int32_t NqCategoryContent::deletePaths(NqTArray<NqString*>& paths) {
+    bool readOnly = false, failed = false;
+    for (int32_t i = 0; i < paths.count(); i++) {
+        if (!file_allows(*paths[i], kNqCategoryAttrDelete)) {
+            readOnly = true;
+            continue;
+        }
+        if (NqFsDelete(paths[i]->text()) != 0) failed = true;
+    }
+    NqFileDataCache::Flush();
+    return failed ? kOpFailed : readOnly ? kOpReadOnly : kOpOk;
+}
+
+void NqCategoryContent::deleteAnswered(bool yes) {
+    if (fPendingState != kDeleteSelection) return;
+    if (!yes) {
+        setState(kIdle);
+        return;
+    }
+    NqTArray<NqString*> paths;
+    for (int32_t i = 0; i < fPendingRows.count(); i++) {
+        NqCategoryEntry* e = rowEntry(fPendingRows[i]);
+        if (e && e->fByte == NqCategoryEntry::kFileRow && !e->fPath.isEmpty())
+            paths.Append(new NqString(e->fPath));
+    }
+    bool one = paths.count() == 1;
+    int32_t result = deletePaths(paths);
+    for (int32_t i = 0; i < paths.count(); i++) delete paths[i];
+    notice(result == kOpOk         ? (one ? kTextDeleted : kTextFilesDeleted)
+           : result == kOpReadOnly ? (one ? kTextDeleteReadOnly : kTextSomeNotDeleted)
+                                   : (one ? kTextDeleteFailed : kTextDeleteAllFailed));
+    setState(kIdle);
+    Refresh(kReloaded);
+}
+
+void NqCategoryContent::DeleteAll() {
+    if (fPendingState != kIdle) return;
+    NqString question;
+    NqAppText(kTextDeleteAll, &question);
+    NqCommonDialog::ShowForEvent(new NqCategoryEvent(NqCategoryEvent::kDeleteAllAnswer,
+                                                     getSinkID(), -1),
+                                 question.text(), NqCommonDialog::kYesNo, nullptr, 0, 3);
+}
+
+void NqCategoryContent::deleteAllAnswered(bool yes) {
+    if (!yes || fPendingState != kIdle) return;
+    setState(kDeleteAll);
+    NqTArray<NqString*> paths;
+    NqDataSource* rows = getEntries();
+    for (int32_t r = 0; rows && r < rows->getRowCount(); r++) {
+        NqString path;
+        if (rows->getInteger(8, r) == NqCategoryEntry::kFileRow &&
+            rows->getString(&path, NqCategoryEntry::kPathString, r) && !path.isEmpty())
+            paths.Append(new NqString(path));
+    }
+    int32_t result = deletePaths(paths);
+    for (int32_t i = 0; i < paths.count(); i++) delete paths[i];
+    notice(result == kOpOk ? kTextAllDeleted
+           : result == kOpReadOnly ? kTextSomeNotDeleted
+                                   : kTextDeleteAllFailed);
+    setState(kIdle);
+    Refresh(kReloaded);
+}
+
+bool NqCategoryContent::HandleEvent(NqEvent* event) {
+    if (NqCategoryEvent* c = NqCategoryEvent::FromEvent(event)) {
+        bool yes = dialog_answer(event) == 0;
+        switch (c->getKind()) {
+        case NqCategoryEvent::kDeleteAllAnswer: deleteAllAnswered(yes); break;
+        case NqCategoryEvent::kRenameFileAnswer: renameAnswered(event, c->getRow()); break;
+        case NqCategoryEvent::kDeleteAnswer: deleteAnswered(yes); break;
+        default: break;
+        }
+        return true;
+    }
+    if (event->getType() == kCmd_NqEvent) {
+        uint32_t command = NqCmdEvent::GetCommand(event);
+        if (command >= uint32_t(kCmdByName) && command <= uint32_t(kCmdByType)) {
+            SortBy(int32_t(command));
+            return true;
+        }
+        if (command == uint32_t(kCmdDeleteAll)) {
+            DeleteAll();
+            return true;
+        }
+    }
+    return NqFolderContent::HandleEvent(event);
+}
