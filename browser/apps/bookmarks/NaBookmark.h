@@ -192,6 +192,8 @@ class NaBookmarkDbImpl : public NaBookmarkStore {
     int32_t deleteItem(NaBookmarkItem* item, int32_t force) override;
     int32_t deleteChildren(NaBookmarkItem* folder, int32_t force) override;
     int32_t updateItem(NaBookmarkItem* item) override;
+    // The index counts among the folder's items of the same kind (folders, bookmarks, the
+    // third kind), so that index 0 lists the item first of its kind.
     int32_t moveItem(NaBookmarkItem* item, int32_t index, uint32_t newParent) override;
     int32_t getHotkeys(NaBookmarkHotkeys* hotkeys) override;
     int32_t setHotkeys(NaBookmarkHotkeys* hotkeys) override;
@@ -228,8 +230,9 @@ class NaBookmarkDbImpl : public NaBookmarkStore {
     NqDBTransaction* batch() const { return fBatchHidden ? nullptr : fBatch; }
     NqDBRecord* fetch(uint32_t id); // one reference, nil when absent
     // The ids of a folder's children in folder order (damaged records and the folder itself
-    // left out); the count, -1 without memory. *ids is NqMalloc'd (nil for none).
-    int32_t children(uint32_t folder, uint32_t** ids);
+    // left out), of the kind classes kindLow..kindHigh (0 folders, 1 bookmarks, 2 the third
+    // kind); the count, -1 without memory. *ids is NqMalloc'd (nil for none).
+    int32_t childIds(uint32_t folder, uint32_t** ids, int32_t kindLow = 0, int32_t kindHigh = 2);
     int32_t titleMatches(uint32_t folder, const char* title, uint32_t* first, uint32_t* second);
     int32_t readInto(NqDBRecord* record, NaBookmarkItem* item, int32_t depth);
     bool fill(NqDBRecord* record, const NaBookmarkItem& item, uint16_t position);

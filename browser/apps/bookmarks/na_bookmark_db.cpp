@@ -294,11 +294,13 @@ static int32_t collect(NqDB* db, NqDBTransaction* batch, NqDBIndexCursor* cursor
     return count;
 }
 
-int32_t NaBookmarkDbImpl::children(uint32_t folder, uint32_t** ids) {
+int32_t NaBookmarkDbImpl::childIds(uint32_t folder, uint32_t** ids, int32_t kindLow,
+                                   int32_t kindHigh) {
     *ids = nullptr;
     if (!db()) return -1;
     Ids list;
-    int32_t n = collect(fDB, batch(), fpCursor, fAddToFront, fFirst, fLast, folder, 0, 2, &list);
+    int32_t n = collect(fDB, batch(), fpCursor, fAddToFront, fFirst, fLast, folder, kindLow,
+                        kindHigh, &list);
     if (n < 0) return -1;
     // A record naming itself as its parent is no child of its own.
     int32_t kept = 0;
@@ -405,7 +407,7 @@ int32_t NaBookmarkDbImpl::readInto(NqDBRecord* record, NaBookmarkItem* item, int
     item->setChildCount(0);
     if (item->isFolder()) {
         uint32_t* ids = nullptr;
-        int32_t n = children(id, &ids);
+        int32_t n = childIds(id, &ids);
         free_block(ids);
         item->setChildCount(uint16_t(n < 0 ? 0 : n));
     }
@@ -476,7 +478,7 @@ int32_t NaBookmarkDbImpl::getItem(uint32_t id, NaBookmarkItem* item) {
         root.setLocked(true);
         root.setPosition(fFirst);
         uint32_t* ids = nullptr;
-        int32_t n = children(0, &ids);
+        int32_t n = childIds(0, &ids);
         free_block(ids);
         root.setChildCount(uint16_t(n < 0 ? 0 : n));
         *item = root;
@@ -495,7 +497,7 @@ int32_t NaBookmarkDbImpl::getChild(NaBookmarkItem* folder, int32_t index, NaBook
     if (!folder->isFolder()) return kNaBookmarkNotFolder;
     if (folder->isDirty()) return kNaBookmarkDirty;
     uint32_t* ids = nullptr;
-    int32_t n = children(folder->getId(), &ids);
+    int32_t n = childIds(folder->getId(), &ids);
     int32_t result = kNaBookmarkNotFound;
     if (index >= 0 && index < n) {
         if (NqDBRecord* r = fetch(ids[index])) {
@@ -651,7 +653,7 @@ int32_t NaBookmarkDbImpl::deleteBelow(NaBookmarkItem* folder, bool force, int32_
     if (!NQ_CHECK_MSG(folder->isFolder(), "false")) return kNaBookmarkNotFolder;
     if (!NQ_CHECK_MSG(depth <= kMaxDepth, "false")) return kNaBookmarkFailed; // a cycle
     uint32_t* ids = nullptr;
-    int32_t n = children(folder->getId(), &ids);
+    int32_t n = childIds(folder->getId(), &ids);
     if (n < 0) return kNaBookmarkFailed;
     int32_t result = kNaBookmarkOK;
     for (int32_t i = n - 1; i >= 0; i--) {
@@ -768,8 +770,11 @@ int32_t NaBookmarkDbImpl::moveItem(NaBookmarkItem* item, int32_t index, uint32_t
         if (getItem(newParent, &folder) != kNaBookmarkOK || !folder.isFolder())
             return kNaBookmarkNotFound;
     }
+    // The index counts among the items of the moved item's kind: folders, bookmarks and the
+    // third kind each keep their own positions.
+    int32_t kind = kind_of(flags_of(*item));
     uint32_t* ids = nullptr;
-    int32_t n = children(newParent, &ids);
+    int32_t n = childIds(newParent, &ids, kind, kind);
     if (n < 0) return kNaBookmarkFailed;
     if (index < 0) index = 0;
     if (index > n) index = n;

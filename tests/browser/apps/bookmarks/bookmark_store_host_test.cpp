@@ -402,16 +402,20 @@ TEST_F(Bookmarks, LockedDeleteCommitsTheRestAndDeleteAllTakesEverything) {
 }
 
 // Moving to index 0 where the first child sits at position 0 pushes that child toward the next.
+// The index counts among the items of the moved one's kind: a folder listed first is not the
+// bookmark at index 0 and keeps its place.
 TEST_F(Bookmarks, MoveToTheFrontPushesSiblings) {
     uint32_t ids[4];
     const char* titles[] = {"a", "b", "c", "d"};
+    add(0, "G", 1);
+    add(0, "H", 1);
     for (int i = 0; i < 4; i++)
         ids[i] = uint32_t(add(0, titles[i]));
     NaBookmarkItem d;
     store_->getItem(ids[3], &d);
     ASSERT_EQ(store_->moveItem(&d, 0, 0), 0);
     reopen();
-    EXPECT_EQ(list(0), (std::vector<std::string>{"d@0", "a@16", "b@32", "c@64"}));
+    EXPECT_EQ(list(0), (std::vector<std::string>{"G@0", "H@32", "d@0", "a@16", "b@32", "c@64"}));
     // Into a folder, at an index past the end: last.
     uint32_t f = uint32_t(add(0, "F", 1));
     add(f, "x");
