@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "browser/apps/bookmarks/NaBookmark.h"
+#include "browser/apps/bookmarks/NaBookmarkService.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/init_object.h"
@@ -113,9 +114,9 @@ class BookmarkScript {
                 char key = i == 9 ? '0' : char('1' + i);
                 NaBookmarkItem item;
                 uint32_t id = keys.get(i);
-                // A key naming a folder or an item that is gone opens nothing.
-                if (id != NaBookmarkItem::kNoID && fStore.getItem(id, &item) == 0 &&
-                    !item.isFolder())
+                NqString url; // none for a folder or an item that is gone
+                if (NaBookmarkService::HotkeyUrl(&fStore, i, &url) &&
+                    fStore.getItem(id, &item) == 0)
                     printf("hotkey %c %u %s\n", key, id, item.getTitle().text());
                 else
                     printf("hotkey %c unassigned\n", key);
