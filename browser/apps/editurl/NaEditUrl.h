@@ -7,13 +7,42 @@
 
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/text/nq_string_bag.h"
+#include "browser/framework/view/NqApplication.h"
 #include "browser/framework/widgets/textedit/NqEntryHistory.h"
 
 class NqEvent;
+class NqTextEditView;
+class NqTextView;
 
-class NaEditUrlApp {
+// The URL entry screen ("editurl" in the application table; the service "editurl"): a scheme
+// label above a three-line URL editor with completions from the history, OK, Cancel and an
+// "Advanced" submenu of schemes (http://, https://, Custom). A request's response goes back
+// when the screen closes, with "url" after a good OK and without it after Cancel; started
+// without a request, OK opens the URL in the browser.
+class NaEditUrlApp : public NqApplication {
   public:
     enum : int32_t { kDefaultMaxUrlBytes = 1024, kMaxUrlBytes = 32767 };
+    static constexpr uint32_t kLayout = 25008; // a string resource holding the mark-up
+    static constexpr uint32_t kSchemeCommand = 18005;
+
+    NaEditUrlApp();
+    ~NaEditUrlApp() override;
+    // The screen from its layout (one reference); nil without resources or views.
+    static NqApplication* Create();
+    bool HandleEvent(NqEvent* event) override;
+    void inflate(const NqRODom* dom, const NqRODomNode* node) override;
+    void onDraw(NqCanvas* canvas) override;
+    // Shows a URL: mode 0 splits it into the label's scheme and the editor's rest (an empty
+    // URL keeps the scheme); mode 1 puts it whole in the editor (the scheme when it is empty).
+    void setUrlText(const char* url, int32_t mode);
+    void setScheme(const char* scheme);
+    void accept();
+    void cancel();
+    void changeScheme(const char* scheme);
+    const NqString& scheme() const { return fPrefix; }
+    int32_t maxUrlBytes() const { return fMaxBytes; }
+    NqTextEditView* editor() const { return fEditor; }
+    void editorText(NqString* out) const;
 
     // Sends a request to "editurl" addressed like the response's target, with the URL, the
     // title and the limit (each only when given or non-zero); an untaken request answers the
@@ -47,7 +76,19 @@ class NaEditUrlApp {
     // Adds a history URL's host (with the "/" that follows it) once, and the URL without its
     // scheme when it goes on after the host.
     static void CollectHistoryUrl(const NqString& url, NqStringBag* known, NqStringBag* hosts);
+
+  private:
+    void quit();
+    NqTextEditView* fEditor = nullptr;
+    NqTextView* fSchemeLabel = nullptr;
+    NqString fPrefix;
+    int32_t fMaxBytes = kDefaultMaxUrlBytes;
+    NqEvent* fResponse = nullptr;
+    bool fQuitting = false;
 };
+
+// The application table's factory of "editurl".
+NqApplication* editurl();
 
 // The URL editor's completions: "www." for the start of it, the known texts that begin with
 // the typed text, and the common endings after a typed dot.
