@@ -32,6 +32,7 @@ const char kBrowseAppUsage[] =
     "       browse app about [--keys SCRIPT] [--out DIR]\n"
     "       browse app editurl [--url URL] [--title T] [--max BYTES] [--keys SCRIPT] [--out DIR]\n"
     "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
+    "       browse app bookmark:[#ID] --root DIR\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -52,7 +53,8 @@ const char kBrowseAppUsage[] =
     "        title|scheme|text|limit ...\" and its soft keys, and \"T response editurl 1 url URL\"\n"
     "        after a good OK (\"no-url\" after Cancel) when it closes.\n"
     "app     history: and snapshot: show the folders of the history and the saved pages kept\n"
-    "        under DIR (by browse page --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
+    "        under DIR (by browse page --root DIR), bookmark:[#ID] a bookmark folder kept there\n"
+    "        (by browse bookmark --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
     "        URL NAME\" (KIND folder, page, or broken for a saved page whose stored copy is\n"
     "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n";
 

@@ -5,7 +5,8 @@ A script of store operations runs through `browse bookmark --root DIR`; `browse 
 the records of "NqBookmarkDB" with their binary fields in hex, and a decoder of the meta block
 written here with `struct` ({u32 parent, u16 position, u16 flags}, the title and its NUL,
 little-endian) must read the parents, positions, flags and titles that `list` printed. The
-hot keys read through `browse config` must be 40 bytes of ten little-endian ids with -1 for the
+folder viewer's rows (`browse app bookmark:`) are the same items in the same order. The hot keys
+read through `browse config` must be 40 bytes of ten little-endian ids with -1 for the
 free keys; a key naming a folder or a deleted bookmark lists as unassigned.
 
 usage: browse_bookmark_test.py BROWSE"""
@@ -89,6 +90,16 @@ with tempfile.TemporaryDirectory() as tmp:
     mine = sorted(decoded(root))
     check(mine == sorted(set(listed[1:])), "decoded %s, listed %s" % (mine, listed[1:]))
     check(any(t[4] == "Home" and t[3] == 1 for t in mine), "the lock is flag bit 0: %s" % mine)
+
+    # The folder viewer's rows of the same folders.
+    for url, want in (("bookmark:", [t for t in listed[1:] if t[1] == 0]),
+                      ("bookmark:#%d" % news, [t for t in listed[1:] if t[1] == news])):
+        p = subprocess.run([BROWSE, "app", url, "--root", root], capture_output=True, text=True,
+                           errors="replace", timeout=60)
+        rows = [line.split(" ", 5) for line in p.stdout.splitlines() if line.startswith("T row ")]
+        got = [(int(r[4].split("#")[1]), r[3] == "folder", r[5]) for r in rows]
+        check(p.returncode == 0 and got == [(t[0], t[3] & 2 == 2, t[4]) for t in want],
+              "browse app %s: %s %s" % (url, p.stdout, p.stderr))
 
     paper = [t[0] for t in listed if t[4] == "Paper"][0]
     radio = [t[0] for t in listed if t[4] == "Radio"][0]

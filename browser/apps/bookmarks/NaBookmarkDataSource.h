@@ -1,0 +1,55 @@
+// A bookmark folder as the folder viewer shows it ("bookmark:#ID", the root for "bookmark:"):
+// one row per child in folder order (string 0 the row's "bookmark:" URL, 1 the title, value 0
+// the id, flag 8 for folders), the folder and bookmark icons, and the deletions: Delete (a
+// folder that still holds items is refused unless "non-empty-folder-deletable") and Delete All
+// of the unlocked items, each confirmed first and told by a notice. The list follows the store's
+// change events.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/apps/bookmarks/NaBookmark.h"
+#include "browser/apps/common/NqFolderDataSource.h"
+#include "browser/framework/content/nq_content.h"
+
+class NqImage;
+
+class NaBookmarkDataSource : public NqFolderDataSource {
+  public:
+    enum : uint32_t { kDelete = 17004, kDeleteAll = 17021 };
+    NaBookmarkDataSource();
+    ~NaBookmarkDataSource() override;
+    // Shows the folder with the mode (0 pick, 1 normal): false when it cannot be read.
+    bool setFolder(uint32_t folderId, int32_t mode);
+    void reload();
+    NqFolderEntry* createRow(int32_t row) override;
+    NqImage* getImage(int32_t number, int32_t row) override;
+    bool HandleEvent(NqEvent* event) override;
+
+    uint32_t rowId(int32_t row);
+    bool rowIsFolder(int32_t row);
+    const NaBookmarkItem& folder() const { return fFolder; }
+    NaBookmarkDbStore* store() const { return fStore; }
+    // The text of the last notice shown (for the host tools and tests).
+    const NqString& lastNotice() const { return fLastNotice; }
+
+  private:
+    void notice(uint32_t text, const char* title);
+    void confirmed(NaBookmarkEvent* event);
+
+    NaBookmarkDbStore* fStore;
+    NaBookmarkItem fFolder;
+    int32_t fMode = 1;
+    bool fListening = false;
+    NqImage* fFolderIcon = nullptr;
+    NqImage* fBookmarkIcon = nullptr;
+    NqString fLastNotice;
+};
+
+// The "bookmark" scheme: a folder content for a folder's URL sent to the folder service, a
+// bookmark's page opened; a URL that names nothing is not handled.
+void NaBookmarkScheme_Register();
+bool NaBookmarkSchemeProc(uint16_t message, const char* path, NqEvent* response, int32_t* result,
+                          NqEvent* request);
+// A folder content for the folder (its data source made on first use); mode 0 picks.
+NqContent* NaBookmarkContentNew(uint32_t folderId, int32_t mode);

@@ -1,0 +1,244 @@
+// The bookmark folder's data source and the "bookmark" scheme.
+#include <cstring>
+
+#include "browser/apps/bookmarks/NaBookmarkDataSource.h"
+#include "browser/apps/bookmarks/NaBookmarkService.h"
+#include "browser/apps/common/NaFolderContent.h"
+#include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/common/NqFormatString.h"
+#include "browser/apps/common/nq_app_resources.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/image/NqImage.h"
+#include "browser/framework/view/dialog/NqDialog.h"
+
+namespace {
+
+enum : uint32_t {
+    kTextTitle = 17500,
+    kTextFavoriteNotDeleted = 17501,
+    kTextFavoritesNotDeleted = 17502,
+    kTextFolderNotDeleted = 17503,
+    kTextFavoriteDeleted = 17504,
+    kTextFolderDeleted = 17505,
+    kTextFavoriteLocked = 17521,
+    kTextFolderLocked = 17522,
+    kTextAllDeleted = 17532,
+    kTextDeleteAllQuestion = 17533,
+    kTextFolderNotEmpty = 17535,
+    kFolderIcon = 20001,
+    kBookmarkIcon = 20108,
+};
+constexpr uint32_t kPickBit = 0x80000000u;
+
+NqImage* app_image(uint32_t id) {
+    NqResources* pack = NqAppResourcesOpen();
+    if (!pack) return nullptr;
+    NqImage* image = pack->getImage(id);
+    pack->Release();
+    return image;
+}
+
+NqDataSource* make_source(uint32_t argument) {
+    auto* source = new NaBookmarkDataSource;
+    if (source->setFolder(argument & ~kPickBit, argument & kPickBit ? 0 : 1)) return source;
+    source->Release();
+    return nullptr;
+}
+
+class SchemeInit : public NqInitObject {
+  public:
+    SchemeInit() : NqInitObject(kFirstToolkit) {}
+    void Init() override { NaBookmarkScheme_Register(); }
+};
+SchemeInit gSchemeInit;
+
+} // namespace
+
+NaBookmarkDataSource::NaBookmarkDataSource() : fStore(new NaBookmarkDbStore) {}
+
+NaBookmarkDataSource::~NaBookmarkDataSource() {
+    if (fListening) fStore->removeListener(getSinkID());
+    if (fFolderIcon) fFolderIcon->Release();
+    if (fBookmarkIcon) fBookmarkIcon->Release();
+    fStore->Release();
+}
+
+bool NaBookmarkDataSource::setFolder(uint32_t folderId, int32_t mode) {
+    if (!NQ_CHECK_MSG(mode == 0 || mode == 1, "false")) mode = 1;
+    if (fStore->getItem(folderId, &fFolder) != 0 || !fFolder.isFolder()) return false;
+    fMode = mode;
+    if (!fListening) fListening = fStore->addListener(getSinkID()) == 0;
+    NqString title;
+    NqAppText(kTextTitle, &title);
+    setTitle(title.text());
+    if (!fFolderIcon) fFolderIcon = app_image(kFolderIcon);
+    if (!fBookmarkIcon) fBookmarkIcon = app_image(kBookmarkIcon);
+    reload();
+    return true;
+}
+
+void NaBookmarkDataSource::reload() {
+    if (!NQ_CHECK_MSG(fStore->reload(&fFolder) == 0 && !fFolder.isDirty(), "false")) {
+        resetRows(0);
+        return;
+    }
+    resetRows(fFolder.getChildCount());
+}
+
+NqFolderEntry* NaBookmarkDataSource::createRow(int32_t row) {
+    NaBookmarkItem item;
+    if (!NQ_CHECK_MSG(fStore->getChild(&fFolder, row, &item) == 0, "false")) return nullptr;
+    auto* entry = new NqFolderEntry();
+    entry->fURL = NaBookmarkService::AppendMode(NaBookmarkService::ItemUrl(item.getId()), fMode);
+    entry->fName = item.getTitle();
+    entry->fValue = int32_t(item.getId());
+    if (item.isFolder()) entry->setFlags(NqFolderEntry::kFlag1, true);
+    return entry;
+}
+
+NqImage* NaBookmarkDataSource::getImage(int32_t number, int32_t row) {
+    if (!NQ_CHECK_MSG(number < NqFolderEntry::kImageFieldCount,
+                      "imageNumber < NqFolderEntry::kImageFieldCount"))
+        return nullptr;
+    if (number != 0) return NqFolderDataSource::getImage(number, row);
+    if (row < 0 || row >= getRowCount()) return nullptr;
+    NqImage* icon = rowIsFolder(row) ? fFolderIcon : fBookmarkIcon;
+    if (icon) icon->AddRef();
+    return icon;
+}
+
+uint32_t NaBookmarkDataSource::rowId(int32_t row) {
+    NqFolderEntry* entry = getRow(row);
+    return entry ? uint32_t(entry->fValue) : NaBookmarkItem::kNoID;
+}
+
+bool NaBookmarkDataSource::rowIsFolder(int32_t row) {
+    NqFolderEntry* entry = getRow(row);
+    return entry && (entry->fFlags & NqFolderEntry::kFlag1);
+}
+
+void NaBookmarkDataSource::notice(uint32_t text, const char* title) {
+    NqAppText(text, &fLastNotice);
+    if (title) NqFormatString::Substitute(&fLastNotice, 'N', title);
+    NqCommonDialog::ShowNotice(fLastNotice.text(), 0, nullptr, 0);
+}
+
+bool NaBookmarkDataSource::HandleEvent(NqEvent* event) {
+    if (event->getType() == kCmd_NqEvent) {
+        uint32_t command = NqCmdEvent::GetCommand(event);
+        if (command == kDelete) {
+            int32_t row = -1;
+            if (!NQ_CHECK_MSG(NqDataSourceEvent::GetRowIndex(event, &row) && row >= 0,
+                              "row >= 0"))
+                return true;
+            NaBookmarkItem item;
+            if (fStore->getChild(&fFolder, row, &item) != 0) return true;
+            if (item.isFolder() && item.getChildCount() > 0 &&
+                !NaBookmarkSettings::nonEmptyFolderDeletable) {
+                notice(kTextFolderNotEmpty, nullptr);
+                return true;
+            }
+            if (NaBookmarkEvent* e = NaBookmarkEvent::Make(NaBookmarkEvent::kDeleteConfirmed,
+                                                           getSinkID(), uint32_t(row)))
+                NqCommonDialog::ConfirmDeleteForEvent(e);
+            return true;
+        }
+        if (command == kDeleteAll) {
+            if (NaBookmarkEvent* e = NaBookmarkEvent::Make(NaBookmarkEvent::kDeleteAllConfirmed,
+                                                           getSinkID(), NaBookmarkItem::kNoID)) {
+                NqString question;
+                NqAppText(kTextDeleteAllQuestion, &question);
+                NqCommonDialog::ShowForEvent(e, question.text(), NqCommonDialog::kYesNo, nullptr, 0,
+                                             NqDialog::kWarning_Intent);
+            }
+            return true;
+        }
+        return NqFolderDataSource::HandleEvent(event);
+    }
+    if (NaBookmarkEvent::Is(event)) {
+        auto* b = static_cast<NaBookmarkEvent*>(event);
+        if (b->getCode() == NaBookmarkEvent::kChanged) {
+            reload();
+            notifyChange(-1, NqDataSourceEvent::kUnknownChange);
+            return true;
+        }
+        if (b->getCode() == NaBookmarkEvent::kDeleteConfirmed ||
+            b->getCode() == NaBookmarkEvent::kDeleteAllConfirmed) {
+            confirmed(b);
+            return true;
+        }
+    }
+    return NqFolderDataSource::HandleEvent(event);
+}
+
+void NaBookmarkDataSource::confirmed(NaBookmarkEvent* event) {
+    int32_t response = -1;
+    if (!NqCommonDialog::GetResponse(event, &response) || response != 0) return;
+    if (event->getCode() == NaBookmarkEvent::kDeleteAllConfirmed) {
+        int32_t r = fStore->deleteChildren(&fFolder, false);
+        notice(r == 0 ? kTextAllDeleted : r == 4 ? kTextFavoriteLocked : kTextFavoritesNotDeleted,
+               nullptr);
+        reload();
+        notifyChange(-1, NqDataSourceEvent::kUnknownChange);
+        return;
+    }
+    int32_t row = int32_t(event->getId());
+    NaBookmarkItem item;
+    if (fStore->getChild(&fFolder, row, &item) != 0) return;
+    bool folder = item.isFolder();
+    NqString title = item.getTitle();
+    int32_t r = fStore->deleteItem(&item, false);
+    if (r == 0) {
+        notice(folder ? kTextFolderDeleted : kTextFavoriteDeleted, title.text());
+        reload();
+        notifyChange(-1, NqDataSourceEvent::kUnknownChange);
+    } else if (r == 4) {
+        notice(folder ? kTextFolderLocked : kTextFavoriteLocked, title.text());
+    } else {
+        notice(folder ? kTextFolderNotDeleted : kTextFavoriteNotDeleted, title.text());
+    }
+}
+
+// --- the scheme
+
+NqContent* NaBookmarkContentNew(uint32_t folderId, int32_t mode) {
+    return new NaFolderContent(make_source, folderId | (mode == 0 ? kPickBit : 0));
+}
+
+bool NaBookmarkSchemeProc(uint16_t message, const char*, NqEvent* response, int32_t* result,
+                          NqEvent* request) {
+    if (message != NqServiceEvent::kRequest) return false;
+    if (result) *result = 1;
+    NqServiceEvent* service = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    const char* url = service ? service->getURL() : nullptr;
+    if (!url || NaBookmarkService::IsHotkeysRequest(request)) return false; // no hot-key list yet
+    const char* colon = strchr(url, ':');
+    NqString ref(colon ? colon + 1 : "");
+    if (ref.startsWith("?")) ref.set(""); // the root, with a query
+    if (!ref.isEmpty() && !ref.startsWith("#")) return false; // names nothing
+    NaBookmarkDbStore store;
+    NaBookmarkItem item;
+    if (store.getItemByRef(ref.text(), &item) != 0) return false;
+    if (!item.isFolder()) {
+        if (NaBookmarkSettings::pickToFront) {
+            NaBookmarkItem moved(item);
+            moved.snapshot();
+            store.moveItem(&moved, 0, item.getParentId());
+        }
+        return NqService::RequestURL(item.getUrl().text(), nullptr, nullptr);
+    }
+    int32_t mode = NaBookmarkService::GetMode(request);
+    NqContent* content = NaBookmarkContentNew(item.getId(), mode == 0 ? 0 : 1);
+    bool taken = NqService::RequestWithContent(NaFolderContent::kFolderType, content, response);
+    content->Release();
+    return taken;
+}
+
+void NaBookmarkScheme_Register() {
+    if (!NqService::IsRegistered(NaBookmarkService::kScheme))
+        NqService::RegisterProc(NaBookmarkService::kScheme, &NaBookmarkSchemeProc);
+}

@@ -1,0 +1,172 @@
+// The bookmark folder on uidemo's host loop: its rows and URLs, the "bookmark" scheme's
+// answers, and the deletions with their real dialogs: a folder with items refused, a locked
+// bookmark kept by Delete All, and the notices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/apps/bookmarks/NaBookmarkDataSource.h"
+#include "browser/apps/bookmarks/NaBookmarkService.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "tests/browser/view/view_fixture.h"
+
+namespace {
+
+// The folder service's double: counts the folder contents it takes and their rows.
+int gFolders = 0;
+int32_t gRows = -1;
+bool folder_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    NqContent* content = s ? s->GetContent() : nullptr;
+    NqDataSource* source = content ? content->getDataSource() : nullptr;
+    gFolders++;
+    gRows = source ? source->getRowCount() : -1;
+    if (result) *result = 1;
+    return true;
+}
+
+class BookmarkFolder : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        launch();
+        NaBookmarkSettings::Reset();
+        NqDB::CloseIdle(false);
+        NqDB::Delete("NqBookmarkDB");
+        store_ = new NaBookmarkDbStore;
+    }
+    void TearDown() override {
+        for (NaBookmarkDataSource* s : sources_)
+            s->Release();
+        uidemo::harness_run(50);
+        store_->Release();
+        NqDB::CloseIdle(false);
+        NqDB::Delete("NqBookmarkDB");
+        NaBookmarkSettings::Reset();
+        ViewSuite::TearDown();
+    }
+    uint32_t add(uint32_t parent, const char* title, int32_t type = 0, bool locked = false) {
+        NaBookmarkItem item;
+        item.setParentId(parent);
+        item.setTitle(title);
+        item.setType(type);
+        item.setLocked(locked);
+        if (type != 1) item.setUrl("http://a.example/");
+        EXPECT_EQ(store_->addItem(&item), 0) << title;
+        return item.getId();
+    }
+    NaBookmarkDataSource* open(uint32_t id, int32_t mode = 1) {
+        auto* s = new NaBookmarkDataSource;
+        EXPECT_TRUE(s->setFolder(id, mode));
+        sources_.push_back(s);
+        return s;
+    }
+    static std::vector<std::string> rows(NaBookmarkDataSource* s) {
+        std::vector<std::string> out;
+        for (int32_t i = 0; i < s->getRowCount(); i++) {
+            NqFolderEntry* e = s->getRow(i);
+            out.push_back(e ? std::string(e->fName.text()) + (s->rowIsFolder(i) ? "/ " : " ") +
+                                  e->fURL.text()
+                            : "nil");
+        }
+        return out;
+    }
+    void command(NaBookmarkDataSource* s, uint32_t cmd, int32_t row) {
+        NqCmdEvent* e = new NqCmdEvent(cmd, 0, s->getSinkID());
+        if (row >= 0) NqDataSourceEvent::SetRowIndex(e, row);
+        NqEvent::Post(e);
+        uidemo::harness_run(50);
+    }
+    void press(uint16_t key) {
+        uidemo::harness_key(key, true);
+        uidemo::harness_key(key, false);
+        uidemo::harness_run(50);
+    }
+    NaBookmarkDbStore* store_ = nullptr;
+    std::vector<NaBookmarkDataSource*> sources_;
+};
+
+TEST_F(BookmarkFolder, RowsUrlsAndModes) {
+    uint32_t f = add(0, "Work", 1);
+    uint32_t a = add(0, "A");
+    uint32_t n = add(f, "Inner");
+    NaBookmarkDataSource* root = open(0);
+    EXPECT_STREQ(root->getTitle().text(), "Favorites");
+    EXPECT_EQ(rows(root), (std::vector<std::string>{"Work/ bookmark:#" + std::to_string(f),
+                                                    "A bookmark:#" + std::to_string(a)}));
+    NaBookmarkDataSource* picking = open(f, 0);
+    EXPECT_EQ(rows(picking),
+              std::vector<std::string>{"Inner bookmark:#" + std::to_string(n) + "?bmmode=0"});
+    // A new item in the shown folder reaches the list through the store's change event.
+    add(0, "B");
+    uidemo::harness_run(50);
+    EXPECT_EQ(root->getRowCount(), 3);
+    auto* none = new NaBookmarkDataSource;
+    EXPECT_FALSE(none->setFolder(a, 1)) << "a bookmark is no folder";
+    none->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The scheme hands a folder's content to the folder service; a URL naming nothing is not
+// handled.
+TEST_F(BookmarkFolder, SchemeAnswers) {
+    if (!NqService::IsRegistered("kelvane/folder")) {
+        ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &folder_proc));
+    }
+    uint32_t f = add(0, "Work", 1);
+    add(f, "Inner");
+    add(f, "Other");
+    struct Case {
+        std::string url;
+        bool handled;
+        int32_t rows; // of the folder handed over
+    } cases[] = {{"bookmark:", true, 1},
+                 {"bookmark:#" + std::to_string(f) + "?bmmode=2", true, 2},
+                 {"bookmark:#999", false, -1},
+                 {"bookmark:#12x", false, -1},
+                 {"bookmark:nothing", false, -1}};
+    for (const Case& c : cases) {
+        gFolders = 0;
+        gRows = -1;
+        NqServiceEvent request(NqServiceEvent::kRequest, nullptr, 0, 0);
+        ASSERT_TRUE(request.setURL(c.url.c_str()));
+        int32_t result = 0;
+        bool handled = NaBookmarkSchemeProc(NqServiceEvent::kRequest, nullptr, nullptr, &result,
+                                            &request);
+        uidemo::harness_run(50);
+        EXPECT_EQ(handled, c.handled) << c.url;
+        EXPECT_EQ(gFolders, c.handled ? 1 : 0) << c.url;
+        EXPECT_EQ(gRows, c.rows) << c.url;
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+TEST_F(BookmarkFolder, DeletesWithDialogsAndLocks) {
+    uint32_t f = add(0, "Work", 1);
+    add(f, "Inner");
+    add(0, "A");
+    add(0, "Kept", 0, true);
+    NaBookmarkDataSource* root = open(0);
+    command(root, NaBookmarkDataSource::kDelete, 0); // a folder with an item
+    EXPECT_STREQ(root->lastNotice().text(), "This folder is not empty.");
+    EXPECT_EQ(root->getRowCount(), 3) << "nothing deleted";
+    press(212);
+    command(root, NaBookmarkDataSource::kDelete, 1); // "A", confirmed
+    press(212);
+    EXPECT_STREQ(root->lastNotice().text(), "Favorite was deleted");
+    EXPECT_EQ(rows(root).size(), 2u);
+    press(212);
+    command(root, NaBookmarkDataSource::kDeleteAll, -1);
+    press(212);
+    EXPECT_STREQ(root->lastNotice().text(), "This favorite cannot be deleted");
+    EXPECT_EQ(rows(root), std::vector<std::string>{"Kept bookmark:#4"});
+    press(212);
+    new_asserts();
+}
+
+} // namespace
