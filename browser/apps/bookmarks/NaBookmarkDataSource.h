@@ -46,6 +46,31 @@ class NaBookmarkDataSource : public NqFolderDataSource {
     NqString fLastNotice;
 };
 
+// The ten hot keys as a list: each row the title of the bookmark its key opens, or "Unassigned"
+// for a free key and for one whose id names a folder or an item that is gone (such a key is
+// freed when its name is needed). "Assign" asks the bookmark picker for a bookmark (its answer
+// a "bookmark-event" code 12 with the picked URL); "Delete" frees the key. Every change is
+// written at once.
+class NaBookmarkHotkeysDataSource : public NqFolderDataSource {
+  public:
+    enum : uint32_t { kAssign = 17540, kDelete = 17541 };
+    NaBookmarkHotkeysDataSource();
+    ~NaBookmarkHotkeysDataSource() override;
+    bool init();
+    NqFolderEntry* createRow(int32_t row) override;
+    bool HandleEvent(NqEvent* event) override;
+    uint32_t keyId(int32_t row) const { return fKeys.get(row); }
+    // The key's bookmark: the id becomes the row's (a "bookmark:#ID" URL); false for a URL
+    // that names no bookmark.
+    bool assign(int32_t row, const char* url);
+
+  private:
+    bool write(int32_t row);
+    NaBookmarkDbStore* fStore;
+    NaBookmarkHotkeys fKeys;
+    NqString fUnassigned;
+};
+
 // The "bookmark" scheme: a folder content for a folder's URL sent to the folder service, a
 // bookmark's page opened; a URL that names nothing is not handled.
 void NaBookmarkScheme_Register();

@@ -20,6 +20,11 @@ class NaBookmarkService {
     static int32_t GetMode(NqEvent* request);              // "bmmode" of the URL query, else 1
     static bool IsHotkeysRequest(NqEvent* request);
     static void SetHotkeysRequest(NqEvent* request);
+    // Sends the folder's "bookmark:" URL with the mode to "picker-bookmarks" (a request of
+    // kind 2) with the response (taken; answered with 0 when nobody serves it).
+    static void PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId);
+    // Asks the "bookmark" scheme for the hot-key list.
+    static void OpenHotkeys(NqEvent* response);
     // True when the root's first child is a folder (folders list first).
     static bool HasFolders(NaBookmarkStore* store);
     // The URL a hot key opens: its item's "bookmark:" URL when the key is assigned and names a

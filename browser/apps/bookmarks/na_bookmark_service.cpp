@@ -38,6 +38,19 @@ void NaBookmarkService::SetHotkeysRequest(NqEvent* request) {
     if (request) request->addBool(kHotkeysParam, true);
 }
 
+void NaBookmarkService::PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId) {
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequestPreview, response, 0, 0);
+    request->setURL(AppendMode(ItemUrl(folderId), mode).text());
+    NqService::Send("picker-bookmarks", request);
+}
+
+void NaBookmarkService::OpenHotkeys(NqEvent* response) {
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+    request->setURL("bookmark:");
+    SetHotkeysRequest(request);
+    NqService::Send(kScheme, request);
+}
+
 bool NaBookmarkService::HasFolders(NaBookmarkStore* store) {
     NaBookmarkItem root, first;
     return store && store->getItem(0, &root) == 0 && store->getChild(&root, 0, &first) == 0 &&

@@ -11,6 +11,7 @@
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/dialog/NqDialog.h"
@@ -29,6 +30,8 @@ enum : uint32_t {
     kTextAllDeleted = 17532,
     kTextDeleteAllQuestion = 17533,
     kTextFolderNotEmpty = 17535,
+    kTextUnassigned = 17537,
+    kTextHotkeys = 17538,
     kFolderIcon = 20001,
     kBookmarkIcon = 20108,
 };
@@ -40,6 +43,13 @@ NqImage* app_image(uint32_t id) {
     NqImage* image = pack->getImage(id);
     pack->Release();
     return image;
+}
+
+NqDataSource* make_hotkeys(uint32_t) {
+    auto* source = new NaBookmarkHotkeysDataSource;
+    if (source->init()) return source;
+    source->Release();
+    return nullptr;
 }
 
 NqDataSource* make_source(uint32_t argument) {
@@ -203,6 +213,94 @@ void NaBookmarkDataSource::confirmed(NaBookmarkEvent* event) {
     }
 }
 
+// --- the hot keys
+
+NaBookmarkHotkeysDataSource::NaBookmarkHotkeysDataSource() : fStore(new NaBookmarkDbStore) {}
+
+NaBookmarkHotkeysDataSource::~NaBookmarkHotkeysDataSource() {
+    fStore->Release();
+}
+
+bool NaBookmarkHotkeysDataSource::init() {
+    fStore->getHotkeys(&fKeys);
+    NqString title;
+    NqAppText(kTextHotkeys, &title);
+    setTitle(title.text());
+    NqAppText(kTextUnassigned, &fUnassigned);
+    resetRows(NaBookmarkHotkeys::kMaxHotkeys);
+    return true;
+}
+
+NqFolderEntry* NaBookmarkHotkeysDataSource::createRow(int32_t row) {
+    if (!NQ_CHECK_MSG(row >= 0 && row < NaBookmarkHotkeys::kMaxHotkeys,
+                      "row >= 0 && row < NaBookmarkHotkeys::kMaxHotkeys"))
+        return nullptr;
+    auto* entry = new NqFolderEntry();
+    NqString url;
+    NaBookmarkItem item;
+    uint32_t id = fKeys.get(row);
+    if (NaBookmarkService::HotkeyUrl(fStore, row, &url) && fStore->getItem(id, &item) == 0) {
+        entry->fName = item.getTitle();
+        entry->fURL = url;
+        entry->fValue = int32_t(id);
+    } else {
+        if (id != NaBookmarkItem::kNoID) { // names nothing that opens: the key is free again
+            fKeys.set(row, NaBookmarkItem::kNoID);
+            fStore->setHotkeys(&fKeys);
+        }
+        entry->fName = fUnassigned;
+        entry->fValue = -1;
+    }
+    return entry;
+}
+
+bool NaBookmarkHotkeysDataSource::write(int32_t row) {
+    bool ok = fStore->setHotkeys(&fKeys) == 0;
+    resetRows(NaBookmarkHotkeys::kMaxHotkeys);
+    notifyChange(row, 3);
+    return ok;
+}
+
+bool NaBookmarkHotkeysDataSource::assign(int32_t row, const char* url) {
+    if (row < 0 || row >= NaBookmarkHotkeys::kMaxHotkeys || !url) return false;
+    const char* ref = strchr(url, ':');
+    uint32_t id = NaBookmarkStore::IdOfRef(ref ? ref + 1 : url);
+    NaBookmarkItem item;
+    if (id == NaBookmarkItem::kNoID || fStore->getItem(id, &item) != 0 || item.isFolder())
+        return false;
+    fKeys.set(row, id);
+    return write(row);
+}
+
+bool NaBookmarkHotkeysDataSource::HandleEvent(NqEvent* event) {
+    if (event->getType() == kCmd_NqEvent) {
+        uint32_t command = NqCmdEvent::GetCommand(event);
+        if (command == kAssign || command == kDelete) {
+            int32_t row = -1;
+            if (!NQ_CHECK_MSG(NqDataSourceEvent::GetRowIndex(event, &row) && row >= 0 &&
+                                  row < NaBookmarkHotkeys::kMaxHotkeys,
+                              "row >= 0 && row < NaBookmarkHotkeys::kMaxHotkeys"))
+                return false;
+            if (command == kDelete) {
+                fKeys.set(row, NaBookmarkItem::kNoID);
+                write(row);
+            } else if (NaBookmarkEvent* answer = NaBookmarkEvent::Make(
+                           NaBookmarkEvent::kHotkeyPicked, getSinkID(), uint32_t(row))) {
+                NaBookmarkService::PickInFolder(answer, 0, 0);
+            }
+            return true;
+        }
+        return NqFolderDataSource::HandleEvent(event);
+    }
+    if (NaBookmarkEvent::Is(event) &&
+        static_cast<NaBookmarkEvent*>(event)->getCode() == NaBookmarkEvent::kHotkeyPicked) {
+        assign(int32_t(static_cast<NaBookmarkEvent*>(event)->getId()),
+               NqFinderPicker::GetPick(event));
+        return true;
+    }
+    return NqFolderDataSource::HandleEvent(event);
+}
+
 // --- the scheme
 
 NqContent* NaBookmarkContentNew(uint32_t folderId, int32_t mode) {
@@ -215,7 +313,13 @@ bool NaBookmarkSchemeProc(uint16_t message, const char*, NqEvent* response, int3
     if (result) *result = 1;
     NqServiceEvent* service = request ? NqServiceEvent::FromEvent(request) : nullptr;
     const char* url = service ? service->getURL() : nullptr;
-    if (!url || NaBookmarkService::IsHotkeysRequest(request)) return false; // no hot-key list yet
+    if (!url) return false;
+    if (NaBookmarkService::IsHotkeysRequest(request)) {
+        NqContent* content = new NaFolderContent(make_hotkeys, 0);
+        bool taken = NqService::RequestWithContent(NaFolderContent::kFolderType, content, response);
+        content->Release();
+        return taken;
+    }
     const char* colon = strchr(url, ':');
     NqString ref(colon ? colon + 1 : "");
     if (ref.startsWith("?")) ref.set(""); // the root, with a query

@@ -143,6 +143,15 @@ TEST_F(BookmarkFolder, SchemeAnswers) {
         EXPECT_EQ(gFolders, c.handled ? 1 : 0) << c.url;
         EXPECT_EQ(gRows, c.rows) << c.url;
     }
+    // The hot-key request: the ten keys' list.
+    gFolders = 0;
+    NqServiceEvent hotkeys(NqServiceEvent::kRequest, nullptr, 0, 0);
+    ASSERT_TRUE(hotkeys.setURL("bookmark:"));
+    NaBookmarkService::SetHotkeysRequest(&hotkeys);
+    int32_t result = 0;
+    EXPECT_TRUE(NaBookmarkSchemeProc(NqServiceEvent::kRequest, nullptr, nullptr, &result, &hotkeys));
+    EXPECT_EQ(gFolders, 1);
+    EXPECT_EQ(gRows, 10);
     EXPECT_EQ(new_asserts(), 0u);
 }
 
@@ -167,6 +176,47 @@ TEST_F(BookmarkFolder, DeletesWithDialogsAndLocks) {
     EXPECT_EQ(rows(root), std::vector<std::string>{"Kept bookmark:#4"});
     press(212);
     new_asserts();
+}
+
+// The hot-key list: a key naming a folder or a deleted bookmark reads "Unassigned" and is freed;
+// Delete frees a key, an assignment takes only a bookmark that is there; each change is written.
+TEST_F(BookmarkFolder, HotkeyList) {
+    uint32_t mark = add(0, "Mark");
+    uint32_t folder = add(0, "Work", 1);
+    uint32_t gone = add(0, "Gone");
+    NaBookmarkItem item;
+    ASSERT_EQ(store_->getItem(gone, &item), 0);
+    ASSERT_EQ(store_->deleteItem(&item, false), 0);
+    NaBookmarkHotkeys keys;
+    keys.set(0, mark);
+    keys.set(1, folder);
+    keys.set(2, gone);
+    ASSERT_EQ(store_->setHotkeys(&keys), 0);
+    auto* list = new NaBookmarkHotkeysDataSource;
+    ASSERT_TRUE(list->init());
+    EXPECT_STREQ(list->getTitle().text(), "Hotkeys");
+    ASSERT_EQ(list->getRowCount(), 10);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 4; i++)
+        names.push_back(list->getRow(i)->fName.text());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mark", "Unassigned", "Unassigned", "Unassigned"}));
+    NaBookmarkHotkeys stored;
+    store_->getHotkeys(&stored);
+    EXPECT_EQ(stored.get(0), mark);
+    EXPECT_EQ(stored.get(1), NaBookmarkItem::kNoID) << "a folder's key is freed";
+    EXPECT_EQ(stored.get(2), NaBookmarkItem::kNoID) << "a deleted bookmark's key is freed";
+    EXPECT_FALSE(list->assign(3, ("bookmark:#" + std::to_string(folder)).c_str()));
+    EXPECT_TRUE(list->assign(9, ("bookmark:#" + std::to_string(mark)).c_str()));
+    NqCmdEvent* e = new NqCmdEvent(NaBookmarkHotkeysDataSource::kDelete, 0, list->getSinkID());
+    NqDataSourceEvent::SetRowIndex(e, 0);
+    NqEvent::Post(e);
+    uidemo::harness_run(50);
+    store_->getHotkeys(&stored);
+    EXPECT_EQ(stored.get(0), NaBookmarkItem::kNoID);
+    EXPECT_EQ(stored.get(9), mark);
+    EXPECT_STREQ(list->getRow(9)->fName.text(), "Mark");
+    list->Release();
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace
