@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "browser/apps/bookmarks/NaBookmark.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -76,6 +77,21 @@ int32_t by_title(const void* a, int32_t la, const void* b, int32_t lb) {
     if (ka.kind == 3 || kb.kind == 3) return (ka.kind == 3) - (kb.kind == 3);
     int32_t c = strcmp(ka.title, kb.title);
     return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+bool same_schema(NqDB* db) {
+    if (db->getNumFields() != kFields) return false;
+    for (int32_t i = 0; i < kFields; i++) {
+        const char* name = db->getFieldName(i);
+        if (!name || strcmp(name, kSchema[i].name) || db->getFieldType(i) != kSchema[i].type)
+            return false;
+    }
+    return true;
+}
+
+bool files_exist(const char* name) {
+    char path[kNqFsMaxPath];
+    return NqDB::FilePath(name, ".db", path) && NqFsStat(path, nullptr) == kNqFsErrOk;
 }
 
 const NqDBCompare kCompares[3] = {
@@ -189,18 +205,28 @@ void NaBookmarkDbImpl::noteDamaged(uint32_t id, const char* what) {
 NqDB* NaBookmarkDbImpl::db() {
     if (fDB) return fDB;
     NqDB* volatile opened = nullptr;
-    auto open = [&] {
+    const char* name = fName.text();
+    if (!files_exist(name) && !NqDB::FindOpen(name)) {
         NqTryRun([&] {
-            opened = NqDB::Open(fName.text(), kFields, kSchema, 3, kCompares, kNqDBOpenCreate);
+            opened = NqDB::Open(name, kFields, kSchema, 3, kCompares, kNqDBOpenCreate);
         });
-    };
-    open();
-    if (!opened) { // another schema (or unreadable files): made anew
-        NqTryRun([&] { NqDB::Delete(fName.text()); });
-        open();
+    } else {
+        // Opened as stored: only a database that reads back with another schema starts anew;
+        // files that cannot be read stay for a later try.
+        NqTryRun([&] { opened = NqDB::Open(name, 0, nullptr, 3, kCompares, 0); });
+        if (opened && !same_schema(opened)) {
+            NqAssertFailed("bookmarks have another schema; they start empty", __FILE__, __LINE__);
+            opened->Release();
+            opened = nullptr;
+            NqTryRun([&] {
+                NqDB::CloseIdle(false);
+                NqDB::Delete(name);
+                opened = NqDB::Open(name, kFields, kSchema, 3, kCompares, kNqDBOpenCreate);
+            });
+        }
     }
     if (!opened) {
-        NqAssertFailed("false", __FILE__, __LINE__);
+        NqAssertFailed("false", __FILE__, __LINE__); // the files are kept
         return nullptr;
     }
     NqDBIndexCursor* volatile cursor = nullptr;

@@ -626,4 +626,29 @@ TEST_F(Bookmarks, SurvivesACutAtEveryWriteOfAFolderDelete) {
     EXPECT_TRUE(sawAfter);
 }
 
+// A database of another schema (an older layout) starts empty and takes new items.
+TEST_F(Bookmarks, AnotherSchemaStartsEmpty) {
+    store_->Release();
+    store_ = nullptr;
+    NqDB::CloseIdle(false);
+    NqDB::Delete(kDB);
+    const NqDBField old[3] = {{"item", kFieldBinary}, {"title", kFieldString}, {"url", kFieldString}};
+    NqDB* db = NqDB::Open(kDB, 3, old, 0, nullptr, kNqDBOpenCreate);
+    ASSERT_NE(db, nullptr);
+    NqDBRecord* r = db->newRecord();
+    const uint8_t item[6] = {0, 0, 0, 0, 0, 0};
+    r->setField(0, kFieldBinary, item, 6);
+    r->setString(1, "old");
+    ASSERT_TRUE(db->addRecord(r, true));
+    r->Release();
+    db->Release();
+    NqDB::CloseIdle(false);
+    store_ = new NaBookmarkDbStore;
+    EXPECT_EQ(list(0), std::vector<std::string>{});
+    EXPECT_GT(add(0, "new"), 0);
+    reopen();
+    EXPECT_EQ(list(0), std::vector<std::string>{"new@0"});
+    new_asserts();
+}
+
 } // namespace
