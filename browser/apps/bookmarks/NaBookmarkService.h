@@ -20,6 +20,16 @@ class NaBookmarkService {
     static int32_t GetMode(NqEvent* request);              // "bmmode" of the URL query, else 1
     static bool IsHotkeysRequest(NqEvent* request);
     static void SetHotkeysRequest(NqEvent* request);
+    // Asks the bookmark application ("bookmarks") to add a page: a new item (title through the
+    // item's setTitle, URL, parent folderId) as the request's "item".
+    static void AddBookmark(NqEvent* response, const char* title, const char* url,
+                            uint32_t folderId);
+    static void EditItem(NqEvent* response, NaBookmarkItem* item);
+    // A clean folder opens through its "bookmark:" URL, a clean bookmark in the application;
+    // a dirty or nil item answers the response at once with 0.
+    static void OpenItem(NqEvent* response, NaBookmarkItem* item);
+    // The "item" of a request (no extra reference), nil when absent.
+    static NaBookmarkItem* GetItem(NqEvent* request);
     // Sends the folder's "bookmark:" URL with the mode to "picker-bookmarks" (a request of
     // kind 2) with the response (taken; answered with 0 when nobody serves it).
     static void PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId);

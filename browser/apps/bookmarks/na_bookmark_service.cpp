@@ -38,6 +38,48 @@ void NaBookmarkService::SetHotkeysRequest(NqEvent* request) {
     if (request) request->addBool(kHotkeysParam, true);
 }
 
+namespace {
+const char kItemParam[] = "item";
+const char kApplication[] = "bookmarks";
+} // namespace
+
+void NaBookmarkService::AddBookmark(NqEvent* response, const char* title, const char* url,
+                                    uint32_t folderId) {
+    auto* item = new NaBookmarkItem;
+    item->setTitle(title);
+    item->setUrl(url);
+    item->setParentId(folderId);
+    EditItem(response, item);
+    item->Release();
+}
+
+void NaBookmarkService::EditItem(NqEvent* response, NaBookmarkItem* item) {
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+    if (item) request->addRefCnt(kItemParam, item);
+    NqService::Send(kApplication, request);
+}
+
+void NaBookmarkService::OpenItem(NqEvent* response, NaBookmarkItem* item) {
+    if (!item || item->isDirty()) {
+        if (response) {
+            NqServiceEvent::SetResult(response, 0);
+            NqEvent::Post(response);
+        }
+        return;
+    }
+    if (!item->isFolder()) {
+        EditItem(response, item);
+        return;
+    }
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+    request->setURL(ItemUrl(item->getId()).text());
+    NqService::Send(kScheme, request);
+}
+
+NaBookmarkItem* NaBookmarkService::GetItem(NqEvent* request) {
+    return request ? static_cast<NaBookmarkItem*>(request->findRefCnt(kItemParam)) : nullptr;
+}
+
 void NaBookmarkService::PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId) {
     auto* request = new NqServiceEvent(NqServiceEvent::kRequestPreview, response, 0, 0);
     request->setURL(AppendMode(ItemUrl(folderId), mode).text());

@@ -5,12 +5,32 @@
 #include <string>
 
 #include "browser/apps/bookmarks/NaBookmarkService.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/event_fixture.h"
 
 namespace {
+
+// The doubles of the bookmark application and scheme: what reached them.
+std::vector<std::string> gReached;
+bool app_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    NaBookmarkItem* item = NaBookmarkService::GetItem(request);
+    gReached.push_back(item ? std::string("app ") + item->getTitle().text() + " " +
+                                  item->getUrl().text() + " " +
+                                  std::to_string(item->getParentId())
+                            : std::string("app -"));
+    if (result) *result = 1;
+    return true;
+}
+bool scheme_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    NqServiceEvent* s = NqServiceEvent::FromEvent(request);
+    gReached.push_back(std::string("scheme ") + (s && s->getURL() ? s->getURL() : "-"));
+    if (result) *result = 1;
+    return true;
+}
 
 class BookmarkService : public EventSuite {
   protected:
@@ -93,6 +113,41 @@ TEST_F(BookmarkService, HotkeysOpenOnlyBookmarksThatAreThere) {
         }
     }
     EXPECT_FALSE(NaBookmarkService::OpenHotkey(1));
+}
+
+// The requests other parts send: an added page as a new item to the application, a folder
+// opened through the scheme, a dirty item answered at once with 0.
+TEST_F(BookmarkService, RequestsReachTheApplicationAndTheScheme) {
+    if (!NqService::IsRegistered("bookmarks")) {
+        ASSERT_TRUE(NqService::RegisterProc("bookmarks", &app_proc));
+    }
+    if (!NqService::IsRegistered("bookmark")) {
+        ASSERT_TRUE(NqService::RegisterProc("bookmark", &scheme_proc));
+    }
+    gReached.clear();
+    std::string longTitle(30, 't');
+    NaBookmarkService::AddBookmark(nullptr, longTitle.c_str(), "http://a.example/", 7);
+    uint32_t folder = add("F", 1);
+    NaBookmarkItem item;
+    ASSERT_EQ(store_->getItem(folder, &item), 0);
+    NaBookmarkService::OpenItem(nullptr, &item);
+    uint32_t mark = add("M", 0);
+    NaBookmarkItem bookmark;
+    ASSERT_EQ(store_->getItem(mark, &bookmark), 0);
+    NaBookmarkService::OpenItem(nullptr, &bookmark);
+    drain();
+    EXPECT_EQ(gReached, (std::vector<std::string>{
+                            "app " + longTitle.substr(0, 24) + " http://a.example/ 7",
+                            "scheme bookmark:#" + std::to_string(folder),
+                            "app M http://a.example/ 0"}));
+    LogSink caller;
+    NqEvent* response = new NqEvent(kCustom_NqEvent, caller.getSinkID());
+    NqServiceEvent::SetResult(response, 5);
+    bookmark.setTitle("changed");
+    NaBookmarkService::OpenItem(response, &bookmark);
+    drain();
+    ASSERT_EQ(deliveries().size(), 1u) << "a dirty item is answered at once";
+    EXPECT_EQ(gReached.size(), 3u);
 }
 
 TEST_F(BookmarkService, SoftKeysVisitorRules) {
