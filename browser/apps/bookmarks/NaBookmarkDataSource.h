@@ -1,9 +1,11 @@
 // A bookmark folder as the folder viewer shows it ("bookmark:#ID", the root for "bookmark:"):
 // one row per child in folder order (string 0 the row's "bookmark:" URL, 1 the title, value 0
-// the id, flag 8 for folders), the folder and bookmark icons, and the deletions: Delete (a
+// the id, flag 8 for folders), the folder and bookmark icons, and the commands: Delete (a
 // folder that still holds items is refused unless "non-empty-folder-deletable") and Delete All
-// of the unlocked items, each confirmed first and told by a notice. The list follows the store's
-// change events.
+// of the unlocked items, each confirmed first and told by a notice; Rename and New folder
+// (folders only below the root) through the name prompt, asked again for a taken or empty name;
+// the answer of the folder chooser (a "bookmark-event" code 8 with "childid") moving a row. The
+// list follows the store's change events.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,7 @@ class NqImage;
 
 class NaBookmarkDataSource : public NqFolderDataSource {
   public:
-    enum : uint32_t { kDelete = 17004, kDeleteAll = 17021 };
+    enum : uint32_t { kDelete = 17004, kRename = 17007, kNewFolder = 17016, kDeleteAll = 17021 };
     NaBookmarkDataSource();
     ~NaBookmarkDataSource() override;
     // Shows the folder with the mode (0 pick, 1 normal): false when it cannot be read.
@@ -30,12 +32,16 @@ class NaBookmarkDataSource : public NqFolderDataSource {
     bool rowIsFolder(int32_t row);
     const NaBookmarkItem& folder() const { return fFolder; }
     NaBookmarkDbStore* store() const { return fStore; }
-    // The text of the last notice shown (for the host tools and tests).
+    // The text of the last notice shown and of the last name prompt (for the tools and tests).
     const NqString& lastNotice() const { return fLastNotice; }
+    const NqString& lastPrompt() const { return fLastPrompt; }
 
   private:
     void notice(uint32_t text, const char* title);
+    void prompt(uint16_t code, uint32_t row, uint32_t text, const char* initial);
     void confirmed(NaBookmarkEvent* event);
+    void named(NaBookmarkEvent* event);
+    void moved(NaBookmarkEvent* event);
 
     NaBookmarkDbStore* fStore;
     NaBookmarkItem fFolder;
@@ -44,6 +50,7 @@ class NaBookmarkDataSource : public NqFolderDataSource {
     NqImage* fFolderIcon = nullptr;
     NqImage* fBookmarkIcon = nullptr;
     NqString fLastNotice;
+    NqString fLastPrompt;
 };
 
 // The ten hot keys as a list: each row the title of the bookmark its key opens, or "Unassigned"

@@ -31,6 +31,16 @@ enum : uint32_t {
     kTextDeleteAllQuestion = 17533,
     kTextFolderNotEmpty = 17535,
     kTextUnassigned = 17537,
+    kTextNewFolder = 17017,
+    kTextFolderAdded = 17509,
+    kTextNotRenamed = 17510,
+    kTextRenameFavorite = 17516,
+    kTextRenameFolder = 17517,
+    kTextNameInvalid = 17519,
+    kTextNameTaken = 17520,
+    kTextMaximum = 17527,
+    kTextMoveTaken = 17530,
+    kTextNotMoved = 17531,
     kTextHotkeys = 17538,
     kFolderIcon = 20001,
     kBookmarkIcon = 20108,
@@ -137,9 +147,34 @@ void NaBookmarkDataSource::notice(uint32_t text, const char* title) {
     NqCommonDialog::ShowNotice(fLastNotice.text(), 0, nullptr, 0);
 }
 
+void NaBookmarkDataSource::prompt(uint16_t code, uint32_t row, uint32_t text,
+                                  const char* initial) {
+    NqAppText(text, &fLastPrompt);
+    if (NaBookmarkEvent* e = NaBookmarkEvent::Make(code, getSinkID(), row))
+        NqCommonDialog::ShowRename(e, fLastPrompt.text(), initial,
+                                   NaBookmarkSettings::maxTitleChars, 0);
+}
+
 bool NaBookmarkDataSource::HandleEvent(NqEvent* event) {
     if (event->getType() == kCmd_NqEvent) {
         uint32_t command = NqCmdEvent::GetCommand(event);
+        if (command == kRename) {
+            int32_t row = -1;
+            NaBookmarkItem item;
+            if (!NQ_CHECK_MSG(NqDataSourceEvent::GetRowIndex(event, &row) && row >= 0,
+                              "row >= 0") ||
+                fStore->getChild(&fFolder, row, &item) != 0)
+                return true;
+            prompt(NaBookmarkEvent::kRenamed, uint32_t(row),
+                   item.isFolder() ? kTextRenameFolder : kTextRenameFavorite,
+                   item.getTitle().text());
+            return true;
+        }
+        if (command == kNewFolder) {
+            if (fFolder.getId() != 0) return true; // folders live only below the root
+            prompt(NaBookmarkEvent::kFolderNamed, NaBookmarkItem::kNoID, kTextNewFolder, "");
+            return true;
+        }
         if (command == kDelete) {
             int32_t row = -1;
             if (!NQ_CHECK_MSG(NqDataSourceEvent::GetRowIndex(event, &row) && row >= 0,
@@ -181,6 +216,15 @@ bool NaBookmarkDataSource::HandleEvent(NqEvent* event) {
             confirmed(b);
             return true;
         }
+        if (b->getCode() == NaBookmarkEvent::kRenamed ||
+            b->getCode() == NaBookmarkEvent::kFolderNamed) {
+            named(b);
+            return true;
+        }
+        if (b->getCode() == NaBookmarkEvent::kFolderChosen) {
+            moved(b);
+            return true;
+        }
     }
     return NqFolderDataSource::HandleEvent(event);
 }
@@ -210,6 +254,45 @@ void NaBookmarkDataSource::confirmed(NaBookmarkEvent* event) {
         notice(folder ? kTextFolderLocked : kTextFavoriteLocked, title.text());
     } else {
         notice(folder ? kTextFolderNotDeleted : kTextFavoriteNotDeleted, title.text());
+    }
+}
+
+void NaBookmarkDataSource::named(NaBookmarkEvent* event) {
+    int32_t response = -1;
+    if (!NqCommonDialog::GetResponse(event, &response) || response != 0) return;
+    const char* typed = event->findString(NqCommonDialog::kNewNameEntry);
+    bool adding = event->getCode() == NaBookmarkEvent::kFolderNamed;
+    NaBookmarkItem item;
+    if (adding) {
+        item.setType(NaBookmarkItem::kType_Folder);
+        item.setParentId(fFolder.getId());
+    } else if (fStore->getChild(&fFolder, int32_t(event->getId()), &item) != 0) {
+        return;
+    }
+    fStore->setTitle(&item, typed);
+    int32_t r = adding ? fStore->addItem(&item) : fStore->updateItem(&item);
+    if (r == 0) {
+        if (adding) notice(kTextFolderAdded, item.getTitle().text());
+        reload();
+        notifyChange(-1, NqDataSourceEvent::kUnknownChange);
+    } else if (r == 2 || r == 3) { // asked again, with the text as typed
+        prompt(event->getCode(), event->getId(), r == 2 ? kTextNameTaken : kTextNameInvalid,
+               typed);
+    } else {
+        notice(adding ? kTextMaximum : kTextNotRenamed, item.getTitle().text());
+    }
+}
+
+void NaBookmarkDataSource::moved(NaBookmarkEvent* event) {
+    NaBookmarkItem item;
+    if (fStore->getChild(&fFolder, int32_t(event->getId()), &item) != 0) return;
+    item.setParentId(event->getChildId());
+    int32_t r = fStore->updateItem(&item);
+    if (r == 0) {
+        reload();
+        notifyChange(-1, NqDataSourceEvent::kUnknownChange);
+    } else {
+        notice(r == 2 ? kTextMoveTaken : kTextNotMoved, item.getTitle().text());
     }
 }
 

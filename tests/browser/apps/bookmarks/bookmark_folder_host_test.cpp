@@ -8,6 +8,7 @@
 
 #include "browser/apps/bookmarks/NaBookmarkDataSource.h"
 #include "browser/apps/bookmarks/NaBookmarkService.h"
+#include "browser/apps/common/NqCommonDialog.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -217,6 +218,60 @@ TEST_F(BookmarkFolder, HotkeyList) {
     EXPECT_STREQ(list->getRow(9)->fName.text(), "Mark");
     list->Release();
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+// Rename onto a taken title asks again with the reason; New folder only at the root; a move
+// into a folder holding the same title is refused with its notice and changes nothing.
+TEST_F(BookmarkFolder, RenameNewFolderAndMove) {
+    uint32_t work = add(0, "Work", 1);
+    add(work, "Same");
+    add(0, "Same");
+    add(0, "Other");
+    NaBookmarkDataSource* root = open(0);
+    auto answer = [&](uint16_t code, uint32_t row, const char* name) {
+        NaBookmarkEvent* e = NaBookmarkEvent::Make(code, root->getSinkID(), row);
+        NqCommonDialog::SetResponse(e, NqCommonDialog::kPositive); // OK of the prompt
+        e->addString("new-name", name);
+        NqEvent::Post(e);
+        uidemo::harness_run(50);
+    };
+    command(root, NaBookmarkDataSource::kRename, 2); // "Other"
+    EXPECT_STREQ(root->lastPrompt().text(), "Rename Favorite");
+    press(213);
+    answer(NaBookmarkEvent::kRenamed, 2, "Same");
+    EXPECT_STREQ(root->lastPrompt().text(), "This name already exists. Enter new name.");
+    press(213);
+    answer(NaBookmarkEvent::kRenamed, 2, "  ");
+    EXPECT_STREQ(root->lastPrompt().text(), "The name entered is not valid");
+    press(213);
+    answer(NaBookmarkEvent::kRenamed, 2, "Renamed");
+    EXPECT_EQ(rows(root)[2].substr(0, 8), "Renamed ");
+    answer(NaBookmarkEvent::kFolderNamed, NaBookmarkItem::kNoID, "Home");
+    EXPECT_STREQ(root->lastNotice().text(), "Folder \"Home\" was added");
+    press(212);
+    EXPECT_EQ(root->getRowCount(), 4);
+    NaBookmarkDataSource* inner = open(work);
+    command(inner, NaBookmarkDataSource::kNewFolder, -1);
+    EXPECT_TRUE(inner->lastPrompt().isEmpty()) << "no folders below the root";
+    // Move "Same" (row 2 now: Work, Home, Same, Renamed) into Work, which has one.
+    ASSERT_EQ(rows(root)[2].substr(0, 5), "Same ");
+    NaBookmarkEvent* chosen = NaBookmarkEvent::Make(NaBookmarkEvent::kFolderChosen,
+                                                    root->getSinkID(), 2);
+    chosen->setChildId(work);
+    NqEvent::Post(chosen);
+    uidemo::harness_run(50);
+    EXPECT_STREQ(root->lastNotice().text(), "The favorite could not be moved to this folder. A "
+                                            "favorite already exists with the same name.");
+    press(212);
+    EXPECT_EQ(root->getRowCount(), 4);
+    EXPECT_EQ(inner->getRowCount(), 1);
+    chosen = NaBookmarkEvent::Make(NaBookmarkEvent::kFolderChosen, root->getSinkID(), 3);
+    chosen->setChildId(work); // "Renamed" goes
+    NqEvent::Post(chosen);
+    uidemo::harness_run(50);
+    EXPECT_EQ(root->getRowCount(), 3);
+    EXPECT_EQ(rows(inner).back().substr(0, 8), "Renamed ");
+    new_asserts();
 }
 
 } // namespace
