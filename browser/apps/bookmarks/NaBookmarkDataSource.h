@@ -27,6 +27,10 @@ class NaBookmarkDataSource : public NqFolderDataSource {
     NqFolderEntry* createRow(int32_t row) override;
     NqImage* getImage(int32_t number, int32_t row) override;
     bool HandleEvent(NqEvent* event) override;
+    // The folder's keys outside the list, a folder row's or a bookmark row's (none for the
+    // third kind), passed through the list's soft-key visitor (a locked row; folders to move
+    // to); in pick mode without the entries marked "nopick"; "Folder" inactive below the root.
+    NqSoftKeys* getSoftKeys(int32_t row) override;
 
     uint32_t rowId(int32_t row);
     bool rowIsFolder(int32_t row);
@@ -47,8 +51,11 @@ class NaBookmarkDataSource : public NqFolderDataSource {
     NaBookmarkItem fFolder;
     int32_t fMode = 1;
     bool fListening = false;
+    void buildMenus();
     NqImage* fFolderIcon = nullptr;
     NqImage* fBookmarkIcon = nullptr;
+    NqSoftKeys* fFolderRowKeys = nullptr;
+    NqSoftKeys* fItemKeys = nullptr;
     NqString fLastNotice;
     NqString fLastPrompt;
 };

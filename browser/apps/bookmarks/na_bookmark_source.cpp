@@ -9,6 +9,7 @@
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/finder/NqFinderPicker.h"
@@ -82,6 +83,8 @@ NaBookmarkDataSource::NaBookmarkDataSource() : fStore(new NaBookmarkDbStore) {}
 
 NaBookmarkDataSource::~NaBookmarkDataSource() {
     if (fListening) fStore->removeListener(getSinkID());
+    if (fFolderRowKeys) fFolderRowKeys->Release();
+    if (fItemKeys) fItemKeys->Release();
     if (fFolderIcon) fFolderIcon->Release();
     if (fBookmarkIcon) fBookmarkIcon->Release();
     fStore->Release();
@@ -97,8 +100,69 @@ bool NaBookmarkDataSource::setFolder(uint32_t folderId, int32_t mode) {
     setTitle(title.text());
     if (!fFolderIcon) fFolderIcon = app_image(kFolderIcon);
     if (!fBookmarkIcon) fBookmarkIcon = app_image(kBookmarkIcon);
+    buildMenus();
     reload();
     return true;
+}
+
+namespace {
+constexpr uint32_t kMenus = 25003;
+constexpr uint32_t kFolderCommand = 17016;
+
+bool skip_nopick(const NqRODom* dom, const NqRODomNode* element, void*) {
+    bool nopick = false;
+    return dom->findBool(element, "nopick", &nopick) && nopick;
+}
+} // namespace
+
+void NaBookmarkDataSource::buildMenus() {
+    if (fFolderRowKeys) fFolderRowKeys->Release();
+    if (fItemKeys) fItemKeys->Release();
+    fFolderRowKeys = fItemKeys = nullptr;
+    NqResources* res = NqAppResourcesOpen();
+    if (!res) return;
+    NqString markup;
+    if (res->getString(kMenus, &markup)) {
+        NqRODom dom(markup.text(), markup.length(), res, true);
+        const NqRODomNode* root = dom.valid() ? dom.getRootNode() : nullptr;
+        NqRODom::ElementIterator it(&dom, root, "softkeys");
+        while (const NqRODomNode* set = it.Next()) {
+            NqSoftKeys* keys = NqSoftKeys::inflate(&dom, set, getSinkID(),
+                                                   fMode == 0 ? skip_nopick : nullptr, nullptr,
+                                                   nullptr);
+            if (!keys) continue;
+            if (fFolder.getId() != 0) // folders live only below the root
+                keys->setCommandEnabled(kFolderCommand, 0, getSinkID(), false);
+            const char* type = NqRODom::GetAttr(set, "type");
+            if (type && !strcmp(type, "bm:currFolder")) {
+                setFolderSoftKeys(keys);
+                keys->Release();
+            } else if (type && !strcmp(type, "bm:folder")) {
+                fFolderRowKeys = keys;
+            } else if (type && !strcmp(type, "bm:item")) {
+                fItemKeys = keys;
+            } else {
+                NqAssertFailed("false", __FILE__, __LINE__);
+                keys->Release();
+            }
+        }
+    }
+    res->Release();
+}
+
+NqSoftKeys* NaBookmarkDataSource::getSoftKeys(int32_t row) {
+    NaBookmarkItem item;
+    if (row < 0 || row >= getRowCount() || fStore->getChild(&fFolder, row, &item) != 0)
+        return NqFolderDataSource::getSoftKeys(-1);
+    NqSoftKeys* keys = item.isFolder()                                      ? fFolderRowKeys
+                       : item.getType() == NaBookmarkItem::kType_Bookmark ? fItemKeys
+                                                                          : nullptr;
+    if (!keys) return nullptr;
+    bool folders = !item.isFolder() && NaBookmarkService::HasFolders(fStore);
+    NaBookmarkSoftKeysVisitor visitor(nullptr, false, item.isLocked(), folders);
+    keys->accept(&visitor, NqSoftKeys::kALL_EntryTypes);
+    keys->AddRef();
+    return keys;
 }
 
 void NaBookmarkDataSource::reload() {

@@ -3,6 +3,7 @@
 // bookmark kept by Delete All, and the notices.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -272,6 +273,47 @@ TEST_F(BookmarkFolder, RenameNewFolderAndMove) {
     EXPECT_EQ(root->getRowCount(), 3);
     EXPECT_EQ(rows(inner).back().substr(0, 8), "Renamed ");
     new_asserts();
+}
+
+// The menus: in pick mode without Set Homepage, Send, Hotkeys and the New submenu; below the
+// root "Folder" inactive; a locked row's Delete inactive, Move only with folders to move to.
+TEST_F(BookmarkFolder, MenusByModeAndRow) {
+    uint32_t work = add(0, "Work", 1);
+    add(work, "Inner");
+    add(0, "Free");
+    add(0, "Locked", 0, true);
+    auto commands = [](NqSoftKeys* keys) {
+        std::string out;
+        std::function<void(NqSoftKeys*)> walk = [&](NqSoftKeys* set) {
+            for (NqSKItem* i = set ? set->first() : nullptr; i; i = i->fNext) {
+                if (i->dataIsSoftKeys()) {
+                    out += "[";
+                    walk(i->getSoftKeys());
+                    out += "]";
+                } else if (i->dataIsCmd()) {
+                    out += std::to_string(i->getCommand());
+                    out += i->isEnabled() ? " " : "- ";
+                }
+            }
+        };
+        walk(keys);
+        if (keys) keys->Release();
+        return out;
+    };
+    NaBookmarkDataSource* normal = open(0);
+    EXPECT_EQ(commands(normal->getSoftKeys(1)),
+              "17814 17005 17006 [17528 17016 ]17007 17820 17008 17004 17021 17539 ");
+    EXPECT_EQ(commands(normal->getSoftKeys(2)),
+              "17814 17005 17006 [17528 17016 ]17007- 17820- 17008- 17004- 17021 17539 ")
+        << "a locked bookmark";
+    EXPECT_EQ(commands(normal->getSoftKeys(0)), "[17528 17016 ]17007 17004 17021 ");
+    EXPECT_EQ(commands(normal->getSoftKeys(-1)), "[17528 17016 ]");
+    NaBookmarkDataSource* picking = open(0, 0);
+    EXPECT_EQ(commands(picking->getSoftKeys(1)), "17005 17007 17820 17008 17004 17021 ");
+    EXPECT_EQ(commands(picking->getSoftKeys(-1)), "");
+    NaBookmarkDataSource* inner = open(work);
+    EXPECT_EQ(commands(inner->getSoftKeys(-1)), "[17528 17016- ]");
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace
