@@ -18,7 +18,18 @@ class NqImage;
 
 class NaBookmarkDataSource : public NqFolderDataSource {
   public:
-    enum : uint32_t { kDelete = 17004, kRename = 17007, kNewFolder = 17016, kDeleteAll = 17021 };
+    enum : uint32_t {
+        kDelete = 17004,
+        kDetails = 17005,
+        kSend = 17006,
+        kRename = 17007,
+        kNewFolder = 17016,
+        kDeleteAll = 17021,
+        kFavorite = 17528,
+        kHotkeys = 17539,
+        kSetHomepage = 17814,
+        kEditUrl = 17820,
+    };
     NaBookmarkDataSource();
     ~NaBookmarkDataSource() override;
     // Shows the folder with the mode (0 pick, 1 normal): false when it cannot be read.
@@ -46,6 +57,8 @@ class NaBookmarkDataSource : public NqFolderDataSource {
     void confirmed(NaBookmarkEvent* event);
     void named(NaBookmarkEvent* event);
     void moved(NaBookmarkEvent* event);
+    bool rowCommand(uint32_t command, int32_t row);
+    void urlEdited(NaBookmarkEvent* event);
 
     NaBookmarkDbStore* fStore;
     NaBookmarkItem fFolder;
@@ -58,6 +71,7 @@ class NaBookmarkDataSource : public NqFolderDataSource {
     NqSoftKeys* fItemKeys = nullptr;
     NqString fLastNotice;
     NqString fLastPrompt;
+    NqString fPendingHomepage;
 };
 
 // The ten hot keys as a list: each row the title of the bookmark its key opens, or "Unassigned"

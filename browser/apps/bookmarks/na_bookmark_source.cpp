@@ -3,7 +3,10 @@
 
 #include "browser/apps/bookmarks/NaBookmarkDataSource.h"
 #include "browser/apps/bookmarks/NaBookmarkService.h"
+#include "browser/apps/common/NaComposeService.h"
 #include "browser/apps/common/NaFolderContent.h"
+#include "browser/apps/common/NaHomepageUtils.h"
+#include "browser/apps/editurl/NaEditUrl.h"
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/common/NqFormatString.h"
 #include "browser/apps/common/nq_app_resources.h"
@@ -41,6 +44,7 @@ enum : uint32_t {
     kTextNameTaken = 17520,
     kTextMaximum = 17527,
     kTextMoveTaken = 17530,
+    kTextEditUrl = 17820,
     kTextNotMoved = 17531,
     kTextHotkeys = 17538,
     kFolderIcon = 20001,
@@ -219,9 +223,85 @@ void NaBookmarkDataSource::prompt(uint16_t code, uint32_t row, uint32_t text,
                                    NaBookmarkSettings::maxTitleChars, 0);
 }
 
+bool NaBookmarkDataSource::rowCommand(uint32_t command, int32_t row) {
+    NaBookmarkItem item;
+    if (fStore->getChild(&fFolder, row, &item) != 0) return true;
+    switch (command) {
+    case kDetails: {
+        auto* item2 = new NaBookmarkItem(item);
+        item2->snapshot();
+        NaBookmarkService::OpenItem(
+            NaBookmarkEvent::Make(NaBookmarkEvent::kItemClosed, getSinkID(), uint32_t(row)), item2);
+        item2->Release();
+        return true;
+    }
+    case kSend: { // the link, ending with a line feed
+        NqString body = item.getUrl();
+        if (!body.endsWith("\n")) body.append("\n");
+        NaComposeService::Compose(0, nullptr, nullptr, nullptr, nullptr, body.text(), nullptr, 0,
+                                  2, nullptr);
+        return true;
+    }
+    case kEditUrl: {
+        NqString title;
+        NqAppText(kTextEditUrl, &title);
+        NaEditUrlApp::Request(
+            NaBookmarkEvent::Make(NaBookmarkEvent::kUrlEdited, getSinkID(), uint32_t(row)),
+            item.getUrl().text(), title.text(), NaBookmarkSettings::maxUrlSize);
+        return true;
+    }
+    case kSetHomepage:
+        fPendingHomepage = item.getUrl();
+        NaHomepageUtils::ConfirmSetHomepage(fPendingHomepage.text(), getSinkID());
+        return true;
+    default:
+        return false;
+    }
+}
+
+void NaBookmarkDataSource::urlEdited(NaBookmarkEvent* event) {
+    const char* url = NaEditUrlApp::GetUrl(event);
+    NaBookmarkItem item;
+    if (!url || fStore->getChild(&fFolder, int32_t(event->getId()), &item) != 0) return;
+    item.setUrl(url);
+    if (fStore->updateItem(&item) != 0) {
+        notice(kTextMaximum, item.getTitle().text());
+        return;
+    }
+    reload();
+    notifyChange(-1, NqDataSourceEvent::kUnknownChange);
+}
+
 bool NaBookmarkDataSource::HandleEvent(NqEvent* event) {
     if (event->getType() == kCmd_NqEvent) {
         uint32_t command = NqCmdEvent::GetCommand(event);
+        if (command == kDetails || command == kSend || command == kEditUrl ||
+            command == kSetHomepage) {
+            int32_t row = -1;
+            if (!NQ_CHECK_MSG(NqDataSourceEvent::GetRowIndex(event, &row) && row >= 0,
+                              "row >= 0"))
+                return true;
+            return rowCommand(command, row);
+        }
+        if (command == NaHomepageUtils::kSetHomepageCommand) {
+            int32_t answer = -1;
+            if (event->findInt("DialogEventType", &answer) && answer == 0 &&
+                !fPendingHomepage.isEmpty())
+                NaHomepageUtils::SetHomepage(fPendingHomepage.text());
+            fPendingHomepage.set("");
+            return true;
+        }
+        if (command == kHotkeys) {
+            NaBookmarkService::OpenHotkeys(nullptr);
+            return true;
+        }
+        if (command == kFavorite) {
+            NaBookmarkService::PickInFolder(
+                NaBookmarkEvent::Make(NaBookmarkEvent::kBookmarkMade, getSinkID(),
+                                      NaBookmarkItem::kNoID),
+                0, fFolder.getId());
+            return true;
+        }
         if (command == kRename) {
             int32_t row = -1;
             NaBookmarkItem item;
@@ -287,6 +367,16 @@ bool NaBookmarkDataSource::HandleEvent(NqEvent* event) {
         }
         if (b->getCode() == NaBookmarkEvent::kFolderChosen) {
             moved(b);
+            return true;
+        }
+        if (b->getCode() == NaBookmarkEvent::kUrlEdited) {
+            urlEdited(b);
+            return true;
+        }
+        if (b->getCode() == NaBookmarkEvent::kBookmarkMade ||
+            b->getCode() == NaBookmarkEvent::kItemClosed) {
+            reload();
+            notifyChange(-1, NqDataSourceEvent::kUnknownChange);
             return true;
         }
     }

@@ -10,6 +10,7 @@
 #include "browser/apps/bookmarks/NaBookmarkDataSource.h"
 #include "browser/apps/bookmarks/NaBookmarkService.h"
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/editurl/NaEditUrl.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_event_classes.h"
@@ -28,6 +29,14 @@ bool folder_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* requ
     NqDataSource* source = content ? content->getDataSource() : nullptr;
     gFolders++;
     gRows = source ? source->getRowCount() : -1;
+    if (result) *result = 1;
+    return true;
+}
+
+std::string gBody;
+bool msg_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    const char* body = request ? request->findString("body") : nullptr;
+    gBody = body ? body : "(none)";
     if (result) *result = 1;
     return true;
 }
@@ -314,6 +323,31 @@ TEST_F(BookmarkFolder, MenusByModeAndRow) {
     NaBookmarkDataSource* inner = open(work);
     EXPECT_EQ(commands(inner->getSoftKeys(-1)), "[17528 17016- ]");
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+// Edit Url's answer writes the row's URL; Send hands the link, with a line feed, to "msg".
+TEST_F(BookmarkFolder, EditUrlAnswerAndSend) {
+    if (!NqService::IsRegistered("msg")) {
+        ASSERT_TRUE(NqService::RegisterProc("msg", &msg_proc));
+    }
+    uint32_t id = add(0, "A");
+    NaBookmarkDataSource* root = open(0);
+    NaBookmarkEvent* answer = NaBookmarkEvent::Make(NaBookmarkEvent::kUrlEdited, root->getSinkID(), 0);
+    NaEditUrlApp::SetUrl(answer, "http://b.example/");
+    NqEvent::Post(answer);
+    uidemo::harness_run(50);
+    NaBookmarkItem item;
+    ASSERT_EQ(store_->getItem(id, &item), 0);
+    EXPECT_STREQ(item.getUrl().text(), "http://b.example/");
+    // An answer without "url" (the editor cancelled) changes nothing.
+    NqEvent::Post(NaBookmarkEvent::Make(NaBookmarkEvent::kUrlEdited, root->getSinkID(), 0));
+    uidemo::harness_run(50);
+    ASSERT_EQ(store_->getItem(id, &item), 0);
+    EXPECT_STREQ(item.getUrl().text(), "http://b.example/");
+    gBody.clear();
+    command(root, NaBookmarkDataSource::kSend, 0);
+    EXPECT_EQ(gBody, "http://b.example/\n");
+    new_asserts();
 }
 
 } // namespace
