@@ -44,6 +44,7 @@ const char kUsage[] =
     "       browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes]\n"
     "       browse fetch [--config FILE] [--proxy URL] --describe URL\n"
     "       browse db --root DIR --script FILE [--fail-after-writes K]\n"
+    "       browse bookmark --root DIR --script FILE [--fail-after-writes K]\n"
     "       browse page URL|FILE --boxes [--width W] [--set KEY=VALUE]...\n"
     "       browse --help\n"
     "\n"
@@ -520,6 +521,7 @@ int main(int argc, char** argv) {
         {"net", browse_net},
         {"store", browse_store},
         {"db", browse_db},
+        {"bookmark", browse_bookmark},
         {"wmls", browse_wmls},
         {"image", browse_image},
         {"content", browse_content},

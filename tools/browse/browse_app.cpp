@@ -30,7 +30,9 @@ const char kBrowseAppUsage[] =
     "       browse app compose [--to A] [--cc A] [--bcc A] [--subject S] [--body B]\n"
     "                          [--msgtypes NAMES] [--method N]\n"
     "       browse app about [--keys SCRIPT] [--out DIR]\n"
+    "       browse app editurl [--url URL] [--title T] [--max BYTES] [--keys SCRIPT] [--out DIR]\n"
     "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
+    "       browse app bookmark:[#ID] --root DIR\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -47,8 +49,12 @@ const char kBrowseAppUsage[] =
     "app     about: the about screen asked for through a service request; prints its title,\n"
     "        soft keys, the first and last lines of its text and \"T response about 1\" when\n"
     "        it closes.\n"
+    "app     editurl: URL entry asked for with a URL, a title and a byte limit; prints \"T editurl\n"
+    "        title|scheme|text|limit ...\" and its soft keys, and \"T response editurl 1 url URL\"\n"
+    "        after a good OK (\"no-url\" after Cancel) when it closes.\n"
     "app     history: and snapshot: show the folders of the history and the saved pages kept\n"
-    "        under DIR (by browse page --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
+    "        under DIR (by browse page --root DIR), bookmark:[#ID] a bookmark folder kept there\n"
+    "        (by browse bookmark --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
     "        URL NAME\" (KIND folder, page, or broken for a saved page whose stored copy is\n"
     "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n";
 
@@ -199,7 +205,8 @@ void browse_app_flush() {
 
 int browse_app(int argc, char** argv) {
     if (argc > 2 &&
-        (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about")))
+        (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about") ||
+         !strcmp(argv[2], "editurl")))
         return browse_app_screen(argc, argv);
     if (argc > 2 && argv[2][0] != '-') {
         const char* root = nullptr;

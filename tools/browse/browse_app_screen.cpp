@@ -12,6 +12,7 @@
 #include "browser/apps/about/NaAboutApp.h"
 #include "browser/apps/common/NaComposeService.h"
 #include "browser/apps/common/NqJustifyLayout.h"
+#include "browser/apps/editurl/NaEditUrl.h"
 #include "browser/apps/metaview/NaMetaViewApplication.h"
 #include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/framework/apps/NqAppLauncher.h"
@@ -24,6 +25,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/widgets/NqTitleBarView.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "tools/browse/browse_app.h"
 #include "tools/uidemo/ui_harness.h"
@@ -116,8 +118,13 @@ class Caller : public NqEventSink {
   public:
     const char* fScreen = "metaview";
     bool HandleEvent(NqEvent* e) override {
-        uidemo::harness_log().push_back(std::string("T response ") + fScreen + " " +
-                                        std::to_string(NqServiceEvent::GetResult(e)));
+        std::string line = std::string("T response ") + fScreen + " " +
+                           std::to_string(NqServiceEvent::GetResult(e));
+        if (!strcmp(fScreen, "editurl")) {
+            const char* url = NaEditUrlApp::GetUrl(e);
+            line += url ? std::string(" url ") + url : std::string(" no-url");
+        }
+        uidemo::harness_log().push_back(line);
         return true;
     }
 };
@@ -175,6 +182,9 @@ int usage() {
 int browse_app_screen(int argc, char** argv) {
     bool metaview = !strcmp(argv[2], "metaview");
     bool aboutScreen = !strcmp(argv[2], "about");
+    bool editScreen = !strcmp(argv[2], "editurl");
+    const char* url = nullptr;
+    int32_t maxBytes = 0;
     const char* title = nullptr;
     const char* texts[6] = {}; // to cc bcc subject body msgtypes
     int32_t method = NaComposeService::kCompose;
@@ -190,13 +200,24 @@ int browse_app_screen(int argc, char** argv) {
     for (int i = 3; i < argc; i++) {
         bool more = i + 1 < argc;
         bool done = false;
-        for (int f = 0; f < 6 && !metaview && !aboutScreen && !done; f++)
+        for (int f = 0; f < 6 && !metaview && !aboutScreen && !editScreen && !done; f++)
             if (!strcmp(argv[i], kComposeFlags[f]) && more) {
                 texts[f] = argv[++i];
                 done = true;
             }
         if (done) continue;
-        if (!metaview && !aboutScreen && !strcmp(argv[i], "--method") && more) {
+        if (editScreen && !strcmp(argv[i], "--url") && more) {
+            url = argv[++i];
+        } else if (editScreen && !strcmp(argv[i], "--max") && more) {
+            char* end;
+            long m = strtol(argv[++i], &end, 10);
+            if (*end || m < 0 || m > 1000000) {
+                fprintf(stderr, "browse: app editurl --max takes a byte count\n");
+                return 2;
+            }
+            maxBytes = int32_t(m);
+        } else if (!metaview && !aboutScreen && !editScreen && !strcmp(argv[i], "--method") &&
+                   more) {
             char* end;
             long m = strtol(argv[++i], &end, 10);
             if (*end || m < 0 || m > 3) {
@@ -204,7 +225,7 @@ int browse_app_screen(int argc, char** argv) {
                 return 2;
             }
             method = int32_t(m);
-        } else if (metaview && !strcmp(argv[i], "--title") && more) {
+        } else if ((metaview || editScreen) && !strcmp(argv[i], "--title") && more) {
             title = argv[++i];
         } else if (metaview && (!strcmp(argv[i], "--element") || !strcmp(argv[i], "--label")) &&
                    more) {
@@ -245,7 +266,10 @@ int browse_app_screen(int argc, char** argv) {
     NqJustifyLayout::RegisterFactory();
     int rc = 0;
     // The screen is made in the loop's application context, before anything runs.
-    g_screen = metaview ? NaMetaViewApplication::Create() : aboutScreen ? NaAboutApp::Create() : new Blank;
+    g_screen = metaview      ? NaMetaViewApplication::Create()
+               : aboutScreen ? NaAboutApp::Create()
+               : editScreen  ? NaEditUrlApp::Create()
+                             : new Blank;
     if (!g_screen) {
         fprintf(stderr, "browse: the screen cannot be made\n");
         NqJustifyLayout::UnregisterFactory();
@@ -266,6 +290,7 @@ int browse_app_screen(int argc, char** argv) {
     NqService::RegisterFactory("freespace", freespace_sink);
     Caller* caller = new Caller;
     if (aboutScreen) caller->fScreen = "about";
+    if (editScreen) caller->fScreen = "editurl";
     if (metaview) {
         // "NaMetaView" names the screen launched here instead of a new one.
         NqEventHandler::Unregister(NaMetaViewService::kService, NqEventHandler::kGlobal_Search);
@@ -290,6 +315,29 @@ int browse_app_screen(int argc, char** argv) {
         fit_title_bar();
         printf("T metaview title %s\n", g_screen->getTitle());
         print_lines(g_screen);
+        if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
+            int32_t slot = 0;
+            for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
+                printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
+                       i->isEnabled() ? "enabled" : "disabled");
+        }
+    } else if (editScreen) {
+        // Asked for as the bookmark editor and the browser's menu ask.
+        NqEventHandler::Unregister("editurl", NqEventHandler::kGlobal_Search);
+        NqService::RegisterFactory("editurl", screen_sink);
+        NqEvent* response = new NqEvent(kCustom_NqEvent, caller->getSinkID());
+        NqServiceEvent::SetResult(response, 1);
+        NaEditUrlApp::Request(response, url, title, maxBytes);
+        uidemo::harness_run(50);
+        fit_title_bar();
+        auto* edit = static_cast<NaEditUrlApp*>(g_screen);
+        NqString text;
+        edit->editorText(&text);
+        printf("T editurl title %s\n", g_screen->getTitle());
+        printf("T editurl scheme %s\n", edit->scheme().text());
+        printf("T editurl text %s\n", text.text());
+        printf("T editurl limit %d %d\n", edit->maxUrlBytes(),
+               edit->editor() ? edit->editor()->getMaxCharacters() : -1);
         if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
             int32_t slot = 0;
             for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)

@@ -79,6 +79,7 @@ class DBScript {
             return true;
         }
         if (w[0] == "list" && w.size() == 1) return List();
+        if (w[0] == "dump" && w.size() == 1) return List(true);
         if (w[0] == "list" && w.size() == 2) return ListBy(w[1]);
         if (w[0] == "tx" && w.size() >= 2) return Tx(w);
         return false;
@@ -188,7 +189,8 @@ class DBScript {
         return r;
     }
 
-    void print(NqDBRecord* r) {
+    // Binary fields as hex digits with hex.
+    void print(NqDBRecord* r, bool hex = false) {
         printf("luid %u", r->getLUID());
         for (int32_t f = 0; f < r->getNumFields(); f++) {
             int32_t size = r->getFieldSize(f);
@@ -197,18 +199,24 @@ class DBScript {
             if (size > 0) r->getField(f, value.data(), &length, &type);
             if (r->getFieldType(f) == kFieldString && !value.empty() && value.back() == '\0')
                 value.pop_back();
+            if (hex && r->getFieldType(f) == kFieldBinary && !value.empty()) {
+                printf(" ");
+                for (unsigned char c : value)
+                    printf("%02x", c);
+                continue;
+            }
             printf(" %s", value.empty() ? "-" : value.c_str());
         }
         printf("\n");
     }
 
-    bool List() {
+    bool List(bool hex = false) {
         int32_t count = fTx ? fTx->getRecordCount() : fDB->getRecordCount();
         int32_t listed = 0;
         for (int32_t i = 0; i < count; i++) {
             NqDBRecord* r = fTx ? fTx->getRecordAt(i) : fDB->getRecordAt(i);
             if (!r) continue;
-            print(r);
+            print(r, hex);
             r->Release();
             listed++;
         }

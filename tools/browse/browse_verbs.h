@@ -18,6 +18,8 @@ extern const char kBrowseTransferUsage[];
 int browse_download(int argc, char** argv);
 extern const char kBrowseDownloadUsage[];
 int browse_db(int argc, char** argv);
+int browse_bookmark(int argc, char** argv); // bookmark store operations over DIR's files
+extern const char kBrowseBookmarkUsage[];
 int browse_cert(int argc, char** argv);
 extern const char kBrowseCertUsage[];
 int browse_cache(int argc, char** argv);

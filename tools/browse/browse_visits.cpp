@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/bookmarks/NaBookmarkDataSource.h"
 #include "browser/apps/history/NaHistoryDataSource.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
@@ -169,10 +170,38 @@ int snapshot_folder(const char* url, int16_t width) {
 
 } // namespace
 
+// A bookmark folder ("bookmark:" the root, "bookmark:#ID[?bmmode=M]" a folder).
+static int bookmark_folder(const char* url) {
+    const char* ref = url + strlen("bookmark:");
+    NaBookmarkDbStore store;
+    NaBookmarkItem item;
+    if ((*ref && *ref != '#') || store.getItemByRef(ref, &item) != 0 || !item.isFolder()) {
+        fprintf(stderr, "browse: no bookmark folder %s\n", url);
+        return 3;
+    }
+    const char* mode = strstr(ref, "bmmode=");
+    auto* source = new NaBookmarkDataSource;
+    if (!source->setFolder(item.getId(), mode && mode[7] == '0' ? 0 : 1)) {
+        source->Release();
+        return 3;
+    }
+    printf("T title %s\n", source->getTitle().text());
+    for (int32_t i = 0; i < source->getRowCount(); i++) {
+        NqFolderEntry* e = source->getRow(i);
+        if (!e) continue;
+        printf("T row %d %s %s %s\n", i, source->rowIsFolder(i) ? "folder" : "page", e->fURL.text(),
+               e->fName.text());
+    }
+    source->Release();
+    return 0;
+}
+
 int browse_app_folder(const char* url, const char* root, int16_t width) {
     bool history = !strncmp(url, "history:", 8);
-    if (!history && strncmp(url, "snapshot:", 9)) {
-        fprintf(stderr, "browse: app shows history: and snapshot: folders, not %s\n", url);
+    bool bookmarks = !strncmp(url, "bookmark:", 9);
+    if (!history && !bookmarks && strncmp(url, "snapshot:", 9)) {
+        fprintf(stderr, "browse: app shows bookmark:, history: and snapshot: folders, not %s\n",
+                url);
         return 2;
     }
     uidemo::harness_start();
@@ -183,7 +212,9 @@ int browse_app_folder(const char* url, const char* root, int16_t width) {
     }
     NaHistory_Start();
     NaSnapshot_Start();
-    int rc = history ? history_folder(url) : snapshot_folder(url, width);
+    int rc = bookmarks ? bookmark_folder(url)
+             : history ? history_folder(url)
+                       : snapshot_folder(url, width);
     uidemo::harness_run(50);
     NaSnapshot_Stop();
     NaHistory_Stop();

@@ -1,5 +1,6 @@
 // The applications' part of the handset description, and the inactive soft-key mode it sets.
 #include "browser/apps/common/NaAppsHandset.h"
+#include "browser/apps/bookmarks/NaBookmark.h"
 #include "browser/apps/common/NaScreenSoftKeysVisitor.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
@@ -26,4 +27,7 @@ void NaScreenSoftKeysVisitor::ReadAppsElement(const NqRODom*, const NqRODomNode*
 
 void NqApps_ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element) {
     NaScreenSoftKeysVisitor::ReadAppsElement(dom, element);
+    if (!element) return;
+    if (const NqRODomNode* bookmarks = NqRODom::findChildElement(element, "bookmarks"))
+        NaBookmarkSettings::Read(dom, bookmarks);
 }

@@ -82,9 +82,6 @@ void nq_apps_standin_clear() {
 NqApplication* bookmarks() {
     return make("bookmarks");
 }
-NqApplication* editurl() {
-    return make("editurl");
-}
 NqApplication* bsettings() {
     return make("bsettings");
 }

@@ -159,12 +159,12 @@ TEST_F(Launcher, QuittingTheLastStackedApplicationBringsBackTheRoot) {
 
 TEST_F(Launcher, QuitAllAsksEachApplicationInTurnAndTheRootLast) {
     launch("bookmarks");
-    launch("editurl");
+    launch("provagentapp");
     launch("bsettings");
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bookmarks", "editurl", "bsettings"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bookmarks", "provagentapp", "bsettings"}));
     NqAppLauncher::QuitAll();
     run();
-    EXPECT_EQ(log_lines("app 2"), (std::vector<std::string>{"bsettings app 2", "editurl app 2",
+    EXPECT_EQ(log_lines("app 2"), (std::vector<std::string>{"bsettings app 2", "provagentapp app 2",
                                                             "bookmarks app 2", "root-app app 2"}));
     EXPECT_EQ(NqAppLauncher::GetFrontACID(), 0u);
     EXPECT_EQ(NqAppLauncher::GetRootACID(), 0u);
@@ -294,15 +294,15 @@ TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
     NqService::Send("BrowserSettings", request(NqServiceEvent::kRequest));
     ASSERT_TRUE(NqService::RegisterApp("x-about", "bookmarks"));
     ASSERT_TRUE(NqService::RequestURL("x-about:credits?lang=en", nullptr, nullptr));
-    ASSERT_TRUE(NqService::RegisterAppForType("image/", "editurl", true, 0));
+    ASSERT_TRUE(NqService::RegisterAppForType("image/", "provagentapp", true, 0));
     ASSERT_TRUE(NqService::RequestWithContent("image/x-rare", nullptr, nullptr));
     run();
     EXPECT_EQ(log_lines("service"),
               (std::vector<std::string>{"bsettings service - 1",
                                         "bookmarks service x-about:credits?lang=en 1",
-                                        "editurl service - 1"}));
+                                        "provagentapp service - 1"}));
     EXPECT_EQ(log_lines("app 1").size(), 3u) << "each was launched for a service request";
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "bookmarks", "editurl"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "bookmarks", "provagentapp"}));
     EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }

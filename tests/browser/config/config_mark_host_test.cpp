@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "browser/framework/prov/config/mark/na_bookmark_store.h"
+#include "browser/apps/bookmarks/NaBookmark.h"
 #include "browser/framework/prov/config/mark/nq_config_mark.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/tmp/nq_config_tmp.h"

@@ -60,6 +60,9 @@ class NqAutofillTextPredictor : public NqRefCnt {
     virtual void Complete(NqString* text, int32_t* selection);
     NqEntryHistory* History() const { return fHistory; }
 
+  protected:
+    NqAutofillTextPredictor() : fHistory(nullptr) {} // a predictor with texts of its own
+
   private:
     NqEntryHistory* fHistory;
 };

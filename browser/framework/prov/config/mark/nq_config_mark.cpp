@@ -6,7 +6,7 @@
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
-#include "browser/framework/prov/config/mark/na_bookmark_store.h"
+#include "browser/apps/bookmarks/NaBookmark.h"
 #include "browser/framework/prov/config/store/nq_config_store.h"
 #include "browser/framework/prov/config/txn/nq_config_journal.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -46,28 +46,26 @@ const NqConfigMgr* check_mgr(const NqConfigMgr* mgr) {
     return nullptr;
 }
 
-// The store a call works on: the shared one, unless a transaction's batch waits in it (then
-// only that transaction's apply step may see it), or a temporary one.
+// The store a call works on: a handle on the shared database object. A transaction's batch
+// waiting in it is seen only by that transaction's apply step; other calls see the database as
+// written.
 class StoreUse {
   public:
-    StoreUse() {
-        if (gShared && (!gShared->InBatch() || gApplying)) {
-            fStore = gShared;
-        } else {
-            fStore = NaBookmarkDbStore::Create();
-            fTemp = true;
-        }
+    StoreUse() : fStore(new NaBookmarkDbStore) {
+        fHide = fStore->shared()->inBatch() && !gApplying;
+        if (fHide) fStore->shared()->hideBatch(true);
     }
     ~StoreUse() {
-        if (fTemp && fStore) fStore->Release();
+        if (fHide) fStore->shared()->hideBatch(false);
+        fStore->Release();
     }
     StoreUse(const StoreUse&) = delete;
     StoreUse& operator=(const StoreUse&) = delete;
     NaBookmarkDbStore* store() const { return fStore; }
 
   private:
-    NaBookmarkDbStore* fStore = nullptr;
-    bool fTemp = false;
+    NaBookmarkDbStore* fStore;
+    bool fHide = false;
 };
 
 struct GatheredChange : NqHeapObject {
@@ -143,31 +141,29 @@ void report(const char* key, int32_t type) {
 
 // The root's folder F (0: the root itself).
 bool folder_at(NaBookmarkDbStore* s, int32_t f, NaBookmarkItem* out) {
+    if (f == 0) return s->getItem(0, out) == 0;
     NaBookmarkItem root;
-    if (s->GetItem(0, &root) != 0) return false;
-    if (f == 0) {
-        *out = root;
-        return true;
-    }
-    return s->GetChild(root, f - 1, out) == 0 && out->type == 1;
+    if (s->getItem(0, &root) != 0) return false;
+    return s->getChild(&root, f - 1, out) == 0 && out->isFolder();
 }
 
-int32_t leading_folders(NaBookmarkDbStore* s, const NaBookmarkItem& folder) {
+int32_t leading_folders(NaBookmarkDbStore* s, NaBookmarkItem& folder) {
     NaBookmarkItem child;
     int32_t n = 0;
-    while (s->GetChild(folder, n, &child) == 0 && child.type == 1)
+    while (s->getChild(&folder, n, &child) == 0 && child.isFolder())
         n++;
     return n;
 }
 
-int32_t bookmark_count(NaBookmarkDbStore* s, const NaBookmarkItem& folder) {
-    return folder.numChildren - leading_folders(s, folder);
+int32_t bookmark_count(NaBookmarkDbStore* s, NaBookmarkItem& folder) {
+    return folder.getChildCount() - leading_folders(s, folder);
 }
 
 bool bookmark_at(NaBookmarkDbStore* s, int32_t f, int32_t n, NaBookmarkItem* out) {
     NaBookmarkItem folder;
     if (n < 1 || !folder_at(s, f, &folder)) return false;
-    return s->GetChild(folder, leading_folders(s, folder) + n - 1, out) == 0 && out->type == 0;
+    return s->getChild(&folder, leading_folders(s, folder) + n - 1, out) == 0 &&
+           out->getType() == NaBookmarkItem::kType_Bookmark;
 }
 
 // The item a key of codes 2-4 or 6-7 names.
@@ -181,8 +177,8 @@ bool item_of(NaBookmarkDbStore* s, const NqConfigMarkKey& k, NaBookmarkItem* out
 int32_t run_command(NaBookmarkDbStore* s, const char* key, const NqConfigMarkKey& k) {
     NaBookmarkItem item;
     if (k.code != kMarkDeleteAll && !item_of(s, k, &item)) return kNqConfigStatusError;
-    if (k.code == kMarkDeleteAll && s->GetItem(0, &item) != 0) return kNqConfigStatusError;
-    if (s->DeleteItem(item) != 0) return kNqConfigStatusError;
+    if (k.code == kMarkDeleteAll && s->getItem(0, &item) != 0) return kNqConfigStatusError;
+    if (s->deleteItem(&item, true) != 0) return kNqConfigStatusError;
     report(key, kNqConfigChangeTypeDeleted);
     return kNqConfigOK;
 }
@@ -233,11 +229,11 @@ int32_t read_node(uint32_t txn, const char* key, int32_t offset, void* buffer, i
         }
         if (*length < 4) return kNqConfigStatusError;
         NaBookmarkItem root;
-        if (s->GetItem(0, &root) != 0) return kNqConfigStatusError;
+        if (s->getItem(0, &root) != 0) return kNqConfigStatusError;
         int32_t folders = leading_folders(s, root);
         int32_t count = folders;
         if (k.code == kMarkTotalBookmarks) {
-            count = root.numChildren - folders;
+            count = root.getChildCount() - folders;
             for (int32_t f = 1; f <= folders; f++) {
                 NaBookmarkItem folder;
                 if (folder_at(s, f, &folder)) count += bookmark_count(s, folder);
@@ -251,8 +247,8 @@ int32_t read_node(uint32_t txn, const char* key, int32_t offset, void* buffer, i
     if (lock && *length == 1) return kNqConfigStatusError;
     NaBookmarkItem item;
     if (!item_of(s, k, &item)) return kNqConfigStatusError;
-    if (lock) return copy_out(item.lock ? "1" : "0", 2, buffer, length);
-    const NqString& text = k.code == kMarkBookmarkHref ? item.url : item.title;
+    if (lock) return copy_out(item.isLocked() ? "1" : "0", 2, buffer, length);
+    const NqString& text = k.code == kMarkBookmarkHref ? item.getUrl() : item.getTitle();
     return copy_out(text.text(), text.length() + 1, buffer, length);
 }
 
@@ -284,29 +280,34 @@ int32_t write_plain(const char* key, const NqConfigMarkKey& k, int32_t offset, c
     int32_t status = kNqConfigOK;
     if (lock) {
         if (!exists) return kNqConfigStatusError;
-        item.lock = static_cast<const char*>(data)[0] == '1';
-        status = s->UpdateItem(item);
+        item.setLocked(static_cast<const char*>(data)[0] == '1');
+        status = s->updateItem(&item);
     } else if (exists) {
-        (k.code == kMarkBookmarkHref ? item.url : item.title) = text_of(data, length);
-        status = s->UpdateItem(item);
+        NqString text = text_of(data, length);
+        if (k.code == kMarkBookmarkHref)
+            item.setUrl(text.text());
+        else
+            item.setTitle(text.text());
+        status = s->updateItem(&item);
     } else if (k.code == kMarkBookmarkTitle) {
         NaBookmarkItem folder, before;
         if (!folder_at(s, k.folder, &folder) ||
             (k.bookmark != 1 && !bookmark_at(s, k.folder, k.bookmark - 1, &before)))
             return kNqConfigStatusError;
         NaBookmarkItem fresh;
-        fresh.type = 0;
-        fresh.title = text_of(data, length);
-        status = s->AddItem(&fresh, folder);
+        fresh.setType(NaBookmarkItem::kType_Bookmark);
+        fresh.setParentId(folder.getId());
+        fresh.setTitle(text_of(data, length).text());
+        status = s->addItem(&fresh);
     } else if (k.code == kMarkFolderTitle) {
         NaBookmarkItem root, before;
-        if (k.folder < 1 || s->GetItem(0, &root) != 0 ||
+        if (k.folder < 1 || s->getItem(0, &root) != 0 ||
             (k.folder != 1 && !folder_at(s, k.folder - 1, &before)))
             return kNqConfigStatusError;
         NaBookmarkItem fresh;
-        fresh.type = 1;
-        fresh.title = text_of(data, length);
-        status = s->AddItem(&fresh, root);
+        fresh.setType(NaBookmarkItem::kType_Folder);
+        fresh.setTitle(text_of(data, length).text());
+        status = s->addItem(&fresh);
     } else {
         return kNqConfigStatusError; // the URL of a missing bookmark
     }
@@ -342,10 +343,12 @@ int32_t delete_node(uint32_t txn, const char* key, const NqConfigMgr* mgr) {
     NaBookmarkItem item;
     if (!item_of(s, k, &item)) return kNqConfigOK;
     if (k.code == kMarkBookmarkLock || k.code == kMarkFolderLock)
-        item.lock = false;
+        item.setLocked(false);
+    else if (k.code == kMarkBookmarkHref)
+        item.setUrl("");
     else
-        (k.code == kMarkBookmarkHref ? item.url : item.title) = NqString();
-    if (s->UpdateItem(item) != 0) return kNqConfigStatusError;
+        item.setTitle("");
+    if (s->updateItem(&item) != 0) return kNqConfigStatusError;
     report(key, kNqConfigChangeTypeChanged);
     return kNqConfigOK;
 }
@@ -370,7 +373,8 @@ int32_t factory_reset(const NqConfigMgr* mgr) {
     StoreUse use;
     NaBookmarkItem root;
     NaBookmarkDbStore* s = use.store();
-    if (!s || s->GetItem(0, &root) != 0 || s->DeleteItem(root) != 0) return kNqConfigStatusError;
+    if (!s || s->getItem(0, &root) != 0 || s->deleteItem(&root, true) != 0)
+        return kNqConfigStatusError;
     return kNqConfigOK;
 }
 
@@ -384,11 +388,11 @@ uint32_t open_transaction(const NqConfigMgr* mgr) {
 int32_t prepare(MarkJournal* j, uint32_t marker = 0) {
     if (j->fPrepared) return kNqConfigOK;
     if (!gShared) {
-        gShared = NaBookmarkDbStore::Create();
-        if (!gShared) return kNqConfigStatusError;
+        gShared = new NaBookmarkDbStore;
         j->fMadeShared = true;
     }
-    if (gShared->InBatch() || !gShared->BeginBatch()) return kNqConfigStatusError;
+    NaBookmarkDbImpl* db = gShared->shared();
+    if (db->inBatch() || !db->beginBatch()) return kNqConfigStatusError;
     volatile int32_t status = kNqConfigStatusError;
     gApplying = j;
     NQ_TRY(frame) {
@@ -400,11 +404,11 @@ int32_t prepare(MarkJournal* j, uint32_t marker = 0) {
     NQ_END_TRY
     gApplying = nullptr;
     if (status == kNqConfigOK) {
-        j->fMarker = marker ? marker : gShared->Marker() + 1;
-        if (!gShared->SetMarker(j->fMarker)) status = kNqConfigStatusError;
+        j->fMarker = marker ? marker : db->marker() + 1;
+        if (!db->setMarker(j->fMarker)) status = kNqConfigStatusError;
     }
     if (status != kNqConfigOK) {
-        gShared->EndBatch(false);
+        db->endBatch(false);
         j->DropChanges();
         return status;
     }
@@ -413,7 +417,7 @@ int32_t prepare(MarkJournal* j, uint32_t marker = 0) {
 }
 
 void finish(MarkJournal* j) {
-    if (j->fPrepared && gShared) gShared->EndBatch(false);
+    if (j->fPrepared && gShared) gShared->shared()->endBatch(false);
     j->fPrepared = false;
     if (j->fMadeShared && gShared) {
         gShared->Release();
@@ -433,7 +437,7 @@ int32_t commit(uint32_t txn, const NqConfigMgr* mgr) {
     int32_t status = prepare(j);
     if (status == kNqConfigOK) {
         j->fPrepared = false;
-        if (gShared->EndBatch(true)) {
+        if (gShared->shared()->endBatch(true)) {
             j->ReportChanges();
             if (j->fStaged) NqConfigDelete(kNqConfigMarkPendingKey); // done
         } else {
@@ -610,13 +614,13 @@ void NqConfigMarkFinishStaged() {
     bool keep = false; // a write that failed: the next start tries again
     if (unstage(static_cast<const uint8_t*>(data), n, j, &marker) && marker != 0) {
         if (!gShared) {
-            gShared = NaBookmarkDbStore::Create();
-            j->fMadeShared = gShared != nullptr;
+            gShared = new NaBookmarkDbStore;
+            j->fMadeShared = true;
         }
-        if (gShared && gShared->Marker() < marker) {
+        if (gShared->shared()->marker() < marker) {
             if (prepare(j, marker) == kNqConfigOK) {
                 j->fPrepared = false;
-                keep = !gShared->EndBatch(true);
+                keep = !gShared->shared()->endBatch(true);
                 j->DropChanges(); // nobody listens yet
             }
         } else if (!gShared) {

@@ -1,4 +1,4 @@
-// The "mark" manager: the user's bookmarks (na_bookmark_store.h) as keys of "mark:". It keeps no
+// The "mark" manager: the user's bookmarks (browser/apps/bookmarks/NaBookmark.h) as keys of "mark:". It keeps no
 // data of its own: every key names an operation on the bookmark store.
 //
 //   "deleteall"                               delete every folder and bookmark (a command)

@@ -1,0 +1,62 @@
+// The bookmark service requests other parts of the suite send, the "bookmark:" URLs that name
+// items ("bookmark:#ID", with "?bmmode=MODE" when the mode is not 1), the bookmark hot keys'
+// opening, and the soft-key visitor of the bookmark list.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/apps/bookmarks/NaBookmark.h"
+#include "browser/apps/common/NaScreenSoftKeysVisitor.h"
+
+class NqEvent;
+
+class NaBookmarkService {
+  public:
+    static constexpr char kScheme[] = "bookmark";
+    static constexpr char kHotkeysParam[] = "hotkeys.NaBookmarkService";
+
+    static NqString ItemUrl(uint32_t id);                  // "bookmark:#ID"
+    static NqString AppendMode(const NqString& url, int32_t mode); // "?bmmode=MODE" unless 1
+    static int32_t GetMode(NqEvent* request);              // "bmmode" of the URL query, else 1
+    static bool IsHotkeysRequest(NqEvent* request);
+    static void SetHotkeysRequest(NqEvent* request);
+    // Asks the bookmark application ("bookmarks") to add a page: a new item (title through the
+    // item's setTitle, URL, parent folderId) as the request's "item".
+    static void AddBookmark(NqEvent* response, const char* title, const char* url,
+                            uint32_t folderId);
+    static void EditItem(NqEvent* response, NaBookmarkItem* item);
+    // A clean folder opens through its "bookmark:" URL, a clean bookmark in the application;
+    // a dirty or nil item answers the response at once with 0.
+    static void OpenItem(NqEvent* response, NaBookmarkItem* item);
+    // The "item" of a request (no extra reference), nil when absent.
+    static NaBookmarkItem* GetItem(NqEvent* request);
+    // Sends the folder's "bookmark:" URL with the mode to "picker-bookmarks" (a request of
+    // kind 2) with the response (taken; answered with 0 when nobody serves it).
+    static void PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId);
+    // Asks the "bookmark" scheme for the hot-key list.
+    static void OpenHotkeys(NqEvent* response);
+    // True when the root's first child is a folder (folders list first).
+    static bool HasFolders(NaBookmarkStore* store);
+    // The URL a hot key opens: its item's "bookmark:" URL when the key is assigned and names a
+    // bookmark that is there; false for a free key, a folder or an item that is gone.
+    static bool HotkeyUrl(NaBookmarkStore* store, int32_t index, NqString* url);
+    // Opens the hot key's bookmark (the URL dispatched): false when HotkeyUrl has none.
+    static bool OpenHotkey(int32_t index);
+};
+
+// The bookmark list's soft keys: Delete, Rename and Edit Url (17004, 17007, 17820) are active
+// unless the list is empty or the row locked, Move (17008) only when there are folders to move
+// to as well; an inactive entry stays visible only with the visible-when-disabled flag.
+class NaBookmarkSoftKeysVisitor : public NaScreenSoftKeysVisitor {
+  public:
+    NaBookmarkSoftKeysVisitor(NqSoftKeys::Visitor* inner, bool visibleWhenDisabled, bool inactive,
+                              bool hasFolders)
+        : NaScreenSoftKeysVisitor(inner), fVisibleWhenDisabled(visibleWhenDisabled),
+          fInactive(inactive), fHasFolders(hasFolders) {}
+    bool visitCommand(uint32_t command, uint16_t extra16, uint32_t target, Entry& entry) override;
+
+  private:
+    bool fVisibleWhenDisabled;
+    bool fInactive; // the list is empty or the row locked
+    bool fHasFolders;
+};

@@ -1,0 +1,135 @@
+// "bookmark:" URLs of items, hot keys, and the bookmark list's soft-key visitor.
+#include <cstdlib>
+#include <cstring>
+
+#include "browser/apps/bookmarks/NaBookmarkService.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/common/nq_metadata.h"
+
+NqString NaBookmarkService::ItemUrl(uint32_t id) {
+    NqString url;
+    url.format("%s:#%d", kScheme, int32_t(id));
+    return url;
+}
+
+NqString NaBookmarkService::AppendMode(const NqString& url, int32_t mode) {
+    if (mode == 1) return url;
+    NqString out(url);
+    out.append("?bmmode=");
+    out.appendInt(mode);
+    return out;
+}
+
+int32_t NaBookmarkService::GetMode(NqEvent* request) {
+    NqServiceEvent* service = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    const NqMetaData* query = service ? service->getURLQueryParams() : nullptr;
+    const char* mode = query ? query->findString("bmmode", nullptr) : nullptr;
+    if (!mode || *mode < '0' || *mode > '9') return 1;
+    return int32_t(strtol(mode, nullptr, 10));
+}
+
+bool NaBookmarkService::IsHotkeysRequest(NqEvent* request) {
+    bool on = false;
+    return request && request->findBool(kHotkeysParam, &on) && on;
+}
+
+void NaBookmarkService::SetHotkeysRequest(NqEvent* request) {
+    if (request) request->addBool(kHotkeysParam, true);
+}
+
+namespace {
+const char kItemParam[] = "item";
+const char kApplication[] = "bookmarks";
+} // namespace
+
+void NaBookmarkService::AddBookmark(NqEvent* response, const char* title, const char* url,
+                                    uint32_t folderId) {
+    auto* item = new NaBookmarkItem;
+    item->setTitle(title);
+    item->setUrl(url);
+    item->setParentId(folderId);
+    EditItem(response, item);
+    item->Release();
+}
+
+void NaBookmarkService::EditItem(NqEvent* response, NaBookmarkItem* item) {
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+    if (item) request->addRefCnt(kItemParam, item);
+    NqService::Send(kApplication, request);
+}
+
+void NaBookmarkService::OpenItem(NqEvent* response, NaBookmarkItem* item) {
+    if (!item || item->isDirty()) {
+        if (response) {
+            NqServiceEvent::SetResult(response, 0);
+            NqEvent::Post(response);
+        }
+        return;
+    }
+    if (!item->isFolder()) {
+        EditItem(response, item);
+        return;
+    }
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+    request->setURL(ItemUrl(item->getId()).text());
+    NqService::Send(kScheme, request);
+}
+
+NaBookmarkItem* NaBookmarkService::GetItem(NqEvent* request) {
+    return request ? static_cast<NaBookmarkItem*>(request->findRefCnt(kItemParam)) : nullptr;
+}
+
+void NaBookmarkService::PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId) {
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequestPreview, response, 0, 0);
+    request->setURL(AppendMode(ItemUrl(folderId), mode).text());
+    NqService::Send("picker-bookmarks", request);
+}
+
+void NaBookmarkService::OpenHotkeys(NqEvent* response) {
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+    request->setURL("bookmark:");
+    SetHotkeysRequest(request);
+    NqService::Send(kScheme, request);
+}
+
+bool NaBookmarkService::HasFolders(NaBookmarkStore* store) {
+    NaBookmarkItem root, first;
+    return store && store->getItem(0, &root) == 0 && store->getChild(&root, 0, &first) == 0 &&
+           first.isFolder();
+}
+
+bool NaBookmarkService::HotkeyUrl(NaBookmarkStore* store, int32_t index, NqString* url) {
+    NaBookmarkHotkeys keys;
+    if (!store || store->getHotkeys(&keys) != 0) return false;
+    uint32_t id = keys.get(index);
+    NaBookmarkItem item;
+    // A key naming a folder or an item that is gone opens nothing.
+    if (id == NaBookmarkItem::kNoID || store->getItem(id, &item) != 0 || item.isFolder())
+        return false;
+    *url = ItemUrl(id);
+    return true;
+}
+
+bool NaBookmarkService::OpenHotkey(int32_t index) {
+    NaBookmarkDbStore store;
+    NqString url;
+    if (!HotkeyUrl(&store, index, &url)) return false;
+    NqService::DispatchURL(url.text(), nullptr);
+    return true;
+}
+
+bool NaBookmarkSoftKeysVisitor::visitCommand(uint32_t command, uint16_t extra16,
+                                             uint32_t target, Entry& entry) {
+    bool listed = command == 17004 || command == 17007 || command == 17820;
+    if (listed || command == 17008) {
+        bool enabled = !fInactive && (listed || fHasFolders);
+        uint8_t flags = getFlags(entry);
+        flags = enabled ? uint8_t(flags | NqSKItem::kEnabled_Flag)
+                        : uint8_t(flags & ~NqSKItem::kEnabled_Flag);
+        flags = enabled || fVisibleWhenDisabled ? uint8_t(flags | NqSKItem::kVisible_Flag)
+                                                : uint8_t(flags & ~NqSKItem::kVisible_Flag);
+        if (flags != getFlags(entry)) setFlags(entry, flags);
+    }
+    return NaScreenSoftKeysVisitor::visitCommand(command, extra16, target, entry);
+}
