@@ -38,7 +38,7 @@ NqMID* text(const char* s) {
 NqMID* time_text(const ASN1_TIME* t) {
     struct tm tm {};
     if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return nullptr;
-    char out[24];
+    char out[64]; // room for any int the fields could hold
     snprintf(out, sizeof out, "%02d/%02d/%02d %02d:%02d:%02d", tm.tm_mon + 1, tm.tm_mday,
              tm.tm_year % 100, tm.tm_hour, tm.tm_min, tm.tm_sec);
     return text(out);
