@@ -312,6 +312,43 @@ TEST_F(Multipart, WspFormCountsInAUintvarAndReadsBack) {
     MimeMultipartFree(back);
 }
 
+// The form after a prefix: the prefix, the count in one octet, then the parts as the uintvar
+// form writes them, read back to the same parts; 128 parts or more never take that octet.
+TEST_F(Multipart, WspFormAfterAPrefixCountsInOneOctet) {
+    for (int parts : {2, 127, 128, 130}) {
+        MimeMultipartWriter* w = MimeMultipartWriterNew(nullptr);
+        for (int i = 0; i < parts; i++)
+            MimeMultipartWriterAddPart(w, headers_of("Content-Type: text/plain\r\n\r\n"),
+                                       bytes_mid("part " + std::to_string(i)));
+        NqMID* text = MimeMultipartWriterFinish(w);
+        NqMID* h = headers_of("Content-Type: multipart/mixed; boundary=\"--VU.Vovazav.Boundary\"\r\n\r\n");
+        NqMID* prefix = bytes_mid("\x01\x60");
+        NqMID* after = WspEncodeMultipartAfter(prefix, h, text);
+        NqMID* plain = WspEncodeMultipart(h, text);
+        ASSERT_NE(plain, nullptr) << parts;
+        if (parts >= 128) {
+            EXPECT_EQ(after, nullptr) << parts;
+        } else {
+            ASSERT_NE(after, nullptr) << parts;
+            std::string got = bytes_of(after), uintvar = bytes_of(plain);
+            EXPECT_EQ(got, "\x01\x60" + std::string(1, char(parts)) + uintvar.substr(1)) << parts;
+            NqMID* wspHeaders = headers_of("Content-Type: application/vnd.wap.multipart.mixed\r\n\r\n");
+            NqMID* back = bytes_mid(got.substr(2)); // the binary form after the prefix
+            MimeMultipart* m = MimeMultipartNew(wspHeaders, nullptr);
+            EXPECT_EQ(MimeMultipartParse(m, back, 0, 0), 1);
+            EXPECT_EQ(MimeMultipartCount(m), parts + 1);
+            EXPECT_EQ(part_body(m, parts), "part " + std::to_string(parts - 1));
+            MimeMultipartFree(m);
+            NqMidUnref(back);
+            NqMidUnref(after);
+        }
+        NqMidUnref(plain);
+        NqMidUnref(prefix);
+        NqMidUnref(text);
+        MimeHeaderFree(h);
+    }
+}
+
 TEST_F(Multipart, WriterWritesTheDefaultBoundary) {
     MimeMultipartWriter* w = MimeMultipartWriterNew(nullptr);
     MimeMultipartWriterAddPart(w, headers_of("Content-Type: text/plain\r\n\r\n"), bytes_mid("hi"));

@@ -154,9 +154,11 @@ def main():
     rc, out, n = run('digest', d1, d2, '--user', f'{USER}:{PASSWORD}', '--store', digest)
     check('Digest: both URLs served', rc == 0 and n['served'] == 2 and
           'page /d/a\n' in out and 'page /d/b?x=1\n' in out)
+    # The second URL's challenge is answered from the store by the request layer itself, which
+    # sends it again before the tool sees a 401.
     check('Digest: the first answered with --user, the second from the store',
-          out.count('answered 401 with --user') == 1 and
-          out.count('answered 401 from the store') == 1)
+          out.count('answered 401 with --user') == 1 and n['401'] == 2 and
+          'status 401' not in out)
     rc, out, n = run('digest outside', outside, '--store', digest)
     check('Digest: a URL outside the domain is not answered from the store',
           n == {'401': 1, 'served': 0} and 'answered' not in out)

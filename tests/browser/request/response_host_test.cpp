@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/response/response.h"
 #include "browser/engine/framework/request/response/retry_after.h"
@@ -49,7 +50,11 @@ void on_failure(NqMID*, int32_t code, NqMID*) {
 
 const RequestBlockTable kBlock = {on_success, on_failure};
 
-int gStarts, gDisconnects;
+int gStarts, gDisconnects, gProxyChallenges;
+bool proxy_takes_challenge(NqNetProxyInstance*, NqMID* headers) {
+    gProxyChallenges++;
+    return MimeHeaderSetP(headers, 41);
+}
 void count_start(NqNetProxyInstance*, NqMID*) {
     gStarts++;
 }
@@ -72,7 +77,8 @@ class Responses : public RequestSuite {
         methods_ = kRecMethods;
         methods_.StartRequest = count_start;
         methods_.Disconnect = count_disconnect;
-        gDisconnects = 0;
+        methods_.SetProxyAuthChallenge = proxy_takes_challenge;
+        gDisconnects = gProxyChallenges = 0;
         proxy_ = rec_proxy(0, kProxyConnected);
         proxy_->fMethods = &methods_;
         gStarts = 0;
@@ -300,6 +306,45 @@ TEST_F(Responses, AnExpiredProxySessionIsDroppedAndTheActionSentAgainOnce) {
     answer(499, "Server: x\r\n", "again");
     EXPECT_EQ(outcome(), "ok 403 again;");
     EXPECT_EQ(gDisconnects, 1);
+}
+
+// A 401 is answered once from the credentials stored for its realm and the action sent again;
+// when that answer is refused too, the consumer gets the 401 and the credentials it used are
+// forgotten. A 407 goes to the proxy once. Without stored credentials a 401 goes straight on.
+TEST_F(Responses, ChallengesAreAnsweredOnceFromWhatIsStored) {
+    AuthStoreInit();
+    AuthEntryStore("a.test", nullptr, "r", "alice", "pw", "B");
+    begin("http://a.test/page");
+    answer(401, "WWW-Authenticate: Basic realm=\"r\"\r\n", "who");
+    EXPECT_EQ(outcome(), "");
+    EXPECT_EQ(gStarts, 2);
+    EXPECT_EQ(sent().auth, "Basic YWxpY2U6cHc="); // base64 of alice:pw
+    answer(401, "WWW-Authenticate: Basic realm=\"r\"\r\n", "still not");
+    EXPECT_EQ(outcome(), "ok 401 still not;");
+    EXPECT_EQ(gStarts, 2);
+    NqMID *user = nullptr, *password = nullptr;
+    EXPECT_EQ(AuthLookup("a.test", "/page", 'B', "r", &user, &password), 0);
+    NqMidUnref(user);
+    NqMidUnref(password);
+    RequestRelease(action_);
+
+    outcome().clear();
+    begin("http://a.test/other");
+    answer(401, "WWW-Authenticate: Basic realm=\"r\"\r\n", "who");
+    EXPECT_EQ(outcome(), "ok 401 who;");
+    EXPECT_EQ(sent().auth, "-");
+    RequestRelease(action_);
+
+    outcome().clear();
+    gStarts = 0;
+    begin("http://a.test/via");
+    answer(407, "Proxy-Authenticate: Basic realm=\"p\"\r\n", "proxy who");
+    EXPECT_EQ(outcome(), "");
+    EXPECT_EQ(gProxyChallenges, 1);
+    EXPECT_EQ(gStarts, 2);
+    answer(407, "Proxy-Authenticate: Basic realm=\"p\"\r\n", "proxy no");
+    EXPECT_EQ(outcome(), "ok 407 proxy no;");
+    EXPECT_EQ(gProxyChallenges, 1);
 }
 
 TEST_F(Responses, ContentLocationMovesTheResponseUrlWithinTheOriginOnly) {

@@ -26,3 +26,10 @@ NqMID* ContentWmlcToUtf8(NqMID* headers, NqMID* deck);
 // The deck of a plain text: the text escaped (&, <, > and WML's $) in a card's pre element;
 // null when the text holds a NUL or memory runs out.
 NqMID* ContentPlainTextDeck(NqMID* text);
+
+// UTF-8 text (up to its NUL) in the charset of a submission: unescaped first when asked; 8-bit
+// and multi-byte charsets through the from-UTF-8 transcoder, UCS-2 and UTF-16 as 16-bit units
+// after their byte-order mark (FF FE for UTF-16LE, FE FF big-endian for the others); then,
+// unless replace is set, URL-escaped (every byte of a 16-bit text). The new text, the one given
+// released; on any failure the one given, unchanged.
+NqMID* ContentFromUtf8(NqMID* text, uint16_t target, bool unescape, bool replace);

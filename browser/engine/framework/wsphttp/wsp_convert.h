@@ -22,6 +22,9 @@ int32_t WspStatusToHttp(uint8_t status);
 // application/vnd.wap.multipart body: the part count as a uintvar, then each part with its
 // content type first. Null when the body does not parse.
 NqMID* WspEncodeMultipart(NqMID* headers, NqMID* body);
+// The same after the octets of prefix (none: nothing before) with the count in one octet: null
+// for a multipart of 128 parts or more, which that octet cannot hold.
+NqMID* WspEncodeMultipartAfter(NqMID* prefix, NqMID* headers, NqMID* body);
 // An application/vnd.wap.multipart body as a new text multipart body; the boundary parameter
 // of headers becomes "--VU.Vovazav.Boundary". Null when the body does not parse.
 NqMID* WspDecodeMultipart(NqMID* headers, NqMID* body);

@@ -6,6 +6,7 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mime/mime_multipart.h"
+#include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/wsphttp/wsp_convert.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -65,6 +66,26 @@ NqMID* convert(NqMID* headers, NqMID* body, bool toWsp) {
 
 NqMID* WspEncodeMultipart(NqMID* headers, NqMID* body) {
     return convert(headers, body, true);
+}
+
+NqMID* WspEncodeMultipartAfter(NqMID* prefix, NqMID* headers, NqMID* body) {
+    NqMID* wsp = WspEncodeMultipart(headers, body);
+    if (!wsp) return nullptr;
+    const uint8_t* w = static_cast<const uint8_t*>(NqMidGetPtr(wsp));
+    int32_t size = NqMidGetSize(wsp);
+    uint32_t count = 0;
+    int32_t used = UintvarDecode(&count, w, size);
+    int32_t before = prefix ? NqMidGetSize(prefix) : 0;
+    // One octet holds the count: a larger multipart goes only in the uintvar form.
+    NqMID* out = used > 0 && count < 128 ? NqMidAlloc(before + 1 + size - used, 2) : nullptr;
+    if (out) {
+        uint8_t* o = static_cast<uint8_t*>(NqMidGetPtr(out));
+        if (before) memcpy(o, NqMidGetPtr(prefix), size_t(before));
+        o[before] = uint8_t(count);
+        memcpy(o + before + 1, w + used, size_t(size - used));
+    }
+    NqMidUnref(wsp);
+    return out;
 }
 
 NqMID* WspDecodeMultipart(NqMID* headers, NqMID* body) {

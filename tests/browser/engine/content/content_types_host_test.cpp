@@ -230,3 +230,53 @@ TEST_F(ContentTypes, ACompiledDeckInLatin1BecomesUtf8) {
 }
 
 } // namespace
+
+namespace {
+
+// UTF-8 text into a submission's charset: the bytes each charset writes (as Python's codecs
+// write them), the escaped forms, the byte-order marks of the 16-bit targets, and the text
+// kept as given when it cannot be converted.
+TEST_F(ContentTypes, TextFromUtf8InASubmissionCharset) {
+    struct {
+        const char* text;
+        uint16_t target;
+        bool unescape, replace;
+        std::string want; // the result's bytes before its NUL
+    } rows[] = {
+        {"caf\xC3\xA9", kCharsetLatin1, false, true, "caf\xE9"},
+        {"caf\xC3\xA9 &", kCharsetLatin1, false, false, "caf%E9%20%26"},
+        {"caf%C3%A9", kCharsetLatin1, true, true, "caf\xE9"},
+        {"caf\xC3\xA9", kCharsetUtf8, false, false, "caf%C3%A9"},
+        {"\xC3\xA9", kCharsetUtf16le, false, true, std::string("\xFF\xFE\xE9\x00", 4)},
+        {"\xC3\xA9", kCharsetUtf16be, false, true, std::string("\xFE\xFF\x00\xE9", 4)},
+        {"\xC3\xA9", kCharsetUtf16, false, true, std::string("\xFE\xFF\x00\xE9", 4)},
+        {"\xF0\x9F\x98\x80", kCharsetUtf16be, false, true, std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6)},
+        {"a\xC3\xA9", kCharsetUtf16le, false, false, "%FF%FEa%00%E9%00"},
+        // Kept as given: a character UCS-2 cannot hold, a cut sequence, an unknown charset.
+        {"\xF0\x9F\x98\x80", kCharsetUcs2, false, true, "\xF0\x9F\x98\x80"},
+        {"ab\xC3", kCharsetUtf16be, false, true, "ab\xC3"},
+        {"abc", 9999, false, true, "abc"},
+    };
+    for (const auto& r : rows) {
+        NqMID* given = NqMidFromCString(r.text, 4);
+        NqMID* got = ContentFromUtf8(given, r.target, r.unescape, r.replace);
+        ASSERT_NE(got, nullptr);
+        const char* p = static_cast<const char*>(NqMidGetPtr(got));
+        std::string bytes(p, size_t(NqMidGetSize(got)));
+        if (got == given) {
+            bytes.resize(strnlen(p, bytes.size())); // kept as given
+        } else {
+            // The new text ends at its NUL (a zero unit for 16-bit units).
+            bool units = r.replace && r.target >= kCharsetUcs2;
+            size_t cut = units ? 2 : 1;
+            ASSERT_GE(bytes.size(), cut);
+            EXPECT_EQ(bytes.back(), 0);
+            bytes.erase(bytes.size() - cut);
+        }
+        EXPECT_EQ(bytes, r.want) << r.text << " -> " << r.target;
+        EXPECT_EQ(got == given, r.want == r.text) << r.text;
+        NqMidUnref(got);
+    }
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/auth_calls.h"
+#include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/response/response.h"
@@ -122,12 +124,66 @@ int32_t session_expired(NqMID* action, int32_t* status) {
     return 1;
 }
 
+// A challenge answered once from what the action knows: a 401 by the credentials stored for
+// the realm, a 407 by the proxy's own; the action is sent again with the answer.
+int32_t challenge_answered(NqMID* action, int32_t status, NqMID* headers) {
+    NqNetProxyInstance* proxy;
+    uint8_t budget, options;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        if (!w) return 0;
+        proxy = word_ptr<NqNetProxyInstance>(a->proxy);
+        budget = w->detourBudget;
+        options = a->controlOptions;
+    }
+    uint8_t bit = status == 407 ? kBudgetProxyAuth : kBudgetAuth;
+    if (!(budget & bit) || (status == 401 && (options & kReqNoAuthMarks))) return 0;
+    if (!NQ_CHECK_MSG(!DetourActive(action), status == 407 ? "cannot stack proxy auth challenges"
+                                                          : "cannot stack auth challenges"))
+        return 0;
+    bool answered;
+    if (status == 407)
+        answered = proxy && proxy->fMethods->SetProxyAuthChallenge &&
+                   proxy->fMethods->SetProxyAuthChallenge(proxy, headers);
+    else
+        answered = RequestAuthFromStore(action, headers, 0) != 0;
+    if (!answered || !DetourBeginRestart(action)) return 0;
+    ActionLock a(action);
+    a.work()->detourBudget &= uint8_t(~bit);
+    return 1;
+}
+
+bool no_auth_marks(NqMID* action) {
+    ActionLock a(action);
+    return (a->controlOptions & kReqNoAuthMarks) != 0;
+}
+
+int32_t follow_redirect(NqMID* action, int32_t* status, NqMID* headers);
+
 } // namespace
 
 int32_t RequestDetour(NqMID* action, int32_t* status, NqMID* headers) {
     int32_t s = *status & 0x7FFF;
-    if (s == 499) return session_expired(action, status);
-    if (!is_redirect(s)) return 0;
+    if (is_redirect(s)) {
+        if (!no_auth_marks(action)) AuthClearLastMark();
+        return follow_redirect(action, status, headers);
+    }
+    if ((s == 401 || s == 407) && challenge_answered(action, s, headers)) return 1;
+    if (s == 499 && session_expired(action, status)) return 1;
+    s = *status & 0x7FFF;
+    // Credentials the last answer stored are kept only once a response takes them.
+    if (!no_auth_marks(action)) {
+        if (s < 200 || s > 300) AuthForgetLast();
+        else AuthClearLastMark();
+    }
+    return 0;
+}
+
+namespace {
+
+int32_t follow_redirect(NqMID* action, int32_t* status, NqMID* headers) {
+    int32_t s = *status & 0x7FFF;
     uint8_t budget, options;
     bool navigation;
     {
@@ -158,3 +214,5 @@ int32_t RequestDetour(NqMID* action, int32_t* status, NqMID* headers) {
     if (navigation) *status = left ? kRespMalformed : kRespTooManyRedirects;
     return 0;
 }
+
+} // namespace
