@@ -296,6 +296,9 @@ TEST_F(RequestRoad, RetryWithCredentialsAnswersTheChallenge) {
          "digest none\ndigest bad\n"},
     };
     for (const auto& c : cases) {
+        // Each case from an empty store: the request layer itself answers a challenge it holds
+        // credentials for (see the end), before the owner is asked.
+        AuthEntriesDeleteAll();
         const std::string before = peer_log();
         auto* r = new Recorder;
         r->user = c.user;
@@ -310,8 +313,23 @@ TEST_F(RequestRoad, RetryWithCredentialsAnswersTheChallenge) {
         r->Abort();
         r->Release();
     }
-    // The credentials that answered were kept for the server (one entry per realm and kind).
-    EXPECT_EQ(AuthEntryCount(), 2);
+    // The credentials that answered were kept for the server, and the request layer answers
+    // the next challenge of the realm from them: the owner, who gives none, is not asked.
+    AuthEntriesDeleteAll();
+    for (const char* password : {"secret", static_cast<const char*>(nullptr)}) {
+        const std::string before = peer_log();
+        auto* r = new Recorder;
+        r->user = password ? "user" : nullptr;
+        r->password = password;
+        exchange(r, NqHTTPRequest::kGet, "/auth");
+        EXPECT_EQ(r->events, password ? "error 401 who?\r\n|start 200|end|" : "start 200|end|");
+        EXPECT_EQ(r->data, "welcome");
+        EXPECT_EQ(logged(peer_log().substr(before.size()), "auth "),
+                  "auth none\nauth Basic dXNlcjpzZWNyZXQ=\n");
+        r->Abort();
+        r->Release();
+    }
+    EXPECT_EQ(AuthEntryCount(), 1);
 }
 
 // A background URL fetch that asked for interrupts is told when a foreground action needs the
@@ -372,6 +390,9 @@ TEST_F(RequestRoad, ADigestProxyChallengeIsAnsweredByTheProxy) {
         {nullptr, "start 200|end|", "proxy-digest ok\n"},
     };
     for (const auto& c : cases) {
+        // Each case from an empty store: the request layer itself answers a challenge it holds
+        // credentials for (see the end), before the owner is asked.
+        AuthEntriesDeleteAll();
         const std::string before = peer_log();
         auto* r = new Recorder;
         r->user = c.password ? "user" : nullptr;
