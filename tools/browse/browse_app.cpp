@@ -31,6 +31,7 @@ const char kBrowseAppUsage[] =
     "                          [--msgtypes NAMES] [--method N]\n"
     "       browse app about [--keys SCRIPT] [--out DIR]\n"
     "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
+    "       browse app cat:NAME --root DIR\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -50,7 +51,9 @@ const char kBrowseAppUsage[] =
     "app     history: and snapshot: show the folders of the history and the saved pages kept\n"
     "        under DIR (by browse page --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
     "        URL NAME\" (KIND folder, page, or broken for a saved page whose stored copy is\n"
-    "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n";
+    "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n"
+    "app     cat:NAME shows the category NAME whose folder is DIR/NAME (at most 80 files):\n"
+    "        \"T title TEXT\", then \"T row INDEX KIND NAME\" (KIND file, folder or static).\n";
 
 namespace {
 
@@ -215,6 +218,7 @@ int browse_app(int argc, char** argv) {
             fputs(kBrowseAppUsage, stderr);
             return 2;
         }
+        if (!strncmp(argv[2], "cat:", 4)) return browse_app_category(argv[2], root);
         return browse_app_folder(argv[2], root, 176);
     }
     long kind = -1;
