@@ -33,6 +33,7 @@ const char kBrowseAppUsage[] =
     "       browse app editurl [--url URL] [--title T] [--max BYTES] [--keys SCRIPT] [--out DIR]\n"
     "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
     "       browse app bookmark:[#ID] --root DIR\n"
+    "       browse app cat:NAME --root DIR\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -56,7 +57,9 @@ const char kBrowseAppUsage[] =
     "        under DIR (by browse page --root DIR), bookmark:[#ID] a bookmark folder kept there\n"
     "        (by browse bookmark --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
     "        URL NAME\" (KIND folder, page, or broken for a saved page whose stored copy is\n"
-    "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n";
+    "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n"
+    "app     cat:NAME shows the category NAME whose folder is DIR/NAME (at most 80 files):\n"
+    "        \"T title TEXT\", then \"T row INDEX KIND NAME\" (KIND file, folder or static).\n";
 
 namespace {
 
@@ -222,6 +225,7 @@ int browse_app(int argc, char** argv) {
             fputs(kBrowseAppUsage, stderr);
             return 2;
         }
+        if (!strncmp(argv[2], "cat:", 4)) return browse_app_category(argv[2], root);
         return browse_app_folder(argv[2], root, 176);
     }
     long kind = -1;

@@ -44,11 +44,19 @@ class NqCategoryContent : public NqFolderContent {
     enum State : int32_t { kIdle = 0, kDeleteSelection = 1, kDeleteAll = 2, kMoveOp = 3,
                            kCopyOp = 4, kRename = 5 };
     // Folder events to the listeners.
-    enum : uint16_t { kEntered = 1, kLeft = 2, kReloaded = 3 };
+    enum : uint16_t { kEntered = 1, kLeft = 2, kReloaded = 3, kSelectFolder = 4, kSwitchTo = 5,
+                      kTabsChanged = 6, kMarkItems = 7, kStopMarking = 8, kViewChanged = 9 };
+    // The integer parameter of a move or copy result: the number of files.
+    static constexpr char kCountParam[] = "sc.NqCategoryContent";
+    // The integer parameter of a move or copy result: the file operation's code (0 success,
+    // 3 read-only, 5 cancelled, others failure).
+    static constexpr char kResultParam[] = "result";
     // Commands (the labels' numbers).
     enum : int32_t { kCmdDelete = 17004, kCmdRename = 17007, kCmdDeleteAll = 17021,
                      kCmdByName = 17729, kCmdByDate = 17730, kCmdBySize = 17731,
-                     kCmdByType = 17732 };
+                     kCmdByType = 17732, kCmdSelect = 17002, kCmdMove = 17008,
+                     kCmdCopy = 17029, kCmdPaste = 17030, kCmdMark = 17031,
+                     kCmdStopMarking = 17032, kCmdNewFolder = 17733, kCmdChangeView = 17752 };
 
     NqCategoryContent(const char* path, NqFolderFilter* filter, int32_t pickMode,
                       const char* pickLabel);
@@ -67,6 +75,16 @@ class NqCategoryContent : public NqFolderContent {
     void Rename(int32_t row);
     void DeleteSelection(const int32_t* rows, int32_t count);
     void DeleteAll();
+    // Move (or copy) the file rows: they go to the clipboard and a folder picker asks for the
+    // destination, answered by a "category-event" of kind 8 with the picked folder.
+    void PickDestination(const int32_t* rows, int32_t count, bool move);
+    // Moves or copies the clipboard's files into the folder: a file goes in under its own name,
+    // never over an existing file; the result comes back as a kind 6 (move) or 7 (copy) event.
+    void Paste(const char* folder);
+    void NewFolder();
+    // The view URL in use ("Change view"); folder event 9.
+    void ChangeView(const char* url);
+    const NqString& getViewURL() const { return fViewURL; }
 
     const NqString& getTitle() const { return fTitle; }
     const NqString& getCurrentFolder();
@@ -85,6 +103,10 @@ class NqCategoryContent : public NqFolderContent {
     int32_t deletePaths(NqTArray<NqString*>& paths);
     void notice(uint32_t text);
     void tell(uint16_t folderEvent);
+    void destinationPicked(NqEvent* event);
+    void newFolderAnswered(NqEvent* event);
+    void showResultNotice(int32_t code, int32_t count);
+    void clearClipboard();
 
     int32_t fPendingState = kIdle;
     NqString fCategoryPath;
@@ -96,4 +118,8 @@ class NqCategoryContent : public NqFolderContent {
     NqTArray<NqString*> fStack;
     NqTArray<int32_t> fPendingRows;
     NqString fNoFolder;
+    NqString fViewURL;
+    // The move or copy selection between the picker and the paste.
+    NqTArray<NqString*> fClip;
+    bool fClipCopy = false;
 };

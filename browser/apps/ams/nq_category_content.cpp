@@ -10,6 +10,7 @@
 #include "browser/apps/common/NqFormatString.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/saveas/NaSaveAsService.h"
+#include "browser/finder/NqFinderPicker.h"
 #include "browser/finder/NqFolderFilter.h"
 #include "browser/framework/content/nq_caching_data_source.h"
 #include "browser/framework/core/nq_assert.h"
@@ -36,9 +37,23 @@ enum : uint32_t {
     kTextRenameReadOnly = 17748,
     kTextDeleteReadOnly = 17749,
     kTextSomeNotDeleted = 17750,
+    kTextMoveTitle = 17008,
+    kTextCopyTitle = 17029,
+    kTextMoveFailed = 17722,
+    kTextMovesFailed = 17723,
+    kTextCopyFailed = 17724,
+    kTextCopiesFailed = 17725,
+    kTextMoveCancelled = 17726,
+    kTextCopyCancelled = 17727,
+    kTextNewFolderPrompt = 17736,
+    kTextFolderCreated = 17740,
+    kTextFolderNotCreated = 17741,
+    kTextMoveReadOnly = 17745,
 };
 // Results of a file operation.
-enum : int32_t { kOpOk = 0, kOpFailed = 1, kOpReadOnly = 3 };
+enum : int32_t { kOpOk = 0, kOpFailed = 1, kOpReadOnly = 3, kOpCancelled = 5 };
+
+
 
 int32_t dialog_answer(const NqEvent* event) {
     int32_t response = -1;
@@ -87,6 +102,7 @@ NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, i
 }
 
 NqCategoryContent::~NqCategoryContent() {
+    clearClipboard();
     for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
     if (fManager) fManager->Release();
     if (fFilter) fFilter->Release();
@@ -347,10 +363,149 @@ void NqCategoryContent::deleteAllAnswered(bool yes) {
     Refresh(kReloaded);
 }
 
+void NqCategoryContent::clearClipboard() {
+    for (int32_t i = 0; i < fClip.count(); i++) delete fClip[i];
+    fClip.SetCount(0);
+}
+
+void NqCategoryContent::PickDestination(const int32_t* rows, int32_t count, bool move) {
+    if (fPendingState != kIdle || !rows || count <= 0) return;
+    clearClipboard();
+    fClipCopy = !move;
+    for (int32_t i = 0; i < count; i++) {
+        NqCategoryEntry* e = rowEntry(rows[i]);
+        if (e && e->fByte == NqCategoryEntry::kFileRow && !e->fPath.isEmpty())
+            fClip.Append(new NqString(e->fPath));
+    }
+    if (!fClip.count()) return;
+    NqString url = NqString::concat("cat:", fCategoryPath);
+    NqFinderPicker::PickFiles(new NqCategoryEvent(NqCategoryEvent::kDestinationPicked,
+                                                  getSinkID(), -1),
+                              url.text(), nullptr, 1, nullptr, false, nullptr);
+}
+
+void NqCategoryContent::Paste(const char* folder) {
+    if (!folder || !*folder || fPendingState != kIdle || !fClip.count()) return;
+    bool copy = fClipCopy;
+    setState(copy ? kCopyOp : kMoveOp);
+    int32_t code = kOpOk, done = 0, count = fClip.count();
+    for (int32_t i = 0; i < count; i++) {
+        const NqString& source = *fClip[i];
+        const char* slash = std::strrchr(source.text(), '/');
+        const char* name = slash ? slash + 1 : source.text();
+        char target[kNqFsMaxPath];
+        NqFsStatus st{};
+        // The listed name goes in as one component of the destination, never as a path.
+        if (!NaSaveAsService::NameAllowed(name, int32_t(std::strlen(name))) ||
+            NqFsJoinPath(folder, name, target) != 0) {
+            code = kOpFailed;
+            continue;
+        }
+        if (source.equals(target)) continue;
+        if (NqFsStat(target, &st) == kNqFsErrOk) { // never over an existing file
+            code = kOpFailed;
+            continue;
+        }
+        if (!copy && !file_allows(source, kNqCategoryAttrDelete)) {
+            if (code == kOpOk) code = kOpReadOnly;
+            continue;
+        }
+        int32_t r = copy ? NqFsCopy(source.text(), target) : NqFsRename(source.text(), target);
+        if (r != 0 && !copy) { // across devices: copy, then delete the source
+            r = NqFsCopy(source.text(), target);
+            if (r == 0 && NqFsDelete(source.text()) != 0) {
+                NqFsDelete(target);
+                r = -1;
+            }
+        }
+        if (r != 0) code = kOpFailed;
+        else done++;
+    }
+    if (!copy) clearClipboard();
+    NqFileDataCache::Flush();
+    auto* result = new NqCategoryEvent(copy ? NqCategoryEvent::kCopyResult
+                                            : NqCategoryEvent::kMoveResult,
+                                       getSinkID(), -1);
+    result->addInt(kCountParam, count);
+    result->addInt(kResultParam, code);
+    (void)done;
+    NqEvent::Post(result);
+}
+
+void NqCategoryContent::showResultNotice(int32_t code, int32_t count) {
+    if (fPendingState != kMoveOp && fPendingState != kCopyOp) return;
+    bool move = fPendingState == kMoveOp;
+    if (code == kOpOk) return;
+    uint32_t text;
+    if (code == kOpReadOnly && move) text = kTextMoveReadOnly;
+    else if (code == kOpCancelled) text = move ? kTextMoveCancelled : kTextCopyCancelled;
+    else if (move) text = count > 1 ? kTextMovesFailed : kTextMoveFailed;
+    else text = count > 1 ? kTextCopiesFailed : kTextCopyFailed;
+    notice(text);
+}
+
+void NqCategoryContent::destinationPicked(NqEvent* event) {
+    const char* pick = NqFinderPicker::GetPick(event);
+    if (!pick || !*pick) return;
+    NqString folder;
+    NqFormatString::StripScheme(&folder, pick);
+    // A trailing "/" names the same folder.
+    while (folder.length() > 1 && folder.text()[folder.length() - 1] == '/')
+        folder.truncate(folder.length() - 1);
+    Paste(folder.text());
+    tell(kStopMarking);
+    NqFolderEvent to(kSwitchTo, 0);
+    NqString url = NqString::concat("cat:", folder);
+    to.addString("categoryURL", url.text());
+    NqEventSink::PostToListeners(this, &to);
+}
+
+void NqCategoryContent::NewFolder() {
+    if (fPendingState != kIdle) return;
+    NqString prompt;
+    NqAppText(kTextNewFolderPrompt, &prompt);
+    NqCommonDialog::ShowRename(new NqCategoryEvent(NqCategoryEvent::kNewFolderAnswer,
+                                                   getSinkID(), -1),
+                               prompt.text(), "", kNqFsMaxPath, 4);
+}
+
+void NqCategoryContent::newFolderAnswered(NqEvent* event) {
+    if (dialog_answer(event) != 0) return;
+    const char* typed = event->findString(NqCommonDialog::kNewNameEntry);
+    int32_t typedLength = typed ? int32_t(std::strlen(typed)) : 0;
+    NqString path;
+    if (!NaSaveAsService::NameAllowed(typed, typedLength) ||
+        NqCategory::GetPath(getCurrentFolder().text(), typed, &path) < 0 ||
+        NqCategory::CreateFolder(path.text()) < 0) {
+        notice(kTextFolderNotCreated);
+        return;
+    }
+    NqFileDataCache::Flush();
+    notice(kTextFolderCreated);
+    Refresh(kReloaded);
+}
+
+void NqCategoryContent::ChangeView(const char* url) {
+    fViewURL.set(url ? url : "");
+    tell(kViewChanged);
+}
+
 bool NqCategoryContent::HandleEvent(NqEvent* event) {
     if (NqCategoryEvent* c = NqCategoryEvent::FromEvent(event)) {
         bool yes = dialog_answer(event) == 0;
         switch (c->getKind()) {
+        case NqCategoryEvent::kNewFolderAnswer: newFolderAnswered(event); break;
+        case NqCategoryEvent::kDestinationPicked: destinationPicked(event); break;
+        case NqCategoryEvent::kMoveResult:
+        case NqCategoryEvent::kCopyResult: {
+            int32_t code = kOpFailed, count = 0;
+            event->findInt(kResultParam, &code);
+            event->findInt(kCountParam, &count);
+            showResultNotice(code, count);
+            if (fPendingState == kMoveOp || fPendingState == kCopyOp) setState(kIdle);
+            Refresh(kReloaded);
+            break;
+        }
         case NqCategoryEvent::kDeleteAllAnswer: deleteAllAnswered(yes); break;
         case NqCategoryEvent::kRenameFileAnswer: renameAnswered(event, c->getRow()); break;
         case NqCategoryEvent::kDeleteAnswer: deleteAnswered(yes); break;
@@ -364,9 +519,19 @@ bool NqCategoryContent::HandleEvent(NqEvent* event) {
             SortBy(int32_t(command));
             return true;
         }
-        if (command == uint32_t(kCmdDeleteAll)) {
-            DeleteAll();
+        switch (command) {
+        case kCmdDeleteAll: DeleteAll(); return true;
+        case kCmdNewFolder: NewFolder(); return true;
+        case kCmdChangeView: ChangeView(event->findString("url")); return true;
+        case kCmdPaste: destinationPicked(event); return true;
+        case kCmdMark: tell(kMarkItems); return true;
+        case kCmdStopMarking: tell(kStopMarking); return true;
+        case kCmdSelect:
+            NQ_ASSERT_MSG(fPickMode == NqCategoryDatasourceManager::kPickFolder,
+                          "fPickMode == kMode_PickFolder");
+            tell(kSelectFolder);
             return true;
+        default: break;
         }
     }
     return NqFolderContent::HandleEvent(event);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "browser/framework/common/nq_array.h"
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/text/nq_string.h"
 
@@ -23,8 +24,35 @@ class NaSaveAsObject : public NqRefCnt {
     virtual NqContentSource* openSource() = 0;
 };
 
+// The objects of a page offered for saving, kept under a save request's "obj-list".
+class NaSaveAsObjectList : public NqRefCnt {
+  public:
+    NaSaveAsObjectList() = default;
+    ~NaSaveAsObjectList() override;
+    void append(NaSaveAsObject* object); // adds a reference
+    int32_t count() const { return fObjects.count(); }
+    NaSaveAsObject* at(int32_t index) const; // nil outside the list; no reference added
+    NaSaveAsObjectList(const NaSaveAsObjectList&) = delete;
+    NaSaveAsObjectList& operator=(const NaSaveAsObjectList&) = delete;
+
+  private:
+    NqTArray<NaSaveAsObject*> fObjects;
+};
+
 class NaSaveAsService : public NqEventSink {
   public:
+    // The named event handler that takes save requests: the object list ("obj-list"), the
+    // object chosen from it ("obj-index", 0 when absent) and the response event ("response",
+    // posted with result 0 when the request names no object).
+    static constexpr char kHandlerName[] = "NaSaveAs";
+    static constexpr char kObjectListParam[] = "obj-list";
+    static constexpr char kObjectIndexParam[] = "obj-index";
+    static constexpr char kResponseParam[] = "response";
+    static bool Register();
+    static void Unregister();
+    // The service the handler started last, while it lives.
+    static NaSaveAsService* LastRequested();
+
     // The "NaFileSaveEventCommand" of a file-save event.
     enum Command : int32_t { kFolderChosen = 0, kNameEntered = 1 };
     // The failures and their notices.

@@ -8,7 +8,9 @@
 #include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/storage/posix/nq_mime_map.h"
@@ -29,7 +31,61 @@ bool lower_equal(const char* a, const char* b, size_t n) {
     }
     return true;
 }
+NaSaveAsService* gLastStarted = nullptr;
+
+bool save_request(int32_t verb, const char*, void*, NqEvent* event) {
+    if (verb != NqEventHandler::kHandle_Verb || !event) return false;
+    auto* list = static_cast<NaSaveAsObjectList*>(
+        event->findRefCnt(NaSaveAsService::kObjectListParam));
+    int32_t index = 0;
+    event->findInt(NaSaveAsService::kObjectIndexParam, &index);
+    NqEvent* response = event->detachEvent(NaSaveAsService::kResponseParam);
+    NaSaveAsObject* object = list ? list->at(index) : nullptr;
+    if (object) {
+        gLastStarted = NaSaveAsService::Start(object, response);
+    } else if (response) {
+        NqServiceEvent::SetResult(response, 0);
+        NqEvent::Post(response);
+    }
+    delete event;
+    return true;
+}
+
+class SaveAsInit : public NqInitObject {
+  public:
+    SaveAsInit() : NqInitObject(kLastToolkit) {}
+    void Init() override { NaSaveAsService::Register(); }
+    void Terminate() override { NaSaveAsService::Unregister(); }
+};
+SaveAsInit gSaveAsInit;
 } // namespace
+
+NaSaveAsObjectList::~NaSaveAsObjectList() {
+    for (int32_t i = 0; i < fObjects.count(); i++) fObjects[i]->Release();
+}
+
+void NaSaveAsObjectList::append(NaSaveAsObject* object) {
+    if (!object) return;
+    object->AddRef();
+    fObjects.Append(object);
+}
+
+NaSaveAsObject* NaSaveAsObjectList::at(int32_t index) const {
+    return index >= 0 && index < fObjects.count() ? const_cast<NqTArray<NaSaveAsObject*>&>(fObjects)[index] : nullptr;
+}
+
+bool NaSaveAsService::Register() {
+    return NqEventHandler::Register(kHandlerName, save_request, nullptr,
+                                    NqEventHandler::kGlobal_Search);
+}
+
+NaSaveAsService* NaSaveAsService::LastRequested() {
+    return gLastStarted;
+}
+
+void NaSaveAsService::Unregister() {
+    NqEventHandler::Unregister(kHandlerName, NqEventHandler::kGlobal_Search);
+}
 
 uint16_t NaSaveAsService::EventType() {
     // Looked up each time: the registry empties when the event module stops.
@@ -81,6 +137,7 @@ NaSaveAsService::NaSaveAsService(NaSaveAsObject* object, NqEvent* response)
 }
 
 NaSaveAsService::~NaSaveAsService() {
+    if (gLastStarted == this) gLastStarted = nullptr;
     if (fObject) fObject->Release();
     delete fpResponse;
 }

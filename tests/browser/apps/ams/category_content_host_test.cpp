@@ -12,6 +12,8 @@
 #include "browser/apps/ams/NqCategoryEntry.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/finder/NqFinderPicker.h"
+#include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/event/nq_sys_events.h"
@@ -26,9 +28,11 @@ class FolderLog : public NqEventSink {
   public:
     bool HandleEvent(NqEvent* e) override {
         if (NqFolderEvent::IsFolderEvent(e)) codes.push_back(e->getFast16());
+        if (const char* url = e->findString("categoryURL")) urls.push_back(url);
         return true;
     }
     std::vector<int> codes;
+    std::vector<std::string> urls;
 };
 
 class CategoryFiles : public EventSuite {
@@ -47,7 +51,7 @@ class CategoryFiles : public EventSuite {
         NqService_Stop();
         NqEventHandler_Stop();
         NqSysEvents_Stop();
-        for (const char* folder : {"/Photos/rn", "/Photos/rn/sub", "/Photos", "/Photos/pk/only"}) {
+        for (const char* folder : {"/Photos/rn", "/Photos/rn/sub", "/Photos/rn/dst", "/Photos", "/Photos/pk/only"}) {
             NqFsListing* l = NqFsListFolder(folder);
             char path[kNqFsMaxPath];
             bool dir = false;
@@ -67,6 +71,20 @@ class CategoryFiles : public EventSuite {
         NqFsWrite(fd, "x", 1);
         NqFsClose(fd);
         ASSERT_TRUE(NqFsHostSetAttributes(path, writable ? 0xD00 : 0x400));
+    }
+    static std::string read(const char* path) {
+        int32_t fd = NqFsOpen(path, kNqFsReadOnly);
+        if (fd < 0) return "(none)";
+        char buf[64];
+        int32_t n = NqFsRead(fd, buf, sizeof buf);
+        NqFsClose(fd);
+        return std::string(buf, n > 0 ? size_t(n) : 0);
+    }
+    static void write(const char* path, const char* text) {
+        int32_t fd = NqFsOpen(path, 770);
+        ASSERT_GE(fd, 0) << path;
+        NqFsWrite(fd, text, int32_t(std::strlen(text)));
+        NqFsClose(fd);
     }
     static bool exists(const char* path) {
         NqFsStatus st{};
@@ -223,6 +241,86 @@ TEST_F(CategoryFiles, FoldersAreEnteredAndLeft) {
     open("/Photos/pk", NqCategoryDatasourceManager::kPickFile);
     EXPECT_STREQ(c_->getCurrentFolder().text(), "/Photos/pk/only");
     EXPECT_EQ(names(), (std::vector<std::string>{"deep"}));
+}
+
+TEST_F(CategoryFiles, MoveAndCopyIntoAPickedFolderNeverOverwrite) {
+    make("/Photos/rn/a.png");
+    make("/Photos/rn/b.png");
+    make("/Photos/rn/locked.png", false);
+    write("/Photos/rn/dst/b.png", "kept");
+    open("/Photos/rn");
+    FolderLog* log = new FolderLog;
+    NqEventSink::AddListener(c_, log);
+    struct Case {
+        bool move;
+        std::vector<const char*> rows;
+        const char* notice; // "" none
+        std::vector<const char*> there, gone;
+    } cases[] = {
+        // b.png is in the destination already: it stays as it was, a.png goes.
+        {true, {"a", "b"}, "Could not move files", {"/Photos/rn/dst/a.png", "/Photos/rn/b.png"},
+         {"/Photos/rn/a.png"}},
+        {true, {"locked"}, "File could not be moved because it is read-only.",
+         {"/Photos/rn/locked.png"}, {"/Photos/rn/dst/locked.png"}},
+        {false, {"locked"}, "", {"/Photos/rn/locked.png", "/Photos/rn/dst/locked.png"}, {}},
+        {false, {"b"}, "Could not copy file", {"/Photos/rn/b.png"}, {}},
+    };
+    for (const Case& k : cases) {
+        DevPrintClear();
+        log->codes.clear();
+        log->urls.clear();
+        std::vector<int32_t> rows;
+        for (const char* n : k.rows) rows.push_back(row(n));
+        for (int32_t r : rows) ASSERT_GE(r, 0);
+        c_->PickDestination(rows.data(), int32_t(rows.size()), k.move);
+        drain();
+        auto* picked = new NqCategoryEvent(NqCategoryEvent::kDestinationPicked, c_->getSinkID(), -1);
+        NqFinderPicker::SetPick(picked, "cat:/Photos/rn/dst/");
+        NqEvent::Post(picked);
+        drain();
+        EXPECT_EQ(c_->getState(), NqCategoryContent::kIdle);
+        if (*k.notice) EXPECT_TRUE(printed(k.notice)) << k.notice << ": " << DevPrintCaptured();
+        else EXPECT_EQ(std::strstr(DevPrintCaptured(), "Could not"), nullptr) << DevPrintCaptured();
+        for (const char* p : k.there) EXPECT_TRUE(exists(p)) << p;
+        for (const char* p : k.gone) EXPECT_FALSE(exists(p)) << p;
+        EXPECT_EQ(read("/Photos/rn/dst/b.png"), "kept");
+        EXPECT_EQ(log->urls, std::vector<std::string>{"cat:/Photos/rn/dst"});
+        ASSERT_GE(log->codes.size(), 2u);
+        EXPECT_EQ(log->codes[0], NqCategoryContent::kStopMarking);
+        EXPECT_EQ(log->codes[1], NqCategoryContent::kSwitchTo);
+    }
+    EXPECT_EQ(read("/Photos/rn/dst/locked.png"), "x") << "a copy has the source's bytes";
+    NqEventSink::RemoveListener(c_, log);
+    log->Release();
+}
+
+TEST_F(CategoryFiles, NewFolderNamesChangeViewAndMarking) {
+    make("/Photos/rn/a.png");
+    open("/Photos/rn");
+    FolderLog* log = new FolderLog;
+    NqEventSink::AddListener(c_, log);
+    for (const char* typed : {"../up", "a/b", "\xc3", ""}) {
+        DevPrintClear();
+        NqCmdEvent cmd(NqCategoryContent::kCmdNewFolder, 0, c_->getSinkID());
+        EXPECT_TRUE(c_->HandleEvent(&cmd));
+        answer(NqCategoryEvent::kNewFolderAnswer, -1, 0, typed);
+        EXPECT_TRUE(printed("Folder could not be created")) << typed;
+        EXPECT_FALSE(exists("/Photos/up")) << typed;
+    }
+    NqCmdEvent view(NqCategoryContent::kCmdChangeView, 0, c_->getSinkID());
+    view.addString("url", "cat-view:grid");
+    EXPECT_TRUE(c_->HandleEvent(&view));
+    EXPECT_STREQ(c_->getViewURL().text(), "cat-view:grid");
+    NqCmdEvent mark(NqCategoryContent::kCmdMark, 0, c_->getSinkID());
+    NqCmdEvent stop(NqCategoryContent::kCmdStopMarking, 0, c_->getSinkID());
+    EXPECT_TRUE(c_->HandleEvent(&mark));
+    EXPECT_TRUE(c_->HandleEvent(&stop));
+    drain();
+    EXPECT_EQ(log->codes, (std::vector<int>{NqCategoryContent::kViewChanged,
+                                            NqCategoryContent::kMarkItems,
+                                            NqCategoryContent::kStopMarking}));
+    NqEventSink::RemoveListener(c_, log);
+    log->Release();
 }
 
 } // namespace

@@ -66,13 +66,13 @@ TEST_F(FileOptions, EachCallFiltersItsOwnCopyOfOneInflation) {
         Entries want;
     } cases[] = {
         {"IMAGE/PNG", kBrowse,
-         {{"Open", true}, {"Select", false}, {"Set as Wallpaper", true}, {"Details", true}}},
+         {{"Open", true}, {"Select", false}, {"Set as Wallpaper", true}, {"Delete", true}}},
         {"audio/wav", kBrowse,
-         {{"Open", false}, {"Select", false}, {"Set as Wallpaper", false}, {"Details", true}}},
+         {{"Open", false}, {"Select", false}, {"Set as Wallpaper", false}, {"Delete", true}}},
         {"image/png", kPick,
-         {{"Open", false}, {"Select", true}, {"Set as Wallpaper", false}, {"Details", false}}},
+         {{"Open", false}, {"Select", true}, {"Set as Wallpaper", false}, {"Delete", false}}},
         {"image/png", kDetails,
-         {{"Open", false}, {"Select", false}, {"Set as Wallpaper", true}, {"Details", true}}},
+         {{"Open", false}, {"Select", false}, {"Set as Wallpaper", true}, {"Delete", true}}},
     };
     std::vector<NqSoftKeys*> sets;
     for (const Case& c : cases) {

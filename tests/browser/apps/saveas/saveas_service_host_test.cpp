@@ -164,4 +164,53 @@ TEST_F(SaveAs, NameRules) {
     EXPECT_FALSE(NaSaveAsService::NameAllowed(nul, 3));
 }
 
+TEST_F(SaveAs, NamedHandlerSavesTheChosenObjectOfTheList) {
+    ASSERT_TRUE(NaSaveAsService::Register());
+    EXPECT_FALSE(NaSaveAsService::Register()) << "one registration";
+    auto* list = new NaSaveAsObjectList;
+    Download* first = new Download("a.png", "image/png", "FIRST");
+    Download* second = new Download("b.png", "image/png", "SECOND");
+    list->append(first);
+    list->append(second);
+    first->Release();
+    second->Release();
+    struct Case {
+        int32_t index;
+        int32_t result;
+        std::string bytes; // of the file saved as "pick"
+    } cases[] = {{1, 1, "SECOND"}, {7, 0, "<none>"}, {-1, 0, "<none>"}};
+    for (const Case& k : cases) {
+        Results* results = new Results;
+        NqEvent* request = new NqEvent(kNotify_NqEvent, 0);
+        request->addRefCnt(NaSaveAsService::kObjectListParam, list);
+        request->addInt(NaSaveAsService::kObjectIndexParam, k.index);
+        request->addEvent(NaSaveAsService::kResponseParam,
+                          new NqEvent(kNotify_NqEvent, results->getSinkID()));
+        ASSERT_TRUE(NqEventHandler::Dispatch(NaSaveAsService::kHandlerName, request,
+                                             NqEventHandler::kGlobal_Search));
+        drain();
+        NaSaveAsService* s = NaSaveAsService::LastRequested();
+        if (k.result == 1) {
+            // The name prompt is up; its OK answer saves the chosen object.
+            ASSERT_NE(s, nullptr);
+            EXPECT_TRUE(results->got.empty());
+            NqEvent* ok = NaSaveAsService::NewEvent(NaSaveAsService::kNameEntered, s->getSinkID());
+            ok->addInt(NqCommonDialog::kResponseParam, 0);
+            ok->addString(NqCommonDialog::kNewNameEntry, "pick");
+            NqEvent::Post(ok);
+            drain();
+        } else {
+            EXPECT_EQ(s, nullptr) << "no service for index " << k.index;
+        }
+        EXPECT_EQ(results->got, std::vector<int32_t>{k.result}) << k.index;
+        EXPECT_EQ(read("/Photos/pick.png"), k.bytes) << k.index;
+        if (k.result == 1) NqFsDelete("/Photos/pick.png");
+        results->Release();
+    }
+    list->Release();
+    NaSaveAsService::Unregister();
+    EXPECT_FALSE(NqEventHandler::IsRegistered(NaSaveAsService::kHandlerName,
+                                              NqEventHandler::kGlobal_Search));
+}
+
 } // namespace
