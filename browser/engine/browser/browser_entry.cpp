@@ -1,6 +1,7 @@
 // The engine's start and stop, in the order its neighbours need: the global record and the
 // event queues first, the modules, then the navigation layer with the current context.
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -74,6 +75,7 @@ void BrowserInit(int32_t, int32_t, const char* text) {
     TimerStateReset();
     NavResetResourceSet();
     WmInit();
+    ShowInit();
     DialogStateReset();
     NavRestartDone();
     NavChildOrderReset();
@@ -89,6 +91,7 @@ void BrowserShutdown() {
     NavDisplayShutdown();
     DialogCloseActive();
     WmShutdown();
+    ShowShutdown();
     VMHeapShutdown();
     TimerStopAll();
     CacheUnregisterRevalListener(NavCacheRevalidated);

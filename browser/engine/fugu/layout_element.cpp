@@ -61,20 +61,22 @@ void read_vertical_align(const LayoutState* state, const LayoutNode* node, uint3
 uint8_t list_style(const LayoutState* state, const LayoutNode* node, bool ordered) {
     char v[32];
     if (LayoutProperty(state, node->desc, kPropListStyleType, v, sizeof v)) {
-        static const struct {
-            const char* name;
-            uint8_t style;
-        } kStyles[] = {{"disc", kItemDisc}, {"circle", kItemCircle}, {"square", kItemSquare},
-                       {"decimal", kItemDecimal}, {"lower-alpha", kItemLowerAlpha},
-                       {"upper-alpha", kItemUpperAlpha}, {"lower-roman", kItemLowerRoman},
-                       {"upper-roman", kItemUpperRoman}, {"none", kItemNone}};
-        for (const auto& s : kStyles)
-            if (!strcasecmp(v, s.name)) return s.style;
-        if (!strcmp(v, "1")) return kItemDecimal;
-        if (!strcmp(v, "a")) return kItemLowerAlpha;
-        if (!strcmp(v, "A")) return kItemUpperAlpha;
-        if (!strcmp(v, "i")) return kItemLowerRoman;
-        if (!strcmp(v, "I")) return kItemUpperRoman;
+        uint16_t glyph = 0;
+        switch (ListStyleKind(v, -1, -1, &glyph, nullptr, nullptr)) {
+        case 1:
+            // An unknown value reads as decimal; only the decimal names give it here.
+            if (!strcmp(v, "1") || !strcasecmp(v, "decimal") || !strcasecmp(v, "western-decimal"))
+                return kItemDecimal;
+            break;
+        case 2: return kItemLowerRoman;
+        case 3: return kItemUpperRoman;
+        case 4: return kItemLowerAlpha;
+        case 5: return kItemUpperAlpha;
+        case 6:
+            return glyph == 24 ? kItemDisc : glyph == 23 ? kItemCircle : glyph == 18 ? kItemSquare
+                                                                                      : kItemNone;
+        default: break;
+        }
     }
     if (ordered) return kItemDecimal;
     return state->listDepth == 0 ? kItemDisc : state->listDepth == 1 ? kItemCircle : kItemSquare;
@@ -162,6 +164,7 @@ void LayoutFragmentTargets(DrawList* drawList, LayoutState* state, LayoutNode* n
     if (!named && (node->kind == kKindAnchor || node->kind == kKindA))
         named = LayoutProperty(state, node->desc, kPropName, id, sizeof id);
     if (!named) return;
+    DrawListAddAnchor(drawList, uint32_t(node->desc), id);
     LayoutNode target = *node;
     target.kind = kKindFragment;
     LayoutAddElement(state, &target, 0, drawList, 0, nullptr);

@@ -4,6 +4,7 @@
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "ruda/klvn/devlayer/entry/dev_java.h"
 
 DevStandinCounts dev_standin_counts;
 
@@ -15,6 +16,10 @@ __attribute__((weak)) void DevJavaRepaintBrowser() {
 }
 
 __attribute__((weak)) void DevConfigAvailable() {}
+__attribute__((weak)) void DevShowSecurityIcon(int16_t state) {
+    dev_standin_counts.securityIcon = uint32_t(state);
+    dev_standin_counts.securityCalls = dev_standin_counts.securityCalls + 1;
+}
 __attribute__((weak)) void DevLaunchBrowserForProv() {
     dev_standin_counts.provLaunches = dev_standin_counts.provLaunches + 1;
 }
