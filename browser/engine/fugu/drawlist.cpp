@@ -185,7 +185,6 @@ void DrawListSetCurrent(DrawList* list, int32_t index, int32_t) {
     if (list) list->current = int16_t(index);
 }
 
-void DrawListResume(DrawList*) {}
 
 uint32_t DrawableNew(LayoutState*, uint32_t kind, uint32_t) {
     int32_t size = int32_t(sizeof(Drawable)) + DrawableTailSize(kind);

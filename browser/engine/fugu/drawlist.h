@@ -128,6 +128,10 @@ int16_t DrawListMaxRowHeight(DrawList* list);
 void DrawListSetCurrent(DrawList* list, int32_t index, int32_t flag);
 void DrawListResume(DrawList* list);
 void DrawListSuspend(DrawList* list);
+// A new computed style for the card's document (the old one released); both this and the
+// resume post the redisplay request (engine event 100) unless flag 0x4000 is set.
+struct WBXMLDoc;
+void DrawListReloadStyle(DrawList* list, WBXMLDoc* doc);
 // Painting (drawlist_paint.cpp). A full paint paints the backgrounds and spans in list order,
 // then the other drawables in the view, the focused one last; `first` and `second` repaint
 // those alone. Nothing is painted while painting is disabled (0x80) or without drawables.

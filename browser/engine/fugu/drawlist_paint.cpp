@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -140,7 +141,21 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*, i
 }
 
 void DrawListSuspend(DrawList* list) {
-    if (list) list->flags &= ~0x20u;
+    if (list) list->flags &= ~0x20u; // animations stop
+}
+
+void DrawListResume(DrawList* list) {
+    if (!list) return;
+    list->savedTimer = 0;
+    // The redisplay request, unless the list's progressive rendering is off.
+    if (!(list->flags & kDrawListNonProgressive)) BrowserPostEventEx(100, 0, 0);
+}
+
+void DrawListReloadStyle(DrawList* list, WBXMLDoc* doc) {
+    if (!list) return;
+    if (list->style) CssStyleRelease(list->style);
+    list->style = doc ? CssDocumentStyle(doc, 1, 0, list->mode) : 0;
+    if (!(list->flags & kDrawListNonProgressive)) BrowserPostEventEx(100, 0, 0);
 }
 
 void DrawListSetFragment(DrawList* list, const char* name) {

@@ -346,6 +346,35 @@ void UIContextChanged(uint32_t context, int32_t images, int32_t style, int32_t i
     }
 }
 
+void UIContextStyleChanged(uint32_t context) {
+    UIContext* ui = UIGetContext();
+    if (!ui) return;
+    UIContextEnter();
+    for (int32_t i = 0; i < ui->numWindows; i++) {
+        UIWindow* w = &ui->windows[i];
+        if (w->navZ < 0 || w->context != context) continue;
+        if (i == ui->numWindows - 1) {
+            DrawListReloadStyle(list_of(w), &w->doc);
+            w->needStyle = 0;
+        } else {
+            w->needStyle = 1; // laid out again at the next show
+        }
+    }
+    UIContextLeave();
+}
+
 void UICardDropPendingImages(DrawList*, uint32_t) {}
 
 void UICardForget() {}
+
+void UICardSuspend() {
+    UIContextEnter();
+    DrawListSuspend(UIWindowTopDrawList());
+    UIContextLeave();
+}
+
+void UICardResume() {
+    UIContextEnter();
+    DrawListResume(UIWindowTopDrawList());
+    UIContextLeave();
+}

@@ -139,11 +139,16 @@ DrawList* UICardGetDrawList();
 int32_t UIContextImagesArrived(uint32_t context);
 void UIContextChanged(uint32_t context, int32_t images, int32_t style, int32_t images2);
 int32_t UIContextIsTop(uint32_t context);
+// The context's style changed: the top window reloads it now, a lower one at the next show.
+void UIContextStyleChanged(uint32_t context);
 void UICardPaint(DrawList* list, int32_t first, int32_t second, const void* clip,
                  int32_t invalidateOnly);
 void UIRepaintAll();
 void UICardDropPendingImages(DrawList* list, uint32_t context);
 void UICardForget();
+// The top window's list suspended (its animations and card timer stopped) and resumed.
+void UICardSuspend();
+void UICardResume();
 
 // What card display reports to a listener (browse deck, tests): a window opened (id, kind,
 // context) or closed (id), a card laid out (window index), a window painted (index).

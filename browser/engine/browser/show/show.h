@@ -101,6 +101,14 @@ void ShowSetSecurityIcon(int16_t state);
 int32_t ShowContext(uint32_t context);
 uint32_t ShowTopContext();
 
+// Suspend and resume: while suspended nothing is shown and the indicator is cleared; showNothing
+// also clears the shown page. Resume shows the indicator again and asks for the navigation idle
+// event. ShowDisable/ShowEnable close and open the show-allowed word (enable clears the page).
+void ShowSuspend(int32_t showNothing);
+void ShowResume();
+void ShowDisable();
+void ShowEnable();
+
 // The card timer's remaining time as the card's timer variable (tenths of a second).
 void ShowSetTimerVariable(const char* name, uint32_t remainingMs);
 NqMID* ShowTransientVars();

@@ -96,6 +96,35 @@ int32_t ShowContext(uint32_t context) {
     return 1;
 }
 
+void ShowSuspend(int32_t showNothing) {
+    ShowState* s = ShowGetState();
+    if (!s || !s->enabled) return;
+    ShowSetSecurityIcon(0);
+    if (showNothing) ShowContext(0);
+    s->enabled = 0;
+    UICardSuspend();
+}
+
+void ShowResume() {
+    ShowState* s = ShowGetState();
+    if (!s || s->enabled) return;
+    s->enabled = 1;
+    UICardResume();
+    ShowUpdateSecurityIcon(1);
+    BrowserPostNavIdle();
+}
+
+void ShowDisable() {
+    if (ShowState* s = ShowGetState()) s->showAllowed = 0;
+}
+
+void ShowEnable() {
+    ShowState* s = ShowGetState();
+    if (!s) return;
+    s->showAllowed = 1;
+    ShowContext(0);
+}
+
 uint32_t ShowTopContext() {
     NqMID* top = NavContextCurrent();
     ShowContext(ptr_word(top));

@@ -201,6 +201,30 @@ TEST_F(Show, SecurityIndicator) {
     }
 }
 
+// While suspended nothing is shown and the indicator is off; resuming shows it again.
+TEST_F(Show, SuspendAndResume) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    UIShow(records({record(context(), 3, d, card)}), 1, 0);
+    ShowSetPageSecurity(1, 1, "https://bank.example/");
+    ShowUpdateSecurityIcon(0);
+    ASSERT_EQ(dev_standin_counts.securityIcon, 2u);
+    ShowSuspend(0);
+    EXPECT_EQ(s()->enabled, 0);
+    EXPECT_EQ(dev_standin_counts.securityIcon, 0u);
+    EXPECT_EQ(ShowContext(0), 1); // ignored while suspended: the window stays
+    EXPECT_EQ(ui()->numWindows, 1);
+    uint32_t calls = dev_standin_counts.securityCalls;
+    ShowSuspend(0); // already suspended: nothing
+    EXPECT_EQ(dev_standin_counts.securityCalls, calls);
+    ShowResume();
+    EXPECT_EQ(s()->enabled, 1);
+    EXPECT_EQ(dev_standin_counts.securityIcon, 2u);
+    ShowSuspend(1); // and clear the page
+    EXPECT_EQ(ui()->numWindows, 0);
+    ShowResume();
+}
+
 // The card timer's remaining time in tenths of a second under the timer's variable name.
 TEST_F(Show, TimerVariable) {
     const struct {

@@ -229,6 +229,43 @@ TEST_F(CardDisplay, AnImageBelowAPopupWaitsForTheNextShow) {
     EXPECT_EQ(ui()->windows[0].needImages, 0u);
 }
 
+// A resumed list asks for the redisplay (engine event 100) unless its progressive rendering is
+// off; a style change reloads the top window's style and marks a window below a popup.
+TEST_F(CardDisplay, ResumeAndStyleChangesAskForTheRedisplay) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card)}), 1, 0);
+    DrawList* list = UICardGetDrawList();
+    ASSERT_NE(list, nullptr);
+    const struct {
+        uint32_t flags;
+        int32_t repaint;
+    } kCases[] = {{0, 1}, {kDrawListNonProgressive, 0}};
+    for (const auto& c : kCases) {
+        uint32_t kept = list->flags;
+        list->flags |= c.flags;
+        browser_globals_ptr->repaint = 0;
+        DrawListResume(list);
+        EXPECT_EQ(browser_globals_ptr->repaint, c.repaint) << c.flags;
+        browser_globals_ptr->repaint = 0;
+        UIContextStyleChanged(ptr_word(a));
+        EXPECT_EQ(browser_globals_ptr->repaint, c.repaint) << c.flags;
+        list->flags = kept;
+    }
+    UIContextEnter();
+    UIWindowOpen();
+    ui()->windows[1].type = kUIWindowSoftKeyMenu;
+    UIContextLeave();
+    browser_globals_ptr->repaint = 0;
+    UIContextStyleChanged(ptr_word(a));
+    EXPECT_EQ(ui()->windows[0].needStyle, 1u);
+    EXPECT_EQ(browser_globals_ptr->repaint, 0);
+    events();
+    UIShow(records({record(a, 3, d, card, kUIRecordUnchanged)}), 1, 0);
+    EXPECT_EQ(events(), "layout 0, paint 0");
+}
+
 // An empty list closes every window and paints nothing.
 TEST_F(CardDisplay, AnEmptyListClosesEverything) {
     uint32_t card = 0;
