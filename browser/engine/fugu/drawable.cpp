@@ -342,7 +342,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
 void LayoutSelectOptions(uint32_t drawable, LayoutState* state, LayoutNode* node) {
     auto* d = static_cast<Drawable*>(NqMidGetPtr(mid(drawable)));
     int32_t rows = int_property(state, node->desc, kPropSize, 0);
-    if (rows <= 0) rows = LayoutPropertyIs(state, node->desc, kPropType, "spin") ? 1 : 0;
+    if (rows <= 0) rows = InputSize(0, LayoutPropertyIs(state, node->desc, kPropType, "spin") ? "spin" : "");
     int16_t width = d->width;
     int32_t room = int32_t(state->rightEdge) - state->leftEdge;
     if (width > room) width = int16_t(room > 0 ? room : 0);

@@ -100,3 +100,38 @@ int32_t ListStyleKind(const char* value, int32_t fallback, int32_t parentKind, u
     if (glyph) *glyph = kind == 6 ? g : 0;
     return kind;
 }
+
+int32_t CssNumberOf(const char* property, const char* value, int32_t* present) {
+    if (present) *present = value != nullptr;
+    bool marquee = property && !strcmp(property, "-wap-marquee-loop");
+    bool loop = property && !strcmp(property, "loop");
+    if (!value) return marquee ? 1 : 0;
+    if (loop && (!strcmp(value, "0") || !strcasecmp(value, "infinite"))) return 0;
+    if (marquee) {
+        if (!strcmp(value, "0")) return 0;
+        if (!strcasecmp(value, "infinite")) return -1;
+    }
+    // A decimal integer (sign, digits; the rest ignored), saturated at 32 bits.
+    const char* p = value;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    int64_t n = 0;
+    while (*p >= '0' && *p <= '9') {
+        n = n * 10 + (*p++ - '0');
+        if (n > 0x7FFFFFFF) n = 0x80000000LL;
+    }
+    if (negative) n = -n;
+    if (n > 0x7FFFFFFF) n = 0x7FFFFFFF;
+    if (marquee && n < 1) return 1;
+    return int32_t(n);
+}
+
+int32_t InputSize(int32_t size, const char* type) {
+    if (size == 0 && type && !strcmp(type, "spin")) return 1;
+    return size;
+}
+
+int32_t DrawableLineCount(const Drawable* d) {
+    if (!d || (d->type != 10 && d->type != 49)) return 0; // highlights and marquees only
+    return d->lineCount;
+}

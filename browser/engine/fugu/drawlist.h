@@ -172,3 +172,10 @@ int32_t FormatAlpha(char* buffer, int32_t n, char base);
 // the disc when the fallback is 6.
 int32_t ListStyleKind(const char* value, int32_t fallback, int32_t parentKind, uint16_t* glyph,
                       int32_t* present, int32_t* inherited);
+// A numeric property's value (null: absent): "loop" 0 for "0" and "infinite"; "-wap-marquee-loop"
+// 1 when absent, 0 for "0", -1 for "infinite", 1 below 1; others their decimal value, 0 absent.
+int32_t CssNumberOf(const char* property, const char* value, int32_t* present);
+// A control's size: a "spin" of size 0 counts as 1.
+int32_t InputSize(int32_t size, const char* type);
+// The line count of a highlight (kind 10) or marquee (49); 0 for every other kind.
+int32_t DrawableLineCount(const Drawable* d);

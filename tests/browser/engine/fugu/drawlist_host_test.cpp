@@ -269,4 +269,41 @@ TEST(ListMarkers, ListStyleKinds) {
     }
 }
 
+TEST(StyleReaders, NumbersSizesAndLineCounts) {
+    const struct {
+        const char* property;
+        const char* value;
+        int32_t want;
+    } kNumbers[] = {
+        {"-wap-marquee-loop", "0", 0},   {"-wap-marquee-loop", "infinite", -1},
+        {"-wap-marquee-loop", "INFINITE", -1}, {"-wap-marquee-loop", "-5", 1},
+        {"-wap-marquee-loop", nullptr, 1}, {"-wap-marquee-loop", "3", 3},
+        {"loop", "INFINITE", 0},         {"loop", "0", 0},       {"loop", nullptr, 0},
+        {"loop", "7", 7},                {"width", "99999999999", 2147483647},
+        {"width", "-12px", -12},         {"width", nullptr, 0},
+    };
+    for (const auto& c : kNumbers) {
+        int32_t present = -1;
+        EXPECT_EQ(CssNumberOf(c.property, c.value, &present), c.want) << c.property << " " << (c.value ? c.value : "-");
+        EXPECT_EQ(present, c.value != nullptr);
+    }
+    EXPECT_EQ(InputSize(0, "spin"), 1);
+    EXPECT_EQ(InputSize(0, "SPIN"), 0);
+    EXPECT_EQ(InputSize(0, nullptr), 0);
+    EXPECT_EQ(InputSize(4, "spin"), 4);
+    Drawable d{};
+    d.lineCount = 3;
+    const struct {
+        uint32_t kind;
+        int32_t lines;
+    } kKinds[] = {{10, 3}, {49, 3}, {23, 0}, {24, 0}, {72, 0}};
+    uint32_t asserts = DevAssertCount();
+    for (const auto& k : kKinds) {
+        d.type = k.kind;
+        EXPECT_EQ(DrawableLineCount(&d), k.lines) << k.kind;
+    }
+    EXPECT_EQ(DrawableLineCount(nullptr), 0);
+    EXPECT_EQ(DevAssertCount(), asserts); // no report for another kind
+}
+
 } // namespace
