@@ -1,10 +1,10 @@
 // The engine's start and stop, in the order its neighbours need: the global record and the
 // event queues first, the modules, then the navigation layer with the current context.
 #include "browser/engine/browser/browser.h"
-#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
 #include "browser/engine/browser/neighbours/request_calls.h"

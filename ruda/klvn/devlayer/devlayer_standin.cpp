@@ -1,6 +1,7 @@
 // Stand-ins for the device layer's neighbour in programs without the Java side (the suite's
 // kernel and host tests): the browser repaint and the provisioning launch only count their
-// calls, and the configuration's start tells nobody. Weak: wherever the entry's natives are linked, theirs win.
+// calls, the security icon keeps its last state, and the configuration's start tells nobody.
+// Weak: wherever the entry's natives are linked, theirs win.
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
