@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
@@ -369,6 +370,18 @@ void UIShutdown() {
     release_word(&ui->handleMID);
     ui->clearingContext = 0;
     UIShow(nullptr, 0, 0);
+    // Windows that are neither cards nor overlays go too.
+    while (ui->numWindows > 0) {
+        UIWindow* w = &ui->windows[ui->numWindows - 1];
+        if (w->type != kUIWindowSelect && w->drawList) DrawListFree(word_ptr<DrawList>(w->drawList));
+        w->drawList = 0;
+        release_word(&w->docVarsMID);
+        release_word(&w->softKeyMap);
+        release_word(&w->layoutWindow);
+        if (w->context) NavContextRelease(mid(w->context));
+        w->context = 0;
+        UIWindowClose(w->id);
+    }
     if (ui->sysDrawList) DrawListFree(word_ptr<DrawList>(ui->sysDrawList));
     ui->sysDrawList = 0;
     // The record goes with its handle; the nesting level is not left again.

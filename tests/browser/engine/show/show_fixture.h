@@ -47,6 +47,7 @@ class ShowEngine : public Suite {
         engine_core_standin_reset();
         NqConfigAdminStart();
         prepare();
+        handlesBefore_ = glue_standin_live_handles();
         BrowserInit(0, 0, "");
         static const UIShowListener kListener{on_open, on_close, on_layout, on_paint};
         UISetShowListener(&kListener);
@@ -60,6 +61,7 @@ class ShowEngine : public Suite {
             NavContextRelease(c);
         contexts_.clear();
         BrowserShutdown();
+        EXPECT_EQ(glue_standin_live_handles(), handlesBefore_) << "engine handles left";
         UISetShowListener(nullptr);
         NqConfigAdminStop();
         glue_standin_reset();
@@ -126,6 +128,7 @@ class ShowEngine : public Suite {
 
     std::vector<NqMID*> handles_;
     std::vector<NqMID*> contexts_;
+    int32_t handlesBefore_ = 0;
 };
 
 constexpr const char kTwoCards[] =

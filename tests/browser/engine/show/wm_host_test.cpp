@@ -38,9 +38,10 @@ TEST_F(Windows, SlotsIdsAndTheFifthWindow) {
     new_asserts();
     EXPECT_EQ(UIWindowFindIndex(2), -1);
     EXPECT_EQ(new_asserts(), 1u);
-    while (ui()->numWindows) UIWindowClose(ui()->windows[0].id);
     UIContextLeave();
     EXPECT_EQ(ui()->nestingLevel, 0);
+    // Left open: the shutdown closes them.
+    ui()->windows[1].drawList = ptr_word(DrawListNew(10, 10));
 }
 
 // Overlays over one card window: every overlay is closed from the bottom up, the card stays;
