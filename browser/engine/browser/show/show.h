@@ -109,6 +109,9 @@ void ShowResume();
 void ShowDisable();
 void ShowEnable();
 
+// Refreshes the shown page's transient variables from its context (not while it loads): the
+// card timer's time left under the timer's variable name.
+void ShowUpdateVars();
 // The card timer's remaining time as the card's timer variable (tenths of a second).
 void ShowSetTimerVariable(const char* name, uint32_t remainingMs);
 NqMID* ShowTransientVars();

@@ -96,6 +96,20 @@ int32_t ShowContext(uint32_t context) {
     return 1;
 }
 
+void ShowUpdateVars() {
+    ShowState* s = ShowGetState();
+    if (!s || !s->shown || !s->shownContext) return;
+    NqMID* ctx = mid(s->shownContext);
+    if (NavContextIsLoading(ctx)) return;
+    NavContext* c = NavContextLock(ctx);
+    NavContentSlave slave = c ? c->slave : NavContentSlave{};
+    NavContextUnlock(ctx);
+    if (s->transientVars) GlueMemRelease(mid(s->transientVars));
+    s->transientVars = 0;
+    const char* name = slave.timerName ? static_cast<const char*>(NqMidGetPtr(mid(slave.timerName))) : nullptr;
+    if (name && *name && slave.timerValue >= 0) ShowSetTimerVariable(name, uint32_t(slave.timerValue));
+}
+
 void ShowSuspend(int32_t showNothing) {
     ShowState* s = ShowGetState();
     if (!s || !s->enabled) return;

@@ -225,6 +225,31 @@ TEST_F(Show, SuspendAndResume) {
     ShowResume();
 }
 
+// The shown page's timer variable comes from its context's card timer: set while it has one,
+// gone when it has none.
+TEST_F(Show, TransientVariablesFollowTheCardTimer) {
+    NqMID* ctx = context();
+    s()->shownContext = ptr_word(ctx);
+    NavContextRetain(ctx); // the page's own reference, dropped with the page
+    s()->shown = 1;
+    NqMID* name = GlueMemNewFromBytes("t", 2);
+    NavContext* c = NavContextLock(ctx);
+    c->slave.timerName = ptr_word(name);
+    c->slave.timerValue = 2500;
+    NavContextUnlock(ctx);
+    ShowUpdateVars();
+    EXPECT_STREQ(VarsFindValueAny(ShowTransientVars(), "t"), "25");
+    c = NavContextLock(ctx);
+    c->slave.timerValue = -1;
+    c->slave.timerName = 0;
+    NavContextUnlock(ctx);
+    ShowUpdateVars();
+    EXPECT_EQ(VarsFindValueAny(ShowTransientVars(), "t"), nullptr);
+    GlueMemRelease(name);
+    ShowContext(0);
+    EXPECT_EQ(s()->shownContext, 0u);
+}
+
 // The card timer's remaining time in tenths of a second under the timer's variable name.
 TEST_F(Show, TimerVariable) {
     const struct {
