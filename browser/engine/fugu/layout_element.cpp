@@ -60,7 +60,8 @@ void read_vertical_align(const LayoutState* state, const LayoutNode* node, uint3
 // The marker style of a list from its "list-style-type" (or the "type" attribute).
 uint8_t list_style(const LayoutState* state, const LayoutNode* node, bool ordered) {
     char v[32];
-    if (LayoutProperty(state, node->desc, kPropListStyleType, v, sizeof v)) {
+    if (LayoutProperty(state, node->desc, kPropListStyleType, v, sizeof v) ||
+        LayoutProperty(state, node->desc, kPropType, v, sizeof v)) {
         static const struct {
             const char* name;
             uint8_t style;
@@ -136,12 +137,15 @@ void LayoutAccessKey(DrawList* drawList, LayoutNode* node, LayoutState* state) {
     char keys[32];
     if (node->kind == kKindAnchor || node->kind == kKindA) {
         // Links take their keys at their start, without an access-key item.
-        if (LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys))
+        if (LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys) ||
+            LayoutProperty(state, node->desc, kPropAccessKeyAttr, keys, sizeof keys))
             AccessKeyParse(node, state, keys);
         return;
     }
     if (node->kind >= 30 && node->kind <= 102) return;
-    if (!LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys)) return;
+    if (!LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys) &&
+        !LayoutProperty(state, node->desc, kPropAccessKeyAttr, keys, sizeof keys))
+        return;
     LayoutNode item = *node;
     item.kind = kKindAccessKey;
     LayoutAddElement(state, &item, 0, drawList, 0, nullptr);

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/css/css_neighbours.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -139,6 +140,12 @@ const char* LayoutTagName(WBXMLDoc* doc, int32_t desc) {
     if (!name) return "";
     if (name[0] == 'p' && name[1] == ':') name += 2;
     return name;
+}
+
+// The element an open element's snapshot (an item of the state's ancestors) stands for.
+int32_t LayoutSnapshotElement(uint32_t snapshot) {
+    const auto* s = snapshot ? static_cast<const LayoutSnapshot*>(NqMidGetPtr(mid(snapshot))) : nullptr;
+    return s ? s->node.desc : -1;
 }
 
 bool LayoutProperty(const LayoutState* state, int32_t desc, int32_t property, char* out,
