@@ -56,8 +56,9 @@ uint32_t ShowLoadStyleSheet(const char* relativeUrl, int32_t fetch, int32_t* sta
     g_fetches++;
     int32_t got = 0;
     uint32_t text = g_fetcher(url, &got);
-    if (g_keptCount < kKept) g_kept[g_keptCount++] = {url, text};
     if (status) *status = text ? 2 : got;
+    if (g_keptCount == kKept) return text; // not kept: the caller's
+    g_kept[g_keptCount++] = {url, text};
     return copy(text);
 }
 

@@ -67,6 +67,7 @@ TEST_F(Css, CommentsStringsAndMarkupCommentsAreNotRules) {
         {"unterminated string", sheet("p { color: red } div { font-family: 'x } p { color: green }"), "<p title=\"k\">x</p>", "k", kCssColor, "red"},
         // A statement beyond the buffer is dropped whole, never cut into a shorter one.
         {"overlong statement", (sheet("p { color: red } p { margin-top: " + longValue + "; color: green }")), "<p title=\"k\">x</p>", "k", kCssColor, "red"},
+        {"overlong statement not cut into a shorter rule", (sheet("p { color: red } p { color: green; font-family: " + longValue + " }")), "<p title=\"k\">x</p>", "k", kCssColor, "red"},
         {"rule after an overlong one", (sheet("p { font-family: " + longValue + " } p { color: green }")), "<p title=\"k\">x</p>", "k", kCssColor, "green"},
         {"carriage returns", sheet("p\r\n{\r\ncolor:\r\nred\r\n}"), "<p title=\"k\">x</p>", "k", kCssColor, "red"},
     };
