@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/table.h" // kKindBackground
 
-enum : uint8_t { kKindBackground = 4, kKindChannel = 95 };
+enum : uint8_t { kKindChannel = 95 };
 enum : int32_t { kSideT = 0, kSideB = 1, kSideL = 2, kSideR = 3 }; // top, bottom, left, right
 
 // The box record; the background and span drawables start with a copy of it.

@@ -313,7 +313,7 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
         state->marqueeCount++;
     }
     switch (k) {
-    case kKindA: case kKindAnchor:
+    case kKindAnchor: // an a without href (kKindA) names a place, it links nowhere
         state->linkElement = uint32_t(node->desc);
         break;
     case kKindTd: case kKindTh:

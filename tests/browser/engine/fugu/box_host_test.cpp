@@ -228,3 +228,61 @@ TEST_F(Boxes, ALaidOutBlockWithABackgroundGetsABoxAroundItsLines) {
             EXPECT_GE(b.y, bg.y + bg.h + 5);
         }
 }
+
+TEST_F(Boxes, ElementKindsFollowNamesTypesAndDisplay) {
+    ASSERT_TRUE(page_with("<style>.gone { display: none }</style>",
+                          "<form><INPUT type=\"text\" title=\"input\"/><input type=\"hidden\" disabled=\"disabled\" title=\"hd\"/>"
+                          "<input type=\"hidden\" title=\"h\"/><input type=\"SUBMIT\" class=\"gone\" title=\"s\"/>"
+                          "<input type=\"reset\" style=\"display: none\" title=\"r\"/><input type=\"checkbox\" title=\"c\"/>"
+                          "<textarea title=\"t\">x</textarea></form><p class=\"gone\" title=\"p\">x</p>"
+                          "<a name=\"n\" title=\"a\">x</a><a href=\"#n\" title=\"l\">y</a><blorp title=\"u\">z</blorp>"));
+    const struct {
+        const char* key;
+        uint8_t kind;
+    } cases[] = {{"input", 30}, {"hd", kKindHidden}, {"h", 33}, {"s", 34}, {"r", 35}, {"c", 32},
+                 {"t", 30},     {"p", kKindHidden},  {"a", 44}, {"l", 43}, {"u", kKindOther}};
+    for (const auto& c : cases) {
+        LayoutNode n = node(c.key, 0);
+        ASSERT_GE(n.desc, 0) << c.key;
+        LayoutClassifyNode(&n, word_ptr<WBXMLDoc>(probe_.doc), probe_.style, probe_.ancestors, 0);
+        EXPECT_EQ(n.kind, c.kind) << c.key;
+    }
+}
+
+TEST_F(Boxes, TextStylesTakeColoursWeightsAndLinkStates) {
+    ASSERT_TRUE(page_with("<style>p { color: #123456 } .w { font-weight: bold; font-style: italic; "
+                          "text-decoration: underline } a:link { color: #00aa00 } a:visited { color: #aa0000 }</style>",
+                          "<p title=\"p\">x</p><span class=\"w\" title=\"w\">y</span>"
+                          "<a href=\"other.html\" title=\"l\">z</a><a href=\"page.html#top\" title=\"v\">v</a>"
+                          "<a href=\"next.html\" style=\"color: #0000aa\" title=\"c\">c</a><h6 title=\"h\">h</h6>"));
+    layout_standin_set_base("http://h/d/page.html");
+    const struct {
+        const char* key;
+        uint8_t kind;
+        uint32_t colour;
+        uint32_t fontBits;
+    } cases[] = {
+        {"p", kKindP, 0x123456, 0},
+        {"w", kKindSpan, 0x000000, kAttrBold | kAttrItalic | kAttrUnderline},
+        {"l", kKindAnchor, 0x00AA00, kAttrUnderline},
+        {"v", kKindAnchor, 0xAA0000, kAttrUnderline}, // the page itself counts as visited
+        {"c", kKindAnchor, 0x00AA00, kAttrUnderline}, // the link state's colour over color
+        {"h", 16, 0x000000, kAttrBold},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        probe_.textAttr = TextAttr{2, 0, 0x000000, 0xFFFFFFFF, 0x0000FF};
+        LayoutNode n = node(c.key, c.kind);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ(probe_.textAttr.color, c.colour);
+        EXPECT_EQ(probe_.textAttr.font & (kAttrBold | kAttrItalic | kAttrUnderline), c.fontBits);
+    }
+    // Without a sheet's link colours: blue, red once visited.
+    ASSERT_TRUE(page_with("", "<a href=\"other.html\" title=\"l\">z</a><a href=\"page.html\" title=\"v\">v</a>"));
+    for (const auto& [key, colour] : {std::pair{"l", 0x0000FFu}, std::pair{"v", 0xFF0000u}}) {
+        probe_.textAttr = TextAttr{2, 0, 0x000000, 0xFFFFFFFF, 0x0000FF};
+        LayoutNode n = node(key, kKindAnchor);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ(probe_.textAttr.color, colour) << key;
+    }
+}
