@@ -44,6 +44,8 @@ struct CssRule {
     uint32_t decls;    // CssDeclList handle or 0
     uint32_t next;
     uint8_t flags; // bit 0 '.' inside a qualifier, bit 1 ':'
+    uint8_t qualified; // some part carries a qualifier
+    uint8_t mask[10];  // the selector's property bits, kept with the rule for the search
 };
 struct CssRuleList {
     uint16_t code;
@@ -65,6 +67,8 @@ struct CssDocStyle {
     uint32_t attrText;
     int32_t listElement; // -1 none
     uint32_t listCache;
+    int32_t codes[32]; // its nearest ancestors' element codes, nearest last
+    int32_t codeCount;
     int32_t idElement; // -1 none
     uint32_t id, cls;
     uint32_t sequence;
@@ -110,9 +114,10 @@ bool CssSelectorEqual(uint32_t a, uint32_t b);
 int32_t CssAddRule(int32_t styleAttr, uint32_t style, uint32_t selector, int32_t property,
                    uint32_t value);
 void CssRuleListFree(uint32_t list);
-// The winner of one list for an element, or 0.
+// The winner of one list for an element whose ancestors have the element codes given (nearest
+// last), or 0.
 uint32_t CssBestRule(const char* id, const char* cls, const char* pseudo, uint32_t list,
-                     WBXMLDoc* doc, const int32_t* ancestors, int32_t count, int32_t property);
+                     const int32_t* codes, int32_t count, int32_t property);
 // Does a class qualifier name the element's class (all names of a several-name qualifier)?
 bool CssClassMatches(const char* qualifier, bool multi, const char* cls);
 int32_t CssCodeOfName(WBXMLDoc* doc, const char* name, int32_t length); // -1 none

@@ -84,11 +84,39 @@ int32_t CssElementCode(WBXMLDoc* doc, int32_t element) {
     return 0xFD00 | literal_number(name, int32_t(strlen(name)));
 }
 
+int32_t code_of_name(WBXMLDoc* doc, const char* buffer, int32_t length);
+
 int32_t CssCodeOfName(WBXMLDoc* doc, const char* name, int32_t length) {
     if (length <= 0 || length > 63) return -1;
     char buffer[72];
     memcpy(buffer, name, size_t(length));
     buffer[length] = 0;
+    // The names a sheet repeats, remembered with the code pages they were found in.
+    static struct {
+        WBXMLPageSlot pages[kWBXMLMaxSlots];
+        uint8_t tagSlots;
+        char name[24];
+        int32_t code;
+    } cache[16];
+    static uint32_t next = 0;
+    if (length < 24)
+        for (const auto& c : cache)
+            if (c.tagSlots == doc->tagSlots && !strcmp(c.name, buffer) &&
+                !memcmp(c.pages, doc->pages, sizeof c.pages))
+                return c.code;
+    int32_t code = code_of_name(doc, buffer, length);
+    if (length < 24) {
+        auto& c = cache[next++ % 16];
+        memcpy(c.pages, doc->pages, sizeof c.pages);
+        c.tagSlots = doc->tagSlots;
+        memcpy(c.name, buffer, size_t(length) + 1);
+        c.code = code;
+    }
+    return code;
+}
+
+int32_t code_of_name(WBXMLDoc* doc, const char* buffer, int32_t length) {
+    const char* name = buffer;
     uint32_t token = WBXMLTagTokenFromName(doc, buffer);
     if (token == 0xFFFF) {
         // Tags of the engine's WML pages carry their prefix.
@@ -296,6 +324,7 @@ int32_t CssAddRule(int32_t styleAttr, uint32_t style, uint32_t selector, int32_t
         r->specificity = CssSpecificity(selector, &r->flags);
         r->order = ++st->sequence;
         r->selector = selector;
+        for (const CssPart& part : sel->parts) r->qualified |= part.qualKind != kCssQualNone;
         CssSelectorRetain(selector);
         r->next = l->rules;
         l->rules = rule;
@@ -307,6 +336,7 @@ int32_t CssAddRule(int32_t styleAttr, uint32_t style, uint32_t selector, int32_t
         return 0;
     }
     set_bit(css_rec<CssSelector>(r->selector)->mask, property);
+    set_bit(r->mask, property);
     return 1;
 }
 
@@ -338,11 +368,11 @@ bool CssClassMatches(const char* q, bool multi, const char* cls) {
 
 namespace {
 
-bool ancestors_match(const CssSelector* s, WBXMLDoc* doc, const int32_t* anc, int32_t count) {
+bool ancestors_match(const CssSelector* s, const int32_t* codes, int32_t count) {
     int32_t i = 1, h = count - 1;
     while (i < kCssParts && s->parts[i].code != 0) {
         if (h < 0) return false;
-        if (CssElementCode(doc, anc[h]) == s->parts[i].code) {
+        if (codes[h] == s->parts[i].code) {
             i++;
             h--;
         } else if (s->parts[i].child) {
@@ -399,15 +429,17 @@ bool qualifiers_match(const CssSelector* s, const CssRule* r, const char* id, co
 } // namespace
 
 uint32_t CssBestRule(const char* id, const char* cls, const char* pseudo, uint32_t list,
-                     WBXMLDoc* doc, const int32_t* anc, int32_t count, int32_t property) {
+                     const int32_t* codes, int32_t count, int32_t property) {
     if (!list) return 0;
+    const bool given = *id || *cls || *pseudo;
     uint32_t best = 0;
     uint32_t bestSpec = 0, bestOrder = 0;
     for (uint32_t rule = css_rec<CssRuleList>(list)->rules; rule; rule = css_rec<CssRule>(rule)->next) {
         const CssRule* r = css_rec<CssRule>(rule);
+        if (!has_bit(r->mask, property)) continue;
+        if (r->qualified ? !given : *pseudo) continue; // qualifiers need something to match
         const CssSelector* s = css_rec<CssSelector>(r->selector);
-        if (!has_bit(s->mask, property)) continue;
-        if (!ancestors_match(s, doc, anc, count)) continue;
+        if (!ancestors_match(s, codes, count)) continue;
         if (!qualifiers_match(s, r, id, cls, pseudo)) continue;
         if (!best || r->specificity > bestSpec || (r->specificity == bestSpec && r->order > bestOrder)) {
             best = rule;

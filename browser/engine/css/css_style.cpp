@@ -74,9 +74,12 @@ uint32_t attribute(WBXMLDoc* doc, int32_t element, const char* name) {
     if (!doc || WBXMLDescKind(element) != kWBXMLElement || !WBXMLDescHasAttributes(element)) return 0;
     WBXMLDesc a = WBXMLFindAttribute(doc, element, name);
     if (!a) return 0;
+    // Short values through a buffer on the stack; longer ones as the reader gives them.
+    char buffer[256];
+    int32_t n = WBXMLGetAttributeValue(doc, a, buffer, sizeof buffer);
+    if (n >= 0 && n < int32_t(sizeof buffer) - 1) return css_text(buffer, int32_t(strlen(buffer)));
     NqMID* m = WBXMLAttributeValueMID(doc, a);
     if (!m) return css_blank(0);
-    // Copied into an engine handle so that every value is released the same way.
     uint32_t h = css_text(static_cast<const char*>(NqMidGetPtr(m)),
                           int32_t(strnlen(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m)))));
     NqMidUnref(m);
@@ -430,13 +433,19 @@ uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, cons
     }
     if (s->listElement != element) {
         s->listElement = element;
+        if (count > 32) {
+            anc += count - 32;
+            count = 32;
+        }
+        for (int32_t i = 0; i < count; i++) s->codes[i] = CssElementCode(doc, anc[i]);
+        s->codeCount = count;
         int32_t code = CssElementCode(doc, element);
         uint32_t list = s->lists;
         while (list && css_rec<CssRuleList>(list)->code != code) list = css_rec<CssRuleList>(list)->next;
         s->listCache = list;
     }
     uint32_t typed = s->listCache && s->listCache != s->universal
-                         ? CssBestRule(id, cls, pseudo, s->listCache, doc, anc, count, asked)
+                         ? CssBestRule(id, cls, pseudo, s->listCache, s->codes, s->codeCount, asked)
                          : 0;
     uint32_t winner = typed;
     if (universal && (!typed || css_rec<CssRule>(typed)->specificity < css_rec<CssRule>(universal)->specificity))
