@@ -74,6 +74,8 @@ void close_card_window(UIContext* ui, int32_t index) {
     if (gListener && gListener->windowClosed) gListener->windowClosed(id);
 }
 
+int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style);
+
 // Lays a window out afresh from its history record: 0 when the layout could not complete
 // (the record's card state is kept for the next one), -1 when nothing could be laid out.
 int32_t layout_window(UIContext* ui, int32_t index, const UIHistoryRecord* r, int32_t n) {
@@ -125,6 +127,14 @@ int32_t layout_window(UIContext* ui, int32_t index, const UIHistoryRecord* r, in
         if (!lw) return -1;
         w->layoutWindow = ptr_word(lw);
     }
+    return run_layout(ui, index, r->docVars, r->cardState, 0);
+}
+
+// Lays window index out into its draw list: the document variables, the card state to restore
+// (the window's kept one first) and a computed style to reuse (one reference passes). 0 when the
+// layout could not complete (the card state is kept for the next one), 1 when it did.
+int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style) {
+    UIWindow* w = &ui->windows[index];
     // The layout runs in the budget's reserve mode with the bottom deck counted; an engine
     // without a memory region (a host tool) has no budget to keep.
     bool budget = UIMemGetRecord()->budget > 0;
@@ -137,18 +147,19 @@ int32_t layout_window(UIContext* ui, int32_t index, const UIHistoryRecord* r, in
     LayoutRequest request{};
     request.mode = 0;
     request.window = w->layoutWindow;
-    request.variables = r->docVars;
-    request.savedState = w->statePending ? w->pendingStateMID : r->cardState;
+    request.variables = docVars;
+    request.savedState = w->statePending ? w->pendingStateMID : cardState;
+    request.styleSheet = style;
     int32_t result = LayoutDocument(list_of(w), &card, &w->doc, &request);
     if (budget) UIMemSetReserveMode(0);
     w->laidOut++;
     if (gListener && gListener->cardLaidOut) gListener->cardLaidOut(index);
     if (result == 0) {
-        if (r->cardState && !w->statePending) {
+        if (cardState && !w->statePending) {
             w->statePending = 1;
-            w->pendingStateMID = r->cardState;
-            GlueMemRetain(mid(r->cardState));
-            FuguObjectRetain(mid(r->cardState));
+            w->pendingStateMID = cardState;
+            GlueMemRetain(mid(cardState));
+            FuguObjectRetain(mid(cardState));
         }
         return 0;
     }
@@ -273,6 +284,32 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
         UICardPaint(list_of(&ui->windows[paintFrom]), -1, -1, nullptr, 1);
     (void)restored;
     UIMemCheckpoint();
+    UIContextLeave();
+}
+
+void UICardRelayout(uint32_t context) {
+    UIContext* ui = UIGetContext();
+    if (!ui) return;
+    if (!NQ_CHECK_MSG(ui->numWindows > 0,
+                      "(*((*browser_globals_ptr).wm.uicontxt.GUIContextPtr)).uictx_numWindows"))
+        return;
+    UIContextEnter();
+    int32_t index = ui->numWindows - 1;
+    UIWindow* w = &ui->windows[index];
+    DrawList* list = list_of(w);
+    if (!context || w->context != context || !list || !w->laidOut) {
+        UIContextLeave();
+        return;
+    }
+    // The list's computed style passes to the layout, which builds it again when its sheets
+    // changed; the list is emptied without it.
+    uint32_t style = list->style;
+    list->style = 0;
+    clear_list(ui, w);
+    run_layout(ui, index, w->docVarsMID, 0, style);
+    w = &ui->windows[index];
+    w->needImages = w->needStyle = 0;
+    UICardPaint(list_of(w), -1, -1, nullptr, 1);
     UIContextLeave();
 }
 

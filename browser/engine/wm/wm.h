@@ -141,6 +141,9 @@ void UIContextChanged(uint32_t context, int32_t images, int32_t style, int32_t i
 int32_t UIContextIsTop(uint32_t context);
 // The context's style changed: the top window reloads it now, a lower one at the next show.
 void UIContextStyleChanged(uint32_t context);
+// Lays the top window out again in place when it shows the context (its kept card state, its
+// variables and its computed style, which the layout builds again when the sheets changed).
+void UICardRelayout(uint32_t context);
 void UICardPaint(DrawList* list, int32_t first, int32_t second, const void* clip,
                  int32_t invalidateOnly);
 void UIRepaintAll();

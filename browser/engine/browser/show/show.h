@@ -51,10 +51,11 @@ struct ShowState {
     ShowCounters counters[kShowMaxCounters];
     ShowSheet sheets[kShowMaxSheets];
     int32_t numSheets;
+    int32_t sheetsChanged; // a sheet or an import of the shown page arrived since its style was built
     uint32_t selfMID;
 };
 
-ShowState* ShowGetState(); // null without a running engine
+ShowState* ShowGetState(); // the engine's record, else the host record while open, else null
 void ShowInit();           // at the engine's start
 void ShowShutdown();
 
@@ -89,6 +90,23 @@ uint32_t ShowLoadStyleSheet(const char* relativeUrl, int32_t fetch, int32_t* sta
 void ShowStyleSheetReply(NqMID* action, int32_t status, NqMID* headers);
 void ShowStyleSheetError(NqMID* action, int32_t code, NqMID* headers);
 void ShowReleasePage(); // drops the page's requests, sheets and variables
+// What the style module reads of the shown page: whether its sheets changed since its style was
+// built (0 without a record: nothing arrived), the mark set or cleared, its sheet requests in
+// flight, its base URL ("" none) and the shown context (0 none).
+int32_t ShowStyleSheetsChanged();
+void ShowSetStyleSheetsChanged(int32_t changed);
+int32_t ShowStyleSheetRequests();
+const char* ShowPageBaseUrl();
+uint32_t ShowShownContext();
+
+// The synchronous road of a host tool that lays pages out itself (browse page): sheets come
+// from a source (absolute URL, status out; a new text handle or 0), each URL asked once and kept
+// for the page like a request's reply. Without a running engine ShowHostOpen also opens a show
+// record of its own, which ShowHostClose releases with the page.
+using ShowSheetSource = uint32_t (*)(const char* url, int32_t* status);
+void ShowHostOpen(ShowSheetSource source);
+void ShowHostClose();
+ShowSheetSource ShowGetSheetSource();
 
 // The security indicator: the shown page's mode and whether the network validated its
 // certificate chain; the state follows from them (2 only for a validated chain).

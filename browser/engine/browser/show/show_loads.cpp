@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
-#include "browser/engine/browser/neighbours/css_loader.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/css/css.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
 #include "browser/engine/framework/request/url.h"
@@ -64,8 +64,7 @@ void sheet_ended(NqMID* action, int32_t status) {
     GlueMemUnlock(action);
     if (status >= 200 && status < 300 && entity) {
         GlueMemRetain(mid(entity));
-        sheet->text = entity;
-        GlueMemRetain(mid(entity));
+        sheet->text = entity; // the loader reads it; the page keeps it
         CssLoadImportedSheet(entity);
     }
     GlueMemRelease(action);
@@ -178,6 +177,24 @@ uint32_t ShowLoadStyleSheet(const char* relativeUrl, int32_t fetch, int32_t* sta
         *status = 8;
         return 0;
     }
+    if (ShowSheetSource source = ShowGetSheetSource()) {
+        // The host's road: asked now, its answer kept for the page (none: requested earlier).
+        int32_t got = 3;
+        uint32_t text = source(static_cast<const char*>(NqMidGetPtr(url)), &got);
+        GlueMemRelease(url);
+        ShowSheet* sheet = &s->sheets[s->numSheets++];
+        memset(sheet, 0, sizeof *sheet);
+        sheet->key = key;
+        sheet->text = text;
+        sheet->done = 1;
+        if (!text) {
+            *status = got == 2 ? 3 : got;
+            return 0;
+        }
+        GlueMemRetain(mid(text));
+        *status = 2;
+        return text;
+    }
     RequestAction record{};
     record.request.urlMID = ptr_word(url);
     record.request.requestType = kRequestGet;
@@ -207,6 +224,22 @@ void ShowStyleSheetError(NqMID* action, int32_t, NqMID*) {
     sheet_ended(action, 0);
 }
 
+int32_t ShowStyleSheetsChanged() {
+    ShowState* s = ShowGetState();
+    return s ? s->sheetsChanged : 0;
+}
+
+void ShowSetStyleSheetsChanged(int32_t changed) {
+    if (ShowState* s = ShowGetState()) s->sheetsChanged = changed ? 1 : 0;
+}
+
+int32_t ShowStyleSheetRequests() {
+    ShowState* s = ShowGetState();
+    if (!s || !s->shownContext) return 0;
+    ShowCounters* c = ShowCountersOf(s->shownContext);
+    return c ? c->cssRequestCount : 0;
+}
+
 void ShowReleasePage() {
     ShowState* s = ShowGetState();
     if (!s) return;
@@ -221,4 +254,5 @@ void ShowReleasePage() {
     if (s->base) GlueMemRelease(mid(s->base));
     s->base = 0;
     s->limitReached = 0;
+    s->sheetsChanged = 1;
 }

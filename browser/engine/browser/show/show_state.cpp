@@ -17,6 +17,10 @@
 namespace {
 
 const ShowListener* gListener;
+// The record of a host tool's road while no engine runs, and the road's sheet source.
+ShowState gHostRecord;
+int32_t gHostOpen;
+ShowSheetSource gSheetSource;
 
 NqMID* mid(uint32_t w) {
     return word_ptr<NqMID>(w);
@@ -42,7 +46,30 @@ void ShowSetListener(const ShowListener* listener) {
 }
 
 ShowState* ShowGetState() {
-    return browser_globals_ptr ? word_ptr<ShowState>(browser_globals_ptr->showState) : nullptr;
+    if (browser_globals_ptr && browser_globals_ptr->showState)
+        return word_ptr<ShowState>(browser_globals_ptr->showState);
+    return gHostOpen ? &gHostRecord : nullptr;
+}
+
+void ShowHostOpen(ShowSheetSource source) {
+    gSheetSource = source;
+    if (gHostOpen || (browser_globals_ptr && browser_globals_ptr->showState)) return;
+    memset(&gHostRecord, 0, sizeof gHostRecord);
+    gHostRecord.enabled = 1;
+    gHostRecord.showAllowed = 1;
+    gHostRecord.sheetsChanged = 1;
+    gHostOpen = 1;
+}
+
+void ShowHostClose() {
+    gSheetSource = nullptr;
+    if (!gHostOpen) return;
+    if (!browser_globals_ptr || !browser_globals_ptr->showState) ShowReleasePage();
+    gHostOpen = 0;
+}
+
+ShowSheetSource ShowGetSheetSource() {
+    return gSheetSource;
 }
 
 void ShowInit() {
@@ -119,6 +146,17 @@ void ShowSetPageBase(const char* base) {
         NqMID* m = GlueMemNewFromBytes(base, int32_t(strlen(base)) + 1);
         s->base = m ? ptr_word(m) : 0;
     }
+}
+
+const char* ShowPageBaseUrl() {
+    ShowState* s = ShowGetState();
+    const char* base = s && s->base ? static_cast<const char*>(NqMidGetPtr(mid(s->base))) : nullptr;
+    return base ? base : "";
+}
+
+uint32_t ShowShownContext() {
+    ShowState* s = ShowGetState();
+    return s ? s->shownContext : 0;
 }
 
 NqMID* ShowResolveUrl(const char* relativeUrl) {

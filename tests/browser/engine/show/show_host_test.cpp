@@ -2,7 +2,6 @@
 // through the glue's network start, the security indicator and the splash on a fake clock.
 #include "tests/browser/engine/show/show_fixture.h"
 
-#include "browser/engine/browser/neighbours/css_loader.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -117,7 +116,6 @@ NqMID* start_action(const RequestAction* record) {
 // A sheet is requested once; while it runs it answers 3; a 2xx reply hands its text to the
 // loader and later loads answer 2 with it; a reply outside 2xx drops the text.
 TEST_F(Show, StyleSheetsOfThePage) {
-    css_standin_reset();
     gStarted.clear();
     gUrls.clear();
     ShowSetPageBase("http://h.example/d/page.wml");
@@ -153,10 +151,15 @@ TEST_F(Show, StyleSheetsOfThePage) {
     GlueMemRetain(actions[0]); // the network's own references, dropped below
     GlueMemRetain(actions[1]);
     const auto* table = word_ptr<RequestBlockTable>(gStarted[0].block);
+    ShowSetStyleSheetsChanged(0);
     table->success(actions[0], 200, nullptr);
+    // The loader marked the sheets changed; one request is still in flight.
+    EXPECT_EQ(ShowStyleSheetsChanged(), 1);
+    EXPECT_EQ(ShowStyleSheetRequests(), 1);
+    ShowSetStyleSheetsChanged(0);
     table->success(actions[1], 404, nullptr);
-    EXPECT_EQ(css_standin_sheets(), 1);
-    EXPECT_STREQ(css_standin_last_sheet(), "p { color: red }");
+    EXPECT_EQ(ShowStyleSheetsChanged(), 0); // nothing handed over
+    EXPECT_EQ(ShowStyleSheetRequests(), 0);
     EXPECT_EQ(ShowCountersOf(ptr_word(ctx))->cssRequestCount, 0);
     uint32_t got = ShowLoadStyleSheet("a.css", 1, &status);
     EXPECT_EQ(status, 2);
@@ -170,6 +173,79 @@ TEST_F(Show, StyleSheetsOfThePage) {
         GlueMemRelease(a);
     }
     glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+}
+
+// The text colour of the first text drawable of the top card.
+uint32_t top_text_colour() {
+    DrawList* list = UICardGetDrawList();
+    if (!list) return 0xDEAD;
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        bool text = d && d->type == kKindText;
+        uint32_t colour = text ? d->attr.color & 0xFFFFFF : 0;
+        DrawListUnlockItem(list, i);
+        if (text) return colour;
+    }
+    return 0xDEAD;
+}
+
+// The reply of a started sheet request: its body as the action's entity (the network's
+// reference kept until the test drops it).
+NqMID* answer(NqMID* action, const char* body, int32_t status) {
+    NqMID* entity = GlueMemNewFromBytes(body, int32_t(strlen(body)) + 1);
+    static_cast<RequestAction*>(NqMidGetPtr(action))->document.entityMID = ptr_word(entity);
+    GlueMemRetain(action);
+    word_ptr<RequestBlockTable>(gStarted[0].block)->success(action, status, nullptr);
+    return entity;
+}
+
+// A linked sheet whose import arrives later: the card shown keeps its first style until the
+// last of the page's sheet requests ends, then card display lays it out again in place with the
+// style the import brings.
+TEST_F(Show, AnImportArrivingLaterLaysTheCardOutAgain) {
+    gStarted.clear();
+    gUrls.clear();
+    glue_standin_set_net(start_action, nullptr);
+    ShowSetPageBase("http://h.example/d/page.html");
+    NqMID* ctx = context();
+    s()->shownContext = ptr_word(ctx);
+    uint32_t root = 0;
+    NqMID* d = deck("<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                    "<title>t</title><link rel=\"stylesheet\" type=\"text/css\" href=\"a.css\"/>"
+                    "<style type=\"text/css\">p { color: #00ff00 }</style></head>"
+                    "<body><p>styled text</p></body></html>",
+                    &root);
+    // The page's root element stands for the card.
+    WBXMLDoc doc;
+    const auto* bytes = static_cast<const uint8_t*>(NqMidGetPtr(d));
+    ASSERT_TRUE(WmlDocOpen(&doc, bytes, GlueGetMIDSize(d)));
+    root = uint32_t(WBXMLGetRoot(&doc));
+    UIShow(records({record(ctx, 3, d, root)}), 1, 0);
+    EXPECT_EQ(events(), "open 1 3, layout 0, paint 0");
+    EXPECT_EQ(top_text_colour(), 0x00FF00u);
+    int32_t status = -1;
+    if (gStarted.empty()) { // not asked by the layout
+        EXPECT_EQ(ShowLoadStyleSheet("a.css", 1, &status), 0u);
+    }
+    ASSERT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.css"}));
+    NqMID* first = word_ptr<NqMID>(s()->sheets[0].action);
+    NqMID* firstBody = answer(first, "@import url(b.css); p { margin-top: 1px }", 200);
+    // The import is asked for; the card waits for it.
+    ASSERT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.css", "http://h.example/d/b.css"}));
+    EXPECT_EQ(ShowStyleSheetRequests(), 1);
+    EXPECT_EQ(events(), "");
+    EXPECT_EQ(top_text_colour(), 0x00FF00u);
+    NqMID* second = word_ptr<NqMID>(s()->sheets[1].action);
+    NqMID* secondBody = answer(second, "body p { color: #ff0000 }", 200);
+    EXPECT_EQ(ShowStyleSheetRequests(), 0);
+    EXPECT_EQ(events(), "layout 0, paint 0");
+    EXPECT_EQ(top_text_colour(), 0xFF0000u);
+    EXPECT_EQ(ShowStyleSheetsChanged(), 0); // the new style was built
+    for (NqMID* m : {firstBody, secondBody, first, second})
+        GlueMemRelease(m);
+    glue_standin_set_net(nullptr, nullptr);
+    UIShow(nullptr, 0, 0);
     ShowReleasePage();
 }
 
