@@ -10,6 +10,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
 #include "browser/engine/framework/request/url.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -66,6 +67,9 @@ void sheet_ended(NqMID* action, int32_t status) {
         GlueMemRetain(mid(entity));
         sheet->text = entity; // the loader reads it; the page keeps it
         CssLoadImportedSheet(entity);
+    } else if (s->sheetsChanged && ShowStyleSheetRequests() == 0) {
+        // The last request failed after others arrived: their style is laid out now.
+        UICardRelayout(s->shownContext);
     }
     GlueMemRelease(action);
 }

@@ -249,6 +249,46 @@ TEST_F(Show, AnImportArrivingLaterLaysTheCardOutAgain) {
     ShowReleasePage();
 }
 
+// Two linked sheets: the first arrives while the second runs, then the second fails. The
+// failure ends the page's last request, so the card is laid out again with the first sheet.
+TEST_F(Show, TheLastSheetFailingStillLaysOutWhatArrived) {
+    gStarted.clear();
+    gUrls.clear();
+    glue_standin_set_net(start_action, nullptr);
+    ShowSetPageBase("http://h.example/d/page.html");
+    NqMID* ctx = context();
+    s()->shownContext = ptr_word(ctx);
+    uint32_t unused = 0;
+    NqMID* d = deck("<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                    "<title>t</title><link rel=\"stylesheet\" type=\"text/css\" href=\"a.css\"/>"
+                    "<link rel=\"stylesheet\" type=\"text/css\" href=\"b.css\"/></head>"
+                    "<body><p>styled text</p></body></html>",
+                    &unused);
+    WBXMLDoc doc;
+    ASSERT_TRUE(WmlDocOpen(&doc, static_cast<const uint8_t*>(NqMidGetPtr(d)), GlueGetMIDSize(d)));
+    UIShow(records({record(ctx, 3, d, uint32_t(WBXMLGetRoot(&doc)))}), 1, 0);
+    events();
+    int32_t status = -1;
+    for (const char* name : {"a.css", "b.css"})
+        if (gStarted.size() < 2) ShowLoadStyleSheet(name, 1, &status);
+    ASSERT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.css", "http://h.example/d/b.css"}));
+    const uint32_t before = top_text_colour();
+    NqMID* first = word_ptr<NqMID>(s()->sheets[0].action);
+    NqMID* second = word_ptr<NqMID>(s()->sheets[1].action);
+    NqMID* firstBody = answer(first, "p { color: #0000ff }", 200);
+    EXPECT_EQ(events(), "");
+    EXPECT_EQ(top_text_colour(), before);
+    NqMID* secondBody = answer(second, "p { color: #ff0000 }", 404);
+    EXPECT_EQ(ShowStyleSheetRequests(), 0);
+    EXPECT_EQ(events(), "layout 0, paint 0");
+    EXPECT_EQ(top_text_colour(), 0x0000FFu);
+    for (NqMID* m : {firstBody, secondBody, first, second})
+        GlueMemRelease(m);
+    glue_standin_set_net(nullptr, nullptr);
+    UIShow(nullptr, 0, 0);
+    ShowReleasePage();
+}
+
 // The indicator shows 2 only for a chain the network validated; a secure page without that
 // is partly secure; an unchanged state is not shown again unless forced.
 TEST_F(Show, SecurityIndicator) {
