@@ -45,6 +45,9 @@ void GlueMemFree(NqMID* mid) {
     while (NqMidGetLocks(mid)) NqMidUnlock(mid);
     NqMidDelete(mid);
 }
+int32_t GlueMemGetUseCount(NqMID* mid) {
+    return mid ? NqMidGetRefs(mid) : 0;
+}
 int32_t GlueMemResize(NqMID* mid, int32_t size, int32_t) {
     return NqMidResizeEx(mid, size, 3) ? 0 : -1;
 }

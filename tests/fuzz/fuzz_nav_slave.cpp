@@ -2,6 +2,7 @@
 // bytes choose the record (history and context deltas, fragment, binding, task action, event
 // tag, result and go flags), the rest is the deck. Every go a binding starts loads the same
 // deck again (the engine's loop page for "internal:loop"), so chains end on the loop guard.
+// The deck's cards are shown as a stack of windows by card display and painted in between.
 // After each input the engine is stopped: every handle it made must be gone.
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,10 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -93,6 +98,44 @@ void run_task(NqMID* ctx, int32_t, NqMID* url) {
 
 void no_dialog(uint32_t, const char*) {}
 
+// The deck's cards shown as a stack of windows (kinds from the head), twice, the top card
+// painted with a fragment, then the stack emptied.
+void show_cards(NqMID* ctx, const uint8_t* head) {
+    if (gDeckSize > 0xFFFF) return;
+    WBXMLDoc doc;
+    if (!WmlDocOpen(&doc, gDeck, int32_t(gDeckSize))) return;
+    uint32_t cards[3] = {};
+    int32_t n = 0;
+    WBXMLDesc root = WBXMLGetRoot(&doc);
+    for (WBXMLDesc c = WBXMLFirstChild(&doc, root); WBXMLDescIsNode(c) && n < 3;
+         c = WBXMLNextSibling(&doc, c))
+        if (WBXMLDescKind(c) == kWBXMLElement) cards[n++] = uint32_t(c);
+    if (n == 0) cards[n++] = uint32_t(root);
+    NqMID* deck = GlueMemNewFromBytes(gDeck, int32_t(gDeckSize));
+    NqMID* contexts[3] = {ctx, NavContextCreate(0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+                          NavContextCreate(0, 0, 0, nullptr, nullptr, nullptr, nullptr)};
+    NqMID* list = GlueMemAlloc(int32_t(3 * sizeof(UIHistoryRecord)), 0);
+    auto* r = static_cast<UIHistoryRecord*>(NqMidGetPtr(list));
+    for (int32_t i = 0; i < n; i++) {
+        r[i].context = ptr_word(contexts[i]);
+        r[i].kind = uint32_t(head[3 + i] % 5);
+        r[i].deck = ptr_word(deck);
+        r[i].cardWord = cards[i];
+        r[i].flags = kUIRecordUnchanged;
+    }
+    UIShow(list, n, head[6] % 3);
+    UIShow(list, n, head[6] % 3);
+    if (DrawList* top = UICardGetDrawList()) {
+        DrawListSetFragment(top, "a0");
+        DrawListPaint(top, -1, -1, nullptr, head[7] & 1);
+    }
+    UIShow(nullptr, 0, 0);
+    GlueMemRelease(list);
+    GlueMemRelease(deck);
+    NavContextRelease(contexts[1]);
+    NavContextRelease(contexts[2]);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -112,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char fragment[4] = {char('a' + head[0] % 4), char('0' + head[1] % 4), 0, 0};
     apply(ctx, gDeck, gDeckSize, "http://f.test/deck", head[0] & 0x80 ? fragment : "",
           head[2] & 1 ? kBindingEnterForward : 0);
+    show_cards(ctx, head);
     // A second outcome of every kind on the deck now current.
     NavContext* c = NavContextLock(ctx);
     uint32_t length = c->slave.reader.length;

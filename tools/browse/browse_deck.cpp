@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <strings.h>
@@ -15,6 +16,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -23,6 +25,9 @@
 #include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/util/vars.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
@@ -31,7 +36,7 @@
 #include "tools/browse/browse_sys_folder.h"
 
 const char kBrowseDeckUsage[] =
-    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--root DIR]\n"
+    "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--show] [--root DIR]\n"
     "        [--tls-root FILE]... [--proxy http://HOST:PORT]:\n"
     "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
     "        compiled, WMLC taken\n"
@@ -47,13 +52,20 @@ const char kBrowseDeckUsage[] =
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
     "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
     "        T table DEPTH COLS ROWS RESULT for each table tried as a grid, T box, T image,\n"
-    "        T accesskey KEY INDEX for each key bound to a box, T layout). Exit status 0; 2\n"
+    "        T accesskey KEY INDEX for each key bound to a box, T layout). With --show the\n"
+    "        engine starts with its splash and the current card is shown through card display\n"
+    "        before the state: T splash N for each splash screen (none with\n"
+    "        browser:splashtime=0), T window open ID KIND URL and T window close ID for each\n"
+    "        window of the stack, T card URL#CARD TITLE for each card laid out, T image URL\n"
+    "        STATUS for each picture fetched (once per URL) and at the end T security STATE\n"
+    "        (0 none, 1 partly secure, 2 secure). Exit status 0; 2\n"
     "        usage; 3 when a page is not a deck the engine can read.\n";
 
 namespace {
 
 int gStatus;
 bool gBoxes; // --boxes: the current card laid out after the state
+bool gShow;  // --show: the splash and card display
 std::string gUrl;
 const char kRecordFolder[] = "/sys/wappersist"; // the engine's persistent records
 
@@ -527,6 +539,72 @@ NqMID* print_boot(const RequestAction* record) {
     return nullptr;
 }
 
+// Card display's and show control's reports.
+std::string context_url(uint32_t context) {
+    if (!context) return "";
+    NqMID* url = NavContextGetUrl(word_ptr<NqMID>(context));
+    return mid_text(url);
+}
+
+void print_window_open(uint32_t id, int32_t kind, uint32_t context) {
+    printf("T window open %u %d %s\n", id, kind, context_url(context).c_str());
+}
+
+void print_window_close(uint32_t id) {
+    printf("T window close %u\n", id);
+}
+
+void print_card(int32_t index) {
+    UIContext* ui = UIGetContext();
+    if (!ui || index < 0 || index >= ui->numWindows) return;
+    UIWindow* w = &ui->windows[index];
+    NqMID* id = WBXMLGetAttributeValueMID(&w->doc, WBXMLDesc(w->cardWord), "id");
+    NqMID* title = WBXMLGetAttributeValueMID(&w->doc, WBXMLDesc(w->cardWord), "title");
+    printf("T card %s#%s %s\n", context_url(w->context).c_str(), mid_text(id).c_str(),
+           mid_text(title).c_str());
+    if (id) NqMidUnref(id);
+    if (title) NqMidUnref(title);
+}
+
+void print_splash(int32_t screen) {
+    printf("T splash %d\n", screen);
+}
+
+// Pictures of the shown cards: each URL fetched once.
+struct Picture {
+    std::string body, type;
+    int32_t status;
+};
+std::map<std::string, Picture> gPictures;
+
+uint32_t fetch_shown_picture(const char* url, int32_t* status, char* type, int32_t room) {
+    auto it = gPictures.find(url);
+    if (it == gPictures.end()) {
+        Picture p{"", "", 3};
+        BrowseHttpReply reply;
+        std::string error;
+        if (!strncmp(url, "http://", 7) && browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) &&
+            !reply.code) {
+            for (const auto& h : reply.headers)
+                if (!strcasecmp(h.first.c_str(), "Content-Type")) p.type = h.second.substr(0, h.second.find(';'));
+            if (reply.status == 200 && !reply.body.empty()) {
+                p.body = reply.body;
+                p.status = 2;
+            }
+        }
+        printf("T image %s %d\n", url, p.status);
+        it = gPictures.emplace(url, p).first;
+    }
+    *status = it->second.status;
+    snprintf(type, size_t(room), "%s", it->second.type.c_str());
+    if (it->second.status != 2) return 0;
+    NqMID* m = GlueMemNewFromBytes(it->second.body.data(), int32_t(it->second.body.size()));
+    return m ? ptr_word(m) : 0;
+}
+
+const UIShowListener kShowPrinter{print_window_open, print_window_close, print_card, nullptr};
+const ShowListener kSplashPrinter{print_splash, nullptr};
+
 void drain() {
     for (int i = 0; i < 1000 && !BrowserIdle(); i++) {
     }
@@ -669,6 +747,7 @@ int browse_deck(int argc, char** argv) {
         else if (!strcmp(argv[i], "--proxy") && i + 1 < argc) road.proxy = argv[++i];
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
+        else if (!strcmp(argv[i], "--show")) gShow = true;
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
             fputs(kBrowseDeckUsage, stderr);
@@ -716,7 +795,12 @@ int browse_deck(int argc, char** argv) {
     engine_core_standin_set_task_runner(run_task);
     engine_core_standin_set_go_continue(go_on);
     request_later_set_retry(retry_action);
+    if (gShow) {
+        UISetShowListener(&kShowPrinter);
+        ShowSetListener(&kSplashPrinter);
+    }
     BrowserInit(0, 0, "");
+    if (gShow) SplashStart(1);
     drain();
     NqMID* ctx = NavContextCurrent();
     load(ctx, url, "");
@@ -727,10 +811,20 @@ int browse_deck(int argc, char** argv) {
             rc = 2;
             break;
         }
+    if (gShow) {
+        layout_standin_set_fetcher(fetch_shown_picture);
+        layout_standin_set_base(gUrl.c_str());
+        ShowTopContext();
+        if (ShowState* shown = ShowGetState()) printf("T security %d\n", shown->security);
+    }
     print_state(ctx);
     if (gBoxes) print_card_layout(ctx);
     DialogCloseActive();
     BrowserShutdown();
+    UISetShowListener(nullptr);
+    ShowSetListener(nullptr);
+    layout_standin_set_fetcher(nullptr);
+    gPictures.clear();
     engine_core_standin_set_task_runner(nullptr);
     engine_core_standin_set_go_continue(nullptr);
     request_later_set_retry(nullptr);

@@ -17,6 +17,8 @@
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/browser/show/show.h"
+#include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/progrend.h"
@@ -51,13 +53,17 @@ const char kBrowsePageUsage[] =
     "        23 text, 24 image, 30 input, 72 select, 76 list item or marker, 87 button, 89\n"
     "        object, 104 access key, 105 fragment target ...; X Y W H in pixels; FLAGS the\n"
     "        drawing flags, bit 0 focusable, bit 1 link, bit 6 disabled, bit 9 loading\n"
-    "        picture), after a picture or object\n"
+    "        picture), after a text T colour INDEX RRGGBB (its colour), after an element's\n"
+    "        background box (kind 4, 21 inline) T background INDEX RRGGBB BORDER TOP (its\n"
+    "        colour, its top border's colour and width), after a picture or object\n"
     "          T image INDEX ICON STATE\n"
     "        (ICON the placeholder's icon kind, 0 when the picture shows; STATE its load\n"
     "        state), then for each access key bound to a box T accesskey KEY INDEX, then\n"
     "          T layout HEIGHT RESULT\n"
     "        (HEIGHT the page height, at most 20000; RESULT 1 laid out to the end, 0 stopped\n"
-    "        early: page height limit, engine memory or interruption). Exit status: 0 laid out,\n"
+    "        early: page height limit, engine memory or interruption), T sheets N (the style\n"
+    "        sheets fetched: linked ones and their imports, each once, by GET against the page's\n"
+    "        URL). Exit status: 0 laid out,\n"
     "        2 usage or a failed exchange, 3 a body that does not compile or open.\n"
     "        browse page FILE --boxes [--width W]: the same for a file (a name without\n"
     "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup first.\n"
@@ -81,6 +87,22 @@ uint32_t fetch_picture(const char* url, int32_t* status, char* type, int32_t roo
     if (reply.status != 200 || reply.body.empty()) return 0;
     *status = 2;
     NqMID* m = GlueMemNewFromBytes(reply.body.data(), int32_t(reply.body.size()));
+    return m ? ptr_word(m) : 0;
+}
+
+// Style sheets of the page: GET; status 2 for a 200 reply with a body.
+int32_t g_sheet_fetches = 0;
+
+uint32_t fetch_sheet(const char* url, int32_t* status) {
+    g_sheet_fetches++;
+    BrowseHttpReply reply;
+    std::string error;
+    *status = 3;
+    if (strncmp(url, "http://", 7) != 0 || !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) ||
+        reply.code || reply.status != 200 || reply.body.empty())
+        return 0;
+    *status = 2;
+    NqMID* m = GlueMemNewFromBytes(reply.body.c_str(), int32_t(reply.body.size() + 1));
     return m ? ptr_word(m) : 0;
 }
 
@@ -161,6 +183,9 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
     memset(NqMidGetPtr(window), 0, sizeof(LayoutWindow));
     layout_standin_set_fetcher(fetch_picture);
     layout_standin_set_base(base);
+    g_sheet_fetches = 0;
+    ShowHostOpen(fetch_sheet);
+    ShowSetPageBase(base);
     LayoutNode root{card, 0, 0, 0};
     LayoutRequest request{};
     request.mode = 0;
@@ -182,6 +207,11 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
         if (!d) continue;
         printf("T box %d %u %d %d %d %d %u\n", i, d->type, d->x, d->y, d->width, d->height,
                unsigned(d->flags));
+        if (d->type == kKindText)
+            printf("T colour %d %06X\n", i, unsigned(d->attr.color & 0xFFFFFF));
+        if (d->type == kKindBackground || d->type == kKindSpan)
+            printf("T background %d %06X %06X %d\n", i, unsigned(d->attr.background & 0xFFFFFF),
+                   unsigned(d->attr.color & 0xFFFFFF), d->lineCount);
         if (d->type == kKindImg || d->type == kKindObject) {
             ImagePart* ip = GetImageData_(d);
             ObjectPart* op = GetObjectData(d);
@@ -209,6 +239,8 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
     DrawListFree(list);
     GlueMemRelease(window);
     layout_standin_set_fetcher(nullptr);
+    printf("T sheets %d\n", g_sheet_fetches);
+    ShowHostClose();
     return true;
 }
 

@@ -115,6 +115,9 @@ struct BrowserGlobals {
     int32_t resumptionLock;
     uint32_t globalsMID; // this record's handle
     uint32_t wmContext;  // the WML interface manager's context
+    uint32_t uiContext;  // its record (UIContext*, fixed for the engine's life)
+    int32_t scrollPixels; // the draw list's scroll step
+    uint32_t showState;  // show control's record (ShowState*, fixed)
 };
 
 extern BrowserGlobals* browser_globals_ptr; // null while the engine is not running

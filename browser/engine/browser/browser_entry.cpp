@@ -4,6 +4,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
@@ -74,6 +75,7 @@ void BrowserInit(int32_t, int32_t, const char* text) {
     TimerStateReset();
     NavResetResourceSet();
     WmInit();
+    ShowInit();
     DialogStateReset();
     NavRestartDone();
     NavChildOrderReset();
@@ -89,6 +91,7 @@ void BrowserShutdown() {
     NavDisplayShutdown();
     DialogCloseActive();
     WmShutdown();
+    ShowShutdown();
     VMHeapShutdown();
     TimerStopAll();
     CacheUnregisterRevalListener(NavCacheRevalidated);

@@ -37,25 +37,6 @@ int32_t int_property(const LayoutState* state, int32_t desc, int32_t property, i
     return int32_t(n);
 }
 
-// Roman numerals of 1-3999 into out.
-int32_t roman(int32_t n, bool upper, char* out, int32_t room) {
-    static const struct {
-        int32_t value;
-        const char* digits;
-    } kRoman[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
-                  {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},   {5, "v"},   {4, "iv"},
-                  {1, "i"}};
-    int32_t len = 0;
-    for (const auto& r : kRoman)
-        while (n >= r.value) {
-            for (const char* p = r.digits; *p && len < room - 1; p++)
-                out[len++] = upper ? char(*p - 'a' + 'A') : *p;
-            n -= r.value;
-        }
-    out[len] = 0;
-    return len;
-}
-
 // A box on the current line: wrapped when it does not fit, then placed.
 void place_box(Drawable* d, LayoutState* state, int16_t w, int16_t h, bool onList) {
     if (!onList) {
@@ -159,24 +140,13 @@ int32_t LayoutItemMarker(int32_t number, uint8_t style, char* out, int32_t room)
     case kItemDisc: case kItemCircle: case kItemSquare:
         return snprintf(out, size_t(room), "%s", style == kItemDisc ? "\xE2\x80\xA2" : style == kItemCircle ? "o" : "\xE2\x96\xAA") > 0 ? int32_t(strlen(out)) : 0;
     case kItemLowerAlpha:
-    case kItemUpperAlpha: {
-        // Bijective base 26: a..z, aa..
-        char rev[16];
-        int32_t count = 0;
-        uint32_t v = uint32_t(number);
-        while (v > 0 && count < 15) {
-            v -= 1;
-            rev[count++] = char((style == kItemUpperAlpha ? 'A' : 'a') + v % 26);
-            v /= 26;
-        }
-        for (int32_t i = 0; i < count; i++) digits[i] = rev[count - 1 - i];
-        n = count;
+    case kItemUpperAlpha:
+        n = FormatAlpha(digits, number, style == kItemUpperAlpha ? 'A' : 'a');
         break;
-    }
     case kItemLowerRoman:
     case kItemUpperRoman:
         if (number <= 3999) {
-            n = roman(number, style == kItemUpperRoman, digits, sizeof digits);
+            n = FormatRoman(digits, number, style == kItemLowerRoman);
             break;
         }
         [[fallthrough]]; // past the numerals' range: decimal
@@ -372,7 +342,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
 void LayoutSelectOptions(uint32_t drawable, LayoutState* state, LayoutNode* node) {
     auto* d = static_cast<Drawable*>(NqMidGetPtr(mid(drawable)));
     int32_t rows = int_property(state, node->desc, kPropSize, 0);
-    if (rows <= 0) rows = LayoutPropertyIs(state, node->desc, kPropType, "spin") ? 1 : 0;
+    if (rows <= 0) rows = InputSize(0, LayoutPropertyIs(state, node->desc, kPropType, "spin") ? "spin" : "");
     int16_t width = d->width;
     int32_t room = int32_t(state->rightEdge) - state->leftEdge;
     if (width > room) width = int16_t(room > 0 ? room : 0);

@@ -48,7 +48,9 @@ void DrawListFloatExtents(DrawList* list, const LayoutState* state, int16_t y, i
 
 int16_t LayoutClearHeight(const LayoutState* state, const LayoutNode* element) {
     char v[16];
-    if (!element || !LayoutProperty(state, element->desc, kPropClear, v, sizeof v)) return 0;
+    if (!element || (!LayoutProperty(state, element->desc, kPropClear, v, sizeof v) &&
+                     !LayoutProperty(state, element->desc, kPropClearAttr, v, sizeof v)))
+        return 0;
     bool left = !strcasecmp(v, "left") || !strcasecmp(v, "both") || !strcasecmp(v, "all");
     bool right = !strcasecmp(v, "right") || !strcasecmp(v, "both") || !strcasecmp(v, "all");
     if (!left && !right) return 0;

@@ -56,6 +56,14 @@ void DrawListClear(DrawList* list) {
     if (list->style) CssStyleRelease(list->style);
     list->style = 0;
     release(&list->work);
+    if (list->anchors) {
+        auto* a = static_cast<uint32_t*>(NqMidGetPtr(mid(list->anchors)));
+        int32_t n = GlueGetMIDSize(mid(list->anchors)) / 8;
+        for (int32_t i = 0; i < n; i++)
+            release(&a[i * 2 + 1]);
+    }
+    release(&list->anchors);
+    release(&list->fragment);
     ProgressiveRelease(list);
 }
 
@@ -107,8 +115,7 @@ void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint3
         bool focusable = d && (d->flags & kDrawFocusable);
         DrawListUnlockItem(list, i);
         if (focusable) {
-            list->focus = list->current = int16_t(i);
-            list->flags |= kDrawListFocusPlaced;
+            list->focus = list->current = int16_t(i); // the first one: a fragment may move it
             break;
         }
     }
@@ -178,7 +185,6 @@ void DrawListSetCurrent(DrawList* list, int32_t index, int32_t) {
     if (list) list->current = int16_t(index);
 }
 
-void DrawListResume(DrawList*) {}
 
 uint32_t DrawableNew(LayoutState*, uint32_t kind, uint32_t) {
     int32_t size = int32_t(sizeof(Drawable)) + DrawableTailSize(kind);

@@ -97,6 +97,10 @@ struct DrawList {
     // The page's access keys "0"-"9", "*", "#": 0 free, 1 a named target not found, else the
     // element's descriptor.
     uint32_t accessKeys[12];
+    uint16_t frameStyle; // 0 for a page, the presentation code for a nested list
+    int16_t savedTimer;  // card timer time kept by DrawListSuspend
+    uint32_t anchors;    // handle: {element, name handle} per named target, or 0
+    uint32_t fragment;   // handle: the fragment to show (the URL after '#'), or 0
 };
 
 struct LayoutRequest;
@@ -123,6 +127,30 @@ uint32_t DrawListLastKind(DrawList* list);
 int16_t DrawListMaxRowHeight(DrawList* list);
 void DrawListSetCurrent(DrawList* list, int32_t index, int32_t flag);
 void DrawListResume(DrawList* list);
+void DrawListSuspend(DrawList* list);
+// A new computed style for the card's document (the old one released); both this and the
+// resume post the redisplay request (engine event 100) unless flag 0x4000 is set.
+struct WBXMLDoc;
+void DrawListReloadStyle(DrawList* list, WBXMLDoc* doc);
+// Painting (drawlist_paint.cpp). A full paint paints the backgrounds and spans in list order,
+// then the other drawables in the view, the focused one last; `first` and `second` repaint
+// those alone. Nothing is painted while painting is disabled (0x80) or without drawables.
+void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void* clip,
+                   int32_t invalidateOnly);
+// The frame of a list: the painter flags drawn (0 when none is drawn).
+uint32_t DrawListPaintFrame(DrawList* list, int32_t focused, int32_t pressed, int32_t nested);
+int16_t DrawListFrameThickness(uint16_t frameStyle);
+// The fragment a paint jumps to until the focus has been placed (a copy is kept; null clears).
+void DrawListSetFragment(DrawList* list, const char* name);
+// Records a named target of the page (the layout calls it for each element with an id).
+void DrawListAddAnchor(DrawList* list, uint32_t element, const char* name);
+// The glue's painter as the draw list sees it: each drawable painted (focused set for the
+// focus) or invalidated, and each frame drawn.
+struct DrawListPainter {
+    void (*item)(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly);
+    void (*frame)(DrawList* list, uint32_t flags);
+};
+void DrawListSetPainter(const DrawListPainter* painter);
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
 // 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,
 // 0 not, 2 without a list, -1 for a clear key taken by an item in edit.
@@ -134,3 +162,20 @@ int32_t SelectHandleEvent(Drawable* select, const BrowserEvent* event, int32_t* 
 // Drawables.
 uint32_t DrawableNew(LayoutState* state, uint32_t kind, uint32_t extra); // 0 on failure
 void DrawableFree(uint32_t drawable);
+// List marker text (drawable_style.cpp): roman numerals (n / 1000 letters M, then the hundreds,
+// tens and units) and bijective base-26 letters from `base`; one space for n <= 0. The length.
+int32_t FormatRoman(char* buffer, int32_t n, int32_t lower);
+int32_t FormatAlpha(char* buffer, int32_t n, char base);
+// The marker kind of a list-style value (null: absent): 1 decimal, 2 lower roman, 3 upper
+// roman, 4 lower alpha, 5 upper alpha, 6 a glyph (24 disc, 23 circle, 18 square, 173 none);
+// "inherit" gives parentKind. Without a value the fallback (1 for 0); an unknown value 1, or
+// the disc when the fallback is 6.
+int32_t ListStyleKind(const char* value, int32_t fallback, int32_t parentKind, uint16_t* glyph,
+                      int32_t* present, int32_t* inherited);
+// A numeric property's value (null: absent): "loop" 0 for "0" and "infinite"; "-wap-marquee-loop"
+// 1 when absent, 0 for "0", -1 for "infinite", 1 below 1; others their decimal value, 0 absent.
+int32_t CssNumberOf(const char* property, const char* value, int32_t* present);
+// A control's size: a "spin" of size 0 counts as 1.
+int32_t InputSize(int32_t size, const char* type);
+// The line count of a highlight (kind 10) or marquee (49); 0 for every other kind.
+int32_t DrawableLineCount(const Drawable* d);

@@ -73,6 +73,7 @@ bool set_scroll(DrawList* list, int32_t y) {
 
 void set_focus(DrawList* list, int32_t index) {
     list->current = list->focus = int16_t(index);
+    list->flags |= kDrawListFocusPlaced; // the user moved it: no fragment jump after this
 }
 
 // Keeps the current item when it is in view, else takes the first focusable one in view.

@@ -263,7 +263,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
 void LayoutSelectOptions(uint32_t drawable, LayoutState* state, LayoutNode* node);
 // The marker text of an item number in a style into out (room bytes, at least 2): its length.
 int32_t LayoutItemMarker(int32_t number, uint8_t style, char* out, int32_t room);
-// The input-mode flags of a "-qel-input-mode"/"mode" value (may be null) and an "istyle" number.
+// The input-mode flags of a "-zez-input-mode"/"mode" value (may be null) and an "istyle" number.
 uint16_t LayoutInputModeFlags(const char* mode, int32_t istyle);
 
 // --- width measuring and snapshots ---------------------------------------------------------------

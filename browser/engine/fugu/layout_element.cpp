@@ -10,6 +10,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -60,21 +61,24 @@ void read_vertical_align(const LayoutState* state, const LayoutNode* node, uint3
 // The marker style of a list from its "list-style-type" (or the "type" attribute).
 uint8_t list_style(const LayoutState* state, const LayoutNode* node, bool ordered) {
     char v[32];
-    if (LayoutProperty(state, node->desc, kPropListStyleType, v, sizeof v)) {
-        static const struct {
-            const char* name;
-            uint8_t style;
-        } kStyles[] = {{"disc", kItemDisc}, {"circle", kItemCircle}, {"square", kItemSquare},
-                       {"decimal", kItemDecimal}, {"lower-alpha", kItemLowerAlpha},
-                       {"upper-alpha", kItemUpperAlpha}, {"lower-roman", kItemLowerRoman},
-                       {"upper-roman", kItemUpperRoman}, {"none", kItemNone}};
-        for (const auto& s : kStyles)
-            if (!strcasecmp(v, s.name)) return s.style;
-        if (!strcmp(v, "1")) return kItemDecimal;
-        if (!strcmp(v, "a")) return kItemLowerAlpha;
-        if (!strcmp(v, "A")) return kItemUpperAlpha;
-        if (!strcmp(v, "i")) return kItemLowerRoman;
-        if (!strcmp(v, "I")) return kItemUpperRoman;
+    if (LayoutProperty(state, node->desc, kPropListStyleType, v, sizeof v) ||
+        LayoutProperty(state, node->desc, kPropType, v, sizeof v)) {
+        uint16_t glyph = 0;
+        switch (ListStyleKind(v, -1, -1, &glyph, nullptr, nullptr)) {
+        case 1:
+            // An unknown value reads as decimal; only the decimal names give it here.
+            if (!strcmp(v, "1") || !strcasecmp(v, "decimal") || !strcasecmp(v, "western-decimal"))
+                return kItemDecimal;
+            break;
+        case 2: return kItemLowerRoman;
+        case 3: return kItemUpperRoman;
+        case 4: return kItemLowerAlpha;
+        case 5: return kItemUpperAlpha;
+        case 6:
+            return glyph == 24 ? kItemDisc : glyph == 23 ? kItemCircle : glyph == 18 ? kItemSquare
+                                                                                      : kItemNone;
+        default: break;
+        }
     }
     if (ordered) return kItemDecimal;
     return state->listDepth == 0 ? kItemDisc : state->listDepth == 1 ? kItemCircle : kItemSquare;
@@ -112,9 +116,47 @@ void box_edges(const LayoutState* state, const LayoutNode* node, int16_t* left, 
                       ReadLength(state, node->desc, kPropPaddingBottom, 0, 0, nullptr, &p));
 }
 
+bool grid_kind(uint8_t k) {
+    return k == kKindTable || k == kKindTd || k == kKindTh || k == kKindTr || k == kKindTbody ||
+           k == kKindCaption;
+}
+
 void open_box(LayoutNode* node, DrawList* list, LayoutState* state) {
     int16_t l, r, t, b;
-    box_edges(state, node, &l, &r, &t, &b);
+    ElementBox box;
+    bool drawn = false;
+    if (grid_kind(node->kind)) {
+        // Grid tables keep their own frames and spacing.
+        box_edges(state, node, &l, &r, &t, &b);
+    } else {
+        int16_t margins[4], paddings[4];
+        int16_t room = clamp16(int32_t(state->rightEdge) - state->leftEdge);
+        drawn = LayoutComputeBox(node, state, &box, margins, paddings, 0, 0, list ? 1 : 0, room,
+                                 nullptr) != 0;
+        int32_t left = state->leftEdge + margins[kSideL];
+        int32_t right = int32_t(state->rightEdge) - margins[kSideR];
+        int32_t top = state->curY + (margins[kSideT] > 0 ? margins[kSideT] : 0);
+        if (drawn && list) {
+            uint32_t h = DrawableNew(state, LayoutIsInlineKind(node->kind) ? uint32_t(kKindSpan) : uint32_t(kKindBackground), 0);
+            if (h) {
+                auto* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(h)));
+                d->element = uint32_t(node->desc);
+                d->x = clamp16(left);
+                d->y = clamp16(top);
+                d->width = clamp16(right > left ? right - left : 0);
+                d->height = box.height;
+                d->attr = state->textAttr;
+                d->attr.background = box.background;
+                d->attr.color = box.borderColor[kSideT];
+                d->lineCount = uint16_t(box.borderWidth[kSideT]);
+                if (node->kind == kKindItem) d->flags |= 1 << 3;
+                if (DrawListAppend(list, h) < 0) DrawableFree(h);
+            }
+        }
+        l = clamp16(margins[kSideL] + paddings[kSideL] + box.borderWidth[kSideL]);
+        r = clamp16(margins[kSideR] + paddings[kSideR] + box.borderWidth[kSideR]);
+        t = clamp16(margins[kSideT] + paddings[kSideT] + box.borderWidth[kSideT]);
+    }
     int32_t left = state->leftEdge + (l > 0 ? l : 0);
     int32_t right = int32_t(state->rightEdge) - (r > 0 ? r : 0);
     if (right < left) right = left;
@@ -126,8 +168,34 @@ void open_box(LayoutNode* node, DrawList* list, LayoutState* state) {
 
 void close_box(LayoutNode* node, LayoutState* state) {
     int16_t l, r, t, b;
-    box_edges(state, node, &l, &r, &t, &b);
-    if (b > 0) state->curY = clamp16(state->curY + b);
+    if (grid_kind(node->kind)) {
+        box_edges(state, node, &l, &r, &t, &b);
+        if (b > 0) state->curY = clamp16(state->curY + b);
+        return;
+    }
+    ElementBox box;
+    int16_t margins[4], paddings[4];
+    int16_t room = clamp16(int32_t(state->rightEdge) - state->leftEdge);
+    DrawList* list = LayoutList(state);
+    bool drawn = LayoutComputeBox(node, state, &box, margins, paddings, 1, 0, list ? 1 : 0, room,
+                                  nullptr) != 0;
+    int32_t inner = paddings[kSideB] + box.borderWidth[kSideB];
+    if (inner > 0) state->curY = clamp16(state->curY + inner);
+    if (drawn && list) {
+        // The background reaches the box's bottom (at least its height).
+        for (int32_t i = list->count - 1; i >= 0; i--) {
+            Drawable* d = DrawListLockItem(list, i);
+            bool mine = d && (d->type == kKindBackground || d->type == kKindSpan) &&
+                        d->element == uint32_t(node->desc) && d->text == 0;
+            if (mine) {
+                int32_t h = state->curY - d->y;
+                if (h > d->height) d->height = clamp16(h);
+            }
+            DrawListUnlockItem(list, i);
+            if (mine) break;
+        }
+    }
+    if (margins[kSideB] > 0) state->curY = clamp16(state->curY + margins[kSideB]);
 }
 
 } // namespace
@@ -136,12 +204,15 @@ void LayoutAccessKey(DrawList* drawList, LayoutNode* node, LayoutState* state) {
     char keys[32];
     if (node->kind == kKindAnchor || node->kind == kKindA) {
         // Links take their keys at their start, without an access-key item.
-        if (LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys))
+        if (LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys) ||
+            LayoutProperty(state, node->desc, kPropAccessKeyAttr, keys, sizeof keys))
             AccessKeyParse(node, state, keys);
         return;
     }
     if (node->kind >= 30 && node->kind <= 102) return;
-    if (!LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys)) return;
+    if (!LayoutProperty(state, node->desc, kPropAccessKey, keys, sizeof keys) &&
+        !LayoutProperty(state, node->desc, kPropAccessKeyAttr, keys, sizeof keys))
+        return;
     LayoutNode item = *node;
     item.kind = kKindAccessKey;
     LayoutAddElement(state, &item, 0, drawList, 0, nullptr);
@@ -162,6 +233,7 @@ void LayoutFragmentTargets(DrawList* drawList, LayoutState* state, LayoutNode* n
     if (!named && (node->kind == kKindAnchor || node->kind == kKindA))
         named = LayoutProperty(state, node->desc, kPropName, id, sizeof id);
     if (!named) return;
+    DrawListAddAnchor(drawList, uint32_t(node->desc), id);
     LayoutNode target = *node;
     target.kind = kKindFragment;
     LayoutAddElement(state, &target, 0, drawList, 0, nullptr);
@@ -244,7 +316,7 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
         state->marqueeCount++;
     }
     switch (k) {
-    case kKindA: case kKindAnchor:
+    case kKindAnchor: // an a without href (kKindA) names a place, it links nowhere
         state->linkElement = uint32_t(node->desc);
         break;
     case kKindTd: case kKindTh:

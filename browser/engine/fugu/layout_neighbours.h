@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "browser/engine/css/css.h"
 #include "browser/engine/framework/content/content_types.h" // content type names and flags
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/uitext/uitext_glue.h" // TVGetResource: the engine's texts
@@ -16,40 +17,39 @@ struct LayoutState;
 struct LayoutNode;
 struct NqMID;
 
-// Property numbers of the engine's property table.
+// Property numbers of the style lookup (browser/engine/css/css.h): 0-79 style properties,
+// 80-148 element attributes, 150 and up attributes of replaced elements.
 enum : int32_t {
-    kPropClear = 7, kPropHeight = 20, kPropWidth = 21, kPropTextAlign = 22,
-    kPropVerticalAlign = 23, kPropWhiteSpace = 24, kPropAccessKey = 25, kPropInputRequired = 26,
-    kPropInputFormat = 27, kPropInputMode = 28, kPropTextIndent = 29, kPropLineHeight = 30,
-    kPropListStyleType = 31, kPropDisplay = 32, kPropListStylePosition = 33, kPropStart = 34,
-    kPropFontWeight = 35, kPropMarginTop = 36, kPropMarginBottom = 37, kPropMarginLeft = 38,
-    kPropMarginRight = 39, kPropPaddingTop = 40, kPropPaddingBottom = 41, kPropPaddingLeft = 42,
-    kPropPaddingRight = 43, kPropAlign = 44, kPropValue = 45, kPropName = 46, kPropChecked = 47,
-    kPropSelected = 48, kPropMultiple = 49, kPropBackgroundColor = 50, kPropMode = 81,
-    kPropLoop = 90, kPropDir = 95, kPropAlt = 96, kPropHref = 97, kPropFormat = 104,
+    kPropColor = 6, kPropClear = 7, kPropBackgroundColor = 8, kPropFontWeight = 3,
+    kPropMarginTop = 14, kPropMarginRight = 15, kPropMarginBottom = 16, kPropMarginLeft = 17,
+    kPropWidth = 19, kPropHeight = 20, kPropAccessKey = 25, kPropInputRequired = 26,
+    kPropInputFormat = 27, kPropInputMode = 28, kPropNavKey = 31, kPropDisplay = 32,
+    kPropWhiteSpace = 33, kPropListStyleType = 34, kPropListStylePosition = 36,
+    kPropVerticalAlign = 39, kPropTextIndent = 40, kPropTextAlign = 41, kPropFloat = 42,
+    kPropLineHeight = 43, kPropPaddingTop = 44, kPropPaddingBottom = 45, kPropPaddingLeft = 46,
+    kPropPaddingRight = 47, kPropBorderLeftWidth = 49, kPropBorderRightWidth = 50,
+    kPropBorderTopWidth = 51, kPropBorderBottomWidth = 52, kPropBorderLeftColor = 53,
+    kPropBorderRightColor = 54, kPropBorderTopColor = 55, kPropBorderBottomColor = 56,
+    kPropBorderLeftStyle = 57, kPropBorderRightStyle = 58, kPropBorderTopStyle = 59,
+    kPropBorderBottomStyle = 60, kPropBorderColor = 70, kPropBorderCollapse = 71,
+    kPropBorder = 72,
+    // Attributes.
+    kPropMode = 81, kPropLabel = 82, kPropValue = 83, kPropStart = 85, kPropLoop = 90,
+    kPropDir = 95, kPropAlt = 96, kPropHref = 97, kPropFormat = 104, kPropName = 105,
     kPropId = 107, kPropSize = 112, kPropReadonly = 113, kPropDisabled = 114,
-    kPropMaxlength = 115, kPropTitle = 116, kPropType = 117, kPropEmptyok = 120, kPropRows = 123,
-    kPropCols = 124, kPropSrc = 136, kPropIstyle = 138, kPropWwwInput = 141, kPropBegin = 144,
-    kPropEnd = 145, kPropDur = 146, kPropNavKey = 147,
-    // Replaced elements and rules: colour, float, borders, spacing, the picture and object.
-    kPropColor = 6, kPropFloat = 9, kPropBorderLeftColor = 53, kPropBorderRightColor = 54,
-    kPropBorderTopColor = 55, kPropBorderBottomColor = 56, kPropBorderLeftStyle = 57,
-    kPropBorderRightStyle = 58, kPropBorderTopStyle = 59, kPropBorderBottomStyle = 60,
-    kPropBorder = 72, kPropLabel = 82, kPropLocalSrc = 135, kPropStandby = 137,
-    kPropBorderLeftWidth = 151, kPropBorderRightWidth = 152, kPropBorderTopWidth = 153,
-    kPropBorderBottomWidth = 154, kPropHspace = 155, kPropVspace = 156, kPropData = 157,
-    kPropCodebase = 158, kPropClassId = 159, kPropCodeType = 160, kPropArchive = 161,
-    kPropDeclare = 162, kPropAutoPlay = 163,
-    // Tables.
-    kPropColspan = 164, kPropRowspan = 165, kPropNowrap = 166, kPropCellSpacing = 167,
-    kPropCellPadding = 168, kPropBorderCollapse = 169, kPropBorderColor = 170,
+    kPropMaxlength = 115, kPropTitle = 116, kPropType = 117, kPropEmptyok = 120,
+    kPropChecked = 121, kPropSelected = 122, kPropRows = 123, kPropCols = 124,
+    kPropRowspan = 125, kPropColspan = 126, kPropCellSpacing = 127, kPropCellPadding = 128,
+    kPropClearAttr = 129, kPropAlign = 130, kPropAccessKeyAttr = 133, kPropMultiple = 134,
+    kPropLocalSrc = 135, kPropSrc = 136, kPropStandby = 137, kPropIstyle = 138,
+    kPropWwwInput = 141, kPropDeclare = 143, kPropBegin = 144, kPropEnd = 145, kPropDur = 146,
+    kPropNowrap = 147,
+    kPropHspace = 150, kPropVspace = 151, kPropData = 152, kPropCodebase = 153,
+    kPropClassId = 154, kPropCodeType = 155, kPropArchive = 156, kPropAutoPlay = 157,
 };
 
-// Style lookups: a new handle with the property's value text, or 0.
-uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t node, uint32_t style, MemList ancestors,
-                               int32_t property);
-uint32_t CssDocumentStyle(WBXMLDoc* doc, int32_t allowLinked, uint32_t styleSheet, int32_t mode);
-void CssStyleRelease(uint32_t style);
+// Style lookups (CssGetElementProperty, CssDocumentStyle, CssStyleRelease) are the style
+// module's.
 
 // The engine's memory budget.
 uint32_t UIMemTrack(uint32_t handle);

@@ -1,8 +1,6 @@
-// The layout engine's neighbours in their least form until they land: style lookups read the
-// element's "style" attribute and then its attribute of the property's name (no style sheets);
-// tracked handles count against a test's budget, whose end the engine budget's low test
-// reports; text is measured in a fixed-pitch model of the
-// handset's font (half the pixel size a character); the glue's notices are recorded for the
+// The layout engine's neighbours in their least form until they land: tracked handles count
+// against a test's budget, whose end the engine budget's low test reports; text is measured in
+// a fixed-pitch model of the handset's font (half the pixel size a character); the glue's notices are recorded for the
 // tests; the UI manager's timer, repaints and item actions are recorded for them.
 // Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -27,92 +25,11 @@
 
 namespace {
 
-struct Property {
-    int32_t number;
-    const char* css;  // in the style attribute, or null
-    const char* attr; // the attribute, or null
-};
-const Property kProperties[] = {
-    {kPropClear, "clear", "clear"}, {kPropHeight, "height", "height"},
-    {kPropWidth, "width", "width"}, {kPropTextAlign, "text-align", nullptr},
-    {kPropVerticalAlign, "vertical-align", "valign"}, {kPropWhiteSpace, "white-space", nullptr},
-    {kPropAccessKey, "-wap-accesskey", "accesskey"}, {kPropInputRequired, "-wap-input-required", nullptr},
-    {kPropInputFormat, "-wap-input-format", nullptr}, {kPropInputMode, "-qel-input-mode", nullptr},
-    {kPropTextIndent, "text-indent", nullptr}, {kPropLineHeight, "line-height", nullptr},
-    {kPropListStyleType, "list-style-type", "type"}, {kPropDisplay, "display", nullptr},
-    {kPropListStylePosition, "list-style-position", nullptr}, {kPropStart, nullptr, "start"},
-    {kPropFontWeight, "font-weight", nullptr}, {kPropMarginTop, "margin-top", nullptr},
-    {kPropMarginBottom, "margin-bottom", nullptr}, {kPropMarginLeft, "margin-left", nullptr},
-    {kPropMarginRight, "margin-right", nullptr}, {kPropPaddingTop, "padding-top", nullptr},
-    {kPropPaddingBottom, "padding-bottom", nullptr}, {kPropPaddingLeft, "padding-left", nullptr},
-    {kPropPaddingRight, "padding-right", nullptr}, {kPropAlign, nullptr, "align"},
-    {kPropValue, nullptr, "value"}, {kPropName, nullptr, "name"},
-    {kPropChecked, nullptr, "checked"}, {kPropSelected, nullptr, "selected"},
-    {kPropMultiple, nullptr, "multiple"}, {kPropBackgroundColor, "background-color", nullptr},
-    {kPropMode, nullptr, "mode"}, {kPropLoop, nullptr, "loop"}, {kPropDir, "direction", "dir"},
-    {kPropAlt, nullptr, "alt"}, {kPropHref, nullptr, "href"}, {kPropFormat, nullptr, "format"},
-    {kPropId, nullptr, "id"}, {kPropSize, nullptr, "size"}, {kPropReadonly, nullptr, "readonly"},
-    {kPropDisabled, nullptr, "disabled"}, {kPropMaxlength, nullptr, "maxlength"},
-    {kPropTitle, nullptr, "title"}, {kPropType, nullptr, "type"},
-    {kPropEmptyok, nullptr, "emptyok"}, {kPropRows, nullptr, "rows"},
-    {kPropCols, nullptr, "cols"}, {kPropSrc, nullptr, "src"}, {kPropIstyle, nullptr, "istyle"},
-    {kPropWwwInput, "klvn-www-input", nullptr}, {kPropBegin, nullptr, "begin"},
-    {kPropEnd, nullptr, "end"}, {kPropDur, nullptr, "dur"}, {kPropNavKey, "-klvn-navkey", nullptr},
-    {kPropColor, "color", "color"}, {kPropFloat, "float", nullptr},
-    {kPropBorderLeftColor, "border-left-color", nullptr},
-    {kPropBorderRightColor, "border-right-color", nullptr},
-    {kPropBorderTopColor, "border-top-color", nullptr},
-    {kPropBorderBottomColor, "border-bottom-color", nullptr},
-    {kPropBorderLeftStyle, "border-left-style", nullptr},
-    {kPropBorderRightStyle, "border-right-style", nullptr},
-    {kPropBorderTopStyle, "border-top-style", nullptr},
-    {kPropBorderBottomStyle, "border-bottom-style", nullptr}, {kPropBorder, "border-width", "border"},
-    {kPropLabel, nullptr, "label"}, {kPropLocalSrc, nullptr, "localsrc"},
-    {kPropStandby, "standby", "standby"}, {kPropBorderLeftWidth, "border-left-width", nullptr},
-    {kPropBorderRightWidth, "border-right-width", nullptr},
-    {kPropBorderTopWidth, "border-top-width", nullptr},
-    {kPropBorderBottomWidth, "border-bottom-width", nullptr}, {kPropHspace, nullptr, "hspace"},
-    {kPropVspace, nullptr, "vspace"}, {kPropData, nullptr, "data"},
-    {kPropCodebase, nullptr, "codebase"}, {kPropClassId, nullptr, "classid"},
-    {kPropCodeType, nullptr, "codetype"}, {kPropArchive, nullptr, "archive"},
-    {kPropDeclare, nullptr, "declare"}, {kPropAutoPlay, nullptr, "klvn-auto-play"},
-    {kPropColspan, nullptr, "colspan"}, {kPropRowspan, nullptr, "rowspan"},
-    {kPropNowrap, nullptr, "nowrap"}, {kPropCellSpacing, nullptr, "cellspacing"},
-    {kPropCellPadding, nullptr, "cellpadding"}, {kPropBorderCollapse, "border-collapse", nullptr},
-    {kPropBorderColor, nullptr, "bordercolor"},
-};
-
 uint32_t text_handle(const char* text, size_t n) {
     NqMID* m = GlueMemNewFromBytes(text, int32_t(n + 1));
     if (!m) return 0;
     static_cast<char*>(NqMidGetPtr(m))[n] = 0;
     return ptr_word(m);
-}
-
-// The value of `name` in a "name: value; ..." declaration list.
-bool css_value(const char* decls, const char* name, const char** value, size_t* n) {
-    size_t len = strlen(name);
-    const char* p = decls;
-    while (*p) {
-        while (*p == ' ' || *p == ';' || *p == '\t' || *p == '\n') p++;
-        const char* colon = strchr(p, ':');
-        if (!colon) return false;
-        const char* e = colon;
-        while (e > p && (e[-1] == ' ' || e[-1] == '\t')) e--;
-        const char* v = colon + 1;
-        while (*v == ' ' || *v == '\t') v++;
-        const char* end = strchr(v, ';');
-        if (!end) end = v + strlen(v);
-        const char* ve = end;
-        while (ve > v && (ve[-1] == ' ' || ve[-1] == '\t' || ve[-1] == '\n')) ve--;
-        if (size_t(e - p) == len && !strncasecmp(p, name, len)) {
-            *value = v;
-            *n = size_t(ve - v);
-            return true;
-        }
-        p = *end ? end + 1 : end;
-    }
-    return false;
 }
 
 void reset_pictures();
@@ -122,51 +39,11 @@ int32_t g_timer = 0;
 int32_t g_repaints = 0;
 int32_t g_action_index = -2;
 int32_t g_action = 0;
-int32_t g_style_releases = 0;
 int32_t g_presentation = 0;
 int32_t g_interrupt = 0;
 char g_title[256];
 
 } // namespace
-
-uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t node, uint32_t, MemList, int32_t property) {
-    if (!doc || WBXMLDescKind(node) != kWBXMLElement) return 0;
-    // The properties by number, indexed once.
-    static const Property* byNumber[256];
-    static bool indexed = false;
-    if (!indexed) {
-        for (const Property& p : kProperties)
-            if (p.number >= 0 && p.number < 256) byNumber[p.number] = &p;
-        indexed = true;
-    }
-    const Property* prop = property >= 0 && property < 256 ? byNumber[property] : nullptr;
-    if (!prop) return 0;
-    static char buffer[2048];
-    if (prop->css) {
-        WBXMLDesc style = WBXMLFindAttribute(doc, node, "style");
-        if (style && WBXMLGetAttributeValue(doc, style, buffer, sizeof buffer) > 0) {
-            const char* v;
-            size_t n;
-            if (css_value(buffer, prop->css, &v, &n)) return text_handle(v, n);
-        }
-    }
-    if (prop->attr) {
-        WBXMLDesc a = WBXMLFindAttribute(doc, node, prop->attr);
-        if (a && WBXMLGetAttributeValue(doc, a, buffer, sizeof buffer) >= 0)
-            return text_handle(buffer, strlen(buffer));
-    }
-    return 0;
-}
-
-uint32_t CssDocumentStyle(WBXMLDoc*, int32_t, uint32_t styleSheet, int32_t) {
-    return styleSheet;
-}
-
-void CssStyleRelease(uint32_t style) {
-    if (!style) return;
-    g_style_releases++;
-    GlueMemRelease(word_ptr<NqMID>(style));
-}
 
 // The budget a test sets runs out through the engine budget's extra usage (low at once).
 static void apply_budget() {
@@ -294,7 +171,7 @@ int32_t layout_standin_action(int32_t* action) {
     return g_action_index;
 }
 int32_t layout_standin_style_releases() {
-    return g_style_releases;
+    return css_style_release_count();
 }
 const char* layout_standin_title() {
     return g_title;
@@ -312,7 +189,7 @@ void layout_standin_reset() {
     g_action_index = -2;
     g_action = 0;
     apply_budget();
-    g_style_releases = 0;
+    css_style_release_count_reset();
     g_presentation = 0;
     g_interrupt = 0;
     g_title[0] = 0;

@@ -8,6 +8,8 @@
 #include <strings.h>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/css/css_neighbours.h"
+#include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -92,6 +94,16 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
+// Does the value hold the word (any case)?
+bool has_word(const char* value, const char* word) {
+    size_t n = strlen(word);
+    for (const char* p = value; *p; p++)
+        if (!strncasecmp(p, word, n)) return true;
+    return false;
+}
+
+constexpr uint32_t kTextFlagStrike = 0x2000; // the text style's strike-through flag
+
 void measure(const char* text, int32_t n, const TextAttr* attr, int16_t* w) {
     TVDrawMeasureText(text, n, attr, w, nullptr, nullptr);
 }
@@ -139,6 +151,12 @@ const char* LayoutTagName(WBXMLDoc* doc, int32_t desc) {
     if (!name) return "";
     if (name[0] == 'p' && name[1] == ':') name += 2;
     return name;
+}
+
+// The element an open element's snapshot (an item of the state's ancestors) stands for.
+int32_t LayoutSnapshotElement(uint32_t snapshot) {
+    const auto* s = snapshot ? static_cast<const LayoutSnapshot*>(NqMidGetPtr(mid(snapshot))) : nullptr;
+    return s ? s->node.desc : -1;
 }
 
 bool LayoutProperty(const LayoutState* state, int32_t desc, int32_t property, char* out,
@@ -241,6 +259,8 @@ void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList
             kind = kKindHidden;
     }
     if (kind == kKindDo && LayoutPropertyIs(&probe, d, kPropType, "button")) kind = kKindButtonBox;
+    // An a is a link (the anchor kind) when it has an href, a named anchor otherwise.
+    if (kind == kKindA && LayoutProperty(&probe, d, kPropHref, buffer, sizeof buffer)) kind = kKindAnchor;
     if (displayNone) kind = kKindHidden;
     node->kind = kind;
 }
@@ -339,10 +359,51 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
     case 54: a->font = (a->font & ~kAttrSizeMask) | 3; break;           // big
     case 55: case kKindSub: case kKindSup: a->font = (a->font & ~kAttrSizeMask) | 5; break;
     case 60: case 61: case 62: case 63: case kKindPre: a->font |= kAttrMono; break;
-    case kKindA: case kKindAnchor: a->font |= kAttrUnderline; break;
+    case kKindAnchor: a->font |= kAttrUnderline; break;
     default: break;
     }
-    if (LayoutPropertyIs(state, node->desc, kPropFontWeight, "bold")) a->font |= kAttrBold;
+    char v[64];
+    bool link = k == kKindAnchor || k == kKindArea || k == kKindFrame;
+    if (link) {
+        // Links: blue, or red once visited (the page itself counts), then color, then the
+        // colour of the link state.
+        char href[256];
+        bool visited = false;
+        if (LayoutProperty(state, node->desc, kPropHref, href, sizeof href)) {
+            if (char* hash = strchr(href, '#')) *hash = 0;
+            const char* base = LayoutBaseUrl();
+            char resolved[kUrlMax];
+            const char* url = href;
+            if (*href && base && *base && UrlIsRelative(href) && UrlResolve(resolved, base, href) > 0)
+                url = resolved;
+            char here[kUrlMax];
+            snprintf(here, sizeof here, "%s", base ? base : "");
+            if (char* hash = strchr(here, '#')) *hash = 0;
+            visited = !strcmp(url, here) || (!*href && *here);
+        }
+        uint32_t colour = visited ? 0xFF0000 : 0x0000FF;
+        if (LayoutProperty(state, node->desc, kPropColor, v, sizeof v)) colour = LayoutParseColor(v, colour);
+        if (LayoutProperty(state, node->desc, visited ? kCssVlinkColor : kCssLinkColor, v, sizeof v))
+            colour = LayoutParseColor(v, colour);
+        a->linkColor = colour;
+        a->color = colour;
+    } else if (k != kKindTitle && LayoutProperty(state, node->desc, kPropColor, v, sizeof v)) {
+        a->color = LayoutParseColor(v, a->color);
+    }
+    if (LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) {
+        if (!strcasecmp(v, "bold") || !strcasecmp(v, "bolder") || atoi(v) >= 600) a->font |= kAttrBold;
+        else if (!strcasecmp(v, "normal") || !strcasecmp(v, "lighter") || (atoi(v) > 0 && atoi(v) < 600))
+            a->font &= ~kAttrBold;
+    }
+    if (LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) {
+        if (!strcasecmp(v, "italic") || !strcasecmp(v, "oblique")) a->font |= kAttrItalic;
+        else if (!strcasecmp(v, "normal")) a->font &= ~kAttrItalic;
+    }
+    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) {
+        if (has_word(v, "underline")) a->font |= kAttrUnderline;
+        else if (!strcasecmp(v, "none")) a->font &= ~kAttrUnderline;
+        if (has_word(v, "line-through")) a->flags |= kTextFlagStrike;
+    }
 }
 
 void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node) {

@@ -20,6 +20,7 @@ DevThread DevThreadSelf();
 int32_t DevThreadGetPriority();
 void DevThreadBoostPriority();   // saves the priority and runs at 10
 void DevThreadRestorePriority(); // back to the saved priority
+void DevHostSetPriority(int32_t priority); // host builds only: the thread's priority now
 DevTLSKey DevTLSAlloc();
 void DevTLSFree(DevTLSKey key);
 uintptr_t DevTLSGetValue(DevTLSKey key);

@@ -53,6 +53,9 @@ DevThread DevThreadSelf() {
 int32_t DevThreadGetPriority() {
     return g_priority;
 }
+void DevHostSetPriority(int32_t priority) {
+    g_priority = priority;
+}
 void DevThreadBoostPriority() {
     g_saved_priority = g_priority;
     g_priority = 10;

@@ -1,9 +1,11 @@
 // Stand-ins for the device layer's neighbour in programs without the Java side (the suite's
 // kernel and host tests): the browser repaint and the provisioning launch only count their
-// calls, and the configuration's start tells nobody. Weak: wherever the entry's natives are linked, theirs win.
+// calls, the security icon keeps its last state, and the configuration's start tells nobody.
+// Weak: wherever the entry's natives are linked, theirs win.
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "ruda/klvn/devlayer/entry/dev_java.h"
 
 DevStandinCounts dev_standin_counts;
 
@@ -15,6 +17,10 @@ __attribute__((weak)) void DevJavaRepaintBrowser() {
 }
 
 __attribute__((weak)) void DevConfigAvailable() {}
+__attribute__((weak)) void DevShowSecurityIcon(int16_t state) {
+    dev_standin_counts.securityIcon = uint32_t(state);
+    dev_standin_counts.securityCalls = dev_standin_counts.securityCalls + 1;
+}
 __attribute__((weak)) void DevLaunchBrowserForProv() {
     dev_standin_counts.provLaunches = dev_standin_counts.provLaunches + 1;
 }

@@ -91,7 +91,6 @@ void NavDisplayShutdown();
 void PluginInfoRelease(NqMID* instance);
 // What the engine's timers run: the splash step, the card timer, and by table index the timers
 // of the interface manager, the text input, the network and request layers and navigation.
-void SplashTimerFired(uint32_t argument, uint32_t extra);
 void NavCardTimerFired(uint32_t argument, uint32_t extra);
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 

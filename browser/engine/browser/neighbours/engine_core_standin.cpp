@@ -367,10 +367,6 @@ void NavDisplayShutdown() {
     NavContextRemoveAllChildren();
 }
 
-void SplashTimerFired(uint32_t argument, uint32_t) {
-    EngineStandinLog("SplashTimerFired %u", argument);
-}
-
 void NavCardTimerFired(uint32_t argument, uint32_t) {
     EngineStandinLog("NavCardTimerFired %u", argument);
 }

@@ -18,7 +18,6 @@ namespace {
 
 GlueStandinWmHandler gWmHandler;
 int32_t gKeyTimer;
-NqMID* gWmContext;
 GlueStandinDialogHook gDialogHook;
 GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
@@ -102,18 +101,6 @@ int32_t WmCommandKey(uint32_t) {
 
 int32_t WmKeyTimerRunning() {
     return gKeyTimer;
-}
-
-NqMID* WmCreateContext() {
-    if (!gWmContext) gWmContext = GlueMemAlloc(16, 0);
-    return gWmContext;
-}
-
-void WmInit() {}
-
-void WmShutdown() {
-    if (gWmContext) GlueMemRelease(gWmContext);
-    gWmContext = nullptr;
 }
 
 void WmResetWindows(int32_t, int32_t, int32_t) {

@@ -2,6 +2,7 @@
 // heap's allocator.
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"

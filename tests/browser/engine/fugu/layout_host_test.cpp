@@ -262,7 +262,7 @@ TEST_F(Layout, InputModeFlags) {
     for (const Case& c : cases)
         EXPECT_EQ(LayoutInputModeFlags(c.mode, c.istyle), c.flags) << (c.mode ? c.mode : "-");
     ASSERT_EQ(lay_out(page("<p><input name=\"a\" mode=\"hiragana\" istyle=\"4\"/>"
-                           "<input name=\"b\" style=\"-qel-input-mode: n\" mode=\"H\"/></p>")), 1);
+                           "<input name=\"b\" style=\"-zez-input-mode: n\" mode=\"H\"/></p>")), 1);
     auto in = of_kind(kKindInput);
     ASSERT_EQ(in.size(), 2u);
     EXPECT_EQ(in[0].inputModes, 0x0028);

@@ -121,6 +121,10 @@ def main():
         for peer in ("libwbxml", "kannel"):
             check_deck(base + peer + ".wmlc", peer)
         rows, layout = boxes(base + "h2.xhtml")
+        # The h2's height gives it a background box of that height; the text boxes follow.
+        backgrounds = [r for r in rows if r[1] == 4]
+        check(len(backgrounds) == 1 and backgrounds[0][5] == 40, f"h2 page background {rows}")
+        rows = [r for r in rows if r[1] != 4]
         check([r[1] for r in rows] == [23, 23, 23], f"h2 page kinds {rows}")
         if len(rows) == 3:
             check(rows[2][3] == rows[1][3] + 40, f"the block after the h2 at {rows[2][3]}, h2 top {rows[1][3]}")

@@ -1,0 +1,52 @@
+// Element boxes: margins, borders, paddings, the height and width rules and the background of
+// an element from its style properties, fitted to narrow lines; table border defaults; style
+// image values (url(...), localsrc(...)).
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/table.h" // kKindBackground
+
+enum : uint8_t { kKindChannel = 95 };
+enum : int32_t { kSideT = 0, kSideB = 1, kSideL = 2, kSideR = 3 }; // top, bottom, left, right
+
+// The box record; the background and span drawables start with a copy of it.
+struct ElementBox {
+    uint32_t owner;
+    uint32_t background; // 0xRRGGBB
+    uint32_t image;      // handle of image data, or 0
+    uint32_t borderColor[4];
+    int16_t borderWidth[4];
+    uint32_t borderStyle[4]; // 0 none, 1 solid, 2 dotted, 3 dashed
+    uint8_t colourFlags;     // bit 0 background set, bits 1-4 top, left, right, bottom given
+    uint32_t repeat;         // 0 both ways, 1 x, 2 y, 3 stretch, 4 none
+    uint32_t words[2];
+    uint32_t position;
+    uint8_t flags; // bit 0 fixed, bit 1 on a body, bit 2 on a root, bit 3 list item
+    int16_t height;
+    uint8_t contentType;
+    int32_t drawnHeight;
+};
+constexpr uint32_t kBorderColorNotGiven = 0x12345678;
+
+// Table defaults the cells of the table being laid out take.
+struct TableDefaults {
+    int16_t width[4];
+    uint8_t flags; // 1 bordered, 2 a border colour given, 4 collapse
+    uint32_t color, light, dark;
+    int16_t cellPadding;
+};
+
+// The box of an element (margins and paddings top, bottom, left, right): 1 when it has
+// something to draw (a background colour or image, a border, a height).
+int32_t LayoutComputeBox(const LayoutNode* node, LayoutState* state, ElementBox* box,
+                         int16_t* margins, int16_t* paddings, int32_t block, int32_t metricsOnly,
+                         int32_t loadImages, int16_t available, TableDefaults* table);
+void LayoutTableBorders(const LayoutNode* table, int16_t available, const LayoutState* state,
+                        TableDefaults* defaults);
+// The URL or icon name a style image value names: 1 url, 2 localsrc, 0 none; the argument
+// into out (room bytes).
+int32_t LayoutCssImageRef(const char* value, int32_t property, char* out, int32_t room);
+// Is the kind laid out inline (no margins, paddings or borders)?
+bool LayoutIsInlineKind(uint8_t kind);

@@ -1,0 +1,287 @@
+// Element boxes from style properties: the fitting rule on narrow lines, height and width rules,
+// table border defaults, repeat modes, style image values, RSS items, and the background boxes
+// a layout adds.
+#include "tests/browser/engine/fugu/layout_fixture.h"
+
+#include "browser/engine/css/css.h"
+#include "browser/engine/css/css_neighbours.h"
+#include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/layout_services.h"
+
+namespace {
+
+class Boxes : public Layout {
+  protected:
+    void TearDown() override {
+        if (probe_.style) CssStyleRelease(probe_.style);
+        probe_.style = 0;
+        LayoutDocRelease(holder_);
+        Layout::TearDown();
+    }
+    // Opens the page and a style for it; the element titled `key` as a node of `kind`.
+    bool page_with(const std::string& head, const std::string& body) {
+        if (probe_.style) CssStyleRelease(probe_.style);
+        probe_ = LayoutState{};
+        ShowSetStyleSheetsChanged(1);
+        if (!open(compile_markup("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head + "</head><body>" + body +
+                                 "</body></html>")))
+            return false;
+        LayoutDocRelease(holder_);
+        WBXMLDoc* held = LayoutDocHold(&doc_, &holder_); // within a word's reach
+        probe_.doc = ptr_word(held);
+        probe_.style = CssDocumentStyle(held, 0, 0, 0);
+        probe_.textAttr.color = 0x000000;
+        return probe_.style != 0;
+    }
+    LayoutNode node(const std::string& key, uint8_t kind) {
+        return LayoutNode{find(WBXMLGetRoot(&doc_), key), kind, 0, 0};
+    }
+    int32_t find(int32_t e, const std::string& key) {
+        if (WBXMLDescKind(e) != kWBXMLElement) return -1;
+        char v[64];
+        WBXMLDesc a = WBXMLDescHasAttributes(e) ? WBXMLFindAttribute(&doc_, e, "title") : 0;
+        if (a && WBXMLGetAttributeValue(&doc_, a, v, sizeof v) >= 0 && key == v) return e;
+        if (!WBXMLDescHasContent(e)) return -1;
+        for (WBXMLDesc c = WBXMLFirstChild(&doc_, e); WBXMLDescIsNode(c); c = WBXMLNextSibling(&doc_, c)) {
+            int32_t f = find(c, key);
+            if (f >= 0) return f;
+        }
+        return -1;
+    }
+    int32_t compute(const LayoutNode& n, int16_t room, ElementBox* box, int16_t* m, int16_t* p,
+                    TableDefaults* t = nullptr) {
+        return LayoutComputeBox(&n, &probe_, box, m, p, 0, 0, 0, room, t);
+    }
+    LayoutState probe_{};
+    NqMID* holder_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(Boxes, NarrowLinesLosePaddingsThenMarginsThenSideBorders) {
+    const struct {
+        int16_t line;
+        const char* border;
+        int16_t padding, margin, borderWidth;
+    } cases[] = {
+        {20, "2px", 0, 0, 2},  // paddings and margins go, the borders stay
+        {20, "15px", 0, 0, 0}, // the borders too
+        {50, "2px", 0, 10, 2}, // paddings go, margins stay
+        {80, "2px", 15, 10, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ASSERT_TRUE(page_with("<style>div { padding: 0 15px; margin: 0 10px; border: " + std::string(c.border) +
+                                  " solid red }</style>",
+                              "<div title=\"k\">x</div>"));
+        ElementBox box;
+        int16_t m[4], p[4];
+        EXPECT_EQ(compute(node("k", kKindDiv), c.line, &box, m, p), 1);
+        EXPECT_EQ(p[kSideL], c.padding);
+        EXPECT_EQ(p[kSideR], c.padding);
+        EXPECT_EQ(m[kSideL], c.margin);
+        EXPECT_EQ(m[kSideR], c.margin);
+        EXPECT_EQ(box.borderWidth[kSideL], c.borderWidth);
+        EXPECT_EQ(box.borderWidth[kSideR], c.borderWidth);
+        EXPECT_EQ(box.borderWidth[kSideT], 15 - (c.border[0] == '2' ? 13 : 0)) << "top borders are not fitted";
+        EXPECT_EQ(box.borderColor[kSideT], 0xFF0000u);
+    }
+}
+
+TEST_F(Boxes, HeightWidthAndBorderStyles) {
+    ASSERT_TRUE(page_with("<style>.a { height: -5px } .b { width: 50% } .c { border-style: dotted none; "
+                          "border-top-width: thick } .d { border-left: hidden 4px } .e { background-color: #0f0 }</style>",
+                          "<div class=\"a\" title=\"a\">x</div><div class=\"b\" title=\"b\">x</div>"
+                          "<div class=\"c\" title=\"c\">x</div><div class=\"d\" title=\"d\">x</div>"
+                          "<div class=\"e\" title=\"e\">x</div><div title=\"f\">x</div>"));
+    ElementBox box;
+    int16_t m[4], p[4];
+    EXPECT_EQ(compute(node("a", kKindDiv), 100, &box, m, p), 0);
+    EXPECT_EQ(box.height, 0);
+    probe_.textAlign = 1;
+    compute(node("b", kKindDiv), 100, &box, m, p);
+    EXPECT_EQ(m[kSideL], 25);
+    EXPECT_EQ(m[kSideR], 25);
+    probe_.textAlign = 2;
+    compute(node("b", kKindDiv), 100, &box, m, p);
+    EXPECT_EQ(m[kSideL], 50);
+    EXPECT_EQ(m[kSideR], 0);
+    probe_.textAlign = 0;
+    EXPECT_EQ(compute(node("c", kKindDiv), 100, &box, m, p), 1);
+    EXPECT_EQ(box.borderStyle[kSideT], 2u);
+    EXPECT_EQ(box.borderWidth[kSideT], 3);
+    EXPECT_EQ(box.borderWidth[kSideL], 0);
+    EXPECT_EQ(box.borderWidth[kSideB], 2) << "a visible side without a width takes 2";
+    EXPECT_EQ(compute(node("d", kKindDiv), 100, &box, m, p), 0);
+    EXPECT_EQ(box.borderWidth[kSideL], 0);
+    EXPECT_EQ(compute(node("e", kKindDiv), 100, &box, m, p), 1);
+    EXPECT_EQ(box.background, 0x00FF00u);
+    EXPECT_EQ(probe_.textAttr.background, 0x00FF00u) << "the current background";
+    EXPECT_EQ(compute(node("f", kKindDiv), 100, &box, m, p), 0);
+}
+
+TEST_F(Boxes, RepeatModesAndStyleImageValues) {
+    const struct {
+        const char* repeat;
+        uint32_t mode;
+    } repeats[] = {{"stretch", 3}, {"REPEAT-X", 1}, {"repeat-y", 2}, {"no-repeat", 4}, {"sideways", 0}};
+    for (const auto& r : repeats) {
+        ASSERT_TRUE(page_with(std::string("<style>div { background-repeat: ") + r.repeat + " }</style>",
+                              "<div title=\"k\">x</div>"));
+        ElementBox box;
+        int16_t m[4], p[4];
+        compute(node("k", kKindDiv), 100, &box, m, p);
+        EXPECT_EQ(box.repeat, r.mode) << r.repeat;
+    }
+    const struct {
+        const char* value;
+        int32_t property;
+        int32_t form;
+        const char* want;
+    } images[] = {
+        {"url('a/b.png')", kCssBackgroundImage, 1, "a/b.png"}, {"url(\"a/b.png\")", kCssBackgroundImage, 1, "a/b.png"},
+        {"url(a/b.png)", kCssBackgroundImage, 1, "a/b.png"},   {"url( 'x\\'y.png' )", kCssBackgroundImage, 1, "x\\'y.png"},
+        {"localsrc(star)", kCssBackgroundImage, 2, "star"},   {"LocalSrc('star')", kCssListStyleImage, 2, "star"},
+        {"url(a.png)", kCssBackground, 1, "url(a.png)"},        {"", kCssBackgroundImage, 0, ""},
+    };
+    for (const auto& c : images) {
+        char out[64];
+        EXPECT_EQ(LayoutCssImageRef(c.value, c.property, out, sizeof out), c.form) << c.value;
+        EXPECT_STREQ(out, c.want) << c.value;
+    }
+}
+
+TEST_F(Boxes, TableBordersFromTheTableAttributes) {
+    const struct {
+        const char* table;
+        uint8_t flags;
+        int16_t width;
+        uint32_t top, left, bottom, right;
+    } cases[] = {
+        {"<table border=\"1\" title=\"k\">", 1, 1, kBorderColorNotGiven, kBorderColorNotGiven, kBorderColorNotGiven, kBorderColorNotGiven},
+        {"<table border=\"1\" style=\"border-collapse: collapse\" title=\"k\">", 4, 0, 0, 0, 0, 0},
+        {"<table border=\"2\" bordercolorlight=\"red\" bordercolordark=\"blue\" title=\"k\">", 1, 2, 0xFF0000, 0xFF0000, 0x0000FF, 0x0000FF},
+        {"<table border=\"1\" bordercolor=\"#00ff00\" bordercolorlight=\"red\" title=\"k\">", 3, 1, 0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00},
+        {"<table border=\"-3\" title=\"k\">", 1, 0, kBorderColorNotGiven, kBorderColorNotGiven, kBorderColorNotGiven, kBorderColorNotGiven},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(page_with("", std::string(c.table) + "<tr><td title=\"c\">x</td></tr></table>"));
+        TableDefaults t{};
+        t.light = t.dark = kBorderColorNotGiven;
+        LayoutNode table = node("k", kKindTable);
+        LayoutTableBorders(&table, 100, &probe_, &t);
+        EXPECT_EQ(t.flags, c.flags);
+        ElementBox box;
+        int16_t m[4], p[4];
+        compute(table, 100, &box, m, p, &t);
+        for (int32_t s = 0; s < 4; s++) EXPECT_EQ(box.borderWidth[s], c.width) << s;
+        if (!(c.flags & 4)) {
+            EXPECT_EQ(box.borderColor[kSideT], c.top);
+            EXPECT_EQ(box.borderColor[kSideL], c.left);
+            EXPECT_EQ(box.borderColor[kSideB], c.bottom);
+            EXPECT_EQ(box.borderColor[kSideR], c.right);
+        }
+        // The cells of a bordered table get one pixel a side.
+        compute(node("c", kKindTd), 100, &box, m, p, &t);
+        for (int32_t s = 0; s < 4; s++) EXPECT_EQ(box.borderWidth[s], (c.flags & 4) || !c.width ? 0 : 1) << s;
+    }
+}
+
+TEST_F(Boxes, AnRssItemIsAWhitePaddedBoxInSmallText) {
+    ASSERT_TRUE(page_with("", "<p title=\"k\">x</p>"));
+    probe_.textAttr.font = 2 | kAttrBold;
+    ElementBox box;
+    int16_t m[4], p[4];
+    EXPECT_EQ(compute(node("k", kKindWmlItem), 100, &box, m, p), 1);
+    EXPECT_EQ(box.background, 0xFFFFFFu);
+    for (int32_t s = 0; s < 4; s++) EXPECT_EQ(p[s], 2);
+    EXPECT_EQ(probe_.textAttr.font & kAttrSizeMask, 8u);
+    EXPECT_FALSE(probe_.textAttr.font & kAttrBold);
+}
+
+TEST_F(Boxes, ALaidOutBlockWithABackgroundGetsABoxAroundItsLines) {
+    ShowSetStyleSheetsChanged(1);
+    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>div { background-color: #ff0; "
+                      "border: 3px solid blue; padding: 4px; margin: 5px }</style></head><body>"
+                      "<div>one two three four five six seven eight nine ten</div><p>after</p></body></html>"),
+              1);
+    std::vector<Box> all = boxes();
+    std::vector<Box> backgrounds = of_kind(kKindBackground);
+    ASSERT_EQ(backgrounds.size(), 1u);
+    const Box& bg = backgrounds[0];
+    EXPECT_EQ(bg.x, 5);
+    EXPECT_EQ(bg.w, 176 - 10);
+    // The div's text lies inside its border and padding; the next paragraph below its box.
+    int32_t textTop = 32767, textBottom = 0;
+    for (const Box& b : all)
+        if (b.kind == kKindText && b.text != "after") {
+            EXPECT_GE(b.x, 5 + 3 + 4);
+            textTop = std::min<int32_t>(textTop, b.y);
+            textBottom = std::max<int32_t>(textBottom, b.y + b.h);
+        }
+    EXPECT_EQ(textTop, bg.y + 3 + 4);
+    EXPECT_EQ(bg.y + bg.h, textBottom + kParagraphGap + 4 + 3) << "the block ends its last line with the gap";
+    for (const Box& b : all)
+        if (b.text == "after") {
+            EXPECT_GE(b.y, bg.y + bg.h + 5);
+        }
+}
+
+TEST_F(Boxes, ElementKindsFollowNamesTypesAndDisplay) {
+    ASSERT_TRUE(page_with("<style>.gone { display: none }</style>",
+                          "<form><INPUT type=\"text\" title=\"input\"/><input type=\"hidden\" disabled=\"disabled\" title=\"hd\"/>"
+                          "<input type=\"hidden\" title=\"h\"/><input type=\"SUBMIT\" class=\"gone\" title=\"s\"/>"
+                          "<input type=\"reset\" style=\"display: none\" title=\"r\"/><input type=\"checkbox\" title=\"c\"/>"
+                          "<textarea title=\"t\">x</textarea></form><p class=\"gone\" title=\"p\">x</p>"
+                          "<a name=\"n\" title=\"a\">x</a><a href=\"#n\" title=\"l\">y</a><blorp title=\"u\">z</blorp>"));
+    const struct {
+        const char* key;
+        uint8_t kind;
+    } cases[] = {{"input", 30}, {"hd", kKindHidden}, {"h", 33}, {"s", 34}, {"r", 35}, {"c", 32},
+                 {"t", 30},     {"p", kKindHidden},  {"a", 44}, {"l", 43}, {"u", kKindOther}};
+    for (const auto& c : cases) {
+        LayoutNode n = node(c.key, 0);
+        ASSERT_GE(n.desc, 0) << c.key;
+        LayoutClassifyNode(&n, word_ptr<WBXMLDoc>(probe_.doc), probe_.style, probe_.ancestors, 0);
+        EXPECT_EQ(n.kind, c.kind) << c.key;
+    }
+}
+
+TEST_F(Boxes, TextStylesTakeColoursWeightsAndLinkStates) {
+    ASSERT_TRUE(page_with("<style>p { color: #123456 } .w { font-weight: bold; font-style: italic; "
+                          "text-decoration: underline } a:link { color: #00aa00 } a:visited { color: #aa0000 }</style>",
+                          "<p title=\"p\">x</p><span class=\"w\" title=\"w\">y</span>"
+                          "<a href=\"other.html\" title=\"l\">z</a><a href=\"page.html#top\" title=\"v\">v</a>"
+                          "<a href=\"next.html\" style=\"color: #0000aa\" title=\"c\">c</a><h6 title=\"h\">h</h6>"));
+    layout_standin_set_base("http://h/d/page.html");
+    const struct {
+        const char* key;
+        uint8_t kind;
+        uint32_t colour;
+        uint32_t fontBits;
+    } cases[] = {
+        {"p", kKindP, 0x123456, 0},
+        {"w", kKindSpan, 0x000000, kAttrBold | kAttrItalic | kAttrUnderline},
+        {"l", kKindAnchor, 0x00AA00, kAttrUnderline},
+        {"v", kKindAnchor, 0xAA0000, kAttrUnderline}, // the page itself counts as visited
+        {"c", kKindAnchor, 0x00AA00, kAttrUnderline}, // the link state's colour over color
+        {"h", 16, 0x000000, kAttrBold},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        probe_.textAttr = TextAttr{2, 0, 0x000000, 0xFFFFFFFF, 0x0000FF};
+        LayoutNode n = node(c.key, c.kind);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ(probe_.textAttr.color, c.colour);
+        EXPECT_EQ(probe_.textAttr.font & (kAttrBold | kAttrItalic | kAttrUnderline), c.fontBits);
+    }
+    // Without a sheet's link colours: blue, red once visited.
+    ASSERT_TRUE(page_with("", "<a href=\"other.html\" title=\"l\">z</a><a href=\"page.html\" title=\"v\">v</a>"));
+    for (const auto& [key, colour] : {std::pair{"l", 0x0000FFu}, std::pair{"v", 0xFF0000u}}) {
+        probe_.textAttr = TextAttr{2, 0, 0x000000, 0xFFFFFFFF, 0x0000FF};
+        LayoutNode n = node(key, kKindAnchor);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ(probe_.textAttr.color, colour) << key;
+    }
+}

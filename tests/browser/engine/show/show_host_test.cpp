@@ -1,0 +1,468 @@
+// Show control on the running engine: limits, image URLs and counts, the page's style sheets
+// through the glue's network start, the security indicator and the splash on a fake clock.
+#include "tests/browser/engine/show/show_fixture.h"
+
+#include "browser/engine/browser/show/show.h"
+#include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/util/vars.h"
+#include "ruda/klvn/devlayer/devlayer_standin.h"
+
+namespace {
+
+std::string text(NqMID* m) {
+    std::string s = m ? static_cast<const char*>(NqMidGetPtr(m)) : "<null>";
+    if (m) GlueMemRelease(m);
+    return s;
+}
+
+TEST(ShowLimits, FromTheRegionSize) {
+    const struct {
+        uint32_t size;
+        uint16_t requests, images;
+    } kCases[] = {{0, 20, 120},         {350000, 20, 120},   {359999, 20, 120},
+                  {360000, 21, 121},    {450000, 30, 130},   {0xFFFFFFFFu, 65435, 65535}};
+    for (const auto& c : kCases) {
+        uint16_t requests = 0, images = 0;
+        ShowLimitsFor(c.size, &requests, &images);
+        EXPECT_EQ(requests, c.requests) << c.size;
+        EXPECT_EQ(images, c.images) << c.size;
+    }
+}
+
+class Show : public ShowEngine {
+  protected:
+    ShowState* s() { return ShowGetState(); }
+};
+
+// Icon URLs get the icon prefix once; source URLs resolve against the page base; both are
+// unescaped and then cut at 1024 characters.
+TEST_F(Show, ImageUrls) {
+    ShowSetPageBase("http://h.example/d/page.wml");
+    const std::string longIcon(1100, 'i');
+    std::string escapedIcon, escapedPath = "http://h.example/";
+    for (int32_t i = 0; i < 600; i++)
+        escapedIcon += "%41"; // 1800 characters that unescape to 600
+    for (int32_t i = 0; i < 300; i++)
+        escapedPath += "%42";
+    const struct {
+        const char* source;
+        const char* icon;
+        std::string want;
+    } kCases[] = {
+        {nullptr, "folder", "vdlink:///icon/folder"},
+        {nullptr, "vdlink:///icon/folder", "vdlink:///icon/folder"},
+        {"pic%20one.png", nullptr, "http://h.example/d/pic one.png"},
+        {"/top.gif", nullptr, "http://h.example/top.gif"},
+        {"ignored.png", "folder", "vdlink:///icon/folder"},
+        {nullptr, longIcon.c_str(), ("vdlink:///icon/" + longIcon).substr(0, 1024)},
+        {nullptr, escapedIcon.c_str(), "vdlink:///icon/" + std::string(600, 'A')},
+        {escapedPath.c_str(), nullptr, "http://h.example/" + std::string(300, 'B')},
+    };
+    for (const auto& c : kCases) {
+        int32_t status = -1;
+        EXPECT_EQ(text(ShowImageUrl(c.source, c.icon, &status)), c.want) << c.want;
+        EXPECT_EQ(status, -1);
+    }
+    int32_t status = -1;
+    EXPECT_EQ(ShowImageUrl(nullptr, nullptr, &status), nullptr);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(ShowImageUrl("", "", &status), nullptr);
+    // A source URL that does not resolve (a component over 1024 characters) names nothing.
+    status = -1;
+    std::string longPath = "http://h.example/" + std::string(1100, 'x');
+    EXPECT_EQ(ShowImageUrl(longPath.c_str(), nullptr, &status), nullptr);
+    EXPECT_EQ(status, 4);
+}
+
+// Images beyond the page's limit are refused while fetching (status 6); requests beyond the
+// concurrent limit give 7 and take the image back out of the count.
+TEST_F(Show, ImageAndRequestLimits) {
+    NqMID* ctx = context();
+    uint32_t c = ptr_word(ctx);
+    s()->maxImages = 3;
+    s()->maxRequests = 2;
+    int32_t status = -1;
+    for (int32_t i = 0; i < 3; i++)
+        EXPECT_EQ(ShowAdmitImage(c, 1, &status), 1);
+    EXPECT_EQ(ShowAdmitImage(c, 1, &status), 0);
+    EXPECT_EQ(status, 6);
+    EXPECT_EQ(s()->limitReached, 1);
+    EXPECT_EQ(ShowAdmitImage(c, 0, &status), 1); // from the cache only: counted
+    EXPECT_EQ(ShowCountersOf(c)->imageCount, 4);
+    EXPECT_EQ(ShowTakeImageRequest(c, &status), 1);
+    EXPECT_EQ(ShowTakeImageRequest(c, &status), 1);
+    status = -1;
+    EXPECT_EQ(ShowTakeImageRequest(c, &status), 0);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(ShowCountersOf(c)->imageCount, 3);
+    ShowImageReplyDone(c);
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 1);
+    // Without any context (none shown either): status 5.
+    EXPECT_EQ(ShowAdmitImage(0, 1, &status), 0);
+    EXPECT_EQ(status, 5);
+}
+
+std::vector<RequestAction> gStarted;
+std::vector<std::string> gUrls;
+NqMID* start_action(const RequestAction* record) {
+    gStarted.push_back(*record);
+    gUrls.push_back(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID))));
+    NqMID* action = GlueMemAlloc(int32_t(sizeof(RequestAction)), 0);
+    memcpy(NqMidGetPtr(action), record, sizeof *record);
+    return action;
+}
+
+// A sheet is requested once; while it runs it answers 3; a 2xx reply hands its text to the
+// loader and later loads answer 2 with it; a reply outside 2xx drops the text.
+TEST_F(Show, StyleSheetsOfThePage) {
+    gStarted.clear();
+    gUrls.clear();
+    ShowSetPageBase("http://h.example/d/page.wml");
+    NqMID* ctx = context();
+    s()->shownContext = ptr_word(ctx);
+    int32_t status = -1;
+    EXPECT_EQ(ShowLoadStyleSheet(nullptr, 1, &status), 0u);
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(ShowLoadStyleSheet("a.css", 0, &status), 0u);
+    EXPECT_EQ(status, 8);
+    glue_standin_set_net(start_action, nullptr);
+    // The record handed to the network: its URL kept only while it is started.
+    NqMID* actions[2];
+    for (int32_t i = 0; i < 2; i++) {
+        const char* name = i ? "b.css" : "a.css";
+        status = -1;
+        EXPECT_EQ(ShowLoadStyleSheet(name, 1, &status), 0u);
+        EXPECT_EQ(status, 0);
+        actions[i] = word_ptr<NqMID>(s()->sheets[i].action);
+    }
+    ASSERT_EQ(gStarted.size(), 2u);
+    EXPECT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.css", "http://h.example/d/b.css"}));
+    EXPECT_EQ(gStarted[0].request.requestType, kRequestGet);
+    EXPECT_EQ(gStarted[0].navContextMID, ptr_word(ctx));
+    EXPECT_EQ(ShowCountersOf(ptr_word(ctx))->cssRequestCount, 2);
+    EXPECT_EQ(ShowLoadStyleSheet("a.css", 1, &status), 0u);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(gStarted.size(), 2u); // not asked again
+    NqMID* body = GlueMemNewFromBytes("p { color: red }", 17);
+    static_cast<RequestAction*>(NqMidGetPtr(actions[0]))->document.entityMID = ptr_word(body);
+    NqMID* other = GlueMemNewFromBytes("p { color: blue }", 18);
+    static_cast<RequestAction*>(NqMidGetPtr(actions[1]))->document.entityMID = ptr_word(other);
+    GlueMemRetain(actions[0]); // the network's own references, dropped below
+    GlueMemRetain(actions[1]);
+    const auto* table = word_ptr<RequestBlockTable>(gStarted[0].block);
+    ShowSetStyleSheetsChanged(0);
+    table->success(actions[0], 200, nullptr);
+    // The loader marked the sheets changed; one request is still in flight.
+    EXPECT_EQ(ShowStyleSheetsChanged(), 1);
+    EXPECT_EQ(ShowStyleSheetRequests(), 1);
+    ShowSetStyleSheetsChanged(0);
+    table->success(actions[1], 404, nullptr);
+    EXPECT_EQ(ShowStyleSheetsChanged(), 0); // nothing handed over
+    EXPECT_EQ(ShowStyleSheetRequests(), 0);
+    EXPECT_EQ(ShowCountersOf(ptr_word(ctx))->cssRequestCount, 0);
+    uint32_t got = ShowLoadStyleSheet("a.css", 1, &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(got, ptr_word(body));
+    GlueMemRelease(word_ptr<NqMID>(got));
+    EXPECT_EQ(ShowLoadStyleSheet("b.css", 1, &status), 0u);
+    EXPECT_EQ(status, 3);
+    for (NqMID* a : actions) {
+        auto* r = static_cast<RequestAction*>(NqMidGetPtr(a));
+        GlueMemRelease(word_ptr<NqMID>(r->document.entityMID));
+        GlueMemRelease(a);
+    }
+    glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+}
+
+// The text colour of the first text drawable of the top card.
+uint32_t top_text_colour() {
+    DrawList* list = UICardGetDrawList();
+    if (!list) return 0xDEAD;
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        bool text = d && d->type == kKindText;
+        uint32_t colour = text ? d->attr.color & 0xFFFFFF : 0;
+        DrawListUnlockItem(list, i);
+        if (text) return colour;
+    }
+    return 0xDEAD;
+}
+
+// The reply of a started sheet request: its body as the action's entity (the network's
+// reference kept until the test drops it).
+NqMID* answer(NqMID* action, const char* body, int32_t status) {
+    NqMID* entity = GlueMemNewFromBytes(body, int32_t(strlen(body)) + 1);
+    static_cast<RequestAction*>(NqMidGetPtr(action))->document.entityMID = ptr_word(entity);
+    GlueMemRetain(action);
+    word_ptr<RequestBlockTable>(gStarted[0].block)->success(action, status, nullptr);
+    return entity;
+}
+
+// A linked sheet whose import arrives later: the card shown keeps its first style until the
+// last of the page's sheet requests ends, then card display lays it out again in place with the
+// style the import brings.
+TEST_F(Show, AnImportArrivingLaterLaysTheCardOutAgain) {
+    gStarted.clear();
+    gUrls.clear();
+    glue_standin_set_net(start_action, nullptr);
+    ShowSetPageBase("http://h.example/d/page.html");
+    NqMID* ctx = context();
+    s()->shownContext = ptr_word(ctx);
+    uint32_t root = 0;
+    NqMID* d = deck("<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                    "<title>t</title><link rel=\"stylesheet\" type=\"text/css\" href=\"a.css\"/>"
+                    "<style type=\"text/css\">p { color: #00ff00 }</style></head>"
+                    "<body><p>styled text</p></body></html>",
+                    &root);
+    // The page's root element stands for the card.
+    WBXMLDoc doc;
+    const auto* bytes = static_cast<const uint8_t*>(NqMidGetPtr(d));
+    ASSERT_TRUE(WmlDocOpen(&doc, bytes, GlueGetMIDSize(d)));
+    root = uint32_t(WBXMLGetRoot(&doc));
+    UIShow(records({record(ctx, 3, d, root)}), 1, 0);
+    EXPECT_EQ(events(), "open 1 3, layout 0, paint 0");
+    EXPECT_EQ(top_text_colour(), 0x00FF00u);
+    int32_t status = -1;
+    if (gStarted.empty()) { // not asked by the layout
+        EXPECT_EQ(ShowLoadStyleSheet("a.css", 1, &status), 0u);
+    }
+    ASSERT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.css"}));
+    NqMID* first = word_ptr<NqMID>(s()->sheets[0].action);
+    NqMID* firstBody = answer(first, "@import url(b.css); p { margin-top: 1px }", 200);
+    // The import is asked for; the card waits for it.
+    ASSERT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.css", "http://h.example/d/b.css"}));
+    EXPECT_EQ(ShowStyleSheetRequests(), 1);
+    EXPECT_EQ(events(), "");
+    EXPECT_EQ(top_text_colour(), 0x00FF00u);
+    NqMID* second = word_ptr<NqMID>(s()->sheets[1].action);
+    NqMID* secondBody = answer(second, "body p { color: #ff0000 }", 200);
+    EXPECT_EQ(ShowStyleSheetRequests(), 0);
+    EXPECT_EQ(events(), "layout 0, paint 0");
+    EXPECT_EQ(top_text_colour(), 0xFF0000u);
+    EXPECT_EQ(ShowStyleSheetsChanged(), 0); // the new style was built
+    for (NqMID* m : {firstBody, secondBody, first, second})
+        GlueMemRelease(m);
+    glue_standin_set_net(nullptr, nullptr);
+    UIShow(nullptr, 0, 0);
+    ShowReleasePage();
+}
+
+// Two linked sheets: the first arrives while the second runs, then the second fails. The
+// failure ends the page's last request, so the card is laid out again with the first sheet.
+TEST_F(Show, TheLastSheetFailingStillLaysOutWhatArrived) {
+    gStarted.clear();
+    gUrls.clear();
+    glue_standin_set_net(start_action, nullptr);
+    ShowSetPageBase("http://h.example/d/page.html");
+    NqMID* ctx = context();
+    s()->shownContext = ptr_word(ctx);
+    uint32_t unused = 0;
+    NqMID* d = deck("<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+                    "<title>t</title><link rel=\"stylesheet\" type=\"text/css\" href=\"a.css\"/>"
+                    "<link rel=\"stylesheet\" type=\"text/css\" href=\"b.css\"/></head>"
+                    "<body><p>styled text</p></body></html>",
+                    &unused);
+    WBXMLDoc doc;
+    ASSERT_TRUE(WmlDocOpen(&doc, static_cast<const uint8_t*>(NqMidGetPtr(d)), GlueGetMIDSize(d)));
+    UIShow(records({record(ctx, 3, d, uint32_t(WBXMLGetRoot(&doc)))}), 1, 0);
+    events();
+    int32_t status = -1;
+    for (const char* name : {"a.css", "b.css"})
+        if (gStarted.size() < 2) ShowLoadStyleSheet(name, 1, &status);
+    ASSERT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.css", "http://h.example/d/b.css"}));
+    const uint32_t before = top_text_colour();
+    NqMID* first = word_ptr<NqMID>(s()->sheets[0].action);
+    NqMID* second = word_ptr<NqMID>(s()->sheets[1].action);
+    NqMID* firstBody = answer(first, "p { color: #0000ff }", 200);
+    EXPECT_EQ(events(), "");
+    EXPECT_EQ(top_text_colour(), before);
+    NqMID* secondBody = answer(second, "p { color: #ff0000 }", 404);
+    EXPECT_EQ(ShowStyleSheetRequests(), 0);
+    EXPECT_EQ(events(), "layout 0, paint 0");
+    EXPECT_EQ(top_text_colour(), 0x0000FFu);
+    for (NqMID* m : {firstBody, secondBody, first, second})
+        GlueMemRelease(m);
+    glue_standin_set_net(nullptr, nullptr);
+    UIShow(nullptr, 0, 0);
+    ShowReleasePage();
+}
+
+// The indicator shows 2 only for a chain the network validated; a secure page without that
+// is partly secure; an unchanged state is not shown again unless forced.
+TEST_F(Show, SecurityIndicator) {
+    const struct {
+        int32_t mode, validated;
+        const char* url;
+        int16_t state;
+    } kCases[] = {
+        {1, 1, "https://bank.example/", 2}, {1, 0, "https://bank.example/", 1},
+        {1, 1, "proxys://bank.example/", 2}, {2, 0, "https://mix.example/", 1},
+        {2, 1, "https://mix.example/", 2},   {0, 1, "http://plain.example/", 0},
+        {1, 1, "http://plain.example/", 0},
+    };
+    for (const auto& c : kCases) {
+        ShowSetSecurityIcon(c.state == 0 ? 2 : 0); // a different state first
+        ShowSetPageSecurity(c.mode, c.validated, c.url);
+        uint32_t calls = dev_standin_counts.securityCalls;
+        ShowUpdateSecurityIcon(0);
+        EXPECT_EQ(s()->security, c.state) << c.url << " " << c.mode << c.validated;
+        EXPECT_EQ(dev_standin_counts.securityIcon, uint32_t(c.state)) << c.url;
+        EXPECT_EQ(dev_standin_counts.securityCalls, calls + 1);
+        ShowUpdateSecurityIcon(0);
+        EXPECT_EQ(dev_standin_counts.securityCalls, calls + 1);
+        ShowUpdateSecurityIcon(1);
+        EXPECT_EQ(dev_standin_counts.securityCalls, calls + 2);
+    }
+}
+
+// While suspended nothing is shown and the indicator is off; resuming shows it again.
+TEST_F(Show, SuspendAndResume) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    UIShow(records({record(context(), 3, d, card)}), 1, 0);
+    ShowSetPageSecurity(1, 1, "https://bank.example/");
+    ShowUpdateSecurityIcon(0);
+    ASSERT_EQ(dev_standin_counts.securityIcon, 2u);
+    ShowSuspend(0);
+    EXPECT_EQ(s()->enabled, 0);
+    EXPECT_EQ(dev_standin_counts.securityIcon, 0u);
+    EXPECT_EQ(ShowContext(0), 1); // ignored while suspended: the window stays
+    EXPECT_EQ(ui()->numWindows, 1);
+    uint32_t calls = dev_standin_counts.securityCalls;
+    ShowSuspend(0); // already suspended: nothing
+    EXPECT_EQ(dev_standin_counts.securityCalls, calls);
+    ShowResume();
+    EXPECT_EQ(s()->enabled, 1);
+    EXPECT_EQ(dev_standin_counts.securityIcon, 2u);
+    ShowSuspend(1); // and clear the page
+    EXPECT_EQ(ui()->numWindows, 0);
+    ShowResume();
+}
+
+// The shown page's timer variable comes from its context's card timer: set while it has one,
+// gone when it has none.
+TEST_F(Show, TransientVariablesFollowTheCardTimer) {
+    NqMID* ctx = context();
+    s()->shownContext = ptr_word(ctx);
+    NavContextRetain(ctx); // the page's own reference, dropped with the page
+    s()->shown = 1;
+    NqMID* name = GlueMemNewFromBytes("t", 2);
+    NavContext* c = NavContextLock(ctx);
+    c->slave.timerName = ptr_word(name);
+    c->slave.timerValue = 2500;
+    NavContextUnlock(ctx);
+    ShowUpdateVars();
+    EXPECT_STREQ(VarsFindValueAny(ShowTransientVars(), "t"), "25");
+    c = NavContextLock(ctx);
+    c->slave.timerValue = -1;
+    c->slave.timerName = 0;
+    NavContextUnlock(ctx);
+    ShowUpdateVars();
+    EXPECT_EQ(VarsFindValueAny(ShowTransientVars(), "t"), nullptr);
+    GlueMemRelease(name);
+    ShowContext(0);
+    EXPECT_EQ(s()->shownContext, 0u);
+}
+
+// The card timer's remaining time in tenths of a second under the timer's variable name.
+TEST_F(Show, TimerVariable) {
+    const struct {
+        uint32_t ms;
+        const char* value;
+    } kCases[] = {{0, "0"}, {99, "0"}, {100, "1"}, {12345, "123"}, {4294967295u, "42949672"}};
+    for (const auto& c : kCases) {
+        ShowSetTimerVariable("left", c.ms);
+        EXPECT_STREQ(VarsFindValueAny(ShowTransientVars(), "left"), c.value) << c.ms;
+    }
+    ShowReleasePage();
+}
+
+uint32_t gNow;
+uint32_t now_ms() {
+    return gNow;
+}
+uint32_t no_day() {
+    return 0;
+}
+std::vector<int32_t> gScreens;
+void on_screen(int32_t n) {
+    gScreens.push_back(n);
+}
+
+class Splash : public Show {
+  protected:
+    void prepare() override {
+        gNow = 1000;
+        gScreens.clear();
+        TimerSetClocks(now_ms, no_day);
+        if (time_) NqConfigSetString("browser:splashtime", time_);
+        else NqConfigDelete("browser:splashtime");
+    }
+    void TearDown() override {
+        ShowSetListener(nullptr);
+        NqConfigDelete("browser:splashtime");
+        Show::TearDown();
+        TimerSetClocks(nullptr, nullptr);
+    }
+    // The engine's timers after ms more milliseconds.
+    void run(uint32_t ms) {
+        gNow += ms;
+        TimerFire();
+    }
+    std::vector<BrowserEvent> posted() {
+        const auto* q = word_ptr<EventQueue>(browser_globals_ptr->mainQueue);
+        return std::vector<BrowserEvent>(q->events, q->events + q->count);
+    }
+    const char* time_ = nullptr;
+};
+
+// Without the setting: each screen for 500 ms, then the kept events (65, then 96 with its URL)
+// are posted.
+TEST_F(Splash, TwoScreensOfFiveHundredMilliseconds) {
+    static const ShowListener kListener{on_screen, nullptr};
+    ShowSetListener(&kListener);
+    size_t before = posted().size();
+    SplashKeepEvent(65, 7);
+    NqMID* launch = GlueMemNewFromBytes("http://launch.example/", 23); // the event takes it
+    SplashKeepEvent(96, ptr_word(launch));
+    EXPECT_EQ(SplashStart(1), 1);
+    EXPECT_EQ(SplashStart(1), 0); // running already
+    EXPECT_TRUE(SplashIsRunning());
+    EXPECT_EQ(TimerRemaining(s()->splashTimer), 500u);
+    run(499);
+    EXPECT_EQ(gScreens, std::vector<int32_t>{1});
+    run(1);
+    EXPECT_EQ(gScreens, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(TimerRemaining(s()->splashTimer), 500u);
+    run(500);
+    EXPECT_FALSE(SplashIsRunning());
+    EXPECT_EQ(s()->splashDone, 1);
+    std::vector<BrowserEvent> events = posted();
+    ASSERT_EQ(events.size(), before + 2);
+    EXPECT_EQ(events[before].type, 65);
+    EXPECT_EQ(events[before].code, 7u);
+    EXPECT_EQ(events[before + 1].type, 96);
+    EXPECT_EQ(events[before + 1].code, ptr_word(launch));
+    EXPECT_EQ(s()->deferred96, 0u);
+}
+
+class NoSplash : public Splash {
+  protected:
+    void prepare() override {
+        time_ = "0";
+        Splash::prepare();
+    }
+};
+
+TEST_F(NoSplash, ASplashTimeOfZeroShowsNothing) {
+    static const ShowListener kListener{on_screen, nullptr};
+    ShowSetListener(&kListener);
+    EXPECT_EQ(SplashStart(1), 1);
+    EXPECT_FALSE(SplashIsRunning());
+    EXPECT_EQ(s()->splashScreen, 0);
+    EXPECT_TRUE(gScreens.empty());
+}
+
+} // namespace

@@ -1,0 +1,330 @@
+// The window stack of the WML interface manager and card display on the running engine.
+#include "tests/browser/engine/show/show_fixture.h"
+
+#include "ruda/klvn/devlayer/devlayer.h"
+
+namespace {
+
+std::string ids(UIContext* ui) {
+    std::string s;
+    for (int32_t i = 0; i < ui->numWindows; i++)
+        s += (i ? " " : "") + std::to_string(ui->windows[i].id);
+    return s;
+}
+
+class Windows : public ShowEngine {};
+
+// Four slots with ids counted up from 1; a fifth window is refused and leaves the stack as it
+// was; an unknown id closes nothing; a closed id is never given again.
+TEST_F(Windows, SlotsIdsAndTheFifthWindow) {
+    UIContextEnter();
+    for (uint32_t want = 1; want <= 4; want++)
+        EXPECT_EQ(UIWindowOpen(), want);
+    new_asserts();
+    EXPECT_EQ(UIWindowOpen(), 0u);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(ids(ui()), "1 2 3 4");
+    EXPECT_EQ(ui()->windows[3].navZ, -1);
+    UIWindowClose(99);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(ids(ui()), "1 2 3 4");
+    UIWindowClose(0);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(ids(ui()), "1 2 3 4");
+    UIWindowClose(2);
+    EXPECT_EQ(UIWindowOpen(), 5u);
+    EXPECT_EQ(ids(ui()), "1 3 4 5");
+    EXPECT_EQ(UIWindowFindIndex(5), 3);
+    new_asserts();
+    EXPECT_EQ(UIWindowFindIndex(2), -1);
+    EXPECT_EQ(new_asserts(), 1u);
+    UIContextLeave();
+    EXPECT_EQ(ui()->nestingLevel, 0);
+    // Left open: the shutdown closes them.
+    ui()->windows[1].drawList = ptr_word(DrawListNew(10, 10));
+}
+
+// Overlays over one card window: every overlay is closed from the bottom up, the card stays;
+// the select list keeps its list (its card owns it).
+TEST_F(Windows, OverlayCloseAll) {
+    const struct {
+        std::vector<uint32_t> popups;
+        int32_t result;
+    } kCases[] = {{{}, 0}, {{4}, 1}, {{3, 6, 4}, 1}, {{2, 9}, 1}};
+    for (const auto& c : kCases) {
+        UIContextEnter();
+        uint32_t card = UIWindowOpen();
+        ui()->windows[0].type = kUIWindowCard;
+        ui()->windows[0].navZ = 0;
+        DrawList* selectList = DrawListNew(100, 100);
+        for (uint32_t type : c.popups) {
+            UIWindowOpen();
+            UIWindow* w = &ui()->windows[ui()->numWindows - 1];
+            w->type = type;
+            w->drawList = ptr_word(type == kUIWindowSelect ? selectList : DrawListNew(100, 100));
+            if (type == kUIWindowSelect) ui()->selectOpen = 1;
+            if (type == kUIWindowSymbols) ui()->symbolTableOpen = 1;
+        }
+        EXPECT_EQ(UIOverlayCloseAll(), c.result) << c.popups.size();
+        EXPECT_EQ(ids(ui()), std::to_string(card));
+        EXPECT_EQ(ui()->selectOpen, 0);
+        EXPECT_EQ(ui()->symbolTableOpen, 0);
+        EXPECT_EQ(selectList->self != 0, true); // still the card's
+        DrawListFree(selectList);
+        UIWindowClose(card);
+        UIContextLeave();
+    }
+}
+
+// The first entry locks the windows' decks and binds their documents; a nested entry neither
+// locks again nor unbinds on its leave; the outer leave unlocks once.
+TEST_F(Windows, NestedEnterLocksOnce) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    UIContextEnter();
+    UIWindowOpen();
+    UIWindow* w = &ui()->windows[0];
+    GlueMemRetain(d);
+    w->deckMID = ptr_word(d);
+    const auto* data = static_cast<const uint8_t*>(NqMidGetPtr(d));
+    ASSERT_TRUE(WmlDocOpen(&w->doc, data, GlueGetMIDSize(d)));
+    GlueMemLockStable(d); // as the window took it while entered
+    UIContextLeave();
+    EXPECT_EQ(NqMidGetLocks(d), 0);
+    EXPECT_EQ(w->doc.deck, nullptr);
+    EXPECT_EQ(w->doc.start, nullptr);
+    UIContextEnter();
+    EXPECT_EQ(NqMidGetLocks(d), 1);
+    const uint8_t* bound = w->doc.start;
+    EXPECT_NE(bound, nullptr);
+    EXPECT_EQ(w->doc.deck, bound + w->doc.deckOffset);
+    UIContextEnter();
+    EXPECT_EQ(ui()->nestingLevel, 2);
+    EXPECT_EQ(NqMidGetLocks(d), 1);
+    UIContextLeave();
+    EXPECT_EQ(NqMidGetLocks(d), 1);
+    EXPECT_EQ(w->doc.start, bound);
+    UIContextLeave();
+    EXPECT_EQ(NqMidGetLocks(d), 0);
+    EXPECT_EQ(w->doc.start, nullptr);
+    UIContextEnter();
+    UIWindowClose(ui()->windows[0].id);
+    UIContextLeave();
+    EXPECT_EQ(GlueMemGetUseCount(d), 1);
+}
+
+// Operations that need the manager entered report it outside and do nothing.
+TEST_F(Windows, OutsideTheManagerNothingOpens) {
+    new_asserts();
+    EXPECT_EQ(UIWindowOpen(), 0u);
+    EXPECT_EQ(UIOverlayCloseAll(), 0);
+    EXPECT_EQ(new_asserts(), 2u);
+    EXPECT_EQ(ui()->numWindows, 0);
+}
+
+class CycleTimes : public ShowEngine {
+  protected:
+    void prepare() override {
+        NqConfigDelete("ui:entry");
+        if (preset_) NqConfigSetString("ui:entry.cycletime.current", preset_);
+    }
+    const char* preset_ = nullptr;
+};
+
+TEST_F(CycleTimes, MissingKeysGetTheirDefaults) {
+    const struct {
+        const char* key;
+        const char* value;
+    } kDefaults[] = {{"ui:entry.cycletime.fast", "1000"},
+                     {"ui:entry.cycletime.medium", "1500"},
+                     {"ui:entry.cycletime.slow", "2000"},
+                     {"ui:entry.cycletime.off", "32767"},
+                     {"ui:entry.cycletime.current", "1500"}};
+    for (const auto& d : kDefaults) {
+        char buf[16] = "";
+        int32_t length = sizeof buf;
+        ASSERT_TRUE(NqConfigGetStringBuf(d.key, buf, &length)) << d.key;
+        EXPECT_STREQ(buf, d.value) << d.key;
+    }
+    EXPECT_EQ(UIGetEntryCycleTime(), 1500);
+    EXPECT_EQ(ui()->nextWindowId, 1u);
+    EXPECT_EQ(ui()->nestingLevel, 0);
+}
+
+class CycleTimesKept : public CycleTimes {
+  protected:
+    void prepare() override {
+        preset_ = "800";
+        CycleTimes::prepare();
+    }
+};
+
+TEST_F(CycleTimesKept, AFoundValueIsKept) {
+    char buf[16] = "";
+    int32_t length = sizeof buf;
+    ASSERT_TRUE(NqConfigGetStringBuf("ui:entry.cycletime.current", buf, &length));
+    EXPECT_STREQ(buf, "800");
+    EXPECT_EQ(UIGetEntryCycleTime(), 800);
+}
+
+class CardDisplay : public ShowEngine {};
+
+// Card display over lists of history records: which windows open, close and are laid out.
+TEST_F(CardDisplay, AFullScreenRecordHidesTheOnesBelow) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    NqMID* b = context();
+    NqMID* c = context();
+    NqMID* first = records({record(a, 3, d, card), record(b, 1, d, card)});
+    UIShow(first, 2, 0);
+    // The bottom window waits until it is the top; the dialog above it is laid out.
+    EXPECT_EQ(events(), "open 1 3, open 2 1, layout 1, paint 1");
+    EXPECT_EQ(ids(ui()), "1 2");
+    EXPECT_EQ(ui()->windows[1].positionCode, kUIPosCentred);
+    NqMID* second = records({record(a, 3, d, card), record(b, 1, d, card), record(c, 3, d, card)});
+    UIShow(second, 3, 0);
+    EXPECT_EQ(events(), "layout 0, close 2, paint 0");
+    EXPECT_EQ(ids(ui()), "1");
+    EXPECT_EQ(ui()->windows[0].context, ptr_word(c));
+    EXPECT_EQ(ui()->windows[0].positionCode, kUIPosFullScreen);
+    EXPECT_EQ(ui()->shownCount, 1);
+}
+
+// The same list again with its unchanged bit lays nothing out and repaints the kept window; a
+// changed card is laid out again.
+TEST_F(CardDisplay, TheSameListTwiceLaysNothingOut) {
+    uint32_t one = 0, two = 0;
+    NqMID* d = deck(kTwoCards, &one);
+    deck(kTwoCards, &two, "two");
+    NqMID* a = context();
+    NqMID* list = records({record(a, 3, d, one, kUIRecordUnchanged)});
+    UIShow(list, 1, 0);
+    EXPECT_EQ(events(), "open 1 3, layout 0, paint 0");
+    UIShow(list, 1, 0);
+    EXPECT_EQ(events(), "paint 0");
+    UIShow(records({record(a, 3, d, two)}), 1, 0);
+    EXPECT_EQ(events(), "layout 0, paint 0");
+    EXPECT_EQ(ui()->windows[0].cardWord, two);
+}
+
+// Images for a window below a popup only mark it; the next show lays it out again.
+TEST_F(CardDisplay, AnImageBelowAPopupWaitsForTheNextShow) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    NqMID* list = records({record(a, 3, d, card, kUIRecordUnchanged)});
+    UIShow(list, 1, 0);
+    events();
+    UIContextEnter();
+    UIWindowOpen();
+    ui()->windows[1].type = kUIWindowSoftKeyMenu;
+    UIContextLeave();
+    UIContextImagesArrived(ptr_word(a));
+    EXPECT_EQ(ui()->windows[0].needImages, 1u);
+    EXPECT_EQ(events(), "");
+    UIShow(list, 1, 0);
+    // The popup goes, the window is laid out, and the whole stack is invalidated.
+    EXPECT_EQ(events(), "layout 0, paint 0");
+    EXPECT_EQ(ids(ui()), "1");
+    EXPECT_EQ(ui()->windows[0].needImages, 0u);
+}
+
+// A resumed list asks for the redisplay (engine event 100) unless its progressive rendering is
+// off; a style change reloads the top window's style and marks a window below a popup.
+TEST_F(CardDisplay, ResumeAndStyleChangesAskForTheRedisplay) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card)}), 1, 0);
+    DrawList* list = UICardGetDrawList();
+    ASSERT_NE(list, nullptr);
+    const struct {
+        uint32_t flags;
+        int32_t repaint;
+    } kCases[] = {{0, 1}, {kDrawListNonProgressive, 0}};
+    for (const auto& c : kCases) {
+        uint32_t kept = list->flags;
+        list->flags |= c.flags;
+        browser_globals_ptr->repaint = 0;
+        DrawListResume(list);
+        EXPECT_EQ(browser_globals_ptr->repaint, c.repaint) << c.flags;
+        browser_globals_ptr->repaint = 0;
+        UIContextStyleChanged(ptr_word(a));
+        EXPECT_EQ(browser_globals_ptr->repaint, c.repaint) << c.flags;
+        list->flags = kept;
+    }
+    UIContextEnter();
+    UIWindowOpen();
+    ui()->windows[1].type = kUIWindowSoftKeyMenu;
+    UIContextLeave();
+    browser_globals_ptr->repaint = 0;
+    UIContextStyleChanged(ptr_word(a));
+    EXPECT_EQ(ui()->windows[0].needStyle, 1u);
+    EXPECT_EQ(browser_globals_ptr->repaint, 0);
+    events();
+    UIShow(records({record(a, 3, d, card, kUIRecordUnchanged)}), 1, 0);
+    EXPECT_EQ(events(), "layout 0, paint 0");
+}
+
+// An empty list closes every window and paints nothing.
+TEST_F(CardDisplay, AnEmptyListClosesEverything) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* a = context();
+    NqMID* b = context();
+    UIShow(records({record(a, 2, d, card), record(b, 1, d, card)}), 2, 0);
+    events();
+    UIShow(nullptr, 0, 0);
+    EXPECT_EQ(events(), "close 1, close 2");
+    EXPECT_EQ(ui()->numWindows, 0);
+    EXPECT_EQ(ui()->shownCount, 0);
+}
+
+// Five dialogs: four windows, the fifth reported and not shown; nothing is written past the
+// slots.
+TEST_F(CardDisplay, AFifthRecordOpensNoWindow) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    std::vector<UIHistoryRecord> list;
+    for (int32_t i = 0; i < 5; i++)
+        list.push_back(record(context(), 1, d, card));
+    new_asserts();
+    UIShow(records(list), 5, 0);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(ids(ui()), "1 2 3 4");
+    EXPECT_EQ(ui()->nextWindowId, 5u);
+    for (int32_t i = 0; i < 4; i++)
+        EXPECT_EQ(ui()->windows[i].navZ, i);
+}
+
+// The thread runs raised for the whole show and is back where it was afterwards, also when a
+// deck cannot be read.
+TEST_F(CardDisplay, ThePriorityIsRestoredOnEveryPath) {
+    static int32_t during;
+    static const UIShowListener kWatch{nullptr, nullptr,
+                                       [](int32_t) { during = DevThreadGetPriority(); }, nullptr};
+    UISetShowListener(&kWatch);
+    uint32_t card = 0;
+    NqMID* good = deck(kTwoCards, &card);
+    NqMID* bad = GlueMemNewFromBytes("not a deck", 10);
+    handles_.push_back(bad);
+    int32_t saved = DevThreadGetPriority();
+    DevHostSetPriority(14);
+    int32_t before = DevThreadGetPriority();
+    const struct {
+        NqMID* deck;
+        int32_t during; // -1: never laid out
+    } kCases[] = {{good, 10}, {bad, -1}, {good, 10}};
+    for (const auto& c : kCases) {
+        during = -1;
+        UIShow(records({record(context(), 3, c.deck, card)}), 1, 0);
+        EXPECT_EQ(during, c.during);
+        EXPECT_EQ(DevThreadGetPriority(), before);
+        EXPECT_EQ(ui()->layoutBusy, 0);
+        EXPECT_EQ(ui()->nestingLevel, 0);
+    }
+    DevHostSetPriority(saved);
+}
+
+} // namespace
