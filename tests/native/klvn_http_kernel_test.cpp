@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_proxy.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "jvm/runtime/javacall.h"
 #include "jvm/runtime/util/javastring.h"
@@ -196,6 +199,69 @@ TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
             KCHECK(id_of(o) == 0 && !NqJavaHTTPRequest::FromId(id));
         }
         tcp_close(g_listener);
+        KCHECK(!vm_exceptionPending());
+    });
+}
+
+// While the request manager runs, a proxy name is the selection's application id: the request
+// takes the proxy the selection gives for it (the one a lookup by name wraps; an application's
+// own proxy, the selection's default for a name no application has), and with the manager down
+// only the direct exchange's proxy is set. The requests are of a method never issued: only the
+// proxy matters.
+TEST(KlvnHttp, AProxyNameOnTheRequestManagersRoad) {
+    vmtest::run([] {
+        suite_flash_start();
+        if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
+        NqExceptions_Init();
+        NqMemoryManager_Init();
+        NqConfigAdminStart();
+        static const char* const kKeys[][2] = {
+            {"phone:napdef..0.napid", "INTERNET"},
+            {"phone:napdef..0.internet", "t"},
+            {"phone:napdef..0.bearer..0", "GSM-GPRS"},
+            {"browser:pxlogical..0.proxy-id", "web"},
+            {"browser:pxlogical..0.pxphysical..0.pxaddr", "127.0.0.1"},
+            {"browser:pxlogical..0.pxphysical..0.to-napid..0", "INTERNET"},
+            {"browser:pxlogical..0.pxphysical..0.port..0.portnbr", "7081"},
+            {"browser:pxlogical..0.pxphysical..0.port..0.service..0", "HTTP"},
+            {"browser:pxlogical..1.proxy-id", "gw"},
+            {"browser:pxlogical..1.pxphysical..0.pxaddr", "127.0.0.1"},
+            {"browser:pxlogical..1.pxphysical..0.to-napid..0", "INTERNET"},
+            {"browser:pxlogical..1.pxphysical..0.port..0.portnbr", "7080"},
+            {"browser:pxlogical..1.pxphysical..0.port..0.service..0", "HTTP"},
+            {"app:application..0.appid", "java.gw"},
+            {"app:application..0.to-proxy..0", "gw"},
+            {"net:proxy.java.gw", "127.0.0.1:7080"}};
+        for (const auto& kv : kKeys)
+            KCHECK(NqConfigSetString(kv[0], kv[1]));
+        ProxyModuleStart();
+        ReqManStart();
+        NqNetProxy* named = NqNetProxy::GetByName("java.gw", nullptr);
+        NqNetProxy* other = NqNetProxy::GetByName("nowhere", nullptr);
+        KCHECK(named && named->instance() && named != other);
+        const struct {
+            const char* name;
+            NqNetProxy* want;
+        } cases[] = {{"java.gw", named}, {"nowhere", other}, {nullptr, nullptr}};
+        for (const auto& c : cases) {
+            ObjHandle* o = request("http://a.example/", 0, nullptr, c.name);
+            KCHECK(call(klvn_native_startRequest, {ptr_word(o), str("OPTIONS"), 0, 0}) == 1);
+            NqJavaHTTPRequest* r = NqJavaHTTPRequest::FromId(id_of(o));
+            KCHECK(r && !r->issued());
+            if (r->netProxy() != c.want)
+                sim::testing::fail("proxy name %s: got %p, want %p", c.name ? c.name : "null",
+                                   static_cast<void*>(r->netProxy()), static_cast<void*>(c.want));
+            call(klvn_native_cancelRequest, {ptr_word(o)});
+        }
+        ReqManStop();
+        ObjHandle* o = request("http://a.example/", 0, nullptr, "java.gw");
+        KCHECK(call(klvn_native_startRequest, {ptr_word(o), str("OPTIONS"), 0, 0}) == 1);
+        NqJavaHTTPRequest* r = NqJavaHTTPRequest::FromId(id_of(o));
+        KCHECK(r && !r->netProxy() && r->proxy() == ProxyFindByName("java.gw"));
+        call(klvn_native_cancelRequest, {ptr_word(o)});
+        named->Release();
+        if (other) other->Release();
+        ProxyModuleStop();
         KCHECK(!vm_exceptionPending());
     });
 }

@@ -5,7 +5,9 @@
 # test runs in (tests/support/in_net_namespace.sh). The body browse writes with --out equals the
 # served file byte for byte. Three fetches in one run go over one kept-alive connection, as
 # nginx logs them; over TLS to a server that closes after each request the later connections
-# resume the first one's session. Exits 77 (skipped) without nginx, tinyproxy or openssl.
+# resume the first one's session. An https URL through the proxy, by the HTTP client and by the
+# network road (browse deck), goes through a CONNECT tunnel with TLS to the origin: tinyproxy
+# logs the CONNECT and never the URL itself, nginx logs the request with its TLS version. Exits 77 (skipped) without nginx, tinyproxy or openssl.
 browse=$1
 here=$(cd "$(dirname "$0")" && pwd)
 nginx=$(command -v nginx || { [ -x /usr/sbin/nginx ] && echo /usr/sbin/nginx; })
@@ -20,18 +22,20 @@ ip link set lo up
 sh "$here/make_http_certs.sh" "$dir" >/dev/null
 mkdir -p "$dir/site" "$dir/tmp"
 head -c 204800 /dev/urandom > "$dir/site/big.bin"
+printf '<?xml version="1.0"?>\n<wml><card id="tunnelled"><p>t</p></card></wml>\n' > "$dir/site/t.wml"
 # One process as the namespace's root: no worker changes user.
 cat > "$dir/nginx.conf" <<CONF
 daemon off; master_process off; user root root; pid $dir/nginx.pid;
 error_log $dir/error.log;
 events { worker_connections 16; }
-http { access_log $dir/access.log; keepalive_timeout 30;
+http { access_log $dir/access.log; keepalive_timeout 30; types { text/vnd.wap.wml wml; }
   log_format reuse '\$connection \$connection_requests \$request \$ssl_session_reused';
+  log_format tls '\$request \$ssl_protocol';
   client_body_temp_path $dir/tmp; proxy_temp_path $dir/tmp; fastcgi_temp_path $dir/tmp;
   uwsgi_temp_path $dir/tmp; scgi_temp_path $dir/tmp;
   server { listen 127.0.0.1:8081; root $dir/site; }
   server { listen 127.0.0.1:8443 ssl; root $dir/site; ssl_certificate $dir/good.pem;
-    ssl_certificate_key $dir/good.key; ssl_protocols TLSv1.2; }
+    ssl_certificate_key $dir/good.key; ssl_protocols TLSv1.2; access_log $dir/tls.log tls; }
   server { listen 127.0.0.1:8444 ssl; root $dir/site; ssl_certificate $dir/good.pem;
     ssl_certificate_key $dir/good.key; ssl_protocols TLSv1; ssl_ciphers DEFAULT:@SECLEVEL=0; }
   server { listen 127.0.0.1:8082; root $dir/site; access_log $dir/reuse.log reuse; }
@@ -85,6 +89,14 @@ check "proxy plain" 0 "status 200" http://127.0.0.1:8081/big.bin --proxy http://
 check "proxy tunnel" 0 "status 200" https://localhost:8443/big.bin --proxy http://127.0.0.1:8888 $root --out "$dir/got"
 grep -q "GET http://127.0.0.1:8081/big.bin HTTP/1.1" "$dir/tinyproxy.log" || { echo "FAIL no absolute form at the proxy"; fail=1; }
 grep -q "CONNECT localhost:8443 HTTP/1.1" "$dir/tinyproxy.log" || { echo "FAIL no tunnel at the proxy"; fail=1; }
+grep -qx "GET /big.bin HTTP/1.1 TLSv1.2" "$dir/tls.log" || { echo "FAIL the tunnelled request reached the origin without TLS"; cat "$dir/tls.log"; fail=1; }
+# The network road: the engine loads an https deck through the proxy selection's proxy.
+"$browse" deck https://localhost:8443/t.wml?road --proxy http://127.0.0.1:8888 --tls-root "$dir/ca.pem" > "$dir/out" 2> "$dir/err"
+rc=$?
+[ "$rc" = 0 ] && grep -qx "card tunnelled" "$dir/out" || { echo "FAIL road tunnel: exit $rc"; cat "$dir/out" "$dir/err" | head -20; fail=1; }
+[ "$(grep -c "CONNECT localhost:8443 HTTP/1.1" "$dir/tinyproxy.log")" = 2 ] || { echo "FAIL road tunnel: no second CONNECT at the proxy"; fail=1; }
+grep -qx "GET /t.wml?road HTTP/1.1 TLSv1.2" "$dir/tls.log" || { echo "FAIL road tunnel: the origin saw no TLS request"; cat "$dir/tls.log"; fail=1; }
+! grep -q "https://" "$dir/tinyproxy.log" || { echo "FAIL an https URL went to the proxy in the clear"; fail=1; }
 check "missing page" 0 "status 404" http://127.0.0.1:8081/none --out "$dir/got"
 # Keep-alive: three requests of one run on nginx's one connection, its requests 1, 2 and 3.
 "$browse" fetch http://127.0.0.1:8082/big.bin http://127.0.0.1:8082/big.bin?2 \

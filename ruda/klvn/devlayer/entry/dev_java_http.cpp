@@ -4,12 +4,14 @@
 
 #include <cstring>
 
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/net/nq_net_proxy.h"
 #include "jvm/runtime/classresolver.h"
 #include "jvm/runtime/jni/jniref.h"
 #include "native/stub_preamble.h"
@@ -251,6 +253,13 @@ NATIVE_METHOD("com/veltra/svc/klvn/WSPRequest", "start",
         char name[64];
         vm_stringToUtf8(proxy, name, sizeof name);
         r->SetProxy(ProxyFindByName(name));
+        // While the request manager runs, the request goes its road: the name is the proxy id
+        // of the selection (no provider), and a name it does not know leaves the choice to it.
+        if (ReqManGetAvailable()) {
+            NqNetProxy* named = NqNetProxy::GetByName(name, nullptr);
+            r->SetProxy(named);
+            if (named) named->Release(); // the request holds its own reference
+        }
     }
     r->SetCacheOption(native_fields(self)[kCacheFlag] == 0);
     MimeHeaderList* headers = MimeHeaderNew();
