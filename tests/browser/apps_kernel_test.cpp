@@ -298,7 +298,7 @@ void read_front() {
 u32 launch_asker(u32 a) {
     for (int i = 0; i < kLaunchesEach; i++) {
         if (a == 0)
-            NqAppLauncher::Launch("bookmarks", false, nullptr);
+            NqAppLauncher::Launch("bsettings", false, nullptr);
         else if (i % 2)
             NqAppLauncher::RequestQuitFront();
         for (int k = 0; k < 100; k++)
@@ -342,7 +342,7 @@ TEST(AppsOnKernel, OtherThreadsLaunchWhileTheLoopServesTheLauncher) {
             KCHECK(g_bad_front == 0);
             // Every launch made one container and every quit ended one; each running one is
             // stacked once, the top in front.
-            int32_t running = NqAppLauncher::CountInstances("bookmarks");
+            int32_t running = NqAppLauncher::CountInstances("bsettings");
             KCHECK(running >= kLaunchesEach - kLaunchesEach / 2 && running <= kLaunchesEach);
             uint32_t ids[64];
             int32_t stacked = NqAppLauncher::GetStack(ids, 64);

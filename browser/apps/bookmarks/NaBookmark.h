@@ -15,6 +15,7 @@
 // Every store operation answers a result code (NaBookmarkResult); 0 is success.
 #pragma once
 
+#include "browser/framework/content/nq_content.h"
 #include <cstdint>
 
 #include "browser/framework/core/nq_refcnt.h"
@@ -374,3 +375,36 @@ class NaBookmarkEvent : public NqEvent {
 };
 
 constexpr char kNaBookmarkHotkeysKey[] = "app:bookmark-hotkeys";
+
+// The contents that carry bookmark objects through the services: capability 128, no bytes
+// (size 0). Each holds a reference to what it is given.
+class NaBookmarkEventContent : public NqContent {
+  public:
+    NaBookmarkEventContent(NqRefCnt* item, NqRefCnt* folder, uint32_t first, uint32_t second);
+    ~NaBookmarkEventContent() override; // the folder goes first, then the item
+    uint32_t getCapabilities() override { return kBookmarkCapability; }
+    bool getInfo(uint32_t* size) override;
+    NqRefCnt* item() const { return fItem; }
+    NqRefCnt* folder() const { return fFolder; }
+    uint32_t first() const { return fFirst; }
+    uint32_t second() const { return fSecond; }
+    static constexpr uint32_t kBookmarkCapability = 128;
+
+  private:
+    NqRefCnt* fItem;
+    NqRefCnt* fFolder;
+    uint32_t fFirst;
+    uint32_t fSecond;
+};
+
+class NaBookmarkSchemeContent : public NqContent {
+  public:
+    explicit NaBookmarkSchemeContent(NqRefCnt* object);
+    ~NaBookmarkSchemeContent() override;
+    uint32_t getCapabilities() override { return NaBookmarkEventContent::kBookmarkCapability; }
+    bool getInfo(uint32_t* size) override;
+    NqRefCnt* object() const { return fObject; }
+
+  private:
+    NqRefCnt* fObject;
+};

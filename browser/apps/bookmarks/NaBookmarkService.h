@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "browser/apps/bookmarks/NaBookmark.h"
+#include "browser/framework/event/nq_event_sink.h"
 #include "browser/apps/common/NaScreenSoftKeysVisitor.h"
 
 class NqEvent;
@@ -42,6 +43,37 @@ class NaBookmarkService {
     static bool HotkeyUrl(NaBookmarkStore* store, int32_t index, NqString* url);
     // Opens the hot key's bookmark (the URL dispatched): false when HotkeyUrl has none.
     static bool OpenHotkey(int32_t index);
+    // The folder chooser's entries (one reference; nil when there is nothing to choose): each
+    // posts a "bookmark-event" with code 8 to the target, the payload as its id and the folder
+    // in "childid": "Bookmarks" for the root unless it is the current folder, then every
+    // folder of the root but the current one, in folder order.
+    static NqSoftKeys* FolderChoices(uint32_t target, NaBookmarkStore* store,
+                                     uint32_t currentFolderId, uint32_t payload);
+    // Shows them as a popup; false when there was nothing to show.
+    static bool ShowFolderChooser(uint32_t target, NaBookmarkStore* store,
+                                  uint32_t currentFolderId, uint32_t payload);
+};
+
+// A bookmark opened through the scheme: moved to the front of its folder first with
+// "pick-to-front", then its URL requested with its post data ("postdata") and WML parameters
+// ("vars"). False when nobody takes the URL.
+bool NaBookmarkOpen(NaBookmarkStore* store, NaBookmarkItem* item);
+
+// A bookmark with post data waits for the answer to "Page expired. Resend data?": Yes opens it,
+// No leaves everything as it is. The object lives until the answer (one reference, given back
+// then), with a store handle and a copy of the item of its own.
+class NaBookmarkSchemeRequest : public NqEventSink {
+  public:
+    static constexpr uint32_t kResendCommand = 17536;
+    // Asks; false when the dialog could not be shown (nothing opened).
+    static bool Ask(NaBookmarkItem* item);
+    bool HandleEvent(NqEvent* event) override;
+
+  private:
+    NaBookmarkSchemeRequest(NaBookmarkStore* store, NaBookmarkItem* item);
+    ~NaBookmarkSchemeRequest() override;
+    NaBookmarkStore* fStore;
+    NaBookmarkItem* fItem;
 };
 
 // The bookmark list's soft keys: Delete, Rename and Edit Url (17004, 17007, 17820) are active

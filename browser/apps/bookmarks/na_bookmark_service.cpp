@@ -6,6 +6,9 @@
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_metadata.h"
+#include "browser/apps/common/nq_app_resources.h"
+#include "browser/framework/view/softkeys/NqSoftKeyPopup.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 
 NqString NaBookmarkService::ItemUrl(uint32_t id) {
     NqString url;
@@ -41,6 +44,7 @@ void NaBookmarkService::SetHotkeysRequest(NqEvent* request) {
 namespace {
 const char kItemParam[] = "item";
 const char kApplication[] = "bookmarks";
+constexpr uint32_t kRootText = 17818;
 } // namespace
 
 void NaBookmarkService::AddBookmark(NqEvent* response, const char* title, const char* url,
@@ -132,4 +136,40 @@ bool NaBookmarkSoftKeysVisitor::visitCommand(uint32_t command, uint16_t extra16,
         if (flags != getFlags(entry)) setFlags(entry, flags);
     }
     return NaScreenSoftKeysVisitor::visitCommand(command, extra16, target, entry);
+}
+
+NqSoftKeys* NaBookmarkService::FolderChoices(uint32_t target, NaBookmarkStore* store,
+                                             uint32_t currentFolderId, uint32_t payload) {
+    if (!store) return nullptr;
+    auto* set = new NqSoftKeys;
+    auto add = [&](uint32_t folderId, const char* label) {
+        if (NaBookmarkEvent* e = NaBookmarkEvent::Make(NaBookmarkEvent::kFolderChosen, target,
+                                                       payload)) {
+            e->setChildId(folderId);
+            set->addEvent(e, nullptr, label, nullptr, 0);
+        }
+    };
+    if (currentFolderId != 0) {
+        NqString root;
+        NqAppText(kRootText, &root);
+        add(0, root.text());
+    }
+    NaBookmarkItem rootItem, child; // folders list first: the walk ends at the first bookmark
+    if (store->getItem(0, &rootItem) == 0)
+        for (int32_t i = 0; store->getChild(&rootItem, i, &child) == 0 && child.isFolder(); i++)
+                if (child.getId() != currentFolderId) add(child.getId(), child.getTitle().text());
+    if (!set->first()) {
+        set->Release();
+        return nullptr;
+    }
+    return set;
+}
+
+bool NaBookmarkService::ShowFolderChooser(uint32_t target, NaBookmarkStore* store,
+                                          uint32_t currentFolderId, uint32_t payload) {
+    NqSoftKeys* set = FolderChoices(target, store, currentFolderId, payload);
+    if (!set) return false;
+    bool shown = NqSoftKeyPopup::Open(set, nullptr, nullptr, nullptr);
+    set->Release();
+    return shown;
 }

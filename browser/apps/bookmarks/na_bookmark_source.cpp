@@ -565,18 +565,70 @@ bool NaBookmarkSchemeProc(uint16_t message, const char*, NqEvent* response, int3
     NaBookmarkItem item;
     if (store.getItemByRef(ref.text(), &item) != 0) return false;
     if (!item.isFolder()) {
-        if (NaBookmarkSettings::pickToFront) {
-            NaBookmarkItem moved(item);
-            moved.snapshot();
-            store.moveItem(&moved, 0, item.getParentId());
+        if (item.getPostData()) { // asked first: the page is sent again only on Yes
+            NaBookmarkSchemeRequest::Ask(&item);
+            return true;
         }
-        return NqService::RequestURL(item.getUrl().text(), nullptr, nullptr);
+        return NaBookmarkOpen(&store, &item);
     }
     int32_t mode = NaBookmarkService::GetMode(request);
     NqContent* content = NaBookmarkContentNew(item.getId(), mode == 0 ? 0 : 1);
     bool taken = NqService::RequestWithContent(NaFolderContent::kFolderType, content, response);
     content->Release();
     return taken;
+}
+
+bool NaBookmarkOpen(NaBookmarkStore* store, NaBookmarkItem* item) {
+    if (!store || !item) return false;
+    if (NaBookmarkSettings::pickToFront) {
+        NaBookmarkItem moved(*item);
+        moved.snapshot();
+        store->moveItem(&moved, 0, item->getParentId());
+    }
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+    if (item->getPostData()) request->addMid("postdata", item->getPostData());
+    if (item->getWmlParams()) request->addMid("vars", item->getWmlParams());
+    if (NqService::DispatchURL(item->getUrl().text(), request)) return true;
+    delete request;
+    return false;
+}
+
+NaBookmarkSchemeRequest::NaBookmarkSchemeRequest(NaBookmarkStore* store, NaBookmarkItem* item)
+    : fStore(store), fItem(new NaBookmarkItem(*item)) {
+    fStore->AddRef();
+    fItem->snapshot();
+}
+
+NaBookmarkSchemeRequest::~NaBookmarkSchemeRequest() {
+    fItem->Release();
+    fStore->Release();
+}
+
+bool NaBookmarkSchemeRequest::Ask(NaBookmarkItem* item) {
+    // A store handle of its own: the scheme's lives for the one request only.
+    auto* handle = new NaBookmarkDbStore;
+    auto* asking = new NaBookmarkSchemeRequest(handle, item);
+    handle->Release();
+    NqString text;
+    NqAppText(kResendCommand, &text);
+    NqEvent* answer = new NqCmdEvent(kResendCommand, 0, asking->getSinkID());
+    if (NqCommonDialog::ShowForEvent(answer, text.text(), NqCommonDialog::kYesNo, nullptr, 0,
+                                     0) == 0) {
+        asking->Release();
+        return false;
+    }
+    return true;
+}
+
+bool NaBookmarkSchemeRequest::HandleEvent(NqEvent* event) {
+    if (event->getType() == kCmd_NqEvent && NqCmdEvent::GetCommand(event) == kResendCommand) {
+        int32_t response = -1;
+        if (NqCommonDialog::GetResponse(event, &response) && response == 0)
+            NaBookmarkOpen(fStore, fItem);
+        Release(); // answered: done
+        return true;
+    }
+    return NqEventSink::HandleEvent(event);
 }
 
 void NaBookmarkScheme_Register() {

@@ -79,9 +79,6 @@ void nq_apps_standin_clear() {
     g_log[0] = '\0';
 }
 
-NqApplication* bookmarks() {
-    return make("bookmarks");
-}
 NqApplication* bsettings() {
     return make("bsettings");
 }

@@ -133,13 +133,13 @@ TEST_F(Launcher, ModeOneReusesTheRunningInstanceAndModeTwoMakesANewOne) {
 }
 
 TEST_F(Launcher, APreviewServesTheRequestAndEndsWithoutTakingTheFront) {
-    NqAppLauncher::Launch("bookmarks", true, request(NqServiceEvent::kRequestPreview));
+    NqAppLauncher::Launch("bsettings", true, request(NqServiceEvent::kRequestPreview));
     run();
-    EXPECT_EQ(log_lines("bookmarks service"), (std::vector<std::string>{"bookmarks service - 2"}));
+    EXPECT_EQ(log_lines("bsettings service"), (std::vector<std::string>{"bsettings service - 2"}));
     EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
     EXPECT_EQ(front(), "root-app");
     EXPECT_TRUE(NqAppLauncher::IsStackEmpty());
-    EXPECT_EQ(NqAppLauncher::CountInstances("bookmarks"), 0) << "the preview container ended";
+    EXPECT_EQ(NqAppLauncher::CountInstances("bsettings"), 0) << "the preview container ended";
     EXPECT_EQ(NqAppCtx_IdMap(), 7u);
     EXPECT_TRUE(log_lines("root-app app").empty()) << "the front never changed";
 }
@@ -158,14 +158,14 @@ TEST_F(Launcher, QuittingTheLastStackedApplicationBringsBackTheRoot) {
 }
 
 TEST_F(Launcher, QuitAllAsksEachApplicationInTurnAndTheRootLast) {
-    launch("bookmarks");
+    launch("bsettings");
     launch("provagentapp");
     launch("bsettings");
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bookmarks", "provagentapp", "bsettings"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "provagentapp", "bsettings"}));
     NqAppLauncher::QuitAll();
     run();
     EXPECT_EQ(log_lines("app 2"), (std::vector<std::string>{"bsettings app 2", "provagentapp app 2",
-                                                            "bookmarks app 2", "root-app app 2"}));
+                                                            "bsettings app 2", "root-app app 2"}));
     EXPECT_EQ(NqAppLauncher::GetFrontACID(), 0u);
     EXPECT_EQ(NqAppLauncher::GetRootACID(), 0u);
     EXPECT_EQ(NqAppContainerList::Count(), 1) << "only the magic container is left";
@@ -292,17 +292,17 @@ TEST_F(Launcher, FrontListenersHearEveryChangeLastAddedFirst) {
 // falls back to its family.
 TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
     NqService::Send("BrowserSettings", request(NqServiceEvent::kRequest));
-    ASSERT_TRUE(NqService::RegisterApp("x-about", "bookmarks"));
+    ASSERT_TRUE(NqService::RegisterApp("x-about", "provagentapp"));
     ASSERT_TRUE(NqService::RequestURL("x-about:credits?lang=en", nullptr, nullptr));
-    ASSERT_TRUE(NqService::RegisterAppForType("image/", "provagentapp", true, 0));
+    ASSERT_TRUE(NqService::RegisterAppForType("image/", "bsettings", true, 0));
     ASSERT_TRUE(NqService::RequestWithContent("image/x-rare", nullptr, nullptr));
     run();
     EXPECT_EQ(log_lines("service"),
               (std::vector<std::string>{"bsettings service - 1",
-                                        "bookmarks service x-about:credits?lang=en 1",
-                                        "provagentapp service - 1"}));
+                                        "provagentapp service x-about:credits?lang=en 1",
+                                        "bsettings service - 1"}));
     EXPECT_EQ(log_lines("app 1").size(), 3u) << "each was launched for a service request";
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "bookmarks", "provagentapp"}));
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "provagentapp", "bsettings"}));
     EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }

@@ -15,7 +15,9 @@
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/storage/db/nq_db.h"
+#include "browser/framework/view/dialog/NqDialog.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -37,6 +39,18 @@ std::string gBody;
 bool msg_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
     const char* body = request ? request->findString("body") : nullptr;
     gBody = body ? body : "(none)";
+    if (result) *result = 1;
+    return true;
+}
+
+// A page scheme's double: the requests it gets, with whether post data and parameters came.
+std::vector<std::string> gPages;
+bool page_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    std::string line = s && s->getURL() ? s->getURL() : "?";
+    if (request && request->findMid("postdata")) line += " post";
+    if (request && request->findMid("vars")) line += " vars";
+    gPages.push_back(line);
     if (result) *result = 1;
     return true;
 }
@@ -348,6 +362,55 @@ TEST_F(BookmarkFolder, EditUrlAnswerAndSend) {
     command(root, NaBookmarkDataSource::kSend, 0);
     EXPECT_EQ(gBody, "http://b.example/\n");
     new_asserts();
+}
+
+// A bookmark with post data asks "Page expired. Resend data?" first: No opens nothing, Yes
+// sends the page with its post data and parameters. With "pick-to-front" the opened bookmark
+// lists first in its folder.
+TEST_F(BookmarkFolder, OpeningAsksForPostDataAndPicksToFront) {
+    if (!NqService::IsRegistered("x-page")) {
+        ASSERT_TRUE(NqService::RegisterProc("x-page", &page_proc));
+    }
+    add(0, "First");
+    NaBookmarkItem posted;
+    posted.setTitle("Posted");
+    posted.setUrl("x-page:form");
+    posted.adoptPostData(NqMidFromBytes("a=1", 3, 0));
+    posted.adoptWmlParams(NqMidFromBytes("v=2", 3, 0));
+    ASSERT_EQ(store_->addItem(&posted), 0);
+    uint32_t plain = add(0, "Plain");
+    NaBookmarkItem item;
+    ASSERT_EQ(store_->getItem(plain, &item), 0);
+    item.setUrl("x-page:plain");
+    ASSERT_EQ(store_->updateItem(&item), 0);
+    auto open_url = [](uint32_t id) {
+        NqServiceEvent request(NqServiceEvent::kRequest, nullptr, 0, 0);
+        EXPECT_TRUE(request.setURL(("bookmark:#" + std::to_string(id)).c_str()));
+        int32_t result = 0;
+        bool handled =
+            NaBookmarkSchemeProc(NqServiceEvent::kRequest, nullptr, nullptr, &result, &request);
+        uidemo::harness_run(50);
+        return handled;
+    };
+    for (uint16_t key : {213, 212}) { // No, then Yes
+        gPages.clear();
+        EXPECT_TRUE(open_url(posted.getId()));
+        EXPECT_EQ(NqDialogMgr::Count(), 1) << "asked first";
+        EXPECT_TRUE(gPages.empty()) << "nothing sent before the answer";
+        press(key);
+        uidemo::harness_run(2000);
+        EXPECT_EQ(gPages, key == 212 ? std::vector<std::string>{"x-page:form post vars"}
+                                     : std::vector<std::string>{})
+            << key;
+    }
+    gPages.clear();
+    NaBookmarkSettings::pickToFront = true;
+    EXPECT_TRUE(open_url(plain));
+    EXPECT_EQ(gPages, std::vector<std::string>{"x-page:plain"}) << "no post data: no question";
+    NaBookmarkDataSource* root = open(0);
+    ASSERT_EQ(root->getRowCount(), 3);
+    EXPECT_STREQ(root->getRow(0)->fName.text(), "Plain");
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

@@ -181,3 +181,35 @@ TEST_F(BookmarkService, SoftKeysVisitorRules) {
 }
 
 } // namespace
+
+namespace {
+
+// The bookmark contents: capability 128, size 0 and true, each held object kept by one
+// reference of its own and given back when the content goes.
+TEST(BookmarkContents, HoldAndGiveBackTheirObjects) {
+    auto* item = new NaBookmarkItem;
+    auto* folder = new NaBookmarkItem;
+    auto* event = new NaBookmarkEventContent(item, folder, 7, 9);
+    auto* scheme = new NaBookmarkSchemeContent(item);
+    EXPECT_EQ(item->RefCount(), 3);
+    EXPECT_EQ(folder->RefCount(), 2);
+    for (NqContent* c : {static_cast<NqContent*>(event), static_cast<NqContent*>(scheme)}) {
+        uint32_t size = 55;
+        EXPECT_EQ(c->getCapabilities(), 128u);
+        EXPECT_TRUE(c->getInfo(&size));
+        EXPECT_EQ(size, 0u);
+    }
+    EXPECT_EQ(event->first(), 7u);
+    EXPECT_EQ(event->second(), 9u);
+    event->Release();
+    EXPECT_EQ(item->RefCount(), 2);
+    EXPECT_EQ(folder->RefCount(), 1);
+    scheme->Release();
+    EXPECT_EQ(item->RefCount(), 1);
+    auto* empty = new NaBookmarkEventContent(nullptr, nullptr, 0, 0); // nothing held: fine
+    empty->Release();
+    item->Release();
+    folder->Release();
+}
+
+} // namespace
