@@ -87,6 +87,11 @@ def main():
         r = subprocess.run([BROWSE, "fetch", "--out", out, "http://127.0.0.1:8090" + path],
                            capture_output=True, timeout=120)
         got = open(out, "rb").read() if os.path.exists(out) else None
+        # The consumer sees the decoded body's headers: no coding, no coded length.
+        shown = [line for line in r.stdout.decode("latin-1").split("\n")
+                 if line.lower().startswith(("header content-encoding", "header content-length"))]
+        if shown and path != "/b64":
+            failures.append(f"{path}: the consumer saw {shown!r}")
         if r.returncode != 0 or got != body:
             failures.append(f"{path}: exit {r.returncode}, {len(got or b'')} bytes of {len(body)}: "
                             f"{r.stdout[:200]!r} {r.stderr[-200:]!r}")
