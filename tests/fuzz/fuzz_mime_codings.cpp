@@ -1,7 +1,8 @@
 // The inflating decoder and the quoted-printable decoder over any bytes. Inflation gives a body
 // within its bound or null with 20 or 22, and agrees with zlib's own inflate of the same bytes
 // when both succeed; quoted-printable decoding never grows the text, and the encoder's text
-// decodes back to the bytes.
+// decodes back to the bytes. The streaming inflater, fed the bytes in pieces of a size the
+// first byte picks, agrees with the whole-body inflation.
 #include <zlib.h>
 
 #include <cstdint>
@@ -19,6 +20,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t n = int32_t(size - 1);
     int32_t complete = -1, failure = -1;
     NqMID* out = MimeInflateBytes(d, n, &complete, &failure, limit);
+    std::vector<uint8_t> streamed;
+    int32_t streamCode = 0;
+    if (MimeInflater* f = MimeInflaterNew(limit)) {
+        auto sink = [](void* context, NqMID* m) -> int32_t {
+            auto* v = static_cast<std::vector<uint8_t>*>(context);
+            auto* p = static_cast<const uint8_t*>(NqMidGetPtr(m));
+            v->insert(v->end(), p, p + NqMidGetSize(m));
+            NqMidUnref(m);
+            return 0;
+        };
+        int32_t piece = 1 + (data[0] >> 6) * 97;
+        for (int32_t at = 0; at < n && !streamCode; at += piece)
+            streamCode = MimeInflaterFeed(f, d + at, n - at < piece ? n - at : piece, sink, &streamed);
+        if (!streamCode) streamCode = MimeInflaterEnd(f, sink, &streamed);
+        MimeInflaterFree(f);
+        fuzz_mime_check(streamed.size() <= size_t(limit));
+        fuzz_mime_check(streamCode == 0 || streamCode == kMimeBadBody || streamCode == kMimeTooLarge);
+        // Both agree on whole bodies (the streamed one ignores bytes after the stream's end, as
+        // the whole one does).
+        if (out && !streamCode) {
+            fuzz_mime_check(streamed.size() == size_t(NqMidGetSize(out)) &&
+                            (streamed.empty() || !memcmp(streamed.data(), NqMidLock(out), streamed.size())));
+            NqMidUnlock(out);
+        }
+    }
     if (out) {
         fuzz_mime_check(failure == 0 && complete == 1);
         int32_t got = NqMidGetSize(out);

@@ -71,6 +71,48 @@ TEST_F(MimeBody, CodingsDecodeAsPythonWroteThemAndBrokenOnesFailWith20) {
     EXPECT_EQ(inflate(z.substr(2, z.size() - 6)), text);
 }
 
+// The streaming inflater over the same bytes in pieces of a given size: the output, or
+// "<fail N>" with the first failure (of a piece or of the end).
+std::string inflate_in_pieces(const std::string& coded, size_t piece, int32_t limit = 0) {
+    MimeInflater* f = MimeInflaterNew(limit);
+    if (!f) return "<no inflater>";
+    std::string out;
+    auto sink = [](void* context, NqMID* m) -> int32_t {
+        static_cast<std::string*>(context)->append(bytes_of(m));
+        NqMidUnref(m);
+        return 0;
+    };
+    int32_t code = 0;
+    for (size_t at = 0; at < coded.size() && !code; at += piece) {
+        std::string p = coded.substr(at, piece);
+        code = MimeInflaterFeed(f, reinterpret_cast<const uint8_t*>(p.data()), int32_t(p.size()), sink, &out);
+    }
+    if (!code) code = MimeInflaterEnd(f, sink, &out);
+    MimeInflaterFree(f);
+    return code ? "<fail " + std::to_string(code) + ">" : out;
+}
+
+TEST_F(MimeBody, StreamedCodingsDecodeInAnyPiecesAndBrokenOnesFailWith20) {
+    std::string out = python(kCodings);
+    if (out.empty()) GTEST_SKIP() << "python3 not available";
+    std::vector<std::string> v = lines_of(out);
+    ASSERT_EQ(v.size(), 11u);
+    std::string text = from_hex(v[0]);
+    // One byte at a time splits every gzip header field and the trailer.
+    for (size_t piece : {size_t(1), size_t(7), size_t(1000), size_t(1) << 20}) {
+        for (int i = 1; i <= 4; i++)
+            EXPECT_EQ(inflate_in_pieces(from_hex(v[i]), piece), text) << "form " << i << " piece " << piece;
+        for (int i = 5; i <= 10; i++)
+            EXPECT_EQ(inflate_in_pieces(from_hex(v[i]), piece), "<fail 20>") << "broken " << i << " piece " << piece;
+    }
+    // No body at all is 22; bytes after the end of the stream are left out.
+    EXPECT_EQ(inflate_in_pieces("", 1), "<fail 22>");
+    EXPECT_EQ(inflate_in_pieces(from_hex(v[1]) + "trailing", 100), text);
+    std::string small = python("import zlib,sys\nsys.stdout.write(zlib.compress(bytes(50000)).hex())");
+    EXPECT_EQ(inflate_in_pieces(from_hex(small), 10, 49999), "<fail 22>");
+    EXPECT_EQ(inflate_in_pieces(from_hex(small), 10, 50000), std::string(50000, '\0'));
+}
+
 TEST_F(MimeBody, ABombStopsAtTheBoundWith22) {
     // 1 GB of zeros, deflated by Python in pieces (about 1 MB of input).
     std::string out = python(R"(

@@ -95,7 +95,8 @@ def run(log):
                  for line in sent.decode(enc).splitlines() if "<p>" in line]
         check(sub, r.returncode == 0 and "type 26 text/html\n" in out
               and "charset %s\n" % charset in out
-              and all(w in out for w in (words[0], words[-1])),
+              and all(w in out for w in (words[0], words[-1]))
+              and "header content-encoding" not in out.lower(),
               f"{r.returncode} {out[:300]!r} {r.stderr[-200:]!r}")
     lines = []
     for _ in range(100):  # nginx logs a request once it has ended on its side

@@ -30,6 +30,21 @@ NqMID* MimeInflate(NqMID* body, int32_t start, int32_t end, int32_t* complete,
 NqMID* MimeInflateBytes(const uint8_t* data, int32_t length, int32_t* complete,
                         int32_t* failure = nullptr, int32_t limit = 0);
 
+// A coded body (gzip, zlib-wrapped or raw deflate) inflated as its pieces arrive, bounded by
+// limit (0: kMimeInflateMax). Null when memory fails.
+// The output goes to the sink in pieces (new handles, the sink's), which answers 0 or a failure.
+struct MimeInflater;
+using MimeInflateSink = int32_t (*)(void* context, NqMID* piece);
+MimeInflater* MimeInflaterNew(int32_t limit);
+// Inflates the next piece of the body: 0, or kMimeBadBody, kMimeTooLarge, 12 (memory) or the
+// sink's failure; after a failure nothing more is fed (the output of that call is dropped).
+int32_t MimeInflaterFeed(MimeInflater* inflater, const uint8_t* data, int32_t length, MimeInflateSink sink,
+                         void* context);
+// The body's end: 0 when the stream ended whole (a gzip trailer with its CRC and length),
+// kMimeBadBody when it was cut or wrong, kMimeTooLarge when no body came.
+int32_t MimeInflaterEnd(MimeInflater* inflater, MimeInflateSink sink, void* context);
+void MimeInflaterFree(MimeInflater* inflater);
+
 // Decodes length (at most 32767) bytes in place: the decoded length (-1 for a longer text).
 int32_t MimeQuotedPrintableDecode(char* text, int32_t length, int32_t* outLength);
 // Encodes into a new allocation of the allocator (NUL-terminated; its length through

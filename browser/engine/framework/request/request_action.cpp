@@ -2,6 +2,7 @@
 // the small accessors the engine and the proxies use.
 #include <cstring>
 
+#include "browser/engine/framework/mime/mime_body.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
@@ -142,6 +143,7 @@ void RequestResultRelease(RequestResult* r) {
 }
 
 void RequestWorkFree(NqMID* work) {
+    if (work) MimeInflaterFree(word_ptr<MimeInflater>(static_cast<RequestWork*>(NqMidGetPtr(work))->decoder));
     NqMidUnref(work);
 }
 

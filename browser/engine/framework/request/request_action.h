@@ -123,6 +123,7 @@ struct RequestWork {
     uint8_t detour;
     uint8_t requestConditional; // the caller's own If-Modified-Since or If-None-Match
     uint16_t unused;
+    uint32_t decoder; // MimeInflater of a body with a content coding, decodeFlags bit 4
 };
 // detourBudget: bit 0 proxy authentication, bit 1 server authentication, bit 2 session expiry,
 // bits 3-5 the redirects left.

@@ -31,6 +31,12 @@ bool ResponseNeedsDecoding(NqMID* headers) {
     return headers && (value_begins(headers, 20, kTransfer) || value_begins(headers, 13, kContent));
 }
 
+bool ResponseNeedsInflating(NqMID* headers) {
+    static const char* const kTransfer[] = {"base64", "quoted-printable", nullptr};
+    static const char* const kContent[] = {"gzip", "x-gzip", "deflate", nullptr};
+    return headers && !value_begins(headers, 20, kTransfer) && value_begins(headers, 13, kContent);
+}
+
 NqMID* ResponseDecodeBody(NqMID* headers, NqMID* body, int32_t limit, int32_t* failure) {
     *failure = 0;
     if (!body) {

@@ -1,5 +1,6 @@
 // The one detour of an action: its consumers saved in the work record while the detour's own
 // take the response, and put back when the action runs again.
+#include "browser/engine/framework/mime/mime_body.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -96,6 +97,7 @@ void ResponseRestart(NqMID* action, bool endOnProxy) {
         header = w ? word_ptr<NqMID>(w->header) : nullptr;
         if (w) {
             uint8_t budget = w->detourBudget, conditional = w->requestConditional;
+            MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
             *w = RequestWork{};
             w->detourBudget = budget;
             w->requestConditional = conditional;

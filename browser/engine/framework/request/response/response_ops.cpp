@@ -1,6 +1,7 @@
 // The response operations the transports report through (request_calls_later.h): the start
-// with its rewrites and detour, the body (gathered and decoded at its end when it is coded),
-// the final failure and the failure that may be sent again.
+// with its rewrites and detour, the body (inflated as it arrives for a content coding, gathered
+// and decoded at its end for a transfer coding), the final failure and the failure that may be
+// sent again.
 //
 // A start whose status was rewritten to a request-layer code (a 304 nobody asked for, a
 // navigation out of redirects) still reads the response to its end: the code is the action's
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr uint8_t kWorkFailing = 0x20; // the start's status became a request-layer code
+constexpr uint8_t kDecodeGather = 0x01, kDecodeTooLarge = 0x02, kDecodeInflate = 0x10;
 constexpr int32_t kReqOtherProxy = 44;
 
 
@@ -54,7 +56,7 @@ NqMID* take_headers(NqMID* action) {
 void gather(NqMID* action, NqMID* data, int32_t count) {
     ActionLock a(action);
     RequestWork* w = a.work();
-    if (!w || w->decodeFlags != 1) return;
+    if (!w || w->decodeFlags != kDecodeGather) return;
     NqMID* body = word_ptr<NqMID>(a->document.entityMID);
     int32_t at = NqMidGetSize(body);
     bool ok = count <= kMimeInflateMax - at;
@@ -68,7 +70,7 @@ void gather(NqMID* action, NqMID* data, int32_t count) {
     if (!ok) {
         if (body) NqMidUnref(body);
         a->document.entityMID = 0;
-        w->decodeFlags = 2;
+        w->decodeFlags = kDecodeTooLarge;
         return;
     }
     NqMidRead(data, 0, count, static_cast<uint8_t*>(NqMidGetPtr(body)) + at);
@@ -86,7 +88,7 @@ int32_t decode_body(NqMID* action, NqMID* headers, bool stream, int32_t limit) {
     NqMID* body;
     {
         ActionLock a(action);
-        if (a.work() && a.work()->decodeFlags == 2) return kMimeTooLarge;
+        if (a.work() && a.work()->decodeFlags == kDecodeTooLarge) return kMimeTooLarge;
         body = word_ptr<NqMID>(a->document.entityMID);
         a->document.entityMID = 0;
     }
@@ -103,6 +105,108 @@ int32_t decode_body(NqMID* action, NqMID* headers, bool stream, int32_t limit) {
         a->document.entityMID = ptr_word(decoded);
     }
     return 0;
+}
+
+// The decoded body stays within the proxy's largest PDU (and the decoder's own bound).
+int32_t decode_limit(NqNetProxyInstance* proxy) {
+    return proxy && proxy->fMethods && proxy->fMethods->GetMaxPduSize ? proxy->fMethods->GetMaxPduSize(proxy) : 0;
+}
+
+// A content coding of gzip, x-gzip or deflate without a transfer coding: inflated as it comes,
+// its header and the coded length gone before the consumer sees the list. 0, or 12 when memory
+// fails.
+int32_t begin_inflating(NqMID* action, NqMID* headers) {
+    MimeInflater* inflater = MimeInflaterNew(decode_limit(consumers(action).proxy));
+    if (!inflater) return 12;
+    MimeHeaderRemove(headers, 13);
+    MimeHeaderRemove(headers, 16);
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    w->decoder = ptr_word(inflater);
+    w->decodeFlags = kDecodeInflate;
+    return 0;
+}
+
+// The action's body fails as it is read: the rest is read and dropped, the code is the failure.
+void fail_reading(NqMID* action, int32_t code) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
+    w->decoder = 0;
+    w->decodeFlags = 0;
+    w->status = code;
+    w->workFlags |= kWorkFailing;
+}
+
+// Inflated output to the consumer: a stream hears it at once, a block consumer's body grows.
+// 0, or 12.
+struct Handing {
+    NqMID* action;
+    const RequestStreamTable* stream;
+};
+
+int32_t hand_on(void* context, NqMID* out) {
+    auto* h = static_cast<Handing*>(context);
+    if (h->stream) {
+        if (h->stream->data) h->stream->data(h->action, out);
+        NqMidUnref(out);
+        return 0;
+    }
+    ActionLock a(h->action);
+    NqMID* body = word_ptr<NqMID>(a->document.entityMID);
+    if (!body) {
+        a->document.entityMID = ptr_word(out);
+        return 0;
+    }
+    int32_t at = NqMidGetSize(body), n = NqMidGetSize(out);
+    bool grown = NqMidResizeEx(body, at + n, 2);
+    if (grown) memcpy(static_cast<uint8_t*>(NqMidGetPtr(body)) + at, NqMidGetPtr(out), size_t(n));
+    NqMidUnref(out);
+    return grown ? 0 : 12;
+}
+
+// A piece of an inflated body; false when the body failed.
+bool inflate_piece(NqMID* action, NqMID* data, int32_t count, const RequestStreamTable* stream) {
+    MimeInflater* inflater;
+    {
+        ActionLock a(action);
+        inflater = word_ptr<MimeInflater>(a.work()->decoder);
+    }
+    Handing h{action, stream};
+    auto* p = static_cast<const uint8_t*>(NqMidLock(data));
+    int32_t code = MimeInflaterFeed(inflater, p, count, hand_on, &h);
+    NqMidUnlock(data);
+    if (code) fail_reading(action, code);
+    return !code;
+}
+
+// The end of an inflated body: 0 when it ended whole.
+int32_t inflate_end(NqMID* action, const RequestStreamTable* stream) {
+    MimeInflater* inflater;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        inflater = word_ptr<MimeInflater>(w->decoder);
+        w->decoder = 0;
+        w->decodeFlags = 0;
+    }
+    Handing h{action, stream};
+    int32_t code = MimeInflaterEnd(inflater, hand_on, &h);
+    MimeInflaterFree(inflater);
+    return code;
+}
+
+// The response's type into the document; false when a 2xx body is of a type the request does
+// not take.
+bool take_type(NqMID* action, NqMID* headers, int32_t status) {
+    NqMID* type = headers ? MimeHeaderGet(headers, kHeaderContentType) : nullptr;
+    ActionLock a(action);
+    NqMidUnref(word_ptr<NqMID>(a->document.originalTypeMID));
+    a->document.originalTypeMID = ptr_word(type);
+    a->document.type = uint8_t(ResponseTypeNumber(type));
+    int32_t klass = (status & 0x7FFF) / 100;
+    if (klass != 2 || !a.work() || a.work()->contentLength == 0) return true;
+    return RequestAcceptable(&a->request, &a->document);
 }
 
 // The running action ends: out of the running queue, the queue's reference dropped.
@@ -140,11 +244,22 @@ int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t rem
         if (RequestWork* w = a.work()) {
             w->status = shown;
             // A detour's response and a failing one are read to their end and dropped.
-            w->decodeFlags = !detour && shown >= 100 && ResponseNeedsDecoding(headers) ? 1 : 0;
+            w->decodeFlags = !detour && shown >= 100 && ResponseNeedsDecoding(headers) ? kDecodeGather : 0;
             if (!detour && shown < 100) w->workFlags |= kWorkFailing;
         }
     }
     if (detour || shown < 100) return 1;
+    if (!take_type(action, headers, shown)) {
+        // Not for this request: the body is read and dropped, the consumer hears 21.
+        fail_reading(action, kRespNotAcceptable);
+        return 1;
+    }
+    if (ResponseNeedsInflating(headers)) {
+        if (int32_t code = begin_inflating(action, headers)) {
+            fail_reading(action, code);
+            return 1;
+        }
+    }
     Consumers c = consumers(action);
     if (c.feedback && c.feedback->delivering) c.feedback->delivering(action);
     if (c.stream && c.stream->headers && !c.stream->headers(action, shown, headers)) {
@@ -158,12 +273,13 @@ int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t rem
 
 int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     Consumers c = consumers(action);
-    bool coded = false, dropped = false, detour = false;
+    bool coded = false, dropped = false, detour = false, inflating = false;
     int32_t failing = 0;
     {
         ActionLock a(action);
         RequestWork* w = a.work();
-        coded = w && w->decodeFlags;
+        coded = w && (w->decodeFlags & (kDecodeGather | kDecodeTooLarge));
+        inflating = w && (w->decodeFlags & kDecodeInflate);
         detour = w && w->detour;
         if (w && (w->workFlags & kWorkFailing)) failing = w->status;
         dropped = detour || failing;
@@ -178,6 +294,11 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
                 length = a.work()->contentLength;
             }
             c.feedback->progress(action, received, length, nullptr);
+        }
+    } else if (count > 0 && inflating) {
+        if (!inflate_piece(action, data, count, c.stream)) {
+            ActionLock a(action);
+            failing = a.work()->status;
         }
     } else if (count > 0 && coded) {
         gather(action, data, count);
@@ -212,12 +333,14 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     }
     if (!code && failing) code = failing;
     int32_t status = RequestGetStatus(action);
-    // The decoded body stays within the proxy's largest PDU (and the decoder's own bound).
-    int32_t limit = coded && c.proxy && c.proxy->fMethods && c.proxy->fMethods->GetMaxPduSize
-                        ? c.proxy->fMethods->GetMaxPduSize(c.proxy)
-                        : 0;
+    int32_t limit = coded ? decode_limit(c.proxy) : 0;
     NqMidRef(action);
     finish(action);
+    if (inflating && !failing) {
+        int32_t ended = inflate_end(action, c.stream);
+        if (!code) code = ended;
+    }
+    if (code && inflating && !c.stream) drop_gathered(action); // a failed body is never handed on
     if (!code && coded) code = decode_body(action, headers, c.stream != nullptr, limit);
     else if (coded) drop_gathered(action);
     if (code) {
