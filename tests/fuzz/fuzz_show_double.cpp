@@ -63,3 +63,4 @@ uint32_t ShowShownContext() {
 }
 
 void UICardRelayout(uint32_t) {}
+

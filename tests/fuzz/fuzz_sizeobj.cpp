@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -113,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WBXMLDoc doc;
     if (!WmlDocOpen(&doc, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()))) return 0;
     int32_t before = layout_standin_tracked();
-    layout_standin_set_fetcher(fetch);
+    ShowHostOpen(nullptr);
+    ShowHostSetImageSource(fetch);
     layout_standin_set_base("http://h/d/");
     layout_standin_set_plugin_open_fails(bits & 0x10);
     layout_standin_set_plugin_alloc_fails(bits & 0x20);
@@ -141,6 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DrawListFree(list);
     GlueMemRelease(window);
+    ShowHostClose();
     check(layout_standin_plugin_records() == 0);
     check(layout_standin_tracked() == before);
     layout_standin_reset();

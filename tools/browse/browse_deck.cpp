@@ -812,7 +812,7 @@ int browse_deck(int argc, char** argv) {
             break;
         }
     if (gShow) {
-        layout_standin_set_fetcher(fetch_shown_picture);
+        ShowHostSetImageSource(fetch_shown_picture);
         layout_standin_set_base(gUrl.c_str());
         ShowTopContext();
         if (ShowState* shown = ShowGetState()) printf("T security %d\n", shown->security);
@@ -823,7 +823,7 @@ int browse_deck(int argc, char** argv) {
     BrowserShutdown();
     UISetShowListener(nullptr);
     ShowSetListener(nullptr);
-    layout_standin_set_fetcher(nullptr);
+    ShowHostSetImageSource(nullptr);
     gPictures.clear();
     engine_core_standin_set_task_runner(nullptr);
     engine_core_standin_set_go_continue(nullptr);

@@ -181,10 +181,10 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
         return false;
     }
     memset(NqMidGetPtr(window), 0, sizeof(LayoutWindow));
-    layout_standin_set_fetcher(fetch_picture);
     layout_standin_set_base(base);
     g_sheet_fetches = 0;
     ShowHostOpen(fetch_sheet);
+    ShowHostSetImageSource(fetch_picture);
     ShowSetPageBase(base);
     LayoutNode root{card, 0, 0, 0};
     LayoutRequest request{};
@@ -238,7 +238,6 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
     printf("T layout %d %d\n", list->pageHeight, list->complete ? 1 : 0);
     DrawListFree(list);
     GlueMemRelease(window);
-    layout_standin_set_fetcher(nullptr);
     printf("T sheets %d\n", g_sheet_fetches);
     ShowHostClose();
     return true;

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
 
 namespace {
 
@@ -148,6 +151,30 @@ int32_t LayoutCssImageRef(const char* value, int32_t property, char* out, int32_
     return form;
 }
 
+uint32_t LayoutCssImage(const LayoutNode* node, LayoutState* s, int32_t property,
+                        ImageSource* source, int32_t force, int32_t* found) {
+    memset(source, 0, sizeof *source);
+    if (found) *found = 0;
+    char v[1024];
+    char arg[1024];
+    if (!prop(s, node->desc, property, v, sizeof v)) return 0;
+    int32_t form = LayoutCssImageRef(v, property, arg, sizeof arg);
+    if (!form) return 0;
+    if (found) *found = 1;
+    if (form == 2) {
+        if (uint32_t icon = LayoutIconImage(arg, 0, 0, 0)) return icon;
+        if (property == kCssBackgroundImage) return 0;
+    }
+    if (!arg[0] || (!force && LayoutSettingOn("browser:disable.images"))) return 0;
+    NqMID* url = GlueMemNewFromBytes(arg, int32_t(strlen(arg)) + 1);
+    if (!url) return 0;
+    int32_t status = 4;
+    uint32_t data = BrowserLoadImage(ptr_word(url), 0, (s->flagsB & kFlagsBOptionB) ? 1 : 0, 0,
+                                     source, 0, &status, nullptr, 0);
+    if (data) GlueMemRetain(word_ptr<NqMID>(data));
+    return data;
+}
+
 int32_t LayoutComputeBox(const LayoutNode* node, LayoutState* s, ElementBox* box,
                          int16_t* margins, int16_t* paddings, int32_t block, int32_t metricsOnly,
                          int32_t loadImages, int16_t available, TableDefaults* table) {
@@ -174,7 +201,12 @@ int32_t LayoutComputeBox(const LayoutNode* node, LayoutState* s, ElementBox* box
             box->background = bg;
             box->colourFlags |= 1;
         }
-        (void)loadImages; // background pictures are not fetched yet
+        if (loadImages) {
+            ImageSource source;
+            box->image = LayoutCssImage(node, s, kCssBackgroundImage, &source, 0, nullptr);
+            box->contentType = source.contentType;
+            ImageSourceFree(&source);
+        }
         if (cell && table) {
             for (int32_t i = 0; i < 4; i++) paddings[i] = table->cellPadding;
             if ((table->flags & 1) && table->width[0])

@@ -48,5 +48,12 @@ void LayoutTableBorders(const LayoutNode* table, int16_t available, const Layout
 // The URL or icon name a style image value names: 1 url, 2 localsrc, 0 none; the argument
 // into out (room bytes).
 int32_t LayoutCssImageRef(const char* value, int32_t property, char* out, int32_t room);
+// A style image of an element's property: a built-in icon for localsrc(...) (an unknown name
+// gives none for background-image and is loaded as a URL otherwise), else the picture its URL
+// names, through the image load (fetched when the layout loads pictures; none while images are
+// disabled unless forced). A new reference or 0; the source record is filled (ImageSourceFree
+// frees it); *found when the property names an image.
+uint32_t LayoutCssImage(const LayoutNode* node, LayoutState* state, int32_t property,
+                        struct ImageSource* source, int32_t force, int32_t* found);
 // Is the kind laid out inline (no margins, paddings or borders)?
 bool LayoutIsInlineKind(uint8_t kind);

@@ -153,6 +153,7 @@ void open_box(LayoutNode* node, DrawList* list, LayoutState* state) {
                 if (DrawListAppend(list, h) < 0) DrawableFree(h);
             }
         }
+        if (box.image) GlueMemRelease(word_ptr<NqMID>(box.image)); // the page keeps the picture
         l = clamp16(margins[kSideL] + paddings[kSideL] + box.borderWidth[kSideL]);
         r = clamp16(margins[kSideR] + paddings[kSideR] + box.borderWidth[kSideR]);
         t = clamp16(margins[kSideT] + paddings[kSideT] + box.borderWidth[kSideT]);
@@ -179,6 +180,7 @@ void close_box(LayoutNode* node, LayoutState* state) {
     DrawList* list = LayoutList(state);
     bool drawn = LayoutComputeBox(node, state, &box, margins, paddings, 1, 0, list ? 1 : 0, room,
                                   nullptr) != 0;
+    if (box.image) GlueMemRelease(word_ptr<NqMID>(box.image));
     int32_t inner = paddings[kSideB] + box.borderWidth[kSideB];
     if (inner > 0) state->curY = clamp16(state->curY + inner);
     if (drawn && list) {

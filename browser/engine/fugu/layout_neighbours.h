@@ -190,13 +190,7 @@ void layout_standin_reset();
 void layout_standin_set_timer(int32_t pending);
 int32_t layout_standin_repaints();
 int32_t layout_standin_action(int32_t* action);
-// Pictures: the fetcher the stand-in's BrowserLoadImage asks (url, status out, MIME type out):
-// a new data handle or 0; without one nothing is fetched (status 4).
-using LayoutImageFetcher = uint32_t (*)(const char* url, int32_t* status, char* type,
-                                        int32_t room);
-void layout_standin_set_fetcher(LayoutImageFetcher fetcher);
 void layout_standin_set_base(const char* url);
-int32_t layout_standin_fetches();       // BrowserLoadImage calls that asked the fetcher
 int32_t layout_standin_plugin_records(); // plug-in records alive
 // Plug-ins: opening fails while set; PluginInfoNew fails while set.
 void layout_standin_set_plugin_open_fails(int32_t fails);

@@ -197,17 +197,14 @@ void layout_standin_reset() {
 }
 
 // --- pictures, objects and plug-ins -------------------------------------------------------------
-// Pictures come from the fetcher a host installs (none: nothing is fetched); the data handle is
-// held by the source record (its fourth word) and freed with it. Sizes are read from the PNG,
+// Pictures are loaded by show control; here sizes are read from the PNG,
 // GIF and JPEG headers; a picture decodes when its data is whole (PNG chunks to IEND, the GIF
 // trailer, the JPEG end marker). Built-in icons are a small table. Plug-in records are counted
 // so that a host sees every one released; opening an instance succeeds unless told otherwise.
 
 namespace {
 
-LayoutImageFetcher g_fetcher = nullptr;
 char g_base[1024];
-int32_t g_fetches = 0;
 int32_t g_plugin_records = 0;
 int32_t g_open_fails = 0;
 int32_t g_alloc_fails = 0;
@@ -309,30 +306,6 @@ void release_word(uint32_t* h) {
 
 int32_t LayoutSettingOn(const char* key) {
     return BrowserConfigGetBool(key);
-}
-
-uint32_t BrowserLoadImage(uint32_t url, uint32_t, int32_t fetchNow, int32_t, ImageSource* source,
-                          uint32_t window, int32_t* status, const char*, int32_t) {
-    source->url = url;
-    if (!url) return *status = 4, 0;
-    (void)window;
-    if (!fetchNow) return *status = 8, 0;
-    if (!g_fetcher) return *status = 4, 0;
-    g_fetches++;
-    char type[128] = "";
-    int32_t st = 4;
-    uint32_t data = g_fetcher(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(url))), &st,
-                              type, sizeof type);
-    source->word = data;
-    source->contentType = uint8_t(ContentTypeFromString(type));
-    *status = st;
-    return data;
-}
-
-void ImageSourceFree(ImageSource* source) {
-    release_word(&source->url);
-    release_word(&source->icon);
-    release_word(&source->word);
 }
 
 const char* LayoutBaseUrl() {
@@ -621,22 +594,14 @@ void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys) {
 
 namespace {
 void reset_pictures() {
-    g_fetcher = nullptr;
     g_base[0] = 0;
-    g_fetches = 0;
     g_open_fails = 0;
     g_alloc_fails = 0;
 }
 } // namespace
 
-void layout_standin_set_fetcher(LayoutImageFetcher fetcher) {
-    g_fetcher = fetcher;
-}
 void layout_standin_set_base(const char* url) {
     snprintf(g_base, sizeof g_base, "%s", url ? url : "");
-}
-int32_t layout_standin_fetches() {
-    return g_fetches;
 }
 int32_t layout_standin_plugin_records() {
     return g_plugin_records;

@@ -27,6 +27,20 @@ struct ShowSheet {
 };
 constexpr int32_t kShowMaxSheets = 16;
 
+// An image of the shown page: its request key and context, the action while it runs, its data
+// (one reference) and content type once it arrived.
+struct ShowImage {
+    uint32_t key;
+    uint32_t context;
+    uint32_t action; // handle, one reference, while in flight
+    uint32_t data;   // handle, one reference, or 0
+    int32_t status;  // the request's status once done
+    uint8_t contentType;
+    uint8_t done;
+    uint16_t unused;
+};
+constexpr int32_t kShowMaxImages = 48;
+
 struct ShowState {
     int32_t enabled;
     int32_t shown;
@@ -51,6 +65,8 @@ struct ShowState {
     ShowCounters counters[kShowMaxCounters];
     ShowSheet sheets[kShowMaxSheets];
     int32_t numSheets;
+    ShowImage images[kShowMaxImages];
+    int32_t numImages;
     int32_t sheetsChanged; // a sheet or an import of the shown page arrived since its style was built
     uint32_t selfMID;
 };
@@ -81,6 +97,12 @@ int32_t ShowAdmitImage(uint32_t context, int32_t fetch, int32_t* status);
 // image is not counted any more).
 int32_t ShowTakeImageRequest(uint32_t context, int32_t* status);
 void ShowImageReplyDone(uint32_t context);
+// An image request ended: a 2xx body is kept for the page, the context's request count drops
+// and the layout is told an image arrived (event 53).
+void ShowImageReply(NqMID* action, int32_t status, NqMID* headers);
+void ShowImageError(NqMID* action, int32_t code, NqMID* headers);
+// Cancels the shown page's image requests still in flight.
+void ShowAbortImageRequests();
 
 // A style sheet of the shown page: its text handle (one more reference) with status 2, or 0
 // with 3 (requested earlier, not here yet), 4 (no URL), 8 (not fetched) or 0 (request started).
@@ -107,6 +129,11 @@ using ShowSheetSource = uint32_t (*)(const char* url, int32_t* status);
 void ShowHostOpen(ShowSheetSource source);
 void ShowHostClose();
 ShowSheetSource ShowGetSheetSource();
+// The host road's images: a source (absolute URL, status out, content type out) giving a new
+// data handle or 0, asked by the image load instead of a request; data kept for the page.
+using ShowImageSource = uint32_t (*)(const char* url, int32_t* status, char* type, int32_t room);
+void ShowHostSetImageSource(ShowImageSource source);
+ShowImageSource ShowGetImageSource();
 
 // The security indicator: the shown page's mode and whether the network validated its
 // certificate chain; the state follows from them (2 only for a validated chain).

@@ -252,6 +252,11 @@ void ShowReleasePage() {
         if (s->sheets[i].text) GlueMemRelease(mid(s->sheets[i].text));
     }
     s->numSheets = 0;
+    for (int32_t i = 0; i < s->numImages; i++) {
+        if (s->images[i].action) GlueMemRelease(mid(s->images[i].action));
+        if (s->images[i].data) GlueMemRelease(mid(s->images[i].data));
+    }
+    s->numImages = 0;
     memset(s->counters, 0, sizeof s->counters);
     if (s->transientVars) GlueMemRelease(mid(s->transientVars));
     s->transientVars = 0;

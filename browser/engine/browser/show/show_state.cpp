@@ -58,11 +58,13 @@ void ShowHostOpen(ShowSheetSource source) {
     gHostRecord.enabled = 1;
     gHostRecord.showAllowed = 1;
     gHostRecord.sheetsChanged = 1;
+    ShowLimitsFor(TVGetFreeMemory(), &gHostRecord.maxRequests, &gHostRecord.maxImages);
     gHostOpen = 1;
 }
 
 void ShowHostClose() {
     gSheetSource = nullptr;
+    ShowHostSetImageSource(nullptr);
     if (!gHostOpen) return;
     if (!browser_globals_ptr || !browser_globals_ptr->showState) ShowReleasePage();
     gHostOpen = 0;

@@ -3,8 +3,12 @@
 // a layout adds.
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
+#include <algorithm>
+
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/css/css.h"
 #include "browser/engine/css/css_neighbours.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_services.h"
 
@@ -148,6 +152,60 @@ TEST_F(Boxes, RepeatModesAndStyleImageValues) {
         char out[64];
         EXPECT_EQ(LayoutCssImageRef(c.value, c.property, out, sizeof out), c.form) << c.value;
         EXPECT_STREQ(out, c.want) << c.value;
+    }
+}
+
+// Background pictures: url() with its argument in single quotes, double quotes or bare asks the
+// page's picture source for the same URL (resolved against the page base) and gives the box a
+// picture, so that a div with nothing else is drawn; localsrc() with an unknown name gives no
+// picture and asks nothing, with a built-in icon's name gives that icon; without the layout's
+// picture loading nothing is fetched.
+std::vector<std::string> gAskedPictures;
+uint32_t serve_picture(const char* url, int32_t* status, char* type, int32_t room) {
+    gAskedPictures.push_back(url);
+    snprintf(type, size_t(room), "image/png");
+    *status = 2;
+    NqMID* m = GlueMemNewFromBytes("\x89PNG\r\n\x1a\n", 8);
+    return m ? ptr_word(m) : 0;
+}
+
+TEST_F(Boxes, BackgroundImagesFromStyleValues) {
+    const struct {
+        const char* value;
+        int32_t fetch;
+        bool picture;
+        const char* asked; // "" nothing
+    } cases[] = {
+        {"url('bg.png')", 1, true, "http://h/d/bg.png"},
+        {"url(\"bg.png\")", 1, true, "http://h/d/bg.png"},
+        {"url( bg.png )", 1, true, "http://h/d/bg.png"},
+        {"url(/top/bg.png)", 1, true, "http://h/top/bg.png"},
+        {"localsrc(nosuchicon)", 1, false, ""},
+        {"localsrc(star)", 1, true, ""},
+        {"url(bg.png)", 0, false, ""},
+    };
+    for (const auto& c : cases) {
+        ShowHostOpen(nullptr);
+        ShowHostSetImageSource(serve_picture);
+        ShowSetPageBase("http://h/d/page.html");
+        gAskedPictures.clear();
+        ASSERT_TRUE(page_with(std::string("<style>div { background-image: ") + c.value + " }</style>",
+                              "<div title=\"k\">x</div>"));
+        if (c.fetch) probe_.flagsB |= kFlagsBOptionB;
+        ElementBox box;
+        int16_t m[4], p[4];
+        LayoutNode n = node("k", kKindDiv);
+        int32_t drawn = LayoutComputeBox(&n, &probe_, &box, m, p, 0, 0, 1, 100, nullptr);
+        EXPECT_EQ(box.image != 0, c.picture) << c.value;
+        EXPECT_EQ(drawn, c.picture ? 1 : 0) << c.value;
+        if (*c.asked) {
+            EXPECT_EQ(gAskedPictures, std::vector<std::string>{c.asked}) << c.value;
+            EXPECT_EQ(box.contentType, ContentTypeFromString("image/png")) << c.value;
+        } else {
+            EXPECT_TRUE(gAskedPictures.empty()) << c.value;
+        }
+        if (box.image) GlueMemRelease(word_ptr<NqMID>(box.image));
+        ShowHostClose();
     }
 }
 

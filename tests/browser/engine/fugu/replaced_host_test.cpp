@@ -5,6 +5,7 @@
 #include <map>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/framework/apps/nq_service_internal.h"
@@ -84,7 +85,8 @@ class Replaced : public Layout {
         NqConfigAdminStart();
         served().clear();
         asked().clear();
-        layout_standin_set_fetcher(fetch);
+        ShowHostOpen(nullptr);
+        ShowHostSetImageSource(fetch);
         layout_standin_set_base("http://h/d/");
         serve("a.png", png(40, 20));
         serve("wide.png", png(400, 50));
@@ -98,6 +100,7 @@ class Replaced : public Layout {
     }
     void TearDown() override {
         release();
+        ShowHostClose(); // the page's pictures
         EXPECT_EQ(glue_standin_live_handles(), live_) << "handles left (pictures, labels, lists)";
         GlueMemRelease(window_);
         EXPECT_EQ(layout_standin_plugin_records(), 0) << "plug-in records left";

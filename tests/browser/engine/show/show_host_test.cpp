@@ -2,8 +2,11 @@
 // through the glue's network start, the security indicator and the splash on a fake clock.
 #include "tests/browser/engine/show/show_fixture.h"
 
+#include <cstring>
+
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/util/vars.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
@@ -172,6 +175,84 @@ TEST_F(Show, StyleSheetsOfThePage) {
         GlueMemRelease(word_ptr<NqMID>(r->document.entityMID));
         GlueMemRelease(a);
     }
+    glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+}
+
+// An image of the page is keyed by its URL: requested once with the page's context, "still
+// running" while it runs, its 2xx data answered to later loads of the same URL, none after a
+// failed reply; a reload asks a finished one again; past the request limit nothing is started
+// and the image is taken back out of the count.
+uint32_t load_image(const char* url, int32_t fetch, int32_t reload, int32_t* status,
+                    uint32_t* kept = nullptr) {
+    ImageSource source{};
+    NqMID* u = GlueMemNewFromBytes(url, int32_t(strlen(url)) + 1);
+    *status = -1;
+    uint32_t data = BrowserLoadImage(ptr_word(u), 0, fetch, reload, &source, 0, status, "img", 0);
+    if (kept) *kept = source.word;
+    EXPECT_EQ(source.word, data);
+    ImageSourceFree(&source);
+    return data;
+}
+
+TEST_F(Show, ImagesOfThePage) {
+    NqMID* ctx = context();
+    uint32_t c = ptr_word(ctx);
+    s()->shownContext = c;
+    ShowSetPageBase("http://h.example/d/");
+    int32_t status;
+    EXPECT_EQ(load_image("a.png", 0, 0, &status), 0u);
+    EXPECT_EQ(status, 8); // not fetched
+    glue_standin_set_net(start_action, nullptr);
+    gStarted.clear();
+    gUrls.clear();
+    for (const char* name : {"a.png", "b.png", "a.png"}) {
+        EXPECT_EQ(load_image(name, 1, 0, &status), 0u) << name;
+        EXPECT_EQ(status, 0) << name;
+    }
+    ASSERT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.png", "http://h.example/d/b.png"}));
+    EXPECT_EQ(gStarted[0].request.requestType, kRequestGet);
+    EXPECT_EQ(gStarted[0].navContextMID, c);
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 2);
+    NqMID* actions[2] = {word_ptr<NqMID>(s()->images[0].action), word_ptr<NqMID>(s()->images[1].action)};
+    NqMID* body = GlueMemNewFromBytes("\x89PNG", 5);
+    auto* a0 = static_cast<RequestAction*>(NqMidGetPtr(actions[0]));
+    a0->document.entityMID = ptr_word(body);
+    a0->document.type = 7;
+    for (NqMID* a : actions) GlueMemRetain(a); // the network's own references, dropped below
+    const auto* table = word_ptr<RequestBlockTable>(gStarted[0].block);
+    table->success(actions[0], 200, nullptr);
+    table->success(actions[1], 404, nullptr);
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    EXPECT_EQ(load_image("a.png", 1, 0, &status), ptr_word(body));
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(s()->images[0].contentType, 7);
+    EXPECT_EQ(load_image("b.png", 1, 0, &status), 0u);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(gStarted.size(), 2u);
+    EXPECT_EQ(load_image("b.png", 0, 1, &status), 0u); // a reload that may not fetch
+    EXPECT_EQ(status, 8);
+    EXPECT_EQ(load_image("b.png", 1, 1, &status), 0u);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(gStarted.size(), 3u);
+    EXPECT_EQ(gStarted[2].request.cacheFlags & 1, 1);
+    s()->maxRequests = 1;
+    uint16_t counted = ShowCountersOf(c)->imageCount;
+    EXPECT_EQ(load_image("c.png", 1, 0, &status), 0u);
+    EXPECT_EQ(status, 7);
+    EXPECT_EQ(gStarted.size(), 3u);
+    EXPECT_EQ(ShowCountersOf(c)->imageCount, counted);
+    EXPECT_EQ(s()->limitReached, 1);
+    // Aborted: the request in flight is forgotten and its late reply finds nothing.
+    NqMID* third = word_ptr<NqMID>(s()->images[1].action);
+    GlueMemRetain(third);
+    ShowAbortImageRequests();
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    table->success(third, 200, nullptr);
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    GlueMemRelease(third);
+    for (NqMID* a : actions) GlueMemRelease(a);
+    GlueMemRelease(body);
     glue_standin_set_net(nullptr, nullptr);
     ShowReleasePage();
 }

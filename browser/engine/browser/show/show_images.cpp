@@ -1,0 +1,210 @@
+// The shown page's images: each keyed by the cache key of a GET of its URL in the page's image
+// set, counted against the page's limits, fetched by a request whose reply keeps the data for
+// the page, or asked synchronously from the host road's source.
+#include <cstring>
+#include <initializer_list>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_keys.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+// The counters of a host tool's page, which has no navigation context.
+constexpr uint32_t kHostContext = 0xFFFFFFF0u;
+
+ShowImageSource gImageSource;
+
+NqMID* mid(uint32_t w) {
+    return word_ptr<NqMID>(w);
+}
+
+const char* text_of(uint32_t handle) {
+    return handle ? static_cast<const char*>(NqMidGetPtr(mid(handle))) : nullptr;
+}
+
+ShowImage* find_image(ShowState* s, uint32_t key) {
+    for (int32_t i = 0; i < s->numImages; i++)
+        if (s->images[i].key == key) return &s->images[i];
+    return nullptr;
+}
+
+ShowImage* image_of_action(ShowState* s, NqMID* action) {
+    for (int32_t i = 0; i < s->numImages; i++)
+        if (s->images[i].action && s->images[i].action == ptr_word(action)) return &s->images[i];
+    return nullptr;
+}
+
+void drop_image(ShowState* s, ShowImage* item) {
+    if (item->action) GlueMemRelease(mid(item->action));
+    if (item->data) GlueMemRelease(mid(item->data));
+    *item = s->images[--s->numImages];
+}
+
+void undo_count(uint32_t context) {
+    if (ShowCounters* c = ShowCountersOf(context))
+        if (c->imageCount) c->imageCount--;
+}
+
+// A finished item's result: its data (a reference for the caller's record) with status 2, or
+// none with 3.
+uint32_t take_result(const ShowImage* item, ImageSource* source, int32_t* status) {
+    if (item->data && item->status >= 200 && item->status < 300) {
+        GlueMemRetain(mid(item->data));
+        source->word = item->data;
+        source->contentType = item->contentType;
+        *status = 2;
+        return item->data;
+    }
+    *status = 3;
+    return 0;
+}
+
+const RequestBlockTable kImageHandlers{ShowImageReply, ShowImageError};
+
+void image_ended(NqMID* action, int32_t status) {
+    ShowState* s = ShowGetState();
+    ShowImage* item = s ? image_of_action(s, action) : nullptr;
+    if (!item) return; // the page has gone meanwhile
+    item->action = 0;
+    item->done = 1;
+    item->status = status;
+    const auto* record = static_cast<const RequestAction*>(GlueMemLock(action));
+    uint32_t entity = record ? record->document.entityMID : 0;
+    uint8_t type = record ? record->document.type : 0;
+    GlueMemUnlock(action);
+    if (status >= 200 && status < 300 && entity) {
+        GlueMemRetain(mid(entity));
+        item->data = entity;
+        item->contentType = type;
+    }
+    uint32_t context = item->context;
+    GlueMemRelease(action);
+    ShowImageReplyDone(context);
+}
+
+} // namespace
+
+void ShowHostSetImageSource(ShowImageSource source) {
+    gImageSource = source;
+}
+
+ShowImageSource ShowGetImageSource() {
+    return gImageSource;
+}
+
+uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t forceReload,
+                          ImageSource* source, uint32_t, int32_t* status, const char*, int32_t) {
+    source->url = url; // the record owns it now
+    NqMID* full = ShowImageUrl(icon ? nullptr : text_of(url), text_of(icon), status);
+    if (!full) return *status = 4, 0;
+    ShowState* s = ShowGetState();
+    uint32_t context = s ? s->shownContext : 0;
+    const bool host = s && gImageSource; // a host's source answers before any request
+    if (!context && host) context = kHostContext;
+    if (!ShowAdmitImage(context, fetchNow, status)) {
+        GlueMemRelease(full);
+        return 0;
+    }
+    uint32_t key = RequestCacheKey(kRequestGet, full, nullptr);
+    if (ShowImage* item = find_image(s, key)) {
+        if (!forceReload || !item->done) {
+            GlueMemRelease(full);
+            if (!item->done) return *status = 0, 0;
+            return take_result(item, source, status);
+        }
+        if (!fetchNow) {
+            GlueMemRelease(full);
+            return *status = 8, 0;
+        }
+        drop_image(s, item); // fetched anew
+    } else if (!fetchNow) {
+        GlueMemRelease(full);
+        return *status = 8, 0;
+    }
+    if (s->numImages >= kShowMaxImages) {
+        GlueMemRelease(full);
+        s->limitReached = 1;
+        undo_count(context);
+        return *status = 7, 0;
+    }
+    ShowImage* item = &s->images[s->numImages];
+    memset(item, 0, sizeof *item);
+    item->key = key;
+    item->context = context;
+    if (host) {
+        // The host's road: asked now; a picture that did not come is asked again next time.
+        char type[128] = "";
+        int32_t got = 4;
+        uint32_t data = gImageSource(text_of(ptr_word(full)), &got, type, sizeof type);
+        GlueMemRelease(full);
+        *status = got;
+        if (!data) return 0;
+        s->numImages++;
+        item->done = 1;
+        item->status = 200;
+        item->data = data;
+        item->contentType = uint8_t(ContentTypeFromString(type));
+        take_result(item, source, status);
+        *status = got;
+        return data;
+    }
+    if (!ShowTakeImageRequest(context, status)) {
+        GlueMemRelease(full);
+        return 0;
+    }
+    RequestAction record{};
+    record.request.urlMID = ptr_word(full);
+    record.request.requestType = kRequestGet;
+    record.request.cacheFlags = forceReload ? 0x01 : 0;
+    record.block = ptr_word(&kImageHandlers);
+    record.navContextMID = context;
+    record.controlFlags = 0x02; // the engine's own
+    NqMID* action = TVNetStart(&record);
+    GlueMemRelease(full);
+    if (!action) {
+        if (ShowCounters* c = ShowCountersOf(context)) c->imageRequestCount--;
+        undo_count(context);
+        return *status = 8, 0;
+    }
+    s->numImages++;
+    item->action = ptr_word(action);
+    return *status = 0, 0;
+}
+
+void ImageSourceFree(ImageSource* source) {
+    for (uint32_t* h : {&source->url, &source->icon, &source->word}) {
+        if (*h) GlueMemRelease(mid(*h));
+        *h = 0;
+    }
+}
+
+void ShowImageReply(NqMID* action, int32_t status, NqMID*) {
+    image_ended(action, status);
+}
+
+void ShowImageError(NqMID* action, int32_t, NqMID*) {
+    image_ended(action, 0);
+}
+
+void ShowAbortImageRequests() {
+    ShowState* s = ShowGetState();
+    if (!s) return;
+    for (int32_t i = 0; i < s->numImages;) {
+        ShowImage* item = &s->images[i];
+        if (!item->action) {
+            i++;
+            continue;
+        }
+        if (ShowCounters* c = ShowCountersOf(item->context))
+            if (c->imageRequestCount) c->imageRequestCount--;
+        drop_image(s, item); // a reply that comes later finds no item
+    }
+}
