@@ -200,6 +200,7 @@ char* copy_text(const char* text) {
     return c;
 }
 
+int32_t g_running;
 
 // TLS records over a device socket (the BIO's data is the socket's handle).
 int bio_write(BIO* b, const char* data, int n) {
@@ -288,7 +289,10 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         fResponseHeaders = nullptr;
         fStarted = false;
         fPhase = kSend;
-        fRunning = true;
+        if (!fRunning) {
+            fRunning = true;
+            g_running++;
+        }
         next();
     }
 
@@ -334,7 +338,12 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         Release();
     }
 
-    void stopRunning() { fRunning = false; }
+    void stopRunning() {
+        if (fRunning) {
+            fRunning = false;
+            g_running--;
+        }
+    }
 
     void closeSocket(bool drop) {
         if (fSsl) {
@@ -636,3 +645,6 @@ NqSecInfo* RequestGetSecurityInfo(const NqRequestAction* action) {
     return action && action->cipher() ? new NqSecInfo(action->cipher()) : nullptr;
 }
 
+bool RequestAnyRunning() {
+    return g_running > 0;
+}
