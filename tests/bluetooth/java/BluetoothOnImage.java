@@ -118,8 +118,16 @@ public class BluetoothOnImage {
         USChAsyncEP ep = new USChAsyncEP("inquiry");
         say("inquiry " + bcc.startInquiry(channel.queue(), 0x9E8B33, ep).status
             + " again " + bcc.startInquiry(channel.queue(), 0x9E8B33, ep).status);
-        for (;;) {
+        // A host loaded long enough for the chip's answer to miss the command's time-out ends
+        // the inquiry with 7; it is started again then, as the name request is below.
+        for (int tries = 1;;) {
             InqEvt e = (InqEvt) expectAny(InqEvt.FOUND, InqEvt.DONE);
+            if (e.code == InqEvt.DONE && e.value == 7 && tries < 3) {
+                tries++;
+                say("inquiry failed " + e.value + " started again "
+                    + bcc.startInquiry(channel.queue(), 0x9E8B33, ep).status);
+                continue;
+            }
             if (e.code == InqEvt.DONE) {
                 say("inquiry done " + e.value);
                 return;
