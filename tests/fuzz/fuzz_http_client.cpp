@@ -16,6 +16,7 @@
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_flow.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/security/nq_security.h"
@@ -164,6 +165,12 @@ NqMID* RequestUserAgent(NqMID*) {
 void RequestNotifySent(NqMID*) {}
 void RequestNotifyUpload(NqMID*, int32_t, int32_t) {}
 void RequestCancel(NqMID*, int32_t) {}
+// The consumers here never hold the reading.
+bool RequestReadingHeld(NqMID*) {
+    return false;
+}
+void RequestAddReadingWake(RequestReadingWake) {}
+void RequestRemoveReadingWake(RequestReadingWake) {}
 int32_t ResponseStart(NqMID* action, int32_t status, NqMID*, int32_t) {
     Record* r = record_of(action);
     if (!r || r->ends || r->headers) __builtin_trap();

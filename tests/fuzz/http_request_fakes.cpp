@@ -40,6 +40,7 @@ NqSecInfo* RequestGetSecurityInfo(const NqRequestAction*) {
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_flow.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/net/nq_net_proxy.h"
 
@@ -51,6 +52,8 @@ NqMID* RequestStart(const RequestAction*) {
     __builtin_trap();
 }
 void RequestCancel(NqMID*, int32_t) {}
+void RequestHoldReading(NqMID*) {}
+void RequestResumeReading(NqMID*) {}
 void RequestRelease(NqMID*) {}
 void RequestRetain(NqMID*) {}
 void RequestRetry(NqMID*) {}

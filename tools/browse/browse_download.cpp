@@ -8,7 +8,8 @@
 #include <string>
 
 #include "browser/apps/common/NqCommonDialog.h"
-#include "browser/engine/framework/net/nq_request_manager.h"
+#include "browser/engine/framework/netinet/netinet_host_loop.h"
+#include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/content/nq_content.h"
@@ -26,6 +27,7 @@
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/transfer/nq_transfer.h"
 #include "tools/browse/browse_files.h"
+#include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_verbs.h"
 
 const char kBrowseDownloadUsage[] =
@@ -112,10 +114,18 @@ int run(const char* root, const char* url) {
         fprintf(stderr, "browse: the download of %s did not start\n", url);
         return 2;
     }
-    while (NqEvent_DispatchOne() || RequestAnyRunning() || NqTransfer::Count() ||
-           NqDownloadService_SinkCount()) {
-        if (!g_started && !NqTransfer::Count() && !RequestAnyRunning()) break;
-    }
+    // Over once the download ended and its transfers and sinks are gone, or when it never
+    // started and nothing of it is left in the request manager.
+    NetinetHostRun(
+        [](void*) {
+            bool idle = !NqTransfer::Count() && !NqDownloadService_SinkCount();
+            if (g_over) return idle;
+            if (g_started) return false;
+            for (RequestQueueId q : {kNewQ, kFgReadyQ, kBgReadyQ, kBlockedQ, kRunningQ})
+                if (RequestQueueCount(q)) return false;
+            return idle;
+        },
+        nullptr);
     while (NqEvent_DispatchOne()) {
     }
     NqOtaDownloadHandler::SetStateProc(nullptr);
@@ -174,7 +184,11 @@ int browse_download(int argc, char** argv) {
     NqContent_Start();
     NqTransfer_Start();
     NqDownloadService_Start();
-    int rc = run(root, url);
+    // The fetches go over the network road (request manager, proxy selection, HTTP client).
+    std::string error;
+    int rc = browse_road_start(BrowseFetchOptions{}, &error) ? run(root, url) : 2;
+    if (rc == 2 && !error.empty()) fprintf(stderr, "browse: %s\n", error.c_str());
+    browse_road_stop();
     NqDownloadService_Stop();
     NqTransfer_Stop();
     NqContent_Stop();

@@ -11,7 +11,9 @@ notification that meets two network failures (or a 401) is sent again and the ob
 three failures end the download with 13."""
 import http.server
 import os
+import random
 import shutil
+import socket
 import struct
 import subprocess
 import sys
@@ -28,24 +30,32 @@ def check(what, got, want):
         failed.append('%s: got %r, want %r' % (what, got, want))
 
 
-def png(width, height):
+def png(width, height, pixels=None, level=6):
     def chunk(kind, data):
         body = kind + data
         return struct.pack('>I', len(data)) + body + struct.pack('>I', zlib.crc32(body))
-    rows = b''.join(b'\0' + bytes((x * 7 + y) & 255 for x in range(width * 3)) for y in range(height))
+    line = width * 3
+    if pixels is None:
+        pixels = b''.join(bytes((x * 7 + y) & 255 for x in range(line)) for y in range(height))
+    rows = b''.join(b'\0' + pixels[y * line:(y + 1) * line] for y in range(height))
     return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
-            + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+            + chunk(b'IDAT', zlib.compress(rows, level)) + chunk(b'IEND', b''))
 
 
 OBJECT = png(40, 30)
+# A photo of over 2 MB that does not compress: far more than the suite heap holds at once, so
+# the download only works when the network reads no faster than the file takes the pieces.
+BIG = png(1024, 700, random.Random(7).randbytes(1024 * 3 * 700), 0)
 
 
 def descriptor(name='Sunset', size=None, uri='/obj.png', version=None, notify='/notify', icon=None,
                total=None):
+    if size is None:
+        size = len(BIG) if uri == '/big.png' else len(OBJECT)
     parts = ['<?xml version="1.0" encoding="UTF-8"?>',
              '<media xmlns="http://www.openmobilealliance.org/xmlns/dd">',
              '<type>image/png</type>', '<name>%s</name>' % name,
-             '<size>%d</size>' % (len(OBJECT) if size is None else size),
+             '<size>%d</size>' % size,
              '<objectURI>%s</objectURI>' % uri, '<vendor>Peer</vendor>']
     if version:
         parts.append('<DDVersion>%s</DDVersion>' % version)
@@ -79,6 +89,7 @@ DESCRIPTORS = {
     '/max.dd': descriptor(total=30720),
     '/huge.dd': descriptor(total=30721),
     '/huge-unannounced.dd': descriptor(total=30721),
+    '/big.dd': descriptor(name='Panorama', uri='/big.png'),
 }
 gets = []
 answered = {'/flaky': 0, '/auth': 0, '/down': 0}
@@ -108,6 +119,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                       'unannounced' not in self.path)
         elif self.path in ('/obj.png', '/icon.png'):
             self.send(200, 'image/png', OBJECT)
+        elif self.path == '/big.png':
+            # All of it waits in the kernel's buffers at once, so a reader that does not stop
+            # finds far more than it can hold.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 8 << 20)
+            self.send(200, 'image/png', BIG)
         else:
             self.send(404, 'text/plain', b'none')
 
@@ -205,6 +221,18 @@ def main():
         if installed:
             with open(root + installed[0], 'rb') as f:
                 check(path + ' bytes', f.read() == OBJECT, True)
+
+    # A 2 MB object under the suite's own heap: the bytes installed are the bytes served.
+    del posts[:]
+    rc, lines, err = browse('--root', root, base + '/big.dd')
+    check('big status', (rc, lines[-1:][0].split()[0] if lines else None), (0, 'installed'))
+    check('big post', [p[2] for p in posts], ['900 Success'])
+    installed = [l.split(' ', 1)[1] for l in lines if l.startswith('installed ')]
+    if installed:
+        with open(root + installed[0], 'rb') as f:
+            got = f.read()
+        check('big bytes', (len(got), got == BIG), (len(BIG), True))
+    check('big stderr', err, '')
 
     # The icon is fetched after the object (resolved against the descriptor's URL); without an
     # iconURI nothing more is fetched.

@@ -247,6 +247,40 @@ TEST_F(RequestRoad, ResponsesAsServedAndRequestsAsSent) {
     typed->Release();
 }
 
+// A body far larger than the suite heap arrives whole while the owner takes its pieces from the
+// event queue: the client stops reading while too many wait there and reads on once they are
+// taken, also for a body the end of the connection frames (what the closed connection still
+// holds is read whatever the hold).
+TEST_F(RequestRoad, APieceQueueNeverOutgrowsTheHold) {
+    class Counter : public Recorder {
+      public:
+        int32_t waiting = 0, most = 0;
+        void responseData(NqMID* d) override {
+            NqHTTPRequest::responseData(d);
+            if (state() == kStateData && ++waiting > most) most = waiting;
+        }
+        void onData(NqMID* d) override {
+            waiting--;
+            Recorder::onData(d);
+        }
+    };
+    std::string big(2 << 20, 0);
+    for (size_t i = 0; i < big.size(); i++)
+        big[i] = char((i * 7 + i / 4093) & 255);
+    for (const char* path : {"/big2m", "/big2mclose"}) {
+        auto* r = new Counter;
+        exchange(r, NqHTTPRequest::kGet, path);
+        EXPECT_EQ(r->events, "start 200|end|") << path;
+        EXPECT_EQ(r->data.size(), big.size()) << path;
+        EXPECT_TRUE(r->data == big) << path;
+        EXPECT_GT(r->pieces, NqHTTPRequest::kPiecesHeldMax) << path;
+        // What the client had read when the hold came is still handed on: a piece or two.
+        EXPECT_LE(r->most, NqHTTPRequest::kPiecesHeldMax + 2) << path;
+        r->Abort();
+        r->Release();
+    }
+}
+
 // A request stopped from its own notification gets nothing more; the next one on the same
 // object runs whole.
 TEST_F(RequestRoad, AbortFromANotificationStopsThere) {

@@ -41,8 +41,13 @@ ANSWERS = {
     "/biglength": b"HTTP/1.1 200 OK\r\nContent-Length: 5000\r\n\r\n" + b"x" * 5000,
     "/bighead": b"HTTP/1.1 200 OK\r\nX-Long: " + b"y" * 6000 + b"\r\nContent-Length: 0\r\n\r\n",
 }
+# Two megabytes that repeat nowhere near a piece's size, framed by Content-Length and by the
+# end of the connection.
+BIG = bytes((i * 7 + i // 4093) & 255 for i in range(2 << 20))
+ANSWERS["/big2m"] = b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % len(BIG) + BIG
+ANSWERS["/big2mclose"] = b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + BIG
 CLOSE_AFTER = {"/closebody", "/http10", "/status20", "/nohttp", "/chunkoverflow", "/chunkbad",
-               "/badrange"}
+               "/badrange", "/big2mclose"}
 
 log_lock = threading.Lock()
 connections = [0]

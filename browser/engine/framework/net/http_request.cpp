@@ -14,6 +14,7 @@
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_flow.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/nq_assert.h"
@@ -283,7 +284,7 @@ bool NqHTTPRequest::start(int32_t method, const char* url, NqMID* body, int32_t 
                                 (fOptionsA >> 6 & 1) << 6);
     record.owner = this;
     record.ownerRef = this;
-    fTurn++;
+    newTurn();
     fState = kStateIdle;
     fEnded = false;
     AddRef(); // a request layer that answers at once may drop the last other reference
@@ -351,7 +352,7 @@ bool NqHTTPRequest::startManaged(int32_t method, const char* url, NqMID* body,
     AddRef(); // the action's
     record.requesterMID = ptr_word(this);
     record.requesterFree = fn_word(NqHTTPRequestCalls::owner_free);
-    fTurn++;
+    newTurn();
     fState = kStateIdle;
     fEnded = false;
     AddRef(); // an action that answers at once may drop the last other reference
@@ -511,7 +512,7 @@ void NqHTTPRequest::Abort(bool cancel) {
         if (!fEnded && fState != kStateDone) RequestCancel(a, cancel);
         RequestRelease(a);
     }
-    fTurn++;
+    newTurn();
     clearError();
     fState = kStateIdle;
     fEnded = false;
@@ -526,7 +527,7 @@ void NqHTTPRequest::Retry() {
         fDialogTitle = 0;
         d->Release();
     }
-    fTurn++;
+    newTurn();
     clearError();
     fState = kStateIdle;
     fEnded = false;
@@ -542,7 +543,7 @@ void NqHTTPRequest::RetryWithAuth(const char* user, const char* password) {
             fDialogTitle = 0;
             d->Release();
         }
-        fTurn++;
+        newTurn();
         clearError();
         fState = kStateIdle;
         fEnded = false;
@@ -627,6 +628,13 @@ void NqHTTPRequest::feedbackUpload(int32_t, int32_t) {}
 void NqHTTPRequest::feedbackFinished(bool, int32_t) {}
 void NqHTTPRequest::feedbackBlocked() {}
 
+// Events of an earlier turn are dropped unread: the pieces counted for it are gone.
+void NqHTTPRequest::newTurn() {
+    fTurn++;
+    fPiecesPosted = 0;
+    fHolding = false;
+}
+
 void NqHTTPRequest::post(NqEvent* event) {
     event->addInt(kTurnParam, int32_t(fTurn));
     NqEvent::Post(event);
@@ -662,6 +670,13 @@ void NqHTTPRequest::responseData(NqMID* data) {
     if (fState != kStateError) {
         fState = kStateData;
         post(new NqNetworkEvent(NqNetworkEvent::kNetTypeData, data, owner(), this));
+        // The pieces wait in the event queue until the request takes them: with too many
+        // waiting the transport stops reading (a body can be far larger than the heap).
+        fPiecesPosted++;
+        if (fManaged && !fOwner && !fHolding && fPiecesPosted >= kPiecesHeldMax) {
+            fHolding = true;
+            RequestHoldReading(fManaged);
+        }
         return;
     }
     if (fErrorOverflow) return;
@@ -733,7 +748,12 @@ bool NqHTTPRequest::HandleEvent(NqEvent* event) {
     case NqNetworkEvent::kNetTypeData: {
         NqMID* d = e->getData();
         if (d) NqMidRef(d);
+        if (e->getRequest() == this && fPiecesPosted > 0) fPiecesPosted--;
         onData(d);
+        if (fHolding && fPiecesPosted <= kPiecesHeldMax / 2) {
+            fHolding = false;
+            if (fManaged) RequestResumeReading(fManaged);
+        }
         break;
     }
     case NqNetworkEvent::kNetTypeEnd:

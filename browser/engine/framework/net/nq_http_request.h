@@ -78,6 +78,9 @@ class NqHTTPRequest : public NqEventSink {
     static constexpr int32_t kCancelled = 25;
     static constexpr int32_t kErrorBodyMax = 4096;
     static constexpr int32_t kHeadBlockSize = 1024;
+    // Body pieces posted and not yet taken at which the request holds the transport's reading
+    // (request_flow.h); it lets go at half as many.
+    static constexpr int32_t kPiecesHeldMax = 8;
     // Option bit 0: the request layer's feedback callbacks are forwarded; bit 1: a background
     // request (it yields the bearer to foreground ones); bit 7: the interrupt callback is asked
     // for.
@@ -174,6 +177,7 @@ class NqHTTPRequest : public NqEventSink {
     void enterError(int32_t status, MimeHeaderList* headers);
     void clearError();
     void post(NqEvent* event);
+    void newTurn();
     void openErrorDialog(int32_t status);
     static void dialogDone(void* context, int32_t kind, int32_t command, int32_t count,
                            const char* const* texts);
@@ -208,6 +212,8 @@ class NqHTTPRequest : public NqEventSink {
     bool fEnded = false;
     bool fFinishPending = false; // ended; the action's finished feedback still to come
     uint32_t fTurn = 0; // the action's turn: events of an earlier turn are dropped
+    int32_t fPiecesPosted = 0; // data events of this turn not yet handled
+    bool fHolding = false;     // the action's reading is held for them
     int32_t fDialogTitle = 0;
 
     friend struct NqHTTPRequestCalls;

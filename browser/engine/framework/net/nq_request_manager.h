@@ -65,5 +65,3 @@ class NqCertificate;
 class NqSecInfo;
 NqCertificate* RequestGetServerCertificate(const NqRequestAction* action);
 NqSecInfo* RequestGetSecurityInfo(const NqRequestAction* action);
-// Any action still taking steps (for the host tools' own loops).
-bool RequestAnyRunning();

@@ -200,7 +200,6 @@ char* copy_text(const char* text) {
     return c;
 }
 
-int32_t g_running;
 
 // TLS records over a device socket (the BIO's data is the socket's handle).
 int bio_write(BIO* b, const char* data, int n) {
@@ -289,10 +288,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         fResponseHeaders = nullptr;
         fStarted = false;
         fPhase = kSend;
-        if (!fRunning) {
-            fRunning = true;
-            g_running++;
-        }
+        fRunning = true;
         next();
     }
 
@@ -338,12 +334,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         Release();
     }
 
-    void stopRunning() {
-        if (fRunning) {
-            fRunning = false;
-            g_running--;
-        }
-    }
+    void stopRunning() { fRunning = false; }
 
     void closeSocket(bool drop) {
         if (fSsl) {
@@ -645,6 +636,3 @@ NqSecInfo* RequestGetSecurityInfo(const NqRequestAction* action) {
     return action && action->cipher() ? new NqSecInfo(action->cipher()) : nullptr;
 }
 
-bool RequestAnyRunning() {
-    return g_running > 0;
-}

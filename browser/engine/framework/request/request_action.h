@@ -134,6 +134,8 @@ constexpr uint8_t kBudgetProxyAuth = 0x01, kBudgetAuth = 0x02, kBudgetSession = 
 constexpr uint8_t kReqParkOnError = 0x08, kReqNoRedirects = 0x10, kReqNoAuthMarks = 0x20;
 constexpr uint8_t kWorkActivating = 0x02, kWorkWaiting = 0x04, kWorkYielded = 0x08,
                   kWorkSent = 0x10;
+// The stream consumer holds the transport's reading (request_flow.h); 0x20 is the response's.
+constexpr uint8_t kWorkReadingHeld = 0x40;
 
 // Status codes of the manager itself.
 constexpr int32_t kReqNoConfig = 2, kReqReconfiguring = 3, kReqProxyUnavailable = 5,

@@ -16,6 +16,7 @@
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_flow.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -515,6 +516,8 @@ void HttpTimerStop(HttpConn* c) {
 
 void HttpConnClose(HttpConn* c, bool abort) {
     HttpTimerStop(c);
+    NetTimerCancel(c->wake);
+    c->wake = 0;
     if (c->socket) SocketClose(c->socket, abort);
     c->socket = nullptr;
     HttpRecvClear(&c->rb);
@@ -546,6 +549,7 @@ void HttpStart() {
         r = HttpReq{};
         r.state = CHttpTxnFree;
     }
+    RequestAddReadingWake(HttpReadingResumed);
 }
 
 void HttpStop() {
@@ -558,6 +562,7 @@ void HttpStop() {
     }
     for (HttpReq& r : gHttpReqs)
         HttpReqRelease(&r);
+    RequestRemoveReadingWake(HttpReadingResumed);
 }
 
 bool HttpRequestCanStart(uint16_t, bool, NqNetProxyHTTPInstance* proxy, int32_t type,

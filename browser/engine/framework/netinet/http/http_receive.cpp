@@ -15,9 +15,11 @@
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_flow.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/nq_net_timer.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -738,6 +740,9 @@ void receiving(HttpConn* c) {
         if (r == kFailed) return;
         if (r == kChanged) continue;
         if (!(c->flags & kConnReadPending)) return;
+        // The consumer holds the reading: the bytes wait in the connection (the pending mark
+        // stays) until it lets go (HttpReadingResumed).
+        if (!(c->flags & kConnDraining) && RequestReadingHeld(head->action)) return;
         int32_t n = adaptive_read(c);
         if (n == -12) return HttpFailAll(c, kHttpErrMemory, 0);
         if (n == -22) return too_large(c);
@@ -749,6 +754,14 @@ void receiving(HttpConn* c) {
     }
 }
 
+
+void wake_reading(void* data) {
+    auto* c = static_cast<HttpConn*>(data);
+    c->wake = 0;
+    if (c->state != CHttpClientSocketBusy || !c->queue) return;
+    HttpTimerRestart(c); // the server was not the one waiting
+    receiving(c);
+}
 
 void closed(HttpConn* c) {
     int32_t reason = SocketFailureReason(c->socket);
@@ -765,9 +778,10 @@ void closed(HttpConn* c) {
     }
     int32_t error = reason == 0 || reason == 4 ? kHttpErrBroken : kHttpErrBearer;
     if (head->state == CHttpTxnReceiving && reason == 0) {
-        // Bytes still held are read first.
-        c->flags |= kConnReadPending;
+        // Bytes still held are read first, whatever the consumer's hold.
+        c->flags |= kConnReadPending | kConnDraining;
         receiving(c);
+        c->flags &= uint8_t(~kConnDraining);
         if (c->queue != head || c->state != CHttpClientSocketBusy) return;
         if ((c->rb.state == CHttpProcessMessageBody && c->remaining < 0) ||
             c->rb.state == CHttpProcessChunkTrailer) {
@@ -843,6 +857,12 @@ void HttpClientEvent(Socket* socket, int32_t code, NqMID* chain, X509* server) {
     default:
         NqAssertFailed("not my event", __FILE__, __LINE__);
     }
+}
+
+void HttpReadingResumed(NqMID* action) {
+    for (HttpConn& c : gHttpConns)
+        if (c.state == CHttpClientSocketBusy && c.queue && c.queue->action == action && !c.wake)
+            c.wake = NetTimerStart(0, wake_reading, &c);
 }
 
 void HttpBearerReady(int32_t key, uint32_t value) {

@@ -105,7 +105,8 @@ enum HttpSockUsage : uint8_t {
     CHttpSockUsageProxyTunnelling = 7,
     CHttpSockUsageProxyTunnel = 8,
 };
-constexpr uint8_t kConnReadPending = 1, kConnWritable = 2, kConnConnecting = 4;
+// kConnDraining: the connection closed, what it still holds is read whatever the consumer's hold.
+constexpr uint8_t kConnReadPending = 1, kConnWritable = 2, kConnConnecting = 4, kConnDraining = 8;
 constexpr int32_t CHttpTimeoutInvalid = -1;
 
 struct HttpConn {
@@ -130,6 +131,7 @@ struct HttpConn {
     NqMID* e2e;
     NqMID* chain; // from the last event
     X509* server;
+    uint32_t wake; // the network timer that resumes a held reading (0: none)
 };
 
 constexpr int32_t kHttpConnections = 2, kHttpRequests = 3, kHttpUnit = 4096;
@@ -153,6 +155,9 @@ void HttpSendClear(HttpSendBuf* sb);
 // Event side.
 void HttpClientEvent(Socket* socket, int32_t code, NqMID* chain, X509* server);
 void HttpBearerReady(int32_t key, uint32_t value);
+// The consumer of the action let its reading go on: the connection reading it reads again, on
+// the next turn of the loop (never inside the consumer's call).
+void HttpReadingResumed(NqMID* action);
 void HttpFailAll(HttpConn* c, int32_t code, int32_t reason);
 // The request's error for a TLS failure reason of the sockets layer (SocketFailureReason): a
 // certificate that does not verify keeps its own code however early the handshake failed.
