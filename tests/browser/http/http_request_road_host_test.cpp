@@ -5,6 +5,8 @@
 // gets when a foreground action needs the bearer.
 #include "tests/browser/http/http_fixture.h"
 
+#include <vector>
+
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/request/auth_store.h"
@@ -281,14 +283,42 @@ TEST_F(RequestRoad, APieceQueueNeverOutgrowsTheHold) {
     }
 }
 
+// The owner is handed pieces of at least its block size (2048 here), the last one excepted,
+// however the peer's bytes came: a first piece of 9 bytes waits for the rest; a chunked body
+// split inside its chunk lines is kept whole across its chunks.
+TEST_F(RequestRoad, PiecesComeInTheBlockSize) {
+    class Sizes : public Recorder {
+      public:
+        std::vector<int32_t> sizes;
+        void onData(NqMID* d) override {
+            sizes.push_back(NqMidGetSize(d));
+            Recorder::onData(d);
+        }
+    };
+    for (const char* path : {"/split/50/biglength", "/split/80/biglength", "/split/60/chunked"}) {
+        auto* r = new Sizes;
+        exchange(r, NqHTTPRequest::kGet, path);
+        EXPECT_EQ(r->events, "start 200|end|") << path;
+        std::string want = strstr(path, "chunked") ? "hello 0123456789" : std::string(5000, 'x');
+        EXPECT_EQ(r->data, want) << path;
+        ASSERT_FALSE(r->sizes.empty()) << path;
+        for (size_t i = 0; i + 1 < r->sizes.size(); i++)
+            EXPECT_GE(r->sizes[i], 2048) << path << " piece " << i;
+        r->Abort();
+        r->Release();
+    }
+}
+
 // A request stopped from its own notification gets nothing more; the next one on the same
 // object runs whole.
 TEST_F(RequestRoad, AbortFromANotificationStopsThere) {
     auto* r = new Recorder;
     r->abortAfter = 1;
-    exchange(r, NqHTTPRequest::kGet, "/split/60/cl100");
+    // The first piece (the block size or more) comes before the rest of the 5000 bytes.
+    exchange(r, NqHTTPRequest::kGet, "/split/3000/biglength");
     EXPECT_EQ(r->events, "start 200|");
-    EXPECT_LT(r->data.size(), 100u);
+    EXPECT_GE(r->data.size(), 2048u);
+    EXPECT_LT(r->data.size(), 5000u);
     EXPECT_EQ(r->state(), NqHTTPRequest::kStateIdle);
     // Whatever the stopped exchange still had queued is dropped.
     while (NqEvent_DispatchOne()) {

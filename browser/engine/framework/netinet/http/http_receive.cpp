@@ -489,8 +489,16 @@ bool deliver(HttpConn* c, HttpReq* head, int32_t flags) {
         if (!(flags & 0x80)) HttpFailAll(c, kHttpErrCancelled, 0);
         return false;
     }
-    if (taken == 0) { // kept for the next offer
-        NqMidUnref(overflow);
+    if (taken == 0) { // kept for the next offer, with the bytes read behind it
+        if (overflow) {
+            bool grown = NqMidResizeEx(block, count + behind, 2);
+            if (grown) memcpy(bytes(c) + count, NqMidGetPtr(overflow), size_t(behind));
+            NqMidUnref(overflow);
+            if (!grown) {
+                HttpFailAll(c, kHttpErrMemory, 0);
+                return false;
+            }
+        }
         return true;
     }
     if (c->remaining > 0) c->remaining -= count;

@@ -165,6 +165,13 @@ int32_t hand_on(void* context, NqMID* out) {
     return grown ? 0 : 12;
 }
 
+// The block size a stream is handed pieces of (bounded: the transport holds a piece not taken
+// in its receive buffer, which has its own bound).
+int32_t stream_block(const RequestStreamTable* stream) {
+    constexpr uint32_t kBlockMax = 32768;
+    return int32_t(stream->blockSize < kBlockMax ? stream->blockSize : kBlockMax);
+}
+
 // A piece of an inflated body; false when the body failed.
 bool inflate_piece(NqMID* action, NqMID* data, int32_t count, const RequestStreamTable* stream) {
     MimeInflater* inflater;
@@ -265,6 +272,11 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
         detour = w && w->detour;
         if (w && (w->workFlags & kWorkFailing)) failing = w->status;
         dropped = detour || failing;
+        // A piece smaller than the stream's block that is not the last stays with the
+        // transport, which offers it again grown.
+        if (c.stream && !dropped && !inflating && !coded && !(flags & 0x80) && count > 0 &&
+            count < stream_block(c.stream))
+            return 0;
         if (w && count > 0) w->bytesReceived += count;
     }
     if (count > 0 && dropped) {
