@@ -363,11 +363,20 @@ TEST_F(Retry, AStoredAnswerIsSentOnceBeforeTheUserIsAsked) {
     NqMID* sent = MimeHeaderGet(headers, 9);
     EXPECT_EQ(mid_text(sent), "Basic YWxpY2U6czNjcmV0");
     NqMidUnref(sent);
-    EXPECT_NE(log().find("RequestRetry"), std::string::npos) << log();
+    // Sent again: the retry reset the work record (the 401's status and headers are gone).
+    w = static_cast<RequestWork*>(NqMidGetPtr(work));
+    EXPECT_EQ(w->status, 0);
+    EXPECT_EQ(w->header, 0u);
     EXPECT_TRUE(gHeard.empty());
+    // The stored answer fails too: the same 401 again, and now the user is asked instead.
+    response = MimeHeaderNew();
+    MimeHeaderSetString(response, 59, "Basic realm=\"Room\"");
+    w->status = 401;
+    w->header = ptr_word(response);
     clear_log();
     EXPECT_EQ(RetryAuthDialog(action, &kRetryServerPrompt), 1);
-    EXPECT_EQ(log().find("RequestRetry"), std::string::npos) << log();
+    w = static_cast<RequestWork*>(NqMidGetPtr(work));
+    EXPECT_EQ(w->status, 401); // not sent again
     EXPECT_FALSE(gHeard.empty()); // the credential dialog
     drain();
     a = static_cast<RequestAction*>(NqMidLock(action));

@@ -27,6 +27,7 @@ PAGES = {
                    ("<html><body><p>%s</p></body></html>" % WORD).encode("utf-8")),
 }
 SEEN = []  # (port, method, path, Authorization, Content-Type, Content-Length, body)
+COOKIES = []  # (path, Cookie)
 
 
 class Origin(http.server.BaseHTTPRequestHandler):
@@ -41,6 +42,7 @@ class Origin(http.server.BaseHTTPRequestHandler):
         SEEN.append((self.server.server_port, self.command, self.path,
                      self.headers.get("Authorization"), self.headers.get("Content-Type"),
                      self.headers.get("Content-Length"), body))
+        COOKIES.append((self.path, self.headers.get("Cookie")))
 
     def reply(self, status, headers=(), body=b""):
         self.send_response(status)
@@ -64,6 +66,13 @@ class Origin(http.server.BaseHTTPRequestHandler):
             if not self.headers.get("Authorization"):
                 return self.reply(401, [("WWW-Authenticate", 'Basic realm="r"')])
             return self.reply(302, [("Location", "http://127.0.0.1:%d/elsewhere" % B)])
+        if p == "/jar/set":
+            return self.reply(200, [("Set-Cookie", "kept=1; Path=/jar"), ("Content-Type", "text/plain")],
+                              b"set")
+        if p == "/jar/hop":
+            return self.reply(302, [("Set-Cookie", "hop=2; Path=/jar"), ("Location", "/jar/next")])
+        if p == "/jar/out":
+            return self.reply(302, [("Location", "/free")])
         if p == "/busy":
             return self.reply(503, [("Retry-After", "120"), ("Content-Type", "text/plain")],
                               b"come back later")
@@ -121,6 +130,14 @@ def main():
     check("cross-origin", rc == 0 and where == [(A, "/secret"), (A, "/secret"), (B, "/elsewhere")]
           and auth[1] and auth[1].startswith("Basic ") and auth[2] is None,
           f"{rc} {where!r} {auth!r} {out[-200:]!r}")
+
+    # A redirect's request carries the cookies of its own URL: those the redirect set come
+    # along, those of a path the new URL is not under stay behind.
+    COOKIES.clear()
+    rc, out, err = fetch(a + "/jar/set", a + "/jar/hop", a + "/jar/out")
+    check("cookies", rc == 0 and COOKIES == [
+        ("/jar/set", None), ("/jar/hop", "kept=1"), ("/jar/next", "kept=1; hop=2"),
+        ("/jar/out", "kept=1; hop=2"), ("/free", None)], f"{rc} {COOKIES!r} {out[-300:]!r}")
 
     SEEN.clear()
     rc, out, err = fetch(a + "/busy", a + "/other")

@@ -184,6 +184,43 @@ TEST_F(Responses, RedirectsChangeTheRequestAsTheirStatusAsks) {
     }
 }
 
+// A parked action that RequestRetry sends again goes to its proxy once more and to the
+// consumers a detour had replaced; its document and work record start afresh, the response URL
+// kept. An action of no queue stays where it is.
+TEST_F(Responses, RetrySendsAParkedActionAgainToItsOwnConsumers) {
+    begin("http://a.test/page");
+    ASSERT_EQ(gStarts, 1);
+    ASSERT_EQ(DetourBeginRestart(action_), 1); // the detour's consumers in place
+    RequestWaitProxy(action_);                 // parked
+    ASSERT_TRUE(RequestQueueHas(kBlockedQ, action_));
+    {
+        auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+        a->document.entityMID = ptr_word(NqMidFromCString("old body", 4));
+        a->document.docFlags = 2;
+        NqMidUnlock(action_);
+    }
+    RequestRetry(action_);
+    drain();
+    EXPECT_FALSE(RequestQueueHas(kBlockedQ, action_));
+    EXPECT_EQ(gStarts, 2);
+    {
+        auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+        auto* w = static_cast<RequestWork*>(NqMidGetPtr(word_ptr<NqMID>(a->workMID)));
+        EXPECT_EQ(a->document.entityMID, 0u);
+        EXPECT_EQ(a->document.docFlags, 0);
+        EXPECT_EQ(w->status, 0);
+        EXPECT_EQ(w->detour, 0);
+        NqMidUnlock(action_);
+    }
+    EXPECT_EQ(response_url(), "http://a.test/page");
+    answer(200, "Content-Type: text/plain\r\n", "again");
+    EXPECT_EQ(outcome(), "ok 200 again;");
+    // Ended: no queue holds it, and a retry leaves it alone.
+    RequestRetry(action_);
+    drain();
+    EXPECT_EQ(gStarts, 2);
+}
+
 TEST_F(Responses, TheEighthRedirectEndsANavigationWith19) {
     begin("http://a.test/0", kRequestGet, true);
     for (int i = 1; i <= 8; i++)

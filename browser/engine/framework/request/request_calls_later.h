@@ -34,15 +34,18 @@ void ResponseFail(NqMID* action, int32_t code);
 void ResponseFailRetry(NqMID* action, int32_t code, bool restart);
 
 // Responses and retries: the action sent again with its saved consumers (the dialog detour's
-// answer); the network status text of a status or request-manager code as a new handle.
+// answer; built with the responses, response/response.h); the network status text of a status
+// or request-manager code as a new handle.
 void RequestRetry(NqMID* action);
 NqMID* NetStatusText(int32_t status);
+// For host tools whose navigations make their own action records (no manager queue holds
+// them): RequestRetry of such an action calls this after the reset, to send it again; null:
+// nothing more happens.
+using RequestLaterRetry = void (*)(NqMID* action);
+void request_later_set_retry(RequestLaterRetry retry);
 
 // A function that the WSP reply handlers call (code 72 or 120 with the message, 81 with the
 // action and its failure code) before they drop the message; null: logged only.
 using RequestLaterWsp = void (*)(int32_t code, NqMID* message, NqMID* action, uint16_t failure);
 void request_later_set_wsp(RequestLaterWsp handler);
 
-// A function that RequestRetry calls (the host tool sends the action again); null: logged.
-using RequestLaterRetry = void (*)(NqMID* action);
-void request_later_set_retry(RequestLaterRetry retry);

@@ -1,5 +1,5 @@
-// Stand-in of the user agent's pending load, the reply, push and cache handlers and the dialog
-// detour's retry until those layers land: they are logged.
+// Stand-in of the user agent's pending load and the reply, push and cache handlers until those
+// layers land: they are logged.
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
@@ -57,21 +57,6 @@ void RequestWspFailure(NqMID* action, uint16_t code) {
 
 void CacheSetClock(uint32_t seconds) {
     EngineStandinLog("CacheSetClock %d", int32_t(seconds));
-}
-
-namespace {
-
-RequestLaterRetry gRetry;
-
-} // namespace
-
-void request_later_set_retry(RequestLaterRetry retry) {
-    gRetry = retry;
-}
-
-void RequestRetry(NqMID* action) {
-    EngineStandinLog("RequestRetry");
-    if (gRetry) gRetry(action);
 }
 
 // "Error N" for every status (the texts of the network resources are not here).

@@ -46,6 +46,14 @@ int32_t DetourBeginRestart(NqMID* action);
 void DetourRestart(NqMID* action);
 // The same for any first try that goes again (endOnProxy: its proxy ends the request first).
 void ResponseRestart(NqMID* action, bool endOnProxy);
+// The document dropped (its response URL kept) and the work record reset (the detour budget,
+// the caller's own conditional and a detour's saved consumers kept); nothing requeued.
+void RequestResetDocument(NqMID* action);
+// A parked action (as every detour leaves it) sent again: the document dropped, the detour's
+// saved consumers back, the work record reset, the action requeued (to the front of its ready
+// queue when it has a proxy or force is set, else to the new queue for a fresh start) and the
+// manager kicked. The caller keeps its reference. RequestRetry is RequestRetryEx(action, false).
+void RequestRetryEx(NqMID* action, bool force);
 
 struct RequestParams;
 struct RequestResult;

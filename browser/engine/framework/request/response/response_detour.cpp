@@ -4,6 +4,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/response/response.h"
 #include "browser/framework/common/nq_mid_utils.h"
@@ -117,4 +118,61 @@ void ResponseRestart(NqMID* action, bool endOnProxy) {
     if (proxy && endOnProxy) proxy->fMethods->EndRequest(proxy, action);
     RequestRunningToReady(action);
     ReqManKick();
+}
+
+void RequestResetDocument(NqMID* action) {
+    NqMID *header, *entity, *type, *file;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        header = w ? word_ptr<NqMID>(w->header) : nullptr;
+        if (w) {
+            RequestWork kept = *w;
+            MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
+            *w = RequestWork{};
+            w->detourBudget = kept.detourBudget;
+            w->requestConditional = kept.requestConditional;
+            w->detour = kept.detour;
+            w->blockedBlock = kept.blockedBlock;
+            w->blockedStream = kept.blockedStream;
+            w->blockedFeedback = kept.blockedFeedback;
+            w->blockedStatusHook = kept.blockedStatusHook;
+        }
+        entity = word_ptr<NqMID>(a->document.entityMID);
+        type = word_ptr<NqMID>(a->document.originalTypeMID);
+        file = word_ptr<NqMID>(a->document.fileNameMID);
+        a->document.entityMID = a->document.originalTypeMID = a->document.fileNameMID = 0;
+        a->document.type = 0;
+        a->document.docFlags = 0;
+        a->status = 0;
+    }
+    MimeHeaderFree(header);
+    NqMidUnref(entity);
+    NqMidUnref(type);
+    NqMidUnref(file);
+}
+
+namespace {
+RequestLaterRetry gUnqueuedRetry;
+} // namespace
+
+void request_later_set_retry(RequestLaterRetry retry) {
+    gUnqueuedRetry = retry;
+}
+
+void RequestRetryEx(NqMID* action, bool force) {
+    if (!action) return;
+    DetourEnd(action);
+    RequestResetDocument(action);
+    // Only a parked action goes again through the queues; one of no queue is a host tool's own.
+    if (!RequestQueueHas(kBlockedQ, action)) {
+        if (gUnqueuedRetry && !RequestQueueHas(kRunningQ, action)) gUnqueuedRetry(action);
+        return;
+    }
+    RequestRequeue(action, force);
+    ReqManKick();
+}
+
+void RequestRetry(NqMID* action) {
+    RequestRetryEx(action, false);
 }
