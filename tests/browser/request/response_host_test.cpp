@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/response/response.h"
@@ -219,6 +220,36 @@ TEST_F(Responses, RetrySendsAParkedActionAgainToItsOwnConsumers) {
     RequestRetry(action_);
     drain();
     EXPECT_EQ(gStarts, 2);
+}
+
+// A redirect whose URL the selection gives another proxy (here: another host's) drops
+// Proxy-Authorization; one within the origin keeps it.
+TEST_F(Responses, ProxyCredentialsStayWithTheirProxy) {
+    NqNetProxyInstance* pa = ProxyFindByUrl("http://a.test/");
+    NqNetProxyInstance* pb = ProxyFindByUrl("http://b.test/");
+    ASSERT_TRUE(pa && pb && pa != pb);
+    ProxyRelease(pa);
+    ProxyRelease(pb);
+    for (const auto& [location, kept] : {std::pair<const char*, bool>{"/same", true},
+                                         {"http://b.test/other", false}}) {
+        SCOPED_TRACE(location);
+        outcome().clear();
+        gStarts = 0;
+        begin("http://a.test/page");
+        {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+            MimeHeaderSetString(word_ptr<NqMID>(a->request.headerMID), 42, "Basic cDpx");
+            NqMidUnlock(action_);
+        }
+        answer(302, (std::string("Location: ") + location + "\r\n").c_str());
+        EXPECT_EQ(gStarts, 2);
+        EXPECT_EQ(sent().proxyAuth, kept ? "Basic cDpx" : "-");
+        answer(200, "Content-Type: text/plain\r\n", "done");
+        EXPECT_EQ(outcome(), "ok 200 done;");
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
 }
 
 TEST_F(Responses, TheEighthRedirectEndsANavigationWith19) {

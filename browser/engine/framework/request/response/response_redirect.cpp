@@ -4,6 +4,7 @@
 
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -17,7 +18,8 @@
 
 namespace {
 
-constexpr int32_t kHeaderAuthorization = 9, kHeaderContentLength = 16, kHeaderLocation = 35;
+constexpr int32_t kHeaderAuthorization = 9, kHeaderContentLength = 16, kHeaderLocation = 35,
+                  kHeaderProxyAuthorization = 42;
 constexpr uint8_t kRequestHead = 2;
 
 const char* text_of(NqMID* m) {
@@ -64,6 +66,16 @@ int32_t RequestApplyRedirect(NqMID* action, int32_t status, NqMID* location) {
     target = UrlNormalizeMID(target);
     UrlAddRootPath(target);
     bool sameOrigin = ResponseSameOrigin(old, text_of(target));
+    // The proxies the selection gives the two URLs: credentials given for one proxy never go
+    // to another.
+    bool sameProxy = true;
+    if (!sameOrigin) {
+        NqNetProxyInstance* from = ProxyFindByUrl(old);
+        NqNetProxyInstance* to = ProxyFindByUrl(text_of(target));
+        sameProxy = from == to;
+        if (from) ProxyRelease(from);
+        if (to) ProxyRelease(to);
+    }
     NqMidUnref(base);
 
     const RequestFeedbackTable* feedback;
@@ -80,6 +92,7 @@ int32_t RequestApplyRedirect(NqMID* action, int32_t status, NqMID* location) {
             MimeHeaderSetMID(headers, kHeaderReferer, referer);
         // Credentials given for one origin never go to another.
         if (!sameOrigin && headers) MimeHeaderRemove(headers, kHeaderAuthorization);
+        if (!sameProxy && headers) MimeHeaderRemove(headers, kHeaderProxyAuthorization);
         uint8_t type = a->request.requestType;
         if (status != 307 && type != kRequestGet && type != kRequestHead) {
             a->request.requestType = kRequestGet;
