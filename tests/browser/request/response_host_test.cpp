@@ -252,6 +252,69 @@ TEST_F(Responses, ProxyCredentialsStayWithTheirProxy) {
     }
 }
 
+// A stream consumer's body is also kept whole for the document when it is announced and seen
+// at 64 KB or less; an announced larger one is never copied; one that grows past the bound
+// loses its copy and the document says so (docFlags bit 2).
+int32_t stream_headers(NqMID*, int32_t, NqMID*) {
+    return 1;
+}
+int32_t stream_data(NqMID*, NqMID* data) {
+    outcome() += "data " + std::to_string(NqMidGetSize(data)) + ";";
+    return 1;
+}
+void stream_end(NqMID*, int32_t status) {
+    outcome() += "end " + std::to_string(status) + ";";
+}
+const RequestStreamTable kStream = {stream_headers, stream_data, stream_end, 0};
+
+TEST_F(Responses, AStreamedBodyIsCopiedForTheDocumentUpTo64KB) {
+    const struct {
+        int32_t pieces, size, announced; // pieces of size bytes; announced -1: not announced
+        bool copied, dropped;
+    } rows[] = {
+        {1, 100, 100, true, false},
+        {4, 16384, 65536, true, false},
+        {2, 40000, 80000, false, false},
+        {3, 30000, -1, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.pieces) + "x" + std::to_string(row.size));
+        outcome().clear();
+        begin("http://a.test/stream");
+        {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+            a->stream = ptr_word(&kStream);
+            NqMidUnlock(action_);
+        }
+        NqMID* h = MimeHeaderNew();
+        MimeHeaderSetString(h, kHeaderContentType, "text/plain");
+        ResponseStart(action_, 200, h, row.announced);
+        std::string body;
+        for (int32_t i = 0; i < row.pieces; i++) {
+            std::string piece(size_t(row.size), char('a' + i));
+            body += piece;
+            NqMID* data = NqMidFromChars(piece.data(), row.size, 4);
+            ResponseData(action_, data, row.size, i + 1 == row.pieces ? 0x80 : 0);
+            NqMidUnref(data);
+        }
+        MimeHeaderFree(h);
+        drain();
+        EXPECT_NE(outcome().find("end 200;"), std::string::npos) << outcome();
+        auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+        NqMID* entity = word_ptr<NqMID>(a->document.entityMID);
+        std::string kept = entity ? std::string(static_cast<const char*>(NqMidGetPtr(entity)),
+                                                size_t(NqMidGetSize(entity)))
+                                  : "";
+        EXPECT_EQ(kept == body, row.copied) << kept.size();
+        EXPECT_EQ(entity != nullptr, row.copied);
+        EXPECT_EQ((a->document.docFlags & 4) != 0, row.dropped);
+        NqMidUnlock(action_);
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+}
+
 TEST_F(Responses, TheEighthRedirectEndsANavigationWith19) {
     begin("http://a.test/0", kRequestGet, true);
     for (int i = 1; i <= 8; i++)

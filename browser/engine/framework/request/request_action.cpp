@@ -143,7 +143,11 @@ void RequestResultRelease(RequestResult* r) {
 }
 
 void RequestWorkFree(NqMID* work) {
-    if (work) MimeInflaterFree(word_ptr<MimeInflater>(static_cast<RequestWork*>(NqMidGetPtr(work))->decoder));
+    if (work) {
+        auto* w = static_cast<RequestWork*>(NqMidGetPtr(work));
+        MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
+        NqMidUnref(word_ptr<NqMID>(w->streamCopy));
+    }
     NqMidUnref(work);
 }
 

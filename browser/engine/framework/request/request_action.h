@@ -124,7 +124,12 @@ struct RequestWork {
     uint8_t requestConditional; // the caller's own If-Modified-Since or If-None-Match
     uint16_t unused;
     uint32_t decoder; // MimeInflater of a body with a content coding, decodeFlags bit 4
+    // A stream's copy of the body (announced at most kStreamCopyMax bytes), the document's
+    // entity at the end; dropped (docFlags kDocCopyDropped) when it grows past that.
+    uint32_t streamCopy;
 };
+constexpr int32_t kStreamCopyMax = 65536;
+constexpr uint8_t kDocCopyDropped = 0x04; // document.docFlags
 // detourBudget: bit 0 proxy authentication, bit 1 server authentication, bit 2 session expiry,
 // bits 3-5 the redirects left.
 constexpr uint8_t kBudgetProxyAuth = 0x01, kBudgetAuth = 0x02, kBudgetSession = 0x04,
@@ -136,6 +141,7 @@ constexpr uint8_t kWorkActivating = 0x02, kWorkWaiting = 0x04, kWorkYielded = 0x
                   kWorkSent = 0x10;
 // The stream consumer holds the transport's reading (request_flow.h); 0x20 is the response's.
 constexpr uint8_t kWorkReadingHeld = 0x40;
+constexpr uint8_t kWorkDataSeen = 0x01; // the response's first piece came
 
 // Status codes of the manager itself.
 constexpr int32_t kReqNoConfig = 2, kReqReconfiguring = 3, kReqProxyUnavailable = 5,

@@ -99,6 +99,7 @@ void ResponseRestart(NqMID* action, bool endOnProxy) {
         if (w) {
             uint8_t budget = w->detourBudget, conditional = w->requestConditional;
             MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
+            NqMidUnref(word_ptr<NqMID>(w->streamCopy));
             *w = RequestWork{};
             w->detourBudget = budget;
             w->requestConditional = conditional;
@@ -129,6 +130,7 @@ void RequestResetDocument(NqMID* action) {
         if (w) {
             RequestWork kept = *w;
             MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
+            NqMidUnref(word_ptr<NqMID>(w->streamCopy));
             *w = RequestWork{};
             w->detourBudget = kept.detourBudget;
             w->requestConditional = kept.requestConditional;

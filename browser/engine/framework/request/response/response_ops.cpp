@@ -138,6 +138,46 @@ void fail_reading(NqMID* action, int32_t code) {
     w->workFlags |= kWorkFailing;
 }
 
+// The stream's copy of the body: begun with the first piece unless the announced length is
+// above kStreamCopyMax, grown with each piece; past that bound, or when it cannot grow, it goes
+// and the document says so (kDocCopyDropped).
+void keep_copy(NqMID* action, NqMID* data, int32_t count) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    if (!w || count <= 0) return;
+    NqMID* copy = word_ptr<NqMID>(w->streamCopy);
+    int32_t at = copy ? NqMidGetSize(copy) : 0;
+    if (!(w->workFlags & kWorkDataSeen)) {
+        w->workFlags |= kWorkDataSeen;
+        if (w->contentLength > kStreamCopyMax) return;
+        copy = NqMidNew(count);
+        if (!copy) {
+            a->document.docFlags |= kDocCopyDropped;
+            return;
+        }
+        w->streamCopy = ptr_word(copy);
+    } else if (!copy) {
+        return;
+    } else if (at + count > kStreamCopyMax || !NqMidResizeEx(copy, at + count, 2)) {
+        NqMidUnref(copy);
+        w->streamCopy = 0;
+        a->document.docFlags |= kDocCopyDropped;
+        return;
+    }
+    NqMidRead(data, 0, count, static_cast<uint8_t*>(NqMidGetPtr(copy)) + at);
+}
+
+// At a stream's end its copy becomes the document's entity.
+void take_copy(NqMID* action) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    NqMID* copy = w ? word_ptr<NqMID>(w->streamCopy) : nullptr;
+    if (!copy) return;
+    NqMidUnref(word_ptr<NqMID>(a->document.entityMID));
+    a->document.entityMID = ptr_word(copy);
+    w->streamCopy = 0;
+}
+
 // Inflated output to the consumer: a stream hears it at once, a block consumer's body grows.
 // 0, or 12.
 struct Handing {
@@ -148,6 +188,7 @@ struct Handing {
 int32_t hand_on(void* context, NqMID* out) {
     auto* h = static_cast<Handing*>(context);
     if (h->stream) {
+        keep_copy(h->action, out, NqMidGetSize(out));
         if (h->stream->data) h->stream->data(h->action, out);
         NqMidUnref(out);
         return 0;
@@ -298,6 +339,7 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
         gather(action, data, count);
     } else if (count > 0) {
         if (c.stream) {
+            keep_copy(action, data, count);
             if (c.stream->data) c.stream->data(action, data);
         } else {
             ActionLock a(action);
@@ -340,6 +382,7 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     if (code) {
         RequestDeliverFailure(action, code);
     } else {
+        if (c.stream) take_copy(action);
         if (c.stream && c.stream->end) {
             c.stream->end(action, status);
         } else if (!c.stream && c.block && c.block->success) {
