@@ -7,10 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/init_object.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/cache/nq_cache.h"
 #include "browser/framework/net/net_services.h"
@@ -283,6 +285,124 @@ TEST_F(CachePolicy, ACutAtEveryWriteOfAStoreOrARenewalLosesNothingCommitted) {
         }
     }
     EXPECT_GT(writes, 8);
+}
+
+// The memory manager's reclaim of the cache: stale entries alone when they free anything at
+// level 2, then the oldest of the highest priority value, in rounds of ten candidates, the
+// home page only above level 3; pinned and snapped entries stay.
+TEST_F(CachePolicy, AReclaimGoesStaleFirstThenByPriorityAndAge) {
+    const std::string body(100, 'b');
+    ASSERT_NE(store("http://home.test/", body, kCachePriorityHome), nullptr);
+    gNow++;
+    ASSERT_NE(store("http://home.test/under", body, kCachePriorityUnderHome), nullptr);
+    gNow++;
+    CacheHandle pinned = store("http://a.test/pinned", body);
+    CacheHandle snapped = store("http://a.test/snapped", body);
+    ASSERT_TRUE(pinned && snapped);
+    CachePin(pinned);
+    SetCacheSnapVar(snapped, 3);
+    // Keys of one length: entries of one size.
+    auto other = [](int32_t i) { return std::string("http://o.test/") + char('a' + i); };
+    for (int32_t i = 0; i < 14; i++) {
+        gNow++;
+        ASSERT_NE(store(other(i), body), nullptr) << i;
+    }
+    ASSERT_NE(store("http://o.test/z", body, 0xF4, 10), nullptr);
+    const int32_t one = GetCacheSize(find(other(0)));
+    const int32_t under = GetCacheSize(find("http://home.test/under"));
+    ASSERT_GT(one, 100);
+    ASSERT_EQ(GetCacheSize(find("http://o.test/z")), one);
+    gNow += 20;
+    NqCache* c = NqCacheGlobal();
+    auto there = [&](const std::string& url) { return c->find(url.c_str()) != nullptr; };
+
+    // Stale entries free something: at level 2 that is all, however much is wanted.
+    EXPECT_EQ(CacheReclaim(1 << 20, 2), one);
+    EXPECT_FALSE(there("http://o.test/z"));
+    EXPECT_EQ(c->count(), 18);
+
+    // Three entries' worth: the three oldest of the highest priority value.
+    EXPECT_EQ(CacheReclaim(3 * one, 2), 3 * one);
+    for (int32_t i = 0; i < 14; i++)
+        EXPECT_EQ(there(other(i)), i >= 3) << i;
+
+    // Everything at level 3: eleven others and the page under home (two rounds of candidates);
+    // the home page, the pinned and the snapped entry stay.
+    EXPECT_EQ(CacheReclaim(1 << 20, 3), 11 * one + under);
+    EXPECT_EQ(c->count(), 3);
+    EXPECT_TRUE(there("http://home.test/"));
+    EXPECT_TRUE(there("http://a.test/pinned"));
+    EXPECT_TRUE(there("http://a.test/snapped"));
+    EXPECT_EQ(CacheReclaim(1 << 20, 3), 0);
+    EXPECT_GT(CacheReclaim(1 << 20, 4), 0);
+    EXPECT_FALSE(there("http://home.test/"));
+    EXPECT_EQ(c->count(), 2);
+}
+
+struct WalkSeen {
+    std::string bodies;
+    int32_t walks = 0;
+    int32_t othersMissing = 0;
+};
+WalkSeen gSeen;
+
+// A revalidation listener runs in the middle of the invalidation's walk: its allocation is too
+// large for any heap, so the memory manager runs every reclaimer at levels 1 and 2 first.
+void allocating_listener(NqMID* body) {
+    gSeen.walks++;
+    gSeen.bodies += std::string(static_cast<const char*>(NqMidGetPtr(body)),
+                                size_t(NqMidGetSize(body))) + ";";
+    void* p = NqMallocEx(0x7FFFFFF0, 2);
+    if (p) NqFree(p);
+    for (const char* url : {"http://b.test/1", "http://b.test/2"})
+        if (!NqCacheGlobal()->find(url)) gSeen.othersMissing++;
+}
+
+TEST_F(CachePolicy, AReclaimInsideAnAllocationOfAWalkDeletesNothing) {
+    for (const char* url : {"http://a.test/1", "http://a.test/2", "http://a.test/3",
+                            "http://b.test/1", "http://b.test/2"})
+        ASSERT_NE(store(url, std::string("body of ") + url), nullptr);
+    restart(); // bodies load on demand again
+    gSeen = {};
+    CacheRegisterRevalListener(allocating_listener);
+    EXPECT_GT(CacheInvalidatePrefix("http://a.test/"), 0);
+    CacheUnregisterRevalListener(allocating_listener);
+    EXPECT_EQ(gSeen.walks, 3);
+    for (const char* url : {"http://a.test/1", "http://a.test/2", "http://a.test/3"})
+        EXPECT_NE(gSeen.bodies.find(std::string("body of ") + url + ";"), std::string::npos) << url;
+    EXPECT_EQ(gSeen.othersMissing, 0);
+    NqCache* c = NqCacheGlobal();
+    EXPECT_EQ(c->count(), 2);
+    EXPECT_EQ(body_of(find("http://b.test/1")), "body of http://b.test/1");
+    EXPECT_EQ(body_of(find("http://b.test/2")), "body of http://b.test/2");
+    EXPECT_TRUE(NqHeapCheck());
+    // Outside a walk the same shortage takes the removable entries.
+    EXPECT_EQ(NqMallocEx(0x7FFFFFF0, 2), nullptr);
+    EXPECT_EQ(c->count(), 0);
+    // Stopped, the layer's reclaimer is gone with the cache.
+    stop();
+    EXPECT_EQ(NqMallocEx(0x7FFFFFF0, 2), nullptr);
+    start();
+}
+
+TEST_F(CachePolicy, TheCountersKeepTheClockAndTheSavedValues) {
+    NqCacheGlobals* g = NqCacheGetGlobals();
+    ASSERT_NE(g, nullptr);
+    gNow = 1700001234;
+    EXPECT_EQ(CacheClockNow(), 1700001234u);
+    EXPECT_EQ(g->clock, 1700001234u);
+    CacheSetSavedWord(0xDEADBEEF);
+    CacheSetSavedShort(0xBEEF);
+    EXPECT_EQ(CacheGetSavedWord(), 0xDEADBEEFu);
+    EXPECT_EQ(CacheGetSavedShort(), 0xBEEF);
+    EXPECT_EQ(g->savedWord, 0xDEADBEEFu);
+    EXPECT_EQ(g->savedShort, 0xBEEF);
+    stop();
+    EXPECT_EQ(NqCacheGetGlobals(), nullptr);
+    EXPECT_EQ(CacheGetSavedWord(), 0u);
+    CacheSetSavedWord(1); // nothing to keep it in
+    start();
+    EXPECT_EQ(NqCacheGetGlobals()->savedWord, 0u);
 }
 
 } // namespace

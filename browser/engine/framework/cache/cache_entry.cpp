@@ -136,7 +136,28 @@ void CacheSetClockSource(uint32_t (*now)()) {
 }
 
 uint32_t CacheClockNow() {
-    return (gClock ? gClock() : nq_timeutil_GetTimeOfDay()) + gOffset;
+    uint32_t now = (gClock ? gClock() : nq_timeutil_GetTimeOfDay()) + gOffset;
+    if (NqCacheGlobals* g = NqCacheGetGlobals()) g->clock = now;
+    return now;
+}
+
+uint32_t CacheGetSavedWord() {
+    NqCacheGlobals* g = NqCacheGetGlobals();
+    return g ? g->savedWord : 0;
+}
+
+void CacheSetSavedWord(uint32_t word) {
+    if (NqCacheGlobals* g = NqCacheGetGlobals()) g->savedWord = word;
+}
+
+uint16_t CacheGetSavedShort() {
+    NqCacheGlobals* g = NqCacheGetGlobals();
+    return g ? g->savedShort : 0;
+}
+
+void CacheSetSavedShort(uint16_t value) {
+    NqCacheGlobals* g = NqCacheGetGlobals();
+    if (g && g->savedShort != value) g->savedShort = value;
 }
 
 void CacheClockSet(uint32_t seconds) {
@@ -152,6 +173,7 @@ CacheHandle NewCacheHandle(NqMID* uri, int32_t status, uint32_t key, NqMID* body
         return nullptr;
     const char* text = static_cast<const char*>(NqMidGetPtr(uri));
     if (!text || !memchr(text, 0, size_t(NqMidGetSize(uri)))) return nullptr;
+    NqCache::Hold hold(c); // the new entry is not the reclaimer's while it is made
     if (CacheHandle old = c->find(text)) c->deleteEntry(old);
     NqMID* key_copy = NqMidFromCString(text, 4);
     CacheHandle e = key_copy ? c->newEntry(key_copy) : nullptr;
@@ -411,6 +433,8 @@ CacheHandle FindFreshCacheHandle(NqMID* uri, uint32_t key, bool allowExpired) {
 void CachePolicyInit() {
     NqCache* c = cache();
     if (!c) return;
+    if (!c->first()) c->globals()->clock = 0;
+    NqCache::Hold hold(c);
     CacheHandle e = c->first();
     while (e) {
         if (CacheEntryIsSound(e)) {

@@ -118,6 +118,16 @@ int32_t CacheInvalidateObject(const char* url);
 int32_t CacheEvictOne(int32_t level);        // the size freed, 0 when nothing could go
 int32_t CacheWriteChecked();                 // evicts at level 4 while the limits are passed
 
+// Space for the memory manager: stale entries first (at level 2 or below that is all when it
+// freed anything), then removable entries with a body by priority value (highest first) and
+// age (oldest first), the home page only above level 3, until the bytes wanted are freed; then
+// one eviction more when they are not. The bytes freed; a call made while one runs answers 0.
+int32_t CacheReclaim(int32_t bytes, int32_t level);
+// The memory manager's reclaimer at level 2: whether anything was freed. It frees nothing while
+// the cache's entries are held (a walk or a cache call under way), so a reclaim inside an
+// allocation never deletes an entry someone is walking.
+bool CacheReclaimHook(int32_t bytes);
+
 // The clock: seconds since 1970 (the device's time unless a test sets a clock). A clock set
 // more than 60 s back purges every removable entry; every setting then purges stale ones.
 uint32_t CacheClockNow();
@@ -125,11 +135,20 @@ void CacheSetClockSource(uint32_t (*now)()); // also forgets a network time
 void CacheClockSet(uint32_t seconds);
 void CacheClockChanged(uint32_t seconds);
 
-// The policy's start: every entry's records checked once (broken ones deleted).
+// The policy's start: every entry's records checked once (broken ones deleted); an empty cache
+// starts its counters' clock afresh.
 void CachePolicyInit();
 
-// The cache layer's start and stop (the cache service at level 2001), and the cache's make-room
-// call: one entry of the policy's choice freed at level 2 (1 when one was freed).
+// Two values other layers keep in the cache's counters (NqCacheGetGlobals): 0 while the cache
+// does not run; a setting then does nothing.
+uint32_t CacheGetSavedWord();
+void CacheSetSavedWord(uint32_t word);
+uint16_t CacheGetSavedShort();
+void CacheSetSavedShort(uint16_t value);
+
+// The cache layer's start and stop (the cache service at level 2001; the start registers the
+// reclaimer with the memory manager, the stop removes it), and the cache's make-room call: one
+// entry of the policy's choice freed at level 2 (1 when one was freed).
 void CacheLayerStart();
 void CacheLayerStop();
 int32_t FreeCacheHandle();

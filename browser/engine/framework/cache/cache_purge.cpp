@@ -6,11 +6,16 @@
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 
 namespace {
 
 constexpr int32_t kSegBody = 1;
+constexpr int32_t kMaxStackEntries = 10; // candidates a reclaim round collects
+
+bool gReclaiming;       // CacheReclaim is not re-entered
+NqReclaimer* gReclaimer; // the memory manager's hook while the layer runs
 
 NqCache* cache() {
     return NqCacheGlobal();
@@ -22,6 +27,7 @@ template <typename Pick> int32_t purge(Pick pick) {
     NqCache* c = cache();
     if (!c) return 0;
     int32_t freed = 0;
+    NqCache::Hold hold(c);
     CacheHandle e = c->first();
     while (e) {
         if (handleIsSnapped(e) || !pick(e)) {
@@ -129,30 +135,117 @@ int32_t CacheInvalidateObject(const char* url) {
     return size;
 }
 
-// The candidate: not snapped, with a body, removable, and of a priority above the home page's
-// unless the level is above 3; the highest priority value, then the oldest store time, goes.
+namespace {
+
+// A candidate for eviction: not snapped, with a body, removable, and of a priority above the
+// home page's unless the level is above 3. Its header (zero when unsound) comes back.
+bool evictable(NqCache* c, CacheHandle e, int32_t level, CacheHeader* h) {
+    bool sound = CacheGetHeader(e, h);
+    if (sound && handleIsSnapped(e)) return false;
+    if (!has_body(c, e)) return false;
+    if (!CacheIsRemovable(e)) return false;
+    return !(sound && h->priority <= kCachePriorityHome && level <= 3);
+}
+
+// Whether a goes before b: the highest priority value, then the oldest store time.
+bool goes_first(const CacheHeader& a, const CacheHeader& b) {
+    return a.priority > b.priority || (a.priority == b.priority && a.storeTime < b.storeTime);
+}
+
+int32_t delete_sized(NqCache* c, CacheHandle e) {
+    int32_t size = GetCacheSize(e);
+    c->deleteEntry(e);
+    return size > 0 ? size : 1;
+}
+
+} // namespace
+
 int32_t CacheEvictOne(int32_t level) {
     NqCache* c = cache();
     if (!c) return 0;
+    NqCache::Hold hold(c);
     CacheHandle best = nullptr;
     CacheHeader bestHeader = {};
     for (CacheHandle e = c->first(); e; e = c->next(e)) {
         CacheHeader h;
-        bool sound = CacheGetHeader(e, &h);
-        if (sound && handleIsSnapped(e)) continue;
-        if (!has_body(c, e)) continue;
-        if (!CacheIsRemovable(e)) continue;
-        if (sound && h.priority <= kCachePriorityHome && level <= 3) continue;
-        if (!best || h.priority > bestHeader.priority ||
-            (h.priority == bestHeader.priority && h.storeTime < bestHeader.storeTime)) {
+        if (!evictable(c, e, level, &h)) continue;
+        if (!best || goes_first(h, bestHeader)) {
             best = e;
             bestHeader = h;
         }
     }
-    if (!best) return 0;
-    int32_t size = GetCacheSize(best);
-    c->deleteEntry(best);
-    return size > 0 ? size : 1;
+    return best ? delete_sized(c, best) : 0;
+}
+
+namespace {
+
+struct Candidate {
+    CacheHandle entry;
+    CacheHeader header;
+};
+
+// Up to kMaxStackEntries candidates in the order they go.
+int32_t collect(NqCache* c, int32_t level, Candidate* out) {
+    NqCache::Hold hold(c);
+    int32_t n = 0;
+    for (CacheHandle e = c->first(); e; e = c->next(e)) {
+        CacheHeader h;
+        if (!evictable(c, e, level, &h)) continue;
+        int32_t at = n;
+        while (at > 0 && goes_first(h, out[at - 1].header))
+            at--;
+        if (at >= kMaxStackEntries) continue;
+        if (n < kMaxStackEntries) n++;
+        for (int32_t i = n - 1; i > at; i--)
+            out[i] = out[i - 1];
+        out[at] = {e, h};
+    }
+    return n;
+}
+
+int32_t reclaim_locked(NqCache* c, int32_t bytes, int32_t level) {
+    int32_t freed = CachePurgeStale();
+    if (freed > 0 && (level <= 2 || freed >= bytes)) return freed;
+    // Entries are written whole when they are made, so none holds an unwritten body to drop
+    // here; the cache itself gives back loaded segments at level 1.
+    while (bytes > freed) {
+        Candidate list[kMaxStackEntries];
+        int32_t n = collect(c, level, list);
+        bool any = false;
+        for (int32_t i = 0; i < n && bytes > freed; i++) {
+            int32_t size = GetCacheSize(list[i].entry);
+            if (!NQ_CHECK_MSG(FreeCacheHandle(list[i].entry) == 1,
+                              "FreeCacheHandle(entries[i].handle)"))
+                continue;
+            freed += size > 0 ? size : 1;
+            any = true;
+        }
+        if (!any) break;
+    }
+    if (bytes > freed) freed += CacheEvictOne(level);
+    return freed;
+}
+
+int32_t reclaim_hook(int32_t bytes, int32_t level, void*) {
+    if (level != 2) return 0;
+    NqCache* c = cache();
+    if (!c || c->entriesHeld()) return 0;
+    return CacheReclaim(bytes, level);
+}
+
+} // namespace
+
+int32_t CacheReclaim(int32_t bytes, int32_t level) {
+    NqCache* c = cache();
+    if (!c || gReclaiming) return 0;
+    gReclaiming = true;
+    int32_t freed = reclaim_locked(c, bytes, level);
+    gReclaiming = false;
+    return freed;
+}
+
+bool CacheReclaimHook(int32_t bytes) {
+    return reclaim_hook(bytes, 2, nullptr) > 0;
 }
 
 int32_t CacheWriteChecked() {
@@ -179,6 +272,10 @@ void CacheClockChanged(uint32_t seconds) {
 
 void CacheLayerStart() {
     CachePolicyInit();
+    if (!gReclaimer) gReclaimer = NqMemAddReclaimer(reclaim_hook, nullptr);
 }
 
-void CacheLayerStop() {}
+void CacheLayerStop() {
+    if (gReclaimer) NqMemRemoveReclaimer(gReclaimer);
+    gReclaimer = nullptr;
+}

@@ -31,10 +31,18 @@ namespace {
 
 constexpr int32_t kErrFlush = 5000;
 
+// The cache's lock, holding its entries while a call runs (see NqCache::Hold).
 struct Locked {
-    explicit Locked(NqMutex& m) : fMutex(m) { fMutex.lock(); }
-    ~Locked() { fMutex.unlock(); }
+    Locked(NqMutex& m, int32_t& holds) : fMutex(m), fHolds(holds) {
+        fMutex.lock();
+        fHolds++;
+    }
+    ~Locked() {
+        fHolds--;
+        fMutex.unlock();
+    }
     NqMutex& fMutex;
+    int32_t& fHolds;
 };
 
 uint32_t hash_bytes(const uint8_t* p, int32_t n) {
@@ -88,7 +96,7 @@ NqCache::NqCache(const char* name, int32_t segments, const uint8_t* sizes, int32
     fTable = static_cast<Entry**>(NqMallocEx(fTableSize * int32_t(sizeof(Entry*)), 4));
     memset(fTable, 0, size_t(fTableSize) * sizeof(Entry*));
     snprintf(fPath, sizeof fPath, "/sys/%s", name ? name : "cache");
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     bool opened = openStore();
     if (!(opened && checkGlobalRecord() && loadRecords())) {
         if (fStore) NqDBStore::Close(fStore);
@@ -101,7 +109,7 @@ NqCache::NqCache(const char* name, int32_t segments, const uint8_t* sizes, int32
 
 NqCache::~NqCache() {
     if (fReclaimer) NqMemRemoveReclaimer(fReclaimer);
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     for (int32_t i = 0; i < fTableSize; i++)
         if (Entry* e = fTable[i]) {
             fTable[i] = nullptr;
@@ -255,14 +263,14 @@ int32_t NqCache::probe(uint32_t hash, const char* key, int32_t* freeSlot) const 
 
 NqCache::Entry* NqCache::find(const char* url) {
     if (!url) return nullptr;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     int32_t at = probe(Hash(url), url, nullptr);
     return at >= 0 ? fTable[at] : nullptr;
 }
 
 NqCache::Entry* NqCache::findByKeyMID(NqMID* key) {
     if (!key) return nullptr;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     const char* text = static_cast<const char*>(NqMidLock(key));
     Entry* found = nullptr;
     if (text && memchr(text, 0, size_t(NqMidGetSize(key)))) found = find(text);
@@ -272,7 +280,7 @@ NqCache::Entry* NqCache::findByKeyMID(NqMID* key) {
 
 NqCache::Entry* NqCache::newEntry(NqMID* key) {
     if (!key) return nullptr;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     const char* text = static_cast<const char*>(NqMidGetPtr(key));
     int32_t size = NqMidGetSize(key);
     if (!text || size <= 0 || !memchr(text, 0, size_t(size))) {
@@ -335,7 +343,7 @@ void NqCache::removeFromTable(Entry* e) {
 
 void NqCache::deleteEntry(Entry* entry) {
     if (!entry) return;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     removeFromTable(entry);
     uint16_t record = entry->record;
     entry->record = 0;
@@ -365,7 +373,7 @@ void NqCache::freeEntry(Entry* e) {
 }
 
 NqCache::Entry* NqCache::first() {
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     for (int32_t i = 0; i < fTableSize; i++)
         if (fTable[i]) return fTable[i];
     return nullptr;
@@ -373,7 +381,7 @@ NqCache::Entry* NqCache::first() {
 
 NqCache::Entry* NqCache::next(Entry* entry) {
     if (!entry) return nullptr;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     for (int32_t i = entry->slot + 1; i < fTableSize; i++)
         if (fTable[i]) return fTable[i];
     return nullptr;
@@ -392,7 +400,7 @@ int32_t NqCache::slotOf(const Entry* entry) const {
 
 int32_t NqCache::getKey(Entry* entry, char* buffer, int32_t size) {
     if (!entry || !buffer || size <= 0) return 0;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     int32_t n = NqMidGetSize(entry->key);
     if (n > size) n = size;
     return NqMidRead(entry->key, 0, n, buffer);
@@ -400,7 +408,7 @@ int32_t NqCache::getKey(Entry* entry, char* buffer, int32_t size) {
 
 NqMID* NqCache::getKeyMID(Entry* entry) {
     if (!entry) return nullptr;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     NqMidRef(entry->key);
     return entry->key;
 }
@@ -412,7 +420,7 @@ NqCache::Segment* NqCache::segment(Entry* e, int32_t seg, bool make) {
 }
 
 int32_t NqCache::getSegmentState(Entry* entry, int32_t seg) {
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     Segment* s = segment(entry, seg, false);
     if (!entry || seg < 0 || seg >= nSegments) return 0;
     int32_t state = (!s || s->data || s->length == 0) ? 1 : 0;
@@ -437,7 +445,7 @@ bool NqCache::loadSegment(Entry* e, int32_t seg) {
 }
 
 NqMID* NqCache::getSegment(Entry* entry, int32_t seg) {
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     NqMID* volatile out = nullptr;
     NqTryRun([&] {
         Segment* s = segment(entry, seg, false);
@@ -450,7 +458,7 @@ NqMID* NqCache::getSegment(Entry* entry, int32_t seg) {
 }
 
 int32_t NqCache::readSegment(Entry* entry, int32_t seg, void* buffer, int32_t size) {
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     volatile int32_t whole = 0;
     NqTryRun([&] {
         Segment* s = segment(entry, seg, false);
@@ -462,7 +470,7 @@ int32_t NqCache::readSegment(Entry* entry, int32_t seg, void* buffer, int32_t si
 }
 
 bool NqCache::setSegmentMID(Entry* entry, int32_t seg, NqMID* data) {
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     Segment* s = segment(entry, seg, true);
     if (!s) {
         if (data) NqMidUnref(data);
@@ -476,7 +484,7 @@ bool NqCache::setSegmentMID(Entry* entry, int32_t seg, NqMID* data) {
 
 bool NqCache::writeSegment(Entry* entry, int32_t seg, const void* bytes, int32_t length) {
     if (length < 0 || (length && !bytes)) return false;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     if (!entry || seg < 0 || seg >= nSegments) {
         segment(entry, seg, false); // reports
         return false;
@@ -491,27 +499,27 @@ bool NqCache::writeSegment(Entry* entry, int32_t seg, const void* bytes, int32_t
 }
 
 void NqCache::releaseSegment(Entry* entry, int32_t seg) {
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     Segment* s = segment(entry, seg, false);
     if (s && !s->dirty && s->length) dropData(s);
 }
 
 void NqCache::releaseEntry(Entry* entry) {
     if (!entry) return;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     for (int32_t i = 0; i < nSegments; i++)
         releaseSegment(entry, i);
 }
 
 void NqCache::pinSegment(Entry* entry, int32_t seg, bool pin) {
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     Segment* s = segment(entry, seg, pin);
     if (s) s->pinned = pin;
 }
 
 bool NqCache::isNewEntry(Entry* entry) {
     if (!entry) return false;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     if (!entry->record) return false;
     for (int32_t i = 0; i < nSegments; i++)
         if (entry->segs[i] && entry->segs[i]->dirty) return false;
@@ -608,13 +616,13 @@ void NqCache::flushLocked(Entry* e) {
 
 bool NqCache::flushEntry(Entry* entry) {
     if (!entry) return false;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     return NqTryRun([&] { flushLocked(entry); });
 }
 
 bool NqCache::flushEntries(Entry* const* entries, int32_t count) {
     if (!entries) return false;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     bool all = true;
     for (int32_t i = 0; i < count; i++)
         if (entries[i] && !NqTryRun([&] { flushLocked(entries[i]); })) all = false;
@@ -623,7 +631,7 @@ bool NqCache::flushEntries(Entry* const* entries, int32_t count) {
 
 int32_t NqCache::getStoredSize(Entry* entry) {
     if (!entry) return 0;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     int32_t n = NqMidGetSize(entry->key);
     for (int32_t i = 0; i < nSegments; i++)
         n += 4 + (entry->segs[i] ? entry->segs[i]->length : 0);
@@ -632,7 +640,7 @@ int32_t NqCache::getStoredSize(Entry* entry) {
 
 int32_t NqCache::getMemorySize(Entry* entry) {
     if (!entry) return 0;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     int32_t n = NqMidGetSize(entry->key);
     for (int32_t i = 0; i < nSegments; i++)
         if (entry->segs[i] && entry->segs[i]->data) n += NqMidGetSize(entry->segs[i]->data);
@@ -642,7 +650,7 @@ int32_t NqCache::getMemorySize(Entry* entry) {
 void NqCache::getFree(int32_t* space, int32_t* entries) {
     int32_t maxSpace, maxEntries;
     NqCacheGetLimits(&maxSpace, &maxEntries);
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     int32_t used = 0, clean = 0;
     for (int32_t i = 0; i < fTableSize; i++)
         if (fTable[i] && isNewEntry(fTable[i])) {
@@ -655,7 +663,7 @@ void NqCache::getFree(int32_t* space, int32_t* entries) {
 
 int32_t NqCache::reclaim(int32_t bytes, int32_t severity) {
     if (severity != 1) return 0;
-    Locked l(fMutex);
+    Locked l(fMutex, fHolds);
     int32_t freed = 0;
     for (int32_t i = 0; i < fTableSize && freed <= bytes; i++) {
         Entry* e = fTable[i];

@@ -21,6 +21,14 @@ class NqDBStore;
 struct NqMID;
 struct NqReclaimer;
 
+// The cache layer's counters kept beside the cache: the last cache clock value and two words
+// other layers keep there (one of 32 bits, one of 16).
+struct NqCacheGlobals {
+    uint32_t clock;
+    uint32_t savedWord;
+    uint16_t savedShort;
+};
+
 class NqCache : public NqHeapObject {
   public:
     struct Entry;
@@ -69,6 +77,26 @@ class NqCache : public NqHeapObject {
     int32_t droppedRecords() const { return fDropped; } // at the last open
     bool recreated() const { return fRecreated; }       // the file was made anew at open
     int32_t reclaim(int32_t bytes, int32_t severity);
+    NqCacheGlobals* globals() { return &fGlobals; }
+
+    // Entries are held while one of the cache's own calls runs or a Hold lives: a walk that
+    // keeps entries across calls that may allocate holds them, and the cache layer's reclaimer
+    // deletes nothing while they are held.
+    bool entriesHeld() const { return fHolds > 0; }
+    class Hold {
+      public:
+        explicit Hold(NqCache* cache) : fCache(cache) {
+            if (fCache) fCache->fHolds++;
+        }
+        ~Hold() {
+            if (fCache) fCache->fHolds--;
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        NqCache* fCache;
+    };
 
   private:
     struct Segment;
@@ -93,6 +121,8 @@ class NqCache : public NqHeapObject {
     NqMutex fMutex;
     NqReclaimer* fReclaimer = nullptr;
     int32_t fDropped = 0;
+    int32_t fHolds = 0;
+    NqCacheGlobals fGlobals = {};
     bool fRecreated = false;
 };
 
@@ -102,3 +132,5 @@ void NqCacheGetLimits(int32_t* space, int32_t* entries);
 // The browser's cache (name "cache", 6 segments {16, 0, 0, 72, 0, 0}, 128 entries), made by the
 // service at level 2001; nil while the service does not run.
 NqCache* NqCacheGlobal();
+// The browser's cache's counters; nil while the service does not run.
+NqCacheGlobals* NqCacheGetGlobals();

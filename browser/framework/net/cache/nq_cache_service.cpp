@@ -89,3 +89,7 @@ CacheService g_service;
 NqCache* NqCacheGlobal() {
     return g_cache;
 }
+
+NqCacheGlobals* NqCacheGetGlobals() {
+    return g_cache ? g_cache->globals() : nullptr;
+}
