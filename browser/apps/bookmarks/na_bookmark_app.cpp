@@ -58,12 +58,8 @@ void NaBookmarkApp::onDraw(NqCanvas* canvas) {
 void NaBookmarkApp::inflate(const NqRODom* dom, const NqRODomNode* node) {
     NqApplication::inflate(dom, node);
     if (const char* title = NqRODom::GetAttr(node, "title")) setTitle(title);
-    if (const NqRODomNode* sk = NqRODom::findChildElement(node, "softkeys")) {
-        if (NqSoftKeys* keys = NqSoftKeys::inflate(dom, sk, getSinkID(), nullptr, nullptr, nullptr)) {
-            setSoftKeys(keys);
-            keys->Release();
-        }
-    }
+    // A layer's soft keys are its own: the screen's set is read here.
+    inflateSoftKeys(dom, node);
 }
 
 NqApplication* NaBookmarkApp::Create() {

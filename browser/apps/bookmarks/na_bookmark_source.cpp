@@ -52,14 +52,6 @@ enum : uint32_t {
 };
 constexpr uint32_t kPickBit = 0x80000000u;
 
-NqImage* app_image(uint32_t id) {
-    NqResources* pack = NqAppResourcesOpen();
-    if (!pack) return nullptr;
-    NqImage* image = pack->getImage(id);
-    pack->Release();
-    return image;
-}
-
 NqDataSource* make_hotkeys(uint32_t) {
     auto* source = new NaBookmarkHotkeysDataSource;
     if (source->init()) return source;
@@ -102,8 +94,8 @@ bool NaBookmarkDataSource::setFolder(uint32_t folderId, int32_t mode) {
     NqString title;
     NqAppText(kTextTitle, &title);
     setTitle(title.text());
-    if (!fFolderIcon) fFolderIcon = app_image(kFolderIcon);
-    if (!fBookmarkIcon) fBookmarkIcon = app_image(kBookmarkIcon);
+    if (!fFolderIcon) fFolderIcon = NqAppImage(kFolderIcon);
+    if (!fBookmarkIcon) fBookmarkIcon = NqAppImage(kBookmarkIcon);
     buildMenus();
     reload();
     return true;

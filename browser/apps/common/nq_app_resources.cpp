@@ -4,6 +4,14 @@
 
 NqResources* NqAppResourcesOpen() { return NqResourceFactory::Open(&kNqAppResourceDescriptor); }
 
+NqImage* NqAppImage(uint32_t id) {
+    NqResources* pack = NqAppResourcesOpen();
+    if (!pack) return nullptr;
+    NqImage* image = pack->getImage(id);
+    pack->Release();
+    return image;
+}
+
 void NqAppText(uint32_t id, NqString* out) {
     NqResources* res = NqAppResourcesOpen();
     if (!res || !res->getString(id, out)) out->set("**not found**");

@@ -6,10 +6,14 @@
 
 #include "browser/framework/resource/nq_resources.h"
 
+class NqImage;
+
 extern const NqResourceDescriptor kNqAppResourceDescriptor;
 
 // The pack for the current locale (one reference), or nil.
 NqResources* NqAppResourcesOpen();
+// An image of the pack (one reference), or nil.
+NqImage* NqAppImage(uint32_t id);
 // The text of an application string; "**not found**" when absent.
 void NqAppText(uint32_t id, NqString* out);
 // The text with its "%s" and "%d" holes filled in order from args (missing args: empty);

@@ -46,14 +46,6 @@ bool allowed(int32_t from, int32_t to) {
     }
 }
 
-NqImage* app_image(uint32_t id) {
-    NqResources* pack = NqAppResourcesOpen();
-    if (!pack) return nullptr;
-    NqImage* image = pack->getImage(id);
-    pack->Release();
-    return image;
-}
-
 // The last non-empty '/' segment of the URL's path, else its host.
 void name_from_url(const NqString& url, int32_t row, NqString* out) {
     int32_t n = 0;
@@ -133,8 +125,8 @@ bool NaHistoryDataSource::init() {
     NqString title;
     NqAppText(kTextTitle, &title);
     setTitle(title.text());
-    fFolderIcon = app_image(kFolderIcon);
-    fEntryIcon = app_image(kEntryIcon);
+    fFolderIcon = NqAppImage(kFolderIcon);
+    fEntryIcon = NqAppImage(kEntryIcon);
     refresh();
     return true;
 }

@@ -37,12 +37,7 @@ void NaMetaViewApplication::onDraw(NqCanvas* canvas) {
 void NaMetaViewApplication::inflate(const NqRODom* dom, const NqRODomNode* node) {
     NqApplication::inflate(dom, node);
     // A layer's soft keys are its own: the screen's set is read here.
-    if (const NqRODomNode* sk = NqRODom::findChildElement(node, "softkeys")) {
-        if (NqSoftKeys* keys = NqSoftKeys::inflate(dom, sk, getSinkID(), nullptr, nullptr, nullptr)) {
-            setSoftKeys(keys);
-            keys->Release();
-        }
-    }
+    inflateSoftKeys(dom, node);
 }
 
 NqApplication* NaMetaViewApplication::Create() {

@@ -47,6 +47,9 @@ class NqViewLayer : public NqView {
     NqView* getFocusView() const { return fFocusView; }
     void setFocus(NqView* view, int32_t reason);
     void setSoftKeys(NqSoftKeys* keys);
+    // The layer's own soft keys from the "softkeys" child of its mark-up node (none: unchanged);
+    // a layer's inflate reads them, as the view's inflate leaves them to the layer.
+    void inflateSoftKeys(const NqRODom* dom, const NqRODomNode* node);
     NqSoftKeys* getSoftKeys() const { return fSoftKeys; }
     // An entry of a set this layer shows changed: the soft keys are shown again.
     void softKeysChanged() { refreshSoftKeys(); }

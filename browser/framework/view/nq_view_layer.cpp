@@ -184,6 +184,15 @@ void NqViewLayer::setFocus(NqView* view, int32_t reason) {
 
 // --- soft keys -------------------------------------------------------------------------------
 
+void NqViewLayer::inflateSoftKeys(const NqRODom* dom, const NqRODomNode* node) {
+    const NqRODomNode* sk = NqRODom::findChildElement(node, "softkeys");
+    if (!sk) return;
+    if (NqSoftKeys* keys = NqSoftKeys::inflate(dom, sk, getSinkID(), nullptr, nullptr, nullptr)) {
+        setSoftKeys(keys);
+        keys->Release();
+    }
+}
+
 void NqViewLayer::setSoftKeys(NqSoftKeys* keys) {
     if (keys) keys->AddRef();
     if (fSoftKeys) {
