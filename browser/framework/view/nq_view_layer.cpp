@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "browser/framework/common/nq_array.h"
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_queue.h"
