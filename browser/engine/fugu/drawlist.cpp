@@ -2,6 +2,7 @@
 // and end.
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/drawvars.h"
 
 #include <cstring>
 
@@ -103,7 +104,13 @@ void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint3
     list->pageHeight = int16_t(h);
     if (savedState) {
         const auto* saved = static_cast<const LayoutSavedCard*>(NqMidGetPtr(mid(savedState)));
-        if (saved && saved->focusIndex >= 0 && saved->focusIndex < list->count) {
+        // The focus goes back by index only to a list of the same controls, onto the same
+        // element; a record of another layout leaves the first focusable item.
+        Drawable* f = saved ? DrawListLockItem(list, saved->focusIndex) : nullptr;
+        bool same = f && DrawVarsCardStateFits(saved, list) &&
+                    (!saved->cardElement ||
+                     (saved->controls == DrawListControlCount(list) && f->element == saved->focusElement));
+        if (same && saved->focusIndex >= 0 && saved->focusIndex < list->count) {
             list->focus = list->current = saved->focusIndex;
             list->scrollY = saved->scrollY;
             list->flags |= kDrawListFocusPlaced;

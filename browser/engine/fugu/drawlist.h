@@ -55,6 +55,12 @@ struct Drawable {
     uint8_t selectMode; // select: 5 popup, 7 list
     uint8_t listOpen;   // select: its option list is open
     uint32_t plugin;
+    // Form controls (drawvars.h).
+    uint32_t form;          // the element of the XHTML form holding it, or 0
+    uint32_t selectElement; // option: the element of its select
+    uint16_t optionIndex;   // option: 1-based among its select's options
+    uint8_t presentation;   // option: its select's presentation code
+    uint8_t fieldFlags;     // text entry: kField* flags
 };
 
 // Draw list flags.
@@ -101,6 +107,7 @@ struct DrawList {
     int16_t savedTimer;  // card timer time kept by DrawListSuspend
     uint32_t anchors;    // handle: {element, name handle} per named target, or 0
     uint32_t fragment;   // handle: the fragment to show (the URL after '#'), or 0
+    uint32_t rootElement; // the card or page element laid out
 };
 
 struct LayoutRequest;

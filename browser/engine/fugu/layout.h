@@ -82,13 +82,25 @@ struct LayoutWindow {
 };
 enum : uint32_t { kWindowAlwaysLoadPictures = 1 << 0, kWindowForceReload = 1 << 1 };
 
-// The saved state of a card from history.
+// The saved state of a card (from history, or kept across a relayout; drawvars.h builds it).
+// It applies only to the card it was saved from: focus only when the control count is the same
+// and the item at focusIndex is focusElement.
 struct LayoutSavedCard {
     int16_t focusIndex;
     int16_t scrollY;
-    uint32_t fieldValues; // handle, or 0
+    uint32_t fieldValues; // handle: form-scoped values, or 0
     uint32_t undecoded;   // handle: elements whose pictures were not decoded, or 0
-    uint32_t plugins;     // handle, or 0
+    uint32_t plugins;     // handle: plug-in records (one reference each), or 0
+    uint8_t focusKind;    // 0 none, 1 first painted drawable, 2 focused item, 3 in edit
+    uint8_t unused;
+    uint16_t controls;     // form controls of the list it was saved from
+    int16_t focusY;        // the focus item's y plus the list's offset
+    int16_t unused2;
+    uint32_t focusElement; // the focus item's element
+    uint32_t pluginCount;
+    uint32_t cardElement;  // the card (or page root) laid out; 0 any
+    uint32_t cardValues;   // handle: plain variables of the card's controls, or 0
+    uint32_t document;     // the document's fingerprint (DrawVarsDocumentKey)
 };
 
 // The access-key table: keys "0"-"9", "*", "#".
