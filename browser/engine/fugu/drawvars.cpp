@@ -26,6 +26,24 @@ NqMID* mid(uint32_t w) {
     return word_ptr<NqMID>(w);
 }
 
+// Keeps a handle's block in place while its text is read across allocations (which may move
+// unlocked blocks).
+struct Pin {
+    NqMID* m;
+    explicit Pin(NqMID* h) : m(h) {
+        if (m) NqMidLock(m);
+    }
+    ~Pin() {
+        done();
+    }
+    void done() {
+        if (m) NqMidUnlock(m);
+        m = nullptr;
+    }
+    Pin(const Pin&) = delete;
+    Pin& operator=(const Pin&) = delete;
+};
+
 const char* text_of(NqMID* m) {
     return m && NqMidGetSize(m) > 0 ? static_cast<const char*>(NqMidGetPtr(m)) : nullptr;
 }
@@ -101,27 +119,47 @@ bool var_list_for(NqMID** plain, NqMID** form, uint32_t key) {
     return key ? form != nullptr : plain != nullptr;
 }
 
-// Appends bytes to a string handle (its text and NUL); false when it cannot grow.
-bool append(NqMID* s, const char* bytes, int32_t n) {
+// Room for n more bytes behind the text of a string handle: the text's length, or -1 when it
+// cannot grow. Growing may move other handles' blocks: pointers are taken after it.
+int32_t make_room(NqMID* s, int32_t n) {
     int32_t size = NqMidGetSize(s);
-    const char* p = static_cast<const char*>(NqMidGetPtr(s));
-    int32_t len = int32_t(strnlen(p, size_t(size)));
-    if (len + n + 1 > size && !NqMidResizeEx(s, len + n + 1 + 5, 0)) return false;
+    int32_t len = int32_t(strnlen(static_cast<const char*>(NqMidGetPtr(s)), size_t(size)));
+    if (len + n + 1 > size && !NqMidResizeEx(s, len + n + 1 + 5, 0)) return -1;
+    return len;
+}
+
+// Appends static bytes (never a handle's) to a string handle; false when it cannot grow.
+bool append(NqMID* s, const char* bytes, int32_t n) {
+    int32_t len = make_room(s, n);
+    if (len < 0) return false;
     char* q = static_cast<char*>(NqMidGetPtr(s));
     memcpy(q + len, bytes, size_t(n));
     q[len + n] = 0;
     return true;
 }
 
+// Appends another handle's text.
+bool append_mid(NqMID* s, NqMID* from) {
+    int32_t n = int32_t(strlen(static_cast<const char*>(NqMidGetPtr(from))));
+    int32_t len = make_room(s, n);
+    if (len < 0) return false;
+    char* q = static_cast<char*>(NqMidGetPtr(s));
+    memcpy(q + len, NqMidGetPtr(from), size_t(n) + 1);
+    return true;
+}
+
+// Appends a text escaped; the text may lie in a handle, so it is copied out first.
 bool append_escaped(NqMID* s, const char* text) {
-    int32_t need = UrlEscape(nullptr, text, 0);
-    if (need <= 0) return need == 0;
-    NqMID* e = NqMidAlloc(need, 0);
-    if (!e) return false;
-    UrlEscape(static_cast<char*>(NqMidGetPtr(e)), text, need);
-    bool ok = append(s, static_cast<const char*>(NqMidGetPtr(e)), int32_t(strlen(text_of(e))));
-    NqMidUnref(e);
-    return ok;
+    NqMID* copy = new_text(text);
+    if (!copy) return false;
+    int32_t need = UrlEscape(nullptr, static_cast<const char*>(NqMidGetPtr(copy)), 0);
+    int32_t len = need > 0 ? make_room(s, need) : -1;
+    if (len >= 0) {
+        char* q = static_cast<char*>(NqMidGetPtr(s));
+        UrlEscape(q + len, static_cast<const char*>(NqMidGetPtr(copy)), need);
+    }
+    NqMidUnref(copy);
+    return need == 0 || len >= 0;
 }
 
 // A text cut after at most `max` UTF-8 characters: the byte length kept.
@@ -155,8 +193,12 @@ NqMID* node_text(WBXMLDoc* doc, int32_t desc) {
     uint32_t h = LayoutNodeText(&n, doc, 1);
     if (!h) return nullptr;
     NqMID* m = mid(h);
-    const char* t = text_of(m);
-    NqMID* out = t && *t ? new_text(t) : nullptr;
+    NqMID* out = nullptr;
+    {
+        Pin pin(m);
+        const char* t = text_of(m);
+        out = t && *t ? new_text(t) : nullptr;
+    }
     GlueMemRelease(m);
     return out;
 }
@@ -184,7 +226,10 @@ void release_cache(RadioGroupCache* cache) {
 
 void copy_prop(WBXMLDoc* doc, uint32_t style, int32_t element, int32_t prop, NqMID** out) {
     NqMID* m = property(doc, style, element, prop);
-    *out = m && text_of(m) ? new_text(text_of(m)) : nullptr;
+    {
+        Pin pin(m);
+        *out = m && text_of(m) ? new_text(text_of(m)) : nullptr;
+    }
     release_prop(&m);
 }
 
@@ -199,12 +244,14 @@ void commit_option(const Drawable* d, WBXMLDoc* doc, uint32_t style, NqMID** liv
         copy_prop(doc, style, cache->select, kPropName, &cache->name);
         copy_prop(doc, style, cache->select, kPropIname, &cache->iname);
     }
+    Pin pinName(cache->name), pinIname(cache->iname);
     const char* name = text_of(cache->name);
     const char* iname = text_of(cache->iname);
     if (!name && !iname) return;
     NqMID* value = name ? OptionValueOrIndex(doc, style, int32_t(d->element), d->form,
                                              d->optionIndex, 1, 0)
                         : nullptr;
+    Pin pinValue(value);
     char index[12];
     snprintf(index, sizeof index, "%d", int(d->optionIndex));
     if (code == kSelectMultiple) {
@@ -219,6 +266,7 @@ void commit_option(const Drawable* d, WBXMLDoc* doc, uint32_t style, NqMID** liv
         if (name) DrawVarsSetAndPost(text_of(value), name, fresh, form, post, d->form, 0);
         if (iname) DrawVarsSetAndPost(index, iname, fresh, form, nullptr, d->form, 0);
     }
+    pinValue.done();
     drop(&value);
 }
 
@@ -283,13 +331,18 @@ void DrawVarsAddToListAndPost(const char* value, const char* name, NqMID** plain
             set_var(plain, form, name, formKey, value);
         } else if (!DrawVarsHasToken(o, value)) {
             int32_t a = int32_t(strlen(o)), b = int32_t(strlen(value));
+            Pin pinOld(old);
             NqMID* joined = NqMidAlloc(a + b + 2, 0);
+            Pin pinJoined(joined);
+            o = text_of(old);
             if (joined) {
                 char* p = static_cast<char*>(NqMidGetPtr(joined));
                 memcpy(p, o, size_t(a));
                 p[a] = ';';
                 memcpy(p + a + 1, value, size_t(b) + 1);
                 set_var(plain, form, name, formKey, p);
+                pinJoined.done();
+                pinOld.done();
                 NqMidUnref(joined);
             } else if (post) {
                 post->failed = 1;
@@ -311,7 +364,10 @@ void DrawVarsRemoveFromList(const char* value, const char* name, NqMID** list, u
         return;
     }
     int32_t n = int32_t(strlen(o));
+    Pin pinOld(old);
     NqMID* kept = NqMidAlloc(n + 1, 0);
+    Pin pinKept(kept);
+    o = text_of(old);
     if (kept) {
         char* out = static_cast<char*>(NqMidGetPtr(kept));
         int32_t k = 0;
@@ -329,8 +385,10 @@ void DrawVarsRemoveFromList(const char* value, const char* name, NqMID** list, u
         }
         out[k] = 0;
         set_var(plain, form, name, formKey, out);
+        pinKept.done();
         NqMidUnref(kept);
     }
+    pinOld.done();
     drop(&old);
 }
 
@@ -351,7 +409,7 @@ NqMID* ElementTextContent(WBXMLDoc* doc, int32_t element) {
     if (!out) return nullptr; // the first child yields no text
     for (c = WBXMLNextSibling(doc, c); WBXMLDescIsNode(c); c = WBXMLNextSibling(doc, c)) {
         NqMID* t = node_text(doc, c);
-        if (t && !append(out, text_of(t), int32_t(strlen(text_of(t))))) {
+        if (t && !append_mid(out, t)) {
             NqMidUnref(t);
             break;
         }
@@ -390,7 +448,10 @@ NqMID* OptionValueOrIndex(WBXMLDoc* doc, uint32_t style, int32_t element, uint32
     NqMID* out = nullptr;
     if (valueMode) {
         NqMID* v = property(doc, style, element, kPropValue);
-        if (v && text_of(v)) out = new_text(text_of(v));
+        {
+            Pin pin(v);
+            if (v && text_of(v)) out = new_text(text_of(v));
+        }
         release_prop(&v);
         if (!out && formKey) out = ElementFirstText(doc, element);
     }
@@ -420,37 +481,49 @@ NqMID* DrawVarsGetInitialValue(const Drawable* d, const FormContext* ctx, int32_
         // A file field's path comes only from the user's pick: no page value, no variable.
         if (d->fieldFlags & kFieldFile) return nullptr;
         NqMID* name = property(doc, ctx->style, el, kPropName);
+        Pin pinName(name);
         bool listGiven = key ? ctx->form && *ctx->form : ctx->plain && *ctx->plain;
         bool defaults = applyDefaults || (d->flags & kDrawDisabled) || !name || !listGiven;
         NqMID* candidates[3] = {};
         candidates[0] = get_var(ctx->plain, ctx->form, text_of(name), key);
         if (defaults && !fromVariablesOnly) {
             NqMID* v = property(doc, ctx->style, el, kPropValue);
-            if (v) candidates[1] = ExpandTabs(text_of(v));
+            if (v) {
+                Pin pin(v);
+                candidates[1] = ExpandTabs(text_of(v));
+            }
             release_prop(&v);
             if (is_tag(doc, el, "textarea")) {
                 NqMID* t = ElementTextContent(doc, el);
-                if (t) candidates[2] = ExpandTabs(text_of(t));
+                if (t) {
+                    Pin pin(t);
+                    candidates[2] = ExpandTabs(text_of(t));
+                }
                 drop(&t);
             }
         }
-        release_prop(&name);
         NqMID* accepted = nullptr;
         for (NqMID*& c : candidates) {
             if (!c || accepted) {
                 drop(&c);
                 continue;
             }
-            const char* t = text_of(c);
-            int32_t keep = cut_characters(t, kFieldInitialMax);
-            NqMID* cut = new_text(t, keep);
+            NqMID* cut = nullptr;
+            {
+                Pin pin(c);
+                const char* t = text_of(c);
+                cut = new_text(t, cut_characters(t, kFieldInitialMax));
+            }
             drop(&c);
             if (cut && DrawVarsFieldAccepts(d, text_of(cut))) accepted = cut;
             else drop(&cut);
         }
+        pinName.done();
+        release_prop(&name);
         return accepted;
     }
     case kKindCheckbox: case kKindRadio: {
+        Pin pinGroup(d->name ? mid(d->name) : nullptr);
         const char* group = text_of(mid(d->name));
         NqMID* value = OptionValueOrIndex(doc, ctx->style, el, key, d->optionIndex, 1, 0);
         if (!value && group && d->type == kKindCheckbox) value = new_text("on");
@@ -518,13 +591,17 @@ int32_t mark_by_property(WBXMLDoc* doc, uint32_t style, int32_t select, const Fo
         return 0;
     }
     int32_t marked = 0;
+    Pin pin(p);
     if (variableMode) {
         NqMID* v = get_var(ctx->plain, ctx->form, text_of(p), key);
+        Pin pinV(v);
         marked = mark_by_tokens(doc, style, select, key, text_of(v), indexMode, multiple, sel);
+        pinV.done();
         drop(&v);
     } else {
         marked = mark_by_tokens(doc, style, select, key, text_of(p), indexMode, multiple, sel);
     }
+    pin.done();
     release_prop(&p);
     return marked;
 }
@@ -601,6 +678,7 @@ void DrawVarsCommitDrawable(const Drawable* d, WBXMLDoc* doc, uint32_t style, Nq
         commit_option(d, doc, style, live, fresh, form, post, focused, cache);
         return;
     }
+    Pin pinName(d->name ? mid(d->name) : nullptr), pinValue(d->value ? mid(d->value) : nullptr);
     const char* name = text_of(mid(d->name));
     if (!name) return;
     uint32_t key = d->form;
@@ -613,17 +691,24 @@ void DrawVarsCommitDrawable(const Drawable* d, WBXMLDoc* doc, uint32_t style, Nq
         if (text && (d->fieldFlags & kFieldSecureUrl) && !strncasecmp(text, " https:", 7)) {
             int32_t n = int32_t(strlen(text));
             rewritten = new_text(text, n);
-            if (rewritten) memcpy(NqMidGetPtr(rewritten), "proxys:", 7);
+            if (rewritten) {
+                NqMidLock(rewritten);
+                memcpy(NqMidGetPtr(rewritten), "proxys:", 7);
+            }
             text = text_of(rewritten);
         }
         DrawVarsSetAndPost(text ? text : "", name, fresh, form, post, key, file);
+        if (rewritten) NqMidUnlock(rewritten);
         drop(&rewritten);
         break;
     }
     case kKindButton: case kKindSubmit: case kKindButtonBox:
         if (focused) {
             NqMID* v = property(doc, style, int32_t(d->element), kPropValue);
-            DrawVarsSetAndPost(text_of(v), name, fresh, form, post, key, 0);
+            {
+                Pin pin(v);
+                DrawVarsSetAndPost(text_of(v), name, fresh, form, post, key, 0);
+            }
             release_prop(&v);
         }
         break;
@@ -646,7 +731,10 @@ void DrawVarsCommitDrawable(const Drawable* d, WBXMLDoc* doc, uint32_t style, Nq
             DrawVarsSetAndPost(text_of(mid(d->value)), name, fresh, form, post, key, 0);
         } else {
             NqMID* v = property(doc, style, int32_t(d->element), kPropValue);
-            DrawVarsSetAndPost(text_of(v), name, fresh, form, post, key, 0);
+            {
+                Pin pin(v);
+                DrawVarsSetAndPost(text_of(v), name, fresh, form, post, key, 0);
+            }
             release_prop(&v);
         }
         break;
@@ -740,8 +828,10 @@ void LayoutInitControl(Drawable* d, LayoutState* state) {
         d->value = 0;
         NqMID* v = DrawVarsGetInitialValue(d, &ctx, nullptr, nullptr, 0, applyDefaults ? 1 : 0);
         if (v) {
+            Pin pin(v);
             NqMID* g = GlueMemNewFromBytes(text_of(v), int32_t(strlen(text_of(v))) + 1);
             d->value = g ? ptr_word(g) : 0;
+            pin.done();
             NqMidUnref(v);
         }
     } else if (d->type == kKindCheckbox || d->type == kKindRadio) {
