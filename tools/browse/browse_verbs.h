@@ -38,6 +38,11 @@ struct WBXMLDoc;
 // Lays a card or page out on a view `width` wide (pictures fetched against base) and prints
 // its boxes, access keys and height (see kBrowsePageUsage): false when it could not.
 bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base);
+// browse deck's form steps (browse_deck_forms.cpp): "down", "text STRING", "select" on the
+// current card's controls; false for another step.
+struct NqMID;
+bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& rest);
+void browse_forms_reset();
 // Lays a compiled card or page out as browse page does (its exit status).
 int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char* what);
 // The history and saved pages of browse page --root and browse app (browse_visits.cpp).

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""A WML form filled in through browse deck's key script and sent to a Python http.server.
+
+The deck (compiled by kannel's wml_tester) holds a text input, a second one of maxlength 5, a
+multiple select (the check-box group) and a popup select, and a go with method post whose
+postfields send their variables. The script types into both inputs ("text"), steps through
+the controls ("down"), turns options on ("select") and sends the go ("submit"). The server
+decodes the body with urllib.parse: it must hold exactly the names and values typed and
+chosen, %-escapes decoded, and browse's "T post" line must show the body the server got.
+
+usage: forms_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import urllib.parse
+
+BROWSE = sys.argv[1]
+KANNEL = "/usr/lib/kannel/test/wml_tester"
+
+WML = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
+<wml><card id="f" title="Form"><p>Name: <input name="who"/> Code: <input name="code" maxlength="5"/>
+<select name="pets" multiple="true"><option value="cat">Cat</option><option value="dog">Dog</option>
+<option value="eel">Eel</option></select>
+<select name="size"><option value="s">Small</option><option value="m">Medium</option>
+<option value="l">Large</option></select></p>
+<do type="accept" label="Send"><go href="/post" method="post"><postfield name="who" value="$(who)"/>
+<postfield name="code" value="$(code)"/><postfield name="pets" value="$(pets)"/>
+<postfield name="size" value="$(size)"/></go></do></card></wml>
+"""
+TYPED = "Jane & Joe 100%=\u00fc+;x"
+# The focus starts on the first input; the options of the multiple select are controls.
+SCRIPT = f"""text {TYPED}
+down
+text ABCDEFGH
+down
+select
+down
+down
+select
+down
+select
+submit
+"""
+WANT = {"who": [TYPED], "code": ["ABCDE"], "pets": ["cat;eel"], "size": ["m"]}
+
+failures = []
+bodies = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def main():
+    if not os.path.exists(KANNEL):
+        print("FAIL: wml_tester missing (./handset setup installs kannel-extras)")
+        return 1
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
+    work = tempfile.mkdtemp()
+    try:
+        with open(os.path.join(work, "form.wml"), "w") as f:
+            f.write(WML)
+        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "form.wmlc"), os.path.join(work, "form.wml")],
+                       check=True, capture_output=True)
+        with open(os.path.join(work, "keys"), "w") as f:
+            f.write(SCRIPT)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
+
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                n = int(self.headers.get("Content-Length", "0"))
+                bodies.append((self.headers.get("Content-Type", ""), self.rfile.read(n).decode("ascii")))
+                page = b'<?xml version="1.0"?><wml><card id="ok"><p>thanks</p></card></wml>'
+                self.send_response(200)
+                self.send_header("Content-Type", "text/vnd.wap.wml")
+                self.send_header("Content-Length", str(len(page)))
+                self.end_headers()
+                self.wfile.write(page)
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = f"http://127.0.0.1:{server.server_address[1]}/"
+        out = subprocess.run([BROWSE, "deck", base + "form.wmlc", "--keys", os.path.join(work, "keys")],
+                             capture_output=True, text=True, timeout=120)
+        server.shutdown()
+        check(out.returncode == 0, f"browse exit {out.returncode}: {out.stderr.strip()}")
+        check(len(bodies) == 1, f"{len(bodies)} bodies posted")
+        if bodies:
+            kind, body = bodies[0]
+            check(kind.startswith("application/x-www-form-urlencoded"), f"content type {kind}")
+            got = urllib.parse.parse_qs(body, keep_blank_values=True, strict_parsing=True)
+            check(got == WANT, f"server decoded {got}, typed {WANT}")
+            posts = [l.split(" ", 4) for l in out.stdout.splitlines() if l.startswith("T post ")]
+            check(len(posts) == 1 and posts[0][2].endswith("/post") and posts[0][4] == body,
+                  f"T post lines {posts}, server got {body!r}")
+        check("card ok" in out.stdout.splitlines(), "the reply's card is not shown")
+    finally:
+        shutil.rmtree(work)
+    for f in failures:
+        print("FAIL:", f)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
