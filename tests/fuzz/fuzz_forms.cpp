@@ -10,6 +10,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/util/vars.h"
+#include "browser/engine/fugu/clip.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -133,6 +134,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* left = VarsFindValueAny(plain, "g");
     check(!left || !token || !DrawVarsHasToken(left, b.c_str()));
     NqMidUnref(plain);
+    // Find in page over fuzzed texts: a match is always inside its drawable's text.
+    DrawList* texts = DrawListNew(176, 208);
+    check(texts != nullptr);
+    for (int i = 0; i < 4 && r.n; i++) {
+        uint32_t h = DrawableNew(nullptr, kKindText, 0);
+        if (!h) break;
+        static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(h)))->text = handle_of(r.text());
+        DrawListAppend(texts, h);
+    }
+    std::string find = r.text();
+    for (int step = 0; step < 6; step++) {
+        bool forward = (data[step % size] & 1) != 0;
+        bool found = FindText(texts, step ? nullptr : find.c_str(), 1, forward ? 1 : 0);
+        if (found) {
+            int32_t i = texts->clip.selStart[0], o = texts->clip.selStart[1];
+            Drawable* d = DrawListLockItem(texts, i);
+            check(d && o >= 0 && size_t(o) + find.size() <= strlen(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(d->text)))));
+        }
+    }
+    texts->clip.clipMax = data[0];
+    if (ClipBegin(texts, 0)) {
+        ClipMarkStart(texts);
+        for (int step = 0; step < 8; step++) ClipExtend(texts, data[step % size] & 2);
+        check(ClipCopyText(texts, nullptr) <= texts->clip.clipMax || texts->clip.selLength == 0 ||
+              ClipCopyText(texts, nullptr) == texts->clip.selLength);
+        ClipEnd(texts);
+    }
+    DrawListFree(texts);
     uint32_t saved = DrawVarsSaveCardState(list, nullptr, 1);
     DrawVarsFreeCardState(saved);
     DrawListFree(list);

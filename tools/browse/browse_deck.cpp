@@ -48,7 +48,9 @@ const char kBrowseDeckUsage[] =
     "        until idle), down (the next form control of the card), text STRING (typed into the\n"
     "        text field stepped to), select (the check box or option stepped to turned on or off,\n"
     "        a popup's next option chosen; each change goes into the deck's variables), submit (the\n"
-    "        deck's first post go: T post URL TYPE BODY for each body sent),\n"
+    "        deck's first post go: T post URL TYPE BODY for each body sent), find TEXT (the card's\n"
+    "        text searched, without case for single bytes, from the last match: T find INDEX, the\n"
+    "        drawable of the match or -1),\n"
     "        go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
     "        child context handed to the current deck's first element with a receive list),\n"
     "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
@@ -628,7 +630,7 @@ bool run_step(NqMID* ctx, const std::string& line) {
     for (std::string w; in >> w;)
         words.push_back(w);
     if (op.empty() || op[0] == '#') return true;
-    if (op == "text" || op == "down" || op == "select") {
+    if (op == "text" || op == "down" || op == "select" || op == "find") {
         size_t at = line.find(op) + op.size();
         std::string rest = at < line.size() ? line.substr(at + 1) : "";
         return browse_forms_step(ctx, op, rest);

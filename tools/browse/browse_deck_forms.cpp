@@ -1,7 +1,8 @@
 // browse deck's form steps: the current card laid out as a form (its controls with their
 // initial values from the deck's variables), "down" moving to the next control, "text STRING"
 // typing into the text field being edited and "select" choosing, each change committed into
-// the deck's variables as the card window commits a control the user leaves.
+// the deck's variables as the card window commits a control the user leaves; "find TEXT"
+// searches the card's text.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +12,7 @@
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/clip.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -88,9 +90,15 @@ void browse_forms_reset() {
 }
 
 bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& rest) {
-    if (op != "down" && op != "text" && op != "select") return false;
+    if (op != "down" && op != "text" && op != "select" && op != "find") return false;
     if (!current_form(ctx)) {
         printf("error: no card to fill in\n");
+        return true;
+    }
+    if (op == "find") {
+        // The card's text searched from the last match on: the drawable of the match, or -1.
+        bool found = FindText(gForm.list, rest.c_str(), 1, 1);
+        printf("T find %d\n", found ? int(gForm.list->clip.selStart[0]) : -1);
         return true;
     }
     if (op == "down") {

@@ -39,7 +39,7 @@ struct WBXMLDoc;
 // its boxes, access keys and height (see kBrowsePageUsage): false when it could not.
 bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base);
 // browse deck's form steps (browse_deck_forms.cpp): "down", "text STRING", "select" on the
-// current card's controls; false for another step.
+// current card's controls and "find TEXT" in its text; false for another step.
 struct NqMID;
 bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& rest);
 void browse_forms_reset();

@@ -42,6 +42,11 @@ DrawList* DrawListNew(int16_t width, int16_t height) {
     list->current = -1;
     list->focus = -1;
     list->self = ptr_word(m);
+    // The clip record (clip.h): no selection, no search.
+    list->clip.firstFound[0] = list->clip.firstFound[1] = -1;
+    list->clip.selStart[0] = list->clip.selStart[1] = -1;
+    list->clip.selEnd[0] = list->clip.selEnd[1] = -1;
+    list->clip.strings = 1;
     return list;
 }
 
@@ -65,6 +70,7 @@ void DrawListClear(DrawList* list) {
     }
     release(&list->anchors);
     release(&list->fragment);
+    release(&list->clip.find);
     ProgressiveRelease(list);
 }
 

@@ -108,6 +108,17 @@ struct DrawList {
     uint32_t anchors;    // handle: {element, name handle} per named target, or 0
     uint32_t fragment;   // handle: the fragment to show (the URL after '#'), or 0
     uint32_t rootElement; // the card or page element laid out
+    // Selection and find in page (clip.h).
+    struct {
+        uint8_t state;   // 0 idle, 1 choosing the start, 2 extending, 3 found, 4 back at the first
+        uint8_t strings; // 1 over text drawables, 0 inside the edited input
+        uint16_t startCharLen, endCharLen;
+        uint16_t unused;
+        uint32_t find; // handle: the last search's text, or 0
+        int16_t firstFound[2], selStart[2], selEnd[2]; // {drawable index, byte offset}
+        int32_t clipMax;
+        int32_t selLength; // the selected text's length plus one
+    } clip;
 };
 
 struct LayoutRequest;

@@ -4,7 +4,8 @@
 The deck (compiled by kannel's wml_tester) holds a text input, a second one of maxlength 5, a
 multiple select (the check-box group) and a popup select, and a go with method post whose
 postfields send their variables. The script types into both inputs ("text"), steps through
-the controls ("down"), turns options on ("select") and sends the go ("submit"). The server
+the controls ("down"), turns options on ("select") and sends the go ("submit"); "find" looks
+for the card's "Name" without case and for a text that is not there. The server
 decodes the body with urllib.parse: it must hold exactly the names and values typed and
 chosen, %-escapes decoded, and browse's "T post" line must show the body the server got.
 
@@ -35,7 +36,9 @@ WML = """<?xml version="1.0"?>
 """
 TYPED = "Jane & Joe 100%=\u00fc+;x"
 # The focus starts on the first input; the options of the multiple select are controls.
-SCRIPT = f"""text {TYPED}
+SCRIPT = f"""find nAmE
+find nowhere
+text {TYPED}
 down
 text ABCDEFGH
 down
@@ -105,6 +108,9 @@ def main():
             check(len(posts) == 1 and posts[0][2].endswith("/post") and posts[0][4] == body,
                   f"T post lines {posts}, server got {body!r}")
         check("card ok" in out.stdout.splitlines(), "the reply's card is not shown")
+        finds = [l for l in out.stdout.splitlines() if l.startswith("T find ")]
+        check(len(finds) == 2 and int(finds[0].split()[2]) >= 0 and finds[1] == "T find -1",
+              f"find lines {finds}: 'Name' found without case, 'nowhere' not")
     finally:
         shutil.rmtree(work)
     for f in failures:
