@@ -109,6 +109,37 @@ struct LayoutAccessKeys {
     uint32_t name[12]; // handles, released after the walk
 };
 
+// Access-key tables (layout_keys.cpp): cleared, their name handles released, and merged (the
+// source's bindings win; a slot bound to two different names is a fault, reported).
+void AccessKeysClear(LayoutAccessKeys* keys);
+void AccessKeysRelease(LayoutAccessKeys* keys);
+void AccessKeysMerge(LayoutAccessKeys* to, const LayoutAccessKeys* from);
+// Automatic access keys of numbered links: '1' to '9', then '0', then '1' again; a set
+// skipNext holds the key once.
+struct LayoutAutoKey {
+    uint32_t key;
+    uint16_t links;
+    uint8_t skipNext;
+    uint8_t unused;
+};
+void AccessKeyInit(LayoutAutoKey* keys);
+void AccessKeyNext(LayoutAutoKey* keys);
+
+// Widths of nested lists being measured (layout_measure.cpp): at most five levels; a deeper
+// list measures as the fifth.
+constexpr int32_t kListWidthLevels = 5;
+struct ListWidthStack {
+    int32_t depth;
+    int32_t width[kListWidthLevels];
+    int32_t max[kListWidthLevels];
+};
+void ListWidthPush(ListWidthStack* stack, int32_t indent, int32_t* current, int32_t* maxWidth);
+// Ends a list (kinds 70-73) or an item of it (kKindItem).
+void ListWidthPop(ListWidthStack* stack, int32_t indent, int32_t* current, int32_t* maxWidth,
+                  uint8_t kind);
+// Content of the current item measured: the level's width grows.
+void ListWidthAdd(ListWidthStack* stack, int32_t width);
+
 // The table bookkeeping of the state, the "box" stretch of a snapshot.
 struct LayoutBox {
     int16_t borderTop, borderBottom, borderLeft, borderRight;
