@@ -48,7 +48,8 @@ const char kBrowseDeckUsage[] =
     "        until idle), down (the next form control of the card), text STRING (typed into the\n"
     "        text field stepped to), select (the check box or option stepped to turned on or off,\n"
     "        a popup's next option chosen; each change goes into the deck's variables), submit (the\n"
-    "        deck's first post go: T post URL TYPE BODY for each body sent), find TEXT (the card's\n"
+    "        form of the control stepped to, else the deck's first post go: T post URL TYPE BODY\n"
+    "        for each body sent), find TEXT (the card's\n"
     "        text searched, without case for single bytes, from the last match: T find INDEX, the\n"
     "        drawable of the match or -1),\n"
     "        go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
@@ -453,6 +454,11 @@ void back(NqMID* ctx) {
 
 // The first go with method "post" of the current deck, its fields encoded as its enctype asks.
 void submit(NqMID* ctx) {
+    std::string formTarget, formBody, formType;
+    if (browse_forms_submit(ctx, &formTarget, &formBody, &formType)) {
+        if (!formTarget.empty()) load(ctx, formTarget, "", false, &formBody, &formType);
+        return;
+    }
     NavContext* c = NavContextLock(ctx);
     WBXMLDoc doc = c->slave.reader;
     bool open = c->slave.contentBits & kContentReaderOpen;

@@ -10,6 +10,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/clip.h"
@@ -48,15 +49,18 @@ bool current_form(NqMID* ctx) {
     NavContext* c = NavContextLock(ctx);
     NavContentSlave s = c->slave;
     NavContextUnlock(ctx);
-    if (!(s.contentBits & kContentReaderOpen) || (s.contentBits & kContentNoCard)) return false;
-    if (gForm.list && gForm.deck == s.reader.deck && gForm.card == s.currentCard) return true;
+    if (!(s.contentBits & kContentReaderOpen)) return false;
+    // A page without cards (XHTML) is laid out from its root.
+    WBXMLDoc reader = s.reader;
+    int32_t card = (s.contentBits & kContentNoCard) ? WBXMLGetRoot(&reader) : s.currentCard;
+    if (gForm.list && gForm.deck == s.reader.deck && gForm.card == card) return true;
     browse_forms_reset();
     gForm.doc = s.reader;
     gForm.list = DrawListNew(176, 208);
     gForm.window = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
     if (!gForm.list || !gForm.window) return false;
     memset(NqMidGetPtr(gForm.window), 0, sizeof(LayoutWindow));
-    LayoutNode root{s.currentCard, 0, 0, 0};
+    LayoutNode root{card, 0, 0, 0};
     LayoutRequest r{};
     r.mode = 1;
     r.width = 176;
@@ -64,7 +68,7 @@ bool current_form(NqMID* ctx) {
     r.variables = s.currentVarsMID;
     LayoutDocument(gForm.list, &root, &gForm.doc, &r);
     gForm.deck = s.reader.deck;
-    gForm.card = s.currentCard;
+    gForm.card = card;
     gForm.focus = next_control(-1);
     return true;
 }
@@ -151,5 +155,69 @@ bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& res
         return true;
     }
     commit(ctx);
+    return true;
+}
+
+bool browse_forms_submit(NqMID* ctx, std::string* target, std::string* body, std::string* type) {
+    if (!current_form(ctx)) return false;
+    Drawable* d = DrawListLockItem(gForm.list, gForm.focus);
+    if (!d || !d->form) return false; // not in a form: the deck's go
+    // The form element whose key the control carries.
+    WBXMLDoc* doc = &gForm.doc;
+    WBXMLDesc root = WBXMLGetRoot(doc), form = 0;
+    uint32_t last = 0;
+    for (WBXMLDesc e = root; WBXMLDescOffset(e) < doc->length; e = WBXMLNextNode(doc, e)) {
+        if (e != root && WBXMLDescOffset(e) <= last) break;
+        last = WBXMLDescOffset(e);
+        if (WBXMLDescKind(e) != kWBXMLElement) continue;
+        const char* tag = WBXMLTagName(doc, e);
+        if (tag && !strcmp(tag, "form") && (uint32_t(e) & ~0x3F000000u) == d->form) {
+            form = e;
+            break;
+        }
+    }
+    if (!form) return false;
+    uint32_t key = d->form;
+    NqMID* action = WBXMLGetAttributeValueMID(doc, form, "action");
+    *target = action ? static_cast<const char*>(NqMidGetPtr(action)) : "";
+    if (action) GlueMemRelease(action);
+    // Only this form's fields, URL-encoded by the commit.
+    PostSlots post;
+    PostSlotsInit(&post);
+    NqMID* live = NqMidNew(1);
+    static_cast<char*>(NqMidGetPtr(live))[0] = 0;
+    NqMID* scoped = nullptr;
+    int32_t rc = DrawVarsCommitList(gForm.list, doc, &live, &scoped, key, &post);
+    std::string encoded = post.body ? static_cast<const char*>(NqMidGetPtr(post.body)) : "";
+    PostSlotsFree(&post);
+    NqMidUnref(live);
+    if (scoped) NqMidUnref(scoped);
+    if (rc) {
+        printf("T error %d\n", int(rc));
+        *target = "";
+        return true;
+    }
+    *type = "application/x-www-form-urlencoded";
+    *body = encoded;
+    if (WBXMLAttributeEquals(doc, form, "enctype", "multipart/form-data")) {
+        // The same pairs as the parts of a multipart body.
+        NqMID* pairs = VarsSetFromQuery(nullptr, encoded.c_str());
+        PostData data;
+        rc = BrowserBuildPostData(doc, form, pairs, 1, kPostProxyHttp, &data);
+        if (pairs) NqMidUnref(pairs);
+        if (rc) {
+            printf("T error %d\n", int(rc));
+            *target = "";
+            return true;
+        }
+        *body = data.body ? std::string(static_cast<const char*>(GlueMemLock(data.body)),
+                                        size_t(GlueGetMIDSize(data.body)))
+                          : std::string();
+        if (data.body) {
+            GlueMemUnlock(data.body);
+            GlueMemRelease(data.body);
+        }
+        *type = std::string(data.type) + "; boundary=" + kPostBoundary;
+    }
     return true;
 }

@@ -43,6 +43,10 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
 struct NqMID;
 bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& rest);
 void browse_forms_reset();
+// The XHTML form of the control stepped to, as a submission sends it (its own fields only,
+// URL-encoded or multipart by its enctype): false when the control lies in no form (the deck's
+// go then sends). An empty target after a refused body.
+bool browse_forms_submit(NqMID* ctx, std::string* target, std::string* body, std::string* type);
 // Lays a compiled card or page out as browse page does (its exit status).
 int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char* what);
 // The history and saved pages of browse page --root and browse app (browse_visits.cpp).

@@ -8,6 +8,9 @@ the controls ("down"), turns options on ("select") and sends the go ("submit"); 
 for the card's "Name" without case and for a text that is not there. The server
 decodes the body with urllib.parse: it must hold exactly the names and values typed and
 chosen, %-escapes decoded, and browse's "T post" line must show the body the server got.
+An XHTML page with two forms using the same field name sends only the stepped-to form's
+fields: the first URL-encoded, the second (enctype multipart/form-data) as parts with the
+boundary "--VU.Vovazav.Boundary", read back with the email package.
 
 usage: forms_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import functools
@@ -19,6 +22,8 @@ import sys
 import tempfile
 import threading
 import urllib.parse
+from email import message_from_bytes
+from email.policy import HTTP
 
 BROWSE = sys.argv[1]
 KANNEL = "/usr/lib/kannel/test/wml_tester"
@@ -52,6 +57,26 @@ submit
 """
 WANT = {"who": [TYPED], "code": ["ABCDE"], "pets": ["cat;eel"], "size": ["m"]}
 
+# Two XHTML forms with the same field name: each submission sends only its own form's fields,
+# the second one as multipart parts.
+XHTML = """<?xml version="1.0"?>
+<!DOCTYPE html PUBLIC "-//WAPFORUM//DTD XHTML Mobile 1.0//EN" "http://www.wapforum.org/DTD/xhtml-mobile10.dtd">
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Two</title></head><body>
+<form action="/a" method="post"><p><input type="text" name="q" value="one"/>
+<input type="hidden" name="h" value="1"/></p></form>
+<form action="/b" method="post" enctype="multipart/form-data"><p><input type="text" name="q" value="two"/>
+<input type="checkbox" name="c" value="v" checked="checked"/></p></form></body></html>
+"""
+FIRST = "text  & more=%\nsubmit\n"          # the first form's field
+SECOND = "down\ntext  2\u00e9\nsubmit\n"    # the second form's field
+BOUNDARY = "--VU.Vovazav.Boundary"
+
+
+def multipart_fields(kind, body):
+    msg = message_from_bytes(f"Content-Type: {kind}\r\n\r\n".encode() + body, policy=HTTP)
+    return {part.get_param("name", header="content-disposition"): part.get_payload(decode=True).decode("utf-8")
+            for part in msg.iter_parts()}
+
 failures = []
 bodies = []
 
@@ -59,6 +84,57 @@ bodies = []
 def check(ok, what):
     if not ok:
         failures.append(what)
+
+
+def run_script(base, page, work, script):
+    path = os.path.join(work, "script")
+    with open(path, "w") as f:
+        f.write(script)
+    return subprocess.run([BROWSE, "deck", base + page, "--keys", path], capture_output=True, text=True,
+                          timeout=120)
+
+
+def check_xhtml(work):
+    with open(os.path.join(work, "two.xhtml"), "w") as f:
+        f.write(XHTML)
+    bodies.clear()
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}/"
+    first = run_script(base, "two.xhtml", work, FIRST)
+    second = run_script(base, "two.xhtml", work, SECOND)
+    server.shutdown()
+    check(len(bodies) == 2, f"xhtml: {len(bodies)} bodies posted: {first.stdout[-300:]} {second.stdout[-300:]}")
+    if len(bodies) != 2:
+        return
+    kind, body, path = bodies[0]
+    check(path == "/a" and kind.startswith("application/x-www-form-urlencoded"), f"xhtml: first to {path} as {kind}")
+    got = urllib.parse.parse_qs(body, keep_blank_values=True, strict_parsing=True)
+    check(got == {"q": ["one & more=%"], "h": ["1"]}, f"xhtml: first form sent {got}")
+    kind, body, path = bodies[1]
+    check(path == "/b" and kind.startswith("multipart/form-data") and f"boundary={BOUNDARY}" in kind,
+          f"xhtml: second to {path} as {kind}")
+    fields = multipart_fields(kind, body)
+    check(fields == {"q": "two 2\u00e9", "c": "v"}, f"xhtml: second form sent {fields}")
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".xhtml": "application/xhtml+xml", "": "text/plain"}
+
+    def log_message(self, *args):
+        pass
+
+    def do_POST(self):
+        n = int(self.headers.get("Content-Length", "0"))
+        raw = self.rfile.read(n)
+        kind = self.headers.get("Content-Type", "")
+        bodies.append((kind, raw if kind.startswith("multipart/") else raw.decode("ascii"), self.path))
+        page = b'<?xml version="1.0"?><wml><card id="ok"><p>thanks</p></card></wml>'
+        self.send_response(200)
+        self.send_header("Content-Type", "text/vnd.wap.wml")
+        self.send_header("Content-Length", str(len(page)))
+        self.end_headers()
+        self.wfile.write(page)
 
 
 def main():
@@ -75,22 +151,6 @@ def main():
         with open(os.path.join(work, "keys"), "w") as f:
             f.write(SCRIPT)
 
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
-
-            def log_message(self, *args):
-                pass
-
-            def do_POST(self):
-                n = int(self.headers.get("Content-Length", "0"))
-                bodies.append((self.headers.get("Content-Type", ""), self.rfile.read(n).decode("ascii")))
-                page = b'<?xml version="1.0"?><wml><card id="ok"><p>thanks</p></card></wml>'
-                self.send_response(200)
-                self.send_header("Content-Type", "text/vnd.wap.wml")
-                self.send_header("Content-Length", str(len(page)))
-                self.end_headers()
-                self.wfile.write(page)
-
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
         threading.Thread(target=server.serve_forever, daemon=True).start()
         base = f"http://127.0.0.1:{server.server_address[1]}/"
@@ -100,7 +160,7 @@ def main():
         check(out.returncode == 0, f"browse exit {out.returncode}: {out.stderr.strip()}")
         check(len(bodies) == 1, f"{len(bodies)} bodies posted")
         if bodies:
-            kind, body = bodies[0]
+            kind, body, _ = bodies[0]
             check(kind.startswith("application/x-www-form-urlencoded"), f"content type {kind}")
             got = urllib.parse.parse_qs(body, keep_blank_values=True, strict_parsing=True)
             check(got == WANT, f"server decoded {got}, typed {WANT}")
@@ -111,6 +171,7 @@ def main():
         finds = [l for l in out.stdout.splitlines() if l.startswith("T find ")]
         check(len(finds) == 2 and int(finds[0].split()[2]) >= 0 and finds[1] == "T find -1",
               f"find lines {finds}: 'Name' found without case, 'nowhere' not")
+        check_xhtml(work)
     finally:
         shutil.rmtree(work)
     for f in failures:
