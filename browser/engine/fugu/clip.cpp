@@ -1,7 +1,6 @@
 // Selection, clipboard and find in page over the text drawables of a draw list.
 #include "browser/engine/fugu/clip.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
@@ -45,13 +44,17 @@ bool before(int32_t ai, int32_t ao, int32_t bi, int32_t bo) {
     return ai < bi || (ai == bi && ao < bo);
 }
 
+uint8_t upper(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
+}
+
 // A match of find (its bytes) at p: single-byte characters without case, others exactly.
 bool match_at(const char* p, const char* find) {
     while (*find) {
         int32_t a = TVTextCharLength(p), b = TVTextCharLength(find);
         if (!*p || a != b) return false;
         if (a == 1) {
-            if (toupper(uint8_t(*p)) != toupper(uint8_t(*find))) return false;
+            if (upper(uint8_t(*p)) != upper(uint8_t(*find))) return false;
         } else if (memcmp(p, find, size_t(a))) {
             return false;
         }
