@@ -980,9 +980,13 @@ void DrawVarsFreeCardState(uint32_t cardState) {
     if (!cardState) return;
     auto* s = static_cast<LayoutSavedCard*>(NqMidGetPtr(mid(cardState)));
     if (s->plugins) {
-        const auto* r = static_cast<const uint32_t*>(NqMidGetPtr(mid(s->plugins)));
-        for (uint32_t i = 0; i < s->pluginCount; i++)
-            if (r[i]) PluginInfoRelease(r[i]);
+        // The records' references go with the last holder of the array (a layout that could
+        // not complete keeps the state, and its arrays, for the next one).
+        if (GlueMemGetUseCount(mid(s->plugins)) <= 1) {
+            const auto* r = static_cast<const uint32_t*>(NqMidGetPtr(mid(s->plugins)));
+            for (uint32_t i = 0; i < s->pluginCount; i++)
+                if (r[i]) PluginInfoRelease(r[i]);
+        }
         GlueMemRelease(mid(s->plugins));
     }
     if (s->undecoded) GlueMemRelease(mid(s->undecoded));
