@@ -9,6 +9,7 @@
 #include "browser/engine/framework/util/vars.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/engine/fugu/drawvars.h"
+#include "browser/engine/fugu/layout_lists.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
@@ -430,6 +431,57 @@ TEST_F(Forms, WmlTextSurvivesARelayoutInTheCardValues) {
     EXPECT_EQ(text(nth(kKindInput, 1)->value), "hello");
     EXPECT_EQ(list_->focus, index_of(nth(kKindInput, 1)));
     DrawVarsFreeCardState(saved);
+}
+
+// The states of a select's options read back from the lists: a popup's option under the
+// cursor (whatever else is marked), a multiple select's marked options; the option walk gives
+// a select's options, those in groups included, in document order and nothing after them.
+TEST_F(Forms, SelectStatesAndTheOptionWalkFollowTheDocument) {
+    ASSERT_EQ(lay_out(card("<p><select name=\"p\"><option value=\"a\">A</option><optgroup title=\"g\">"
+                           "<option value=\"b\">B</option><option value=\"c\">C</option></optgroup></select>"
+                           "<select name=\"m\" multiple=\"true\"><option value=\"x\">X</option>"
+                           "<option value=\"y\">Y</option><option value=\"z\">Z</option></select>"
+                           "<select name=\"e\"><option value=\"q\">Q</option></select></p>")),
+              1);
+    DrawList* popup = options(0);
+    ASSERT_TRUE(popup);
+    Drawable* b = nth(kKindItem, 1, popup);
+    ASSERT_TRUE(b);
+    nth(kKindItem, 0, popup)->on = 1; // marked, but the cursor is elsewhere
+    for (int32_t i = 0; i < popup->count; i++)
+        if (DrawListLockItem(popup, i) == b) popup->current = int16_t(i);
+    Drawable* x = nth(kKindItem, 0);
+    ASSERT_TRUE(x);
+    x->on = 1;
+    nth(kKindItem, 1)->on = 0;
+    nth(kKindItem, 2)->on = 1;
+    auto states = [&](uint32_t select) {
+        NqMID* m = SelectCollectStates(list_, select);
+        std::vector<uint32_t> out;
+        if (!m) return out;
+        out.resize(size_t(NqMidGetSize(m)) / 4);
+        memcpy(out.data(), NqMidGetPtr(m), out.size() * 4);
+        NqMidUnref(m);
+        return out;
+    };
+    EXPECT_EQ(states(b->selectElement), (std::vector<uint32_t>{0, 1, 0}));
+    EXPECT_EQ(states(x->selectElement), (std::vector<uint32_t>{1, 0, 1}));
+    EXPECT_TRUE(states(0x7FFFFF).empty()); // no such select
+    // The walk over the first select's element.
+    std::string values;
+    OptionIter it;
+    OptionIterInit(&it, &doc_, int32_t(b->selectElement));
+    for (int32_t o = OptionIterNext(&it); o; o = OptionIterNext(&it)) {
+        NqMID* m = OptionValueOrIndex(&doc_, 0, o, 0, 0, 1, 0);
+        values += text(m) + ",";
+        if (m) NqMidUnref(m);
+    }
+    EXPECT_EQ(values, "a,b,c,");
+    EXPECT_EQ(OptionIterNext(&it), 0); // stays at the end
+    OptionIterInit(&it, &doc_, int32_t(x->selectElement));
+    int32_t count = 0;
+    while (OptionIterNext(&it)) count++;
+    EXPECT_EQ(count, 3);
 }
 
 } // namespace
