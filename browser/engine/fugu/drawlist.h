@@ -174,6 +174,10 @@ void DrawListSetPainter(const DrawListPainter* painter);
 // 0 not, 2 without a list, -1 for a clear key taken by an item in edit.
 struct BrowserEvent;
 int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t context);
+// The handler of a card's selection, clipboard and find events as the glue installs it
+// (ClipHandleEvent): it sees a card's events first, and one it takes is handled (1). Null: none.
+using DrawListEventHook = bool (*)(DrawList* list, const BrowserEvent* event);
+void DrawListSetEventHook(DrawListEventHook hook);
 // An open option list's keys: nonzero when the select took the event.
 int32_t SelectHandleEvent(Drawable* select, const BrowserEvent* event, int32_t* changed,
                           int32_t* closed, int32_t* chosen, int32_t* scrolled, uint32_t context);

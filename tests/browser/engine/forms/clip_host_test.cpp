@@ -130,4 +130,30 @@ TEST_F(Clip, PasteWithoutAnEntryAndTheEvents) {
     EXPECT_EQ(list_->clip.state, 0);
 }
 
+// A card's events reach the selection and find handler that the glue installs before the
+// card's own keys: a find request is served, and while a match is shown the keys stay with
+// it (the focus does not move); an option list's events never go there.
+TEST_F(Clip, TheInstalledHandlerSeesTheCardsEventsFirst) {
+    ASSERT_EQ(lay_out(page("<p><a href=\"#a\">one</a> <a href=\"#b\">two</a> find me</p>")), 1);
+    DrawListSetEventHook(ClipHandleEvent);
+    const int16_t focus = list_->focus;
+    NqMID* find = GlueMemNewFromBytes("find", 5);
+    BrowserEvent request{118, 0, ptr_word(find)};
+    EXPECT_EQ(DrawListHandleEvent(list_, &request, 0), 1);
+    EXPECT_EQ(list_->clip.state, 3);
+    BrowserEvent next{1, 0, 0xD3};
+    EXPECT_EQ(DrawListHandleEvent(list_, &next, 0), 1);
+    EXPECT_EQ(list_->focus, focus);
+    DrawList* options = DrawListNew(50, 50);
+    ASSERT_NE(options, nullptr);
+    options->frameStyle = 5;
+    NqMID* again = GlueMemNewFromBytes("find", 5);
+    BrowserEvent other{118, 0, ptr_word(again)};
+    EXPECT_EQ(DrawListHandleEvent(options, &other, 0), 0);
+    EXPECT_EQ(options->clip.state, 0);
+    GlueMemRelease(again);
+    DrawListFree(options);
+    DrawListSetEventHook(nullptr);
+}
+
 } // namespace
