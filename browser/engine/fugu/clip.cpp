@@ -6,6 +6,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -38,6 +39,19 @@ void refuse() {
 
 void invalidate(DrawList* list) {
     DrawListPaint(list, -1, -1, nullptr, 1);
+}
+
+// Brings the point of a match or of a moved selection end into the view.
+void show_point(DrawList* list, int32_t index, int32_t offset) {
+    int16_t y = 0, distance = 0;
+    if (index < 0 || !ClipPointOffscreen(list, index, offset, &y, &distance)) return;
+    int32_t top = int32_t(list->scrollY) + distance;
+    const int32_t most = int32_t(list->pageHeight) - list->height;
+    if (top > most) top = most;
+    if (top < 0) top = 0;
+    if (top == list->scrollY) return;
+    list->scrollY = int16_t(top);
+    UIRequestRepaint();
 }
 
 bool before(int32_t ai, int32_t ao, int32_t bi, int32_t bo) {
@@ -210,6 +224,7 @@ bool ClipExtend(DrawList* list, int32_t forward) {
         return false;
     }
     c.selLength = a;
+    show_point(list, i, o);
     invalidate(list);
     return true;
 }
@@ -310,6 +325,7 @@ bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward) {
             c.state = 4;
             refuse();
         } else {
+            show_point(list, fi, fo);
             ClipSetSelection(list, fi, fo, flen);
             c.state = 3;
         }
@@ -325,6 +341,27 @@ bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward) {
     c.state = 0;
     refuse();
     ClipEnd(list);
+    return false;
+}
+
+bool ClipPointOffscreen(DrawList* list, int32_t index, int32_t, int16_t* y, int16_t* distance) {
+    *y = 0;
+    *distance = 0;
+    if (!list || index < 0) return true;
+    Drawable* d = DrawListLockItem(list, index);
+    if (!d) return true;
+    const int32_t top = d->y;
+    const int32_t lineHeight = d->lineCount > 1 ? d->height / d->lineCount : d->height;
+    DrawListUnlockItem(list, index);
+    *y = int16_t(top);
+    if (top < list->scrollY) {
+        *distance = int16_t(top - list->scrollY);
+        return true;
+    }
+    if (top + lineHeight > list->scrollY + list->height) {
+        *distance = int16_t(top + lineHeight - (list->scrollY + list->height));
+        return true;
+    }
     return false;
 }
 

@@ -30,5 +30,10 @@ bool ClipExtend(DrawList* list, int32_t forward);
 // characters without case, multi-byte ones exactly; a continued search starts a character past
 // the selection and wraps once. True when a match is selected.
 bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward);
+// Whether the point at a drawable (-1: none, y 0) is outside the view, with its y in the page
+// and the scroll that brings its line into view (negative: up). A match found and a moved
+// selection end are scrolled into view by it, within the page.
+bool ClipPointOffscreen(DrawList* list, int32_t index, int32_t offset, int16_t* y,
+                        int16_t* distance);
 // Paste goes into the inline text entry with the focus (FuguGetActiveTextEntry of
 // browser/engine/uitext/uitext_glue.h): none in this system, so it does nothing.

@@ -156,4 +156,36 @@ TEST_F(Clip, TheInstalledHandlerSeesTheCardsEventsFirst) {
     DrawListSetEventHook(nullptr);
 }
 
+// A match below or above the view is scrolled into view (within the page); one in the view
+// leaves the scroll alone.
+TEST_F(Clip, AMatchOutsideTheViewIsScrolledIntoView) {
+    std::string body;
+    for (int i = 0; i < 40; i++) body += "<p>line " + std::to_string(i) + "</p>";
+    body += "<p>last one</p>";
+    ASSERT_EQ(lay_out(page(body)), 1);
+    ASSERT_GT(list_->pageHeight, list_->height);
+    int16_t y = 1, distance = 1;
+    EXPECT_TRUE(ClipPointOffscreen(list_, -1, 0, &y, &distance));
+    EXPECT_EQ(y, 0);
+    auto visible = [&]() {
+        Drawable* d = DrawListLockItem(list_, list_->clip.selStart[0]);
+        bool in = d && d->y >= list_->scrollY && d->y + d->height <= list_->scrollY + list_->height;
+        DrawListUnlockItem(list_, list_->clip.selStart[0]);
+        return in;
+    };
+    ASSERT_EQ(list_->scrollY, 0);
+    ASSERT_TRUE(FindText(list_, "line 3", 0, 1)); // in the view
+    EXPECT_EQ(list_->scrollY, 0);
+    ASSERT_TRUE(FindText(list_, "last", 0, 1));
+    EXPECT_GT(list_->scrollY, 0);
+    EXPECT_LE(list_->scrollY, list_->pageHeight - list_->height);
+    EXPECT_TRUE(visible());
+    ASSERT_TRUE(FindText(list_, "line 1", 0, 1)); // back up: the match at the view's top
+    EXPECT_TRUE(visible());
+    Drawable* d = DrawListLockItem(list_, list_->clip.selStart[0]);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(list_->scrollY, d->y);
+    DrawListUnlockItem(list_, list_->clip.selStart[0]);
+}
+
 } // namespace
