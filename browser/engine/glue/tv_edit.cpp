@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/NqView.h"
@@ -197,6 +198,15 @@ bool TVEditInsertText(NqTextEditView* view, const char* text) {
     if (!view->inputerInsert(caret, text, n)) return false;
     view->inputerSetSelection(caret + n, 0, caret + n);
     return true;
+}
+
+bool TVEditTypeCharacter(NqTextEditView* view, uint32_t character) {
+    if (!view || !TVEditIsEditing(view)) return false;
+    NqEvent* event = new NqUnicodeEvent(character, 0);
+    if (!event) return false;
+    bool taken = view->HandleEvent(event);
+    delete event;
+    return taken;
 }
 
 bool TVEditIsPassword(NqTextEditView* view) {

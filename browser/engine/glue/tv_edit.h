@@ -56,6 +56,9 @@ void TVEditDestroy(NqTextEditView* view);
 NqMID* TVEditGetText(NqTextEditView* view); // a new handle: UTF-8 and a NUL
 void TVEditSetText(NqTextEditView* view, NqMID* text); // the handle is released
 bool TVEditInsertText(NqTextEditView* view, const char* text);
+// One character typed into the field as the suite's unicode event: true when the view's text
+// inputer took it (only while the field is being edited).
+bool TVEditTypeCharacter(NqTextEditView* view, uint32_t character);
 bool TVEditIsPassword(NqTextEditView* view);
 bool TVEditIsEditing(NqTextEditView* view);
 bool TVEditCanLeave(NqTextEditView* view); // true without a view

@@ -8,8 +8,9 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_edit.h"
+#include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
-#include "tests/browser/view/view_fixture.h"
+#include "tests/browser/textedit/t9_database_fixture.h"
 
 namespace {
 
@@ -17,10 +18,12 @@ NqMID* text_mid(const char* t) {
     return GlueMemNewFromBytes(t, int32_t(strlen(t)) + 1);
 }
 
-class Fields : public ViewSuite {
+class Fields : public T9ViewSuite {
   protected:
     void SetUp() override {
-        ViewSuite::SetUp();
+        T9ViewSuite::SetUp();
+        std::memset(g_udb, 0, sizeof g_udb);
+        DevT9Hooks = {open_udb, nullptr, loader, nullptr}; // a field being edited has an inputer
         launch();
         page_ = new NqView(NqView::kVisible_Flag);
         page_->setBoundsPixels(0, 20, 176, 160);
@@ -137,6 +140,26 @@ TEST_F(Fields, LeavingWithoutAViewIsAllowed) {
     TVEditInsertText(v, "4"); // the mask holds three digits
     EXPECT_EQ(text(v), "123");
     EXPECT_TRUE(TVEditCanLeave(v));
+    TVEditDestroy(v);
+}
+
+// Characters reach a field being edited as the suite's unicode events, through the view's
+// text inputer: the mask's length still rules (three), and a field not being edited takes none.
+TEST_F(Fields, TypedCharactersArriveAsUnicodeEvents) {
+    TVInputDesc d = desc();
+    d.format = keep("NNN");
+    int16_t w, h;
+    NqTextEditView* v = TVEditCreate(page_, &d, &w, &h);
+    ASSERT_NE(v, nullptr);
+    EXPECT_FALSE(TVEditTypeCharacter(v, '1')); // hidden, not being edited
+    TVEditShowAt(v, 0, 30, false);
+    v->setAlwaysEditing(true);
+    ASSERT_TRUE(TVEditIsEditing(v));
+    std::string taken;
+    for (char c : std::string("12345")) taken += TVEditTypeCharacter(v, uint8_t(c)) ? 't' : 'f';
+    uidemo::harness_run(0);
+    EXPECT_EQ(text(v), "123");
+    EXPECT_EQ(taken.substr(0, 3), "ttt");
     TVEditDestroy(v);
 }
 
