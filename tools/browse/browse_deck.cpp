@@ -45,7 +45,14 @@ const char kBrowseDeckUsage[] =
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
     "        SCRIPT runs a step a line: answer N [VALUE...] (the open dialog's answer; the\n"
     "        values of a user-name dialog are user and pass), key CODE, wait MS (engine steps\n"
-    "        until idle), go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
+    "        until idle), down (the next form control of the card), text STRING (typed into the\n"
+    "        text field stepped to), select (the check box or option stepped to turned on or off,\n"
+    "        a popup's next option chosen; each change goes into the deck's variables), submit (the\n"
+    "        form of the control stepped to, else the deck's first post go: T post URL TYPE BODY\n"
+    "        for each body sent), find TEXT (the card's\n"
+    "        text searched, without case for single bytes, from the last match: T find INDEX, the\n"
+    "        drawable of the match or -1),\n"
+    "        go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
     "        child context handed to the current deck's first element with a receive list),\n"
     "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
@@ -307,6 +314,12 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         if (hops && internal_target(ctx, url)) return; // a redirect to an engine URL
         if (!BrowserUrlIsInternal(url.c_str()))
             printf("T go %s %s\n", posting ? "POST" : "GET", url.c_str());
+        if (posting && !BrowserUrlIsInternal(url.c_str())) {
+            std::string shown; // the body on one line
+            for (char ch : post) shown += ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
+            printf("T post %s %s %s\n", url.c_str(),
+                   postType ? postType->c_str() : "application/x-www-form-urlencoded", shown.c_str());
+        }
         f = Fetched();
         char referer[kNavTargetMax + 8];
         bool refer = !from.empty() && BrowserRefererFor(from.c_str(), url.c_str(), referer, sizeof referer);
@@ -441,6 +454,11 @@ void back(NqMID* ctx) {
 
 // The first go with method "post" of the current deck, its fields encoded as its enctype asks.
 void submit(NqMID* ctx) {
+    std::string formTarget, formBody, formType;
+    if (browse_forms_submit(ctx, &formTarget, &formBody, &formType)) {
+        if (!formTarget.empty()) load(ctx, formTarget, "", false, &formBody, &formType);
+        return;
+    }
     NavContext* c = NavContextLock(ctx);
     WBXMLDoc doc = c->slave.reader;
     bool open = c->slave.contentBits & kContentReaderOpen;
@@ -618,6 +636,11 @@ bool run_step(NqMID* ctx, const std::string& line) {
     for (std::string w; in >> w;)
         words.push_back(w);
     if (op.empty() || op[0] == '#') return true;
+    if (op == "text" || op == "down" || op == "select" || op == "find") {
+        size_t at = line.find(op) + op.size();
+        std::string rest = at < line.size() ? line.substr(at + 1) : "";
+        return browse_forms_step(ctx, op, rest);
+    }
     if (op == "answer" && !words.empty()) {
         std::vector<const char*> values;
         for (size_t i = 1; i < words.size(); i++)
@@ -819,6 +842,7 @@ int browse_deck(int argc, char** argv) {
     }
     print_state(ctx);
     if (gBoxes) print_card_layout(ctx);
+    browse_forms_reset();
     DialogCloseActive();
     BrowserShutdown();
     UISetShowListener(nullptr);

@@ -38,6 +38,15 @@ struct WBXMLDoc;
 // Lays a card or page out on a view `width` wide (pictures fetched against base) and prints
 // its boxes, access keys and height (see kBrowsePageUsage): false when it could not.
 bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base);
+// browse deck's form steps (browse_deck_forms.cpp): "down", "text STRING", "select" on the
+// current card's controls and "find TEXT" in its text; false for another step.
+struct NqMID;
+bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& rest);
+void browse_forms_reset();
+// The XHTML form of the control stepped to, as a submission sends it (its own fields only,
+// URL-encoded or multipart by its enctype): false when the control lies in no form (the deck's
+// go then sends). An empty target after a refused body.
+bool browse_forms_submit(NqMID* ctx, std::string* target, std::string* body, std::string* type);
 // Lays a compiled card or page out as browse page does (its exit status).
 int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char* what);
 // The history and saved pages of browse page --root and browse app (browse_visits.cpp).

@@ -7,6 +7,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -87,7 +88,9 @@ void input_control(Drawable* d, LayoutState* state, const LayoutNode* node, bool
     modes = uint16_t(modes | LayoutInputModeFlags(nullptr, int_property(state, desc, kPropIstyle, 0)));
     if (LayoutPropertyIs(state, desc, kPropWwwInput, "true")) modes |= 0x2000;
     d->inputModes = modes;
-    if (LayoutProperty(state, desc, kPropValue, v, sizeof v)) d->value = text_handle(v);
+    d->form = LayoutFormKey(state);
+    if (LayoutPropertyIs(state, desc, kPropType, "file")) d->fieldFlags |= kFieldFile;
+    LayoutInitControl(d, state); // the variable, else the page's value or text
     int16_t w, h;
     TVDrawCreateImage(&d->attr, d->cols ? d->cols : d->size, d->rows, &w, &h);
     int32_t present;
@@ -226,6 +229,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
             snprintf(label, sizeof label, "%s",
                      kind == kKindReset ? "Reset" : kind == kKindSubmit ? "Submit" : "");
         d->text = text_handle(label);
+        d->form = LayoutFormKey(state);
         d->flags |= kDrawFocusable;
         d->linkElement = state->linkElement;
         d->leftLimit = int16_t(state->leftEdge);
@@ -236,8 +240,10 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
     }
     case kKindCheckbox: case kKindRadio: {
         d->flags |= kDrawFocusable;
-        d->on = LayoutProperty(state, node->desc, kPropChecked, label, sizeof label) ? 1 : 0;
         if (LayoutProperty(state, node->desc, kPropName, label, sizeof label)) d->name = text_handle(label);
+        if (LayoutProperty(state, node->desc, kPropValue, label, sizeof label)) d->value = text_handle(label);
+        d->form = LayoutFormKey(state);
+        LayoutInitControl(d, state); // checked by its group variable, else by the page
         place_box(d, state, 12, 12, onList);
         break;
     }
@@ -250,6 +256,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         int16_t hh = int16_t(DrawAttrLineHeight(&d->attr, 0) + 4);
         d->width = width;
         d->height = hh;
+        d->form = LayoutFormKey(state);
         if (onList) {
             state->controlElement = uint32_t(node->desc);
             LayoutSetParentIndex(int16_t(drawList->count)); // the index the select will have
@@ -258,6 +265,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         break;
     }
     case kKindHiddenInput: case kKindHiddenSubmit: case kKindHiddenReset:
+        d->form = LayoutFormKey(state);
         if (LayoutProperty(state, node->desc, kPropName, label, sizeof label)) d->name = text_handle(label);
         if (LayoutProperty(state, node->desc, kPropValue, label, sizeof label)) d->value = text_handle(label);
         d->x = int16_t(state->leftEdge + state->lineWidth);
@@ -371,13 +379,8 @@ void LayoutSelectOptions(uint32_t drawable, LayoutState* state, LayoutNode* node
     list.kind = kKindOptionList;
     LayoutDocument(nested, &list, LayoutDoc(state), &r);
     int16_t height = rows == 0 ? DrawListMaxRowHeight(nested) : nested->pageHeight;
-    // The current option: the first one that is on, else none.
-    nested->current = -1;
-    for (int32_t i = 0; i < nested->count && nested->current < 0; i++) {
-        Drawable* o = DrawListLockItem(nested, i);
-        if (o && o->type == kKindItem && o->on) nested->current = int16_t(i);
-        DrawListUnlockItem(nested, i);
-    }
+    // The options' initial selection; the current option is the first one that is on.
+    LayoutInitSelect(d, state, 0); // a multiple select lays its options out in the card's list
     DrawListSetCurrent(nested, nested->current, 0);
     LayoutPlaceOnLine(d, state, width, int16_t(height + 4));
 }

@@ -2,6 +2,7 @@
 // and end.
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/drawvars.h"
 
 #include <cstring>
 
@@ -41,6 +42,11 @@ DrawList* DrawListNew(int16_t width, int16_t height) {
     list->current = -1;
     list->focus = -1;
     list->self = ptr_word(m);
+    // The clip record (clip.h): no selection, no search.
+    list->clip.firstFound[0] = list->clip.firstFound[1] = -1;
+    list->clip.selStart[0] = list->clip.selStart[1] = -1;
+    list->clip.selEnd[0] = list->clip.selEnd[1] = -1;
+    list->clip.strings = 1;
     return list;
 }
 
@@ -64,6 +70,7 @@ void DrawListClear(DrawList* list) {
     }
     release(&list->anchors);
     release(&list->fragment);
+    release(&list->clip.find);
     ProgressiveRelease(list);
 }
 
@@ -103,7 +110,13 @@ void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint3
     list->pageHeight = int16_t(h);
     if (savedState) {
         const auto* saved = static_cast<const LayoutSavedCard*>(NqMidGetPtr(mid(savedState)));
-        if (saved && saved->focusIndex >= 0 && saved->focusIndex < list->count) {
+        // The focus goes back by index only to a list of the same controls, onto the same
+        // element; a record of another layout leaves the first focusable item.
+        Drawable* f = saved ? DrawListLockItem(list, saved->focusIndex) : nullptr;
+        bool same = f && DrawVarsCardStateFits(saved, list) &&
+                    (!saved->cardElement ||
+                     (saved->controls == DrawListControlCount(list) && f->element == saved->focusElement));
+        if (same && saved->focusIndex >= 0 && saved->focusIndex < list->count) {
             list->focus = list->current = saved->focusIndex;
             list->scrollY = saved->scrollY;
             list->flags |= kDrawListFocusPlaced;

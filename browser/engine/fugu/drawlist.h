@@ -55,6 +55,12 @@ struct Drawable {
     uint8_t selectMode; // select: 5 popup, 7 list
     uint8_t listOpen;   // select: its option list is open
     uint32_t plugin;
+    // Form controls (drawvars.h).
+    uint32_t form;          // the element of the XHTML form holding it, or 0
+    uint32_t selectElement; // option: the element of its select
+    uint16_t optionIndex;   // option: 1-based among its select's options
+    uint8_t presentation;   // option: its select's presentation code
+    uint8_t fieldFlags;     // text entry: kField* flags
 };
 
 // Draw list flags.
@@ -101,6 +107,18 @@ struct DrawList {
     int16_t savedTimer;  // card timer time kept by DrawListSuspend
     uint32_t anchors;    // handle: {element, name handle} per named target, or 0
     uint32_t fragment;   // handle: the fragment to show (the URL after '#'), or 0
+    uint32_t rootElement; // the card or page element laid out
+    // Selection and find in page (clip.h).
+    struct {
+        uint8_t state;   // 0 idle, 1 choosing the start, 2 extending, 3 found, 4 back at the first
+        uint8_t strings; // 1 over text drawables, 0 inside the edited input
+        uint16_t startCharLen, endCharLen;
+        uint16_t unused;
+        uint32_t find; // handle: the last search's text, or 0
+        int16_t firstFound[2], selStart[2], selEnd[2]; // {drawable index, byte offset}
+        int32_t clipMax;
+        int32_t selLength; // the selected text's length plus one
+    } clip;
 };
 
 struct LayoutRequest;
@@ -156,6 +174,10 @@ void DrawListSetPainter(const DrawListPainter* painter);
 // 0 not, 2 without a list, -1 for a clear key taken by an item in edit.
 struct BrowserEvent;
 int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t context);
+// The handler of a card's selection, clipboard and find events as the glue installs it
+// (ClipHandleEvent): it sees a card's events first, and one it takes is handled (1). Null: none.
+using DrawListEventHook = bool (*)(DrawList* list, const BrowserEvent* event);
+void DrawListSetEventHook(DrawListEventHook hook);
 // An open option list's keys: nonzero when the select took the event.
 int32_t SelectHandleEvent(Drawable* select, const BrowserEvent* event, int32_t* changed,
                           int32_t* closed, int32_t* chosen, int32_t* scrolled, uint32_t context);

@@ -17,6 +17,8 @@
 
 namespace {
 
+DrawListEventHook g_eventHook = nullptr; // the glue's selection, clipboard and find handler
+
 enum : uint8_t {
     kKeyPrev = 0xD2, kKeyNext = 0xD3, kKeyActivate = 0xD4, kKeyCancel = 0xD5, kKeyClose = 0xE0,
     kKeyPageDown = 0xE2, kKeyPageUp = 0xE3, kKeyCloseList = 0xE5, kKeyPrevOther = 0xE8,
@@ -199,9 +201,15 @@ int32_t SelectHandleEvent(Drawable* select, const BrowserEvent* event, int32_t* 
     return r == 1 ? 1 : 0;
 }
 
+void DrawListSetEventHook(DrawListEventHook hook) {
+    g_eventHook = hook;
+}
+
 int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t context) {
     if (!list) return 2;
     if (!event) return 0;
+    // A card's events go to the selection and find handler first (never an option list's).
+    if (g_eventHook && list->frameStyle == 0 && g_eventHook(list, event)) return 1;
     switch (event->type) {
     case kEventContinueLayout: {
         int32_t r = ProgressiveLayout(list, nullptr);

@@ -5,8 +5,10 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/framework/util/strutil.h"
+#include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -108,6 +110,7 @@ void FuguObjectRetain(NqMID* card) {
         if (saved->fieldValues) GlueMemRetain(mid(saved->fieldValues));
         if (saved->undecoded) GlueMemRetain(mid(saved->undecoded));
         if (saved->plugins) GlueMemRetain(mid(saved->plugins));
+        if (saved->cardValues) GlueMemRetain(mid(saved->cardValues));
     }
     GlueMemRetain(card);
 }
@@ -119,6 +122,7 @@ void FuguObjectRelease(NqMID* card) {
         if (saved->fieldValues) GlueMemRelease(mid(saved->fieldValues));
         if (saved->undecoded) GlueMemRelease(mid(saved->undecoded));
         if (saved->plugins) GlueMemRelease(mid(saved->plugins));
+        if (saved->cardValues) GlueMemRelease(mid(saved->cardValues));
     }
     GlueMemRelease(card);
 }
@@ -144,6 +148,11 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     const LayoutSavedCard* saved =
         request->savedState ? static_cast<const LayoutSavedCard*>(NqMidGetPtr(mid(request->savedState)))
                             : nullptr;
+    // A saved card applies only to the card it was saved from.
+    if (saved && (NqMidGetSize(mid(request->savedState)) < int32_t(sizeof(LayoutSavedCard)) ||
+                  (saved->cardElement && (saved->cardElement != uint32_t(node->desc) ||
+                                            saved->document != DrawVarsDocumentKey(doc)))))
+        saved = nullptr;
     uint32_t fieldValues = request->fieldValues ? request->fieldValues
                                                 : saved ? saved->fieldValues : 0;
     state.savedType = saved ? saved->undecoded : 0;
@@ -167,11 +176,14 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     }
     if (mode != 0) drawList->flags |= kDrawListNonProgressive;
     drawList->variables = copy_or_empty(request->variables);
+    if (saved && saved->cardValues && drawList->variables)
+        drawList->variables = ptr_word(VarsMerge(mid(drawList->variables), mid(saved->cardValues)));
+    if (mode != 5 && mode != 7) drawList->rootElement = uint32_t(node->desc);
     drawList->fieldValues = copy_or_empty(fieldValues);
     state.variables = drawList->variables;
     state.fieldValues = drawList->fieldValues;
     drawList->extra = request->extra;
-    state.savedState = request->savedState;
+    state.savedState = saved ? request->savedState : 0;
     bool progressive = !(drawList->flags & kDrawListNonProgressive);
     if (progressive && request->savedState) {
         FuguObjectRetain(mid(request->savedState));
@@ -228,7 +240,7 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     LayoutReleasePending(&state.accessKeys);
     bool focusSelect = (state.flagsC & kFlagsCSingleSelect) && window && (window->focusFlags & 0x20);
     if (mode != 4)
-        DrawListFinishLayout(drawList, node, &state, request->savedState, focusSelect, mode == 6);
+        DrawListFinishLayout(drawList, node, &state, state.savedState, focusSelect, mode == 6);
     if (drawList->mode != 5 && drawList->mode != 7) {
         int32_t presentation = (state.flagsC & kFlagsCSingleSelect) ? 2 : 1;
         drawList->presentation = uint8_t(presentation);

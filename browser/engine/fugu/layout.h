@@ -82,13 +82,25 @@ struct LayoutWindow {
 };
 enum : uint32_t { kWindowAlwaysLoadPictures = 1 << 0, kWindowForceReload = 1 << 1 };
 
-// The saved state of a card from history.
+// The saved state of a card (from history, or kept across a relayout; drawvars.h builds it).
+// It applies only to the card it was saved from: focus only when the control count is the same
+// and the item at focusIndex is focusElement.
 struct LayoutSavedCard {
     int16_t focusIndex;
     int16_t scrollY;
-    uint32_t fieldValues; // handle, or 0
+    uint32_t fieldValues; // handle: form-scoped values, or 0
     uint32_t undecoded;   // handle: elements whose pictures were not decoded, or 0
-    uint32_t plugins;     // handle, or 0
+    uint32_t plugins;     // handle: plug-in records (one reference each), or 0
+    uint8_t focusKind;    // 0 none, 1 first painted drawable, 2 focused item, 3 in edit
+    uint8_t unused;
+    uint16_t controls;     // form controls of the list it was saved from
+    int16_t focusY;        // the focus item's y plus the list's offset
+    int16_t unused2;
+    uint32_t focusElement; // the focus item's element
+    uint32_t pluginCount;
+    uint32_t cardElement;  // the card (or page root) laid out; 0 any
+    uint32_t cardValues;   // handle: plain variables of the card's controls, or 0
+    uint32_t document;     // the document's fingerprint (DrawVarsDocumentKey)
 };
 
 // The access-key table: keys "0"-"9", "*", "#".
@@ -96,6 +108,37 @@ struct LayoutAccessKeys {
     uint32_t target[12];
     uint32_t name[12]; // handles, released after the walk
 };
+
+// Access-key tables (layout_keys.cpp): cleared, their name handles released, and merged (the
+// source's bindings win; a slot bound to two different names is a fault, reported).
+void AccessKeysClear(LayoutAccessKeys* keys);
+void AccessKeysRelease(LayoutAccessKeys* keys);
+void AccessKeysMerge(LayoutAccessKeys* to, const LayoutAccessKeys* from);
+// Automatic access keys of numbered links: '1' to '9', then '0', then '1' again; a set
+// skipNext holds the key once.
+struct LayoutAutoKey {
+    uint32_t key;
+    uint16_t links;
+    uint8_t skipNext;
+    uint8_t unused;
+};
+void AccessKeyInit(LayoutAutoKey* keys);
+void AccessKeyNext(LayoutAutoKey* keys);
+
+// Widths of nested lists being measured (layout_measure.cpp): at most five levels; a deeper
+// list measures as the fifth.
+constexpr int32_t kListWidthLevels = 5;
+struct ListWidthStack {
+    int32_t depth;
+    int32_t width[kListWidthLevels];
+    int32_t max[kListWidthLevels];
+};
+void ListWidthPush(ListWidthStack* stack, int32_t indent, int32_t* current, int32_t* maxWidth);
+// Ends a list (kinds 70-73) or an item of it (kKindItem).
+void ListWidthPop(ListWidthStack* stack, int32_t indent, int32_t* current, int32_t* maxWidth,
+                  uint8_t kind);
+// Content of the current item measured: the level's width grows.
+void ListWidthAdd(ListWidthStack* stack, int32_t width);
 
 // The table bookkeeping of the state, the "box" stretch of a snapshot.
 struct LayoutBox {

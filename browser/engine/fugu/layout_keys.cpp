@@ -3,6 +3,7 @@
 // words go to the draw list.
 #include <cstring>
 
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -51,4 +52,47 @@ void LayoutResolveAccessKeys(DrawList* list, LayoutState* state) {
         }
     }
     memcpy(list->accessKeys, keys->target, sizeof list->accessKeys);
+}
+
+void AccessKeysClear(LayoutAccessKeys* keys) {
+    if (keys) memset(keys, 0, sizeof *keys);
+}
+
+void AccessKeysRelease(LayoutAccessKeys* keys) {
+    if (!keys) return;
+    for (uint32_t& n : keys->name) {
+        if (n) GlueMemRelease(word_ptr<NqMID>(n));
+        n = 0;
+    }
+}
+
+void AccessKeysMerge(LayoutAccessKeys* to, const LayoutAccessKeys* from) {
+    if (!to || !from) return;
+    for (int32_t i = 0; i < kSlots; i++) {
+        if (from->name[i]) {
+            if (to->name[i] && to->name[i] != from->name[i])
+                LayoutAssert("currKeys->myFors[j] == ((void *)0) || currKeys->myFors[j] == forMID", 0);
+            to->name[i] = from->name[i];
+            to->target[i] = from->target[i];
+        } else if (from->target[i]) {
+            to->target[i] = from->target[i];
+        }
+    }
+}
+
+void AccessKeyInit(LayoutAutoKey* keys) {
+    if (!keys) return;
+    memset(keys, 0, sizeof *keys);
+    keys->key = '1';
+}
+
+void AccessKeyNext(LayoutAutoKey* keys) {
+    if (!keys) return;
+    if (keys->skipNext) {
+        keys->skipNext = 0;
+        return;
+    }
+    keys->links++;
+    keys->key++;
+    if (keys->key > '9') keys->key = '0' + (keys->key - '9' - 1) % 10;
 }

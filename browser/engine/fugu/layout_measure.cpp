@@ -74,3 +74,37 @@ int16_t ElementWidth(LayoutNode* node, WBXMLDoc* givenDoc, uint8_t kind, uint8_t
     w += 2 * FontClassMargin(fontClass);
     return int16_t(w > 32767 ? 32767 : w);
 }
+
+void ListWidthPush(ListWidthStack* stack, int32_t indent, int32_t* current, int32_t* maxWidth) {
+    if (!stack || stack->depth >= kListWidthLevels || stack->depth < 0) return;
+    if (stack->depth == 0) {
+        if (*current > *maxWidth) *maxWidth = *current;
+        *current = 0;
+    }
+    stack->width[stack->depth] = stack->depth ? indent : 0;
+    stack->max[stack->depth] = 0;
+    stack->depth++;
+}
+
+void ListWidthAdd(ListWidthStack* stack, int32_t width) {
+    if (stack && stack->depth > 0 && stack->depth <= kListWidthLevels)
+        stack->width[stack->depth - 1] += width;
+}
+
+void ListWidthPop(ListWidthStack* stack, int32_t indent, int32_t* current, int32_t* maxWidth,
+                  uint8_t kind) {
+    if (!stack || stack->depth <= 0 || stack->depth > kListWidthLevels) return;
+    int32_t level = stack->depth - 1;
+    if (kind >= kKindUl && kind <= kKindDl) {
+        int32_t m = stack->max[level] > stack->width[level] ? stack->max[level] : stack->width[level];
+        m += indent;
+        stack->depth--;
+        if (level == 0) *current += m;
+        else if (m > stack->width[level - 1]) stack->width[level - 1] = m; // to the level above
+        if (*current > *maxWidth) *maxWidth = *current;
+    } else if (kind == kKindItem) {
+        if (stack->width[level] > stack->max[level]) stack->max[level] = stack->width[level];
+        stack->width[level] = 0;
+        if (stack->depth > 2) stack->width[level - 1] += indent;
+    }
+}

@@ -241,6 +241,8 @@ void PageAddResource(uint32_t window, uint32_t url, uint32_t text, int32_t size,
 // Parses an element's access-key list into free slots: a binding of a link to "#ID" of this
 // page names its target by ID (resolved after the walk), any other binds the element.
 void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys);
+// The height of the icon row above a nested list that shows icons (mode 3).
+int16_t LayoutIconRowHeight();
 
 // --- the stand-in's test hooks ---------------------------------------------------------------
 // The engine budget: after `blocks` more tracked handles the engine counts as low (-1: never).

@@ -377,6 +377,10 @@ uint32_t BrowserGetObjectLabel(WBXMLDoc* doc, int32_t element) {
     return 0;
 }
 
+int16_t LayoutIconRowHeight() {
+    return 16 + 2 * 3; // a 16-pixel icon and its margins
+}
+
 uint32_t LayoutIconImage(const char* name, int32_t, int32_t, int32_t) {
     if (!name) return 0;
     const char* bare = !strncmp(name, "pict:", 5) ? name + 5 : name;

@@ -697,10 +697,7 @@ void RestoreLayoutState(LayoutState* state, const LayoutState* saved) {
     *state = *saved;
     state->ancestors = ancestors;
     state->flagsC = uint8_t((state->flagsC & ~kFlagsCFocusFirst) | focusFirst);
-    for (int i = 0; i < 12; i++) {
-        if (keys.target[i]) state->accessKeys.target[i] = keys.target[i];
-        if (keys.name[i]) state->accessKeys.name[i] = keys.name[i];
-    }
+    AccessKeysMerge(&state->accessKeys, &keys); // the keys found inside the element stay
 }
 
 uint32_t LayoutParseColor(const char* text, uint32_t def) {

@@ -9,6 +9,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -223,7 +224,11 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
             LayoutNode box = *cur;
             box.kind = kKindOptionList;
             LineBreak(list, state, 0, 0, 0, 0, 0);
+            int32_t first = list ? list->count : 0;
             LayoutElementContent(&box, list, state, nullptr, nullptr, 0, passThrough);
+            if (list)
+                LayoutInitOptions(list, first, cur->desc, LayoutFormKey(state), state, 1,
+                                  kSelectMultiple);
         }
         state->flagsB = uint8_t((state->flagsB & ~kFlagsBDisabled) | (flagsB & kFlagsBDisabled));
         state->textAttr = attr;

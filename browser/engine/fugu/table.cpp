@@ -450,6 +450,11 @@ void align_cells(const TableInfo* info, DrawList* list, const LayoutState* state
 
 } // namespace
 
+void TableAlignCells(const TableInfo* info, DrawList* list, const LayoutState* state, int16_t top) {
+    if (!info || !list || !state || !info->cells || !info->rowBottoms) return;
+    align_cells(info, list, state, top);
+}
+
 void LayoutSetTableListener(LayoutTableListener listener) {
     g_listener = listener;
 }

@@ -57,6 +57,11 @@ int16_t TableColumnWidths(LayoutNode* table, TableInfo* info, int16_t maxWidth, 
 // The horizontal space of a table that is not column width.
 int16_t TableOverhead(const TableInfo* info, const LayoutState* state);
 
+// Stretches each cell's box to the bottom of its last row and moves the content of middle (4,
+// half the spare height rounded down) and bottom (6, 7) aligned cells down; `top` is the
+// table's top.
+void TableAlignCells(const TableInfo* info, DrawList* list, const LayoutState* state, int16_t top);
+
 // A listener told of every grid table tried with a draw list: its nesting level (1 the top),
 // columns, rows and result.
 using LayoutTableListener = void (*)(int32_t depth, int32_t cols, int32_t rows, int32_t result);

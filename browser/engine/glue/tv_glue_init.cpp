@@ -1,6 +1,8 @@
 // The glue's start-up objects: the glue state, started with the services after the push
-// service, and the standing browser alert, posted once per run of the suite; and the factory
+// service (it also hands the card's selection and find handler to the draw lists), and the standing browser alert, posted once per run of the suite; and the factory
 // of the suite's application table.
+#include "browser/engine/fugu/clip.h"
+#include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/framework/alert/nq_alert.h"
@@ -12,8 +14,14 @@ namespace {
 class TVGlueState : public NqInitObject {
   public:
     TVGlueState() : NqInitObject(kPushSessionInit) {}
-    void Init() override { TVGlueStart(); }
-    void Terminate() override { TVGlueStop(); }
+    void Init() override {
+        DrawListSetEventHook(ClipHandleEvent); // a card's selection, clipboard and find events
+        TVGlueStart();
+    }
+    void Terminate() override {
+        TVGlueStop();
+        DrawListSetEventHook(nullptr);
+    }
 };
 TVGlueState gGlueState;
 

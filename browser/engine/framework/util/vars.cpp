@@ -213,15 +213,21 @@ NqMID* VarsSetValueStr(NqMID* list, const char* name, const char* value) {
     return VarsSetValue(list, name, int32_t(n), value, int32_t(v));
 }
 
+// The value's and the scoped name's blocks stay locked while the list grows: growing may move
+// unlocked blocks.
 NqMID* VarsSetValueMID(NqMID* list, const char* name, NqMID* value) {
     if (!value) return VarsSetValueStr(list, name, "");
+    NqMidLock(value);
     Span v = span(value);
-    return VarsSetValue(list, name, int32_t(strlen(name)), v.data, text_length(v, v.data));
+    list = VarsSetValue(list, name, int32_t(strlen(name)), v.data, text_length(v, v.data));
+    NqMidUnlock(value);
+    return list;
 }
 
 NqMID* VarsSetScopedValueMID(NqMID* list, const char* name, uint16_t scope, NqMID* value) {
     NqMID* scoped = VarsMakeScopedName(name, scope);
-    list = VarsSetValueMID(list, static_cast<const char*>(NqMidGetPtr(scoped)), value);
+    list = VarsSetValueMID(list, static_cast<const char*>(NqMidLock(scoped)), value);
+    NqMidUnlock(scoped);
     NqMidUnref(scoped);
     return list;
 }
@@ -270,11 +276,13 @@ NqMID* VarsMerge(NqMID* to, NqMID* from) {
         memcpy(NqMidGetPtr(to), span(from).data, size_t(used));
         return to;
     }
+    NqMidLock(from); // its entries are read while the other list grows
     for (const char* e = VarsFirst(from); e; e = VarsNext(from, e)) {
         int32_t n = int32_t(strlen(e));
         const char* v = VarsValueOf(e);
         to = VarsSetValue(to, e, n, v, int32_t(strlen(v)));
     }
+    NqMidUnlock(from);
     return to;
 }
 

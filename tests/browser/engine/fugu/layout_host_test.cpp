@@ -567,7 +567,9 @@ TEST_F(Layout, SelectOptionsKnowTheirSelectAndTheCurrentOne) {
         DrawList* options = word_ptr<DrawList>(s->nested);
         ASSERT_NE(options, nullptr);
         EXPECT_EQ(options->mode, 5);
-        EXPECT_EQ(options->current, n == 0 ? 2 : -1); // the item of "b" (marker, text, ...)
+        // The item of "b" (marker, text, ...); a single select without a selected option
+        // starts on its first option.
+        EXPECT_EQ(options->current, n == 0 ? 2 : 0);
         for (int32_t i = 0; i < options->count; i++) {
             Drawable* o = DrawListLockItem(options, i);
             if (o->type == kKindItem) {

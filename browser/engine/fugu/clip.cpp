@@ -1,0 +1,411 @@
+// Selection, clipboard and find in page over the text drawables of a draw list.
+#include "browser/engine/fugu/clip.h"
+
+#include <cstring>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/uitext/uitext_glue.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/dev_attributes.h"
+
+namespace {
+
+constexpr uint32_t kKeySelectPressed = 212 | 0x80000000u;
+constexpr uint32_t kKeyBackPressed = 213 | 0x80000000u;
+
+const char* text_of(const Drawable* d) {
+    if (!d || !d->text) return nullptr;
+    const char* t = static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(d->text)));
+    if (!t || !*t || !strcmp(t, " ")) return nullptr; // no text
+    return t;
+}
+
+const char* item_text(DrawList* list, int32_t i, uint32_t kind) {
+    Drawable* d = DrawListLockItem(list, i);
+    return d && d->type == kind ? text_of(d) : nullptr;
+}
+
+uint32_t mode_kind(DrawList* list) {
+    return list->clip.strings ? kKindText : kKindInput;
+}
+
+void refuse() {
+    GlueReportKeyHandled(48, 0);
+}
+
+void invalidate(DrawList* list) {
+    DrawListPaint(list, -1, -1, nullptr, 1);
+}
+
+// Brings the point of a match or of a moved selection end into the view.
+void show_point(DrawList* list, int32_t index, int32_t offset) {
+    int16_t y = 0, distance = 0;
+    if (index < 0 || !ClipPointOffscreen(list, index, offset, &y, &distance)) return;
+    int32_t top = int32_t(list->scrollY) + distance;
+    const int32_t most = int32_t(list->pageHeight) - list->height;
+    if (top > most) top = most;
+    if (top < 0) top = 0;
+    if (top == list->scrollY) return;
+    list->scrollY = int16_t(top);
+    UIRequestRepaint();
+}
+
+bool before(int32_t ai, int32_t ao, int32_t bi, int32_t bo) {
+    return ai < bi || (ai == bi && ao < bo);
+}
+
+uint8_t upper(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? uint8_t(c - 'a' + 'A') : c;
+}
+
+// A match of find (its bytes) at p: single-byte characters without case, others exactly.
+bool match_at(const char* p, const char* find) {
+    while (*find) {
+        int32_t a = TVTextCharLength(p), b = TVTextCharLength(find);
+        if (!*p || a != b) return false;
+        if (a == 1) {
+            if (upper(uint8_t(*p)) != upper(uint8_t(*find))) return false;
+        } else if (memcmp(p, find, size_t(a))) {
+            return false;
+        }
+        p += a;
+        find += b;
+    }
+    return true;
+}
+
+} // namespace
+
+void ClipStateInit(DrawList* list) {
+    if (!list) return;
+    memset(&list->clip, 0, sizeof list->clip);
+    list->clip.firstFound[0] = list->clip.firstFound[1] = -1;
+    list->clip.selStart[0] = list->clip.selStart[1] = -1;
+    list->clip.selEnd[0] = list->clip.selEnd[1] = -1;
+    list->clip.strings = 1;
+}
+
+void ClipStateRelease(DrawList* list) {
+    if (list && list->clip.find) GlueMemRelease(word_ptr<NqMID>(list->clip.find));
+    if (list) list->clip.find = 0;
+}
+
+void ClipSetSelection(DrawList* list, int32_t index, int32_t offset, int32_t length) {
+    list->clip.selStart[0] = list->clip.selEnd[0] = int16_t(index);
+    list->clip.selStart[1] = list->clip.selEnd[1] = int16_t(offset);
+    list->clip.startCharLen = list->clip.endCharLen = uint16_t(length);
+    invalidate(list);
+}
+
+int32_t ClipCopyText(DrawList* list, char* buffer) {
+    auto& c = list->clip;
+    if (c.selStart[0] < 0 || c.selEnd[0] < 0) {
+        if (buffer) buffer[0] = 0;
+        return 1;
+    }
+    int32_t si = c.selStart[0], so = c.selStart[1], ei = c.selEnd[0], eo = c.selEnd[1];
+    int32_t endLen = c.endCharLen;
+    if (before(ei, eo, si, so)) {
+        int32_t ti = si, to = so;
+        si = ei, so = eo, ei = ti, eo = to;
+        endLen = c.startCharLen;
+    }
+    uint32_t kind = mode_kind(list);
+    int32_t total = 0;
+    for (int32_t i = si; i <= ei && i < list->count; i++) {
+        const char* t = item_text(list, i, kind);
+        if (!t) continue;
+        int32_t n = int32_t(strlen(t));
+        int32_t from = i == si ? so : 0;
+        int32_t to = i == ei ? eo + endLen : n;
+        if (from > n) from = n;
+        if (to > n) to = n;
+        if (to < from) to = from;
+        if (buffer) memcpy(buffer + total, t + from, size_t(to - from));
+        total += to - from;
+    }
+    if (buffer) buffer[total] = 0;
+    return total + 1;
+}
+
+bool ClipBegin(DrawList* list, int32_t onlyCheck) {
+    if (!list) return false;
+    if (!onlyCheck) {
+        list->clip.state = 1;
+        list->clip.strings = 1;
+        list->clip.clipMax = DevClipMaxLength();
+    }
+    int32_t start = list->focus >= 0 ? list->focus : 0;
+    for (int32_t pass = 0; pass < 2; pass++) {
+        for (int32_t i = pass ? 0 : start; i < list->count; i++) {
+            const char* t = item_text(list, i, kKindText);
+            if (!t) continue;
+            if (onlyCheck) return true;
+            int32_t off = 0;
+            while (t[off] == '\n' || t[off] == '\r') off++;
+            if (!t[off]) continue;
+            ClipSetSelection(list, i, off, TVTextCharLength(t + off));
+            return true;
+        }
+    }
+    if (!onlyCheck) {
+        refuse();
+        list->clip.state = 0;
+    }
+    return false;
+}
+
+void ClipMarkStart(DrawList* list) {
+    auto& c = list->clip;
+    if (c.selStart[0] < 0) {
+        refuse();
+        return;
+    }
+    int32_t a = ClipCopyText(list, nullptr);
+    if (DevClipMaxLength() < a) {
+        // More than the clipboard takes: the end goes back onto the start.
+        c.selEnd[0] = c.selStart[0];
+        c.selEnd[1] = c.selStart[1];
+        c.endCharLen = c.startCharLen;
+    } else {
+        c.selLength = a;
+    }
+    c.state = 2;
+}
+
+bool ClipExtend(DrawList* list, int32_t forward) {
+    auto& c = list->clip;
+    if (c.state != 2 || c.selEnd[0] < 0) return false;
+    int16_t oldEnd[2] = {c.selEnd[0], c.selEnd[1]};
+    uint16_t oldLen = c.endCharLen, oldStartLen = c.startCharLen;
+    uint32_t kind = mode_kind(list);
+    int32_t i = c.selEnd[0], o = c.selEnd[1];
+    const char* t = item_text(list, i, kind);
+    bool moved = false;
+    if (t && forward) {
+        int32_t next = o + TVTextCharLength(t + o);
+        if (t[next]) {
+            o = next;
+            moved = true;
+        } else {
+            for (int32_t j = i + 1; j < list->count && !moved; j++)
+                if (item_text(list, j, kind)) i = j, o = 0, moved = true;
+        }
+    } else if (t) {
+        if (o > 0) {
+            o = int32_t(TVTextPrevChar(t, t + o) - t);
+            moved = true;
+        } else {
+            for (int32_t j = i - 1; j >= 0 && !moved; j--)
+                if (const char* p = item_text(list, j, kind)) {
+                    i = j;
+                    o = int32_t(TVTextPrevChar(p, p + strlen(p)) - p);
+                    moved = true;
+                }
+        }
+    }
+    if (!moved) return false;
+    const char* now = item_text(list, i, kind);
+    c.selEnd[0] = int16_t(i);
+    c.selEnd[1] = int16_t(o);
+    c.endCharLen = uint16_t(TVTextCharLength(now + o));
+    if (before(i, o, c.selStart[0], c.selStart[1])) c.startCharLen = c.endCharLen;
+    int32_t a = ClipCopyText(list, nullptr);
+    if (a > c.clipMax) {
+        c.selEnd[0] = oldEnd[0];
+        c.selEnd[1] = oldEnd[1];
+        c.endCharLen = oldLen;
+        c.startCharLen = oldStartLen;
+        refuse();
+        return false;
+    }
+    c.selLength = a;
+    show_point(list, i, o);
+    invalidate(list);
+    return true;
+}
+
+void ClipEnd(DrawList* list) {
+    auto& c = list->clip;
+    c.selStart[0] = c.selEnd[0] = -1;
+    c.state = 0;
+    if (c.firstFound[0] >= 0 && c.firstFound[0] < list->count) list->focus = c.firstFound[0];
+    BrowserPostEvent(100, 0);
+    invalidate(list);
+}
+
+void ClipCopy(DrawList* list) {
+    auto& c = list->clip;
+    if (c.state != 2 || c.selLength <= 0) {
+        refuse();
+        return;
+    }
+    NqMID* m = GlueMemAlloc(c.selLength, 0);
+    if (m) {
+        char* p = static_cast<char*>(GlueMemLock(m));
+        ClipCopyText(list, p);
+        DevClipSetText(p, c.selLength);
+        GlueMemUnlock(m);
+        GlueMemRelease(m);
+    }
+    ClipEnd(list);
+}
+
+void ClipPaste(DrawList*) {
+    if (!FuguGetActiveTextEntry()) return; // no inline entry in this system
+}
+
+bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward) {
+    if (!list) return false;
+    auto& c = list->clip;
+    uint32_t previous = c.find;
+    bool changed = false;
+    if (text && *text) {
+        const char* old = previous ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(previous))) : nullptr;
+        changed = !old || strcmp(old, text) != 0;
+        NqMID* m = GlueMemNewFromBytes(text, int32_t(strlen(text)) + 1);
+        if (!m) return false;
+        c.find = ptr_word(m);
+    } else if (!c.find) {
+        c.state = 0;
+        return false;
+    }
+    NqMID* findMid = word_ptr<NqMID>(c.find);
+    NqMidLock(findMid);
+    const char* find = static_cast<const char*>(NqMidGetPtr(findMid));
+    int32_t flen = int32_t(strlen(find));
+    int32_t n = list->count;
+    int32_t startIndex = forward ? 0 : n - 1, startOffset = -1;
+    bool wrap = false;
+    if (cont && c.selStart[0] >= 0 && !changed) {
+        startIndex = c.selStart[0];
+        startOffset = c.selStart[1];
+        wrap = true;
+    } else {
+        c.firstFound[0] = c.firstFound[1] = -1;
+    }
+    int32_t fi = -1, fo = -1;
+    // Steps from the start to the end of the list, then (wrapping) from the other end to the
+    // start.
+    for (int32_t round = 0; round < (wrap ? 2 : 1) && fi < 0; round++) {
+        for (int32_t k = 0; fi < 0; k++) {
+            int32_t i = forward ? (round ? k : startIndex + k) : (round ? n - 1 - k : startIndex - k);
+            if (i < 0 || i >= n || (round && (forward ? i > startIndex : i < startIndex))) break;
+            const char* t = item_text(list, i, kKindText);
+            if (!t) continue;
+            int32_t len = int32_t(strlen(t));
+            bool first = round == 0 && k == 0 && startOffset >= 0;
+            int32_t o;
+            if (forward) {
+                o = first ? startOffset + TVTextCharLength(t + startOffset) : 0;
+                for (; o + flen <= len && fi < 0; o += TVTextCharLength(t + o))
+                    if (match_at(t + o, find)) fi = i, fo = o;
+            } else {
+                o = first ? int32_t(TVTextPrevChar(t, t + startOffset) - t) - (startOffset == 0 ? 1 : 0)
+                          : int32_t(TVTextPrevChar(t, t + len) - t);
+                for (; o >= 0 && fi < 0; o = o ? int32_t(TVTextPrevChar(t, t + o) - t) : -1)
+                    if (o + flen <= len && match_at(t + o, find)) fi = i, fo = o;
+            }
+            // A wrapped search ends at the drawable it started in.
+            if (round && i == startIndex) break;
+        }
+    }
+    bool found = fi >= 0;
+    if (found) {
+        bool again = fi == c.firstFound[0] && fo == c.firstFound[1];
+        if (c.state == 4 || c.firstFound[0] < 0) {
+            c.firstFound[0] = int16_t(fi);
+            c.firstFound[1] = int16_t(fo);
+        }
+        if (again) {
+            c.state = 4;
+            refuse();
+        } else {
+            show_point(list, fi, fo);
+            ClipSetSelection(list, fi, fo, flen);
+            c.state = 3;
+        }
+        NqMidUnlock(findMid);
+        if (previous && previous != c.find) GlueMemRelease(word_ptr<NqMID>(previous));
+        return !again;
+    }
+    NqMidUnlock(findMid);
+    if (previous != c.find) {
+        GlueMemRelease(findMid);
+        c.find = previous;
+    }
+    c.state = 0;
+    refuse();
+    ClipEnd(list);
+    return false;
+}
+
+bool ClipPointOffscreen(DrawList* list, int32_t index, int32_t, int16_t* y, int16_t* distance) {
+    *y = 0;
+    *distance = 0;
+    if (!list || index < 0) return true;
+    Drawable* d = DrawListLockItem(list, index);
+    if (!d) return true;
+    const int32_t top = d->y;
+    const int32_t lineHeight = d->lineCount > 1 ? d->height / d->lineCount : d->height;
+    DrawListUnlockItem(list, index);
+    *y = int16_t(top);
+    if (top < list->scrollY) {
+        *distance = int16_t(top - list->scrollY);
+        return true;
+    }
+    if (top + lineHeight > list->scrollY + list->height) {
+        *distance = int16_t(top + lineHeight - (list->scrollY + list->height));
+        return true;
+    }
+    return false;
+}
+
+bool ClipHandleEvent(DrawList* list, const BrowserEvent* event) {
+    if (!list || !event) return false;
+    if (event->type == 13) {
+        switch (event->code) {
+        case 16: ClipBegin(list, 0); return true;
+        case 17: ClipMarkStart(list); return true;
+        case 18: ClipCopy(list); return true;
+        case 19: ClipEnd(list); return true;
+        case 32: ClipPaste(list); return true;
+        default: return event->code >= 20 && event->code <= 31;
+        }
+    }
+    if (event->type == 118) {
+        NqMID* m = word_ptr<NqMID>(event->code);
+        const char* t = m ? static_cast<const char*>(GlueMemLock(m)) : nullptr;
+        FindText(list, t, 1, 1);
+        if (m) {
+            GlueMemUnlock(m);
+            GlueMemRelease(m);
+        }
+        return true;
+    }
+    if (event->type != 1) return false;
+    uint32_t key = event->code;
+    bool pressed = key & 0x80000000u;
+    uint32_t code = key & 0xFF;
+    switch (list->clip.state) {
+    case 1:
+        if (key == kKeySelectPressed) ClipMarkStart(list);
+        else if (key == kKeyBackPressed) ClipEnd(list);
+        return true;
+    case 2:
+        if (key == kKeySelectPressed) ClipCopy(list);
+        else if (key == kKeyBackPressed) ClipEnd(list);
+        else if (pressed && code != 212 && code != 213) ClipExtend(list, code == 0xD3 || code == 0xE9);
+        return true;
+    case 3: case 4:
+        if (key == kKeySelectPressed) FindText(list, nullptr, 1, 1);
+        else if (key == kKeyBackPressed) ClipEnd(list);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,198 @@
+// The layout state's small operations: automatic access keys, access keys found inside an
+// element kept over the state's restore, and nested list widths measured five levels deep.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_lists.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/table.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+#include "tests/browser/suite_fixture.h"
+
+namespace {
+
+class LayoutStateOps : public Suite {};
+
+TEST_F(LayoutStateOps, AutomaticKeysRunOneToNineThenZeroThenOne) {
+    LayoutAutoKey k;
+    AccessKeyInit(&k);
+    std::string seen(1, char(k.key));
+    for (int i = 0; i < 11; i++) {
+        AccessKeyNext(&k);
+        seen += char(k.key);
+    }
+    EXPECT_EQ(seen, "123456789012"); // the tenth '0', the eleventh '1'
+    EXPECT_EQ(k.links, 11);
+    k.skipNext = 1; // held once
+    AccessKeyNext(&k);
+    EXPECT_EQ(char(k.key), '2');
+    EXPECT_EQ(k.skipNext, 0);
+    AccessKeyNext(&k);
+    EXPECT_EQ(char(k.key), '3');
+}
+
+TEST_F(LayoutStateOps, KeysFoundInsideAnElementSurviveTheRestore) {
+    LayoutState saved{};
+    LayoutState current{};
+    NqMID* outer = GlueMemNewFromBytes("outer", 6);
+    NqMID* inner = GlueMemNewFromBytes("inner", 6);
+    saved.accessKeys.target[3] = 0x1111; // bound before the element
+    saved.accessKeys.target[7] = 1;
+    saved.accessKeys.name[7] = ptr_word(outer);
+    current = saved;
+    current.accessKeys.target[5] = 0x2222; // bound inside the element
+    current.accessKeys.target[8] = 1;
+    current.accessKeys.name[8] = ptr_word(inner);
+    current.curY = 99;
+    uint32_t asserts = DevAssertCount();
+    RestoreLayoutState(&current, &saved);
+    EXPECT_EQ(current.curY, saved.curY); // the rest of the state comes back
+    EXPECT_EQ(current.accessKeys.target[3], 0x1111u);
+    EXPECT_EQ(current.accessKeys.target[5], 0x2222u);
+    EXPECT_EQ(current.accessKeys.name[7], ptr_word(outer));
+    EXPECT_EQ(current.accessKeys.name[8], ptr_word(inner));
+    EXPECT_EQ(DevAssertCount(), asserts);
+    // The same key bound to two elements inside and outside: reported, the inner one wins.
+    LayoutAccessKeys to{}, from{};
+    to.target[2] = 1;
+    to.name[2] = ptr_word(outer);
+    from.target[2] = 1;
+    from.name[2] = ptr_word(inner);
+    AccessKeysMerge(&to, &from);
+    EXPECT_EQ(to.name[2], ptr_word(inner));
+    EXPECT_EQ(DevAssertCount(), asserts + 1);
+    LayoutAccessKeys both{};
+    both.name[0] = ptr_word(outer);
+    both.name[1] = ptr_word(inner);
+    AccessKeysRelease(&both);
+    EXPECT_EQ(both.name[0], 0u);
+    AccessKeysClear(&to);
+    for (uint32_t w : to.target) EXPECT_EQ(w, 0u);
+}
+
+TEST_F(LayoutStateOps, SixNestedListsMeasureFiveLevels) {
+    auto measure = [](int depth) {
+        ListWidthStack s{};
+        int32_t current = 0, max = 0;
+        const int32_t indent = 10;
+        for (int d = 0; d < depth; d++) ListWidthPush(&s, indent, &current, &max);
+        ListWidthAdd(&s, 30); // the innermost item's text
+        ListWidthPop(&s, indent, &current, &max, kKindItem);
+        for (int d = 0; d < depth; d++) ListWidthPop(&s, indent, &current, &max, kKindUl);
+        EXPECT_EQ(s.depth, 0);
+        return max;
+    };
+    int32_t one = measure(1), five = measure(5), six = measure(6);
+    EXPECT_EQ(one, 30 + 10);
+    EXPECT_GT(five, one);
+    EXPECT_EQ(six, five); // the sixth level is not measured
+}
+
+// Cells of a two-row table (row bottoms 50 and 80, table top 0, no borders or spacing), each
+// with one content drawable at its top: the content of a middle cell moves down by half of the
+// spare height rounded down, of a bottom cell by all of it; a top cell stays; a cell's box
+// reaches the bottom of its last row.
+TEST_F(LayoutStateOps, MiddleCellsMoveHalfTheirSpareHeightBottomCellsAllOfIt) {
+    struct Case {
+        int16_t row, content;
+        uint32_t valign;
+        int16_t shift;
+    } cases[] = {
+        {0, 40, 4, 5},  // 10 shorter than its row: 5
+        {0, 39, 4, 5},  // 11 shorter: still 5
+        {0, 40, 6, 10}, // bottom
+        {0, 39, 7, 11}, // bottom
+        {0, 40, 1, 0},  // top
+        {0, 49, 4, 0},  // one pixel spare: half of it is no pixel
+        {1, 19, 4, 5},  // the second row starts at the first row's bottom: 30 high
+    };
+    const int32_t n = int32_t(sizeof cases / sizeof cases[0]);
+    DrawList* list = DrawListNew(176, 208);
+    ASSERT_NE(list, nullptr);
+    LayoutState state{};
+    NqMID* cellsM = GlueMemAlloc(int32_t(sizeof(TableCell)) * (n + 1), 0);
+    NqMID* bottomsM = GlueMemAlloc(4, 0);
+    ASSERT_TRUE(cellsM && bottomsM);
+    auto* cells = static_cast<TableCell*>(NqMidGetPtr(cellsM));
+    memset(cells, 0, sizeof(TableCell) * size_t(n + 1));
+    auto* bottoms = static_cast<int16_t*>(NqMidGetPtr(bottomsM));
+    bottoms[0] = 50;
+    bottoms[1] = 80;
+    for (int32_t i = 0; i < n; i++) {
+        TableCell& c = cells[i];
+        c.row = cases[i].row;
+        c.rowspan = 1;
+        c.backgroundItem = -1;
+        c.contentHeight = cases[i].content;
+        c.valign = cases[i].valign;
+        uint32_t h = DrawableNew(&state, 1, 0);
+        ASSERT_NE(h, 0u);
+        Drawable* d = static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(h)));
+        d->y = cases[i].row ? 50 : 0;
+        c.firstItem = int16_t(DrawListAppend(list, h));
+    }
+    // The last cell: a box in the second row, 4 pixels high, stretched to the row's bottom.
+    TableCell& boxed = cells[n];
+    boxed.row = 1;
+    boxed.rowspan = 1;
+    boxed.valign = 1;
+    uint32_t box = DrawableNew(&state, kKindBackground, 0);
+    ASSERT_NE(box, 0u);
+    static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(box)))->y = 50;
+    static_cast<Drawable*>(NqMidGetPtr(word_ptr<NqMID>(box)))->height = 4;
+    boxed.backgroundItem = int16_t(DrawListAppend(list, box));
+    boxed.firstItem = boxed.backgroundItem;
+    TableInfo info{};
+    info.cellCount = int16_t(n + 1);
+    info.cells = ptr_word(cellsM);
+    info.rowBottoms = ptr_word(bottomsM);
+    info.numRows = 2;
+    TableAlignCells(&info, list, &state, 0);
+    for (int32_t i = 0; i < n; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->y, (cases[i].row ? 50 : 0) + cases[i].shift) << "cell " << i;
+        DrawListUnlockItem(list, i);
+    }
+    Drawable* b = DrawListLockItem(list, boxed.backgroundItem);
+    EXPECT_EQ(b->y, 50);
+    EXPECT_EQ(b->height, 30);
+    DrawListUnlockItem(list, boxed.backgroundItem);
+    GlueMemRelease(cellsM);
+    GlueMemRelease(bottomsM);
+    DrawListFree(list);
+}
+
+// The drawable area of a card is the view; a nested list loses its frame (2, or 3 for mode 7)
+// on each side, and a list of mode 3 also the icon row above it.
+TEST_F(LayoutStateOps, NestedListsLoseTheirFrameAndModeThreeItsIconRow) {
+    int16_t vw = 0, vh = 0;
+    TVDrawGetViewSize(&vw, &vh);
+    struct Case {
+        uint16_t mode;
+        int16_t width, height, wantWidth, wantHeight;
+    } cases[] = {
+        {0, 50, 60, vw, vh},
+        {2, 100, 60, 96, 56},
+        {7, 100, 60, 94, 54},
+        {5, 100, 0, 96, int16_t(vh - 4)}, // no height: the view's
+        {3, 100, 60, 96, int16_t(56 - LayoutIconRowHeight())},
+        {2, 3, 3, 0, 0}, // smaller than its frame: nothing, never negative
+    };
+    ASSERT_GT(LayoutIconRowHeight(), 0);
+    for (const Case& c : cases) {
+        int16_t w = -1, h = -1;
+        CardViewArea(&w, &h, c.mode, c.width, c.height);
+        EXPECT_EQ(w, c.wantWidth) << "mode " << c.mode;
+        EXPECT_EQ(h, c.wantHeight) << "mode " << c.mode;
+    }
+}
+
+} // namespace
