@@ -2,12 +2,14 @@
 // broken into lines with a fuzzed width, start x, indent, style flags, maximum height, wrap
 // mode, floats, single-row and hyphen switches, then a run appended and a fuzzed replacement
 // re-broken. Every break lies inside the text in order, every line drawn as its bytes stays
-// inside its buffer, and every handle comes back.
+// inside its buffer, and every handle comes back. The first text is also read as a length of
+// every kind and as a background position: lengths other than font sizes are never negative.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "browser/engine/fugu/disptext.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -148,6 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DispText dt;
         std::string first = in.text();
         DispTextInit(&dt, first.c_str());
+        const DrawAttContext context{nullptr, int16_t(int8_t(bits))};
+        for (int32_t type = 0; type <= kLengthBorder; type++) {
+            int32_t percent = 0, valid = 0;
+            int16_t v = DrawAttParseLength(first.c_str(), f.width, &context, type, &percent, 7, &valid);
+            check(v >= 0 || type == kLengthFontSize || type == kLengthFontElement || type == kLengthInteger);
+        }
+        uint32_t boxFlags = 0;
+        DrawAttBackgroundPosition(first.c_str(), &context, &boxFlags);
+        check((boxFlags & ~0x60u) == 0);
         DispTextSize sz;
         DispTextBreakLines(&dt, &f, &x, &y, &sz, nullptr);
         check_breaks(dt);

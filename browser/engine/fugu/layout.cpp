@@ -6,6 +6,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout.h"
@@ -91,6 +92,7 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
 
 void LayoutResetState() {
     g_parent_index = 0;
+    DrawAttResetCaches();
 }
 
 int16_t LayoutParentIndex() {

@@ -12,6 +12,7 @@
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -94,16 +95,6 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// Does the value hold the word (any case)?
-bool has_word(const char* value, const char* word) {
-    size_t n = strlen(word);
-    for (const char* p = value; *p; p++)
-        if (!strncasecmp(p, word, n)) return true;
-    return false;
-}
-
-constexpr uint32_t kTextFlagStrike = 0x2000; // the text style's strike-through flag
-
 void measure(const char* text, int32_t n, const TextAttr* attr, int16_t* w) {
     TVDrawMeasureText(text, n, attr, w, nullptr, nullptr);
 }
@@ -185,38 +176,23 @@ int16_t ReadLength(const LayoutState* state, int32_t desc, int32_t property, int
         return def;
     const char* p = text;
     while (is_space(*p)) p++;
+    // A leading sign is the layout's own (negative margins and indents); the rest is a length.
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (!(*p >= '0' && *p <= '9') && *p != '.') return def;
-    int64_t whole = 0;
-    while (*p >= '0' && *p <= '9' && whole < 1000000) whole = whole * 10 + (*p++ - '0');
-    while (*p >= '0' && *p <= '9') p++;
-    int64_t hundredths = 0;
-    if (*p == '.') {
-        p++;
-        for (int i = 0; i < 2; i++) {
-            hundredths *= 10;
-            if (*p >= '0' && *p <= '9') hundredths += *p++ - '0';
-        }
-        while (*p >= '0' && *p <= '9') p++;
-    }
-    int64_t v100 = whole * 100 + hundredths; // the number in hundredths
-    int16_t px = int16_t(7 + 5);             // the font size for em/ex
-    int64_t r;
-    if (!strcasecmp(p, "%")) {
-        r = v100 * reference / 10000;
-        if (isPercent) *isPercent = 1;
-    } else if (!strcasecmp(p, "em")) r = v100 * px / 100;
-    else if (!strcasecmp(p, "ex")) r = v100 * px / 200;
-    else if (!strcasecmp(p, "pt")) r = v100 * 96 / 7200;
-    else if (!strcasecmp(p, "pc")) r = v100 * 96 / 600;
-    else if (!strcasecmp(p, "in")) r = v100 * 96 / 100;
-    else if (!strcasecmp(p, "cm")) r = v100 * 96 / 254;
-    else if (!strcasecmp(p, "mm")) r = v100 * 96 / 2540;
-    else if (!*p || !strcasecmp(p, "px")) r = v100 / 100;
-    else return def;
-    if (r == 0 && v100 != 0) r = 1;
-    if (r > 32767) r = 32767;
+    // A unit the style sheets do not know leaves the property out.
+    const char* unit = p;
+    while ((*unit >= '0' && *unit <= '9') || *unit == '.') unit++;
+    static const char* const kUnits[] = {"", "%", "px", "pt", "pc", "in", "cm", "mm", "em", "ex"};
+    bool known = false;
+    for (const char* u : kUnits) known = known || !strcasecmp(unit, u);
+    if (!known) return def;
+    int16_t fontHeight = 12;
+    DrawAttCapMetrics(&state->textAttr, nullptr, &fontHeight, nullptr);
+    const DrawAttContext context{nullptr, fontHeight};
+    int32_t percent = 0, valid = 1;
+    int16_t r = DrawAttParseLength(p, reference, &context, kLengthPlain, &percent, def, &valid);
+    if (!valid) return def;
+    if (isPercent) *isPercent = percent;
     if (present) *present = 1;
     return int16_t(negative ? -r : r);
 }
@@ -390,20 +366,9 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
     } else if (k != kKindTitle && LayoutProperty(state, node->desc, kPropColor, v, sizeof v)) {
         a->color = LayoutParseColor(v, a->color);
     }
-    if (LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) {
-        if (!strcasecmp(v, "bold") || !strcasecmp(v, "bolder") || atoi(v) >= 600) a->font |= kAttrBold;
-        else if (!strcasecmp(v, "normal") || !strcasecmp(v, "lighter") || (atoi(v) > 0 && atoi(v) < 600))
-            a->font &= ~kAttrBold;
-    }
-    if (LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) {
-        if (!strcasecmp(v, "italic") || !strcasecmp(v, "oblique")) a->font |= kAttrItalic;
-        else if (!strcasecmp(v, "normal")) a->font &= ~kAttrItalic;
-    }
-    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) {
-        if (has_word(v, "underline")) a->font |= kAttrUnderline;
-        else if (!strcasecmp(v, "none")) a->font &= ~kAttrUnderline;
-        if (has_word(v, "line-through")) a->flags |= kTextFlagStrike;
-    }
+    if (LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) DrawAttFontWeight(v, a);
+    if (LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) DrawAttFontStyle(v, a);
+    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) DrawAttTextDecoration(v, a, nullptr);
 }
 
 void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node) {
