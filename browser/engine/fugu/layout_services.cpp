@@ -12,6 +12,7 @@
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/fugu/disptext.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -505,19 +506,18 @@ int32_t LayoutTextIsBlank(const LayoutNode* node, WBXMLDoc* doc) {
     return blank;
 }
 
-// Text placement: words go on the line while they fit; a word wider than the whole line is cut
-// by characters. The drawable's box grows to cover every line the text takes.
+// Text placement: the run is broken into lines as a display text (white space collapsed to
+// one space unless the text keeps its spaces, where line ends break the line; none at a line's
+// start), each line after the first opening a new line of the layout. The drawable's box grows
+// to cover every line the text takes.
 void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t length) {
     DrawList* list = LayoutList(state);
     bool keep = (d->attr.font & kAttrKeepSpace) != 0;
     int16_t lineH = DrawAttrLineHeight(&d->attr, 0);
-    int16_t spaceW = DrawAttrSpaceWidth(&d->attr);
     bool first = d->lineCount == 0;
     int32_t top = first ? state->curY : d->y;
     int32_t left = first ? 32767 : d->x;
     int32_t right = first ? -32768 : d->x + d->width;
-    int32_t lineStartX = state->leftEdge + state->lineWidth;
-    int32_t lineTop = state->curY;
     auto grow = [&](int32_t x0, int32_t x1) {
         if (x0 < left) left = x0;
         if (x1 > right) right = x1;
@@ -527,63 +527,64 @@ void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t 
         state->lineInfo[2]++;
         LineBreak(list, state, 0, 1, 0, 0, 0);
         d->lineCount++;
-        lineStartX = state->leftEdge;
-        lineTop = state->curY;
     };
     if (first) d->lineCount = 1;
-    int32_t i = 0;
-    bool any = false;
-    while (i < length) {
-        int32_t avail = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth;
-        if (!keep && is_space(text[i])) {
-            while (i < length && is_space(text[i])) i++;
-            if (state->lineWidth == 0) continue; // no blank at a line's start
-            int32_t w = spaceW;
-            if (!state->noWrap && w > avail && list) { new_line(); continue; }
-            state->lineWidth = uint16_t(state->lineWidth + w);
+    // The run's text as the breaker takes it.
+    std::string run;
+    run.reserve(size_t(length > 0 ? length : 0));
+    bool blank = state->lineWidth == 0;
+    for (int32_t i = 0; i < length && text[i]; i++) {
+        char c = text[i];
+        if (!keep && is_space(c)) {
+            if (!blank) run.push_back(' ');
+            blank = true;
             continue;
         }
-        if (keep && text[i] == '\n') {
-            i++;
-            if (list) new_line();
-            continue;
-        }
-        int32_t j = i;
-        while (j < length && !(keep ? text[j] == '\n' : is_space(text[j]))) j++;
-        int16_t w;
-        measure(text + i, j - i, &d->attr, &w);
-        if (list && !state->noWrap && w > avail) {
-            if (state->lineWidth > 0) { new_line(); continue; }
-            // Longer than the whole line: as many characters as fit (at least one).
-            int32_t k = i + 1;
-            while (k < j && (uint8_t(text[k]) & 0xC0) == 0x80) k++;
-            for (int32_t e = k; e < j;) {
-                int32_t n = e + 1;
-                while (n < j && (uint8_t(text[n]) & 0xC0) == 0x80) n++;
-                int16_t we;
-                measure(text + i, n - i, &d->attr, &we);
-                if (we > avail) break;
-                k = e = n;
-            }
-            measure(text + i, k - i, &d->attr, &w);
-            int32_t x = state->leftEdge + state->lineWidth;
-            grow(x, x + w);
-            state->lineWidth = uint16_t(state->lineWidth + w);
-            any = true;
-            i = k;
-            if (i < length) new_line();
-            continue;
-        }
-        int32_t x = state->leftEdge + state->lineWidth;
-        grow(x, x + w);
-        int32_t lw = state->lineWidth + w;
-        state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw);
-        any = true;
-        i = j;
+        blank = false;
+        run.push_back(c);
     }
-    (void)lineTop;
+    bool any = false;
+    if (!run.empty()) {
+        DispText dt;
+        DispTextInitMID(&dt, 0);
+        NqMID* m = GlueMemNewFromBytes(run.c_str(), int32_t(run.size() + 1));
+        if (m) VdStringSetMID(&dt.str, UIMemTrack(ptr_word(m)));
+        DispTextFrame f{};
+        f.list = list;
+        f.state = state;
+        bool wrap = list && !state->noWrap;
+        int32_t room = int32_t(state->rightEdge) - state->leftEdge;
+        f.width = int16_t(!wrap ? 32767 : room < 0 ? 0 : room > 32767 ? 32767 : room);
+        if (!wrap) f.list = nullptr;
+        f.style = &d->attr;
+        int16_t x = int16_t(state->lineWidth > 32767 ? 32767 : state->lineWidth), y = state->curY;
+        DispTextBreakLines(&dt, &f, &x, &y, nullptr, nullptr);
+        DispTextBreak b;
+        int32_t prevEnd = 0;
+        const char* t = VdStringAt(&dt.str, 0);
+        for (int32_t i = 0; DispTextGetBreak(&dt, i, &b); i++) {
+            if (i > 0 && list) new_line();
+            int32_t w = b.width > 0 ? b.width : 0;
+            // A trailing space (the last line keeps it: the next run follows it) is not drawn.
+            int32_t seen = w;
+            if (t && !keep && b.end > prevEnd && t[b.end - 1] == ' ') {
+                int16_t sw = DrawAttrSpaceWidth(&d->attr);
+                if (i + 1 == dt.m_numBreaks) seen = w - sw;
+            }
+            prevEnd = b.end;
+            int32_t x0 = state->leftEdge + b.leftIndent + state->lineWidth; // beside left floats
+            if (seen > 0) {
+                grow(x0, x0 + seen);
+                any = true;
+            }
+            int32_t lw = state->lineWidth + w;
+            state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw < 0 ? 0 : lw);
+        }
+        DispTextFree(&dt);
+    }
     if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
     if (any || first) state->lineInfo[2]++;
+    int32_t lineStartX = state->leftEdge + state->lineWidth;
     if (left > right) left = right = lineStartX;
     d->x = int16_t(left);
     d->y = int16_t(top);
