@@ -437,7 +437,7 @@ void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t alwa
         ended = true;
     }
     if (ended && addGap) y += kParagraphGap;
-    if (y > 32767) y = 32767;
+    if (y > 32767 || y < 0) y = kMaxPageHeight; // a line past the 16-bit range
     state->curY = int16_t(y);
     state->lineWidth = 0;
     state->wrapCount = 0;

@@ -6,6 +6,7 @@
 #include "browser/engine/fugu/disptext.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/line_metrics.h"
 #include "tests/browser/suite_fixture.h"
 
@@ -102,6 +103,22 @@ TEST_F(Lines, PlacesByAlignment) {
         {2, 20, 20, -1},     // super above the line top: it stays
     };
     for (const auto& c : cases) EXPECT_EQ(LinePlaceOffset(&b, c.align, c.h, c.a), c.want) << c.align;
+}
+
+// A line that would end past the 16-bit range ends at the page limit, never wrapped negative.
+TEST_F(Lines, LineEndPastTheRangeIsThePageLimit) {
+    LayoutState state;
+    LayoutStateInit(&state, 176, 7);
+    const struct {
+        int16_t y;
+        int32_t addGap;
+        int16_t want;
+    } cases[] = {{100, 0, int16_t(100 + state.lineHeight)}, {32760, 0, kMaxPageHeight}, {32766, 1, kMaxPageHeight}};
+    for (const auto& c : cases) {
+        state.curY = c.y;
+        LineBreak(nullptr, &state, 0, 1, 0, c.addGap, 0);
+        EXPECT_EQ(state.curY, c.want) << c.y;
+    }
 }
 
 } // namespace
