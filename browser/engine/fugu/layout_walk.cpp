@@ -185,6 +185,9 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
         LineBreak(list, state, 0, 0, 0, 0, 0);
         if (state->curY == y)
             state->curY = clamp16(state->curY + DrawAttrLineHeight(&state->textAttr, 0));
+        // "clear": below the floats it names.
+        int16_t below = LayoutClearHeight(state, cur);
+        if (below > state->curY) state->curY = below;
         state->flagsB &= uint8_t(~kFlagsBBreakAnchor);
         return descend;
     }

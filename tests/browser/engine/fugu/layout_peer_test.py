@@ -10,7 +10,7 @@ empty br) and the markers as wide as the texts Python's reference gives them (ro
 python3-roman, 6 px a character); an h2 of height 40 puts the next block 40 px below its top; a
 page of 3000 paragraphs stops at "T layout 20000 0". A long paragraph with a link beside a
 picture floated left (ImageMagick) keeps its text within the 176-pixel page and off the picture,
-and goes on below it. The same deck cut at every length is laid
+and goes on below it; a br with clear="all" after two floats goes below the lower one. The same deck cut at every length is laid
 out or refused, never with a crash.
 
 usage: layout_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
@@ -45,6 +45,13 @@ FLOAT_DECK = """<?xml version="1.0"?>
 <wml><card id="f"><p><img src="pic.png" alt="pic" align="left"/>Some words beside the picture
 and <a href="#f">a link whose words wrap over three of the narrow lines</a> and then a long tail
 of plain words that goes on well below the picture to the end of the paragraph.</p></card></wml>
+"""
+
+# Two pictures floated left and right of different heights, then a br with clear="all".
+CLEAR_DECK = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" "http://www.wapforum.org/DTD/wml13.dtd">
+<wml><card id="c"><p><img src="pic.png" alt="l" align="left"/><img src="tall.png" alt="r" align="right"/>
+Beside<br clear="all"/>Below both</p></card></wml>
 """
 
 H2_PAGE = """<html><body><p>Top</p><h2 style="height:40px">Heading</h2><p>Next block</p></body></html>"""
@@ -116,6 +123,12 @@ def main():
                        check=True, capture_output=True)
         subprocess.run(["convert", "-size", "40x30", "xc:red", os.path.join(work, "pic.png")], check=True,
                        capture_output=True)
+        with open(os.path.join(work, "clear.wml"), "w") as f:
+            f.write(CLEAR_DECK)
+        subprocess.run(["xml2wbxml", "-o", os.path.join(work, "clear.wmlc"), os.path.join(work, "clear.wml")],
+                       check=True, capture_output=True)
+        subprocess.run(["convert", "-size", "30x50", "xc:blue", os.path.join(work, "tall.png")], check=True,
+                       capture_output=True)
         with open(os.path.join(work, "h2.xhtml"), "w") as f:
             f.write(H2_PAGE)
         with open(os.path.join(work, "tall.xhtml"), "w") as f:
@@ -154,6 +167,13 @@ def main():
             check(texts[-1][3] + texts[-1][5] > pic[3] + pic[5] and texts[-1][2] == 0,
                   f"float deck: the tail goes below the picture from the left edge {texts}")
             check(texts[1][5] >= 3 * LINE, f"float deck: the link over three lines {texts[1]}")
+        rows, layout = boxes(base + "clear.wmlc")
+        pics = [r for r in rows if r[1] == 24]
+        texts = [r for r in rows if r[1] == 23]
+        check(len(pics) == 2 and len(texts) == 2, f"clear deck: boxes {rows}")
+        if len(pics) == 2 and len(texts) == 2:
+            lowest = max(p[3] + p[5] for p in pics)
+            check(texts[0][3] < 30 and texts[1][3] >= lowest, f"clear deck: below the lower float {lowest}: {texts}")
         rows, layout = boxes(base + "h2.xhtml")
         # The h2's height gives it a background box of that height; the text boxes follow.
         backgrounds = [r for r in rows if r[1] == 4]
