@@ -287,6 +287,10 @@ void DrawAttrInit(uint32_t kind, uint8_t fontClass, TextAttr* attr) {
     attr->background = 0xFFFFFFFF;
     attr->linkColor = 0x0000FF;
     if (kind == kKindInput || kind == kKindSelect) attr->font = 7;
+    // An input's text, and the text inside image-like boxes (alt texts, button labels).
+    if (kind == kKindInput) attr->flags = kStyleInput;
+    if (kind == kKindButton || kind == kKindReset || kind == kKindSubmit || kind == kKindButtonBox)
+        attr->flags = kStyleBoxText;
 }
 
 int16_t DrawAttrLineHeight(const TextAttr* attr, int32_t) {

@@ -9,6 +9,7 @@
 #include "browser/engine/fugu/disptext.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_services.h"
 #include "tests/browser/suite_fixture.h"
 
 namespace {
@@ -246,6 +247,23 @@ TEST_F(DrawAtt, SampleLetterMeasurementsAreCached) {
     LayoutResetState();
     DrawAttCapMetrics(&bold, &w, nullptr, nullptr);
     EXPECT_EQ(g_measured, 5);
+}
+
+// The default style of a kind: an input's text and the labels of image-like boxes keep their
+// spaces when broken.
+TEST_F(DrawAtt, DefaultStylesByKind) {
+    const struct {
+        uint32_t kind;
+        uint32_t flags;
+    } cases[] = {{kKindText, 0}, {kKindInput, kStyleInput}, {kKindButton, kStyleBoxText},
+                 {kKindReset, kStyleBoxText}, {kKindSubmit, kStyleBoxText}, {kKindButtonBox, kStyleBoxText},
+                 {kKindImg, 0}};
+    for (const auto& c : cases) {
+        TextAttr a;
+        DrawAttrInit(c.kind, 2, &a);
+        EXPECT_EQ(a.flags, c.flags) << c.kind;
+        EXPECT_EQ(DispTextStyleFlags(&a) & kStyleKeepSpace, c.flags) << c.kind;
+    }
 }
 
 } // namespace
