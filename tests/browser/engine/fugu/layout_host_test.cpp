@@ -118,6 +118,8 @@ TEST_F(Layout, LineBreakingEdges) {
         {"abcdefghijklmnop", 30, 30, 56}, // longer than the line: cut by characters
         {"  lead   and   trail  ", 176, 84, 14}, // blanks collapse, none at the start
         {"x", 1, 6, 14},                  // a view narrower than a character still takes one
+        {"well-known words", 36, 30, 42}, // a line may end after a hyphen
+        {"(see) it", 36, 30, 28},         // but not inside the brackets' word
     };
     for (const Case& c : cases) {
         ASSERT_EQ(lay_out(card(std::string("<p>") + c.text + "</p>"), 1, c.width), 1) << c.text;
