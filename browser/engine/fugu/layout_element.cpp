@@ -307,6 +307,11 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
         if (is_heading(k)) LineBreak(drawList, state, 0, 0, 1, 0, 0);
         break;
     }
+    if (k == kKindP || k == kKindDiv || is_heading(k)) {
+        // "clear": a block starts below the floats it names.
+        int16_t below = LayoutClearHeight(state, node);
+        if (below > state->curY) state->curY = below;
+    }
     LayoutAccessKey(drawList, node, state);
     LayoutFragmentTargets(drawList, state, node);
     open_box(node, drawList, state);

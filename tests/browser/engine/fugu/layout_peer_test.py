@@ -10,7 +10,8 @@ empty br) and the markers as wide as the texts Python's reference gives them (ro
 python3-roman, 6 px a character); an h2 of height 40 puts the next block 40 px below its top; a
 page of 3000 paragraphs stops at "T layout 20000 0". A long paragraph with a link beside a
 picture floated left (ImageMagick) keeps its text within the 176-pixel page and off the picture,
-and goes on below it; a br with clear="all" after two floats goes below the lower one. The same deck cut at every length is laid
+and goes on below it; a br with clear="all" after two floats goes below the lower one, and so does a p with
+"clear: both". The same deck cut at every length is laid
 out or refused, never with a crash.
 
 usage: layout_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
@@ -53,6 +54,9 @@ CLEAR_DECK = """<?xml version="1.0"?>
 <wml><card id="c"><p><img src="pic.png" alt="l" align="left"/><img src="tall.png" alt="r" align="right"/>
 Beside<br clear="all"/>Below both</p></card></wml>
 """
+
+CLEAR_PAGE = """<html><body><p><img src="pic.png" alt="l" style="float:left"/><img src="tall.png" alt="r"
+style="float:right"/>Beside</p><p style="clear:both">Below both</p></body></html>"""
 
 H2_PAGE = """<html><body><p>Top</p><h2 style="height:40px">Heading</h2><p>Next block</p></body></html>"""
 TALL_PAGE = "<html><body>" + "<p>line</p>" * 3000 + "</body></html>"
@@ -129,6 +133,8 @@ def main():
                        check=True, capture_output=True)
         subprocess.run(["convert", "-size", "30x50", "xc:blue", os.path.join(work, "tall.png")], check=True,
                        capture_output=True)
+        with open(os.path.join(work, "clear.xhtml"), "w") as f:
+            f.write(CLEAR_PAGE)
         with open(os.path.join(work, "h2.xhtml"), "w") as f:
             f.write(H2_PAGE)
         with open(os.path.join(work, "tall.xhtml"), "w") as f:
@@ -174,6 +180,9 @@ def main():
         if len(pics) == 2 and len(texts) == 2:
             lowest = max(p[3] + p[5] for p in pics)
             check(texts[0][3] < 30 and texts[1][3] >= lowest, f"clear deck: below the lower float {lowest}: {texts}")
+        rows, layout = boxes(base + "clear.xhtml")
+        texts = [r for r in rows if r[1] == 23]
+        check(len(texts) == 2 and texts[0][3] < 30 and texts[1][3] >= 50, f"clear page: below the floats {rows}")
         rows, layout = boxes(base + "h2.xhtml")
         # The h2's height gives it a background box of that height; the text boxes follow.
         backgrounds = [r for r in rows if r[1] == 4]
