@@ -420,7 +420,8 @@ static void align_line(DrawList* list, LayoutState* state) {
     int32_t shift = state->textAlign == 1 ? room / 2 : room;
     for (int32_t i = state->lineInfo[1] > 0 ? state->lineInfo[1] : 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
-        if (d && d->y == state->curY && d->type != kKindItem && d->lineCount <= 1)
+        if (d && d->y == state->curY && d->type != kKindItem &&
+            (d->lineCount <= 1 || d->type == kKindHighlight))
             d->x = int16_t(d->x + shift);
         DrawListUnlockItem(list, i);
     }
@@ -428,8 +429,9 @@ static void align_line(DrawList* list, LayoutState* state) {
 
 void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t always, int32_t,
                int32_t addGap, int32_t) {
-    if (state->lineWidth > 0) align_line(list ? list : LayoutList(state), state);
     int16_t h = state->lineInfo[0];
+    if (state->linkPieces) LineCloseGroup(list ? list : LayoutList(state), state, state->curY + h);
+    if (state->lineWidth > 0) align_line(list ? list : LayoutList(state), state);
     bool content = state->lineWidth > 0 || state->lineInfo[2] > 0;
     bool ended = false;
     int32_t y = state->curY;
@@ -580,6 +582,8 @@ void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t 
             if (seen > 0) {
                 grow(x0, x0 + seen);
                 any = true;
+                if (list && d->linkElement && d->linkElement == state->linkElement)
+                    LineLinkPiece(state, x0, x0 + seen);
             }
             int32_t lw = state->lineWidth + w;
             state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw < 0 ? 0 : lw);
@@ -609,19 +613,29 @@ int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, i
     int32_t n = int32_t(strlen(text));
     NqMID* t = GlueMemNewFromBytes(text, n + 1);
     d->text = t ? ptr_word(t) : 0;
-    if (list) {
-        LayoutPlaceText(d, state, text, n);
-        return DrawListAppend(list, h);
+    if (!list) {
+        DrawableFree(h);
+        return -1;
     }
-    DrawableFree(h);
-    return -1;
+    // In the list before its lines are placed: the highlights of a link's lines follow it.
+    int32_t at = DrawListAppend(list, h);
+    if (at >= 0) LayoutPlaceText(d, state, text, n);
+    return at;
 }
 
 int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state,
                             const char* text) {
-    if (!list || DrawListLastKind(list) != kKindText) return 0;
-    Drawable* d = DrawListLockItem(list, list->count - 1);
-    if (!d || memcmp(&d->attr, &state->textAttr, sizeof(TextAttr)) != 0 ||
+    if (!list) return 0;
+    // The last run, behind the highlights of its link's lines.
+    int32_t at = list->count - 1;
+    for (; at >= 0 && state->linkElement; at--) {
+        Drawable* h = DrawListLockItem(list, at);
+        bool mark = h && h->type == kKindHighlight && h->linkElement == state->linkElement;
+        DrawListUnlockItem(list, at);
+        if (!mark) break;
+    }
+    Drawable* d = DrawListLockItem(list, at);
+    if (!d || d->type != kKindText || memcmp(&d->attr, &state->textAttr, sizeof(TextAttr)) != 0 ||
         d->linkElement != state->linkElement)
         return 0;
     uint32_t own = 0;

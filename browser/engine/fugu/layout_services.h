@@ -63,6 +63,15 @@ void LayoutPlaceOnLine(Drawable* box, LayoutState* state, int16_t width, int16_t
 // Breaks the line when a box of `width` does not fit before `limit`.
 void LayoutWrapIfNeeded(Drawable* box, LayoutState* state, int16_t width, int16_t limit);
 constexpr int16_t kParagraphGap = 2;
+// Link groups (line_group.cpp): LineLinkPiece records that the current link covers [x0, x1)
+// of the current line; LineCloseGroup turns the pieces recorded on the line into one link
+// highlight (kind 10) from the first piece to the last, from the line top to `bottom`, and
+// answers whether it made one. LineBreak closes the group of every line it ends, the end of
+// the link the group of its last line.
+void LineLinkPiece(LayoutState* state, int32_t x0, int32_t x1);
+int32_t LineCloseGroup(DrawList* list, LayoutState* state, int32_t bottom);
+// Before the current link changes: the group of its last line closed, its line count reset.
+void LineLinkChange(LayoutState* state);
 
 // Text.
 // The node's text (variables expanded) as a new handle, or 0.

@@ -130,11 +130,13 @@ void frame_link(LayoutNode* cur, DrawList* list, LayoutState* state) {
     state->textAlign = 0;
     LineBreak(list, state, 0, 0, 0, 0, 0);
     LayoutAppendText(list, state, TVGetResource(cur->kind == kKindArea ? 5152 : 5153), 0);
+    LineLinkChange(state);
     state->linkElement = uint32_t(cur->desc);
     LayoutElementTextAttr(state, cur);
     state->textAttr.font |= kAttrUnderline;
     LayoutAppendText(list, state, label, 1);
     LineBreak(list, state, 0, 0, 0, 0, 0);
+    LineLinkChange(state);
     state->linkElement = link;
     state->textAttr = attr;
     state->textAlign = align;

@@ -69,16 +69,22 @@ def check(cond, what):
         failures.append(what)
 
 
+lit = []  # the highlights lit in the last boxes() call
+
+
 def boxes(url):
     out = subprocess.run([BROWSE, "page", url, "--boxes"], capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         failures.append(f"browse page {url}: exit {out.returncode}: {out.stderr.strip()}")
         return [], None
     rows, layout = [], None
+    del lit[:]
     for line in out.stdout.splitlines():
         f = line.split()
         if f[:2] == ["T", "box"]:
             rows.append(tuple(int(x) for x in f[2:]))
+        elif f[:2] == ["T", "highlight"] and f[3] == "1":
+            lit.append(int(f[2]))
         elif f[:2] == ["T", "layout"]:
             layout = (int(f[2]), int(f[3]))
     return rows, layout
@@ -173,6 +179,20 @@ def main():
             check(texts[-1][3] + texts[-1][5] > pic[3] + pic[5] and texts[-1][2] == 0,
                   f"float deck: the tail goes below the picture from the left edge {texts}")
             check(texts[1][5] >= 3 * LINE, f"float deck: the link over three lines {texts[1]}")
+            # The link (focused: the page's only focusable item) has one lit highlight per line,
+            # each within the page, the rows one under the other inside the link's box.
+            link = texts[1]
+            marks = [r for r in rows if r[1] == 10]
+            check(len(marks) == 3, f"float deck: one highlight per line of the link {marks}")
+            check(lit == [m[0] for m in marks], f"float deck: the lit highlights {lit}, {marks}")
+            for a, b in zip(marks, marks[1:]):
+                check(b[3] == a[3] + a[5], f"float deck: highlight rows one under the other {marks}")
+            for m in marks:
+                check(m[2] >= link[2] and m[2] + m[4] <= min(176, link[2] + link[4]) and m[4] > 0 and
+                      m[3] >= link[3] and m[3] + m[5] <= link[3] + link[5],
+                      f"float deck: highlight {m} outside the link {link}")
+            if marks:
+                check(marks[0][2] >= pic[2] + pic[4], f"float deck: the first row beside the picture {marks}")
         rows, layout = boxes(base + "clear.wmlc")
         pics = [r for r in rows if r[1] == 24]
         texts = [r for r in rows if r[1] == 23]
