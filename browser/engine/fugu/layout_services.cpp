@@ -623,6 +623,19 @@ int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, i
     return at;
 }
 
+int32_t TitleLine(DrawList* list, LayoutState* state, const char* text) {
+    LayoutState keep = *state;
+    if (LayoutSettingOn("browser:disable.wraptitle")) state->noWrap = 1;
+    state->leftEdge = uint16_t(state->leftEdge + kTitleOffset);
+    state->textAttr.font |= kAttrBold;
+    state->textAttr.color = kTitleColor;
+    int32_t at = LayoutAppendText(list, state, text ? text : "", 0);
+    state->leftEdge = keep.leftEdge;
+    state->noWrap = keep.noWrap;
+    state->textAttr = keep.textAttr;
+    return at;
+}
+
 int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state,
                             const char* text) {
     if (!list) return 0;

@@ -83,6 +83,12 @@ void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t 
 int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, int32_t asLink);
 int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state,
                             const char* text);
+// The title line: a bold text run in the title colour, 3 pixels in from the line's start, on
+// one line when "browser:disable.wraptitle" is set (else wrapped as any text); its index in
+// the list, -1 when it cannot be added.
+int32_t TitleLine(DrawList* list, LayoutState* state, const char* text);
+constexpr int16_t kTitleOffset = 3;
+constexpr uint32_t kTitleColor = 0x000050;
 
 // Whole-state copy back over the state, releasing the list handles that differ.
 void RestoreLayoutState(LayoutState* state, const LayoutState* saved);

@@ -629,3 +629,50 @@ TEST_F(Layout, LinkOverThreeLinesHasAHighlightPerLine) {
 }
 
 } // namespace
+
+namespace {
+
+// The title line: bold, in the title colour, 3 pixels in; a title wider than the line wraps
+// unless "browser:disable.wraptitle" keeps it on one line; the state's edges, wrap mode and
+// style come back.
+TEST_F(Layout, TitleLineWrapsUnlessTheSettingKeepsItOnOneLine) {
+    NqConfigAdminStart();
+    const struct {
+        const char* setting;
+        uint16_t lines;
+    } cases[] = {{"0", 2}, {"1", 1}};
+    for (const auto& c : cases) {
+        BrowserConfigSet("browser:disable.wraptitle", c.setting, 2, 0);
+        DrawList* list = DrawListNew(176, 208);
+        ASSERT_NE(list, nullptr);
+        LayoutState state;
+        LayoutStateInit(&state, 176, 7);
+        state.drawList = ptr_word(list);
+        TextAttr before = state.textAttr;
+        uint16_t left = state.leftEdge;
+        int32_t at = TitleLine(list, &state, "A card title far too long for one line");
+        ASSERT_EQ(at, 0) << c.setting;
+        Drawable* d = DrawListLockItem(list, at);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->type, kKindText);
+        EXPECT_EQ(d->lineCount, c.lines) << c.setting;
+        EXPECT_EQ(d->x, left + kTitleOffset) << c.setting;
+        EXPECT_TRUE(d->attr.font & kAttrBold);
+        EXPECT_EQ(d->attr.color, kTitleColor);
+        if (c.lines == 1) {
+            EXPECT_GT(d->x + d->width, 176); // one line, past the view
+        } else {
+            EXPECT_LE(d->x + d->width, 176);
+        }
+        DrawListUnlockItem(list, at);
+        EXPECT_EQ(state.leftEdge, left);
+        EXPECT_EQ(state.noWrap, 0u);
+        EXPECT_EQ(memcmp(&state.textAttr, &before, sizeof before), 0);
+        DrawListFree(list);
+    }
+    NqConfigDelete("browser:disable.wraptitle");
+    NqConfigAdminStop();
+}
+
+} // namespace
+
