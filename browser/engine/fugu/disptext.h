@@ -134,3 +134,18 @@ void DispTextMeasure(const char* text, int32_t length, const TextAttr* style, in
 // A line's bytes for drawing, broken sequences as U+FFFD and the line end left out: into out
 // (room bytes, NUL-terminated), the length written.
 int32_t DispTextLineForDrawing(const DispText* dt, int32_t line, char* out, int32_t room);
+
+// --- value lists (value_list.cpp) --------------------------------------------------------------
+// Lists of ";"-separated items in handles (their strings end at the first NUL or the handle's
+// end). True when the list has an item equal byte for byte to the value; 0 when either is none.
+int32_t VarListContains(uint32_t listMID, uint32_t valueMID);
+// The variable named by nameMID: by name in the variable list `context` when index is 0, else
+// the index-th entry (from 1) of the list `list` when it has that name. *found 1 when it
+// exists; the answer is VarListContains of its value and the value (0 without one of them).
+int32_t VarValueContains(uint32_t context, uint32_t list, uint32_t nameMID, uint32_t valueMID,
+                         int32_t* found, int32_t index);
+// The variable (found as above) keeps its name with an empty value; the list to keep.
+struct NqMID;
+NqMID* VarRemove(uint32_t nameMID, NqMID* list, int32_t index);
+// Writes "t" at byte pos of an option flag string when pos lies inside the handle.
+void OptionMarkSelected(int32_t pos, uint32_t flagsMID);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/util/vars.h"
 #include "browser/engine/fugu/disptext.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -452,6 +453,77 @@ TEST_F(DispTexts, BreakOpportunitiesFollowTheUnicodeTests) {
     EXPECT_GT(kept, 500) << "of " << total;
     for (size_t i = 0; i < failures.size() && i < 100; i++) ADD_FAILURE() << failures[i];
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << kept << " kept cases differ";
+}
+
+} // namespace
+
+namespace {
+
+uint32_t str_handle(const char* s, int32_t size = -1) {
+    int32_t n = size >= 0 ? size : int32_t(strlen(s)) + 1;
+    NqMID* m = NqMidNew(n);
+    memcpy(NqMidGetPtr(m), s, size_t(n));
+    return ptr_word(m);
+}
+
+void drop(uint32_t h) {
+    if (h) NqMidUnref(word_ptr<NqMID>(h));
+}
+
+// Value lists: items compared whole and byte for byte; a handle without its NUL read only up
+// to its end; the variable looked up by name or by index; removing keeps the name; option
+// flags written only inside their handle.
+TEST_F(DispTexts, ValueListsOfFormControls) {
+    const struct {
+        const char* list;
+        const char* value;
+        int32_t want;
+    } cases[] = {{"a;bc;d", "bc", 1}, {"a;bc;d", "b", 0}, {"a;bc;d", "d", 1}, {"a;bc;d", "a", 1},
+                 {"a;;b", "", 1},     {"ab", "", 0},       {"A;b", "a", 0},   {"x;y", "x;y", 0}};
+    for (const auto& c : cases) {
+        uint32_t l = str_handle(c.list), v = str_handle(c.value);
+        EXPECT_EQ(VarListContains(l, v), c.want) << c.list << " / " << c.value;
+        drop(l);
+        drop(v);
+    }
+    uint32_t unterminated = str_handle("a;bcX", 4), bc = str_handle("bc"), bcx = str_handle("bcX");
+    EXPECT_EQ(VarListContains(unterminated, bc), 1);
+    EXPECT_EQ(VarListContains(unterminated, bcx), 0);
+    EXPECT_EQ(VarListContains(0, bc), 0);
+    EXPECT_EQ(VarListContains(unterminated, 0), 0);
+
+    NqMID* vars = VarsSetValueStr(nullptr, "n", "1;2");
+    vars = VarsSetValueStr(vars, "m", "bc;d");
+    uint32_t n = str_handle("n"), m = str_handle("m"), two = str_handle("2"), none = str_handle("z");
+    const struct {
+        uint32_t name, value;
+        int32_t index, want, found;
+    } lookups[] = {{n, two, 0, 1, 1}, {m, bc, 0, 1, 1}, {m, two, 0, 0, 1}, {none, two, 0, 0, 0},
+                   {m, bc, 2, 1, 1},  {n, two, 1, 1, 1}, {n, two, 2, 0, 0}, {n, two, 3, 0, 0}};
+    for (const auto& c : lookups) {
+        int32_t found = 0;
+        EXPECT_EQ(VarValueContains(ptr_word(vars), ptr_word(vars), c.name, c.value, &found, c.index),
+                  c.want)
+            << c.index;
+        EXPECT_EQ(found, c.found) << c.index;
+    }
+    vars = VarRemove(m, vars, 0);
+    EXPECT_NE(VarsFindName(vars, "m"), nullptr);
+    EXPECT_STREQ(VarsFindValueAny(vars, "m"), "");
+    EXPECT_STREQ(VarsFindValueAny(vars, "n"), "1;2");
+    uint32_t unnamed = str_handle("n", 1); // no NUL inside the handle: no name
+    int32_t found = 0;
+    EXPECT_EQ(VarValueContains(ptr_word(vars), 0, unnamed, two, &found, 0), 0);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(VarRemove(unnamed, vars, 0), vars);
+    EXPECT_STREQ(VarsFindValueAny(vars, "n"), "1;2");
+
+    uint32_t flags = str_handle("fff", 3);
+    for (int32_t pos : {-1, 1, 3, 99}) OptionMarkSelected(pos, flags);
+    EXPECT_EQ(std::string(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(flags))), 3), "ftf");
+    OptionMarkSelected(0, 0);
+    for (uint32_t h : {unterminated, bc, bcx, n, m, two, none, unnamed, flags}) drop(h);
+    NqMidUnref(vars);
 }
 
 } // namespace
