@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/fugu/disptext.h"
 #include "browser/framework/core/nq_assert.h"
 
@@ -432,4 +433,42 @@ void DrawAttCapMetrics2(const TextAttr* style, int16_t* width, int16_t* height, 
 void DrawAttResetCaches() {
     g_capA.valid = g_descentB.valid = g_capC.valid = false;
     g_fourthKey = 0;
+}
+
+namespace {
+
+// A colour value without its surrounding white space: 1 a colour, 0 not one, -1 "transparent".
+int32_t read_color(const char* value, uint32_t* out) {
+    while (*value == ' ' || *value == '\t' || *value == '\n' || *value == '\r') value++;
+    size_t n = strlen(value);
+    while (n && (value[n - 1] == ' ' || value[n - 1] == '\t' || value[n - 1] == '\n' ||
+                 value[n - 1] == '\r'))
+        n--;
+    if (n == 11 && !strncasecmp(value, "transparent", 11)) return -1;
+    char v[64];
+    if (n >= sizeof v) return 0;
+    memcpy(v, value, n);
+    v[n] = 0;
+    uint32_t c;
+    if (!nq_color_find(v, &c)) return 0;
+    *out = c & 0xFFFFFF;
+    return 1;
+}
+
+} // namespace
+
+int32_t DrawAttColor(const char* value, int32_t* found, uint32_t* out) {
+    if (found) *found = value ? 1 : 0;
+    if (!value) return 0;
+    uint32_t c = 0;
+    if (read_color(value, &c) != 1) return 0;
+    if (out) *out = c;
+    return 1;
+}
+
+int32_t DrawAttColorOrDefault(const char* value, uint32_t def, uint32_t* out) {
+    uint32_t c = def;
+    int32_t r = value ? read_color(value, &c) : 0;
+    if (out) *out = r == 1 ? c : def;
+    return r == -1 ? 0 : 1;
 }

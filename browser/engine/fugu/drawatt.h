@@ -59,6 +59,12 @@ int32_t DrawAttParsePercent(const char* text);
 bool DrawAttHasPercent(const char* text);
 int32_t DrawAttPercentOffset(int32_t percent, int32_t imageSize, int32_t boxSize);
 uint32_t DrawAttPaletteColor(int32_t index);
+// Colours: "transparent" is no colour (0) with *found set; a hash form, an "rgb(" form or a
+// colour name goes into *out (1), anything else leaves it (0); without a value *found is
+// cleared. DrawAttColorOrDefault writes `def` for a value that is absent, "transparent" or no
+// colour, and answers 0 only for "transparent".
+int32_t DrawAttColor(const char* value, int32_t* found, uint32_t* out);
+int32_t DrawAttColorOrDefault(const char* value, uint32_t def, uint32_t* out);
 
 // The wrap mode of an element: a p element's "mode" ("nowrap", "wrap"; remembered for the p
 // elements after it, *remembered 1 nowrap, 2 wrap), then "white-space" ("normal", "nowrap").

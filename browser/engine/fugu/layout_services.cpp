@@ -701,27 +701,7 @@ void RestoreLayoutState(LayoutState* state, const LayoutState* saved) {
 }
 
 uint32_t LayoutParseColor(const char* text, uint32_t def) {
-    if (!text) return def;
-    while (is_space(*text)) text++;
-    if (*text == '#') {
-        text++;
-        size_t n = strspn(text, "0123456789abcdefABCDEF");
-        if (n != 3 && n != 6) return def;
-        uint32_t v = uint32_t(strtoul(std::string(text, n).c_str(), nullptr, 16));
-        if (n == 3) v = ((v & 0xF00) << 12 | (v & 0xF00) << 8) | ((v & 0xF0) << 8 | (v & 0xF0) << 4) |
-                        ((v & 0xF) << 4 | (v & 0xF));
-        return v;
-    }
-    static const struct {
-        const char* name;
-        uint32_t rgb;
-    } kNames[] = {{"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000},
-                  {"green", 0x008000}, {"blue", 0x0000FF}, {"yellow", 0xFFFF00},
-                  {"gray", 0x808080},  {"silver", 0xC0C0C0}, {"lime", 0x00FF00},
-                  {"navy", 0x000080},  {"maroon", 0x800000}, {"purple", 0x800080},
-                  {"teal", 0x008080},  {"olive", 0x808000},  {"aqua", 0x00FFFF},
-                  {"fuchsia", 0xFF00FF}};
-    for (const auto& c : kNames)
-        if (!strcasecmp(text, c.name)) return c.rgb;
-    return def;
+    uint32_t c = def;
+    DrawAttColorOrDefault(text, def, &c);
+    return c;
 }

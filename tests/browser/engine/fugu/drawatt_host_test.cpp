@@ -267,3 +267,42 @@ TEST_F(DrawAtt, DefaultStylesByKind) {
 }
 
 } // namespace
+
+namespace {
+
+// Colours: hash, rgb( and named forms (the full name table, any case, surrounding blanks),
+// "transparent" as no colour that was found, anything else the default.
+TEST(DrawAttColors, FormsTransparentAndDefaults) {
+    const struct {
+        const char* value;
+        int32_t result, found;
+        uint32_t color;      // DrawAttColor's out (from 0xABCDEF)
+        int32_t orDefault;   // DrawAttColorOrDefault's answer
+        uint32_t withDefault; // its out with default 0x123456
+    } cases[] = {
+        {"#f00", 1, 1, 0xFF0000, 1, 0xFF0000},
+        {" #00ff7f ", 1, 1, 0x00FF7F, 1, 0x00FF7F},
+        {"rgb(0,128,255)", 1, 1, 0x0080FF, 1, 0x0080FF},
+        {"Orange", 1, 1, 0xFFA500, 1, 0xFFA500},
+        {"navy", 1, 1, 0x000080, 1, 0x000080},
+        {"transparent", 0, 1, 0xABCDEF, 0, 0x123456},
+        {" TRANSPARENT", 0, 1, 0xABCDEF, 0, 0x123456},
+        {"nosuchcolour", 0, 1, 0xABCDEF, 1, 0x123456},
+        {"#12345", 0, 1, 0xABCDEF, 1, 0x123456},
+        {"", 0, 1, 0xABCDEF, 1, 0x123456},
+        {nullptr, 0, 0, 0xABCDEF, 1, 0x123456},
+    };
+    for (const auto& c : cases) {
+        const char* name = c.value ? c.value : "(none)";
+        int32_t found = 7;
+        uint32_t out = 0xABCDEF;
+        EXPECT_EQ(DrawAttColor(c.value, &found, &out), c.result) << name;
+        EXPECT_EQ(found, c.found) << name;
+        EXPECT_EQ(out, c.color) << name;
+        uint32_t d = 0;
+        EXPECT_EQ(DrawAttColorOrDefault(c.value, 0x123456, &d), c.orDefault) << name;
+        EXPECT_EQ(d, c.withDefault) << name;
+    }
+}
+
+} // namespace
