@@ -49,11 +49,13 @@ const char kBrowsePageUsage[] =
     "        flow instead, 0 nested too deep: nothing of it shown), then one line per drawable\n"
     "        in draw-list order:\n"
     "          T box INDEX KIND X Y W H FLAGS\n"
-    "        (KIND the element kind: 4 frame of a bordered table or cell, 17 rule, 20 progress,\n"
+    "        (KIND the element kind: 4 frame of a bordered table or cell, 10 link highlight\n"
+    "        (one per line of a link), 17 rule, 20 progress,\n"
     "        23 text, 24 image, 30 input, 72 select, 76 list item or marker, 87 button, 89\n"
     "        object, 104 access key, 105 fragment target ...; X Y W H in pixels; FLAGS the\n"
     "        drawing flags, bit 0 focusable, bit 1 link, bit 6 disabled, bit 9 loading\n"
-    "        picture), after a text T colour INDEX RRGGBB (its colour), after an element's\n"
+    "        picture), after a text T colour INDEX RRGGBB (its colour), after a link highlight\n"
+    "        T highlight INDEX LIT (1 when its link has the focus), after an element's\n"
     "        background box (kind 4, 21 inline) T background INDEX RRGGBB BORDER TOP (its\n"
     "        colour, its top border's colour and width), after a picture or object\n"
     "          T image INDEX ICON STATE\n"
@@ -202,6 +204,9 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
     while (g_next_key < g_keys.size()) serve_key(list);
     LayoutSetRegionListener(nullptr);
     LayoutSetTableListener(nullptr);
+    uint32_t focusLink = 0; // the focused item's link: its highlights are lit
+    if (Drawable* f = DrawListLockItem(list, list->focus)) focusLink = f->linkElement;
+    DrawListUnlockItem(list, list->focus);
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (!d) continue;
@@ -209,6 +214,8 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
                unsigned(d->flags));
         if (d->type == kKindText)
             printf("T colour %d %06X\n", i, unsigned(d->attr.color & 0xFFFFFF));
+        if (d->type == kKindHighlight)
+            printf("T highlight %d %d\n", i, focusLink && d->linkElement == focusLink ? 1 : 0);
         if (d->type == kKindBackground || d->type == kKindSpan)
             printf("T background %d %06X %06X %d\n", i, unsigned(d->attr.background & 0xFFFFFF),
                    unsigned(d->attr.color & 0xFFFFFF), d->lineCount);

@@ -212,12 +212,16 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
     bool onList = drawList != nullptr;
     WBXMLDoc* doc = LayoutDoc(state);
     char label[256];
+    bool appended = false;
     switch (kind) {
     case kKindImg: {
         d->linkElement = state->linkElement;
         d->leftLimit = int16_t(state->leftEdge);
         d->rightLimit = int16_t(state->rightEdge);
         size_box(d, state, node, onList);
+        // A picture in a link is a piece of the link's group on its line (floats are not).
+        if (onList && d->placement != 3 && d->placement != 4 && d->y == state->curY)
+            LineLinkPiece(state, d->x, d->x + d->width);
         break;
     }
     case kKindInput:
@@ -309,6 +313,10 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         const char* s = text ? static_cast<const char*>(NqMidGetPtr(mid(text))) : "";
         int32_t n = int32_t(strlen(s));
         if (onList) {
+            // In the list before its lines are placed: the highlights of a link's lines
+            // follow it.
+            if (DrawListAppend(drawList, h) < 0) return 0;
+            appended = true;
             LayoutPlaceText(d, state, s, n);
         } else {
             // Measuring: the text on one line, blanks collapsed, none at the line's start.
@@ -342,8 +350,11 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
     }
     int16_t w = d->width;
     if (widthOut) *widthOut = w;
-    if (onList) DrawListAppend(drawList, h);
-    else DrawableFree(h);
+    if (onList) {
+        if (!appended) DrawListAppend(drawList, h);
+    } else {
+        DrawableFree(h);
+    }
     return w;
 }
 

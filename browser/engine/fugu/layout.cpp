@@ -7,6 +7,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
@@ -93,6 +94,7 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
 
 void LayoutResetState() {
     g_parent_index = 0;
+    DrawAttResetCaches();
 }
 
 int16_t LayoutParentIndex() {

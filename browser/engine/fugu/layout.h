@@ -26,7 +26,8 @@ static_assert(sizeof(LayoutNode) == 8);
 // Element kinds (also the types of drawables).
 enum : uint8_t {
     kKindNone = 0, kKindNbsp = 1, kKindShy = 2, kKindDo = 5, kKindWidget = 6, kKindZoom = 7,
-    kKindBr = 8, kKindHidden = 9, kKindH1 = 11, kKindH6 = 16, kKindHr = 17, kKindP = 18,
+    kKindBr = 8, kKindHidden = 9, kKindHighlight = 10, kKindH1 = 11, kKindH6 = 16, kKindHr = 17,
+    kKindP = 18,
     kKindPre = 19, kKindProgress = 20, kKindSpan = 21, kKindDiv = 22, kKindText = 23,
     kKindImg = 24, kKindForm = 25, kKindFieldset = 26, kKindFrame = 27, kKindArea = 28,
     kKindStrike = 29, kKindInput = 30, kKindButton = 31, kKindCheckbox = 32,
@@ -236,7 +237,11 @@ struct LayoutState {
     uint8_t direction;
     uint8_t spanDirection;
     int16_t wrapCount; // while noWrap: boxes moved to the pen since the line began
-    uint8_t reserved[20];
+    // The current link's pieces on the current line (LineLinkPiece), closed into a highlight.
+    int16_t linkLeft, linkRight, linkTop;
+    uint8_t linkPieces;
+    uint8_t linkLine; // lines of the current link closed so far
+    uint8_t reserved[12];
 };
 static_assert(sizeof(LayoutState) == 408);
 

@@ -307,6 +307,11 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
         if (is_heading(k)) LineBreak(drawList, state, 0, 0, 1, 0, 0);
         break;
     }
+    if (k == kKindP || k == kKindDiv || is_heading(k)) {
+        // "clear": a block starts below the floats it names.
+        int16_t below = LayoutClearHeight(state, node);
+        if (below > state->curY) state->curY = below;
+    }
     LayoutAccessKey(drawList, node, state);
     LayoutFragmentTargets(drawList, state, node);
     open_box(node, drawList, state);
@@ -319,6 +324,7 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
     }
     switch (k) {
     case kKindAnchor: // an a without href (kKindA) names a place, it links nowhere
+        LineLinkChange(state);
         state->linkElement = uint32_t(node->desc);
         break;
     case kKindTd: case kKindTh:
@@ -427,6 +433,7 @@ void RestoreLayoutSnapshot(const LayoutSnapshot* s, LayoutState* state) {
     state->flagsB = uint8_t((state->flagsB & ~kFlagsBDisabled) | (s->flagB6 << 6));
     state->quoteDepth = s->quoteDepth;
     state->verticalAlign = s->verticalAlign;
+    if (state->linkElement != s->linkElement) LineLinkChange(state);
     state->linkElement = s->linkElement;
     state->itemStyle = s->itemStyle;
     state->textAttr = s->textAttr;

@@ -12,6 +12,8 @@
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/fugu/disptext.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -94,16 +96,6 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// Does the value hold the word (any case)?
-bool has_word(const char* value, const char* word) {
-    size_t n = strlen(word);
-    for (const char* p = value; *p; p++)
-        if (!strncasecmp(p, word, n)) return true;
-    return false;
-}
-
-constexpr uint32_t kTextFlagStrike = 0x2000; // the text style's strike-through flag
-
 void measure(const char* text, int32_t n, const TextAttr* attr, int16_t* w) {
     TVDrawMeasureText(text, n, attr, w, nullptr, nullptr);
 }
@@ -185,38 +177,23 @@ int16_t ReadLength(const LayoutState* state, int32_t desc, int32_t property, int
         return def;
     const char* p = text;
     while (is_space(*p)) p++;
+    // A leading sign is the layout's own (negative margins and indents); the rest is a length.
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (!(*p >= '0' && *p <= '9') && *p != '.') return def;
-    int64_t whole = 0;
-    while (*p >= '0' && *p <= '9' && whole < 1000000) whole = whole * 10 + (*p++ - '0');
-    while (*p >= '0' && *p <= '9') p++;
-    int64_t hundredths = 0;
-    if (*p == '.') {
-        p++;
-        for (int i = 0; i < 2; i++) {
-            hundredths *= 10;
-            if (*p >= '0' && *p <= '9') hundredths += *p++ - '0';
-        }
-        while (*p >= '0' && *p <= '9') p++;
-    }
-    int64_t v100 = whole * 100 + hundredths; // the number in hundredths
-    int16_t px = int16_t(7 + 5);             // the font size for em/ex
-    int64_t r;
-    if (!strcasecmp(p, "%")) {
-        r = v100 * reference / 10000;
-        if (isPercent) *isPercent = 1;
-    } else if (!strcasecmp(p, "em")) r = v100 * px / 100;
-    else if (!strcasecmp(p, "ex")) r = v100 * px / 200;
-    else if (!strcasecmp(p, "pt")) r = v100 * 96 / 7200;
-    else if (!strcasecmp(p, "pc")) r = v100 * 96 / 600;
-    else if (!strcasecmp(p, "in")) r = v100 * 96 / 100;
-    else if (!strcasecmp(p, "cm")) r = v100 * 96 / 254;
-    else if (!strcasecmp(p, "mm")) r = v100 * 96 / 2540;
-    else if (!*p || !strcasecmp(p, "px")) r = v100 / 100;
-    else return def;
-    if (r == 0 && v100 != 0) r = 1;
-    if (r > 32767) r = 32767;
+    // A unit the style sheets do not know leaves the property out.
+    const char* unit = p;
+    while ((*unit >= '0' && *unit <= '9') || *unit == '.') unit++;
+    static const char* const kUnits[] = {"", "%", "px", "pt", "pc", "in", "cm", "mm", "em", "ex"};
+    bool known = false;
+    for (const char* u : kUnits) known = known || !strcasecmp(unit, u);
+    if (!known) return def;
+    int16_t fontHeight = 12;
+    DrawAttCapMetrics(&state->textAttr, nullptr, &fontHeight, nullptr);
+    const DrawAttContext context{nullptr, fontHeight};
+    int32_t percent = 0, valid = 1;
+    int16_t r = DrawAttParseLength(p, reference, &context, kLengthPlain, &percent, def, &valid);
+    if (!valid) return def;
+    if (isPercent) *isPercent = percent;
     if (present) *present = 1;
     return int16_t(negative ? -r : r);
 }
@@ -310,6 +287,10 @@ void DrawAttrInit(uint32_t kind, uint8_t fontClass, TextAttr* attr) {
     attr->background = 0xFFFFFFFF;
     attr->linkColor = 0x0000FF;
     if (kind == kKindInput || kind == kKindSelect) attr->font = 7;
+    // An input's text, and the text inside image-like boxes (alt texts, button labels).
+    if (kind == kKindInput) attr->flags = kStyleInput;
+    if (kind == kKindButton || kind == kKindReset || kind == kKindSubmit || kind == kKindButtonBox)
+        attr->flags = kStyleBoxText;
 }
 
 int16_t DrawAttrLineHeight(const TextAttr* attr, int32_t) {
@@ -390,20 +371,9 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
     } else if (k != kKindTitle && LayoutProperty(state, node->desc, kPropColor, v, sizeof v)) {
         a->color = LayoutParseColor(v, a->color);
     }
-    if (LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) {
-        if (!strcasecmp(v, "bold") || !strcasecmp(v, "bolder") || atoi(v) >= 600) a->font |= kAttrBold;
-        else if (!strcasecmp(v, "normal") || !strcasecmp(v, "lighter") || (atoi(v) > 0 && atoi(v) < 600))
-            a->font &= ~kAttrBold;
-    }
-    if (LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) {
-        if (!strcasecmp(v, "italic") || !strcasecmp(v, "oblique")) a->font |= kAttrItalic;
-        else if (!strcasecmp(v, "normal")) a->font &= ~kAttrItalic;
-    }
-    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) {
-        if (has_word(v, "underline")) a->font |= kAttrUnderline;
-        else if (!strcasecmp(v, "none")) a->font &= ~kAttrUnderline;
-        if (has_word(v, "line-through")) a->flags |= kTextFlagStrike;
-    }
+    if (LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) DrawAttFontWeight(v, a);
+    if (LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) DrawAttFontStyle(v, a);
+    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) DrawAttTextDecoration(v, a, nullptr);
 }
 
 void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node) {
@@ -450,7 +420,8 @@ static void align_line(DrawList* list, LayoutState* state) {
     int32_t shift = state->textAlign == 1 ? room / 2 : room;
     for (int32_t i = state->lineInfo[1] > 0 ? state->lineInfo[1] : 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
-        if (d && d->y == state->curY && d->type != kKindItem && d->lineCount <= 1)
+        if (d && d->y == state->curY && d->type != kKindItem &&
+            (d->lineCount <= 1 || d->type == kKindHighlight))
             d->x = int16_t(d->x + shift);
         DrawListUnlockItem(list, i);
     }
@@ -458,8 +429,9 @@ static void align_line(DrawList* list, LayoutState* state) {
 
 void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t always, int32_t,
                int32_t addGap, int32_t) {
-    if (state->lineWidth > 0) align_line(list ? list : LayoutList(state), state);
     int16_t h = state->lineInfo[0];
+    if (state->linkPieces) LineCloseGroup(list ? list : LayoutList(state), state, state->curY + h);
+    if (state->lineWidth > 0) align_line(list ? list : LayoutList(state), state);
     bool content = state->lineWidth > 0 || state->lineInfo[2] > 0;
     bool ended = false;
     int32_t y = state->curY;
@@ -471,7 +443,7 @@ void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t alwa
         ended = true;
     }
     if (ended && addGap) y += kParagraphGap;
-    if (y > 32767) y = 32767;
+    if (y > 32767 || y < 0) y = kMaxPageHeight; // a line past the 16-bit range
     state->curY = int16_t(y);
     state->lineWidth = 0;
     state->wrapCount = 0;
@@ -540,19 +512,18 @@ int32_t LayoutTextIsBlank(const LayoutNode* node, WBXMLDoc* doc) {
     return blank;
 }
 
-// Text placement: words go on the line while they fit; a word wider than the whole line is cut
-// by characters. The drawable's box grows to cover every line the text takes.
+// Text placement: the run is broken into lines as a display text (white space collapsed to
+// one space unless the text keeps its spaces, where line ends break the line; none at a line's
+// start), each line after the first opening a new line of the layout. The drawable's box grows
+// to cover every line the text takes.
 void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t length) {
     DrawList* list = LayoutList(state);
     bool keep = (d->attr.font & kAttrKeepSpace) != 0;
     int16_t lineH = DrawAttrLineHeight(&d->attr, 0);
-    int16_t spaceW = DrawAttrSpaceWidth(&d->attr);
     bool first = d->lineCount == 0;
     int32_t top = first ? state->curY : d->y;
     int32_t left = first ? 32767 : d->x;
     int32_t right = first ? -32768 : d->x + d->width;
-    int32_t lineStartX = state->leftEdge + state->lineWidth;
-    int32_t lineTop = state->curY;
     auto grow = [&](int32_t x0, int32_t x1) {
         if (x0 < left) left = x0;
         if (x1 > right) right = x1;
@@ -562,63 +533,66 @@ void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t 
         state->lineInfo[2]++;
         LineBreak(list, state, 0, 1, 0, 0, 0);
         d->lineCount++;
-        lineStartX = state->leftEdge;
-        lineTop = state->curY;
     };
     if (first) d->lineCount = 1;
-    int32_t i = 0;
-    bool any = false;
-    while (i < length) {
-        int32_t avail = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth;
-        if (!keep && is_space(text[i])) {
-            while (i < length && is_space(text[i])) i++;
-            if (state->lineWidth == 0) continue; // no blank at a line's start
-            int32_t w = spaceW;
-            if (!state->noWrap && w > avail && list) { new_line(); continue; }
-            state->lineWidth = uint16_t(state->lineWidth + w);
+    // The run's text as the breaker takes it.
+    std::string run;
+    run.reserve(size_t(length > 0 ? length : 0));
+    bool blank = state->lineWidth == 0;
+    for (int32_t i = 0; i < length && text[i]; i++) {
+        char c = text[i];
+        if (!keep && is_space(c)) {
+            if (!blank) run.push_back(' ');
+            blank = true;
             continue;
         }
-        if (keep && text[i] == '\n') {
-            i++;
-            if (list) new_line();
-            continue;
-        }
-        int32_t j = i;
-        while (j < length && !(keep ? text[j] == '\n' : is_space(text[j]))) j++;
-        int16_t w;
-        measure(text + i, j - i, &d->attr, &w);
-        if (list && !state->noWrap && w > avail) {
-            if (state->lineWidth > 0) { new_line(); continue; }
-            // Longer than the whole line: as many characters as fit (at least one).
-            int32_t k = i + 1;
-            while (k < j && (uint8_t(text[k]) & 0xC0) == 0x80) k++;
-            for (int32_t e = k; e < j;) {
-                int32_t n = e + 1;
-                while (n < j && (uint8_t(text[n]) & 0xC0) == 0x80) n++;
-                int16_t we;
-                measure(text + i, n - i, &d->attr, &we);
-                if (we > avail) break;
-                k = e = n;
-            }
-            measure(text + i, k - i, &d->attr, &w);
-            int32_t x = state->leftEdge + state->lineWidth;
-            grow(x, x + w);
-            state->lineWidth = uint16_t(state->lineWidth + w);
-            any = true;
-            i = k;
-            if (i < length) new_line();
-            continue;
-        }
-        int32_t x = state->leftEdge + state->lineWidth;
-        grow(x, x + w);
-        int32_t lw = state->lineWidth + w;
-        state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw);
-        any = true;
-        i = j;
+        blank = false;
+        run.push_back(c);
     }
-    (void)lineTop;
+    bool any = false;
+    if (!run.empty()) {
+        DispText dt;
+        DispTextInitMID(&dt, 0);
+        NqMID* m = GlueMemNewFromBytes(run.c_str(), int32_t(run.size() + 1));
+        if (m) VdStringSetMID(&dt.str, UIMemTrack(ptr_word(m)));
+        DispTextFrame f{};
+        f.list = list;
+        f.state = state;
+        bool wrap = list && !state->noWrap;
+        int32_t room = int32_t(state->rightEdge) - state->leftEdge;
+        f.width = int16_t(!wrap ? 32767 : room < 0 ? 0 : room > 32767 ? 32767 : room);
+        if (!wrap) f.list = nullptr;
+        f.style = &d->attr;
+        int16_t x = int16_t(state->lineWidth > 32767 ? 32767 : state->lineWidth), y = state->curY;
+        DispTextBreakLines(&dt, &f, &x, &y, nullptr, nullptr);
+        DispTextBreak b;
+        int32_t prevEnd = 0;
+        const char* t = VdStringAt(&dt.str, 0);
+        for (int32_t i = 0; DispTextGetBreak(&dt, i, &b); i++) {
+            if (i > 0 && list) new_line();
+            int32_t w = b.width > 0 ? b.width : 0;
+            // A trailing space (the last line keeps it: the next run follows it) is not drawn.
+            int32_t seen = w;
+            if (t && !keep && b.end > prevEnd && t[b.end - 1] == ' ') {
+                int16_t sw = DrawAttrSpaceWidth(&d->attr);
+                if (i + 1 == dt.m_numBreaks) seen = w - sw;
+            }
+            prevEnd = b.end;
+            int32_t x0 = state->leftEdge + b.leftIndent + state->lineWidth; // beside left floats
+            if (seen > 0) {
+                grow(x0, x0 + seen);
+                any = true;
+                if (list && d->linkElement && d->linkElement == state->linkElement)
+                    LineLinkPiece(state, x0, x0 + seen);
+            }
+            int32_t lw = state->lineWidth + w;
+            state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw < 0 ? 0 : lw);
+        }
+        DispTextFree(&dt);
+    }
     if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
     if (any || first) state->lineInfo[2]++;
+    int32_t lineStartX = state->leftEdge + state->lineWidth;
     if (left > right) left = right = lineStartX;
     d->x = int16_t(left);
     d->y = int16_t(top);
@@ -639,19 +613,42 @@ int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, i
     int32_t n = int32_t(strlen(text));
     NqMID* t = GlueMemNewFromBytes(text, n + 1);
     d->text = t ? ptr_word(t) : 0;
-    if (list) {
-        LayoutPlaceText(d, state, text, n);
-        return DrawListAppend(list, h);
+    if (!list) {
+        DrawableFree(h);
+        return -1;
     }
-    DrawableFree(h);
-    return -1;
+    // In the list before its lines are placed: the highlights of a link's lines follow it.
+    int32_t at = DrawListAppend(list, h);
+    if (at >= 0) LayoutPlaceText(d, state, text, n);
+    return at;
+}
+
+int32_t TitleLine(DrawList* list, LayoutState* state, const char* text) {
+    LayoutState keep = *state;
+    if (LayoutSettingOn("browser:disable.wraptitle")) state->noWrap = 1;
+    state->leftEdge = uint16_t(state->leftEdge + kTitleOffset);
+    state->textAttr.font |= kAttrBold;
+    state->textAttr.color = kTitleColor;
+    int32_t at = LayoutAppendText(list, state, text ? text : "", 0);
+    state->leftEdge = keep.leftEdge;
+    state->noWrap = keep.noWrap;
+    state->textAttr = keep.textAttr;
+    return at;
 }
 
 int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state,
                             const char* text) {
-    if (!list || DrawListLastKind(list) != kKindText) return 0;
-    Drawable* d = DrawListLockItem(list, list->count - 1);
-    if (!d || memcmp(&d->attr, &state->textAttr, sizeof(TextAttr)) != 0 ||
+    if (!list) return 0;
+    // The last run, behind the highlights of its link's lines.
+    int32_t at = list->count - 1;
+    for (; at >= 0 && state->linkElement; at--) {
+        Drawable* h = DrawListLockItem(list, at);
+        bool mark = h && h->type == kKindHighlight && h->linkElement == state->linkElement;
+        DrawListUnlockItem(list, at);
+        if (!mark) break;
+    }
+    Drawable* d = DrawListLockItem(list, at);
+    if (!d || d->type != kKindText || memcmp(&d->attr, &state->textAttr, sizeof(TextAttr)) != 0 ||
         d->linkElement != state->linkElement)
         return 0;
     uint32_t own = 0;
@@ -701,27 +698,7 @@ void RestoreLayoutState(LayoutState* state, const LayoutState* saved) {
 }
 
 uint32_t LayoutParseColor(const char* text, uint32_t def) {
-    if (!text) return def;
-    while (is_space(*text)) text++;
-    if (*text == '#') {
-        text++;
-        size_t n = strspn(text, "0123456789abcdefABCDEF");
-        if (n != 3 && n != 6) return def;
-        uint32_t v = uint32_t(strtoul(std::string(text, n).c_str(), nullptr, 16));
-        if (n == 3) v = ((v & 0xF00) << 12 | (v & 0xF00) << 8) | ((v & 0xF0) << 8 | (v & 0xF0) << 4) |
-                        ((v & 0xF) << 4 | (v & 0xF));
-        return v;
-    }
-    static const struct {
-        const char* name;
-        uint32_t rgb;
-    } kNames[] = {{"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000},
-                  {"green", 0x008000}, {"blue", 0x0000FF}, {"yellow", 0xFFFF00},
-                  {"gray", 0x808080},  {"silver", 0xC0C0C0}, {"lime", 0x00FF00},
-                  {"navy", 0x000080},  {"maroon", 0x800000}, {"purple", 0x800080},
-                  {"teal", 0x008080},  {"olive", 0x808000},  {"aqua", 0x00FFFF},
-                  {"fuchsia", 0xFF00FF}};
-    for (const auto& c : kNames)
-        if (!strcasecmp(text, c.name)) return c.rgb;
-    return def;
+    uint32_t c = def;
+    DrawAttColorOrDefault(text, def, &c);
+    return c;
 }

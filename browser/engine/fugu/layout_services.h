@@ -63,6 +63,15 @@ void LayoutPlaceOnLine(Drawable* box, LayoutState* state, int16_t width, int16_t
 // Breaks the line when a box of `width` does not fit before `limit`.
 void LayoutWrapIfNeeded(Drawable* box, LayoutState* state, int16_t width, int16_t limit);
 constexpr int16_t kParagraphGap = 2;
+// Link groups (line_group.cpp): LineLinkPiece records that the current link covers [x0, x1)
+// of the current line; LineCloseGroup turns the pieces recorded on the line into one link
+// highlight (kind 10) from the first piece to the last, from the line top to `bottom`, and
+// answers whether it made one. LineBreak closes the group of every line it ends, the end of
+// the link the group of its last line.
+void LineLinkPiece(LayoutState* state, int32_t x0, int32_t x1);
+int32_t LineCloseGroup(DrawList* list, LayoutState* state, int32_t bottom);
+// Before the current link changes: the group of its last line closed, its line count reset.
+void LineLinkChange(LayoutState* state);
 
 // Text.
 // The node's text (variables expanded) as a new handle, or 0.
@@ -74,6 +83,12 @@ void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t 
 int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, int32_t asLink);
 int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state,
                             const char* text);
+// The title line: a bold text run in the title colour, 3 pixels in from the line's start, on
+// one line when "browser:disable.wraptitle" is set (else wrapped as any text); its index in
+// the list, -1 when it cannot be added.
+int32_t TitleLine(DrawList* list, LayoutState* state, const char* text);
+constexpr int16_t kTitleOffset = 3;
+constexpr uint32_t kTitleColor = 0x000050;
 
 // Whole-state copy back over the state, releasing the list handles that differ.
 void RestoreLayoutState(LayoutState* state, const LayoutState* saved);

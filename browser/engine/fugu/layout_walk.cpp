@@ -131,11 +131,13 @@ void frame_link(LayoutNode* cur, DrawList* list, LayoutState* state) {
     state->textAlign = 0;
     LineBreak(list, state, 0, 0, 0, 0, 0);
     LayoutAppendText(list, state, TVGetResource(cur->kind == kKindArea ? 5152 : 5153), 0);
+    LineLinkChange(state);
     state->linkElement = uint32_t(cur->desc);
     LayoutElementTextAttr(state, cur);
     state->textAttr.font |= kAttrUnderline;
     LayoutAppendText(list, state, label, 1);
     LineBreak(list, state, 0, 0, 0, 0, 0);
+    LineLinkChange(state);
     state->linkElement = link;
     state->textAttr = attr;
     state->textAlign = align;
@@ -186,6 +188,9 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
         LineBreak(list, state, 0, 0, 0, 0, 0);
         if (state->curY == y)
             state->curY = clamp16(state->curY + DrawAttrLineHeight(&state->textAttr, 0));
+        // "clear": below the floats it names.
+        int16_t below = LayoutClearHeight(state, cur);
+        if (below > state->curY) state->curY = below;
         state->flagsB &= uint8_t(~kFlagsBBreakAnchor);
         return descend;
     }

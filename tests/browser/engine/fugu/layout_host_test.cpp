@@ -118,6 +118,8 @@ TEST_F(Layout, LineBreakingEdges) {
         {"abcdefghijklmnop", 30, 30, 56}, // longer than the line: cut by characters
         {"  lead   and   trail  ", 176, 84, 14}, // blanks collapse, none at the start
         {"x", 1, 6, 14},                  // a view narrower than a character still takes one
+        {"well-known words", 36, 30, 42}, // a line may end after a hyphen
+        {"(see) it", 36, 30, 28},         // but not inside the brackets' word
     };
     for (const Case& c : cases) {
         ASSERT_EQ(lay_out(card(std::string("<p>") + c.text + "</p>"), 1, c.width), 1) << c.text;
@@ -507,9 +509,11 @@ TEST_F(Layout, AccessKeyItemsAndFragmentTargets) {
                            "<input name=\"i\" style=\"-wap-accesskey: 6\" id=\"field\"/>"
                            "<a name=\"here\" href=\"#top\">link</a><div id=\"d\">b</div>")), 1);
     // The paragraph: its access-key item, its fragment target, then its text; the input has
-    // neither (a form control); the anchor's name and the div's id are targets.
-    EXPECT_EQ(kinds_of(boxes()), (Kinds{kKindAccessKey, kKindFragment, kKindText, kKindInput,
-                                        kKindFragment, kKindText, kKindFragment, kKindText}));
+    // neither (a form control); the anchor's name and the div's id are targets; the link's
+    // line closes with its highlight.
+    EXPECT_EQ(kinds_of(boxes()),
+              (Kinds{kKindAccessKey, kKindFragment, kKindText, kKindInput, kKindFragment,
+                     kKindText, kKindHighlight, kKindFragment, kKindText}));
     auto link = of_kind(kKindText)[1];
     EXPECT_TRUE(link.flags & kDrawLink);
     EXPECT_TRUE(link.flags & kDrawFocusable);
@@ -580,3 +584,97 @@ TEST_F(Layout, SelectOptionsKnowTheirSelectAndTheCurrentOne) {
 }
 
 } // namespace
+
+namespace {
+
+// A link whose words wrap over three lines: one highlight per line, after the link's run, each
+// from the first piece of the link on its line to its last, the rows one under the other; the
+// focus stays on the link's text.
+TEST_F(Layout, LinkOverThreeLinesHasAHighlightPerLine) {
+    ASSERT_EQ(lay_out(page("<p>lead <a href=\"#t\">one two three four five six seven</a> tail</p>"),
+                      1, 96),
+              1);
+    auto all = boxes();
+    auto marks = of_kind(kKindHighlight);
+    std::string seen;
+    for (const Box& b : all)
+        seen += std::to_string(b.kind) + "@" + std::to_string(b.x) + "," + std::to_string(b.y) + " " +
+                std::to_string(b.w) + "x" + std::to_string(b.h) + "; ";
+    ASSERT_EQ(marks.size(), 3u) << seen;
+    auto texts = of_kind(kKindText);
+    ASSERT_EQ(texts.size(), 3u);
+    const Box& link = texts[1];
+    EXPECT_TRUE(link.flags & kDrawFocusable);
+    for (size_t i = 0; i < marks.size(); i++) {
+        const Box& m = marks[i];
+        EXPECT_EQ(m.flags, kDrawLink) << i; // a mark of the link, never a focus stop of its own
+        EXPECT_GT(m.w, 0) << i;
+        EXPECT_GE(m.x, link.x) << i;
+        EXPECT_LE(m.x + m.w, 96) << i;
+        EXPECT_GE(m.y, link.y) << i;
+        EXPECT_LE(m.y + m.h, link.y + link.h) << i;
+        if (i) {
+            EXPECT_EQ(m.y, marks[i - 1].y + marks[i - 1].h) << i;
+        }
+    }
+    EXPECT_EQ(marks[0].y, texts[0].y);
+    EXPECT_GT(marks[0].x, 0); // after "lead "
+    // The link's run comes first, its highlights after it, then the tail.
+    std::vector<uint32_t> order;
+    for (const Box& b : all)
+        if (b.kind == kKindText || b.kind == kKindHighlight) order.push_back(b.kind);
+    EXPECT_EQ(order, (std::vector<uint32_t>{kKindText, kKindText, kKindHighlight, kKindHighlight,
+                                            kKindHighlight, kKindText}));
+    // The tail on the link's last line is not part of its highlight.
+    EXPECT_EQ(texts[2].y, marks[2].y);
+    EXPECT_LE(marks[2].x + marks[2].w, texts[2].x);
+}
+
+} // namespace
+
+namespace {
+
+// The title line: bold, in the title colour, 3 pixels in; a title wider than the line wraps
+// unless "browser:disable.wraptitle" keeps it on one line; the state's edges, wrap mode and
+// style come back.
+TEST_F(Layout, TitleLineWrapsUnlessTheSettingKeepsItOnOneLine) {
+    NqConfigAdminStart();
+    const struct {
+        const char* setting;
+        uint16_t lines;
+    } cases[] = {{"0", 2}, {"1", 1}};
+    for (const auto& c : cases) {
+        BrowserConfigSet("browser:disable.wraptitle", c.setting, 2, 0);
+        DrawList* list = DrawListNew(176, 208);
+        ASSERT_NE(list, nullptr);
+        LayoutState state;
+        LayoutStateInit(&state, 176, 7);
+        state.drawList = ptr_word(list);
+        TextAttr before = state.textAttr;
+        uint16_t left = state.leftEdge;
+        int32_t at = TitleLine(list, &state, "A card title far too long for one line");
+        ASSERT_EQ(at, 0) << c.setting;
+        Drawable* d = DrawListLockItem(list, at);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->type, kKindText);
+        EXPECT_EQ(d->lineCount, c.lines) << c.setting;
+        EXPECT_EQ(d->x, left + kTitleOffset) << c.setting;
+        EXPECT_TRUE(d->attr.font & kAttrBold);
+        EXPECT_EQ(d->attr.color, kTitleColor);
+        if (c.lines == 1) {
+            EXPECT_GT(d->x + d->width, 176); // one line, past the view
+        } else {
+            EXPECT_LE(d->x + d->width, 176);
+        }
+        DrawListUnlockItem(list, at);
+        EXPECT_EQ(state.leftEdge, left);
+        EXPECT_EQ(state.noWrap, 0u);
+        EXPECT_EQ(memcmp(&state.textAttr, &before, sizeof before), 0);
+        DrawListFree(list);
+    }
+    NqConfigDelete("browser:disable.wraptitle");
+    NqConfigAdminStop();
+}
+
+} // namespace
+

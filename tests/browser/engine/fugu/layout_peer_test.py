@@ -8,7 +8,10 @@ boxes `browse page URL --boxes` prints must come in document order with the line
 their line height (14 px for the 12 px text, 2 px more after a paragraph, a whole line for the
 empty br) and the markers as wide as the texts Python's reference gives them (roman from
 python3-roman, 6 px a character); an h2 of height 40 puts the next block 40 px below its top; a
-page of 3000 paragraphs stops at "T layout 20000 0". The same deck cut at every length is laid
+page of 3000 paragraphs stops at "T layout 20000 0". A long paragraph with a link beside a
+picture floated left (ImageMagick) keeps its text within the 176-pixel page and off the picture,
+and goes on below it; a br with clear="all" after two floats goes below the lower one, and so does a p with
+"clear: both". The same deck cut at every length is laid
 out or refused, never with a crash.
 
 usage: layout_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
@@ -36,6 +39,25 @@ DECK = """<?xml version="1.0"?>
 <ol type="i" start="7"><li>a</li><li>b</li><li>c</li><li>d</li></ol></card></wml>
 """
 
+# A long paragraph with a link over several lines beside a picture floated left, and the text
+# below it once the picture ends.
+FLOAT_DECK = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" "http://www.wapforum.org/DTD/wml13.dtd">
+<wml><card id="f"><p><img src="pic.png" alt="pic" align="left"/>Some words beside the picture
+and <a href="#f">a link whose words wrap over three of the narrow lines</a> and then a long tail
+of plain words that goes on well below the picture to the end of the paragraph.</p></card></wml>
+"""
+
+# Two pictures floated left and right of different heights, then a br with clear="all".
+CLEAR_DECK = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" "http://www.wapforum.org/DTD/wml13.dtd">
+<wml><card id="c"><p><img src="pic.png" alt="l" align="left"/><img src="tall.png" alt="r" align="right"/>
+Beside<br clear="all"/>Below both</p></card></wml>
+"""
+
+CLEAR_PAGE = """<html><body><p><img src="pic.png" alt="l" style="float:left"/><img src="tall.png" alt="r"
+style="float:right"/>Beside</p><p style="clear:both">Below both</p></body></html>"""
+
 H2_PAGE = """<html><body><p>Top</p><h2 style="height:40px">Heading</h2><p>Next block</p></body></html>"""
 TALL_PAGE = "<html><body>" + "<p>line</p>" * 3000 + "</body></html>"
 
@@ -47,16 +69,22 @@ def check(cond, what):
         failures.append(what)
 
 
+lit = []  # the highlights lit in the last boxes() call
+
+
 def boxes(url):
     out = subprocess.run([BROWSE, "page", url, "--boxes"], capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         failures.append(f"browse page {url}: exit {out.returncode}: {out.stderr.strip()}")
         return [], None
     rows, layout = [], None
+    del lit[:]
     for line in out.stdout.splitlines():
         f = line.split()
         if f[:2] == ["T", "box"]:
             rows.append(tuple(int(x) for x in f[2:]))
+        elif f[:2] == ["T", "highlight"] and f[3] == "1":
+            lit.append(int(f[2]))
         elif f[:2] == ["T", "layout"]:
             layout = (int(f[2]), int(f[3]))
     return rows, layout
@@ -99,6 +127,20 @@ def main():
                        check=True, capture_output=True)
         subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "kannel.wmlc"), os.path.join(work, "deck.wml")],
                        check=True, capture_output=True)
+        with open(os.path.join(work, "float.wml"), "w") as f:
+            f.write(FLOAT_DECK)
+        subprocess.run(["xml2wbxml", "-o", os.path.join(work, "float.wmlc"), os.path.join(work, "float.wml")],
+                       check=True, capture_output=True)
+        subprocess.run(["convert", "-size", "40x30", "xc:red", os.path.join(work, "pic.png")], check=True,
+                       capture_output=True)
+        with open(os.path.join(work, "clear.wml"), "w") as f:
+            f.write(CLEAR_DECK)
+        subprocess.run(["xml2wbxml", "-o", os.path.join(work, "clear.wmlc"), os.path.join(work, "clear.wml")],
+                       check=True, capture_output=True)
+        subprocess.run(["convert", "-size", "30x50", "xc:blue", os.path.join(work, "tall.png")], check=True,
+                       capture_output=True)
+        with open(os.path.join(work, "clear.xhtml"), "w") as f:
+            f.write(CLEAR_PAGE)
         with open(os.path.join(work, "h2.xhtml"), "w") as f:
             f.write(H2_PAGE)
         with open(os.path.join(work, "tall.xhtml"), "w") as f:
@@ -110,7 +152,7 @@ def main():
                 f.write(deck[:n])
 
         class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".xhtml": "application/xhtml+xml", "": "text/plain"}
+            extensions_map = {".png": "image/png", ".wmlc": "application/vnd.wap.wmlc", ".xhtml": "application/xhtml+xml", "": "text/plain"}
 
             def log_message(self, *args):
                 pass
@@ -120,6 +162,47 @@ def main():
         base = f"http://127.0.0.1:{server.server_address[1]}/"
         for peer in ("libwbxml", "kannel"):
             check_deck(base + peer + ".wmlc", peer)
+        rows, layout = boxes(base + "float.wmlc")
+        pics = [r for r in rows if r[1] == 24]
+        texts = [r for r in rows if r[1] == 23]
+        check(len(pics) == 1 and pics[0][2] == 0 and pics[0][4] == 40, f"float deck: the picture {pics}")
+        check(len(texts) >= 3, f"float deck: text runs {texts}")
+        if pics and texts:
+            pic = pics[0]
+            for t in texts:
+                check(t[2] + t[4] <= 176, f"float deck: text past the page's right edge {t}")
+                # A run whose lines all lie on the picture's rows stays right of it.
+                if t[3] + t[5] <= pic[3] + pic[5]:
+                    check(t[2] >= pic[2] + pic[4], f"float deck: text over the picture {t}, picture {pic}")
+            check(texts[0][2] >= pic[2] + pic[4] and texts[0][3] + texts[0][5] <= pic[3] + pic[5],
+                  f"float deck: the first run beside the picture {texts[0]}")
+            check(texts[-1][3] + texts[-1][5] > pic[3] + pic[5] and texts[-1][2] == 0,
+                  f"float deck: the tail goes below the picture from the left edge {texts}")
+            check(texts[1][5] >= 3 * LINE, f"float deck: the link over three lines {texts[1]}")
+            # The link (focused: the page's only focusable item) has one lit highlight per line,
+            # each within the page, the rows one under the other inside the link's box.
+            link = texts[1]
+            marks = [r for r in rows if r[1] == 10]
+            check(len(marks) == 3, f"float deck: one highlight per line of the link {marks}")
+            check(lit == [m[0] for m in marks], f"float deck: the lit highlights {lit}, {marks}")
+            for a, b in zip(marks, marks[1:]):
+                check(b[3] == a[3] + a[5], f"float deck: highlight rows one under the other {marks}")
+            for m in marks:
+                check(m[2] >= link[2] and m[2] + m[4] <= min(176, link[2] + link[4]) and m[4] > 0 and
+                      m[3] >= link[3] and m[3] + m[5] <= link[3] + link[5],
+                      f"float deck: highlight {m} outside the link {link}")
+            if marks:
+                check(marks[0][2] >= pic[2] + pic[4], f"float deck: the first row beside the picture {marks}")
+        rows, layout = boxes(base + "clear.wmlc")
+        pics = [r for r in rows if r[1] == 24]
+        texts = [r for r in rows if r[1] == 23]
+        check(len(pics) == 2 and len(texts) == 2, f"clear deck: boxes {rows}")
+        if len(pics) == 2 and len(texts) == 2:
+            lowest = max(p[3] + p[5] for p in pics)
+            check(texts[0][3] < 30 and texts[1][3] >= lowest, f"clear deck: below the lower float {lowest}: {texts}")
+        rows, layout = boxes(base + "clear.xhtml")
+        texts = [r for r in rows if r[1] == 23]
+        check(len(texts) == 2 and texts[0][3] < 30 and texts[1][3] >= 50, f"clear page: below the floats {rows}")
         rows, layout = boxes(base + "h2.xhtml")
         # The h2's height gives it a background box of that height; the text boxes follow.
         backgrounds = [r for r in rows if r[1] == 4]
