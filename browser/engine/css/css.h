@@ -40,6 +40,7 @@ enum : int32_t {
     kCssLinkColor = 73, kCssVlinkColor = 74, kCssNumber = 75, kCssActive = 76,
     kCssActiveColor = 77, kCssFocus = 78, kCssLastStyle = 79,
     kCssAttrFirst = 80, kCssAttrStyle = 139, kCssAttrClass = 140, kCssAttrId = 107,
+    kCssAttrBgcolor = 102, kCssAttrBackground = 103,
     kCssUnknown = 149,
     kCssExtraFirst = 150, kCssExtraEnd = 158,
 };

@@ -258,6 +258,7 @@ int32_t layout_standin_repaints();
 int32_t layout_standin_action(int32_t* action);
 void layout_standin_set_base(const char* url);
 int32_t layout_standin_plugin_records(); // plug-in records alive
+int32_t layout_standin_picture_instances(); // decoded picture instances alive
 // Plug-ins: opening fails while set; PluginInfoNew fails while set.
 void layout_standin_set_plugin_open_fails(int32_t fails);
 void layout_standin_set_plugin_alloc_fails(int32_t fails);

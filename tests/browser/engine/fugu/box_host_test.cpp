@@ -161,11 +161,17 @@ TEST_F(Boxes, RepeatModesAndStyleImageValues) {
 // picture and asks nothing, with a built-in icon's name gives that icon; without the layout's
 // picture loading nothing is fetched.
 std::vector<std::string> gAskedPictures;
+// A 4 x 3 PNG with its end chunk (a picture that decodes).
+const char kWholePng[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00"
+    "\x00\x03\x08\x02\x00\x00\x00\x3b\x96\x39\x91\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63"
+    "\xf8\xcf\xc0\x00\x47\x00\x1d\xef\x03\xfd\xe6\x11\x66\x1d\x00\x00\x00\x00\x49\x45\x4e\x44"
+    "\xae\x42\x60\x82";
 uint32_t serve_picture(const char* url, int32_t* status, char* type, int32_t room) {
     gAskedPictures.push_back(url);
     snprintf(type, size_t(room), "image/png");
     *status = 2;
-    NqMID* m = GlueMemNewFromBytes("\x89PNG\r\n\x1a\n", 8);
+    NqMID* m = GlueMemNewFromBytes(kWholePng, sizeof kWholePng - 1);
     return m ? ptr_word(m) : 0;
 }
 
@@ -204,7 +210,7 @@ TEST_F(Boxes, BackgroundImagesFromStyleValues) {
         } else {
             EXPECT_TRUE(gAskedPictures.empty()) << c.value;
         }
-        if (box.image) GlueMemRelease(word_ptr<NqMID>(box.image));
+        LayoutBoxRelease(&box);
         ShowHostClose();
     }
 }
@@ -341,5 +347,178 @@ TEST_F(Boxes, TextStylesTakeColoursWeightsAndLinkStates) {
         LayoutNode n = node(key, kKindAnchor);
         LayoutElementTextAttr(&probe_, &n);
         EXPECT_EQ(probe_.textAttr.color, colour) << key;
+    }
+}
+
+namespace {
+
+std::vector<std::string> gPaintLog;
+void log_item(DrawList*, int32_t index, int32_t, int32_t) {
+    gPaintLog.push_back("p" + std::to_string(index));
+}
+void log_frame(DrawList*, uint32_t) {}
+void log_picture(DrawList*, int32_t index, const ElementBox* box, int32_t) {
+    gPaintLog.push_back("b" + std::to_string(index) + ":" + std::to_string(box->repeat) + ":" +
+                        (box->image ? "i" : "-") + (box->context ? "d" : "-") + ":" +
+                        std::to_string(box->flags));
+}
+const DrawListPainter kPictures{log_item, log_frame, log_picture};
+
+class Backgrounds : public Boxes {
+  protected:
+    void SetUp() override {
+        Boxes::SetUp();
+        ShowHostOpen(nullptr);
+        ShowHostSetImageSource(serve_picture);
+        ShowSetPageBase("http://h/d/page.html");
+        gAskedPictures.clear();
+        gPaintLog.clear();
+        DrawListSetPainter(&kPictures);
+        instances_ = layout_standin_picture_instances();
+    }
+    void TearDown() override {
+        DrawListSetPainter(nullptr);
+        release();
+        EXPECT_EQ(layout_standin_picture_instances(), instances_) << "decoded pictures left";
+        ShowHostClose();
+        Boxes::TearDown();
+    }
+    int32_t lay_out_page(const std::string& style, const std::string& body, uint16_t mode = 1,
+                         const std::string& bodyAttrs = "") {
+        ShowSetStyleSheetsChanged(1);
+        return lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>" + style +
+                           "</style></head><body" + bodyAttrs + ">" + body + "</body></html>",
+                       mode);
+    }
+    std::vector<int32_t> indexes_of(uint32_t kind) {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < list_->count; i++)
+            if (DrawListLockItem(list_, i)->type == kind) out.push_back(i);
+        return out;
+    }
+    std::string painted() {
+        std::string s;
+        for (const auto& p : gPaintLog)
+            if (p[0] == 'b') s += (s.empty() ? "" : " ") + p;
+        gPaintLog.clear();
+        return s;
+    }
+    int32_t instances_ = 0;
+};
+
+} // namespace
+
+// A background picture stays with its drawable, decoded, and the paint hands it to the painter
+// after the drawable's own item; a box with only a colour hands nothing. The "background"
+// attribute names a picture when no background-image is given. Freeing the list gives the
+// decoded pictures back.
+TEST_F(Backgrounds, PicturesReachThePainterAndLeaveWithTheList) {
+    ASSERT_EQ(lay_out_page(".a { background-image: url('bg.png'); background-repeat: repeat-x } "
+                           ".b { background-color: #ff0 }",
+                           "<div class=\"a\">x</div><div class=\"b\">y</div><div background=\"attr.png\">z</div>"),
+              1);
+    std::vector<int32_t> backs = indexes_of(kKindBackground);
+    ASSERT_EQ(backs.size(), 3u);
+    EXPECT_EQ(gAskedPictures, (std::vector<std::string>{"http://h/d/bg.png", "http://h/d/attr.png"}));
+    EXPECT_EQ(layout_standin_picture_instances(), instances_ + 2);
+    DrawListPaint(list_, -1, -1, nullptr, 0);
+    std::string want = "b" + std::to_string(backs[0]) + ":1:id:0 b" + std::to_string(backs[2]) + ":0:id:0";
+    EXPECT_EQ(painted(), want);
+    // The picture follows its item, also when the item is painted alone.
+    DrawListPaint(list_, backs[0], backs[0], nullptr, 0);
+    EXPECT_EQ(gPaintLog, (std::vector<std::string>{"p" + std::to_string(backs[0]),
+                                                   "b" + std::to_string(backs[0]) + ":1:id:0"}));
+    gPaintLog.clear();
+    DrawListPaint(list_, backs[1], -1, nullptr, 0);
+    EXPECT_EQ(painted(), "");
+    release();
+    EXPECT_EQ(layout_standin_picture_instances(), instances_);
+}
+
+// A fixed body background starts at the body's content top, marks the list and is painted
+// wherever the page is scrolled; a picture that does not decode is not kept.
+TEST_F(Backgrounds, AFixedBodyBackgroundStaysInTheView) {
+    std::string paragraphs;
+    for (int i = 0; i < 40; i++) paragraphs += "<p>line " + std::to_string(i) + "</p>";
+    ASSERT_EQ(lay_out_page("body { background: url(bg.png) fixed; margin-top: 6px; padding-top: 3px } "
+                           "div { background-image: url(top.png) }",
+                           "<div>top</div>" + paragraphs),
+              1);
+    std::vector<int32_t> backs = indexes_of(kKindBackground);
+    ASSERT_EQ(backs.size(), 2u);
+    Drawable* body = DrawListLockItem(list_, backs[0]);
+    ElementBox* box = DrawableBox(body);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->flags, kBoxFixed | kBoxOnBody);
+    EXPECT_EQ(body->y, 9);
+    EXPECT_EQ(box->words[0] >> 16, 9u);
+    EXPECT_TRUE(list_->flags & kDrawListFixedBackground);
+    ASSERT_GT(list_->pageHeight, 600);
+    list_->scrollY = 500; // the div has scrolled away, the fixed background has not
+    DrawListPaint(list_, -1, -1, nullptr, 0);
+    EXPECT_EQ(painted(), "b" + std::to_string(backs[0]) + ":0:id:3");
+    release();
+    // A fixed background on a div is not fixed.
+    ASSERT_EQ(lay_out_page("div { background: url(bg.png) fixed }", "<div>x</div>"), 1);
+    backs = indexes_of(kKindBackground);
+    ASSERT_EQ(backs.size(), 1u);
+    EXPECT_EQ(DrawableBox(DrawListLockItem(list_, backs[0]))->flags, 0);
+    EXPECT_FALSE(list_->flags & kDrawListFixedBackground);
+}
+
+// A body's background reaches at least the bottom of the view, except in a measuring layout
+// (mode 1); a shorter element keeps its own height.
+TEST_F(Backgrounds, ABodyBackgroundFillsTheView) {
+    const struct {
+        uint16_t mode;
+        bool fills;
+    } cases[] = {{0, true}, {2, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(lay_out_page("body { background-color: #eee } div { background-color: #ff0 }",
+                               "<div>short</div>", c.mode),
+                  1);
+        std::vector<Box> backs = of_kind(kKindBackground);
+        ASSERT_EQ(backs.size(), 2u);
+        EXPECT_EQ(backs[0].y + backs[0].h >= list_->height, c.fills) << backs[0].y << "+" << backs[0].h;
+        EXPECT_LT(backs[1].h, 40);
+    }
+}
+
+// Cells without a background of their own take their row's colour, picture and repeat mode.
+TEST_F(Backgrounds, CellsTakeTheirRowsBackground) {
+    ASSERT_TRUE(page_with("", "<table><tr title=\"r\" bgcolor=\"#00ff00\" style=\"background-image: url(row.png); "
+                              "background-repeat: repeat-y\"><td title=\"plain\">x</td><td title=\"own\" "
+                              "style=\"background-color: #0000ff; background-image: url(cell.png); "
+                              "background-repeat: no-repeat\">y</td></tr></table>"));
+    probe_.flagsB |= kFlagsBOptionB;
+    const struct {
+        const char* cell;
+        bool inRow;
+        bool coloured;
+        uint32_t colour;
+        const char* picture; // "" none
+        uint32_t repeat;
+    } cases[] = {
+        {"plain", true, true, 0x00FF00, "http://h/d/row.png", 2},
+        {"own", true, true, 0x0000FF, "http://h/d/cell.png", 4},
+        {"plain", false, false, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + (c.inRow ? " in its row" : " alone"));
+        gAskedPictures.clear();
+        TableDefaults t{};
+        t.color = t.light = t.dark = kBorderColorNotGiven;
+        t.row = c.inRow ? node("r", kKindTr).desc : 0;
+        ElementBox box;
+        int16_t m[4], p[4];
+        LayoutNode n = node(c.cell, kKindTd);
+        LayoutComputeBox(&n, &probe_, &box, m, p, 0, 0, 1, 100, &t);
+        EXPECT_EQ((box.colourFlags & 1) != 0, c.coloured);
+        EXPECT_EQ(box.background, c.colour);
+        EXPECT_EQ(box.image != 0, *c.picture != 0);
+        EXPECT_EQ(gAskedPictures, *c.picture ? std::vector<std::string>{c.picture} : std::vector<std::string>{});
+        EXPECT_EQ(box.repeat, c.repeat);
+        LayoutBoxRelease(&box);
     }
 }
