@@ -193,7 +193,9 @@ struct LayoutState {
     uint8_t direction;
     uint8_t spanDirection;
     int16_t wrapCount; // while noWrap: boxes moved to the pen since the line began
-    uint8_t reserved[20];
+    uint32_t linkColours[3]; // the body's link, vlink and alink colours
+    uint8_t linkColoursGiven; // bits 0-2: which of them the body gives
+    uint8_t reserved[7];
 };
 static_assert(sizeof(LayoutState) == 408);
 

@@ -222,7 +222,7 @@ int16_t ReadLength(const LayoutState* state, int32_t desc, int32_t property, int
 }
 
 void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList ancestors,
-                        int32_t) {
+                        int32_t skipDeclare) {
     int32_t d = node->desc;
     switch (WBXMLDescKind(d)) {
     case kWBXMLContent: {
@@ -261,7 +261,13 @@ void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList
     if (kind == kKindDo && LayoutPropertyIs(&probe, d, kPropType, "button")) kind = kKindButtonBox;
     // An a is a link (the anchor kind) when it has an href, a named anchor otherwise.
     if (kind == kKindA && LayoutProperty(&probe, d, kPropHref, buffer, sizeof buffer)) kind = kKindAnchor;
+    if (kind == kKindObject) {
+        LayoutNode object{d, kind, 0, 0};
+        if (LayoutObjectIsUnknownPict(&object, &probe)) kind = kKindOther;
+    }
     if (displayNone) kind = kKindHidden;
+    // A declared element is only a declaration (the root is laid out anyway).
+    if (!skipDeclare && LayoutProperty(&probe, d, kPropDeclare, buffer, sizeof buffer)) kind = kKindHidden;
     node->kind = kind;
 }
 
@@ -345,13 +351,16 @@ void LayoutStateInit(LayoutState* state, uint16_t width, uint8_t fontClass) {
     LineInfoReset(state, state->lineHeight);
 }
 
-void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
+void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const TextAttr* parent) {
     TextAttr* a = &state->textAttr;
     uint8_t k = node->kind;
     if (k >= kKindH1 && k <= kKindH6) {
+        // A heading is bold only: the inherited italic, underline and strike-through go.
         static const uint8_t kClass[6] = {4, 3, 3, 2, 2, 2};
-        a->font = (a->font & ~kAttrSizeMask) | kClass[k - kKindH1] | kAttrBold;
+        a->font = (a->font & ~(kAttrSizeMask | kAttrItalic | kAttrUnderline)) | kClass[k - kKindH1] | kAttrBold;
+        a->flags &= ~kTextFlagStrike;
     }
+    if (k == kKindBody) LayoutBodyColours(state, node);
     switch (k) {
     case 50: case 56: a->font |= kAttrBold; break;                      // b, strong
     case 51: case 52: case 57: case 58: case 59: a->font |= kAttrItalic; break;
@@ -382,6 +391,9 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
             visited = !strcmp(url, here) || (!*href && *here);
         }
         uint32_t colour = visited ? 0xFF0000 : 0x0000FF;
+        // The body's link and vlink colours come first.
+        const int32_t entry = visited ? 1 : 0;
+        if (state->linkColoursGiven & (1 << entry)) colour = state->linkColours[entry];
         if (LayoutProperty(state, node->desc, kPropColor, v, sizeof v)) colour = LayoutParseColor(v, colour);
         if (LayoutProperty(state, node->desc, visited ? kCssVlinkColor : kCssLinkColor, v, sizeof v))
             colour = LayoutParseColor(v, colour);
@@ -398,6 +410,13 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
     if (LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) {
         if (!strcasecmp(v, "italic") || !strcasecmp(v, "oblique")) a->font |= kAttrItalic;
         else if (!strcasecmp(v, "normal")) a->font &= ~kAttrItalic;
+    }
+    if (parent) {
+        // What the element leaves unset comes from its parent.
+        if (!LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) a->font |= parent->font & kAttrItalic;
+        if (!LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) a->font |= parent->font & kAttrBold;
+        if (!LayoutProperty(state, node->desc, kCssFontSize, v, sizeof v))
+            a->font = (a->font & ~kAttrSizeMask) | (parent->font & kAttrSizeMask);
     }
     if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) {
         if (has_word(v, "underline")) a->font |= kAttrUnderline;

@@ -23,11 +23,11 @@ class Boxes : public Layout {
         Layout::TearDown();
     }
     // Opens the page and a style for it; the element titled `key` as a node of `kind`.
-    bool page_with(const std::string& head, const std::string& body) {
+    bool page_with(const std::string& head, const std::string& body, const std::string& bodyAttrs = "") {
         if (probe_.style) CssStyleRelease(probe_.style);
         probe_ = LayoutState{};
         ShowSetStyleSheetsChanged(1);
-        if (!open(compile_markup("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head + "</head><body>" + body +
+        if (!open(compile_markup("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head + "</head><body" + bodyAttrs + ">" + body +
                                  "</body></html>")))
             return false;
         LayoutDocRelease(holder_);
@@ -520,5 +520,122 @@ TEST_F(Backgrounds, CellsTakeTheirRowsBackground) {
         EXPECT_EQ(gAskedPictures, *c.picture ? std::vector<std::string>{c.picture} : std::vector<std::string>{});
         EXPECT_EQ(box.repeat, c.repeat);
         LayoutBoxRelease(&box);
+    }
+}
+
+// A declared element is ignored in the walk (kept when the caller skips the declare test); an
+// object naming a "pict:" picture that is no built-in icon is an unknown element, so its
+// content shows instead.
+TEST_F(Boxes, DeclaredElementsAndUnknownPictures) {
+    ASSERT_TRUE(page_with("", "<p declare=\"declare\" title=\"d\">x</p><object data=\"pict:nosuchicon\" title=\"u\">"
+                              "alt</object><object data=\"pict:star\" title=\"s\"/><object data=\"a.png\" title=\"o\"/>"));
+    const struct {
+        const char* key;
+        int32_t skipDeclare;
+        uint8_t kind;
+    } cases[] = {{"d", 0, kKindHidden}, {"d", 1, kKindP},       {"u", 0, kKindOther},
+                 {"s", 0, kKindObject}, {"o", 0, kKindObject}};
+    for (const auto& c : cases) {
+        LayoutNode n = node(c.key, 0);
+        LayoutClassifyNode(&n, word_ptr<WBXMLDoc>(probe_.doc), probe_.style, probe_.ancestors, c.skipDeclare);
+        EXPECT_EQ(n.kind, c.kind) << c.key << " " << c.skipDeclare;
+    }
+}
+
+TEST_F(Boxes, SelectPresentations) {
+    ASSERT_TRUE(page_with("", "<form><select title=\"plain\"/><select type=\"POPUP\" title=\"popup\"/>"
+                              "<select type=\"spin\" title=\"spin\"/><select type=\"radio\" title=\"radio\"/>"
+                              "<select type=\"list\" title=\"list\"/><select type=\"other\" title=\"other\"/>"
+                              "<select method=\"alpha\" title=\"alpha\"/><select type=\"list\" method=\"alpha\" title=\"tm\"/>"
+                              "<select multiple=\"multiple\" type=\"radio\" title=\"multi\"/>"
+                              "<select multiple=\"no\" title=\"notmulti\"/></form>"));
+    NqMID* flagged = GlueMemAlloc(1000, 0);
+    ASSERT_NE(flagged, nullptr);
+    memset(NqMidGetPtr(flagged), 0, 1000);
+    static_cast<uint8_t*>(NqMidGetPtr(flagged))[936] = 0x40;
+    const struct {
+        const char* key;
+        uint16_t hint;
+        uint8_t byte;
+        bool handle;
+        int32_t code;
+    } cases[] = {
+        {"plain", 0, 0, false, 7}, {"plain", 1, 0, false, 14}, {"plain", 1, 1, false, 11},
+        {"plain", 0, 0, true, 11}, {"popup", 0, 0, false, 11}, {"spin", 0, 0, false, 11},
+        {"radio", 0, 0, false, 12}, {"list", 0, 1, false, 8},  {"other", 1, 0, false, 14},
+        {"alpha", 0, 0, false, 18}, {"tm", 0, 0, false, 8},    {"multi", 0, 0, false, 9},
+        {"notmulti", 0, 0, false, 7},
+    };
+    for (const auto& c : cases) {
+        LayoutNode n = node(c.key, kKindSelect);
+        EXPECT_EQ(LayoutSelectPresentation(&n, &probe_, c.hint, c.byte, c.handle ? ptr_word(flagged) : 0), c.code)
+            << c.key << " " << c.hint << " " << int(c.byte) << " " << c.handle;
+    }
+    GlueMemRelease(flagged);
+}
+
+// The body's text colour and its link and vlink colours (over the built-in blue and red); the
+// sheet's :link colour still wins. A font element takes its color.
+TEST_F(Boxes, BodyColoursAndFontColours) {
+    layout_standin_set_base("http://h/d/page.html");
+    const struct {
+        const char* bodyAttrs;
+        const char* head;
+        uint32_t text, link, visited;
+    } cases[] = {
+        {" text=\"#112233\" link=\"#00ff00\" vlink=\"#ff00ff\" alink=\"#0000aa\"", "", 0x112233, 0x00FF00, 0xFF00FF},
+        {" link=\"#00ff00\"", "", 0x000000, 0x00FF00, 0xFF0000},
+        {"", "", 0x000000, 0x0000FF, 0xFF0000},
+        {" link=\"#00ff00\"", "<style>a:link { color: #abcdef }</style>", 0x000000, 0xABCDEF, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bodyAttrs);
+        ASSERT_TRUE(page_with(c.head, "<a href=\"other.html\" title=\"l\">z</a><a href=\"page.html\" title=\"v\">v</a>"
+                                      "<font color=\"#00aa00\" title=\"f\">f</font>",
+                              std::string(c.bodyAttrs) + " title=\"b\""));
+        probe_.textAttr = TextAttr{2, 0, 0x000000, 0xFFFFFFFF, 0x0000FF};
+        LayoutNode body = node("b", kKindBody);
+        LayoutElementTextAttr(&probe_, &body);
+        EXPECT_EQ(probe_.textAttr.color, c.text);
+        const TextAttr inBody = probe_.textAttr;
+        for (const auto& [key, colour] : {std::pair{"l", c.link}, std::pair{"v", c.visited}, std::pair{"f", 0x00AA00u}}) {
+            probe_.textAttr = inBody;
+            LayoutNode n = node(key, key[0] == 'f' ? kKindFont : kKindAnchor);
+            LayoutElementTextAttr(&probe_, &n);
+            EXPECT_EQ(probe_.textAttr.color, colour) << key;
+        }
+        if (std::string(c.bodyAttrs).find("alink") != std::string::npos) {
+            EXPECT_EQ(probe_.linkColours[2], 0x0000AAu);
+            EXPECT_EQ(probe_.linkColoursGiven, 7);
+        }
+    }
+}
+
+// A heading is bold only: the inherited underline and italic go. Given its parent's style,
+// what the heading leaves unset comes back from the parent: italic and the size (the parent's
+// underline does not), unless the heading sets font-style or font-size itself.
+TEST_F(Boxes, HeadingsAndTheParentsStyle) {
+    ASSERT_TRUE(page_with("", "<h6 title=\"h\">x</h6><h6 style=\"font-style: normal; font-size: 20px\" title=\"n\">y</h6>"));
+    const TextAttr parent{5 | kAttrItalic | kAttrUnderline, 0, 0, 0xFFFFFFFF, 0x0000FF};
+    const uint32_t kBits = kAttrBold | kAttrItalic | kAttrUnderline;
+    const struct {
+        const char* key;
+        bool withParent;
+        uint32_t bits;
+        uint32_t size; // kAttrSizeMask bits; 99 not checked
+    } cases[] = {
+        {"h", false, kAttrBold, 2},
+        {"h", true, kAttrBold | kAttrItalic, 5},
+        {"n", true, kAttrBold, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.withParent ? " with its parent" : ""));
+        probe_.textAttr = parent;
+        LayoutNode n = node(c.key, 16);
+        LayoutElementTextAttr(&probe_, &n, c.withParent ? &parent : nullptr);
+        EXPECT_EQ(probe_.textAttr.font & kBits, c.bits);
+        if (c.size != 99) {
+            EXPECT_EQ(probe_.textAttr.font & kAttrSizeMask, c.size);
+        }
     }
 }
