@@ -161,12 +161,8 @@ int32_t LayoutSnapshotElement(uint32_t snapshot) {
 
 bool LayoutProperty(const LayoutState* state, int32_t desc, int32_t property, char* out,
                     int32_t room) {
-    uint32_t h = CssGetElementProperty(LayoutDoc(state), desc, state->style, state->ancestors,
-                                       property);
-    if (!h) return false;
-    snprintf(out, size_t(room), "%s", static_cast<const char*>(NqMidGetPtr(mid(h))));
-    GlueMemRelease(mid(h));
-    return true;
+    return CssGetElementPropertyText(LayoutDoc(state), desc, state->style, state->ancestors,
+                                     property, out, room) != 0;
 }
 
 bool LayoutPropertyIs(const LayoutState* state, int32_t desc, int32_t property,
