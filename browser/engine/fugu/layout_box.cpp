@@ -148,6 +148,18 @@ void LayoutRaiseBoxExtent(DrawList* list, int32_t index, int16_t value) {
     DrawListUnlockItem(list, index);
 }
 
+uint32_t LayoutListStyleImage(const LayoutNode* node, LayoutState* s, int32_t useDefault,
+                              int32_t icon, uint8_t* contentType) {
+    ImageSource source;
+    int32_t found = 0;
+    uint32_t picture = LayoutCssImage(node, s, kCssListStyleImage, &source, 0, &found);
+    if (contentType) *contentType = source.contentType;
+    ImageSourceFree(&source);
+    if (picture) return picture;
+    if (icon) return LayoutIconImage(nullptr, icon, 0, 0);
+    return useDefault ? LayoutIconImage(nullptr, 24, 0, 0) : 0;
+}
+
 bool LayoutIsInlineKind(uint8_t k) {
     switch (k) {
     case kKindText: case kKindSpan: case kKindA: case kKindAnchor: case kKindImg: case kKindFont:

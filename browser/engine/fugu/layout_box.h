@@ -70,3 +70,8 @@ void LayoutBoxRelease(ElementBox* box); // the picture and its decoded instance
 // its box keeps; LayoutRaiseBoxExtent raises that minimum to at least value.
 void LayoutSetBoxHeight(DrawList* list, int32_t index, int16_t bottom);
 void LayoutRaiseBoxExtent(DrawList* list, int32_t index, int16_t value);
+// The picture of a list marker: the element's list-style-image (its content type into
+// *contentType), else the built-in icon `icon`, else icon 24 when `useDefault` is set; a new
+// reference or 0.
+uint32_t LayoutListStyleImage(const LayoutNode* node, LayoutState* state, int32_t useDefault,
+                              int32_t icon, uint8_t* contentType);

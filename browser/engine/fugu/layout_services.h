@@ -32,6 +32,8 @@ void NextSiblingElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, 
 // its last child): read just after that token, not by skipping the element again.
 void NextSiblingAfterEnd(LayoutNode* out, const LayoutNode* element, int32_t end, WBXMLDoc* doc,
                          uint32_t style, MemList ancestors);
+// The element an open element's snapshot stands for.
+int32_t LayoutSnapshotElement(uint32_t snapshot);
 // The element's tag name without its WML prefix ("" for content).
 const char* LayoutTagName(WBXMLDoc* doc, int32_t desc);
 

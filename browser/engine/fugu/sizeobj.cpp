@@ -420,6 +420,7 @@ int32_t DrawableTailSize(uint32_t kind) {
     case kKindHr: return int32_t(sizeof(RulePart));
     case kKindProgress: return int32_t(sizeof(ProgressPart));
     case kKindBackground: case kKindSpan: return int32_t(sizeof(ElementBox));
+    case kKindItem: return int32_t(sizeof(MarkerPart));
     default: return 0;
     }
 }
@@ -445,6 +446,10 @@ RulePart* GetRuleData(Drawable* box) {
     return box && box->type == kKindHr ? tail<RulePart>(box, 0) : nullptr;
 }
 
+MarkerPart* GetMarkerData(Drawable* box) {
+    return box && box->type == kKindItem ? tail<MarkerPart>(box, 0) : nullptr;
+}
+
 ProgressPart* GetProgressData(Drawable* box) {
     return box && box->type == kKindProgress ? tail<ProgressPart>(box, 0) : nullptr;
 }
@@ -454,6 +459,11 @@ void DrawableReleaseParts(Drawable* box) {
     if (box->type == kKindHr) return;
     if (ElementBox* back = DrawableBox(box)) {
         LayoutBoxRelease(back);
+        return;
+    }
+    if (MarkerPart* marker = GetMarkerData(box)) {
+        if (marker->picture) GlueMemRelease(mid(marker->picture));
+        marker->picture = 0;
         return;
     }
     if (box->type == kKindProgress) {

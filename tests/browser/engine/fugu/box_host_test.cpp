@@ -11,6 +11,7 @@
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
 
 namespace {
 
@@ -636,6 +637,46 @@ TEST_F(Boxes, HeadingsAndTheParentsStyle) {
         EXPECT_EQ(probe_.textAttr.font & kBits, c.bits);
         if (c.size != 99) {
             EXPECT_EQ(probe_.textAttr.font & kAttrSizeMask, c.size);
+        }
+    }
+}
+
+// A list-style-image (on the list or the item, url() or localsrc()) gives the item markers
+// that picture in place of their text, at the picture's width; "none" keeps the text marker;
+// the pictures leave with the list.
+TEST_F(Backgrounds, ListMarkersShowTheListStyleImage) {
+    const struct {
+        const char* style;
+        int32_t pictures;
+        int16_t width; // of the first marker, -1 a text marker
+        const char* asked;
+    } cases[] = {
+        {"ul { list-style-image: url(dot.png) }", 2, 4, "http://h/d/dot.png"},
+        {"li.b { list-style: square url('dot.png') }", 1, 4, ""}, // the page's picture set has it
+        {"ul { list-style-image: localsrc(star) }", 2, 12, ""},
+        // Not a built-in icon: the name is fetched as a URL (for background-image it is none).
+        {"ul { list-style-image: localsrc(nosuchicon) }", 2, 4, "http://h/d/nosuchicon"},
+        {"ul { list-style-image: none }", 0, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        gAskedPictures.clear();
+        ASSERT_EQ(lay_out_page(c.style, "<ul><li class=\"b\">one</li><li>two</li></ul>"), 1);
+        int32_t pictures = 0;
+        int16_t first = -2;
+        for (int32_t i = 0; i < list_->count; i++) {
+            Drawable* d = DrawListLockItem(list_, i);
+            if (d->type != kKindItem) continue;
+            MarkerPart* part = GetMarkerData(d);
+            ASSERT_NE(part, nullptr);
+            if (part->picture) pictures++;
+            if (first == -2) first = part->picture ? d->width : -1;
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(first, c.width);
+        if (*c.asked) {
+            ASSERT_FALSE(gAskedPictures.empty());
+            EXPECT_EQ(gAskedPictures[0], c.asked);
         }
     }
 }
