@@ -201,10 +201,13 @@ void close_box(LayoutNode* node, LayoutState* state) {
             Drawable* d = DrawListLockItem(list, i);
             bool mine = d && (d->type == kKindBackground || d->type == kKindSpan) &&
                         d->element == uint32_t(node->desc) && d->text == 0;
+            int32_t bottom = state->curY;
+            // An inline box ends with its last line: the line it reached, while that has content.
+            if (mine && d->type == kKindSpan && state->lineWidth > 0) bottom += state->lineInfo[0];
             DrawListUnlockItem(list, i);
             if (!mine) continue;
             if (node->kind == kKindBody && state->mode != 1) LayoutRaiseBoxExtent(list, i, list->height);
-            LayoutSetBoxHeight(list, i, state->curY);
+            LayoutSetBoxHeight(list, i, clamp16(bottom));
             break;
         }
     }

@@ -680,3 +680,32 @@ TEST_F(Backgrounds, ListMarkersShowTheListStyleImage) {
         }
     }
 }
+// An inline element's background reaches the end of its last line: over two lines its box is
+// two lines high, on one line it covers that line.
+TEST_F(Boxes, AnInlineBackgroundEndsWithItsLastLine) {
+    const struct {
+        const char* words;
+        int32_t lines;
+    } cases[] = {{"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", 2}, {"bb", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                                      "</style></head><body><p>aa <span>") + c.words + "</span> zz</p></body></html>"),
+                  1);
+        std::vector<Box> all = boxes();
+        int32_t span = -1, before = -1, inside = -1, after = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].kind == kKindSpan) span = i;
+            if (all[i].text == "aa ") before = i;
+            if (all[i].text == c.words) inside = i;
+            if (all[i].text == " zz") after = i;
+        }
+        ASSERT_TRUE(span >= 0 && before >= 0 && inside >= 0 && after >= 0);
+        Drawable* d = DrawListLockItem(list_, span);
+        EXPECT_EQ(d->y, all[inside].y);
+        EXPECT_EQ(d->y + d->height, all[inside].y + all[inside].h);
+        EXPECT_EQ(d->height, c.lines * all[before].h);
+        EXPECT_EQ(all[after].y, all[inside].y + all[inside].h - all[after].h) << "the text after it on its last line";
+    }
+}
