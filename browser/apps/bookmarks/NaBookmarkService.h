@@ -61,12 +61,13 @@ bool NaBookmarkOpen(NaBookmarkStore* store, NaBookmarkItem* item);
 
 // A bookmark with post data waits for the answer to "Page expired. Resend data?": Yes opens it,
 // No leaves everything as it is. The object lives until the answer (one reference, given back
-// then), with a store handle and a copy of the item of its own.
+// then), with a store handle and a copy of the item of its own; a dialog dismissed by code
+// answers No.
 class NaBookmarkSchemeRequest : public NqEventSink {
   public:
     static constexpr uint32_t kResendCommand = 17536;
-    // Asks; false when the dialog could not be shown (nothing opened).
-    static bool Ask(NaBookmarkItem* item);
+    // Asks: the dialog's id; 0 when it could not be shown (nothing opened).
+    static uint32_t Ask(NaBookmarkItem* item);
     bool HandleEvent(NqEvent* event) override;
 
   private:

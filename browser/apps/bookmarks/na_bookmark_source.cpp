@@ -604,7 +604,7 @@ NaBookmarkSchemeRequest::~NaBookmarkSchemeRequest() {
     fStore->Release();
 }
 
-bool NaBookmarkSchemeRequest::Ask(NaBookmarkItem* item) {
+uint32_t NaBookmarkSchemeRequest::Ask(NaBookmarkItem* item) {
     // A store handle of its own: the scheme's lives for the one request only.
     auto* handle = new NaBookmarkDbStore;
     auto* asking = new NaBookmarkSchemeRequest(handle, item);
@@ -612,12 +612,12 @@ bool NaBookmarkSchemeRequest::Ask(NaBookmarkItem* item) {
     NqString text;
     NqAppText(kResendCommand, &text);
     NqEvent* answer = new NqCmdEvent(kResendCommand, 0, asking->getSinkID());
-    if (NqCommonDialog::ShowForEvent(answer, text.text(), NqCommonDialog::kYesNo, nullptr, 0,
-                                     0) == 0) {
-        asking->Release();
-        return false;
-    }
-    return true;
+    // Whatever closes the dialog answers: a dismissal by code too, else the request would wait
+    // for ever with its store handle.
+    uint32_t dialog = NqCommonDialog::ShowForEvent(answer, text.text(), NqCommonDialog::kYesNo,
+                                                   nullptr, 0, 0, true);
+    if (dialog == 0) asking->Release();
+    return dialog;
 }
 
 bool NaBookmarkSchemeRequest::HandleEvent(NqEvent* event) {

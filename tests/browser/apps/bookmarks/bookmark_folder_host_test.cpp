@@ -413,4 +413,31 @@ TEST_F(BookmarkFolder, OpeningAsksForPostDataAndPicksToFront) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// The resend question closed by code (its application's end, a newer dialog) answers No: the
+// waiting request goes with its store handle and nothing is sent.
+TEST_F(BookmarkFolder, ResendQuestionClosedByCodeLetsTheRequestGo) {
+    if (!NqService::IsRegistered("x-page")) {
+        ASSERT_TRUE(NqService::RegisterProc("x-page", &page_proc));
+    }
+    NaBookmarkItem posted;
+    posted.setTitle("Posted");
+    posted.setUrl("x-page:form");
+    posted.adoptPostData(NqMidFromBytes("a=1", 3, 0));
+    ASSERT_EQ(store_->addItem(&posted), 0);
+    NaBookmarkDbImpl* shared = store_->shared();
+    const int32_t handles = shared->RefCount();
+    gPages.clear();
+    uint32_t dialog = NaBookmarkSchemeRequest::Ask(&posted);
+    ASSERT_NE(dialog, 0u);
+    uidemo::harness_run(50);
+    EXPECT_EQ(NqDialogMgr::Count(), 1);
+    EXPECT_EQ(shared->RefCount(), handles + 1) << "the waiting request holds a handle";
+    NqDialog::Dismiss(dialog, nullptr);
+    uidemo::harness_run(500);
+    EXPECT_EQ(NqDialogMgr::Count(), 0);
+    EXPECT_EQ(shared->RefCount(), handles) << "the request was not let go";
+    EXPECT_TRUE(gPages.empty());
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 } // namespace
