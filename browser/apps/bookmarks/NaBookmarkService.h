@@ -31,6 +31,10 @@ class NaBookmarkService {
     static void OpenItem(NqEvent* response, NaBookmarkItem* item);
     // The "item" of a request (no extra reference), nil when absent.
     static NaBookmarkItem* GetItem(NqEvent* request);
+    // The request's "vars" as a new WML-parameter handle (the caller's; nil when absent or
+    // empty): a handle of variables given as such gets one more reference, a text ("name=value" pairs joined
+    // by "&", from the parameters or the URL's query) goes through the variable parser.
+    static NqMID* GetVars(NqEvent* request);
     // Sends the folder's "bookmark:" URL with the mode to "picker-bookmarks" (a request of
     // kind 2) with the response (taken; answered with 0 when nobody serves it).
     static void PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId);
