@@ -76,6 +76,9 @@ void usage(const char* prog) {
            "  --snapshot        keep the NAND image file as it was: the run (with its\n"
            "                    restarts) works on a copy in memory, dropped at its end\n"
            "  --sd FILE         SD card image, inserted at start\n"
+           "  --sd-fail-reads SECTOR:COUNT  the next COUNT reads of the card's blocks that\n"
+           "                    include SECTOR end in a data time-out (armed at power-on,\n"
+           "                    not again at a restart)\n"
            "  --control PATH    the control socket (default: $HANDSET_CONTROL, else none):\n"
            "                    line commands such as 'sd insert FILE', 'uart 1 cts 0', 'help'\n"
            "  --time MODE       'wall' (default): the tick follows the host clock;\n"
@@ -287,7 +290,8 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         {"panel", required_argument, nullptr, 'p'},   {"alarm-start", no_argument, nullptr, 'A'},
         {"snapshot", no_argument, nullptr, 'S'},      {"ui-scene", required_argument, nullptr, 'U'},
         {"charger-start", no_argument, nullptr, 'C'}, {"update", no_argument, nullptr, 'P'},
-        {"updater-tftp", required_argument, nullptr, 'T'}, {nullptr, 0, nullptr, 0}};
+        {"updater-tftp", required_argument, nullptr, 'T'},
+        {"sd-fail-reads", required_argument, nullptr, 'F'}, {nullptr, 0, nullptr, 0}};
     int c;
     while ((c = getopt_long(argc, argv, "", longopts, nullptr)) != -1) {
         switch (c) {
@@ -297,6 +301,24 @@ int launch(int argc, char** argv, const ImageInfo& image) {
         case 's':
             o.sd_image = optarg;
             break;
+        case 'F': {
+            char* end = nullptr;
+            unsigned long sector = strtoul(optarg, &end, 0), count = 0;
+            bool ok = end != optarg && *end == ':' && sector <= 0xFFFFFFFFul;
+            if (ok) {
+                const char* c = end + 1;
+                count = strtoul(c, &end, 0);
+                ok = end != c && *end == 0 && count > 0 && count <= 0xFFFFFFFFul;
+            }
+            if (!ok) {
+                fprintf(stderr, "%s: --sd-fail-reads takes SECTOR:COUNT (COUNT above 0)\n",
+                        argv[0]);
+                return 2;
+            }
+            o.sd_fail_reads_sector = uint32_t(sector);
+            o.sd_fail_reads_count = uint32_t(count);
+            break;
+        }
         case 't':
             if (!strcmp(optarg, "virtual")) {
                 o.virtual_time = true;

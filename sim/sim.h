@@ -46,6 +46,9 @@ struct Options {
     // restarts keep and its end drops.
     bool nand_snapshot = false;
     const char* sd_image = nullptr;
+    // At power-on: the next sd_fail_reads_count reads of the card's blocks that include that
+    // sector end in a data time-out (0: no such fault).
+    uint32_t sd_fail_reads_sector = 0, sd_fail_reads_count = 0;
     bool virtual_time = false;
     // Virtual time: ticks that each supervisor call costs (0: time moves only while the processor
     // waits).

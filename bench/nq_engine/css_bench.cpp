@@ -120,15 +120,20 @@ void BM_CssParseAndLookups(benchmark::State& state) {
     }
     static const int32_t kAsked[] = {kCssColor, kCssMarginTop, kCssBorderLeftWidth, kCssFontSize, kCssWidth};
     double total = 0;
+    int64_t found = 0;
+    uint64_t parseNs = 0;
     for (auto _ : state) {
         uint64_t t0 = bench_now_ns();
         uint32_t style = CssStyleNew(&doc);
         CssParseSheet(&doc, style, g_sheet.data(), int32_t(g_sheet.size()), 0);
-        // As layout asks: the properties of one element, then the next element's.
+        parseNs += bench_now_ns() - t0;
+        // As layout asks: the properties of one element, then the next element's, each value
+        // copied into the asker's buffer.
+        char value[256];
         for (int32_t i = 0; i < kLookups; i++) {
             const Element& el = elements[(i / 5) % n];
-            uint32_t v = CssElementProperty(&doc, el.desc, style, el.ancestors, el.count, kAsked[i % 5]);
-            if (v) GlueMemRelease(reinterpret_cast<NqMID*>(uintptr_t(v)));
+            found += CssElementPropertyText(&doc, el.desc, style, el.ancestors, el.count, kAsked[i % 5],
+                                            value, sizeof value);
         }
         CssStyleRelease(style);
         double spent = double(bench_now_ns() - t0) / 1e9;
@@ -137,6 +142,8 @@ void BM_CssParseAndLookups(benchmark::State& state) {
     }
     double per = total / double(state.iterations());
     if (g_peer_s > 0) state.counters["x_tinycss2"] = per / g_peer_s;
+    benchmark::DoNotOptimize(found);
+    state.counters["parse_ms"] = double(parseNs) / 1e6 / double(state.iterations());
 }
 BENCHMARK(BM_CssParseAndLookups)->UseManualTime()->Unit(benchmark::kMillisecond);
 

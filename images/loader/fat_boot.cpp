@@ -186,6 +186,8 @@ void fatBoot(const char* path, BootProgress progress) {
             refuse(path, "the package is empty");
         }
         stdio_printf("FAT ERROR: %R\n", u32(n));
+        kprintf("boot: reading the first cluster failed (%R), try %d of %d\n", u32(n),
+                s32(tries + 1), s32(kFirstReadTries));
         if (tries + 1 == kFirstReadTries) {
             close_package(&p);
             restart("\nthe package cannot be read\n restarting...\n");

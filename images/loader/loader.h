@@ -39,6 +39,11 @@ void bootProgress(u32 done, u32 total);
 [[noreturn]] void tftpBootStub(u32 address, const char* path, BootProgress progress);
 // Loads the named file from the card and starts it; returns when the file cannot be opened.
 void fatBoot(const char* path, BootProgress progress);
+// A "file:" URL (parsed as bootFromUrl does) booted through fatBoot for ever; any other URL
+// panics "bad boot url". The loader's start boots through bootFromUrl instead.
+[[noreturn]] void fileUrlBoot(const char* url, BootProgress progress);
+// The FAT boot entry of a loader built without FAT boot: it panics. The loader links fatBoot.
+[[noreturn]] void fatBootStub(const char* path, BootProgress progress);
 
 // The signature of the package in the card's root directory: 0, or an error code (logged).
 ErrorCode readSignatureFile(FatEntry* root, u8 digest[kSigDigestBytes],

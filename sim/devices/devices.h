@@ -219,7 +219,8 @@ unsigned dma_channel_line(unsigned channel);
 // detect switch drives GPIO 134 (high: a card is in). The card is an image file; its CID, CSD and
 // SCR are made from the image's size. Control verbs (device "sd"): insert IMAGE [mmc] [never-ready]
 // [readonly], remove, fail crc|timeout|data-timeout|no-answer|dma-stall (the next command, or
-// for the data faults the next block transfer), remove-after WRITES, status. "no-answer": the
+// for the data faults the next block transfer), fail-reads SECTOR COUNT (the next COUNT read
+// commands whose blocks include SECTOR end in a data time-out), remove-after WRITES, status. "no-answer": the
 // controller reports nothing at all for the command (no status bit, no interrupt); "dma-stall":
 // the block's data never reaches the DMA controller, so its channel never completes.
 constexpr unsigned kMmcBase = kMmcPhysBase;
@@ -232,6 +233,8 @@ bool sd_insert(const char* image, bool mmc = false, bool never_ready = false,
 void sd_remove();
 enum class SdFault { None, CommandCrc, CommandTimeout, DataTimeout, NoAnswer, DmaStall };
 void sd_fail_next(SdFault fault);
+// The next count reads of blocks that include the sector end in a data time-out (0: none).
+void sd_fail_reads(uint32_t sector, uint32_t count);
 // The card is pulled out right after its n-th next block write (a removal during a write).
 void sd_remove_after_writes(long n);
 struct SdCardState {

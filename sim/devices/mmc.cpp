@@ -65,6 +65,9 @@ struct Mmc {
     uint32_t run_sector = 0, run_left = 0;
     bool run = false, out_of_range = false;
     long remove_after = -1; // block writes before the card is pulled out
+    // Reads of blocks that include fail_sector end in a data time-out, fail_reads_left more times.
+    uint32_t fail_sector = 0;
+    uint32_t fail_reads_left = 0;
 } g;
 
 void pull_card();
@@ -350,6 +353,13 @@ bool card_command(unsigned index, uint32_t arg) {
     }
 }
 
+// Whether the read command's blocks (one, or the controller's block count for a run) include
+// the sector.
+bool reads_sector(unsigned index, uint32_t arg, uint32_t sector) {
+    uint64_t first = arg / 512, count = index == 18 ? uint64_t(r(MMC_NBLK)) + 1 : 1;
+    return sector >= first && sector < first + count;
+}
+
 void command(uint16_t word) {
     unsigned index = word & 0x3F;
     uint32_t arg = uint32_t(r(MMC_ARGH)) << 16 | r(MMC_ARGL);
@@ -383,6 +393,11 @@ void command(uint16_t word) {
         if (data && fault == SdFault::DmaStall) {
             g.fault = SdFault::None;
             g.dma_stalled = true;
+        }
+        if (fault == SdFault::None && data && read && g.fail_reads_left &&
+            reads_sector(index, arg, g.fail_sector)) {
+            g.fail_reads_left--;
+            fault = SdFault::DataTimeout;
         }
         if (data && fault == SdFault::DataTimeout) {
             g.fault = SdFault::None;
@@ -573,8 +588,8 @@ uint32_t mmc_room(void*, uint32_t off, unsigned size, bool to_device) {
 const DeviceOps kOps = {mmc_read, mmc_write, mmc_stream, mmc_room};
 
 const char* const kVerbs = "insert IMAGE [mmc] [never-ready] [readonly] | remove | fail "
-                           "crc|timeout|data-timeout|no-answer|dma-stall | remove-after WRITES | "
-                           "status";
+                           "crc|timeout|data-timeout|no-answer|dma-stall | fail-reads SECTOR "
+                           "COUNT | remove-after WRITES | status";
 
 std::string control(const std::vector<std::string>& a) {
     if (a.empty()) return std::string("error sd: ") + kVerbs;
@@ -611,6 +626,16 @@ std::string control(const std::vector<std::string>& a) {
             return "error sd: unknown fault " + a[1];
         return "ok";
     }
+    if (a[0] == "fail-reads" && a.size() == 3) {
+        char *end1 = nullptr, *end2 = nullptr;
+        unsigned long sector = strtoul(a[1].c_str(), &end1, 0);
+        unsigned long count = strtoul(a[2].c_str(), &end2, 0);
+        if (a[1].empty() || *end1 || a[2].empty() || *end2 || sector > 0xFFFFFFFFul ||
+            count > 0xFFFFFFFFul)
+            return "error usage: sd " + std::string(kVerbs);
+        sd_fail_reads(uint32_t(sector), uint32_t(count));
+        return "ok";
+    }
     if (a[0] == "remove-after" && a.size() == 2) {
         sd_remove_after_writes(strtol(a[1].c_str(), nullptr, 10));
         return "ok";
@@ -621,9 +646,10 @@ std::string control(const std::vector<std::string>& a) {
                std::to_string(s.state) + " reads " + std::to_string(s.blocks_read) + " writes " +
                std::to_string(s.blocks_written);
     }
-    if (a[0] == "insert" || a[0] == "fail" || a[0] == "remove-after")
+    if (a[0] == "insert" || a[0] == "fail" || a[0] == "fail-reads" || a[0] == "remove-after")
         return std::string("error usage: sd ") + kVerbs;
-    return control_not_understood("sd", a[0], "insert, remove, fail, remove-after, status");
+    return control_not_understood("sd", a[0],
+                                  "insert, remove, fail, fail-reads, remove-after, status");
 }
 
 // The card (inserted, with its image and options, or removed) kept across the image's restarts.
@@ -644,6 +670,10 @@ void mmc_model_init() {
     control_register("sd", control, kVerbs);
     control_keep_host_ends("sd", host_end);
     if (options().sd_image) sd_insert(options().sd_image);
+    // A fault of the power-on, armed before anything reads the card; a restart does not arm it
+    // again.
+    if (options().sd_fail_reads_count && !getenv("HANDSET_SDRAM_FD"))
+        sd_fail_reads(options().sd_fail_reads_sector, options().sd_fail_reads_count);
 }
 
 bool sd_insert(const char* image, bool mmc, bool never_ready, bool read_only) {
@@ -697,6 +727,13 @@ void sd_remove_after_writes(long n) {
 void sd_fail_next(SdFault fault) {
     models_lock();
     g.fault = fault;
+    models_unlock();
+}
+
+void sd_fail_reads(uint32_t sector, uint32_t count) {
+    models_lock();
+    g.fail_sector = sector;
+    g.fail_reads_left = count;
     models_unlock();
 }
 

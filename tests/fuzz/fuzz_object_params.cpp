@@ -75,6 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (d && d->type == kKindObject) box = d;
         DrawListUnlockItem(list, i);
     }
+    if (mask & 8) {
+        // A declared object is only a declaration: nothing is laid out for it.
+        check(box == nullptr);
+        DrawListFree(list);
+        check(layout_standin_plugin_records() == 0);
+        check(layout_standin_tracked() == before);
+        layout_standin_reset();
+        return 0;
+    }
     check(box != nullptr);
     ObjectPart* op = GetObjectData(box);
     check(op->pluginInfo != 0);

@@ -452,6 +452,38 @@ TEST_F(SdTest, RunDmaStopsOnTheFrameWhereTheCardStops) {
     EXPECT_FALSE(image_holds(a, first + pulled_after, 1, 5));
 }
 
+// Reads that include one sector fail a given number of times ("sd fail-reads SECTOR COUNT",
+// armed at power-on by --sd-fail-reads): the driver's three tries of a read, then of a run over
+// it, use the count up; other sectors read all along.
+TEST_F(SdTest, ReadsOfAFailingSectorTimeOutSoManyTimes) {
+    std::string a = image("a.img");
+    RunResult r = run_kernel([a] {
+        start();
+        KCHECK(sim::sd_insert(a.c_str()));
+        wait_ms(500);
+        KCHECK(storage_standin_log()->hd_state == kHdMounted);
+        const u32 bad = 2048 + 1200;
+        static u8 data[8 * 512], back[8 * 512];
+        fill_run(data, bad - 2, 8, 7);
+        KCHECK(sd_write(&sd_card, bad - 2, 8, data) == 0);
+        KCHECK(sim::control_command("sd fail-reads " + std::to_string(bad) + " 4") == "ok");
+        KCHECK(sd_read(&sd_card, bad + 1, 1, back) == 0);         // another sector
+        KCHECK(memcmp(back, data + 3 * 512, 512) == 0);
+        KCHECK(sd_read(&sd_card, bad, 1, back) == kSdTimeout);    // three tries fail
+        memset(back, 0, sizeof back);
+        KCHECK(sd_read(&sd_card, bad - 2, 8, back) == 0);         // one more, then the run
+        KCHECK(memcmp(back, data, sizeof data) == 0);
+        KCHECK(sd_read(&sd_card, bad, 1, back) == 0);
+        KCHECK(memcmp(back, data + 2 * 512, 512) == 0);
+        const char* refused[] = {"sd fail-reads", "sd fail-reads 5", "sd fail-reads x 1",
+                                 "sd fail-reads 5 y", "sd fail-reads 5 1 2"};
+        for (const char* line : refused)
+            KCHECK(sim::control_command(line).rfind("error", 0) == 0);
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 // The control socket's verbs reach the model; bad ones are refused with a reason.
 TEST_F(SdTest, ControlVerbs) {
     std::string a = image("a.img");

@@ -33,6 +33,8 @@ const char kBrowseAppUsage[] =
     "       browse app editurl [--url URL] [--title T] [--max BYTES] [--keys SCRIPT] [--out DIR]\n"
     "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
     "       browse app bookmark:[#ID] --root DIR\n"
+    "       browse app bookmarks --root DIR [--title T] [--url URL] [--vars V] [--keys SCRIPT]\n"
+    "                            [--out DIR]\n"
     "       browse app cat:NAME --root DIR\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
@@ -58,6 +60,10 @@ const char kBrowseAppUsage[] =
     "        (by browse bookmark --root DIR): \"T title TEXT\", then \"T row INDEX KIND\n"
     "        URL NAME\" (KIND folder, page, or broken for a saved page whose stored copy is\n"
     "        gone); snapshot:#ID lays the saved page's stored copy out as browse page does.\n"
+    "app     bookmarks: the bookmark form asked to add a page (title, URL, its WML variables\n"
+    "        as name=value pairs joined by &) over the store kept under DIR (by browse\n"
+    "        bookmark --root DIR): \"T bookmarks mode|name|url|folder ...\", its soft keys,\n"
+    "        and \"T response bookmarks RESULT [item TITLE]\" when it closes.\n"
     "app     cat:NAME shows the category NAME whose folder is DIR/NAME (at most 80 files):\n"
     "        \"T title TEXT\", then \"T row INDEX KIND NAME\" (KIND file, folder or static).\n";
 
@@ -207,6 +213,7 @@ void browse_app_flush() {
 }
 
 int browse_app(int argc, char** argv) {
+    if (argc > 2 && !strcmp(argv[2], "bookmarks")) return browse_app_bookmarks(argc, argv);
     if (argc > 2 &&
         (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about") ||
          !strcmp(argv[2], "editurl")))

@@ -9,4 +9,6 @@ bool browse_app_step(const std::string& text, const std::string& outDir, std::st
 void browse_app_flush();
 // browse app metaview / compose.
 int browse_app_screen(int argc, char** argv);
+// browse app bookmarks: the bookmark form over the store under --root.
+int browse_app_bookmarks(int argc, char** argv);
 extern const char kBrowseAppUsage[];

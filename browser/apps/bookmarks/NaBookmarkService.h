@@ -31,6 +31,10 @@ class NaBookmarkService {
     static void OpenItem(NqEvent* response, NaBookmarkItem* item);
     // The "item" of a request (no extra reference), nil when absent.
     static NaBookmarkItem* GetItem(NqEvent* request);
+    // The request's "vars" as a new WML-parameter handle (the caller's; nil when absent or
+    // empty): a handle of variables given as such gets one more reference, a text ("name=value" pairs joined
+    // by "&", from the parameters or the URL's query) goes through the variable parser.
+    static NqMID* GetVars(NqEvent* request);
     // Sends the folder's "bookmark:" URL with the mode to "picker-bookmarks" (a request of
     // kind 2) with the response (taken; answered with 0 when nobody serves it).
     static void PickInFolder(NqEvent* response, int32_t mode, uint32_t folderId);
@@ -61,12 +65,13 @@ bool NaBookmarkOpen(NaBookmarkStore* store, NaBookmarkItem* item);
 
 // A bookmark with post data waits for the answer to "Page expired. Resend data?": Yes opens it,
 // No leaves everything as it is. The object lives until the answer (one reference, given back
-// then), with a store handle and a copy of the item of its own.
+// then), with a store handle and a copy of the item of its own; a dialog dismissed by code
+// answers No.
 class NaBookmarkSchemeRequest : public NqEventSink {
   public:
     static constexpr uint32_t kResendCommand = 17536;
-    // Asks; false when the dialog could not be shown (nothing opened).
-    static bool Ask(NaBookmarkItem* item);
+    // Asks: the dialog's id; 0 when it could not be shown (nothing opened).
+    static uint32_t Ask(NaBookmarkItem* item);
     bool HandleEvent(NqEvent* event) override;
 
   private:

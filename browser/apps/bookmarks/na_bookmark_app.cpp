@@ -9,6 +9,10 @@
 #include "browser/apps/common/NqFormatString.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/editurl/NaEditUrl.h"
+#include "browser/engine/framework/util/vars.h"
+#include "browser/framework/common/nq_metadata.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
@@ -220,6 +224,7 @@ void NaBookmarkApp::start(NqEvent* request) {
         fItem.setTitle(request->findString("title"));
         const char* url = NaEditUrlApp::GetUrl(request);
         fItem.setUrl(url);
+        fItem.adoptWmlParams(NaBookmarkService::GetVars(request));
         fMode = kNewWithUrl;
     }
     refresh();
@@ -315,4 +320,30 @@ bool NaBookmarkApp::HandleEvent(NqEvent* event) {
 
 NqApplication* bookmarks() {
     return NaBookmarkApp::Create();
+}
+
+namespace {
+constexpr const char kVarsParam[] = "vars";
+}
+
+NqMID* NaBookmarkService::GetVars(NqEvent* request) {
+    if (!request) return nullptr;
+    NqMID* list = nullptr;
+    if (NqMID* given = request->findMid(kVarsParam)) {
+        // Variables already as a list: the item holds one more reference.
+        if (!VarsIsEmpty(given) && NqMidRef(given) > 0) list = given;
+    } else {
+        const char* text = request->findString(kVarsParam);
+        if (!text) {
+            NqServiceEvent* s = NqServiceEvent::FromEvent(request);
+            const NqMetaData* query = s ? s->getURLQueryParams() : nullptr;
+            text = query ? query->findString(kVarsParam, nullptr) : nullptr;
+        }
+        list = VarsSetFromQuery(nullptr, text);
+    }
+    if (list && VarsIsEmpty(list)) {
+        NqMidUnref(list);
+        list = nullptr;
+    }
+    return list;
 }

@@ -119,8 +119,11 @@ bool NaBookmarkService::OpenHotkey(int32_t index) {
     NaBookmarkDbStore store;
     NqString url;
     if (!HotkeyUrl(&store, index, &url)) return false;
-    NqService::DispatchURL(url.text(), nullptr);
-    return true;
+    // A request of its own: the dispatch takes it when someone serves the URL.
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+    if (NqService::DispatchURL(url.text(), request)) return true;
+    delete request;
+    return false;
 }
 
 bool NaBookmarkSoftKeysVisitor::visitCommand(uint32_t command, uint16_t extra16,

@@ -596,7 +596,7 @@ NaBookmarkSchemeRequest::~NaBookmarkSchemeRequest() {
     fStore->Release();
 }
 
-bool NaBookmarkSchemeRequest::Ask(NaBookmarkItem* item) {
+uint32_t NaBookmarkSchemeRequest::Ask(NaBookmarkItem* item) {
     // A store handle of its own: the scheme's lives for the one request only.
     auto* handle = new NaBookmarkDbStore;
     auto* asking = new NaBookmarkSchemeRequest(handle, item);
@@ -604,12 +604,12 @@ bool NaBookmarkSchemeRequest::Ask(NaBookmarkItem* item) {
     NqString text;
     NqAppText(kResendCommand, &text);
     NqEvent* answer = new NqCmdEvent(kResendCommand, 0, asking->getSinkID());
-    if (NqCommonDialog::ShowForEvent(answer, text.text(), NqCommonDialog::kYesNo, nullptr, 0,
-                                     0) == 0) {
-        asking->Release();
-        return false;
-    }
-    return true;
+    // Whatever closes the dialog answers: a dismissal by code too, else the request would wait
+    // for ever with its store handle.
+    uint32_t dialog = NqCommonDialog::ShowForEvent(answer, text.text(), NqCommonDialog::kYesNo,
+                                                   nullptr, 0, 0, true);
+    if (dialog == 0) asking->Release();
+    return dialog;
 }
 
 bool NaBookmarkSchemeRequest::HandleEvent(NqEvent* event) {
@@ -623,7 +623,53 @@ bool NaBookmarkSchemeRequest::HandleEvent(NqEvent* event) {
     return NqEventSink::HandleEvent(event);
 }
 
+namespace {
+
+// One request of the scheme: the sink the factory makes for it serves it as the scheme's
+// procedure does, answers the response unless it was handed on, and goes.
+class SchemeRequestSink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* event) override {
+        NqServiceEvent* request = NqServiceEvent::FromEvent(event);
+        if (!request) return NqEventSink::HandleEvent(event);
+        uint16_t m = request->getFast16();
+        NqEvent* response = m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview
+                                ? request->getResponse()
+                                : nullptr;
+        int32_t result = 0;
+        // Only a folder (or the hot-key list) hands the response on with its content; any other
+        // request is answered here: 1 when served, 0 when not.
+        bool handsOn = NaBookmarkService::IsHotkeysRequest(event) || names_folder(request);
+        bool served = NaBookmarkSchemeProc(m, request->getURLPath(), handsOn ? response : nullptr,
+                                           &result, event);
+        if (response && !(handsOn && served)) {
+            NqServiceEvent::SetResult(response, served ? result : 0);
+            NqEvent::Post(response);
+        }
+        Release(); // served: done
+        return true;
+    }
+
+  private:
+    // Whether the URL names a folder: the root ("bookmark:", "bookmark:?...") or "#ID" of one.
+    static bool names_folder(NqServiceEvent* request) {
+        const char* url = request->getURL();
+        const char* colon = url ? strchr(url, ':') : nullptr;
+        if (!colon || colon[1] == 0 || colon[1] == '?') return colon != nullptr;
+        if (colon[1] != '#') return false;
+        NaBookmarkDbStore store;
+        NaBookmarkItem item;
+        return store.getItemByRef(colon + 1, &item) == 0 && item.isFolder();
+    }
+};
+
+uint32_t scheme_factory(int32_t, const char*, void*, NqEvent*) {
+    return (new SchemeRequestSink)->getSinkID();
+}
+
+} // namespace
+
 void NaBookmarkScheme_Register() {
     if (!NqService::IsRegistered(NaBookmarkService::kScheme))
-        NqService::RegisterProc(NaBookmarkService::kScheme, &NaBookmarkSchemeProc);
+        NqService::RegisterFactory(NaBookmarkService::kScheme, &scheme_factory);
 }

@@ -40,9 +40,12 @@ class NqCommonDialog {
 
     static uint32_t Show(const char* message, int32_t kind, uint32_t sink, const char* title,
                          int32_t timeoutMs, int32_t intent);
-    // The event (taken) answers: the first soft key sends it, the others copies of it.
+    // The event (taken) answers: the first soft key sends it, the others copies of it. With
+    // answerAnyDismissal a dismissal by code answers as the user's dismissal does, so a caller
+    // that waits for the answer always gets one (for dialogs without a time-out).
     static uint32_t ShowForEvent(NqEvent* event, const char* message, int32_t kind,
-                                 const char* title, int32_t timeoutMs, int32_t intent);
+                                 const char* title, int32_t timeoutMs, int32_t intent,
+                                 bool answerAnyDismissal = false);
     static uint32_t ShowNotice(const char* message, uint32_t sink, const char* title,
                                int32_t timeoutMs);
     static uint32_t ShowNoticeForEvent(NqEvent* event, const char* message, const char* title,

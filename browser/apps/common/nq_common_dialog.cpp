@@ -74,9 +74,10 @@ void action(DialogGuard& g, const char* label, uint8_t command, NqEvent* e) {
     g.handed(e);
 }
 
-void dismiss(DialogGuard& g, NqEvent* e) {
+void dismiss(DialogGuard& g, NqEvent* e,
+             NqDialog::DismissTrigger trigger = NqDialog::kUserDismiss_Trigger) {
     g.hold(e);
-    g.fDialog->setDismissAction(e, NqDialog::kUserDismiss_Trigger);
+    g.fDialog->setDismissAction(e, trigger);
     g.handed(e);
 }
 
@@ -169,7 +170,10 @@ uint32_t NqCommonDialog::Show(const char* message, int32_t kind, uint32_t sink, 
 }
 
 uint32_t NqCommonDialog::ShowForEvent(NqEvent* event, const char* message, int32_t kind,
-                                      const char* title, int32_t timeoutMs, int32_t intent) {
+                                      const char* title, int32_t timeoutMs, int32_t intent,
+                                      bool answerAnyDismissal) {
+    const NqDialog::DismissTrigger trigger =
+        answerAnyDismissal ? NqDialog::kAnyDismiss_Trigger : NqDialog::kUserDismiss_Trigger;
     if (!NQ_CHECK_MSG(event != nullptr, "pEvent != nil")) return 0;
     DialogGuard g;
     g.hold(event);
@@ -208,16 +212,16 @@ uint32_t NqCommonDialog::ShowForEvent(NqEvent* event, const char* message, int32
     if (second) g.hold(second);
     switch (kind) {
     case kOK:
-        dismiss(g, CopyEvent(event, kPositive));
+        dismiss(g, CopyEvent(event, kPositive), trigger);
         action(g, nullptr, kCmdOK, event);
         break;
     case kCancel:
-        dismiss(g, CopyEvent(event, kNegative));
+        dismiss(g, CopyEvent(event, kNegative), trigger);
         action(g, nullptr, kCmdCancel, event);
         break;
     case kProgressCancel:
         d->addProgressEntry(1, 0, false, false, nullptr);
-        dismiss(g, CopyEvent(event, kNegative));
+        dismiss(g, CopyEvent(event, kNegative), trigger);
         action(g, nullptr, kCmdCancel, event);
         break;
     case kOKCancel:
@@ -228,14 +232,14 @@ uint32_t NqCommonDialog::ShowForEvent(NqEvent* event, const char* message, int32
                             : kind == kDownloadCancel ? download.text()
                             : kind == kYesNo         ? yes.text()
                                                      : nullptr;
-        dismiss(g, CopyEvent(event, kNegative));
+        dismiss(g, CopyEvent(event, kNegative), trigger);
         action(g, first, kCmdOK, event);
         g.handed(second);
         action(g, kind == kYesNo ? no.text() : nullptr, kCmdCancel, second);
         break;
     }
     case kOKExit:
-        dismiss(g, CopyEvent(event, kExit));
+        dismiss(g, CopyEvent(event, kExit), trigger);
         action(g, nullptr, kCmdOK, event);
         g.handed(second);
         action(g, nullptr, kCmdExit, second);

@@ -40,6 +40,7 @@ enum : int32_t {
     kCssLinkColor = 73, kCssVlinkColor = 74, kCssNumber = 75, kCssActive = 76,
     kCssActiveColor = 77, kCssFocus = 78, kCssLastStyle = 79,
     kCssAttrFirst = 80, kCssAttrStyle = 139, kCssAttrClass = 140, kCssAttrId = 107,
+    kCssAttrBgcolor = 102, kCssAttrBackground = 103,
     kCssUnknown = 149,
     kCssExtraFirst = 150, kCssExtraEnd = 158,
 };
@@ -69,7 +70,14 @@ uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, M
 // The same with the ancestors given as element references, nearest last.
 uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style,
                             const int32_t* ancestors, int32_t count, int32_t property);
+// The same value copied into out (room bytes, cut to fit): 1 when there is one, else 0 and
+// out empty. No handle is made.
+int32_t CssGetElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, MemList ancestors,
+                                  int32_t property, char* out, int32_t room);
+int32_t CssElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* ancestors,
+                               int32_t count, int32_t property, char* out, int32_t room);
 uint32_t CssGetAttributeProperty(WBXMLDoc* doc, int32_t element, int32_t property);
+bool CssAttributeFallbackAllowed(int32_t property, const char* name);
 uint32_t CssAttributeFallback(int32_t element, const char* name, int32_t property,
                               WBXMLDoc* doc);
 int32_t CssElementCode(WBXMLDoc* doc, int32_t element);

@@ -77,6 +77,11 @@ struct CssDocStyle {
     int32_t loadedLength;
     int32_t depth;   // sheets being parsed inside each other
     int32_t sheets;  // sheets loaded
+    // The rules of listCache that match the element asked last without a pseudo-class, for
+    // ruleCount rules in the style (-1: not gathered).
+    int32_t matchedFor;
+    int32_t matchedCount;
+    uint32_t matched[kCssMaxRules];
 };
 
 // Handles and texts.
@@ -116,6 +121,11 @@ int32_t CssAddRule(int32_t styleAttr, uint32_t style, uint32_t selector, int32_t
 void CssRuleListFree(uint32_t list);
 // The winner of one list for an element whose ancestors have the element codes given (nearest
 // last), or 0.
+// The rules of a list whose selectors match the element without a pseudo-class (at most room,
+// into out): their count; CssBestMatched picks the winner for a property among them.
+int32_t CssMatchRules(const char* id, const char* cls, uint32_t list, const int32_t* codes,
+                      int32_t count, uint32_t* out, int32_t room);
+uint32_t CssBestMatched(const uint32_t* rules, int32_t n, int32_t property);
 uint32_t CssBestRule(const char* id, const char* cls, const char* pseudo, uint32_t list,
                      const int32_t* codes, int32_t count, int32_t property);
 // Does a class qualifier name the element's class (all names of a several-name qualifier)?

@@ -449,3 +449,33 @@ uint32_t CssBestRule(const char* id, const char* cls, const char* pseudo, uint32
     }
     return best;
 }
+
+int32_t CssMatchRules(const char* id, const char* cls, uint32_t list, const int32_t* codes,
+                      int32_t count, uint32_t* out, int32_t room) {
+    if (!list) return 0;
+    const bool given = *id || *cls;
+    int32_t n = 0;
+    for (uint32_t rule = css_rec<CssRuleList>(list)->rules; rule && n < room; rule = css_rec<CssRule>(rule)->next) {
+        const CssRule* r = css_rec<CssRule>(rule);
+        if (r->qualified && !given) continue;
+        const CssSelector* s = css_rec<CssSelector>(r->selector);
+        if (!ancestors_match(s, codes, count) || !qualifiers_match(s, r, id, cls, "")) continue;
+        out[n++] = rule;
+    }
+    return n;
+}
+
+uint32_t CssBestMatched(const uint32_t* rules, int32_t n, int32_t property) {
+    uint32_t best = 0;
+    uint32_t bestSpec = 0, bestOrder = 0;
+    for (int32_t i = 0; i < n; i++) {
+        const CssRule* r = css_rec<CssRule>(rules[i]);
+        if (!has_bit(r->mask, property)) continue;
+        if (!best || r->specificity > bestSpec || (r->specificity == bestSpec && r->order > bestOrder)) {
+            best = rules[i];
+            bestSpec = r->specificity;
+            bestOrder = r->order;
+        }
+    }
+    return best;
+}

@@ -197,6 +197,7 @@ uint32_t CssStyleNew(WBXMLDoc* doc) {
     s->magic = kCssStyleMagic;
     s->doc = doc;
     s->attrElement = s->listElement = s->idElement = -1;
+    s->matchedFor = -1;
     return h;
 }
 
@@ -330,12 +331,16 @@ uint32_t CssDocumentStyle(WBXMLDoc* doc, int32_t loadFlag, uint32_t previous, in
 
 // --- the element lookup ---------------------------------------------------------------------
 
-uint32_t CssAttributeFallback(int32_t element, const char* name, int32_t property,
-                              WBXMLDoc* doc) {
+bool CssAttributeFallbackAllowed(int32_t property, const char* name) {
     if ((property >= 1 && property <= 5) || (property >= 7 && property <= 18) ||
         (property >= 21 && property <= 38) || (property >= 40 && property <= 64))
-        return 0;
-    if (!name || !*name) return 0;
+        return false;
+    return name && *name;
+}
+
+uint32_t CssAttributeFallback(int32_t element, const char* name, int32_t property,
+                              WBXMLDoc* doc) {
+    if (!CssAttributeFallbackAllowed(property, name)) return 0;
     return attribute(doc, element, name);
 }
 
@@ -347,19 +352,18 @@ uint32_t CssGetAttributeProperty(WBXMLDoc* doc, int32_t element, int32_t propert
     return attribute(doc, element, fallback_name(property));
 }
 
-static uint32_t value_copy(uint32_t value, int32_t property) {
-    const char* v = css_str(value);
-    if ((property == kCssBackgroundImage || property == kCssListStyleImage) && !strcasecmp(v, "none"))
-        return 0;
-    return css_text(v, int32_t(strlen(v)));
-}
+namespace {
 
-uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
-                            int32_t count, int32_t property) {
-    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
-    const char* name = fallback_name(property);
+// The winning declaration's value text (stored in the style, valid while the style is not
+// changed), or null; *own set when the element's own attribute answers instead.
+const char* lookup_value(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
+                         int32_t count, int32_t property, bool* own) {
+    *own = false;
     CssDocStyle* s = css_style(style);
-    if (!s || property < 1 || property > 79) return CssAttributeFallback(element, name, property, doc);
+    if (!s || property < 1 || property > 79) {
+        *own = true;
+        return nullptr;
+    }
     // The style attribute of the element asked last is kept parsed.
     if (s->attrElement != element || s->doc != doc) {
         CssDeclFree(s->attrDecls);
@@ -386,8 +390,8 @@ uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, cons
             s = css_style(style);
         }
     }
-    if (uint32_t v = CssDeclGet(s->attrDecls, property)) return value_copy(v, property);
-    if (!s->lists) return CssAttributeFallback(element, name, property, doc);
+    if (uint32_t v = CssDeclGet(s->attrDecls, property)) return css_str(v);
+    if (!s->lists) return (*own = true), nullptr;
     const char* pseudo = "";
     int32_t asked = property;
     if (property == kCssLinkColor) asked = kCssColor, pseudo = "link";
@@ -443,17 +447,66 @@ uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, cons
         uint32_t list = s->lists;
         while (list && css_rec<CssRuleList>(list)->code != code) list = css_rec<CssRuleList>(list)->next;
         s->listCache = list;
+        s->matchedFor = -1;
     }
-    uint32_t typed = s->listCache && s->listCache != s->universal
-                         ? CssBestRule(id, cls, pseudo, s->listCache, s->codes, s->codeCount, asked)
-                         : 0;
+    const bool typedList = s->listCache && s->listCache != s->universal;
+    if (typedList && !*pseudo && s->matchedFor != s->ruleCount) {
+        // The rules that match this element, gathered once for all its properties.
+        s->matchedCount = CssMatchRules(id, cls, s->listCache, s->codes, s->codeCount, s->matched, kCssMaxRules);
+        s->matchedFor = s->ruleCount;
+    }
+    uint32_t typed = !typedList ? 0
+                     : *pseudo  ? CssBestRule(id, cls, pseudo, s->listCache, s->codes, s->codeCount, asked)
+                                : CssBestMatched(s->matched, s->matchedCount, asked);
     uint32_t winner = typed;
     if (universal && (!typed || css_rec<CssRule>(typed)->specificity < css_rec<CssRule>(universal)->specificity))
         winner = universal;
-    if (!winner) return CssAttributeFallback(element, name, property, doc);
+    if (!winner) return (*own = true), nullptr;
     uint32_t v = CssDeclGet(css_rec<CssRule>(winner)->decls, asked);
-    if (!v) return CssAttributeFallback(element, name, property, doc);
-    return value_copy(v, property);
+    if (!v) return (*own = true), nullptr;
+    return css_str(v);
+}
+
+bool no_image(const char* v, int32_t property) {
+    return (property == kCssBackgroundImage || property == kCssListStyleImage) && !strcasecmp(v, "none");
+}
+
+} // namespace
+
+uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
+                            int32_t count, int32_t property) {
+    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
+    bool own;
+    const char* v = lookup_value(doc, element, style, anc, count, property, &own);
+    if (own) return CssAttributeFallback(element, fallback_name(property), property, doc);
+    if (!v || no_image(v, property)) return 0;
+    return css_text(v, int32_t(strlen(v)));
+}
+
+int32_t CssElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
+                               int32_t count, int32_t property, char* out, int32_t room) {
+    if (room <= 0) return 0;
+    out[0] = 0;
+    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
+    bool own;
+    const char* v = lookup_value(doc, element, style, anc, count, property, &own);
+    if (own) {
+        const char* name = fallback_name(property);
+        if (!CssAttributeFallbackAllowed(property, name) || !WBXMLDescHasAttributes(element)) return 0;
+        WBXMLDesc a = WBXMLFindAttribute(doc, element, name);
+        if (!a) return 0;
+        int32_t n = WBXMLGetAttributeValue(doc, a, out, room);
+        if (n >= 0 && n < room - 1) return 1;
+        // A value longer than the room: through a handle, cut to the room.
+        uint32_t h = CssAttributeFallback(element, name, property, doc);
+        if (!h) return 0;
+        snprintf(out, size_t(room), "%s", css_str(h));
+        release_text(&h);
+        return 1;
+    }
+    if (!v || no_image(v, property)) return 0;
+    snprintf(out, size_t(room), "%s", v);
+    return 1;
 }
 
 uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, MemList ancestors,
@@ -464,6 +517,16 @@ uint32_t CssGetElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, M
     if (s && s->lists && property >= 1 && property <= 79)
         snapshot_elements(ancestors, element, anc, &count, 32);
     return CssElementProperty(doc, element, style, anc, count, property);
+}
+
+int32_t CssGetElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, MemList ancestors,
+                                  int32_t property, char* out, int32_t room) {
+    int32_t anc[32];
+    int32_t count = 0;
+    const CssDocStyle* s = css_style(style);
+    if (s && s->lists && property >= 1 && property <= 79)
+        snapshot_elements(ancestors, element, anc, &count, 32);
+    return CssElementPropertyText(doc, element, style, anc, count, property, out, room);
 }
 
 // --- saved pages ------------------------------------------------------------------------------

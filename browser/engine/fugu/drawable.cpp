@@ -9,6 +9,7 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -112,13 +113,31 @@ void item_data(Drawable* d, LayoutState* state, const LayoutNode* node, bool onL
     d->text = text_handle(marker);
     d->attr = state->textAttr;
     if (onList) d->parentIndex = LayoutParentIndex();
+    // A marker picture (the item's list-style-image, else its list's) replaces the text.
+    MarkerPart* part = GetMarkerData(d);
+    if (part && style != kItemOption && style != kItemNone && style) {
+        part->picture = LayoutListStyleImage(node, state, 0, 0, &part->contentType);
+        int32_t n = MemListGetCount(&state->ancestors);
+        if (!part->picture && n > 0) {
+            LayoutNode list{LayoutSnapshotElement(ptr_word(MemListGetItem(&state->ancestors, n - 1))),
+                            kKindUl, 0, 0};
+            if (list.desc >= 0) part->picture = LayoutListStyleImage(&list, state, 0, 0, &part->contentType);
+        }
+    }
     d->on = (LayoutProperty(state, node->desc, kPropSelected, marker + 20, 4) ||
              LayoutProperty(state, node->desc, kPropChecked, marker + 20, 4))
                 ? 1 : 0;
     const char* text = static_cast<const char*>(NqMidGetPtr(mid(d->text)));
     int16_t w = 0;
-    TVDrawMeasureText(text, int32_t(strlen(text)), &d->attr, &w, nullptr, nullptr);
     int16_t h = DrawAttrLineHeight(&d->attr, 0);
+    if (part && part->picture) {
+        int16_t pw = 0, ph = 0;
+        ICImageGetSize(0, part->picture, &pw, &ph, ContentTypeToString(part->contentType));
+        w = pw;
+        if (ph > h) h = ph;
+    } else {
+        TVDrawMeasureText(text, int32_t(strlen(text)), &d->attr, &w, nullptr, nullptr);
+    }
     d->width = w;
     d->height = h;
     if (onList) {

@@ -164,9 +164,13 @@ void DrawListSetFragment(DrawList* list, const char* name);
 void DrawListAddAnchor(DrawList* list, uint32_t element, const char* name);
 // The glue's painter as the draw list sees it: each drawable painted (focused set for the
 // focus) or invalidated, and each frame drawn.
+// A background or span drawable that holds a picture is handed on after its item: the box
+// copy it keeps (picture, decoded instance, repeat mode, position, fixed flags).
+struct ElementBox;
 struct DrawListPainter {
     void (*item)(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly);
     void (*frame)(DrawList* list, uint32_t flags);
+    void (*picture)(DrawList* list, int32_t index, const ElementBox* box, int32_t invalidateOnly);
 };
 void DrawListSetPainter(const DrawListPainter* painter);
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,

@@ -6,6 +6,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -23,8 +24,10 @@ NqMID* mid(uint32_t w) {
     return word_ptr<NqMID>(w);
 }
 
-bool visible(const DrawList* list, const Drawable* d) {
+bool visible(const DrawList* list, Drawable* d) {
     if (!d || (d->attr.font & kAttrHidden) == kAttrHidden) return false;
+    const ElementBox* box = DrawableBox(d);
+    if (box && (box->flags & kBoxFixed)) return true; // stays in the view while it scrolls
     int16_t h = d->height > 0 ? d->height : 1;
     return d->y < list->scrollY + list->height && d->y + h > list->scrollY;
 }
@@ -36,9 +39,12 @@ bool is_back(uint32_t kind) {
 void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly) {
     Drawable* d = DrawListLockItem(list, index);
     bool show = d && visible(list, d) && d->type != kKindBgsound;
-    DrawListUnlockItem(list, index);
+    const ElementBox* box = show ? DrawableBox(d) : nullptr;
+    bool picture = box && (box->image || box->context);
     if (show && gPainter && gPainter->item)
         gPainter->item(list, index, index == list->focus, invalidateOnly);
+    if (picture && gPainter && gPainter->picture) gPainter->picture(list, index, box, invalidateOnly);
+    DrawListUnlockItem(list, index);
 }
 
 // The named target's first drawable, or -1.

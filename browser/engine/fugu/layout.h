@@ -175,6 +175,8 @@ enum : uint8_t {
 };
 
 // The per-call layout state.
+constexpr uint32_t kLinkColourNotGiven = 0x12345678;
+
 struct LayoutState {
     uint32_t drawList; // DrawList handle, 0 while only measuring
     uint32_t doc;      // WBXMLDoc*
@@ -241,7 +243,8 @@ struct LayoutState {
     int16_t linkLeft, linkRight, linkTop;
     uint8_t linkPieces;
     uint8_t linkLine; // lines of the current link closed so far
-    uint8_t reserved[12];
+    // The body's link, vlink and alink colours; kLinkColourNotGiven where the body gives none.
+    uint32_t linkColours[3];
 };
 static_assert(sizeof(LayoutState) == 408);
 

@@ -83,7 +83,82 @@ uint32_t color_of(const LayoutState* s, int32_t desc, int32_t p, uint32_t def, b
     return *found ? LayoutParseColor(v, def) : def;
 }
 
+void background_colour(const LayoutState* s, int32_t desc, ElementBox* box) {
+    bool found;
+    uint32_t bg = color_of(s, desc, kPropBackgroundColor, 0, &found);
+    if (!found) bg = color_of(s, desc, kCssAttrFirst + 22 /* bgcolor */, 0, &found);
+    if (found) {
+        box->background = bg;
+        box->colourFlags |= 1;
+    }
+}
+
+// The background picture: background-image, else the "background" attribute (a URL). True
+// when either names one.
+bool background_image(const LayoutNode* node, LayoutState* s, int32_t desc, ElementBox* box) {
+    LayoutNode element = *node;
+    element.desc = desc;
+    ImageSource source;
+    int32_t found = 0;
+    uint32_t image = LayoutCssImage(&element, s, kCssBackgroundImage, &source, 0, &found);
+    if (!found) {
+        ImageSourceFree(&source);
+        image = LayoutCssImage(&element, s, kCssAttrBackground, &source, 0, &found);
+    }
+    if (image) {
+        if (box->image) GlueMemRelease(word_ptr<NqMID>(box->image));
+        box->image = image;
+        box->contentType = source.contentType;
+    }
+    ImageSourceFree(&source);
+    return found != 0;
+}
+
 } // namespace
+
+ElementBox* DrawableBox(Drawable* d) {
+    if (!d || (d->type != kKindBackground && d->type != kKindSpan)) return nullptr;
+    return reinterpret_cast<ElementBox*>(reinterpret_cast<uintptr_t>(d) + sizeof(Drawable));
+}
+
+void LayoutBoxRelease(ElementBox* box) {
+    if (!box) return;
+    if (box->context) ICImageRelease(box->context);
+    if (box->image) GlueMemRelease(word_ptr<NqMID>(box->image));
+    box->context = box->image = 0;
+}
+
+void LayoutSetBoxHeight(DrawList* list, int32_t index, int16_t bottom) {
+    Drawable* d = DrawListLockItem(list, index);
+    if (ElementBox* box = DrawableBox(d)) {
+        int32_t h = int32_t(bottom) - d->y;
+        if (h < box->height) h = box->height;
+        d->height = clamp(h < 0 ? 0 : h);
+        box->drawnHeight = d->height;
+    }
+    DrawListUnlockItem(list, index);
+}
+
+void LayoutRaiseBoxExtent(DrawList* list, int32_t index, int16_t value) {
+    Drawable* d = DrawListLockItem(list, index);
+    if (ElementBox* box = DrawableBox(d)) {
+        if (box->height < value) box->height = value;
+        if (d->height < value) d->height = value;
+    }
+    DrawListUnlockItem(list, index);
+}
+
+uint32_t LayoutListStyleImage(const LayoutNode* node, LayoutState* s, int32_t useDefault,
+                              int32_t icon, uint8_t* contentType) {
+    ImageSource source;
+    int32_t found = 0;
+    uint32_t picture = LayoutCssImage(node, s, kCssListStyleImage, &source, 0, &found);
+    if (contentType) *contentType = source.contentType;
+    ImageSourceFree(&source);
+    if (picture) return picture;
+    if (icon) return LayoutIconImage(nullptr, icon, 0, 0);
+    return useDefault ? LayoutIconImage(nullptr, 24, 0, 0) : 0;
+}
 
 bool LayoutIsInlineKind(uint8_t k) {
     switch (k) {
@@ -195,23 +270,22 @@ int32_t LayoutComputeBox(const LayoutNode* node, LayoutState* s, ElementBox* box
             for (int32_t i = 0; i < 4; i++) paddings[i] = 2;
             return 1;
         }
-        uint32_t bg = color_of(s, d, kPropBackgroundColor, 0, &found);
-        if (!found) bg = color_of(s, d, kCssAttrFirst + 22 /* bgcolor */, 0, &found);
-        if (found) {
-            box->background = bg;
-            box->colourFlags |= 1;
-        }
-        if (loadImages) {
-            ImageSource source;
-            box->image = LayoutCssImage(node, s, kCssBackgroundImage, &source, 0, nullptr);
-            box->contentType = source.contentType;
-            ImageSourceFree(&source);
-        }
+        background_colour(s, d, box);
+        bool imageFound = false;
+        if (loadImages) imageFound = background_image(node, s, d, box);
         if (cell && table) {
             for (int32_t i = 0; i < 4; i++) paddings[i] = table->cellPadding;
             if ((table->flags & 1) && table->width[0])
                 for (int16_t& w : box->borderWidth) w = 1;
             for (uint32_t& c : box->borderColor) c = table->color;
+            // A cell without its own background takes its row's.
+            if (table->row && !(box->colourFlags & 1)) background_colour(s, table->row, box);
+            if (table->row && loadImages && !imageFound) {
+                LayoutNode row = *node;
+                row.desc = table->row;
+                row.kind = kKindTr;
+                background_image(&row, s, table->row, box);
+            }
         }
     }
     if (k == kKindTable && !metricsOnly && table) {
@@ -224,9 +298,23 @@ int32_t LayoutComputeBox(const LayoutNode* node, LayoutState* s, ElementBox* box
     }
     const bool inlineKind = LayoutIsInlineKind(k);
     if (!block && !metricsOnly) {
-        if (prop(s, d, kCssBackgroundRepeat, v, sizeof v))
+        if (box->image) {
+            // The decoded instance of the picture; a picture that does not decode is dropped.
+            box->context = ICImageCreate(box->image, -1, -1, ContentTypeToString(box->contentType));
+            if (!box->context) {
+                GlueMemRelease(word_ptr<NqMID>(box->image));
+                box->image = 0;
+            }
+        }
+        bool repeat = prop(s, d, kCssBackgroundRepeat, v, sizeof v);
+        if (!repeat && cell && table && table->row)
+            repeat = prop(s, table->row, kCssBackgroundRepeat, v, sizeof v);
+        if (repeat)
             box->repeat = !strcasecmp(v, "repeat-x") ? 1 : !strcasecmp(v, "repeat-y") ? 2
                           : !strcasecmp(v, "no-repeat") ? 4 : !strcasecmp(v, "stretch") ? 3 : 0;
+        if ((k == kKindRoot || k == kKindBody) && prop(s, d, kCssBackgroundAttachment, v, sizeof v) &&
+            !strcasecmp(v, "fixed"))
+            box->flags |= uint8_t(kBoxFixed | (k == kKindBody ? kBoxOnBody : kBoxOnRoot));
         if (!inlineKind && k != kKindTable && !cell) {
             uint32_t def = s->textAttr.color;
             uint32_t c = color_of(s, d, kPropColor, def, &found);

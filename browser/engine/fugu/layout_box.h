@@ -20,8 +20,9 @@ struct ElementBox {
     int16_t borderWidth[4];
     uint32_t borderStyle[4]; // 0 none, 1 solid, 2 dotted, 3 dashed
     uint8_t colourFlags;     // bit 0 background set, bits 1-4 top, left, right, bottom given
+    uint32_t context;        // decoded instance of the picture, or 0
     uint32_t repeat;         // 0 both ways, 1 x, 2 y, 3 stretch, 4 none
-    uint32_t words[2];
+    uint32_t words[2]; // the high half of the first: the drawable's top y (fixed backgrounds)
     uint32_t position;
     uint8_t flags; // bit 0 fixed, bit 1 on a body, bit 2 on a root, bit 3 list item
     int16_t height;
@@ -36,7 +37,10 @@ struct TableDefaults {
     uint8_t flags; // 1 bordered, 2 a border colour given, 4 collapse
     uint32_t color, light, dark;
     int16_t cellPadding;
+    int32_t row; // descriptor of the row of the cell being laid out, 0 none
 };
+enum : uint8_t { kBoxFixed = 1, kBoxOnBody = 2, kBoxOnRoot = 4, kBoxListItem = 8 };
+enum : uint32_t { kDrawListFixedBackground = 0x800 };
 
 // The box of an element (margins and paddings top, bottom, left, right): 1 when it has
 // something to draw (a background colour or image, a border, a height).
@@ -57,3 +61,17 @@ uint32_t LayoutCssImage(const LayoutNode* node, LayoutState* state, int32_t prop
                         struct ImageSource* source, int32_t force, int32_t* found);
 // Is the kind laid out inline (no margins, paddings or borders)?
 bool LayoutIsInlineKind(uint8_t kind);
+
+// The box copy a background or span drawable holds (null for other kinds): its picture and the
+// decoded instance belong to the drawable, which releases them when it is freed.
+ElementBox* DrawableBox(Drawable* drawable);
+void LayoutBoxRelease(ElementBox* box); // the picture and its decoded instance
+// The background drawable at index gets height = bottom - its y, never less than the minimum
+// its box keeps; LayoutRaiseBoxExtent raises that minimum to at least value.
+void LayoutSetBoxHeight(DrawList* list, int32_t index, int16_t bottom);
+void LayoutRaiseBoxExtent(DrawList* list, int32_t index, int16_t value);
+// The picture of a list marker: the element's list-style-image (its content type into
+// *contentType), else the built-in icon `icon`, else icon 24 when `useDefault` is set; a new
+// reference or 0.
+uint32_t LayoutListStyleImage(const LayoutNode* node, LayoutState* state, int32_t useDefault,
+                              int32_t icon, uint8_t* contentType);

@@ -150,10 +150,21 @@ void open_box(LayoutNode* node, DrawList* list, LayoutState* state) {
                 d->attr.color = box.borderColor[kSideT];
                 d->lineCount = uint16_t(box.borderWidth[kSideT]);
                 if (node->kind == kKindItem) d->flags |= 1 << 3;
+                if (node->kind == kKindBody && (box.flags & kBoxFixed)) {
+                    // A fixed body background starts at the body's content top.
+                    d->y = clamp16(margins[kSideT] + paddings[kSideT] + box.borderWidth[kSideT]);
+                    box.words[0] = (box.words[0] & 0xFFFFu) | (uint32_t(uint16_t(d->y)) << 16);
+                    list->flags |= kDrawListFixedBackground;
+                }
+                // The drawable keeps the box with its picture.
+                ElementBox* kept = DrawableBox(d);
+                *kept = box;
+                kept->owner = uint32_t(node->desc);
+                box.image = box.context = 0;
                 if (DrawListAppend(list, h) < 0) DrawableFree(h);
             }
         }
-        if (box.image) GlueMemRelease(word_ptr<NqMID>(box.image)); // the page keeps the picture
+        LayoutBoxRelease(&box);
         l = clamp16(margins[kSideL] + paddings[kSideL] + box.borderWidth[kSideL]);
         r = clamp16(margins[kSideR] + paddings[kSideR] + box.borderWidth[kSideR]);
         t = clamp16(margins[kSideT] + paddings[kSideT] + box.borderWidth[kSideT]);
@@ -180,21 +191,24 @@ void close_box(LayoutNode* node, LayoutState* state) {
     DrawList* list = LayoutList(state);
     bool drawn = LayoutComputeBox(node, state, &box, margins, paddings, 1, 0, list ? 1 : 0, room,
                                   nullptr) != 0;
-    if (box.image) GlueMemRelease(word_ptr<NqMID>(box.image));
+    LayoutBoxRelease(&box);
     int32_t inner = paddings[kSideB] + box.borderWidth[kSideB];
     if (inner > 0) state->curY = clamp16(state->curY + inner);
     if (drawn && list) {
-        // The background reaches the box's bottom (at least its height).
+        // The background reaches the box's bottom (at least its height; a body's at least the
+        // view unless the page is laid out for measuring).
         for (int32_t i = list->count - 1; i >= 0; i--) {
             Drawable* d = DrawListLockItem(list, i);
             bool mine = d && (d->type == kKindBackground || d->type == kKindSpan) &&
                         d->element == uint32_t(node->desc) && d->text == 0;
-            if (mine) {
-                int32_t h = state->curY - d->y;
-                if (h > d->height) d->height = clamp16(h);
-            }
+            int32_t bottom = state->curY;
+            // An inline box ends with its last line: the line it reached, while that has content.
+            if (mine && d->type == kKindSpan && state->lineWidth > 0) bottom += state->lineInfo[0];
             DrawListUnlockItem(list, i);
-            if (mine) break;
+            if (!mine) continue;
+            if (node->kind == kKindBody && state->mode != 1) LayoutRaiseBoxExtent(list, i, list->height);
+            LayoutSetBoxHeight(list, i, clamp16(bottom));
+            break;
         }
     }
     if (margins[kSideB] > 0) state->curY = clamp16(state->curY + margins[kSideB]);

@@ -72,6 +72,10 @@ enum : int32_t {
     kPropDir = 95,
     kPropAlt = 96,
     kPropHref = 97,
+    kPropLink = 98,
+    kPropVlink = 99,
+    kPropAlink = 100,
+    kPropText = 101,
     kPropFormat = 104,
     kPropName = 105,
     kPropId = kCssAttrId,
@@ -81,6 +85,7 @@ enum : int32_t {
     kPropMaxlength = 115,
     kPropTitle = 116,
     kPropType = 117,
+    kPropMethod = 118,
     kPropEmptyok = 120,
     kPropChecked = 121,
     kPropSelected = 122,
@@ -260,6 +265,7 @@ int32_t layout_standin_repaints();
 int32_t layout_standin_action(int32_t* action);
 void layout_standin_set_base(const char* url);
 int32_t layout_standin_plugin_records(); // plug-in records alive
+int32_t layout_standin_picture_instances(); // decoded picture instances alive
 // Plug-ins: opening fails while set; PluginInfoNew fails while set.
 void layout_standin_set_plugin_open_fails(int32_t fails);
 void layout_standin_set_plugin_alloc_fails(int32_t fails);

@@ -607,6 +607,9 @@ void reset_pictures() {
 void layout_standin_set_base(const char* url) {
     snprintf(g_base, sizeof g_base, "%s", url ? url : "");
 }
+int32_t layout_standin_picture_instances() {
+    return g_instances;
+}
 int32_t layout_standin_plugin_records() {
     return g_plugin_records;
 }

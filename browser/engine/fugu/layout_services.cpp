@@ -153,12 +153,8 @@ int32_t LayoutSnapshotElement(uint32_t snapshot) {
 
 bool LayoutProperty(const LayoutState* state, int32_t desc, int32_t property, char* out,
                     int32_t room) {
-    uint32_t h = CssGetElementProperty(LayoutDoc(state), desc, state->style, state->ancestors,
-                                       property);
-    if (!h) return false;
-    snprintf(out, size_t(room), "%s", static_cast<const char*>(NqMidGetPtr(mid(h))));
-    GlueMemRelease(mid(h));
-    return true;
+    return CssGetElementPropertyText(LayoutDoc(state), desc, state->style, state->ancestors,
+                                     property, out, room) != 0;
 }
 
 bool LayoutPropertyIs(const LayoutState* state, int32_t desc, int32_t property,
@@ -199,7 +195,7 @@ int16_t ReadLength(const LayoutState* state, int32_t desc, int32_t property, int
 }
 
 void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList ancestors,
-                        int32_t) {
+                        int32_t skipDeclare) {
     int32_t d = node->desc;
     switch (WBXMLDescKind(d)) {
     case kWBXMLContent: {
@@ -238,7 +234,13 @@ void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList
     if (kind == kKindDo && LayoutPropertyIs(&probe, d, kPropType, "button")) kind = kKindButtonBox;
     // An a is a link (the anchor kind) when it has an href, a named anchor otherwise.
     if (kind == kKindA && LayoutProperty(&probe, d, kPropHref, buffer, sizeof buffer)) kind = kKindAnchor;
+    if (kind == kKindObject) {
+        LayoutNode object{d, kind, 0, 0};
+        if (LayoutObjectIsUnknownPict(&object, &probe)) kind = kKindOther;
+    }
     if (displayNone) kind = kKindHidden;
+    // A declared element is only a declaration (the root is laid out anyway).
+    if (!skipDeclare && LayoutProperty(&probe, d, kPropDeclare, buffer, sizeof buffer)) kind = kKindHidden;
     node->kind = kind;
 }
 
@@ -319,6 +321,7 @@ void LayoutStateInit(LayoutState* state, uint16_t width, uint8_t fontClass) {
     state->rightEdge = width;
     state->flagsC |= kFlagsCStart;
     state->elementItem = -1;
+    for (uint32_t& colour : state->linkColours) colour = kLinkColourNotGiven;
     state->itemChar = '1';
     state->itemCounter = 1;
     DrawAttrInit(kKindText, fontClass, &state->textAttr);
@@ -326,13 +329,16 @@ void LayoutStateInit(LayoutState* state, uint16_t width, uint8_t fontClass) {
     LineInfoReset(state, state->lineHeight);
 }
 
-void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
+void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const TextAttr* parent) {
     TextAttr* a = &state->textAttr;
     uint8_t k = node->kind;
     if (k >= kKindH1 && k <= kKindH6) {
+        // A heading is bold only: the inherited italic, underline and strike-through go.
         static const uint8_t kClass[6] = {4, 3, 3, 2, 2, 2};
-        a->font = (a->font & ~kAttrSizeMask) | kClass[k - kKindH1] | kAttrBold;
+        a->font = (a->font & ~(kAttrSizeMask | kAttrItalic | kAttrUnderline)) | kClass[k - kKindH1] | kAttrBold;
+        a->flags &= ~kStyleLineThrough;
     }
+    if (k == kKindBody) LayoutBodyColours(state, node);
     switch (k) {
     case 50: case 56: a->font |= kAttrBold; break;                      // b, strong
     case 51: case 52: case 57: case 58: case 59: a->font |= kAttrItalic; break;
@@ -363,6 +369,9 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
             visited = !strcmp(url, here) || (!*href && *here);
         }
         uint32_t colour = visited ? 0xFF0000 : 0x0000FF;
+        // The body's link and vlink colours come first.
+        const int32_t entry = visited ? 1 : 0;
+        if (state->linkColours[entry] != kLinkColourNotGiven) colour = state->linkColours[entry];
         if (LayoutProperty(state, node->desc, kPropColor, v, sizeof v)) colour = LayoutParseColor(v, colour);
         if (LayoutProperty(state, node->desc, visited ? kCssVlinkColor : kCssLinkColor, v, sizeof v))
             colour = LayoutParseColor(v, colour);
@@ -373,6 +382,13 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node) {
     }
     if (LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) DrawAttFontWeight(v, a);
     if (LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) DrawAttFontStyle(v, a);
+    if (parent) {
+        // What the element leaves unset comes from its parent.
+        if (!LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) a->font |= parent->font & kAttrItalic;
+        if (!LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) a->font |= parent->font & kAttrBold;
+        if (!LayoutProperty(state, node->desc, kCssFontSize, v, sizeof v))
+            a->font = (a->font & ~kAttrSizeMask) | (parent->font & kAttrSizeMask);
+    }
     if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) DrawAttTextDecoration(v, a, nullptr);
 }
 

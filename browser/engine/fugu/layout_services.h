@@ -32,6 +32,8 @@ void NextSiblingElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, 
 // its last child): read just after that token, not by skipping the element again.
 void NextSiblingAfterEnd(LayoutNode* out, const LayoutNode* element, int32_t end, WBXMLDoc* doc,
                          uint32_t style, MemList ancestors);
+// The element an open element's snapshot stands for.
+int32_t LayoutSnapshotElement(uint32_t snapshot);
 // The element's tag name without its WML prefix ("" for content).
 const char* LayoutTagName(WBXMLDoc* doc, int32_t desc);
 
@@ -49,7 +51,19 @@ int16_t DrawAttrLineHeight(const TextAttr* attr, int32_t flag);
 int16_t DrawAttrSpaceWidth(const TextAttr* attr);
 void FontSampleSize(const TextAttr* attr, int16_t* width, int16_t* ascent, int16_t* descent);
 int16_t FontClassMargin(uint8_t fontClass);
-void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node);
+// The element's text style over the inherited one in the state; with a parent's style, the
+// element's missing font-style, font-weight and font-size take the parent's.
+void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node,
+                           const TextAttr* parent = nullptr);
+// Element kinds (layout_kinds.cpp). A select list's presentation code: 7 single choice, 8
+// list, 9 multiple, 11 popup, 12 radio, 14 a single choice the caller chose, 18 by letters;
+// hint, hintByte and the handle's byte 936 (bit 6) are the caller's popup and choice hints.
+int32_t LayoutSelectPresentation(const LayoutNode* select, const LayoutState* state, uint16_t hint,
+                                 uint8_t hintByte, uint32_t handle);
+// An object whose data names a "pict:" picture that is not a built-in icon.
+int32_t LayoutObjectIsUnknownPict(const LayoutNode* object, const LayoutState* state);
+// A body's text colour and its link, vlink and alink colours into the state.
+void LayoutBodyColours(LayoutState* state, const LayoutNode* body);
 void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node);
 int32_t LayoutIsMarquee(const LayoutState* state, const LayoutNode* node);
 void LayoutReadDirection(LayoutState* state, const LayoutNode* node);

@@ -13,6 +13,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
@@ -418,6 +419,8 @@ int32_t DrawableTailSize(uint32_t kind) {
     case kKindObject: return int32_t(sizeof(ImagePart) + sizeof(ObjectPart));
     case kKindHr: return int32_t(sizeof(RulePart));
     case kKindProgress: return int32_t(sizeof(ProgressPart));
+    case kKindBackground: case kKindSpan: return int32_t(sizeof(ElementBox));
+    case kKindItem: return int32_t(sizeof(MarkerPart));
     default: return 0;
     }
 }
@@ -443,6 +446,10 @@ RulePart* GetRuleData(Drawable* box) {
     return box && box->type == kKindHr ? tail<RulePart>(box, 0) : nullptr;
 }
 
+MarkerPart* GetMarkerData(Drawable* box) {
+    return box && box->type == kKindItem ? tail<MarkerPart>(box, 0) : nullptr;
+}
+
 ProgressPart* GetProgressData(Drawable* box) {
     return box && box->type == kKindProgress ? tail<ProgressPart>(box, 0) : nullptr;
 }
@@ -450,6 +457,15 @@ ProgressPart* GetProgressData(Drawable* box) {
 void DrawableReleaseParts(Drawable* box) {
     if (DrawableTailSize(box->type) == 0) return;
     if (box->type == kKindHr) return;
+    if (ElementBox* back = DrawableBox(box)) {
+        LayoutBoxRelease(back);
+        return;
+    }
+    if (MarkerPart* marker = GetMarkerData(box)) {
+        if (marker->picture) GlueMemRelease(mid(marker->picture));
+        marker->picture = 0;
+        return;
+    }
     if (box->type == kKindProgress) {
         ProgressPart* p = GetProgressData(box);
         if (p->id) GlueMemRelease(mid(p->id));

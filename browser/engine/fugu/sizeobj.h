@@ -57,6 +57,12 @@ struct RulePart {
 struct ProgressPart {
     uint32_t id; // handle of the element's id, or 0
 };
+// The part of a list item (kind 76): the picture its marker shows (list-style-image).
+struct MarkerPart {
+    uint32_t picture; // a reference to the picture's data, or 0
+    uint8_t contentType;
+    uint8_t pad[3];
+};
 
 // The bytes a drawable of a kind takes after its header.
 int32_t DrawableTailSize(uint32_t kind);
@@ -66,6 +72,7 @@ ImagePart* GetImageData_(Drawable* box);
 ObjectPart* GetObjectData(Drawable* box);
 RulePart* GetRuleData(Drawable* box);
 ProgressPart* GetProgressData(Drawable* box);
+MarkerPart* GetMarkerData(Drawable* box);
 // Releases what the parts hold (the picture, the decoded instance, plug-in records, the id).
 void DrawableReleaseParts(Drawable* box);
 // Drops every reference the box holds on its plug-in record and clears the slot.

@@ -12,6 +12,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/core/nq_assert.h"
@@ -125,30 +126,23 @@ bool read_valign(const LayoutState* state, int32_t desc, uint32_t* out) {
     return false;
 }
 
-// "border-collapse", "border" and the border colours into the state.
+// The table's border defaults (border-collapse, "border", the border colours) into the state.
 void read_table_border(const LayoutNode* table, int16_t width, LayoutState* state) {
-    char v[32];
-    if (LayoutProperty(state, table->desc, kPropBorderCollapse, v, sizeof v) &&
-        !strcasecmp(v, "collapse")) {
-        state->box.tableFlags |= 4;
-        return;
-    }
-    if (state->box.tableFlags & 4) return;
-    int32_t present;
-    int16_t b = ReadLength(state, table->desc, kPropBorder, 0, width, nullptr, &present);
-    if (present) {
-        if (b < 0) b = 0;
-        state->box.borderTop = state->box.borderBottom = b;
-        state->box.borderLeft = state->box.borderRight = b;
-        state->box.tableFlags |= 1;
-    } else {
-        state->box.borderTop = state->box.borderBottom = 0;
-        state->box.borderLeft = state->box.borderRight = 0;
-    }
-    if (LayoutProperty(state, table->desc, kPropBorderColor, v, sizeof v)) {
-        state->borderColor = LayoutParseColor(v, state->borderColor);
-        state->box.tableFlags |= 2;
-    }
+    TableDefaults d{};
+    d.flags = state->box.tableFlags;
+    d.color = state->borderColor;
+    d.light = state->borderLight;
+    d.dark = state->borderDark;
+    LayoutTableBorders(table, width, state, &d);
+    state->box.tableFlags = d.flags;
+    if (d.flags & 4) return;
+    state->box.borderTop = d.width[kSideT];
+    state->box.borderBottom = d.width[kSideB];
+    state->box.borderLeft = d.width[kSideL];
+    state->box.borderRight = d.width[kSideR];
+    if (d.flags & 2) state->borderColor = d.color;
+    state->borderLight = d.light;
+    state->borderDark = d.dark;
 }
 
 // A side border of a cell while measuring: its width, 2 when the width is not a plain positive
@@ -400,9 +394,12 @@ void shift_items(DrawList* list, int32_t first, int32_t end, int16_t dy) {
     }
 }
 
-// A box item of the background kind for an element at x, y: its index, -1 when none.
+// A box item of the background kind for an element at x, y: its index, -1 when none. Its box
+// holds the frame: the table's border widths (one pixel a side for a cell) in the border
+// colour, else light top and left sides and dark bottom and right ones; a cell's `cell` box
+// (or null) gives its background colour and picture.
 int16_t box_item(DrawList* list, LayoutState* state, const LayoutNode* node, int16_t x, int16_t y,
-                 int16_t w) {
+                 int16_t w, ElementBox* cell = nullptr, bool framed = true) {
     uint32_t h = DrawableNew(state, kKindBackground, 0);
     if (!h) return -1;
     auto* d = static_cast<Drawable*>(NqMidGetPtr(mid(h)));
@@ -411,6 +408,23 @@ int16_t box_item(DrawList* list, LayoutState* state, const LayoutNode* node, int
     d->width = w < 0 ? 0 : w;
     d->element = uint32_t(node->desc);
     d->attr.color = state->borderColor;
+    ElementBox* box = DrawableBox(d);
+    if (cell) {
+        *box = *cell;
+        cell->image = cell->context = 0;
+        d->attr.background = box->background;
+    }
+    box->owner = uint32_t(node->desc);
+    const LayoutBox& t = state->box;
+    const int16_t widths[4] = {t.borderTop, t.borderBottom, t.borderLeft, t.borderRight};
+    const bool given = (t.tableFlags & 2) && state->borderColor != kBorderColorNotGiven;
+    for (int32_t i = 0; i < 4; i++) {
+        box->borderWidth[i] = framed ? (cell ? 1 : widths[i]) : 0;
+        box->borderStyle[i] = box->borderWidth[i] ? 1 : 0;
+        bool lit = i == kSideT || i == kSideL;
+        box->borderColor[i] = given ? state->borderColor : lit ? state->borderLight : state->borderDark;
+    }
+    d->lineCount = uint16_t(box->borderWidth[kSideT]);
     int32_t index = DrawListAppend(list, h);
     return int16_t(index);
 }
@@ -895,8 +909,19 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
                     }
                     const int16_t inset = clamp16(box.cellPadding + extra / 2);
                     int16_t background = -1;
-                    if (bordered) background = box_item(context, state, &elem, clamp16(left), rowTop,
-                                                        clamp16(boxWidth));
+                    // The cell's own background, else its row's.
+                    ElementBox cellBox;
+                    int16_t cm[4], cp[4];
+                    TableDefaults defaults{};
+                    defaults.row = haveRow ? rowElem.desc : 0;
+                    const uint32_t textBackground = state->textAttr.background;
+                    LayoutComputeBox(&elem, state, &cellBox, cm, cp, 0, 0, 1, clamp16(boxWidth), &defaults);
+                    state->textAttr.background = textBackground;
+                    const bool filled = (cellBox.colourFlags & 1) || cellBox.image;
+                    if (bordered || filled)
+                        background = box_item(context, state, &elem, clamp16(left), rowTop,
+                                              clamp16(boxWidth), &cellBox, bordered);
+                    LayoutBoxRelease(&cellBox);
                     const int16_t first = int16_t(context->count);
                     state->leftEdge = uint16_t(clamp16(left + inset));
                     state->rightEdge = uint16_t(clamp16(left + boxWidth - inset));

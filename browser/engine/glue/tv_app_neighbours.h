@@ -1,7 +1,7 @@
 // What the browser application uses of glue parts built elsewhere: the view messages other
-// applications show in the browser, the bookmarks' hot keys and the history list's commit
-// (tv_app_standin.cpp gives each its least form until it lands), and the glue state's
-// relayout flag (tv_binding.cpp).
+// applications show in the browser (tv_app_standin.cpp gives them their least form until they
+// land), the bookmarks' hot keys (tv_hotkeys.cpp), the history list's commit, and the glue
+// state's relayout flag (tv_binding.cpp).
 #pragma once
 
 #include <cstdint>

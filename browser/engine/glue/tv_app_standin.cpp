@@ -1,5 +1,5 @@
 // Stand-in of the browser application's neighbours until they land: a view message is a copy
-// of its request, showing it and opening a hot-key bookmark are written to the stand-ins' log.
+// of its request, showing it is written to the stand-ins' log.
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/framework/event/nq_event.h"
@@ -14,8 +14,4 @@ void TVViewMessageShow(NqEvent* message) {
     EngineStandinLog("TVViewMessageShow %s", url ? url : "-");
 }
 
-bool TVOpenHotKeyBookmark(int32_t index) {
-    EngineStandinLog("TVOpenHotKeyBookmark %d", index);
-    return false;
-}
 

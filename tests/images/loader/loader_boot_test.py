@@ -31,6 +31,7 @@ usage: loader_boot_test.py SOURCE_DIR BUILD_DIR"""
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -88,25 +89,31 @@ class Keys:
             f.write(digest + block)
 
 
+def make_card(path, files):
+    subprocess.check_call([os.path.join(ubt.ROOT, "images", "default", "make-sd-image"), path,
+                           "16"])
+    for name_on_card, host_file in files:
+        subprocess.check_call(["mcopy", "-i", path + "@@1M", host_file, "::" + name_on_card])
+
+
 class Chain:
     """One run from a power-on: the build's images beside a loader that holds the test's key."""
 
-    def __init__(self, work, images, name, files, nand, update=True, sd=True):
+    def __init__(self, work, images, name, files, nand, update=True, sd=True, extra=()):
         self.dir = os.path.join(work, name)
         os.mkdir(self.dir)
         self.nand = nand
         self.sd = os.path.join(self.dir, "sd.img")
-        subprocess.check_call([os.path.join(ubt.ROOT, "images", "default", "make-sd-image"),
-                               self.sd, "16"])
-        for name_on_card, host_file in files:
-            subprocess.check_call(["mcopy", "-i", self.sd + "@@1M", host_file, "::" + name_on_card])
+        make_card(self.sd, files)
+        if callable(extra):
+            extra = extra(self.sd)
         self.sock = os.path.join(self.dir, "control.sock")
         self.logpath = os.path.join(self.dir, "log")
         LAST_LOG[0] = self.logpath
         self.log = open(self.logpath, "wb")
         args = [os.path.join(images, "jcrvl"), "--nand", nand, "--time", "virtual", "--control",
                 self.sock, "--charger-start"] + (["--sd", self.sd] if sd else []) + \
-            (["--update"] if update else [])
+            (["--update"] if update else []) + list(extra)
         self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT,
                                         stdin=subprocess.DEVNULL,
                                         env=dict(os.environ, HANDSET_IMAGE_DIR=images))
@@ -327,6 +334,58 @@ def case_images(t):
     return None
 
 
+def first_sector(sd, name):
+    """The card's sector that holds the first byte of the file in the FAT volume at 1 MB."""
+    with open(sd, "rb") as f:
+        f.seek(1 << 20)
+        boot = f.read(512)
+    bps, spc, reserved, fats, roots = struct.unpack_from("<HBHBH", boot, 11)
+    fat_sectors = struct.unpack_from("<H", boot, 22)[0] or struct.unpack_from("<I", boot, 36)[0]
+    shown = subprocess.check_output(["mshowfat", "-i", sd + "@@1M", "::" + name], text=True)
+    cluster = int(shown.split("<", 1)[1].split("-")[0].split(">")[0])
+    data = reserved + fats * fat_sectors + (roots * 32 + bps - 1) // bps
+    return (1 << 20) // 512 + (data + (cluster - 2) * spc) * bps // 512
+
+
+def case_read_retry(t):
+    """Reads of the package's first cluster fail from the power-on (the card model's fault,
+    armed before the loader reads): the driver tries each read three times, the loader reads
+    the cluster again a bounded number of times; a few failures are passed, endless ones end in
+    a restart into the system image with nothing started."""
+    cases = [
+        # name, failing reads, the loader's failed tries, whether the updater starts
+        ("two failed tries", 6, 2, True),
+        ("every try fails", 1000, 8, False),
+    ]
+    for i, (name, reads, tries, starts) in enumerate(cases):
+        b = Chain(t.work, t.images, "retry%d" % i, t.card, t.nand_copy("retry%d" % i),
+                  extra=lambda sd, reads=reads: [
+                      "--sd-fail-reads", "%d:%d" % (first_sector(sd, "ucrvl.image"), reads)])
+        try:
+            last = "sim: boot code 0x2300" if starts else "sim: boot code: jcrvl starts"
+            if not b.log_has(last):
+                return "%s: the log lacks %r: %r" % (name, last, b.output()[-1500:])
+            out = b.output()
+            failed = out.count("boot: reading the first cluster failed")
+            if failed != tries:
+                return "%s: %d failed tries, not %d" % (name, failed, tries)
+            if ("try %d of 8" % tries) not in out:
+                return "%s: the tries are not counted" % name
+            if starts:
+                if in_order(out, ["boot: reading the first cluster failed", "try 2 of 8",
+                                  "sim: boot code 0x2100"]):
+                    return "%s: the updater did not start after the failed reads" % name
+            else:
+                if in_order(out, ["try 8 of 8", "the package cannot be read", "restarting",
+                                  "sim: boot code: jcrvl starts"]):
+                    return "%s: no restart after the last try" % name
+                if "sim: boot code 0x2" in out:
+                    return "%s: something was started" % name
+        finally:
+            b.stop()
+    return None
+
+
 def case_no_card(t):
     b = Chain(t.work, t.images, "nocard", [], t.nand_copy("nocard"), sd=False)
     try:
@@ -508,8 +567,8 @@ def main():
     try:
         t = Setup(build, work)
         only = os.environ.get("LOADER_BOOT_CASES")
-        for case in (case_chain, case_refused, case_images, case_no_card, case_no_loader,
-                     case_cut):
+        for case in (case_chain, case_refused, case_images, case_read_retry, case_no_card,
+                     case_no_loader, case_cut):
             if only and case.__name__ not in only.split(","):
                 continue
             failure = case(t)

@@ -5,6 +5,9 @@
 // asking the free-space helper before the save is tried again.
 #include <gtest/gtest.h>
 
+#include "browser/engine/framework/util/vars.h"
+#include "browser/framework/memory/nq_mid.h"
+
 #include <string>
 #include <vector>
 
@@ -313,6 +316,60 @@ TEST_F(BookmarkApp, RequestWithoutItemAndNoFolders) {
     EXPECT_EQ(g_app->mode(), NaBookmarkApp::kNewWithUrl);
     EXPECT_EQ(shown("name"), "Given");
     EXPECT_EQ(shown("url"), "https://e.example/");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A request's "vars" becomes the new item's WML parameters: a text of the parameters or of the
+// URL's query through the variable parser, a list handle as it is; none when absent, empty or
+// without a pair. The saved bookmark reads them back from the database.
+TEST_F(BookmarkApp, RequestVarsBecomeTheItemsWmlParameters) {
+    auto decode = [](NqMID* list) {
+        std::string out;
+        for (const char* e = VarsFirst(list); e; e = VarsNext(list, e))
+            out += std::string(e) + "=" + VarsValueOf(e) + ";";
+        return list ? out : std::string("(none)");
+    };
+    NqMID* given = VarsSetValueStr(nullptr, "h", "handle value");
+    const struct {
+        const char* title;
+        const char* text;  // "vars" as a text parameter
+        const char* query; // the request URL's query
+        bool handle;       // "vars" as a list handle
+        const char* wml;
+    } cases[] = {
+        {"Text", "a=1&b=x%20y", nullptr, false, "a=1;b=x y;"},
+        {"Query", nullptr, "vars=a%3D1%26c%3D3", false, "a=1;c=3;"},
+        {"Handle", nullptr, nullptr, true, "h=handle value;"},
+        {"Absent", nullptr, nullptr, false, "(none)"},
+        {"Empty", "", nullptr, false, "(none)"},
+        {"No pairs", "justtext", nullptr, false, "(none)"},
+    };
+    ASSERT_NE(open(), nullptr);
+    auto send = [&](const auto& c) {
+        auto* request = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, 0);
+        if (c.query) {
+            EXPECT_TRUE(request->setURL((std::string("bookmarks:?") + c.query).c_str()));
+        }
+        request->addString("title", c.title);
+        request->addString("url", "https://e.example/");
+        if (c.text) request->addString("vars", c.text);
+        if (c.handle) request->addMid("vars", given);
+        NqService::Send("bookmarks", request);
+        uidemo::harness_run(50);
+    };
+    for (const auto& c : cases) {
+        send(c);
+        EXPECT_EQ(g_app->item().getTitle().text(), std::string(c.title));
+        EXPECT_EQ(decode(g_app->item().getWmlParams()), c.wml) << c.title;
+    }
+    // The first case once more, saved and read back.
+    send(cases[0]);
+    command(NaBookmarkApp::kOK);
+    NaBookmarkItem root, saved;
+    ASSERT_EQ(store_->getItem(0, &root), 0);
+    ASSERT_EQ(store_->findChild(&root, cases[0].title, &saved), 0);
+    EXPECT_EQ(decode(saved.getWmlParams()), cases[0].wml) << "as saved";
+    NqMidUnref(given);
     EXPECT_EQ(new_asserts(), 0u);
 }
 

@@ -413,4 +413,71 @@ TEST_F(BookmarkFolder, OpeningAsksForPostDataAndPicksToFront) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// The scheme's requests are served by a sink its factory makes for each: from the event queue,
+// after the dispatching call, with the caller's response answered: 1 for an opened page, 0 for
+// a URL that names nothing.
+TEST_F(BookmarkFolder, SchemeRequestsAreServedByAFactoryMadeSink) {
+    struct Answers : NqEventSink {
+        std::vector<int32_t> results;
+        bool HandleEvent(NqEvent* e) override {
+            results.push_back(NqServiceEvent::GetResult(e));
+            return true;
+        }
+    };
+    if (!NqService::IsRegistered("x-page")) {
+        ASSERT_TRUE(NqService::RegisterProc("x-page", &page_proc));
+    }
+    NaBookmarkScheme_Register();
+    uint32_t plain = add(0, "Plain");
+    NaBookmarkItem item;
+    ASSERT_EQ(store_->getItem(plain, &item), 0);
+    item.setUrl("x-page:plain");
+    ASSERT_EQ(store_->updateItem(&item), 0);
+    auto* answers = new Answers;
+    for (const char* ref : {"#", "x"}) {
+        gPages.clear();
+        answers->results.clear();
+        std::string url = std::string("bookmark:") + (ref[0] == '#' ? "#" + std::to_string(plain)
+                                                                    : std::string(ref));
+        NqEvent* response = new NqEvent(kCustom_NqEvent, answers->getSinkID());
+        auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+        ASSERT_TRUE(NqService::DispatchURL(url.c_str(), request)) << url;
+        EXPECT_TRUE(gPages.empty()) << "served from the queue, not inside the call";
+        uidemo::harness_run(50);
+        EXPECT_EQ(gPages, ref[0] == '#' ? std::vector<std::string>{"x-page:plain"}
+                                        : std::vector<std::string>{})
+            << url;
+        EXPECT_EQ(answers->results, std::vector<int32_t>{ref[0] == '#' ? 1 : 0}) << url;
+    }
+    answers->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The resend question closed by code (its application's end, a newer dialog) answers No: the
+// waiting request goes with its store handle and nothing is sent.
+TEST_F(BookmarkFolder, ResendQuestionClosedByCodeLetsTheRequestGo) {
+    if (!NqService::IsRegistered("x-page")) {
+        ASSERT_TRUE(NqService::RegisterProc("x-page", &page_proc));
+    }
+    NaBookmarkItem posted;
+    posted.setTitle("Posted");
+    posted.setUrl("x-page:form");
+    posted.adoptPostData(NqMidFromBytes("a=1", 3, 0));
+    ASSERT_EQ(store_->addItem(&posted), 0);
+    NaBookmarkDbImpl* shared = store_->shared();
+    const int32_t handles = shared->RefCount();
+    gPages.clear();
+    uint32_t dialog = NaBookmarkSchemeRequest::Ask(&posted);
+    ASSERT_NE(dialog, 0u);
+    uidemo::harness_run(50);
+    EXPECT_EQ(NqDialogMgr::Count(), 1);
+    EXPECT_EQ(shared->RefCount(), handles + 1) << "the waiting request holds a handle";
+    NqDialog::Dismiss(dialog, nullptr);
+    uidemo::harness_run(500);
+    EXPECT_EQ(NqDialogMgr::Count(), 0);
+    EXPECT_EQ(shared->RefCount(), handles) << "the request was not let go";
+    EXPECT_TRUE(gPages.empty());
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 } // namespace

@@ -528,6 +528,89 @@ TEST_F(Bookmarks, TransactionScopeCommitsOnlyWithItsFlag) {
     EXPECT_FALSE(none.addRecord(nullptr));
 }
 
+// A handle forwards only the low byte of the delete operations' force flag and the low 16 bits
+// of a move's index; a handle made after another works on once the other is released.
+TEST_F(Bookmarks, HandlesForwardLowBitsOfFlagsAndIndex) {
+    struct Case {
+        const char* what;
+        bool children; // deleteChildren, else deleteItem
+        int32_t force;
+        int32_t result;
+        size_t left; // items left in the folder
+    } cases[] = {
+        {"item, 0x100", false, 0x100, 4, 1},    {"item, 0x101", false, 0x101, 0, 0},
+        {"item, 0x10000", false, 0x10000, 4, 1}, {"children, 0x100", true, 0x100, 4, 1},
+        {"children, 0x200", true, 0x200, 4, 1}, {"children, 0x1FF", true, 0x1FF, 0, 0},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        auto* first = new NaBookmarkDbStore;
+        auto* second = new NaBookmarkDbStore;
+        first->Release();
+        uint32_t f = uint32_t(add(0, "F", 1));
+        add(f, "open");
+        uint32_t locked = uint32_t(add(f, "locked", 0, true));
+        NaBookmarkItem target;
+        ASSERT_EQ(second->getItem(c.children ? f : locked, &target), 0) << c.what;
+        EXPECT_EQ(c.children ? second->deleteChildren(&target, c.force)
+                             : second->deleteItem(&target, c.force),
+                  c.result)
+            << c.what;
+        if (!c.children) {
+            NaBookmarkItem open;
+            NaBookmarkItem folder;
+            ASSERT_EQ(second->getItem(f, &folder), 0);
+            ASSERT_EQ(second->findChild(&folder, "open", &open), 0);
+            second->deleteItem(&open, 0);
+        }
+        EXPECT_EQ(list(f).size(), c.left) << c.what;
+        second->Release();
+    }
+    // A move's index: 0x10000 is index 0, 0x10001 index 1.
+    for (int32_t index : {0x10000, 0x10001}) {
+        fresh();
+        for (const char* title : {"a", "b", "c"})
+            add(0, title);
+        std::vector<std::string> before = list(0);
+        std::string last = before.back().substr(0, before.back().find('@'));
+        NaBookmarkItem root, moved;
+        ASSERT_EQ(store_->getItem(0, &root), 0);
+        ASSERT_EQ(store_->findChild(&root, last.c_str(), &moved), 0);
+        EXPECT_EQ(store_->moveItem(&moved, index, 0), 0) << index;
+        std::vector<std::string> after = list(0);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_EQ(after[index & 0xFFFF].substr(0, after[index & 0xFFFF].find('@')), last)
+            << index;
+    }
+}
+
+// Scopes without a database or transaction refuse every record operation; a transaction scope
+// whose commit flag stays clear drops a delete as it drops an add.
+TEST_F(Bookmarks, ScopesWithoutTheirWorkRefuseAndDropUncommittedDeletes) {
+    NaBookmarkTransactionScope noTransaction(nullptr);
+    NaBookmarkDatabaseScope noDatabase(nullptr);
+    NqDBRecord* r = db()->newRecord();
+    EXPECT_FALSE(noTransaction.addRecord(r));
+    EXPECT_FALSE(noTransaction.updateRecord(r));
+    EXPECT_FALSE(noTransaction.deleteRecord(r));
+    EXPECT_FALSE(noDatabase.addRecord(r));
+    EXPECT_FALSE(noDatabase.updateRecord(r));
+    EXPECT_FALSE(noDatabase.deleteRecord(r));
+    r->Release();
+    uint32_t kept = uint32_t(add(0, "kept"));
+    NaBookmarkItem item;
+    ASSERT_EQ(store_->getItem(kept, &item), 0);
+    {
+        NaBookmarkTransactionScope scope(db());
+        NqDBRecord* rec = db()->getRecord(kept);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_TRUE(scope.deleteRecord(rec));
+        rec->Release();
+    }
+    reopen();
+    EXPECT_EQ(list(0), std::vector<std::string>{"kept@" + std::to_string(item.getPosition())});
+}
+
 // Damaged records are skipped and reported when read; nothing reads past a block or loops.
 TEST_F(Bookmarks, DamagedRecordsAreSkipped) {
     uint32_t good = uint32_t(add(0, "good"));

@@ -122,9 +122,17 @@ class Css : public Suite {
         if (!find(key, &e, &anc)) return "?";
         uint32_t h = CssElementProperty(&doc_, e, style == ~0u ? style_ : style, anc.data(),
                                         int32_t(anc.size()), property);
-        if (!h) return "-";
-        std::string out = static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(h)));
-        GlueMemRelease(word_ptr<NqMID>(h));
+        std::string out = h ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(h))) : "-";
+        if (h) GlueMemRelease(word_ptr<NqMID>(h));
+        // The lookup into the asker's buffer answers the same, cut to the room it is given.
+        static char text[8192];
+        int32_t found = CssElementPropertyText(&doc_, e, style == ~0u ? style_ : style, anc.data(),
+                                               int32_t(anc.size()), property, text, sizeof text);
+        EXPECT_EQ(found ? std::string(text) : "-", out) << key << " " << property;
+        char small[4];
+        found = CssElementPropertyText(&doc_, e, style == ~0u ? style_ : style, anc.data(),
+                                       int32_t(anc.size()), property, small, sizeof small);
+        EXPECT_EQ(found ? std::string(small) : "-", h ? out.substr(0, 3) : "-") << key << " " << property;
         return out;
     }
     std::string bytes_;

@@ -11,6 +11,7 @@
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ class Boxes : public Layout {
         Layout::TearDown();
     }
     // Opens the page and a style for it; the element titled `key` as a node of `kind`.
-    bool page_with(const std::string& head, const std::string& body) {
+    bool page_with(const std::string& head, const std::string& body, const std::string& bodyAttrs = "") {
         if (probe_.style) CssStyleRelease(probe_.style);
         probe_ = LayoutState{};
         ShowSetStyleSheetsChanged(1);
-        if (!open(compile_markup("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head + "</head><body>" + body +
+        if (!open(compile_markup("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + head + "</head><body" + bodyAttrs + ">" + body +
                                  "</body></html>")))
             return false;
         LayoutDocRelease(holder_);
@@ -161,11 +162,17 @@ TEST_F(Boxes, RepeatModesAndStyleImageValues) {
 // picture and asks nothing, with a built-in icon's name gives that icon; without the layout's
 // picture loading nothing is fetched.
 std::vector<std::string> gAskedPictures;
+// A 4 x 3 PNG with its end chunk (a picture that decodes).
+const char kWholePng[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00"
+    "\x00\x03\x08\x02\x00\x00\x00\x3b\x96\x39\x91\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63"
+    "\xf8\xcf\xc0\x00\x47\x00\x1d\xef\x03\xfd\xe6\x11\x66\x1d\x00\x00\x00\x00\x49\x45\x4e\x44"
+    "\xae\x42\x60\x82";
 uint32_t serve_picture(const char* url, int32_t* status, char* type, int32_t room) {
     gAskedPictures.push_back(url);
     snprintf(type, size_t(room), "image/png");
     *status = 2;
-    NqMID* m = GlueMemNewFromBytes("\x89PNG\r\n\x1a\n", 8);
+    NqMID* m = GlueMemNewFromBytes(kWholePng, sizeof kWholePng - 1);
     return m ? ptr_word(m) : 0;
 }
 
@@ -204,7 +211,7 @@ TEST_F(Boxes, BackgroundImagesFromStyleValues) {
         } else {
             EXPECT_TRUE(gAskedPictures.empty()) << c.value;
         }
-        if (box.image) GlueMemRelease(word_ptr<NqMID>(box.image));
+        LayoutBoxRelease(&box);
         ShowHostClose();
     }
 }
@@ -341,5 +348,363 @@ TEST_F(Boxes, TextStylesTakeColoursWeightsAndLinkStates) {
         LayoutNode n = node(key, kKindAnchor);
         LayoutElementTextAttr(&probe_, &n);
         EXPECT_EQ(probe_.textAttr.color, colour) << key;
+    }
+}
+
+namespace {
+
+std::vector<std::string> gPaintLog;
+void log_item(DrawList*, int32_t index, int32_t, int32_t) {
+    gPaintLog.push_back("p" + std::to_string(index));
+}
+void log_frame(DrawList*, uint32_t) {}
+void log_picture(DrawList*, int32_t index, const ElementBox* box, int32_t) {
+    gPaintLog.push_back("b" + std::to_string(index) + ":" + std::to_string(box->repeat) + ":" +
+                        (box->image ? "i" : "-") + (box->context ? "d" : "-") + ":" +
+                        std::to_string(box->flags));
+}
+const DrawListPainter kPictures{log_item, log_frame, log_picture};
+
+class Backgrounds : public Boxes {
+  protected:
+    void SetUp() override {
+        Boxes::SetUp();
+        ShowHostOpen(nullptr);
+        ShowHostSetImageSource(serve_picture);
+        ShowSetPageBase("http://h/d/page.html");
+        gAskedPictures.clear();
+        gPaintLog.clear();
+        DrawListSetPainter(&kPictures);
+        instances_ = layout_standin_picture_instances();
+    }
+    void TearDown() override {
+        DrawListSetPainter(nullptr);
+        release();
+        EXPECT_EQ(layout_standin_picture_instances(), instances_) << "decoded pictures left";
+        ShowHostClose();
+        Boxes::TearDown();
+    }
+    int32_t lay_out_page(const std::string& style, const std::string& body, uint16_t mode = 1,
+                         const std::string& bodyAttrs = "") {
+        ShowSetStyleSheetsChanged(1);
+        return lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>" + style +
+                           "</style></head><body" + bodyAttrs + ">" + body + "</body></html>",
+                       mode);
+    }
+    std::vector<int32_t> indexes_of(uint32_t kind) {
+        std::vector<int32_t> out;
+        for (int32_t i = 0; i < list_->count; i++)
+            if (DrawListLockItem(list_, i)->type == kind) out.push_back(i);
+        return out;
+    }
+    std::string painted() {
+        std::string s;
+        for (const auto& p : gPaintLog)
+            if (p[0] == 'b') s += (s.empty() ? "" : " ") + p;
+        gPaintLog.clear();
+        return s;
+    }
+    int32_t instances_ = 0;
+};
+
+} // namespace
+
+// A background picture stays with its drawable, decoded, and the paint hands it to the painter
+// after the drawable's own item; a box with only a colour hands nothing. The "background"
+// attribute names a picture when no background-image is given. Freeing the list gives the
+// decoded pictures back.
+TEST_F(Backgrounds, PicturesReachThePainterAndLeaveWithTheList) {
+    ASSERT_EQ(lay_out_page(".a { background-image: url('bg.png'); background-repeat: repeat-x } "
+                           ".b { background-color: #ff0 }",
+                           "<div class=\"a\">x</div><div class=\"b\">y</div><div background=\"attr.png\">z</div>"),
+              1);
+    std::vector<int32_t> backs = indexes_of(kKindBackground);
+    ASSERT_EQ(backs.size(), 3u);
+    EXPECT_EQ(gAskedPictures, (std::vector<std::string>{"http://h/d/bg.png", "http://h/d/attr.png"}));
+    EXPECT_EQ(layout_standin_picture_instances(), instances_ + 2);
+    DrawListPaint(list_, -1, -1, nullptr, 0);
+    std::string want = "b" + std::to_string(backs[0]) + ":1:id:0 b" + std::to_string(backs[2]) + ":0:id:0";
+    EXPECT_EQ(painted(), want);
+    // The picture follows its item, also when the item is painted alone.
+    DrawListPaint(list_, backs[0], backs[0], nullptr, 0);
+    EXPECT_EQ(gPaintLog, (std::vector<std::string>{"p" + std::to_string(backs[0]),
+                                                   "b" + std::to_string(backs[0]) + ":1:id:0"}));
+    gPaintLog.clear();
+    DrawListPaint(list_, backs[1], -1, nullptr, 0);
+    EXPECT_EQ(painted(), "");
+    release();
+    EXPECT_EQ(layout_standin_picture_instances(), instances_);
+}
+
+// A fixed body background starts at the body's content top, marks the list and is painted
+// wherever the page is scrolled; a picture that does not decode is not kept.
+TEST_F(Backgrounds, AFixedBodyBackgroundStaysInTheView) {
+    std::string paragraphs;
+    for (int i = 0; i < 40; i++) paragraphs += "<p>line " + std::to_string(i) + "</p>";
+    ASSERT_EQ(lay_out_page("body { background: url(bg.png) fixed; margin-top: 6px; padding-top: 3px } "
+                           "div { background-image: url(top.png) }",
+                           "<div>top</div>" + paragraphs),
+              1);
+    std::vector<int32_t> backs = indexes_of(kKindBackground);
+    ASSERT_EQ(backs.size(), 2u);
+    Drawable* body = DrawListLockItem(list_, backs[0]);
+    ElementBox* box = DrawableBox(body);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->flags, kBoxFixed | kBoxOnBody);
+    EXPECT_EQ(body->y, 9);
+    EXPECT_EQ(box->words[0] >> 16, 9u);
+    EXPECT_TRUE(list_->flags & kDrawListFixedBackground);
+    ASSERT_GT(list_->pageHeight, 600);
+    list_->scrollY = 500; // the div has scrolled away, the fixed background has not
+    DrawListPaint(list_, -1, -1, nullptr, 0);
+    EXPECT_EQ(painted(), "b" + std::to_string(backs[0]) + ":0:id:3");
+    release();
+    // A fixed background on a div is not fixed.
+    ASSERT_EQ(lay_out_page("div { background: url(bg.png) fixed }", "<div>x</div>"), 1);
+    backs = indexes_of(kKindBackground);
+    ASSERT_EQ(backs.size(), 1u);
+    EXPECT_EQ(DrawableBox(DrawListLockItem(list_, backs[0]))->flags, 0);
+    EXPECT_FALSE(list_->flags & kDrawListFixedBackground);
+}
+
+// A body's background reaches at least the bottom of the view, except in a measuring layout
+// (mode 1); a shorter element keeps its own height.
+TEST_F(Backgrounds, ABodyBackgroundFillsTheView) {
+    const struct {
+        uint16_t mode;
+        bool fills;
+    } cases[] = {{0, true}, {2, true}, {1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_EQ(lay_out_page("body { background-color: #eee } div { background-color: #ff0 }",
+                               "<div>short</div>", c.mode),
+                  1);
+        std::vector<Box> backs = of_kind(kKindBackground);
+        ASSERT_EQ(backs.size(), 2u);
+        EXPECT_EQ(backs[0].y + backs[0].h >= list_->height, c.fills) << backs[0].y << "+" << backs[0].h;
+        EXPECT_LT(backs[1].h, 40);
+    }
+}
+
+// Cells without a background of their own take their row's colour, picture and repeat mode.
+TEST_F(Backgrounds, CellsTakeTheirRowsBackground) {
+    ASSERT_TRUE(page_with("", "<table><tr title=\"r\" bgcolor=\"#00ff00\" style=\"background-image: url(row.png); "
+                              "background-repeat: repeat-y\"><td title=\"plain\">x</td><td title=\"own\" "
+                              "style=\"background-color: #0000ff; background-image: url(cell.png); "
+                              "background-repeat: no-repeat\">y</td></tr></table>"));
+    probe_.flagsB |= kFlagsBOptionB;
+    const struct {
+        const char* cell;
+        bool inRow;
+        bool coloured;
+        uint32_t colour;
+        const char* picture; // "" none
+        uint32_t repeat;
+    } cases[] = {
+        {"plain", true, true, 0x00FF00, "http://h/d/row.png", 2},
+        {"own", true, true, 0x0000FF, "http://h/d/cell.png", 4},
+        {"plain", false, false, 0, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + (c.inRow ? " in its row" : " alone"));
+        gAskedPictures.clear();
+        TableDefaults t{};
+        t.color = t.light = t.dark = kBorderColorNotGiven;
+        t.row = c.inRow ? node("r", kKindTr).desc : 0;
+        ElementBox box;
+        int16_t m[4], p[4];
+        LayoutNode n = node(c.cell, kKindTd);
+        LayoutComputeBox(&n, &probe_, &box, m, p, 0, 0, 1, 100, &t);
+        EXPECT_EQ((box.colourFlags & 1) != 0, c.coloured);
+        EXPECT_EQ(box.background, c.colour);
+        EXPECT_EQ(box.image != 0, *c.picture != 0);
+        EXPECT_EQ(gAskedPictures, *c.picture ? std::vector<std::string>{c.picture} : std::vector<std::string>{});
+        EXPECT_EQ(box.repeat, c.repeat);
+        LayoutBoxRelease(&box);
+    }
+}
+
+// A declared element is ignored in the walk (kept when the caller skips the declare test); an
+// object naming a "pict:" picture that is no built-in icon is an unknown element, so its
+// content shows instead.
+TEST_F(Boxes, DeclaredElementsAndUnknownPictures) {
+    ASSERT_TRUE(page_with("", "<p declare=\"declare\" title=\"d\">x</p><object data=\"pict:nosuchicon\" title=\"u\">"
+                              "alt</object><object data=\"pict:star\" title=\"s\"/><object data=\"a.png\" title=\"o\"/>"));
+    const struct {
+        const char* key;
+        int32_t skipDeclare;
+        uint8_t kind;
+    } cases[] = {{"d", 0, kKindHidden}, {"d", 1, kKindP},       {"u", 0, kKindOther},
+                 {"s", 0, kKindObject}, {"o", 0, kKindObject}};
+    for (const auto& c : cases) {
+        LayoutNode n = node(c.key, 0);
+        LayoutClassifyNode(&n, word_ptr<WBXMLDoc>(probe_.doc), probe_.style, probe_.ancestors, c.skipDeclare);
+        EXPECT_EQ(n.kind, c.kind) << c.key << " " << c.skipDeclare;
+    }
+}
+
+TEST_F(Boxes, SelectPresentations) {
+    ASSERT_TRUE(page_with("", "<form><select title=\"plain\"/><select type=\"POPUP\" title=\"popup\"/>"
+                              "<select type=\"spin\" title=\"spin\"/><select type=\"radio\" title=\"radio\"/>"
+                              "<select type=\"list\" title=\"list\"/><select type=\"other\" title=\"other\"/>"
+                              "<select method=\"alpha\" title=\"alpha\"/><select type=\"list\" method=\"alpha\" title=\"tm\"/>"
+                              "<select multiple=\"multiple\" type=\"radio\" title=\"multi\"/>"
+                              "<select multiple=\"no\" title=\"notmulti\"/></form>"));
+    NqMID* flagged = GlueMemAlloc(1000, 0);
+    ASSERT_NE(flagged, nullptr);
+    memset(NqMidGetPtr(flagged), 0, 1000);
+    static_cast<uint8_t*>(NqMidGetPtr(flagged))[936] = 0x40;
+    const struct {
+        const char* key;
+        uint16_t hint;
+        uint8_t byte;
+        bool handle;
+        int32_t code;
+    } cases[] = {
+        {"plain", 0, 0, false, 7}, {"plain", 1, 0, false, 14}, {"plain", 1, 1, false, 11},
+        {"plain", 0, 0, true, 11}, {"popup", 0, 0, false, 11}, {"spin", 0, 0, false, 11},
+        {"radio", 0, 0, false, 12}, {"list", 0, 1, false, 8},  {"other", 1, 0, false, 14},
+        {"alpha", 0, 0, false, 18}, {"tm", 0, 0, false, 8},    {"multi", 0, 0, false, 9},
+        {"notmulti", 0, 0, false, 7},
+    };
+    for (const auto& c : cases) {
+        LayoutNode n = node(c.key, kKindSelect);
+        EXPECT_EQ(LayoutSelectPresentation(&n, &probe_, c.hint, c.byte, c.handle ? ptr_word(flagged) : 0), c.code)
+            << c.key << " " << c.hint << " " << int(c.byte) << " " << c.handle;
+    }
+    GlueMemRelease(flagged);
+}
+
+// The body's text colour and its link and vlink colours (over the built-in blue and red); the
+// sheet's :link colour still wins. A font element takes its color.
+TEST_F(Boxes, BodyColoursAndFontColours) {
+    layout_standin_set_base("http://h/d/page.html");
+    const struct {
+        const char* bodyAttrs;
+        const char* head;
+        uint32_t text, link, visited;
+    } cases[] = {
+        {" text=\"#112233\" link=\"#00ff00\" vlink=\"#ff00ff\" alink=\"#0000aa\"", "", 0x112233, 0x00FF00, 0xFF00FF},
+        {" link=\"#00ff00\"", "", 0x000000, 0x00FF00, 0xFF0000},
+        {"", "", 0x000000, 0x0000FF, 0xFF0000},
+        {" link=\"#00ff00\"", "<style>a:link { color: #abcdef }</style>", 0x000000, 0xABCDEF, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bodyAttrs);
+        ASSERT_TRUE(page_with(c.head, "<a href=\"other.html\" title=\"l\">z</a><a href=\"page.html\" title=\"v\">v</a>"
+                                      "<font color=\"#00aa00\" title=\"f\">f</font>",
+                              std::string(c.bodyAttrs) + " title=\"b\""));
+        probe_.textAttr = TextAttr{2, 0, 0x000000, 0xFFFFFFFF, 0x0000FF};
+        LayoutNode body = node("b", kKindBody);
+        LayoutElementTextAttr(&probe_, &body);
+        EXPECT_EQ(probe_.textAttr.color, c.text);
+        const TextAttr inBody = probe_.textAttr;
+        for (const auto& [key, colour] : {std::pair{"l", c.link}, std::pair{"v", c.visited}, std::pair{"f", 0x00AA00u}}) {
+            probe_.textAttr = inBody;
+            LayoutNode n = node(key, key[0] == 'f' ? kKindFont : kKindAnchor);
+            LayoutElementTextAttr(&probe_, &n);
+            EXPECT_EQ(probe_.textAttr.color, colour) << key;
+        }
+        if (std::string(c.bodyAttrs).find("alink") != std::string::npos) {
+            EXPECT_EQ(probe_.linkColours[2], 0x0000AAu);
+        }
+    }
+}
+
+// A heading is bold only: the inherited underline and italic go. Given its parent's style,
+// what the heading leaves unset comes back from the parent: italic and the size (the parent's
+// underline does not), unless the heading sets font-style or font-size itself.
+TEST_F(Boxes, HeadingsAndTheParentsStyle) {
+    ASSERT_TRUE(page_with("", "<h6 title=\"h\">x</h6><h6 style=\"font-style: normal; font-size: 20px\" title=\"n\">y</h6>"));
+    const TextAttr parent{5 | kAttrItalic | kAttrUnderline, 0, 0, 0xFFFFFFFF, 0x0000FF};
+    const uint32_t kBits = kAttrBold | kAttrItalic | kAttrUnderline;
+    const struct {
+        const char* key;
+        bool withParent;
+        uint32_t bits;
+        uint32_t size; // kAttrSizeMask bits; 99 not checked
+    } cases[] = {
+        {"h", false, kAttrBold, 2},
+        {"h", true, kAttrBold | kAttrItalic, 5},
+        {"n", true, kAttrBold, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.withParent ? " with its parent" : ""));
+        probe_.textAttr = parent;
+        LayoutNode n = node(c.key, 16);
+        LayoutElementTextAttr(&probe_, &n, c.withParent ? &parent : nullptr);
+        EXPECT_EQ(probe_.textAttr.font & kBits, c.bits);
+        if (c.size != 99) {
+            EXPECT_EQ(probe_.textAttr.font & kAttrSizeMask, c.size);
+        }
+    }
+}
+
+// A list-style-image (on the list or the item, url() or localsrc()) gives the item markers
+// that picture in place of their text, at the picture's width; "none" keeps the text marker;
+// the pictures leave with the list.
+TEST_F(Backgrounds, ListMarkersShowTheListStyleImage) {
+    const struct {
+        const char* style;
+        int32_t pictures;
+        int16_t width; // of the first marker, -1 a text marker
+        const char* asked;
+    } cases[] = {
+        {"ul { list-style-image: url(dot.png) }", 2, 4, "http://h/d/dot.png"},
+        {"li.b { list-style: square url('dot.png') }", 1, 4, ""}, // the page's picture set has it
+        {"ul { list-style-image: localsrc(star) }", 2, 12, ""},
+        // Not a built-in icon: the name is fetched as a URL (for background-image it is none).
+        {"ul { list-style-image: localsrc(nosuchicon) }", 2, 4, "http://h/d/nosuchicon"},
+        {"ul { list-style-image: none }", 0, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        gAskedPictures.clear();
+        ASSERT_EQ(lay_out_page(c.style, "<ul><li class=\"b\">one</li><li>two</li></ul>"), 1);
+        int32_t pictures = 0;
+        int16_t first = -2;
+        for (int32_t i = 0; i < list_->count; i++) {
+            Drawable* d = DrawListLockItem(list_, i);
+            if (d->type != kKindItem) continue;
+            MarkerPart* part = GetMarkerData(d);
+            ASSERT_NE(part, nullptr);
+            if (part->picture) pictures++;
+            if (first == -2) first = part->picture ? d->width : -1;
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(first, c.width);
+        if (*c.asked) {
+            ASSERT_FALSE(gAskedPictures.empty());
+            EXPECT_EQ(gAskedPictures[0], c.asked);
+        }
+    }
+}
+// An inline element's background reaches the end of its last line: over two lines its box is
+// two lines high, on one line it covers that line.
+TEST_F(Boxes, AnInlineBackgroundEndsWithItsLastLine) {
+    const struct {
+        const char* words;
+        int32_t lines;
+    } cases[] = {{"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", 2}, {"bb", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                                      "</style></head><body><p>aa <span>") + c.words + "</span> zz</p></body></html>"),
+                  1);
+        std::vector<Box> all = boxes();
+        int32_t span = -1, before = -1, inside = -1, after = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].kind == kKindSpan) span = i;
+            if (all[i].text == "aa ") before = i;
+            if (all[i].text == c.words) inside = i;
+            if (all[i].text == " zz") after = i;
+        }
+        ASSERT_TRUE(span >= 0 && before >= 0 && inside >= 0 && after >= 0);
+        Drawable* d = DrawListLockItem(list_, span);
+        EXPECT_EQ(d->y, all[inside].y);
+        EXPECT_EQ(d->y + d->height, all[inside].y + all[inside].h);
+        EXPECT_EQ(d->height, c.lines * all[before].h);
+        EXPECT_EQ(all[after].y, all[inside].y + all[inside].h - all[after].h) << "the text after it on its last line";
     }
 }

@@ -291,7 +291,8 @@ TEST_F(Replaced, ObjectBoxes) {
         // "pict:" of an unregistered type: the built-in picture.
         {"<object data=\"pict:star\"/>", true, 1, true, "", 12},
         {"<object data=\"a.png\" type=\"image/png\"/>", true, 1, true, "", 40},
-        {"<object data=\"a.png\" type=\"image/png\" declare=\"declare\"/>", true, 1, false, "", 40},
+        // A declared object is only a declaration: the walk leaves it out.
+        {"<object data=\"a.png\" type=\"image/png\" declare=\"declare\"/>", false, 0, false, "", 0},
         {"<object data=\"a.png\" type=\"image/png\" standby=\"Wait\"/>", true, 1, true, "Wait", 40},
         // Plug-in content: the standby text, the content text, else resource 5142.
         {"<object data=\"m.bin\" type=\"application/x-demo\"/>", true, 0, false, "Object",

@@ -3,6 +3,7 @@
 // the grid under a bounded engine budget.
 #include <functional>
 
+#include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/table.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
@@ -294,3 +295,58 @@ TEST_F(Table, HugeSpansAndAnExhaustedBudget) {
 }
 
 } // namespace
+
+// The frames of a grid table carry the table's border defaults: the border width (keywords
+// too) on the table, one pixel on each cell, the border colour or else light top and left and
+// dark bottom and right sides; cells of an unbordered table get a frame only for a background
+// (their own or their row's), without borders, as under border-collapse.
+TEST_F(Table, FramesCarryTheBorderDefaults) {
+    constexpr uint32_t kLight = 0xC0C0C0, kDark = 0x808080; // the layout's defaults
+    const struct {
+        const char* table;
+        const char* row;
+        size_t frames;
+        int16_t tableWidth, cellWidth;
+        uint32_t top, left, bottom, right;
+        uint32_t cellBackground[2];
+    } cases[] = {
+        {"border=\"thick\"", "", 3, 3, 1, kLight, kLight, kDark, kDark, {0, 0x0000FF}},
+        {"border=\"2\" bordercolorlight=\"red\" bordercolordark=\"blue\"", "", 3, 2, 1, 0xFF0000, 0xFF0000,
+         0x0000FF, 0x0000FF, {0, 0x0000FF}},
+        {"border=\"1\" bordercolor=\"#00ff00\" bordercolorlight=\"red\"", "", 3, 1, 1, 0x00FF00, 0x00FF00,
+         0x00FF00, 0x00FF00, {0, 0x0000FF}},
+        {"", " bgcolor=\"#ff0000\"", 2, -1, 0, kLight, kLight, kDark, kDark, {0xFF0000, 0x0000FF}},
+        {"border=\"1\" style=\"border-collapse: collapse\"", "", 1, -1, 0, kLight, kLight, kDark, kDark, {0x0000FF, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        ASSERT_EQ(lay_out(page(std::string("<table ") + c.table + "><tr" + c.row +
+                               "><td>a</td><td bgcolor=\"#0000ff\">b</td></tr></table>")),
+                  1);
+        std::vector<ElementBox> frames;
+        std::vector<uint32_t> backgrounds;
+        for (int32_t i = 0; i < list_->count; i++) {
+            Drawable* d = DrawListLockItem(list_, i);
+            if (d->type != kKindBackground) continue;
+            frames.push_back(*DrawableBox(d));
+            backgrounds.push_back(d->attr.background);
+        }
+        ASSERT_EQ(frames.size(), c.frames);
+        if (!c.frames) continue;
+        size_t first = 0;
+        if (c.tableWidth >= 0) {
+            for (int32_t s = 0; s < 4; s++) EXPECT_EQ(frames[0].borderWidth[s], c.tableWidth) << s;
+            first = 1;
+        }
+        for (size_t f = 0; f < frames.size(); f++) {
+            const ElementBox& b = frames[f];
+            EXPECT_EQ(b.borderColor[kSideT], c.top) << f;
+            EXPECT_EQ(b.borderColor[kSideL], c.left) << f;
+            EXPECT_EQ(b.borderColor[kSideB], c.bottom) << f;
+            EXPECT_EQ(b.borderColor[kSideR], c.right) << f;
+            if (f < first) continue;
+            for (int32_t s = 0; s < 4; s++) EXPECT_EQ(b.borderWidth[s], c.cellWidth) << f << " " << s;
+            EXPECT_EQ(backgrounds[f], c.cellBackground[f - first]) << f;
+        }
+    }
+}

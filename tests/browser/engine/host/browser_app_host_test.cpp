@@ -8,10 +8,24 @@
 #include "browser/engine/glue/tv_push.h"
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/apps/bookmarks/NaBookmarkDataSource.h"
+#include "browser/apps/bookmarks/NaBookmarkService.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/apps/apps_fixture.h"
 #include "tests/browser/engine/host/engine_double.h"
 
 namespace {
+
+// A page scheme's double for the hot keys: the URLs it was asked for.
+std::vector<std::string> gHot;
+bool hot_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    gHot.push_back(s && s->getURL() ? s->getURL() : "?");
+    if (result) *result = 1;
+    return true;
+}
 
 class BrowserApp : public AppsSuite {
   protected:
@@ -299,6 +313,28 @@ TEST_F(BrowserApp, ViewRequestsPushTheirStacksAndQuitPopsThem) {
 }
 
 TEST_F(BrowserApp, DigitZeroLongOpensHotKeyNineShortPostsTheKey) {
+    // Hot keys 9 ('0') and 0 ('1') name bookmarks of a scheme of the test's; '5' is free.
+    if (!NqService::IsRegistered("x-hot")) {
+        ASSERT_TRUE(NqService::RegisterProc("x-hot", &hot_proc));
+    }
+    NaBookmarkScheme_Register();
+    NqDB::CloseIdle(false);
+    NqDB::Delete("NqBookmarkDB");
+    auto* store = new NaBookmarkDbStore;
+    uint32_t ids[2];
+    const char* urls[2] = {"x-hot:nine", "x-hot:one"};
+    for (int i = 0; i < 2; i++) {
+        NaBookmarkItem item;
+        item.setTitle(urls[i] + 6);
+        item.setUrl(urls[i]);
+        ASSERT_EQ(store->addItem(&item), 0);
+        ids[i] = item.getId();
+    }
+    NaBookmarkHotkeys keys;
+    keys.set(9, ids[0]);
+    keys.set(0, ids[1]);
+    ASSERT_EQ(store->setHotkeys(&keys), 0);
+    gHot.clear();
     NqTovaroApp* app = launch();
     ASSERT_NE(app, nullptr);
     run();
@@ -309,24 +345,27 @@ TEST_F(BrowserApp, DigitZeroLongOpensHotKeyNineShortPostsTheKey) {
     NqKeyUpEvent up(48, 0);
     send(app, &up);
     EXPECT_TRUE(engine_.wasPosted(kEvKey, 48));
+    EXPECT_TRUE(gHot.empty());
     // Long: down, the long-press repeat, up.
-    engine_.posted.clear();
-    engine_standin_reset_log();
-    NqKeyEvent down2(48, 0);
-    send(app, &down2);
-    NqKeyEvent repeat(48, 0, NqKeyEvent::kLongPress, 0, 1);
-    send(app, &repeat);
-    NqKeyUpEvent up2(48, 0);
-    send(app, &up2);
-    EXPECT_EQ(engine_.countPosted(kEvKey), 0);
-    EXPECT_NE(std::string(engine_standin_log()).find("TVOpenHotKeyBookmark 9"), std::string::npos);
-    engine_standin_reset_log();
-    NqKeyEvent down3(49, 0), repeat3(49, 0, NqKeyEvent::kLongPress, 0, 1);
-    NqKeyUpEvent up3(49, 0);
-    send(app, &down3);
-    send(app, &repeat3);
-    send(app, &up3);
-    EXPECT_NE(std::string(engine_standin_log()).find("TVOpenHotKeyBookmark 0"), std::string::npos);
+    const struct {
+        uint16_t key;
+        std::vector<std::string> opened;
+    } longs[] = {{48, {"x-hot:nine"}}, {49, {"x-hot:one"}}, {53, {}}};
+    for (const auto& l : longs) {
+        engine_.posted.clear();
+        gHot.clear();
+        NqKeyEvent d(l.key, 0), repeat(l.key, 0, NqKeyEvent::kLongPress, 0, 1);
+        NqKeyUpEvent u(l.key, 0);
+        send(app, &d);
+        send(app, &repeat);
+        send(app, &u);
+        run();
+        EXPECT_EQ(engine_.countPosted(kEvKey), 0) << l.key;
+        EXPECT_EQ(gHot, l.opened) << l.key;
+    }
+    store->Release();
+    NqDB::CloseIdle(false);
+    NqDB::Delete("NqBookmarkDB");
 }
 
 TEST_F(BrowserApp, HistoryNoticesCommitOnTheTenthAndTwentieth) {
