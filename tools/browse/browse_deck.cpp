@@ -52,9 +52,9 @@ const char kBrowseDeckUsage[] =
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
     "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
     "        T table DEPTH COLS ROWS RESULT for each table tried as a grid, T box, T image,\n"
-    "        T accesskey KEY INDEX for each key bound to a box, T layout). With --show the\n"
-    "        engine starts with its splash and the current card is shown through card display\n"
-    "        before the state: T splash N for each splash screen (none with\n"
+    "        T accesskey KEY INDEX for each key bound to a box, T layout). The engine shows each\n"
+    "        card it loads through card display, its pictures fetched once per URL; with --show\n"
+    "        it starts with its splash and prints before the state: T splash N for each splash screen (none with\n"
     "        browser:splashtime=0), T window open ID KIND URL and T window close ID for each\n"
     "        window of the stack, T card URL#CARD TITLE for each card laid out, T image URL\n"
     "        STATUS for each picture fetched (once per URL) and at the end T security STATE\n"
@@ -592,7 +592,7 @@ uint32_t fetch_shown_picture(const char* url, int32_t* status, char* type, int32
                 p.status = 2;
             }
         }
-        printf("T image %s %d\n", url, p.status);
+        if (gShow) printf("T image %s %d\n", url, p.status);
         it = gPictures.emplace(url, p).first;
     }
     *status = it->second.status;
@@ -802,8 +802,13 @@ int browse_deck(int argc, char** argv) {
     BrowserInit(0, 0, "");
     if (gShow) SplashStart(1);
     drain();
+    ShowHostSetImageSource(fetch_shown_picture);
+    layout_standin_set_base(gUrl.c_str());
     NqMID* ctx = NavContextCurrent();
     load(ctx, url, "");
+    // The browser's window comes up over the loaded page, as the application shows it.
+    BrowserPostEvent(kEvFocus, 7);
+    drain();
     int rc = 0;
     for (const auto& line : script)
         if (!run_step(ctx, line)) {
@@ -811,12 +816,8 @@ int browse_deck(int argc, char** argv) {
             rc = 2;
             break;
         }
-    if (gShow) {
-        ShowHostSetImageSource(fetch_shown_picture);
-        layout_standin_set_base(gUrl.c_str());
-        ShowTopContext();
+    if (gShow)
         if (ShowState* shown = ShowGetState()) printf("T security %d\n", shown->security);
-    }
     print_state(ctx);
     if (gBoxes) print_card_layout(ctx);
     DialogCloseActive();

@@ -1,12 +1,14 @@
 // Card display: the history records of the shown contexts turned into card windows, each card
 // laid out into its window's draw list, and the windows painted bottom-up.
 #include "browser/engine/wm/wm.h"
+#include "browser/engine/wm/card_state.h"
 
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
@@ -74,7 +76,8 @@ void close_card_window(UIContext* ui, int32_t index) {
     if (gListener && gListener->windowClosed) gListener->windowClosed(id);
 }
 
-int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style);
+int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style,
+                   uint32_t liveList);
 
 // Lays a window out afresh from its history record: 0 when the layout could not complete
 // (the record's card state is kept for the next one), -1 when nothing could be laid out.
@@ -127,13 +130,15 @@ int32_t layout_window(UIContext* ui, int32_t index, const UIHistoryRecord* r, in
         if (!lw) return -1;
         w->layoutWindow = ptr_word(lw);
     }
-    return run_layout(ui, index, r->docVars, r->cardState, 0);
+    return run_layout(ui, index, r->docVars, r->cardState, 0, 0);
 }
 
 // Lays window index out into its draw list: the document variables, the card state to restore
-// (the window's kept one first) and a computed style to reuse (one reference passes). 0 when the
-// layout could not complete (the card state is kept for the next one), 1 when it did.
-int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style) {
+// (the window's kept one first), a computed style to reuse (one reference passes) and the live
+// values of the card's controls (or 0). 0 when the layout could not complete (the card state is
+// kept for the next one), 1 when it did.
+int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style,
+                   uint32_t liveList) {
     UIWindow* w = &ui->windows[index];
     // The layout runs in the budget's reserve mode with the bottom deck counted; an engine
     // without a memory region (a host tool) has no budget to keep.
@@ -150,6 +155,7 @@ int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t card
     request.variables = docVars;
     request.savedState = w->statePending ? w->pendingStateMID : cardState;
     request.styleSheet = style;
+    request.fieldValues = liveList;
     int32_t result = LayoutDocument(list_of(w), &card, &w->doc, &request);
     if (budget) UIMemSetReserveMode(0);
     w->laidOut++;
@@ -302,11 +308,18 @@ void UICardRelayout(uint32_t context) {
         return;
     }
     // The list's computed style passes to the layout, which builds it again when its sheets
-    // changed; the list is emptied without it.
+    // changed; the list is emptied without it. What the user did on the card so far (focus,
+    // scroll, the controls' values) is saved first and handed to the new layout.
     uint32_t style = list->style;
     list->style = 0;
+    NqMID* made = w->statePending ? nullptr : DrawVarsSaveCardState(list, &w->doc, 1);
+    uint32_t cardState = w->statePending ? w->pendingStateMID : ptr_word(made);
+    NqMID* live = StrNewEmptyMID();
+    DrawVarsCommitList(list, live, nullptr, &w->doc, 0, nullptr, nullptr);
     clear_list(ui, w);
-    run_layout(ui, index, w->docVarsMID, 0, style);
+    run_layout(ui, index, w->docVarsMID, cardState, style, ptr_word(live));
+    if (made) FuguObjectRelease(made); // a layout that did not complete keeps its own reference
+    if (live) GlueMemRelease(live);
     w = &ui->windows[index];
     w->needImages = w->needStyle = 0;
     UICardPaint(list_of(w), -1, -1, nullptr, 1);

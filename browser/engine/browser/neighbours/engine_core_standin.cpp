@@ -1,7 +1,8 @@
 // Stand-in of the engine core's other share (navigation tasks, bindings, the display code,
 // timers, the store, plug-ins) until it lands: each call is written to the stand-ins' log; the
-// display code keeps the display-active flag of the engine's globals, the bindings, splash
-// screen, embedded loads and script are what the tests set.
+// display code keeps the display-active flag of the engine's globals and, while it is on, shows
+// the current context through show control; the bindings, splash screen, embedded loads and
+// script are what the tests set.
 #include "browser/engine/browser/neighbours/engine_core.h"
 
 #include <cstdarg>
@@ -9,6 +10,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
@@ -297,11 +299,16 @@ void NavRootDocRelease(NavRootDoc* rootDoc) {
     if (rootDoc->attached) GlueMemRelease(word_ptr<NqMID>(rootDoc->attached));
 }
 
-void NavDisplaySync() {}
+// The display brings the shown card up to date through show control while it is active.
+void NavDisplaySync() {
+    if (browser_globals_ptr && browser_globals_ptr->displayActive) ShowTopContext();
+}
 
 void NavDisplayStart() {
     EngineStandinLog("NavDisplayStart");
-    if (browser_globals_ptr) browser_globals_ptr->displayActive = 1;
+    if (!browser_globals_ptr) return;
+    browser_globals_ptr->displayActive = 1;
+    ShowTopContext();
 }
 
 void NavDisplayStop(int32_t) {
@@ -315,10 +322,12 @@ void NavDisplaySuspend() {
 
 void NavDisplayReshow() {
     EngineStandinLog("NavDisplayReshow");
+    NavDisplaySync();
 }
 
 void NavDisplayClear() {
     EngineStandinLog("NavDisplayClear");
+    ShowContext(0);
 }
 
 NqMID* NavDisplayTarget(NqMID* current) {

@@ -2,7 +2,7 @@
 """Card display through browse deck: decks compiled by kannel's wml_tester and served with their
 pictures by a Python http.server on 127.0.0.1. The first card shows by its id and title, URL#two
 the second card, a splash time of 0 shows no splash screen, and a deck with three pictures
-fetches each of them once."""
+fetches each of them once, also when browse prints none of it."""
 import functools
 import http.server
 import os
@@ -41,8 +41,8 @@ def check(cond, what):
         failures.append(what)
 
 
-def browse(args):
-    out = subprocess.run([BROWSE, "deck", "--show"] + args, capture_output=True, text=True, timeout=120)
+def browse(args, show=True):
+    out = subprocess.run([BROWSE, "deck"] + (["--show"] if show else []) + args, capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         failures.append(f"browse deck {' '.join(args)}: exit {out.returncode}: {out.stderr.strip()}")
     if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
@@ -102,6 +102,13 @@ def main():
         check(images == [f"{base}{n}.gif 2" for n in ("a", "b", "c")], f"image lines: {images}")
         got = sorted(p for p in asked if p.endswith(".gif"))
         check(got == ["/a.gif", "/b.gif", "/c.gif"], f"the server was asked for {asked}")
+
+        # Without --show the engine shows the loaded card all the same: its pictures are fetched.
+        asked.clear()
+        lines = browse([base + "pictures.wmlc"], show=False)
+        check(of(lines, "image") == [] and of(lines, "card") == [], f"lines without --show: {lines}")
+        got = sorted(p for p in asked if p.endswith(".gif"))
+        check(got == ["/a.gif", "/b.gif", "/c.gif"], f"without --show the server was asked for {asked}")
         server.shutdown()
     finally:
         shutil.rmtree(work)

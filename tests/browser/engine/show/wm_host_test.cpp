@@ -327,4 +327,46 @@ TEST_F(CardDisplay, ThePriorityIsRestoredOnEveryPath) {
     DevHostSetPriority(saved);
 }
 
+// Laying the shown card out again in place (a style sheet arrived) keeps what the user did: the
+// focus placed on the third link and the scroll position come back; a focus never placed by the
+// user stays on the first link.
+TEST_F(CardDisplay, ARelayoutKeepsTheFocusAndTheScroll) {
+    uint32_t card = 0;
+    NqMID* d = deck("<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                    "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\" title=\"Links\"><p>"
+                    "<a href=\"#a\">first</a><br/><a href=\"#b\">second</a><br/><a href=\"#c\">third</a>"
+                    "</p></card></wml>",
+                    &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card)}), 1, 0);
+    DrawList* list = UICardGetDrawList();
+    ASSERT_NE(list, nullptr);
+    std::vector<int16_t> links;
+    for (uint16_t i = 0; i < list->count; i++) {
+        Drawable* dr = DrawListLockItem(list, i);
+        if (dr && (dr->flags & kDrawFocusable)) links.push_back(int16_t(i));
+        DrawListUnlockItem(list, i);
+    }
+    ASSERT_EQ(links.size(), 3u);
+    const struct {
+        bool placed;
+        int16_t focus, scroll;
+        int16_t wantFocus, wantScroll;
+    } kCases[] = {{true, links[2], 7, links[2], 7}, {false, links[1], 0, links[0], 0}};
+    for (const auto& c : kCases) {
+        list->focus = list->current = c.focus;
+        list->scrollY = c.scroll;
+        if (c.placed) list->flags |= kDrawListFocusPlaced;
+        else list->flags &= ~kDrawListFocusPlaced;
+        events();
+        UICardRelayout(ptr_word(a));
+        EXPECT_EQ(events(), "layout 0, paint 0");
+        list = UICardGetDrawList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->focus, c.wantFocus) << "placed " << c.placed;
+        EXPECT_EQ(list->scrollY, c.wantScroll) << "placed " << c.placed;
+        EXPECT_EQ(ui()->windows[0].statePending, 0u);
+    }
+}
+
 } // namespace
