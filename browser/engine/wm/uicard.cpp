@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/util/strutil.h"
@@ -413,7 +414,12 @@ void UIContextStyleChanged(uint32_t context) {
     UIContextLeave();
 }
 
-void UICardDropPendingImages(DrawList*, uint32_t) {}
+// The card gives up the images still pending: the context's image counters start again (its
+// sheet requests still run and are counted as they end).
+void UICardDropPendingImages(DrawList*, uint32_t context) {
+    if (ShowCounters* c = context ? ShowCountersOf(context) : nullptr)
+        c->imageCount = c->imageRequestCount = 0;
+}
 
 void UICardForget() {}
 

@@ -52,6 +52,8 @@ void TVPhoneHomeUrl(char* buffer, int32_t* length);
 NqMID* GlueResourceText(int32_t number);
 int32_t TVNetSubmit(NqMID* action);
 NqMID* TVNetStart(const struct RequestAction* record);
+// Cancels the transfer of an action that TVNetStart started (its handlers hear no more of it).
+void TVNetCancel(NqMID* action);
 
 // The WML interface manager: its event handler (1 handled, 2 not handled, 0 or -1 keep the
 // event), its default answer, its key timer, its context and windows.
@@ -98,3 +100,7 @@ void glue_standin_set_home_url(const char* url);
 using GlueStandinNetStart = NqMID* (*)(const struct RequestAction* record);
 using GlueStandinNetSubmit = int32_t (*)(NqMID* action);
 void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit);
+// The network cancel of a started action (RequestCancel where the request manager runs; null:
+// logged only).
+using GlueStandinNetCancel = void (*)(NqMID* action);
+void glue_standin_set_net_cancel(GlueStandinNetCancel cancel);

@@ -21,6 +21,7 @@ int32_t gKeyTimer;
 GlueStandinDialogHook gDialogHook;
 GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
+GlueStandinNetCancel gNetCancel;
 int32_t gDialogShown = 1;
 char gHomeUrl[256];
 } // namespace
@@ -42,6 +43,10 @@ void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit
     gNetSubmit = submit;
 }
 
+void glue_standin_set_net_cancel(GlueStandinNetCancel cancel) {
+    gNetCancel = cancel;
+}
+
 void glue_standin_set_dialog_shown(int32_t shown) {
     gDialogShown = shown;
 }
@@ -60,6 +65,7 @@ void glue_standin_reset() {
     gHomeUrl[0] = 0;
     gWmHandler = nullptr;
     gKeyTimer = 0;
+    gNetCancel = nullptr;
     tv_app_debug_reset();
 }
 
@@ -153,4 +159,9 @@ int32_t TVNetSubmit(NqMID* action) {
 NqMID* TVNetStart(const RequestAction* record) {
     EngineStandinLog("TVNetStart");
     return gNetStart ? gNetStart(record) : nullptr;
+}
+
+void TVNetCancel(NqMID* action) {
+    EngineStandinLog("TVNetCancel");
+    if (gNetCancel && action) gNetCancel(action);
 }

@@ -7,6 +7,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
@@ -109,25 +110,23 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
     uint32_t context = s ? s->shownContext : 0;
     const bool host = s && gImageSource; // a host's source answers before any request
     if (!context && host) context = kHostContext;
-    if (!ShowAdmitImage(context, fetchNow, status)) {
+    // An image of the page is counted once, when it first enters the page's set: laying the
+    // same card out again finds it there and counts nothing.
+    uint32_t key = s ? RequestCacheKey(kRequestGet, full, nullptr) : 0;
+    ShowImage* known = s ? find_image(s, key) : nullptr;
+    if (known && (!forceReload || !known->done)) {
         GlueMemRelease(full);
-        return 0;
+        if (!known->done) return *status = 0, 0;
+        return take_result(known, source, status);
     }
-    uint32_t key = RequestCacheKey(kRequestGet, full, nullptr);
-    if (ShowImage* item = find_image(s, key)) {
-        if (!forceReload || !item->done) {
-            GlueMemRelease(full);
-            if (!item->done) return *status = 0, 0;
-            return take_result(item, source, status);
-        }
-        if (!fetchNow) {
-            GlueMemRelease(full);
-            return *status = 8, 0;
-        }
-        drop_image(s, item); // fetched anew
-    } else if (!fetchNow) {
+    if (!fetchNow) {
         GlueMemRelease(full);
         return *status = 8, 0;
+    }
+    if (known) drop_image(s, known); // fetched anew, still counted
+    else if (!ShowAdmitImage(context, fetchNow, status)) {
+        GlueMemRelease(full);
+        return 0;
     }
     if (s->numImages >= kShowMaxImages) {
         GlueMemRelease(full);
@@ -146,7 +145,10 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
         uint32_t data = gImageSource(text_of(ptr_word(full)), &got, type, sizeof type);
         GlueMemRelease(full);
         *status = got;
-        if (!data) return 0;
+        if (!data) {
+            undo_count(context); // not in the page's set: counted when asked again
+            return 0;
+        }
         s->numImages++;
         item->done = 1;
         item->status = 200;
@@ -197,14 +199,25 @@ void ShowImageError(NqMID* action, int32_t, NqMID*) {
 void ShowAbortImageRequests() {
     ShowState* s = ShowGetState();
     if (!s) return;
+    // Each transfer still running is cancelled in the network and its item leaves the page's
+    // set (a reply that comes later finds nothing); the card drops its pending images.
+    int32_t cancelled = 0;
     for (int32_t i = 0; i < s->numImages;) {
         ShowImage* item = &s->images[i];
         if (!item->action) {
             i++;
             continue;
         }
-        if (ShowCounters* c = ShowCountersOf(item->context))
+        TVNetCancel(mid(item->action));
+        item->status = kReqCancelled;
+        if (ShowCounters* c = ShowCountersOf(item->context)) {
             if (c->imageRequestCount) c->imageRequestCount--;
-        drop_image(s, item); // a reply that comes later finds no item
+            if (c->imageCount) c->imageCount--;
+        }
+        drop_image(s, item);
+        cancelled++;
     }
+    if (cancelled && s->shownContext) UICardDropPendingImages(UICardGetDrawList(), s->shownContext);
+    if (ShowCounters* c = s->shownContext ? ShowCountersOf(s->shownContext) : nullptr)
+        NQ_ASSERT_MSG(c->imageRequestCount == 0, "user.imageRequestCount == 0");
 }

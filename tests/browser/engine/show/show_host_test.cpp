@@ -257,6 +257,78 @@ TEST_F(Show, ImagesOfThePage) {
     ShowReleasePage();
 }
 
+// Laying the same card out again asks for its images again: each is counted once for the page,
+// so the relayouts never reach the page's image limit; only new images count.
+TEST_F(Show, AnImageIsCountedOncePerPage) {
+    NqMID* ctx = context();
+    uint32_t c = ptr_word(ctx);
+    s()->shownContext = c;
+    s()->maxImages = 2;
+    ShowSetPageBase("http://h.example/d/");
+    glue_standin_set_net(start_action, nullptr);
+    gStarted.clear();
+    gUrls.clear();
+    const struct {
+        const char* name;
+        int32_t status;
+        uint16_t count;
+    } kCases[] = {{"a.png", 0, 1}, {"a.png", 0, 1}, {"a.png", 0, 1}, {"b.png", 0, 2},
+                  {"a.png", 0, 2}, {"b.png", 0, 2}, {"c.png", 6, 2}, {"a.png", 0, 2}};
+    for (int32_t pass = 0; pass < 60; pass++) // a card laid out sixty times
+        for (const auto& k : kCases) {
+            int32_t status;
+            EXPECT_EQ(load_image(k.name, 1, 0, &status), 0u) << k.name;
+            if (pass == 0) {
+                EXPECT_EQ(status, k.status) << k.name;
+                EXPECT_EQ(ShowCountersOf(c)->imageCount, k.count) << k.name;
+            }
+        }
+    EXPECT_EQ(ShowCountersOf(c)->imageCount, 2);
+    EXPECT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.png", "http://h.example/d/b.png"}));
+    ShowAbortImageRequests();
+    glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+}
+
+// Aborting the page's images cancels the transfer of each request still running (once), not of
+// a finished one; the counts go back to 0 and a reply that comes anyway finds nothing.
+std::vector<NqMID*> gCancelled;
+TEST_F(Show, AbortedImageRequestsAreCancelled) {
+    NqMID* ctx = context();
+    uint32_t c = ptr_word(ctx);
+    s()->shownContext = c;
+    ShowSetPageBase("http://h.example/d/");
+    glue_standin_set_net(start_action, nullptr);
+    glue_standin_set_net_cancel([](NqMID* action) { gCancelled.push_back(action); });
+    gStarted.clear();
+    gUrls.clear();
+    gCancelled.clear();
+    int32_t status;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        load_image(name, 1, 0, &status);
+    NqMID* actions[3];
+    for (int32_t i = 0; i < 3; i++) {
+        actions[i] = word_ptr<NqMID>(s()->images[i].action);
+        GlueMemRetain(actions[i]); // the network's own references
+    }
+    const auto* table = word_ptr<RequestBlockTable>(gStarted[0].block);
+    table->success(actions[1], 404, nullptr); // b.png has ended
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 2);
+    ShowAbortImageRequests();
+    EXPECT_EQ(gCancelled, (std::vector<NqMID*>{actions[0], actions[2]}));
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    EXPECT_EQ(ShowCountersOf(c)->imageCount, 0);
+    table->success(actions[2], 200, nullptr);
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    ShowAbortImageRequests(); // nothing runs any more
+    EXPECT_EQ(gCancelled.size(), 2u);
+    for (NqMID* a : actions)
+        GlueMemRelease(a);
+    glue_standin_set_net_cancel(nullptr);
+    glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+}
+
 // The text colour of the first text drawable of the top card.
 uint32_t top_text_colour() {
     DrawList* list = UICardGetDrawList();
