@@ -31,6 +31,7 @@ int32_t gScriptRunning;
 EngineStandinTaskRunner gTaskRunner;
 EngineStandinGoContinue gGoContinue;
 EngineStandinReclaim gReclaim;
+EngineStandinEventAction gEventAction;
 
 // Keeps the log's first bytes: a flush that takes nothing more ends the formatting.
 bool log_full(void*, const char*, int32_t) {
@@ -205,7 +206,21 @@ void engine_core_standin_reset() {
     gPendingLoads = 0;
     gScriptRunning = 0;
     gReclaim = nullptr;
+    gEventAction = nullptr;
     engine_standin_reset_log();
+}
+
+void engine_core_standin_set_event_action(EngineStandinEventAction action) {
+    gEventAction = action;
+}
+
+int32_t NavDoEventAction(NqMID* ctx, int32_t type) {
+    EngineStandinLog("NavDoEventAction %d", type);
+    return gEventAction ? gEventAction(ctx, type) : 0;
+}
+
+void NavPrefetchNext(NqMID*, WBXMLDoc*) {
+    EngineStandinLog("NavPrefetchNext");
 }
 
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner) {

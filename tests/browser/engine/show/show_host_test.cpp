@@ -470,6 +470,124 @@ TEST_F(Show, SecurityIndicator) {
     }
 }
 
+// The entries of the stand-ins' log that show control's card events and prefetch left.
+std::string card_events() {
+    std::string out, log = engine_standin_log();
+    for (size_t at = 0, end; (end = log.find(';', at)) != std::string::npos; at = end + 1) {
+        std::string entry = log.substr(at, end - at);
+        if (entry.rfind("NavDoEventAction", 0) == 0 || entry == "NavPrefetchNext") out += entry + ";";
+    }
+    engine_standin_reset_log();
+    return out;
+}
+
+void show_card(NqMID* ctx, NqMID* deckMID, uint32_t card) {
+    NavContext* c = NavContextLock(ctx);
+    c->slave.contentBits = kContentReaderOpen;
+    c->slave.currentDocumentMID = ptr_word(deckMID);
+    c->slave.currentCard = decltype(c->slave.currentCard)(card);
+    NavContextUnlock(ctx);
+}
+
+NqMID* gMovedCtx;
+NqMID* gMovedDeck;
+uint32_t gMovedTo;
+
+// Showing a context runs the hidden card's onhide and the new card's onshow and asks for the
+// deck's next links; the same card again runs nothing; an onshow that goes to another card has
+// that card shown instead; clearing the page runs the shown card's onhide.
+TEST_F(Show, CardEventsAroundAShow) {
+    uint32_t one = 0, two = 0;
+    NqMID* d = deck(kTwoCards, &one);
+    deck(kTwoCards, &two, "two");
+    NqMID* a = context();
+    auto top_card = [&] { return ui()->numWindows ? ui()->windows[ui()->numWindows - 1].cardWord : 0u; };
+    engine_standin_reset_log();
+    show_card(a, d, one);
+    EXPECT_EQ(ShowContext(ptr_word(a)), 1);
+    EXPECT_EQ(card_events(), "NavDoEventAction 34;NavPrefetchNext;");
+    EXPECT_EQ(top_card(), one);
+    EXPECT_EQ(ShowContext(ptr_word(a)), 1);
+    EXPECT_EQ(card_events(), "");
+    show_card(a, d, two);
+    EXPECT_EQ(ShowContext(ptr_word(a)), 1);
+    EXPECT_EQ(card_events(), "NavDoEventAction 35;NavDoEventAction 34;NavPrefetchNext;");
+    EXPECT_EQ(top_card(), two);
+    // Card one's onshow goes to card two: shown again, card two it is.
+    gMovedCtx = a;
+    gMovedDeck = d;
+    gMovedTo = two;
+    engine_core_standin_set_event_action([](NqMID*, int32_t type) {
+        if (type == 34) show_card(gMovedCtx, gMovedDeck, gMovedTo);
+        return type == 34 ? 1 : 0;
+    });
+    show_card(a, d, one);
+    EXPECT_EQ(ShowContext(ptr_word(a)), 0);
+    EXPECT_EQ(card_events(), "NavDoEventAction 35;NavDoEventAction 34;");
+    EXPECT_EQ(ShowContext(ptr_word(a)), 1);
+    EXPECT_EQ(card_events(), "NavDoEventAction 34;NavPrefetchNext;");
+    EXPECT_EQ(top_card(), two);
+    engine_core_standin_set_event_action(nullptr);
+    EXPECT_EQ(ShowContext(0), 1);
+    EXPECT_EQ(card_events(), "NavDoEventAction 35;");
+    EXPECT_EQ(ui()->numWindows, 0);
+    EXPECT_EQ(ShowContext(0), 1); // nothing shown: no onhide
+    EXPECT_EQ(card_events(), "");
+}
+
+// What an element's action is, read back from a compiled deck: the task inside a link before
+// its href, an option's onpick in either form, nothing for an element without an action.
+TEST_F(Show, ElementActions) {
+    uint32_t card = 0;
+    NqMID* d = deck("<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                    "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\"><p>"
+                    "<a href=\"http://h.example/x\">href</a>"
+                    "<a href=\"#n\"><go href=\"t.wml\"/>task</a>"
+                    "<anchor><prev/>back</anchor>"
+                    "<a href=\"https://h.example/s\">secure</a>"
+                    "<select name=\"s\"><option onpick=\"#picked\">one</option>"
+                    "<option><onevent type=\"onpick\"><refresh/></onevent>two</option>"
+                    "<option value=\"3\">three</option></select>"
+                    "<b>bold</b></p></card></wml>",
+                    &card);
+    WBXMLDoc doc;
+    ASSERT_TRUE(WmlDocOpen(&doc, static_cast<const uint8_t*>(NqMidGetPtr(d)), GlueGetMIDSize(d)));
+    // The elements below the card (each element's children before theirs), and what their
+    // action reads as.
+    std::vector<std::string> got;
+    std::vector<WBXMLDesc> stack{WBXMLDesc(card)};
+    while (!stack.empty()) {
+        WBXMLDesc e = stack.back();
+        stack.pop_back();
+        if (!WBXMLDescHasContent(e)) continue;
+        std::vector<WBXMLDesc> kids;
+        for (WBXMLDesc c = WBXMLFirstChild(&doc, e); WBXMLDescIsNode(c); c = WBXMLNextSibling(&doc, c))
+            if (WBXMLDescKind(c) == kWBXMLElement) kids.push_back(c);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(*it);
+        for (WBXMLDesc c : kids) {
+            std::string name = WBXMLTagName(&doc, c);
+            name = name.substr(name.find(':') + 1);
+            if (name != "a" && name != "anchor" && name != "option" && name != "b" && name != "p") continue;
+            WBXMLDesc action = ShowElementAction(&doc, c);
+            std::string what = "none";
+            if (WBXMLDescKind(action) == kWBXMLAttribute) {
+                char value[64] = "";
+                WBXMLGetAttributeValue(&doc, action, value, sizeof value);
+                what = value;
+            } else if (WBXMLDescIsNode(action) && WBXMLDescKind(action) == kWBXMLElement) {
+                std::string task = WBXMLTagName(&doc, action);
+                what = "<" + task.substr(task.find(':') + 1) + ">";
+            }
+            got.push_back(name + " " + what);
+        }
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"p none", "a http://h.example/x", "a <go>", "anchor <prev>",
+                                             "a https://h.example/s", "b none", "option #picked",
+                                             "option <refresh>", "option none"}));
+    EXPECT_FALSE(WBXMLDescIsNode(ShowElementAction(nullptr, WBXMLDesc(card))));
+}
+
 // While suspended nothing is shown and the indicator is off; resuming shows it again.
 TEST_F(Show, SuspendAndResume) {
     uint32_t card = 0;
