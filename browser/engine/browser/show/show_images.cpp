@@ -1,16 +1,22 @@
 // The shown page's images: each keyed by the cache key of a GET of its URL in the page's image
 // set, counted against the page's limits, fetched by a request whose reply keeps the data for
-// the page, or asked synchronously from the host road's source.
+// the page (the cache asked first, the page's Referer sent along), or asked synchronously from
+// the host road's source.
 #include <cstring>
 #include <initializer_list>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
-#include "browser/engine/wm/wm.h"
-#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -91,6 +97,36 @@ void image_ended(NqMID* action, int32_t status) {
     ShowImageReplyDone(context);
 }
 
+// The Referer an image request of the context's page carries (a new handle), or null.
+NqMID* page_referer(uint32_t context, const char* target) {
+    NqMID* page = context ? NavContextGetUrl(mid(context)) : nullptr;
+    const char* url = page ? static_cast<const char*>(NqMidGetPtr(page)) : nullptr;
+    char referer[1025];
+    if (!url || !target || !BrowserRefererFor(url, target, referer, sizeof referer)) return nullptr;
+    return GlueMemNewFromBytes(referer, int32_t(strlen(referer)) + 1);
+}
+
+// A fresh cache entry of the request fills the item as a finished one: true when the cache
+// answered.
+bool from_cache(const RequestParams& request, ShowImage* item) {
+    NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr, *certificates = nullptr;
+    int32_t revalidate = 0;
+    int32_t status = CacheLookupParams(&request, &finalUrl, &headers, &body, &certificates, &revalidate);
+    if (finalUrl) GlueMemRelease(finalUrl);
+    if (headers) MimeHeaderFree(headers);
+    if (certificates) GlueMemRelease(certificates);
+    if (!status) {
+        if (body) GlueMemRelease(body);
+        return false;
+    }
+    CacheHandle entry = FindFreshCacheHandle(word_ptr<NqMID>(request.urlMID), 0, true);
+    item->done = 1;
+    item->status = status;
+    item->data = ptr_word(body); // the reference the look-up gave
+    item->contentType = entry ? uint8_t(GetCacheType(entry)) : 0;
+    return true;
+}
+
 } // namespace
 
 void ShowHostSetImageSource(ShowImageSource source) {
@@ -158,18 +194,30 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
         *status = got;
         return data;
     }
-    if (!ShowTakeImageRequest(context, status)) {
-        GlueMemRelease(full);
-        return 0;
-    }
     RequestAction record{};
     record.request.urlMID = ptr_word(full);
     record.request.requestType = kRequestGet;
-    record.request.cacheFlags = forceReload ? 0x01 : 0;
+    record.request.cacheFlags = forceReload ? kCacheBypass : 0;
     record.block = ptr_word(&kImageHandlers);
     record.navContextMID = context;
     record.controlFlags = 0x02; // the engine's own
+    NqMID* referer = page_referer(context, text_of(ptr_word(full)));
+    record.request.refererMID = ptr_word(referer);
+    // The cache answers first: a picture it holds needs no request.
+    if (from_cache(record.request, item)) {
+        if (referer) GlueMemRelease(referer);
+        GlueMemRelease(full);
+        s->numImages++;
+        uint32_t data = take_result(item, source, status);
+        return data;
+    }
+    if (!ShowTakeImageRequest(context, status)) {
+        if (referer) GlueMemRelease(referer);
+        GlueMemRelease(full);
+        return 0;
+    }
     NqMID* action = TVNetStart(&record);
+    if (referer) GlueMemRelease(referer);
     GlueMemRelease(full);
     if (!action) {
         if (ShowCounters* c = ShowCountersOf(context)) c->imageRequestCount--;

@@ -7,7 +7,11 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/net/cache/nq_cache.h"
 #include "browser/engine/framework/util/vars.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 
@@ -108,9 +112,12 @@ TEST_F(Show, ImageAndRequestLimits) {
 
 std::vector<RequestAction> gStarted;
 std::vector<std::string> gUrls;
+std::vector<std::string> gReferers; // "" for none
 NqMID* start_action(const RequestAction* record) {
     gStarted.push_back(*record);
     gUrls.push_back(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID))));
+    NqMID* referer = word_ptr<NqMID>(record->request.refererMID);
+    gReferers.push_back(referer ? static_cast<const char*>(NqMidGetPtr(referer)) : "");
     NqMID* action = GlueMemAlloc(int32_t(sizeof(RequestAction)), 0);
     memcpy(NqMidGetPtr(action), record, sizeof *record);
     return action;
@@ -288,6 +295,71 @@ TEST_F(Show, AnImageIsCountedOncePerPage) {
     ShowAbortImageRequests();
     glue_standin_set_net(nullptr, nullptr);
     ShowReleasePage();
+}
+
+// An image request carries the page's URL as its Referer, except from a secure page to a plain
+// one; a picture the cache holds is taken from it without a request.
+TEST_F(Show, ImageRequestsRefererAndTheCacheFirst) {
+    bool cacheStarted = false;
+    if (!NqCacheGlobal()) {
+        NqFsDelete("/sys/cache");
+        NqInitObject::InitToLevel(NqInitObject::kCache);
+        cacheStarted = true;
+    }
+    ASSERT_NE(NqCacheGlobal(), nullptr);
+    NqMID* ctx = context();
+    uint32_t c = ptr_word(ctx);
+    s()->shownContext = c;
+    glue_standin_set_net(start_action, nullptr);
+    const struct {
+        const char* page;
+        const char* image;
+        const char* referer;
+    } kCases[] = {{"http://h.example/d/page.wml", "http://h.example/d/a.png", "http://h.example/d/page.wml"},
+                  {"https://bank.example/p.wml", "http://h.example/b.png", ""},
+                  {"https://bank.example/p.wml", "https://bank.example/c.png", "https://bank.example/p.wml"}};
+    for (const auto& k : kCases) {
+        NqMID* page = GlueMemNewFromBytes(k.page, int32_t(strlen(k.page)) + 1);
+        handles_.push_back(page);
+        NavContext* nc = NavContextLock(ctx);
+        nc->slave.result.responseUriMID = ptr_word(page);
+        NavContextUnlock(ctx);
+        gStarted.clear();
+        gUrls.clear();
+        gReferers.clear();
+        int32_t status;
+        EXPECT_EQ(load_image(k.image, 1, 0, &status), 0u);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(gReferers, (std::vector<std::string>{k.referer})) << k.page << " " << k.image;
+    }
+    ShowAbortImageRequests();
+    // The cache holds d.png: no request, its data at once.
+    NqMID* url = GlueMemNewFromBytes("http://h.example/d/d.png", 25);
+    NqMID* body = GlueMemNewFromBytes("\x89PNG", 5);
+    ASSERT_NE(NewCacheHandle(url, 200, 0, body, nullptr, 0xF4, 3600, 7, 0, nullptr, 0, false, 0, nullptr,
+                             nullptr),
+              nullptr);
+    gStarted.clear();
+    int32_t status;
+    uint32_t kept = 0;
+    uint32_t data = load_image("http://h.example/d/d.png", 1, 0, &status, &kept);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(data, 0u);
+    EXPECT_EQ(gStarted.size(), 0u);
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    EXPECT_EQ(load_image("http://h.example/d/d.png", 1, 0, &status), data); // kept for the page
+    EXPECT_EQ(gStarted.size(), 0u);
+    NavContext* nc = NavContextLock(ctx);
+    nc->slave.result.responseUriMID = 0;
+    NavContextUnlock(ctx);
+    GlueMemRelease(url);
+    GlueMemRelease(body);
+    glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+    if (cacheStarted) {
+        NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+        NqFsDelete("/sys/cache");
+    }
 }
 
 // Aborting the page's images cancels the transfer of each request still running (once), not of
