@@ -13,6 +13,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
@@ -98,8 +99,9 @@ void run_task(NqMID* ctx, int32_t, NqMID* url) {
 
 void no_dialog(uint32_t, const char*) {}
 
-// The deck's cards shown as a stack of windows (kinds from the head), twice, the top card
-// painted with a fragment, then the stack emptied.
+// The deck's cards shown as a stack of windows (kinds from the head), twice, the top card laid
+// out again in place, every element's action read, the top card painted with a fragment, then
+// the stack emptied.
 void show_cards(NqMID* ctx, const uint8_t* head) {
     if (gDeckSize > 0xFFFF) return;
     WBXMLDoc doc;
@@ -125,6 +127,12 @@ void show_cards(NqMID* ctx, const uint8_t* head) {
     }
     UIShow(list, n, head[6] % 3);
     UIShow(list, n, head[6] % 3);
+    UICardRelayout(ptr_word(contexts[n - 1])); // the card state saved and handed back
+    // Every element's action as activation would read it.
+    int32_t steps = 0;
+    for (WBXMLDesc e = WBXMLNextNode(&doc, root); WBXMLDescIsNode(e) && steps < 4096;
+         e = WBXMLNextNode(&doc, e), steps++)
+        if (WBXMLDescKind(e) == kWBXMLElement) ShowElementAction(&doc, e);
     if (DrawList* top = UICardGetDrawList()) {
         DrawListSetFragment(top, "a0");
         DrawListPaint(top, -1, -1, nullptr, head[7] & 1);
