@@ -2,6 +2,7 @@
 // laid out into its window's draw list, and the windows painted bottom-up.
 #include "browser/engine/wm/wm.h"
 #include "browser/engine/wm/card_state.h"
+#include "browser/engine/wm/softkeys.h"
 
 #include <cstring>
 
@@ -285,6 +286,10 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     if (records) GlueMemUnlock(list);
     DevThreadRestorePriority();
     ui->layoutBusy = 0;
+    if (ui->numWindows > 0) { // the top window's soft keys
+        UIWindow* top = &ui->windows[ui->numWindows - 1];
+        UISoftKeysAssign(top->softKeyMap, list_of(top), &top->doc, nullptr, UIWindowTopIsNotSymbolTable());
+    }
     ui->shownCount = int16_t(n);
     if (closedPopups) UICardPaint(nullptr, -1, -1, nullptr, 1);
     else if (paintFrom >= 0 && paintFrom < ui->numWindows)

@@ -1,6 +1,7 @@
 // The window stack of the WML interface manager and card display on the running engine.
 #include "tests/browser/engine/show/show_fixture.h"
 
+#include "browser/engine/wm/softkeys_standin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 namespace {
@@ -366,6 +367,36 @@ TEST_F(CardDisplay, ARelayoutKeepsTheFocusAndTheScroll) {
         EXPECT_EQ(list->focus, c.wantFocus) << "placed " << c.placed;
         EXPECT_EQ(list->scrollY, c.wantScroll) << "placed " << c.placed;
         EXPECT_EQ(ui()->windows[0].statePending, 0u);
+    }
+}
+
+// Each show leaves the top window's soft keys assigned: its soft-key map with its draw list, the
+// top not being the symbol table; a show that leaves no window assigns none.
+TEST_F(CardDisplay, TheTopCardsSoftKeysAreAssigned) {
+    uint32_t card = 0;
+    NqMID* d = deck(kTwoCards, &card);
+    NqMID* keysA = GlueMemAlloc(8, 0);
+    NqMID* keysB = GlueMemAlloc(8, 0);
+    handles_.push_back(keysA);
+    handles_.push_back(keysB);
+    ui_softkeys_standin_reset();
+    UIHistoryRecord a = record(context(), 3, d, card), b = record(context(), 1, d, card);
+    a.softKeyMap = ptr_word(keysA);
+    b.softKeyMap = ptr_word(keysB);
+    const struct {
+        std::vector<UIHistoryRecord> list;
+        uint32_t table;
+        int32_t count;
+    } kCases[] = {{{a}, ptr_word(keysA), 1}, {{a, b}, ptr_word(keysB), 2}, {{a}, ptr_word(keysA), 3}, {{}, ptr_word(keysA), 3}};
+    for (const auto& c : kCases) {
+        UIShow(c.list.empty() ? nullptr : records(c.list), int32_t(c.list.size()), 0);
+        UISoftKeysAssignment last = ui_softkeys_standin_last();
+        EXPECT_EQ(last.count, c.count) << c.list.size();
+        EXPECT_EQ(last.table, c.table) << c.list.size();
+        if (!c.list.empty()) {
+            EXPECT_EQ(last.list, UICardGetDrawList());
+            EXPECT_EQ(last.notSymbolTable, 1);
+        }
     }
 }
 
