@@ -70,6 +70,7 @@ void DrawListClear(DrawList* list) {
 void DrawListFree(DrawList* list) {
     if (!list) return;
     DrawListClear(list);
+    UISoftKeysClear(list->softKeys);
     GlueMemFree(mid(list->self));
 }
 

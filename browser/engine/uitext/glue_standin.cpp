@@ -31,6 +31,8 @@ const Resource kResources[] = {
     {5150, "You are leaving a secure page"}, {5151, "You are entering a secure page"},
     // The browser's alerts.
     {1019, "Browser"}, {1020, "View"}, {1021, "Delete"}, {1022, "Later"},
+    // The soft keys' labels.
+    {6400, "OK"}, {20765, "Help"}, {21000, "Send"}, {20970, "Delete"},
     {1023, "Service message"}, {1024, "Service messages"}, {1025, "List"},
 };
 

@@ -158,6 +158,14 @@ int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t card
     request.savedState = w->statePending ? w->pendingStateMID : cardState;
     request.styleSheet = style;
     request.fieldValues = liveList;
+    // The soft-key map: the slots the layout binds the card's elements to.
+    if (!w->softKeyMap) {
+        if (NqMID* m = GlueMemAlloc(int32_t(kSoftKeyEntries * sizeof(WBXMLDesc)), 0)) {
+            memset(NqMidGetPtr(m), 0, kSoftKeyEntries * sizeof(WBXMLDesc));
+            w->softKeyMap = ptr_word(m);
+        }
+    }
+    request.softKeyElements = w->softKeyMap;
     int32_t result = LayoutDocument(list_of(w), &card, &w->doc, &request);
     if (budget) UIMemSetReserveMode(0);
     w->laidOut++;

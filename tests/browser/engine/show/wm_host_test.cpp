@@ -1,7 +1,6 @@
 // The window stack of the WML interface manager and card display on the running engine.
 #include "tests/browser/engine/show/show_fixture.h"
 
-#include "browser/engine/wm/softkeys_standin.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
 namespace {
@@ -373,31 +372,26 @@ TEST_F(CardDisplay, ARelayoutKeepsTheFocusAndTheScroll) {
 // Each show leaves the top window's soft keys assigned: its soft-key map with its draw list, the
 // top not being the symbol table; a show that leaves no window assigns none.
 TEST_F(CardDisplay, TheTopCardsSoftKeysAreAssigned) {
-    uint32_t card = 0;
-    NqMID* d = deck(kTwoCards, &card);
-    NqMID* keysA = GlueMemAlloc(8, 0);
-    NqMID* keysB = GlueMemAlloc(8, 0);
-    handles_.push_back(keysA);
-    handles_.push_back(keysB);
-    ui_softkeys_standin_reset();
-    UIHistoryRecord a = record(context(), 3, d, card), b = record(context(), 1, d, card);
-    a.softKeyMap = ptr_word(keysA);
-    b.softKeyMap = ptr_word(keysB);
+    // The soft keys handed to the application are the top card's, after each show.
+    const char* kDeck = "<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                        "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml>"
+                        "<card id=\"a\"><do type=\"accept\" label=\"KeyA\"><go href=\"#b\"/></do><p>A</p></card>"
+                        "<card id=\"b\"><do type=\"accept\" label=\"KeyB\"><go href=\"#a\"/></do><p>B</p></card></wml>";
+    uint32_t cardA = 0, cardB = 0;
+    NqMID* d = deck(kDeck, &cardA, "a");
+    deck(kDeck, &cardB, "b");
+    UIHistoryRecord a = record(context(), 3, d, cardA), b = record(context(), 1, d, cardB);
     const struct {
         std::vector<UIHistoryRecord> list;
-        uint32_t table;
-        int32_t count;
-    } kCases[] = {{{a}, ptr_word(keysA), 1}, {{a, b}, ptr_word(keysB), 2}, {{a}, ptr_word(keysA), 3}, {{}, ptr_word(keysA), 3}};
+        const char* label;
+    } kCases[] = {{{a}, "KeyA"}, {{a, b}, "KeyB"}, {{a}, "KeyA"}};
     for (const auto& c : kCases) {
-        UIShow(c.list.empty() ? nullptr : records(c.list), int32_t(c.list.size()), 0);
-        UISoftKeysAssignment last = ui_softkeys_standin_last();
-        EXPECT_EQ(last.count, c.count) << c.list.size();
-        EXPECT_EQ(last.table, c.table) << c.list.size();
-        if (!c.list.empty()) {
-            EXPECT_EQ(last.list, UICardGetDrawList());
-            EXPECT_EQ(last.notSymbolTable, 1);
-        }
+        UIShow(records(c.list), int32_t(c.list.size()), 0);
+        EXPECT_EQ(glue_standin_soft_key_count(), 1) << c.label;
+        const char* label = glue_standin_soft_key(0);
+        EXPECT_STREQ(label ? label : "", c.label);
     }
+    UIShow(nullptr, 0, 0);
 }
 
 } // namespace
