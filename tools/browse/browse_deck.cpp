@@ -27,6 +27,7 @@
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -44,7 +45,8 @@ const char kBrowseDeckUsage[] =
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
     "        SCRIPT runs a step a line: answer N [VALUE...] (the open dialog's answer; the\n"
-    "        values of a user-name dialog are user and pass), key CODE, wait MS (engine steps\n"
+    "        values of a user-name dialog are user and pass), key CODE, key softN (the card's\n"
+    "        soft-key slot N chosen: its go runs; T softkey N declined without one), wait MS (engine steps\n"
     "        until idle), go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
     "        child context handed to the current deck's first element with a receive list),\n"
     "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
@@ -566,6 +568,21 @@ void print_card(int32_t index) {
     if (title) NqMidUnref(title);
 }
 
+// The soft keys last handed to the application, when they changed: T softkey SLOT LABEL for
+// each labelled position (SLOT the card's soft-key slot).
+void print_soft_keys() {
+    static std::string last;
+    std::string now;
+    int32_t n = glue_standin_soft_key_count();
+    for (int32_t i = 0; i < n; i++) {
+        int32_t slot = 0;
+        const char* label = glue_standin_soft_key(i, &slot);
+        if (label && label[0]) now += "T softkey " + std::to_string(slot) + " " + label + "\n";
+    }
+    if (now != last) fputs(now.c_str(), stdout);
+    last = now;
+}
+
 void print_splash(int32_t screen) {
     printf("T splash %d\n", screen);
 }
@@ -624,6 +641,16 @@ bool run_step(NqMID* ctx, const std::string& line) {
             values.push_back(words[i].c_str());
         if (!DialogComplete(atoi(words[0].c_str()), values.data(), int32_t(values.size())))
             printf("no dialog\n");
+        drain();
+        return true;
+    }
+    if (op == "key" && words.size() == 1 && !words[0].compare(0, 4, "soft")) {
+        // A soft key chosen in the application: the card's slot runs.
+        int32_t slot = atoi(words[0].c_str() + 4);
+        UIContextEnter();
+        int32_t ran = UISoftKeyExecute(slot, 0, 0);
+        UIContextLeave();
+        if (!ran) printf("T softkey %d declined\n", int(slot));
         drain();
         return true;
     }
@@ -810,12 +837,15 @@ int browse_deck(int argc, char** argv) {
     BrowserPostEvent(kEvFocus, 7);
     drain();
     int rc = 0;
-    for (const auto& line : script)
+    if (gShow) print_soft_keys();
+    for (const auto& line : script) {
         if (!run_step(ctx, line)) {
             fprintf(stderr, "browse: bad step: %s\n", line.c_str());
             rc = 2;
             break;
         }
+        if (gShow) print_soft_keys();
+    }
     if (gShow)
         if (ShowState* shown = ShowGetState()) printf("T security %d\n", shown->security);
     print_state(ctx);

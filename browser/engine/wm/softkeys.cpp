@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/tasks/deck_reader.h"
 #include "browser/engine/framework/common/nq_stdc.h"
@@ -14,7 +16,9 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/framework/request/url.h"
 #include "browser/engine/mem/uimemory.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -260,4 +264,33 @@ void UISoftKeysAssign(uint32_t, DrawList* list, WBXMLDoc* doc, const BrowserEven
         release_word(&k.label);
         release_word(&k.image);
     }
+}
+
+int32_t UISoftKeyExecute(int32_t slot, WBXMLDesc link, int32_t) {
+    UIContext* ui = UIGetContext();
+    if (!ui || ui->numWindows <= 0 || slot < 1 || slot >= kSoftKeyEntries) return 0;
+    UIWindow* w = &ui->windows[ui->numWindows - 1];
+    const WBXMLDesc* map = map_of(w->softKeyMap);
+    WBXMLDoc* doc = &w->doc;
+    WBXMLDesc element = map ? map[slot] : 0;
+    if (!deck_is_element(element) || !w->context) return 0; // a slot without an element: declined
+    WBXMLDesc task = link ? link : deck_each_child(doc, element, [&](WBXMLDesc c) { return deck_tag_is(doc, c, "go"); });
+    if (!deck_is_element(task)) return 0;
+    char href[512];
+    if (WBXMLGetAttributeByName(doc, task, "href", href, sizeof href) <= 0 || !href[0]) return 0;
+    // The device pickers fill a text input of the card; none is built here: nothing is done.
+    if (!nq_strncmp(href, "device:address", 14) || !nq_strncmp(href, "device:picker", 13)) return 0;
+    NqMID* ctx = word_ptr<NqMID>(w->context);
+    NqMID* relative = UIMemNewString(href);
+    NqMID* base = NavContextGetUrl(ctx);
+    NqMID* url = base && relative ? UrlResolveMID(base, relative) : nullptr;
+    if (!url && relative) {
+        GlueMemRetain(relative);
+        url = relative;
+    }
+    if (relative) GlueMemRelease(relative);
+    if (!url) return 0;
+    NavTaskStart(ctx, 6, url, nullptr);
+    GlueMemRelease(url);
+    return 1;
 }

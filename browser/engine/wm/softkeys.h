@@ -40,3 +40,7 @@ int32_t UISoftKeysFilter(uint32_t* table, DrawList* list, WBXMLDoc* doc);
 // show); notSymbolTable: the top window is not the symbol table.
 void UISoftKeysAssign(uint32_t map, DrawList* list, WBXMLDoc* doc, const BrowserEvent* event,
                       int32_t notSymbolTable);
+// Runs soft-key slot `slot` of the top card: the link when given, else the bound element's go
+// task. 1 when a task started; 0 for a slot without an element, without a go, or a device
+// picker target (no picker here).
+int32_t UISoftKeyExecute(int32_t slot, WBXMLDesc link, int32_t activate);

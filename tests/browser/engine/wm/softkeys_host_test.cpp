@@ -2,6 +2,7 @@
 // and the list the application is handed.
 #include "tests/browser/engine/show/show_fixture.h"
 
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/wm/softkeys.h"
 
 namespace {
@@ -111,6 +112,31 @@ TEST_F(SoftKeyConditions, ValidForAndSettings) {
     };
     for (const auto& c : kCases)
         EXPECT_EQ(show(c.body), c.keys) << c.body;
+}
+
+// Choosing a slot runs its do's go against the card's URL; a slot out of range, unbound, or
+// bound to a do without a go is declined and starts nothing.
+TEST_F(SoftKeys, ChosenSlotRunsItsGo) {
+    uint32_t card = 0;
+    NqMID* d = deck(card_deck("<do type=\"accept\" label=\"A\"><go href=\"http://127.0.0.1/next\"/></do>"
+                              "<do type=\"x\" label=\"B\"><noop/></do><do type=\"y\" label=\"C\"><prev/></do><p>x</p>"),
+                    &card);
+    UIShow(records({record(context(), 3, d, card)}), 1, 0);
+    ASSERT_EQ(handed(), "A:1|C:3");
+    const struct {
+        int32_t slot;
+        int32_t ran;
+    } kCases[] = {{0, 0}, {-1, 0}, {22, 0}, {146, 0}, {5, 0}, {2, 0}, {3, 0}, {1, 1}};
+    for (const auto& c : kCases) {
+        std::string before = engine_standin_log();
+        UIContextEnter();
+        EXPECT_EQ(UISoftKeyExecute(c.slot, 0, 0), c.ran) << c.slot;
+        UIContextLeave();
+        std::string added = std::string(engine_standin_log()).substr(before.size());
+        EXPECT_EQ(added.find("NavTaskStart 6 http://127.0.0.1/next") != std::string::npos, c.ran == 1)
+            << c.slot << ": " << added;
+    }
+    UIShow(nullptr, 0, 0);
 }
 
 } // namespace
