@@ -273,7 +273,7 @@ int32_t UISoftKeyExecute(int32_t slot, WBXMLDesc link, int32_t) {
     const WBXMLDesc* map = map_of(w->softKeyMap);
     WBXMLDoc* doc = &w->doc;
     WBXMLDesc element = map ? map[slot] : 0;
-    if (!deck_is_element(element) || !w->context) return 0; // a slot without an element: declined
+    if ((!link && !deck_is_element(element)) || !w->context) return 0; // a slot without an element: declined
     WBXMLDesc task = link ? link : deck_each_child(doc, element, [&](WBXMLDesc c) { return deck_tag_is(doc, c, "go"); });
     if (!deck_is_element(task)) return 0;
     char href[512];
