@@ -86,6 +86,25 @@ TEST_F(SoftKeys, DefaultLabelAndFreeFlags) {
     UIShow(nullptr, 0, 0);
 }
 
+// An element styled as the primary navigation key takes slot 1 from a do with the default
+// label, not from a labelled one (it then takes the next free slot); its label is its style's,
+// else its title.
+TEST_F(SoftKeys, StyledPrimaryKey) {
+    const struct {
+        std::string body;
+        const char* keys;
+    } kCases[] = {
+        {"<do type=\"accept\">" + std::string(kGo) +
+             "</do><p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary\">l</a></p>", "Pick:1"},
+        {"<do type=\"accept\" label=\"Mine\">" + std::string(kGo) +
+             "</do><p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary\">l</a></p>", "Mine:1|Pick:2"},
+        {"<p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary; -klvn-navkey-label: Styled\">l</a></p>",
+         "Styled:1"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(show(c.body), c.keys) << c.body;
+}
+
 // "validfor none" shows a key only while nothing focusable has the focus; "validformmc" names a
 // setting that must be set and not "0".
 class SoftKeyConditions : public SoftKeys {
