@@ -106,7 +106,11 @@ void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint3
         const auto* saved = static_cast<const LayoutSavedCard*>(NqMidGetPtr(mid(savedState)));
         if (saved && saved->focusIndex >= 0 && saved->focusIndex < list->count) {
             list->focus = list->current = saved->focusIndex;
-            list->scrollY = saved->scrollY;
+            // A saved position beyond what the new content allows takes its nearest end.
+            int32_t top = int32_t(list->pageHeight) - list->height;
+            int32_t y = saved->scrollY;
+            if (y > top) y = top;
+            list->scrollY = int16_t(y > 0 ? y : 0);
             list->flags |= kDrawListFocusPlaced;
             return;
         }
