@@ -329,13 +329,17 @@ TEST_F(CardDisplay, ThePriorityIsRestoredOnEveryPath) {
 
 // Laying the shown card out again in place (a style sheet arrived) keeps what the user did: the
 // focus placed on the third link and the scroll position come back; a focus never placed by the
-// user stays on the first link.
+// user stays on the first link. The card is longer than the view, so the scroll is one it can
+// take.
 TEST_F(CardDisplay, ARelayoutKeepsTheFocusAndTheScroll) {
     uint32_t card = 0;
+    std::string more;
+    for (int i = 0; i < 40; i++)
+        more += "<br/>line " + std::to_string(i);
     NqMID* d = deck("<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
                     "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\" title=\"Links\"><p>"
-                    "<a href=\"#a\">first</a><br/><a href=\"#b\">second</a><br/><a href=\"#c\">third</a>"
-                    "</p></card></wml>",
+                    "<a href=\"#a\">first</a><br/><a href=\"#b\">second</a><br/><a href=\"#c\">third</a>" +
+                        more + "</p></card></wml>",
                     &card);
     NqMID* a = context();
     UIShow(records({record(a, 3, d, card)}), 1, 0);
