@@ -2,7 +2,8 @@
 // bytes choose the record (history and context deltas, fragment, binding, task action, event
 // tag, result and go flags), the rest is the deck. Every go a binding starts loads the same
 // deck again (the engine's loop page for "internal:loop"), so chains end on the loop guard.
-// The deck's cards are shown as a stack of windows by card display and painted in between.
+// The deck's cards are shown as a stack of windows by card display and painted in between;
+// a key sequence chosen by the head runs against the shown card.
 // After each input the engine is stopped: every handle it made must be gone.
 #include <cstdint>
 #include <cstring>
@@ -13,9 +14,11 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -98,8 +101,9 @@ void run_task(NqMID* ctx, int32_t, NqMID* url) {
 
 void no_dialog(uint32_t, const char*) {}
 
-// The deck's cards shown as a stack of windows (kinds from the head), twice, the top card
-// painted with a fragment, then the stack emptied.
+// The deck's cards shown as a stack of windows (kinds from the head), twice, the top card laid
+// out again in place, every element's action read, the top card painted with a fragment, then
+// the stack emptied.
 void show_cards(NqMID* ctx, const uint8_t* head) {
     if (gDeckSize > 0xFFFF) return;
     WBXMLDoc doc;
@@ -125,6 +129,22 @@ void show_cards(NqMID* ctx, const uint8_t* head) {
     }
     UIShow(list, n, head[6] % 3);
     UIShow(list, n, head[6] % 3);
+    UICardRelayout(ptr_word(contexts[n - 1])); // the card state saved and handed back
+    // Every element's action as activation would read it.
+    int32_t steps = 0;
+    for (WBXMLDesc e = WBXMLNextNode(&doc, root); WBXMLDescIsNode(e) && steps < 4096;
+         e = WBXMLNextNode(&doc, e), steps++)
+        if (WBXMLDescKind(e) == kWBXMLElement) ShowElementAction(&doc, e);
+    // Keys, chosen soft-key slots and characters from the head against the shown card.
+    static const uint32_t kKeys[] = {212, 213, 214, 222, 210, 211, 224, 229, 226, 235, 244, '5', '#', 150, 0};
+    for (int32_t i = 0; i < 12; i++) {
+        uint8_t b = head[(i + 5) % 12];
+        BrowserEvent e{uint16_t(b & 0x80 ? 4 : b & 0x40 ? 2 : 1), 0, kKeys[b % 15]};
+        if (e.type == 4) e.code = uint32_t(int32_t(int8_t(b << 2)) % 24);
+        else if (b & 0x20) e.code |= 0x80000000u; // given back by the user agent
+        UIEventDispatch(&e);
+        if (!UICardGetDrawList()) break;
+    }
     if (DrawList* top = UICardGetDrawList()) {
         DrawListSetFragment(top, "a0");
         DrawListPaint(top, -1, -1, nullptr, head[7] & 1);

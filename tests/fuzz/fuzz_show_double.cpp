@@ -9,6 +9,8 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -64,3 +66,11 @@ uint32_t ShowShownContext() {
 
 void UICardRelayout(uint32_t) {}
 
+
+// The soft keys of a layout without an engine: no window map, so no slot is bound; the
+// table's entries are all empty.
+void SoftKeysFromDocument(WBXMLDoc*, uint32_t, int32_t count, uint32_t* table, int32_t) {
+    for (int32_t i = 0; table && i < count && i < kSoftKeyEntries; i++) table[i] = 0;
+}
+void SoftKeysBindElement(LayoutNode*, LayoutState*, uint32_t*, uint32_t) {}
+void UISoftKeysClear(uint32_t*) {}

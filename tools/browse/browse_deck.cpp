@@ -27,6 +27,7 @@
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -44,7 +45,8 @@ const char kBrowseDeckUsage[] =
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
     "        SCRIPT runs a step a line: answer N [VALUE...] (the open dialog's answer; the\n"
-    "        values of a user-name dialog are user and pass), key CODE, wait MS (engine steps\n"
+    "        values of a user-name dialog are user and pass), key CODE, key softN (the card's\n"
+    "        soft-key slot N chosen: its go runs; T softkey N declined without one), wait MS (engine steps\n"
     "        until idle), down (the next form control of the card), text STRING (typed into the\n"
     "        text field stepped to), select (the check box or option stepped to turned on or off,\n"
     "        a popup's next option chosen; each change goes into the deck's variables), submit (the\n"
@@ -59,9 +61,9 @@ const char kBrowseDeckUsage[] =
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
     "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
     "        T table DEPTH COLS ROWS RESULT for each table tried as a grid, T box, T image,\n"
-    "        T accesskey KEY INDEX for each key bound to a box, T layout). With --show the\n"
-    "        engine starts with its splash and the current card is shown through card display\n"
-    "        before the state: T splash N for each splash screen (none with\n"
+    "        T accesskey KEY INDEX for each key bound to a box, T layout). The engine shows each\n"
+    "        card it loads through card display, its pictures fetched once per URL; with --show\n"
+    "        it starts with its splash and prints before the state: T splash N for each splash screen (none with\n"
     "        browser:splashtime=0), T window open ID KIND URL and T window close ID for each\n"
     "        window of the stack, T card URL#CARD TITLE for each card laid out, T image URL\n"
     "        STATUS for each picture fetched (once per URL) and at the end T security STATE\n"
@@ -584,6 +586,21 @@ void print_card(int32_t index) {
     if (title) NqMidUnref(title);
 }
 
+// The soft keys last handed to the application, when they changed: T softkey SLOT LABEL for
+// each labelled position (SLOT the card's soft-key slot).
+void print_soft_keys() {
+    static std::string last;
+    std::string now;
+    int32_t n = glue_standin_soft_key_count();
+    for (int32_t i = 0; i < n; i++) {
+        int32_t slot = 0;
+        const char* label = glue_standin_soft_key(i, &slot);
+        if (label && label[0]) now += "T softkey " + std::to_string(slot) + " " + label + "\n";
+    }
+    if (now != last) fputs(now.c_str(), stdout);
+    last = now;
+}
+
 void print_splash(int32_t screen) {
     printf("T splash %d\n", screen);
 }
@@ -610,7 +627,7 @@ uint32_t fetch_shown_picture(const char* url, int32_t* status, char* type, int32
                 p.status = 2;
             }
         }
-        printf("T image %s %d\n", url, p.status);
+        if (gShow) printf("T image %s %d\n", url, p.status);
         it = gPictures.emplace(url, p).first;
     }
     *status = it->second.status;
@@ -647,6 +664,16 @@ bool run_step(NqMID* ctx, const std::string& line) {
             values.push_back(words[i].c_str());
         if (!DialogComplete(atoi(words[0].c_str()), values.data(), int32_t(values.size())))
             printf("no dialog\n");
+        drain();
+        return true;
+    }
+    if (op == "key" && words.size() == 1 && !words[0].compare(0, 4, "soft")) {
+        // A soft key chosen in the application: the card's slot runs.
+        int32_t slot = atoi(words[0].c_str() + 4);
+        UIContextEnter();
+        int32_t ran = UISoftKeyExecute(slot, 0, 0);
+        UIContextLeave();
+        if (!ran) printf("T softkey %d declined\n", int(slot));
         drain();
         return true;
     }
@@ -825,21 +852,25 @@ int browse_deck(int argc, char** argv) {
     BrowserInit(0, 0, "");
     if (gShow) SplashStart(1);
     drain();
+    ShowHostSetImageSource(fetch_shown_picture);
+    layout_standin_set_base(gUrl.c_str());
     NqMID* ctx = NavContextCurrent();
     load(ctx, url, "");
+    // The browser's window comes up over the loaded page, as the application shows it.
+    BrowserPostEvent(kEvFocus, 7);
+    drain();
     int rc = 0;
-    for (const auto& line : script)
+    if (gShow) print_soft_keys();
+    for (const auto& line : script) {
         if (!run_step(ctx, line)) {
             fprintf(stderr, "browse: bad step: %s\n", line.c_str());
             rc = 2;
             break;
         }
-    if (gShow) {
-        ShowHostSetImageSource(fetch_shown_picture);
-        layout_standin_set_base(gUrl.c_str());
-        ShowTopContext();
-        if (ShowState* shown = ShowGetState()) printf("T security %d\n", shown->security);
+        if (gShow) print_soft_keys();
     }
+    if (gShow)
+        if (ShowState* shown = ShowGetState()) printf("T security %d\n", shown->security);
     print_state(ctx);
     if (gBoxes) print_card_layout(ctx);
     browse_forms_reset();

@@ -7,6 +7,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/drawable_texts.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
@@ -248,10 +249,9 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         break;
     case kKindButton: case kKindReset: case kKindSubmit: case kKindButtonBox: {
         d->attr = state->textAttr;
-        if (!LayoutProperty(state, node->desc, kPropValue, label, sizeof label))
-            snprintf(label, sizeof label, "%s",
-                     kind == kKindReset ? "Reset" : kind == kKindSubmit ? "Submit" : "");
-        d->text = text_handle(label);
+        if (!LayoutProperty(state, node->desc, kPropValue, label, sizeof label)) label[0] = 0;
+        const char* shown = DefaultButtonLabel(kind, label, 0);
+        d->text = text_handle(shown ? shown : "");
         d->form = LayoutFormKey(state);
         d->flags |= kDrawFocusable;
         d->linkElement = state->linkElement;

@@ -77,6 +77,7 @@ void DrawListClear(DrawList* list) {
 void DrawListFree(DrawList* list) {
     if (!list) return;
     DrawListClear(list);
+    UISoftKeysClear(list->softKeys);
     GlueMemFree(mid(list->self));
 }
 
@@ -118,7 +119,11 @@ void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint3
                      (saved->controls == DrawListControlCount(list) && f->element == saved->focusElement));
         if (same && saved->focusIndex >= 0 && saved->focusIndex < list->count) {
             list->focus = list->current = saved->focusIndex;
-            list->scrollY = saved->scrollY;
+            // A saved position beyond what the new content allows takes its nearest end.
+            int32_t top = int32_t(list->pageHeight) - list->height;
+            int32_t y = saved->scrollY;
+            if (y > top) y = top;
+            list->scrollY = int16_t(y > 0 ? y : 0);
             list->flags |= kDrawListFocusPlaced;
             return;
         }

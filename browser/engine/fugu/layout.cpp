@@ -142,8 +142,6 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     LayoutState state;
     memset(&state, 0, sizeof state);
     if (mode != 5 && mode != 7) UICardLayoutBegin();
-    SoftKeysFromDocument(doc, request->softKeyElements, kSoftKeyEntries, drawList->softKeys,
-                         request->optionA == 0);
     DrawListBeginLayout(drawList, mode, request, mode == 4 ? 4 : 0);
     if (mode == 4) drawList->flags |= kDrawListRelayout;
     LayoutStateInit(&state, uint16_t(drawList->width > 0 ? drawList->width : 0), 7);
@@ -201,6 +199,9 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     }
     drawList->style = state.style;
     if (drawList->variables) WBXMLSetVarList(doc, mid(drawList->variables));
+    // The soft keys' labels read the card's variables: the list's own from here on.
+    SoftKeysFromDocument(doc, request->softKeyElements, kSoftKeyEntries, drawList->softKeys,
+                         request->optionA == 0);
     MemListInit(&state.ancestors, 5);
     if (mode != 5 && mode != 7) LayoutClassifyNode(node, doc, state.style, state.ancestors, 1);
     else state.noWrap = 1;

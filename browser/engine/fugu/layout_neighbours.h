@@ -147,6 +147,7 @@ int32_t UIInterruptPending();
 void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint32_t* table,
                           int32_t fetchAllowed);
 void SoftKeysBindElement(LayoutNode* node, LayoutState* state, uint32_t* table, uint32_t elements);
+void UISoftKeysClear(uint32_t* table); // releases the entries of a soft-key table
 int32_t BrowserMarqueeLimit();
 int32_t BrowserHandleCommandKey(int32_t key);
 

@@ -126,12 +126,6 @@ int32_t UIInterruptPending() {
     return g_interrupt;
 }
 
-void SoftKeysFromDocument(WBXMLDoc*, uint32_t, int32_t count, uint32_t* table, int32_t) {
-    for (int32_t i = 0; i < count && i < kSoftKeyEntries; i++) table[i] = 0;
-}
-
-void SoftKeysBindElement(LayoutNode*, LayoutState*, uint32_t*, uint32_t) {}
-
 int32_t BrowserMarqueeLimit() {
     return 10;
 }

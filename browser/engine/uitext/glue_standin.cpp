@@ -23,6 +23,7 @@ const Resource kResources[] = {
     {5142, "Object"},      {5152, "Area: "},      {5153, "Frame: "},   {6413, "\""},          {6414, "\""},
     {5128, "Out of memory"}, {7724, "Page too large"}, {8965, "Some items were skipped"},
     {6410, "Untitled"},      {20605, "No content"},
+    {6678, "Browse..."}, {6679, "To..."}, {6680, "Reset"}, {6681, "Submit"},
     {20795, "Enter user name and password for "}, {20796, ""},
     {20784, "Wrong user name or password for "},  {20785, ""},
     {20840, "Enter proxy user name and password for "}, {20841, ""},
@@ -30,6 +31,8 @@ const Resource kResources[] = {
     {5150, "You are leaving a secure page"}, {5151, "You are entering a secure page"},
     // The browser's alerts.
     {1019, "Browser"}, {1020, "View"}, {1021, "Delete"}, {1022, "Later"},
+    // The soft keys' labels.
+    {6400, "OK"}, {20765, "Help"}, {21000, "Send"}, {20970, "Delete"},
     {1023, "Service message"}, {1024, "Service messages"}, {1025, "List"},
 };
 

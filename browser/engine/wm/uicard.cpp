@@ -1,12 +1,16 @@
 // Card display: the history records of the shown contexts turned into card windows, each card
 // laid out into its window's draw list, and the windows painted bottom-up.
 #include "browser/engine/wm/wm.h"
+#include "browser/engine/wm/card_state.h"
+#include "browser/engine/wm/softkeys.h"
 
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
@@ -74,7 +78,8 @@ void close_card_window(UIContext* ui, int32_t index) {
     if (gListener && gListener->windowClosed) gListener->windowClosed(id);
 }
 
-int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style);
+int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style,
+                   uint32_t liveList);
 
 // Lays a window out afresh from its history record: 0 when the layout could not complete
 // (the record's card state is kept for the next one), -1 when nothing could be laid out.
@@ -127,13 +132,15 @@ int32_t layout_window(UIContext* ui, int32_t index, const UIHistoryRecord* r, in
         if (!lw) return -1;
         w->layoutWindow = ptr_word(lw);
     }
-    return run_layout(ui, index, r->docVars, r->cardState, 0);
+    return run_layout(ui, index, r->docVars, r->cardState, 0, 0);
 }
 
 // Lays window index out into its draw list: the document variables, the card state to restore
-// (the window's kept one first) and a computed style to reuse (one reference passes). 0 when the
-// layout could not complete (the card state is kept for the next one), 1 when it did.
-int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style) {
+// (the window's kept one first), a computed style to reuse (one reference passes) and the live
+// values of the card's controls (or 0). 0 when the layout could not complete (the card state is
+// kept for the next one), 1 when it did.
+int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style,
+                   uint32_t liveList) {
     UIWindow* w = &ui->windows[index];
     // The layout runs in the budget's reserve mode with the bottom deck counted; an engine
     // without a memory region (a host tool) has no budget to keep.
@@ -150,6 +157,15 @@ int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t card
     request.variables = docVars;
     request.savedState = w->statePending ? w->pendingStateMID : cardState;
     request.styleSheet = style;
+    request.fieldValues = liveList;
+    // The soft-key map: the slots the layout binds the card's elements to.
+    if (!w->softKeyMap) {
+        if (NqMID* m = GlueMemAlloc(int32_t(kSoftKeyEntries * sizeof(WBXMLDesc)), 0)) {
+            memset(NqMidGetPtr(m), 0, kSoftKeyEntries * sizeof(WBXMLDesc));
+            w->softKeyMap = ptr_word(m);
+        }
+    }
+    request.softKeyElements = w->softKeyMap;
     int32_t result = LayoutDocument(list_of(w), &card, &w->doc, &request);
     if (budget) UIMemSetReserveMode(0);
     w->laidOut++;
@@ -278,6 +294,10 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
     if (records) GlueMemUnlock(list);
     DevThreadRestorePriority();
     ui->layoutBusy = 0;
+    if (ui->numWindows > 0) { // the top window's soft keys
+        UIWindow* top = &ui->windows[ui->numWindows - 1];
+        UISoftKeysAssign(top->softKeyMap, list_of(top), &top->doc, nullptr, UIWindowTopIsNotSymbolTable());
+    }
     ui->shownCount = int16_t(n);
     if (closedPopups) UICardPaint(nullptr, -1, -1, nullptr, 1);
     else if (paintFrom >= 0 && paintFrom < ui->numWindows)
@@ -302,11 +322,18 @@ void UICardRelayout(uint32_t context) {
         return;
     }
     // The list's computed style passes to the layout, which builds it again when its sheets
-    // changed; the list is emptied without it.
+    // changed; the list is emptied without it. What the user did on the card so far (focus,
+    // scroll, the controls' values) is saved first and handed to the new layout.
     uint32_t style = list->style;
     list->style = 0;
+    NqMID* made = w->statePending ? nullptr : DrawVarsSaveCardState(list, &w->doc, 1);
+    uint32_t cardState = w->statePending ? w->pendingStateMID : ptr_word(made);
+    NqMID* live = StrNewEmptyMID();
+    DrawVarsCommitList(list, live, nullptr, &w->doc, 0, nullptr, nullptr);
     clear_list(ui, w);
-    run_layout(ui, index, w->docVarsMID, 0, style);
+    run_layout(ui, index, w->docVarsMID, cardState, style, ptr_word(live));
+    if (made) FuguObjectRelease(made); // a layout that did not complete keeps its own reference
+    if (live) GlueMemRelease(live);
     w = &ui->windows[index];
     w->needImages = w->needStyle = 0;
     UICardPaint(list_of(w), -1, -1, nullptr, 1);
@@ -400,7 +427,12 @@ void UIContextStyleChanged(uint32_t context) {
     UIContextLeave();
 }
 
-void UICardDropPendingImages(DrawList*, uint32_t) {}
+// The card gives up the images still pending: the context's image counters start again (its
+// sheet requests still run and are counted as they end).
+void UICardDropPendingImages(DrawList*, uint32_t context) {
+    if (ShowCounters* c = context ? ShowCountersOf(context) : nullptr)
+        c->imageCount = c->imageRequestCount = 0;
+}
 
 void UICardForget() {}
 

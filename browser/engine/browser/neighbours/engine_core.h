@@ -42,6 +42,10 @@ WBXMLDesc NavBuildBindings(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc 
 int32_t NavBindingPresent(NqMID* table, int32_t number);
 int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element);
 WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
+// The card events of the shown card (34 onshow, 35 onhide, ...): 1 when an action ran; the
+// background fetch of the deck's rel="next" links.
+int32_t NavDoEventAction(NqMID* ctx, int32_t type);
+void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc);
 int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element);
 NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t kind); // NUL-separated
 void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
@@ -118,3 +122,7 @@ void engine_core_standin_set_go_continue(EngineStandinGoContinue go);
 // A function that answers the navigation layer's first reclaim step (NavReclaimA); null: 0.
 using EngineStandinReclaim = int32_t (*)(NqMID* ctx);
 void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim);
+// A function that serves NavDoEventAction (it may change the context's document, as an
+// onshow that navigates does); null: logged only, nothing runs.
+using EngineStandinEventAction = int32_t (*)(NqMID* ctx, int32_t type);
+void engine_core_standin_set_event_action(EngineStandinEventAction action);

@@ -1,7 +1,8 @@
 // Stand-in of the engine core's other share (navigation tasks, bindings, the display code,
 // timers, the store, plug-ins) until it lands: each call is written to the stand-ins' log; the
-// display code keeps the display-active flag of the engine's globals, the bindings, splash
-// screen, embedded loads and script are what the tests set.
+// display code keeps the display-active flag of the engine's globals and, while it is on, shows
+// the current context through show control; the bindings, splash screen, embedded loads and
+// script are what the tests set.
 #include "browser/engine/browser/neighbours/engine_core.h"
 
 #include <cstdarg>
@@ -9,6 +10,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
@@ -29,6 +31,7 @@ int32_t gScriptRunning;
 EngineStandinTaskRunner gTaskRunner;
 EngineStandinGoContinue gGoContinue;
 EngineStandinReclaim gReclaim;
+EngineStandinEventAction gEventAction;
 
 // Keeps the log's first bytes: a flush that takes nothing more ends the formatting.
 bool log_full(void*, const char*, int32_t) {
@@ -203,7 +206,21 @@ void engine_core_standin_reset() {
     gPendingLoads = 0;
     gScriptRunning = 0;
     gReclaim = nullptr;
+    gEventAction = nullptr;
     engine_standin_reset_log();
+}
+
+void engine_core_standin_set_event_action(EngineStandinEventAction action) {
+    gEventAction = action;
+}
+
+int32_t NavDoEventAction(NqMID* ctx, int32_t type) {
+    EngineStandinLog("NavDoEventAction %d", type);
+    return gEventAction ? gEventAction(ctx, type) : 0;
+}
+
+void NavPrefetchNext(NqMID*, WBXMLDoc*) {
+    EngineStandinLog("NavPrefetchNext");
 }
 
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner) {
@@ -297,11 +314,16 @@ void NavRootDocRelease(NavRootDoc* rootDoc) {
     if (rootDoc->attached) GlueMemRelease(word_ptr<NqMID>(rootDoc->attached));
 }
 
-void NavDisplaySync() {}
+// The display brings the shown card up to date through show control while it is active.
+void NavDisplaySync() {
+    if (browser_globals_ptr && browser_globals_ptr->displayActive) ShowTopContext();
+}
 
 void NavDisplayStart() {
     EngineStandinLog("NavDisplayStart");
-    if (browser_globals_ptr) browser_globals_ptr->displayActive = 1;
+    if (!browser_globals_ptr) return;
+    browser_globals_ptr->displayActive = 1;
+    ShowTopContext();
 }
 
 void NavDisplayStop(int32_t) {
@@ -315,10 +337,12 @@ void NavDisplaySuspend() {
 
 void NavDisplayReshow() {
     EngineStandinLog("NavDisplayReshow");
+    NavDisplaySync();
 }
 
 void NavDisplayClear() {
     EngineStandinLog("NavDisplayClear");
+    ShowContext(0);
 }
 
 NqMID* NavDisplayTarget(NqMID* current) {

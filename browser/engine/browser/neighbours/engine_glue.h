@@ -52,6 +52,21 @@ void TVPhoneHomeUrl(char* buffer, int32_t* length);
 NqMID* GlueResourceText(int32_t number);
 int32_t TVNetSubmit(NqMID* action);
 NqMID* TVNetStart(const struct RequestAction* record);
+// Cancels the transfer of an action that TVNetStart started (its handlers hear no more of it).
+void TVNetCancel(NqMID* action);
+// The application's soft keys: up to 24 entries {label handle, image handle, event value,
+// argument (1 a key event, 4 an engine event of the slot), intent}; an entry without label and
+// image is an empty position. The glue copies what it keeps.
+struct TVSoftKey {
+    uint32_t label;
+    uint32_t image;
+    int32_t event;
+    int16_t argument;
+    uint8_t intent;
+    uint8_t unused;
+};
+constexpr int32_t kTVSoftKeyMax = 24;
+void TVSetSoftKeys(const TVSoftKey* list, int32_t count);
 
 // The WML interface manager: its event handler (1 handled, 2 not handled, 0 or -1 keep the
 // event), its default answer, its key timer, its context and windows.
@@ -93,8 +108,16 @@ using GlueStandinDialogHook = void (*)(uint32_t kind, const char* text);
 void glue_standin_set_dialog_hook(GlueStandinDialogHook hook);
 void glue_standin_set_dialog_shown(int32_t shown);
 void glue_standin_set_home_url(const char* url);
+// The soft keys last handed over: how many positions (-1 none since the reset) and the label of
+// position i ("" for an empty one) with its event value and argument.
+int32_t glue_standin_soft_key_count();
+const char* glue_standin_soft_key(int32_t i, int32_t* event = nullptr, int32_t* argument = nullptr);
 // The network start and submit of actions (RequestStart and RequestSubmit where the request
 // manager runs; null: logged only, nothing started).
 using GlueStandinNetStart = NqMID* (*)(const struct RequestAction* record);
 using GlueStandinNetSubmit = int32_t (*)(NqMID* action);
 void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit);
+// The network cancel of a started action (RequestCancel where the request manager runs; null:
+// logged only).
+using GlueStandinNetCancel = void (*)(NqMID* action);
+void glue_standin_set_net_cancel(GlueStandinNetCancel cancel);

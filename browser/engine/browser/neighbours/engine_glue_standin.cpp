@@ -13,6 +13,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "ruda/arm/cpu.h"
 
 namespace {
 
@@ -21,9 +22,52 @@ int32_t gKeyTimer;
 GlueStandinDialogHook gDialogHook;
 GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
+GlueStandinNetCancel gNetCancel;
 int32_t gDialogShown = 1;
 char gHomeUrl[256];
+struct SoftKeyCopy {
+    char label[48];
+    int32_t event;
+    int32_t argument;
+};
+SoftKeyCopy gSoftKeys[kTVSoftKeyMax];
+int32_t gSoftKeyCount = -1;
 } // namespace
+
+void TVSetSoftKeys(const TVSoftKey* list, int32_t count) {
+    if (count < 0 || !list) count = 0;
+    if (count > kTVSoftKeyMax) count = kTVSoftKeyMax;
+    for (int32_t i = 0; i < count; i++) {
+        SoftKeyCopy& c = gSoftKeys[i];
+        c.label[0] = 0;
+        NqMID* m = list[i].label ? word_ptr<NqMID>(list[i].label) : nullptr;
+        int32_t n = m ? NqMidGetSize(m) : 0;
+        const char* p = n > 0 ? static_cast<const char*>(NqMidLock(m)) : nullptr;
+        if (p) {
+            int32_t k = 0;
+            while (k < n && k < int32_t(sizeof c.label) - 1 && p[k]) {
+                c.label[k] = p[k];
+                k++;
+            }
+            c.label[k] = 0;
+            NqMidUnlock(m);
+        }
+        c.event = list[i].event;
+        c.argument = list[i].argument;
+    }
+    gSoftKeyCount = count;
+}
+
+int32_t glue_standin_soft_key_count() {
+    return gSoftKeyCount;
+}
+
+const char* glue_standin_soft_key(int32_t i, int32_t* event, int32_t* argument) {
+    if (i < 0 || i >= gSoftKeyCount) return nullptr;
+    if (event) *event = gSoftKeys[i].event;
+    if (argument) *argument = gSoftKeys[i].argument;
+    return gSoftKeys[i].label;
+}
 
 void glue_standin_set_wm_handler(GlueStandinWmHandler handler) {
     gWmHandler = handler;
@@ -42,6 +86,10 @@ void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit
     gNetSubmit = submit;
 }
 
+void glue_standin_set_net_cancel(GlueStandinNetCancel cancel) {
+    gNetCancel = cancel;
+}
+
 void glue_standin_set_dialog_shown(int32_t shown) {
     gDialogShown = shown;
 }
@@ -58,8 +106,10 @@ void glue_standin_reset() {
     gDialogHook = nullptr;
     gDialogShown = 1;
     gHomeUrl[0] = 0;
+    gSoftKeyCount = -1;
     gWmHandler = nullptr;
     gKeyTimer = 0;
+    gNetCancel = nullptr;
     tv_app_debug_reset();
 }
 
@@ -153,4 +203,9 @@ int32_t TVNetSubmit(NqMID* action) {
 NqMID* TVNetStart(const RequestAction* record) {
     EngineStandinLog("TVNetStart");
     return gNetStart ? gNetStart(record) : nullptr;
+}
+
+void TVNetCancel(NqMID* action) {
+    EngineStandinLog("TVNetCancel");
+    if (gNetCancel && action) gNetCancel(action);
 }

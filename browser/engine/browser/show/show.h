@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "browser/engine/framework/wbxml/wbxml.h"
+
 struct NqMID;
 
 // Per-context counters of the shown page's images and sheets.
@@ -175,3 +177,8 @@ struct ShowListener {
     void (*security)(int32_t state);
 };
 void ShowSetListener(const ShowListener* listener);
+
+// The descriptor that holds an element's action: an option's onpick (attribute or task), a
+// link's task or href, a form or object itself, a frame's src, a blockquote's cite, a link
+// element's first child; none (not a node) for anything else.
+WBXMLDesc ShowElementAction(WBXMLDoc* doc, WBXMLDesc element);

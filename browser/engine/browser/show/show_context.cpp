@@ -6,8 +6,10 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -44,18 +46,45 @@ void clear_page(ShowState* s) {
 
 } // namespace
 
+namespace {
+
+constexpr int32_t kEventOnShow = 34, kEventOnHide = 35;
+
+NavContentSlave slave_of(uint32_t context) {
+    NavContentSlave slave{};
+    if (!context) return slave;
+    NavContext* c = NavContextLock(mid(context));
+    if (c) slave = c->slave;
+    NavContextUnlock(mid(context));
+    return slave;
+}
+
+// Whether the context has a card of a compiled deck to show.
+bool shows_card(uint32_t context, const NavContentSlave& slave) {
+    return context && (slave.contentBits & kContentReaderOpen) && !(slave.contentBits & kContentNoCard) &&
+           slave.currentDocumentMID;
+}
+
+bool same_card(uint32_t context, const NavContentSlave& before) {
+    NavContentSlave now = slave_of(context);
+    return now.currentDocumentMID == before.currentDocumentMID && now.currentCard == before.currentCard;
+}
+
+// The shown page's onhide: 0 when it changed the document of the context to show (show again).
+int32_t hide_shown(ShowState* s, uint32_t context, const NavContentSlave& slave) {
+    if (!s->shown || !s->shownContext) return 1;
+    NavDoEventAction(mid(s->shownContext), kEventOnHide);
+    return !context || same_card(context, slave) ? 1 : 0;
+}
+
+} // namespace
+
 int32_t ShowContext(uint32_t context) {
     ShowState* s = ShowGetState();
     if (!s || !s->enabled) return 1;
-    NavContentSlave slave{};
-    if (context) {
-        NavContext* c = NavContextLock(mid(context));
-        if (c) slave = c->slave;
-        NavContextUnlock(mid(context));
-    }
-    bool card = context && (slave.contentBits & kContentReaderOpen) &&
-                !(slave.contentBits & kContentNoCard) && slave.currentDocumentMID;
-    if (!card) {
+    NavContentSlave slave = slave_of(context);
+    if (!shows_card(context, slave)) {
+        hide_shown(s, 0, slave);
         clear_page(s);
         return 1;
     }
@@ -65,7 +94,11 @@ int32_t ShowContext(uint32_t context) {
         UIShow(mid(s->history), s->historyCount, 0); // unchanged: nothing is laid out again
         return 1;
     }
+    if (!hide_shown(s, context, slave)) return 0;
     clear_page(s);
+    // The new card's onshow may go elsewhere: then that is what is shown.
+    NavDoEventAction(mid(context), kEventOnShow);
+    if (!same_card(context, slave)) return 0;
     NqMID* list = GlueMemAlloc(int32_t(sizeof(UIHistoryRecord)), 0);
     if (!list) return 1;
     auto* r = static_cast<UIHistoryRecord*>(NqMidGetPtr(list));
@@ -91,6 +124,12 @@ int32_t ShowContext(uint32_t context) {
                           ? static_cast<const char*>(NqMidGetPtr(mid(slave.result.responseUriMID)))
                           : nullptr;
     ShowSetPageBase(base && *base ? base : url);
+    // The deck's rel="next" links are fetched in the background.
+    NqMID* deck = mid(r->deck);
+    const auto* bytes = static_cast<const uint8_t*>(GlueMemLock(deck));
+    WBXMLDoc doc;
+    if (bytes && WmlDocOpen(&doc, bytes, GlueGetMIDSize(deck))) NavPrefetchNext(mid(context), &doc);
+    GlueMemUnlock(deck);
     UIShow(list, 1, 0);
     ShowUpdateSecurityIcon(0);
     return 1;
@@ -140,7 +179,10 @@ void ShowEnable() {
 }
 
 uint32_t ShowTopContext() {
+    // Shown again while an onshow or onhide moves the page; a page whose events keep moving it
+    // is left as the last try left it.
     NqMID* top = NavContextCurrent();
-    ShowContext(ptr_word(top));
+    for (int32_t tries = 0; tries < 8 && !ShowContext(ptr_word(top)); tries++)
+        top = NavContextCurrent();
     return ptr_word(top);
 }

@@ -1,15 +1,22 @@
 // The shown page's images: each keyed by the cache key of a GET of its URL in the page's image
 // set, counted against the page's limits, fetched by a request whose reply keeps the data for
-// the page, or asked synchronously from the host road's source.
+// the page (the cache asked first, the page's Referer sent along), or asked synchronously from
+// the host road's source.
 #include <cstring>
 #include <initializer_list>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
-#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -90,6 +97,36 @@ void image_ended(NqMID* action, int32_t status) {
     ShowImageReplyDone(context);
 }
 
+// The Referer an image request of the context's page carries (a new handle), or null.
+NqMID* page_referer(uint32_t context, const char* target) {
+    NqMID* page = context ? NavContextGetUrl(mid(context)) : nullptr;
+    const char* url = page ? static_cast<const char*>(NqMidGetPtr(page)) : nullptr;
+    char referer[1025];
+    if (!url || !target || !BrowserRefererFor(url, target, referer, sizeof referer)) return nullptr;
+    return GlueMemNewFromBytes(referer, int32_t(strlen(referer)) + 1);
+}
+
+// A fresh cache entry of the request fills the item as a finished one: true when the cache
+// answered.
+bool from_cache(const RequestParams& request, ShowImage* item) {
+    NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr, *certificates = nullptr;
+    int32_t revalidate = 0;
+    int32_t status = CacheLookupParams(&request, &finalUrl, &headers, &body, &certificates, &revalidate);
+    if (finalUrl) GlueMemRelease(finalUrl);
+    if (headers) MimeHeaderFree(headers);
+    if (certificates) GlueMemRelease(certificates);
+    if (!status) {
+        if (body) GlueMemRelease(body);
+        return false;
+    }
+    CacheHandle entry = FindFreshCacheHandle(word_ptr<NqMID>(request.urlMID), 0, true);
+    item->done = 1;
+    item->status = status;
+    item->data = ptr_word(body); // the reference the look-up gave
+    item->contentType = entry ? uint8_t(GetCacheType(entry)) : 0;
+    return true;
+}
+
 } // namespace
 
 void ShowHostSetImageSource(ShowImageSource source) {
@@ -109,25 +146,23 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
     uint32_t context = s ? s->shownContext : 0;
     const bool host = s && gImageSource; // a host's source answers before any request
     if (!context && host) context = kHostContext;
-    if (!ShowAdmitImage(context, fetchNow, status)) {
+    // An image of the page is counted once, when it first enters the page's set: laying the
+    // same card out again finds it there and counts nothing.
+    uint32_t key = s ? RequestCacheKey(kRequestGet, full, nullptr) : 0;
+    ShowImage* known = s ? find_image(s, key) : nullptr;
+    if (known && (!forceReload || !known->done)) {
         GlueMemRelease(full);
-        return 0;
+        if (!known->done) return *status = 0, 0;
+        return take_result(known, source, status);
     }
-    uint32_t key = RequestCacheKey(kRequestGet, full, nullptr);
-    if (ShowImage* item = find_image(s, key)) {
-        if (!forceReload || !item->done) {
-            GlueMemRelease(full);
-            if (!item->done) return *status = 0, 0;
-            return take_result(item, source, status);
-        }
-        if (!fetchNow) {
-            GlueMemRelease(full);
-            return *status = 8, 0;
-        }
-        drop_image(s, item); // fetched anew
-    } else if (!fetchNow) {
+    if (!fetchNow) {
         GlueMemRelease(full);
         return *status = 8, 0;
+    }
+    if (known) drop_image(s, known); // fetched anew, still counted
+    else if (!ShowAdmitImage(context, fetchNow, status)) {
+        GlueMemRelease(full);
+        return 0;
     }
     if (s->numImages >= kShowMaxImages) {
         GlueMemRelease(full);
@@ -146,7 +181,10 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
         uint32_t data = gImageSource(text_of(ptr_word(full)), &got, type, sizeof type);
         GlueMemRelease(full);
         *status = got;
-        if (!data) return 0;
+        if (!data) {
+            undo_count(context); // not in the page's set: counted when asked again
+            return 0;
+        }
         s->numImages++;
         item->done = 1;
         item->status = 200;
@@ -156,18 +194,30 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
         *status = got;
         return data;
     }
-    if (!ShowTakeImageRequest(context, status)) {
-        GlueMemRelease(full);
-        return 0;
-    }
     RequestAction record{};
     record.request.urlMID = ptr_word(full);
     record.request.requestType = kRequestGet;
-    record.request.cacheFlags = forceReload ? 0x01 : 0;
+    record.request.cacheFlags = forceReload ? kCacheBypass : 0;
     record.block = ptr_word(&kImageHandlers);
     record.navContextMID = context;
     record.controlFlags = 0x02; // the engine's own
+    NqMID* referer = page_referer(context, text_of(ptr_word(full)));
+    record.request.refererMID = ptr_word(referer);
+    // The cache answers first: a picture it holds needs no request.
+    if (from_cache(record.request, item)) {
+        if (referer) GlueMemRelease(referer);
+        GlueMemRelease(full);
+        s->numImages++;
+        uint32_t data = take_result(item, source, status);
+        return data;
+    }
+    if (!ShowTakeImageRequest(context, status)) {
+        if (referer) GlueMemRelease(referer);
+        GlueMemRelease(full);
+        return 0;
+    }
     NqMID* action = TVNetStart(&record);
+    if (referer) GlueMemRelease(referer);
     GlueMemRelease(full);
     if (!action) {
         if (ShowCounters* c = ShowCountersOf(context)) c->imageRequestCount--;
@@ -197,14 +247,25 @@ void ShowImageError(NqMID* action, int32_t, NqMID*) {
 void ShowAbortImageRequests() {
     ShowState* s = ShowGetState();
     if (!s) return;
+    // Each transfer still running is cancelled in the network and its item leaves the page's
+    // set (a reply that comes later finds nothing); the card drops its pending images.
+    int32_t cancelled = 0;
     for (int32_t i = 0; i < s->numImages;) {
         ShowImage* item = &s->images[i];
         if (!item->action) {
             i++;
             continue;
         }
-        if (ShowCounters* c = ShowCountersOf(item->context))
+        TVNetCancel(mid(item->action));
+        item->status = kReqCancelled;
+        if (ShowCounters* c = ShowCountersOf(item->context)) {
             if (c->imageRequestCount) c->imageRequestCount--;
-        drop_image(s, item); // a reply that comes later finds no item
+            if (c->imageCount) c->imageCount--;
+        }
+        drop_image(s, item);
+        cancelled++;
     }
+    if (cancelled && s->shownContext) UICardDropPendingImages(UICardGetDrawList(), s->shownContext);
+    if (ShowCounters* c = s->shownContext ? ShowCountersOf(s->shownContext) : nullptr)
+        NQ_ASSERT_MSG(c->imageRequestCount == 0, "user.imageRequestCount == 0");
 }

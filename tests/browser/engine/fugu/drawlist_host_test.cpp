@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "browser/engine/fugu/drawable_texts.h"
 #include "browser/engine/fugu/sizeobj.h"
 
 namespace {
@@ -175,6 +176,59 @@ TEST_F(DrawLists, DataPartsOfOtherKinds) {
         }
         DrawListUnlockItem(list_, i);
     }
+}
+
+// A button shows the page's value, else its kind's label; a picker shows its own; an icon
+// button only the page's label; other kinds none.
+TEST(ButtonLabels, DefaultsAndThePagesOwn) {
+    const struct {
+        uint32_t kind;
+        const char* value;
+        int32_t picker;
+        const char* label; // null: none
+    } kCases[] = {
+        {kKindSubmit, nullptr, 0, "Submit"}, {kKindSubmit, "", 0, "Submit"}, {kKindSubmit, "Go", 0, "Go"},
+        {kKindReset, nullptr, 0, "Reset"},   {kKindReset, "Undo", 0, "Undo"}, {kKindButton, nullptr, 0, nullptr},
+        {kKindButton, "Press", 0, "Press"},  {kKindButton, "Press", kKindFile, "Browse..."},
+        {kKindSubmit, nullptr, 5, "To..."},  {kKindButtonBox, "Icon", 0, "Icon"},
+        {kKindButtonBox, nullptr, 0, nullptr}, {kKindText, "text", 0, nullptr}, {kKindImg, nullptr, 0, nullptr},
+    };
+    for (const auto& c : kCases) {
+        const char* got = DefaultButtonLabel(c.kind, c.value, c.picker);
+        EXPECT_STREQ(got, c.label) << c.kind << " " << (c.value ? c.value : "(none)") << " " << c.picker;
+    }
+}
+
+// The labels reach the laid-out buttons.
+TEST_F(DrawLists, ButtonsShowTheirLabels) {
+    ASSERT_EQ(lay_out(page("<form><p><input type=\"submit\"/><input type=\"reset\"/>"
+                           "<input type=\"submit\" value=\"Go\"/></p></form>")),
+              1);
+    std::vector<std::string> labels;
+    for (const auto& b : boxes())
+        if (b.kind == kKindSubmit || b.kind == kKindReset) labels.push_back(b.text);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Submit", "Reset", "Go"}));
+}
+
+// An access key matches a text that begins with any of its characters in either case; a key
+// of other characters, an empty key and a drawable without text match nothing.
+TEST_F(DrawLists, AccessKeysMatchTheStartOfTheText) {
+    ASSERT_EQ(lay_out(page("<p>Hello</p>")), 1);
+    int32_t text = index_of_text("Hello");
+    ASSERT_GE(text, 0);
+    Drawable* d = DrawListLockItem(list_, text);
+    const struct {
+        const char* key;
+        bool matches;
+    } kCases[] = {{"h", true}, {"H", true}, {"xyh", true}, {"x", false}, {"", false},
+                  {"\xc3\xbc", false}, {"\xc3\xbch", true}, {"e", false}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(AccessKeyMatches(d, c.key), c.matches) << c.key;
+    EXPECT_FALSE(AccessKeyMatches(d, nullptr));
+    DrawListUnlockItem(list_, text);
+    Drawable empty{};
+    EXPECT_FALSE(AccessKeyMatches(&empty, "h"));
+    EXPECT_FALSE(AccessKeyMatches(nullptr, "h"));
 }
 
 std::string roman(int32_t n, int32_t lower) {

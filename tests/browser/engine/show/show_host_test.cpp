@@ -7,7 +7,11 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/net/cache/nq_cache.h"
 #include "browser/engine/framework/util/vars.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 
@@ -108,9 +112,12 @@ TEST_F(Show, ImageAndRequestLimits) {
 
 std::vector<RequestAction> gStarted;
 std::vector<std::string> gUrls;
+std::vector<std::string> gReferers; // "" for none
 NqMID* start_action(const RequestAction* record) {
     gStarted.push_back(*record);
     gUrls.push_back(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(record->request.urlMID))));
+    NqMID* referer = word_ptr<NqMID>(record->request.refererMID);
+    gReferers.push_back(referer ? static_cast<const char*>(NqMidGetPtr(referer)) : "");
     NqMID* action = GlueMemAlloc(int32_t(sizeof(RequestAction)), 0);
     memcpy(NqMidGetPtr(action), record, sizeof *record);
     return action;
@@ -257,6 +264,143 @@ TEST_F(Show, ImagesOfThePage) {
     ShowReleasePage();
 }
 
+// Laying the same card out again asks for its images again: each is counted once for the page,
+// so the relayouts never reach the page's image limit; only new images count.
+TEST_F(Show, AnImageIsCountedOncePerPage) {
+    NqMID* ctx = context();
+    uint32_t c = ptr_word(ctx);
+    s()->shownContext = c;
+    s()->maxImages = 2;
+    ShowSetPageBase("http://h.example/d/");
+    glue_standin_set_net(start_action, nullptr);
+    gStarted.clear();
+    gUrls.clear();
+    const struct {
+        const char* name;
+        int32_t status;
+        uint16_t count;
+    } kCases[] = {{"a.png", 0, 1}, {"a.png", 0, 1}, {"a.png", 0, 1}, {"b.png", 0, 2},
+                  {"a.png", 0, 2}, {"b.png", 0, 2}, {"c.png", 6, 2}, {"a.png", 0, 2}};
+    for (int32_t pass = 0; pass < 60; pass++) // a card laid out sixty times
+        for (const auto& k : kCases) {
+            int32_t status;
+            EXPECT_EQ(load_image(k.name, 1, 0, &status), 0u) << k.name;
+            if (pass == 0) {
+                EXPECT_EQ(status, k.status) << k.name;
+                EXPECT_EQ(ShowCountersOf(c)->imageCount, k.count) << k.name;
+            }
+        }
+    EXPECT_EQ(ShowCountersOf(c)->imageCount, 2);
+    EXPECT_EQ(gUrls, (std::vector<std::string>{"http://h.example/d/a.png", "http://h.example/d/b.png"}));
+    ShowAbortImageRequests();
+    glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+}
+
+// An image request carries the page's URL as its Referer, except from a secure page to a plain
+// one; a picture the cache holds is taken from it without a request.
+TEST_F(Show, ImageRequestsRefererAndTheCacheFirst) {
+    bool cacheStarted = false;
+    if (!NqCacheGlobal()) {
+        NqFsDelete("/sys/cache");
+        NqInitObject::InitToLevel(NqInitObject::kCache);
+        cacheStarted = true;
+    }
+    ASSERT_NE(NqCacheGlobal(), nullptr);
+    NqMID* ctx = context();
+    uint32_t c = ptr_word(ctx);
+    s()->shownContext = c;
+    glue_standin_set_net(start_action, nullptr);
+    const struct {
+        const char* page;
+        const char* image;
+        const char* referer;
+    } kCases[] = {{"http://h.example/d/page.wml", "http://h.example/d/a.png", "http://h.example/d/page.wml"},
+                  {"https://bank.example/p.wml", "http://h.example/b.png", ""},
+                  {"https://bank.example/p.wml", "https://bank.example/c.png", "https://bank.example/p.wml"}};
+    for (const auto& k : kCases) {
+        NqMID* page = GlueMemNewFromBytes(k.page, int32_t(strlen(k.page)) + 1);
+        handles_.push_back(page);
+        NavContext* nc = NavContextLock(ctx);
+        nc->slave.result.responseUriMID = ptr_word(page);
+        NavContextUnlock(ctx);
+        gStarted.clear();
+        gUrls.clear();
+        gReferers.clear();
+        int32_t status;
+        EXPECT_EQ(load_image(k.image, 1, 0, &status), 0u);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(gReferers, (std::vector<std::string>{k.referer})) << k.page << " " << k.image;
+    }
+    ShowAbortImageRequests();
+    // The cache holds d.png: no request, its data at once.
+    NqMID* url = GlueMemNewFromBytes("http://h.example/d/d.png", 25);
+    NqMID* body = GlueMemNewFromBytes("\x89PNG", 5);
+    ASSERT_NE(NewCacheHandle(url, 200, 0, body, nullptr, 0xF4, 3600, 7, 0, nullptr, 0, false, 0, nullptr,
+                             nullptr),
+              nullptr);
+    gStarted.clear();
+    int32_t status;
+    uint32_t kept = 0;
+    uint32_t data = load_image("http://h.example/d/d.png", 1, 0, &status, &kept);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(data, 0u);
+    EXPECT_EQ(gStarted.size(), 0u);
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    EXPECT_EQ(load_image("http://h.example/d/d.png", 1, 0, &status), data); // kept for the page
+    EXPECT_EQ(gStarted.size(), 0u);
+    NavContext* nc = NavContextLock(ctx);
+    nc->slave.result.responseUriMID = 0;
+    NavContextUnlock(ctx);
+    GlueMemRelease(url);
+    GlueMemRelease(body);
+    glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+    if (cacheStarted) {
+        NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+        NqFsDelete("/sys/cache");
+    }
+}
+
+// Aborting the page's images cancels the transfer of each request still running (once), not of
+// a finished one; the counts go back to 0 and a reply that comes anyway finds nothing.
+std::vector<NqMID*> gCancelled;
+TEST_F(Show, AbortedImageRequestsAreCancelled) {
+    NqMID* ctx = context();
+    uint32_t c = ptr_word(ctx);
+    s()->shownContext = c;
+    ShowSetPageBase("http://h.example/d/");
+    glue_standin_set_net(start_action, nullptr);
+    glue_standin_set_net_cancel([](NqMID* action) { gCancelled.push_back(action); });
+    gStarted.clear();
+    gUrls.clear();
+    gCancelled.clear();
+    int32_t status;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        load_image(name, 1, 0, &status);
+    NqMID* actions[3];
+    for (int32_t i = 0; i < 3; i++) {
+        actions[i] = word_ptr<NqMID>(s()->images[i].action);
+        GlueMemRetain(actions[i]); // the network's own references
+    }
+    const auto* table = word_ptr<RequestBlockTable>(gStarted[0].block);
+    table->success(actions[1], 404, nullptr); // b.png has ended
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 2);
+    ShowAbortImageRequests();
+    EXPECT_EQ(gCancelled, (std::vector<NqMID*>{actions[0], actions[2]}));
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    EXPECT_EQ(ShowCountersOf(c)->imageCount, 0);
+    table->success(actions[2], 200, nullptr);
+    EXPECT_EQ(ShowCountersOf(c)->imageRequestCount, 0);
+    ShowAbortImageRequests(); // nothing runs any more
+    EXPECT_EQ(gCancelled.size(), 2u);
+    for (NqMID* a : actions)
+        GlueMemRelease(a);
+    glue_standin_set_net_cancel(nullptr);
+    glue_standin_set_net(nullptr, nullptr);
+    ShowReleasePage();
+}
+
 // The text colour of the first text drawable of the top card.
 uint32_t top_text_colour() {
     DrawList* list = UICardGetDrawList();
@@ -396,6 +540,124 @@ TEST_F(Show, SecurityIndicator) {
         ShowUpdateSecurityIcon(1);
         EXPECT_EQ(dev_standin_counts.securityCalls, calls + 2);
     }
+}
+
+// The entries of the stand-ins' log that show control's card events and prefetch left.
+std::string card_events() {
+    std::string out, log = engine_standin_log();
+    for (size_t at = 0, end; (end = log.find(';', at)) != std::string::npos; at = end + 1) {
+        std::string entry = log.substr(at, end - at);
+        if (entry.rfind("NavDoEventAction", 0) == 0 || entry == "NavPrefetchNext") out += entry + ";";
+    }
+    engine_standin_reset_log();
+    return out;
+}
+
+void show_card(NqMID* ctx, NqMID* deckMID, uint32_t card) {
+    NavContext* c = NavContextLock(ctx);
+    c->slave.contentBits = kContentReaderOpen;
+    c->slave.currentDocumentMID = ptr_word(deckMID);
+    c->slave.currentCard = decltype(c->slave.currentCard)(card);
+    NavContextUnlock(ctx);
+}
+
+NqMID* gMovedCtx;
+NqMID* gMovedDeck;
+uint32_t gMovedTo;
+
+// Showing a context runs the hidden card's onhide and the new card's onshow and asks for the
+// deck's next links; the same card again runs nothing; an onshow that goes to another card has
+// that card shown instead; clearing the page runs the shown card's onhide.
+TEST_F(Show, CardEventsAroundAShow) {
+    uint32_t one = 0, two = 0;
+    NqMID* d = deck(kTwoCards, &one);
+    deck(kTwoCards, &two, "two");
+    NqMID* a = context();
+    auto top_card = [&] { return ui()->numWindows ? ui()->windows[ui()->numWindows - 1].cardWord : 0u; };
+    engine_standin_reset_log();
+    show_card(a, d, one);
+    EXPECT_EQ(ShowContext(ptr_word(a)), 1);
+    EXPECT_EQ(card_events(), "NavDoEventAction 34;NavPrefetchNext;");
+    EXPECT_EQ(top_card(), one);
+    EXPECT_EQ(ShowContext(ptr_word(a)), 1);
+    EXPECT_EQ(card_events(), "");
+    show_card(a, d, two);
+    EXPECT_EQ(ShowContext(ptr_word(a)), 1);
+    EXPECT_EQ(card_events(), "NavDoEventAction 35;NavDoEventAction 34;NavPrefetchNext;");
+    EXPECT_EQ(top_card(), two);
+    // Card one's onshow goes to card two: shown again, card two it is.
+    gMovedCtx = a;
+    gMovedDeck = d;
+    gMovedTo = two;
+    engine_core_standin_set_event_action([](NqMID*, int32_t type) {
+        if (type == 34) show_card(gMovedCtx, gMovedDeck, gMovedTo);
+        return type == 34 ? 1 : 0;
+    });
+    show_card(a, d, one);
+    EXPECT_EQ(ShowContext(ptr_word(a)), 0);
+    EXPECT_EQ(card_events(), "NavDoEventAction 35;NavDoEventAction 34;");
+    EXPECT_EQ(ShowContext(ptr_word(a)), 1);
+    EXPECT_EQ(card_events(), "NavDoEventAction 34;NavPrefetchNext;");
+    EXPECT_EQ(top_card(), two);
+    engine_core_standin_set_event_action(nullptr);
+    EXPECT_EQ(ShowContext(0), 1);
+    EXPECT_EQ(card_events(), "NavDoEventAction 35;");
+    EXPECT_EQ(ui()->numWindows, 0);
+    EXPECT_EQ(ShowContext(0), 1); // nothing shown: no onhide
+    EXPECT_EQ(card_events(), "");
+}
+
+// What an element's action is, read back from a compiled deck: the task inside a link before
+// its href, an option's onpick in either form, nothing for an element without an action.
+TEST_F(Show, ElementActions) {
+    uint32_t card = 0;
+    NqMID* d = deck("<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                    "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\"><p>"
+                    "<a href=\"http://h.example/x\">href</a>"
+                    "<a href=\"#n\"><go href=\"t.wml\"/>task</a>"
+                    "<anchor><prev/>back</anchor>"
+                    "<a href=\"https://h.example/s\">secure</a>"
+                    "<select name=\"s\"><option onpick=\"#picked\">one</option>"
+                    "<option><onevent type=\"onpick\"><refresh/></onevent>two</option>"
+                    "<option value=\"3\">three</option></select>"
+                    "<b>bold</b></p></card></wml>",
+                    &card);
+    WBXMLDoc doc;
+    ASSERT_TRUE(WmlDocOpen(&doc, static_cast<const uint8_t*>(NqMidGetPtr(d)), GlueGetMIDSize(d)));
+    // The elements below the card (each element's children before theirs), and what their
+    // action reads as.
+    std::vector<std::string> got;
+    std::vector<WBXMLDesc> stack{WBXMLDesc(card)};
+    while (!stack.empty()) {
+        WBXMLDesc e = stack.back();
+        stack.pop_back();
+        if (!WBXMLDescHasContent(e)) continue;
+        std::vector<WBXMLDesc> kids;
+        for (WBXMLDesc c = WBXMLFirstChild(&doc, e); WBXMLDescIsNode(c); c = WBXMLNextSibling(&doc, c))
+            if (WBXMLDescKind(c) == kWBXMLElement) kids.push_back(c);
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back(*it);
+        for (WBXMLDesc c : kids) {
+            std::string name = WBXMLTagName(&doc, c);
+            name = name.substr(name.find(':') + 1);
+            if (name != "a" && name != "anchor" && name != "option" && name != "b" && name != "p") continue;
+            WBXMLDesc action = ShowElementAction(&doc, c);
+            std::string what = "none";
+            if (WBXMLDescKind(action) == kWBXMLAttribute) {
+                char value[64] = "";
+                WBXMLGetAttributeValue(&doc, action, value, sizeof value);
+                what = value;
+            } else if (WBXMLDescIsNode(action) && WBXMLDescKind(action) == kWBXMLElement) {
+                std::string task = WBXMLTagName(&doc, action);
+                what = "<" + task.substr(task.find(':') + 1) + ">";
+            }
+            got.push_back(name + " " + what);
+        }
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"p none", "a http://h.example/x", "a <go>", "anchor <prev>",
+                                             "a https://h.example/s", "b none", "option #picked",
+                                             "option <refresh>", "option none"}));
+    EXPECT_FALSE(WBXMLDescIsNode(ShowElementAction(nullptr, WBXMLDesc(card))));
 }
 
 // While suspended nothing is shown and the indicator is off; resuming shows it again.

@@ -2,7 +2,9 @@
 """Card display through browse deck: decks compiled by kannel's wml_tester and served with their
 pictures by a Python http.server on 127.0.0.1. The first card shows by its id and title, URL#two
 the second card, a splash time of 0 shows no splash screen, and a deck with three pictures
-fetches each of them once."""
+fetches each of them once, also when browse prints none of it. A card's do elements are its soft
+keys (T softkey lines, noop never shown) and key soft1 runs the first do's go (the server is asked
+for its URL)."""
 import functools
 import http.server
 import os
@@ -32,6 +34,17 @@ PICTURES = """<?xml version="1.0"?>
 </wml>
 """
 
+KEYS = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
+<wml>
+<card id="keys" title="Keys">
+<do type="accept" label="Onward"><go href="next.wmlc"/></do>
+<do type="options" label="Never"><noop/></do>
+<do type="help"><go href="help.wmlc"/></do>
+<p>Soft keys</p></card>
+</wml>
+"""
+
 # A 1 x 1 GIF.
 GIF = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b")
 
@@ -41,8 +54,8 @@ def check(cond, what):
         failures.append(what)
 
 
-def browse(args):
-    out = subprocess.run([BROWSE, "deck", "--show"] + args, capture_output=True, text=True, timeout=120)
+def browse(args, show=True):
+    out = subprocess.run([BROWSE, "deck"] + (["--show"] if show else []) + args, capture_output=True, text=True, timeout=120)
     if out.returncode != 0:
         failures.append(f"browse deck {' '.join(args)}: exit {out.returncode}: {out.stderr.strip()}")
     if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
@@ -62,7 +75,7 @@ def main():
     work = tempfile.mkdtemp()
     asked = []
     try:
-        for name, text in (("deck", DECK), ("pictures", PICTURES)):
+        for name, text in (("deck", DECK), ("pictures", PICTURES), ("keys", KEYS), ("next", DECK)):
             with open(os.path.join(work, name + ".wml"), "w") as f:
                 f.write(text)
             subprocess.run([KANNEL, "-b", "-f", os.path.join(work, name + ".wmlc"),
@@ -102,6 +115,27 @@ def main():
         check(images == [f"{base}{n}.gif 2" for n in ("a", "b", "c")], f"image lines: {images}")
         got = sorted(p for p in asked if p.endswith(".gif"))
         check(got == ["/a.gif", "/b.gif", "/c.gif"], f"the server was asked for {asked}")
+
+        # Without --show the engine shows the loaded card all the same: its pictures are fetched.
+        asked.clear()
+        lines = browse([base + "pictures.wmlc"], show=False)
+        check(of(lines, "image") == [] and of(lines, "card") == [], f"lines without --show: {lines}")
+        got = sorted(p for p in asked if p.endswith(".gif"))
+        check(got == ["/a.gif", "/b.gif", "/c.gif"], f"without --show the server was asked for {asked}")
+        # The soft keys of a card's do elements, and the first one chosen.
+        keys = os.path.join(work, "keys.txt")
+        with open(keys, "w") as f:
+            f.write("key soft1\n")
+        asked.clear()
+        lines = browse([base + "keys.wmlc", "--keys", keys])
+        soft = of(lines, "softkey")
+        check(soft[:2] == ["1 Onward", "3 Help"], f"soft keys: {soft}")
+        check("/next.wmlc" in asked, f"key soft1: the server was asked for {asked}")
+        check(f"{base}next.wmlc#one First card" in of(lines, "card"), f"key soft1 cards: {of(lines, 'card')}")
+        with open(keys, "w") as f:
+            f.write("key soft2\n")
+        lines = browse([base + "keys.wmlc", "--keys", keys])
+        check("2 declined" in of(lines, "softkey"), f"a noop slot chosen: {of(lines, 'softkey')}")
         server.shutdown()
     finally:
         shutil.rmtree(work)

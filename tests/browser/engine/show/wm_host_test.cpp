@@ -327,4 +327,75 @@ TEST_F(CardDisplay, ThePriorityIsRestoredOnEveryPath) {
     DevHostSetPriority(saved);
 }
 
+// Laying the shown card out again in place (a style sheet arrived) keeps what the user did: the
+// focus placed on the third link and the scroll position come back; a focus never placed by the
+// user stays on the first link. The card is longer than the view, so the scroll is one it can
+// take.
+TEST_F(CardDisplay, ARelayoutKeepsTheFocusAndTheScroll) {
+    uint32_t card = 0;
+    std::string more;
+    for (int i = 0; i < 40; i++)
+        more += "<br/>line " + std::to_string(i);
+    NqMID* d = deck("<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                    "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\" title=\"Links\"><p>"
+                    "<a href=\"#a\">first</a><br/><a href=\"#b\">second</a><br/><a href=\"#c\">third</a>" +
+                        more + "</p></card></wml>",
+                    &card);
+    NqMID* a = context();
+    UIShow(records({record(a, 3, d, card)}), 1, 0);
+    DrawList* list = UICardGetDrawList();
+    ASSERT_NE(list, nullptr);
+    std::vector<int16_t> links;
+    for (uint16_t i = 0; i < list->count; i++) {
+        Drawable* dr = DrawListLockItem(list, i);
+        if (dr && (dr->flags & kDrawFocusable)) links.push_back(int16_t(i));
+        DrawListUnlockItem(list, i);
+    }
+    ASSERT_EQ(links.size(), 3u);
+    const struct {
+        bool placed;
+        int16_t focus, scroll;
+        int16_t wantFocus, wantScroll;
+    } kCases[] = {{true, links[2], 7, links[2], 7}, {false, links[1], 0, links[0], 0}};
+    for (const auto& c : kCases) {
+        list->focus = list->current = c.focus;
+        list->scrollY = c.scroll;
+        if (c.placed) list->flags |= kDrawListFocusPlaced;
+        else list->flags &= ~kDrawListFocusPlaced;
+        events();
+        UICardRelayout(ptr_word(a));
+        EXPECT_EQ(events(), "layout 0, paint 0");
+        list = UICardGetDrawList();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->focus, c.wantFocus) << "placed " << c.placed;
+        EXPECT_EQ(list->scrollY, c.wantScroll) << "placed " << c.placed;
+        EXPECT_EQ(ui()->windows[0].statePending, 0u);
+    }
+}
+
+// Each show leaves the top window's soft keys assigned: its soft-key map with its draw list, the
+// top not being the symbol table; a show that leaves no window assigns none.
+TEST_F(CardDisplay, TheTopCardsSoftKeysAreAssigned) {
+    // The soft keys handed to the application are the top card's, after each show.
+    const char* kDeck = "<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                        "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml>"
+                        "<card id=\"a\"><do type=\"accept\" label=\"KeyA\"><go href=\"#b\"/></do><p>A</p></card>"
+                        "<card id=\"b\"><do type=\"accept\" label=\"KeyB\"><go href=\"#a\"/></do><p>B</p></card></wml>";
+    uint32_t cardA = 0, cardB = 0;
+    NqMID* d = deck(kDeck, &cardA, "a");
+    deck(kDeck, &cardB, "b");
+    UIHistoryRecord a = record(context(), 3, d, cardA), b = record(context(), 1, d, cardB);
+    const struct {
+        std::vector<UIHistoryRecord> list;
+        const char* label;
+    } kCases[] = {{{a}, "KeyA"}, {{a, b}, "KeyB"}, {{a}, "KeyA"}};
+    for (const auto& c : kCases) {
+        UIShow(records(c.list), int32_t(c.list.size()), 0);
+        EXPECT_EQ(glue_standin_soft_key_count(), 1) << c.label;
+        const char* label = glue_standin_soft_key(0);
+        EXPECT_STREQ(label ? label : "", c.label);
+    }
+    UIShow(nullptr, 0, 0);
+}
+
 } // namespace

@@ -1,0 +1,161 @@
+// The soft keys of a shown card: the do elements bound to the slots, their labels, conditions
+// and the list the application is handed.
+#include "tests/browser/engine/show/show_fixture.h"
+
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/wm/softkeys.h"
+
+namespace {
+
+std::string card_deck(const std::string& body) {
+    return "<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+           "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\" title=\"T\">" +
+           body + "</card></wml>";
+}
+
+// The keys handed over as "LABEL:EVENT" separated by '|' ("" for an empty position).
+std::string handed() {
+    std::string s;
+    int32_t n = glue_standin_soft_key_count();
+    for (int32_t i = 0; i < n; i++) {
+        int32_t event = 0, argument = 0;
+        const char* label = glue_standin_soft_key(i, &event, &argument);
+        s += (i ? "|" : "") + std::string(label && label[0] ? label : "");
+        if (label && label[0]) s += ":" + std::to_string(event) + (argument == 4 ? "" : "?");
+    }
+    return s;
+}
+
+class SoftKeys : public ShowEngine {
+  protected:
+    // Shows the one card of the deck and answers what the application was handed.
+    std::string show(const std::string& body) {
+        uint32_t card = 0;
+        NqMID* d = deck(card_deck(body), &card);
+        EXPECT_NE(card, 0u) << body;
+        UIShow(records({record(context(), 3, d, card)}), 1, 0);
+        std::string keys = handed();
+        UIShow(nullptr, 0, 0);
+        return keys;
+    }
+    // The flags of the shown card's slot.
+    uint16_t flags(int32_t slot) {
+        DrawList* list = UICardGetDrawList();
+        uint32_t h = list ? list->softKeys[slot] : 0;
+        return h ? static_cast<const UISoftKeyEntry*>(NqMidGetPtr(word_ptr<NqMID>(h)))->flags : 0xFFFF;
+    }
+};
+
+constexpr const char kGo[] = "<go href=\"http://127.0.0.1/a\"/>";
+
+// Labels by attribute and type, "OK" for neither, a noop task never shown, the first do on
+// the primary slot and the others after it; with the primary slot hidden the document's keys
+// start at the second position.
+TEST_F(SoftKeys, LabelsAndSlots) {
+    const struct {
+        std::string body;
+        const char* keys;
+    } kCases[] = {
+        {"<do type=\"accept\" label=\"Go on\">" + std::string(kGo) + "</do><p>x</p>", "Go on:1"},
+        {"<do type=\"accept\">" + std::string(kGo) + "</do><p>x</p>", "OK:1"},
+        {"<do type=\"help\">" + std::string(kGo) + "</do><p>x</p>", "Help:1"},
+        {"<do type=\"delete\">" + std::string(kGo) + "</do><do type=\"vnd.vd.send\">" + kGo +
+             "</do><p>x</p>", "Delete:1|Send:2"},
+        {"<do type=\"accept\" label=\"A\">" + std::string(kGo) + "</do><do type=\"options\" label=\"B\">" +
+             kGo + "</do><do type=\"options\" label=\"C\"><noop/></do><p>x</p>", "A:1|B:2"},
+        {"<do type=\"accept\" label=\"Never\"><noop/></do><do type=\"options\" label=\"Two\">" +
+             std::string(kGo) + "</do><p>x</p>", "|Two:2"},
+        {"<p>no keys</p>", ""},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(show(c.body), c.keys) << c.body;
+}
+
+// A do without label or type is marked as carrying the default label; one with a label is not;
+// a noop one is free.
+TEST_F(SoftKeys, DefaultLabelAndFreeFlags) {
+    uint32_t card = 0;
+    NqMID* d = deck(card_deck("<do type=\"unknown\">" + std::string(kGo) + "</do><do type=\"x\" label=\"L\">" +
+                              kGo + "</do><do type=\"y\"><noop/></do><p>x</p>"), &card);
+    UIShow(records({record(context(), 3, d, card)}), 1, 0);
+    EXPECT_EQ(handed(), "OK:1|L:2");
+    EXPECT_EQ(flags(1), kSoftKeyVisible | kSoftKeyDefaultLabel);
+    EXPECT_EQ(flags(2), kSoftKeyVisible);
+    EXPECT_EQ(flags(3), kSoftKeyFree);
+    EXPECT_EQ(flags(4), kSoftKeyFree); // unbound
+    UIShow(nullptr, 0, 0);
+}
+
+// An element styled as the primary navigation key takes slot 1 from a do with the default
+// label, not from a labelled one (it then takes the next free slot); its label is its style's,
+// else its title.
+TEST_F(SoftKeys, StyledPrimaryKey) {
+    const struct {
+        std::string body;
+        const char* keys;
+    } kCases[] = {
+        {"<do type=\"accept\">" + std::string(kGo) +
+             "</do><p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary\">l</a></p>", "Pick:1"},
+        {"<do type=\"accept\" label=\"Mine\">" + std::string(kGo) +
+             "</do><p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary\">l</a></p>", "Mine:1|Pick:2"},
+        {"<p><a href=\"#c\" title=\"Pick\" style=\"-klvn-navkey: primary; -klvn-navkey-label: Styled\">l</a></p>",
+         "Styled:1"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(show(c.body), c.keys) << c.body;
+}
+
+// "validfor none" shows a key only while nothing focusable has the focus; "validformmc" names a
+// setting that must be set and not "0".
+class SoftKeyConditions : public SoftKeys {
+  protected:
+    void prepare() override {
+        NqConfigSetString("test:zero", "0");
+        NqConfigSetString("test:one", "1");
+    }
+};
+
+TEST_F(SoftKeyConditions, ValidForAndSettings) {
+    const std::string first = "<do type=\"accept\" label=\"A\">" + std::string(kGo) + "</do>";
+    const struct {
+        std::string body;
+        const char* keys;
+    } kCases[] = {
+        {first + "<do type=\"x\" label=\"N\" validfor=\"none\">" + kGo + "</do><p>x</p>", "A:1|N:2"},
+        {first + "<do type=\"x\" label=\"N\" validfor=\"none\">" + kGo +
+             "</do><p><a href=\"#c\">link</a></p>", "A:1"},
+        {first + "<do type=\"x\" label=\"W\" validfor=\"word\">" + kGo + "</do><p>x</p>", "A:1"},
+        {first + "<do type=\"x\" label=\"Z\" validformmc=\"test:zero\">" + kGo + "</do><p>x</p>", "A:1"},
+        {first + "<do type=\"x\" label=\"O\" validformmc=\"test:one\">" + kGo + "</do><p>x</p>", "A:1|O:2"},
+        {first + "<do type=\"x\" label=\"M\" validformmc=\"test:missing\">" + kGo + "</do><p>x</p>", "A:1"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(show(c.body), c.keys) << c.body;
+}
+
+// Choosing a slot runs its do's go against the card's URL; a slot out of range, unbound, or
+// bound to a do without a go is declined and starts nothing.
+TEST_F(SoftKeys, ChosenSlotRunsItsGo) {
+    uint32_t card = 0;
+    NqMID* d = deck(card_deck("<do type=\"accept\" label=\"A\"><go href=\"http://127.0.0.1/next\"/></do>"
+                              "<do type=\"x\" label=\"B\"><noop/></do><do type=\"y\" label=\"C\"><prev/></do><p>x</p>"),
+                    &card);
+    UIShow(records({record(context(), 3, d, card)}), 1, 0);
+    ASSERT_EQ(handed(), "A:1|C:3");
+    const struct {
+        int32_t slot;
+        int32_t ran;
+    } kCases[] = {{0, 0}, {-1, 0}, {22, 0}, {146, 0}, {5, 0}, {2, 0}, {3, 0}, {1, 1}};
+    for (const auto& c : kCases) {
+        std::string before = engine_standin_log();
+        UIContextEnter();
+        EXPECT_EQ(UISoftKeyExecute(c.slot, 0, 0), c.ran) << c.slot;
+        UIContextLeave();
+        std::string added = std::string(engine_standin_log()).substr(before.size());
+        EXPECT_EQ(added.find("NavTaskStart 6 http://127.0.0.1/next") != std::string::npos, c.ran == 1)
+            << c.slot << ": " << added;
+    }
+    UIShow(nullptr, 0, 0);
+}
+
+} // namespace
