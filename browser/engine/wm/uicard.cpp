@@ -1,7 +1,6 @@
 // Card display: the history records of the shown contexts turned into card windows, each card
 // laid out into its window's draw list, and the windows painted bottom-up.
 #include "browser/engine/wm/wm.h"
-#include "browser/engine/wm/card_state.h"
 #include "browser/engine/wm/softkeys.h"
 
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/mem/uimemory.h"
@@ -326,13 +326,13 @@ void UICardRelayout(uint32_t context) {
     // scroll, the controls' values) is saved first and handed to the new layout.
     uint32_t style = list->style;
     list->style = 0;
-    NqMID* made = w->statePending ? nullptr : DrawVarsSaveCardState(list, &w->doc, 1);
-    uint32_t cardState = w->statePending ? w->pendingStateMID : ptr_word(made);
+    uint32_t made = w->statePending ? 0 : DrawVarsSaveCardState(list, &w->doc, 1);
+    uint32_t cardState = w->statePending ? w->pendingStateMID : made;
     NqMID* live = StrNewEmptyMID();
-    DrawVarsCommitList(list, live, nullptr, &w->doc, 0, nullptr, nullptr);
+    DrawVarsCommitList(list, &w->doc, &live, nullptr, 0, nullptr);
     clear_list(ui, w);
     run_layout(ui, index, w->docVarsMID, cardState, style, ptr_word(live));
-    if (made) FuguObjectRelease(made); // a layout that did not complete keeps its own reference
+    DrawVarsFreeCardState(made); // a layout that did not complete keeps its own reference
     if (live) GlueMemRelease(live);
     w = &ui->windows[index];
     w->needImages = w->needStyle = 0;
