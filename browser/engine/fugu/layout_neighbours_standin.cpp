@@ -1,7 +1,6 @@
 // The layout engine's neighbours in their least form until they land: tracked handles count
-// against a test's budget, whose end the engine budget's low test reports; text is measured in
-// a fixed-pitch model of the handset's font (half the pixel size a character); the glue's notices are recorded for the
-// tests; the UI manager's timer, repaints and item actions are recorded for them.
+// against a test's budget, whose end the engine budget's low test reports; the glue's notices
+// are recorded for the tests; the UI manager's timer, repaints and item actions are recorded for them.
 // Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
 #include "browser/engine/fugu/layout_neighbours.h"
 
@@ -69,43 +68,6 @@ uint32_t UIMemCopy(uint32_t handle) {
     NqMID* m = word_ptr<NqMID>(handle);
     NqMID* c = GlueMemNewFromBytes(NqMidGetPtr(m), NqMidGetSize(m));
     return c ? ptr_word(c) : 0;
-}
-
-// The pixel size of a font size class.
-static int16_t class_pixels(uint32_t font) {
-    static const int16_t kPixels[16] = {10, 10, 12, 14, 16, 10, 12, 12,
-                                        12, 12, 12, 12, 12, 12, 12, 12};
-    return kPixels[font & kAttrSizeMask];
-}
-
-void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
-                       int16_t* ascent, int16_t* descent) {
-    int16_t px = class_pixels(attr ? attr->font : 7);
-    int32_t chars = 0;
-    for (int32_t i = 0; i < length && text; i++)
-        if ((uint8_t(text[i]) & 0xC0) != 0x80) chars++;
-    int32_t advance = px / 2 + ((attr && (attr->font & kAttrBold)) ? 1 : 0);
-    int32_t w = chars * advance;
-    if (width) *width = int16_t(w > 32767 ? 32767 : w);
-    if (ascent) *ascent = int16_t(px - px / 4);
-    if (descent) *descent = int16_t(px / 4);
-}
-
-void TVDrawGetViewSize(int16_t* width, int16_t* height) {
-    if (width) *width = 176;
-    if (height) *height = 208;
-}
-
-uint32_t TVDrawCreateImage(const TextAttr* attr, int32_t size, int32_t rows, int16_t* width,
-                           int16_t* height) {
-    int16_t px = class_pixels(attr ? attr->font : 7);
-    if (size <= 0) size = 10;
-    if (size > 60) size = 60;
-    if (rows <= 0) rows = 1;
-    if (rows > 20) rows = 20;
-    *width = int16_t(size * (px / 2) + 6);
-    *height = int16_t(rows * (px + 2) + 4);
-    return 1;
 }
 
 void TVApplyTitleSetting(const char* title) {
@@ -390,24 +352,6 @@ uint32_t LayoutIconImage(const char* name, int32_t, int32_t, int32_t) {
     return 0;
 }
 
-void TVDrawGetIconSize(int32_t kind, int32_t, int16_t* width, int16_t* height, int16_t* baseline) {
-    // The placeholder icons: not decided (12), loading (13), object idle (14), object loading
-    // (15), failed (18), the four status icons (19-22).
-    int16_t w = 0, h = 0;
-    switch (kind) {
-    case 12: w = 12, h = 12; break;
-    case 13: w = 13, h = 13; break;
-    case 14: w = 14, h = 14; break;
-    case 15: w = 15, h = 15; break;
-    case 18: w = 11, h = 11; break;
-    case 19: case 20: case 21: case 22: w = 16, h = 16; break;
-    default: break;
-    }
-    if (width) *width = w;
-    if (height) *height = h;
-    if (baseline) *baseline = h;
-}
-
 uint32_t ICImageCreate(uint32_t picture, int16_t width, int16_t height, const char*) {
     int32_t w, h;
     bool whole;
@@ -432,16 +376,6 @@ void ICImageRelease(uint32_t instance) {
     if (!instance) return;
     g_instances--;
     GlueMemRelease(word_ptr<NqMID>(instance));
-}
-
-uint32_t TVWidgetColorForFlags(uint32_t flags) {
-    return flags == 8 ? 0x808080 : 0xFFFFFF;
-}
-
-int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height) {
-    *width = 0;
-    *height = 0;
-    return room;
 }
 
 int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {

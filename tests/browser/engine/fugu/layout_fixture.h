@@ -39,6 +39,23 @@ struct Box {
     uint16_t inputModes;
 };
 
+// What the drawing glue measures: a text's width in a font class (7 the body text), a line's
+// height (ascent, descent and the 2-pixel leading).
+inline int16_t text_w(const char* text, uint32_t font = 7) {
+    TextAttr a{};
+    a.font = font;
+    int16_t w = 0, ascent = 0, descent = 0;
+    TVDrawMeasureText(text, int32_t(strlen(text)), &a, &w, &ascent, &descent);
+    return w;
+}
+inline int16_t line_h(uint32_t font = 7) {
+    TextAttr a{};
+    a.font = font;
+    int16_t w = 0, ascent = 0, descent = 0;
+    TVDrawMeasureText("W", 1, &a, &w, &ascent, &descent);
+    return int16_t(ascent + descent + 2);
+}
+
 inline std::string compile_markup(const std::string& text) {
     NqMID* m = NqMidNew(int32_t(text.size()));
     memcpy(NqMidGetPtr(m), text.data(), text.size());

@@ -138,6 +138,9 @@ class Replaced : public Layout {
 // The sizing rules of pictures: natural size, one side given, fitting, the ceiling, the
 // placeholder with its icon and frame, the load states.
 TEST_F(Replaced, PictureSizes) {
+    const int16_t L = line_h();
+    auto S = [](int32_t v) { return int16_t(v); };
+    (void)L;
     serve("s9.png", png(40, 20), "image/png", 9);
     serve("s10.png", png(40, 20), "image/png", 10);
     serve("s11.png", png(40, 20), "image/png", 11);
@@ -156,20 +159,20 @@ TEST_F(Replaced, PictureSizes) {
         {"<img src=\"zero.png\" style=\"width:10px;margin-left:3px;margin-right:3px\"/>", 6, 0, 0, 1},
         // 10 x 1995 with margins 3 above and below: 2001 > 2000, a placeholder ("tall", 4 chars).
         {"<img src=\"tall.png\" alt=\"tall\" style=\"margin-top:3px;margin-bottom:3px\"/>",
-         24 + 13 + 2 + 4, 14 + 4 + 6, 13, 1},
+         S(text_w("tall") + 13 + 2 + 4), S(L + 4 + 6), 13, 1},
         // A very wide picture is scaled to the layout area, not dropped.
         {"<img src=\"wide.png\"/>", 176, 22, 0, 1},
         {"<img src=\"b.gif\"/>", 100, 20, 0, 1},
         // Cut data: the size is read, the decoding fails: state 4, icon 18.
-        {"<img src=\"cut.png\" alt=\"ab\"/>", 12 + 11 + 2 + 4, 14 + 4, 18, 4},
+        {"<img src=\"cut.png\" alt=\"ab\"/>", S(text_w("ab") + 11 + 2 + 4), S(L + 4), 18, 4},
         {"<img src=\"s9.png\"/>", 16 + 4, 16 + 4, 19, 5},
         {"<img src=\"s10.png\"/>", 16 + 4, 16 + 4, 20, 6},
         {"<img src=\"s11.png\"/>", 16 + 4, 16 + 4, 21, 7},
         {"<img src=\"s12.png\"/>", 16 + 4, 16 + 4, 22, 8},
         // Not served (requested): loading icon, the frame of 2 beside the label.
-        {"<img src=\"none.png\" alt=\"abc\"/>", 18 + 13 + 2 + 4, 14 + 4, 13, 3},
+        {"<img src=\"none.png\" alt=\"abc\"/>", S(text_w("abc") + 13 + 2 + 4), S(L + 4), 13, 3},
         // A border of 3: no one-pixel frame, 1 of frame.
-        {"<img src=\"none.png\" alt=\"abc\" border=\"3\"/>", 6 + 18 + 15 + 2, 6 + 14 + 2, 13, 3},
+        {"<img src=\"none.png\" alt=\"abc\" border=\"3\"/>", S(6 + text_w("abc") + 15 + 2), S(6 + L + 2), 13, 3},
         // Built-in icons: by localsrc and by a "pict:" data value; "PICT:" is fetched.
         {"<img localsrc=\"star\" src=\"none.png\"/>", 12, 12, 0, 0},
         {"<img data=\"pict:folder\" src=\"none.png\"/>", 16, 14, 0, 0},
@@ -279,6 +282,9 @@ TEST_F(Replaced, NoWrapLineIndexes) {
 
 // Objects: shown as a picture or handed to a plug-in, their label, focus and records.
 TEST_F(Replaced, ObjectBoxes) {
+    const int16_t L = line_h();
+    auto S = [](int32_t v) { return int16_t(v); };
+    (void)L;
     PluginType pluginType;
     struct Case {
         const char* object;
@@ -295,9 +301,9 @@ TEST_F(Replaced, ObjectBoxes) {
         {"<object data=\"a.png\" type=\"image/png\" standby=\"Wait\"/>", true, 1, true, "Wait", 40},
         // Plug-in content: the standby text, the content text, else resource 5142.
         {"<object data=\"m.bin\" type=\"application/x-demo\"/>", true, 0, false, "Object",
-         36 + 14 + 2 + 4},
+         S(text_w("Object") + 14 + 2 + 4)},
         {"<object data=\"m.bin\" type=\"application/x-demo\">Clip</object>", true, 0, false,
-         "Clip", 24 + 14 + 2 + 4},
+         "Clip", S(text_w("Clip") + 14 + 2 + 4)},
         {"<object type=\"image/png\"/>", false, 0, false, "", 0}, // no data URL: nothing
     };
     for (const Case& c : cases) {
@@ -410,11 +416,11 @@ TEST_F(Replaced, Rules) {
         EXPECT_EQ(b[0].x, c.x) << c.hr;
         EXPECT_EQ(b[0].w, c.w) << c.hr;
         EXPECT_EQ(b[0].h, c.h) << c.hr;
-        EXPECT_EQ(b[0].y, 16) << c.hr; // below the first paragraph
+        EXPECT_EQ(b[0].y, line_h() + 2) << c.hr; // below the first paragraph
         EXPECT_EQ(item(kKindHr)->placement, c.placement) << c.hr;
         auto t = of_kind(kKindText);
         ASSERT_EQ(t.size(), 2u);
-        EXPECT_EQ(t[1].y, 16 + c.h) << c.hr; // the next block below the rule
+        EXPECT_EQ(t[1].y, line_h() + 2 + c.h) << c.hr; // the next block below the rule
     }
     // Indented past the right edge, a rule is empty rather than of a negative width.
     LayoutRequest r{};
@@ -473,14 +479,17 @@ TEST_F(Replaced, ProgressAndDoButtons) {
 // Button faces are sized as replaced boxes: the label inside the widget frame (2 px a side),
 // an image input's picture inside the same frame.
 TEST_F(Replaced, ButtonFaces) {
+    const int16_t L = line_h();
+    auto S = [](int32_t v) { return int16_t(v); };
+    (void)L;
     struct Case {
         const char* body;
         uint32_t kind;
         int16_t w, h;
     } cases[] = {
-        {"<input type=\"submit\" value=\"Go\"/>", kKindSubmit, 2 * 6 + 4, 14 + 4},
-        {"<input type=\"reset\"/>", kKindReset, 5 * 6 + 4, 14 + 4}, // "Reset"
-        {"<input type=\"button\" value=\"Press\"/>", kKindButton, 5 * 6 + 4, 14 + 4},
+        {"<input type=\"submit\" value=\"Go\"/>", kKindSubmit, S(text_w("Go") + 4), S(L + 4)},
+        {"<input type=\"reset\"/>", kKindReset, S(text_w("Reset") + 4), S(L + 4)},
+        {"<input type=\"button\" value=\"Press\"/>", kKindButton, S(text_w("Press") + 4), S(L + 4)},
         {"<input type=\"image\" src=\"a.png\"/>", kKindSubmit, 40 + 4, 20 + 4},
     };
     for (const Case& c : cases) {
