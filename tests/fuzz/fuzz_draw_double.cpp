@@ -56,3 +56,12 @@ int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height) {
     *height = 0;
     return room;
 }
+
+// Pictures: none decodes without the image service.
+uint32_t ICImageCreate(uint32_t, int16_t, int16_t, const char*) {
+    return 0;
+}
+void ICImageGetSize(uint32_t, uint32_t, int16_t* width, int16_t* height, const char*) {
+    *width = *height = 0;
+}
+void ICImageRelease(uint32_t) {}

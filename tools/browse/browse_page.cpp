@@ -25,6 +25,7 @@
 #include "browser/engine/fugu/table.h"
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
@@ -304,6 +305,7 @@ int browse_page(int argc, char** argv) {
         return 2;
     }
     NqConfigAdminStart();
+    NqImageService_Start(); // pictures decode through the image glue
     for (const auto& s : sets) {
         size_t eq = s.find('=');
         if (eq == std::string::npos || !NqConfigSetString(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str())) {

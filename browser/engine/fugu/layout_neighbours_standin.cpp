@@ -159,9 +159,8 @@ void layout_standin_reset() {
 }
 
 // --- pictures, objects and plug-ins -------------------------------------------------------------
-// Pictures are loaded by show control; here sizes are read from the PNG,
-// GIF and JPEG headers; a picture decodes when its data is whole (PNG chunks to IEND, the GIF
-// trailer, the JPEG end marker). Built-in icons are a small table. Plug-in records are counted
+// Pictures are loaded by show control and decoded by the image glue. Built-in icons are a small
+// table of named pictures (BMP of their sizes). Plug-in records are counted
 // so that a host sees every one released; opening an instance succeeds unless told otherwise.
 
 namespace {
@@ -172,73 +171,12 @@ int32_t g_open_fails = 0;
 int32_t g_alloc_fails = 0;
 int32_t g_instances = 0;
 
-const char kIconMagic[4] = {'I', 'C', 'O', 'N'};
-
 struct Icon {
     const char* name;
     int16_t width, height;
 };
 const Icon kIcons[] = {{"star", 12, 12}, {"smiley", 15, 15}, {"folder", 16, 14},
                        {"phone", 10, 16}, {"envelope", 16, 11}};
-
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// The natural size of picture data; false when no header is recognised. *whole: the data
-// carries its end.
-bool picture_size(const uint8_t* p, int32_t n, int32_t* w, int32_t* h, bool* whole) {
-    *whole = false;
-    if (n >= 8 && !memcmp(p, kIconMagic, 4)) {
-        *w = p[4] | p[5] << 8;
-        *h = p[6] | p[7] << 8;
-        *whole = true;
-        return true;
-    }
-    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (n >= 24 && !memcmp(p, kPng, 8) && !memcmp(p + 12, "IHDR", 4)) {
-        uint32_t pw = be32(p + 16), ph = be32(p + 20);
-        *w = int32_t(pw > 32767 ? 32767 : pw);
-        *h = int32_t(ph > 32767 ? 32767 : ph);
-        int64_t at = 8;
-        while (at + 12 <= n) {
-            uint32_t len = be32(p + at);
-            if (len > uint32_t(n)) break;
-            bool end = !memcmp(p + at + 4, "IEND", 4);
-            at += 12 + int64_t(len);
-            if (at > n) break;
-            if (end) { *whole = true; break; }
-        }
-        return true;
-    }
-    if (n >= 10 && (!memcmp(p, "GIF87a", 6) || !memcmp(p, "GIF89a", 6))) {
-        *w = p[6] | p[7] << 8;
-        *h = p[8] | p[9] << 8;
-        *whole = p[n - 1] == 0x3B;
-        return true;
-    }
-    if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
-        for (int32_t i = 2; i + 9 < n;) {
-            if (p[i] != 0xFF) { i++; continue; }
-            uint8_t m = p[i + 1];
-            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-                *h = p[i + 5] << 8 | p[i + 6];
-                *w = p[i + 7] << 8 | p[i + 8];
-                *whole = p[n - 2] == 0xFF && p[n - 1] == 0xD9;
-                return true;
-            }
-            if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7) || m == 0xFF) { i += 2; continue; }
-            i += 2 + (p[i + 2] << 8 | p[i + 3]);
-        }
-    }
-    return false;
-}
-
-bool picture_of(uint32_t picture, int32_t* w, int32_t* h, bool* whole) {
-    if (!picture) return false;
-    NqMID* m = word_ptr<NqMID>(picture);
-    return picture_size(static_cast<const uint8_t*>(NqMidGetPtr(m)), NqMidGetSize(m), w, h, whole);
-}
 
 uint32_t url_text(WBXMLDoc* doc, const char* base, int32_t element, const char* attr,
                   const char* against) {
@@ -344,38 +282,27 @@ uint32_t LayoutIconImage(const char* name, int32_t, int32_t, int32_t) {
     const char* bare = !strncmp(name, "pict:", 5) ? name + 5 : name;
     for (const Icon& i : kIcons) {
         if (strcmp(i.name, bare) != 0) continue;
-        uint8_t bytes[8] = {'I', 'C', 'O', 'N', uint8_t(i.width), uint8_t(i.width >> 8),
-                            uint8_t(i.height), uint8_t(i.height >> 8)};
-        NqMID* m = GlueMemNewFromBytes(bytes, sizeof bytes);
-        return m ? ptr_word(m) : 0;
+        // A 24-bit BMP of the icon's size, in mid grey.
+        int32_t row = (i.width * 3 + 3) & ~3, size = 54 + row * i.height;
+        NqMID* m = GlueMemAlloc(size, 0);
+        if (!m) return 0;
+        auto* b = static_cast<uint8_t*>(NqMidGetPtr(m));
+        memset(b, 0x80, size_t(size));
+        memset(b, 0, 54);
+        auto le32 = [&](int32_t at, uint32_t v) {
+            for (int32_t k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
+        };
+        b[0] = 'B', b[1] = 'M';
+        le32(2, uint32_t(size));
+        le32(10, 54);
+        le32(14, 40);
+        le32(18, uint32_t(i.width));
+        le32(22, uint32_t(i.height));
+        b[26] = 1, b[28] = 24;
+        le32(34, uint32_t(row * i.height));
+        return ptr_word(m);
     }
     return 0;
-}
-
-uint32_t ICImageCreate(uint32_t picture, int16_t width, int16_t height, const char*) {
-    int32_t w, h;
-    bool whole;
-    if (!picture_of(picture, &w, &h, &whole) || !whole) return 0;
-    (void)width;
-    (void)height;
-    NqMID* m = GlueMemAlloc(4, 0);
-    if (!m) return 0;
-    g_instances++;
-    return ptr_word(m);
-}
-
-void ICImageGetSize(uint32_t, uint32_t picture, int16_t* width, int16_t* height, const char*) {
-    int32_t w = 0, h = 0;
-    bool whole;
-    if (!picture_of(picture, &w, &h, &whole)) w = h = 0;
-    *width = int16_t(w);
-    *height = int16_t(h);
-}
-
-void ICImageRelease(uint32_t instance) {
-    if (!instance) return;
-    g_instances--;
-    GlueMemRelease(word_ptr<NqMID>(instance));
 }
 
 int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {

@@ -53,5 +53,9 @@ void TVDebugFlush();
 uint32_t TVDrawListHook(uint32_t value, ...);
 void TVDrawListEnd();
 uint32_t TVUiEventFilter(uint32_t value, ...);
+// A decoded picture drawn into the rectangle on the page view's canvas (the image's draw result);
+// the image contexts alive (for the tests).
+int32_t ICImageDraw(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h);
+int32_t ICImageContextCount();
 // Painter calls that an exception left (for the tests).
 int32_t TVDrawDroppedCount();

@@ -16,6 +16,11 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/framework/image/NqBMPImage.h"
+#include "browser/framework/image/NqGIFDecoder.h"
+#include "browser/framework/image/NqImageRegistry.h"
+#include "browser/framework/image/NqJPEGDecoder.h"
+#include "browser/framework/image/NqPNGDecoder.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tests/browser/suite_fixture.h"
@@ -70,6 +75,11 @@ class Layout : public Suite {
   protected:
     void SetUp() override {
         Suite::SetUp();
+        // Pictures decode through the image glue: the decoders of the suite's image service.
+        RegisterImageDecoder("image/png", NqPNGDecoder::Create, false);
+        RegisterImageDecoder("image/gif", NqGIFDecoder::Create, false);
+        RegisterImageDecoder("image/jpeg", NqJPEGDecoder::Create, false);
+        RegisterImageDecoder("image/bmp", NqBMPImage::Create, false);
         layout_standin_reset();
         tracked_ = layout_standin_tracked();
     }
@@ -77,6 +87,7 @@ class Layout : public Suite {
         release();
         EXPECT_EQ(layout_standin_tracked(), tracked_) << "tracked handles left";
         layout_standin_reset();
+        NqImageService_Stop();
         Suite::TearDown();
     }
     void release() {

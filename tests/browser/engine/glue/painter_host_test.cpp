@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_icons.h"
@@ -340,6 +343,77 @@ TEST_F(Painter, IconNumbers) {
     for (const Case& c : cases) EXPECT_EQ(TVIconIdFromName(c.name), c.number) << c.name;
     for (int32_t n : {0, 176, 499, 562, 0x8000 | 12, -1}) EXPECT_EQ(TVIconCheckNumber(n), 0) << n;
     for (int32_t n : {1, 175, 500, 561}) EXPECT_EQ(TVIconCheckNumber(n), n) << n;
+}
+
+// A grey PNG of w x h made by zlib; cut bytes short of its end.
+std::string png(uint32_t w, uint32_t h, size_t cut = 0) {
+    auto put32 = [](std::string* s, uint32_t v) {
+        for (int i = 3; i >= 0; i--) s->push_back(char(v >> (8 * i)));
+    };
+    auto chunk = [&](std::string* s, const char* type, const std::string& data) {
+        put32(s, uint32_t(data.size()));
+        std::string body = type + data;
+        *s += body;
+        put32(s, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string s = "\x89PNG\r\n\x1a\n", ihdr;
+    put32(&ihdr, w);
+    put32(&ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    chunk(&s, "IHDR", ihdr);
+    std::string raw;
+    for (uint32_t y = 0; y < h; y++) raw += '\0' + std::string(size_t(w) * 3, '\x80');
+    uLongf n = compressBound(uLong(raw.size()));
+    std::string z(n, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+    z.resize(n);
+    chunk(&s, "IDAT", z);
+    chunk(&s, "IEND", "");
+    s.resize(s.size() - cut);
+    return s;
+}
+
+// Pictures the decoders refuse give no image context (the layout then shows the element's
+// placeholder); a whole one gives a context of its size, drawn into its rectangle.
+TEST_F(Painter, PicturesDecodeWholeOrNotAtAll) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* type;
+        int16_t w, h; // the size read without a context (0 x 0: none)
+        bool decodes;
+    } cases[] = {
+        {"whole", png(20, 10), "image/png", 20, 10, true},
+        {"whole, the type from its bytes", png(20, 10), "application/octet-stream", 20, 10, true},
+        {"cut in its data", png(20, 10, 30), "image/png", 20, 10, false},
+        {"only the header", png(20, 10).substr(0, 33), "image/png", 0, 0, false},
+        {"wider than a decoder takes", png(4097, 1), "image/png", 0, 0, false},
+        {"no width", png(0, 10), "image/png", 0, 0, false},
+        {"no picture", std::string(64, 'x'), "image/png", 0, 0, false},
+        {"empty", "", "image/png", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        NqMID* m = GlueMemNewFromBytes(c.bytes.data(), int32_t(c.bytes.size()));
+        uint32_t picture = m ? ptr_word(m) : 0;
+        int16_t w = -1, h = -1;
+        ICImageGetSize(0, picture, &w, &h, c.type);
+        EXPECT_EQ(w, c.w) << c.what;
+        EXPECT_EQ(h, c.h) << c.what;
+        uint32_t image = ICImageCreate(picture, -1, -1, c.type);
+        EXPECT_EQ(image != 0, c.decodes) << c.what;
+        if (image) {
+            ICImageGetSize(image, 0, &w, &h, c.type);
+            EXPECT_EQ(w, 20) << c.what;
+            EXPECT_EQ(h, 10) << c.what;
+            EXPECT_EQ(ICImageDraw(image, 4, 4, 20, 10), 0) << c.what;
+            EXPECT_EQ(surface_.at(10, 8), 0x8410) << c.what; // the PNG's grey
+            EXPECT_EQ(surface_.at(30, 8), kGrey) << c.what;
+        }
+        EXPECT_EQ(ICImageContextCount(), image ? 1 : 0) << c.what;
+        ICImageRelease(image);
+        EXPECT_EQ(ICImageContextCount(), 0) << c.what;
+        if (m) GlueMemRelease(m);
+    }
 }
 
 } // namespace
