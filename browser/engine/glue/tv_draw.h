@@ -14,7 +14,8 @@
 
 class NqView;
 
-// The drawing target (null clears it): the page view and its painter.
+// The drawing target (null clears it): the page view (a TVPageView, or any view in tests that
+// do not scroll) and its painter.
 void TVDrawSetPageView(NqView* view, TVPainter* painter);
 TVPainter* TVDrawPainter(); // the page view's painter, else one without a canvas or view
 NqView* TVDrawPageView();
@@ -46,6 +47,8 @@ void TVDrawFillRect(uint32_t ignored, uint32_t color, int32_t x, int32_t y, int3
 void TVDrawClip(int32_t x, int32_t y, int32_t w, int32_t h);
 void TVDrawRestore();
 void TVDrawInvalidateRect(int32_t x, int32_t y, int32_t w, int32_t h);
+// The engine's scroll state to the page view (nothing without one).
+void TVDrawScrollChanged(int16_t total, int16_t position, int16_t visible);
 void TVDrawZeroPair(int16_t* a, int16_t* b);
 void TVDrawNoOp(...);
 void TVDebugPrint(const char* text);

@@ -16,6 +16,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_icons.h"
+#include "browser/engine/glue/tv_page_view.h"
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/graphics/NqCanvas.h"
@@ -414,6 +415,62 @@ TEST_F(Painter, PicturesDecodeWholeOrNotAtAll) {
         EXPECT_EQ(ICImageContextCount(), 0) << c.what;
         if (m) GlueMemRelease(m);
     }
+}
+
+// The page view on the host loop: the card drawer draws through the glue with the view's
+// canvas; outside a draw the glue only marks the view, and the next frame draws it.
+struct Card {
+    int32_t draws = 0;
+    uint32_t flags = 0x8 | 0x10000;
+};
+void draw_card(void* context, int32_t, int32_t, int32_t, int32_t) {
+    auto* card = static_cast<Card*>(context);
+    card->draws++;
+    TVDrawBox(5, 5, 20, 10, card->flags, 0xFF0000);
+}
+
+TEST_F(Painter, PageViewDrawsTheCardWithItsCanvas) {
+    TVDrawSetPageView(nullptr, nullptr);
+    launch();
+    NqApplication::setTitleVisible(app_, false);
+    auto* view = new TVPageView;
+    Card card;
+    view->setCardDrawer(draw_card, &card);
+    view->setSize(100 << 16, 80 << 16);
+    app_->addChild(view, -1);
+    view->Release();
+    uidemo::harness_run(10);
+    ASSERT_GT(card.draws, 0);
+    const uint16_t* px = uidemo::harness_pixels();
+    int32_t ox = (view->getX() >> 16), oy = (view->getY() >> 16);
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0xFF0000));
+    EXPECT_EQ(TVDrawPageView(), view);
+    // Outside the draw: nothing drawn, the rectangle marked; the next frame draws the card.
+    int32_t before = card.draws, missed = TVPainter::NoCanvasCount();
+    card.flags = 0x8; // theme 14 now
+    TVDrawBox(5, 5, 20, 10, 0x8, 0);
+    EXPECT_EQ(TVPainter::NoCanvasCount() - missed, 1);
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0xFF0000));
+    uidemo::harness_run(10);
+    EXPECT_GT(card.draws, before);
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0x202020));
+    // A scroll state that scrolls keeps a strip at the right edge white.
+    TVDrawScrollChanged(300, 0, 80);
+    int16_t t = 0, p = 0, v = 0;
+    view->scrollState(&t, &p, &v);
+    EXPECT_EQ(t, 300);
+    EXPECT_EQ(v, 80);
+    EXPECT_EQ(view->contentWidth(), 96);
+    view->invalidate(0, 0, 100, 80);
+    uidemo::harness_run(10);
+    EXPECT_EQ(px[(oy + 40) * 176 + ox + 97], c565(0xFFFFFF));
+    // The view's size reaches the engine.
+    int16_t w = 0, h = 0;
+    TVDrawGetViewSize(&w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 80);
+    app_->removeChild(view);
+    EXPECT_EQ(TVDrawPageView(), nullptr); // gone with the view
 }
 
 } // namespace
