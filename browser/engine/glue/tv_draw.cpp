@@ -156,12 +156,12 @@ TVStyle TVStyleFromAttr(const TextAttr* attr) {
 
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
                        int16_t* ascent, int16_t* descent) {
-    TVStyle style = TVStyleFromAttr(attr);
     TVPainter* painter = TVDrawPainter();
     int32_t total = 0;
     int16_t h = 0, a = 0;
     bool any = false;
     guarded([&] {
+        TVStyle style = TVStyleFromAttr(attr);
         each_run(text, length, [&](const char* run, int32_t n) {
             int16_t w = 0;
             painter->measureText(run, n, style, &w, &h, &a);
@@ -211,9 +211,9 @@ int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height) {
 
 void TVDrawText(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y,
                 int32_t extra) {
-    TVStyle style = TVStyleFromAttr(attr);
     TVPainter* painter = TVDrawPainter();
     guarded([&] {
+        TVStyle style = TVStyleFromAttr(attr);
         int32_t at = x;
         each_run(text, length, [&](const char* run, int32_t n) {
             int16_t w = 0;
@@ -225,20 +225,17 @@ void TVDrawText(const char* text, int32_t length, const TextAttr* attr, int32_t 
 }
 
 void TVDrawTextSelected(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y) {
-    TVStyle style = TVStyleFromAttr(attr);
-    guarded([&] { TVDrawPainter()->drawTextSelected(text, length, style, x, y); });
+    guarded([&] { TVDrawPainter()->drawTextSelected(text, length, TVStyleFromAttr(attr), x, y); });
 }
 
 void TVDrawCaret(int32_t x, int32_t y, const TextAttr* attr) {
-    TVStyle style = TVStyleFromAttr(attr);
-    guarded([&] { TVDrawPainter()->drawCaret(x, y, style); });
+    guarded([&] { TVDrawPainter()->drawCaret(x, y, TVStyleFromAttr(attr)); });
 }
 
 void TVDrawGetFontMetrics(const TextAttr* attr, int16_t* zero, int16_t* height, int16_t* ascent) {
-    TVStyle style = TVStyleFromAttr(attr);
     if (zero) *zero = 0;
     int16_t h = 0, a = 0;
-    guarded([&] { TVDrawPainter()->fontMetrics(style, &h, &a); });
+    guarded([&] { TVDrawPainter()->fontMetrics(TVStyleFromAttr(attr), &h, &a); });
     if (height) *height = h;
     if (ascent) *ascent = a;
 }

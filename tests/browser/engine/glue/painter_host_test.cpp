@@ -20,6 +20,7 @@
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/agl/impulse/hsGBitmap.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/view/skin/NqUISkin.h"
@@ -415,6 +416,22 @@ TEST_F(Painter, PicturesDecodeWholeOrNotAtAll) {
         EXPECT_EQ(ICImageContextCount(), 0) << c.what;
         if (m) GlueMemRelease(m);
     }
+}
+
+// A failure inside the canvas (here the heap refusing the text's attribute, which throws) is
+// dropped by the glue's try frame: the engine's call returns, the next one draws.
+TEST_F(Painter, AThrowWhileDrawingStaysInTheGlue) {
+    TextAttr attr{};
+    attr.font = 7;
+    int32_t dropped = TVDrawDroppedCount();
+    NqHeapFailAfterAllocations(0);
+    TVDrawText("abc", 3, &attr, 2, 2, 0);
+    NqHeapFailAfterAllocations(-1);
+    EXPECT_EQ(TVDrawDroppedCount() - dropped, 1);
+    TVDrawText("abc", 3, &attr, 2, 2, 0);
+    EXPECT_LT(surface_.count(kGrey), Surface::W * Surface::H);
+    EXPECT_EQ(TVDrawDroppedCount() - dropped, 1);
+    new_asserts();
 }
 
 // The page view on the host loop: the card drawer draws through the glue with the view's
