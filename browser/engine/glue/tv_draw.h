@@ -58,7 +58,11 @@ void TVDrawListEnd();
 uint32_t TVUiEventFilter(uint32_t value, ...);
 // A decoded picture drawn into the rectangle on the page view's canvas (the image's draw result);
 // the image contexts alive (for the tests).
+// On the page view an animated picture plays from its first draw (looping), each new frame
+// marking its rectangle; pause and resume stop and restart its clock.
 int32_t ICImageDraw(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h);
+void ICImagePause(uint32_t instance);
+void ICImageResume(uint32_t instance);
 int32_t ICImageContextCount();
 // Painter calls that an exception left (for the tests).
 int32_t TVDrawDroppedCount();

@@ -13,6 +13,8 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/image/NqImage.h"
+#include "browser/framework/image/NqImageHandler.h"
+#include "browser/framework/view/NqView.h"
 #include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -22,6 +24,7 @@ namespace {
 
 struct TVImageContext {
     NqImage* image;
+    NqImageViewHandler* handler; // made at the first draw on the page view: the animation clock
     int16_t clip[4];
     int16_t dest[4];
     int16_t anchorX, anchorY;
@@ -148,6 +151,7 @@ void ICImageGetSize(uint32_t instance, uint32_t picture, int16_t* width, int16_t
 void ICImageRelease(uint32_t instance) {
     TVImageContext* c = context_of(instance);
     if (!c) return;
+    delete c->handler;
     if (c->image) c->image->Release();
     gContexts--;
     NqMID* m = word_ptr<NqMID>(instance);
@@ -160,8 +164,38 @@ int32_t ICImageDraw(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t 
     if (!c || !c->image) return NqImage::kResultNoData;
     c->dest[0] = int16_t(x), c->dest[1] = int16_t(y), c->dest[2] = int16_t(w), c->dest[3] = int16_t(h);
     volatile int32_t r = NqImage::kResultFailed;
-    if (!NqTryRun([&] { r = TVDrawPainter()->drawImage(c->image, x, y, w, h); })) return NqImage::kResultFailed;
+    NqView* view = TVDrawPageView();
+    TVPainter* painter = TVDrawPainter();
+    if (!view || !painter->canvas()) {
+        if (!NqTryRun([&] { r = painter->drawImage(c->image, x, y, w, h); })) return NqImage::kResultFailed;
+        return r;
+    }
+    // On the page view the image plays: each new frame marks its place for the next paint.
+    if (!NqTryRun([&] {
+            NqRect rect;
+            rect.set(x << 16, y << 16, (x + w) << 16, (y + h) << 16);
+            if (!c->handler) {
+                c->handler = new NqImageViewHandler(view->getSinkID());
+                c->handler->setImage(c->image, false);
+                c->handler->setLoop(true);
+                c->handler->resume();
+            }
+            c->handler->setViewRect(view, rect, false);
+            r = c->handler->draw(painter->canvas(), rect, 255, false) ? NqImage::kResultDone
+                                                                         : NqImage::kResultFailed;
+        }))
+        return NqImage::kResultFailed;
     return r;
+}
+
+void ICImagePause(uint32_t instance) {
+    TVImageContext* c = context_of(instance);
+    if (c && c->handler) c->handler->pause();
+}
+
+void ICImageResume(uint32_t instance) {
+    TVImageContext* c = context_of(instance);
+    if (c && c->handler && !(c->handler->flags() & NqImageHandler::kPlaying_Flag)) c->handler->resume();
 }
 
 int32_t ICImageContextCount() {

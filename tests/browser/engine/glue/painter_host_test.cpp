@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,97 @@ TEST_F(Painter, PageViewDrawsTheCardWithItsCanvas) {
     EXPECT_EQ(h, 80);
     app_->removeChild(view);
     EXPECT_EQ(TVDrawPageView(), nullptr); // gone with the view
+}
+
+// A GIF of w x h with one frame per colour index (red, blue), each shown `delay` hundredths.
+std::string gif_frames(uint16_t w, uint16_t h, int32_t frames, uint16_t delay) {
+    std::string s = "GIF89a";
+    auto le16 = [&](uint16_t v) { s += char(v & 0xFF), s += char(v >> 8); };
+    le16(w), le16(h);
+    s += std::string("\x80\x00\x00", 3);
+    s += std::string("\xff\x00\x00\x00\x00\xff", 6);
+    for (int32_t f = 0; f < frames; f++) {
+        s += std::string("\x21\xf9\x04\x04", 4);
+        le16(delay);
+        s += std::string("\x00\x00", 2);
+        s += ',';
+        le16(0), le16(0), le16(w), le16(h);
+        s += '\0';
+        s += '\x02';
+        std::string bits;
+        uint32_t acc = 0;
+        int32_t nbits = 0;
+        auto code = [&](uint32_t c) {
+            acc |= c << nbits;
+            nbits += 3;
+            while (nbits >= 8) {
+                bits += char(acc & 0xFF);
+                acc >>= 8;
+                nbits -= 8;
+            }
+        };
+        code(4);
+        for (int32_t i = 0, n = int32_t(w) * h; i < n; i++) {
+            if (i % 2 == 0 && i) code(4);
+            code(uint32_t(f & 1));
+        }
+        code(5);
+        if (nbits) bits += char(acc & 0xFF);
+        for (size_t at = 0; at < bits.size(); at += 255) {
+            size_t len = std::min<size_t>(255, bits.size() - at);
+            s += char(len);
+            s += bits.substr(at, len);
+        }
+        s += '\0';
+    }
+    s += ';';
+    return s;
+}
+
+struct Picture {
+    uint32_t image = 0;
+    int32_t draws = 0;
+};
+void draw_picture(void* context, int32_t, int32_t, int32_t, int32_t) {
+    auto* p = static_cast<Picture*>(context);
+    p->draws++;
+    ICImageDraw(p->image, 10, 10, 8, 8);
+}
+
+// The second frame of a GIF shows after the first frame's delay on the loop's clock.
+TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
+    TVDrawSetPageView(nullptr, nullptr);
+    launch();
+    NqApplication::setTitleVisible(app_, false);
+    std::string bytes = gif_frames(8, 8, 2, 30); // 300 ms a frame
+    NqMID* m = GlueMemNewFromBytes(bytes.data(), int32_t(bytes.size()));
+    Picture pic;
+    pic.image = ICImageCreate(ptr_word(m), -1, -1, "image/gif");
+    ASSERT_NE(pic.image, 0u);
+    auto* view = new TVPageView;
+    view->setCardDrawer(draw_picture, &pic);
+    view->setSize(100 << 16, 80 << 16);
+    app_->addChild(view, -1);
+    view->Release();
+    uidemo::harness_run(10);
+    const uint16_t* px = uidemo::harness_pixels();
+    int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
+    auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
+    EXPECT_EQ(at(), c565(0xFF0000)) << "the first frame";
+    uidemo::harness_run(200);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "still the first frame before its delay";
+    uidemo::harness_run(200);
+    EXPECT_EQ(at(), c565(0x0000FF)) << "the second frame after the delay";
+    // Paused, the picture stays on its frame.
+    ICImagePause(pic.image);
+    uidemo::harness_run(700);
+    uint16_t paused = at();
+    uidemo::harness_run(700);
+    EXPECT_EQ(at(), paused);
+    app_->removeChild(view);
+    ICImageRelease(pic.image);
+    GlueMemRelease(m);
+    EXPECT_EQ(ICImageContextCount(), 0);
 }
 
 } // namespace
