@@ -115,7 +115,7 @@ void TVDrawForgetFonts() {
 const TVFontFamily* TVDrawGetDefaultFont(int32_t* count) {
     // The skin once the page view shows (the application has it); the built-in sizes before.
     TVSkinRef skin(gPageView != nullptr);
-    uint32_t version = skin ? skin->serial() + 1 : 1;
+    uint32_t version = skin ? skin->serial() + 2 : 1; // 1: the built-in sizes
     if (gFontVersion != version || gFontCount == 0) {
         int32_t style = text_style();
         int32_t size = skin ? skin->font(style).fSize : 12;

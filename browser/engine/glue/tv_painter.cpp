@@ -408,11 +408,14 @@ int32_t TVPainter::drawImage(NqImage* image, int32_t x, int32_t y, int32_t w, in
 void TVPainter::clipRect(int32_t x, int32_t y, int32_t w, int32_t h) {
     if (!haveCanvas(x, y, w, h)) return;
     fCanvas->save();
+    fClipDepth++;
     fCanvas->clipRect(px_rect(x, y, w, h));
 }
 
 void TVPainter::restore() {
-    if (fCanvas && fCanvas->getSaveCount() > 1) fCanvas->restore();
+    if (!fCanvas || fClipDepth <= 0) return; // only what clipRect saved
+    fClipDepth--;
+    fCanvas->restore();
 }
 
 void TVPainter::invalidateRect(int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -73,7 +73,10 @@ class TVPainter {
   public:
     explicit TVPainter(NqView* view = nullptr) : fView(view) {}
 
-    void setCanvas(NqCanvas* canvas) { fCanvas = canvas; }
+    void setCanvas(NqCanvas* canvas) {
+        fCanvas = canvas;
+        fClipDepth = 0;
+    }
     NqCanvas* canvas() const { return fCanvas; }
     void setView(NqView* view) { fView = view; }
     NqView* view() const { return fView; }
@@ -118,4 +121,5 @@ class TVPainter {
 
     NqCanvas* fCanvas = nullptr;
     NqView* fView;
+    int32_t fClipDepth = 0; // the saves of clipRect not yet restored
 };

@@ -142,6 +142,10 @@ TEST_F(Painter, FillsTakeTheAlphaAsTransparency) {
     painter_.restore();
     EXPECT_EQ(surface_.at(45, 15), c565(0xFFFFFF));
     EXPECT_EQ(surface_.at(45, 30), kGrey);
+    // Restored: the whole surface again; a restore without a clip changes nothing.
+    painter_.restore();
+    painter_.fillRect(0x00FFFFFF, 44, 30, 4, 4);
+    EXPECT_EQ(surface_.at(45, 31), c565(0xFFFFFF));
 }
 
 // "CF", 2 bytes, row bytes, width, height (big-endian), 6 bytes, then the 565 pixels.
