@@ -38,6 +38,10 @@ struct WBXMLDoc;
 // Lays a card or page out on a view `width` wide (pictures fetched against base) and prints
 // its boxes, access keys and height (see kBrowsePageUsage): false when it could not.
 bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base);
+// Shows a laid-out card on the host loop's screen and runs the script (browse page --out).
+struct DrawList;
+bool browse_page_show(DrawList* list, const char* title, const std::string& keys,
+                      const std::string& outDir);
 // Lays a compiled card or page out as browse page does (its exit status).
 int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char* what);
 // The history and saved pages of browse page --root and browse app (browse_visits.cpp).

@@ -66,3 +66,6 @@ void ICImageResume(uint32_t instance);
 int32_t ICImageContextCount();
 // Painter calls that an exception left (for the tests).
 int32_t TVDrawDroppedCount();
+// The draw list's painter of the page view (texts, pictures and their placeholders, rules,
+// fields and buttons through the calls above), for DrawListSetPainter.
+const DrawListPainter* TVDrawListPainter();
