@@ -29,6 +29,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/wm.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
@@ -820,6 +821,7 @@ int browse_deck(int argc, char** argv) {
     }
     gUrl = url;
     NqConfigAdminStart();
+    NqImageService_Start(); // pictures of --boxes decode through the image glue
     for (const auto& s : sets) {
         size_t eq = s.find('=');
         if (eq == std::string::npos || !NqConfigSetString(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str())) {

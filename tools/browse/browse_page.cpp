@@ -25,11 +25,14 @@
 #include "browser/engine/fugu/table.h"
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_verbs.h"
+#include "tools/uidemo/ui_harness.h"
 
 const char kBrowsePageUsage[] =
     "page    browse page URL --boxes [--width W] [--set KEY=VALUE]... [--key KEY]...: GETs URL\n"
@@ -119,6 +122,7 @@ void print_region(int32_t index, int32_t top, int32_t bottom) {
 }
 
 std::vector<std::string> g_keys; // the key script of --key
+std::string g_out, g_script;      // --out DIR, --keys SCRIPT: the card on the screen
 size_t g_next_key = 0;
 
 const struct {
@@ -243,11 +247,19 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
         }
     }
     printf("T layout %d %d\n", list->pageHeight, list->complete ? 1 : 0);
+    fflush(stdout);
+    bool shown = true;
+    if (!g_out.empty()) {
+        NqMID* title = WBXMLFindAttributeValueMID(doc, card, "title");
+        shown = browse_page_show(list, title ? static_cast<const char*>(NqMidGetPtr(title)) : nullptr,
+                                 g_script, g_out);
+        if (title) GlueMemRelease(title);
+    }
     DrawListFree(list);
     GlueMemRelease(window);
     printf("T sheets %d\n", g_sheet_fetches);
     ShowHostClose();
-    return true;
+    return shown;
 }
 
 namespace {
@@ -272,6 +284,10 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width,
             g_save = argv[++i];
         } else if (!strcmp(argv[i], "--set") && i + 1 < argc) {
             sets->push_back(argv[++i]);
+        } else if (!strcmp(argv[i], "--out") && i + 1 < argc) {
+            g_out = argv[++i];
+        } else if (!strcmp(argv[i], "--keys") && i + 1 < argc) {
+            g_script = argv[++i];
         } else if (!strcmp(argv[i], "--boxes")) {
             boxes = true;
         } else if (!strcmp(argv[i], "--key") && i + 1 < argc) {
@@ -288,7 +304,8 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width,
             return false;
         }
     }
-    return boxes && !operand->empty() && (g_save.empty() || g_root);
+    if (!g_script.empty() && g_out.empty()) return false;
+    return (boxes || !g_out.empty()) && !operand->empty() && (g_save.empty() || g_root);
 }
 
 } // namespace
@@ -310,12 +327,24 @@ int browse_page(int argc, char** argv) {
         fputs(kBrowsePageUsage, stderr);
         return 2;
     }
-    NqConfigAdminStart();
+    // On the screen the host loop starts the suite (its heap, settings and image service).
+    bool screen = !g_out.empty();
+    auto stop = [screen] {
+        if (screen) uidemo::harness_stop();
+        else NqConfigAdminStop();
+    };
+    if (screen) {
+        uidemo::harness_start();
+        NqSetCurrAppCtx(0); // the road and the layout run in the system's context
+    } else {
+        NqConfigAdminStart();
+        NqImageService_Start(); // pictures decode through the image glue
+    }
     for (const auto& s : sets) {
         size_t eq = s.find('=');
         if (eq == std::string::npos || !NqConfigSetString(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str())) {
             fprintf(stderr, "browse: cannot set %s\n", s.c_str());
-            NqConfigAdminStop();
+            stop();
             return 2;
         }
     }
@@ -323,19 +352,19 @@ int browse_page(int argc, char** argv) {
     std::string error;
     if (!browse_road_start(BrowseFetchOptions(), &error)) {
         fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
-        NqConfigAdminStop();
+        stop();
         return 2;
     }
     std::vector<std::string> loaded;
     if (g_root && !browse_visits_open(g_root, &loaded)) {
         browse_road_stop();
-        NqConfigAdminStop();
+        stop();
         return 2;
     }
     int rc = page_or_file(url, width);
     if (g_root && !browse_visits_close(g_root, loaded) && rc == 0) rc = 2;
     browse_road_stop();
-    NqConfigAdminStop();
+    stop();
     return rc;
 }
 

@@ -47,6 +47,10 @@ void browse_forms_reset();
 // URL-encoded or multipart by its enctype): false when the control lies in no form (the deck's
 // go then sends). An empty target after a refused body.
 bool browse_forms_submit(NqMID* ctx, std::string* target, std::string* body, std::string* type);
+// Shows a laid-out card on the host loop's screen and runs the script (browse page --out).
+struct DrawList;
+bool browse_page_show(DrawList* list, const char* title, const std::string& keys,
+                      const std::string& outDir);
 // Lays a compiled card or page out as browse page does (its exit status).
 int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char* what);
 // The history and saved pages of browse page --root and browse app (browse_visits.cpp).

@@ -1,7 +1,6 @@
 // The layout engine's neighbours in their least form until they land: tracked handles count
-// against a test's budget, whose end the engine budget's low test reports; text is measured in
-// a fixed-pitch model of the handset's font (half the pixel size a character); the glue's notices are recorded for the
-// tests; the UI manager's timer, repaints and item actions are recorded for them.
+// against a test's budget, whose end the engine budget's low test reports; the glue's notices
+// are recorded for the tests; the UI manager's timer, repaints and item actions are recorded for them.
 // Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
 #include "browser/engine/fugu/layout_neighbours.h"
 
@@ -69,43 +68,6 @@ uint32_t UIMemCopy(uint32_t handle) {
     NqMID* m = word_ptr<NqMID>(handle);
     NqMID* c = GlueMemNewFromBytes(NqMidGetPtr(m), NqMidGetSize(m));
     return c ? ptr_word(c) : 0;
-}
-
-// The pixel size of a font size class.
-static int16_t class_pixels(uint32_t font) {
-    static const int16_t kPixels[16] = {10, 10, 12, 14, 16, 10, 12, 12,
-                                        12, 12, 12, 12, 12, 12, 12, 12};
-    return kPixels[font & kAttrSizeMask];
-}
-
-void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
-                       int16_t* ascent, int16_t* descent) {
-    int16_t px = class_pixels(attr ? attr->font : 7);
-    int32_t chars = 0;
-    for (int32_t i = 0; i < length && text; i++)
-        if ((uint8_t(text[i]) & 0xC0) != 0x80) chars++;
-    int32_t advance = px / 2 + ((attr && (attr->font & kAttrBold)) ? 1 : 0);
-    int32_t w = chars * advance;
-    if (width) *width = int16_t(w > 32767 ? 32767 : w);
-    if (ascent) *ascent = int16_t(px - px / 4);
-    if (descent) *descent = int16_t(px / 4);
-}
-
-void TVDrawGetViewSize(int16_t* width, int16_t* height) {
-    if (width) *width = 176;
-    if (height) *height = 208;
-}
-
-uint32_t TVDrawCreateImage(const TextAttr* attr, int32_t size, int32_t rows, int16_t* width,
-                           int16_t* height) {
-    int16_t px = class_pixels(attr ? attr->font : 7);
-    if (size <= 0) size = 10;
-    if (size > 60) size = 60;
-    if (rows <= 0) rows = 1;
-    if (rows > 20) rows = 20;
-    *width = int16_t(size * (px / 2) + 6);
-    *height = int16_t(rows * (px + 2) + 4);
-    return 1;
 }
 
 void TVApplyTitleSetting(const char* title) {
@@ -191,9 +153,8 @@ void layout_standin_reset() {
 }
 
 // --- pictures, objects and plug-ins -------------------------------------------------------------
-// Pictures are loaded by show control; here sizes are read from the PNG,
-// GIF and JPEG headers; a picture decodes when its data is whole (PNG chunks to IEND, the GIF
-// trailer, the JPEG end marker). Built-in icons are a small table. Plug-in records are counted
+// Pictures are loaded by show control and decoded by the image glue. Built-in icons are a small
+// table of named pictures (BMP of their sizes). Plug-in records are counted
 // so that a host sees every one released; opening an instance succeeds unless told otherwise.
 
 namespace {
@@ -204,73 +165,12 @@ int32_t g_open_fails = 0;
 int32_t g_alloc_fails = 0;
 int32_t g_instances = 0;
 
-const char kIconMagic[4] = {'I', 'C', 'O', 'N'};
-
 struct Icon {
     const char* name;
     int16_t width, height;
 };
 const Icon kIcons[] = {{"star", 12, 12}, {"smiley", 15, 15}, {"folder", 16, 14},
                        {"phone", 10, 16}, {"envelope", 16, 11}};
-
-uint32_t be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// The natural size of picture data; false when no header is recognised. *whole: the data
-// carries its end.
-bool picture_size(const uint8_t* p, int32_t n, int32_t* w, int32_t* h, bool* whole) {
-    *whole = false;
-    if (n >= 8 && !memcmp(p, kIconMagic, 4)) {
-        *w = p[4] | p[5] << 8;
-        *h = p[6] | p[7] << 8;
-        *whole = true;
-        return true;
-    }
-    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (n >= 24 && !memcmp(p, kPng, 8) && !memcmp(p + 12, "IHDR", 4)) {
-        uint32_t pw = be32(p + 16), ph = be32(p + 20);
-        *w = int32_t(pw > 32767 ? 32767 : pw);
-        *h = int32_t(ph > 32767 ? 32767 : ph);
-        int64_t at = 8;
-        while (at + 12 <= n) {
-            uint32_t len = be32(p + at);
-            if (len > uint32_t(n)) break;
-            bool end = !memcmp(p + at + 4, "IEND", 4);
-            at += 12 + int64_t(len);
-            if (at > n) break;
-            if (end) { *whole = true; break; }
-        }
-        return true;
-    }
-    if (n >= 10 && (!memcmp(p, "GIF87a", 6) || !memcmp(p, "GIF89a", 6))) {
-        *w = p[6] | p[7] << 8;
-        *h = p[8] | p[9] << 8;
-        *whole = p[n - 1] == 0x3B;
-        return true;
-    }
-    if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
-        for (int32_t i = 2; i + 9 < n;) {
-            if (p[i] != 0xFF) { i++; continue; }
-            uint8_t m = p[i + 1];
-            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-                *h = p[i + 5] << 8 | p[i + 6];
-                *w = p[i + 7] << 8 | p[i + 8];
-                *whole = p[n - 2] == 0xFF && p[n - 1] == 0xD9;
-                return true;
-            }
-            if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7) || m == 0xFF) { i += 2; continue; }
-            i += 2 + (p[i + 2] << 8 | p[i + 3]);
-        }
-    }
-    return false;
-}
-
-bool picture_of(uint32_t picture, int32_t* w, int32_t* h, bool* whole) {
-    if (!picture) return false;
-    NqMID* m = word_ptr<NqMID>(picture);
-    return picture_size(static_cast<const uint8_t*>(NqMidGetPtr(m)), NqMidGetSize(m), w, h, whole);
-}
 
 uint32_t url_text(WBXMLDoc* doc, const char* base, int32_t element, const char* attr,
                   const char* against) {
@@ -380,66 +280,27 @@ uint32_t LayoutIconImage(const char* name, int32_t, int32_t, int32_t) {
     const char* bare = !strncmp(name, "pict:", 5) ? name + 5 : name;
     for (const Icon& i : kIcons) {
         if (strcmp(i.name, bare) != 0) continue;
-        uint8_t bytes[8] = {'I', 'C', 'O', 'N', uint8_t(i.width), uint8_t(i.width >> 8),
-                            uint8_t(i.height), uint8_t(i.height >> 8)};
-        NqMID* m = GlueMemNewFromBytes(bytes, sizeof bytes);
-        return m ? ptr_word(m) : 0;
+        // A 24-bit BMP of the icon's size, in mid grey.
+        int32_t row = (i.width * 3 + 3) & ~3, size = 54 + row * i.height;
+        NqMID* m = GlueMemAlloc(size, 0);
+        if (!m) return 0;
+        auto* b = static_cast<uint8_t*>(NqMidGetPtr(m));
+        memset(b, 0x80, size_t(size));
+        memset(b, 0, 54);
+        auto le32 = [&](int32_t at, uint32_t v) {
+            for (int32_t k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
+        };
+        b[0] = 'B', b[1] = 'M';
+        le32(2, uint32_t(size));
+        le32(10, 54);
+        le32(14, 40);
+        le32(18, uint32_t(i.width));
+        le32(22, uint32_t(i.height));
+        b[26] = 1, b[28] = 24;
+        le32(34, uint32_t(row * i.height));
+        return ptr_word(m);
     }
     return 0;
-}
-
-void TVDrawGetIconSize(int32_t kind, int32_t, int16_t* width, int16_t* height, int16_t* baseline) {
-    // The placeholder icons: not decided (12), loading (13), object idle (14), object loading
-    // (15), failed (18), the four status icons (19-22).
-    int16_t w = 0, h = 0;
-    switch (kind) {
-    case 12: w = 12, h = 12; break;
-    case 13: w = 13, h = 13; break;
-    case 14: w = 14, h = 14; break;
-    case 15: w = 15, h = 15; break;
-    case 18: w = 11, h = 11; break;
-    case 19: case 20: case 21: case 22: w = 16, h = 16; break;
-    default: break;
-    }
-    if (width) *width = w;
-    if (height) *height = h;
-    if (baseline) *baseline = h;
-}
-
-uint32_t ICImageCreate(uint32_t picture, int16_t width, int16_t height, const char*) {
-    int32_t w, h;
-    bool whole;
-    if (!picture_of(picture, &w, &h, &whole) || !whole) return 0;
-    (void)width;
-    (void)height;
-    NqMID* m = GlueMemAlloc(4, 0);
-    if (!m) return 0;
-    g_instances++;
-    return ptr_word(m);
-}
-
-void ICImageGetSize(uint32_t, uint32_t picture, int16_t* width, int16_t* height, const char*) {
-    int32_t w = 0, h = 0;
-    bool whole;
-    if (!picture_of(picture, &w, &h, &whole)) w = h = 0;
-    *width = int16_t(w);
-    *height = int16_t(h);
-}
-
-void ICImageRelease(uint32_t instance) {
-    if (!instance) return;
-    g_instances--;
-    GlueMemRelease(word_ptr<NqMID>(instance));
-}
-
-uint32_t TVWidgetColorForFlags(uint32_t flags) {
-    return flags == 8 ? 0x808080 : 0xFFFFFF;
-}
-
-int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height) {
-    *width = 0;
-    *height = 0;
-    return room;
 }
 
 int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {

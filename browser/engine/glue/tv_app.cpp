@@ -9,6 +9,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -221,6 +222,7 @@ bool NqTovaroApp::init() {
     fTitleWanted = !(NqConfigGetStringBuf("browser:disable.title", value, &length) &&
                      !nq_strcmp(value, "1"));
     setOpaque(true);
+    TVThemeFromSkin(); // the page's link, background and text colours from the skin
     startEngine();
     NqKeyHandlerHelper::Init(&fKeyTracker, kDigitKeys, KeyAction, getSinkID());
     for (const char* key : kConfigKeys)
@@ -678,6 +680,7 @@ void NqTovaroApp::popShowSoftKeys() {
 
 void NqTovaroApp::configChanged(const char* key) {
     if (!nq_strcmp(key, "ui:font.text-size")) {
+        TVDrawForgetFonts(); // the engine's fonts at the new size
         if (fShown) {
             post(kEvReshow, 0);
             stepAndWake();

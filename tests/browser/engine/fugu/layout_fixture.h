@@ -16,6 +16,11 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/framework/image/NqBMPImage.h"
+#include "browser/framework/image/NqGIFDecoder.h"
+#include "browser/framework/image/NqImageRegistry.h"
+#include "browser/framework/image/NqJPEGDecoder.h"
+#include "browser/framework/image/NqPNGDecoder.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tests/browser/suite_fixture.h"
@@ -39,6 +44,23 @@ struct Box {
     uint16_t inputModes;
 };
 
+// What the drawing glue measures: a text's width in a font class (7 the body text), a line's
+// height (ascent, descent and the 2-pixel leading).
+inline int16_t text_w(const char* text, uint32_t font = 7) {
+    TextAttr a{};
+    a.font = font;
+    int16_t w = 0, ascent = 0, descent = 0;
+    TVDrawMeasureText(text, int32_t(strlen(text)), &a, &w, &ascent, &descent);
+    return w;
+}
+inline int16_t line_h(uint32_t font = 7) {
+    TextAttr a{};
+    a.font = font;
+    int16_t w = 0, ascent = 0, descent = 0;
+    TVDrawMeasureText("W", 1, &a, &w, &ascent, &descent);
+    return int16_t(ascent + descent + 2);
+}
+
 inline std::string compile_markup(const std::string& text) {
     NqMID* m = NqMidNew(int32_t(text.size()));
     memcpy(NqMidGetPtr(m), text.data(), text.size());
@@ -53,6 +75,11 @@ class Layout : public Suite {
   protected:
     void SetUp() override {
         Suite::SetUp();
+        // Pictures decode through the image glue: the decoders of the suite's image service.
+        RegisterImageDecoder("image/png", NqPNGDecoder::Create, false);
+        RegisterImageDecoder("image/gif", NqGIFDecoder::Create, false);
+        RegisterImageDecoder("image/jpeg", NqJPEGDecoder::Create, false);
+        RegisterImageDecoder("image/bmp", NqBMPImage::Create, false);
         layout_standin_reset();
         tracked_ = layout_standin_tracked();
     }
@@ -60,6 +87,7 @@ class Layout : public Suite {
         release();
         EXPECT_EQ(layout_standin_tracked(), tracked_) << "tracked handles left";
         layout_standin_reset();
+        NqImageService_Stop();
         Suite::TearDown();
     }
     void release() {

@@ -96,15 +96,17 @@ TEST_F(Layout, AStyleSheetHandedInIsReleasedExactlyOnce) {
 }
 
 TEST_F(Layout, LinesAdvanceByTheirHeightAndEmptyBreaksStillAdvance) {
-    // Text at 12 px: 6 px a character, lines of 14 px, a paragraph gap of 2 px.
+    // Text at 12 px: lines of L (17 px), a paragraph gap of 2 px.
+    const int16_t L = line_h();
+    EXPECT_EQ(L, 17);
     ASSERT_EQ(lay_out(card("<p>one</p><p><br/>two</p><p>three<br/>four</p>")), 1);
     auto t = of_kind(kKindText);
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0].y, 0);
-    EXPECT_EQ(t[1].y, 16 + 14); // the br on an empty line moved a whole line
-    EXPECT_EQ(t[2].y, 30 + 16);
-    EXPECT_EQ(t[3].y, 46 + 14); // a br after text ends that line only
-    EXPECT_EQ(list_->pageHeight, 60 + 16);
+    EXPECT_EQ(t[1].y, (L + 2) + L); // the br on an empty line moved a whole line
+    EXPECT_EQ(t[2].y, t[1].y + L + 2);
+    EXPECT_EQ(t[3].y, t[2].y + L); // a br after text ends that line only
+    EXPECT_EQ(list_->pageHeight, t[3].y + L + 2);
 }
 
 TEST_F(Layout, LineBreakingEdges) {
@@ -112,14 +114,26 @@ TEST_F(Layout, LineBreakingEdges) {
         const char* text;
         int16_t width; // the view
         int16_t boxW, boxH;
-    } cases[] = {
-        {"abcd efgh", 54, 54, 14},        // exactly fits: one line
-        {"abcd efghi", 54, 30, 28},       // one character more: the second word wraps
-        {"abcdefghijklmnop", 30, 30, 56}, // longer than the line: cut by characters
-        {"  lead   and   trail  ", 176, 84, 14}, // blanks collapse, none at the start
-        {"x", 1, 6, 14},                  // a view narrower than a character still takes one
-        {"well-known words", 36, 30, 42}, // a line may end after a hyphen
-        {"(see) it", 36, 30, 28},         // but not inside the brackets' word
+    };
+    const int16_t L = line_h();
+    // The line's own width at the full view: the narrowest view that still holds it.
+    ASSERT_EQ(lay_out(card("<p>abcd efgh</p>"), 1, 176), 1);
+    const int16_t fits = of_kind(kKindText)[0].w;
+    EXPECT_GE(fits, text_w("abcd efgh"));
+    EXPECT_LE(fits, text_w("abcd efgh") + 2);
+    ASSERT_EQ(lay_out(card("<p>abcd efgh</p>"), 1, int16_t(fits - 1)), 1);
+    EXPECT_EQ(of_kind(kKindText)[0].h, 2 * L) << "one pixel less wraps";
+    // A line may end after a hyphen, but not inside the brackets' word.
+    const int16_t hyphen = std::max({text_w("well-"), text_w("known"), text_w("words")});
+    const int16_t brackets = std::max(text_w("(see)"), text_w("it"));
+    const Case cases[] = {
+        {"abcd efgh", fits, fits, L},                       // exactly fits: one line
+        {"abcd efghi", fits, text_w("efghi"), int16_t(2 * L)},        // one character more: the second word wraps
+        {"abcdefghijklmnop", 30, text_w("abcd"), int16_t(4 * L)},     // longer than the line: cut by characters
+        {"  lead   and   trail  ", 176, 81, L}, // blanks collapse, none at the start
+        {"x", 1, text_w("x"), L},                            // a view narrower than a character still takes one
+        {"well-known words", int16_t(hyphen + 1), hyphen, int16_t(3 * L)},
+        {"(see) it", int16_t(brackets + 1), brackets, int16_t(2 * L)},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(lay_out(card(std::string("<p>") + c.text + "</p>"), 1, c.width), 1) << c.text;
@@ -140,7 +154,7 @@ TEST_F(Layout, BlankTextGivesNoDrawableAlsoAfterSubstitution) {
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(t[0].text, "ab"); // the blank value is a node of its own, skipped
     EXPECT_EQ(t[1].text, "x y");
-    EXPECT_EQ(t[1].y, 16);      // the blank paragraphs took no room
+    EXPECT_EQ(t[1].y, line_h() + 2); // the blank paragraphs took no room
     release();
     GlueMemRelease(vars);
 }
@@ -166,10 +180,11 @@ TEST_F(Layout, HeadingHeightFromCss) {
                            "<h2>short</h2><p>after</p>")), 1);
     auto t = of_kind(kKindText);
     ASSERT_EQ(t.size(), 5u);
-    EXPECT_EQ(t[1].y, 16);
-    EXPECT_EQ(t[1].h, 16); // 14 px bold heading text
-    EXPECT_EQ(t[2].y, 16 + 40);
-    EXPECT_EQ(t[4].y - t[3].y, 16 + 2); // without a height: its own line and the gap
+    const int16_t L = line_h(), H = line_h(3 | kAttrBold);
+    EXPECT_EQ(t[1].y, L + 2);
+    EXPECT_EQ(t[1].h, H); // 14 px bold heading text
+    EXPECT_EQ(t[2].y, L + 2 + 40);
+    EXPECT_EQ(t[4].y - t[3].y, H + 2); // without a height: its own line and the gap
 }
 
 // Item markers: references for the numerals and the letters, then the bounds.
@@ -245,10 +260,10 @@ TEST_F(Layout, OrderedListsNumberTheirItems) {
                                                  "2147483647.", "z.", "aa."}));
     // The item text starts after the widest marker of its list.
     auto b = boxes();
-    // " " is 6 px, "1." 12: the area of the first list is 12; "1000000." 48.
-    EXPECT_EQ(b[1].x, 12);
-    EXPECT_EQ(b[3].x, 12);
-    EXPECT_EQ(b[5].x, 48);
+    // The area of the first list is that of "1." (wider than " "); then "1000000.".
+    EXPECT_EQ(b[1].x, text_w("1."));
+    EXPECT_EQ(b[3].x, text_w("1."));
+    EXPECT_EQ(b[5].x, text_w("1000000."));
 }
 
 TEST_F(Layout, InputModeFlags) {
@@ -282,10 +297,10 @@ TEST_F(Layout, SelectControlsTakeModeFiveOrSeven) {
     EXPECT_EQ(s[1].selectMode, 7);
     EXPECT_EQ(s[2].selectMode, 7);
     // A popup is one row high (its tallest option plus the frame); a list shows its rows.
-    EXPECT_EQ(s[0].h, 14 + 4);
+    EXPECT_EQ(s[0].h, line_h() + 4);
     EXPECT_GT(s[1].h, s[0].h);
-    // The popup's width fits its widest option: "one" 18 px + the control's 16.
-    EXPECT_EQ(s[0].w, 18 + 16);
+    // The popup's width fits its widest option: "one" + the control's 16.
+    EXPECT_EQ(s[0].w, text_w("one") + 16);
 }
 
 TEST_F(Layout, TheEleventhMarqueeWraps) {
@@ -295,8 +310,8 @@ TEST_F(Layout, TheEleventhMarqueeWraps) {
     ASSERT_EQ(lay_out(page(body)), 1);
     auto t = of_kind(kKindText);
     ASSERT_EQ(t.size(), 11u);
-    for (int i = 0; i < 10; i++) EXPECT_EQ(t[i].h, 14) << i; // one running line each
-    EXPECT_GT(t[10].h, 14);                                  // ordinary wrapping text
+    for (int i = 0; i < 10; i++) EXPECT_EQ(t[i].h, line_h()) << i; // one running line each
+    EXPECT_GT(t[10].h, line_h());                                     // ordinary wrapping text
 }
 
 TEST_F(Layout, ElementWidths) {
@@ -307,14 +322,14 @@ TEST_F(Layout, ElementWidths) {
     LayoutNode p{WBXMLFirstChild(&doc_, body.desc), 0, 0, 0};
     LayoutNode select{WBXMLNextSibling(&doc_, p.desc), 0, 0, 0};
     LayoutNode table{WBXMLNextSibling(&doc_, select.desc), 0, 0, 0};
-    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 0), 3 * 5);         // class 0: 5 px, no margin
-    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 7), 3 * 6 + 2 * 3); // class 7: 6 px, margins 3
-    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 2), 3 * 6 + 2 * 2);
+    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 0), text_w("abc", 0));     // class 0: 10 px, no margin
+    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 7), text_w("abc") + 2 * 3); // class 7: 12 px, margins 3
+    EXPECT_EQ(ElementWidth(&p, &doc_, kKindP, 2), text_w("abc", 2) + 2 * 2);
     // The widest option at any depth of option groups.
-    EXPECT_EQ(ElementWidth(&select, &doc_, kKindSelect, 7), 8 * 6 + 2 * 3);
-    // A grid table: its column ("x", 6) and overhead (spacing 1 x 2, padding 1 x 2), and the
+    EXPECT_EQ(ElementWidth(&select, &doc_, kKindSelect, 7), text_w("abcdefgh") + 2 * 3);
+    // A grid table: its column ("x") and overhead (spacing 1 x 2, padding 1 x 2), and the
     // margins; nothing drawn.
-    EXPECT_EQ(ElementWidth(&table, &doc_, kKindTable, 7), 6 + 2 + 2 + 2 * 3);
+    EXPECT_EQ(ElementWidth(&table, &doc_, kKindTable, 7), text_w("x") + 2 + 2 + 2 * 3);
 }
 
 // A compiled page of `depth` nested divs around one text, written as tokens.
@@ -338,7 +353,7 @@ TEST_F(Layout, DeepNestingDoesNotGrowTheStack) {
     // Measuring walks the same way.
     ASSERT_TRUE(open(nested_divs(10000)));
     LayoutNode root{WBXMLGetRoot(&doc_), 0, 0, 0};
-    EXPECT_EQ(ElementWidth(&root, &doc_, kKindRoot, 0), 5);
+    EXPECT_EQ(ElementWidth(&root, &doc_, kKindRoot, 0), text_w("x", 0));
 }
 
 TEST_F(Layout, TallPagesStopAtTheHeightLimit) {
@@ -453,8 +468,8 @@ TEST_F(Layout, TableEndsWriteOnlyInsideTheEnclosingColumns) {
         uint16_t want0, want1;
         uint32_t asserts;
     } cases[] = {
-        {1, 1, 0, 10, 0},  // inside: the column takes the width
-        {0, 1, 10, 0, 0},
+        {1, 1, 0, 40, 0},  // inside: the column takes the width
+        {0, 1, 40, 0, 0},
         {2, 1, 0, 0, 1},   // at the array's length: reported, nothing written
         {500, 1, 0, 0, 1},
         {-1, 1, 0, 0, 0},  // no column: nothing written
@@ -474,10 +489,10 @@ TEST_F(Layout, TableEndsWriteOnlyInsideTheEnclosingColumns) {
         state.inTable = c.outerInTable;
         uint32_t snap = SaveLayoutSnapshot(nullptr, &table, &state, 1);
         ASSERT_NE(snap, 0u);
-        // The inner table as its cells left it: one column of 10.
+        // The inner table as its cells left it: one column of 40.
         GlueMemRelease(outer); // the state's reference passes to the snapshot's
         NqMID* inner = GlueMemAlloc(2, 0);
-        *static_cast<uint16_t*>(NqMidGetPtr(inner)) = 10;
+        *static_cast<uint16_t*>(NqMidGetPtr(inner)) = 40;
         state.box = LayoutBox{};
         state.box.colWidths = ptr_word(inner);
         state.box.colCount = 1;
@@ -532,7 +547,7 @@ TEST_F(Layout, ItemAreas) {
     MemListInit(&state.ancestors, 5);
     EXPECT_EQ(ItemAreaWidth(&dl, &state), 13);
     state.itemStyle = kItemDisc;
-    EXPECT_EQ(ItemAreaWidth(&ul, &state), 6); // the bullet
+    EXPECT_EQ(ItemAreaWidth(&ul, &state), 8); // the bullet
     LayoutDocRelease(holder);
 }
 
@@ -547,9 +562,10 @@ TEST_F(Layout, AlignedLines) {
               1);
     auto t = of_kind(kKindText);
     ASSERT_EQ(t.size(), 5u);
-    EXPECT_EQ(t[0].x, (100 - 24) / 2); // centred: half the room
-    EXPECT_EQ(t[1].x, 100 - 32); // right: "ab " (18) and bold "cd" (14) end at the edge
-    EXPECT_EQ(t[2].x, 100 - 14);
+    const int16_t cd = text_w("cd", 7 | kAttrBold);
+    EXPECT_EQ(t[0].x, (100 - text_w("abcd")) / 2); // centred: half the room
+    EXPECT_EQ(t[1].x, 100 - text_w("ab ") - cd);    // right: "ab " and bold "cd" end at the edge
+    EXPECT_EQ(t[2].x, 100 - cd);
     EXPECT_EQ(t[3].x, 0);
     EXPECT_EQ(t[4].x, 0); // a wrapped run keeps the left edge of its lines
 }

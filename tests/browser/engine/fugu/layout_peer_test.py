@@ -5,9 +5,9 @@ A WML deck with a title, three paragraphs, a br on an empty line and ordered lis
 lower roman) is compiled by libwbxml's xml2wbxml and by kannel's wml_tester; a Python
 http.server on 127.0.0.1 serves both as application/vnd.wap.wmlc and XHTML pages as text. The
 boxes `browse page URL --boxes` prints must come in document order with the lines advancing by
-their line height (14 px for the 12 px text, 2 px more after a paragraph, a whole line for the
+their line height (17 px for the 12 px text, 2 px more after a paragraph, a whole line for the
 empty br) and the markers as wide as the texts Python's reference gives them (roman from
-python3-roman, 6 px a character); an h2 of height 40 puts the next block 40 px below its top; a
+python3-roman, widths from FreeType's reading of the body font, text_metrics.py); an h2 of height 40 puts the next block 40 px below its top; a
 page of 3000 paragraphs stops at "T layout 20000 0". A long paragraph with a link beside a
 picture floated left (ImageMagick) keeps its text within the 176-pixel page and off the picture,
 and goes on below it; a br with clear="all" after two floats goes below the lower one, and so does a p with
@@ -27,9 +27,11 @@ import threading
 
 import roman
 
+import text_metrics
+
 BROWSE = sys.argv[1]
 KANNEL = "/usr/lib/kannel/test/wml_tester"
-LINE, GAP, CHAR = 14, 2, 6
+LINE, GAP = text_metrics.line(), 2
 
 DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" "http://www.wapforum.org/DTD/wml13.dtd">
@@ -105,11 +107,12 @@ def check_deck(url, tag):
         marker, text = rows[4 + 2 * i], rows[5 + 2 * i]
         check(marker[3] == text[3] == top + i * (LINE + GAP), f"{tag}: item {i} at {marker[3]}, {text[3]}")
         want = f"{i + 1}." if i < 4 else roman.toRoman(7 + i - 4).lower() + "."
-        check(marker[4] == CHAR * len(want), f"{tag}: marker {want!r} is {marker[4]} px")
+        check(marker[4] == text_metrics.width(want), f"{tag}: marker {want!r} is {marker[4]} px")
         check(marker[2] == 0, f"{tag}: marker {i} at the list's left edge")
     # The item texts start after the widest marker of their list.
-    check(rows[5][2] == CHAR * 2, f"{tag}: decimal item text at {rows[5][2]}")
-    widest = max(len(roman.toRoman(n)) + 1 for n in range(7, 11)) * CHAR
+    decimal = max(text_metrics.width(f"{n}.") for n in range(1, 5))
+    check(rows[5][2] == decimal, f"{tag}: decimal item text at {rows[5][2]}, want {decimal}")
+    widest = max(text_metrics.width(roman.toRoman(n).lower() + ".") for n in range(7, 11))
     check(rows[13][2] == widest, f"{tag}: roman item text at {rows[13][2]}, want {widest}")
     check(layout == (top + 8 * (LINE + GAP), 1), f"{tag}: layout {layout}")
 

@@ -190,8 +190,8 @@ TEST_F(Regions, KeysOfTheDrawList) {
          [](DrawList* l) { EXPECT_EQ(l->scrollY, 0); }},
         {"page down: the view less a line", page(paragraphs(60)), 0xE2, 1,
          [](DrawList* l) {
-             // Line: the default font's 12 px less nothing, its gap 2, the line gap 2.
-             EXPECT_EQ(l->scrollY, l->height + 2 - (12 + 2 + 2));
+             // Line: the default font's ascent and descent, its gap 2, the line gap 2.
+             EXPECT_EQ(l->scrollY, l->height + 2 - (line_h() + 2));
          }},
         {"bottom without focusable items", page(paragraphs(60)), 0xF3, 1,
          [](DrawList* l) {
@@ -212,7 +212,7 @@ TEST_F(Regions, KeysOfTheDrawList) {
         {"a command key is not the list's (229 closes only an open list)", page(paragraphs(60)), 229,
          0, [](DrawList* l) { EXPECT_EQ(l->scrollY, 0); }},
         {"down scrolls a line when nothing is in reach", page(paragraphs(60)), 0xD3, 1,
-         [](DrawList* l) { EXPECT_EQ(l->scrollY, 12 + 2 + 2); }},
+         [](DrawList* l) { EXPECT_EQ(l->scrollY, line_h() + 2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <map>
 
+#include <zlib.h>
+
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -18,29 +20,71 @@ void put32(std::string* s, uint32_t v) {
     for (int i = 3; i >= 0; i--) s->push_back(char(v >> (8 * i)));
 }
 
-// A PNG of w x h: signature, IHDR, an IDAT, IEND (whole = false cuts it inside the IDAT).
+void chunk(std::string* s, const char* type, const std::string& data) {
+    put32(s, uint32_t(data.size()));
+    std::string body = type + data;
+    *s += body;
+    put32(s, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// A grey PNG of w x h made by zlib (whole = false cuts it inside the IDAT).
 std::string png(uint32_t w, uint32_t h, bool whole = true) {
     std::string s = "\x89PNG\r\n\x1a\n";
-    put32(&s, 13);
-    s += "IHDR";
-    put32(&s, w);
-    put32(&s, h);
-    s += std::string("\x08\x02\x00\x00\x00", 5);
-    put32(&s, 0);
-    put32(&s, 12);
-    s += "IDAT" + std::string(12, 'x');
-    put32(&s, 0);
-    put32(&s, 0);
-    s += "IEND";
-    put32(&s, 0);
+    std::string ihdr;
+    put32(&ihdr, w);
+    put32(&ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    chunk(&s, "IHDR", ihdr);
+    std::string raw;
+    for (uint32_t y = 0; y < h; y++) raw += '\0' + std::string(size_t(w) * 3, '\x80');
+    uLongf n = compressBound(uLong(raw.size()));
+    std::string z(n, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+    z.resize(n);
+    chunk(&s, "IDAT", z);
+    chunk(&s, "IEND", "");
     if (!whole) s.resize(s.size() - 20);
     return s;
 }
 
+// A GIF of w x h in its first colour: LZW codes of 3 bits, a clear code before the table
+// would widen them.
 std::string gif(uint16_t w, uint16_t h) {
     std::string s = "GIF89a";
     s += char(w & 0xFF), s += char(w >> 8), s += char(h & 0xFF), s += char(h >> 8);
-    s += std::string("\x00\x00\x00\x2c", 4) + std::string(10, '\0') + "\x3b";
+    s += std::string("\x80\x00\x00", 3);                  // a global table of 2 colours
+    s += std::string("\x80\x80\x80\xff\xff\xff", 6);
+    s += ',';
+    s += std::string(4, '\0');
+    s += char(w & 0xFF), s += char(w >> 8), s += char(h & 0xFF), s += char(h >> 8);
+    s += '\0';
+    s += '\x02'; // minimum code size 2: clear 4, end 5, codes of 3 bits
+    std::string bits;
+    uint32_t acc = 0;
+    int32_t nbits = 0;
+    auto code = [&](uint32_t c) {
+        acc |= c << nbits;
+        nbits += 3;
+        while (nbits >= 8) {
+            bits += char(acc & 0xFF);
+            acc >>= 8;
+            nbits -= 8;
+        }
+    };
+    code(4);
+    for (int32_t i = 0, n = int32_t(w) * h; i < n; i++) {
+        if (i % 2 == 0 && i) code(4); // two literals, then the table is reset
+        code(0);
+    }
+    code(5);
+    if (nbits) bits += char(acc & 0xFF);
+    for (size_t at = 0; at < bits.size(); at += 255) {
+        size_t len = std::min<size_t>(255, bits.size() - at);
+        s += char(len);
+        s += bits.substr(at, len);
+    }
+    s += '\0';
+    s += ';';
     return s;
 }
 
@@ -138,6 +182,9 @@ class Replaced : public Layout {
 // The sizing rules of pictures: natural size, one side given, fitting, the ceiling, the
 // placeholder with its icon and frame, the load states.
 TEST_F(Replaced, PictureSizes) {
+    const int16_t L = line_h();
+    auto S = [](int32_t v) { return int16_t(v); };
+    (void)L;
     serve("s9.png", png(40, 20), "image/png", 9);
     serve("s10.png", png(40, 20), "image/png", 10);
     serve("s11.png", png(40, 20), "image/png", 11);
@@ -152,24 +199,25 @@ TEST_F(Replaced, PictureSizes) {
         {"<img src=\"a.png\" style=\"height:10px\"/>", 20, 10, 0, 1},
         {"<img src=\"a.png\" style=\"width:10px\"/>", 10, 5, 0, 1},
         {"<img src=\"a.png\" style=\"width:60px;height:7px\"/>", 60, 7, 0, 1},
-        // Natural 0 x 30: nothing but the extras.
-        {"<img src=\"zero.png\" style=\"width:10px;margin-left:3px;margin-right:3px\"/>", 6, 0, 0, 1},
+        // Natural 0 x 30 is no picture a decoder takes: the failed icon in its frame (11 + 4)
+        // and the margins.
+        {"<img src=\"zero.png\" style=\"width:10px;margin-left:3px;margin-right:3px\"/>", 6 + 11 + 4, 11 + 4, 18, 4},
         // 10 x 1995 with margins 3 above and below: 2001 > 2000, a placeholder ("tall", 4 chars).
         {"<img src=\"tall.png\" alt=\"tall\" style=\"margin-top:3px;margin-bottom:3px\"/>",
-         24 + 13 + 2 + 4, 14 + 4 + 6, 13, 1},
+         S(text_w("tall") + 13 + 2 + 4), S(L + 4 + 6), 13, 1},
         // A very wide picture is scaled to the layout area, not dropped.
         {"<img src=\"wide.png\"/>", 176, 22, 0, 1},
         {"<img src=\"b.gif\"/>", 100, 20, 0, 1},
         // Cut data: the size is read, the decoding fails: state 4, icon 18.
-        {"<img src=\"cut.png\" alt=\"ab\"/>", 12 + 11 + 2 + 4, 14 + 4, 18, 4},
+        {"<img src=\"cut.png\" alt=\"ab\"/>", S(text_w("ab") + 11 + 2 + 4), S(L + 4), 18, 4},
         {"<img src=\"s9.png\"/>", 16 + 4, 16 + 4, 19, 5},
         {"<img src=\"s10.png\"/>", 16 + 4, 16 + 4, 20, 6},
         {"<img src=\"s11.png\"/>", 16 + 4, 16 + 4, 21, 7},
         {"<img src=\"s12.png\"/>", 16 + 4, 16 + 4, 22, 8},
         // Not served (requested): loading icon, the frame of 2 beside the label.
-        {"<img src=\"none.png\" alt=\"abc\"/>", 18 + 13 + 2 + 4, 14 + 4, 13, 3},
+        {"<img src=\"none.png\" alt=\"abc\"/>", S(text_w("abc") + 13 + 2 + 4), S(L + 4), 13, 3},
         // A border of 3: no one-pixel frame, 1 of frame.
-        {"<img src=\"none.png\" alt=\"abc\" border=\"3\"/>", 6 + 18 + 15 + 2, 6 + 14 + 2, 13, 3},
+        {"<img src=\"none.png\" alt=\"abc\" border=\"3\"/>", S(6 + text_w("abc") + 15 + 2), S(6 + L + 2), 13, 3},
         // Built-in icons: by localsrc and by a "pict:" data value; "PICT:" is fetched.
         {"<img localsrc=\"star\" src=\"none.png\"/>", 12, 12, 0, 0},
         {"<img data=\"pict:folder\" src=\"none.png\"/>", 16, 14, 0, 0},
@@ -279,6 +327,9 @@ TEST_F(Replaced, NoWrapLineIndexes) {
 
 // Objects: shown as a picture or handed to a plug-in, their label, focus and records.
 TEST_F(Replaced, ObjectBoxes) {
+    const int16_t L = line_h();
+    auto S = [](int32_t v) { return int16_t(v); };
+    (void)L;
     PluginType pluginType;
     struct Case {
         const char* object;
@@ -296,9 +347,9 @@ TEST_F(Replaced, ObjectBoxes) {
         {"<object data=\"a.png\" type=\"image/png\" standby=\"Wait\"/>", true, 1, true, "Wait", 40},
         // Plug-in content: the standby text, the content text, else resource 5142.
         {"<object data=\"m.bin\" type=\"application/x-demo\"/>", true, 0, false, "Object",
-         36 + 14 + 2 + 4},
+         S(text_w("Object") + 14 + 2 + 4)},
         {"<object data=\"m.bin\" type=\"application/x-demo\">Clip</object>", true, 0, false,
-         "Clip", 24 + 14 + 2 + 4},
+         "Clip", S(text_w("Clip") + 14 + 2 + 4)},
         {"<object type=\"image/png\"/>", false, 0, false, "", 0}, // no data URL: nothing
     };
     for (const Case& c : cases) {
@@ -411,11 +462,11 @@ TEST_F(Replaced, Rules) {
         EXPECT_EQ(b[0].x, c.x) << c.hr;
         EXPECT_EQ(b[0].w, c.w) << c.hr;
         EXPECT_EQ(b[0].h, c.h) << c.hr;
-        EXPECT_EQ(b[0].y, 16) << c.hr; // below the first paragraph
+        EXPECT_EQ(b[0].y, line_h() + 2) << c.hr; // below the first paragraph
         EXPECT_EQ(item(kKindHr)->placement, c.placement) << c.hr;
         auto t = of_kind(kKindText);
         ASSERT_EQ(t.size(), 2u);
-        EXPECT_EQ(t[1].y, 16 + c.h) << c.hr; // the next block below the rule
+        EXPECT_EQ(t[1].y, line_h() + 2 + c.h) << c.hr; // the next block below the rule
     }
     // Indented past the right edge, a rule is empty rather than of a negative width.
     LayoutRequest r{};
@@ -474,14 +525,17 @@ TEST_F(Replaced, ProgressAndDoButtons) {
 // Button faces are sized as replaced boxes: the label inside the widget frame (2 px a side),
 // an image input's picture inside the same frame.
 TEST_F(Replaced, ButtonFaces) {
+    const int16_t L = line_h();
+    auto S = [](int32_t v) { return int16_t(v); };
+    (void)L;
     struct Case {
         const char* body;
         uint32_t kind;
         int16_t w, h;
     } cases[] = {
-        {"<input type=\"submit\" value=\"Go\"/>", kKindSubmit, 2 * 6 + 4, 14 + 4},
-        {"<input type=\"reset\"/>", kKindReset, 5 * 6 + 4, 14 + 4}, // "Reset"
-        {"<input type=\"button\" value=\"Press\"/>", kKindButton, 5 * 6 + 4, 14 + 4},
+        {"<input type=\"submit\" value=\"Go\"/>", kKindSubmit, S(text_w("Go") + 4), S(L + 4)},
+        {"<input type=\"reset\"/>", kKindReset, S(text_w("Reset") + 4), S(L + 4)},
+        {"<input type=\"button\" value=\"Press\"/>", kKindButton, S(text_w("Press") + 4), S(L + 4)},
         {"<input type=\"image\" src=\"a.png\"/>", kKindSubmit, 40 + 4, 20 + 4},
     };
     for (const Case& c : cases) {

@@ -22,11 +22,13 @@ import sys
 import tempfile
 import threading
 
+import text_metrics
+
 BROWSE = sys.argv[1]
 KANNEL = "/usr/lib/kannel/test/wml_tester"
 CONVERT = "/usr/bin/convert"
 IDENTIFY = "/usr/bin/identify"
-VIEW, LINE, CHAR = 176, 14, 6
+VIEW, LINE = 176, text_metrics.line()
 # Placeholder icons of the painter: loading 13 x 13, not decodable 11 x 11; the frame is 2 on
 # each side when no border is given, the icon stands 2 px from the label.
 ICON = {13: 13, 18: 11}
@@ -98,9 +100,9 @@ def expected(work):
     want.append((VIEW, h * VIEW // w, 0))  # fitted to the view by one ratio
     w, h = size_of(os.path.join(work, "tall.png"))
     assert h + 6 > 2000
-    label = len("tall") * CHAR
+    label = text_metrics.width("tall")
     want.append((label + ICON[13] + GAP + 2 * FRAME, LINE + 2 * FRAME + 6, 13))
-    label = len("cut") * CHAR
+    label = text_metrics.width("cut")
     want.append((label + ICON[18] + GAP + 2 * FRAME, LINE + 2 * FRAME, 18))
     return want
 

@@ -148,7 +148,7 @@ TEST_F(Table, Cases) {
         {"width above the room is the room",
          page("<table width=\"5000\"><tr><td>a</td><td>b</td></tr></table>"), {{1, 2, 1, 176}}, nullptr},
         {"negative width ignored",
-         page("<table width=\"-40\"><tr><td>a</td><td>b</td></tr></table>"), {{1, 2, 1, 6 + 6 + 7}}, nullptr},
+         page("<table width=\"-40\"><tr><td>a</td><td>b</td></tr></table>"), {{1, 2, 1, int16_t(text_w("a") + text_w("b") + 7)}}, nullptr},
         {"percentage cell: the whole room",
          page("<table><tr><td width=\"50%\">a</td><td>b</td></tr></table>"), {{1, 2, 1, 176}},
          [](Table& t) {

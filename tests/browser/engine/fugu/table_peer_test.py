@@ -4,7 +4,7 @@
 An XHTML page with a bordered 3 x 3 table using colspan and rowspan is laid out by
 `browse page URL --boxes`; the frames of its cells (kind 4) must stand where a reference
 written here from the table rules puts them (the grid with its spans, column widths from the
-cells' text at 6 px a character and the minimum of "W" + 2, spacing, padding and the border
+cells' text (FreeType's widths of the body font, text_metrics.py), spacing, padding and the border
 extra), within 1 px. A WML deck compiled by kannel's wml_tester with a 3 x 3 table aligned
 "LCR" puts its cells left, centred and right in their columns. A page of 60 paragraphs with a
 link each comes region by region: at most 20 "T region" lines, the regions contiguous, and a
@@ -20,10 +20,10 @@ import sys
 import tempfile
 import threading
 
+import text_metrics
+
 BROWSE = sys.argv[1]
 KANNEL = "/usr/lib/kannel/test/wml_tester"
-CHAR = 6          # px a character of the default font
-MIN_COLUMN = 8    # "W" + 2
 SPACING = PADDING = 1  # the defaults
 VIEW = 176
 
@@ -65,7 +65,7 @@ def reference():
         for col, cs, text in placed:
             if (cs > 1) != wide:
                 continue
-            s = CHAR * len(text)
+            s = text_metrics.width(text)
             span = range(col, min(col + cs, maxcols))
             total = sum(widths[c] for c in span)
             carry = 0
@@ -150,8 +150,8 @@ def check_wml(base):
     row0, row1 = texts[0:3], texts[3:6]
     col_w = [row1[1][2] - row1[0][2] - 3, row1[2][2] - row1[1][2] - 3]  # spacing 1, padding 2
     check(row0[0][2] == row1[0][2], f"wml: L cell at {row0[0][2]}, column at {row1[0][2]}")
-    check(row0[1][2] == row1[1][2] + (col_w[0] - CHAR) // 2, f"wml: C cell at {row0[1][2]}")
-    check(row0[2][2] + row0[2][4] >= row1[2][2] + 6 * CHAR - 1, f"wml: R cell ends at {row0[2][2] + row0[2][4]}")
+    check(row0[1][2] == row1[1][2] + (col_w[1] - text_metrics.width("b")) // 2, f"wml: C cell at {row0[1][2]}")
+    check(row0[2][2] + row0[2][4] >= row1[2][2] + text_metrics.width("xxxxxx") - 1, f"wml: R cell ends at {row0[2][2] + row0[2][4]}")
 
 
 def check_long(base):

@@ -4,6 +4,8 @@
 // presses, history notices, the engine timer's kept id, and a start refused for a short region.
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/glue/tv_painter.h"
+#include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/glue/tv_push.h"
 #include "browser/framework/event/nq_event_sink.h"
@@ -434,6 +436,21 @@ TEST_F(BrowserApp, SystemNotificationsReachTheEngineWhileItRuns) {
     NqSysEvents_Broadcast(&both);
     run();
     EXPECT_TRUE(engine_.wasPosted(8, 0));
+}
+
+// The application's start takes the page's background, link and text colours from the skin.
+TEST_F(BrowserApp, TheStartTakesThePageColoursFromTheSkin) {
+    uint32_t want = 0;
+    {
+        TVSkinRef skin;
+        if (!skin) GTEST_SKIP() << "no skin in this suite";
+        want = skin->getColor(NqUISkin::kBrowserBG_Color) & 0xFFFFFF;
+    }
+    TVThemeSetColor(9, want ^ 0x123456);
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(TVThemeColor(9), want);
+    TVThemeReset();
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// The drawing glue the engine calls: each operation forwards to the page view's painter (the
+// measuring ones to a painter without a canvas when there is no page view), every painter call
+// that draws inside an exception frame so that a failure in the canvas stays there. Text is
+// split at soft hyphens (U+00AD), which are neither measured nor drawn. The engine's text
+// attributes become painter styles through the engine's font table: entry 0 the default font
+// at the skin's text size for "ui:font.text-size", entry 1 the fixed-width font, then the named
+// families the device has.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/glue/tv_painter.h"
+
+class NqView;
+
+// The drawing target (null clears it): the page view (a TVPageView, or any view in tests that
+// do not scroll) and its painter.
+void TVDrawSetPageView(NqView* view, TVPainter* painter);
+TVPainter* TVDrawPainter(); // the page view's painter, else one without a canvas or view
+NqView* TVDrawPageView();
+
+struct TVFontFamily {
+    const char* name;
+    int16_t size;
+};
+// The table and its count, built again when the skin changed or the fonts were forgotten.
+const TVFontFamily* TVDrawGetDefaultFont(int32_t* count);
+void TVDrawForgetFonts(); // "ui:font.text-size" changed
+// The painter style of an engine text attribute.
+TVStyle TVStyleFromAttr(const TextAttr* attr);
+
+void TVDrawText(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y,
+                int32_t extra);
+void TVDrawTextSelected(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y);
+void TVDrawCaret(int32_t x, int32_t y, const TextAttr* attr);
+void TVDrawGetFontMetrics(const TextAttr* attr, int16_t* zero, int16_t* height, int16_t* ascent);
+void TVDrawBox(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags, uint32_t color);
+void TVDrawSpecial(int32_t type, uint32_t flags, int32_t x, int32_t y);
+void TVDrawSpecialSize(int32_t type, int16_t* width, int16_t* height, int16_t* zero);
+void TVDrawControlMetrics(int32_t type, int16_t* a, int16_t* b);
+void TVDrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t themed);
+// data: a handle of raw "CF" picture bytes. False when refused.
+bool TVDrawRawImage(int32_t x, int32_t y, int32_t w, int32_t h, int32_t srcX, int32_t srcY,
+                    uint32_t data);
+void TVDrawFillRect(uint32_t ignored, uint32_t color, int32_t x, int32_t y, int32_t w, int32_t h);
+void TVDrawClip(int32_t x, int32_t y, int32_t w, int32_t h);
+void TVDrawRestore();
+void TVDrawInvalidateRect(int32_t x, int32_t y, int32_t w, int32_t h);
+// The engine's scroll state to the page view (nothing without one).
+void TVDrawScrollChanged(int16_t total, int16_t position, int16_t visible);
+void TVDrawZeroPair(int16_t* a, int16_t* b);
+void TVDrawNoOp(...);
+void TVDebugPrint(const char* text);
+void TVDebugFlush();
+uint32_t TVDrawListHook(uint32_t value, ...);
+void TVDrawListEnd();
+uint32_t TVUiEventFilter(uint32_t value, ...);
+// A decoded picture drawn into the rectangle on the page view's canvas (the image's draw result);
+// the image contexts alive (for the tests).
+// On the page view an animated picture plays from its first draw (looping), each new frame
+// marking its rectangle; pause and resume stop and restart its clock.
+int32_t ICImageDraw(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h);
+void ICImagePause(uint32_t instance);
+void ICImageResume(uint32_t instance);
+int32_t ICImageContextCount();
+// Painter calls that an exception left (for the tests).
+int32_t TVDrawDroppedCount();
+// The draw list's painter of the page view (texts, pictures and their placeholders, rules,
+// fields and buttons through the calls above), for DrawListSetPainter.
+const DrawListPainter* TVDrawListPainter();

@@ -1,0 +1,113 @@
+// The draw list's painter: each drawable of the shown card drawn through the drawing glue, on
+// the page view's canvas while a paint is in progress, else its rectangle marked. Texts are
+// drawn a line per drawable; pictures through their decoded instance, a picture without one as
+// its placeholder icon; fields and buttons as framed boxes with their value or label.
+// Element backgrounds and borders are left to the background painter.
+#include <cstring>
+
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/glue/tv_draw.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+// The text of a handle and its length (without a closing NUL), or nothing.
+const char* handle_text(uint32_t handle, int32_t* length) {
+    *length = 0;
+    if (!handle) return nullptr;
+    NqMID* m = word_ptr<NqMID>(handle);
+    const char* p = static_cast<const char*>(NqMidGetPtr(m));
+    int32_t size = GlueGetMIDSize(m);
+    if (!p || size <= 0) return nullptr;
+    int32_t n = 0;
+    while (n < size && p[n]) n++;
+    *length = n;
+    return p;
+}
+
+void draw_text_of(uint32_t handle, const TextAttr* attr, int32_t x, int32_t y) {
+    int32_t n;
+    if (const char* t = handle_text(handle, &n))
+        if (n > 0) TVDrawText(t, n, attr, x, y, 0);
+}
+
+void draw_picture(Drawable* d, int32_t x, int32_t y) {
+    ImagePart* ip = GetImageData_(d);
+    if (!ip) return;
+    int32_t left = ip->margin[kSideLeft] + ip->borderWidth[kSideLeft] + ip->padding[kSideLeft];
+    int32_t top = ip->margin[kSideTop] + ip->borderWidth[kSideTop] + ip->padding[kSideTop];
+    int32_t w = d->width - left - ip->margin[kSideRight] - ip->borderWidth[kSideRight] -
+                ip->padding[kSideRight];
+    int32_t h = d->height - top - ip->margin[kSideBottom] - ip->borderWidth[kSideBottom] -
+                ip->padding[kSideBottom];
+    if (ip->context && !ip->iconKind) {
+        if (w > 0 && h > 0) ICImageDraw(ip->context, x + left, y + top, w, h);
+        return;
+    }
+    // The placeholder: a one-pixel frame, the icon, the alternative text beside it.
+    TVDrawBox(x, y, d->width, d->height, 0x4, 0);
+    int32_t textX = x + 2;
+    if (ip->iconKind) {
+        TVDrawSpecial(ip->iconKind, d->flags & kDrawLoading ? 0x200 : 0, x + 2, y + 2);
+        textX += ip->iconWidth + 2;
+    }
+    TVDrawClip(x, y, d->width, d->height);
+    draw_text_of(d->text, &d->attr, textX, y + 2);
+    TVDrawRestore();
+}
+
+void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly) {
+    Drawable* d = DrawListLockItem(list, index);
+    if (!d) return;
+    int32_t x = d->x - list->viewX, y = d->y - list->scrollY - list->viewY;
+    if (invalidateOnly) {
+        TVDrawInvalidateRect(x, y, d->width, d->height);
+        DrawListUnlockItem(list, index);
+        return;
+    }
+    switch (d->type) {
+    case kKindText:
+        if (focused && (d->flags & kDrawFocusable)) TVDrawBox(x, y, d->width, d->height, 0x1, 0);
+        draw_text_of(d->text, &d->attr, x, y);
+        break;
+    case kKindImg:
+    case kKindObject:
+        draw_picture(d, x, y);
+        if (focused && (d->flags & kDrawFocusable)) TVDrawBox(x, y, d->width, d->height, 0x1, 0);
+        break;
+    case kKindHr:
+        TVDrawLine(x, y + d->height / 2, x + d->width - 1, y + d->height / 2, 1);
+        break;
+    case kKindInput:
+    case kKindSelect:
+    case kKindButtonBox: {
+        uint32_t flags = 0x4 | (focused ? 0x1u : 0u) | (d->flags & kDrawDisabled ? 0x40u : 0u);
+        TVDrawBox(x, y, d->width, d->height, flags, 0);
+        TVDrawClip(x + 1, y + 1, d->width - 2, d->height - 2);
+        draw_text_of(d->type == kKindButtonBox ? d->text : d->value, &d->attr, x + 3, y + 2);
+        TVDrawRestore();
+        break;
+    }
+    default:
+        break; // backgrounds, markers of targets and keys: not drawn here
+    }
+    DrawListUnlockItem(list, index);
+}
+
+void paint_frame(DrawList* list, uint32_t flags) {
+    TVDrawBox(0, 0, list->width, list->height, flags, 0);
+}
+
+// Slots in the draw list's order; the picture slot stays empty here.
+const DrawListPainter kPainter = {.item = paint_item, .frame = paint_frame};
+
+} // namespace
+
+const DrawListPainter* TVDrawListPainter() {
+    return &kPainter;
+}

@@ -1,0 +1,10 @@
+// The engine's built-in icons: numbers 1-175 and 500-561, by standard name ("check" 109), by
+// number, or by "pict:" category path with three slashes, or two and the pictogram host.
+#pragma once
+
+#include <cstdint>
+
+// The icon number of a name, or 0 (no icon).
+int32_t TVIconIdFromName(const char* name);
+// The number when it is an icon's (1-175, 500-561), else 0.
+int32_t TVIconCheckNumber(int32_t number);

@@ -1,0 +1,41 @@
+// The page view: the suite view in which the engine's page lives. It owns the painter, hands it
+// the canvas for the length of each draw (the card is drawn through the card drawer the UI
+// manager installs), tells the engine of a new size (engine event 46) and keeps the engine's
+// scroll state. While it exists it is the drawing glue's page view.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/glue/tv_painter.h"
+#include "browser/framework/view/NqView.h"
+
+class TVPageView : public NqView {
+  public:
+    // Draws the card in the clip of the draw in progress (x, y, w, h in view pixels).
+    using CardDrawer = void (*)(void* context, int32_t x, int32_t y, int32_t w, int32_t h);
+
+    TVPageView();
+    ~TVPageView() override;
+
+    TVPainter* painter() { return &fPainter; }
+    void setCardDrawer(CardDrawer drawer, void* context);
+    // The width the engine's content may take: the view less what it keeps at its right edge
+    // (the scroll bar while one shows).
+    int32_t contentWidth() const;
+    // The engine's scroll state (total, position, visible): a change is kept and the scroll
+    // bar redrawn; false when all three were as before.
+    bool scrollChanged(int16_t total, int16_t position, int16_t visible);
+    void scrollState(int16_t* total, int16_t* position, int16_t* visible) const;
+    void invalidate(int32_t x, int32_t y, int32_t w, int32_t h);
+
+    void onDraw(NqCanvas* canvas) override;
+    bool setSize(int32_t width, int32_t height) override;
+    void getScrollRange(int32_t* position, int32_t* contentHeight, int32_t* visibleHeight) override;
+
+  private:
+    TVPainter fPainter;
+    NqCanvas* fDrawCanvas = nullptr;
+    CardDrawer fDrawer = nullptr;
+    void* fDrawerContext = nullptr;
+    int16_t fTotal = -1, fPosition = -1, fVisible = -1;
+};

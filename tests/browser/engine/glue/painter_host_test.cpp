@@ -1,0 +1,589 @@
+// The page painter and the drawing glue on an offscreen 565 surface of the suite canvas, on
+// uidemo's host loop (the built-in skin): the widget colours of flags, the box flags in their
+// order of tests, fills, raw "CF" pictures and what is refused of them, text runs with line
+// feeds and soft hyphens, the special widgets' sizes, the engine's font table for the text-size
+// setting, a draw without a canvas, and the built-in icon numbers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/glue/tv_draw.h"
+#include "browser/engine/glue/tv_icons.h"
+#include "browser/engine/glue/tv_page_view.h"
+#include "browser/engine/glue/tv_painter.h"
+#include "browser/framework/agl/impulse/hsGBitmap.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/view/skin/NqUISkin.h"
+#include "ruda/arm/cpu.h"
+#include "tests/browser/view/view_fixture.h"
+
+namespace {
+
+uint16_t c565(uint32_t rgb) {
+    return uint16_t(((rgb >> 8) & 0xF800) | ((rgb >> 5) & 0x07E0) | ((rgb & 0xFF) >> 3));
+}
+
+constexpr uint16_t kGrey = 0x8410; // the surface before drawing
+
+struct Surface {
+    static constexpr int32_t W = 64, H = 48;
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(size_t(W * H), kGrey);
+    hsGBitmap bitmap;
+    NqCanvas canvas;
+    Surface() {
+        bitmap.SetConfigAndSize(hsGBitmap::kConfig565, W, H);
+        bitmap.SetPixels(pixels.data());
+        canvas.setBitmap(&bitmap);
+    }
+    ~Surface() { bitmap.SetPixels(nullptr); }
+    uint16_t at(int32_t x, int32_t y) const { return pixels[size_t(y * W + x)]; }
+    int32_t count(uint16_t c) const {
+        int32_t n = 0;
+        for (uint16_t p : pixels) n += p == c;
+        return n;
+    }
+};
+
+class Painter : public ViewSuite {
+  protected:
+    void SetUp() override {
+        ViewSuite::SetUp();
+        TVThemeReset();
+        painter_.setCanvas(&surface_.canvas);
+        TVDrawSetPageView(nullptr, &painter_);
+    }
+    void TearDown() override {
+        TVDrawSetPageView(nullptr, nullptr);
+        TVDrawForgetFonts();
+        NqUISkin::Shutdown();
+        ViewSuite::TearDown();
+    }
+    Surface surface_;
+    TVPainter painter_;
+};
+
+TEST_F(Painter, WidgetColoursOfFlags) {
+    struct Case {
+        uint32_t flags, rgb;
+    } cases[] = {
+        {0, 0xFFFFFF},           // theme 9
+        {0x40 | 0x2, 0x84C3F7},  // theme 7
+        {0x40 | 0x2 | 0x1, 0x84C3F7}, // 0x2 wins over 0x1 under 0x40
+        {0x40 | 0x1, 0xB5FFFF},  // theme 6
+        {0x40, 0xFFFFFF},        // theme 5
+        {0x1, 0x84C3F7},         // the focus colour
+        {0x8000, 0xDEE3E7},      // theme 15
+        {0x80, 0xFFFFFF},        // theme 11
+        {0x800, 0xFFFFFF},       // theme 17
+        {0x8, 0xC6C3C6},         // everything else
+    };
+    TVThemeSetColor(17, 0x123456);
+    for (const Case& c : cases) {
+        uint32_t want = c.flags == 0x800 ? 0x123456 : c.rgb;
+        EXPECT_EQ(TVWidgetColorForFlags(c.flags), want) << std::hex << c.flags;
+    }
+    EXPECT_EQ(TVThemeColor(18), 0u); // outside the table: reported, no colour
+    EXPECT_EQ(new_asserts(), 1u);
+}
+
+// A 20 x 10 box at (10, 10): what is inside, on its bottom row and one pixel outside.
+TEST_F(Painter, BoxFlagsInTheirOrder) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint32_t inside, bottom, outside; // 0xRRGGBB, or ~0u: untouched
+    } cases[] = {
+        {"nothing for 0x2000", 0x2000, ~0u, ~0u, ~0u},
+        {"0x2000 before 0x8", 0x2000 | 0x8, ~0u, ~0u, ~0u},
+        {"0x400 paints outside", 0x400, 0xC0C0C0, 0xC0C0C0, 0x000000},
+        {"0x400 before 0x4000", 0x400 | 0x4000, 0xC0C0C0, 0xC0C0C0, 0x000000},
+        {"0x4000 with 0x2 white", 0x4000 | 0x2, 0xFFFFFF, 0xFFFFFF, ~0u},
+        {"0x8 the given colour", 0x8 | 0x10000, 0xFF0000, 0xFF0000, ~0u},
+        {"0x8 theme 14", 0x8, 0x202020, 0x202020, ~0u},
+        {"underline", 0x800000 | 0x1, 0x0000FF, 0x000000, ~0u},
+        {"plain theme 9", 0, 0xFFFFFF, 0xFFFFFF, ~0u},
+        {"0x800 theme 17", 0x800, 0xFFFFFF, 0xFFFFFF, ~0u},
+        {"0x1 the focus colour", 0x1, 0x84C3F7, 0x84C3F7, ~0u},
+        {"outlined 0x4", 0x4, 0xFFFFFF, 0x000000, ~0u},
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        painter_.setCanvas(&s.canvas);
+        painter_.drawBox(10, 10, 20, 10, c.flags, 0xFF0000);
+        auto want = [](uint32_t rgb) { return rgb == ~0u ? kGrey : c565(rgb); };
+        EXPECT_EQ(s.at(20, 14), want(c.inside)) << c.what;
+        EXPECT_EQ(s.at(20, 19), want(c.bottom)) << c.what;
+        EXPECT_EQ(s.at(9, 9), want(c.outside)) << c.what;
+        EXPECT_EQ(s.at(31, 21), kGrey) << c.what; // never two pixels out
+    }
+}
+
+TEST_F(Painter, FillsTakeTheAlphaAsTransparency) {
+    painter_.fillRect(0x00FF0000, 0, 0, 8, 8); // T = 0: opaque red
+    EXPECT_EQ(surface_.at(4, 4), c565(0xFF0000));
+    painter_.fillRect(0xFF00FF00, 10, 0, 8, 8); // T = 255: nothing
+    EXPECT_EQ(surface_.at(14, 4), kGrey);
+    painter_.fillRectOpaque(0x0000FF, 20, 0, 8, 8);
+    EXPECT_EQ(surface_.at(24, 4), c565(0x0000FF));
+    // Clipped: only inside the clip grown by one pixel.
+    painter_.clipRect(40, 10, 10, 10);
+    painter_.fillRect(0x00FFFFFF, 30, 0, 34, 48);
+    painter_.restore();
+    EXPECT_EQ(surface_.at(45, 15), c565(0xFFFFFF));
+    EXPECT_EQ(surface_.at(45, 30), kGrey);
+    // Restored: the whole surface again; a restore without a clip changes nothing.
+    painter_.restore();
+    painter_.fillRect(0x00FFFFFF, 44, 30, 4, 4);
+    EXPECT_EQ(surface_.at(45, 31), c565(0xFFFFFF));
+}
+
+// "CF", 2 bytes, row bytes, width, height (big-endian), 6 bytes, then the 565 pixels.
+std::vector<uint8_t> raw(int32_t rowBytes, int32_t w, int32_t h, int32_t rows, uint16_t pixel) {
+    std::vector<uint8_t> d(16, 0);
+    d[0] = 'C', d[1] = 'F';
+    d[4] = uint8_t(rowBytes >> 8), d[5] = uint8_t(rowBytes);
+    d[6] = uint8_t(w >> 8), d[7] = uint8_t(w);
+    d[8] = uint8_t(h >> 8), d[9] = uint8_t(h);
+    for (int32_t i = 0; i < rows * rowBytes / 2; i++) {
+        d.push_back(uint8_t(pixel)); // host order: little-endian 565
+        d.push_back(uint8_t(pixel >> 8));
+    }
+    return d;
+}
+
+TEST_F(Painter, RawPicturesAndWhatIsRefused) {
+    const uint16_t red = c565(0xFF0000);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        bool drawn;
+    } cases[] = {
+        {"whole", raw(8, 4, 3, 3, red), true},
+        {"row bytes above the width", raw(10, 4, 3, 3, red), true},
+        {"row bytes under twice the width", raw(6, 4, 3, 3, red), false},
+        {"fewer rows than the height", raw(8, 4, 3, 2, red), false},
+        {"no header", std::vector<uint8_t>(10, 'C'), false},
+        {"not CF", [] { auto d = raw(8, 4, 3, 3, 0xFFFF); d[1] = 'G'; return d; }(), false},
+        {"no width", raw(8, 0, 3, 3, red), false},
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        painter_.setCanvas(&s.canvas);
+        // Exactly the bytes: anything read past them shows under the address sanitizer.
+        std::vector<uint8_t> exact(c.data);
+        int32_t before = TVPainter::RefusedRawCount();
+        EXPECT_EQ(painter_.drawRawImage(10, 10, 40, 40, 0, 0, exact.data(), int32_t(exact.size())),
+                  c.drawn)
+            << c.what;
+        EXPECT_EQ(TVPainter::RefusedRawCount() - before, c.drawn ? 0 : 1) << c.what;
+        EXPECT_EQ(s.count(red), c.drawn ? 12 : 0) << c.what;
+    }
+    // Drawn at (x - srcX, y - srcY) inside the rectangle only.
+    auto d = raw(8, 4, 3, 3, red);
+    painter_.setCanvas(&surface_.canvas);
+    EXPECT_TRUE(painter_.drawRawImage(10, 10, 2, 2, 1, 1, d.data(), int32_t(d.size())));
+    EXPECT_EQ(surface_.count(red), 4);
+    EXPECT_EQ(surface_.at(9, 9), kGrey);
+    EXPECT_EQ(surface_.at(10, 10), red);
+    // Through the glue: a handle of the bytes; a handle too short is refused the same way.
+    NqMID* m = GlueMemNewFromBytes(d.data(), int32_t(d.size()) - 1);
+    EXPECT_FALSE(TVDrawRawImage(0, 0, 8, 8, 0, 0, ptr_word(m)));
+    GlueMemRelease(m);
+    EXPECT_FALSE(TVDrawRawImage(0, 0, 8, 8, 0, 0, 0));
+    new_asserts();
+}
+
+TEST_F(Painter, TextRunsLineFeedsAndSoftHyphens) {
+    TextAttr attr{};
+    attr.font = 7;
+    int16_t w = -1, a = 0, d = 0;
+    TVDrawMeasureText("\xC2\xAD\xC2\xAD", 4, &attr, &w, &a, &d);
+    EXPECT_EQ(w, 0); // only soft hyphens: nothing wide
+    EXPECT_GT(a, 0);
+    int16_t ab = 0, cd = 0, all = 0;
+    TVDrawMeasureText("ab", 2, &attr, &ab, nullptr, nullptr);
+    TVDrawMeasureText("cd", 2, &attr, &cd, nullptr, nullptr);
+    TVDrawMeasureText("ab\xC2\xAD" "cd\xC2\xAD", 8, &attr, &all, nullptr, nullptr);
+    EXPECT_EQ(all, ab + cd);
+    EXPECT_GT(ab, 0);
+    // Nothing drawn for a text of soft hyphens; "a\nb" drawn as "a b".
+    TVDrawText("\xC2\xAD\xC2\xAD", 4, &attr, 2, 2, 0);
+    EXPECT_EQ(surface_.count(kGrey), Surface::W * Surface::H);
+    Surface spaced, fed;
+    painter_.setCanvas(&spaced.canvas);
+    TVDrawText("a b", 3, &attr, 2, 2, 0);
+    painter_.setCanvas(&fed.canvas);
+    TVDrawText("a\nb", 3, &attr, 2, 2, 0);
+    EXPECT_EQ(spaced.pixels, fed.pixels);
+    EXPECT_LT(fed.count(kGrey), Surface::W * Surface::H); // something was drawn
+    // A run longer than 16 bytes goes through a block of its own.
+    Surface longSpaced, longFed;
+    painter_.setCanvas(&longSpaced.canvas);
+    TVDrawText("abc def ghi jkl mn", 18, &attr, 0, 20, 0);
+    painter_.setCanvas(&longFed.canvas);
+    TVDrawText("abc\ndef\nghi\njkl\nmn", 18, &attr, 0, 20, 0);
+    EXPECT_EQ(longSpaced.pixels, longFed.pixels);
+}
+
+TEST_F(Painter, SpecialSizes) {
+    struct Case {
+        int32_t type;
+        int16_t w, h;
+    } cases[] = {{0, 5, 5}, {1, 5, 5}, {11, 5, 5}, {12, 12, 12}, {18, 11, 11}, {22, 16, 16},
+                 {23, 0, 0}, {-1, 0, 0}};
+    for (const Case& c : cases) {
+        int16_t w = -1, h = -1, z = -1;
+        TVDrawSpecialSize(c.type, &w, &h, &z);
+        EXPECT_EQ(w, c.w) << c.type;
+        EXPECT_EQ(h, c.h) << c.type;
+        EXPECT_EQ(z, 0) << c.type;
+    }
+    // Check boxes and radio buttons take the skin's parts.
+    int16_t w = 0, h = 0;
+    TVDrawSpecialSize(kSpecialCheckboxOn, &w, &h, nullptr);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    // An up arrow is drawn in black, in blue with 0x200; type 0 draws nothing.
+    painter_.drawSpecial(1, 0, 10, 10);
+    painter_.drawSpecial(1, 0x200, 30, 10);
+    painter_.drawSpecial(0, 0, 50, 10);
+    EXPECT_GT(surface_.count(c565(0x000000)), 0);
+    EXPECT_GT(surface_.count(c565(0x0000FF)), 0);
+    for (int32_t y = 8; y < 20; y++)
+        for (int32_t x = 48; x < 60; x++) EXPECT_EQ(surface_.at(x, y), kGrey);
+}
+
+TEST_F(Painter, WithoutACanvasNothingIsDrawnButTheViewIsMarked) {
+    Rec view("page");
+    view.setSize(60 << 16, 40 << 16);
+    TVPainter alone(&view);
+    TVDrawSetPageView(&view, &alone);
+    int32_t before = TVPainter::NoCanvasCount();
+    TVDrawBox(1, 1, 10, 10, 0x8, 0);
+    TVDrawInvalidateRect(0, 0, 4, 4);
+    EXPECT_EQ(TVPainter::NoCanvasCount() - before, 2);
+    EXPECT_EQ(surface_.count(kGrey), Surface::W * Surface::H);
+    // The view's size reaches the engine, rounded up.
+    view.setSize((60 << 16) + 1, 40 << 16);
+    int16_t w = 0, h = 0;
+    TVDrawGetViewSize(&w, &h);
+    EXPECT_EQ(w, 61);
+    EXPECT_EQ(h, 40);
+}
+
+TEST_F(Painter, FontTableFollowsTheTextSizeSetting) {
+    NqConfigAdminStart();
+    Rec view("page");
+    TVDrawSetPageView(&view, &painter_);
+    NqUISkin* skin = NqUISkin::GetCurrent();
+    ASSERT_NE(skin, nullptr);
+    struct Case {
+        const char* value;
+        int32_t style;
+    } cases[] = {{nullptr, 0}, {"small", 1}, {"large", 2}, {"vsmall", 6}, {"huge", 0}};
+    // The built-in skin's small and large sizes differ from the normal one (its very small
+    // style keeps the normal size), so those settings show in the table.
+    EXPECT_NE(skin->font(1).fSize, skin->font(0).fSize);
+    EXPECT_NE(skin->font(2).fSize, skin->font(0).fSize);
+    for (const Case& c : cases) {
+        if (c.value) NqConfigSetString("ui:font.text-size", c.value);
+        TVDrawForgetFonts();
+        int32_t n = 0;
+        const TVFontFamily* f = TVDrawGetDefaultFont(&n);
+        ASSERT_GE(n, 2);
+        EXPECT_STREQ(f[0].name, "default-font");
+        EXPECT_STREQ(f[1].name, "monospace");
+        EXPECT_EQ(f[0].size, skin->font(c.style).fSize) << (c.value ? c.value : "-");
+        EXPECT_EQ(f[1].size, skin->font(c.style).fSize) << (c.value ? c.value : "-");
+    }
+    // The named families the device has: serif and sans-serif, not cursive or fantasy.
+    int32_t n = 0;
+    const TVFontFamily* f = TVDrawGetDefaultFont(&n);
+    ASSERT_EQ(n, 4);
+    EXPECT_STREQ(f[2].name, "serif");
+    EXPECT_STREQ(f[3].name, "sans-serif");
+    NqUISkin::Release(skin);
+    TVDrawSetPageView(nullptr, nullptr);
+    NqConfigAdminStop();
+}
+
+TEST_F(Painter, IconNumbers) {
+    struct Case {
+        const char* name;
+        int32_t number;
+    } cases[] = {
+        {"pict:///core/arrow/down", 43},
+        {"pict://pict.example.org/core/button/0", 536},
+        {"pict://core/button/0", 536}, // two slashes: the host is skipped when it is there
+        {"pict:/core/arrow/down", 0},
+        {"pict:////core/arrow/down", 0}, // the fourth slash starts the path
+        {"pict:///core/arrow/downs", 0},
+        {"pict:///core/info/speechinfo", 561},
+        {"pict:///klvn/check", 109},
+        {"check", 109},
+        {"exclamation1", 1},
+        {"blankquarter", 175},
+        {"pclogo", 500},
+        {"zero", 536},
+        {":)", 520},
+        {"12", 12},
+        {"175", 175},
+        {"176", 0},
+        {"499", 0},
+        {"561", 561},
+        {"562", 0},
+        {"99999999999", 0},
+        {"nothing", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TVIconIdFromName(c.name), c.number) << c.name;
+    for (int32_t n : {0, 176, 499, 562, 0x8000 | 12, -1}) EXPECT_EQ(TVIconCheckNumber(n), 0) << n;
+    for (int32_t n : {1, 175, 500, 561}) EXPECT_EQ(TVIconCheckNumber(n), n) << n;
+}
+
+// A grey PNG of w x h made by zlib; cut bytes short of its end.
+std::string png(uint32_t w, uint32_t h, size_t cut = 0) {
+    auto put32 = [](std::string* s, uint32_t v) {
+        for (int i = 3; i >= 0; i--) s->push_back(char(v >> (8 * i)));
+    };
+    auto chunk = [&](std::string* s, const char* type, const std::string& data) {
+        put32(s, uint32_t(data.size()));
+        std::string body = type + data;
+        *s += body;
+        put32(s, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+    };
+    std::string s = "\x89PNG\r\n\x1a\n", ihdr;
+    put32(&ihdr, w);
+    put32(&ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    chunk(&s, "IHDR", ihdr);
+    std::string raw;
+    for (uint32_t y = 0; y < h; y++) raw += '\0' + std::string(size_t(w) * 3, '\x80');
+    uLongf n = compressBound(uLong(raw.size()));
+    std::string z(n, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+    z.resize(n);
+    chunk(&s, "IDAT", z);
+    chunk(&s, "IEND", "");
+    s.resize(s.size() - cut);
+    return s;
+}
+
+// Pictures the decoders refuse give no image context (the layout then shows the element's
+// placeholder); a whole one gives a context of its size, drawn into its rectangle.
+TEST_F(Painter, PicturesDecodeWholeOrNotAtAll) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* type;
+        int16_t w, h; // the size read without a context (0 x 0: none)
+        bool decodes;
+    } cases[] = {
+        {"whole", png(20, 10), "image/png", 20, 10, true},
+        {"whole, the type from its bytes", png(20, 10), "application/octet-stream", 20, 10, true},
+        {"cut in its data", png(20, 10, 30), "image/png", 20, 10, false},
+        {"only the header", png(20, 10).substr(0, 33), "image/png", 0, 0, false},
+        {"wider than a decoder takes", png(4097, 1), "image/png", 0, 0, false},
+        {"no width", png(0, 10), "image/png", 0, 0, false},
+        {"no picture", std::string(64, 'x'), "image/png", 0, 0, false},
+        {"empty", "", "image/png", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        NqMID* m = GlueMemNewFromBytes(c.bytes.data(), int32_t(c.bytes.size()));
+        uint32_t picture = m ? ptr_word(m) : 0;
+        int16_t w = -1, h = -1;
+        ICImageGetSize(0, picture, &w, &h, c.type);
+        EXPECT_EQ(w, c.w) << c.what;
+        EXPECT_EQ(h, c.h) << c.what;
+        uint32_t image = ICImageCreate(picture, -1, -1, c.type);
+        EXPECT_EQ(image != 0, c.decodes) << c.what;
+        if (image) {
+            ICImageGetSize(image, 0, &w, &h, c.type);
+            EXPECT_EQ(w, 20) << c.what;
+            EXPECT_EQ(h, 10) << c.what;
+            EXPECT_EQ(ICImageDraw(image, 4, 4, 20, 10), 0) << c.what;
+            EXPECT_EQ(surface_.at(10, 8), 0x8410) << c.what; // the PNG's grey
+            EXPECT_EQ(surface_.at(30, 8), kGrey) << c.what;
+        }
+        EXPECT_EQ(ICImageContextCount(), image ? 1 : 0) << c.what;
+        ICImageRelease(image);
+        EXPECT_EQ(ICImageContextCount(), 0) << c.what;
+        if (m) GlueMemRelease(m);
+    }
+}
+
+// A failure inside the canvas (here the heap refusing the text's attribute, which throws) is
+// dropped by the glue's try frame: the engine's call returns, the next one draws.
+TEST_F(Painter, AThrowWhileDrawingStaysInTheGlue) {
+    TextAttr attr{};
+    attr.font = 7;
+    int32_t dropped = TVDrawDroppedCount();
+    NqHeapFailAfterAllocations(0);
+    TVDrawText("abc", 3, &attr, 2, 2, 0);
+    NqHeapFailAfterAllocations(-1);
+    EXPECT_EQ(TVDrawDroppedCount() - dropped, 1);
+    TVDrawText("abc", 3, &attr, 2, 2, 0);
+    EXPECT_LT(surface_.count(kGrey), Surface::W * Surface::H);
+    EXPECT_EQ(TVDrawDroppedCount() - dropped, 1);
+    new_asserts();
+}
+
+// The page view on the host loop: the card drawer draws through the glue with the view's
+// canvas; outside a draw the glue only marks the view, and the next frame draws it.
+struct Card {
+    int32_t draws = 0;
+    uint32_t flags = 0x8 | 0x10000;
+};
+void draw_card(void* context, int32_t, int32_t, int32_t, int32_t) {
+    auto* card = static_cast<Card*>(context);
+    card->draws++;
+    TVDrawBox(5, 5, 20, 10, card->flags, 0xFF0000);
+}
+
+TEST_F(Painter, PageViewDrawsTheCardWithItsCanvas) {
+    TVDrawSetPageView(nullptr, nullptr);
+    launch();
+    NqApplication::setTitleVisible(app_, false);
+    auto* view = new TVPageView;
+    Card card;
+    view->setCardDrawer(draw_card, &card);
+    view->setSize(100 << 16, 80 << 16);
+    app_->addChild(view, -1);
+    view->Release();
+    uidemo::harness_run(10);
+    ASSERT_GT(card.draws, 0);
+    const uint16_t* px = uidemo::harness_pixels();
+    int32_t ox = (view->getX() >> 16), oy = (view->getY() >> 16);
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0xFF0000));
+    EXPECT_EQ(TVDrawPageView(), view);
+    // Outside the draw: nothing drawn, the rectangle marked; the next frame draws the card.
+    int32_t before = card.draws, missed = TVPainter::NoCanvasCount();
+    card.flags = 0x8; // theme 14 now
+    TVDrawBox(5, 5, 20, 10, 0x8, 0);
+    EXPECT_EQ(TVPainter::NoCanvasCount() - missed, 1);
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0xFF0000));
+    uidemo::harness_run(10);
+    EXPECT_GT(card.draws, before);
+    EXPECT_EQ(px[(oy + 8) * 176 + ox + 10], c565(0x202020));
+    // A scroll state that scrolls keeps a strip at the right edge white.
+    TVDrawScrollChanged(300, 0, 80);
+    int16_t t = 0, p = 0, v = 0;
+    view->scrollState(&t, &p, &v);
+    EXPECT_EQ(t, 300);
+    EXPECT_EQ(v, 80);
+    EXPECT_EQ(view->contentWidth(), 96);
+    view->invalidate(0, 0, 100, 80);
+    uidemo::harness_run(10);
+    EXPECT_EQ(px[(oy + 40) * 176 + ox + 97], c565(0xFFFFFF));
+    // The view's size reaches the engine.
+    int16_t w = 0, h = 0;
+    TVDrawGetViewSize(&w, &h);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 80);
+    app_->removeChild(view);
+    EXPECT_EQ(TVDrawPageView(), nullptr); // gone with the view
+}
+
+// A GIF of w x h with one frame per colour index (red, blue), each shown `delay` hundredths.
+std::string gif_frames(uint16_t w, uint16_t h, int32_t frames, uint16_t delay) {
+    std::string s = "GIF89a";
+    auto le16 = [&](uint16_t v) { s += char(v & 0xFF), s += char(v >> 8); };
+    le16(w), le16(h);
+    s += std::string("\x80\x00\x00", 3);
+    s += std::string("\xff\x00\x00\x00\x00\xff", 6);
+    for (int32_t f = 0; f < frames; f++) {
+        s += std::string("\x21\xf9\x04\x04", 4);
+        le16(delay);
+        s += std::string("\x00\x00", 2);
+        s += ',';
+        le16(0), le16(0), le16(w), le16(h);
+        s += '\0';
+        s += '\x02';
+        std::string bits;
+        uint32_t acc = 0;
+        int32_t nbits = 0;
+        auto code = [&](uint32_t c) {
+            acc |= c << nbits;
+            nbits += 3;
+            while (nbits >= 8) {
+                bits += char(acc & 0xFF);
+                acc >>= 8;
+                nbits -= 8;
+            }
+        };
+        code(4);
+        for (int32_t i = 0, n = int32_t(w) * h; i < n; i++) {
+            if (i % 2 == 0 && i) code(4);
+            code(uint32_t(f & 1));
+        }
+        code(5);
+        if (nbits) bits += char(acc & 0xFF);
+        for (size_t at = 0; at < bits.size(); at += 255) {
+            size_t len = std::min<size_t>(255, bits.size() - at);
+            s += char(len);
+            s += bits.substr(at, len);
+        }
+        s += '\0';
+    }
+    s += ';';
+    return s;
+}
+
+struct Picture {
+    uint32_t image = 0;
+    int32_t draws = 0;
+};
+void draw_picture(void* context, int32_t, int32_t, int32_t, int32_t) {
+    auto* p = static_cast<Picture*>(context);
+    p->draws++;
+    ICImageDraw(p->image, 10, 10, 8, 8);
+}
+
+// The second frame of a GIF shows after the first frame's delay on the loop's clock.
+TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
+    TVDrawSetPageView(nullptr, nullptr);
+    launch();
+    NqApplication::setTitleVisible(app_, false);
+    std::string bytes = gif_frames(8, 8, 2, 30); // 300 ms a frame
+    NqMID* m = GlueMemNewFromBytes(bytes.data(), int32_t(bytes.size()));
+    Picture pic;
+    pic.image = ICImageCreate(ptr_word(m), -1, -1, "image/gif");
+    ASSERT_NE(pic.image, 0u);
+    auto* view = new TVPageView;
+    view->setCardDrawer(draw_picture, &pic);
+    view->setSize(100 << 16, 80 << 16);
+    app_->addChild(view, -1);
+    view->Release();
+    uidemo::harness_run(10);
+    const uint16_t* px = uidemo::harness_pixels();
+    int32_t ox = view->getX() >> 16, oy = view->getY() >> 16;
+    auto at = [&] { return px[(oy + 14) * 176 + ox + 14]; };
+    EXPECT_EQ(at(), c565(0xFF0000)) << "the first frame";
+    uidemo::harness_run(200);
+    EXPECT_EQ(at(), c565(0xFF0000)) << "still the first frame before its delay";
+    uidemo::harness_run(200);
+    EXPECT_EQ(at(), c565(0x0000FF)) << "the second frame after the delay";
+    // Paused, the picture stays on its frame.
+    ICImagePause(pic.image);
+    uidemo::harness_run(700);
+    uint16_t paused = at();
+    uidemo::harness_run(700);
+    EXPECT_EQ(at(), paused);
+    app_->removeChild(view);
+    ICImageRelease(pic.image);
+    GlueMemRelease(m);
+    EXPECT_EQ(ICImageContextCount(), 0);
+}
+
+} // namespace
