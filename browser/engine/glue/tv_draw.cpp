@@ -141,14 +141,14 @@ const TVFontFamily* TVDrawGetDefaultFont(int32_t* count) {
 
 TVStyle TVStyleFromAttr(const TextAttr* attr) {
     const TVFontFamily* fonts = TVDrawGetDefaultFont(nullptr);
-    TVStyle s = {"default-font", 0, 0x000000, 0xFFFFFF, fonts[0].size};
+    TVStyle s = {"default-font", 0, 0x000000, 0xFFFFFF, fonts[0].baseSize};
     if (!attr) return s;
     uint32_t f = attr->font;
     if (f & kAttrBold) s.flags |= kTVStyleBold;
     if (f & kAttrItalic) s.flags |= kTVStyleItalic;
     if (f & kAttrUnderline) s.flags |= kTVStyleUnderline;
     if (f & kAttrMono) s.family = "monospace";
-    s.size = class_size(f, fonts[(f & kAttrMono) ? 1 : 0].size);
+    s.size = class_size(f, fonts[(f & kAttrMono) ? 1 : 0].baseSize);
     s.color = attr->color & 0xFFFFFF;
     s.color2 = (attr->background & 0xFFFFFF);
     return s;

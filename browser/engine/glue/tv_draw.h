@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/glue/tv_painter.h"
 
@@ -20,10 +21,8 @@ void TVDrawSetPageView(NqView* view, TVPainter* painter);
 TVPainter* TVDrawPainter(); // the page view's painter, else one without a canvas or view
 NqView* TVDrawPageView();
 
-struct TVFontFamily {
-    const char* name;
-    int16_t size;
-};
+// The layout's font family record (name and base size).
+using TVFontFamily = FontFamily;
 // The table and its count, built again when the skin changed or the fonts were forgotten.
 const TVFontFamily* TVDrawGetDefaultFont(int32_t* count);
 void TVDrawForgetFonts(); // "ui:font.text-size" changed

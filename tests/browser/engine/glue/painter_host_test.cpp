@@ -304,8 +304,8 @@ TEST_F(Painter, FontTableFollowsTheTextSizeSetting) {
         ASSERT_GE(n, 2);
         EXPECT_STREQ(f[0].name, "default-font");
         EXPECT_STREQ(f[1].name, "monospace");
-        EXPECT_EQ(f[0].size, skin->font(c.style).fSize) << (c.value ? c.value : "-");
-        EXPECT_EQ(f[1].size, skin->font(c.style).fSize) << (c.value ? c.value : "-");
+        EXPECT_EQ(f[0].baseSize, skin->font(c.style).fSize) << (c.value ? c.value : "-");
+        EXPECT_EQ(f[1].baseSize, skin->font(c.style).fSize) << (c.value ? c.value : "-");
     }
     // The named families the device has: serif and sans-serif, not cursive or fantasy.
     int32_t n = 0;
