@@ -335,7 +335,6 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
         if (windowEnd <= lineStart) windowEnd = lineStart + VdCharLength(t + lineStart, len - lineStart, nullptr);
         int32_t segEnd = lineStart; // end of the last segment that fits
         int32_t segments = 0;
-        int32_t lineW = 0;
         int32_t scan = lineStart;
         int32_t taken = -1;
         bool spaceEnd = false;
@@ -348,12 +347,11 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
             int32_t next = b < 0 ? scanEnd : scan + b;
             if (next > len) next = len;
             if (next < segEnd) next = segEnd;
-            int32_t w = lineW + width_of(t, segEnd, next, f->style);
+            int32_t w = width_of(t, lineStart, next, f->style); // the whole line: parts round up
             bool goesOn = next < len;
             if (base + w <= limit) {
                 if (next > segEnd) segments++;
                 segEnd = next;
-                lineW = w;
                 if (!goesOn) {
                     taken = len - lineStart;
                     break;
@@ -361,7 +359,7 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
                 scan = next + VdCharLength(t + next, len - next, nullptr);
                 if (scan >= len) {
                     // The last character is the break character: it must fit too.
-                    int32_t all = lineW + width_of(t, segEnd, len, f->style);
+                    int32_t all = width_of(t, lineStart, len, f->style);
                     if (base + all <= limit) { taken = len - lineStart; break; }
                     scan = len;
                     next = len;
@@ -388,7 +386,7 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
                 int32_t n;
                 bool sp = space_at(t, segEnd, len, &n);
                 if (!sp || (flags & kStyleKeepSpace)) {
-                    int32_t with = lineW + width_of(t, segEnd, segEnd + n, f->style);
+                    int32_t with = width_of(t, lineStart, segEnd + n, f->style);
                     taken = (base + with > limit ? segEnd : segEnd + n) - lineStart;
                 } else {
                     taken = segEnd + n - lineStart;

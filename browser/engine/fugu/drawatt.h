@@ -11,16 +11,11 @@
 #include <cstdint>
 
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 
 struct LayoutState;
 
-// --- the font family table (the drawing glue's) -------------------------------------------------
-struct FontFamily {
-    const char* name;
-    int16_t baseSize;
-};
-// Entry 0 the default text font, entry 1 the fixed-pitch font, then the further families.
-const FontFamily* TVDrawGetDefaultFont(int32_t* count);
+// --- the font family table (the drawing glue's TVDrawGetDefaultFont, layout_neighbours.h) ---------
 // The base size of `family` plus `step`; a family not in the table is reported and gives 10.
 int16_t FontFamilySize(const char* family, int32_t step);
 

@@ -175,7 +175,8 @@ enum : uint8_t {
 };
 
 // The per-call layout state.
-constexpr uint32_t kLinkColourNotGiven = 0x12345678;
+// Marks a link colour the body gives (the layout state starts without any).
+constexpr uint32_t kLinkColourGiven = 0x80000000;
 
 struct LayoutState {
     uint32_t drawList; // DrawList handle, 0 while only measuring
@@ -243,7 +244,7 @@ struct LayoutState {
     int16_t linkLeft, linkRight, linkTop;
     uint8_t linkPieces;
     uint8_t linkLine; // lines of the current link closed so far
-    // The body's link, vlink and alink colours; kLinkColourNotGiven where the body gives none.
+    // The body's link, vlink and alink colours, each with kLinkColourGiven when the body gives it.
     uint32_t linkColours[3];
 };
 static_assert(sizeof(LayoutState) == 408);

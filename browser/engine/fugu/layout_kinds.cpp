@@ -50,7 +50,7 @@ void LayoutBodyColours(LayoutState* state, const LayoutNode* body) {
     const int32_t kNames[3] = {kPropLink, kPropVlink, kPropAlink};
     for (int32_t i = 0; i < 3; i++)
         if (LayoutProperty(state, body->desc, kNames[i], v, sizeof v)) {
-            state->linkColours[i] = LayoutParseColor(v, 0);
+            state->linkColours[i] = (LayoutParseColor(v, 0) & 0xFFFFFF) | kLinkColourGiven;
         }
-    if (state->linkColours[2] == kLinkColourNotGiven) state->linkColours[2] = state->linkColours[0];
+    if (!(state->linkColours[2] & kLinkColourGiven)) state->linkColours[2] = state->linkColours[0];
 }

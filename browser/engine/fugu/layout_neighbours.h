@@ -128,7 +128,13 @@ void UIMemRelease(uint32_t handle);
 int32_t UIMemIsLow();
 uint32_t UIMemCopy(uint32_t handle);
 
-// Glue: text measuring in a font, resources, title, notices.
+// Glue: the font family table (entry 0 the default text font, entry 1 the fixed-pitch font,
+// then the further families), text measuring in a font, resources, title, notices.
+struct FontFamily {
+    const char* name;
+    int16_t baseSize;
+};
+const FontFamily* TVDrawGetDefaultFont(int32_t* count);
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
                        int16_t* ascent, int16_t* descent);
 void TVDrawGetViewSize(int16_t* width, int16_t* height);
@@ -266,7 +272,7 @@ int32_t layout_standin_repaints();
 int32_t layout_standin_action(int32_t* action);
 void layout_standin_set_base(const char* url);
 int32_t layout_standin_plugin_records(); // plug-in records alive
-int32_t layout_standin_picture_instances(); // decoded picture instances alive
+int32_t layout_standin_picture_instances(); // plug-in instances alive
 // Plug-ins: opening fails while set; PluginInfoNew fails while set.
 void layout_standin_set_plugin_open_fails(int32_t fails);
 void layout_standin_set_plugin_alloc_fails(int32_t fails);

@@ -321,7 +321,6 @@ void LayoutStateInit(LayoutState* state, uint16_t width, uint8_t fontClass) {
     state->rightEdge = width;
     state->flagsC |= kFlagsCStart;
     state->elementItem = -1;
-    for (uint32_t& colour : state->linkColours) colour = kLinkColourNotGiven;
     state->itemChar = '1';
     state->itemCounter = 1;
     DrawAttrInit(kKindText, fontClass, &state->textAttr);
@@ -371,7 +370,7 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
         uint32_t colour = visited ? 0xFF0000 : 0x0000FF;
         // The body's link and vlink colours come first.
         const int32_t entry = visited ? 1 : 0;
-        if (state->linkColours[entry] != kLinkColourNotGiven) colour = state->linkColours[entry];
+        if (state->linkColours[entry] & kLinkColourGiven) colour = state->linkColours[entry] & ~kLinkColourGiven;
         if (LayoutProperty(state, node->desc, kPropColor, v, sizeof v)) colour = LayoutParseColor(v, colour);
         if (LayoutProperty(state, node->desc, visited ? kCssVlinkColor : kCssLinkColor, v, sizeof v))
             colour = LayoutParseColor(v, colour);

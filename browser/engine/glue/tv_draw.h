@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "browser/engine/fugu/drawatt.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/glue/tv_painter.h"
 

@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/glue/tv_draw.h"
 
 namespace {
 
@@ -165,9 +166,9 @@ std::vector<std::string> gAskedPictures;
 // A 4 x 3 PNG with its end chunk (a picture that decodes).
 const char kWholePng[] =
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00"
-    "\x00\x03\x08\x02\x00\x00\x00\x3b\x96\x39\x91\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63"
-    "\xf8\xcf\xc0\x00\x47\x00\x1d\xef\x03\xfd\xe6\x11\x66\x1d\x00\x00\x00\x00\x49\x45\x4e\x44"
-    "\xae\x42\x60\x82";
+    "\x00\x03\x08\x02\x00\x00\x00\x3b\x96\x39\x91\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63"
+    "\xf8\xcf\xc0\x00\x47\x0c\x38\x39\x00\xf5\x31\x0b\xf5\x35\x7b\xfb\x82\x00\x00\x00\x00\x49"
+    "\x45\x4e\x44\xae\x42\x60\x82";
 uint32_t serve_picture(const char* url, int32_t* status, char* type, int32_t room) {
     gAskedPictures.push_back(url);
     snprintf(type, size_t(room), "image/png");
@@ -375,12 +376,12 @@ class Backgrounds : public Boxes {
         gAskedPictures.clear();
         gPaintLog.clear();
         DrawListSetPainter(&kPictures);
-        instances_ = layout_standin_picture_instances();
+        instances_ = ICImageContextCount();
     }
     void TearDown() override {
         DrawListSetPainter(nullptr);
         release();
-        EXPECT_EQ(layout_standin_picture_instances(), instances_) << "decoded pictures left";
+        EXPECT_EQ(ICImageContextCount(), instances_) << "decoded pictures left";
         ShowHostClose();
         Boxes::TearDown();
     }
@@ -421,7 +422,7 @@ TEST_F(Backgrounds, PicturesReachThePainterAndLeaveWithTheList) {
     std::vector<int32_t> backs = indexes_of(kKindBackground);
     ASSERT_EQ(backs.size(), 3u);
     EXPECT_EQ(gAskedPictures, (std::vector<std::string>{"http://h/d/bg.png", "http://h/d/attr.png"}));
-    EXPECT_EQ(layout_standin_picture_instances(), instances_ + 2);
+    EXPECT_EQ(ICImageContextCount(), instances_ + 2);
     DrawListPaint(list_, -1, -1, nullptr, 0);
     std::string want = "b" + std::to_string(backs[0]) + ":1:id:0 b" + std::to_string(backs[2]) + ":0:id:0";
     EXPECT_EQ(painted(), want);
@@ -433,7 +434,7 @@ TEST_F(Backgrounds, PicturesReachThePainterAndLeaveWithTheList) {
     DrawListPaint(list_, backs[1], -1, nullptr, 0);
     EXPECT_EQ(painted(), "");
     release();
-    EXPECT_EQ(layout_standin_picture_instances(), instances_);
+    EXPECT_EQ(ICImageContextCount(), instances_);
 }
 
 // A fixed body background starts at the body's content top, marks the list and is painted
@@ -606,7 +607,7 @@ TEST_F(Boxes, BodyColoursAndFontColours) {
             EXPECT_EQ(probe_.textAttr.color, colour) << key;
         }
         if (std::string(c.bodyAttrs).find("alink") != std::string::npos) {
-            EXPECT_EQ(probe_.linkColours[2], 0x0000AAu);
+            EXPECT_EQ(probe_.linkColours[2], 0x0000AAu | kLinkColourGiven);
         }
     }
 }

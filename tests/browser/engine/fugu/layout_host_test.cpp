@@ -130,7 +130,7 @@ TEST_F(Layout, LineBreakingEdges) {
         {"abcd efgh", fits, fits, L},                       // exactly fits: one line
         {"abcd efghi", fits, text_w("efghi"), int16_t(2 * L)},        // one character more: the second word wraps
         {"abcdefghijklmnop", 30, text_w("abcd"), int16_t(4 * L)},     // longer than the line: cut by characters
-        {"  lead   and   trail  ", 176, 81, L}, // blanks collapse, none at the start
+        {"  lead   and   trail  ", 176, text_w("lead and trail"), L}, // blanks collapse, none at the start
         {"x", 1, text_w("x"), L},                            // a view narrower than a character still takes one
         {"well-known words", int16_t(hyphen + 1), hyphen, int16_t(3 * L)},
         {"(see) it", int16_t(brackets + 1), brackets, int16_t(2 * L)},

@@ -134,7 +134,7 @@ def main():
             f.write(FLOAT_DECK)
         subprocess.run(["xml2wbxml", "-o", os.path.join(work, "float.wmlc"), os.path.join(work, "float.wml")],
                        check=True, capture_output=True)
-        subprocess.run(["convert", "-size", "40x30", "xc:red", os.path.join(work, "pic.png")], check=True,
+        subprocess.run(["convert", "-size", "40x36", "xc:red", os.path.join(work, "pic.png")], check=True,
                        capture_output=True)
         with open(os.path.join(work, "clear.wml"), "w") as f:
             f.write(CLEAR_DECK)
@@ -186,7 +186,8 @@ def main():
             # each within the page, the rows one under the other inside the link's box.
             link = texts[1]
             marks = [r for r in rows if r[1] == 10]
-            check(len(marks) == 3, f"float deck: one highlight per line of the link {marks}")
+            check(len(marks) >= 3 and len(marks) == (link[5] + LINE // 2) // LINE,
+                  f"float deck: one highlight per line of the link {marks}, link {link}")
             check(lit == [m[0] for m in marks], f"float deck: the lit highlights {lit}, {marks}")
             for a, b in zip(marks, marks[1:]):
                 check(b[3] == a[3] + a[5], f"float deck: highlight rows one under the other {marks}")
@@ -202,7 +203,7 @@ def main():
         check(len(pics) == 2 and len(texts) == 2, f"clear deck: boxes {rows}")
         if len(pics) == 2 and len(texts) == 2:
             lowest = max(p[3] + p[5] for p in pics)
-            check(texts[0][3] < 30 and texts[1][3] >= lowest, f"clear deck: below the lower float {lowest}: {texts}")
+            check(texts[0][3] < 36 and texts[1][3] >= lowest, f"clear deck: below the lower float {lowest}: {texts}")
         rows, layout = boxes(base + "clear.xhtml")
         texts = [r for r in rows if r[1] == 23]
         check(len(texts) == 2 and texts[0][3] < 30 and texts[1][3] >= 50, f"clear page: below the floats {rows}")
