@@ -2,6 +2,7 @@
 // table border defaults, repeat modes, style image values, RSS items, and the background boxes
 // a layout adds.
 #include "tests/browser/engine/fugu/layout_fixture.h"
+#include "tests/browser/engine/test_pictures.h"
 
 #include <algorithm>
 
@@ -163,17 +164,13 @@ TEST_F(Boxes, RepeatModesAndStyleImageValues) {
 // picture and asks nothing, with a built-in icon's name gives that icon; without the layout's
 // picture loading nothing is fetched.
 std::vector<std::string> gAskedPictures;
-// A 4 x 3 PNG with its end chunk (a picture that decodes).
-const char kWholePng[] =
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00"
-    "\x00\x03\x08\x02\x00\x00\x00\x3b\x96\x39\x91\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63"
-    "\xf8\xcf\xc0\x00\x47\x0c\x38\x39\x00\xf5\x31\x0b\xf5\x35\x7b\xfb\x82\x00\x00\x00\x00\x49"
-    "\x45\x4e\x44\xae\x42\x60\x82";
+
 uint32_t serve_picture(const char* url, int32_t* status, char* type, int32_t room) {
     gAskedPictures.push_back(url);
     snprintf(type, size_t(room), "image/png");
     *status = 2;
-    NqMID* m = GlueMemNewFromBytes(kWholePng, sizeof kWholePng - 1);
+    const std::string whole = test_pictures::png(4, 3); // a picture that decodes
+    NqMID* m = GlueMemNewFromBytes(whole.data(), int32_t(whole.size()));
     return m ? ptr_word(m) : 0;
 }
 

@@ -13,79 +13,14 @@
 #include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
+#include "tests/browser/engine/test_pictures.h"
 
 namespace {
 
-void put32(std::string* s, uint32_t v) {
-    for (int i = 3; i >= 0; i--) s->push_back(char(v >> (8 * i)));
-}
+using test_pictures::gif;
 
-void chunk(std::string* s, const char* type, const std::string& data) {
-    put32(s, uint32_t(data.size()));
-    std::string body = type + data;
-    *s += body;
-    put32(s, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-}
-
-// A grey PNG of w x h made by zlib (whole = false cuts it inside the IDAT).
 std::string png(uint32_t w, uint32_t h, bool whole = true) {
-    std::string s = "\x89PNG\r\n\x1a\n";
-    std::string ihdr;
-    put32(&ihdr, w);
-    put32(&ihdr, h);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    chunk(&s, "IHDR", ihdr);
-    std::string raw;
-    for (uint32_t y = 0; y < h; y++) raw += '\0' + std::string(size_t(w) * 3, '\x80');
-    uLongf n = compressBound(uLong(raw.size()));
-    std::string z(n, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
-    z.resize(n);
-    chunk(&s, "IDAT", z);
-    chunk(&s, "IEND", "");
-    if (!whole) s.resize(s.size() - 20);
-    return s;
-}
-
-// A GIF of w x h in its first colour: LZW codes of 3 bits, a clear code before the table
-// would widen them.
-std::string gif(uint16_t w, uint16_t h) {
-    std::string s = "GIF89a";
-    s += char(w & 0xFF), s += char(w >> 8), s += char(h & 0xFF), s += char(h >> 8);
-    s += std::string("\x80\x00\x00", 3);                  // a global table of 2 colours
-    s += std::string("\x80\x80\x80\xff\xff\xff", 6);
-    s += ',';
-    s += std::string(4, '\0');
-    s += char(w & 0xFF), s += char(w >> 8), s += char(h & 0xFF), s += char(h >> 8);
-    s += '\0';
-    s += '\x02'; // minimum code size 2: clear 4, end 5, codes of 3 bits
-    std::string bits;
-    uint32_t acc = 0;
-    int32_t nbits = 0;
-    auto code = [&](uint32_t c) {
-        acc |= c << nbits;
-        nbits += 3;
-        while (nbits >= 8) {
-            bits += char(acc & 0xFF);
-            acc >>= 8;
-            nbits -= 8;
-        }
-    };
-    code(4);
-    for (int32_t i = 0, n = int32_t(w) * h; i < n; i++) {
-        if (i % 2 == 0 && i) code(4); // two literals, then the table is reset
-        code(0);
-    }
-    code(5);
-    if (nbits) bits += char(acc & 0xFF);
-    for (size_t at = 0; at < bits.size(); at += 255) {
-        size_t len = std::min<size_t>(255, bits.size() - at);
-        s += char(len);
-        s += bits.substr(at, len);
-    }
-    s += '\0';
-    s += ';';
-    return s;
+    return test_pictures::png(w, h, whole ? 0 : 20);
 }
 
 struct Served {
