@@ -320,6 +320,12 @@ TEST(Uart, ReceiveFlowHoldAndRelease) {
             static u8 more[800];
             KCHECK(uart_write(p, more, sizeof more) == sizeof more);
             wait_received(p, UART_RING - 1);
+            // The whole echo is back (taken or dropped) before anything is read, however slow
+            // the peer: else late bytes would land in a ring already read empty.
+            constexpr u32 kDropped = kTotal + sizeof more - (UART_RING - 1);
+            for (int i = 0; i < 1000 && p->rx_dropped < kDropped; i++)
+                sleep_ticks(ticks_from_ms(10));
+            KCHECK(p->rx_dropped == kDropped);
             KCHECK(uart_rxcount(p) == UART_RING - 1);
             KCHECK(read_all(p, in, UART_RING - 1) == UART_RING - 1);
             expect_bytes(in, out, kTotal);

@@ -104,6 +104,7 @@ struct UartPort {
     // The driver's own.
     u32 ready_sem; // Semaphore: the interrupt thread has set the hardware up
     u32 saved_pinconf;
+    u32 rx_dropped; // bytes the full receive ring could not take since the port opened
 };
 
 // Flow modes.

@@ -90,10 +90,12 @@ void receive_burst(UartPort* p) {
         if (lsr & LSR_BREAK) uart_post_event(p, SERIAL_BREAK, 0, 1);
         u8 byte = uart_rd(p, UART_RHR);
         if (lsr & (LSR_PARITY | LSR_FRAMING | LSR_BREAK)) continue; // a byte in error is dropped
-        if (uart_rx_put(p, byte))
+        if (uart_rx_put(p, byte)) {
             count++;
-        else
+        } else {
+            p->rx_dropped++;
             kprintf("UART RX buffer full, character dropped!\n");
+        }
     }
     uart_rx_burst_end(p, count, was_empty);
 }
