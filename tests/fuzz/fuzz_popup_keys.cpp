@@ -20,6 +20,7 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
+#include "tests/fuzz/fuzz_content_types.h"
 #include "tests/fuzz/nq_fuzz_core.h"
 
 // The device layer's answers the engine's request headers and resources read.

@@ -61,7 +61,8 @@ const char kBrowseDeckUsage[] =
     "        child context handed to the current deck's first element with a receive list),\n"
     "        fail URL CODE (a failed navigation request), boot (the provisioning boot request),\n"
     "        popup softkeys|symbols (the soft-key menu or the symbol table opened over the card;\n"
-    "        key 212 then chooses its focused option), waitreason N|stop (the wait indicator\n"
+    "        popup key CODE then chooses its focused option, T popup key CODE declined without a\n"
+    "        popup), waitreason N|stop (the wait indicator\n"
     "        started with reason N, or stopped). Popups print T popup open KIND (options,\n"
     "        softkeys, inputmodes, symbols, info) and T popup close; the wait prints T wait\n"
     "        REASON for each reason handed to the wait dialog and T wait stop. --set stores a setting first. Then prints\n"
@@ -703,14 +704,20 @@ bool run_step(NqMID* ctx, const std::string& line) {
         drain();
         return true;
     }
+    if (op == "popup" && words.size() == 2 && words[0] == "key") { // a key of the popup on top
+        UIContextEnter();
+        if (!UIPopupKey(atoi(words[1].c_str()))) printf("T popup key %s declined\n", words[1].c_str());
+        UIContextLeave();
+        drain();
+        return true;
+    }
     if (op == "popup" && words.size() == 1 && (words[0] == "softkeys" || words[0] == "symbols")) {
         // The soft-key menu, or the symbol table of the default input mode, over the card.
         UIContextEnter();
         if (words[0] == "softkeys") UISoftKeyMenuOpen();
         else UISymbolTableOpen();
         UIContextLeave();
-        drain();
-        return true;
+        return true; // no engine steps: a show of the page at its next idle closes popups
     }
     if (op == "waitreason" && words.size() == 1) { // the wait indicator started, or stopped
         if (words[0] == "stop") UIWaitStopPublic(1);

@@ -83,6 +83,16 @@ WBXMLDesc focused_option(DrawList* list, WBXMLDoc* doc) {
     return is_option(doc, e) ? e : 0;
 }
 
+// A popup opens with its first option focused.
+void focus_first_option(DrawList* list, WBXMLDoc* doc) {
+    if (!list || list->focus >= 0) return;
+    for (int32_t i = 0; i < list->count; i++) {
+        if (!is_option(doc, element_at(list, i, nullptr, nullptr))) continue;
+        list->focus = list->current = int16_t(i);
+        return;
+    }
+}
+
 // The option's text (its first content) into buffer: its length, 0 without one.
 int32_t option_text(WBXMLDoc* doc, WBXMLDesc option, char* buffer, int32_t room) {
     buffer[0] = 0;
@@ -209,6 +219,7 @@ void UIPopupLayout(NqMID* deck, int32_t nestedKind, int32_t position, int32_t la
             list->width = width;
             UIMemClearLow(); // a low mark of before is asked again
             if (select) LayoutDocument(list, &node, &w->doc, &request);
+            focus_first_option(list, &w->doc);
             list->frameStyle = uint16_t(nestedKind);
             if (list->pageHeight > 0 && list->pageHeight < viewH) list->height = list->pageHeight;
             if (cacheFlag && cacheBuffer) {
