@@ -120,7 +120,6 @@ void refresh_top(UIContext* ui) {
 
 void close_popup(UIContext* ui, int32_t resume) {
     UIOverlayCloseTop(resume);
-    if (gListener && gListener->closed) gListener->closed();
     refresh_top(ui);
 }
 
@@ -171,6 +170,11 @@ WBXMLDesc first_select(WBXMLDoc* doc, WBXMLDesc card) {
 
 void UISetPopupListener(const UIPopupListener* listener) {
     gListener = listener;
+}
+
+void UIPopupReportClosed(uint32_t type) {
+    if (type >= kUIWindowSelect && type <= kUIWindowSymbols2 && gListener && gListener->closed)
+        gListener->closed();
 }
 
 void UIPopupLayout(NqMID* deck, int32_t nestedKind, int32_t position, int32_t layoutWord,
@@ -320,7 +324,6 @@ int32_t UIPopupKey(int32_t key) {
         for (const char* p = value; *p >= '0' && *p <= '9' && n < 100000; p++)
             n = n * 10 + (*p - '0');
         UIOverlayCloseTop(0);
-        if (gListener && gListener->closed) gListener->closed();
         refresh_top(ui);
         UIActivateSoftKey(1, n, 0, 0);
         return 1;

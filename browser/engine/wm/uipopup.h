@@ -53,3 +53,5 @@ struct UIPopupListener {
     void (*closed)();
 };
 void UISetPopupListener(const UIPopupListener* listener);
+// A window of `type` is being closed (however it goes): popups of types 3-8 are reported.
+void UIPopupReportClosed(uint32_t type);

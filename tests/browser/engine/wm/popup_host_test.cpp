@@ -194,6 +194,21 @@ TEST_F(Popups, SoftKeyMenuDeckReadsBackInLibwbxml) {
     EXPECT_EQ(read[2], "3=Gamma");
 }
 
+// A new show of the page closes the popups over it, and each is reported closed.
+TEST_F(Popups, ShowClosesPopups) {
+    show(three_keys_card());
+    ASSERT_TRUE(open_menu());
+    UIContext* u = ui();
+    ASSERT_EQ(u->numWindows, 2);
+    UIHistoryRecord r =
+        record(word_ptr<NqMID>(u->windows[0].context), 3, word_ptr<NqMID>(u->windows[0].deckMID),
+               u->windows[0].cardWord, kUIRecordUnchanged);
+    UIShow(records({r}), 1, 0);
+    EXPECT_EQ(ui()->numWindows, 1);
+    ASSERT_EQ(g_popups.size(), 2u);
+    EXPECT_EQ(g_popups[1], "close");
+}
+
 // An option list navigates to the chosen option's onpick before its href, to its href without
 // one, and only closes for an option with neither.
 TEST_F(Popups, OptionListPrefersOnpick) {

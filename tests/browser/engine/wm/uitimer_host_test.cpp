@@ -171,6 +171,22 @@ TEST_F(UITimers, WaitKeepsItsFirstReason) {
     EXPECT_EQ(events(), "");
 }
 
+// The keys the engine's idle step holds its second queue back for; no key throttle runs here.
+TEST_F(UITimers, ScrollKeys) {
+    const struct {
+        uint16_t type;
+        uint32_t code;
+        int32_t scroll;
+    } kCases[] = {{1, 212, 1}, {1, 213, 1}, {1, 0x100 | 212, 1}, {1, 0x80000000u | 212, 0},
+                  {1, 211, 0}, {2, 212, 0}, {4, 213, 0}};
+    for (const auto& c : kCases) {
+        BrowserEvent e{c.type, 0, c.code};
+        EXPECT_EQ(UIIsScrollKey(&e), c.scroll) << c.type << " " << c.code;
+    }
+    EXPECT_EQ(UIIsScrollKey(nullptr), 0);
+    EXPECT_EQ(UIKeyThrottleActive(), 0);
+}
+
 // The wait dialog's texts; outside a wait period a message changes nothing; without the
 // browser application a period has no reason (-2).
 TEST_F(UITimers, WaitDialogTexts) {
