@@ -3,11 +3,11 @@
 // register, the keypad interrupt (level-2 line 67) on every change while the columns are all
 // driven and the interrupt is unmasked, and the headset key, which also drives GPIO 82 high
 // while it is held. Control verbs (device "key"): CODE [HOLD_MS] (press, release after the hold,
-// 100 ms by default), press CODE, release CODE, status. A timed press is held until the scan has
-// read it from the row latch and then for its hold, as a finger would: on a loaded host the
+// 100 ms by default), press CODE, release CODE, status. CODE is a key's character ("5", "*",
+// "#"), its 16-bit code in hex ("0xE0B2") or "headset". A timed press is held until the scan
+// has read it from the row latch and then for its hold, as a finger would: on a loaded host the
 // handset's clock can jump past a whole hold before its scan thread runs, and a press released
-// unseen is lost (one held that no scan reads for 10 s of the handset's time is let go). CODE is a key's character ("5", "*",
-// "#"), its 16-bit code in hex ("0xE0B2") or "headset".
+// unseen is lost (one that no scan reads for 10 s of the handset's time is let go).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
