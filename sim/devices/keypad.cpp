@@ -4,7 +4,10 @@
 // driven and the interrupt is unmasked, and the headset key, which also drives GPIO 82 high
 // while it is held. Control verbs (device "key"): CODE [HOLD_MS] (press, release after the hold,
 // 100 ms by default), press CODE, release CODE, status. CODE is a key's character ("5", "*",
-// "#"), its 16-bit code in hex ("0xE0B2") or "headset".
+// "#"), its 16-bit code in hex ("0xE0B2") or "headset". A timed press is held until the scan
+// has read it from the row latch and then for its hold, as a finger would: on a loaded host the
+// handset's clock can jump past a whole hold before its scan thread runs, and a press released
+// unseen is lost (one that no scan reads for 10 s of the handset's time is let go).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,16 +33,29 @@ struct Keypad {
     uint32_t down;  // bit per key index
     uint32_t presses, releases;
     int release_event[kKeypadKeys];
+    uint32_t hold_ms[kKeypadKeys];    // of a timed press
+    uint64_t pressed_at[kKeypadKeys]; // ticks
+    uint64_t seen_at[kKeypadKeys];    // ticks of the first scan that read the press; 0: none yet
 } g;
+
+constexpr uint64_t kUnseenLimitMs = 10000;
+constexpr uint64_t kRecheckMs = 20;
+
+uint64_t ms_ticks(uint64_t ms) {
+    return ms * (kTicksPerSecond / 1000);
+}
 
 uint16_t& r(unsigned off) {
     return g.reg[off / 2];
 }
 
-uint16_t rows() {
+uint16_t rows(bool scan) {
     uint16_t driven = uint16_t(~r(KBC_REG) & KEYPAD_COLUMNS_MASK), v = 0x3F;
     for (unsigned i = 0; i < kKeypadKeys; i++)
-        if ((g.down >> i & 1) && (driven >> (i % 5) & 1)) v &= uint16_t(~(1u << (i / 5)));
+        if ((g.down >> i & 1) && (driven >> (i % 5) & 1)) {
+            v &= uint16_t(~(1u << (i / 5)));
+            if (scan && !g.seen_at[i]) g.seen_at[i] = ticks() | 1;
+        }
     return v;
 }
 
@@ -55,15 +71,17 @@ void set_key(unsigned index, bool down) {
     if (was == down) return;
     g.down = down ? g.down | 1u << index : g.down & ~(1u << index);
     down ? g.presses++ : g.releases++;
+    if (down) g.seen_at[index] = 0;
     if (index == kHeadsetIndex) gpio_drive(KEYPAD_HEADSET_GPIO, down || headset_jack_in());
     changed();
 }
 
-uint32_t kp_read(void*, uint32_t off, unsigned size) {
+// scan: the model for the processor's reads, null for a peek (which is not a scan).
+uint32_t kp_read(void* scan, uint32_t off, unsigned size) {
     models_lock();
     uint32_t v = 0;
     if (off == KBR_LATCH) {
-        v = rows();
+        v = rows(scan != nullptr);
     } else if (off < kSize) {
         v = r(off & ~1u);
         if (size == 4 && off + 2 < kSize) v |= uint32_t(r((off & ~1u) + 2)) << 16;
@@ -91,7 +109,15 @@ void release_now(void* ctx) {
     unsigned index = unsigned(uintptr_t(ctx));
     models_lock();
     g.release_event[index] = -1;
-    set_key(index, false);
+    uint64_t now = ticks(), at = 0;
+    if (g.seen_at[index])
+        at = g.seen_at[index] + ms_ticks(g.hold_ms[index]);
+    else if (now < g.pressed_at[index] + ms_ticks(kUnseenLimitMs))
+        at = now + ms_ticks(kRecheckMs);
+    if (at > now)
+        g.release_event[index] = schedule_event(at, release_now, ctx);
+    else
+        set_key(index, false);
     models_unlock();
 }
 
@@ -158,7 +184,9 @@ void keypad_hold(unsigned index, uint32_t hold_ms) {
     models_lock();
     if (index < kKeypadKeys) {
         keypad_set(index, true);
-        g.release_event[index] = schedule_event(ticks() + uint64_t(hold_ms) * (kTicksPerSecond / 1000),
+        g.hold_ms[index] = hold_ms;
+        g.pressed_at[index] = ticks();
+        g.release_event[index] = schedule_event(ticks() + ms_ticks(hold_ms),
                                                 release_now, reinterpret_cast<void*>(uintptr_t(index)));
     }
     models_unlock();
@@ -183,7 +211,7 @@ void keypad_model_init() {
         e = -1;
     r(KBC_REG) = 0xFFFF;
     r(KBD_MASKIT) = 1;
-    map_device(kBase, kSize, &kOps, nullptr, "MPU I/O and keypad");
+    map_device(kBase, kSize, &kOps, &g, "MPU I/O and keypad");
     control_register("key", control,
                      "CODE [HOLD_MS] | press CODE | release CODE | status");
 }

@@ -98,6 +98,24 @@ TEST(Keypad, ShortAndLongPressesOfFive) {
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
 
+// A press that no scan can read yet (the driver is not running: a loaded host's clock jumped
+// past its hold) is held until the scan reads it, then for its hold: never lost.
+TEST(Keypad, APressWaitsForTheScanThatReadsIt) {
+    RunResult r = run_kernel([] {
+        boot(true);
+        control("key 5 100");
+        wait_ms(300);
+        if (!(sim::keypad_down() & 1u << 8)) fail("the unseen press was let go");
+        keypad_init();
+        g_mark = ticks_now();
+        wait_ms(300);
+        expect(drain(), {{401, '5', '5', 0}, {402, '5', '5', 100}}, 70);
+        if (sim::keypad_down()) fail("the press was not let go after its hold");
+        return 0;
+    });
+    EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+}
+
 TEST(Keypad, ArrowKeysRepeatAndHeldBackKeysWaitForTheirRelease) {
     RunResult r = run_kernel([] {
         start();

@@ -122,7 +122,9 @@ with tempfile.TemporaryDirectory(prefix="test-shares-") as work:
         _, slots, cpu, wall, _ = lines["sleepy"]
         check("sleepy's wall time", float(wall) >= 1.0, lines["sleepy"])
         check("sleepy's slots", slots == "1" and float(cpu) < 0.5, lines["sleepy"])
-        check("spin's share above the sleeper's", spin_share > 4 * float(cpu) / float(wall),
+        # A loaded machine gives the spin a fifth of a processor and the sleeper's start-up a
+        # tenth of a second: twice is far enough apart to tell spinning from sleeping.
+        check("spin's share above the sleeper's", spin_share > 2 * float(cpu) / float(wall),
               (lines["spin"], lines["sleepy"]))
 
 for f in failures:
