@@ -149,7 +149,6 @@ void print_region(int32_t index, int32_t top, int32_t bottom) {
 }
 
 std::vector<std::string> g_keys; // the key script of --key
-std::string g_page_url, g_page_bytes; // the page shown: what the step "save" keeps
 std::string g_out, g_script;      // --out DIR, --keys SCRIPT: the card on the screen
 size_t g_next_key = 0;
 
@@ -169,7 +168,7 @@ uint32_t key_code(const std::string& name) {
 void serve_key(DrawList* list) {
     if (g_next_key >= g_keys.size()) return;
     const std::string& name = g_keys[g_next_key++];
-    if (name == "save") return browse_snapshot_save(g_page_url, g_page_bytes);
+    if (name == "save") return browse_snapshot_save_shown();
     BrowserEvent e{1, 0, key_code(name)};
     DrawListHandleEvent(list, &e, 0);
     printf("T key %s %d %d\n", name.c_str(), list->current, list->scrollY);
@@ -394,7 +393,8 @@ int browse_page(int argc, char** argv) {
     }
     bool saving = false;
     for (const auto& k : g_keys) saving = saving || k == "save";
-    bool cache = !screen && (g_root || saving || browse_snapshot_offline() || !url.compare(0, 7, "snap://"));
+    if (!g_script.empty()) saving = true; // a screen script may hold the step save
+    bool cache = (g_root || saving || browse_snapshot_offline() || !url.compare(0, 7, "snap://"));
     if (cache) browse_snapshot_start();
     int rc = page_or_file(url, width);
     if (cache) browse_snapshot_stop();
@@ -412,8 +412,7 @@ int page_or_file(const std::string& url, int16_t width) {
         std::string bytes, base;
         int rc = browse_snapshot_open(url, &bytes, &base);
         if (rc) return rc;
-        g_page_url = base;
-        g_page_bytes = bytes;
+        browse_snapshot_set_page(base, bytes);
         return lay_out(bytes, width, base.c_str());
     }
     if (url.compare(0, 7, "http://") != 0) return lay_out_file(url, width);
@@ -423,8 +422,7 @@ int page_or_file(const std::string& url, int16_t width) {
     if (browse_snapshot_answer(url.c_str(), &answered, &cached, &cachedType)) {
         std::string bytes = cached;
         if (!wbxml_type(cachedType) && !browse_compile_markup(cached, &bytes, &error)) return 3;
-        g_page_url = url;
-        g_page_bytes = bytes;
+        browse_snapshot_set_page(url, bytes);
         return lay_out(bytes, width, url.c_str());
     }
     if (answered) {
@@ -451,8 +449,7 @@ int page_or_file(const std::string& url, int16_t width) {
     }
     if (g_root && !browse_record_visit(url, reply.body)) return 2;
     if (!g_save.empty() && browse_save_page(g_save, url, reply.body, bytes) != 0) return 2;
-    g_page_url = url;
-    g_page_bytes = bytes;
+    browse_snapshot_set_page(url, bytes);
     return lay_out(bytes, width, url.c_str());
 }
 

@@ -27,6 +27,7 @@ std::vector<Load> g_loads;
 bool g_offline = false;
 bool g_cache_started = false;
 uint32_t g_shown = 0; // the sequence of the saved page shown, 0 a live page
+std::string g_page_url, g_page_bytes; // the page shown: what the step "save" keeps
 
 NqMID* block(const std::string& s) {
     return NqMidFromBytes(s.data(), int32_t(s.size()), 0);
@@ -147,3 +148,10 @@ void browse_snapshot_save(const std::string& pageUrl, const std::string& compile
     printf("T saved %u %d %s\n", unsigned(sequence), int(status), shown.c_str());
     fflush(stdout);
 }
+
+void browse_snapshot_set_page(const std::string& url, const std::string& compiled) {
+    g_page_url = url;
+    g_page_bytes = compiled;
+}
+
+void browse_snapshot_save_shown() { browse_snapshot_save(g_page_url, g_page_bytes); }

@@ -21,3 +21,6 @@ bool browse_snapshot_answer(const char* url, bool* answered, std::string* body, 
 int browse_snapshot_open(const std::string& url, std::string* bytes, std::string* base);
 // Saves the page shown with the resources recorded: prints T saved SEQ STATUS URL.
 void browse_snapshot_save(const std::string& pageUrl, const std::string& compiled);
+// The page shown (its URL and compiled document), and the step "save" of it.
+void browse_snapshot_set_page(const std::string& url, const std::string& compiled);
+void browse_snapshot_save_shown();
