@@ -26,7 +26,7 @@ struct Load {
 std::vector<Load> g_loads;
 bool g_offline = false;
 bool g_cache_started = false;
-uint32_t g_shown = 0; // the sequence of the saved page shown, 0 a live page
+uint32_t g_shown = 0;                 // the sequence of the saved page shown, 0 a live page
 std::string g_page_url, g_page_bytes; // the page shown: what the step "save" keeps
 
 NqMID* block(const std::string& s) {
@@ -42,8 +42,12 @@ std::string text(NqMID* m) {
 
 } // namespace
 
-void browse_snapshot_set_offline(bool offline) { g_offline = offline; }
-bool browse_snapshot_offline() { return g_offline; }
+void browse_snapshot_set_offline(bool offline) {
+    g_offline = offline;
+}
+bool browse_snapshot_offline() {
+    return g_offline;
+}
 
 void browse_snapshot_start() {
     if (g_cache_started) return;
@@ -154,4 +158,6 @@ void browse_snapshot_set_page(const std::string& url, const std::string& compile
     g_page_bytes = compiled;
 }
 
-void browse_snapshot_save_shown() { browse_snapshot_save(g_page_url, g_page_bytes); }
+void browse_snapshot_save_shown() {
+    browse_snapshot_save(g_page_url, g_page_bytes);
+}

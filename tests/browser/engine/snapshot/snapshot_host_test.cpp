@@ -9,6 +9,10 @@
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
+#include "browser/engine/glue/nav_page_record.h"
+#include "browser/engine/glue/tv_snapshot.h"
+#include "browser/framework/text/nq_string.h"
+#include "ruda/arm/cpu.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/init_object.h"
@@ -263,6 +267,33 @@ TEST_F(SnapshotCache, OnlyKnownValidSavedPagesLoadAndStartupDropsForgottenOnes) 
     EXPECT_FALSE(SnapshotLoadUrl(munged, &body, &kind, &options, &extra));
     SnapshotStartupCheck();
     EXPECT_EQ(entriesOf(seq), 0);
+}
+
+TEST_F(SnapshotCache, TheGlueSavesARecordedPageUnderItsSequence) {
+    NqMID* record = NqMidAlloc(int32_t(sizeof(NavPageRecord)), 0);
+    ASSERT_NE(record, nullptr);
+    NavPageRecord* r = static_cast<NavPageRecord*>(NqMidLock(record));
+    memset(r, 0, sizeof *r);
+    r->url = ptr_word(mid("http://h/rec.wml"));
+    r->body = ptr_word(mid("compiled"));
+    r->kind = 10;
+    NqMidUnlock(record);
+    TVSnapshotPage* page = new TVSnapshotPage(record);
+    EXPECT_TRUE(TVSnapshotSavable(page));
+    NqString url;
+    TVSnapshotGetUrl(page, &url);
+    EXPECT_STREQ(url.text(), "http://h/rec.wml");
+    int32_t bytes = 0, entries = 0;
+    TVSnapshotEstimate(page, &bytes, &entries);
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(bytes, int32_t(strlen("http://h/rec.wml") + 1 + strlen("compiled") + 1));
+    uint32_t seq = SnapshotFrameworkNewSequence();
+    EXPECT_EQ(TVSnapshotSave(page, seq), kSnapSaveOk);
+    EXPECT_EQ(bodyAt("snap://" + std::to_string(seq) + "/?http://h/rec.wml"),
+              std::string("compiled", 9));
+    page->Release(); // frees the record's contents with it
+    SnapshotDelete(seq);
+    EXPECT_EQ(usedEntries(), 0);
 }
 
 } // namespace
