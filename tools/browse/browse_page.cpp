@@ -72,7 +72,8 @@ const char kBrowsePageUsage[] =
     "        URL). Exit status: 0 laid out,\n"
     "        2 usage or a failed exchange, 3 a body that does not compile or open.\n"
     "        browse page FILE --boxes [--width W]: the same for a file (a name without\n"
-    "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup first.\n"
+    "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup "
+    "first.\n"
     "        --root DIR: the suite's /sys is DIR's files; a page fetched is recorded in the\n"
     "        history there; --save NAME also keeps it as a saved page NAME (\"T saved ID NAME\n"
     "        TITLE\"), which browse app snapshot: --root DIR lists and opens offline.\n"
@@ -128,8 +129,8 @@ uint32_t fetch_sheet(const char* url, int32_t* status) {
         return m ? ptr_word(m) : 0;
     }
     if (answered) return 0;
-    if (strncmp(url, "http://", 7) != 0 || !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) ||
-        reply.code)
+    if (strncmp(url, "http://", 7) != 0 ||
+        !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) || reply.code)
         return 0;
     browse_snapshot_record(url, reply.body, reply.status, "text/css");
     if (reply.status != 200 || reply.body.empty()) return 0;
@@ -392,7 +393,8 @@ int browse_page(int argc, char** argv) {
         return 2;
     }
     bool saving = false;
-    for (const auto& k : g_keys) saving = saving || k == "save";
+    for (const auto& k : g_keys)
+        saving = saving || k == "save";
     if (!g_script.empty()) saving = true; // a screen script may hold the step save
     bool cache = (g_root || saving || browse_snapshot_offline() || !url.compare(0, 7, "snap://"));
     if (cache) browse_snapshot_start();

@@ -76,7 +76,10 @@ bool browse_snapshot_answer(const char* url, bool* answered, std::string* body, 
     if (!g_cache_started) return false;
     if (g_shown) {
         NqMID* plain = NqMidFromCString(url, 0);
-        NqMID* munged = plain ? SnapshotMungeUrl(plain, g_shown) : nullptr;
+        // A URL resolved against the saved page's own URL is a saved-page URL already.
+        NqMID* munged = !plain                        ? nullptr
+                        : !strncmp(url, "snap://", 7) ? (NqMidRef(plain), plain)
+                                                      : SnapshotMungeUrl(plain, g_shown);
         NqMID* data = nullptr;
         uint16_t kind;
         uint32_t options, extra;
