@@ -78,6 +78,13 @@ bool SnapshotLoadUrl(NqMID* munged, NqMID** body, uint16_t* kind, uint32_t* opti
 int32_t SnapshotRefreshPending(bool countOnly);
 void SnapshotStartupCheck();
 
+// Snaps the resources that a saved document (compiled WML/XHTML, or a style sheet) refers to
+// under its sequence: re-used, copied from the cache's plain entries, or empty placeholders
+// marked for a refresh; *bytes and *entries what it added (not yet counted in the totals). -1
+// when the budget refused one (the walk stops there), else 0.
+int32_t SnapshotSnapResources(uint32_t sequence, CacheHandle root, int32_t* bytes,
+                              int32_t* entries);
+
 // One resource the page loaded (the engine's list of loads): its URL and body, its content
 // kind and HTTP status (low 15 bits), the load's flags (0x1 not cacheable) and its record's
 // (hasRecord false: the record is missing; 0x1 not cacheable, 0x8 skipped).

@@ -30,9 +30,9 @@ NqMID* SnapshotSave(uint32_t sequence, bool resourcesOnly, NqMID* pageUrl,
                     uint32_t flags, uint32_t extra, int32_t* status) {
     *status = kSnapSaveOk;
     int32_t bytes = 0, entries = 0;
+    CacheHandle root = nullptr;
     if (!resourcesOnly) {
-        CacheHandle root =
-            SnapshotCreateEntry(sequence, pageUrl, pageBody, kind, 200, true, flags, extra);
+        root = SnapshotCreateEntry(sequence, pageUrl, pageBody, kind, 200, true, flags, extra);
         if (!root) {
             fail(sequence, status);
             return nullptr;
@@ -57,6 +57,16 @@ NqMID* SnapshotSave(uint32_t sequence, bool resourcesOnly, NqMID* pageUrl,
         }
         bytes += SnapshotEntrySize(e);
         entries++;
+    }
+    if (root) {
+        // What the document refers to and the page did not load (or loaded elsewhere).
+        int32_t more = 0, moreEntries = 0;
+        if (SnapshotSnapResources(sequence, root, &more, &moreEntries) < 0) {
+            fail(sequence, status);
+            return nullptr;
+        }
+        bytes += more;
+        entries += moreEntries;
     }
     if (entries == 0) {
         *status = refused ? kSnapSaveNotCacheable : kSnapSaveFailed;

@@ -18,6 +18,7 @@
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/cache/nq_cache.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
 namespace {
@@ -267,6 +268,50 @@ TEST_F(SnapshotCache, OnlyKnownValidSavedPagesLoadAndStartupDropsForgottenOnes) 
     EXPECT_FALSE(SnapshotLoadUrl(munged, &body, &kind, &options, &extra));
     SnapshotStartupCheck();
     EXPECT_EQ(entriesOf(seq), 0);
+}
+
+// A compiled WML 1.3 deck: <wml><card><p><img src="a.png"/><img src="b.png"/></p></card></wml>.
+const char kDeck[] = "\x03\x0a\x6a\x00\x7f\x67\x60"
+                     "\xae\x32\x03"
+                     "a.png"
+                     "\x00\x01"
+                     "\xae\x32\x03"
+                     "b.png"
+                     "\x00\x01"
+                     "\x01\x01\x01";
+
+TEST_F(SnapshotCache, ResourcesTheDocumentNamesAreCopiedOrKeptAsPlaceholders) {
+    for (bool images : {true, false}) {
+        SCOPED_TRACE(images ? "pictures on" : "browser:disable.images");
+        ASSERT_TRUE(NqConfigSetString("browser:disable.images", images ? "0" : "1"));
+        // a.png is in the cache as a plain response; b.png nowhere.
+        ASSERT_NE(NewCacheHandle(keep(mid("http://h/d/a.png")), 200, 0, keep(mid("PNGA")), nullptr,
+                                 kCachePriorityOther, 600, 2, 0, nullptr, 0, false, 0, nullptr,
+                                 nullptr),
+                  nullptr);
+        uint32_t seq = SnapshotFrameworkNewSequence();
+        int32_t status = -1;
+        NqMID* body = keep(NqMidFromBytes(kDeck, int32_t(sizeof kDeck - 1), 0));
+        NqMID* m = SnapshotSave(seq, false, keep(mid("http://h/d/deck.wml")), nullptr, 0, body, 10,
+                                0, 0, &status);
+        EXPECT_EQ(status, kSnapSaveOk);
+        if (m) NqMidUnref(m);
+        std::string at = "snap://" + std::to_string(seq) + "/?http://h/d/";
+
+        EXPECT_EQ(entriesOf(seq), images ? 3 : 1);
+        EXPECT_EQ(bodyAt(at + "a.png"), images ? std::string("PNGA", 5) : "<none>");
+        CacheHandle b = SnapshotFindEntryByName((at + "b.png").c_str());
+        EXPECT_EQ(b != nullptr, images);
+        if (b) {
+            EXPECT_EQ(GetCacheSnapVar(b), seq | kSnapRefreshBit); // waits for a refresh
+        }
+        EXPECT_EQ(SnapshotRefreshPending(true), images ? 1 : 0);
+        EXPECT_EQ(usedEntries(), images ? 3 : 1);
+        SnapshotDelete(seq);
+        EXPECT_EQ(usedBytes(), 0);
+        EXPECT_EQ(usedEntries(), 0);
+        EXPECT_NE(FindCacheHandleByName("http://h/d/a.png", 0), nullptr); // the plain entry stays
+    }
 }
 
 TEST_F(SnapshotCache, TheGlueSavesARecordedPageUnderItsSequence) {
