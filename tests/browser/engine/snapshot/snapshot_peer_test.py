@@ -162,6 +162,25 @@ def main():
         check(out.returncode == 2 and "T box" not in out.stdout, f"offline {url}: exit {out.returncode}")
         check(len(requests) == after_save, f"requests after the save: {requests[after_save:]}")
 
+        # browse deck: the step save keeps the deck shown; offline it is the same card again.
+        deck_root = os.path.join(work, "deckroot")
+        os.mkdir(deck_root)
+        with open(os.path.join(work, "deck.keys"), "w") as f:
+            f.write("save\n")
+        before = len(requests)
+        out = subprocess.run([BROWSE, "deck", url, "--keys", os.path.join(work, "deck.keys"), "--root", deck_root],
+                             capture_output=True, text=True, timeout=120)
+        saved_deck = [l.split()[2:] for l in out.stdout.splitlines() if l.startswith("T saved ")]
+        check(out.returncode == 0 and len(saved_deck) == 1 and saved_deck[0][1] == "0",
+              f"deck save: exit {out.returncode} {saved_deck} {out.stderr[:200]}")
+        if saved_deck:
+            after_deck = len(requests)
+            out = subprocess.run([BROWSE, "deck", saved_deck[0][2], "--offline", "--root", deck_root],
+                                 capture_output=True, text=True, timeout=120)
+            check(out.returncode == 0 and "card c" in out.stdout, f"deck offline: {out.stdout[:300]}")
+            check(len(requests) == after_deck, f"deck offline requests {requests[after_deck:]}")
+        check(len(requests) > before, "deck: the live deck was not fetched")
+
         server.shutdown()
         server.server_close()
         out = run([snap, "--offline"] + keys("again"), "again")
