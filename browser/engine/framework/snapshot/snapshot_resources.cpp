@@ -77,7 +77,7 @@ int32_t snap_one(Walk* w, NqMID* url, uint16_t kind) {
     return kDone;
 }
 
-void keep(Walk* w, int32_t result) {
+void keep_worst(Walk* w, int32_t result) {
     if (result > w->worst) w->worst = result;
 }
 
@@ -86,7 +86,7 @@ void snap_text(Walk* w, NqMID* base, const char* text, uint16_t kind) {
     if (!text || !*text || w->worst == kOverBudget) return;
     NqMID* rel = NqMidFromCString(text, 0);
     NqMID* url = rel && base ? UrlResolveMID(base, rel) : nullptr;
-    keep(w, snap_one(w, url ? url : rel, kind));
+    keep_worst(w, snap_one(w, url ? url : rel, kind));
     if (url) NqMidUnref(url);
     if (rel) NqMidUnref(rel);
 }
@@ -121,7 +121,7 @@ void snap_sheet(Walk* w, NqMID* sheetUrl, int32_t depth) {
         const char* dot = strrchr(u, '.');
         bool sheet = dot && !strcmp(dot, ".css");
         if (sheet || enabled("browser:disable.images")) {
-            keep(w, snap_one(w, url, sheet ? kTypeTextCss : 0));
+            keep_worst(w, snap_one(w, url, sheet ? kTypeTextCss : 0));
             if (sheet) snap_sheet(w, url, depth + 1);
         }
         if (url) NqMidUnref(url);
@@ -206,7 +206,7 @@ int32_t SnapshotSnapResources(uint32_t sequence, CacheHandle root, int32_t* byte
                     NqMID* sheet = rel ? UrlResolveMID(base, rel) : nullptr;
                     if (rel) NqMidUnref(rel);
                     if (!sheet) continue;
-                    keep(&w, snap_one(&w, sheet, kTypeTextCss));
+                    keep_worst(&w, snap_one(&w, sheet, kTypeTextCss));
                     snap_sheet(&w, sheet, 1);
                     NqMidUnref(sheet);
                 } else if (!strcmp(tag, "body") && images) {
