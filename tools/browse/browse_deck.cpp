@@ -36,6 +36,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_fetch.h"
+#include "tools/browse/browse_snapshot.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/browse/browse_sys_folder.h"
 
@@ -44,15 +45,18 @@ const char kBrowseDeckUsage[] =
     "        [--tls-root FILE]... [--proxy http://HOST:PORT]:\n"
     "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
     "        compiled, WMLC taken\n"
-    "        as it is. https servers are checked against the PEM roots of --tls-root. A move between a secure and a plain page asks first while security\n"
+    "        as it is. https servers are checked against the PEM roots of --tls-root. A move "
+    "between a secure and a plain page asks first while security\n"
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
     "        SCRIPT runs a step a line: answer N [VALUE...] (the open dialog's answer; the\n"
     "        values of a user-name dialog are user and pass), key CODE, key softN (the card's\n"
-    "        soft-key slot N chosen: its go runs; T softkey N declined without one), wait MS (engine steps\n"
+    "        soft-key slot N chosen: its go runs; T softkey N declined without one), wait MS "
+    "(engine steps\n"
     "        until idle), down (the next form control of the card), text STRING (typed into the\n"
     "        text field stepped to), select (the check box or option stepped to turned on or off,\n"
-    "        a popup's next option chosen; each change goes into the deck's variables), submit (the\n"
+    "        a popup's next option chosen; each change goes into the deck's variables), submit "
+    "(the\n"
     "        form of the control stepped to, else the deck's first post go: T post URL TYPE BODY\n"
     "        for each body sent), find TEXT (the card's\n"
     "        text searched, without case for single bytes, from the last match: T find INDEX, the\n"
@@ -65,14 +69,21 @@ const char kBrowseDeckUsage[] =
     "        popup), waitreason N|stop (the wait indicator\n"
     "        started with reason N, or stopped). Popups print T popup open KIND (options,\n"
     "        softkeys, inputmodes, symbols, info) and T popup close; the wait prints T wait\n"
-    "        REASON for each reason handed to the wait dialog and T wait stop. --set stores a setting first. Then prints\n"
+    "        REASON for each reason handed to the wait dialog and T wait stop.\n"
+    "        save (the deck shown and the pictures it loaded kept as a saved page in the cache,\n"
+    "        DIR/sys/cache with --root: T saved SEQ STATUS URL, as browse page prints it).\n"
+    "        A snap://SEQ/?URL deck answers from the cache alone (an error when the cache holds\n"
+    "        no such saved page, never a fetch); --offline: nothing but the cache answers.\n"
+    "        --set stores a setting first. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
-    "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
+    "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each "
+    "region,\n"
     "        T table DEPTH COLS ROWS RESULT for each table tried as a grid, T box, T image,\n"
     "        T accesskey KEY INDEX for each key bound to a box, T layout). The engine shows each\n"
     "        card it loads through card display, its pictures fetched once per URL; with --show\n"
-    "        it starts with its splash and prints before the state: T splash N for each splash screen (none with\n"
+    "        it starts with its splash and prints before the state: T splash N for each splash "
+    "screen (none with\n"
     "        browser:splashtime=0), T window open ID KIND URL and T window close ID for each\n"
     "        window of the stack, T card URL#CARD TITLE for each card laid out, T image URL\n"
     "        STATUS for each picture fetched (once per URL) and at the end T security STATE\n"
@@ -147,6 +158,27 @@ bool fetch(const std::string& url, const std::string& authorization, Fetched* f,
         f->type = ext == ".wml" ? "text/vnd.wap.wml" : "application/vnd.wap.wmlc";
         return true;
     }
+    if (!url.compare(0, 7, "snap://")) {
+        std::string base;
+        if (browse_snapshot_open(url, &f->body, &base) != 0) {
+            f->error = "no saved page " + url;
+            return false;
+        }
+        f->status = 200;
+        f->type = "application/vnd.wap.wmlc";
+        return true;
+    }
+    bool answered = false;
+    std::string cachedType;
+    if (browse_snapshot_answer(url.c_str(), &answered, &f->body, &cachedType)) {
+        f->status = 200;
+        f->type = cachedType;
+        return true;
+    }
+    if (answered) {
+        f->error = "offline, and the cache does not hold " + url;
+        return false;
+    }
     BrowseHttpReply reply;
     BrowseRoadRequest request;
     if (!authorization.empty()) request.headers.emplace_back("Authorization", authorization);
@@ -207,6 +239,20 @@ void free_action_work(NqMID* action) {
     if (w->header) MimeHeaderFree(word_ptr<NqMID>(w->header));
     w->header = 0;
     NqMidUnlock(work);
+}
+
+// The step save: the deck shown (its URL and compiled document) with the pictures it loaded.
+void save_shown(NqMID* ctx) {
+    NavContext* c = NavContextLock(ctx);
+    NqMID* doc = c ? word_ptr<NqMID>(c->slave.currentDocumentMID) : nullptr;
+    NavContextUnlock(ctx);
+    std::string url = mid_text(NavContextGetUrl(ctx));
+    std::string bytes;
+    if (doc && NqMidGetSize(doc) > 0) {
+        bytes.assign(static_cast<const char*>(NqMidLock(doc)), size_t(NqMidGetSize(doc)));
+        NqMidUnlock(doc);
+    }
+    browse_snapshot_save(url, bytes);
 }
 
 void load(NqMID* ctx, const std::string& given, const std::string& authorization,
@@ -627,10 +673,14 @@ uint32_t fetch_shown_picture(const char* url, int32_t* status, char* type, int32
         Picture p{"", "", 3};
         BrowseHttpReply reply;
         std::string error;
-        if (!strncmp(url, "http://", 7) && browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) &&
-            !reply.code) {
+        bool answered = false;
+        if (browse_snapshot_answer(url, &answered, &p.body, &p.type)) {
+            p.status = 2;
+        } else if (!answered && !strncmp(url, "http://", 7) &&
+                   browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) && !reply.code) {
             for (const auto& h : reply.headers)
                 if (!strcasecmp(h.first.c_str(), "Content-Type")) p.type = h.second.substr(0, h.second.find(';'));
+            browse_snapshot_record(url, reply.body, reply.status, p.type);
             if (reply.status == 200 && !reply.body.empty()) {
                 p.body = reply.body;
                 p.status = 2;
@@ -750,6 +800,10 @@ bool run_step(NqMID* ctx, const std::string& line) {
         back(ctx);
         return true;
     }
+    if (op == "save" && words.empty()) {
+        save_shown(ctx);
+        return true;
+    }
     if (op == "exit") {
         child_outcome(ctx, kActionExit, "", words);
         return true;
@@ -846,6 +900,8 @@ int browse_deck(int argc, char** argv) {
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
         else if (!strcmp(argv[i], "--show")) gShow = true;
+        else if (!strcmp(argv[i], "--offline"))
+            browse_snapshot_set_offline(true);
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
         else {
             fputs(kBrowseDeckUsage, stderr);
@@ -889,6 +945,16 @@ int browse_deck(int argc, char** argv) {
         NqConfigAdminStop();
         return 2;
     }
+    // Saved pages live in the cache: /sys/cache and the saved pages' sequences, DIR/sys's files.
+    bool saving = browse_snapshot_offline() || !url.compare(0, 7, "snap://");
+    for (const auto& line : script)
+        saving = saving || line == "save";
+    std::vector<std::string> sysKept;
+    if (saving && !root.empty())
+        for (const char* name : {"cache", "snap-sequences"})
+            if (browse_load_sys_file(root + "/sys/" + name, std::string("/sys/") + name))
+                sysKept.push_back(name);
+    if (saving) browse_snapshot_start();
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_set_net(print_boot, nullptr);
     engine_core_standin_set_task_runner(run_task);
@@ -933,6 +999,11 @@ int browse_deck(int argc, char** argv) {
     ShowSetListener(nullptr);
     ShowHostSetImageSource(nullptr);
     gPictures.clear();
+    if (saving) browse_snapshot_stop();
+    if (saving && !root.empty() && !browse_save_folder(root + "/sys", "/sys", sysKept)) {
+        fprintf(stderr, "browse: cannot write the files of %s/sys\n", root.c_str());
+        rc = 2;
+    }
     engine_core_standin_set_task_runner(nullptr);
     engine_core_standin_set_go_continue(nullptr);
     request_later_set_retry(nullptr);

@@ -31,6 +31,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_fetch.h"
+#include "tools/browse/browse_snapshot.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
 
@@ -71,10 +72,17 @@ const char kBrowsePageUsage[] =
     "        URL). Exit status: 0 laid out,\n"
     "        2 usage or a failed exchange, 3 a body that does not compile or open.\n"
     "        browse page FILE --boxes [--width W]: the same for a file (a name without\n"
-    "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup first.\n"
+    "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup "
+    "first.\n"
     "        --root DIR: the suite's /sys is DIR's files; a page fetched is recorded in the\n"
     "        history there; --save NAME also keeps it as a saved page NAME (\"T saved ID NAME\n"
-    "        TITLE\"), which browse app snapshot: --root DIR lists and opens offline.\n";
+    "        TITLE\"), which browse app snapshot: --root DIR lists and opens offline.\n"
+    "        --key save keeps the page shown and the pictures and style sheets it loaded as a\n"
+    "        saved page in the cache (/sys/cache, DIR's with --root): T saved SEQ STATUS URL\n"
+    "        (STATUS 0 saved, 1 a part not cacheable, 2 the store refused, 4 failed; URL the\n"
+    "        saved page's snap://SEQ/?URL). browse page snap://SEQ/?URL shows a saved page and\n"
+    "        its resources from the cache alone (T error 41 and status 3 when the cache holds\n"
+    "        no such saved page: nothing is fetched); --offline: nothing but the cache answers.\n";
 
 namespace {
 
@@ -83,12 +91,22 @@ uint32_t fetch_picture(const char* url, int32_t* status, char* type, int32_t roo
     BrowseHttpReply reply;
     std::string error;
     *status = 3;
+    bool answered = false;
+    std::string saved, savedType;
+    if (browse_snapshot_answer(url, &answered, &saved, &savedType)) {
+        snprintf(type, size_t(room), "%s", savedType.c_str());
+        *status = 2;
+        NqMID* m = GlueMemNewFromBytes(saved.data(), int32_t(saved.size()));
+        return m ? ptr_word(m) : 0;
+    }
+    if (answered) return 0; // a saved page or --offline: never the network
     if (strncmp(url, "http://", 7) != 0 || !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) ||
         reply.code)
         return 0;
     for (const auto& h : reply.headers)
         if (!strcasecmp(h.first.c_str(), "Content-Type"))
             snprintf(type, size_t(room), "%s", h.second.substr(0, h.second.find(';')).c_str());
+    browse_snapshot_record(url, reply.body, reply.status, type);
     if (reply.status != 200 || reply.body.empty()) return 0;
     *status = 2;
     NqMID* m = GlueMemNewFromBytes(reply.body.data(), int32_t(reply.body.size()));
@@ -103,9 +121,19 @@ uint32_t fetch_sheet(const char* url, int32_t* status) {
     BrowseHttpReply reply;
     std::string error;
     *status = 3;
-    if (strncmp(url, "http://", 7) != 0 || !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) ||
-        reply.code || reply.status != 200 || reply.body.empty())
+    bool answered = false;
+    std::string saved, savedType;
+    if (browse_snapshot_answer(url, &answered, &saved, &savedType)) {
+        *status = 2;
+        NqMID* m = GlueMemNewFromBytes(saved.c_str(), int32_t(saved.size() + 1));
+        return m ? ptr_word(m) : 0;
+    }
+    if (answered) return 0;
+    if (strncmp(url, "http://", 7) != 0 ||
+        !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) || reply.code)
         return 0;
+    browse_snapshot_record(url, reply.body, reply.status, "text/css");
+    if (reply.status != 200 || reply.body.empty()) return 0;
     *status = 2;
     NqMID* m = GlueMemNewFromBytes(reply.body.c_str(), int32_t(reply.body.size() + 1));
     return m ? ptr_word(m) : 0;
@@ -141,6 +169,7 @@ uint32_t key_code(const std::string& name) {
 void serve_key(DrawList* list) {
     if (g_next_key >= g_keys.size()) return;
     const std::string& name = g_keys[g_next_key++];
+    if (name == "save") return browse_snapshot_save_shown();
     BrowserEvent e{1, 0, key_code(name)};
     DrawListHandleEvent(list, &e, 0);
     printf("T key %s %d %d\n", name.c_str(), list->current, list->scrollY);
@@ -290,8 +319,10 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width,
             g_script = argv[++i];
         } else if (!strcmp(argv[i], "--boxes")) {
             boxes = true;
+        } else if (!strcmp(argv[i], "--offline")) {
+            browse_snapshot_set_offline(true);
         } else if (!strcmp(argv[i], "--key") && i + 1 < argc) {
-            if (!key_code(argv[++i])) return false;
+            if (strcmp(argv[++i], "save") && !key_code(argv[i])) return false;
             g_keys.push_back(argv[i]);
         } else if (!strcmp(argv[i], "--width") && i + 1 < argc) {
             char* end;
@@ -361,7 +392,14 @@ int browse_page(int argc, char** argv) {
         stop();
         return 2;
     }
+    bool saving = false;
+    for (const auto& k : g_keys)
+        saving = saving || k == "save";
+    if (!g_script.empty()) saving = true; // a screen script may hold the step save
+    bool cache = (g_root || saving || browse_snapshot_offline() || !url.compare(0, 7, "snap://"));
+    if (cache) browse_snapshot_start();
     int rc = page_or_file(url, width);
+    if (cache) browse_snapshot_stop();
     if (g_root && !browse_visits_close(g_root, loaded) && rc == 0) rc = 2;
     browse_road_stop();
     stop();
@@ -372,8 +410,27 @@ namespace {
 
 int page_or_file(const std::string& url, int16_t width) {
     std::string error;
+    if (!url.compare(0, 7, "snap://")) {
+        std::string bytes, base;
+        int rc = browse_snapshot_open(url, &bytes, &base);
+        if (rc) return rc;
+        browse_snapshot_set_page(base, bytes);
+        return lay_out(bytes, width, base.c_str());
+    }
     if (url.compare(0, 7, "http://") != 0) return lay_out_file(url, width);
     BrowseHttpReply reply;
+    bool answered = false;
+    std::string cached, cachedType;
+    if (browse_snapshot_answer(url.c_str(), &answered, &cached, &cachedType)) {
+        std::string bytes = cached;
+        if (!wbxml_type(cachedType) && !browse_compile_markup(cached, &bytes, &error)) return 3;
+        browse_snapshot_set_page(url, bytes);
+        return lay_out(bytes, width, url.c_str());
+    }
+    if (answered) {
+        fprintf(stderr, "browse: page %s: offline, and the cache does not hold it\n", url.c_str());
+        return 2;
+    }
     if (!browse_road_fetch(url, BrowseRoadRequest(), &reply, &error)) {
         fprintf(stderr, "browse: page %s: %s\n", url.c_str(), error.c_str());
         return 2;
@@ -394,6 +451,7 @@ int page_or_file(const std::string& url, int16_t width) {
     }
     if (g_root && !browse_record_visit(url, reply.body)) return 2;
     if (!g_save.empty() && browse_save_page(g_save, url, reply.body, bytes) != 0) return 2;
+    browse_snapshot_set_page(url, bytes);
     return lay_out(bytes, width, url.c_str());
 }
 

@@ -1,7 +1,8 @@
 // browse page URL --out DIR [--keys SCRIPT]: the laid-out card shown on uidemo's host loop, the
 // suite's 176x208 screen with the skin, the title bar and the soft-key bar, the page view in
 // between painting the draw list through the drawing glue. The script's steps are browse app's
-// (key, wait, frame NAME); up, down and select go to the card as its keys. Each rectangle handed
+// (key, wait, frame NAME); up, down and select go to the card as its keys; save keeps the page
+// shown as a saved page (T saved SEQ STATUS URL). Each rectangle handed
 // to the device prints "T repaint X Y W H".
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "browser/engine/browser/browser.h"
+#include "tools/browse/browse_snapshot.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_page_view.h"
@@ -113,6 +115,8 @@ bool browse_page_show(DrawList* list, const char* title, const std::string& keys
     for (size_t n = 0; n < script.size() && ok; n++) {
         std::string error;
         if (card_key(script[n])) {
+        } else if (script[n] == "save") {
+            browse_snapshot_save_shown();
         } else if (!browse_app_step(script[n], outDir, &error)) {
             fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
             ok = false;

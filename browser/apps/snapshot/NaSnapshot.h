@@ -154,6 +154,12 @@ NqMID* SnapshotFrameworkGetPostData(uint32_t id); // one reference, or nil
 void SnapshotFrameworkReleaseUsage(int32_t bytes, int32_t entries);
 bool SnapshotFrameworkValidate(NqMID* munged, uint32_t id);
 bool SnapshotFrameworkFits(int32_t bytes, int32_t entries);
+// The sequences of saved pages: a new one (0 when none is left), whether one is known, and
+// forgetting one; whether the store that keeps saved pages is there.
+uint32_t SnapshotFrameworkNewSequence();
+bool SnapshotFrameworkIsKnown(uint32_t sequence);
+void SnapshotFrameworkForget(uint32_t sequence);
+bool SnapshotFrameworkStoreAvailable();
 // Where the running capture hears of its engine requests (set while one runs).
 using NaSnapshotRequestProc = void (*)(int32_t status);
 void SnapshotFrameworkSetRequestProc(NaSnapshotRequestProc proc);

@@ -1,20 +1,18 @@
-// What the saved pages use of neighbours built elsewhere: the engine's saved-page code (munged
-// URLs, deleting a page's cache data, the recount of stored pages at start, whether the cache
-// still holds a page) and the free-space check. na_snapshot_standin.cpp gives each its least
+// What the saved pages use of neighbours built elsewhere: the engine's saved-page code (the
+// recount of stored pages at start, whether the cache still holds a page) and the free-space
+// check. na_snapshot_standin.cpp gives each its least
 // form until its owner lands.
 #pragma once
 
 #include <cstdint>
 
+// Munged URLs ("snap://SEQUENCE/?URL", SnapshotMungeUrl, SnapshotUrlGetSequence) and deleting a
+// saved page's cache data (SnapshotDelete): the engine's saved-page code.
+#include "browser/engine/framework/snapshot/snapshot.h"
+
 class NqString;
 struct NqMID;
 
-// "snap://SEQUENCE?URL": the URL under which the cached copy of a saved page opens.
-void SnapshotMungeUrl(const char* url, uint32_t sequence, NqString* out);
-// The 29-bit sequence of a munged URL; 0 when the URL is not one.
-uint32_t SnapshotUrlGetSequence(const char* munged);
-// Deletes a saved page's cache data (its bytes and entries go back to the budget).
-void SnapshotDelete(uint32_t sequence);
 // Consumes the budget of every stored saved page (through SnapshotFrameworkReleaseUsage).
 void SnapshotRecount();
 // Whether the cache still holds the saved page of the sequence.

@@ -1,6 +1,8 @@
 // Least forms of the saved pages' neighbours: the engine's saved-page code keeps each stored
 // page's document in a file "/sys/snap-SEQUENCE.page" of its own (deleting the file is the
-// page's cache data going).
+// page's cache data going). The engine's cache side of saved pages asks the application for
+// sequences through a least registry, the file "/sys/snap-sequences" (one decimal sequence a
+// line), until the application hands them out from its own records.
 // Waits for the browser engine core.
 #include <cstdio>
 #include <cstdlib>
@@ -49,22 +51,78 @@ NqMID* SnapshotReadPage(uint32_t sequence) {
     if (!ok && mid) NqMidUnref(mid);
     return ok ? mid : nullptr;
 }
-void SnapshotMungeUrl(const char* url, uint32_t sequence, NqString* out) {
-    out->format("snap://%u?%s", unsigned(sequence & 0x1FFFFFFF), url ? url : "");
+void SnapshotRecount() {}
+
+namespace {
+constexpr char kRegistry[] = "/sys/snap-sequences";
+constexpr int32_t kRegistryMax = 64;
+
+int32_t read_registry(uint32_t out[kRegistryMax]) {
+    int32_t fd = NqFsOpen(kRegistry, kNqFsReadOnly);
+    if (fd < 0) return 0;
+    char text[kRegistryMax * 11 + 1];
+    int32_t n = NqFsRead(fd, text, int32_t(sizeof text - 1));
+    NqFsClose(fd);
+    text[n > 0 ? n : 0] = 0;
+    int32_t count = 0;
+    for (char* p = text; *p && count < kRegistryMax;) {
+        char* end;
+        unsigned long v = std::strtoul(p, &end, 10);
+        if (end == p) break;
+        if (v > 0 && v <= 0x1FFFFFFF) out[count++] = uint32_t(v);
+        p = *end ? end + 1 : end;
+    }
+    return count;
 }
 
-uint32_t SnapshotUrlGetSequence(const char* munged) {
-    if (!munged || std::strncmp(munged, "snap://", 7)) return 0;
-    return uint32_t(std::strtoul(munged + 7, nullptr, 10)) & 0x1FFFFFFF;
+bool write_registry(const uint32_t* list, int32_t count) {
+    char text[kRegistryMax * 11 + 1];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; i++)
+        n += std::snprintf(text + n, sizeof text - size_t(n), "%u\n", unsigned(list[i]));
+    NqFsDelete(kRegistry);
+    int32_t fd = NqFsOpen(kRegistry, kNqFsWriteOnly | kNqFsCreate);
+    if (fd < 0) return false;
+    bool ok = n == 0 || NqFsWrite(fd, text, n) == n;
+    NqFsClose(fd);
+    return ok;
+}
+} // namespace
+
+uint32_t SnapshotFrameworkNewSequence() {
+    uint32_t list[kRegistryMax];
+    int32_t count = read_registry(list);
+    if (count == kRegistryMax) return 0;
+    uint32_t next = 1;
+    for (int32_t i = 0; i < count; i++)
+        if (list[i] >= next) next = list[i] + 1;
+    if (next > 0x1FFFFFFF) return 0;
+    list[count++] = next;
+    return write_registry(list, count) ? next : 0;
 }
 
-void SnapshotDelete(uint32_t sequence) {
+bool SnapshotFrameworkIsKnown(uint32_t sequence) {
+    uint32_t list[kRegistryMax];
+    int32_t count = read_registry(list);
+    for (int32_t i = 0; i < count; i++)
+        if (list[i] == sequence) return true;
+    return false;
+}
+
+void SnapshotFrameworkForget(uint32_t sequence) {
+    uint32_t list[kRegistryMax];
+    int32_t count = read_registry(list), kept = 0;
+    for (int32_t i = 0; i < count; i++)
+        if (list[i] != sequence) list[kept++] = list[i];
+    if (kept != count) write_registry(list, kept);
     char path[64];
     page_path(sequence, path);
     NqFsDelete(path);
 }
 
-void SnapshotRecount() {}
+bool SnapshotFrameworkStoreAvailable() {
+    return true;
+}
 
 bool SnapshotIsStored(uint32_t sequence) {
     for (int32_t i = 0; i < gGoneCount; i++)
@@ -78,7 +136,9 @@ void snapshot_standin_mark_gone(uint32_t sequence) {
     if (gGoneCount < 16) gGone[gGoneCount++] = sequence;
 }
 
-void snapshot_standin_reset() { gGoneCount = 0; }
+void snapshot_standin_reset() {
+    gGoneCount = 0;
+}
 
 // A page's navigation context in its least form: the URL, title, document and size a caller
 // gave (snapshot_standin_context); storing it keeps the document as the page's stored copy.
@@ -116,8 +176,12 @@ void SnapshotContextGetTitle(NqRefCnt* context, NqString* out) {
     out->set(context ? static_cast<PageContext*>(context)->fTitle.text() : "");
 }
 
-NqMID* SnapshotContextGetPostData(NqRefCnt*) { return nullptr; }
-NqMID* SnapshotContextGetWmlVars(NqRefCnt*) { return nullptr; }
+NqMID* SnapshotContextGetPostData(NqRefCnt*) {
+    return nullptr;
+}
+NqMID* SnapshotContextGetWmlVars(NqRefCnt*) {
+    return nullptr;
+}
 
 void SnapshotContextGetSize(NqRefCnt* context, int32_t* bytes, int32_t* entries) {
     *bytes = context ? static_cast<PageContext*>(context)->fBytes : 0;

@@ -9,6 +9,7 @@
 #include "browser/engine/browser/neighbours/nav_services.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/engine/wmlsvm/wmlsvm.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/engine/store/store.h"
@@ -54,11 +55,8 @@ void free_queue(uint32_t queueWord, uint32_t handle) {
 
 void BrowserInit(int32_t, int32_t, const char* text) {
     if (!NQ_CHECK_MSG(browser_globals_ptr == nullptr, "browser_globals_ptr == NULL")) return;
-    NqMID* globals = GlueMemAlloc(int32_t(sizeof(BrowserGlobals)), 0);
-    BrowserGlobals* g = static_cast<BrowserGlobals*>(GlueMemFixPtr(globals));
-    nq_memset(g, 0, sizeof *g);
-    g->globalsMID = ptr_word(globals);
-    browser_globals_ptr = g;
+    BrowserGlobalsCreate();
+    BrowserGlobals* g = browser_globals_ptr;
     if (!text || *text) DevDebugStop(0, 0, __LINE__);
     LayoutResetState();
     g->mainQueue = new_queue(&g->mainQueueMID);
@@ -103,7 +101,5 @@ void BrowserShutdown() {
     g->currentContext = 0;
     StoreClose();
     if (g->deferredUrl) GlueMemRelease(word_ptr<NqMID>(g->deferredUrl));
-    NqMID* globals = word_ptr<NqMID>(g->globalsMID);
-    browser_globals_ptr = nullptr;
-    GlueMemFree(globals);
+    BrowserGlobalsFree();
 }

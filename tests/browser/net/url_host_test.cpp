@@ -454,7 +454,8 @@ TEST_F(Url, QueryPairsFileNamesAndComparisons) {
         {"http://h/a\\b.gif", "b.gif"},
         {"http://h/dir/", "http://h/dir/"},
         {"http://h", "http://h"},
-        {"snap://saved?http://h/p/s.wml", "s.wml"},
+        {"snap://3/?http://h/p/s.wml", "s.wml"},
+        {"snap://3?http://h/p/s.wml", "s.wml"},
     };
     for (const Name& c : names) {
         NqMID* url = mid_of(c.url);

@@ -92,6 +92,11 @@ TEST_F(RequestStartLocal, LocalSourcesAndUrlsWithoutAProxy) {
         // A link of a document from the network never reads the handset's files.
         {"file:///Other/page.txt", "http://evil.test/page", "fail 39;"},
         {"snap:1", nullptr, "fail 41;"},
+        // A saved page the handset does not hold, or whose URL does not parse: an error, never
+        // a fetch of the URL it carries.
+        {"snap://7/?http://h/page", nullptr, "fail 41;"},
+        {"snap://x?http://h/page", nullptr, "fail 41;"},
+        {"snap://7/?ftp://h/page", nullptr, "fail 41;"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.url) + (r.referer ? " from " + std::string(r.referer) : ""));

@@ -38,8 +38,9 @@ void TVNetCloseGroup(uint8_t group, int32_t force);
 void TVHistoryAdd(const RequestParams* params, NqMID* attached, NqMID* title, NqMID* data,
                   NqMID* variables);
 void TVHistoryClear();
-// Saved pages: the URL that a saved-page URL ("snap:" ... '?' URL) carries, as a new handle, or
-// the given URL with one more reference when it is not one.
+// Saved pages (browser/engine/framework/snapshot): the URL that a saved-page URL ("snap://"
+// SEQUENCE "/?" URL) carries, as a new handle, or the given URL with one more reference when it
+// is not one.
 NqMID* SnapshotUnmungeUrl(NqMID* url);
 
 // Device dialogs (non-zero when shown), the home URL (into buffer, with *length the room in

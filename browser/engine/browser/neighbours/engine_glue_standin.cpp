@@ -113,18 +113,6 @@ void glue_standin_reset() {
     tv_app_debug_reset();
 }
 
-NqMID* SnapshotUnmungeUrl(NqMID* url) {
-    int32_t n = NqMidGetSize(url);
-    const char* p = n > 0 ? static_cast<const char*>(NqMidLock(url)) : nullptr;
-    const char* end = p ? static_cast<const char*>(nq_memchr(p, 0, size_t(n))) : nullptr;
-    const char* q = end && !nq_strncmp(p, "snap:", 5) ? nq_strchr(p, '?') : nullptr;
-    NqMID* carried = q ? NqMidFromCString(q + 1, 4) : nullptr;
-    if (p) NqMidUnlock(url);
-    if (carried) return carried;
-    if (url) NqMidRef(url);
-    return url;
-}
-
 void TVAppRedraw() {
     EngineStandinLog("TVAppRedraw");
 }

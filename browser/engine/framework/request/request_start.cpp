@@ -21,6 +21,9 @@
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/response/retry_after.h"
 #include "browser/engine/framework/request/url.h"
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
+#include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -81,6 +84,37 @@ bool RequestIsPartUrl(NqMID* url) {
     const char* u = text(url);
     return has_prefix(u, "cid:") || has_prefix(u, "seq:") || has_prefix(u, "thismessage:");
 }
+
+namespace {
+
+// A saved page answers only from its own cache entries: a URL that does not parse, a sequence
+// the saved-pages application does not know or an entry the cache lost is an error, never a
+// fetch of the URL it carries.
+void load_snapshot(NqMID* action, NqMID* url) {
+    const char* u = text(url);
+    uint32_t sequence = SnapshotUrlGetSequence(u);
+    CacheHandle e = u && SnapshotUrlIsValid(u) && SnapshotFrameworkIsKnown(sequence)
+                        ? SnapshotFindEntryByName(u)
+                        : nullptr;
+    NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr, *certificates = nullptr;
+    int32_t revalidate = 0;
+    if (!e || !GetCacheSnapVar(e) ||
+        !CacheEntryToResponse(e, &finalUrl, &headers, &body, &certificates, &revalidate))
+        return fail(action, kFailNoSnapshot);
+    const char* type = ContentTypeToString(GetCacheType(e));
+    if (type && *type) MimeHeaderSetString(headers, kHeaderContentType, type);
+    {
+        ActionLock a(action);
+        a->status = GetCacheStatus(e);
+    }
+    ResponseDeliverLocal(action, finalUrl, headers, body, certificates, 0);
+    NqMidUnref(finalUrl);
+    MimeHeaderFree(headers);
+    NqMidUnref(body);
+    NqMidUnref(certificates);
+}
+
+} // namespace
 
 bool RequestIsSnapshotUrl(NqMID* url) {
     return has_prefix(text(url), "snap:");
@@ -249,7 +283,7 @@ void RequestStartNew(NqMID* action) {
         a->request.multipart = 0;
         MimeMultipartFree(parts);
     }
-    if (RequestIsSnapshotUrl(url)) return fail(action, kFailNoSnapshot); // no saved pages kept
+    if (RequestIsSnapshotUrl(url)) return load_snapshot(action, url);
     if (RequestIsFileUrl(url)) return RequestLoadFile(action);
     if (!proxy) {
         if (has_prefix(u, "device:home")) return fail(action, kFailNoHome);

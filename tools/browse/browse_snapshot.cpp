@@ -1,0 +1,166 @@
+// Saved pages in browse page: the resources a page loads are recorded as it is laid out; the
+// key-script step "save" keeps the shown page and those resources as a saved page in the
+// cache ("T saved SEQ STATUS URL"); a "snap://SEQ/?URL" page and its resources are then
+// answered from the cache alone, and --offline lets nothing but the cache answer.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/cache/nq_cache.h"
+#include "tools/browse/browse_snapshot.h"
+
+namespace {
+
+struct Load {
+    std::string url, body, type;
+    int32_t status;
+};
+std::vector<Load> g_loads;
+bool g_offline = false;
+bool g_cache_started = false;
+uint32_t g_shown = 0;                 // the sequence of the saved page shown, 0 a live page
+std::string g_page_url, g_page_bytes; // the page shown: what the step "save" keeps
+
+NqMID* block(const std::string& s) {
+    return NqMidFromBytes(s.data(), int32_t(s.size()), 0);
+}
+
+std::string text(NqMID* m) {
+    if (!m) return "";
+    std::string s(static_cast<const char*>(NqMidLock(m)), size_t(NqMidGetSize(m)));
+    NqMidUnlock(m);
+    return s;
+}
+
+} // namespace
+
+void browse_snapshot_set_offline(bool offline) {
+    g_offline = offline;
+}
+bool browse_snapshot_offline() {
+    return g_offline;
+}
+
+void browse_snapshot_start() {
+    if (g_cache_started) return;
+    NqInitObject::InitToLevel(NqInitObject::kCache);
+    NaSnapshotUsage::init();
+    SnapshotStartupCheck();
+    g_cache_started = NqCacheGlobal() != nullptr;
+}
+
+void browse_snapshot_stop() {
+    if (!g_cache_started) return;
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    g_cache_started = false;
+}
+
+void browse_snapshot_record(const char* url, const std::string& body, int32_t status,
+                            const std::string& type) {
+    if (g_shown || !url) return;
+    g_loads.push_back({url, body, type.substr(0, type.find(';')), status});
+}
+
+bool browse_snapshot_answer(const char* url, bool* answered, std::string* body, std::string* type) {
+    *answered = false;
+    if (!url || (!g_shown && !g_offline)) return false;
+    *answered = true;
+    if (!g_cache_started) return false;
+    if (g_shown) {
+        NqMID* plain = NqMidFromCString(url, 0);
+        // A URL resolved against the saved page's own URL is a saved-page URL already.
+        NqMID* munged = !plain                        ? nullptr
+                        : !strncmp(url, "snap://", 7) ? (NqMidRef(plain), plain)
+                                                      : SnapshotMungeUrl(plain, g_shown);
+        NqMID* data = nullptr;
+        uint16_t kind;
+        uint32_t options, extra;
+        bool ok = munged && SnapshotLoadUrl(munged, &data, &kind, &options, &extra);
+        if (ok) *body = text(data);
+        if (ok) *type = ContentTypeToString(kind);
+        if (data) NqMidUnref(data);
+        if (munged) NqMidUnref(munged);
+        if (plain) NqMidUnref(plain);
+        return ok;
+    }
+    // Offline, a live URL answers only from a fresh plain entry of the cache.
+    CacheHandle e = FindCacheHandleByName(url, 0);
+    NqMID* data = e && !GetCacheSnapVar(e) ? GetCacheData(e) : nullptr;
+    if (data) *body = text(data);
+    if (data) *type = ContentTypeToString(GetCacheType(e));
+    return data != nullptr;
+}
+
+int browse_snapshot_open(const std::string& url, std::string* bytes, std::string* base) {
+    if (!g_cache_started) return 2;
+    NqMID* munged = NqMidFromCString(url.c_str(), 0);
+    NqMID* data = nullptr;
+    uint16_t kind;
+    uint32_t options, extra;
+    bool ok = munged && SnapshotLoadUrl(munged, &data, &kind, &options, &extra);
+    NqMID* plain = ok ? SnapshotUnmungeUrlOnly(munged) : nullptr;
+    if (munged) NqMidUnref(munged);
+    if (!ok) {
+        // Not a saved page this handset holds: an error page, never a fetch of the URL inside.
+        printf("T error 41\n");
+        fflush(stdout);
+        return 3;
+    }
+    *bytes = text(data);
+    *base = text(plain);
+    if (!base->empty() && base->back() == 0) base->pop_back();
+    NqMidUnref(data);
+    if (plain) NqMidUnref(plain);
+    g_shown = SnapshotUrlGetSequence(url.c_str());
+    return 0;
+}
+
+void browse_snapshot_save(const std::string& pageUrl, const std::string& compiled) {
+    int32_t status = kSnapSaveFailed;
+    uint32_t sequence = g_cache_started && !g_shown ? SnapshotFrameworkNewSequence() : 0;
+    std::string shown = pageUrl;
+    if (sequence) {
+        std::vector<SnapshotLoad> loads;
+        for (const Load& l : g_loads) {
+            int32_t kind = ContentTypeFromString(l.type.c_str());
+            loads.push_back({NqMidFromCString(l.url.c_str(), 0), block(l.body), uint16_t(kind),
+                             l.status, 0, true, 0, 0});
+        }
+        NqMID* page = NqMidFromCString(pageUrl.c_str(), 0);
+        NqMID* body = block(compiled);
+        NqMID* munged = SnapshotSave(sequence, false, page, loads.data(), int32_t(loads.size()),
+                                     body, uint16_t(kTypeWmlc), 0, 0, &status);
+        if (munged) {
+            shown = text(munged);
+            if (!shown.empty() && shown.back() == 0) shown.pop_back();
+            NqMidUnref(munged);
+        } else {
+            SnapshotFrameworkForget(sequence);
+        }
+        for (SnapshotLoad& l : loads) {
+            NqMidUnref(l.url);
+            NqMidUnref(l.body);
+        }
+        NqMidUnref(page);
+        NqMidUnref(body);
+    }
+    printf("T saved %u %d %s\n", unsigned(sequence), int(status), shown.c_str());
+    fflush(stdout);
+}
+
+void browse_snapshot_set_page(const std::string& url, const std::string& compiled) {
+    g_page_url = url;
+    g_page_bytes = compiled;
+}
+
+void browse_snapshot_save_shown() {
+    browse_snapshot_save(g_page_url, g_page_bytes);
+}
