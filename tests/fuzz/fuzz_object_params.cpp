@@ -23,7 +23,7 @@ using nq_fuzz::check;
 
 // The record's list: pairs of NUL-ended strings, the first ("display", "true").
 void check_params(uint32_t record) {
-    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)));
+    auto* p = static_cast<LayoutPluginRecord*>(NqMidGetPtr(word_ptr<NqMID>(record)));
     check(p->params != 0);
     NqMID* m = word_ptr<NqMID>(p->params);
     const char* s = static_cast<const char*>(NqMidGetPtr(m));
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(op->pluginInfo == record && layout_standin_plugin_records() == 1);
         check_params(record);
     }
-    check(static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)))->refs == 3);
+    check(static_cast<LayoutPluginRecord*>(NqMidGetPtr(word_ptr<NqMID>(record)))->refs == 3);
     LayoutDocRelease(holder);
     DrawListFree(list);
     check(layout_standin_plugin_records() == 0);

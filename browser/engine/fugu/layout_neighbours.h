@@ -215,7 +215,7 @@ int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height);
 int32_t LayoutWidgetHook(LayoutNode* child, LayoutState* state);
 
 // The reference-counted plug-in record (68 bytes) in a memory handle.
-struct PluginInfo {
+struct LayoutPluginRecord {
     uint32_t element;
     uint32_t instance;
     uint32_t state; // 0 new, 3 opened or to open, 4 failed or disabled
@@ -234,7 +234,7 @@ struct PluginInfo {
     uint8_t pad[3];
     uint32_t refs;
 };
-static_assert(sizeof(PluginInfo) == 68);
+static_assert(sizeof(LayoutPluginRecord) == 68);
 // A new zeroed record with one reference: 0 when it cannot be allocated.
 uint32_t PluginInfoNew();
 void PluginInfoRetain(uint32_t record);

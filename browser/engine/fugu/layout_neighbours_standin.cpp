@@ -309,23 +309,23 @@ int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {
 
 uint32_t PluginInfoNew() {
     if (g_alloc_fails) return 0;
-    NqMID* m = GlueMemAlloc(int32_t(sizeof(PluginInfo)), 0);
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutPluginRecord)), 0);
     if (!m) return 0;
-    memset(NqMidGetPtr(m), 0, sizeof(PluginInfo));
+    memset(NqMidGetPtr(m), 0, sizeof(LayoutPluginRecord));
     GlueMemFix(m);
-    static_cast<PluginInfo*>(NqMidGetPtr(m))->refs = 1;
+    static_cast<LayoutPluginRecord*>(NqMidGetPtr(m))->refs = 1;
     g_plugin_records++;
     return ptr_word(m);
 }
 
 void PluginInfoRetain(uint32_t record) {
-    if (record) static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)))->refs++;
+    if (record) static_cast<LayoutPluginRecord*>(NqMidGetPtr(word_ptr<NqMID>(record)))->refs++;
 }
 
 void PluginInfoRelease(uint32_t record) {
     if (!record) return;
     NqMID* m = word_ptr<NqMID>(record);
-    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(m));
+    auto* p = static_cast<LayoutPluginRecord*>(NqMidGetPtr(m));
     if (p->refs > 1) {
         p->refs--;
         return;
@@ -352,7 +352,7 @@ uint32_t PluginGetOpsForType(const char* mimeType) {
 }
 
 uint32_t PluginOpenInstance(uint32_t record, uint32_t) {
-    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)));
+    auto* p = static_cast<LayoutPluginRecord*>(NqMidGetPtr(word_ptr<NqMID>(record)));
     if (g_open_fails) {
         p->state = 4;
         return 0;
@@ -383,7 +383,7 @@ uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t ur
     const char* want = url ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(url))) : nullptr;
     for (int32_t i = 0; i < NqMidGetSize(list) / 4; i++) {
         if (!records[i]) continue;
-        auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(records[i])));
+        auto* p = static_cast<LayoutPluginRecord*>(NqMidGetPtr(word_ptr<NqMID>(records[i])));
         bool same = p->element == element ||
                     (want && p->url && !strcmp(want, static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(p->url)))));
         if (same) {
@@ -427,7 +427,7 @@ uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t*
 }
 
 void ObjectStartTransfer(uint32_t record, int32_t, DrawList*) {
-    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)));
+    auto* p = static_cast<LayoutPluginRecord*>(NqMidGetPtr(word_ptr<NqMID>(record)));
     p->state = LayoutSettingOn("browser:disable.objects") ? 4 : 3;
 }
 

@@ -84,8 +84,8 @@ int32_t picture_element(const LayoutState* state, const LayoutNode* element) {
     return tail<ImagePart>(box, 0)->pluginInfo;
 }
 
-PluginInfo* plugin(uint32_t record) {
-    return record ? static_cast<PluginInfo*>(NqMidGetPtr(mid(record))) : nullptr;
+LayoutPluginRecord* plugin(uint32_t record) {
+    return record ? static_cast<LayoutPluginRecord*>(NqMidGetPtr(mid(record))) : nullptr;
 }
 
 // The plug-in record of plug-in content: the box's, one kept in the saved card, or a new one.
@@ -103,7 +103,7 @@ void plugin_content(Drawable* box, LayoutState* state, uint32_t picture, uint32_
             NqAssertFailed("pluginInfoMID", "src/tovaro/src/fugu/sizeobj", 1064);
             return;
         }
-        PluginInfo* p = plugin(record);
+        LayoutPluginRecord* p = plugin(record);
         p->element = box->element;
         p->state = 3;
         p->ops = PluginGetOpsForType(mimeType);
@@ -120,7 +120,7 @@ void plugin_content(Drawable* box, LayoutState* state, uint32_t picture, uint32_
         slot = record;
         if (ObjectPart* op = GetObjectData(box)) op->prepared = 1;
     }
-    PluginInfo* p = plugin(slot);
+    LayoutPluginRecord* p = plugin(slot);
     if (p->instance) {
         box->flags |= kDrawFocusable;
     } else if (p->state == 3) {
@@ -193,7 +193,7 @@ uint32_t obtain_picture(Drawable* box, uint32_t boxHandle, LayoutState* state,
                     plugin_content(box, state, picture, url, &source,
                                    ContentTypeToString(source.contentType));
                 BrowserConfigSetBool("tmp:ui.looped", 0, 0);
-                PluginInfo* p = plugin(plugin_slot(box));
+                LayoutPluginRecord* p = plugin(plugin_slot(box));
                 if (p && p->instance) picture = 0; // the plug-in draws
             }
         }
@@ -581,7 +581,7 @@ int16_t SizeObject(Drawable* box, uint32_t boxHandle, LayoutState* state, Layout
     }
     const int16_t limits = sat16(box->rightLimit - box->leftLimit);
     // Step 4.
-    PluginInfo* p = plugin(plugin_slot(box));
+    LayoutPluginRecord* p = plugin(plugin_slot(box));
     uint32_t contentFlags = ContentTypeGetFlags(ContentTypeFromString(mimeType));
     bool content = picture || (p && p->instance && (contentFlags & (0x20 | 0x1000)));
     bool suppressed = false;

@@ -19,8 +19,8 @@ NqMID* mid(uint32_t w) {
     return word_ptr<NqMID>(w);
 }
 
-PluginInfo* record_of(uint32_t h) {
-    return h ? static_cast<PluginInfo*>(NqMidGetPtr(mid(h))) : nullptr;
+LayoutPluginRecord* record_of(uint32_t h) {
+    return h ? static_cast<LayoutPluginRecord*>(NqMidGetPtr(mid(h))) : nullptr;
 }
 
 const LayoutWindow* window_of(const LayoutState* state) {
@@ -49,7 +49,7 @@ uint32_t standby_text(const LayoutState* state, int32_t element) {
 uint32_t new_record(const LayoutState* state, Drawable* box, int32_t element, uint32_t url) {
     uint32_t h = PluginInfoNew();
     if (!h) return 0;
-    PluginInfo* p = record_of(h);
+    LayoutPluginRecord* p = record_of(h);
     p->element = box->element;
     p->state = 0;
     int32_t declared = 0;
@@ -77,7 +77,7 @@ void retain(ObjectPart* op) {
 int16_t SizeObjectElement(Drawable* box, LayoutState* state, LayoutNode* element) {
     const uint8_t kept = state->flagsB & kFlagsBOptionB;
     ObjectPart* op = GetObjectData(box);
-    PluginInfo* p = record_of(op ? op->pluginInfo : 0);
+    LayoutPluginRecord* p = record_of(op ? op->pluginInfo : 0);
     if ((p && p->instance) || !op || !op->showAsImage) state->flagsB &= uint8_t(~kFlagsBOptionB);
     const LayoutWindow* w = window_of(state);
     if (!(w && (w->pictureFlags & kWindowAlwaysLoadPictures)) &&
@@ -132,13 +132,13 @@ int16_t LayoutObjectElement(Drawable* box, LayoutState* state, LayoutNode* eleme
         // A record kept from an earlier preparation: its parameter list is rebuilt, and this
         // preparation holds one more reference.
         GlueMemRelease(mid(url));
-        PluginInfo* p = record_of(op->pluginInfo);
+        LayoutPluginRecord* p = record_of(op->pluginInfo);
         if (p->params) GlueMemRelease(mid(p->params));
         int32_t declared = 0;
         p->params = ObjectCollectParams(state, element->desc, &declared);
         if (!found) retain(op);
     }
-    PluginInfo* p = record_of(op->pluginInfo);
+    LayoutPluginRecord* p = record_of(op->pluginInfo);
     const char* mimeType = p->mimeType ? static_cast<const char*>(NqMidGetPtr(mid(p->mimeType))) : "";
     const char* dataUrl = p->url ? static_cast<const char*>(NqMidGetPtr(mid(p->url))) : "";
     int32_t type = ContentTypeFromString(mimeType);

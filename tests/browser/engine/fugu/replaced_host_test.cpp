@@ -331,7 +331,7 @@ TEST_F(Replaced, ObjectRecords) {
     Drawable* d = item(kKindObject);
     ASSERT_NE(d, nullptr);
     ObjectPart* op = GetObjectData(d);
-    auto* rec = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(op->pluginInfo)));
+    auto* rec = static_cast<LayoutPluginRecord*>(NqMidGetPtr(word_ptr<NqMID>(op->pluginInfo)));
     EXPECT_EQ(rec->refs, 1u);
     uint32_t firstParams = rec->params;
     std::string params(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(rec->params))),
