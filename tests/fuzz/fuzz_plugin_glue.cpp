@@ -9,7 +9,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/plugin/plugin.h"
-#include "browser/engine/plugin/plugin_glue.h"
+#include "browser/engine/glue/tv_plugin_ops.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tests/fuzz/fuzz_plugin_glue.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "browser/engine/plugin/plugin_glue.h"
+#include "browser/engine/glue/tv_plugin_ops.h"
 #include "browser/framework/common/nq_metadata.h"
 #include "browser/framework/core/nq_refcnt.h"
 #include "browser/framework/event/nq_event_sink.h"

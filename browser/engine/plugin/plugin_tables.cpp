@@ -4,7 +4,7 @@
 
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/plugin/plugin.h"
-#include "browser/engine/plugin/plugin_glue.h"
+#include "browser/engine/glue/tv_plugin_ops.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 

@@ -1,4 +1,4 @@
-// What the plug-in host asks of the glue's plug-in instances (browser/engine/glue/tv_plugin.cpp):
+// The glue's plug-in operations that the plug-in host's external table calls (tv_plugin.cpp):
 // each object's instance is a word naming a TVPluginInstance; the parameters come as the device
 // array of name and value pairs, closed by a null name.
 #pragma once
