@@ -9,7 +9,6 @@
 #include <string>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
-#include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -44,14 +43,6 @@ NqMID* mid_of(const std::string& s) {
 }
 
 } // namespace
-
-// The engine budget's counting in its least form: tracked handles are plain handles here.
-NqMID* UIMemTrack(NqMID* mid) {
-    return mid;
-}
-void UIMemRelease(NqMID* mid) {
-    if (mid) GlueMemRelease(mid);
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nq_fuzz::start_core();

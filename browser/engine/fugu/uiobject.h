@@ -11,6 +11,7 @@
 
 struct NqMID;
 struct RequestStreamTable;
+struct LayoutState;
 
 // The owning card context of a page's objects: its current plug-in, the loads in flight and
 // the objects that cannot be shown inline, the set of loads (shared by the pages of one
@@ -46,6 +47,15 @@ void ObjectShowHide(uint32_t record, int32_t visible, int32_t boxNonEmpty);
 void ObjectNotifyFocus(uint32_t record, int32_t code);
 void ObjectFocusChanged(uint32_t oldRecord, uint32_t newRecord);
 void ObjectActivate(uint32_t record);
+// The layout's records: the record a saved card keeps for the element (or the URL text of
+// `url`), with one more reference; the parameter list of an object element ("display" "true",
+// its classid, codetype, archive, declare, klvn-auto-play, width and height, then its param
+// children), *declared set for "declare" or an auto-play request; the instance's visibility
+// and preferred size (0 x 0 without a running instance).
+uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t url);
+uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t* declared);
+int32_t ObjectIsVisible(uint32_t record);
+void ObjectGetSize(uint32_t record, int16_t* width, int16_t* height, int16_t available);
 // A plug-in event (type 129) for the instance: its record among the card's fails (state 4);
 // true for type 129.
 int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card);

@@ -55,7 +55,6 @@ uint32_t new_text(const char* s, size_t n) {
     if (!m) return 0;
     memcpy(NqMidGetPtr(m), s, n);
     static_cast<char*>(NqMidGetPtr(m))[n] = 0;
-    UIMemTrack(m);
     return ptr_word(m);
 }
 
@@ -107,47 +106,6 @@ bool header_param(const char* value, const char* name, char* out, size_t size) {
 
 bool ObjectIsPict(const char* url) {
     return url && !strncmp(url, "pict:", 5);
-}
-
-uint32_t ObjectNewPluginInfo(uint32_t owner) {
-    return PluginInfoCreate(owner);
-}
-
-int32_t ObjectCanShowInline(uint32_t record) {
-    PluginInfo* p = PluginInfoGet(record);
-    if (!p || !p->typeMID) return 1;
-    uint32_t flags = ContentTypeGetFlags(ContentTypeFromString(text(p->typeMID)));
-    if (!(flags & (0x800 | 0x1000)) || !p->handle) return 1;
-    const PluginOps* ops = PluginOpsOf(p);
-    return ops && ops->kind == 1 && !(flags & 0x1000) ? 0 : 1;
-}
-
-uint32_t ObjectStartInstance(uint32_t record, NqMID* data) {
-    PluginInfo* p = PluginInfoGet(record);
-    if (!p) return 0;
-    if (p->handle) return p->handle;
-    if (!p->plugin && p->typeMID) {
-        const PluginOps* chosen = PluginGetOpsForType(mid(p->typeMID));
-        p->plugin = chosen ? ptr_word(chosen) : 0;
-    }
-    const PluginOps* ops = PluginOpsOf(p);
-    if (!ops) {
-        p->state = kPluginFailed;
-        return 0;
-    }
-    uint32_t instance = ops->open(record);
-    bool ok = instance && ops->write(record, ptr_word(data)) && ops->end(record);
-    p = PluginInfoGet(record);
-    if (!ok) {
-        uint32_t h = p->handle ? p->handle : instance;
-        p->handle = 0;
-        if (h && h != 1) ops->close(h, p->owner);
-        p->state = kPluginFailed;
-        return 0;
-    }
-    if (!p->handle) p->handle = instance;
-    p->state = kPluginRunning;
-    return p->handle;
 }
 
 NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t reload,
@@ -263,7 +221,7 @@ int32_t ObjectOnHeaders(NqMID* action, int32_t status, NqMID* headers) {
     if (char* location = header(headers, "Content-Location")) {
         PluginParamListAdd(&PluginInfoGet(record)->params, "name", location);
         p = PluginInfoGet(record);
-        if (p->locationMID) UIMemRelease(mid(p->locationMID));
+        if (p->locationMID) GlueMemRelease(mid(p->locationMID));
         p->locationMID = new_text(location, strlen(location));
         MimeHeaderFreeString(location);
     }
@@ -275,7 +233,7 @@ int32_t ObjectOnHeaders(NqMID* action, int32_t status, NqMID* headers) {
         if (end != length && n >= 0 && n <= 0x7FFFFFFF) p->length = int32_t(n);
         MimeHeaderFreeString(length);
     }
-    if (p->typeMID) UIMemRelease(mid(p->typeMID));
+    if (p->typeMID) GlueMemRelease(mid(p->typeMID));
     p->typeMID = new_text(type, strlen(type));
     p = PluginInfoGet(record);
     p->state = kPluginHeaders;
@@ -318,7 +276,7 @@ int32_t ObjectOnData(NqMID* action, NqMID* data) {
     if (n > 0) {
         if (!p->dataMID) {
             NqMID* m = GlueMemAlloc(0, 0);
-            if (m) UIMemTrack(m);
+
             p = PluginInfoGet(record);
             p->dataMID = ptr_word(m);
         }

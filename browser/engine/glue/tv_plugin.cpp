@@ -187,7 +187,13 @@ void TVPluginInstance::launch() {
     request->addString("gPluginMimeType", service);
     fRequestSent = true;
     if (reply) fWaitingForResponse = true;
-    if (!NqService::Dispatch(service, request)) NqServiceEvent::AnswerAndDelete(request, 0);
+    if (!NqService::Dispatch(service, request)) {
+        // Refused at once: no answer will come, so nothing waits for one (the instance stays
+        // inert until released).
+        delete request->getResponse();
+        delete request;
+        fWaitingForResponse = false;
+    }
 }
 
 void TVPluginInstance::writeData(NqMID* data) {

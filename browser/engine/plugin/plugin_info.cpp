@@ -5,7 +5,6 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/content/content_types.h"
-#include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -20,7 +19,7 @@ NqMID* mid(uint32_t w) {
 }
 
 void release_word(uint32_t* h) {
-    if (*h) UIMemRelease(mid(*h));
+    if (*h) GlueMemRelease(mid(*h));
     *h = 0;
 }
 
@@ -45,7 +44,7 @@ const PluginOps* PluginOpsOf(const PluginInfo* p) {
 uint32_t PluginInfoCreate(uint32_t owner) {
     NqMID* m = GlueMemAlloc(int32_t(sizeof(PluginInfo)), 0);
     if (!m) return 0;
-    UIMemTrack(m);
+    GlueMemFix(m); // a record stays where it is: callers keep its address during a call
     auto* p = static_cast<PluginInfo*>(NqMidGetPtr(m));
     memset(p, 0, sizeof *p);
     p->owner = owner;
@@ -77,8 +76,9 @@ void PluginInfoRelease(NqMID* record) {
             release_word(h);
         memset(p, 0, sizeof *p);
         g_records--;
+        GlueMemUnlock(record);
     }
-    UIMemRelease(record);
+    GlueMemRelease(record);
 }
 
 void PluginInfoClose(uint32_t record) {
@@ -151,7 +151,7 @@ void PluginListRelease(PluginList* list) {
             if (record) PluginInfoRelease(mid(record));
         }
     }
-    UIMemRelease(mid(list->info));
+    GlueMemRelease(mid(list->info));
     list->info = 0;
     list->count = 0;
 }
@@ -161,7 +161,6 @@ int32_t PluginListAppend(PluginList* list, uint32_t record) {
     if (!list->info) {
         NqMID* m = GlueMemAlloc(int32_t(sizeof(uint32_t)), 0);
         if (!m) return 0;
-        UIMemTrack(m);
         list->info = ptr_word(m);
         list->count = 0;
     } else if (GlueMemResize(mid(list->info), (list->count + 1) * int32_t(sizeof(uint32_t)), 0) !=

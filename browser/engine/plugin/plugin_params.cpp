@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
-#include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -30,7 +29,6 @@ uint32_t bounded_copy(const char* s) {
     if (!m) return 0;
     memcpy(NqMidGetPtr(m), s, n);
     static_cast<char*>(NqMidGetPtr(m))[n] = 0;
-    UIMemTrack(m);
     return ptr_word(m);
 }
 
@@ -63,7 +61,6 @@ int32_t PluginParamListAdd(uint32_t* list, const char* name, const char* value) 
         if (!*list) {
             NqMID* m = GlueMemAlloc(int32_t(sizeof(PluginParam)), 0);
             if (m) {
-                UIMemTrack(m);
                 *list = ptr_word(m);
                 grown = true;
             }
@@ -72,8 +69,8 @@ int32_t PluginParamListAdd(uint32_t* list, const char* name, const char* value) 
         }
     }
     if (!grown) {
-        if (nameMID) UIMemRelease(mid(nameMID));
-        if (valueMID) UIMemRelease(mid(valueMID));
+        if (nameMID) GlueMemRelease(mid(nameMID));
+        if (valueMID) GlueMemRelease(mid(valueMID));
         return 0;
     }
     entries(*list)[n] = {nameMID, valueMID};
@@ -86,11 +83,11 @@ void PluginParamListRelease(uint32_t list) {
         int32_t n = PluginParamListCount(list);
         for (int32_t i = 0; i < n; i++) {
             PluginParam e = entries(list)[i];
-            if (e.name) UIMemRelease(mid(e.name));
-            if (e.value) UIMemRelease(mid(e.value));
+            if (e.name) GlueMemRelease(mid(e.name));
+            if (e.value) GlueMemRelease(mid(e.value));
         }
     }
-    UIMemRelease(mid(list));
+    GlueMemRelease(mid(list));
 }
 
 uint32_t PluginParamArrayNew(uint32_t list) {

@@ -5,7 +5,6 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_draw.h"
-#include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -111,7 +110,6 @@ uint32_t text_open(uint32_t record) {
     if (!p) return 0;
     NqMID* m = GlueMemAlloc(int32_t(sizeof(TextState)), 0);
     if (!m) return 0;
-    UIMemTrack(m);
     memset(NqMidGetPtr(m), 0, sizeof(TextState));
     g_states++;
     p = PluginInfoGet(record);
@@ -127,7 +125,6 @@ int32_t text_write(uint32_t record, uint32_t data) {
     if (!s->text) {
         NqMID* m = GlueMemAlloc(1, 0);
         if (!m) return 0;
-        UIMemTrack(m);
         s->text = ptr_word(m);
     }
     if (!data) return 1;
@@ -160,9 +157,8 @@ int32_t text_end(uint32_t record) {
         const char* message = TVGetResource(5128);
         NqMID* m = GlueMemNewFromBytes(message, int32_t(strlen(message)) + 1);
         if (!m) return 0;
-        UIMemTrack(m);
         s = state_of(PluginInfoGet(record)->handle);
-        UIMemRelease(mid(s->text));
+        GlueMemRelease(mid(s->text));
         s->text = ptr_word(m);
     }
     s->complete = 1;
@@ -199,9 +195,9 @@ void text_nothing(uint32_t, uint32_t, uint32_t) {}
 void text_close(uint32_t instance, uint32_t) {
     TextState* s = state_of(instance);
     if (!s) return;
-    if (s->text) UIMemRelease(mid(s->text));
+    if (s->text) GlueMemRelease(mid(s->text));
     s->text = 0;
-    UIMemRelease(mid(instance));
+    GlueMemRelease(mid(instance));
     g_states--;
 }
 

@@ -15,6 +15,7 @@
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/audio/NqAudioProxy.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
@@ -32,6 +33,12 @@ uint32_t text_word(const std::string& s) {
 
 uint32_t no_sink(int32_t, const char*, void*, NqEvent*) {
     return 0;
+}
+
+// A plug-in service that takes every request (its answer is the test's to give).
+NqEventSink* g_service = nullptr;
+uint32_t service_sink(int32_t, const char*, void*, NqEvent*) {
+    return g_service ? g_service->getSinkID() : 0;
 }
 
 // An audio player that records what it was told.
@@ -74,10 +81,12 @@ class PluginHost : public Suite {
     void SetUp() override {
         Suite::SetUp();
         NqConfigAdminStart();
-        NqService::RegisterFactoryForType(kBoxType, no_sink, false, 0x1000);
-        NqService::RegisterFactoryForType(kSoundType, no_sink, false, 0x1000 | 0x8);
+        g_service = new NqEventSink();
+        NqService::RegisterFactoryForType(kBoxType, service_sink, false, 0x1000);
+        NqService::RegisterFactoryForType(kSoundType, service_sink, false, 0x1000 | 0x8);
         BrowserConfigSetBool("browser:disable.sound", 0, 0);
         records_ = plugin_records_alive();
+        new_asserts(); // the service's sink lives outside any event queue here
     }
     void TearDown() override {
         EXPECT_EQ(plugin_records_alive(), records_) << "records left";
@@ -86,6 +95,8 @@ class PluginHost : public Suite {
         EXPECT_EQ(gNqBackgroundAudioCount, 0);
         NqService::UnregisterContentHandler(kBoxType);
         NqService::UnregisterContentHandler(kSoundType);
+        g_service->Release();
+        g_service = nullptr;
         NqConfigAdminStop();
         Suite::TearDown();
     }
@@ -187,7 +198,7 @@ TEST_F(PluginHost, TablesByType) {
     int32_t kind = 7;
     EXPECT_FALSE(TVPluginIsSupported("text/html", &kind));
     NqService::UnregisterContentHandler("text/html");
-    NqService::RegisterFactoryForType(kBoxType, no_sink, false, 0x1000);
+    NqService::RegisterFactoryForType(kBoxType, service_sink, false, 0x1000);
     EXPECT_TRUE(TVPluginIsSupported(kBoxType, &kind));
     EXPECT_EQ(kind, 0) << "an inline type";
 }

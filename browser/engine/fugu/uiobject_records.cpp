@@ -1,0 +1,127 @@
+// Object records on the layout's side: the parameter list of an object element, the record
+// kept in a saved card for an element (or its URL), the start of an instance on data at hand,
+// and the instance's visibility and size.
+#include <cstring>
+#include <strings.h>
+
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+const char* text(uint32_t h) {
+    return h ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(h))) : nullptr;
+}
+
+} // namespace
+
+uint32_t ObjectNewPluginInfo(uint32_t owner) {
+    return PluginInfoCreate(owner);
+}
+
+uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t url) {
+    if (!savedState) return 0;
+    const auto* card =
+        static_cast<const LayoutSavedCard*>(NqMidGetPtr(word_ptr<NqMID>(savedState)));
+    if (!card || !card->plugins) return 0;
+    NqMID* list = word_ptr<NqMID>(card->plugins);
+    const auto* records = static_cast<const uint32_t*>(NqMidGetPtr(list));
+    const char* want = text(url);
+    for (int32_t i = 0; i < NqMidGetSize(list) / 4; i++) {
+        PluginInfo* p = PluginInfoGet(records[i]);
+        if (!p) continue;
+        bool same = p->element == element || (want && p->srcMID && !strcmp(want, text(p->srcMID)));
+        if (same) {
+            PluginInfoRetain(word_ptr<NqMID>(records[i]));
+            return records[i];
+        }
+    }
+    return 0;
+}
+
+uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t* declared) {
+    WBXMLDoc* doc = word_ptr<WBXMLDoc>(state->doc);
+    uint32_t list = 0;
+    PluginParamListAdd(&list, "display", "true");
+    static const char* const kNames[] = {"classid",        "codetype", "archive", "declare",
+                                         "klvn-auto-play", "width",    "height"};
+    char value[1024];
+    for (const char* n : kNames) {
+        WBXMLDesc a = WBXMLFindAttribute(doc, element, n);
+        if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0) continue;
+        PluginParamListAdd(&list, n, value);
+        if (!strcmp(n, "declare") || !strcmp(n, "klvn-auto-play")) *declared = 1;
+    }
+    if (WBXMLDescHasContent(element)) {
+        for (WBXMLDesc c = WBXMLFirstChild(doc, element); WBXMLDescIsNode(c);
+             c = WBXMLNextSibling(doc, c)) {
+            if (WBXMLDescKind(c) != kWBXMLElement || strcasecmp(LayoutTagName(doc, c), "param"))
+                continue;
+            char name[256], v[1024];
+            WBXMLDesc na = WBXMLFindAttribute(doc, c, "name");
+            WBXMLDesc va = WBXMLFindAttribute(doc, c, "value");
+            if (!na || WBXMLGetAttributeValue(doc, na, name, sizeof name) < 0 || !name[0]) continue;
+            if (!va || WBXMLGetAttributeValue(doc, va, v, sizeof v) < 0) v[0] = 0;
+            PluginParamListAdd(&list, name, v);
+            if (!strcmp(name, "klvn-auto-play") && !strcmp(v, "true")) *declared = 1;
+        }
+    }
+    return list;
+}
+
+int32_t ObjectIsVisible(uint32_t record) {
+    PluginInfo* p = PluginInfoGet(record);
+    return p && p->visibility != kPluginHidden ? 1 : 0;
+}
+
+void ObjectGetSize(uint32_t record, int16_t* width, int16_t* height, int16_t available) {
+    *width = *height = 0;
+    PluginInfo* p = PluginInfoGet(record);
+    const PluginOps* ops = PluginOpsOf(p);
+    if (p && ops && p->handle && !p->suspended)
+        ops->size(p->handle, p->owner, width, height, available);
+}
+
+int32_t ObjectCanShowInline(uint32_t record) {
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p || !p->typeMID) return 1;
+    uint32_t flags = ContentTypeGetFlags(ContentTypeFromString(text(p->typeMID)));
+    if (!(flags & (0x800 | 0x1000)) || !p->handle) return 1;
+    const PluginOps* ops = PluginOpsOf(p);
+    return ops && ops->kind == 1 && !(flags & 0x1000) ? 0 : 1;
+}
+
+uint32_t ObjectStartInstance(uint32_t record, NqMID* data) {
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p) return 0;
+    if (p->handle) return p->handle;
+    if (!p->plugin && p->typeMID) {
+        const PluginOps* chosen = PluginGetOpsForType(word_ptr<NqMID>(p->typeMID));
+        p->plugin = chosen ? ptr_word(chosen) : 0;
+    }
+    const PluginOps* ops = PluginOpsOf(p);
+    if (!ops) {
+        p->state = kPluginFailed;
+        return 0;
+    }
+    uint32_t instance = ops->open(record);
+    bool ok = instance && ops->write(record, ptr_word(data)) && ops->end(record);
+    p = PluginInfoGet(record);
+    if (!ok) {
+        uint32_t h = p->handle ? p->handle : instance;
+        p->handle = 0;
+        if (h && h != 1) ops->close(h, p->owner);
+        p->state = kPluginFailed;
+        return 0;
+    }
+    if (!p->handle) p->handle = instance;
+    p->state = kPluginRunning;
+    return p->handle;
+}
