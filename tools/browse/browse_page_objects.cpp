@@ -1,8 +1,8 @@
 // browse page's objects: after the layout every object whose record has a source and no
 // instance yet is fetched by GET (through the road, as pictures are) and fed to the layout's
 // stream handlers, so that the plug-in host picks its table: text inline, and two plug-in
-// services of this build: "application/x-test-box" (inline; it records the bytes and the
-// parameters it gets) and "audio/wav", "audio/x-wav" (background sound on a player that records
+// services of this build: "application/x-test-box" (inline: a green box of 40 x 30 in the page
+// view) and "audio/wav", "audio/x-wav" (background sound on a player that records
 // what it is told). Prints per object "T plugin TYPE STATE" (STATE the record's state, 4 failed,
 // then "T fallback INDEX TEXT", its alternative text) and, for text shown inline, "T text INDEX
 // TEXT"; per background sound playing "T audio VOLUME
@@ -27,7 +27,9 @@
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/audio/NqAudioProxy.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/view/NqView.h"
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_verbs.h"
@@ -44,10 +46,26 @@ class RecordingAudio : public NqAudioObject {
     bool fPlaying = false;
 };
 
+// The test service's inline view: a box of one known colour (green, 0x00C000), 40 x 30.
+class ColourBox : public NqView {
+  public:
+    void onDraw(NqCanvas* canvas) override {
+        NqRect r;
+        getLocalBounds(&r);
+        canvas->drawRect(r, 0xFF00C000);
+    }
+    bool getPreferredSize(NqSize* out, const NqSize*) override {
+        out->fWidth = 40 << 16;
+        out->fHeight = 30 << 16;
+        return true;
+    }
+};
+
 class BrowseFactory : public TVPluginFactory {
   public:
     explicit BrowseFactory(uint32_t flags) : fFlags(flags) {}
     uint32_t flags() const override { return fFlags; }
+    NqView* view() override { return fFlags & kAudio_Flag ? nullptr : new ColourBox(); }
     NqAudioObject* audioPlayer() override { return new RecordingAudio(); }
     uint32_t fFlags;
 };

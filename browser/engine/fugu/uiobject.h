@@ -56,6 +56,11 @@ uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t ur
 uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t* declared);
 int32_t ObjectIsVisible(uint32_t record);
 void ObjectGetSize(uint32_t record, int16_t* width, int16_t* height, int16_t available);
+// The instance drawn in the object's box (slot 5); whether a running instance (not a picture's)
+// shows the object's content, so that its placeholder is not drawn.
+void ObjectDraw(uint32_t record, int32_t x, int32_t y, int32_t width, int32_t height,
+                int32_t scrollX, int32_t scrollY);
+int32_t ObjectShowsInstance(uint32_t record);
 // A plug-in event (type 129) for the instance: its record among the card's fails (state 4);
 // true for type 129.
 int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card);

@@ -11,6 +11,7 @@
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -124,4 +125,22 @@ uint32_t ObjectStartInstance(uint32_t record, NqMID* data) {
     if (!p->handle) p->handle = instance;
     p->state = kPluginRunning;
     return p->handle;
+}
+
+void ObjectDraw(uint32_t record, int32_t x, int32_t y, int32_t width, int32_t height,
+                int32_t scrollX, int32_t scrollY) {
+    PluginInfo* p = PluginInfoGet(record);
+    const PluginOps* ops = PluginOpsOf(p);
+    if (!p || !ops) return;
+    if (!p->handle) {
+        NqAssertFailed("pluginInfo->handle", __FILE__, __LINE__);
+        return;
+    }
+    if (!p->suspended) ops->draw(p->handle, p->owner, x, y, width, height, scrollX, scrollY);
+}
+
+int32_t ObjectShowsInstance(uint32_t record) {
+    PluginInfo* p = PluginInfoGet(record);
+    const PluginOps* ops = PluginOpsOf(p);
+    return p && p->handle && p->state == kPluginRunning && ops && ops != &kPluginImageOps ? 1 : 0;
 }

@@ -22,6 +22,9 @@ import threading
 BROWSE = sys.argv[1]
 KANNEL = "/usr/lib/kannel/test/wml_tester"
 SOX = "/usr/bin/sox"
+CONVERT = "/usr/bin/convert"
+W, H = 176, 208
+GREEN = (0, 192, 0)  # the test service's inline view
 TEXT = "Inline words from the server"
 
 DECK = """<?xml version="1.0"?>
@@ -52,7 +55,7 @@ def run(url, *extra):
 
 
 def main():
-    for tool in (KANNEL, SOX):
+    for tool in (KANNEL, SOX, CONVERT):
         if not os.path.exists(tool):
             print(f"FAIL: {tool} missing (./handset setup installs it)")
             return 1
@@ -92,6 +95,31 @@ def main():
         check(texts == [TEXT], f"the text shown inline: {texts}")
         check(audio == ["16384 2"], f"volume low, loop 3 as two repeats: {audio}")
         check(fallback == ["Missing picture"], f"the 404 object's alternative text: {fallback}\n{raw[-600:]}")
+
+        # On the screen: the text in its box, the service's green box where the object's box lies.
+        with open(os.path.join(work, "script"), "w") as f:
+            f.write("frame shown\n")
+        lines, raw = run(url, "--out", work, "--keys", os.path.join(work, "script"))
+        boxes = {int(f[2]): tuple(int(v) for v in f[4:8]) for f in lines if f[1] == "box" and f[3] == "89"}
+        view = [tuple(int(v) for v in f[2:6]) for f in lines if f[1] == "pageview"]
+        rgb = subprocess.run([CONVERT, os.path.join(work, "shown.png"), "-depth", "8", "rgb:-"],
+                             capture_output=True).stdout
+        if len(boxes) != 4 or not view or len(rgb) != W * H * 3:
+            failures.append(f"object boxes {boxes}, page view {view}, frame {len(rgb)} bytes")
+        else:
+            def px(x, y):
+                return tuple(rgb[(y * W + x) * 3:(y * W + x) * 3 + 3])
+
+            def share(box, test):
+                x0, y0, w, h = box
+                y0 += view[0][1]
+                pts = [(x, y) for y in range(y0, min(y0 + h, H)) for x in range(x0, min(x0 + w, W))]
+                return sum(1 for p in pts if test(px(*p))) / max(len(pts), 1)
+
+            green = share(boxes[2], lambda p: all(abs(a - b) <= 40 for a, b in zip(p, GREEN)))
+            check(green > 0.9, f"the test service's colour on {green:.2f} of its box {boxes[2]}")
+            ink = share(boxes[1], lambda p: sum(p) < 200)
+            check(0.02 < ink < 0.6, f"the text's ink on {ink:.2f} of its box {boxes[1]}")
 
         lines, raw = run(url, "--set", "browser:disable.sound=1")
         check(not [f for f in lines if f[1] == "audio"], f"no sound while disabled: {raw[-400:]}")
