@@ -74,6 +74,7 @@ bool set_scroll(DrawList* list, int32_t y) {
 }
 
 void set_focus(DrawList* list, int32_t index) {
+    ObjectFocusChanged(list, list->focus, index); // objects hear that they lost or got it
     list->current = list->focus = int16_t(index);
     list->flags |= kDrawListFocusPlaced; // the user moved it: no fragment jump after this
 }

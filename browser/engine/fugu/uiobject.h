@@ -46,6 +46,10 @@ void ObjectOnDone(NqMID* action, int32_t status);
 void ObjectShowHide(uint32_t record, int32_t visible, int32_t boxNonEmpty);
 void ObjectNotifyFocus(uint32_t record, int32_t code);
 void ObjectFocusChanged(uint32_t oldRecord, uint32_t newRecord);
+// The same for the focus moving between the drawables at two indexes of a list (-1 none): code
+// 2 to a running object at the old index, then 1 to one at the new.
+struct DrawList;
+void ObjectFocusChanged(DrawList* list, int32_t oldIndex, int32_t newIndex);
 void ObjectActivate(uint32_t record);
 // The layout's records: the record a saved card keeps for the element (or the URL text of
 // `url`), with one more reference; the parameter list of an object element ("display" "true",

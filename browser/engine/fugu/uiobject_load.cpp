@@ -1,6 +1,6 @@
 // The data of objects: the load (reused from the owner's set of loads when a page of the same
 // context fetched it already), the stream handlers that make and feed the instance, failure
-// with its code, and the instance calls for visibility, focus and activation.
+// with its code.
 #include "browser/engine/fugu/uiobject.h"
 
 #include <cstdlib>
@@ -313,53 +313,3 @@ void ObjectOnDone(NqMID* action, int32_t status) {
 }
 
 const RequestStreamTable kObjectStream = {ObjectOnHeaders, ObjectOnData, ObjectOnDone, 0};
-
-void ObjectShowHide(uint32_t record, int32_t visible, int32_t boxNonEmpty) {
-    PluginInfo* p = PluginInfoGet(record);
-    if (!p) return;
-    if (p->visibility == kPluginVisibilityUnset) {
-        p->visibility = visible ? kPluginShown : kPluginHidden;
-        return;
-    }
-    if (!boxNonEmpty) return;
-    if (visible && p->visibility == kPluginHidden) {
-        PluginInfoShow(record);
-        PluginInfoGet(record)->visibility = kPluginShown;
-    } else if (!visible && p->visibility == kPluginShown) {
-        PluginInfoStop(record);
-        PluginInfoGet(record)->visibility = kPluginHidden;
-    }
-}
-
-void ObjectNotifyFocus(uint32_t record, int32_t code) {
-    PluginInfo* p = PluginInfoGet(record);
-    if (!p) return;
-    const PluginOps* ops = PluginOpsOf(p);
-    if (!ops) {
-        NqAssertFailed("pluginInfo->plugin", __FILE__, __LINE__);
-        return;
-    }
-    if (p->handle && !p->suspended) ops->focus(p->handle, code, p->owner);
-}
-
-void ObjectFocusChanged(uint32_t oldRecord, uint32_t newRecord) {
-    if (oldRecord) ObjectNotifyFocus(oldRecord, 2);
-    if (newRecord) ObjectNotifyFocus(newRecord, 1);
-}
-
-void ObjectActivate(uint32_t record) {
-    PluginInfo* p = PluginInfoGet(record);
-    const PluginOps* ops = PluginOpsOf(p);
-    if (p && ops && p->handle && !p->suspended) ops->activate(p->handle, p->owner, record);
-}
-
-int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card) {
-    if (type != 129) return 0;
-    if (!card || !card->info) return 1;
-    for (int32_t i = 0; i < card->count; i++) {
-        uint32_t record = static_cast<const uint32_t*>(NqMidGetPtr(mid(card->info)))[i];
-        PluginInfo* p = PluginInfoGet(record);
-        if (p && p->handle == code) p->state = kPluginFailed;
-    }
-    return 1;
-}

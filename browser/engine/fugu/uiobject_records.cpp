@@ -1,6 +1,6 @@
 // Object records on the layout's side: the parameter list of an object element, the record
 // kept in a saved card for an element (or its URL), the start of an instance on data at hand,
-// and the instance's visibility and size.
+// and the instance's visibility, size, drawing, focus, activation and plug-in events.
 #include <cstring>
 #include <strings.h>
 
@@ -8,6 +8,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
@@ -143,4 +144,71 @@ int32_t ObjectShowsInstance(uint32_t record) {
     PluginInfo* p = PluginInfoGet(record);
     const PluginOps* ops = PluginOpsOf(p);
     return p && p->handle && p->state == kPluginRunning && ops && ops != &kPluginImageOps ? 1 : 0;
+}
+
+void ObjectShowHide(uint32_t record, int32_t visible, int32_t boxNonEmpty) {
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p) return;
+    if (p->visibility == kPluginVisibilityUnset) {
+        p->visibility = visible ? kPluginShown : kPluginHidden;
+        return;
+    }
+    if (!boxNonEmpty) return;
+    if (visible && p->visibility == kPluginHidden) {
+        PluginInfoShow(record);
+        PluginInfoGet(record)->visibility = kPluginShown;
+    } else if (!visible && p->visibility == kPluginShown) {
+        PluginInfoStop(record);
+        PluginInfoGet(record)->visibility = kPluginHidden;
+    }
+}
+
+void ObjectNotifyFocus(uint32_t record, int32_t code) {
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p) return;
+    const PluginOps* ops = PluginOpsOf(p);
+    if (!ops) {
+        NqAssertFailed("pluginInfo->plugin", __FILE__, __LINE__);
+        return;
+    }
+    if (p->handle && !p->suspended) ops->focus(p->handle, code, p->owner);
+}
+
+void ObjectFocusChanged(uint32_t oldRecord, uint32_t newRecord) {
+    if (oldRecord) ObjectNotifyFocus(oldRecord, 2);
+    if (newRecord) ObjectNotifyFocus(newRecord, 1);
+}
+
+void ObjectActivate(uint32_t record) {
+    PluginInfo* p = PluginInfoGet(record);
+    const PluginOps* ops = PluginOpsOf(p);
+    if (p && ops && p->handle && !p->suspended) ops->activate(p->handle, p->owner, record);
+}
+
+int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card) {
+    if (type != 129) return 0;
+    if (!card || !card->info) return 1;
+    for (int32_t i = 0; i < card->count; i++) {
+        uint32_t record = static_cast<const uint32_t*>(NqMidGetPtr(word_ptr<NqMID>(card->info)))[i];
+        PluginInfo* p = PluginInfoGet(record);
+        if (p && p->handle == code) p->state = kPluginFailed;
+    }
+    return 1;
+}
+
+// The record of an object drawable at the index (kind 89 only), or 0.
+static uint32_t object_record_at(DrawList* list, int32_t index) {
+    if (!list || index < 0 || index >= list->count) return 0;
+    Drawable* d = DrawListLockItem(list, index);
+    ObjectPart* op = d && d->type == kKindObject ? GetObjectData(d) : nullptr;
+    uint32_t record = op ? op->pluginInfo : 0;
+    DrawListUnlockItem(list, index);
+    return record;
+}
+
+void ObjectFocusChanged(DrawList* list, int32_t oldIndex, int32_t newIndex) {
+    if (oldIndex == newIndex) return;
+    uint32_t before = object_record_at(list, oldIndex), after = object_record_at(list, newIndex);
+    ObjectFocusChanged(PluginInfoGet(before) && PluginInfoGet(before)->handle ? before : 0,
+                       PluginInfoGet(after) && PluginInfoGet(after)->handle ? after : 0);
 }

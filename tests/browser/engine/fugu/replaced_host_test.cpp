@@ -380,6 +380,51 @@ TEST_F(Replaced, ObjectRecords) {
     NqService::UnregisterContentHandler("application/x-demo");
 }
 
+// Focus moving from one running object to another: code 2 to the one that loses it, then 1 to
+// the one that gets it (both told through their operation table).
+std::vector<std::string> g_focus_calls;
+void focus_call(uint32_t instance, int32_t code, uint32_t) {
+    g_focus_calls.push_back(std::to_string(instance) + ":" + std::to_string(code));
+}
+TEST_F(Replaced, ObjectFocusCodes) {
+    PluginType pluginType;
+    static PluginOps recording = kPluginImageOps;
+    recording.focus = focus_call;
+    auto b = page_of("<a href=\"#x\">one</a><object data=\"a.bin\" type=\"application/x-demo\"/>"
+                     "<object data=\"b.bin\" type=\"application/x-demo\"/>", kKindObject);
+    ASSERT_EQ(b.size(), 2u);
+    std::vector<int32_t> objects;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindObject) {
+            objects.push_back(i);
+            d->flags |= kDrawFocusable;
+            PluginInfo* p = PluginInfoGet(GetObjectData(d)->pluginInfo);
+            p->plugin = ptr_word(&recording);
+            p->handle = uint32_t(100 + objects.size()); // a running instance: 101, 102
+        }
+        DrawListUnlockItem(list_, i);
+    }
+    g_focus_calls.clear();
+    ObjectFocusChanged(list_, -1, objects[0]);
+    ObjectFocusChanged(list_, objects[0], objects[1]);
+    ObjectFocusChanged(list_, objects[1], objects[1]); // no move: nothing
+    EXPECT_EQ(g_focus_calls, (std::vector<std::string>{"101:1", "101:2", "102:1"}));
+    // The down key moves the focus the same way: from the link to the first object, then on.
+    g_focus_calls.clear();
+    list_->current = list_->focus = -1;
+    for (int32_t n = 0; n < 3; n++) {
+        BrowserEvent down{1, 0, 211};
+        DrawListHandleEvent(list_, &down, 0);
+    }
+    EXPECT_EQ(g_focus_calls, (std::vector<std::string>{"101:1", "101:2", "102:1"}));
+    for (int32_t i : objects) {
+        Drawable* d = DrawListLockItem(list_, i);
+        PluginInfoGet(GetObjectData(d)->pluginInfo)->handle = 0;
+        DrawListUnlockItem(list_, i);
+    }
+}
+
 TEST_F(Replaced, Rules) {
     struct Case {
         const char* hr;
