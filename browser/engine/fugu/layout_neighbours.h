@@ -216,9 +216,6 @@ int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height);
 int32_t LayoutWidgetHook(LayoutNode* child, LayoutState* state);
 
 // Object records are the plug-in host's (browser/engine/plugin/plugin.h, fugu/uiobject.h).
-// Starts the transfer of an object's data (the stand-in marks the record running, or failed
-// while "browser:disable.objects" is on).
-void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList* list);
 void PageAddResource(uint32_t window, uint32_t url, uint32_t text, int32_t size, int32_t flag);
 // Parses an element's access-key list into free slots: a binding of a link to "#ID" of this
 // page names its target by ID (resolved after the walk), any other binds the element.

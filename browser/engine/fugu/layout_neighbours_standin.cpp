@@ -155,7 +155,7 @@ void layout_standin_reset() {
 // --- pictures, objects and plug-ins -------------------------------------------------------------
 // Pictures are loaded by show control and decoded by the image glue. Built-in icons are a small
 // table of named pictures (BMP of their sizes). Object records are the
-// plug-in host's; the transfer of an object's data is marked done at once.
+// plug-in host's (their data is fetched by fugu/uiobject_load.cpp).
 
 namespace {
 
@@ -296,11 +296,6 @@ uint32_t LayoutIconImage(const char* name, int32_t, int32_t, int32_t) {
 
 int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {
     return 0;
-}
-
-void ObjectStartTransfer(uint32_t record, int32_t, DrawList*) {
-    PluginInfo* p = PluginInfoGet(record);
-    p->state = LayoutSettingOn("browser:disable.objects") ? 4 : 3;
 }
 
 void PageAddResource(uint32_t, uint32_t, uint32_t, int32_t, int32_t) {}

@@ -35,6 +35,10 @@ uint32_t ObjectNewPluginInfo(uint32_t owner);
 NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t reload,
                   int32_t isSound);
 uint32_t ObjectStartInstance(uint32_t record, NqMID* data);
+// The layout's start of an object's transfer: ObjectLoad with the object stream (a sound when
+// the declared type is one); without a request manager nothing starts and the record stays idle.
+struct DrawList;
+void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList* list);
 void ObjectFail(NqMID* action, uint32_t record, int32_t code);
 int32_t ObjectCanShowInline(uint32_t record);
 // The stream handlers of an object's request (the record is the action's requester).
@@ -48,7 +52,6 @@ void ObjectNotifyFocus(uint32_t record, int32_t code);
 void ObjectFocusChanged(uint32_t oldRecord, uint32_t newRecord);
 // The same for the focus moving between the drawables at two indexes of a list (-1 none): code
 // 2 to a running object at the old index, then 1 to one at the new.
-struct DrawList;
 void ObjectFocusChanged(DrawList* list, int32_t oldIndex, int32_t newIndex);
 void ObjectActivate(uint32_t record);
 // The layout's records: the record a saved card keeps for the element (or the URL text of

@@ -313,3 +313,17 @@ void ObjectOnDone(NqMID* action, int32_t status) {
 }
 
 const RequestStreamTable kObjectStream = {ObjectOnHeaders, ObjectOnData, ObjectOnDone, 0};
+
+void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList*) {
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p) return;
+    const char* type = p->typeMID ? text(p->typeMID) : nullptr;
+    int32_t isSound =
+        type && (ContentTypeGetFlags(ContentTypeFromString(type)) & kFlagSound) ? 1 : 0;
+    // The settings answer first; a fetch needs the request manager.
+    bool refused = !(p->playFlags & kPluginLoadAnyway) &&
+                   (BrowserConfigGetBool("browser:disable.objects") ||
+                    (isSound && BrowserConfigGetBool("browser:disable.sound")));
+    if (!refused && !ReqManGetAvailable()) return;
+    ObjectLoad(record, &kObjectStream, forceReload, isSound);
+}
