@@ -120,8 +120,8 @@ void plugin_content(Drawable* box, LayoutState* state, uint32_t picture, uint32_
         if (ObjectPart* op = GetObjectData(box)) op->prepared = 1;
     }
     PluginInfo* p = plugin(slot);
-    if (!p->handle && mimeType && *mimeType &&
-        !(p->typeMID && !strcmp(static_cast<const char*>(NqMidGetPtr(mid(p->typeMID))), mimeType))) {
+    const char* had = p->typeMID ? static_cast<const char*>(NqMidGetPtr(mid(p->typeMID))) : nullptr;
+    if (!p->handle && mimeType && *mimeType && !(had && !strcmp(had, mimeType))) {
         // The type that came decides the table, not the one the page declared.
         NqMID* m = GlueMemNewFromBytes(mimeType, int32_t(strlen(mimeType)) + 1);
         p = plugin(slot);

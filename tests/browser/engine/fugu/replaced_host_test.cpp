@@ -342,7 +342,8 @@ TEST_F(Replaced, ObjectRecords) {
     uint32_t firstParams = rec->params;
     std::string params;
     for (int32_t i = 0; i < PluginParamListCount(rec->params); i++) {
-        const auto* e = static_cast<const PluginParam*>(NqMidGetPtr(word_ptr<NqMID>(rec->params))) + i;
+        const auto* e =
+            static_cast<const PluginParam*>(NqMidGetPtr(word_ptr<NqMID>(rec->params))) + i;
         params += static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(e->name)));
         params += '=';
         params += static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(e->value)));
