@@ -265,6 +265,8 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
         if (d && d->type == kKindSelect && d->nested && d->selectMode == 5) {
             d->listOpen = 1; // the popup opens over the card
             UICardSetPresentation(3);
+        } else if (ObjectActivateItem(d)) {
+            // a running object takes the activation itself
         } else {
             UIItemAction(list, list->current, 3);
         }

@@ -54,6 +54,10 @@ void ObjectFocusChanged(uint32_t oldRecord, uint32_t newRecord);
 // 2 to a running object at the old index, then 1 to one at the new.
 void ObjectFocusChanged(DrawList* list, int32_t oldIndex, int32_t newIndex);
 void ObjectActivate(uint32_t record);
+// Activates the object drawable's running instance (slot 9): 1 then, else 0 (not an object, a
+// picture, or nothing running).
+struct Drawable;
+int32_t ObjectActivateItem(Drawable* d);
 // The layout's records: the record a saved card keeps for the element (or the URL text of
 // `url`), with one more reference; the parameter list of an object element ("display" "true",
 // its classid, codetype, archive, declare, klvn-auto-play, width and height, then its param

@@ -212,3 +212,10 @@ void ObjectFocusChanged(DrawList* list, int32_t oldIndex, int32_t newIndex) {
     ObjectFocusChanged(PluginInfoGet(before) && PluginInfoGet(before)->handle ? before : 0,
                        PluginInfoGet(after) && PluginInfoGet(after)->handle ? after : 0);
 }
+
+int32_t ObjectActivateItem(Drawable* d) {
+    ObjectPart* op = d && d->type == kKindObject ? GetObjectData(d) : nullptr;
+    if (!op || op->showAsImage || !ObjectShowsInstance(op->pluginInfo)) return 0;
+    ObjectActivate(op->pluginInfo);
+    return 1;
+}

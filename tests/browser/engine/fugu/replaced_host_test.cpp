@@ -382,15 +382,20 @@ TEST_F(Replaced, ObjectRecords) {
 }
 
 // Focus moving from one running object to another: code 2 to the one that loses it, then 1 to
-// the one that gets it (both told through their operation table).
+// the one that gets it (both told through their operation table); select activates it.
 std::vector<std::string> g_focus_calls;
 void focus_call(uint32_t instance, int32_t code, uint32_t) {
     g_focus_calls.push_back(std::to_string(instance) + ":" + std::to_string(code));
+}
+void activate_call(uint32_t instance, uint32_t, uint32_t record) {
+    g_focus_calls.push_back(std::to_string(instance) +
+                            (record ? ":activated" : ":activated without record"));
 }
 TEST_F(Replaced, ObjectFocusCodes) {
     PluginType pluginType;
     static PluginOps recording = kPluginImageOps;
     recording.focus = focus_call;
+    recording.activate = activate_call;
     auto b = page_of("<a href=\"#x\">one</a><object data=\"a.bin\" type=\"application/x-demo\"/>"
                      "<object data=\"b.bin\" type=\"application/x-demo\"/>", kKindObject);
     ASSERT_EQ(b.size(), 2u);
@@ -403,6 +408,7 @@ TEST_F(Replaced, ObjectFocusCodes) {
             PluginInfo* p = PluginInfoGet(GetObjectData(d)->pluginInfo);
             p->plugin = ptr_word(&recording);
             p->handle = uint32_t(100 + objects.size()); // a running instance: 101, 102
+            p->state = kPluginRunning;
         }
         DrawListUnlockItem(list_, i);
     }
@@ -419,6 +425,11 @@ TEST_F(Replaced, ObjectFocusCodes) {
         DrawListHandleEvent(list_, &down, 0);
     }
     EXPECT_EQ(g_focus_calls, (std::vector<std::string>{"101:1", "101:2", "102:1"}));
+    // Select on the focused object activates its instance (not the item's action).
+    g_focus_calls.clear();
+    BrowserEvent select{1, 0, 0xF4};
+    DrawListHandleEvent(list_, &select, 0);
+    EXPECT_EQ(g_focus_calls, (std::vector<std::string>{"102:activated"}));
     for (int32_t i : objects) {
         Drawable* d = DrawListLockItem(list_, i);
         PluginInfoGet(GetObjectData(d)->pluginInfo)->handle = 0;
