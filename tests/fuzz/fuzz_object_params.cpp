@@ -1,6 +1,6 @@
 // Object parameter lists: an object whose attributes and param children (names and values from
 // the input, any number) are laid out, then prepared again as a reflow does, once more with the
-// reuse flag. Every preparation rebuilds the list as name/value pairs that begin with
+// reuse flag. Every preparation rebuilds the list of name/value entries that begins with
 // ("display", "true"), keeps one record for the box, and the freed list gives back every
 // handle and every record.
 #include <cstdint>
@@ -21,15 +21,16 @@ namespace {
 
 using nq_fuzz::check;
 
-// The record's list: pairs of NUL-ended strings, the first ("display", "true").
+// The record's list: the first entry ("display", "true"), every name and value a string.
 void check_params(uint32_t record) {
-    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)));
+    PluginInfo* p = PluginInfoGet(record);
     check(p->params != 0);
-    NqMID* m = word_ptr<NqMID>(p->params);
-    const char* s = static_cast<const char*>(NqMidGetPtr(m));
-    int32_t n = NqMidGetSize(m), nuls = 0;
-    for (int32_t i = 0; i < n; i++) nuls += s[i] == 0;
-    check(n >= 13 && !memcmp(s, "display\0true\0", 13) && nuls % 2 == 0 && s[n - 1] == 0);
+    int32_t n = PluginParamListCount(p->params);
+    check(n >= 1 && n <= kPluginMaxParams);
+    const auto* e = static_cast<const PluginParam*>(NqMidGetPtr(word_ptr<NqMID>(p->params)));
+    auto str = [](uint32_t h) { return static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(h))); };
+    check(!strcmp(str(e[0].name), "display") && !strcmp(str(e[0].value), "true"));
+    for (int32_t i = 0; i < n; i++) check(e[i].name && e[i].value);
 }
 
 const char* const kAttributes[] = {"classid", "codetype", "archive", "declare", "klvn-auto-play",
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(op->pluginInfo == record && layout_standin_plugin_records() == 1);
         check_params(record);
     }
-    check(static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)))->refs == 3);
+    check(GlueMemGetUseCount(word_ptr<NqMID>(record)) == 3);
     LayoutDocRelease(holder);
     DrawListFree(list);
     check(layout_standin_plugin_records() == 0);

@@ -117,8 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShowHostOpen(nullptr);
     ShowHostSetImageSource(fetch);
     layout_standin_set_base("http://h/d/");
-    layout_standin_set_plugin_open_fails(bits & 0x10);
-    layout_standin_set_plugin_alloc_fails(bits & 0x20);
     NqMID* window = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
     check(window != nullptr);
     static_cast<LayoutWindow*>(NqMidGetPtr(window))->pictureFlags = (bits >> 6) & 3;

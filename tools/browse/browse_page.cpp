@@ -64,7 +64,12 @@ const char kBrowsePageUsage[] =
     "        colour, its top border's colour and width), after a picture or object\n"
     "          T image INDEX ICON STATE\n"
     "        (ICON the placeholder's icon kind, 0 when the picture shows; STATE its load\n"
-    "        state), then for each access key bound to a box T accesskey KEY INDEX, then\n"
+    "        state), for each object played T plugin TYPE STATE (the content type, STATE 3\n"
+    "        running, 4 failed: T fallback INDEX TEXT, the alt text its placeholder shows),\n"
+    "        T text INDEX TEXT for a\n"
+    "        text object shown inline, T audio VOLUME LOOP for a background sound playing\n"
+    "        (application/x-test-box and audio/wav play through this build's services),\n"
+    "        then for each access key bound to a box T accesskey KEY INDEX, then\n"
     "          T layout HEIGHT RESULT\n"
     "        (HEIGHT the page height, at most 20000; RESULT 1 laid out to the end, 0 stopped\n"
     "        early: page height limit, engine memory or interruption), T sheets N (the style\n"
@@ -237,6 +242,7 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
     while (g_next_key < g_keys.size()) serve_key(list);
     LayoutSetRegionListener(nullptr);
     LayoutSetTableListener(nullptr);
+    browse_objects_run(list);
     uint32_t focusLink = 0; // the focused item's link: its highlights are lit
     if (Drawable* f = DrawListLockItem(list, list->focus)) focusLink = f->linkElement;
     DrawListUnlockItem(list, list->focus);
@@ -398,6 +404,7 @@ int browse_page(int argc, char** argv) {
     if (!g_script.empty()) saving = true; // a screen script may hold the step save
     bool cache = (g_root || saving || browse_snapshot_offline() || !url.compare(0, 7, "snap://"));
     if (cache) browse_snapshot_start();
+    browse_objects_start();
     int rc = page_or_file(url, width);
     if (cache) browse_snapshot_stop();
     if (g_root && !browse_visits_close(g_root, loaded) && rc == 0) rc = 2;

@@ -38,6 +38,11 @@ struct WBXMLDoc;
 // Lays a card or page out on a view `width` wide (pictures fetched against base) and prints
 // its boxes, access keys and height (see kBrowsePageUsage): false when it could not.
 bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base);
+struct DrawList;
+// browse page's objects (browse_page_objects.cpp): the build's plug-in services registered,
+// then every object of a laid-out list fetched and played ("T plugin", "T text", "T audio").
+void browse_objects_start();
+void browse_objects_run(DrawList* list);
 // browse deck's form steps (browse_deck_forms.cpp): "down", "text STRING", "select" on the
 // current card's controls and "find TEXT" in its text; false for another step.
 struct NqMID;

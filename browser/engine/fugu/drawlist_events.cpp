@@ -74,6 +74,7 @@ bool set_scroll(DrawList* list, int32_t y) {
 }
 
 void set_focus(DrawList* list, int32_t index) {
+    ObjectFocusChanged(list, list->focus, index); // objects hear that they lost or got it
     list->current = list->focus = int16_t(index);
     list->flags |= kDrawListFocusPlaced; // the user moved it: no fragment jump after this
 }
@@ -264,6 +265,8 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
         if (d && d->type == kKindSelect && d->nested && d->selectMode == 5) {
             d->listOpen = 1; // the popup opens over the card
             UICardSetPresentation(3);
+        } else if (ObjectActivateItem(d)) {
+            // a running object takes the activation itself
         } else {
             UIItemAction(list, list->current, 3);
         }

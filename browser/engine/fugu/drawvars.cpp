@@ -964,7 +964,7 @@ uint32_t DrawVarsSaveCardState(DrawList* list, WBXMLDoc* doc, int32_t editFlag) 
         if (d && im && d->type == kKindImg && (d->flags & 0x400))
             static_cast<uint32_t*>(NqMidGetPtr(im))[ni++] = d->element;
         if (d && pl && d->plugin) {
-            PluginInfoRetain(d->plugin);
+            PluginInfoRetain(word_ptr<NqMID>(d->plugin));
             static_cast<uint32_t*>(NqMidGetPtr(pl))[np++] = d->plugin;
         }
         DrawListUnlockItem(list, i);
@@ -985,7 +985,7 @@ void DrawVarsFreeCardState(uint32_t cardState) {
         if (GlueMemGetUseCount(mid(s->plugins)) <= 1) {
             const auto* r = static_cast<const uint32_t*>(NqMidGetPtr(mid(s->plugins)));
             for (uint32_t i = 0; i < s->pluginCount; i++)
-                if (r[i]) PluginInfoRelease(r[i]);
+                if (r[i]) PluginInfoRelease(word_ptr<NqMID>(r[i]));
         }
         GlueMemRelease(mid(s->plugins));
     }

@@ -9,6 +9,7 @@
 #include "browser/engine/css/css.h"
 #include "browser/engine/framework/content/content_types.h" // content type names and flags
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/uitext/uitext_glue.h" // TVGetResource: the engine's texts
 
 struct WBXMLDoc;
@@ -214,41 +215,7 @@ int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height);
 // The widget hook of a do element's widget children: 0 for every child.
 int32_t LayoutWidgetHook(LayoutNode* child, LayoutState* state);
 
-// The reference-counted plug-in record (68 bytes) in a memory handle.
-struct PluginInfo {
-    uint32_t element;
-    uint32_t instance;
-    uint32_t state; // 0 new, 3 opened or to open, 4 failed or disabled
-    uint32_t ops;
-    uint32_t word4;
-    uint32_t params;   // handle: "name\0value\0" pairs
-    uint32_t standby;  // handle
-    uint32_t mimeType; // handle
-    uint32_t declaredType;
-    uint32_t url; // handle
-    uint32_t word10;
-    uint32_t flagWord;
-    uint32_t window;
-    uint32_t words[2];
-    uint8_t flags; // bit 0 declared, bit 1 always load
-    uint8_t pad[3];
-    uint32_t refs;
-};
-static_assert(sizeof(PluginInfo) == 68);
-// A new zeroed record with one reference: 0 when it cannot be allocated.
-uint32_t PluginInfoNew();
-void PluginInfoRetain(uint32_t record);
-void PluginInfoRelease(uint32_t record); // the last one closes the instance, frees the handles
-uint32_t PluginGetOpsForType(const char* mimeType);
-uint32_t PluginOpenInstance(uint32_t record, uint32_t picture); // the instance or 0
-int32_t PluginIsVisible(uint32_t record);
-void PluginPreferredSize(uint32_t record, int16_t* width, int16_t* height, int16_t room);
-// Finds a record kept in the saved card state for the element (or the URL): one reference.
-uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t url);
-// The parameter list of an object: ("display", "true") then classid, codetype, archive,
-// declare, klvn-auto-play and one pair per param child; *declared set for "declare".
-uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t* declared);
-void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList* list);
+// Object records are the plug-in host's (browser/engine/plugin/plugin.h, fugu/uiobject.h).
 void PageAddResource(uint32_t window, uint32_t url, uint32_t text, int32_t size, int32_t flag);
 // Parses an element's access-key list into free slots: a binding of a link to "#ID" of this
 // page names its target by ID (resolved after the walk), any other binds the element.
@@ -271,8 +238,4 @@ void layout_standin_set_timer(int32_t pending);
 int32_t layout_standin_repaints();
 int32_t layout_standin_action(int32_t* action);
 void layout_standin_set_base(const char* url);
-int32_t layout_standin_plugin_records(); // plug-in records alive
-int32_t layout_standin_picture_instances(); // plug-in instances alive
-// Plug-ins: opening fails while set; PluginInfoNew fails while set.
-void layout_standin_set_plugin_open_fails(int32_t fails);
-void layout_standin_set_plugin_alloc_fails(int32_t fails);
+int32_t layout_standin_plugin_records(); // plug-in records alive (the plug-in host's count)

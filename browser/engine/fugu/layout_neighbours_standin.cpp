@@ -154,16 +154,12 @@ void layout_standin_reset() {
 
 // --- pictures, objects and plug-ins -------------------------------------------------------------
 // Pictures are loaded by show control and decoded by the image glue. Built-in icons are a small
-// table of named pictures (BMP of their sizes). Plug-in records are counted
-// so that a host sees every one released; opening an instance succeeds unless told otherwise.
+// table of named pictures (BMP of their sizes). Object records are the
+// plug-in host's (their data is fetched by fugu/uiobject_load.cpp).
 
 namespace {
 
 char g_base[1024];
-int32_t g_plugin_records = 0;
-int32_t g_open_fails = 0;
-int32_t g_alloc_fails = 0;
-int32_t g_instances = 0;
 
 struct Icon {
     const char* name;
@@ -189,11 +185,6 @@ uint32_t attribute_text(WBXMLDoc* doc, int32_t element, const char* name) {
     WBXMLDesc a = doc ? WBXMLFindAttribute(doc, element, name) : 0;
     if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0) return 0;
     return text_handle(value, strlen(value));
-}
-
-void release_word(uint32_t* h) {
-    if (*h) GlueMemRelease(word_ptr<NqMID>(*h));
-    *h = 0;
 }
 
 } // namespace
@@ -307,130 +298,6 @@ int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {
     return 0;
 }
 
-uint32_t PluginInfoNew() {
-    if (g_alloc_fails) return 0;
-    NqMID* m = GlueMemAlloc(int32_t(sizeof(PluginInfo)), 0);
-    if (!m) return 0;
-    memset(NqMidGetPtr(m), 0, sizeof(PluginInfo));
-    GlueMemFix(m);
-    static_cast<PluginInfo*>(NqMidGetPtr(m))->refs = 1;
-    g_plugin_records++;
-    return ptr_word(m);
-}
-
-void PluginInfoRetain(uint32_t record) {
-    if (record) static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)))->refs++;
-}
-
-void PluginInfoRelease(uint32_t record) {
-    if (!record) return;
-    NqMID* m = word_ptr<NqMID>(record);
-    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(m));
-    if (p->refs > 1) {
-        p->refs--;
-        return;
-    }
-    if (p->instance) {
-        g_instances--;
-        release_word(&p->instance);
-    }
-    release_word(&p->params);
-    release_word(&p->standby);
-    release_word(&p->mimeType);
-    release_word(&p->declaredType);
-    release_word(&p->url);
-    g_plugin_records--;
-    GlueMemUnlock(m);
-    GlueMemRelease(m);
-}
-
-uint32_t PluginGetOpsForType(const char* mimeType) {
-    if (!mimeType || !*mimeType) return 0;
-    if (!strncasecmp(mimeType, "image/", 6)) return 2;
-    if (!strncasecmp(mimeType, "text/", 5)) return 3;
-    return 1;
-}
-
-uint32_t PluginOpenInstance(uint32_t record, uint32_t) {
-    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)));
-    if (g_open_fails) {
-        p->state = 4;
-        return 0;
-    }
-    NqMID* m = GlueMemAlloc(4, 0);
-    if (!m) return p->state = 4, 0;
-    g_instances++;
-    p->instance = ptr_word(m);
-    p->state = 3;
-    return p->instance;
-}
-
-int32_t PluginIsVisible(uint32_t) {
-    return 1;
-}
-
-void PluginPreferredSize(uint32_t, int16_t* width, int16_t* height, int16_t room) {
-    *width = int16_t(room < 80 ? room : 80);
-    *height = 40;
-}
-
-uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t url) {
-    if (!savedState) return 0;
-    const auto* card = static_cast<const LayoutSavedCard*>(NqMidGetPtr(word_ptr<NqMID>(savedState)));
-    if (!card || !card->plugins) return 0;
-    NqMID* list = word_ptr<NqMID>(card->plugins);
-    const auto* records = static_cast<const uint32_t*>(NqMidGetPtr(list));
-    const char* want = url ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(url))) : nullptr;
-    for (int32_t i = 0; i < NqMidGetSize(list) / 4; i++) {
-        if (!records[i]) continue;
-        auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(records[i])));
-        bool same = p->element == element ||
-                    (want && p->url && !strcmp(want, static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(p->url)))));
-        if (same) {
-            p->refs++;
-            return records[i];
-        }
-    }
-    return 0;
-}
-
-uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t* declared) {
-    WBXMLDoc* doc = word_ptr<WBXMLDoc>(state->doc);
-    std::string list;
-    auto add = [&](const char* name, const char* value) {
-        list.append(name).push_back('\0');
-        list.append(value).push_back('\0');
-    };
-    add("display", "true");
-    static const char* const kNames[] = {"classid", "codetype", "archive", "declare",
-                                         "klvn-auto-play"};
-    char value[1024];
-    for (const char* n : kNames) {
-        WBXMLDesc a = WBXMLFindAttribute(doc, element, n);
-        if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0) continue;
-        add(n, value);
-        if (!strcmp(n, "declare")) *declared = 1;
-    }
-    if (WBXMLDescHasContent(element)) {
-        for (WBXMLDesc c = WBXMLFirstChild(doc, element); WBXMLDescIsNode(c); c = WBXMLNextSibling(doc, c)) {
-            if (WBXMLDescKind(c) != kWBXMLElement || strcasecmp(LayoutTagName(doc, c), "param")) continue;
-            char name[256], v[1024];
-            WBXMLDesc na = WBXMLFindAttribute(doc, c, "name");
-            WBXMLDesc va = WBXMLFindAttribute(doc, c, "value");
-            if (!na || WBXMLGetAttributeValue(doc, na, name, sizeof name) < 0 || !name[0]) continue;
-            if (!va || WBXMLGetAttributeValue(doc, va, v, sizeof v) < 0) v[0] = 0;
-            add(name, v);
-        }
-    }
-    NqMID* m = GlueMemNewFromBytes(list.data(), int32_t(list.size()));
-    return m ? ptr_word(m) : 0;
-}
-
-void ObjectStartTransfer(uint32_t record, int32_t, DrawList*) {
-    auto* p = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(record)));
-    p->state = LayoutSettingOn("browser:disable.objects") ? 4 : 3;
-}
-
 void PageAddResource(uint32_t, uint32_t, uint32_t, int32_t, int32_t) {}
 
 void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys) {
@@ -454,23 +321,12 @@ void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys) {
 namespace {
 void reset_pictures() {
     g_base[0] = 0;
-    g_open_fails = 0;
-    g_alloc_fails = 0;
 }
 } // namespace
 
 void layout_standin_set_base(const char* url) {
     snprintf(g_base, sizeof g_base, "%s", url ? url : "");
 }
-int32_t layout_standin_picture_instances() {
-    return g_instances;
-}
 int32_t layout_standin_plugin_records() {
-    return g_plugin_records;
-}
-void layout_standin_set_plugin_open_fails(int32_t fails) {
-    g_open_fails = fails;
-}
-void layout_standin_set_plugin_alloc_fails(int32_t fails) {
-    g_alloc_fails = fails;
+    return plugin_records_alive();
 }

@@ -85,7 +85,7 @@ int32_t picture_element(const LayoutState* state, const LayoutNode* element) {
 }
 
 PluginInfo* plugin(uint32_t record) {
-    return record ? static_cast<PluginInfo*>(NqMidGetPtr(mid(record))) : nullptr;
+    return PluginInfoGet(record);
 }
 
 // The plug-in record of plug-in content: the box's, one kept in the saved card, or a new one.
@@ -97,7 +97,7 @@ void plugin_content(Drawable* box, LayoutState* state, uint32_t picture, uint32_
         if (slot && GetObjectData(box)) GetObjectData(box)->prepared = 1;
     }
     if (!slot) {
-        uint32_t record = PluginInfoNew();
+        uint32_t record = ObjectNewPluginInfo(0);
         if (!record) {
             // Reported; the box goes on without a record (a placeholder).
             NqAssertFailed("pluginInfoMID", "src/tovaro/src/fugu/sizeobj", 1064);
@@ -106,25 +106,35 @@ void plugin_content(Drawable* box, LayoutState* state, uint32_t picture, uint32_
         PluginInfo* p = plugin(record);
         p->element = box->element;
         p->state = 3;
-        p->ops = PluginGetOpsForType(mimeType);
+        const PluginOps* ops = PluginOpsForTypeText(mimeType);
+        p->plugin = ops ? ptr_word(ops) : 0;
         if (mimeType && *mimeType) {
             NqMID* m = GlueMemNewFromBytes(mimeType, int32_t(strlen(mimeType)) + 1);
-            p->mimeType = m ? ptr_word(m) : 0;
+            p->typeMID = m ? ptr_word(m) : 0;
         }
         if (url) {
             GlueMemRetain(mid(url));
-            p->url = url;
+            p->srcMID = url;
         }
-        p->word10 = source->word;
-        p->window = state->window;
         slot = record;
         if (ObjectPart* op = GetObjectData(box)) op->prepared = 1;
     }
     PluginInfo* p = plugin(slot);
-    if (p->instance) {
+    const char* had = p->typeMID ? static_cast<const char*>(NqMidGetPtr(mid(p->typeMID))) : nullptr;
+    if (!p->handle && mimeType && *mimeType && !(had && !strcmp(had, mimeType))) {
+        // The type that came decides the table, not the one the page declared.
+        NqMID* m = GlueMemNewFromBytes(mimeType, int32_t(strlen(mimeType)) + 1);
+        p = plugin(slot);
+        if (p->typeMID) GlueMemRelease(mid(p->typeMID));
+        p->typeMID = m ? ptr_word(m) : 0;
+        const PluginOps* ops = PluginOpsForTypeText(mimeType);
+        p->plugin = ops ? ptr_word(ops) : 0;
+        p->state = 3;
+    }
+    if (p->handle) {
         box->flags |= kDrawFocusable;
     } else if (p->state == 3) {
-        if (PluginOpenInstance(slot, picture)) {
+        if (ObjectStartInstance(slot, mid(picture))) {
             box->flags |= kDrawFocusable;
         } else {
             DrawableReleasePlugin(box); // released once; the slot holds nothing after
@@ -194,7 +204,7 @@ uint32_t obtain_picture(Drawable* box, uint32_t boxHandle, LayoutState* state,
                                    ContentTypeToString(source.contentType));
                 BrowserConfigSetBool("tmp:ui.looped", 0, 0);
                 PluginInfo* p = plugin(plugin_slot(box));
-                if (p && p->instance) picture = 0; // the plug-in draws
+                if (p && p->handle) picture = 0; // the plug-in draws
             }
         }
     }
@@ -485,12 +495,12 @@ void DrawableReleasePlugin(Drawable* box) {
     if (ObjectPart* op = GetObjectData(box)) {
         if (op->pluginInfo) {
             int32_t n = op->prepared ? op->prepared : 1;
-            for (int32_t i = 0; i < n; i++) PluginInfoRelease(op->pluginInfo);
+            for (int32_t i = 0; i < n; i++) PluginInfoRelease(mid(op->pluginInfo));
         }
         op->pluginInfo = 0;
         op->prepared = 0;
     }
-    if (ip && ip->pluginInfo) PluginInfoRelease(ip->pluginInfo);
+    if (ip && ip->pluginInfo) PluginInfoRelease(mid(ip->pluginInfo));
     if (ip) ip->pluginInfo = 0;
 }
 
@@ -583,13 +593,13 @@ int16_t SizeObject(Drawable* box, uint32_t boxHandle, LayoutState* state, Layout
     // Step 4.
     PluginInfo* p = plugin(plugin_slot(box));
     uint32_t contentFlags = ContentTypeGetFlags(ContentTypeFromString(mimeType));
-    bool content = picture || (p && p->instance && (contentFlags & (0x20 | 0x1000)));
+    bool content = picture || (p && p->handle && (contentFlags & (0x20 | 0x1000)));
     bool suppressed = false;
     int32_t hExtra = 0, vExtra = 0;
-    if (content && (!p || PluginIsVisible(plugin_slot(box)))) {
+    if (content && (!p || ObjectIsVisible(plugin_slot(box)))) {
         int16_t nw = 0, nh = 0;
         if (picture) ICImageGetSize(0, picture, &nw, &nh, mimeType);
-        else PluginPreferredSize(plugin_slot(box), &nw, &nh, available);
+        else ObjectGetSize(plugin_slot(box), &nw, &nh, available);
         if (!widthGiven && !heightGiven) {
             width = nw, height = nh;
         } else if (!widthGiven) {

@@ -20,7 +20,7 @@ NqMID* mid(uint32_t w) {
 }
 
 PluginInfo* record_of(uint32_t h) {
-    return h ? static_cast<PluginInfo*>(NqMidGetPtr(mid(h))) : nullptr;
+    return PluginInfoGet(h);
 }
 
 const LayoutWindow* window_of(const LayoutState* state) {
@@ -47,28 +47,29 @@ uint32_t standby_text(const LayoutState* state, int32_t element) {
 }
 
 uint32_t new_record(const LayoutState* state, Drawable* box, int32_t element, uint32_t url) {
-    uint32_t h = PluginInfoNew();
+    uint32_t h = ObjectNewPluginInfo(0);
     if (!h) return 0;
     PluginInfo* p = record_of(h);
     p->element = box->element;
     p->state = 0;
     int32_t declared = 0;
-    p->params = ObjectCollectParams(state, element, &declared);
-    p->standby = standby_text(state, element);
+    uint32_t params = ObjectCollectParams(state, element, &declared);
+    p = record_of(h);
+    p->params = params;
+    p->extraMID = standby_text(state, element);
     char v[128];
-    if (LayoutProperty(state, element, kPropType, v, sizeof v)) p->mimeType = text_handle(v);
-    p->url = url; // the reference passes to the record
-    p->window = state->window;
+    if (LayoutProperty(state, element, kPropType, v, sizeof v)) p->typeMID = text_handle(v);
+    p->srcMID = url; // the reference passes to the record
     const LayoutWindow* w = window_of(state);
-    p->flags = uint8_t((declared ? 1 : 0) |
-                       (w && (w->pictureFlags & kWindowAlwaysLoadPictures) ? 2 : 0));
+    p->playFlags =
+        uint8_t((declared ? 1 : 0) | (w && (w->pictureFlags & kWindowAlwaysLoadPictures) ? 2 : 0));
     return h;
 }
 
 // One more reference for this preparation (the box releases as many as it took).
 void retain(ObjectPart* op) {
     if (op->prepared == 255) return;
-    PluginInfoRetain(op->pluginInfo);
+    PluginInfoRetain(mid(op->pluginInfo));
     op->prepared++;
 }
 
@@ -78,7 +79,7 @@ int16_t SizeObjectElement(Drawable* box, LayoutState* state, LayoutNode* element
     const uint8_t kept = state->flagsB & kFlagsBOptionB;
     ObjectPart* op = GetObjectData(box);
     PluginInfo* p = record_of(op ? op->pluginInfo : 0);
-    if ((p && p->instance) || !op || !op->showAsImage) state->flagsB &= uint8_t(~kFlagsBOptionB);
+    if ((p && p->handle) || !op || !op->showAsImage) state->flagsB &= uint8_t(~kFlagsBOptionB);
     const LayoutWindow* w = window_of(state);
     if (!(w && (w->pictureFlags & kWindowAlwaysLoadPictures)) &&
         LayoutSettingOn("browser:disable.objects"))
@@ -88,8 +89,7 @@ int16_t SizeObjectElement(Drawable* box, LayoutState* state, LayoutNode* element
     return r;
 }
 
-int16_t LayoutObjectElement(Drawable* box, LayoutState* state, LayoutNode* element,
-                            int32_t reuse) {
+int16_t LayoutObjectElement(Drawable* box, LayoutState* state, LayoutNode* element, int32_t reuse) {
     ObjectPart* op = GetObjectData(box);
     ImagePart* ip = GetImageData_(box);
     if (!op || !ip) return 0;
@@ -98,7 +98,7 @@ int16_t LayoutObjectElement(Drawable* box, LayoutState* state, LayoutNode* eleme
     if (!url) return 0;
     const LayoutWindow* w = window_of(state);
     if (w && w->pagePlugin && !op->pluginInfo) {
-        PluginInfoRetain(w->pagePlugin);
+        PluginInfoRetain(mid(w->pagePlugin));
         op->pluginInfo = w->pagePlugin;
         op->prepared = 1;
     }
@@ -133,20 +133,22 @@ int16_t LayoutObjectElement(Drawable* box, LayoutState* state, LayoutNode* eleme
         // preparation holds one more reference.
         GlueMemRelease(mid(url));
         PluginInfo* p = record_of(op->pluginInfo);
-        if (p->params) GlueMemRelease(mid(p->params));
+        PluginParamListRelease(p->params);
+        p->params = 0;
         int32_t declared = 0;
-        p->params = ObjectCollectParams(state, element->desc, &declared);
+        uint32_t params = ObjectCollectParams(state, element->desc, &declared);
+        record_of(op->pluginInfo)->params = params;
         if (!found) retain(op);
     }
     PluginInfo* p = record_of(op->pluginInfo);
-    const char* mimeType = p->mimeType ? static_cast<const char*>(NqMidGetPtr(mid(p->mimeType))) : "";
-    const char* dataUrl = p->url ? static_cast<const char*>(NqMidGetPtr(mid(p->url))) : "";
+    const char* mimeType = p->typeMID ? static_cast<const char*>(NqMidGetPtr(mid(p->typeMID))) : "";
+    const char* dataUrl = p->srcMID ? static_cast<const char*>(NqMidGetPtr(mid(p->srcMID))) : "";
     int32_t type = ContentTypeFromString(mimeType);
     uint32_t flags = ContentTypeGetFlags(type);
     if (box->text) GlueMemRelease(mid(box->text));
     box->text = 0;
     if (!(flags & 0x1000) && ((flags & 0x4) || !strncmp(dataUrl, "pict:", 5))) {
-        box->text = copy_handle(p->standby);
+        box->text = copy_handle(p->extraMID);
         op->showAsImage = 1;
         op->cleared = 0;
         op->anchor = state->linkElement;
@@ -156,22 +158,24 @@ int16_t LayoutObjectElement(Drawable* box, LayoutState* state, LayoutNode* eleme
         ip->context = 0;
         bool objectsAllowed = (w && (w->pictureFlags & kWindowAlwaysLoadPictures)) ||
                               !LayoutSettingOn("browser:disable.objects");
-        if (p->url && !(p->flags & 1) && objectsAllowed)
+        if (p->srcMID && !(p->playFlags & kPluginAutoPlay) && objectsAllowed)
             box->flags |= kDrawFocusable;
     } else {
-        box->text = p->standby ? copy_handle(p->standby) : text_handle(TVGetResource(5142));
+        box->text = p->extraMID ? copy_handle(p->extraMID) : text_handle(TVGetResource(5142));
         op->showAsImage = 0;
         op->cleared = 0;
         op->inLink = uint8_t(state->cellOpen && state->noWrap == 0 ? 1 : 0);
         op->attrCopy = state->textAttr;
         op->anchor = box->element;
-        if (ip->imageMID) NqAssertFailed("!GetImageData(draw)->m_imageMID", "src/tovaro/src/fugu/uiobject", 1307);
-        if (ip->context) NqAssertFailed("!GetImageData(draw)->m_context", "src/tovaro/src/fugu/uiobject", 1308);
+        if (ip->imageMID)
+            NqAssertFailed("!GetImageData(draw)->m_imageMID", "src/tovaro/src/fugu/uiobject", 1307);
+        if (ip->context)
+            NqAssertFailed("!GetImageData(draw)->m_context", "src/tovaro/src/fugu/uiobject", 1308);
     }
     if (p->state == 0) {
         ObjectStartTransfer(op->pluginInfo, w && (w->pictureFlags & kWindowForceReload), list);
         p = record_of(op->pluginInfo);
-        if (p->instance && flags != 2) box->flags |= kDrawFocusable;
+        if (p->handle && flags != 2) box->flags |= kDrawFocusable;
     }
     return SizeObjectElement(box, state, element);
 }

@@ -76,10 +76,15 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
         draw_text_of(d->text, &d->attr, x, y);
         break;
     case kKindImg:
-    case kKindObject:
-        draw_picture(d, x, y);
+    case kKindObject: {
+        ObjectPart* op = d->type == kKindObject ? GetObjectData(d) : nullptr;
+        if (op && !op->showAsImage && ObjectShowsInstance(op->pluginInfo))
+            ObjectDraw(op->pluginInfo, x, y, d->width, d->height, list->viewX, list->scrollY);
+        else
+            draw_picture(d, x, y);
         if (focused && (d->flags & kDrawFocusable)) TVDrawBox(x, y, d->width, d->height, 0x1, 0);
         break;
+    }
     case kKindHr:
         TVDrawLine(x, y + d->height / 2, x + d->width - 1, y + d->height / 2, 1);
         break;

@@ -4,6 +4,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/plugin/plugin.h"
 #include "browser/framework/core/nq_assert.h"
 #include "ruda/arm/cpu.h"
 

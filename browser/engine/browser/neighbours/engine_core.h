@@ -90,9 +90,8 @@ void NavResetResourceSet(); // the selected resource set, at start-up
 // removal of all child contexts.
 void NavDisplayShutdown();
 
-// Plug-ins (the timers are browser/engine/browser/timers/timers.h, the persistent store
-// browser/engine/store/store.h).
-void PluginInfoRelease(NqMID* instance);
+// Plug-ins are browser/engine/plugin/plugin.h (the timers browser/engine/browser/timers/timers.h,
+// the persistent store browser/engine/store/store.h).
 // What the engine's timers run: the splash step, the card timer, and by table index the timers
 // of the interface manager, the text input, the network and request layers and navigation.
 void NavCardTimerFired(uint32_t argument, uint32_t extra);

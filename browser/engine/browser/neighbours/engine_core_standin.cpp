@@ -399,10 +399,6 @@ void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
     EngineStandinLog("timer %d %u %u", index, argument, extra);
 }
 
-void PluginInfoRelease(NqMID* instance) {
-    if (instance) GlueMemRelease(instance);
-}
-
 // The bindings of the card's intrinsic events (the card's own, else the deck template's) and
 // its timer: the card's "p:timer", else the head's last refresh meta element.
 WBXMLDesc NavBuildBindings(NqMID*, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,

@@ -167,6 +167,14 @@ NqMID* ActionSetFind(NqMID* set, uint32_t key) {
     return word_ptr<NqMID>(a);
 }
 
+NqMID* ActionSetFindData(NqMID* set, uint32_t key) {
+    int32_t at = find(set, key);
+    if (at < 0) return nullptr;
+    uint32_t d = (items(set)[at].flags & kActionSetLoaded) ? items(set)[at].data : 0;
+    NqMidUnlock(set);
+    return word_ptr<NqMID>(d);
+}
+
 void ActionSetRemove(NqMID* set, uint32_t key) {
     remove_next(set, 0, [key](const ActionSetItem& i) { return i.key == key; });
 }

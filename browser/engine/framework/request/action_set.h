@@ -41,6 +41,8 @@ void ActionSetAppend(NqMID* source, NqMID* target);
 // the flag the action's contentAttrs bit 0 is set.
 void ActionSetPut(NqMID* set, bool flag, uint32_t key, NqMID* action);
 NqMID* ActionSetFind(NqMID* set, uint32_t key); // no added reference; null when absent
+// The data of the key's first item once it was marked loaded (no added reference), else null.
+NqMID* ActionSetFindData(NqMID* set, uint32_t key);
 void ActionSetRemove(NqMID* set, uint32_t key); // the first item of the key
 void ActionSetRemoveKey(NqMID* set, uint32_t key);
 bool ActionSetRemoveStatus(NqMID* set, int32_t status); // true when any went

@@ -10,6 +10,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
@@ -52,6 +53,10 @@ uint32_t fetch(const char* url, int32_t* status, char* type, int32_t room) {
 }
 
 // A device content type handled by a plug-in, registered while it lives.
+uint32_t no_service(int32_t, const char*, void*, NqEvent*) {
+    return 0; // takes no request: the instance stays inert
+}
+
 struct PluginType {
     PluginType() { NqService_AddDevContent("application/x-demo", 0x1000); }
     ~PluginType() { NqService_RemoveDevContent("application/x-demo"); }
@@ -331,12 +336,20 @@ TEST_F(Replaced, ObjectRecords) {
     Drawable* d = item(kKindObject);
     ASSERT_NE(d, nullptr);
     ObjectPart* op = GetObjectData(d);
-    auto* rec = static_cast<PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(op->pluginInfo)));
-    EXPECT_EQ(rec->refs, 1u);
+    PluginInfo* rec = PluginInfoGet(op->pluginInfo);
+    auto refs = [&] { return GlueMemGetUseCount(word_ptr<NqMID>(op->pluginInfo)); };
+    EXPECT_EQ(refs(), 1);
     uint32_t firstParams = rec->params;
-    std::string params(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(rec->params))),
-                       size_t(NqMidGetSize(word_ptr<NqMID>(rec->params))));
-    EXPECT_EQ(params, std::string("display\0true\0classid\0c1\0p\0v\0", 28));
+    std::string params;
+    for (int32_t i = 0; i < PluginParamListCount(rec->params); i++) {
+        const auto* e =
+            static_cast<const PluginParam*>(NqMidGetPtr(word_ptr<NqMID>(rec->params))) + i;
+        params += static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(e->name)));
+        params += '=';
+        params += static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(e->value)));
+        params += ';';
+    }
+    EXPECT_EQ(params, "display=true;classid=c1;p=v;");
     // The walk's state to prepare the box again.
     LayoutState state;
     LayoutStateInit(&state, 176, 7);
@@ -347,32 +360,81 @@ TEST_F(Replaced, ObjectRecords) {
     LayoutNode object{int32_t(d->element), kKindObject, 0, 0};
     EXPECT_EQ(LayoutObjectElement(d, &state, &object, 0), 0);
     EXPECT_EQ(layout_standin_plugin_records(), 1);
-    EXPECT_EQ(rec->refs, 2u);
+    EXPECT_EQ(refs(), 2);
     EXPECT_NE(rec->params, firstParams);
     LayoutDocRelease(holder);
     release();
     EXPECT_EQ(layout_standin_plugin_records(), 0) << "the box gave back both references";
 
-    new_asserts();
-    layout_standin_set_plugin_alloc_fails(1);
-    auto b = page_of("<object data=\"m.bin\" type=\"application/x-demo\"/>", kKindObject);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(GetObjectData(item(kKindObject))->pluginInfo, 0u);
-    EXPECT_EQ(GetImageData_(item(kKindObject))->iconKind, 14); // plug-in content: idle
-    EXPECT_EQ(new_asserts(), 1u);
-    layout_standin_set_plugin_alloc_fails(0);
-
-    // A picture that turns out to be plug-in content: opened, or released once when it fails.
+    // A picture that turns out to be plug-in content: opened when a service plays its type,
+    // else (no operation table) released once and shown as a placeholder.
     serve("clip.png", "x", "application/x-demo");
-    for (int32_t fails : {0, 1}) {
-        layout_standin_set_plugin_open_fails(fails);
+    for (int32_t fails : {1, 0}) {
+        if (!fails) NqService::RegisterFactory("application/x-demo", no_service);
         auto o = page_of("<object data=\"clip.png\" type=\"image/png\"/>", kKindObject);
         ASSERT_EQ(o.size(), 1u);
         EXPECT_EQ(GetObjectData(item(kKindObject))->pluginInfo != 0, !fails) << fails;
         EXPECT_EQ(layout_standin_plugin_records(), fails ? 0 : 1) << fails;
-        EXPECT_EQ(o[0].w, fails ? 15 + 4 : 80) << fails; // the plug-in's size, or a placeholder
+        EXPECT_EQ(o[0].w, fails ? 15 + 4 : 0) << fails; // the plug-in's size, or a placeholder
     }
-    layout_standin_set_plugin_open_fails(0);
+    release();
+    NqService::UnregisterContentHandler("application/x-demo");
+}
+
+// Focus moving from one running object to another: code 2 to the one that loses it, then 1 to
+// the one that gets it (both told through their operation table); select activates it.
+std::vector<std::string> g_focus_calls;
+void focus_call(uint32_t instance, int32_t code, uint32_t) {
+    g_focus_calls.push_back(std::to_string(instance) + ":" + std::to_string(code));
+}
+void activate_call(uint32_t instance, uint32_t, uint32_t record) {
+    g_focus_calls.push_back(std::to_string(instance) +
+                            (record ? ":activated" : ":activated without record"));
+}
+TEST_F(Replaced, ObjectFocusCodes) {
+    PluginType pluginType;
+    static PluginOps recording = kPluginImageOps;
+    recording.focus = focus_call;
+    recording.activate = activate_call;
+    auto b = page_of("<a href=\"#x\">one</a><object data=\"a.bin\" type=\"application/x-demo\"/>"
+                     "<object data=\"b.bin\" type=\"application/x-demo\"/>", kKindObject);
+    ASSERT_EQ(b.size(), 2u);
+    std::vector<int32_t> objects;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindObject) {
+            objects.push_back(i);
+            d->flags |= kDrawFocusable;
+            PluginInfo* p = PluginInfoGet(GetObjectData(d)->pluginInfo);
+            p->plugin = ptr_word(&recording);
+            p->handle = uint32_t(100 + objects.size()); // a running instance: 101, 102
+            p->state = kPluginRunning;
+        }
+        DrawListUnlockItem(list_, i);
+    }
+    g_focus_calls.clear();
+    ObjectFocusChanged(list_, -1, objects[0]);
+    ObjectFocusChanged(list_, objects[0], objects[1]);
+    ObjectFocusChanged(list_, objects[1], objects[1]); // no move: nothing
+    EXPECT_EQ(g_focus_calls, (std::vector<std::string>{"101:1", "101:2", "102:1"}));
+    // The down key moves the focus the same way: from the link to the first object, then on.
+    g_focus_calls.clear();
+    list_->current = list_->focus = -1;
+    for (int32_t n = 0; n < 3; n++) {
+        BrowserEvent down{1, 0, 211};
+        DrawListHandleEvent(list_, &down, 0);
+    }
+    EXPECT_EQ(g_focus_calls, (std::vector<std::string>{"101:1", "101:2", "102:1"}));
+    // Select on the focused object activates its instance (not the item's action).
+    g_focus_calls.clear();
+    BrowserEvent select{1, 0, 0xF4};
+    DrawListHandleEvent(list_, &select, 0);
+    EXPECT_EQ(g_focus_calls, (std::vector<std::string>{"102:activated"}));
+    for (int32_t i : objects) {
+        Drawable* d = DrawListLockItem(list_, i);
+        PluginInfoGet(GetObjectData(d)->pluginInfo)->handle = 0;
+        DrawListUnlockItem(list_, i);
+    }
 }
 
 TEST_F(Replaced, Rules) {

@@ -1,0 +1,77 @@
+// Objects played by plug-ins: an object's data fetched (once per context: later pages find it
+// in the owner's set of loads), its information record's states (0 idle, 1 headers, 2 data, 3
+// running, 4 failed or not to be loaded), the settings that keep objects, pictures and sound
+// away, and the instance told about visibility, focus and activation. Records are the plug-in
+// host's (browser/engine/plugin/plugin.h); the owner is the card context below.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/plugin/plugin.h"
+
+struct NqMID;
+struct RequestStreamTable;
+struct LayoutState;
+
+// The owning card context of a page's objects: its current plug-in, the loads in flight and
+// the objects that cannot be shown inline, the set of loads (shared by the pages of one
+// navigation context) and whether it asks objects to play at once.
+struct ObjectOwner {
+    uint32_t current; // as PluginOwner
+    uint16_t loads;
+    uint16_t notInline;
+    uint32_t kids; // the context's ActionSet of embedded loads
+    uint8_t autoPlay;
+    uint8_t refreshes; // times the card was asked to be laid out again
+    uint8_t pad[2];
+};
+
+// Failure codes stored as an action's status.
+constexpr int32_t kObjectNotSupported = 21, kObjectNoRoom = 25;
+
+bool ObjectIsPict(const char* url);
+uint32_t ObjectNewPluginInfo(uint32_t owner);
+// Starts (or finds) the load of the record's data; the action, or null.
+NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t reload,
+                  int32_t isSound);
+uint32_t ObjectStartInstance(uint32_t record, NqMID* data);
+// The layout's start of an object's transfer: ObjectLoad with the object stream (a sound when
+// the declared type is one); without a request manager nothing starts and the record stays idle.
+struct DrawList;
+void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList* list);
+void ObjectFail(NqMID* action, uint32_t record, int32_t code);
+int32_t ObjectCanShowInline(uint32_t record);
+// The stream handlers of an object's request (the record is the action's requester).
+extern const RequestStreamTable kObjectStream;
+int32_t ObjectOnHeaders(NqMID* action, int32_t status, NqMID* headers);
+int32_t ObjectOnData(NqMID* action, NqMID* data);
+void ObjectOnDone(NqMID* action, int32_t status);
+// The instance calls: visibility (the box non-empty), focus (1 gained, 2 lost), activation.
+void ObjectShowHide(uint32_t record, int32_t visible, int32_t boxNonEmpty);
+void ObjectNotifyFocus(uint32_t record, int32_t code);
+void ObjectFocusChanged(uint32_t oldRecord, uint32_t newRecord);
+// The same for the focus moving between the drawables at two indexes of a list (-1 none): code
+// 2 to a running object at the old index, then 1 to one at the new.
+void ObjectFocusChanged(DrawList* list, int32_t oldIndex, int32_t newIndex);
+void ObjectActivate(uint32_t record);
+// Activates the object drawable's running instance (slot 9): 1 then, else 0 (not an object, a
+// picture, or nothing running).
+struct Drawable;
+int32_t ObjectActivateItem(Drawable* d);
+// The layout's records: the record a saved card keeps for the element (or the URL text of
+// `url`), with one more reference; the parameter list of an object element ("display" "true",
+// its classid, codetype, archive, declare, klvn-auto-play, width and height, then its param
+// children), *declared set for "declare" or an auto-play request; the instance's visibility
+// and preferred size (0 x 0 without a running instance).
+uint32_t ObjectFindPluginInfo(uint32_t savedState, uint32_t element, uint32_t url);
+uint32_t ObjectCollectParams(const LayoutState* state, int32_t element, int32_t* declared);
+int32_t ObjectIsVisible(uint32_t record);
+void ObjectGetSize(uint32_t record, int16_t* width, int16_t* height, int16_t available);
+// The instance drawn in the object's box (slot 5); whether a running instance (not a picture's)
+// shows the object's content, so that its placeholder is not drawn.
+void ObjectDraw(uint32_t record, int32_t x, int32_t y, int32_t width, int32_t height,
+                int32_t scrollX, int32_t scrollY);
+int32_t ObjectShowsInstance(uint32_t record);
+// A plug-in event (type 129) for the instance: its record among the card's fails (state 4);
+// true for type 129.
+int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card);

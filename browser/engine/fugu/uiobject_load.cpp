@@ -1,0 +1,329 @@
+// The data of objects: the load (reused from the owner's set of loads when a page of the same
+// context fetched it already), the stream handlers that make and feed the instance, failure
+// with its code.
+#include "browser/engine/fugu/uiobject.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/action_set.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/mem/uimemory.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+NqMID* mid(uint32_t w) {
+    return word_ptr<NqMID>(w);
+}
+
+const char* text(uint32_t h) {
+    return h ? static_cast<const char*>(NqMidGetPtr(mid(h))) : nullptr;
+}
+
+ObjectOwner* owner_of(const PluginInfo* p) {
+    return p && p->owner ? static_cast<ObjectOwner*>(NqMidGetPtr(mid(p->owner))) : nullptr;
+}
+
+RequestAction* action_of(NqMID* action) {
+    return action ? static_cast<RequestAction*>(NqMidGetPtr(action)) : nullptr;
+}
+
+uint32_t record_of(NqMID* action) {
+    RequestAction* a = action_of(action);
+    return a ? a->requesterMID : 0;
+}
+
+bool success(int32_t status) {
+    status &= 0x7FFF;
+    return status >= 200 && status <= 300;
+}
+
+uint32_t key_of(const PluginInfo* p) {
+    return p->srcMID ? RequestCacheKey(kRequestGet, mid(p->srcMID), nullptr) : 0;
+}
+
+uint32_t new_text(const char* s, size_t n) {
+    NqMID* m = GlueMemAlloc(int32_t(n + 1), 0);
+    if (!m) return 0;
+    memcpy(NqMidGetPtr(m), s, n);
+    static_cast<char*>(NqMidGetPtr(m))[n] = 0;
+    return ptr_word(m);
+}
+
+// The card is laid out again once no load is in flight.
+void refresh_owner(PluginInfo* p) {
+    ObjectOwner* o = owner_of(p);
+    if (o && o->loads == 0) o->refreshes++;
+}
+
+void count_inline(uint32_t record) {
+    PluginInfo* p = PluginInfoGet(record);
+    ObjectOwner* o = owner_of(p);
+    if (o && !ObjectCanShowInline(record)) o->notInline++;
+}
+
+void release_record(NqMID* record) {
+    PluginInfoRelease(record);
+}
+
+// A header's value (a new string the caller frees), or null.
+char* header(NqMID* headers, const char* name) {
+    char* out = nullptr;
+    int32_t id = MimeHeaderNameToId(name);
+    if (!headers || !id || MimeHeaderGetString(headers, id, &out) <= 0) return nullptr;
+    return out;
+}
+
+// A parameter of a header value ("name=value" after a ';'), copied into out.
+bool header_param(const char* value, const char* name, char* out, size_t size) {
+    size_t n = strlen(name);
+    for (const char* at = strchr(value, ';'); at; at = strchr(at + 1, ';')) {
+        const char* p = at + 1;
+        while (*p == ' ')
+            p++;
+        if (strncasecmp(p, name, n) || p[n] != '=') continue;
+        p += n + 1;
+        if (*p == '"') p++;
+        size_t k = 0;
+        while (p[k] && p[k] != ';' && p[k] != '"' && k + 1 < size)
+            k++;
+        memcpy(out, p, k);
+        out[k] = 0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ObjectIsPict(const char* url) {
+    return url && !strncmp(url, "pict:", 5);
+}
+
+NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t reload,
+                  int32_t isSound) {
+    if (!stream) NqAssertFailed("stream", __FILE__, __LINE__);
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p) {
+        NqAssertFailed("pluginInfoMID", __FILE__, __LINE__);
+        return nullptr;
+    }
+    // No URL (an empty "data"), or a built-in pictogram: nothing is fetched.
+    if (!p->srcMID || !*text(p->srcMID) || ObjectIsPict(text(p->srcMID))) return nullptr;
+    if (!(p->playFlags & kPluginLoadAnyway) &&
+        (BrowserConfigGetBool("browser:disable.objects") ||
+         (isSound && BrowserConfigGetBool("browser:disable.sound")))) {
+        p->state = kPluginFailed;
+        return nullptr;
+    }
+    uint32_t key = key_of(p);
+    ObjectOwner* o = owner_of(p);
+    NqMID* kids = o && o->kids ? mid(o->kids) : nullptr;
+    NqMID* known = kids ? ActionSetFind(kids, key) : nullptr;
+    if (known && !reload) {
+        RequestAction* a = action_of(known);
+        NqMID* data = ActionSetFindData(kids, key);
+        if (data && success(a->status)) {
+            // The data a page of this context fetched already.
+            if (!p->typeMID && a->document.type)
+                p->typeMID = new_text(ContentTypeToString(a->document.type),
+                                      strlen(ContentTypeToString(a->document.type)));
+            p = PluginInfoGet(record);
+            p->length = GlueGetMIDSize(data);
+            ObjectStartInstance(record, data);
+            count_inline(record);
+            return known;
+        }
+        if (a->status) p->state = kPluginFailed;
+        return known;
+    }
+    if (known && reload && !(action_of(known)->status && !success(action_of(known)->status)))
+        return nullptr;
+    RequestAction rec{};
+    rec.request.urlMID = p->srcMID;
+    rec.request.requestType = kRequestGet;
+    rec.request.cacheFlags = reload ? 1 : 0;
+    rec.stream = ptr_word(stream);
+    rec.controlFlags = 0x02;
+    GlueMemRetain(mid(record)); // the request's reference
+    rec.requesterMID = record;
+    rec.requesterFree = fn_word(&release_record);
+    NqMID* action = TVNetStart(&rec);
+    if (!action) {
+        NqAssertFailed("actionMID", __FILE__, __LINE__);
+        PluginInfoRelease(mid(record));
+        return nullptr;
+    }
+    p = PluginInfoGet(record);
+    o = owner_of(p);
+    if (o) {
+        o->loads++;
+        if (o->kids) {
+            RequestRetain(action);
+            ActionSetPut(mid(o->kids), (p->loadFlags & kPluginNoStore) != 0, key, action);
+        }
+    }
+    return action;
+}
+
+void ObjectFail(NqMID* action, uint32_t record, int32_t code) {
+    if (RequestAction* a = action_of(action)) a->status = code;
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p) return;
+    p->state = kPluginFailed;
+    ObjectOwner* o = owner_of(p);
+    if (o && o->loads) o->loads--;
+    refresh_owner(p);
+}
+
+int32_t ObjectOnHeaders(NqMID* action, int32_t status, NqMID* headers) {
+    uint32_t record = record_of(action);
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p) return 0;
+    if (BrowserConfigGetBool("browser:disable.objects") && !(p->playFlags & kPluginLoadAnyway))
+        return ObjectFail(action, record, kObjectNotSupported), 0;
+    if (!success(status)) return ObjectFail(action, record, status & 0x7FFF), 0;
+    char* contentType = header(headers, "Content-Type");
+    char type[128] = "";
+    if (contentType) {
+        size_t n = strcspn(contentType, "; ");
+        if (n >= sizeof type) n = sizeof type - 1;
+        memcpy(type, contentType, n);
+        type[n] = 0;
+    }
+    uint32_t flags = ContentTypeGetFlags(ContentTypeFromString(type));
+    bool refused = ((flags & kFlagImage) && BrowserConfigGetBool("browser:disable.images")) ||
+                   ((flags & kFlagSound) && BrowserConfigGetBool("browser:disable.sound"));
+    if (refused) {
+        MimeHeaderFreeString(contentType);
+        return ObjectFail(action, record, kObjectNotSupported), 0;
+    }
+    if (UIMemCheckSpace(0, 0)) {
+        MimeHeaderFreeString(contentType);
+        return ObjectFail(action, record, kObjectNoRoom), 0;
+    }
+    char value[256];
+    if (contentType && header_param(contentType, "charset", value, sizeof value))
+        PluginParamListAdd(&PluginInfoGet(record)->params, "charset", value);
+    if (contentType && header_param(contentType, "name", value, sizeof value))
+        PluginParamListAdd(&PluginInfoGet(record)->params, "name", value);
+    if (contentType && header_param(contentType, "boundary", value, sizeof value))
+        PluginParamListAdd(&PluginInfoGet(record)->params, "boundary", value);
+    MimeHeaderFreeString(contentType);
+    if (char* location = header(headers, "Content-Location")) {
+        PluginParamListAdd(&PluginInfoGet(record)->params, "name", location);
+        p = PluginInfoGet(record);
+        if (p->locationMID) GlueMemRelease(mid(p->locationMID));
+        p->locationMID = new_text(location, strlen(location));
+        MimeHeaderFreeString(location);
+    }
+    p = PluginInfoGet(record);
+    p->length = -1;
+    if (char* length = header(headers, "Content-Length")) {
+        char* end = nullptr;
+        long n = strtol(length, &end, 10);
+        if (end != length && n >= 0 && n <= 0x7FFFFFFF) p->length = int32_t(n);
+        MimeHeaderFreeString(length);
+    }
+    if (p->typeMID) GlueMemRelease(mid(p->typeMID));
+    p->typeMID = new_text(type, strlen(type));
+    p = PluginInfoGet(record);
+    p->state = kPluginHeaders;
+    ObjectOwner* o = owner_of(p);
+    if (o && o->autoPlay) {
+        p->playFlags |= kPluginAutoPlay;
+        PluginParamListAdd(&p->params, "klvn-auto-play", "true");
+        p = PluginInfoGet(record);
+    }
+    // The table of the type that came: a type no table takes shows the object's fallback.
+    const PluginOps* ops = PluginOpsForTypeText(type);
+    if (!ops) {
+        p->plugin = 0;
+        return ObjectFail(action, record, kObjectNotSupported), 0;
+    }
+    if (p->handle) {
+        const PluginOps* old = PluginOpsOf(p);
+        uint32_t h = p->handle;
+        p->handle = 0;
+        if (old) old->close(h, p->owner);
+    }
+    p = PluginInfoGet(record);
+    p->plugin = ptr_word(ops);
+    if (!ops->open(record)) return ObjectFail(action, record, kObjectNotSupported), 0;
+    count_inline(record);
+    return 1;
+}
+
+int32_t ObjectOnData(NqMID* action, NqMID* data) {
+    uint32_t record = record_of(action);
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p || p->state == kPluginFailed) return 0;
+    p->state = kPluginData;
+    const PluginOps* ops = PluginOpsOf(p);
+    if (!ops || !ops->write(record, ptr_word(data)))
+        return ObjectFail(action, record, kObjectNotSupported), 0;
+    // Kept for the context's later pages.
+    p = PluginInfoGet(record);
+    int32_t n = data ? GlueGetMIDSize(data) : 0;
+    if (n > 0) {
+        if (!p->dataMID) {
+            NqMID* m = GlueMemAlloc(0, 0);
+
+            p = PluginInfoGet(record);
+            p->dataMID = ptr_word(m);
+        }
+        int32_t have = p->dataMID ? GlueGetMIDSize(mid(p->dataMID)) : 0;
+        if (p->dataMID && GlueMemResize(mid(p->dataMID), have + n, 0) == 0) {
+            p = PluginInfoGet(record);
+            memmove(static_cast<char*>(NqMidGetPtr(mid(p->dataMID))) + have, NqMidGetPtr(data),
+                    size_t(n));
+        }
+    }
+    return 1;
+}
+
+void ObjectOnDone(NqMID* action, int32_t status) {
+    uint32_t record = record_of(action);
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p || p->state == kPluginFailed) return;
+    const PluginOps* ops = PluginOpsOf(p);
+    if (!success(status) || !ops || !ops->end(record)) {
+        ObjectFail(action, record, success(status) ? kObjectNotSupported : status & 0x7FFF);
+        return;
+    }
+    p = PluginInfoGet(record);
+    ObjectOwner* o = owner_of(p);
+    if (o && o->loads) o->loads--;
+    p->state = kPluginRunning;
+    if (o && o->kids && p->dataMID) {
+        GlueMemRetain(mid(p->dataMID));
+        if (!ActionSetStoreData(mid(o->kids), key_of(p), mid(p->dataMID), nullptr,
+                                (p->loadFlags & kPluginNoStore) != 0))
+            GlueMemRelease(mid(p->dataMID));
+    }
+    refresh_owner(PluginInfoGet(record));
+}
+
+const RequestStreamTable kObjectStream = {ObjectOnHeaders, ObjectOnData, ObjectOnDone, 0};
+
+void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList*) {
+    PluginInfo* p = PluginInfoGet(record);
+    if (!p) return;
+    const char* type = p->typeMID ? text(p->typeMID) : nullptr;
+    int32_t isSound =
+        type && (ContentTypeGetFlags(ContentTypeFromString(type)) & kFlagSound) ? 1 : 0;
+    // The settings answer first; a fetch needs the request manager.
+    bool refused = !(p->playFlags & kPluginLoadAnyway) &&
+                   (BrowserConfigGetBool("browser:disable.objects") ||
+                    (isSound && BrowserConfigGetBool("browser:disable.sound")));
+    if (!refused && !ReqManGetAvailable()) return;
+    ObjectLoad(record, &kObjectStream, forceReload, isSound);
+}

@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Objects of a card played through the plug-in host, through browse page.
+
+A WML deck compiled by kannel's wml_tester holds a text/plain object, an object of the build's
+test service type (application/x-test-box), a background sound (a WAV made by Debian's sox, with
+volume "low" and loop 3) and an object whose data is missing (404). A Python http.server on
+127.0.0.1 serves them. browse page shows the text inline (T text), the test service's object
+running (T plugin application/x-test-box 3), the sound playing with volume 0x4000 and 2 repeats
+(T audio 16384 2), and the missing object failed with its alternative text (T fallback). With
+"browser:disable.sound" set no sound plays; with "browser:disable.objects" nothing is fetched.
+
+usage: objects_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+BROWSE = sys.argv[1]
+KANNEL = "/usr/lib/kannel/test/wml_tester"
+SOX = "/usr/bin/sox"
+CONVERT = "/usr/bin/convert"
+W, H = 176, 208
+GREEN = (0, 192, 0)  # the test service's inline view
+TEXT = "Inline words from the server"
+
+DECK = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//EN" "http://www.wapforum.org/DTD/wml13.dtd">
+<wml><card id="c" title="Objects"><p>Before
+<object data="words.txt" type="text/plain">Words</object>
+<object data="thing.box" type="application/x-test-box" width="40" height="30">Box<param name="colour" value="red"/></object>
+<object data="tune.wav" type="audio/x-wav">Tune<param name="background" value="true"/><param name="volume" value="low"/><param name="loop" value="3"/></object>
+<object data="gone.txt" type="text/plain">Missing picture</object>
+</p></card></wml>
+"""
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def run(url, *extra):
+    out = subprocess.run([BROWSE, "page", url, "--boxes"] + list(extra), capture_output=True, text=True,
+                         timeout=120)
+    check(out.returncode == 0, f"browse page {extra}: exit {out.returncode}: {out.stderr.strip()[:300]}")
+    check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr,
+          f"sanitizer: {out.stderr[:300]}")
+    return [line.split() for line in out.stdout.splitlines() if line.startswith("T ")], out.stdout
+
+
+def main():
+    for tool in (KANNEL, SOX, CONVERT):
+        if not os.path.exists(tool):
+            print(f"FAIL: {tool} missing (./handset setup installs it)")
+            return 1
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
+    work = tempfile.mkdtemp()
+    try:
+        with open(os.path.join(work, "deck.wml"), "w") as f:
+            f.write(DECK)
+        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "deck.wmlc"), os.path.join(work, "deck.wml")],
+                       check=True, capture_output=True)
+        subprocess.run([SOX, "-n", "-r", "8000", "-c", "1", "-b", "16", os.path.join(work, "tune.wav"),
+                        "synth", "0.2", "sine", "440"], check=True, capture_output=True)
+        with open(os.path.join(work, "words.txt"), "w") as f:
+            f.write(TEXT)
+        with open(os.path.join(work, "thing.box"), "wb") as f:
+            f.write(b"\x01\x02box bytes")
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".txt": "text/plain",
+                              ".box": "application/x-test-box", ".wav": "audio/x-wav", "": "text/plain"}
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = f"http://127.0.0.1:{server.server_address[1]}/deck.wmlc"
+
+        lines, raw = run(url)
+        plugins = [(f[2], f[3]) for f in lines if f[1] == "plugin" and len(f) == 4]
+        texts = [" ".join(f[3:]) for f in lines if f[1] == "text"]
+        audio = [" ".join(f[2:]) for f in lines if f[1] == "audio"]
+        fallback = [" ".join(f[3:]) for f in lines if f[1] == "fallback"]
+        check(("text/plain", "3") in plugins, f"the text object runs: {plugins}")
+        check(("application/x-test-box", "3") in plugins, f"the test service's object runs: {plugins}")
+        check(("audio/x-wav", "3") in plugins, f"the sound runs: {plugins}")
+        check(texts == [TEXT], f"the text shown inline: {texts}")
+        check(audio == ["16384 2"], f"volume low, loop 3 as two repeats: {audio}")
+        check(fallback == ["Missing picture"], f"the 404 object's alternative text: {fallback}\n{raw[-600:]}")
+
+        # On the screen: the text in its box, the service's green box where the object's box lies.
+        with open(os.path.join(work, "script"), "w") as f:
+            f.write("frame shown\n")
+        lines, raw = run(url, "--out", work, "--keys", os.path.join(work, "script"))
+        boxes = {int(f[2]): tuple(int(v) for v in f[4:8]) for f in lines if f[1] == "box" and f[3] == "89"}
+        view = [tuple(int(v) for v in f[2:6]) for f in lines if f[1] == "pageview"]
+        rgb = subprocess.run([CONVERT, os.path.join(work, "shown.png"), "-depth", "8", "rgb:-"],
+                             capture_output=True).stdout
+        if len(boxes) != 4 or not view or len(rgb) != W * H * 3:
+            failures.append(f"object boxes {boxes}, page view {view}, frame {len(rgb)} bytes")
+        else:
+            def px(x, y):
+                return tuple(rgb[(y * W + x) * 3:(y * W + x) * 3 + 3])
+
+            def share(box, test):
+                x0, y0, w, h = box
+                y0 += view[0][1]
+                pts = [(x, y) for y in range(y0, min(y0 + h, H)) for x in range(x0, min(x0 + w, W))]
+                return sum(1 for p in pts if test(px(*p))) / max(len(pts), 1)
+
+            green = share(boxes[2], lambda p: all(abs(a - b) <= 40 for a, b in zip(p, GREEN)))
+            check(green > 0.9, f"the test service's colour on {green:.2f} of its box {boxes[2]}")
+            ink = share(boxes[1], lambda p: sum(p) < 200)
+            check(0.02 < ink < 0.6, f"the text's ink on {ink:.2f} of its box {boxes[1]}")
+
+        lines, raw = run(url, "--set", "browser:disable.sound=1")
+        check(not [f for f in lines if f[1] == "audio"], f"no sound while disabled: {raw[-400:]}")
+
+        lines, raw = run(url, "--set", "browser:disable.objects=1")
+        check(not [f for f in lines if f[1] in ("text", "audio")], f"nothing played while objects are off")
+        server.shutdown()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print("ok")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,380 @@
+// The plug-in host and the glue's plug-in instances: inline text cut at 4096 characters and
+// replaced when not UTF-8, parameters (first name wins, bounded, copied), the image table's
+// success, shared records, the choice of tables, and the glue's background sound, volume and
+// loop values, seek and read, and release while a service answer is outstanding.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_plugin.h"
+#include "browser/engine/plugin/plugin.h"
+#include "browser/engine/uitext/uitext_glue.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/audio/NqAudioProxy.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "ruda/arm/cpu.h"
+#include "tests/browser/suite_fixture.h"
+
+namespace {
+
+constexpr const char* kBoxType = "application/x-test-box";
+constexpr const char* kSoundType = "audio/x-test-sound";
+
+uint32_t text_word(const std::string& s) {
+    NqMID* m = GlueMemNewFromBytes(s.data(), int32_t(s.size()) + 1);
+    return ptr_word(m);
+}
+
+uint32_t no_sink(int32_t, const char*, void*, NqEvent*) {
+    return 0;
+}
+
+// A plug-in service that takes every request (its answer is the test's to give).
+NqEventSink* g_service = nullptr;
+uint32_t service_sink(int32_t, const char*, void*, NqEvent*) {
+    return g_service ? g_service->getSinkID() : 0;
+}
+
+// An audio player that records what it was told.
+class FakeAudio : public NqAudioObject {
+  public:
+    void play(int32_t, int32_t) override { playing = true, plays++; }
+    void stop(int32_t, int32_t) override { playing = false; }
+    void rewind(int32_t, int32_t) override {}
+    bool isPlaying(int32_t, int32_t) override { return playing; }
+    void setVolume(int32_t v, int32_t) override { volume = v; }
+    bool playing = false;
+    int32_t plays = 0, volume = -1;
+};
+
+class FakeFactory : public TVPluginFactory {
+  public:
+    explicit FakeFactory(uint32_t f) : fFlags(f) {}
+    uint32_t flags() const override { return fFlags; }
+    NqAudioObject* audioPlayer() override {
+        auto* a = new FakeAudio();
+        last = a;
+        return a;
+    }
+    void execute(TVPluginBuffer* b, const NqMetaData*) override { executed = b ? b->size() : -1; }
+    uint32_t fFlags;
+    FakeAudio* last = nullptr;
+    int32_t executed = -2;
+};
+
+// The service's answer as the instance receives it.
+void answer(uint32_t instance, TVPluginFactory* factory) {
+    TVPluginInstance* p = word_ptr<TVPluginInstance>(instance);
+    NqEvent reply(4, p->getSinkID());
+    if (factory) reply.addRefCnt(kTVPluginFactory, factory);
+    p->HandleEvent(&reply);
+}
+
+class PluginHost : public Suite {
+  protected:
+    void SetUp() override {
+        Suite::SetUp();
+        NqConfigAdminStart();
+        g_service = new NqEventSink();
+        NqService::RegisterFactoryForType(kBoxType, service_sink, false, 0x1000);
+        NqService::RegisterFactoryForType(kSoundType, service_sink, false, 0x1000 | 0x8);
+        BrowserConfigSetBool("browser:disable.sound", 0, 0);
+        records_ = plugin_records_alive();
+        new_asserts(); // the service's sink lives outside any event queue here
+    }
+    void TearDown() override {
+        EXPECT_EQ(plugin_records_alive(), records_) << "records left";
+        EXPECT_EQ(plugin_text_states_alive(), 0);
+        EXPECT_EQ(tv_plugin_instances_alive(), 0);
+        EXPECT_EQ(gNqBackgroundAudioCount, 0);
+        NqService::UnregisterContentHandler(kBoxType);
+        NqService::UnregisterContentHandler(kSoundType);
+        g_service->Release();
+        g_service = nullptr;
+        NqConfigAdminStop();
+        Suite::TearDown();
+    }
+    // A record of the type, opened through its table.
+    uint32_t opened(const char* type, const PluginOps** ops) {
+        uint32_t r = PluginInfoCreate(0);
+        PluginInfo* p = PluginInfoGet(r);
+        p->typeMID = text_word(type);
+        *ops = PluginOpsForTypeText(type);
+        p->plugin = *ops ? ptr_word(*ops) : 0;
+        if (*ops) (*ops)->open(r);
+        return r;
+    }
+    int32_t records_ = 0;
+};
+
+TEST_F(PluginHost, TextObjectsAreCutAt4096AndCheckedAsUtf8) {
+    const struct {
+        std::string chunks[3];
+        std::string shown;
+    } cases[] = {
+        {{std::string(5000, 'a'), "", ""}, std::string(4096, 'a')},
+        {{std::string(4000, 'b'), std::string(200, 'c'), "dd"},
+         std::string(4000, 'b') + std::string(96, 'c')},
+        {{"caf\xC3\xA9", " ok", ""}, "caf\xC3\xA9 ok"},
+        {{"bad \xC3", "(", ""}, TVGetResource(5128)},
+        {{"\xE2\x82", "", ""}, TVGetResource(5128)},
+    };
+    for (const auto& c : cases) {
+        const PluginOps* ops = nullptr;
+        uint32_t r = opened("text/plain", &ops);
+        ASSERT_EQ(ops, &kPluginTextOps);
+        for (const auto& chunk : c.chunks) {
+            if (chunk.empty()) continue;
+            uint32_t d = text_word(chunk);
+            EXPECT_EQ(ops->write(r, d), 1);
+            GlueMemRelease(word_ptr<NqMID>(d));
+        }
+        uint32_t instance = PluginInfoGet(r)->handle;
+        int16_t w = -1, h = -1;
+        ops->size(instance, 0, &w, &h, 200);
+        EXPECT_EQ(w, 0) << "no size before the end of data";
+        EXPECT_EQ(h, 0);
+        EXPECT_EQ(ops->end(r), 1);
+        EXPECT_EQ(PluginTextOf(instance), c.shown);
+        EXPECT_EQ(ops->write(r, text_word("late")), 0) << "nothing after the end of data";
+        PluginInfoRelease(word_ptr<NqMID>(r));
+    }
+    new_asserts();
+}
+
+TEST_F(PluginHost, ParametersKeepTheFirstOfEqualNamesAndAreCopiedAndBounded) {
+    uint32_t list = 0;
+    char name[8] = "src";
+    EXPECT_EQ(PluginParamListAdd(&list, name, "first"), 1);
+    EXPECT_EQ(PluginParamListAdd(&list, "src", "second"), 1);
+    EXPECT_EQ(PluginParamListAdd(&list, "sr", "short"), 1);
+    strcpy(name, "XXX");
+    EXPECT_STREQ(PluginParamListFind(list, "src"), "first") << "the list keeps its own copy";
+    EXPECT_STREQ(PluginParamListFind(list, "sr"), "short");
+    EXPECT_EQ(PluginParamListCount(list), 2);
+    std::string longValue(5000, 'v');
+    EXPECT_EQ(PluginParamListAdd(&list, "long", longValue.c_str()), 1);
+    EXPECT_EQ(strlen(PluginParamListFind(list, "long")), size_t(kPluginMaxParamText));
+    for (int32_t i = PluginParamListCount(list); i < kPluginMaxParams; i++)
+        EXPECT_EQ(PluginParamListAdd(&list, ("n" + std::to_string(i)).c_str(), "x"), 1);
+    EXPECT_EQ(PluginParamListAdd(&list, "one-too-many", "x"), 0);
+    EXPECT_EQ(PluginParamListCount(list), kPluginMaxParams);
+    // The device array pairs the locked texts and ends with two nulls.
+    uint32_t array = PluginParamArrayNew(list);
+    PluginParamArrayFill(list, array);
+    auto* dev = static_cast<PluginDevParam*>(NqMidGetPtr(word_ptr<NqMID>(array)));
+    EXPECT_STREQ(dev[0].name, "src");
+    EXPECT_STREQ(dev[0].value, "first");
+    EXPECT_EQ(dev[kPluginMaxParams].name, nullptr);
+    EXPECT_EQ(dev[kPluginMaxParams].value, nullptr);
+    PluginParamArrayDone(list, array);
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+    PluginParamListRelease(list);
+}
+
+TEST_F(PluginHost, TablesByType) {
+    const struct {
+        const char* type;
+        const PluginOps* ops;
+    } cases[] = {
+        {"image/png", &kPluginImageOps}, {"text/plain", &kPluginTextOps},
+        {"text/html", &kPluginTextOps},  {kBoxType, &kPluginExternalOps},
+        {"application/x-none", nullptr}, {"application/octet-stream", nullptr},
+        {"TEXT/plain", nullptr},         {"", nullptr},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PluginOpsForTypeText(c.type), c.ops) << c.type;
+    // A plug-in type with nothing registered gets no table.
+    NqService::UnregisterContentHandler(kBoxType);
+    EXPECT_EQ(PluginOpsForTypeText(kBoxType), nullptr);
+    // text/html is never a plug-in's, registered or not.
+    NqService::RegisterFactoryForType("text/html", no_sink, true, 0);
+    int32_t kind = 7;
+    EXPECT_FALSE(TVPluginIsSupported("text/html", &kind));
+    NqService::UnregisterContentHandler("text/html");
+    NqService::RegisterFactoryForType(kBoxType, service_sink, false, 0x1000);
+    EXPECT_TRUE(TVPluginIsSupported(kBoxType, &kind));
+    EXPECT_EQ(kind, 0) << "an inline type";
+}
+
+TEST_F(PluginHost, ImageTableSucceedsAndDoesNothing) {
+    const PluginOps* ops = nullptr;
+    uint32_t r = opened("image/gif", &ops);
+    ASSERT_EQ(ops, &kPluginImageOps);
+    EXPECT_EQ(ops->open(r), 1u);
+    uint32_t d = text_word("GIF89a");
+    EXPECT_EQ(ops->write(r, d), 1);
+    EXPECT_EQ(ops->end(r), 1);
+    int16_t w = 5, h = 6;
+    ops->size(1, 0, &w, &h, 100);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 6);
+    GlueMemRelease(word_ptr<NqMID>(d));
+    PluginInfoRelease(word_ptr<NqMID>(r));
+}
+
+TEST_F(PluginHost, SharedRecordsLiveUntilTheLastRelease) {
+    const PluginOps* ops = nullptr;
+    uint32_t r = opened("text/plain", &ops);
+    PluginList list{};
+    ASSERT_EQ(PluginListAppend(&list, r), 1);
+    PluginInfoRelease(word_ptr<NqMID>(r)); // the list's reference remains
+    EXPECT_EQ(plugin_records_alive(), records_ + 1);
+    EXPECT_EQ(plugin_text_states_alive(), 1);
+    PluginListRetain(&list);
+    PluginList copy = list;
+    PluginListRelease(&copy); // shared: only the count drops
+    EXPECT_EQ(plugin_records_alive(), records_ + 1);
+    PluginListCloseAll(&list);
+    EXPECT_EQ(plugin_text_states_alive(), 0) << "closing ends the instance";
+    EXPECT_EQ(PluginInfoGet(r)->handle, 0u);
+    PluginListRelease(&list);
+    EXPECT_EQ(list.info, 0u);
+    EXPECT_EQ(plugin_records_alive(), records_);
+}
+
+TEST_F(PluginHost, OnlyTheFirstBackgroundSoundPlays) {
+    auto* factory = new FakeFactory(TVPluginFactory::kAudio_Flag);
+    const PluginDevParam params[] = {{"background", "true"}, {nullptr, nullptr}};
+    uint32_t a = TVPluginNew(-1, kSoundType, "http://x/a.wav", params, 1);
+    uint32_t b = TVPluginNew(-1, kSoundType, "http://x/b.wav", params, 2);
+    answer(a, factory);
+    answer(b, factory);
+    EXPECT_EQ(gNqBackgroundAudioCount, 0) << "no sound before the page is shown";
+    TVPluginShow(a);
+    FakeAudio* first = factory->last;
+    TVPluginShow(b);
+    FakeAudio* second = factory->last;
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->plays, 1);
+    EXPECT_EQ(second->plays, 0);
+    EXPECT_EQ(gNqBackgroundAudioCount, 2);
+    TVPluginStop(a);
+    EXPECT_FALSE(first->playing) << "a hidden page stops its sound";
+    TVPluginRelease(a);
+    TVPluginRelease(b);
+    EXPECT_EQ(gNqBackgroundAudioCount, 0);
+    // With "browser:disable.sound" on, a shown page plays nothing.
+    BrowserConfigSetBool("browser:disable.sound", 1, 0);
+    uint32_t c = TVPluginNew(-1, kSoundType, "http://x/c.wav", params, 3);
+    answer(c, factory);
+    factory->last = nullptr;
+    TVPluginShow(c);
+    EXPECT_EQ(factory->last, nullptr);
+    EXPECT_EQ(gNqBackgroundAudioCount, 0);
+    TVPluginRelease(c);
+    factory->Release();
+    new_asserts();
+}
+
+TEST_F(PluginHost, VolumeAndLoopValues) {
+    const struct {
+        const char* volume;
+        const char* loop;
+        int32_t wantVolume, wantRepeats;
+    } cases[] = {
+        {"low", "3", 0x4000, 2}, {"high", "infinite", 0xFFFF, -1}, {"middle", "-1", 0x8000, -1},
+        {"0", "1", 0, 0},        {"loud", "x", 0xFFFF, 0},         {nullptr, nullptr, -1, 0},
+    };
+    auto* factory = new FakeFactory(TVPluginFactory::kAudio_Flag);
+    for (const auto& c : cases) {
+        PluginDevParam params[4] = {{"background", "true"}};
+        int32_t n = 1;
+        if (c.volume) params[n++] = {"volume", c.volume};
+        if (c.loop) params[n++] = {"loop", c.loop};
+        params[n] = {nullptr, nullptr};
+        uint32_t i = TVPluginNew(-1, kSoundType, "http://x/s.wav", params, 1);
+        answer(i, factory);
+        TVPluginShow(i);
+        TVPluginInstance* p = TVPluginFromHandle(i);
+        EXPECT_EQ(p->fVolume, c.wantVolume) << (c.volume ? c.volume : "none");
+        EXPECT_EQ(factory->last->volume, c.wantVolume);
+        EXPECT_EQ(p->fRepeats, c.wantRepeats) << (c.loop ? c.loop : "none");
+        TVPluginRelease(i);
+    }
+    factory->Release();
+    new_asserts();
+}
+
+TEST_F(PluginHost, SeekAndReadOverTheContent) {
+    auto* b = new TVPluginBuffer();
+    const char* parts[] = {"abc", "", "defgh"};
+    for (const char* s : parts) {
+        NqMID* m = GlueMemNewFromBytes(s, int32_t(strlen(s)));
+        if (!m) m = GlueMemAlloc(0, 0);
+        b->append(m);
+        GlueMemRelease(m);
+    }
+    ASSERT_EQ(b->size(), 8);
+    const struct {
+        int32_t offset, origin, result;
+        const char* then;
+    } cases[] = {
+        {0, 0, 0, "abcdefgh"},   {2, 0, 2, "cdefgh"}, {8, 0, 8, ""},     {9, 0, -1, ""},
+        {-1, 0, -1, "abcdefgh"}, {-3, 2, 5, "fgh"},   {4, 0, 4, "efgh"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(b->seek(c.offset, c.origin), c.result) << c.offset << "/" << c.origin;
+        char out[16] = {};
+        int32_t n = b->read(out, sizeof out);
+        EXPECT_EQ(std::string(out, size_t(n)), c.then) << c.offset << "/" << c.origin;
+    }
+    b->seek(1, 0);
+    char two[2];
+    EXPECT_EQ(b->read(two, 2), 2);
+    EXPECT_EQ(b->seek(1, 1), 4) << "from the current position";
+    b->Release();
+}
+
+TEST_F(PluginHost, ReleaseWhileTheServiceAnswerIsOutstanding) {
+    auto* factory = new FakeFactory(TVPluginFactory::kExecute_Flag);
+    const PluginDevParam none[] = {{nullptr, nullptr}};
+    uint32_t i = TVPluginNew(3, kBoxType, "http://x/box", none, 1);
+    TVPluginInstance* p = word_ptr<TVPluginInstance>(i);
+    EXPECT_TRUE(p->fWaitingForResponse);
+    uint32_t d = text_word("ab");
+    EXPECT_EQ(TVPluginWriteData(i, d), 1);
+    TVPluginRelease(i);
+    EXPECT_EQ(tv_plugin_instances_alive(), 1) << "kept until the answer";
+    TVPluginRelease(i); // a second release changes nothing
+    EXPECT_EQ(TVPluginWriteData(i, d), 0) << "content after the release is dropped";
+    EXPECT_EQ(tv_plugin_instances_alive(), 1);
+    answer(i, factory);
+    EXPECT_EQ(tv_plugin_instances_alive(), 0);
+    EXPECT_EQ(factory->executed, -2) << "a released instance starts nothing";
+    GlueMemRelease(word_ptr<NqMID>(d));
+    factory->Release();
+    new_asserts();
+}
+
+TEST_F(PluginHost, ExternalRecordsHandTheirParametersOver) {
+    const PluginOps* ops = nullptr;
+    uint32_t r = PluginInfoCreate(0);
+    PluginInfo* p = PluginInfoGet(r);
+    p->typeMID = text_word(kBoxType);
+    p->srcMID = text_word("http://x/box");
+    p->loadFlags = kPluginNoStore | kPluginNoTransfer;
+    PluginParamListAdd(&p->params, "colour", "red");
+    PluginParamListAdd(&p->params, "colour", "blue");
+    ops = PluginOpsForTypeText(kBoxType);
+    p->plugin = ptr_word(ops);
+    uint32_t instance = ops->open(r);
+    ASSERT_NE(instance, 0u);
+    TVPluginInstance* i = TVPluginFromHandle(instance);
+    EXPECT_STREQ(i->fProperties.findString("host", nullptr), "browser");
+    EXPECT_STREQ(i->fProperties.findString("colour", nullptr), "red");
+    EXPECT_STREQ(i->fProperties.findString("no-store", nullptr), "true");
+    EXPECT_STREQ(i->fProperties.findString("no-transfer", nullptr), "true");
+    EXPECT_STREQ(i->fUrl.text(), "http://x/box");
+    PluginInfoRelease(word_ptr<NqMID>(r)); // closes the instance; its answer is still due
+    answer(instance, nullptr);
+    new_asserts();
+}
+
+} // namespace

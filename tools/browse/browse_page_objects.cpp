@@ -1,0 +1,172 @@
+// browse page's objects: after the layout every object whose record has a source and no
+// instance yet is fetched by GET (through the road, as pictures are) and fed to the layout's
+// stream handlers, so that the plug-in host picks its table: text inline, and two plug-in
+// services of this build: "application/x-test-box" (inline: a green box of 40 x 30 in the page
+// view) and "audio/wav", "audio/x-wav" (background sound on a player that records
+// what it is told). Prints per object "T plugin TYPE STATE" (STATE the record's state, 4 failed,
+// then "T fallback INDEX TEXT", its alternative text) and, for text shown inline, "T text INDEX
+// TEXT"; per background sound playing "T audio VOLUME
+// LOOP" (-1 for a value not set, LOOP the repeats, -1 endless).
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/action_set.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/glue/tv_plugin.h"
+#include "browser/engine/mem/uimemory.h"
+#include "browser/engine/plugin/plugin.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/NqServiceEvent.h"
+#include "browser/framework/audio/NqAudioProxy.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/view/NqView.h"
+#include "ruda/arm/cpu.h"
+#include "tools/browse/browse_fetch.h"
+#include "tools/browse/browse_verbs.h"
+
+namespace {
+
+class RecordingAudio : public NqAudioObject {
+  public:
+    void play(int32_t, int32_t) override { fPlaying = true; }
+    void stop(int32_t, int32_t) override { fPlaying = false; }
+    void rewind(int32_t, int32_t) override {}
+    bool isPlaying(int32_t, int32_t) override { return fPlaying; }
+    void setVolume(int32_t, int32_t) override {}
+    bool fPlaying = false;
+};
+
+// The test service's inline view: a box of one known colour (green, 0x00C000), 40 x 30.
+class ColourBox : public NqView {
+  public:
+    void onDraw(NqCanvas* canvas) override {
+        NqRect r;
+        getLocalBounds(&r);
+        canvas->drawRect(r, 0xFF00C000);
+    }
+    bool getPreferredSize(NqSize* out, const NqSize*) override {
+        out->fWidth = 40 << 16;
+        out->fHeight = 30 << 16;
+        return true;
+    }
+};
+
+class BrowseFactory : public TVPluginFactory {
+  public:
+    explicit BrowseFactory(uint32_t flags) : fFlags(flags) {}
+    uint32_t flags() const override { return fFlags; }
+    NqView* view() override { return fFlags & kAudio_Flag ? nullptr : new ColourBox(); }
+    NqAudioObject* audioPlayer() override { return new RecordingAudio(); }
+    uint32_t fFlags;
+};
+
+// The services answer at once: the reply with the factory goes to the instance now (browse
+// page runs no event loop); the request itself is not kept.
+uint32_t answer(NqEvent* e, uint32_t flags) {
+    NqServiceEvent* request = NqServiceEvent::FromEvent(e);
+    NqEvent* reply = request ? request->getResponse() : nullptr;
+    if (reply) {
+        auto* factory = new BrowseFactory(flags);
+        reply->addRefCnt(kTVPluginFactory, factory);
+        factory->Release();
+        if (NqEventSink* sink = NqEventSink::LookupAnyContext(reply->getSinkID()))
+            sink->HandleEvent(reply);
+        delete reply;
+    }
+    return 0; // the request goes back to its sender, who frees it
+}
+
+uint32_t box_service(int32_t, const char*, void*, NqEvent* e) {
+    return answer(e, 0);
+}
+
+uint32_t audio_service(int32_t, const char*, void*, NqEvent* e) {
+    return answer(e, TVPluginFactory::kAudio_Flag);
+}
+
+std::string text_of(uint32_t h) {
+    return h ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(h))) : "";
+}
+
+// One object's data through the layout's stream handlers.
+void fetch_object(uint32_t record, NqMID* owner) {
+    PluginInfo* p = PluginInfoGet(record);
+    p->owner = ptr_word(owner);
+    std::string url = text_of(p->srcMID);
+    NqMID* action = RequestActionNew();
+    GlueMemRetain(word_ptr<NqMID>(record)); // the action's reference
+    static_cast<RequestAction*>(NqMidGetPtr(action))->requesterMID = record;
+    BrowseHttpReply reply;
+    std::string error;
+    NqMID* headers = MimeHeaderNew();
+    if (url.compare(0, 7, "http://") != 0 ||
+        !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) || reply.code) {
+        ObjectFail(action, record, 21);
+    } else {
+        for (const auto& h : reply.headers) {
+            int32_t id = MimeHeaderNameToId(h.first.c_str());
+            if (id) MimeHeaderSetString(headers, id, h.second.c_str());
+        }
+        if (ObjectOnHeaders(action, reply.status, headers)) {
+            NqMID* data = GlueMemNewFromBytes(reply.body.data(), int32_t(reply.body.size()));
+            if (ObjectOnData(action, data)) ObjectOnDone(action, reply.status);
+            GlueMemRelease(data);
+        }
+    }
+    MimeHeaderFree(headers);
+    RequestRelease(action);
+}
+
+} // namespace
+
+void browse_objects_start() {
+    UIMemInit(); // the engine budget that the objects' headers ask for room
+    NqService::RegisterFactoryForType("application/x-test-box", box_service, false, 0x1000);
+    NqService::RegisterFactoryForType("audio/wav", audio_service, false, 0x1000 | 0x8);
+    NqService::RegisterFactoryForType("audio/x-wav", audio_service, false, 0x1000 | 0x8);
+}
+
+void browse_objects_run(DrawList* list) {
+    NqMID* owner = GlueMemAlloc(int32_t(sizeof(ObjectOwner)), 0);
+    if (!owner) return;
+    memset(NqMidGetPtr(owner), 0, sizeof(ObjectOwner));
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        ObjectPart* op = d && d->type == kKindObject ? GetObjectData(d) : nullptr;
+        uint32_t record = op && !op->showAsImage ? op->pluginInfo : 0;
+        DrawListUnlockItem(list, i);
+        PluginInfo* p = PluginInfoGet(record);
+        if (!p || !p->srcMID || p->handle || ObjectIsPict(text_of(p->srcMID).c_str())) continue;
+        if (p->state != kPluginFailed) {
+            fetch_object(record, owner);
+            ObjectShowHide(record, 1, 1);
+            PluginInfoShow(record); // the page is shown
+        }
+        p = PluginInfoGet(record);
+        printf("T plugin %s %u\n", p->typeMID ? text_of(p->typeMID).c_str() : "-", p->state);
+        if (p->handle && PluginOpsOf(p) == &kPluginTextOps && PluginTextOf(p->handle))
+            printf("T text %d %s\n", i, PluginTextOf(p->handle));
+        if (p->state == kPluginFailed) {
+            // The fallback: the object's alternative text on its placeholder.
+            Drawable* box = DrawListLockItem(list, i);
+            std::string alt = box && box->text ? text_of(box->text) : "";
+            DrawListUnlockItem(list, i);
+            printf("T fallback %d %s\n", i, alt.c_str());
+        }
+        p->owner = 0;
+    }
+    for (int32_t i = 0; TVPluginInstance* t = TVPluginAt(i); i++)
+        if (t->fAudio && t->fAudio->isPlaying(0, 0))
+            printf("T audio %d %d\n", t->fVolume, t->fRepeats);
+    GlueMemRelease(owner);
+}
