@@ -85,6 +85,8 @@ def browse(url, steps):
     with lock:
         asked = list(seen)
     lines = [l for l in p.stdout.splitlines() if l.startswith("T ") or l.startswith("var ")]
+    if os.environ.get("SCRIPT_PEER_SHOW"):  # SCRIPT_PEER_SHOW=1: every run's output
+        print(p.stdout + p.stderr)
     return p.returncode, lines, p.stdout + p.stderr, asked
 
 
