@@ -58,11 +58,12 @@ const char kBrowseDeckUsage[] =
     "        drawable of the match or -1),\n"
     "        go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
     "        child context handed to the current deck's first element with a receive list),\n"
-    "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first.\n"
-    "        A compiled script (application/vnd.wap.wmlscriptc) runs the call its fragment names:\n"
-    "        T script URL#CALL, T script fetch URL TYPE for each unit or string it loads, T dialog\n"
-    "        KIND TEXT for each script dialog (alert, confirm, prompt; answer TEXT answers it: the\n"
-    "        ok label, yes or ok confirm), T script end STATUS (0, or the failure or abort). Then prints\n"
+    "        fail URL CODE (a failed navigation request), boot (the provisioning boot request).\n"
+    "        --set stores a setting first. A compiled script (application/vnd.wap.wmlscriptc)\n"
+    "        runs the call its fragment names: T script URL#CALL, T script fetch URL TYPE for\n"
+    "        each unit or string it loads, T dialog KIND TEXT for each script dialog (alert,\n"
+    "        confirm, prompt; answer TEXT answers it: the ok label, yes or ok confirm), T script\n"
+    "        end STATUS (0, or the failure or abort). Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
     "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
@@ -229,11 +230,14 @@ void script_fetch(NqMID*, const char* url, const char* accept) {
         NavScriptOnError(f.status);
         return;
     }
-    NavScriptOnReply(f.type.c_str(), reinterpret_cast<const uint8_t*>(f.body.data()), int32_t(f.body.size()));
+    NavScriptOnReply(f.type.c_str(), reinterpret_cast<const uint8_t*>(f.body.data()),
+                     int32_t(f.body.size()));
 }
 
 void script_dialog(NqMID*, int32_t deck, NqMID* vars) {
-    const char* kind = deck == kScriptDeckConfirm ? "confirm" : deck == kScriptDeckPrompt ? "prompt" : "alert";
+    const char* kind = deck == kScriptDeckConfirm  ? "confirm"
+                       : deck == kScriptDeckPrompt ? "prompt"
+                                                   : "alert";
     const char* message = VarsFindValueAny(vars, "message");
     const char* ok = VarsFindValueAny(vars, "ok");
     gScriptDialog = kind;
@@ -257,8 +261,8 @@ void script_ended(NqMID*, int32_t status) {
     printf("T script end %d\n", int(status));
 }
 
-const ScriptHost kScriptHost{script_fetch, script_dialog, script_prev, script_note, script_refresh,
-                             script_ended};
+const ScriptHost kScriptHost{script_fetch, script_dialog,  script_prev,
+                             script_note,  script_refresh, script_ended};
 
 // Engine steps while the script runs (a script waiting for an answer leaves them).
 void pump_script() {
@@ -268,11 +272,12 @@ void pump_script() {
     print_changes(NavContextCurrent());
 }
 
-void run_script(NqMID* ctx, const std::string& url, const std::string& fragment, const std::string& body) {
+void run_script(NqMID* ctx, const std::string& url, const std::string& fragment,
+                const std::string& body) {
     printf("T script %s#%s\n", url.c_str(), fragment.c_str());
     NavScriptSetHost(&kScriptHost);
-    NavScriptStart(ctx, url.c_str(), reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size()),
-                   fragment.empty() ? nullptr : fragment.c_str());
+    NavScriptStart(ctx, url.c_str(), reinterpret_cast<const uint8_t*>(body.data()),
+                   int32_t(body.size()), fragment.empty() ? nullptr : fragment.c_str());
     pump_script();
 }
 
@@ -281,7 +286,8 @@ void run_script(NqMID* ctx, const std::string& url, const std::string& fragment,
 void answer_script(const std::string& text) {
     std::string url = "internal:WMLS:dialog-";
     if (gScriptDialog == "confirm") {
-        bool yes = text == gScriptOk || !strcasecmp(text.c_str(), "yes") || !strcasecmp(text.c_str(), "ok");
+        bool yes = text == gScriptOk || !strcasecmp(text.c_str(), "yes") ||
+                   !strcasecmp(text.c_str(), "ok");
         url += std::string("confirm-input+") + (yes ? "Y" : "N");
     } else if (gScriptDialog == "prompt") {
         char escaped[kUrlMax];
