@@ -400,6 +400,41 @@ TEST_F(ScriptBridge, ACalledUnitReturnsItsResultToTheCaller) {
     EXPECT_EQ(rec.ended[0], 0);
 }
 
+TEST_F(ScriptBridge, AbortAndExitInACalledUnitEndEveryUnit) {
+    const struct {
+        uint8_t lang; // Lang.exit (10) or Lang.abort (11)
+        int32_t status;
+        bool went;
+    } cases[] = {{10, kVMExit, true}, {11, kVMAbort, false}};
+    for (const auto& c : cases) {
+        TestUnit callee;
+        int32_t why = callee.add("why");
+        callee.functions.push_back(
+            {"g", 0, 0, {kLoadConst, uint8_t(why), kCallLib, c.lang, 0, kReturnEs}});
+        rec.unitReply = callee.bytes();
+        // go("#two"); lib.wmlsc#g(); setVar("after", "yes")
+        TestUnit u;
+        int32_t url = u.add("lib.wmlsc"), name = u.add("g"), two = u.add("#two"),
+                after = u.add("after");
+        u.functions.push_back(
+            {"f",
+             0,
+             0,
+             {kLoadConst, uint8_t(two), uint8_t(kCallLibS | 2), 4, kPop, kCallUrl, uint8_t(url),
+              uint8_t(name), 0, kPop, kLoadConst, uint8_t(after), kLoadConst, uint8_t(after),
+              uint8_t(kCallLibS | 1), 4, kPop, kReturnEs}});
+        clear_log();
+        rec.ended.clear();
+        ASSERT_EQ(start(u, "f()"), 0);
+        run();
+        EXPECT_FALSE(NavScriptRunning());
+        ASSERT_EQ(rec.ended.size(), 1u);
+        EXPECT_EQ(rec.ended[0], c.status);
+        EXPECT_EQ(var("after"), "<unset>") << "the calling unit ran no further";
+        EXPECT_EQ(log().find("NavTaskStart 6") != std::string::npos, c.went) << log();
+    }
+}
+
 TEST_F(ScriptBridge, AScriptThatNeverEndsIsStoppedAfterTheSliceLimit) {
     TestUnit u;
     u.functions.push_back({"loop", 0, 0, {kJumpBackS}});
