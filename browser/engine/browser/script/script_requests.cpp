@@ -162,7 +162,8 @@ int32_t ScriptStringResult(WmlsVM* vm, StackElement* args, int32_t n, const char
 
 int32_t ScriptServe(ScriptRun* run, ScriptLevel* level, int32_t code) {
     int32_t n = 0;
-    if (!VMRequestName(code, &n)) return (code >= 20 && code <= 199) || code == 202 ? 0 : kVMErrLibrary;
+    if (!VMRequestName(code, &n))
+        return (code >= 20 && code <= 199) || code == 202 ? 0 : kVMErrLibrary;
     WmlsVM* vm = level->vm;
     StackElement a[4];
     int32_t status = VMStackGetArgs(vm, a, n);
@@ -327,8 +328,8 @@ int32_t ScriptFinish(ScriptRun* run, ScriptLevel* level) {
     case 4:
         return text_result(vm, a, n, run->prompt);
     case 13: {
-        if (run->loadStatus != 0 || !run->fetched)
-            return VMLibResult(vm, a, VMMakeInteger(run->loadStatus), n);
+        if (run->loadStatus != 0) return VMLibResult(vm, a, VMMakeInteger(run->loadStatus), n);
+        if (!run->fetched || run->fetchedLength == 0) return text_result(vm, a, n, "");
         // A string larger than the heap's room answers invalid rather than exhausting it.
         int32_t length = run->fetchedLength;
         if (length + 8 > VMHeapLargestFree()) return invalid(vm, a, n);
