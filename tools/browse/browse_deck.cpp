@@ -16,6 +16,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/mime/mime_headers.h"
@@ -74,11 +75,14 @@ const char kBrowseDeckUsage[] =
     "        DIR/sys/cache with --root: T saved SEQ STATUS URL, as browse page prints it).\n"
     "        A snap://SEQ/?URL deck answers from the cache alone (an error when the cache holds\n"
     "        no such saved page, never a fetch); --offline: nothing but the cache answers.\n"
-    "        --set stores a setting first. Then prints\n"
+    "        --set stores a setting first. A compiled script (application/vnd.wap.wmlscriptc)\n"
+    "        runs the call its fragment names: T script URL#CALL, T script fetch URL TYPE for\n"
+    "        each unit or string it loads, T dialog KIND TEXT for each script dialog (alert,\n"
+    "        confirm, prompt; answer TEXT answers it: the ok label, yes or ok confirm), T script\n"
+    "        end STATUS (0, or the failure or abort). Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
-    "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each "
-    "region,\n"
+    "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
     "        T table DEPTH COLS ROWS RESULT for each table tried as a grid, T box, T image,\n"
     "        T accesskey KEY INDEX for each key bound to a box, T layout). The engine shows each\n"
     "        card it loads through card display, its pictures fetched once per URL; with --show\n"
@@ -259,6 +263,96 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
           bool asked = false, const std::string* post = nullptr, const std::string* postType = nullptr);
 void print_changes(NqMID* ctx);
 
+void back(NqMID* ctx);
+void drain();
+
+// The script bridge's host: its fetches go the road of pages, its dialogs print a line each
+// and wait for an answer step, its end prints its status.
+std::string gScriptDialog; // the open script dialog's kind and its ok label
+std::string gScriptOk;
+
+void script_fetch(NqMID*, const char* url, const char* accept) {
+    Fetched f;
+    printf("T script fetch %s %s\n", url, accept[0] ? accept : "-");
+    if (!fetch(url, "", &f)) {
+        NavScriptOnError(404);
+        return;
+    }
+    if (f.status != 200) {
+        NavScriptOnError(f.status);
+        return;
+    }
+    NavScriptOnReply(f.type.c_str(), reinterpret_cast<const uint8_t*>(f.body.data()),
+                     int32_t(f.body.size()));
+}
+
+void script_dialog(NqMID*, int32_t deck, NqMID* vars) {
+    const char* kind = deck == kScriptDeckConfirm  ? "confirm"
+                       : deck == kScriptDeckPrompt ? "prompt"
+                                                   : "alert";
+    const char* message = VarsFindValueAny(vars, "message");
+    const char* ok = VarsFindValueAny(vars, "ok");
+    gScriptDialog = kind;
+    gScriptOk = ok ? ok : "";
+    printf("T dialog %s %s\n", kind, message ? message : "");
+}
+
+void script_prev(NqMID* ctx) {
+    back(ctx);
+}
+
+void script_note(NqMID*) {
+    printf("T script newcontext\n");
+}
+
+void script_refresh(NqMID*) {
+    printf("T script refresh\n");
+}
+
+void script_ended(NqMID*, int32_t status) {
+    printf("T script end %d\n", int(status));
+}
+
+const ScriptHost kScriptHost{script_fetch, script_dialog,  script_prev,
+                             script_note,  script_refresh, script_ended};
+
+// Engine steps while the script runs (a script waiting for an answer leaves them).
+void pump_script() {
+    for (int i = 0; i < 100000 && !NavScriptStep(); i++) {
+    }
+    drain();
+    print_changes(NavContextCurrent());
+}
+
+void run_script(NqMID* ctx, const std::string& url, const std::string& fragment,
+                const std::string& body) {
+    printf("T script %s#%s\n", url.c_str(), fragment.c_str());
+    NavScriptSetHost(&kScriptHost);
+    NavScriptStart(ctx, url.c_str(), reinterpret_cast<const uint8_t*>(body.data()),
+                   int32_t(body.size()), fragment.empty() ? nullptr : fragment.c_str());
+    pump_script();
+}
+
+// The answer step for an open script dialog: the answer goes back as the dialog deck's
+// "internal:WMLS:dialog-" URL would carry it.
+void answer_script(const std::string& text) {
+    std::string url = "internal:WMLS:dialog-";
+    if (gScriptDialog == "confirm") {
+        bool yes = text == gScriptOk || !strcasecmp(text.c_str(), "yes") ||
+                   !strcasecmp(text.c_str(), "ok");
+        url += std::string("confirm-input+") + (yes ? "Y" : "N");
+    } else if (gScriptDialog == "prompt") {
+        char escaped[kUrlMax];
+        UrlEscape(escaped, text.c_str(), kUrlMax);
+        url += std::string("prompt-input+") + escaped;
+    } else {
+        url += "alert-input";
+    }
+    gScriptDialog.clear();
+    NavScriptDialogUrl(url.c_str());
+    pump_script();
+}
+
 // The retry of a dialog's answer: the action's URL fetched again with its Authorization.
 void retry_action(NqMID* action) {
     NqMID* url = RequestGetUrl(action);
@@ -437,8 +531,12 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         printf("T error %d\n", int(kNavUnsupportedType)); // the page stays
         return;
     }
+    if (index == 11) {
+        run_script(ctx, url, fragment, body);
+        return;
+    }
     if (index != 10) {
-        printf("T script %s\n", url.c_str()); // no script machine here: the page stays
+        printf("T script %s\n", url.c_str()); // no engine for it here: the page stays
         return;
     }
     if (browse_markup_type(f.type)) {
@@ -735,6 +833,11 @@ bool run_step(NqMID* ctx, const std::string& line) {
         std::string rest = at < line.size() ? line.substr(at + 1) : "";
         return browse_forms_step(ctx, op, rest);
     }
+    if (op == "answer" && NavScriptDialogOpen()) {
+        size_t at = line.find(op) + op.size();
+        answer_script(at < line.size() ? line.substr(at + 1) : "");
+        return true;
+    }
     if (op == "answer" && !words.empty()) {
         std::vector<const char*> values;
         for (size_t i = 1; i < words.size(); i++)
@@ -990,6 +1093,8 @@ int browse_deck(int argc, char** argv) {
         if (ShowState* shown = ShowGetState()) printf("T security %d\n", shown->security);
     print_state(ctx);
     if (gBoxes) print_card_layout(ctx);
+    if (NavScriptRunning()) NavScriptEnd(1);
+    NavScriptSetHost(nullptr);
     browse_forms_reset();
     DialogCloseActive();
     BrowserShutdown();

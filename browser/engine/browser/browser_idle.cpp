@@ -3,6 +3,7 @@
 // one refresh pass, and a slice of the running script.
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/engine/browser/timers/timers.h"
@@ -18,6 +19,7 @@ bool keeps(int32_t result) {
 
 void report_key(const BrowserEvent& e, int32_t result) {
     if (e.type == kEvKey) TVReportKeyHandled(e.code, result == 1 ? 1 : 0);
+    if (e.type == kEvKey && (e.code & 0xFF) != 179) NavScriptNoteKey(); // not the card timer's key
 }
 
 void dispatch_flag(uint16_t type) {

@@ -308,6 +308,19 @@ int32_t VMUnitGetPragma(WmlsUnit* unit, int32_t kind, const uint8_t** out) {
     return kVMOk;
 }
 
+int32_t VMUnitConstantString(WmlsUnit* unit, int32_t index, const uint8_t** out) {
+    *out = nullptr;
+    if (!unit) return kVMErrUnit;
+    const uint8_t* c = VMFindConstant(unit, index);
+    if (c && *c == 6) {
+        const uint8_t* s = transcoded_storage(unit, index);
+        *out = s ? s : c + 1;
+    } else if (c && *c == 4) {
+        *out = c + 1;
+    }
+    return *out ? kVMOk : kVMErrLiteral;
+}
+
 int32_t VMCallFunction(WmlsUnit* unit, uint32_t function) {
     WmlsVM* vm = VMUnitMachine(unit);
     if (!vm) return kVMErrNoMachine;

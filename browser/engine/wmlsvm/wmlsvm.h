@@ -89,6 +89,8 @@ WmlsVM* VMCreate(uint16_t budget);
 void VMDestroy(WmlsVM* vm);
 int32_t VMLoadUnit(WmlsVM* vm, const uint8_t* code, int32_t length, WmlsUnit** out);
 int32_t VMUnitGetPragma(WmlsUnit* unit, int32_t kind, const uint8_t** out);
+// The storage of a string constant of the unit (a uintvar length and UTF-8 octets).
+int32_t VMUnitConstantString(WmlsUnit* unit, int32_t index, const uint8_t** out);
 int32_t VMGetCharacterSet(WmlsVM* vm, uint16_t* out);
 int32_t VMFunctionArgCount(WmlsUnit* unit, const char* name, int32_t* out);
 int32_t VMCallByName(WmlsUnit* unit, const char* name);

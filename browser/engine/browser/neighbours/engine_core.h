@@ -23,7 +23,6 @@ void NavCancelNavigation(NqMID* ctx);
 void NavContextClearRequest(NqMID* ctx);
 void NavHistoryMove(NqMID* ctx, int32_t zero, int32_t delta);
 void NavRemoveChildrenAndEnd(int32_t force);
-int32_t NavScriptStep(); // 1 when no script of the active context runs
 void NavShowInternalText(NqMID* ctx, int32_t message, const char* url);
 void NavCompleteContent(NqMID* record);
 void NavSelectResources();
@@ -108,7 +107,6 @@ void engine_standin_reset_log();
 void engine_core_standin_set_bindings(uint64_t bits);
 void engine_core_standin_set_splash(int32_t shown);
 void engine_core_standin_set_pending_loads(int32_t count);
-void engine_core_standin_set_script_running(int32_t running);
 void engine_core_standin_reset();
 // Navigation tasks: a function that serves NavTaskStart and NavTaskStartSynced (the host tool
 // loads the URL and applies its result); null: they are only logged.

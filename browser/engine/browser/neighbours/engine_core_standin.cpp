@@ -1,8 +1,8 @@
 // Stand-in of the engine core's other share (navigation tasks, bindings, the display code,
 // timers, the store, plug-ins) until it lands: each call is written to the stand-ins' log; the
 // display code keeps the display-active flag of the engine's globals and, while it is on, shows
-// the current context through show control; the bindings, splash screen, embedded loads and
-// script are what the tests set.
+// the current context through show control; the bindings, splash screen and embedded loads
+// are what the tests set.
 #include "browser/engine/browser/neighbours/engine_core.h"
 
 #include <cstdarg>
@@ -27,7 +27,6 @@ int32_t gLogLength;
 uint64_t gBindings;
 int32_t gSplash;
 int32_t gPendingLoads;
-int32_t gScriptRunning;
 EngineStandinTaskRunner gTaskRunner;
 EngineStandinGoContinue gGoContinue;
 EngineStandinReclaim gReclaim;
@@ -196,15 +195,10 @@ void engine_core_standin_set_pending_loads(int32_t count) {
     gPendingLoads = count;
 }
 
-void engine_core_standin_set_script_running(int32_t running) {
-    gScriptRunning = running;
-}
-
 void engine_core_standin_reset() {
     gBindings = 0;
     gSplash = 0;
     gPendingLoads = 0;
-    gScriptRunning = 0;
     gReclaim = nullptr;
     gEventAction = nullptr;
     engine_standin_reset_log();
@@ -263,10 +257,6 @@ void NavHistoryMove(NqMID*, int32_t, int32_t delta) {
 
 void NavRemoveChildrenAndEnd(int32_t force) {
     EngineStandinLog("NavRemoveChildrenAndEnd %d", force);
-}
-
-int32_t NavScriptStep() {
-    return gScriptRunning ? 0 : 1;
 }
 
 void NavShowInternalText(NqMID*, int32_t message, const char* url) {
