@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int32_t kLogSize = 4096;
-char gLog[kLogSize];
-int32_t gLogLength;
 uint64_t gBindings;
 int32_t gSplash;
 int32_t gPendingLoads;
@@ -33,10 +30,6 @@ EngineStandinReclaim gReclaim;
 EngineStandinEventAction gEventAction;
 
 // Keeps the log's first bytes: a flush that takes nothing more ends the formatting.
-bool log_full(void*, const char*, int32_t) {
-    return false;
-}
-
 // The text of a URL handle for the log.
 const char* url_text(NqMID* url) {
     static char text[80];
@@ -159,29 +152,6 @@ int32_t run_card_binding(NqMID* ctx, int32_t number) {
 }
 
 } // namespace
-
-void EngineStandinLog(const char* format, ...) {
-    va_list ap;
-    va_start(ap, format);
-    int32_t room = kLogSize - gLogLength;
-    if (room > 2) {
-        int32_t n = StrVFormat(gLog + gLogLength, room - 1, format, kStrFormatMidArg,
-                               StrFormatFetchArg, &ap, log_full, nullptr);
-        gLogLength += n;
-        gLog[gLogLength++] = ';';
-        gLog[gLogLength] = 0;
-    }
-    va_end(ap);
-}
-
-const char* engine_standin_log() {
-    return gLog;
-}
-
-void engine_standin_reset_log() {
-    gLogLength = 0;
-    gLog[0] = 0;
-}
 
 void engine_core_standin_set_bindings(uint64_t bits) {
     gBindings = bits;
