@@ -266,7 +266,7 @@ bool internal_target(NqMID* ctx, const std::string& url) {
     if (error_page(url)) return false; // its built-in deck is loaded below
     NavTelCall call;
     if (NavParseTel(url.c_str(), &call)) printf("T call %s\n", call.number);
-    (void)ctx;
+    browse_phone_target(ctx, url); // calls, tones and entries: the user is asked first
     return true;
 }
 
@@ -659,6 +659,10 @@ bool run_step(NqMID* ctx, const std::string& line) {
         std::string rest = at < line.size() ? line.substr(at + 1) : "";
         return browse_forms_step(ctx, op, rest);
     }
+    if (op == "answer" && browse_phone_answer(words)) {
+        drain();
+        return true;
+    }
     if (op == "answer" && !words.empty()) {
         std::vector<const char*> values;
         for (size_t i = 1; i < words.size(); i++)
@@ -844,6 +848,7 @@ int browse_deck(int argc, char** argv) {
     }
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_set_net(print_boot, nullptr);
+    browse_phone_start();
     engine_core_standin_set_task_runner(run_task);
     engine_core_standin_set_go_continue(go_on);
     request_later_set_retry(retry_action);
@@ -887,6 +892,7 @@ int browse_deck(int argc, char** argv) {
     request_later_set_retry(nullptr);
     glue_standin_set_dialog_hook(nullptr);
     glue_standin_set_net(nullptr, nullptr);
+    browse_phone_stop();
     AuthEntriesClear();
     browse_road_stop();
     NqConfigAdminStop();

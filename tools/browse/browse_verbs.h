@@ -43,6 +43,14 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
 struct NqMID;
 bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& rest);
 void browse_forms_reset();
+// browse deck's phone (browse_deck_phone.cpp): the recorder's calls printed as T phone LINE and
+// every WTAI result as T wtai FUNCTION RESULT while started; a "tel:" or "wtai://wp/" target
+// asked about through the engine (true when the URL was one); the step "answer yes|no" for the
+// confirmation (false for another step).
+void browse_phone_start();
+void browse_phone_stop();
+bool browse_phone_target(NqMID* ctx, const std::string& url);
+bool browse_phone_answer(const std::vector<std::string>& words);
 // The XHTML form of the control stepped to, as a submission sends it (its own fields only,
 // URL-encoded or multipart by its enctype): false when the control lies in no form (the deck's
 // go then sends). An empty target after a refused body.

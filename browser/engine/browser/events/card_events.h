@@ -1,0 +1,65 @@
+// The event table of a card: its event attributes, its do and onevent elements and the deck
+// template's, the soft-key candidates in display order, and the deck access check.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/framework/wbxml/wbxml.h"
+
+// Event types (names matched without case; a name not in the table counts as 1, "accept").
+enum NavEventType : int32_t {
+    kNavEvAccept = 1,
+    kNavEvHelp = 23,
+    kNavEvSend = 24,
+    kNavEvDelete = 25,
+    kNavEvPrev = 26,
+    kNavEvNext = 27,
+    kNavEvEnterBackward = 28,
+    kNavEvEnterForward = 29,
+    kNavEvTimer = 30,
+    kNavEvExit = 31,
+    kNavEvThrow = 32,
+    kNavEvPick = 33,
+    kNavEvShow = 34,
+    kNavEvHide = 35,
+    kNavEvHome = 36,
+    kNavEvEnd = 37,
+};
+constexpr int32_t kNavEventSlots = 38;    // indexed by type, 0 unused
+constexpr int32_t kNavSoftKeyRoom = 22;   // values 1 to 22
+constexpr int32_t kNavEventValues = 60;   // 1-22 soft keys, type + 22 for typed events
+constexpr int32_t kNavCandidateRoom = 44; // candidates of a card or of the template
+constexpr int32_t kNavShadowCompared = 61;
+
+int32_t NavEventTypeOf(const char* name);
+const char* NavEventTypeName(int32_t type); // "" for 2 to 22 and out of range
+
+struct NavCardEvents {
+    WBXMLDesc slots[kNavEventSlots];   // element or attribute descriptor per type
+    WBXMLDesc values[kNavEventValues]; // [1..22] soft keys (0: empty position), [23..59] typed
+    int32_t softKeys;                  // positions used in values 1 to 22
+    int32_t dropped;                   // candidates past a list's room (reported)
+};
+
+// Fills events from the card (an html card's body stands for it) and the deck's template (0:
+// none): answers the card's timer element, else the deck head's last refresh meta, else 0.
+WBXMLDesc NavBuildCardEvents(WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
+                             NavCardEvents* events);
+
+// Inserts a candidate into a soft-key list of kNavSoftKeyRoom positions (*count used): a full
+// list drops an optional candidate, else gives up its last optional one (none: the candidate is
+// dropped). The candidate goes behind the last used position (acceptOnly: behind the last accept
+// candidate). False when it was dropped.
+bool NavSoftKeyInsert(WBXMLDoc* doc, WBXMLDesc* list, int32_t* count, bool acceptOnly,
+                      WBXMLDesc binding);
+
+// The deck access check of a referrer against the deck's access domain and path: the domain a
+// suffix of the referrer's host on a label boundary (without case), the path a prefix of the
+// referrer's path ending at a '/' or at the end of either.
+bool NavAccessDomainMatches(const char* domain, int32_t domainLength, const char* host,
+                            int32_t hostLength);
+bool NavAccessPathMatches(const char* path, int32_t pathLength, const char* referrerPath,
+                          int32_t referrerLength);
+// The deck's access element (domain default: the host of deckUrl; path default "/") against a
+// referrer URL: true without an access element and for an internal referrer.
+bool NavAccessAllowedUrl(WBXMLDoc* deck, const char* deckUrl, const char* referrerUrl);
