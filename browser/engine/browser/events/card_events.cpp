@@ -8,10 +8,44 @@
 
 namespace {
 
-const char* const kTypeNames[kNavEventSlots] = {
-    "", "accept", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "help", "vnd.vd.send", "delete", "prev", "next", "onenterbackward", "onenterforward",
-    "ontimer", "onexit", "onthrow", "onpick", "onshow", "onhide", "onhome", "onend"};
+const char* const kTypeNames[kNavEventSlots] = {"",
+                                                "accept",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "",
+                                                "help",
+                                                "vnd.vd.send",
+                                                "delete",
+                                                "prev",
+                                                "next",
+                                                "onenterbackward",
+                                                "onenterforward",
+                                                "ontimer",
+                                                "onexit",
+                                                "onthrow",
+                                                "onpick",
+                                                "onshow",
+                                                "onhide",
+                                                "onhome",
+                                                "onend"};
 
 // A name with the engine's "p:" prefix removed.
 const char* bare(const char* tag) {
@@ -27,8 +61,7 @@ bool tag_is(WBXMLDoc* doc, WBXMLDesc d, const char* name) {
     return tag && !nq_strcmp(tag, name);
 }
 
-template <typename F>
-void each_child(WBXMLDoc* doc, WBXMLDesc element, F f) {
+template <typename F> void each_child(WBXMLDoc* doc, WBXMLDesc element, F f) {
     if (!is_element(element) || !WBXMLDescHasContent(element)) return;
     for (WBXMLDesc c = WBXMLFirstChild(doc, element); c != 0 && WBXMLDescIsNode(c);
          c = WBXMLNextSibling(doc, c))
@@ -123,7 +156,8 @@ void walk(WBXMLDoc* doc, WBXMLDesc element, NavCardEvents* events, Candidates* i
 // Every do and onevent of a card, for the template's shadowing (at most kNavShadowCompared).
 void card_bindings(WBXMLDoc* doc, WBXMLDesc element, WBXMLDesc* out, int32_t* count) {
     each_child(doc, element, [&](WBXMLDesc c) {
-        if (tag_is(doc, c, "fieldset") || tag_is(doc, c, "p")) card_bindings(doc, c, out, count);
+        if (tag_is(doc, c, "fieldset") || tag_is(doc, c, "p"))
+            card_bindings(doc, c, out, count);
         else if ((tag_is(doc, c, "do") || tag_is(doc, c, "onevent")) && *count < kNavShadowCompared)
             out[(*count)++] = c;
         return false;
@@ -141,7 +175,8 @@ WBXMLDesc refresh_meta(WBXMLDoc* doc) {
     WBXMLDesc refresh = 0;
     each_child(doc, WmlDeckGetHead(doc), [&](WBXMLDesc c) {
         char value[16];
-        if (tag_is(doc, c, "meta") && attr_text(doc, c, "http-equiv", value, int32_t(sizeof value)) &&
+        if (tag_is(doc, c, "meta") &&
+            attr_text(doc, c, "http-equiv", value, int32_t(sizeof value)) &&
             !nq_strcasecmp(value, "refresh"))
             refresh = c;
         return false;
@@ -159,6 +194,15 @@ WBXMLDesc card_element(WBXMLDoc* doc, WBXMLDesc card) {
         return true;
     });
     return body ? body : card;
+}
+
+// An attribute of the card by its name, or by the engine's "p:" form of it.
+WBXMLDesc card_attribute(WBXMLDoc* doc, WBXMLDesc card, const char* name) {
+    WBXMLDesc a = WBXMLFindAttribute(doc, card, name);
+    if (a) return a;
+    char engine[40] = "p:";
+    nq_strncat(engine, name, sizeof engine - 3);
+    return WBXMLFindAttribute(doc, card, engine);
 }
 
 bool accept_binding(WBXMLDoc* doc, WBXMLDesc b) {
@@ -210,11 +254,14 @@ WBXMLDesc NavBuildCardEvents(WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTempla
     static const struct {
         int32_t type;
         const char* name;
-    } kAttributes[] = {{kNavEvEnterForward, "onenterforward"}, {kNavEvEnterBackward, "onenterbackward"},
-                       {kNavEvTimer, "ontimer"}, {kNavEvShow, "onshow"}, {kNavEvHide, "onhide"}};
+    } kAttributes[] = {{kNavEvEnterForward, "onenterforward"},
+                       {kNavEvEnterBackward, "onenterbackward"},
+                       {kNavEvTimer, "ontimer"},
+                       {kNavEvShow, "onshow"},
+                       {kNavEvHide, "onhide"}};
     for (const auto& a : kAttributes)
         if (!events->slots[a.type] && is_element(card))
-            events->slots[a.type] = WBXMLFindAttribute(doc, card, a.name);
+            events->slots[a.type] = card_attribute(doc, card, a.name);
     Candidates own{}, shared{};
     WBXMLDesc timer = 0;
     walk(doc, card, events, &own, nullptr, 0, &timer);
@@ -234,12 +281,14 @@ WBXMLDesc NavBuildCardEvents(WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTempla
     const Candidates* order[] = {&own, &shared};
     for (const Candidates* c : order)
         for (int32_t i = 0; i < c->count; i++)
-            if (accept_binding(doc, c->list[i]) && !NavSoftKeyInsert(doc, list, &count, true, c->list[i]))
+            if (accept_binding(doc, c->list[i]) &&
+                !NavSoftKeyInsert(doc, list, &count, true, c->list[i]))
                 events->dropped++;
     if (count == 0 && (own.count || shared.count)) list[count++] = 0; // kept for an accept key
     for (const Candidates* c : order)
         for (int32_t i = 0; i < c->count; i++)
-            if (!accept_binding(doc, c->list[i]) && !NavSoftKeyInsert(doc, list, &count, false, c->list[i]))
+            if (!accept_binding(doc, c->list[i]) &&
+                !NavSoftKeyInsert(doc, list, &count, false, c->list[i]))
                 events->dropped++;
     for (int32_t i = 0; i < count; i++)
         events->values[i + 1] = list[i];

@@ -63,3 +63,11 @@ bool NavAccessPathMatches(const char* path, int32_t pathLength, const char* refe
 // The deck's access element (domain default: the host of deckUrl; path default "/") against a
 // referrer URL: true without an access element and for an internal referrer.
 bool NavAccessAllowedUrl(WBXMLDoc* deck, const char* deckUrl, const char* referrerUrl);
+
+// The event type of a binding word of the navigation layer's table (0: none); a listener told
+// of every card event that runs (the card's id and the event's name; "accept" for a soft key).
+struct NqMID;
+int32_t NavBindingEventType(int32_t number);
+using NavCardEventListener = void (*)(const char* card, const char* event);
+void NavSetCardEventListener(NavCardEventListener listener);
+void NavCardEventRan(NqMID* ctx, int32_t type);

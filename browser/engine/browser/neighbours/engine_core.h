@@ -35,8 +35,9 @@ void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and at
 void NavRootDocRelease(NavRootDoc* rootDoc);
 
 // Documents, cards and bindings of the current deck (the reader is the content slave's).
-// Fills the 39-word binding table of the card (and the deck's template) and answers the
-// card's "p:timer" element, else the head's last refresh meta element, else 0.
+// Fills the 39-word binding table of the card (and the deck's template) from its event table
+// (browser/engine/browser/events/nav_bindings.cpp) and answers the card's "p:timer" element,
+// else the head's last refresh meta element, else 0.
 WBXMLDesc NavBuildBindings(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
                            uint32_t* table);
 int32_t NavBindingPresent(NqMID* table, int32_t number);

@@ -110,10 +110,14 @@ int32_t WtaiAddPhoneBookEntry(const char* number, const char* name) {
 
 int32_t WtaiRun(const WtaiRequest* r) {
     int32_t result;
-    if (r->tel) result = TVPhoneMakeCall(r->value[0]) ? kWtaiOk : kWtaiFailed;
-    else if (r->function == kWtaiSendDtmf) result = WtaiSendDtmf(r->value[0]);
-    else if (r->function == kWtaiAddEntry) result = WtaiAddPhoneBookEntry(r->value[0], r->value[1]);
-    else result = WtaiMakeCall(r->value[0]);
+    if (r->tel)
+        result = TVPhoneMakeCall(r->value[0]) ? kWtaiOk : kWtaiFailed;
+    else if (r->function == kWtaiSendDtmf)
+        result = WtaiSendDtmf(r->value[0]);
+    else if (r->function == kWtaiAddEntry)
+        result = WtaiAddPhoneBookEntry(r->value[0], r->value[1]);
+    else
+        result = WtaiMakeCall(r->value[0]);
     return report(r->function, result);
 }
 
@@ -130,10 +134,12 @@ int32_t WtaiUrlAddPhoneBookEntry(const char* rest, NqMID** variables) {
 }
 
 void WtaiConfirmText(const WtaiRequest* r, char* out, int32_t size) {
-    if (r->function == kWtaiSendDtmf && !r->tel) StrFormat(out, size, "Send tones %s?", r->value[0]);
+    if (r->function == kWtaiSendDtmf && !r->tel)
+        StrFormat(out, size, "Send tones %s?", r->value[0]);
     else if (r->function == kWtaiAddEntry && !r->tel)
         StrFormat(out, size, "Add %s %s to the phone book?", r->value[1], r->value[0]);
-    else StrFormat(out, size, "Call %s?", r->value[0]);
+    else
+        StrFormat(out, size, "Call %s?", r->value[0]);
 }
 
 bool WtaiAsk(const WtaiRequest* request, uint32_t user, WtaiDone done) {

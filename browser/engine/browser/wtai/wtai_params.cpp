@@ -47,13 +47,11 @@ NqMID* parse_one(const char** p) {
         }
     }
     d[n] = 0;
+    NqMID* exact = ok ? GlueMemNewFromBytes(d, n + 1) : nullptr; // the value and its NUL only
     GlueMemUnlock(out);
-    if (!ok) {
-        GlueMemRelease(out);
-        return nullptr;
-    }
-    *p = s;
-    return out;
+    GlueMemRelease(out);
+    if (exact) *p = s;
+    return exact;
 }
 
 } // namespace
@@ -66,7 +64,8 @@ bool WtaiParseParams(const char* rest, int32_t count, NqMID** outputs) {
     const char* p = rest;
     bool ok = true;
     for (int32_t i = 0; i < count && ok; i++) {
-        if (*p != ';') ok = false;
+        if (*p != ';')
+            ok = false;
         else {
             p++;
             outputs[i] = parse_one(&p);
@@ -147,4 +146,3 @@ int32_t WtaiUrlParse(WtaiFunction function, const char* rest, WtaiRequest* reque
     }
     return WtaiValuesValid(request) ? kWtaiOk : kWtaiInvalid;
 }
-

@@ -28,7 +28,8 @@ class CardEvents : public EngineSuite {
     WBXMLDesc find(const char* name, int n = 0) {
         WBXMLDesc root = WBXMLGetRoot(&doc_);
         uint32_t last = 0;
-        for (WBXMLDesc d = root; d && WBXMLDescOffset(d) < doc_.length; d = WBXMLNextNode(&doc_, d)) {
+        for (WBXMLDesc d = root; d && WBXMLDescOffset(d) < doc_.length;
+             d = WBXMLNextNode(&doc_, d)) {
             if (d != root && WBXMLDescOffset(d) <= last) break;
             last = WBXMLDescOffset(d);
             if (WBXMLDescKind(d) != kWBXMLElement || !WBXMLDescIsNode(d)) continue;
@@ -47,7 +48,8 @@ class CardEvents : public EngineSuite {
         std::string s;
         for (int32_t i = 1; i <= events_.softKeys; i++) {
             char name[32] = "-";
-            if (events_.values[i]) WBXMLGetAttributeByName(&doc_, events_.values[i], "name", name, 32);
+            if (events_.values[i])
+                WBXMLGetAttributeByName(&doc_, events_.values[i], "name", name, 32);
             s += std::string(s.empty() ? "" : " ") + name;
         }
         return s;
@@ -98,7 +100,8 @@ TEST_F(CardEvents, TwentyTwoPositionsAndOptionalCandidatesGiveWay) {
         char name[8] = "";
         WBXMLGetAttributeByName(&doc_, events_.values[22], "name", name, 8);
         EXPECT_STREQ(name, c.last) << c.what;
-        EXPECT_EQ(keys.find(std::string(" ") + c.missing + " "), std::string::npos) << c.what << keys;
+        EXPECT_EQ(keys.find(std::string(" ") + c.missing + " "), std::string::npos)
+            << c.what << keys;
         EXPECT_EQ(events_.dropped, c.dropped) << c.what;
     }
 }
@@ -115,15 +118,48 @@ TEST_F(CardEvents, AcceptCandidatesComeFirstAndOthersBehindAnEmptyFirstPosition)
 }
 
 TEST_F(CardEvents, EventAttributesKeepTheirSlotsBesideTheTimer) {
-    open("<card id=\"c\" onenterforward=\"#f\" onenterbackward=\"#b\" ontimer=\"#t\" "
-         "onshow=\"#s\" onhide=\"#h\"><timer value=\"15\"/><p>x</p></card>");
+    // The markup compiler keeps no onshow or onhide on a card: the deck is written as WBXML,
+    // those two as literal attribute names.
+    static const char kStrings[] = "onshow\0onhide";
+    std::string b("\x03\x04\x6a", 3);
+    b += char(sizeof kStrings);
+    b.append(kStrings, sizeof kStrings);
+    auto inline_string = [&](const char* text) {
+        b += '\x03';
+        b.append(text, strlen(text) + 1);
+    };
+    b += "\x7f\xe7"; // wml with content, card with attributes and content
+    b += "\x55";     // id
+    inline_string("c");
+    b += '\x04'; // literal "onshow"
+    b += '\0';
+    inline_string("#s");
+    b += "\x04\x07"; // literal "onhide"
+    inline_string("#h");
+    b += "\x26"; // onenterforward
+    inline_string("#f");
+    b += "\x25"; // onenterbackward
+    inline_string("#b");
+    b += "\x27"; // ontimer
+    inline_string("#t");
+    b += "\x01\xbc\x4d"; // attributes end; timer with attributes: value
+    inline_string("15");
+    b += "\x01\x01\x01";
+    if (compiled_) NqMidUnref(compiled_);
+    compiled_ = NqMidNew(int32_t(b.size()));
+    memcpy(NqMidGetPtr(compiled_), b.data(), b.size());
+    ASSERT_TRUE(WmlDocOpen(&doc_, static_cast<const uint8_t*>(NqMidGetPtr(compiled_)),
+                           NqMidGetSize(compiled_)));
     WBXMLDesc timer = build();
     EXPECT_EQ(timer, find("timer"));
     static const struct {
         int32_t type;
         const char* url;
-    } kSlots[] = {{kNavEvEnterForward, "#f"}, {kNavEvEnterBackward, "#b"}, {kNavEvTimer, "#t"},
-                  {kNavEvShow, "#s"}, {kNavEvHide, "#h"}};
+    } kSlots[] = {{kNavEvEnterForward, "#f"},
+                  {kNavEvEnterBackward, "#b"},
+                  {kNavEvTimer, "#t"},
+                  {kNavEvShow, "#s"},
+                  {kNavEvHide, "#h"}};
     for (const auto& s : kSlots) {
         ASSERT_NE(events_.slots[s.type], 0u) << NavEventTypeName(s.type);
         EXPECT_EQ(WBXMLDescKind(events_.slots[s.type]), kWBXMLAttribute);
@@ -162,9 +198,10 @@ TEST_F(CardEvents, AccessDomainsMatchOnLabelsAndPathsOnSegments) {
     static const struct {
         const char *domain, *host;
         bool match;
-    } kDomains[] = {{"example.com", "example.com", true},  {"example.com", "www.example.com", true},
-                    {"Example.COM", "WWW.example.com", true}, {"example.com", "badexample.com", false},
-                    {"www.example.com", "example.com", false}, {"ample.com", "example.com", false}};
+    } kDomains[] = {
+        {"example.com", "example.com", true},      {"example.com", "www.example.com", true},
+        {"Example.COM", "WWW.example.com", true},  {"example.com", "badexample.com", false},
+        {"www.example.com", "example.com", false}, {"ample.com", "example.com", false}};
     for (const auto& d : kDomains)
         EXPECT_EQ(NavAccessDomainMatches(d.domain, int32_t(strlen(d.domain)), d.host,
                                          int32_t(strlen(d.host))),
@@ -173,8 +210,9 @@ TEST_F(CardEvents, AccessDomainsMatchOnLabelsAndPathsOnSegments) {
     static const struct {
         const char *path, *referrer;
         bool match;
-    } kPaths[] = {{"/", "/anything", true}, {"/shop", "/shop", true},   {"/shop", "/shop/cart", true},
-                  {"/shop/", "/shop/cart", true}, {"/shop", "/shopping", false}, {"/shop/cart", "/shop", false}};
+    } kPaths[] = {{"/", "/anything", true},      {"/shop", "/shop", true},
+                  {"/shop", "/shop/cart", true}, {"/shop/", "/shop/cart", true},
+                  {"/shop", "/shopping", false}, {"/shop/cart", "/shop", false}};
     for (const auto& p : kPaths)
         EXPECT_EQ(NavAccessPathMatches(p.path, int32_t(strlen(p.path)), p.referrer,
                                        int32_t(strlen(p.referrer))),
@@ -183,7 +221,8 @@ TEST_F(CardEvents, AccessDomainsMatchOnLabelsAndPathsOnSegments) {
 }
 
 TEST_F(CardEvents, TheDecksAccessElementChecksTheReferrer) {
-    open("<head><access domain=\"example.com\" path=\"/shop\"/></head><card id=\"c\"><p>x</p></card>");
+    open("<head><access domain=\"example.com\" path=\"/shop\"/></head><card "
+         "id=\"c\"><p>x</p></card>");
     const char* deck = "http://deck.example.com/shop/d.wml";
     EXPECT_TRUE(NavAccessAllowedUrl(&doc_, deck, "http://www.example.com/shop/x.wml"));
     EXPECT_FALSE(NavAccessAllowedUrl(&doc_, deck, "http://www.badexample.com/shop/x.wml"));

@@ -33,6 +33,16 @@ void opened(uint32_t kind, const char* text) {
     if (kind) dialogs() += std::to_string(kind) + " " + text + ";";
 }
 
+// The results the library reports, by their codes.
+std::string& results() {
+    static std::string s;
+    return s;
+}
+
+void result(WtaiFunction, int32_t code) {
+    results() += std::to_string(code);
+}
+
 class Wtai : public EngineSuite {
   protected:
     void SetUp() override {
@@ -42,6 +52,8 @@ class Wtai : public EngineSuite {
         dev_standin_set_phone_printer(record);
         dev_standin_set_phone_refuses(0);
         glue_standin_set_dialog_hook(opened);
+        results().clear();
+        WtaiSetResultListener(result);
     }
     void TearDown() override {
         DialogCloseActive();
@@ -50,6 +62,7 @@ class Wtai : public EngineSuite {
         dev_standin_set_phone_printer(nullptr);
         dev_standin_set_phone_refuses(0);
         glue_standin_set_dialog_hook(nullptr);
+        WtaiSetResultListener(nullptr);
         EngineSuite::TearDown();
     }
     std::string var(const char* name) {
@@ -66,18 +79,15 @@ TEST_F(Wtai, ParameterListsDecodeEscapesAndRefuseWhatTheyDoNotAllow) {
         const char* first; // null: the parse fails
         const char* second;
     } kCases[] = {
-        {";%31%32%33", 1, "123", nullptr},
-        {";%2b49%2B30", 1, "+49+30", nullptr},
-        {";12!r", 1, "12!r", nullptr},
-        {";123;Bob", 2, "123", "Bob"},
-        {";%00", 1, nullptr, nullptr},  // an escape of 0
-        {";%4", 1, nullptr, nullptr},   // one digit
-        {";%zz", 1, nullptr, nullptr},  // not hexadecimal
-        {";12 3", 1, nullptr, nullptr}, // a blank
-        {";1\"2", 1, nullptr, nullptr},
-        {"123", 1, nullptr, nullptr},   // no ';'
-        {";1;2", 1, nullptr, nullptr},  // text after the last one
-        {";123", 2, nullptr, nullptr},  // one parameter short
+        {";%31%32%33", 1, "123", nullptr}, {";%2b49%2B30", 1, "+49+30", nullptr},
+        {";12!r", 1, "12!r", nullptr},     {";123;Bob", 2, "123", "Bob"},
+        {";%00", 1, nullptr, nullptr},                                   // an escape of 0
+        {";%4", 1, nullptr, nullptr},                                    // one digit
+        {";%zz", 1, nullptr, nullptr},                                   // not hexadecimal
+        {";12 3", 1, nullptr, nullptr},                                  // a blank
+        {";1\"2", 1, nullptr, nullptr},    {"123", 1, nullptr, nullptr}, // no ';'
+        {";1;2", 1, nullptr, nullptr},                                   // text after the last one
+        {";123", 2, nullptr, nullptr},                                   // one parameter short
     };
     for (const auto& c : kCases) {
         NqMID* out[2] = {reinterpret_cast<NqMID*>(1), reinterpret_cast<NqMID*>(1)};
@@ -147,13 +157,13 @@ TEST_F(Wtai, APagesRequestAsksFirstAndOnlyAYesReachesThePhone) {
         const char* phone;
         const char* result;
     } cases[] = {
-        {"wtai://wp/mc;123!r", 1, "Call 123?", "call 123;", ""},
+        {"wtai://wp/mc;123!r", 1, "Call 123?", "call 123;", "0"},
         {"wtai://wp/mc;123!r", 0, "Call 123?", "", "-1"},
-        {"wtai://wp/sd;12#!r", 1, "Send tones 12#?", "dtmf 12#;", ""},
+        {"wtai://wp/sd;12%23!r", 1, "Send tones 12#?", "dtmf 12#;", "0"},
         {"wtai://wp/ap;555;Ann!r", 1, "Add Ann 555 to the phone book?",
-         "book open;book write 555 Ann;book close;", ""},
-        {"tel:+4930123", 1, "Call +4930123?", "call +4930123;", nullptr},
-        {"tel:+4930123", 0, "Call +4930123?", "", nullptr},
+         "book open;book write 555 Ann;book close;", "0"},
+        {"tel:+4930123", 1, "Call +4930123?", "call +4930123;", "0"},
+        {"tel:+4930123", 0, "Call +4930123?", "", "-1"},
     };
     for (const Case& c : cases) {
         phone().clear();
@@ -164,18 +174,14 @@ TEST_F(Wtai, APagesRequestAsksFirstAndOnlyAYesReachesThePhone) {
         EXPECT_EQ(phone(), "") << c.url << ": nothing before the answer";
         ASSERT_TRUE(DialogComplete(c.answer, nullptr, 0)) << c.url;
         EXPECT_EQ(phone(), c.phone) << c.url;
-        if (c.result) {
-            NavContext* nc = NavContextLock(ctx);
-            NqMID* vars = word_ptr<NqMID>(nc->slave.currentVarsMID);
-            NavContextUnlock(ctx);
-            const char* v = VarsFindValueAny(vars, "r");
-            EXPECT_STREQ(v ? v : "<unset>", c.result) << c.url << " answered " << c.answer;
-        }
+        EXPECT_EQ(results(), c.result) << c.url << " answered " << c.answer;
+        results().clear();
     }
     phone().clear();
     dialogs().clear();
     EXPECT_EQ(WtaiUrlDispatch(ctx, "wtai://wp/sd;1E"), kWtaiInvalid);
     EXPECT_EQ(dialogs(), "") << "a bad request is not asked about";
+    EXPECT_EQ(results(), "-200");
 }
 
 TEST_F(Wtai, AScriptsCallIsAskedAboutAndRunsOnlyOnYes) {
@@ -218,7 +224,8 @@ bool take(uint16_t, const char* path, NqEvent*, int32_t* result, NqEvent*) {
 
 TEST_F(Wtai, ServiceUrlsReachTheServicesButWtaiAndTelNever) {
     static bool registered = NqService::RegisterProc("bookmarks", take) &&
-                             NqService::RegisterProc("wtai", take) && NqService::RegisterProc("tel", take);
+                             NqService::RegisterProc("wtai", take) &&
+                             NqService::RegisterProc("tel", take);
     ASSERT_TRUE(registered);
     offered().clear();
     int32_t out = -1;

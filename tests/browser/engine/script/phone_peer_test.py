@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The phone requests of pages through browse deck: decks compiled by kannel's wml_tester and
+served by a Python http.server on 127.0.0.1. A card whose onenterforward (no key pressed) goes to
+wtai://wp/mc;123 asks first: nothing reaches the phone's recorder until "answer yes", which makes
+the call (T phone call 123, T wtai mc 0); "answer no" and no answer make none, and a no gives the
+refused call's result. A soft key's tones request and a "tel:" link ask the same way, and a bad
+tone string is refused without asking."""
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+BROWSE = sys.argv[1]
+KANNEL = "/usr/lib/kannel/test/wml_tester"
+failures = []
+HEAD = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
+<wml>
+"""
+DECKS = {
+    "call": HEAD + """<card id="c" onenterforward="wtai://wp/mc;123"><p>Calling</p></card></wml>""",
+    "tones": HEAD + """<card id="t"><do type="accept" label="Tones"><go href="wtai://wp/sd;12%23"/></do>
+<do type="options" label="Bad"><go href="wtai://wp/sd;1E"/></do><p>Tones</p></card></wml>""",
+    "tel": HEAD + """<card id="n"><do type="accept" label="Ring"><go href="tel:+4930123"/></do>
+<p>Ring</p></card></wml>""",
+}
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def browse(work, url, steps):
+    keys = os.path.join(work, "keys.txt")
+    with open(keys, "w") as f:
+        f.write("".join(s + "\n" for s in steps))
+    out = subprocess.run([BROWSE, "deck", url, "--keys", keys], capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        failures.append(f"browse deck {url} {steps}: exit {out.returncode}: {out.stderr.strip()}")
+    if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
+        failures.append(f"browse deck {url}: sanitizer: {out.stderr[:300]}")
+    return out.stdout.splitlines()
+
+
+def tagged(lines, word):
+    return [l.split(" ", 2)[2] for l in lines if l.startswith("T " + word + " ")]
+
+
+def main():
+    if not os.path.exists(KANNEL):
+        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
+        return 1
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
+    work = tempfile.mkdtemp()
+    try:
+        for name, text in DECKS.items():
+            with open(os.path.join(work, name + ".wml"), "w") as f:
+                f.write(text)
+            subprocess.run([KANNEL, "-b", "-f", os.path.join(work, name + ".wmlc"),
+                            os.path.join(work, name + ".wml")], check=True, capture_output=True)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = f"http://127.0.0.1:{server.server_address[1]}/"
+
+        lines = browse(work, base + "call.wmlc", [])
+        check(any(l.startswith("dialog 20052 Call 123?") for l in lines), f"the call asks first: {lines}")
+        check(tagged(lines, "phone") == [], f"no answer, no call: {lines}")
+        lines = browse(work, base + "call.wmlc", ["answer yes"])
+        check(tagged(lines, "phone") == ["call 123"], f"a yes calls: {lines}")
+        check(tagged(lines, "wtai") == ["mc 0"], f"a yes's result: {lines}")
+        lines = browse(work, base + "call.wmlc", ["answer no"])
+        check(tagged(lines, "phone") == [], f"a no makes no call: {lines}")
+        check(tagged(lines, "wtai") == ["mc -1"], f"a no's result: {lines}")
+
+        lines = browse(work, base + "tones.wmlc", ["key soft1", "answer yes"])
+        check(any(l.startswith("dialog 20052 Send tones 12#?") for l in lines), f"tones ask first: {lines}")
+        check(tagged(lines, "phone") == ["dtmf 12#"], f"tones sent on yes: {lines}")
+        lines = browse(work, base + "tones.wmlc", ["key soft2"])
+        check(not any(l.startswith("dialog 20052") for l in lines), f"a bad tone string is not asked about: {lines}")
+        check(tagged(lines, "wtai") == ["sd -200"], f"a bad tone string's result: {lines}")
+
+        lines = browse(work, base + "tel.wmlc", ["key soft1", "answer yes"])
+        check(any(l.startswith("dialog 20052 Call +4930123?") for l in lines), f"tel: asks first: {lines}")
+        check(tagged(lines, "phone") == ["call +4930123"], f"tel: calls on yes: {lines}")
+        server.shutdown()
+    finally:
+        shutil.rmtree(work)
+    for f in failures:
+        print("FAIL:", f)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
