@@ -1,10 +1,12 @@
-// browse deck's phone: the device layer's recorder and the WTAI results printed, page targets
-// of the phone handed to the engine (which asks the user first), and the yes/no answer step.
+// browse deck's phone and card events: the device layer's recorder, the WTAI results and each
+// card event run printed, page targets of the phone handed to the engine (which asks the user
+// first), and the yes/no answer step.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "browser/engine/browser/dialog/nav_dialog.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/wtai/wtai.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 #include "tools/browse/browse_verbs.h"
@@ -19,16 +21,22 @@ void print_result(WtaiFunction function, int32_t result) {
     printf("T wtai %s %d\n", WtaiFunctionName(function), int(result));
 }
 
+void print_event(const char* card, const char* event) {
+    printf("T event %s %s\n", card, event);
+}
+
 } // namespace
 
 void browse_phone_start() {
     dev_standin_set_phone_printer(print_phone);
     WtaiSetResultListener(print_result);
+    NavSetCardEventListener(print_event);
 }
 
 void browse_phone_stop() {
     dev_standin_set_phone_printer(nullptr);
     WtaiSetResultListener(nullptr);
+    NavSetCardEventListener(nullptr);
 }
 
 bool browse_phone_target(NqMID* ctx, const std::string& url) {

@@ -43,8 +43,9 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
 struct NqMID;
 bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& rest);
 void browse_forms_reset();
-// browse deck's phone (browse_deck_phone.cpp): the recorder's calls printed as T phone LINE and
-// every WTAI result as T wtai FUNCTION RESULT while started; a "tel:" or "wtai://wp/" target
+// browse deck's phone (browse_deck_phone.cpp): the recorder's calls printed as T phone LINE,
+// every WTAI result as T wtai FUNCTION RESULT and each card event run as T event CARD NAME
+// while started; a "tel:" or "wtai://wp/" target
 // asked about through the engine (true when the URL was one); the step "answer yes|no" for the
 // confirmation (false for another step).
 void browse_phone_start();

@@ -3,7 +3,8 @@
 served by a Python http.server on 127.0.0.1. A card whose onenterforward (no key pressed) goes to
 wtai://wp/mc;123 asks first: nothing reaches the phone's recorder until "answer yes", which makes
 the call (T phone call 123, T wtai mc 0); "answer no" and no answer make none, and a no gives the
-refused call's result. A soft key's tones request and a "tel:" link ask the same way, and a bad
+refused call's result. A soft key (engine key 146, the card's first binding) with a tones request and a "tel:" link ask the same way (each card event
+run is a T event line), and a bad
 tone string is refused without asking."""
 import functools
 import http.server
@@ -77,6 +78,7 @@ def main():
         lines = browse(work, base + "call.wmlc", [])
         check(any(l.startswith("dialog 20052 Call 123?") for l in lines), f"the call asks first: {lines}")
         check(tagged(lines, "phone") == [], f"no answer, no call: {lines}")
+        check("c onenterforward" in tagged(lines, "event"), f"the card's event run: {lines}")
         lines = browse(work, base + "call.wmlc", ["answer yes"])
         check(tagged(lines, "phone") == ["call 123"], f"a yes calls: {lines}")
         check(tagged(lines, "wtai") == ["mc 0"], f"a yes's result: {lines}")
@@ -84,14 +86,15 @@ def main():
         check(tagged(lines, "phone") == [], f"a no makes no call: {lines}")
         check(tagged(lines, "wtai") == ["mc -1"], f"a no's result: {lines}")
 
-        lines = browse(work, base + "tones.wmlc", ["key soft1", "answer yes"])
+        lines = browse(work, base + "tones.wmlc", ["key 146", "answer yes"])
         check(any(l.startswith("dialog 20052 Send tones 12#?") for l in lines), f"tones ask first: {lines}")
+        check("t accept" in tagged(lines, "event"), f"the soft key's event: {lines}")
         check(tagged(lines, "phone") == ["dtmf 12#"], f"tones sent on yes: {lines}")
-        lines = browse(work, base + "tones.wmlc", ["key soft2"])
+        lines = browse(work, base + "tones.wmlc", ["key 147"])
         check(not any(l.startswith("dialog 20052") for l in lines), f"a bad tone string is not asked about: {lines}")
         check(tagged(lines, "wtai") == ["sd -200"], f"a bad tone string's result: {lines}")
 
-        lines = browse(work, base + "tel.wmlc", ["key soft1", "answer yes"])
+        lines = browse(work, base + "tel.wmlc", ["key 146", "answer yes"])
         check(any(l.startswith("dialog 20052 Call +4930123?") for l in lines), f"tel: asks first: {lines}")
         check(tagged(lines, "phone") == ["call +4930123"], f"tel: calls on yes: {lines}")
         server.shutdown()
