@@ -13,6 +13,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
@@ -26,6 +27,7 @@
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/wm.h"
@@ -57,7 +59,8 @@ const char kBrowseDeckUsage[] =
     "        drawable of the match or -1),\n"
     "        go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
     "        child context handed to the current deck's first element with a receive list),\n"
-    "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
+    "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first.\n"
+    "        A deck whose access element refuses the page the go leaves shows error 5123. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
     "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
@@ -395,6 +398,12 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
             return;
         }
         body = compiled;
+    }
+    WBXMLDoc checked;
+    if (WmlDocOpen(&checked, reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size())) &&
+        !NavAccessAllowed(ctx, from.c_str(), &checked, url.c_str())) {
+        show_error(ctx, kNavAccessDenied); // the deck's access element refuses the page we come from
+        return;
     }
     NavTaskRecord r;
     memset(&r, 0, sizeof r);

@@ -63,6 +63,10 @@ bool NavAccessPathMatches(const char* path, int32_t pathLength, const char* refe
 // The deck's access element (domain default: the host of deckUrl; path default "/") against a
 // referrer URL: true without an access element and for an internal referrer.
 bool NavAccessAllowedUrl(WBXMLDoc* deck, const char* deckUrl, const char* referrerUrl);
+// The check of a deck fetched for a context: allowed while the context shows no document, else
+// as NavAccessAllowedUrl with the referrer (the page the go leaves).
+bool NavAccessAllowed(struct NqMID* ctx, const char* referrerUrl, WBXMLDoc* deck,
+                      const char* deckUrl);
 
 // The event type of a binding word of the navigation layer's table (0: none); a listener told
 // of every card event that runs (the card's id and the event's name; "accept" for a soft key).

@@ -1,5 +1,7 @@
 // The deck access check: may the page at a referrer URL reach a deck with an access element?
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/events/card_events.h"
+#include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
@@ -72,4 +74,12 @@ bool NavAccessAllowedUrl(WBXMLDoc* deck, const char* deckUrl, const char* referr
     }
     return NavAccessDomainMatches(domain, int32_t(nq_strlen(domain)), host, hostLength) &&
            NavAccessPathMatches(path, int32_t(nq_strlen(path)), refPath, refPathLength);
+}
+
+bool NavAccessAllowed(NqMID* ctx, const char* referrerUrl, WBXMLDoc* deck, const char* deckUrl) {
+    NavContext* c = ctx ? NavContextLock(ctx) : nullptr;
+    if (!c) return true;
+    bool shows = c->slave.contentBits & kContentHasDocument;
+    NavContextUnlock(ctx);
+    return !shows || NavAccessAllowedUrl(deck, deckUrl, referrerUrl);
 }

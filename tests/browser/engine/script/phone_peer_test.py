@@ -5,7 +5,8 @@ wtai://wp/mc;123 asks first: nothing reaches the phone's recorder until "answer 
 the call (T phone call 123, T wtai mc 0); "answer no" and no answer make none, and a no gives the
 refused call's result. A soft key (engine key 146, the card's first binding) with a tones request and a "tel:" link ask the same way (each card event
 run is a T event line), and a bad
-tone string is refused without asking."""
+tone string is refused without asking. A deck whose access element names another domain refuses
+the page the go leaves (error 5123); one naming this host takes it."""
 import functools
 import http.server
 import os
@@ -28,6 +29,9 @@ DECKS = {
 <do type="options" label="Bad"><go href="wtai://wp/sd;1E"/></do><p>Tones</p></card></wml>""",
     "tel": HEAD + """<card id="n"><do type="accept" label="Ring"><go href="tel:+4930123"/></do>
 <p>Ring</p></card></wml>""",
+    "start": HEAD + """<card id="s"><p>Start</p></card></wml>""",
+    "elsewhere": HEAD + """<head><access domain="example.com"/></head><card id="e"><p>Elsewhere</p></card></wml>""",
+    "here": HEAD + """<head><access domain="127.0.0.1" path="/"/></head><card id="h"><p>Here</p></card></wml>""",
 }
 
 
@@ -97,6 +101,13 @@ def main():
         lines = browse(work, base + "tel.wmlc", ["key 146", "answer yes"])
         check(any(l.startswith("dialog 20052 Call +4930123?") for l in lines), f"tel: asks first: {lines}")
         check(tagged(lines, "phone") == ["call +4930123"], f"tel: calls on yes: {lines}")
+
+        # The deck access check: a deck for another domain refuses the page the go leaves.
+        lines = browse(work, base + "start.wmlc", ["go elsewhere.wmlc"])
+        check("5123" in tagged(lines, "error") or any(l == "T error 5123" for l in lines), f"access refused: {lines}")
+        check(not any(l.startswith("T deck " + base + "elsewhere") for l in lines), f"the refused deck is not shown: {lines}")
+        lines = browse(work, base + "start.wmlc", ["go here.wmlc"])
+        check(any(l.startswith("T deck " + base + "here.wmlc") for l in lines), f"access allowed: {lines}")
         server.shutdown()
     finally:
         shutil.rmtree(work)
