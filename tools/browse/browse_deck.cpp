@@ -523,6 +523,16 @@ void run_task(NqMID* ctx, int32_t task, NqMID* url) {
     load(ctx, text, "");
 }
 
+// A card binding's go with method="post": its body sent along.
+void run_post(NqMID* ctx, int32_t, NqMID* url, NqMID* body, const char* type) {
+    std::string text = mid_text(url);
+    std::string data = body ? std::string(static_cast<const char*>(GlueMemLock(body)), size_t(GlueGetMIDSize(body)))
+                            : std::string();
+    if (body) GlueMemUnlock(body);
+    std::string kind = type;
+    load(ctx, text, "", false, &data, &kind);
+}
+
 // The outcome of a child: exit (31) or throw (32), for the deck's first element with a
 // receive list (or, for a throw, the first with a catch child).
 void child_outcome(NqMID* ctx, uint32_t action, const std::string& name,
@@ -859,6 +869,7 @@ int browse_deck(int argc, char** argv) {
     glue_standin_set_net(print_boot, nullptr);
     browse_phone_start();
     engine_core_standin_set_task_runner(run_task);
+    engine_core_standin_set_post_runner(run_post);
     engine_core_standin_set_go_continue(go_on);
     request_later_set_retry(retry_action);
     if (gShow) {
@@ -897,6 +908,7 @@ int browse_deck(int argc, char** argv) {
     ShowHostSetImageSource(nullptr);
     gPictures.clear();
     engine_core_standin_set_task_runner(nullptr);
+    engine_core_standin_set_post_runner(nullptr);
     engine_core_standin_set_go_continue(nullptr);
     request_later_set_retry(nullptr);
     glue_standin_set_dialog_hook(nullptr);

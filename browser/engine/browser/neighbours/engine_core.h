@@ -116,6 +116,11 @@ void engine_core_standin_reset();
 // loads the URL and applies its result); null: they are only logged.
 using EngineStandinTaskRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url);
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner);
+// A function that serves the go of a card binding with method="post": the URL and its body
+// (the go's postfields, URL-encoded) with its Content-Type; null: the go runs without a body.
+using EngineStandinPostRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body,
+                                         const char* type);
+void engine_core_standin_set_post_runner(EngineStandinPostRunner runner);
 // A function that serves NavGoContinue (the navigation the security prompt let go on, with the
 // action; the stand-in releases the record and the action after it); null: logged only.
 using EngineStandinGoContinue = void (*)(NqMID* ctx, NqMID* action);

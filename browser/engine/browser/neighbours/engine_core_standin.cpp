@@ -30,6 +30,7 @@ int32_t gSplash;
 int32_t gPendingLoads;
 int32_t gScriptRunning;
 EngineStandinTaskRunner gTaskRunner;
+EngineStandinPostRunner gPostRunner;
 EngineStandinGoContinue gGoContinue;
 EngineStandinReclaim gReclaim;
 EngineStandinEventAction gEventAction;
@@ -78,8 +79,9 @@ WBXMLDesc each_child(WBXMLDoc* doc, WBXMLDesc element, F f) {
     return 0;
 }
 
-// A go to a URL of the deck, resolved against the page's base URL, else the context's URL.
-int32_t go_to(NqMID* ctx, NqMID* href) {
+// A go to a URL of the deck, resolved against the page's base URL, else the context's URL;
+// a post sends body (of Content-Type type) along.
+int32_t go_to(NqMID* ctx, NqMID* href, NqMID* body = nullptr, const char* type = nullptr) {
     NavContext* c = NavContextLock(ctx);
     NqMID* base = word_ptr<NqMID>(c->slave.baseUrl);
     NavContextUnlock(ctx);
@@ -89,7 +91,12 @@ int32_t go_to(NqMID* ctx, NqMID* href) {
         GlueMemRetain(href);
         url = href;
     }
-    NavTaskStart(ctx, 6, url, nullptr);
+    if (body && gPostRunner) {
+        EngineStandinLog("NavTaskStart %d %s post", 6, url_text(url));
+        gPostRunner(ctx, 6, url, body, type ? type : "");
+    } else {
+        NavTaskStart(ctx, 6, url, body);
+    }
     GlueMemRelease(url);
     return 1;
 }
@@ -111,7 +118,13 @@ int32_t run_task(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
     if (tag_is(doc, task, "p:go")) {
         NqMID* href = WBXMLGetAttributeValueMID(doc, task, "href");
         if (!href) return 0;
-        int32_t ran = go_to(ctx, href);
+        char method[8] = "";
+        WBXMLGetAttributeByName(doc, task, "method", method, int32_t(sizeof method));
+        PostData post{};
+        bool posting = !nq_strcasecmp(method, "post") &&
+                       BrowserBuildPostData(doc, task, nullptr, 0, kPostProxyHttp, &post) == 0;
+        int32_t ran = go_to(ctx, href, posting ? post.body : nullptr, post.type);
+        if (post.body) GlueMemRelease(post.body);
         GlueMemRelease(href);
         return ran;
     }
@@ -217,6 +230,10 @@ void NavPrefetchNext(NqMID*, WBXMLDoc*) {
 
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner) {
     gTaskRunner = runner;
+}
+
+void engine_core_standin_set_post_runner(EngineStandinPostRunner runner) {
+    gPostRunner = runner;
 }
 
 void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID*) {

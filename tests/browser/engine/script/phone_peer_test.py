@@ -5,7 +5,8 @@ wtai://wp/mc;123 asks first: nothing reaches the phone's recorder until "answer 
 the call (T phone call 123, T wtai mc 0); "answer no" and no answer make none, and a no gives the
 refused call's result. A soft key (engine key 146, the card's first binding) with a tones request and a "tel:" link ask the same way (each card event
 run is a T event line), and a bad
-tone string is refused without asking. A deck whose access element names another domain refuses
+tone string is refused without asking. An onenterforward go with method="post" sends its postfields
+as a body that urllib.parse reads back. A deck whose access element names another domain refuses
 the page the go leaves (error 5123); one naming this host takes it."""
 import functools
 import http.server
@@ -15,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import urllib.parse
 
 BROWSE = sys.argv[1]
 KANNEL = "/usr/lib/kannel/test/wml_tester"
@@ -29,6 +31,8 @@ DECKS = {
 <do type="options" label="Bad"><go href="wtai://wp/sd;1E"/></do><p>Tones</p></card></wml>""",
     "tel": HEAD + """<card id="n"><do type="accept" label="Ring"><go href="tel:+4930123"/></do>
 <p>Ring</p></card></wml>""",
+    "poster": HEAD + """<card id="p"><onevent type="onenterforward"><go href="/posted" method="post">
+<postfield name="a" value="1 2"/><postfield name="b" value="x&amp;y=z"/></go></onevent><p>Posting</p></card></wml>""",
     "start": HEAD + """<card id="s"><p>Start</p></card></wml>""",
     "elsewhere": HEAD + """<head><access domain="example.com"/></head><card id="e"><p>Elsewhere</p></card></wml>""",
     "here": HEAD + """<head><access domain="127.0.0.1" path="/"/></head><card id="h"><p>Here</p></card></wml>""",
@@ -69,8 +73,22 @@ def main():
             subprocess.run([KANNEL, "-b", "-f", os.path.join(work, name + ".wmlc"),
                             os.path.join(work, name + ".wml")], check=True, capture_output=True)
 
+        posted = []
+
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                posted.append((self.path, self.headers.get("Content-Type", ""),
+                               urllib.parse.parse_qs(self.rfile.read(length).decode(), keep_blank_values=True)))
+                with open(os.path.join(work, "start.wmlc"), "rb") as f:
+                    deck = f.read()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/vnd.wap.wmlc")
+                self.send_header("Content-Length", str(len(deck)))
+                self.end_headers()
+                self.wfile.write(deck)
 
             def log_message(self, *args):
                 pass
@@ -101,6 +119,16 @@ def main():
         lines = browse(work, base + "tel.wmlc", ["key 146", "answer yes"])
         check(any(l.startswith("dialog 20052 Call +4930123?") for l in lines), f"tel: asks first: {lines}")
         check(tagged(lines, "phone") == ["call +4930123"], f"tel: calls on yes: {lines}")
+
+        # An onenterforward go with method="post": its postfields reach the server as a body.
+        lines = browse(work, base + "poster.wmlc", [])
+        check(len(posted) == 1, f"one post: {posted} {lines}")
+        if posted:
+            path, ctype, fields = posted[0]
+            check(path == "/posted", f"posted to {path}")
+            check(ctype.startswith("application/x-www-form-urlencoded"), f"post type {ctype}")
+            check(fields == {"a": ["1 2"], "b": ["x&y=z"]}, f"post fields {fields}")
+        check("p onenterforward" in tagged(lines, "event"), f"the onenterforward event: {lines}")
 
         # The deck access check: a deck for another domain refuses the page the go leaves.
         lines = browse(work, base + "start.wmlc", ["go elsewhere.wmlc"])
