@@ -75,3 +75,8 @@ int32_t NavBindingEventType(int32_t number);
 using NavCardEventListener = void (*)(const char* card, const char* event);
 void NavSetCardEventListener(NavCardEventListener listener);
 void NavCardEventRan(NqMID* ctx, int32_t type);
+
+// Whether the card cardName of a deck may be bookmarked (the meta "vnd.vd.markable" not
+// "false"; default yes) and, when it may and bookmarkUrl is given, the URL a bookmark takes: the
+// meta "vnd.vd.bookmark" resolved against base (a new handle; null: the page's own URL).
+int32_t NavMarkableDoc(WBXMLDoc* doc, const char* cardName, NqMID* base, NqMID** bookmarkUrl);

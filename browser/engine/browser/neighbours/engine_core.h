@@ -53,6 +53,8 @@ void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback);
 NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room);
+// Whether the current card may be bookmarked, and the bookmark's URL (null: the page's own);
+// browser/engine/browser/events/page_info.cpp.
 int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name);
 int32_t NavSetSameRecord(NqMID* ctx, const NavRootDoc* rootDoc);
 NqMID* NavAppEntry(WBXMLDoc* doc);

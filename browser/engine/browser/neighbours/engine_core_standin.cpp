@@ -513,15 +513,6 @@ NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room) {
     return GlueMemNewFromBytes(text, length + 1);
 }
 
-int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name) {
-    *name = nullptr;
-    NavContext* c = NavContextLock(ctx);
-    bool open = c->slave.contentBits & kContentReaderOpen;
-    WBXMLDoc doc = c->slave.reader;
-    NavContextUnlock(ctx);
-    return open ? NavPageProperty(&doc, "vnd.vd.markable", nullptr, 0, 1) : 0;
-}
-
 int32_t NavSetSameRecord(NqMID*, const NavRootDoc*) {
     return 0;
 }

@@ -237,3 +237,36 @@ TEST_F(CardEvents, TheDecksAccessElementChecksTheReferrer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CardEvents, BookmarkPageInfoFollowsTheMarkableAndBookmarkMetas) {
+    NqMID* base = text_mid("http://site.test/dir/page.wml");
+    static const struct {
+        const char* head;
+        const char* card;
+        int32_t markable;
+        const char* bookmark; // null: none
+    } kCases[] = {
+        {"", "c", 1, nullptr},
+        {"<meta name=\"vnd.vd.markable\" content=\"false\"/>", "c", 0, nullptr},
+        {"<meta name=\"vnd.vd.markable\" content=\"c!false\"/>", "c", 0, nullptr},
+        {"<meta name=\"vnd.vd.markable\" content=\"other!false\"/>", "c", 1, nullptr},
+        {"<meta name=\"vnd.vd.bookmark\" content=\"start.wml\"/>", "c", 1,
+         "http://site.test/dir/start.wml"},
+        {"<meta name=\"vnd.vd.markable\" content=\"false\"/><meta name=\"vnd.vd.bookmark\" "
+         "content=\"x\"/>",
+         "c", 0, nullptr},
+    };
+    for (const auto& k : kCases) {
+        open(std::string("<head>") + k.head + "</head><card id=\"c\"><p>x</p></card>");
+        NqMID* url = nullptr;
+        EXPECT_EQ(NavMarkableDoc(&doc_, k.card, base, &url), k.markable) << k.head;
+        EXPECT_EQ(url ? mid_text(url) : std::string("<none>"), k.bookmark ? k.bookmark : "<none>")
+            << k.head;
+        if (url) GlueMemRelease(url);
+    }
+    GlueMemRelease(base);
+}
+
+} // namespace
