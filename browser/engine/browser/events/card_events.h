@@ -80,3 +80,12 @@ void NavCardEventRan(NqMID* ctx, int32_t type);
 // "false"; default yes) and, when it may and bookmarkUrl is given, the URL a bookmark takes: the
 // meta "vnd.vd.bookmark" resolved against base (a new handle; null: the page's own URL).
 int32_t NavMarkableDoc(WBXMLDoc* doc, const char* cardName, NqMID* base, NqMID** bookmarkUrl);
+
+// Fills the 39-word binding table of the navigation layer for the card (and the deck's
+// template) from its event table and answers the card's timer element, else the head's last
+// refresh meta element, else 0 (nav_bindings.cpp).
+WBXMLDesc NavBuildBindings(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
+                           uint32_t* table);
+// Whether the context's current card may be bookmarked, and the bookmark's URL (null: the
+// page's own), as NavMarkableDoc (page_info.cpp).
+int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name);

@@ -35,11 +35,6 @@ void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and at
 void NavRootDocRelease(NavRootDoc* rootDoc);
 
 // Documents, cards and bindings of the current deck (the reader is the content slave's).
-// Fills the 39-word binding table of the card (and the deck's template) from its event table
-// (browser/engine/browser/events/nav_bindings.cpp) and answers the card's "p:timer" element,
-// else the head's last refresh meta element, else 0.
-WBXMLDesc NavBuildBindings(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
-                           uint32_t* table);
 int32_t NavBindingPresent(NqMID* table, int32_t number);
 int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element);
 WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
@@ -53,9 +48,6 @@ void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback);
 NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room);
-// Whether the current card may be bookmarked, and the bookmark's URL (null: the page's own);
-// browser/engine/browser/events/page_info.cpp.
-int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name);
 int32_t NavSetSameRecord(NqMID* ctx, const NavRootDoc* rootDoc);
 NqMID* NavAppEntry(WBXMLDoc* doc);
 void NavDisplayStamp(NqMID* ctx);
