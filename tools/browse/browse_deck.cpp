@@ -678,6 +678,10 @@ bool run_step(NqMID* ctx, const std::string& line) {
         std::string rest = at < line.size() ? line.substr(at + 1) : "";
         return browse_forms_step(ctx, op, rest);
     }
+    if (op == "clock" && browse_clock_step(words)) {
+        drain();
+        return true;
+    }
     if (op == "answer" && browse_phone_answer(words)) {
         drain();
         return true;
@@ -876,6 +880,7 @@ int browse_deck(int argc, char** argv) {
         UISetShowListener(&kShowPrinter);
         ShowSetListener(&kSplashPrinter);
     }
+    browse_clock_prepare(script); // before the engine schedules its first timer
     BrowserInit(0, 0, "");
     if (gShow) SplashStart(1);
     drain();

@@ -7,7 +7,9 @@
 
 #include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/events/card_events.h"
+#include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/browser/wtai/wtai.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
 #include "tools/browse/browse_verbs.h"
 
@@ -19,6 +21,15 @@ void print_phone(const char* line) {
 
 void print_result(WtaiFunction function, int32_t result) {
     printf("T wtai %s %d\n", WtaiFunctionName(function), int(result));
+}
+
+// The engine's clock once a clock step ran: it stands where the device's stood then and moves
+// only by the steps.
+bool gFakeClock;
+uint32_t gFakeMs;
+
+uint32_t fake_ms() {
+    return gFakeMs;
 }
 
 void print_event(const char* card, const char* event) {
@@ -34,6 +45,8 @@ void browse_phone_start() {
 }
 
 void browse_phone_stop() {
+    if (gFakeClock) TimerSetClocks(nullptr, nullptr);
+    gFakeClock = false;
     dev_standin_set_phone_printer(nullptr);
     WtaiSetResultListener(nullptr);
     NavSetCardEventListener(nullptr);
@@ -48,5 +61,28 @@ bool browse_phone_target(NqMID* ctx, const std::string& url) {
 bool browse_phone_answer(const std::vector<std::string>& words) {
     if (words.size() != 1 || (words[0] != "yes" && words[0] != "no")) return false;
     if (!DialogComplete(words[0] == "yes" ? 1 : 0, nullptr, 0)) printf("no dialog\n");
+    return true;
+}
+
+void browse_clock_prepare(const std::vector<std::string>& script) {
+    for (const auto& line : script)
+        if (!line.compare(0, 6, "clock ") && !gFakeClock) {
+            gFakeMs = DevGetMilliseconds();
+            gFakeClock = true;
+            TimerSetClocks(fake_ms, nullptr);
+        }
+}
+
+bool browse_clock_step(const std::vector<std::string>& words) {
+    if (words.size() != 1 || words[0].empty() ||
+        words[0].find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    if (!gFakeClock) {
+        gFakeMs = DevGetMilliseconds();
+        gFakeClock = true;
+        TimerSetClocks(fake_ms, nullptr);
+    }
+    gFakeMs += uint32_t(std::stoul(words[0]));
+    TimerFire();
     return true;
 }

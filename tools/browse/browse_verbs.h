@@ -52,6 +52,11 @@ void browse_phone_start();
 void browse_phone_stop();
 bool browse_phone_target(NqMID* ctx, const std::string& url);
 bool browse_phone_answer(const std::vector<std::string>& words);
+// The step "clock MS": the engine's (fake) clock moved on by MS and the due
+// engine timers run (the card timer among them); false for other words.
+bool browse_clock_step(const std::vector<std::string>& words);
+// A script with clock steps runs on the fake clock from the start (before the first page loads).
+void browse_clock_prepare(const std::vector<std::string>& script);
 // The XHTML form of the control stepped to, as a submission sends it (its own fields only,
 // URL-encoded or multipart by its enctype): false when the control lies in no form (the deck's
 // go then sends). An empty target after a refused body.

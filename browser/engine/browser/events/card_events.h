@@ -89,3 +89,10 @@ WBXMLDesc NavBuildBindings(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc 
 // Whether the context's current card may be bookmarked, and the bookmark's URL (null: the
 // page's own), as NavMarkableDoc (page_info.cpp).
 int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name);
+
+// The card timer (card_timer.cpp): started for a context (null: the current one) with a delay
+// in milliseconds, replacing a running one; stopped with its remaining milliseconds (-1: none
+// ran). NavCardTimerFired is engine timer function 2.
+void NavCardTimerStart(NqMID* ctx, int32_t ms);
+int32_t NavCardTimerStop();
+void NavCardTimerFired(uint32_t argument, uint32_t extra);

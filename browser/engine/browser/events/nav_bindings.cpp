@@ -1,6 +1,7 @@
 // The navigation layer's binding table of the current card, filled from the card's event table:
 // words 1 to 22 the soft-key positions, 23 to 25 the first help, send and delete candidates,
-// 26 prev, 27 next, 28 onenterforward, 29 onenterbackward, 33 onpick, 34 ontimer.
+// 26 prev, 27 next, 28 onenterforward, 29 onenterbackward, 30 and 34 ontimer (30: the timer
+// key's), 33 onpick.
 #include <initializer_list>
 
 #include "browser/engine/browser/context/nav_context.h"
@@ -42,6 +43,7 @@ WBXMLDesc NavBuildBindings(NqMID*, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deck
     table[kBindingEnterBackward] = uint32_t(events.slots[kNavEvEnterBackward]);
     table[33] = uint32_t(events.slots[kNavEvPick]);
     table[kBindingTimer] = uint32_t(events.slots[kNavEvTimer]);
+    table[kNavEvTimer] = uint32_t(events.slots[kNavEvTimer]); // the timer key's binding
     return timer;
 }
 
@@ -55,6 +57,7 @@ int32_t NavBindingEventType(int32_t number) {
     case 33:
         return kNavEvPick;
     case kBindingTimer:
+    case kNavEvTimer:
         return kNavEvTimer;
     default:
         return 0;

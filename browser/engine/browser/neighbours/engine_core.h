@@ -88,9 +88,8 @@ void NavDisplayShutdown();
 // Plug-ins (the timers are browser/engine/browser/timers/timers.h, the persistent store
 // browser/engine/store/store.h).
 void PluginInfoRelease(NqMID* instance);
-// What the engine's timers run: the splash step, the card timer, and by table index the timers
+// What the engine's timers run: the splash step, and by table index the timers
 // of the interface manager, the text input, the network and request layers and navigation.
-void NavCardTimerFired(uint32_t argument, uint32_t extra);
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 
 // --- the stand-ins' shared log and test hooks ------------------------------------------------

@@ -400,10 +400,6 @@ void NavDisplayShutdown() {
     NavContextRemoveAllChildren();
 }
 
-void NavCardTimerFired(uint32_t argument, uint32_t) {
-    EngineStandinLog("NavCardTimerFired %u", argument);
-}
-
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
     EngineStandinLog("timer %d %u %u", index, argument, extra);
 }

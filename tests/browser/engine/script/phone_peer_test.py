@@ -5,7 +5,8 @@ wtai://wp/mc;123 asks first: nothing reaches the phone's recorder until "answer 
 the call (T phone call 123, T wtai mc 0); "answer no" and no answer make none, and a no gives the
 refused call's result. A soft key (engine key 146, the card's first binding) with a tones request and a "tel:" link ask the same way (each card event
 run is a T event line), and a bad
-tone string is refused without asking. An onenterforward go with method="post" sends its postfields
+tone string is refused without asking. A card's ontimer fires after its timer's tenths of a second on browse's fake clock (not a
+millisecond before) and a refresh meta reloads its page. An onenterforward go with method="post" sends its postfields
 as a body that urllib.parse reads back. A deck whose access element names another domain refuses
 the page the go leaves (error 5123); one naming this host takes it."""
 import functools
@@ -33,6 +34,9 @@ DECKS = {
 <p>Ring</p></card></wml>""",
     "poster": HEAD + """<card id="p"><onevent type="onenterforward"><go href="/posted" method="post">
 <postfield name="a" value="1 2"/><postfield name="b" value="x&amp;y=z"/></go></onevent><p>Posting</p></card></wml>""",
+    "timed": HEAD + """<card id="a" ontimer="#b"><timer value="15"/><p>Waiting</p></card>
+<card id="b"><p>Timed out</p></card></wml>""",
+    "refreshing": HEAD + """<head><meta http-equiv="refresh" content="2"/></head><card id="r"><p>Again</p></card></wml>""",
     "start": HEAD + """<card id="s"><p>Start</p></card></wml>""",
     "elsewhere": HEAD + """<head><access domain="example.com"/></head><card id="e"><p>Elsewhere</p></card></wml>""",
     "here": HEAD + """<head><access domain="127.0.0.1" path="/"/></head><card id="h"><p>Here</p></card></wml>""",
@@ -74,9 +78,14 @@ def main():
                             os.path.join(work, name + ".wml")], check=True, capture_output=True)
 
         posted = []
+        asked = []
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
+
+            def do_GET(self):
+                asked.append(self.path)
+                super().do_GET()
 
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
@@ -129,6 +138,20 @@ def main():
             check(ctype.startswith("application/x-www-form-urlencoded"), f"post type {ctype}")
             check(fields == {"a": ["1 2"], "b": ["x&y=z"]}, f"post fields {fields}")
         check("p onenterforward" in tagged(lines, "event"), f"the onenterforward event: {lines}")
+
+        # ontimer after its tenths of a second on the fake clock; a refresh meta reloads its page.
+        lines = browse(work, base + "timed.wmlc", ["clock 1400"])
+        check("a ontimer" not in tagged(lines, "event"), f"1.4 s: the timer has not fired: {lines}")
+        check("card b" not in lines, f"1.4 s: still on the first card: {lines}")
+        lines = browse(work, base + "timed.wmlc", ["clock 1400", "clock 100"])
+        check("a ontimer" in tagged(lines, "event"), f"1.5 s: the timer fired: {lines}")
+        check("card b" in lines, f"1.5 s: the ontimer went to #b: {lines}")
+        asked.clear()
+        lines = browse(work, base + "refreshing.wmlc", ["clock 1999"])
+        check(asked.count("/refreshing.wmlc") == 1, f"before 2 s one fetch: {asked}")
+        asked.clear()
+        lines = browse(work, base + "refreshing.wmlc", ["clock 2000"])
+        check(asked.count("/refreshing.wmlc") == 2, f"the refresh meta reloads: {asked} {lines}")
 
         # The deck access check: a deck for another domain refuses the page the go leaves.
         lines = browse(work, base + "start.wmlc", ["go elsewhere.wmlc"])
