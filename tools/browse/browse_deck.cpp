@@ -13,6 +13,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
@@ -27,6 +28,7 @@
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uipopup.h"
@@ -79,7 +81,8 @@ const char kBrowseDeckUsage[] =
     "        runs the call its fragment names: T script URL#CALL, T script fetch URL TYPE for\n"
     "        each unit or string it loads, T dialog KIND TEXT for each script dialog (alert,\n"
     "        confirm, prompt; answer TEXT answers it: the ok label, yes or ok confirm), T script\n"
-    "        end STATUS (0, or the failure or abort). Then prints\n"
+    "        end STATUS (0, or the failure or abort).\n"
+    "        A deck whose access element refuses the page the go leaves shows error 5123. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
     "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
@@ -414,7 +417,7 @@ bool internal_target(NqMID* ctx, const std::string& url) {
     if (error_page(url)) return false; // its built-in deck is loaded below
     NavTelCall call;
     if (NavParseTel(url.c_str(), &call)) printf("T call %s\n", call.number);
-    (void)ctx;
+    browse_phone_target(ctx, url); // calls, tones and entries: the user is asked first
     return true;
 }
 
@@ -548,6 +551,12 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         }
         body = compiled;
     }
+    WBXMLDoc checked;
+    if (WmlDocOpen(&checked, reinterpret_cast<const uint8_t*>(body.data()), int32_t(body.size())) &&
+        !NavAccessAllowed(ctx, from.c_str(), &checked, url.c_str())) {
+        show_error(ctx, kNavAccessDenied); // the deck's access element refuses the page we come from
+        return;
+    }
     NavTaskRecord r;
     memset(&r, 0, sizeof r);
     NqMID* document = GlueMemNewFromBytes(body.data(), int32_t(body.size()));
@@ -664,6 +673,16 @@ void run_task(NqMID* ctx, int32_t task, NqMID* url) {
         return;
     }
     load(ctx, text, "");
+}
+
+// A card binding's go with method="post": its body sent along.
+void run_post(NqMID* ctx, int32_t, NqMID* url, NqMID* body, const char* type) {
+    std::string text = mid_text(url);
+    std::string data = body ? std::string(static_cast<const char*>(GlueMemLock(body)), size_t(GlueGetMIDSize(body)))
+                            : std::string();
+    if (body) GlueMemUnlock(body);
+    std::string kind = type;
+    load(ctx, text, "", false, &data, &kind);
 }
 
 // The outcome of a child: exit (31) or throw (32), for the deck's first element with a
@@ -836,6 +855,14 @@ bool run_step(NqMID* ctx, const std::string& line) {
     if (op == "answer" && NavScriptDialogOpen()) {
         size_t at = line.find(op) + op.size();
         answer_script(at < line.size() ? line.substr(at + 1) : "");
+        return true;
+    }
+    if (op == "clock" && browse_clock_step(words)) {
+        drain();
+        return true;
+    }
+    if (op == "answer" && browse_phone_answer(words)) {
+        drain();
         return true;
     }
     if (op == "answer" && !words.empty()) {
@@ -1060,7 +1087,9 @@ int browse_deck(int argc, char** argv) {
     if (saving) browse_snapshot_start();
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_set_net(print_boot, nullptr);
+    browse_phone_start();
     engine_core_standin_set_task_runner(run_task);
+    engine_core_standin_set_post_runner(run_post);
     engine_core_standin_set_go_continue(go_on);
     request_later_set_retry(retry_action);
     if (gShow) {
@@ -1069,6 +1098,7 @@ int browse_deck(int argc, char** argv) {
     }
     UISetPopupListener(&kPopupPrinter);
     UISetWaitListener(&kWaitPrinter);
+    browse_clock_prepare(script); // before the engine schedules its first timer
     BrowserInit(0, 0, "");
     if (gShow) SplashStart(1);
     drain();
@@ -1110,10 +1140,12 @@ int browse_deck(int argc, char** argv) {
         rc = 2;
     }
     engine_core_standin_set_task_runner(nullptr);
+    engine_core_standin_set_post_runner(nullptr);
     engine_core_standin_set_go_continue(nullptr);
     request_later_set_retry(nullptr);
     glue_standin_set_dialog_hook(nullptr);
     glue_standin_set_net(nullptr, nullptr);
+    browse_phone_stop();
     AuthEntriesClear();
     browse_road_stop();
     NqConfigAdminStop();

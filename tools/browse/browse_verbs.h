@@ -48,6 +48,20 @@ void browse_objects_run(DrawList* list);
 struct NqMID;
 bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& rest);
 void browse_forms_reset();
+// browse deck's phone (browse_deck_phone.cpp): the recorder's calls printed as T phone LINE,
+// every WTAI result as T wtai FUNCTION RESULT and each card event run as T event CARD NAME
+// while started; a "tel:" or "wtai://wp/" target
+// asked about through the engine (true when the URL was one); the step "answer yes|no" for the
+// confirmation (false for another step).
+void browse_phone_start();
+void browse_phone_stop();
+bool browse_phone_target(NqMID* ctx, const std::string& url);
+bool browse_phone_answer(const std::vector<std::string>& words);
+// The step "clock MS": the engine's (fake) clock moved on by MS and the due
+// engine timers run (the card timer among them); false for other words.
+bool browse_clock_step(const std::vector<std::string>& words);
+// A script with clock steps runs on the fake clock from the start (before the first page loads).
+void browse_clock_prepare(const std::vector<std::string>& script);
 // The XHTML form of the control stepped to, as a submission sends it (its own fields only,
 // URL-encoded or multipart by its enctype): false when the control lies in no form (the deck's
 // go then sends). An empty target after a refused body.

@@ -1,6 +1,6 @@
 // The libraries served by the host: URL, WMLBrowser and Dialogs only answer their request code
 // (the arguments stay on the stack for the host); WTAI calls the phone operations.
-#include "browser/engine/wmlsvm/neighbours/wtai.h"
+#include "browser/engine/browser/wtai/wtai.h"
 #include "browser/engine/wmlsvm/vm_internal.h"
 #include "browser/engine/wmlsvm/vmlib.h"
 
@@ -74,11 +74,11 @@ int32_t wtai_one(WmlsVM* vm, int32_t (*op)(const char*)) {
 }
 
 int32_t wtai_make_call(WmlsVM* vm) {
-    return wtai_one(vm, WtaiMakeCall);
+    return wtai_one(vm, WtaiScriptMakeCall);
 }
 
 int32_t wtai_send_dtmf(WmlsVM* vm) {
-    return wtai_one(vm, WtaiSendDtmf);
+    return wtai_one(vm, WtaiScriptSendDtmf);
 }
 
 int32_t wtai_add_pb_entry(WmlsVM* vm) {
@@ -89,7 +89,7 @@ int32_t wtai_add_pb_entry(WmlsVM* vm) {
     bool ok;
     if ((s = wtai_text(vm, a[1], true, number, &ok)) != kVMOk) return s;
     if ((s = wtai_text(vm, a[0], true, name, &ok)) != kVMOk) return s;
-    return VMLibResult(vm, a, wtai_result(vm, WtaiAddPhoneBookEntry(number, name)), 2);
+    return VMLibResult(vm, a, wtai_result(vm, WtaiScriptAddPhoneBookEntry(number, name)), 2);
 }
 
 const VMLibFunction kWtai[] = {

@@ -137,7 +137,7 @@ uint32_t queue_clock() {
 
 TEST_F(Engine, ATimerStepDispatchesNothingElse) {
     TimerSetClocks(queue_clock, nullptr);
-    ASSERT_NE(TimerStartFunc(10, 2, 7), 0u);
+    ASSERT_NE(TimerStartFunc(10, 3, 7), 0u);
     gQueueClock += 10;
     g()->displayActive = 1;
     BrowserPostEvent(40, 1);
@@ -145,7 +145,7 @@ TEST_F(Engine, ATimerStepDispatchesNothingElse) {
     BrowserPostEvent(3, 0);
     BrowserPostEvent(25, 0);
     EXPECT_EQ(BrowserIdle(), 0);
-    EXPECT_EQ(log(), "NavCardTimerFired 7;"); // the due timer ran
+    EXPECT_EQ(log(), "timer 3 7 0;"); // the due timer ran
     TimerSetClocks(nullptr, nullptr);
     EXPECT_EQ(seen(), "3/0 "); // the refresh pass still runs
     EXPECT_EQ(main_queue()->count, 1);

@@ -34,10 +34,6 @@ void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and at
 void NavRootDocRelease(NavRootDoc* rootDoc);
 
 // Documents, cards and bindings of the current deck (the reader is the content slave's).
-// Fills the 39-word binding table of the card (and the deck's template) and answers the
-// card's "p:timer" element, else the head's last refresh meta element, else 0.
-WBXMLDesc NavBuildBindings(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
-                           uint32_t* table);
 int32_t NavBindingPresent(NqMID* table, int32_t number);
 int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element);
 WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
@@ -51,7 +47,6 @@ void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback);
 NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room);
-int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name);
 int32_t NavSetSameRecord(NqMID* ctx, const NavRootDoc* rootDoc);
 NqMID* NavAppEntry(WBXMLDoc* doc);
 void NavDisplayStamp(NqMID* ctx);
@@ -91,9 +86,8 @@ void NavDisplayShutdown();
 
 // Plug-ins are browser/engine/plugin/plugin.h (the timers browser/engine/browser/timers/timers.h,
 // the persistent store browser/engine/store/store.h).
-// What the engine's timers run: the splash step, the card timer, and by table index the timers
+// What the engine's timers run: the splash step, and by table index the timers
 // of the interface manager, the text input, the network and request layers and navigation.
-void NavCardTimerFired(uint32_t argument, uint32_t extra);
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 
 // --- the stand-ins' shared log and test hooks ------------------------------------------------
@@ -112,6 +106,11 @@ void engine_core_standin_reset();
 // loads the URL and applies its result); null: they are only logged.
 using EngineStandinTaskRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url);
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner);
+// A function that serves the go of a card binding with method="post": the URL and its body
+// (the go's postfields, URL-encoded) with its Content-Type; null: the go runs without a body.
+using EngineStandinPostRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body,
+                                         const char* type);
+void engine_core_standin_set_post_runner(EngineStandinPostRunner runner);
 // A function that serves NavGoContinue (the navigation the security prompt let go on, with the
 // action; the stand-in releases the record and the action after it); null: logged only.
 using EngineStandinGoContinue = void (*)(NqMID* ctx, NqMID* action);

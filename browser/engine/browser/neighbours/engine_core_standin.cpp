@@ -1,4 +1,4 @@
-// Stand-in of the engine core's other share (navigation tasks, bindings, the display code,
+// Stand-in of the engine core's other share (navigation tasks, running bindings, the display code,
 // timers, the store, plug-ins) until it lands: each call is written to the stand-ins' log; the
 // display code keeps the display-active flag of the engine's globals and, while it is on, shows
 // the current context through show control; the bindings, splash screen and embedded loads
@@ -9,6 +9,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/slave/nav_slave.h"
@@ -25,6 +26,7 @@ uint64_t gBindings;
 int32_t gSplash;
 int32_t gPendingLoads;
 EngineStandinTaskRunner gTaskRunner;
+EngineStandinPostRunner gPostRunner;
 EngineStandinGoContinue gGoContinue;
 EngineStandinReclaim gReclaim;
 EngineStandinEventAction gEventAction;
@@ -69,18 +71,9 @@ WBXMLDesc each_child(WBXMLDoc* doc, WBXMLDesc element, F f) {
     return 0;
 }
 
-// The binding of an intrinsic event on an element: the "p:onevent" child of that type (its
-// descriptor) or the attribute of the event's name (its descriptor).
-WBXMLDesc event_binding(WBXMLDoc* doc, WBXMLDesc element, const char* type) {
-    WBXMLDesc e = each_child(doc, element, [&](WBXMLDesc c) {
-        return tag_is(doc, c, "p:onevent") && WBXMLAttributeEquals(doc, c, "type", type);
-    });
-    if (e) return e;
-    return is_element(element) ? WBXMLFindAttribute(doc, element, type) : 0;
-}
-
-// A go to a URL of the deck, resolved against the page's base URL, else the context's URL.
-int32_t go_to(NqMID* ctx, NqMID* href) {
+// A go to a URL of the deck, resolved against the page's base URL, else the context's URL;
+// a post sends body (of Content-Type type) along.
+int32_t go_to(NqMID* ctx, NqMID* href, NqMID* body = nullptr, const char* type = nullptr) {
     NavContext* c = NavContextLock(ctx);
     NqMID* base = word_ptr<NqMID>(c->slave.baseUrl);
     NavContextUnlock(ctx);
@@ -90,7 +83,12 @@ int32_t go_to(NqMID* ctx, NqMID* href) {
         GlueMemRetain(href);
         url = href;
     }
-    NavTaskStart(ctx, 6, url, nullptr);
+    if (body && gPostRunner) {
+        EngineStandinLog("NavTaskStart %d %s post", 6, url_text(url));
+        gPostRunner(ctx, 6, url, body, type ? type : "");
+    } else {
+        NavTaskStart(ctx, 6, url, body);
+    }
     GlueMemRelease(url);
     return 1;
 }
@@ -112,7 +110,13 @@ int32_t run_task(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
     if (tag_is(doc, task, "p:go")) {
         NqMID* href = WBXMLGetAttributeValueMID(doc, task, "href");
         if (!href) return 0;
-        int32_t ran = go_to(ctx, href);
+        char method[8] = "";
+        WBXMLGetAttributeByName(doc, task, "method", method, int32_t(sizeof method));
+        PostData post{};
+        bool posting = !nq_strcasecmp(method, "post") &&
+                       BrowserBuildPostData(doc, task, nullptr, 0, kPostProxyHttp, &post) == 0;
+        int32_t ran = go_to(ctx, href, posting ? post.body : nullptr, post.type);
+        if (post.body) GlueMemRelease(post.body);
         GlueMemRelease(href);
         return ran;
     }
@@ -140,6 +144,7 @@ int32_t run_card_binding(NqMID* ctx, int32_t number) {
     GlueMemUnlock(table);
     if (!d) return 0;
     EngineStandinLog("NavRunBinding %d", number);
+    NavCardEventRan(ctx, NavBindingEventType(number));
     if (WBXMLDescKind(d) == kWBXMLAttribute) {
         NqMID* href = WBXMLAttributeValueMID(&doc, d);
         if (!href) return 0;
@@ -189,6 +194,10 @@ void NavPrefetchNext(NqMID*, WBXMLDoc*) {
 
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner) {
     gTaskRunner = runner;
+}
+
+void engine_core_standin_set_post_runner(EngineStandinPostRunner runner) {
+    gPostRunner = runner;
 }
 
 void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID*) {
@@ -351,43 +360,8 @@ void NavDisplayShutdown() {
     NavContextRemoveAllChildren();
 }
 
-void NavCardTimerFired(uint32_t argument, uint32_t) {
-    EngineStandinLog("NavCardTimerFired %u", argument);
-}
-
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
     EngineStandinLog("timer %d %u %u", index, argument, extra);
-}
-
-// The bindings of the card's intrinsic events (the card's own, else the deck template's) and
-// its timer: the card's "p:timer", else the head's last refresh meta element.
-WBXMLDesc NavBuildBindings(NqMID*, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
-                           uint32_t* table) {
-    static const struct {
-        int32_t number;
-        const char* type;
-    } kEvents[] = {{kBindingEnterForward, "onenterforward"},
-                   {kBindingEnterBackward, "onenterbackward"},
-                   {kBindingTimer, "ontimer"}};
-    bool isCard = tag_is(doc, card, "p:card");
-    for (const auto& e : kEvents) {
-        WBXMLDesc d = isCard ? event_binding(doc, card, e.type) : 0;
-        if (!d && isCard && is_element(deckTemplate)) d = event_binding(doc, deckTemplate, e.type);
-        table[e.number] = uint32_t(d);
-    }
-    WBXMLDesc timer = isCard ? each_child(doc, card, [&](WBXMLDesc c) { return tag_is(doc, c, "p:timer"); }) : 0;
-    if (timer) return timer;
-    WBXMLDesc refresh = 0;
-    WBXMLDesc head = WmlDeckGetHead(doc);
-    each_child(doc, head, [&](WBXMLDesc c) {
-        if (!tag_is(doc, c, "meta")) return false;
-        char value[16];
-        if (WBXMLGetAttributeByName(doc, c, "http-equiv", value, sizeof value) > 0 &&
-            !nq_strcasecmp(value, "refresh"))
-            refresh = c;
-        return false;
-    });
-    return refresh;
 }
 
 int32_t NavBindingPresent(NqMID* table, int32_t number) {
@@ -489,15 +463,6 @@ NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room) {
         if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
     text[length] = 0;
     return GlueMemNewFromBytes(text, length + 1);
-}
-
-int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name) {
-    *name = nullptr;
-    NavContext* c = NavContextLock(ctx);
-    bool open = c->slave.contentBits & kContentReaderOpen;
-    WBXMLDoc doc = c->slave.reader;
-    NavContextUnlock(ctx);
-    return open ? NavPageProperty(&doc, "vnd.vd.markable", nullptr, 0, 1) : 0;
 }
 
 int32_t NavSetSameRecord(NqMID*, const NavRootDoc*) {

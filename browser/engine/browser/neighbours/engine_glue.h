@@ -49,7 +49,11 @@ NqMID* SnapshotUnmungeUrl(NqMID* url);
 int32_t TVOpenDeviceDialog(uint32_t kind, const char* text);
 int32_t TVOpenDeviceDialogEx(uint32_t kind, const char* text, uint32_t extra);
 void TVCloseDeviceDialog();
-void TVPhoneHomeUrl(char* buffer, int32_t* length);
+void TVPhoneGetHomeUrl(char* buffer, int32_t* length); // browser/engine/glue/tv_phone.h
+// The browser application's own home page (null or "": none) and a call placed through the
+// phone glue (1 when the device layer took it).
+const char* TVAppHomeUrl();
+int32_t TVPhoneMakeCall(const char* number);
 NqMID* GlueResourceText(int32_t number);
 int32_t TVNetSubmit(NqMID* action);
 NqMID* TVNetStart(const struct RequestAction* record);

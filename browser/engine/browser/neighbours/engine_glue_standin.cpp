@@ -170,12 +170,9 @@ void TVCloseDeviceDialog() {
     if (gDialogHook) gDialogHook(0, "");
 }
 
-// The launch URL, else "device:home" (no proxy home pages here).
-void TVPhoneHomeUrl(char* buffer, int32_t* length) {
-    const char* url = gHomeUrl[0] ? gHomeUrl : "device:home";
-    int32_t n = int32_t(nq_strlen(url)) + 1;
-    if (buffer && *length >= n) nq_memcpy(buffer, url, size_t(n));
-    *length = n;
+// The application's home page: the launch URL the tests set (none by default).
+const char* TVAppHomeUrl() {
+    return gHomeUrl;
 }
 
 NqMID* GlueResourceText(int32_t number) {

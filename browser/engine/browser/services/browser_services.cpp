@@ -216,11 +216,11 @@ void BrowserMarkRestart() {
 
 NqMID* BrowserPhoneHomeUrl() {
     int32_t length = 0;
-    TVPhoneHomeUrl(nullptr, &length);
+    TVPhoneGetHomeUrl(nullptr, &length);
     if (length <= 0) return nullptr;
     NqMID* url = GlueMemAlloc(length, 0);
     int32_t room = length;
-    TVPhoneHomeUrl(static_cast<char*>(GlueMemLock(url)), &room);
+    TVPhoneGetHomeUrl(static_cast<char*>(GlueMemLock(url)), &room);
     GlueMemUnlock(url);
     return url;
 }

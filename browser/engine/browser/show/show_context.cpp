@@ -6,6 +6,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
@@ -35,6 +36,7 @@ void release_history(ShowState* s) {
 }
 
 void clear_page(ShowState* s) {
+    if (s->shown) NavCardTimerStop(); // the shown card's timer ends with it
     UIShow(nullptr, 0, 0);
     release_history(s);
     ShowReleasePage();
@@ -132,6 +134,7 @@ int32_t ShowContext(uint32_t context) {
     GlueMemUnlock(deck);
     UIShow(list, 1, 0);
     ShowUpdateSecurityIcon(0);
+    if (slave.timerElement && slave.timerValue >= 0) NavCardTimerStart(mid(context), slave.timerValue);
     return 1;
 }
 

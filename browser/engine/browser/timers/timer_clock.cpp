@@ -1,5 +1,6 @@
 // The timers' function table, the clocks they read, the engine's second clock and the script
 // heap's allocator.
+#include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"

@@ -1,0 +1,98 @@
+// The event table of a card: its event attributes, its do and onevent elements and the deck
+// template's, the soft-key candidates in display order, and the deck access check.
+#pragma once
+
+#include <cstdint>
+
+#include "browser/engine/framework/wbxml/wbxml.h"
+
+// Event types (names matched without case; a name not in the table counts as 1, "accept").
+enum NavEventType : int32_t {
+    kNavEvAccept = 1,
+    kNavEvHelp = 23,
+    kNavEvSend = 24,
+    kNavEvDelete = 25,
+    kNavEvPrev = 26,
+    kNavEvNext = 27,
+    kNavEvEnterBackward = 28,
+    kNavEvEnterForward = 29,
+    kNavEvTimer = 30,
+    kNavEvExit = 31,
+    kNavEvThrow = 32,
+    kNavEvPick = 33,
+    kNavEvShow = 34,
+    kNavEvHide = 35,
+    kNavEvHome = 36,
+    kNavEvEnd = 37,
+};
+constexpr int32_t kNavEventSlots = 38;    // indexed by type, 0 unused
+constexpr int32_t kNavSoftKeyRoom = 22;   // values 1 to 22
+constexpr int32_t kNavEventValues = 60;   // 1-22 soft keys, type + 22 for typed events
+constexpr int32_t kNavCandidateRoom = 44; // candidates of a card or of the template
+constexpr int32_t kNavShadowCompared = 61;
+
+int32_t NavEventTypeOf(const char* name);
+const char* NavEventTypeName(int32_t type); // "" for 2 to 22 and out of range
+
+struct NavCardEvents {
+    WBXMLDesc slots[kNavEventSlots];   // element or attribute descriptor per type
+    WBXMLDesc values[kNavEventValues]; // [1..22] soft keys (0: empty position), [23..59] typed
+    int32_t softKeys;                  // positions used in values 1 to 22
+    int32_t dropped;                   // candidates past a list's room (reported)
+};
+
+// Fills events from the card (an html card's body stands for it) and the deck's template (0:
+// none): answers the card's timer element, else the deck head's last refresh meta, else 0.
+WBXMLDesc NavBuildCardEvents(WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
+                             NavCardEvents* events);
+
+// Inserts a candidate into a soft-key list of kNavSoftKeyRoom positions (*count used): a full
+// list drops an optional candidate, else gives up its last optional one (none: the candidate is
+// dropped). The candidate goes behind the last used position (acceptOnly: behind the last accept
+// candidate). False when it was dropped.
+bool NavSoftKeyInsert(WBXMLDoc* doc, WBXMLDesc* list, int32_t* count, bool acceptOnly,
+                      WBXMLDesc binding);
+
+// The deck access check of a referrer against the deck's access domain and path: the domain a
+// suffix of the referrer's host on a label boundary (without case), the path a prefix of the
+// referrer's path ending at a '/' or at the end of either.
+bool NavAccessDomainMatches(const char* domain, int32_t domainLength, const char* host,
+                            int32_t hostLength);
+bool NavAccessPathMatches(const char* path, int32_t pathLength, const char* referrerPath,
+                          int32_t referrerLength);
+// The deck's access element (domain default: the host of deckUrl; path default "/") against a
+// referrer URL: true without an access element and for an internal referrer.
+bool NavAccessAllowedUrl(WBXMLDoc* deck, const char* deckUrl, const char* referrerUrl);
+// The check of a deck fetched for a context: allowed while the context shows no document, else
+// as NavAccessAllowedUrl with the referrer (the page the go leaves).
+bool NavAccessAllowed(struct NqMID* ctx, const char* referrerUrl, WBXMLDoc* deck,
+                      const char* deckUrl);
+
+// The event type of a binding word of the navigation layer's table (0: none); a listener told
+// of every card event that runs (the card's id and the event's name; "accept" for a soft key).
+struct NqMID;
+int32_t NavBindingEventType(int32_t number);
+using NavCardEventListener = void (*)(const char* card, const char* event);
+void NavSetCardEventListener(NavCardEventListener listener);
+void NavCardEventRan(NqMID* ctx, int32_t type);
+
+// Whether the card cardName of a deck may be bookmarked (the meta "vnd.vd.markable" not
+// "false"; default yes) and, when it may and bookmarkUrl is given, the URL a bookmark takes: the
+// meta "vnd.vd.bookmark" resolved against base (a new handle; null: the page's own URL).
+int32_t NavMarkableDoc(WBXMLDoc* doc, const char* cardName, NqMID* base, NqMID** bookmarkUrl);
+
+// Fills the 39-word binding table of the navigation layer for the card (and the deck's
+// template) from its event table and answers the card's timer element, else the head's last
+// refresh meta element, else 0 (nav_bindings.cpp).
+WBXMLDesc NavBuildBindings(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
+                           uint32_t* table);
+// Whether the context's current card may be bookmarked, and the bookmark's URL (null: the
+// page's own), as NavMarkableDoc (page_info.cpp).
+int32_t NavBookmarkProperty(NqMID* ctx, NqMID** name);
+
+// The card timer (card_timer.cpp): started for a context (null: the current one) with a delay
+// in milliseconds, replacing a running one; stopped with its remaining milliseconds (-1: none
+// ran). NavCardTimerFired is engine timer function 2.
+void NavCardTimerStart(NqMID* ctx, int32_t ms);
+int32_t NavCardTimerStop();
+void NavCardTimerFired(uint32_t argument, uint32_t extra);
