@@ -21,6 +21,10 @@ NqMID* TaxiBeginDocument(WBXMLDoc* doc);
 int32_t TaxiProcessDocument(WBXMLDoc* doc, WBXMLDesc root, NqMID* output);
 // Both: the rewritten document, or null.
 NqMID* TaxiRewrite(WBXMLDoc* doc);
+// A deck to show: its rewrite when it has WAX attributes (builtIn: one of the engine's own
+// decks), with *card (a card of the deck, or 0) moved to the same card of the rewrite; null
+// when the deck has none, the rewrite failed or the card is not in it (show the deck itself).
+NqMID* TaxiRewriteDeck(NqMID* deck, NqMID* vars, int32_t builtIn, WBXMLDesc* card);
 // Whether any attribute of the page is a WAX control attribute ("wax:" names).
 int32_t TaxiDocumentHasWax(WBXMLDoc* doc);
 
