@@ -21,6 +21,19 @@ struct AliasCache {
     uint16_t used;
 };
 AliasCache gCache;
+// The document whose aliases the cache holds: another document's lookups start it afresh, so
+// no page reads the aliases of another.
+const uint8_t* gCacheStart = nullptr;
+uint32_t gCacheLength = 0;
+
+void cache_for(const WBXMLDoc* doc) {
+    const uint8_t* start = doc ? doc->start : nullptr;
+    uint32_t length = doc ? doc->length : 0;
+    if (start == gCacheStart && length == gCacheLength) return;
+    FlaxResetAliasCache();
+    gCacheStart = start;
+    gCacheLength = length;
+}
 
 int32_t slot_of(const char* name, int32_t n) {
     return (static_cast<unsigned char>(name[0]) + static_cast<unsigned char>(name[n - 1]) + n) %
@@ -105,6 +118,7 @@ bool FlaxAliasRaw(FlaxCtx* ctx, const char* name, int32_t n, FlaxBuf* out) {
 
 bool FlaxAliasValue(FlaxCtx* ctx, const char* name, int32_t n, FlaxBuf* out) {
     if (n <= 0) return false;
+    cache_for(ctx->doc);
     if (FlaxAliasCacheFind(name, n, out)) return !out->over;
     FlaxBuf raw;
     FlaxBufInit(&raw);

@@ -6,6 +6,7 @@
 #include "browser/engine/flax/flax_internal.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/framework/core/nq_assert.h"
 
 namespace {
 
@@ -72,7 +73,10 @@ bool expand_variable(FlaxCtx* ctx, const FlaxToken& t, FlaxBuf* out) {
 }
 
 bool expand_token(FlaxCtx* ctx, const FlaxToken& t, FlaxBuf* out) {
-    if (t.order == kWMOrderVector) return false;
+    if (t.order == kWMOrderVector) {
+        if (t.function) NqAssertFailed("binary->order == kWMOrderScalar", __FILE__, __LINE__);
+        return false;
+    }
     switch (t.kind) {
     case kFlaxText:
     case kFlaxString:

@@ -92,8 +92,12 @@ int32_t FlaxTokenCount(FlaxCtx* ctx, const FlaxToken* t) {
         break;
     }
     default:
-        if (t->function && t->function->count) {
-            NQ_ASSERT_MSG(t->function->order == kWMOrderVector, "binary->order == kWMOrderVector");
+        if (t->function && !t->function->count) {
+            NqAssertFailed(t->function->arity == 1   ? "unary->order == kWMOrderVector"
+                           : t->function->arity == 2 ? "binary->order == kWMOrderVector"
+                                                     : "ternary->order == kWMOrderVector",
+                           __FILE__, __LINE__);
+        } else if (t->function) {
             int32_t argc = FlaxFunctionArgs(t, args);
             if (argc >= 0) n = t->function->count(ctx, args, argc);
         }

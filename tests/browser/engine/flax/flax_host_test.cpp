@@ -292,6 +292,27 @@ TEST_F(Flax, GroupsReadThePageAliases) {
     EXPECT_EQ(FlaxCount(&doc, in), 2);
     GlueMemRelease(in);
     EXPECT_GE(FlaxAliasCacheCount(), 1);
+    // Another page's alias of the same name is its own, never the cached one of the first.
+    Bytes other = Bytes{0x7F} + alias("who", "other") + Bytes{0x27, 0x01};
+    Held held2(wml_doc(other, table));
+    WBXMLDoc doc2{};
+    ASSERT_EQ(WmlDocOpen(&doc2, held2.data(), held2.size()), 1);
+    EXPECT_EQ(expand("{who}", &doc2), "other");
+    EXPECT_EQ(expand("{who}", &doc), "2");
+}
+
+// A function of the wrong order is reported and fails (a vector asked for one text, a scalar
+// function counted).
+TEST_F(Flax, WrongOrderIsReported) {
+    new_asserts();
+    EXPECT_EQ(expand("(:range 3,5)"), "<fail>");
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(elements("(:add 1,2)(a,b)"), "2:3a|3b|");
+    EXPECT_EQ(new_asserts(), 0u);
+    NqMID* in = text("x(:add 1,2)");
+    EXPECT_EQ(FlaxCount(nullptr, in), 0);
+    GlueMemRelease(in);
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace
