@@ -130,6 +130,37 @@ bool expands_to(WBXMLDoc* doc, WBXMLDesc attr, const char* text) {
     return same;
 }
 
+// A new value after an attribute start whose name carries a value prefix ("href=http://"):
+// the prefix is cut from a value that still starts with it; else the start of the bare name in
+// the same page is written instead. 0 when there is neither (the attribute stays as written),
+// else 1 with the start token and the bytes of the value to skip.
+int32_t start_for_value(WBXMLDoc* doc, WBXMLDesc attr, NqMID* value, uint8_t* token, int32_t* cut) {
+    *token = WBXMLDescToken(attr);
+    *cut = 0;
+    const char* name = *token == kWBXMLLiteral ? nullptr : WBXMLAttrName(doc, attr);
+    const char* eq = name ? std::strchr(name, '=') : nullptr;
+    if (!eq) return 1;
+    const char* prefix = eq + 1;
+    int32_t n = int32_t(std::strlen(prefix));
+    int32_t length = text_length(value);
+    bool starts = length >= n && std::memcmp(GlueMemLock(value), prefix, size_t(n)) == 0;
+    GlueMemUnlock(value);
+    if (starts) {
+        *cut = n;
+        return 1;
+    }
+    int32_t bare = int32_t(eq - name);
+    for (int32_t t = 0x05; t < 0x80; ++t) {
+        const char* other = WBXMLAttrNameByToken(doc, WBXMLDescAttrSlot(attr), uint8_t(t));
+        if (other && int32_t(std::strlen(other)) == bare &&
+            std::memcmp(other, name, size_t(bare)) == 0) {
+            *token = uint8_t(t);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 // One attribute copied, or rewritten with its new value.
 void copy_attribute(Out* o, WBXMLDesc attr, uint32_t next) {
     WBXMLDoc* doc = o->doc;
@@ -138,10 +169,24 @@ void copy_attribute(Out* o, WBXMLDesc attr, uint32_t next) {
     int32_t changed = 0;
     NqMID* value = expanded_value(doc, attr, &changed);
     switch_page(o, &o->attrPage, slot_page(doc, WBXMLDescAttrSlot(attr), true));
-    put(o, doc->deck + start, int32_t(startEnd - start));
-    if (value && changed) {
-        put_value(o, value);
+    uint8_t token = 0;
+    int32_t cut = 0;
+    if (value && changed && start_for_value(doc, attr, value, &token, &cut)) {
+        if (token == WBXMLDescToken(attr))
+            put(o, doc->deck + start, int32_t(startEnd - start));
+        else
+            put_byte(o, token);
+        if (cut) {
+            NqMID* rest = GlueMemNewFromBytes(static_cast<const char*>(GlueMemLock(value)) + cut,
+                                              text_length(value) - cut + 1);
+            GlueMemUnlock(value);
+            put_value(o, rest);
+            GlueMemRelease(rest);
+        } else {
+            put_value(o, value);
+        }
     } else {
+        put(o, doc->deck + start, int32_t(startEnd - start));
         // As written (also when the expansion failed): the value tokens, page switches aside.
         for (uint32_t at = startEnd; at < next && at < doc->length && !o->over;) {
             uint32_t end = token_end(doc, at);

@@ -19,7 +19,7 @@ namespace {
 
 // WML tokens used here.
 enum : int { kP = 0x20, kA = 0x1C, kB = 0x24, kI = 0x2D, kU = 0x3D, kEm = 0x29, kCard = 0x27 };
-enum : int { kHref = 0x4A, kId = 0x55 };
+enum : int { kHref = 0x4A, kHrefHttp = 0x4B, kId = 0x55 };
 
 // A string table of literal names: each name's offset.
 struct Names {
@@ -137,6 +137,9 @@ TEST_F(Wax, RewrittenPagesReadBackByThePeer) {
             text("item")),
          "<a href=\"http://h/one\">item</a><a href=\"http://h/two\">item</a>"
          "<a href=\"http://h/three\">item</a>"},
+        {"an attribute start with a value prefix",
+         el(kA, lit(kForeach, "(x)") + lit(kIn, "(one,two)") + attr(kHrefHttp, "h/{x}"), text("i")),
+         "<a href=\"http://h/one\">i</a><a href=\"http://h/two\">i</a>"},
         {"foreach over none",
          el(kA, lit(kForeach, "(x)") + lit(kIn, "()") + attr(kHref, "{x}"), text("item")), "<p/>"},
         {"foreach without in", el(kA, lit(kForeach, "(x)") + attr(kHref, "h"), text("t")), "<p/>"},
