@@ -228,13 +228,28 @@ bool FlaxParseInt(const char* p, int32_t n, int32_t* value) {
     return true;
 }
 
+// Whether the handle's text needs expansion (a text of any length: nothing is copied).
+static bool handle_needs_expansion(NqMID* text) {
+    int32_t size = GlueGetMIDSize(text);
+    const char* p = static_cast<const char*>(GlueMemLock(text));
+    bool needs = false;
+    char one[2] = {0, 0};
+    for (int32_t i = 0; p && i < size && p[i] && !needs; ++i) {
+        one[0] = p[i];
+        needs = FlaxNeedsExpansion(one) != 0;
+    }
+    GlueMemUnlock(text);
+    return needs;
+}
+
 NqMID* FlaxExpand(WBXMLDoc* doc, NqMID* text) {
-    FlaxBuf source;
-    if (!copy_text(text, &source)) return nullptr;
-    if (!FlaxNeedsExpansion(source.data)) {
+    if (!text) return nullptr;
+    if (!handle_needs_expansion(text)) {
         GlueMemRetain(text);
         return text;
     }
+    FlaxBuf source;
+    if (!copy_text(text, &source)) return nullptr;
     FlaxCtx ctx{doc, 0, 0};
     FlaxBuf out;
     FlaxBufInit(&out);

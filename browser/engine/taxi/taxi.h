@@ -17,7 +17,8 @@ constexpr int32_t kTaxiMaxOutput = kWBXMLMaxBody;
 // root's start tag. Null when the document has no root element.
 NqMID* TaxiBeginDocument(WBXMLDoc* doc);
 // Rewrites the root's children into the output begun by TaxiBeginDocument and closes it: 1, or
-// 0 when the rewrite passed kTaxiMaxOutput (the output is then not to be used).
+// 0 when the rewrite passed kTaxiMaxOutput or its bound of nodes and loop passes (the output
+// is then not to be used).
 int32_t TaxiProcessDocument(WBXMLDoc* doc, WBXMLDesc root, NqMID* output);
 // Both: the rewritten document, or null.
 NqMID* TaxiRewrite(WBXMLDoc* doc);

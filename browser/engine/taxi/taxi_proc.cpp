@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int32_t kMaxNesting = 64;
+// Nodes and loop passes of one rewrite: loops whose passes write nothing still end.
+constexpr int32_t kMaxSteps = 100000;
 constexpr int32_t kMaxExamined = 255;
 uint32_t gTaxiState = 0;
 
@@ -20,8 +22,15 @@ struct Out {
     WBXMLDoc* doc;
     uint8_t tagPage, attrPage;
     int32_t nesting;
+    int32_t steps;
     bool over;
 };
+
+// Counts one node or loop pass; false (and the rewrite failed) past the bound.
+bool step(Out* o) {
+    if (++o->steps > kMaxSteps) o->over = true;
+    return !o->over;
+}
 
 void put(Out* o, const void* bytes, int32_t n) {
     if (o->over || n <= 0) return;
@@ -274,7 +283,7 @@ void run_loop(Out* o, WBXMLDesc el, WBXMLDesc foreachAttr, WBXMLDesc inAttr, WBX
         NqMID* nameText = FlaxElement(doc, names, 0);
         NqMID* name = nameText ? FlaxExpand(doc, nameText) : nullptr;
         if (nameText) GlueMemRelease(nameText);
-        for (int32_t i = 0; name && i < m && !o->over; ++i) {
+        for (int32_t i = 0; name && i < m && step(o); ++i) {
             NqMID* item = FlaxElement(doc, items, i);
             bool pushed = WaxVarsPush(name, item);
             if (item) GlueMemRelease(item);
@@ -336,7 +345,7 @@ void process_children(Out* o, WBXMLDesc element) {
     if (o->nesting >= kMaxNesting) return;
     ++o->nesting;
     WBXMLDoc* doc = o->doc;
-    for (WBXMLDesc c = WBXMLFirstChild(doc, element); WBXMLDescIsNode(c) && !o->over;) {
+    for (WBXMLDesc c = WBXMLFirstChild(doc, element); WBXMLDescIsNode(c) && step(o);) {
         process_node(o, c);
         WBXMLDesc n = WBXMLNextSibling(doc, c);
         if (WBXMLDescOffset(n) <= WBXMLDescOffset(c)) break;

@@ -143,10 +143,12 @@ TEST_F(Flax, VectorsCountAndIndex) {
 }
 
 TEST_F(Flax, PlainTextIsItsOwnResult) {
-    for (const char* plain : {"http://a.b/c", "abc 123", "a-b_c#d?e&f", ""}) {
+    std::string longUrl = "http://a.b/" + std::string(kFlaxMaxText * 2, 'x');
+    for (const char* plain : {"http://a.b/c", "abc 123", "a-b_c#d?e&f", "", longUrl.c_str()}) {
         NqMID* in = text(plain);
         NqMID* out = FlaxExpand(nullptr, in);
-        EXPECT_EQ(out, in) << plain; // the same handle, one more reference
+        EXPECT_EQ(out, in) << std::string(plain).substr(0,
+                                                        40); // the same handle, one more reference
         GlueMemRelease(out);
         EXPECT_EQ(read(in), plain);
         GlueMemRelease(in);

@@ -197,6 +197,19 @@ TEST_F(Wax, PlainPagesStayTheSame) {
     EXPECT_EQ(TaxiDocumentHasWax(&doc), 1);
 }
 
+// Loops whose passes write nothing still end: past the bound of passes the rewrite gives none
+// (the page is shown as it came) and no binding is left behind.
+TEST_F(Wax, LoopsThatWriteNothingEnd) {
+    Bytes inner = el(kB, lit(kIf, "false"), text("never"));
+    for (int i = 0; i < 3; ++i)
+        inner = el(kB, lit(kForeach, "(v" + std::to_string(i) + ")") + lit(kIn, "(:range 1,1000)"),
+                   inner);
+    EXPECT_EQ(rewrite(deck(inner)), "");
+    // A loop within the bound is rewritten.
+    Bytes small = el(kB, lit(kForeach, "(v)") + lit(kIn, "(:range 1,1000)"), text("x"));
+    EXPECT_FALSE(rewrite(deck(small)).empty());
+}
+
 // The variable stack: at most 16 bindings, pushes past them dropped.
 TEST_F(Wax, VariableStackHoldsSixteen) {
     NqMID* name = GlueMemNewFromBytes("v", 2);
