@@ -4,7 +4,8 @@
 // compute with integers, pick elements of vectors and call a few engine actions.
 //
 // Every expansion is bounded: at most kFlaxMaxText bytes of output at any level, kFlaxMaxDepth
-// nested expansions and kFlaxMaxSteps tokens per call. Going past any of them, unbalanced
+// nested expansions and kFlaxMaxSteps tokens per call. The work buffers live on the engine
+// thread's stack, a few of kFlaxMaxText per level, so the bounds keep it small. Going past any of them, unbalanced
 // brackets, braces or quotes, and malformed escapes fail the expression; nothing is read past
 // the end of the text.
 #pragma once
@@ -14,8 +15,8 @@
 struct NqMID;
 struct WBXMLDoc;
 
-constexpr int32_t kFlaxMaxText = 4096;
-constexpr int32_t kFlaxMaxDepth = 10;
+constexpr int32_t kFlaxMaxText = 1024;
+constexpr int32_t kFlaxMaxDepth = 8;
 constexpr int32_t kFlaxMaxSteps = 20000;
 
 // Token kinds and orders.
