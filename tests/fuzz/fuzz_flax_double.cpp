@@ -1,15 +1,11 @@
-// The settings and engine actions of the flax fuzz targets: no setting exists and every action
-// fails, so the targets reach the expression engine alone.
+// The settings of the flax fuzz targets: no setting exists, so the targets reach the expression
+// engine alone.
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/flax/flax_internal.h"
 #include "browser/engine/uitext/uitext_glue.h"
 
 NqMID* BrowserConfigGet(const char*) {
     return nullptr;
-}
-
-int32_t FlaxEngineAction(int32_t, WBXMLDoc*, const char*, const char*) {
-    return 1;
 }
 
 // The text glue as far as the page reader and the handle helpers ask: no engine strings.
