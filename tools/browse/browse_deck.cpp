@@ -85,7 +85,8 @@ const char kBrowseDeckUsage[] =
     "        A deck whose access element refuses the page the go leaves shows error 5123. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
-    "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
+    "        current card's layout as browse page prints it (with --show the card as card display\n"
+    "        shows it, a WAX page rewritten; T region INDEX Y0 Y1 for each region,\n"
     "        T table DEPTH COLS ROWS RESULT for each table tried as a grid, T box, T image,\n"
     "        T accesskey KEY INDEX for each key bound to a box, T layout). The engine shows each\n"
     "        card it loads through card display, its pictures fetched once per URL; with --show\n"
@@ -1006,8 +1007,30 @@ void print_state(NqMID* ctx) {
         printf("var %s %s\n", v, VarsValueOf(v));
 }
 
+// With --show, the card as card display shows it (a WAX page as its rewrite): the top card
+// window of the context.
+bool print_window_layout(NqMID* ctx) {
+    UIContext* ui = UIGetContext();
+    for (int32_t i = ui ? ui->numWindows - 1 : -1; i >= 0; --i) {
+        UIWindow* w = &ui->windows[i];
+        if (w->type != 1 || word_ptr<NqMID>(w->context) != ctx || !w->deckMID) continue;
+        NqMID* deck = word_ptr<NqMID>(w->deckMID);
+        const auto* bytes = static_cast<const uint8_t*>(GlueMemLock(deck));
+        WBXMLDoc doc;
+        bool open = bytes && WmlDocOpen(&doc, bytes, GlueGetMIDSize(deck));
+        if (open) {
+            WBXMLSetVarList(&doc, word_ptr<NqMID>(w->docVarsMID));
+            browse_print_layout(&doc, WBXMLDesc(w->cardWord), 176, gUrl.c_str());
+        }
+        GlueMemUnlock(deck);
+        return open;
+    }
+    return false;
+}
+
 // The current card laid out as the base card window does (browse page's lines).
 void print_card_layout(NqMID* ctx) {
+    if (gShow && print_window_layout(ctx)) return;
     NavContext* c = NavContextLock(ctx);
     NavContentSlave s = c->slave;
     NavContextUnlock(ctx);

@@ -51,11 +51,10 @@ int32_t NavSetSameRecord(NqMID* ctx, const NavRootDoc* rootDoc);
 NqMID* NavAppEntry(WBXMLDoc* doc);
 void NavDisplayStamp(NqMID* ctx);
 // Continues a navigation after the security prompt was accepted (takes the record's and the
-// action's references); the expression evaluator; the security prompt request an engine page's
+// action's references); the security prompt request an engine page's
 // context carries (null: none); the list of the page's embedded loads freed.
 struct NavTaskRecord;
 void NavGoContinue(NqMID* ctx, NavTaskRecord* task, NqMID* action);
-int32_t FlaxEvaluate(WBXMLDoc* doc, NqMID* expression, int32_t* value);
 NqMID* NavDocumentPromptRequest(WBXMLDoc* doc);
 void NavEmbeddedListFree();
 // URLs of the engine.

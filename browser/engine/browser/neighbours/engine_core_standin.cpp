@@ -497,9 +497,6 @@ void NavGoContinue(NqMID* ctx, NavTaskRecord* task, NqMID* action) {
     if (action) RequestRelease(action);
 }
 
-int32_t FlaxEvaluate(WBXMLDoc*, NqMID*, int32_t*) {
-    return 0;
-}
 
 NqMID* NavDocumentPromptRequest(WBXMLDoc*) {
     return nullptr;

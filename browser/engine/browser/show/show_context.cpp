@@ -10,6 +10,8 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/taxi/taxi.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -79,6 +81,20 @@ int32_t hide_shown(ShowState* s, uint32_t context, const NavContentSlave& slave)
     return !context || same_card(context, slave) ? 1 : 0;
 }
 
+// A deck with WAX attributes is shown as its rewrite (the slave keeps the deck as it came).
+void show_wax_rewrite(UIHistoryRecord* r, const NavContentSlave& slave) {
+    const char* url = slave.result.responseUriMID
+                          ? static_cast<const char*>(NqMidGetPtr(mid(slave.result.responseUriMID)))
+                          : nullptr;
+    int32_t builtIn = url && BrowserUrlIsInternalScheme(url) ? 1 : 0;
+    WBXMLDesc card = WBXMLDesc(r->cardWord);
+    NqMID* rewritten = TaxiRewriteDeck(mid(r->deck), mid(r->docVars), builtIn, &card);
+    if (!rewritten) return;
+    GlueMemRelease(mid(r->deck));
+    r->deck = ptr_word(rewritten);
+    r->cardWord = uint32_t(card);
+}
+
 } // namespace
 
 int32_t ShowContext(uint32_t context) {
@@ -114,6 +130,7 @@ int32_t ShowContext(uint32_t context) {
     r->docVars = slave.currentVarsMID;
     if (r->docVars) GlueMemRetain(mid(r->docVars));
     r->flags = kUIRecordUnchanged;
+    show_wax_rewrite(r, slave);
     s->history = ptr_word(list);
     s->historyCount = 1;
     s->shownContext = context;

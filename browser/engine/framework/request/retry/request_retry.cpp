@@ -5,6 +5,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/flax/flax.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/mime/mime_headers.h"
