@@ -42,6 +42,7 @@ DrawList* DrawListNew(int16_t width, int16_t height) {
     list->current = -1;
     list->focus = -1;
     list->self = ptr_word(m);
+    list->tickerSteps = 4; // no ticker yet: a new one first waits
     // The clip record (clip.h): no selection, no search.
     list->clip.firstFound[0] = list->clip.firstFound[1] = -1;
     list->clip.selStart[0] = list->clip.selStart[1] = -1;

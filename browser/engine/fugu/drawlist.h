@@ -119,6 +119,10 @@ struct DrawList {
         int32_t clipMax;
         int32_t selLength; // the selected text's length plus one
     } clip;
+    // The ticker (marquee.h): the line of the group shown, its horizontal offset in pixels (the
+    // content moves left as it grows) and the passes done (4 after a reset: a new ticker waits).
+    int16_t tickerLine, tickerOffset, tickerSteps;
+    uint16_t tickerUnused;
 };
 
 struct LayoutRequest;
@@ -173,6 +177,7 @@ struct DrawListPainter {
     void (*picture)(DrawList* list, int32_t index, const ElementBox* box, int32_t invalidateOnly);
 };
 void DrawListSetPainter(const DrawListPainter* painter);
+const DrawListPainter* DrawListGetPainter(); // the installed painter, or null
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
 // 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,
 // 0 not, 2 without a list, -1 for a clear key taken by an item in edit.

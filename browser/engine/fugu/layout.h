@@ -200,7 +200,7 @@ struct LayoutState {
     uint32_t borderLight;
     uint32_t borderDark;
     int16_t lineStart;
-    uint16_t unused1;
+    uint16_t marqueeFirst; // the first drawable inside the open marquee
     uint32_t noWrap;
     uint32_t textAlign;
     uint32_t verticalAlign;
