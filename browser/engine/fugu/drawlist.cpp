@@ -11,6 +11,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/fugu/blockregion.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -58,6 +59,7 @@ void DrawListClear(DrawList* list) {
         DrawableFree(items[i]);
     release(&list->items);
     list->count = list->capacity = 0;
+    BlockRegionsRelease(list);
     release(&list->variables);
     release(&list->fieldValues);
     if (list->style) CssStyleRelease(list->style);

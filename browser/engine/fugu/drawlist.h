@@ -72,6 +72,26 @@ enum : uint32_t {
 constexpr int32_t kSoftKeyEntries = 22;
 constexpr int16_t kMaxPageHeight = 20000;
 
+// What a list keeps of its block regions and, during a relayout, of its previous layout
+// (blockregion.h).
+struct BlockRegions {
+    uint32_t regions; // handle: the region array
+    uint16_t numRegions, maxRegions;
+    int16_t curRegion; // the innermost open region, -1 none
+    uint16_t flags;    // bit 0 regions recorded
+    // The previous layout being reused: its drawables (handles, 0 once moved or freed) and
+    // its regions.
+    uint32_t prevItems;
+    uint16_t prevCount, prevNumRegions;
+    uint32_t prevRegions;
+    uint16_t nextPrev;         // the next previous region to look at
+    uint16_t currentDrawIndex; // the first previous drawable not reused or discarded yet
+    uint32_t document;         // the document key the regions were laid out from
+    int16_t width;             // the view width they were laid out for
+    uint16_t reused, fresh;    // blocks of this layout reused and laid out afresh
+    uint16_t unused;
+};
+
 struct DrawList {
     uint16_t mode;
     int16_t current; // -1 none
@@ -123,6 +143,7 @@ struct DrawList {
     // content moves left as it grows) and the passes done (4 after a reset: a new ticker waits).
     int16_t tickerLine, tickerOffset, tickerSteps;
     uint16_t tickerUnused;
+    BlockRegions blocks;
 };
 
 struct LayoutRequest;

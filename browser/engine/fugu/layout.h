@@ -63,7 +63,7 @@ struct LayoutRequest {
     uint32_t nestedFlags; // bit 0: the enclosing layout's no-field-values flag
     uint8_t continues;
     uint8_t enclosingNoWrap;
-    uint16_t unused;
+    uint16_t reuseBlocks; // a picture or style arrived: the list's blocks may be reused
     uint32_t listKind;
     uint32_t passValue;
 };

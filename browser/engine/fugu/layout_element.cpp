@@ -11,6 +11,7 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/marquee.h"
+#include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -616,4 +617,5 @@ void LayoutEndElement(uint32_t snapshot, LayoutNode* node, LayoutState* state, D
     GlueMemUnlock(m);
     UIMemRelease(snapshot);
     if (broken) LineInfoReset(state, state->lineHeight);
+    BlockRegionEnd(drawList, state, node); // the region of a block records its extent
 }
