@@ -15,6 +15,7 @@
 
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
@@ -372,6 +373,10 @@ int browse_page(int argc, char** argv) {
     // On the screen the host loop starts the suite (its heap, settings and image service).
     bool screen = !g_out.empty();
     auto stop = [screen] {
+        if (screen) {
+            TimerShutdown();
+            TimerSetClocks(nullptr, nullptr);
+        }
         if (screen)
             uidemo::harness_stop();
         else
@@ -380,6 +385,10 @@ int browse_page(int argc, char** argv) {
     if (screen) {
         uidemo::harness_start();
         NqSetCurrAppCtx(0); // the road and the layout run in the system's context
+        // The engine's timers on the harness's fake clock: the marquees started by the layout.
+        TimerSetClocks(uidemo::harness_now, nullptr);
+        TimerInit();
+        TimerReset();
     } else {
         NqConfigAdminStart();
         NqImageService_Start(); // pictures decode through the image glue
