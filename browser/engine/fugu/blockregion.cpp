@@ -8,6 +8,7 @@
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/progrend.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -266,6 +267,12 @@ bool BlockRegionReuse(DrawList* list, LayoutState* state, const LayoutNode* elem
 
 void BlockRegionEnd(DrawList* list, LayoutState* state, const LayoutNode* element) {
     if (!active(list) || !region_kind(element->kind)) return;
+    // A pass of progressive layout that ended its region closes the open elements only to
+    // resume them later: their regions stay open.
+    if (list->regions) {
+        const auto* h = static_cast<const ProgressiveHeader*>(NqMidGetPtr(mid(list->regions)));
+        if (h->flags & 4) return;
+    }
     BlockRegions* b = &list->blocks;
     if (b->curRegion < 0 || b->curRegion >= b->numRegions) return;
     BlockRegion* r = &records(b->regions)[b->curRegion];

@@ -137,6 +137,8 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     WBXMLDoc* doc = LayoutDocHold(givenDoc, &docHolder);
     if (!doc) return 0;
     drawList->savedState = 0;
+    // A layout made again while regions of the last one were pending drops them first.
+    if (drawList->regions) ProgressiveRelease(drawList);
     drawList->regions = 0;
     if (mode == 0 || mode == 1) TVNotifyCardLayout(1);
     if (!request->continues) g_parent_index = 0;

@@ -183,6 +183,31 @@ TEST_F(BlockRegions, APreviousLayoutCutShortIsLaidOutAfreshNotCopiedFromFreedHan
     EXPECT_LE(gReused, 2);
 }
 
+TEST_F(BlockRegions, ALongPageLaidOutAgainComesOutWholeWhetherItsRegionsWerePendingOrNot) {
+    std::string body;
+    for (int i = 0; i < 60; i++)
+        body += "<p>paragraph " + std::to_string(i) + "</p>";
+    for (bool served : {false, true}) {
+        // Not served, the events 100 leave the later regions pending at the relayout, whose
+        // handles it gives back (the fixture's tear-down counts them).
+        Layout::regions = served;
+        ASSERT_EQ(lay_out(page(body), 0), 1);
+        EXPECT_EQ(ProgressiveDone(list_), served);
+        relayout(1);
+        EXPECT_TRUE(ProgressiveDone(list_)) << served;
+        std::vector<Box> reused = boxes();
+        relayout(0);
+        std::vector<Box> scratch = boxes();
+        ASSERT_EQ(reused.size(), scratch.size()) << served;
+        EXPECT_EQ(of_kind(kKindText).size(), 60u) << served;
+        for (size_t i = 0; i < scratch.size(); i++) {
+            EXPECT_EQ(reused[i].text, scratch[i].text) << served << " " << i;
+            EXPECT_EQ(reused[i].y, scratch[i].y) << served << " " << i;
+        }
+    }
+    Layout::regions = true;
+}
+
 TEST_F(BlockRegions, AnotherCardOrDocumentReusesNothing) {
     ASSERT_EQ(lay_out(page("<p>one</p><p>two</p>"), 0), 1);
     std::string other = compile_markup(page("<p>one</p><p>two</p><p>more</p>"));
