@@ -170,9 +170,16 @@ TEST_F(BlockRegions, ALatePictureMovesTheBlocksBelowByItsHeightAndReusesTheRest)
 TEST_F(BlockRegions, APreviousLayoutCutShortIsLaidOutAfreshNotCopiedFromFreedHandles) {
     ASSERT_EQ(lay_out(page("<p>one</p><p>two</p><p>three</p><p>four</p>"), 0), 1);
     std::vector<Box> whole = boxes();
-    // A failed layout took back the last drawables; the regions still name them.
+    // A failed layout took back the last drawables; the regions still name them, and the
+    // slots past the cut now hold the handle of a drawable the list does not own.
     DrawListTruncate(list_, 2);
+    uint32_t decoy = DrawableNew(nullptr, kKindText, 0);
+    auto* slots = static_cast<uint32_t*>(NqMidGetPtr(word_ptr<NqMID>(list_->items)));
+    slots[2] = slots[3] = decoy;
     relayout(1);
+    std::vector<uint32_t> now = handles();
+    EXPECT_EQ(std::count(now.begin(), now.end(), decoy), 0);
+    DrawableFree(decoy);
     std::vector<Box> after = boxes();
     ASSERT_EQ(after.size(), whole.size());
     for (size_t i = 0; i < whole.size(); i++) {
