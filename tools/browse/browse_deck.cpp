@@ -28,6 +28,8 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/wm/softkeys.h"
+#include "browser/engine/wm/uipopup.h"
+#include "browser/engine/wm/uitimer.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -57,7 +59,13 @@ const char kBrowseDeckUsage[] =
     "        drawable of the match or -1),\n"
     "        go URL, var NAME [VALUE], exit [VALUE...] / throw NAME [VALUE...] (the outcome of a\n"
     "        child context handed to the current deck's first element with a receive list),\n"
-    "        fail URL CODE (a failed navigation request), boot (the provisioning boot request). --set stores a setting first. Then prints\n"
+    "        fail URL CODE (a failed navigation request), boot (the provisioning boot request),\n"
+    "        popup softkeys|symbols (the soft-key menu or the symbol table opened over the card;\n"
+    "        popup key CODE then chooses its focused option, T popup key CODE declined without a\n"
+    "        popup), waitreason N|stop (the wait indicator\n"
+    "        started with reason N, or stopped). Popups print T popup open KIND (options,\n"
+    "        softkeys, inputmodes, symbols, info) and T popup close; the wait prints T wait\n"
+    "        REASON for each reason handed to the wait dialog and T wait stop. --set stores a setting first. Then prints\n"
     "        card ID (fragment F names no card, no card), title T, timer MS, refresh URL MS,\n"
     "        history N URL for each entry, var NAME VALUE for each variable; with --boxes the\n"
     "        current card's layout as browse page prints it (T region INDEX Y0 Y1 for each region,\n"
@@ -639,6 +647,24 @@ uint32_t fetch_shown_picture(const char* url, int32_t* status, char* type, int32
 }
 
 const UIShowListener kShowPrinter{print_window_open, print_window_close, print_card, nullptr};
+
+// Popups and the wait indicator: T popup open KIND, T popup close, T wait REASON (what the
+// glue was told to show), T wait stop.
+void print_popup_open(uint32_t type) {
+    static const char* const kKinds[] = {"options", "softkeys", "inputmodes", "symbols", "info", "symbols"};
+    printf("T popup open %s\n", type >= 3 && type <= 8 ? kKinds[type - 3] : "other");
+}
+void print_popup_close() {
+    printf("T popup close\n");
+}
+void print_wait(int32_t reason) {
+    printf("T wait %d\n", int(reason));
+}
+void print_wait_stop() {
+    printf("T wait stop\n");
+}
+const UIPopupListener kPopupPrinter{print_popup_open, print_popup_close};
+const UIWaitListener kWaitPrinter{print_wait, print_wait_stop};
 const ShowListener kSplashPrinter{print_splash, nullptr};
 
 void drain() {
@@ -675,6 +701,27 @@ bool run_step(NqMID* ctx, const std::string& line) {
         int32_t ran = UISoftKeyExecute(slot, 0, 0);
         UIContextLeave();
         if (!ran) printf("T softkey %d declined\n", int(slot));
+        drain();
+        return true;
+    }
+    if (op == "popup" && words.size() == 2 && words[0] == "key") { // a key of the popup on top
+        UIContextEnter();
+        if (!UIPopupKey(atoi(words[1].c_str()))) printf("T popup key %s declined\n", words[1].c_str());
+        UIContextLeave();
+        drain();
+        return true;
+    }
+    if (op == "popup" && words.size() == 1 && (words[0] == "softkeys" || words[0] == "symbols")) {
+        // The soft-key menu, or the symbol table of the default input mode, over the card.
+        UIContextEnter();
+        if (words[0] == "softkeys") UISoftKeyMenuOpen();
+        else UISymbolTableOpen();
+        UIContextLeave();
+        return true; // no engine steps: a show of the page at its next idle closes popups
+    }
+    if (op == "waitreason" && words.size() == 1) { // the wait indicator started, or stopped
+        if (words[0] == "stop") UIWaitStopPublic(1);
+        else UIWaitStartPublic(int16_t(atoi(words[0].c_str())));
         drain();
         return true;
     }
@@ -851,6 +898,8 @@ int browse_deck(int argc, char** argv) {
         UISetShowListener(&kShowPrinter);
         ShowSetListener(&kSplashPrinter);
     }
+    UISetPopupListener(&kPopupPrinter);
+    UISetWaitListener(&kWaitPrinter);
     BrowserInit(0, 0, "");
     if (gShow) SplashStart(1);
     drain();
@@ -879,6 +928,8 @@ int browse_deck(int argc, char** argv) {
     DialogCloseActive();
     BrowserShutdown();
     UISetShowListener(nullptr);
+    UISetPopupListener(nullptr);
+    UISetWaitListener(nullptr);
     ShowSetListener(nullptr);
     ShowHostSetImageSource(nullptr);
     gPictures.clear();

@@ -13,7 +13,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/drawlist.h"
-#include "browser/engine/fugu/marquee_neighbours.h"
+#include "browser/engine/wm/uitimer.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/engine/glue/tv_app.h"
@@ -116,7 +116,7 @@ bool browse_page_show(DrawList* list, const char* title, const std::string& keys
     DrawListSetPainter(TVDrawListPainter());
     // The marquees step on the engine's timers of the fake clock from here on.
     TVSetBrowserTarget(app->getSinkID());
-    marquee_standin_set_list(list);
+    UISetLooseList(list);
     TimerFire();
     uidemo::harness_launch(app);
     uidemo::harness_run(0);
@@ -142,7 +142,7 @@ bool browse_page_show(DrawList* list, const char* title, const std::string& keys
     g_view = nullptr;
     uidemo::harness_run(0);
     flush();
-    marquee_standin_set_list(nullptr);
+    UISetLooseList(nullptr);
     TVSetBrowserTarget(0);
     DrawListSetPainter(nullptr);
     return ok;

@@ -1,6 +1,7 @@
 // The UI context: its record, the window slots, entries into the manager, overlays, start-up
 // settings and shutdown.
 #include "browser/engine/wm/wm.h"
+#include "browser/engine/wm/uipopup.h"
 
 #include <cstring>
 
@@ -178,6 +179,7 @@ void UIOverlayClose(int32_t index) {
         return;
     if (!NQ_CHECK_MSG(UIWindowIsOverlay(index), "UIWindowIsOverlay(idx)")) return;
     UIWindow* w = &ui->windows[index];
+    UIPopupReportClosed(w->type);
     if (w->type == 6 || w->type == 8) ui->symbolTableOpen = 0;
     if (w->type == kUIWindowSelect) {
         ui->selectOpen = 0;

@@ -5,6 +5,8 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/wm/softkeys.h"
+#include "browser/engine/wm/uipopup.h"
+#include "browser/engine/wm/uitimer.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -36,6 +38,12 @@ WBXMLDesc focused_link_in_view() {
 bool popup_on_top() {
     UIWindow* w = top_window();
     return w && w->type >= 2 && w->type <= 9;
+}
+
+// A popup whose own key handling chooses in it (types 3 to 8).
+bool popup_key_on_top() {
+    UIWindow* w = top_window();
+    return w && w->type >= 3 && w->type <= 8;
 }
 
 void assign_top(const BrowserEvent* event) {
@@ -72,8 +80,11 @@ int32_t UIEventKey(int32_t key, int32_t fresh) {
     if (key == 212 && (link = focused_link_in_view()) != 0) activate = 1;
     if (key == 213) {
         DrawList* list = top_list();
-        // More than two keys shown go to the soft-key menu, which this build does not open.
-        if (list && UISoftKeysFilter(list->softKeys, list, &top_window()->doc) > 3) return 1;
+        // More than two keys shown go to the soft-key menu.
+        if (list && UISoftKeysFilter(list->softKeys, list, &top_window()->doc) > 3) {
+            UISoftKeyMenuOpen();
+            return 1;
+        }
     }
     UIActivateSoftKey(0, key - 211, link, activate);
     return 1;
@@ -87,7 +98,8 @@ int32_t UIEventDispatch(const BrowserEvent* event) {
     const int32_t code = int32_t(event->code);
     const int32_t key = code & 0xFF;
     switch (event->type) {
-    case 3: // repaint
+    case 3: // repaint; a running wait is shown again with the reason it started with
+        UIWaitRepaint();
         UICardPaint(nullptr, -1, -1, nullptr, 1);
         assign_top(nullptr);
         result = 1;
@@ -105,7 +117,11 @@ int32_t UIEventDispatch(const BrowserEvent* event) {
         }
         break;
     case 1:
-        if (key >= 212 && key <= 222 && code >= 0) { // the user agent sees it first
+        if (popup_key_on_top() && (key == 212 || key == 244 || key == 181)) { // chosen in a popup
+            result = UIPopupKey(key);
+        } else if (popup_key_on_top() && key == 213) {
+            result = UIPopupKeyMenu();
+        } else if (key >= 212 && key <= 222 && code >= 0) { // the user agent sees it first
             finish = true;
         } else if ((key >= 212 && key <= 222) || key == 244) {
             result = UIEventKey(key, code >= 0 ? 1 : 0);

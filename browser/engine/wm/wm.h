@@ -42,6 +42,7 @@ struct UIWindow {
     uint32_t pendingStateMID; // that card state
     uint32_t layoutWindow;    // the LayoutWindow record handed to the layout
     uint32_t laidOut;         // layouts done in this window
+    uint32_t textEntry;       // the card's inline text entry (a text field handle), or 0
 };
 
 struct UIContext {

@@ -4,7 +4,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
-#include "browser/engine/fugu/marquee_neighbours.h" // the marquee step (function 8)
+#include "browser/engine/wm/uitimer.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -31,9 +31,12 @@ uint32_t milliseconds() {
 void timer_set_milliseconds(uint32_t (*milliseconds)());
 
 const TimerFuncEntry timerFuncs[kTimerFuncs] = {
-    {0, SplashTimerFired}, {1, nullptr},    {2, NavCardTimerFired}, {3, target<3>},
-    {4, target<4>},        {5, target<5>},  {6, target<6>},         {7, target<7>},
-    {8, UITimerFuncMarquee},      {9, target<9>},  {10, target<10>},       {11, target<11>},
+    {0, SplashTimerFired},       {1, nullptr},
+    {2, NavCardTimerFired},      {3, target<3>},
+    {4, UITimerFuncWait},        {5, UITimerFuncTicker},
+    {6, UITimerFuncBlink},       {7, UITimerFuncImage},
+    {8, UITimerFuncMarquee},     {9, target<9>},
+    {10, UITimerFuncKeyThrottle}, {11, UITimerFuncInterface},
     {12, target<12>},      {13, target<13>}, {14, target<14>},      {15, target<15>},
 };
 

@@ -1,13 +1,16 @@
 // Marquees and tickers: the set-up read from a marquee's style, its steps on the engine timers
-// of a fake clock, its passes and loops, a timer the engine refuses, and the focus ticker that
-// only multi-line links start.
+// of a fake clock through the interface manager's marquee timer and the top window's list, its
+// passes and loops, the put-off while the interface timer runs, a timer the engine refuses, and
+// the focus ticker that only multi-line links start on the manager's ticker.
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/marquee.h"
-#include "browser/engine/fugu/marquee_neighbours.h"
+#include "browser/engine/wm/uitimer.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
@@ -26,7 +29,17 @@ class Marquee : public Layout {
     void SetUp() override {
         Layout::SetUp();
         NqConfigAdminStart(); // the scroll settings
-        marquee_standin_reset();
+        // The interface manager's record, with one card window whose list is the test's.
+        globals_ = BrowserGlobals{};
+        browser_globals_ptr = &globals_;
+        uiMID_ = UIContextCreate();
+        ASSERT_NE(uiMID_, nullptr);
+        UIGetContext()->nextWindowId = 1; // as the manager's start leaves it
+        UIContextEnter();
+        window_ = UIWindowOpen();
+        UIContextLeave();
+        ASSERT_NE(window_, 0u);
+        UIGetContext()->windows[0].type = kUIWindowCard;
         gNow = 1000;
         TimerSetClocks(clock_ms, clock_day);
         TimerInit();
@@ -39,11 +52,30 @@ class Marquee : public Layout {
         EXPECT_EQ(TimerPending(), 0);
         TimerShutdown();
         TimerSetClocks(nullptr, nullptr);
-        marquee_standin_reset();
+        if (UIGetContext()) {
+            show(nullptr);
+            UIContextEnter();
+            UIWindowClose(window_);
+            UIContextLeave();
+        }
+        if (uiMID_) GlueMemFree(uiMID_);
+        browser_globals_ptr = nullptr;
         NqConfigDelete("ui:scroll.time");
         NqConfigDelete("ui:scroll.dist");
         NqConfigAdminStop();
         Layout::TearDown();
+    }
+    // The card window shows the list (null: none).
+    void show(DrawList* list) { UIGetContext()->windows[0].drawList = ptr_word(list); }
+    // The interface timer (a key press) runs, or has come to its end.
+    void interface_timer(bool running) {
+        UIContext* ui = UIGetContext();
+        if (running) {
+            UIInterfaceTimerRestart();
+            return;
+        }
+        TimerCancel(uint32_t(ui->uiTimer));
+        UIInterfaceTimerFired();
     }
     // The fake clock moves ms milliseconds, one at a time, firing the due engine timers.
     void run_for(uint32_t ms) {
@@ -76,6 +108,9 @@ class Marquee : public Layout {
     }
     int32_t schedules_ = 0;
     uint32_t setAt_ = 0;
+    BrowserGlobals globals_{};
+    NqMID* uiMID_ = nullptr;
+    uint32_t window_ = 0;
 };
 
 TEST_F(Marquee, SetUpFromTheStyle) {
@@ -142,7 +177,7 @@ TEST_F(Marquee, TheDefaultsMoveSixPixelsEveryTwoHundredMilliseconds) {
     ASSERT_EQ(lay_out(page("<p>above</p><marquee>running text</marquee>")), 1);
     int32_t i = marquee();
     ASSERT_GE(i, 0);
-    marquee_standin_set_list(list_);
+    show(list_); // the marquee timer steps the top window's list
     // The text starts just outside the right edge and moves left, one step per 200 ms.
     Drawable* d = DrawListLockItem(list_, i);
     Drawable* text = DrawListLockItem(list_, i - 1);
@@ -208,12 +243,16 @@ TEST_F(Marquee, PassesEndSlidesAndCountedLoops) {
 TEST_F(Marquee, AStepWhileTheInterfaceTimerRunsIsPutOffAndMovesNothing) {
     ASSERT_EQ(lay_out(page("<marquee>text</marquee>")), 1);
     int32_t i = marquee();
-    marquee_standin_set_busy(1);
+    interface_timer(true);
+    ASSERT_NE(UIGetContext()->uiTimer, 0);
     int16_t before = part(i).savedOffset;
     EXPECT_EQ(DrawListAnimate(list_, 0, i), 0);
     EXPECT_EQ(part(i).savedOffset, before);
-    EXPECT_NE(part(i).timer, 0u); // the 200 ms re-arm is the marquee's own
-    marquee_standin_set_busy(0);
+    uint32_t reArm = part(i).timer;
+    EXPECT_NE(reArm, 0u); // the 200 ms re-arm is the marquee's own
+    EXPECT_EQ(TimerRemaining(reArm), uint32_t(kMarqueeBusyDelay));
+    interface_timer(false);
+    EXPECT_EQ(UIGetContext()->uiTimer, 0);
     EXPECT_EQ(DrawListAnimate(list_, 0, i), 200);
     EXPECT_EQ(part(i).savedOffset, before + 6);
 }
@@ -263,8 +302,8 @@ TEST_F(Marquee, OnlyAFocusedMultiLineLinkStartsTheTicker) {
          1},
     };
     for (const Case& c : cases) {
-        marquee_standin_reset();
         ASSERT_EQ(lay_out(page(c.markup), 1, 80), 1) << c.markup;
+        show(list_);
         list_->flags |= 0x20; // the list's animations run
         int32_t link = -1;
         for (int32_t k = 0; k < list_->count && link < 0; k++) {
@@ -276,8 +315,12 @@ TEST_F(Marquee, OnlyAFocusedMultiLineLinkStartsTheTicker) {
         list_->focus = int16_t(link);
         EXPECT_EQ(DrawListStartTicker(list_, link, 232), 0) << c.markup; // only the down key
         EXPECT_EQ(DrawListStartTicker(list_, link, 233), c.started) << c.markup;
-        EXPECT_EQ(marquee_standin_ticker_starts(), c.started) << c.markup;
+        EXPECT_EQ(UITickerRunning(), c.started) << c.markup;
         if (c.started) {
+            // The manager's ticker steps at the scroll time; a second start while it runs is none.
+            EXPECT_EQ(TimerRemaining(uint32_t(UIGetContext()->tickerTimer)), 200u);
+            EXPECT_EQ(DrawListStartTicker(list_, link, 233), 0) << c.markup;
+            UITickerStop();
             // The ticker moves by the distance, starts over after the last line and ends.
             EXPECT_EQ(list_->tickerSteps, 0);
             int32_t steps = 0;
@@ -289,6 +332,7 @@ TEST_F(Marquee, OnlyAFocusedMultiLineLinkStartsTheTicker) {
         } else {
             EXPECT_EQ(DrawListAnimate(list_, 6, -1), -1);
         }
+        show(nullptr);
         release();
     }
 }

@@ -1,0 +1,21 @@
+// The interface manager's neighbours that the engine's fuzz targets do not carry: the glue's
+// wait dialog (no dialog, the period only counted) and the text entry's insertion (refused).
+#include "browser/engine/glue/tv_wait.h"
+#include "browser/engine/uitext/uitext.h"
+
+namespace {
+int32_t gPeriods;
+}
+
+void TVWaitBegin(int32_t) {
+    gPeriods = 1;
+}
+void TVWaitChangeReason(int32_t) {}
+void TVWaitEnd() {
+    gPeriods = 0;
+}
+void TVWaitTick() {}
+
+bool UITextInsertString(GlueMID, const char*, bool) {
+    return false;
+}
