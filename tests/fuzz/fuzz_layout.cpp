@@ -1,8 +1,10 @@
 // The layout engine on arbitrary compiled documents: opened as compiled WML and XHTML (the
 // engine's vocabulary), each accepted one laid out in the modes of the card window, of other
 // windows and of a measured popup, into views of the fuzzed width, and its root measured with
-// ElementWidth. Unknown tags, deep nesting and huge attribute values included, every layout
-// ends, leaves the draw list's boxes inside 16-bit geometry and, freed, gives back every handle.
+// ElementWidth; the card window's layout is made again reusing its blocks, and marquees and
+// the focus ticker are stepped. Unknown tags, deep nesting and huge attribute values included,
+// every layout ends, leaves the draw list's boxes inside 16-bit geometry and, freed, gives back
+// every handle.
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +14,7 @@
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/marquee.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -32,6 +35,25 @@ void lay_out(WBXMLDoc* doc, uint16_t mode, int16_t width) {
     r.mode = mode;
     r.width = width;
     check(LayoutDocument(list, &root, doc, &r) == 1);
+    if (mode == 0) { // a picture or style arrived: laid out again, its unchanged blocks reused
+        r.reuseBlocks = 1;
+        check(LayoutDocument(list, &root, doc, &r) == 1);
+    }
+    // Marquees step through their passes, and the list with them is painted and measured.
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        bool marquee = d && d->type == kKindMarquee;
+        DrawListUnlockItem(list, i);
+        for (int32_t step = 0; marquee && step < 64 && DrawListAnimate(list, 0, i) >= 0; step++) {
+        }
+        if (marquee) DrawListPaintGroup(list, i, 1);
+    }
+    list->focus = list->count > 0 ? int16_t(list->count - 1) : -1;
+    list->flags |= 0x20;
+    if (DrawListStartTicker(list, list->focus, 233))
+        for (int32_t step = 0; step < 64 && DrawListAnimate(list, 6, -1) >= 0; step++) {
+        }
+    DrawListPaint(list, -1, -1, nullptr, 0);
     check(list->pageHeight >= 0 && list->pageHeight <= 20000);
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
@@ -50,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WBXMLDoc doc;
     if (!WmlDocOpen(&doc, data + 1, int32_t(size - 1))) return 0;
     int32_t before = layout_standin_tracked();
-    for (uint16_t mode : {0, 1, 3}) lay_out(&doc, mode, width);
+    for (uint16_t mode : {0, 1, 3})
+        lay_out(&doc, mode, width);
     LayoutNode root{WBXMLGetRoot(&doc), 0, 0, 0};
     ElementWidth(&root, &doc, kKindRoot, 7);
     check(layout_standin_tracked() == before);

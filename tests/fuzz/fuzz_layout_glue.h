@@ -63,6 +63,9 @@ int32_t BrowserConfigGetBool(const char* key) {
     return 0;
 }
 void BrowserConfigSetBool(const char*, int32_t, int32_t) {}
+NqMID* BrowserConfigGet(const char*) { // no other setting: every reader takes its default
+    return nullptr;
+}
 int32_t BrowserPostEventEx(uint16_t, uint32_t, int32_t) {
     return 0;
 }

@@ -15,6 +15,8 @@
 
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/browser/show/show.h"
@@ -76,6 +78,10 @@ const char kBrowsePageUsage[] =
     "        sheets fetched: linked ones and their imports, each once, by GET against the page's\n"
     "        URL). Exit status: 0 laid out,\n"
     "        2 usage or a failed exchange, 3 a body that does not compile or open.\n"
+    "        --late-images: the page's pictures arrive only after a first layout, whose boxes\n"
+    "        are printed first; the card is then laid out again reusing its unchanged blocks and\n"
+    "        prints T relayout REUSED FRESH (the blocks whose drawables were moved into the new\n"
+    "        layout and those laid out afresh) before the boxes of the new layout.\n"
     "        browse page FILE --boxes [--width W]: the same for a file (a name without\n"
     "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup "
     "first.\n"
@@ -91,9 +97,16 @@ const char kBrowsePageUsage[] =
 
 namespace {
 
+bool g_late_images = false;   // --late-images
+bool g_pictures_held = false; // the first layout of --late-images: no picture has arrived
+
 // Pictures of the page: GET, the Content-Type as the type; status 2 for a 200 reply.
 uint32_t fetch_picture(const char* url, int32_t* status, char* type, int32_t room) {
     BrowseHttpReply reply;
+    if (g_pictures_held) { // requested, still on its way
+        *status = 3;
+        return 0;
+    }
     std::string error;
     *status = 3;
     bool answered = false;
@@ -154,15 +167,19 @@ void print_region(int32_t index, int32_t top, int32_t bottom) {
     printf("T region %d %d %d\n", index, top, bottom);
 }
 
+void print_relayout(int32_t reused, int32_t fresh) {
+    printf("T relayout %d %d\n", reused, fresh);
+}
+
 std::vector<std::string> g_keys; // the key script of --key
-std::string g_out, g_script;      // --out DIR, --keys SCRIPT: the card on the screen
+std::string g_out, g_script;     // --out DIR, --keys SCRIPT: the card on the screen
 size_t g_next_key = 0;
 
 const struct {
     const char* name;
     uint32_t code;
-} kKeyCodes[] = {{"up", 0xD2},     {"down", 0xD3},   {"select", 0xD4}, {"pagedown", 0xE2},
-                 {"pageup", 0xE3}, {"group", 0xED},  {"top", 0xF2},    {"bottom", 0xF3}};
+} kKeyCodes[] = {{"up", 0xD2},     {"down", 0xD3},  {"select", 0xD4}, {"pagedown", 0xE2},
+                 {"pageup", 0xE3}, {"group", 0xED}, {"top", 0xF2},    {"bottom", 0xF3}};
 
 // The engine key code of a script key, 0 for an unknown name.
 uint32_t key_code(const std::string& name) {
@@ -180,69 +197,20 @@ void serve_key(DrawList* list) {
     printf("T key %s %d %d\n", name.c_str(), list->current, list->scrollY);
 }
 
-int lay_out(const std::string& bytes, int16_t width, const char* what) {
-    if (bytes.size() > 0xFFFF) {
-        fprintf(stderr, "browse: %s: a compiled document of %zu bytes is larger than 65535\n", what,
-                bytes.size());
-        return 3;
-    }
-    WBXMLDoc doc;
-    if (!WmlDocOpen(&doc, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()))) {
-        fprintf(stderr, "browse: %s: not a WBXML document the engine reads\n", what);
-        return 3;
-    }
-    // A deck shows its first card; a page its root.
-    WBXMLDesc root = WBXMLGetRoot(&doc);
-    for (WBXMLDesc c = WBXMLFirstChild(&doc, root); WBXMLDescIsNode(c); c = WBXMLNextSibling(&doc, c)) {
-        const char* name = WBXMLDescKind(c) == kWBXMLElement ? WBXMLTagName(&doc, c) : nullptr;
-        if (name && !strcmp(name, "p:card")) {
-            root = c;
-            break;
-        }
-    }
-    if (!WBXMLDescIsNode(root) || WBXMLDescKind(root) != kWBXMLElement) {
-        fprintf(stderr, "browse: %s: the document has no root element\n", what);
-        return 3;
-    }
-    return browse_print_layout(&doc, root, width, what) ? 0 : 3;
-}
-
-} // namespace
-
-bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base) {
-    DrawList* list = DrawListNew(width, 208);
-    if (!list) {
-        fprintf(stderr, "browse: no memory for the draw list\n");
-        return false;
-    }
-    NqMID* window = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
-    if (!window) {
-        DrawListFree(list);
-        return false;
-    }
-    memset(NqMidGetPtr(window), 0, sizeof(LayoutWindow));
-    layout_standin_set_base(base);
-    g_sheet_fetches = 0;
-    ShowHostOpen(fetch_sheet);
-    ShowHostSetImageSource(fetch_picture);
-    ShowSetPageBase(base);
-    LayoutNode root{card, 0, 0, 0};
-    LayoutRequest request{};
-    request.mode = 0;
-    request.window = ptr_word(window);
-    LayoutSetTableListener(print_table);
-    LayoutSetRegionListener(print_region);
-    LayoutDocument(list, &root, doc, &request);
-    // The card window's events: a region per event 100, a key between two regions.
+// Lays the card out and serves the card window's events: a region per event 100, a key
+// between two regions.
+void lay_out_regions(DrawList* list, LayoutNode* root, WBXMLDoc* doc,
+                     const LayoutRequest* request) {
+    LayoutDocument(list, root, doc, request);
     for (int32_t i = 0; i < kMaxRegions && !ProgressiveDone(list); i++) {
         serve_key(list);
         BrowserEvent next{kEventContinueLayout, 0, list->self};
         DrawListHandleEvent(list, &next, 0);
     }
-    while (g_next_key < g_keys.size()) serve_key(list);
-    LayoutSetRegionListener(nullptr);
-    LayoutSetTableListener(nullptr);
-    browse_objects_run(list);
+}
+
+// The drawables in draw-list order and the keys bound to boxes.
+void print_boxes(DrawList* list) {
     uint32_t focusLink = 0; // the focused item's link: its highlights are lit
     if (Drawable* f = DrawListLockItem(list, list->focus)) focusLink = f->linkElement;
     DrawListUnlockItem(list, list->focus);
@@ -281,13 +249,84 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
             }
         }
     }
+}
+
+int lay_out(const std::string& bytes, int16_t width, const char* what) {
+    if (bytes.size() > 0xFFFF) {
+        fprintf(stderr, "browse: %s: a compiled document of %zu bytes is larger than 65535\n", what,
+                bytes.size());
+        return 3;
+    }
+    WBXMLDoc doc;
+    if (!WmlDocOpen(&doc, reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()))) {
+        fprintf(stderr, "browse: %s: not a WBXML document the engine reads\n", what);
+        return 3;
+    }
+    // A deck shows its first card; a page its root.
+    WBXMLDesc root = WBXMLGetRoot(&doc);
+    for (WBXMLDesc c = WBXMLFirstChild(&doc, root); WBXMLDescIsNode(c);
+         c = WBXMLNextSibling(&doc, c)) {
+        const char* name = WBXMLDescKind(c) == kWBXMLElement ? WBXMLTagName(&doc, c) : nullptr;
+        if (name && !strcmp(name, "p:card")) {
+            root = c;
+            break;
+        }
+    }
+    if (!WBXMLDescIsNode(root) || WBXMLDescKind(root) != kWBXMLElement) {
+        fprintf(stderr, "browse: %s: the document has no root element\n", what);
+        return 3;
+    }
+    return browse_print_layout(&doc, root, width, what) ? 0 : 3;
+}
+
+} // namespace
+
+bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char* base) {
+    DrawList* list = DrawListNew(width, 208);
+    if (!list) {
+        fprintf(stderr, "browse: no memory for the draw list\n");
+        return false;
+    }
+    NqMID* window = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
+    if (!window) {
+        DrawListFree(list);
+        return false;
+    }
+    memset(NqMidGetPtr(window), 0, sizeof(LayoutWindow));
+    layout_standin_set_base(base);
+    g_sheet_fetches = 0;
+    ShowHostOpen(fetch_sheet);
+    ShowHostSetImageSource(fetch_picture);
+    ShowSetPageBase(base);
+    LayoutNode root{card, 0, 0, 0};
+    LayoutRequest request{};
+    request.mode = 0;
+    request.window = ptr_word(window);
+    LayoutSetTableListener(print_table);
+    LayoutSetRegionListener(print_region);
+    BlockRegionsSetListener(print_relayout);
+    g_pictures_held = g_late_images;
+    lay_out_regions(list, &root, doc, &request);
+    if (g_late_images) { // the pictures arrive: the card is laid out again in place
+        print_boxes(list);
+        g_pictures_held = false;
+        request.reuseBlocks = 1;
+        lay_out_regions(list, &root, doc, &request);
+    }
+    while (g_next_key < g_keys.size())
+        serve_key(list);
+    BlockRegionsSetListener(nullptr);
+    LayoutSetRegionListener(nullptr);
+    LayoutSetTableListener(nullptr);
+    browse_objects_run(list);
+    print_boxes(list);
     printf("T layout %d %d\n", list->pageHeight, list->complete ? 1 : 0);
     fflush(stdout);
     bool shown = true;
     if (!g_out.empty()) {
         NqMID* title = WBXMLFindAttributeValueMID(doc, card, "title");
-        shown = browse_page_show(list, title ? static_cast<const char*>(NqMidGetPtr(title)) : nullptr,
-                                 g_script, g_out);
+        shown = browse_page_show(
+            list, title ? static_cast<const char*>(NqMidGetPtr(title)) : nullptr, g_script, g_out);
         if (title) GlueMemRelease(title);
     }
     DrawListFree(list);
@@ -307,7 +346,7 @@ bool wbxml_type(const std::string& type) {
 
 // Arguments: the one operand, --boxes (required), --width W, --set and --key.
 const char* g_root = nullptr; // --root DIR
-std::string g_save;            // --save NAME
+std::string g_save;           // --save NAME
 
 bool parse(int argc, char** argv, std::string* operand, int16_t* width,
            std::vector<std::string>* sets) {
@@ -323,6 +362,8 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width,
             g_out = argv[++i];
         } else if (!strcmp(argv[i], "--keys") && i + 1 < argc) {
             g_script = argv[++i];
+        } else if (!strcmp(argv[i], "--late-images")) {
+            g_late_images = true;
         } else if (!strcmp(argv[i], "--boxes")) {
             boxes = true;
         } else if (!strcmp(argv[i], "--offline")) {
@@ -354,7 +395,7 @@ int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char*
 namespace {
 int lay_out_file(const std::string& path, int16_t width);
 int page_or_file(const std::string& url, int16_t width);
-}
+} // namespace
 
 int browse_page(int argc, char** argv) {
     std::string url;
@@ -367,19 +408,30 @@ int browse_page(int argc, char** argv) {
     // On the screen the host loop starts the suite (its heap, settings and image service).
     bool screen = !g_out.empty();
     auto stop = [screen] {
-        if (screen) uidemo::harness_stop();
-        else NqConfigAdminStop();
+        if (screen) {
+            TimerShutdown();
+            TimerSetClocks(nullptr, nullptr);
+        }
+        if (screen)
+            uidemo::harness_stop();
+        else
+            NqConfigAdminStop();
     };
     if (screen) {
         uidemo::harness_start();
         NqSetCurrAppCtx(0); // the road and the layout run in the system's context
+        // The engine's timers on the harness's fake clock: the marquees started by the layout.
+        TimerSetClocks(uidemo::harness_now, nullptr);
+        TimerInit();
+        TimerReset();
     } else {
         NqConfigAdminStart();
         NqImageService_Start(); // pictures decode through the image glue
     }
     for (const auto& s : sets) {
         size_t eq = s.find('=');
-        if (eq == std::string::npos || !NqConfigSetString(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str())) {
+        if (eq == std::string::npos ||
+            !NqConfigSetString(s.substr(0, eq).c_str(), s.substr(eq + 1).c_str())) {
             fprintf(stderr, "browse: cannot set %s\n", s.c_str());
             stop();
             return 2;
@@ -443,7 +495,8 @@ int page_or_file(const std::string& url, int16_t width) {
         return 2;
     }
     if (reply.code) {
-        fprintf(stderr, "browse: page %s: the request failed with code %d\n", url.c_str(), reply.status);
+        fprintf(stderr, "browse: page %s: the request failed with code %d\n", url.c_str(),
+                reply.status);
         return 2;
     }
     std::string type;

@@ -12,7 +12,13 @@
 
 #include "browser/engine/browser/browser.h"
 #include "tools/browse/browse_snapshot.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/wm/uitimer.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_classes.h"
+#include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_page_view.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -25,10 +31,16 @@
 
 namespace {
 
-// The white application behind the page view.
+// The white application behind the page view; the engine's timers (the marquees' steps) come
+// to it as the suite's timer events.
 class PageScreen : public NqApplication {
   public:
     PageScreen() { setOpaque(true); }
+    bool HandleEvent(NqEvent* event) override {
+        if (event->getType() != kTimer_NqEvent) return NqApplication::HandleEvent(event);
+        TimerFire();
+        return true;
+    }
     void onDraw(NqCanvas* canvas) override {
         NqRect r;
         getLocalBounds(&r);
@@ -47,8 +59,10 @@ void draw_card(void* context, int32_t, int32_t, int32_t, int32_t) {
 void flush() {
     for (const std::string& line : uidemo::harness_log()) {
         size_t at = line.find(" repaint ");
-        if (line.compare(0, 2, "T ") == 0) printf("%s\n", line.c_str());
-        else if (at != std::string::npos) printf("T%s\n", line.c_str() + at);
+        if (line.compare(0, 2, "T ") == 0)
+            printf("%s\n", line.c_str());
+        else if (at != std::string::npos)
+            printf("T%s\n", line.c_str() + at);
     }
     uidemo::harness_log().clear();
     fflush(stdout);
@@ -102,6 +116,10 @@ bool browse_page_show(DrawList* list, const char* title, const std::string& keys
     app->addChild(g_view, -1);
     g_view->Release();
     DrawListSetPainter(TVDrawListPainter());
+    // The marquees step on the engine's timers of the fake clock from here on.
+    TVSetBrowserTarget(app->getSinkID());
+    UISetLooseList(list);
+    TimerFire();
     uidemo::harness_launch(app);
     uidemo::harness_run(0);
     g_view->setSize(app->getWidth(), app->getHeight());
@@ -128,6 +146,8 @@ bool browse_page_show(DrawList* list, const char* title, const std::string& keys
     g_view = nullptr;
     uidemo::harness_run(0);
     flush();
+    UISetLooseList(nullptr);
+    TVSetBrowserTarget(0);
     DrawListSetPainter(nullptr);
     return ok;
 }

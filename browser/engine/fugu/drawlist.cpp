@@ -11,6 +11,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/fugu/blockregion.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -42,6 +43,7 @@ DrawList* DrawListNew(int16_t width, int16_t height) {
     list->current = -1;
     list->focus = -1;
     list->self = ptr_word(m);
+    list->tickerSteps = 4; // no ticker yet: a new one first waits
     // The clip record (clip.h): no selection, no search.
     list->clip.firstFound[0] = list->clip.firstFound[1] = -1;
     list->clip.selStart[0] = list->clip.selStart[1] = -1;
@@ -57,6 +59,7 @@ void DrawListClear(DrawList* list) {
         DrawableFree(items[i]);
     release(&list->items);
     list->count = list->capacity = 0;
+    BlockRegionsRelease(list);
     release(&list->variables);
     release(&list->fieldValues);
     if (list->style) CssStyleRelease(list->style);

@@ -72,6 +72,26 @@ enum : uint32_t {
 constexpr int32_t kSoftKeyEntries = 22;
 constexpr int16_t kMaxPageHeight = 20000;
 
+// What a list keeps of its block regions and, during a relayout, of its previous layout
+// (blockregion.h).
+struct BlockRegions {
+    uint32_t regions; // handle: the region array
+    uint16_t numRegions, maxRegions;
+    int16_t curRegion; // the innermost open region, -1 none
+    uint16_t flags;    // bit 0 regions recorded
+    // The previous layout being reused: its drawables (handles, 0 once moved or freed) and
+    // its regions.
+    uint32_t prevItems;
+    uint16_t prevCount, prevNumRegions;
+    uint32_t prevRegions;
+    uint16_t nextPrev;         // the next previous region to look at
+    uint16_t currentDrawIndex; // the first previous drawable not reused or discarded yet
+    uint32_t document;         // the document key the regions were laid out from
+    int16_t width;             // the view width they were laid out for
+    uint16_t reused, fresh;    // blocks of this layout reused and laid out afresh
+    uint16_t unused;
+};
+
 struct DrawList {
     uint16_t mode;
     int16_t current; // -1 none
@@ -119,6 +139,11 @@ struct DrawList {
         int32_t clipMax;
         int32_t selLength; // the selected text's length plus one
     } clip;
+    // The ticker (marquee.h): the line of the group shown, its horizontal offset in pixels (the
+    // content moves left as it grows) and the passes done (4 after a reset: a new ticker waits).
+    int16_t tickerLine, tickerOffset, tickerSteps;
+    uint16_t tickerUnused;
+    BlockRegions blocks;
 };
 
 struct LayoutRequest;
@@ -173,6 +198,7 @@ struct DrawListPainter {
     void (*picture)(DrawList* list, int32_t index, const ElementBox* box, int32_t invalidateOnly);
 };
 void DrawListSetPainter(const DrawListPainter* painter);
+const DrawListPainter* DrawListGetPainter(); // the installed painter, or null
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
 // 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,
 // 0 not, 2 without a list, -1 for a clear key taken by an item in edit.

@@ -8,6 +8,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -214,6 +215,8 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
     switch (event->type) {
     case kEventContinueLayout: {
         int32_t r = ProgressiveLayout(list, nullptr);
+        // The last region of a relayout ends the reuse of the previous one.
+        if ((r & 1) && ProgressiveDone(list)) BlockRegionsFinish(list);
         if ((r & 2) || ProgressiveDone(list)) UIRequestRepaint();
         return 1;
     }

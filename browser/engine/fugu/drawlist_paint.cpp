@@ -8,6 +8,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/marquee.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -39,6 +40,13 @@ bool is_back(uint32_t kind) {
 void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly) {
     Drawable* d = DrawListLockItem(list, index);
     bool show = d && visible(list, d) && d->type != kKindBgsound;
+    // A marquee paints the drawables inside it, moved by its ticker offset.
+    if (show && !invalidateOnly && (d->flags & kDrawInMarquee)) show = false;
+    if (show && !invalidateOnly && d->type == kKindMarquee) {
+        DrawListUnlockItem(list, index);
+        DrawListPaintAnimated(list, index, index == list->focus);
+        return;
+    }
     const ElementBox* box = show ? DrawableBox(d) : nullptr;
     bool picture = box && (box->image || box->context);
     if (show && gPainter && gPainter->item)
@@ -96,6 +104,10 @@ void jump_to_fragment(DrawList* list) {
 
 void DrawListSetPainter(const DrawListPainter* painter) {
     gPainter = painter;
+}
+
+const DrawListPainter* DrawListGetPainter() {
+    return gPainter;
 }
 
 int16_t DrawListFrameThickness(uint16_t frameStyle) {

@@ -7,6 +7,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/util/vars.h"
@@ -136,13 +137,21 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     WBXMLDoc* doc = LayoutDocHold(givenDoc, &docHolder);
     if (!doc) return 0;
     drawList->savedState = 0;
+    // A layout made again while regions of the last one were pending drops them first.
+    if (drawList->regions) ProgressiveRelease(drawList);
     drawList->regions = 0;
     if (mode == 0 || mode == 1) TVNotifyCardLayout(1);
     if (!request->continues) g_parent_index = 0;
     LayoutState state;
     memset(&state, 0, sizeof state);
     if (mode != 5 && mode != 7) UICardLayoutBegin();
+    // A picture or style arrived: the blocks of the previous layout may be reused.
+    const uint32_t documentKey = DrawVarsDocumentKey(doc);
+    BlockRegions kept;
+    BlockRegionsDetach(drawList, documentKey, uint32_t(node->desc),
+                       mode == 0 && request->reuseBlocks, &kept);
     DrawListBeginLayout(drawList, mode, request, mode == 4 ? 4 : 0);
+    BlockRegionsAttach(drawList, &kept, documentKey);
     if (mode == 4) drawList->flags |= kDrawListRelayout;
     LayoutStateInit(&state, uint16_t(drawList->width > 0 ? drawList->width : 0), 7);
     const LayoutSavedCard* saved =
@@ -230,6 +239,7 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
             drawList->flags |= kDrawListTitleShown;
         }
     } else {
+        BlockRegionsStart(drawList, &state, node);
         ProgressiveBegin(drawList, &state, node);
         result = ProgressiveFirstRegion(drawList, &state, node) ? 1 : 0;
         if (request->savedState) {
@@ -255,6 +265,7 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     while (!MemListIsEmpty(&state.ancestors)) // a walk leaves none; a stale one is a fault
         GlueMemRelease(mid(HandleListPop(&state.ancestors)));
     drawList->complete = uint8_t(result);
+    if (ProgressiveDone(drawList)) BlockRegionsFinish(drawList); // what was not reused goes
     LayoutDocRelease(docHolder);
     return mode == 4 ? 0 : 1;
 }

@@ -63,7 +63,7 @@ struct LayoutRequest {
     uint32_t nestedFlags; // bit 0: the enclosing layout's no-field-values flag
     uint8_t continues;
     uint8_t enclosingNoWrap;
-    uint16_t unused;
+    uint16_t reuseBlocks; // a picture or style arrived: the list's blocks may be reused
     uint32_t listKind;
     uint32_t passValue;
 };
@@ -200,7 +200,7 @@ struct LayoutState {
     uint32_t borderLight;
     uint32_t borderDark;
     int16_t lineStart;
-    uint16_t unused1;
+    uint16_t marqueeFirst; // the first drawable inside the open marquee
     uint32_t noWrap;
     uint32_t textAlign;
     uint32_t verticalAlign;

@@ -10,6 +10,8 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/marquee.h"
+#include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -333,6 +335,7 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
     if (marquee && state->marqueeCount < BrowserMarqueeLimit()) {
         state->noWrap = 1;
         state->marqueeElement = uint32_t(node->desc);
+        state->marqueeFirst = uint16_t(drawList ? drawList->count : 0);
         state->lineWidth = uint16_t(state->lineWidth + (state->textIndent > 0 ? state->textIndent : 0));
         state->marqueeCount++;
     }
@@ -538,6 +541,7 @@ void LayoutEndElement(uint32_t snapshot, LayoutNode* node, LayoutState* state, D
     }
     if (LayoutIsMarquee(state, node) && state->marqueeElement == uint32_t(node->desc)) {
         LineBreak(drawList, state, 0, 0, 1, 1, 0);
+        if (drawList) MarqueeStart(drawList, node, state, state->marqueeFirst);
         state->marqueeElement = 0;
     }
     close_box(node, state);
@@ -613,4 +617,5 @@ void LayoutEndElement(uint32_t snapshot, LayoutNode* node, LayoutState* state, D
     GlueMemUnlock(m);
     UIMemRelease(snapshot);
     if (broken) LineInfoReset(state, state->lineHeight);
+    BlockRegionEnd(drawList, state, node); // the region of a block records its extent
 }

@@ -9,6 +9,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -304,6 +305,8 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
             bool skip = false;
             if (!measuring) {
                 if (!first && ProgressiveCheckBreak(drawList, state, &cur)) skip = true;
+                // A block of the previous layout that can be reused is not laid out again.
+                if (!skip && !first && drawList && BlockRegionReuse(drawList, state, &cur)) skip = true;
                 first = false;
                 if (!skip) {
                     LayoutInlineElement(&cur, drawList, state);

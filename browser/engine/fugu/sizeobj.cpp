@@ -15,6 +15,8 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/marquee.h"
+#include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -431,6 +433,7 @@ int32_t DrawableTailSize(uint32_t kind) {
     case kKindProgress: return int32_t(sizeof(ProgressPart));
     case kKindBackground: case kKindSpan: return int32_t(sizeof(ElementBox));
     case kKindItem: return int32_t(sizeof(MarkerPart));
+    case kKindMarquee: return int32_t(sizeof(MarqueePart));
     default: return 0;
     }
 }
@@ -467,6 +470,12 @@ ProgressPart* GetProgressData(Drawable* box) {
 void DrawableReleaseParts(Drawable* box) {
     if (DrawableTailSize(box->type) == 0) return;
     if (box->type == kKindHr) return;
+    if (box->type == kKindMarquee) { // its pending step goes with it
+        MarqueePart* m = GetMarqueeData(box);
+        if (m->timer) TimerCancel(m->timer);
+        m->timer = 0;
+        return;
+    }
     if (ElementBox* back = DrawableBox(box)) {
         LayoutBoxRelease(back);
         return;

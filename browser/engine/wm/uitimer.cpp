@@ -9,6 +9,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/progrend.h"
 #include "browser/engine/wm/wm_neighbours.h"
 #include "browser/engine/wm/wm.h"
@@ -20,6 +21,9 @@ namespace {
 // The defaults of smooth scrolling at the middle speed.
 constexpr int32_t kDefaultScrollDist = 6;
 constexpr int32_t kDefaultScrollTime = 200;
+
+// A page laid out and shown outside the window stack (by a host of the layout alone).
+DrawList* gLooseList;
 
 void stop_timer(int32_t* id) {
     if (*id) TimerCancel(uint32_t(*id));
@@ -154,9 +158,17 @@ void UIImageAnimationTimer(uint32_t index) {
     UIContextLeave();
 }
 
+void UISetLooseList(DrawList* list) {
+    gLooseList = list;
+}
+
 void UIMarqueeTimer(uint32_t index) {
     UIContext* ui = UIGetContext();
-    if (!ui) return;
+    if (!ui || ui->numWindows == 0) {
+        // Without a window the step belongs to the page a host shows on its own.
+        if (gLooseList) DrawListAnimate(gLooseList, 0, int32_t(index));
+        return;
+    }
     UIContextEnter();
     if (ui->numWindows > 0) {
         DrawListAnimate(UIWindowTopDrawList(), 0, int32_t(index));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct BrowserEvent;
+struct DrawList;
 
 // Timer functions of the engine's table that the manager serves.
 enum : int32_t {
@@ -55,6 +56,10 @@ void UIWaitTick(int32_t restart);
 void UIImageAnimationTimer(uint32_t index);
 void UIMarqueeTimer(uint32_t index);
 void UIKeyThrottleTimer();
+// The list of a page shown outside the window stack (a host that lays a page out and paints it
+// on its own, without the engine's windows): the marquee steps move it while no window is open;
+// null forgets it.
+void UISetLooseList(DrawList* list);
 void UIInterfaceTimerFired();
 
 // The wait indicator. Start: the first reason is kept in waitReason, a later different one is

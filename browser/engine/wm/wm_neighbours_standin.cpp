@@ -1,7 +1,6 @@
-// The draw list's animation steps and view placing in their least form until the layout engine
-// brings them: nothing moves; the steps asked for are counted for the tests, and the ticker
-// step answers what a test sets (0 by default: the ticker goes on); a popup's view is placed
-// within the screen by its position code.
+// The draw list's blink and image animation steps and view placing in their least form until
+// the layout engine brings them: nothing moves; the blinks asked for are counted for the tests;
+// a popup's view is placed within the screen by its position code.
 // Waits for the layout and rendering engine.
 #include "browser/engine/wm/wm_neighbours.h"
 
@@ -9,16 +8,8 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 
 namespace {
-int32_t gAnimateAnswer;
-int32_t gLastDistance = -1;
-int32_t gAnimateSteps, gBlinks, gImageSteps;
+int32_t gBlinks, gImageSteps;
 } // namespace
-
-int32_t DrawListAnimate(DrawList*, int32_t distance, int32_t) {
-    gLastDistance = distance;
-    gAnimateSteps++;
-    return gAnimateAnswer;
-}
 
 void DrawListBlink(DrawList*) {
     gBlinks++;
@@ -50,18 +41,9 @@ int16_t SoftKeyBoxWidth(int32_t columns) {
     return int16_t(columns > 0 ? columns * 24 : 0);
 }
 
-void wm_standin_set_animate_answer(int32_t answer) {
-    gAnimateAnswer = answer;
-}
-int32_t wm_standin_animate_steps(int32_t* lastDistance) {
-    if (lastDistance) *lastDistance = gLastDistance;
-    return gAnimateSteps;
-}
 int32_t wm_standin_blinks() {
     return gBlinks;
 }
 void wm_standin_reset() {
-    gAnimateAnswer = 0;
-    gLastDistance = -1;
-    gAnimateSteps = gBlinks = gImageSteps = 0;
+    gBlinks = gImageSteps = 0;
 }

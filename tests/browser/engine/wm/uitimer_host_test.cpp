@@ -1,9 +1,12 @@
 // The interface manager's timers on the engine's timer list over a fake clock: the ticker's
-// settings and steps, the deferral while the interface timer runs, the blink, and the wait
-// indicator with what the glue's wait dialog is told.
+// settings and its steps of the shown card's focused multi-line link, the deferral while the
+// interface timer runs, the blink, and the wait indicator with what the glue's wait dialog is
+// told.
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/marquee.h"
 #include "browser/engine/glue/tv_wait.h"
 #include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/uitimer.h"
@@ -39,9 +42,26 @@ class UITimers : public ShowEngine {
         UISetWaitListener(&kListener);
         g_waits.clear();
         uint32_t card = 0;
-        NqMID* d = deck("<?xml version=\"1.0\"?><wml><card id=\"c\"><p>x</p></card></wml>", &card);
+        // A link whose text runs over several lines: the ticker moves its shown line.
+        NqMID* d = deck("<?xml version=\"1.0\"?><wml><card id=\"c\"><p>x <a href=\"#c\">a link "
+                        "whose text runs over several lines of the card, far wider than the "
+                        "screen of the handset is</a></p></card></wml>",
+                        &card);
         UIShow(records({record(context(), 3, d, card)}), 1, 0);
         events();
+        DrawList* l = list();
+        ASSERT_NE(l, nullptr);
+        for (int32_t i = 0; i < l->count; i++) {
+            Drawable* item = DrawListLockItem(l, i);
+            bool focusable = item && (item->flags & kDrawFocusable);
+            DrawListUnlockItem(l, i);
+            if (focusable) {
+                l->focus = int16_t(i);
+                break;
+            }
+        }
+        // The link's ticker at its start, as the down key onto it leaves it.
+        l->tickerLine = l->tickerOffset = l->tickerSteps = 0;
     }
     void TearDown() override {
         UIShow(nullptr, 0, 0);
@@ -56,7 +76,9 @@ class UITimers : public ShowEngine {
             TimerFire();
         }
     }
-    int32_t steps(int32_t* distance = nullptr) { return wm_standin_animate_steps(distance); }
+    DrawList* list() { return UICardGetDrawList(); }
+    // How far the ticker has moved the focused link's shown line.
+    int32_t offset() { return list()->tickerOffset; }
     std::string waits() {
         std::string s;
         for (const auto& w : g_waits)
@@ -67,7 +89,7 @@ class UITimers : public ShowEngine {
 };
 
 // The ticker runs at "ui:scroll.time" and moves by "ui:scroll.dist": 200 ms and 6 pixels when
-// absent or empty; a step the list answers negatively ends it.
+// absent or empty; a step the list answers negatively (its passes made) ends it.
 struct TickerCase {
     const char* time;
     const char* dist;
@@ -87,21 +109,20 @@ TEST_P(Ticker, StepsAtTheSettings) {
     UITickerStart(1);
     ASSERT_TRUE(UITickerRunning());
     EXPECT_EQ(TimerRemaining(uint32_t(ui()->tickerTimer)), c.period);
-    EXPECT_EQ(steps(), 0); // starting moves nothing
+    EXPECT_EQ(offset(), 0); // starting moves nothing
     run_for(c.period - 1);
-    EXPECT_EQ(steps(), 0);
+    EXPECT_EQ(offset(), 0);
     run_for(1);
-    int32_t distance = 0;
-    EXPECT_EQ(steps(&distance), 1);
-    EXPECT_EQ(distance, c.distance);
+    EXPECT_EQ(offset(), c.distance);
     run_for(c.period);
-    EXPECT_EQ(steps(), 2);
-    wm_standin_set_animate_answer(-1);
+    EXPECT_EQ(offset(), 2 * c.distance);
+    list()->tickerSteps = kHighlightTickerSteps; // its passes made: the next step ends it
     run_for(c.period);
-    EXPECT_EQ(steps(), 3);
     EXPECT_FALSE(UITickerRunning());
+    EXPECT_EQ(offset(), 0);  // back at the line's start
+    list()->tickerSteps = 0; // a step now would move the line again
     run_for(c.period * 2);
-    EXPECT_EQ(steps(), 3);
+    EXPECT_EQ(offset(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Ticker,
@@ -122,12 +143,12 @@ TEST_F(UITimers, StepsWaitWhileTheInterfaceTimerRuns) {
     UIInterfaceTimerRestart(); // a key: quiet for 200 ms
     ASSERT_NE(ui()->uiTimer, 0);
     run_for(50); // the ticker's step comes due and is put off
-    EXPECT_EQ(steps(), 0);
+    EXPECT_EQ(offset(), 0);
     EXPECT_EQ(TimerRemaining(uint32_t(ui()->tickerTimer)), 200u);
     run_for(150); // the interface timer ends
     EXPECT_EQ(ui()->uiTimer, 0);
     run_for(50); // the deferred step moves
-    EXPECT_EQ(steps(), 1);
+    EXPECT_EQ(offset(), 6);
     EXPECT_EQ(TimerRemaining(uint32_t(ui()->tickerTimer)), 200u);
     UITickerStop();
     EXPECT_FALSE(UITickerRunning());

@@ -1,0 +1,340 @@
+// Marquees and tickers: the set-up read from a marquee's style, its steps on the engine timers
+// of a fake clock through the interface manager's marquee timer and the top window's list, its
+// passes and loops, the put-off while the interface timer runs, a timer the engine refuses, and
+// the focus ticker that only multi-line links start on the manager's ticker.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/marquee.h"
+#include "browser/engine/wm/uitimer.h"
+#include "browser/engine/wm/wm.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "tests/browser/engine/fugu/layout_fixture.h"
+
+namespace {
+
+uint32_t gNow;
+uint32_t clock_ms() {
+    return gNow;
+}
+uint32_t clock_day() {
+    return 0;
+}
+
+class Marquee : public Layout {
+  protected:
+    void SetUp() override {
+        Layout::SetUp();
+        NqConfigAdminStart(); // the scroll settings
+        // The interface manager's record, with one card window whose list is the test's.
+        globals_ = BrowserGlobals{};
+        browser_globals_ptr = &globals_;
+        uiMID_ = UIContextCreate();
+        ASSERT_NE(uiMID_, nullptr);
+        UIGetContext()->nextWindowId = 1; // as the manager's start leaves it
+        UIContextEnter();
+        window_ = UIWindowOpen();
+        UIContextLeave();
+        ASSERT_NE(window_, 0u);
+        UIGetContext()->windows[0].type = kUIWindowCard;
+        gNow = 1000;
+        TimerSetClocks(clock_ms, clock_day);
+        TimerInit();
+        TimerReset();
+        glue_standin_timer_scheduled(&schedules_);
+        setAt_ = gNow;
+    }
+    void TearDown() override {
+        release(); // the marquees' timers go with their list
+        EXPECT_EQ(TimerPending(), 0);
+        TimerShutdown();
+        TimerSetClocks(nullptr, nullptr);
+        if (UIGetContext()) {
+            show(nullptr);
+            UIContextEnter();
+            UIWindowClose(window_);
+            UIContextLeave();
+        }
+        if (uiMID_) GlueMemFree(uiMID_);
+        browser_globals_ptr = nullptr;
+        NqConfigDelete("ui:scroll.time");
+        NqConfigDelete("ui:scroll.dist");
+        NqConfigAdminStop();
+        Layout::TearDown();
+    }
+    // The card window shows the list (null: none).
+    void show(DrawList* list) { UIGetContext()->windows[0].drawList = ptr_word(list); }
+    // The interface timer (a key press) runs, or has come to its end.
+    void interface_timer(bool running) {
+        UIContext* ui = UIGetContext();
+        if (running) {
+            UIInterfaceTimerRestart();
+            return;
+        }
+        TimerCancel(uint32_t(ui->uiTimer));
+        UIInterfaceTimerFired();
+    }
+    // The fake clock moves ms milliseconds, one at a time, firing the due engine timers.
+    void run_for(uint32_t ms) {
+        for (uint32_t i = 0; i < ms; i++) {
+            gNow++;
+            int32_t count = 0;
+            int32_t delay = glue_standin_timer_scheduled(&count);
+            if (count != schedules_) {
+                schedules_ = count;
+                setAt_ = gNow - 1;
+            }
+            if (delay >= 0 && gNow - setAt_ >= uint32_t(delay)) TimerFire();
+        }
+    }
+    // The index of the n-th marquee drawable, -1 none.
+    int32_t marquee(int32_t n = 0) {
+        for (int32_t i = 0; list_ && i < list_->count; i++) {
+            Drawable* d = DrawListLockItem(list_, i);
+            bool hit = d && d->type == kKindMarquee;
+            DrawListUnlockItem(list_, i);
+            if (hit && n-- == 0) return i;
+        }
+        return -1;
+    }
+    MarqueePart part(int32_t index) {
+        MarqueePart copy{};
+        if (MarqueePart* m = GetMarqueeData(DrawListLockItem(list_, index))) copy = *m;
+        DrawListUnlockItem(list_, index);
+        return copy;
+    }
+    int32_t schedules_ = 0;
+    uint32_t setAt_ = 0;
+    BrowserGlobals globals_{};
+    NqMID* uiMID_ = nullptr;
+    uint32_t window_ = 0;
+};
+
+TEST_F(Marquee, SetUpFromTheStyle) {
+    struct Case {
+        const char* time; // "ui:scroll.time", "" unset
+        const char* markup;
+        int32_t delay, step, behaviour, loops, direction;
+    } cases[] = {
+        // Nothing given: the UI settings' defaults, 6 px every 200 ms, endless.
+        {"", "<marquee>m</marquee>", 200, 6, kMarqueeScroll, 0, 0},
+        {"", "<marquee scrolldelay=\"5\">m</marquee>", 10, 6, kMarqueeScroll, 0, 0},
+        {"", "<marquee scrolldelay=\"9\">m</marquee>", 10, 6, kMarqueeScroll, 0, 0},
+        {"", "<marquee scrolldelay=\"85\" scrollamount=\"3\">m</marquee>", 85, 3, kMarqueeScroll, 0,
+         0},
+        {"150", "<marquee scrolldelay=\"0\">m</marquee>", 150, 6, kMarqueeScroll, 0, 0},
+        {"100", "<marquee style=\"-wap-marquee-speed: slow\">m</marquee>", 200, 6, kMarqueeScroll,
+         0, 0},
+        {"100", "<marquee style=\"-wap-marquee-speed: fast\">m</marquee>", 50, 6, kMarqueeScroll, 0,
+         0},
+        {"100", "<marquee style=\"-wap-marquee-speed: normal\">m</marquee>", 100, 6, kMarqueeScroll,
+         0, 0},
+        // A slide without loop settings makes one pass; alternate and the style's names.
+        {"", "<marquee behavior=\"slide\">m</marquee>", 200, 6, kMarqueeSlide, 1, 0},
+        {"", "<marquee behavior=\"alternate\">m</marquee>", 200, 6, kMarqueeAlternate, 0, 0},
+        {"", "<marquee behavior=\"bounce\">m</marquee>", 200, 6, kMarqueeScroll, 0, 0},
+        {"", "<marquee style=\"-wap-marquee-style: slide\" behavior=\"alternate\">m</marquee>", 200,
+         6, kMarqueeSlide, 1, 0},
+        {"", "<marquee behavior=\"slide\" loop=\"3\">m</marquee>", 200, 6, kMarqueeSlide, 3, 0},
+        // loop: "infinite" and negative counts run without end (0) unless displayed as a marquee.
+        {"", "<marquee loop=\"infinite\">m</marquee>", 200, 6, kMarqueeScroll, 0, 0},
+        {"", "<marquee loop=\"-1\">m</marquee>", 200, 6, kMarqueeScroll, 0, 0},
+        {"", "<marquee loop=\"4\" style=\"-wap-marquee-loop: 2\">m</marquee>", 200, 6,
+         kMarqueeScroll, 2, 0},
+        {"", "<div style=\"display: -wap-marquee\">m</div>", 200, 6, kMarqueeScroll, 1, 0},
+        {"", "<div style=\"display: -wap-marquee; -wap-marquee-loop: infinite\">m</div>", 200, 6,
+         kMarqueeScroll, -1, 0},
+        // Direction: the style's "ltr", else the attribute's "right".
+        {"", "<marquee direction=\"right\">m</marquee>", 200, 6, kMarqueeScroll, 0, 1},
+        {"", "<marquee direction=\"left\">m</marquee>", 200, 6, kMarqueeScroll, 0, 0},
+        {"", "<marquee direction=\"right\" style=\"-wap-marquee-dir: rtl\">m</marquee>", 200, 6,
+         kMarqueeScroll, 0, 0},
+        {"", "<marquee style=\"-wap-marquee-dir: ltr\">m</marquee>", 200, 6, kMarqueeScroll, 0, 1},
+    };
+    for (const Case& c : cases) {
+        if (*c.time)
+            ASSERT_TRUE(NqConfigSetString("ui:scroll.time", c.time));
+        else
+            NqConfigDelete("ui:scroll.time");
+        ASSERT_EQ(lay_out(page(c.markup)), 1) << c.markup;
+        int32_t i = marquee();
+        ASSERT_GE(i, 0) << c.markup;
+        MarqueePart m = part(i);
+        EXPECT_EQ(m.delay, c.delay) << c.markup;
+        EXPECT_EQ(m.step, c.step) << c.markup;
+        EXPECT_EQ(m.behaviour, c.behaviour) << c.markup;
+        EXPECT_EQ(m.loops, c.loops) << c.markup;
+        EXPECT_EQ(m.direction, c.direction) << c.markup;
+        EXPECT_EQ(m.covered, 1) << c.markup; // its one text run
+        release();
+    }
+}
+
+TEST_F(Marquee, TheDefaultsMoveSixPixelsEveryTwoHundredMilliseconds) {
+    ASSERT_EQ(lay_out(page("<p>above</p><marquee>running text</marquee>")), 1);
+    int32_t i = marquee();
+    ASSERT_GE(i, 0);
+    show(list_); // the marquee timer steps the top window's list
+    // The text starts just outside the right edge and moves left, one step per 200 ms.
+    Drawable* d = DrawListLockItem(list_, i);
+    Drawable* text = DrawListLockItem(list_, i - 1);
+    ASSERT_TRUE(text->flags & kDrawInMarquee);
+    const int32_t startOffset = text->x - (d->x + d->width);
+    DrawListUnlockItem(list_, i - 1);
+    DrawListUnlockItem(list_, i);
+    EXPECT_EQ(part(i).savedOffset, startOffset);
+    std::vector<int32_t> offsets;
+    for (int k = 0; k < 4; k++) {
+        run_for(199);
+        offsets.push_back(part(i).savedOffset);
+        run_for(1);
+        offsets.push_back(part(i).savedOffset);
+    }
+    for (int k = 0; k < 4; k++) {
+        EXPECT_EQ(offsets[2 * k], startOffset + 6 * k) << k; // nothing before the 200th ms
+        EXPECT_EQ(offsets[2 * k + 1], startOffset + 6 * (k + 1)) << k;
+    }
+    EXPECT_NE(part(i).timer, 0u); // the next step is pending
+}
+
+TEST_F(Marquee, PassesEndSlidesAndCountedLoops) {
+    struct Case {
+        const char* markup;
+        int32_t passes;      // -1: still running after many steps
+        int32_t finalOffset; // the content's offset once stopped (kept unless -99)
+    } cases[] = {
+        {"<marquee behavior=\"slide\">slide</marquee>", 1, 0}, // rests at the left edge
+        {"<marquee behavior=\"slide\" loop=\"2\">slide</marquee>", 2, 0},
+        {"<marquee behavior=\"alternate\" loop=\"2\">bounce</marquee>", 2, -99},
+        {"<marquee loop=\"2\">scroll</marquee>", 2, -99},
+        {"<marquee>endless</marquee>", -1, -99},
+        // Displayed as -wap-marquee: at the end its content is back in place.
+        {"<div style=\"display: -wap-marquee\">once</div>", 1, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(lay_out(page(c.markup)), 1) << c.markup;
+        int32_t i = marquee();
+        ASSERT_GE(i, 0) << c.markup;
+        int32_t steps = 0, result = 0;
+        while (steps < 400 && (result = DrawListAnimate(list_, 0, i)) >= 0)
+            steps++;
+        MarqueePart m = part(i);
+        if (c.passes < 0) {
+            EXPECT_EQ(steps, 400) << c.markup;
+            EXPECT_EQ(m.running, 1) << c.markup;
+        } else {
+            EXPECT_EQ(result, -1) << c.markup;
+            EXPECT_EQ(m.savedSteps, c.passes) << c.markup;
+            EXPECT_EQ(m.running, 0) << c.markup;
+            EXPECT_EQ(m.timer, 0u) << c.markup;
+            if (c.finalOffset != -99) {
+                EXPECT_EQ(m.savedOffset, c.finalOffset) << c.markup;
+            }
+            EXPECT_EQ(DrawListAnimate(list_, 0, i), -1) << c.markup; // a stopped one stays still
+        }
+        release();
+    }
+    EXPECT_EQ(TimerPending(), 0);
+}
+
+TEST_F(Marquee, AStepWhileTheInterfaceTimerRunsIsPutOffAndMovesNothing) {
+    ASSERT_EQ(lay_out(page("<marquee>text</marquee>")), 1);
+    int32_t i = marquee();
+    interface_timer(true);
+    ASSERT_NE(UIGetContext()->uiTimer, 0);
+    int16_t before = part(i).savedOffset;
+    EXPECT_EQ(DrawListAnimate(list_, 0, i), 0);
+    EXPECT_EQ(part(i).savedOffset, before);
+    uint32_t reArm = part(i).timer;
+    EXPECT_NE(reArm, 0u); // the 200 ms re-arm is the marquee's own
+    EXPECT_EQ(TimerRemaining(reArm), uint32_t(kMarqueeBusyDelay));
+    interface_timer(false);
+    EXPECT_EQ(UIGetContext()->uiTimer, 0);
+    EXPECT_EQ(DrawListAnimate(list_, 0, i), 200);
+    EXPECT_EQ(part(i).savedOffset, before + 6);
+}
+
+// A recording painter: the drawables painted, in order.
+std::vector<int32_t> gPainted;
+void record_item(DrawList*, int32_t index, int32_t, int32_t invalidateOnly) {
+    if (!invalidateOnly) gPainted.push_back(index);
+}
+const DrawListPainter kRecorder = {record_item, nullptr, nullptr};
+
+TEST_F(Marquee, ARefusedTimerLeavesTheMarqueeStillPaintedAndItsStopCancelsNothingElse) {
+    // Ten marquees hold the engine's ten marquee timers; the eleventh is refused one.
+    std::string body;
+    for (int k = 0; k < 10; k++)
+        body += "<marquee>m" + std::to_string(k) + "</marquee>";
+    ASSERT_EQ(lay_out(page(body)), 1);
+    DrawList* first = list_;
+    list_ = nullptr;
+    ASSERT_EQ(TimerPending(), 10);
+    ASSERT_EQ(lay_out(page("<marquee>still</marquee>")), 1);
+    int32_t i = marquee();
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(part(i).timer, 0u);
+    EXPECT_EQ(part(i).running, 0);
+    EXPECT_EQ(TimerPending(), 10);
+    // Still painted: the marquee paints its text.
+    gPainted.clear();
+    DrawListSetPainter(&kRecorder);
+    DrawListPaint(list_, -1, -1, nullptr, 0);
+    DrawListSetPainter(nullptr);
+    EXPECT_NE(std::find(gPainted.begin(), gPainted.end(), i - 1), gPainted.end());
+    // Its stop (and its release) cancels none of the others' timers.
+    MarqueeStop(list_, i);
+    release();
+    EXPECT_EQ(TimerPending(), 10);
+    list_ = first;
+}
+
+TEST_F(Marquee, OnlyAFocusedMultiLineLinkStartsTheTicker) {
+    struct Case {
+        const char* markup;
+        int32_t started;
+    } cases[] = {
+        {"<p><a href=\"#x\">short</a></p>", 0},
+        {"<p><a href=\"#x\">a link whose text runs over several lines of this narrow view</a></p>",
+         1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(lay_out(page(c.markup), 1, 80), 1) << c.markup;
+        show(list_);
+        list_->flags |= 0x20; // the list's animations run
+        int32_t link = -1;
+        for (int32_t k = 0; k < list_->count && link < 0; k++) {
+            Drawable* d = DrawListLockItem(list_, k);
+            if (d && (d->flags & kDrawFocusable)) link = k;
+            DrawListUnlockItem(list_, k);
+        }
+        ASSERT_GE(link, 0) << c.markup;
+        list_->focus = int16_t(link);
+        EXPECT_EQ(DrawListStartTicker(list_, link, 232), 0) << c.markup; // only the down key
+        EXPECT_EQ(DrawListStartTicker(list_, link, 233), c.started) << c.markup;
+        EXPECT_EQ(UITickerRunning(), c.started) << c.markup;
+        if (c.started) {
+            // The manager's ticker steps at the scroll time; a second start while it runs is none.
+            EXPECT_EQ(TimerRemaining(uint32_t(UIGetContext()->tickerTimer)), 200u);
+            EXPECT_EQ(DrawListStartTicker(list_, link, 233), 0) << c.markup;
+            UITickerStop();
+            // The ticker moves by the distance, starts over after the last line and ends.
+            EXPECT_EQ(list_->tickerSteps, 0);
+            int32_t steps = 0;
+            while (steps < 2000 && DrawListAnimate(list_, 6, -1) >= 0)
+                steps++;
+            EXPECT_LT(steps, 2000);
+            EXPECT_EQ(list_->tickerOffset, 0);
+            EXPECT_EQ(list_->tickerLine, 0);
+        } else {
+            EXPECT_EQ(DrawListAnimate(list_, 6, -1), -1);
+        }
+        show(nullptr);
+        release();
+    }
+}
+
+} // namespace
