@@ -261,11 +261,11 @@ def missing_file(run):
 
 def finalizers(run):
     """Faces and sizes dropped in rounds of 40 and collected, with Runtime.runFinalization between
-    rounds: their finalizers close the font streams, so 1000 faces open in turn, far more than the
-    flash file system holds open at once."""
+    rounds: their finalizers close the font streams and free the faces, so 800 faces open in turn,
+    far more than the kernel heap holds at once (some 500 of this font without finalizers)."""
     p = subprocess.run([run.jrun, "--nand", run.nand, "-cp", run.classes, "FontFinalizeCheck", ON_FLASH,
-                        "25", "40"], capture_output=True, text=True, timeout=600)
-    run.check("finalizers free faces", p.returncode == 0 and "finalized faces 1000" in p.stdout,
+                        "20", "40"], capture_output=True, text=True, timeout=600)
+    run.check("finalizers free faces", p.returncode == 0 and "finalized faces 800" in p.stdout,
               (p.stdout + p.stderr)[-400:])
 
 

@@ -9,10 +9,6 @@
 
 namespace {
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 bool access_element(WBXMLDoc* doc, WBXMLDesc* out) {
     WBXMLDesc head = WmlDeckGetHead(doc);
     if (!head || !WBXMLDescIsNode(head) || !WBXMLDescHasContent(head)) return false;
@@ -30,23 +26,6 @@ bool access_element(WBXMLDoc* doc, WBXMLDesc* out) {
 }
 
 } // namespace
-
-bool NavAccessDomainMatches(const char* domain, int32_t domainLength, const char* host,
-                            int32_t hostLength) {
-    if (domainLength > hostLength) return false;
-    int32_t start = hostLength - domainLength;
-    for (int32_t i = 0; i < domainLength; i++)
-        if (lower(domain[i]) != lower(host[start + i])) return false;
-    return start == 0 || host[start - 1] == '.';
-}
-
-bool NavAccessPathMatches(const char* path, int32_t pathLength, const char* referrerPath,
-                          int32_t referrerLength) {
-    if (pathLength > referrerLength || nq_strncmp(path, referrerPath, size_t(pathLength)))
-        return false;
-    return pathLength == referrerLength || (pathLength > 0 && path[pathLength - 1] == '/') ||
-           referrerPath[pathLength] == '/';
-}
 
 bool NavAccessAllowedUrl(WBXMLDoc* deck, const char* deckUrl, const char* referrerUrl) {
     WBXMLDesc access;

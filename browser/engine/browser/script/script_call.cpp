@@ -2,6 +2,8 @@
 // unit's access pragmas checked against the calling page.
 #include "browser/engine/browser/script/script_bridge.h"
 
+#include "browser/engine/browser/events/card_events.h"
+
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/wmlsvm/wmlsvm.h"
@@ -139,12 +141,12 @@ int32_t WmlsPrepareCall(WmlsUnit* unit, const char* call) {
     return VMCallByName(unit, function);
 }
 
+// The deck access rule (card_events.h) for a unit's pragmas; a leading '.' of the domain is the
+// label boundary itself.
 bool NavAccessMatches(const char* domain, const char* path, const char* url) {
     char host[kUrlMax];
     if (!url || !host_of(url, host, kUrlMax)) return false;
-    int32_t hl = int32_t(nq_strlen(host)), dl = int32_t(nq_strlen(domain));
-    if (dl > hl || nq_strncasecmp(host + hl - dl, domain, size_t(dl))) return false;
-    if (dl < hl && dl > 0 && host[hl - dl - 1] != '.' && domain[0] != '.') return false;
+    if (domain[0] == '.') domain++;
     int32_t pn = 0;
     const char* p = UrlGetPath(url, &pn);
     char own[kUrlMax];
@@ -152,19 +154,15 @@ bool NavAccessMatches(const char* domain, const char* path, const char* url) {
         own[0] = '/';
         own[1] = 0;
     } else {
-        if (pn >= kUrlMax) return false;
-        if (p[0] != '/') {
-            own[0] = '/';
-            nq_memcpy(own + 1, p, size_t(pn < kUrlMax - 2 ? pn : kUrlMax - 2));
-            own[pn + 1 < kUrlMax ? pn + 1 : kUrlMax - 1] = 0;
-        } else {
-            nq_memcpy(own, p, size_t(pn));
-            own[pn] = 0;
-        }
+        if (pn >= kUrlMax - 1) return false;
+        int32_t at = p[0] == '/' ? 0 : 1;
+        own[0] = '/';
+        nq_memcpy(own + at, p, size_t(pn));
+        own[pn + at] = 0;
     }
-    int32_t ol = int32_t(nq_strlen(own)), al = int32_t(nq_strlen(path));
-    if (al > ol || nq_strncmp(own, path, size_t(al))) return false;
-    return al == ol || path[al - 1] == '/' || own[al] == '/';
+    return NavAccessDomainMatches(domain, int32_t(nq_strlen(domain)), host,
+                                  int32_t(nq_strlen(host))) &&
+           NavAccessPathMatches(path, int32_t(nq_strlen(path)), own, int32_t(nq_strlen(own)));
 }
 
 int32_t WmlsCheckAccess(WmlsUnit* unit, const char* unitUrl, const char* callerUrl) {

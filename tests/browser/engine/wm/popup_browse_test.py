@@ -62,7 +62,10 @@ def main():
     check("a key without a popup", t_lines(p.stdout, "T popup key"), ["T popup key 212 declined"])
     check("waits", t_lines(p.stdout, "T wait"), ["T wait 2", "T wait 3", "T wait stop"])
     shutil.rmtree(work, ignore_errors=True)
-    print(f"{0 if failures else 1} passed, {failures} failed")
+    for f in failures:
+        print("FAIL:", f)
+    if failures:
+        print(p.stdout[-2000:], p.stderr[-2000:])
     return 1 if failures else 0
 
 
