@@ -1,8 +1,8 @@
 // The engineering host port: the development host's line for commands that the handset's own
-// software answers (the "net ..." commands of the control socket). A 16-byte register block at
-// 0xFFFDE000 that the handset polls: 0x0 status (bit 0: a command is waiting), 0x4 the next byte
-// of the command (0xFFFFFFFF after its end), 0x8 a byte of the answer, 0xC writing 1 ends the
-// answer. The control socket's handler waits up to 5 s for the answer.
+// software answers (the "net ...", "obex ..." and "browser ..." commands of the control socket). A
+// 16-byte register block at 0xFFFDE000 that the handset polls: 0x0 status (bit 0: a command is
+// waiting), 0x4 the next byte of the command (0xFFFFFFFF after its end), 0x8 a byte of the answer,
+// 0xC writing 1 ends the answer. The control socket's handler waits up to 5 s for the answer.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -78,6 +78,10 @@ std::string obex(const std::vector<std::string>& args) {
     return command("obex", args);
 }
 
+std::string browser(const std::vector<std::string>& args) {
+    return command("browser", args);
+}
+
 } // namespace
 
 std::string hostlink_command(const std::string& device, const std::vector<std::string>& args) {
@@ -96,6 +100,11 @@ void hostlink_model_init() {
     control_register("obex", obex,
                      "start usb|irda|bt (the three servers with flash roots) | state (answered "
                      "by the handset)");
+    control_register("browser", browser,
+                     "open URL (the browser opens the page) | state (started, engine steps, "
+                     "budget: used bytes, blocks, budget, block limit, low) | save NAME (the "
+                     "page shown kept as a saved page: its snap:// URL) (answered by the "
+                     "handset's browser)");
 }
 
 } // namespace sim

@@ -9,6 +9,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/mem/uimemory.h"
@@ -211,6 +212,7 @@ bool NqTovaroApp::init() {
     {
         GlueLock lock;
         gApp = this;
+        gTVBrowserAppExists = 1;
     }
     TVSetBrowserTarget(getSinkID());
     TVSetWakeProc(wake);
@@ -246,7 +248,10 @@ NqTovaroApp::~NqTovaroApp() {
     NqConfigRemoveAllListeners(getSinkID());
     {
         GlueLock lock;
-        if (gApp == this) gApp = nullptr;
+        if (gApp == this) {
+            gApp = nullptr;
+            gTVBrowserAppExists = 0;
+        }
     }
     delete fLaunchUrl;
     while (!fViewMsg.empty())

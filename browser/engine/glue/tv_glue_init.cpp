@@ -1,9 +1,11 @@
 // The glue's start-up objects: the glue state, started with the services after the push
-// service (it also hands the card's selection and find handler to the draw lists), and the standing browser alert, posted once per run of the suite; and the factory
-// of the suite's application table.
+// service (it also hands the card's selection and find handler to the draw lists, and starts the
+// development host's control verbs), and the standing browser alert, posted once per run of the
+// suite; and the factory of the suite's application table.
 #include "browser/engine/fugu/clip.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/glue/tv_app.h"
+#include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/framework/alert/nq_alert.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
@@ -17,8 +19,10 @@ class TVGlueState : public NqInitObject {
     void Init() override {
         DrawListSetEventHook(ClipHandleEvent); // a card's selection, clipboard and find events
         TVGlueStart();
+        TVControlStart(); // the development host's control verbs
     }
     void Terminate() override {
+        TVControlStop();
         TVGlueStop();
         DrawListSetEventHook(nullptr);
     }

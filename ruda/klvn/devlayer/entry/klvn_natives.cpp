@@ -3,6 +3,7 @@
 // the loop's counters; and those of com.veltra.svc.klvn.SuiteEvents, which post the legacy
 // device events of the Java side. The request natives may run on any thread; the others run on
 // the loop's thread or while no loop runs.
+#include "browser/engine/glue/tv_control.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "jvm/runtime/jni/jniref.h"
 #include "jvm/runtime/util/javastring.h"
@@ -141,7 +142,7 @@ NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "isAvailable", "()I", klvn_nat
 }
 
 // Observers: 0 the run level, 1 the loop's passes after a wait, 2 the steps that dispatched,
-// 3 the root views made, 4 whether the loop runs.
+// 3 the root views made, 4 whether the loop runs, 5 whether a browser application exists.
 NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "counter", "(I)I", klvn_native_counter) {
     DevLoopCounters c = DevLoopGetCounters();
     u32 v = 0;
@@ -160,6 +161,9 @@ NATIVE_METHOD("com/veltra/svc/klvn/BrowserSuite", "counter", "(I)I", klvn_native
         break;
     case 4:
         v = gDevLoopRunning;
+        break;
+    case 5:
+        v = gTVBrowserAppExists;
         break;
     default:
         v = u32(-1);

@@ -2,7 +2,12 @@
 // application table: the step rules (pump, key burst, quit drain, calls and bare events, the
 // timer), service requests and what they hand the engine, the digit keys' long and short
 // presses, history notices, the engine timer's kept id, and a start refused for a short region.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 #include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/view/skin/NqUISkin.h"
@@ -220,6 +225,61 @@ TEST_F(BrowserApp, TwoOpenRequestsReplaceTheLaunchUrlAndTheShowGoesOn) {
     delete e;
     EXPECT_TRUE(engine_.wasPosted(kEvFocus, 2));
     EXPECT_EQ(engine_.countPosted(kEvOpenUrlTask8), 0);
+}
+
+// The development host's control verbs: handed over through the mailbox, run by the loop,
+// answered once; a second command while one is under way is refused, an abandoned one frees the
+// mailbox, and without the control sink nothing is queued.
+TEST_F(BrowserApp, ControlVerbsRunOnTheLoopAndAnswerThroughTheMailbox) {
+    char answer[1024];
+    EXPECT_EQ(TVControlSubmit("browser state"), kTVControlNoSuite);
+    TVControlStart();
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    run();
+    EXPECT_EQ(gTVBrowserAppExists, 1);
+    struct Case {
+        const char* line;
+        const char* answer; // the answer's start
+    } cases[] = {
+        {"browser open http://a.example/deck.wml", "ok open http://a.example/deck.wml"},
+        {"browser state", "ok started yes steps "},
+        {"browser save", "error browser: open URL | state | save NAME"},
+        {"browser", "error browser: open URL | state | save NAME"},
+        {"browser save peer", "error browser: no page is shown"},
+    };
+    for (const Case& c : cases) {
+        engine_.posted.clear();
+        ASSERT_EQ(TVControlSubmit(c.line), kTVControlQueued) << c.line;
+        EXPECT_EQ(TVControlSubmit("browser state"), kTVControlBusy) << c.line;
+        EXPECT_FALSE(TVControlTakeAnswer(answer, sizeof answer)) << c.line;
+        run();
+        ASSERT_TRUE(TVControlTakeAnswer(answer, sizeof answer)) << c.line;
+        EXPECT_EQ(std::string(answer).rfind(c.answer, 0), 0u) << c.line << " -> " << answer;
+        EXPECT_FALSE(TVControlTakeAnswer(answer, sizeof answer)) << c.line;
+        if (!strcmp(c.line, "browser open http://a.example/deck.wml")) {
+            EXPECT_STREQ(TVGetLaunchUrl(), "http://a.example/deck.wml");
+            EXPECT_EQ(engine_.countPosted(kEvOpenUrlTask8), 1);
+        }
+    }
+    // The state counts the steps the application ran.
+    ASSERT_EQ(TVControlSubmit("browser state"), kTVControlQueued);
+    run();
+    ASSERT_TRUE(TVControlTakeAnswer(answer, sizeof answer));
+    unsigned steps = 0;
+    ASSERT_EQ(sscanf(answer, "ok started yes steps %u", &steps), 1) << answer;
+    EXPECT_EQ(steps, app->stepsRun());
+    EXPECT_GT(steps, 0u);
+    // An abandoned command frees the mailbox, and its late run answers nobody.
+    ASSERT_EQ(TVControlSubmit("browser state"), kTVControlQueued);
+    TVControlAbandon();
+    run();
+    EXPECT_FALSE(TVControlTakeAnswer(answer, sizeof answer));
+    EXPECT_EQ(TVControlSubmit("browser state"), kTVControlQueued);
+    run();
+    EXPECT_TRUE(TVControlTakeAnswer(answer, sizeof answer));
+    TVControlStop();
+    EXPECT_EQ(TVControlSubmit("browser state"), kTVControlNoSuite);
 }
 
 TEST_F(BrowserApp, UrlRequestsHandTheEngineTheirBlocksOrGiveEverythingBack) {

@@ -59,7 +59,7 @@ public final class BrowserSuite {
     /**
      * The loop's observers: 0 the run level, 1 the loop's passes after a wait,
      * 2 the steps that dispatched, 3 the root views made, 4 whether the loop
-     * runs.
+     * runs, 5 whether the browser application exists.
      */
     public static native int counter(int which);
 

@@ -1,5 +1,6 @@
 package com.veltra.apps.idle;
 
+import com.veltra.apps.suite.SuiteWindow;
 import com.veltra.core.Log;
 import com.veltra.core.Platform;
 import com.veltra.hw.vid.Damage;
@@ -18,7 +19,10 @@ import com.veltra.svc.pwr.PowerService;
 /**
  * The idle screen: the operator line, the clock (hours and minutes of the system time), the
  * battery with the charger's state and the SD card's state, drawn again when one of them
- * changes. Keys do nothing here; each press is logged on the debug channel.
+ * changes. The left soft key starts the browser: the browser suite takes the screen and the
+ * keys (its root view launches the browser application with its home page) until the end key is
+ * pressed or the browser quits, and then the suite is stopped and the idle screen drawn again.
+ * Other keys do nothing here; each press is logged on the debug channel.
  *
  * Layout on the 176 x 220 screen (RGB565): a bar of BAR colour over rows 0-19 with the operator
  * line at (4, 6) and the battery at (140, 5) - (171, 14): an outline, and inside it a fill of
@@ -31,6 +35,8 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
     static final short WHITE = (short) 0xFFFF;
     static final short CHARGING = (short) 0x07E0;
     static final int WIDTH = 176, HEIGHT = 220;
+    static final int LEFT_SOFT_KEY = 0xE0C1, END_KEY = 0xE0A7;
+    static final int IDLE_MS = 1000, BROWSER_MS = 200;
 
     private final NativeDisplay display = new NativeDisplay();
     private final short[] fb = display.frameBufferShorts();
@@ -40,6 +46,8 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
     private final Operator operator = new Operator(this);
     private int card = HD.getState();
     private String shown = "";
+    private final SuiteWindow browser = new SuiteWindow(display, END_KEY);
+    private volatile boolean browserWanted;
 
     private IdleScreen() {}
 
@@ -59,13 +67,41 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
         SmsReceiver.begin();
         Log.line("idle: screen shown");
         for (;;) {
-            idle.draw();
+            idle.step();
             try {
-                Thread.sleep(1000);
+                synchronized (idle) {
+                    idle.wait(idle.browser.isOpen() || idle.browserWanted ? BROWSER_MS : IDLE_MS);
+                }
             } catch (InterruptedException e) {
-                // draw again
+                // look again
             }
         }
+    }
+
+    /** Opens or closes the browser when asked, else draws the screen when it changed. */
+    private void step() {
+        try {
+            if (browserWanted && !browser.isOpen()) {
+                Log.line("idle: starting the browser");
+                synchronized (this) { // no drawing of the idle screen meanwhile
+                    browser.open();
+                }
+                browserWanted = false;
+                Log.line("idle: browser started");
+            } else if (browser.isOpen() && browser.closeWanted()) {
+                browser.close();
+                Log.line("idle: browser closed");
+                synchronized (this) {
+                    shown = "";
+                }
+            }
+        } catch (InterruptedException e) {
+            return;
+        } catch (RuntimeException e) {
+            browserWanted = false;
+            Log.line("idle: the browser failed: " + e);
+        }
+        draw();
     }
 
     private static String two(long n) { return n < 10 ? "0" + n : String.valueOf(n); }
@@ -86,6 +122,7 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
 
     /** Draws the screen when what it shows changed. */
     synchronized void draw() {
+        if (browser.isOpen()) return; // the browser suite holds the screen
         int level = power == null ? 0 : Math.min(Math.max(power.getLevel(), 0), 100);
         boolean charger = power != null && power.hasCharger();
         String op = operator.current();
@@ -107,8 +144,15 @@ public final class IdleScreen implements KeyListener, PowerListener, DeviceEvent
     }
 
     public void input(InputEvent e) {
-        if (e.getType() == InputEvent.KEY_PRESS)
-            Log.line("idle: key 0x" + Integer.toHexString(e.getKeyCode()) + " ignored");
+        if (browser.isOpen() || e.getType() != InputEvent.KEY_PRESS) return;
+        if (e.getKeyCode() == LEFT_SOFT_KEY) {
+            browserWanted = true;
+            synchronized (this) {
+                notifyAll();
+            }
+            return;
+        }
+        Log.line("idle: key 0x" + Integer.toHexString(e.getKeyCode()) + " ignored");
     }
 
     public void powerChanged(PowerStatusData status) { draw(); }

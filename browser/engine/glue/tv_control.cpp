@@ -1,0 +1,243 @@
+// The browser's control verbs and the mailbox that carries them from another thread onto the
+// suite's event-loop thread. The submitting thread touches only the mailbox (under a device
+// lock word) and posts one plain event to the control sink; everything else runs in the sink's
+// handler on the loop thread.
+#include "browser/engine/glue/tv_control.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
+#include "browser/engine/glue/nav_page_record.h"
+#include "browser/engine/glue/tv_app.h"
+#include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/glue/tv_snapshot.h"
+#include "browser/engine/mem/uimemory.h"
+#include "browser/framework/event/nq_event_sink.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/toolkit/NqBrowserInvocationService.h"
+#include "ruda/arm/cpu.h"
+#include "ruda/klvn/devlayer/devlayer.h"
+
+volatile uint8_t gTVBrowserAppExists;
+
+namespace {
+
+constexpr uint32_t kLine = 256, kAnswer = 1024;
+constexpr uint32_t kWords = 8;
+constexpr char kHowToStart[] =
+    "the browser is not running: start it with the idle screen's left soft key "
+    "(./handset key 0xE0C1)";
+
+enum MailState : uint32_t { kIdle, kQueued, kRunning, kAnswered, kAbandoned };
+
+struct Mailbox {
+    volatile DevLock lock;
+    volatile uint32_t state;
+    char line[kLine];
+    char answer[kAnswer];
+};
+Mailbox gMail;
+volatile uint32_t gSinkId; // the control sink's id, 0 while there is none
+
+class TVControlSink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* event) override;
+};
+TVControlSink* gSink;
+
+struct MailLock {
+    MailLock() { DevLockAcquire(&gMail.lock); }
+    ~MailLock() { DevLockRelease(&gMail.lock); }
+};
+
+void say(char* answer, uint32_t size, const char* text) {
+    snprintf(answer, size, "%s", text);
+}
+
+// The text of a handle holding a URL (cut at its NUL or its end).
+void mid_text(NqMID* m, char* out, uint32_t size) {
+    out[0] = 0;
+    int32_t n = m ? NqMidGetSize(m) : 0;
+    if (n <= 0) return;
+    const char* p = static_cast<const char*>(NqMidLock(m));
+    uint32_t i = 0;
+    while (int32_t(i) < n && p[i] && i + 1 < size) {
+        out[i] = p[i];
+        i++;
+    }
+    out[i] = 0;
+    NqMidUnlock(m);
+}
+
+bool browser_started() {
+    NqTovaroApp* app = TVCurrentBrowserApp();
+    return app && app->started();
+}
+
+void state(char* answer, uint32_t size) {
+    NqTovaroApp* app = TVCurrentBrowserApp();
+    if (!app || !app->started()) {
+        say(answer, size, "ok started no");
+        return;
+    }
+    const UIMemRecord* m = UIMemGetRecord();
+    char url[160];
+    mid_text(TVEngineStarted() ? NavContextGetUrl(NavContextCurrent()) : nullptr, url, sizeof url);
+    const char* launch = app->launchUrl();
+    snprintf(answer, size, "ok started yes steps %u budget %u %u %u %u %d launch %.300s url %s",
+             unsigned(app->stepsRun()), unsigned(m->usedBytes), unsigned(m->usedBlocks),
+             unsigned(m->budget), unsigned(m->blockLimit), (m->flags & kUIMemLow) ? 1 : 0,
+             launch && launch[0] ? launch : "none", url[0] ? url : "none");
+}
+
+// The same service request another application sends to open a URL (action 1, "NqTovaroUrl");
+// the suite's service layer starts the browser application when none runs.
+void open(const char* url, char* answer, uint32_t size) {
+    if (!NqBrowserInvocationService::OpenURL(url, 0, nullptr)) {
+        say(answer, size, "error browser: the browser service refused the request");
+        return;
+    }
+    snprintf(answer, size, "ok open %s", url);
+}
+
+// The page shown, saved in the cache as a saved page under a new sequence (its document and
+// the resources the page record lists).
+void save(const char* name, char* answer, uint32_t size) {
+    if (!browser_started() || !TVEngineStarted()) {
+        snprintf(answer, size, "error browser: %s", kHowToStart);
+        return;
+    }
+    TVSnapshotPage* page = TVSnapshotCapture();
+    if (!page) {
+        say(answer, size, "error browser: no page is shown");
+        return;
+    }
+    char url[256];
+    NqMID* record = page->record();
+    mid_text(word_ptr<NqMID>(static_cast<NavPageRecord*>(NqMidLock(record))->url), url, sizeof url);
+    NqMidUnlock(record);
+    if (!TVSnapshotSavable(page)) {
+        snprintf(answer, size,
+                 "error browser: the page %s cannot be saved (only http and https pages whose "
+                 "document is in the cache)",
+                 url);
+        page->Release();
+        return;
+    }
+    uint32_t sequence = SnapshotFrameworkNewSequence();
+    if (!sequence) {
+        say(answer, size, "error browser: no saved-page number is left");
+        page->Release();
+        return;
+    }
+    NqMID* munged = nullptr;
+    int32_t status = NavPageRecordSave(record, sequence, &munged);
+    page->Release();
+    if (!munged) {
+        SnapshotFrameworkForget(sequence);
+        snprintf(answer, size, "error browser: the page was not saved (status %d)", int(status));
+        return;
+    }
+    char saved[300];
+    mid_text(munged, saved, sizeof saved);
+    NqMidUnref(munged);
+    snprintf(answer, size, "ok saved %s %u %d %s", name, unsigned(sequence), int(status), saved);
+}
+
+bool TVControlSink::HandleEvent(NqEvent* event) {
+    if (event->getType() != kCustom_NqEvent) return NqEventSink::HandleEvent(event);
+    char line[kLine], answer[kAnswer];
+    {
+        MailLock lock;
+        if (gMail.state != kQueued) return true;
+        gMail.state = kRunning;
+        memcpy(line, gMail.line, kLine);
+    }
+    char* words[kWords];
+    uint32_t count = 0;
+    for (char* p = line; *p && count < kWords;) {
+        while (*p == ' ')
+            *p++ = 0;
+        if (!*p) break;
+        words[count++] = p;
+        while (*p && *p != ' ')
+            p++;
+    }
+    answer[0] = 0;
+    TVControlRun(count, words, answer, kAnswer);
+    MailLock lock;
+    if (gMail.state == kRunning) {
+        memcpy(gMail.answer, answer, kAnswer);
+        gMail.state = kAnswered;
+    } else {
+        gMail.state = kIdle; // abandoned while it ran
+    }
+    return true;
+}
+
+} // namespace
+
+void TVControlRun(uint32_t count, char** words, char* answer, uint32_t size) {
+    if (count == 3 && !strcmp(words[1], "open")) return open(words[2], answer, size);
+    if (count == 2 && !strcmp(words[1], "state")) return state(answer, size);
+    if (count == 3 && !strcmp(words[1], "save")) return save(words[2], answer, size);
+    say(answer, size, "error browser: open URL | state | save NAME");
+}
+
+void TVControlStart() {
+    if (gSink) return;
+    gMail.state = kIdle;
+    gSink = new TVControlSink();
+    gSinkId = gSink->getSinkID();
+}
+
+void TVControlStop() {
+    if (!gSink) return;
+    {
+        MailLock lock;
+        gSinkId = 0;
+        gMail.state = kIdle;
+    }
+    gSink->Release();
+    gSink = nullptr;
+}
+
+bool TVControlRunning() {
+    return gSinkId != 0;
+}
+
+TVControlSubmitResult TVControlSubmit(const char* line) {
+    uint32_t sink;
+    {
+        MailLock lock;
+        sink = gSinkId;
+        if (!sink) return kTVControlNoSuite;
+        if (gMail.state != kIdle) return kTVControlBusy;
+        uint32_t n = 0;
+        while (line[n] && n + 1 < kLine) {
+            gMail.line[n] = line[n];
+            n++;
+        }
+        gMail.line[n] = 0;
+        gMail.state = kQueued;
+    }
+    NqEvent::Post(new NqEvent(kCustom_NqEvent, sink));
+    return kTVControlQueued;
+}
+
+bool TVControlTakeAnswer(char* answer, uint32_t size) {
+    MailLock lock;
+    if (gMail.state != kAnswered) return false;
+    snprintf(answer, size, "%s", gMail.answer);
+    gMail.state = kIdle;
+    return true;
+}
+
+void TVControlAbandon() {
+    MailLock lock;
+    if (gMail.state == kQueued || gMail.state == kAnswered) gMail.state = kIdle;
+    if (gMail.state == kRunning) gMail.state = kAbandoned;
+}

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""browser_boot_test.py BUILD [--fetch]: the browser on the booted default image, one boot for all
+checks. Before the browser runs, `control browser state` answers "started no" and `browser open`
+says how to start it; the idle screen's left soft key starts the browser suite with the browser
+application, whose state then says started with engine steps run and its budget; `control
+browser open URL` hands the application the URL (the state's launch URL), the LCD no longer
+shows the idle screen, and `control browser save NAME` saves the page the state names (or says
+that no page is shown while it names none); the end key stops the suite and the idle screen is
+drawn again, the state back at "started no".
+
+With --fetch (run in a network namespace of the test's own, under unshare -rn) the URL is a WML
+deck that Python's http.server serves on the host's side of the USB Ethernet link: the server
+must be asked for it, the state must name it as the page and the save must answer its
+snap://N/?URL.
+"""
+import http.server
+import os
+import re
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "support"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "display"))
+from booted_handset import BootedHandset, verdict  # noqa: E402
+from console_model import read_png  # noqa: E402
+
+if len(sys.argv) not in (2, 3) or sys.argv[1] in ("-h", "--help") or sys.argv[2:] not in ([], ["--fetch"]):
+    print(__doc__)
+    sys.exit(0 if sys.argv[1:2] in (["-h"], ["--help"]) else 2)
+BUILD, FETCH = sys.argv[1], sys.argv[2:] == ["--fetch"]
+IFACE = f"hsb{os.getpid() % 10000}"
+HOST, PORT = "192.168.254.2", 7020
+URL = f"http://{HOST}:{PORT}/deck.wml"
+LEFT_SOFT_KEY, END_KEY = "0xE0C1", "0xE0A7"
+BAR = bytes((0, 0, 132))  # the idle screen's top bar
+DECK = (b'<?xml version="1.0"?>\n'
+        b'<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" '
+        b'"http://www.wapforum.org/DTD/wml_1.1.xml">\n'
+        b'<wml><card id="main" title="Peer"><p>Hello from the host</p></card></wml>\n')
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    asked = []
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        Handler.asked.append(self.path)
+        body, kind, status = DECK, "text/vnd.wap.wml", 200
+        if self.path != "/deck.wml":
+            body, kind, status = b"not here", "text/plain", 404
+        self.send_response(status)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "max-age=3600")
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def screen(h):
+    """The LCD as (width, height, rows of RGB bytes), or None."""
+    path = h.screenshot()
+    if not os.path.exists(path):
+        return None
+    shot = read_png(path)
+    os.unlink(path)
+    return shot
+
+
+def pixels_apart(a, b):
+    """How many pixels two screenshots of one size differ in."""
+    return sum(1 for ra, rb in zip(a[2], b[2]) for x in range(0, len(ra), 3)
+               if ra[x:x + 3] != rb[x:x + 3])
+
+
+def white_like(shot):
+    """A white screen of the screenshot's size."""
+    return shot[0], shot[1], [b"\xff" * (3 * shot[0])] * shot[1]
+
+
+def idle_drawn(shot):
+    """The idle screen's bar at the top and its clock."""
+    return bytes(shot[2][2][0:3]) == BAR and clock_drawn(shot)
+
+
+def clock_drawn(shot):
+    """Whether the idle screen's clock band (row 80) holds more than the background."""
+    row = shot[2][80]
+    return any(row[x:x + 3] != row[0:3] for x in range(0, len(row), 3))
+
+
+def await_state(h, want, seconds, transcript):
+    """`control browser state` asked until want(answer) holds or seconds passed: the answer."""
+    end = time.time() + seconds
+    while True:
+        got = h.control("browser state")
+        if want(got) or time.time() >= end:
+            transcript.append("browser state -> " + got)
+            return got
+        time.sleep(0.5)
+
+
+def steps_of(state):
+    m = re.search(r" steps (\d+) ", state)
+    return int(m.group(1)) if m else 0
+
+
+def main():
+    transcript, failure, server = [], None, None
+    h = BootedHandset(BUILD, "browser-boot-")
+    try:
+        h.start(400)
+        if not h.wait_log(b"idle: screen shown", 200):
+            failure = "the idle screen was not shown"
+        if not failure:
+            before = await_state(h, lambda s: s.startswith("ok"), 30, transcript)
+            opened = h.control("browser open " + URL)
+            transcript.append("browser open (not started) -> " + opened)
+            if not before.startswith("ok started no"):
+                failure = "before the browser ran, the state is " + before
+            elif not opened.startswith("error browser:") or "0xE0C1" not in opened:
+                failure = "an open before the browser ran does not say how to start it"
+        idle = None
+        if not failure:
+            for _ in range(40):  # the clock's first drawing
+                idle = screen(h)
+                if idle is not None and clock_drawn(idle):
+                    break
+                time.sleep(0.3)
+            if FETCH:
+                failure = h.usb_ethernet_up(IFACE, HOST + "/24", transcript)
+        if not failure and FETCH:
+            server = http.server.ThreadingHTTPServer((HOST, PORT), Handler)
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+        if not failure:
+            h.key(LEFT_SOFT_KEY)
+            if not h.wait_log(b"idle: browser started", 120):
+                failure = "the left soft key did not start the browser"
+        if not failure:
+            got = await_state(h, lambda s: s.startswith("ok started yes") and steps_of(s) > 0,
+                              90, transcript)
+            if not got.startswith("ok started yes") or steps_of(got) == 0:
+                failure = "the browser application did not start and run engine steps"
+            # The budget is fixed when the interface manager starts (zeros until then).
+            elif not re.search(r" budget \d+ \d+ \d+ \d+ [01] ", got):
+                failure = "the state gives no budget"
+        if not failure:
+            opened = h.control("browser open " + URL)
+            transcript.append("browser open -> " + opened)
+            if opened != "ok open " + URL:
+                failure = "browser open: " + opened
+        page = "none"
+        if not failure:
+            want = (lambda s: s.endswith(" url " + URL)) if FETCH else (lambda s: f" launch {URL} " in s)
+            got = await_state(h, want, 90, transcript)
+            page = got.rsplit(" url ", 1)[-1] if " url " in got else "none"
+            if f" launch {URL} " not in got:
+                failure = "the browser application did not get the URL"
+            elif FETCH:
+                transcript.append(f"the server was asked for {Handler.asked}")
+                if "/deck.wml" not in Handler.asked:
+                    failure = "the deck was never asked of the server"
+                elif page != URL:
+                    failure = "the browser's page is not the deck"
+        if not failure:
+            # The suite's window starts white: the suite's own drawing is what is not white.
+            drawn, apart = 0, 0
+            for _ in range(40):
+                shot = screen(h)
+                if shot is not None and idle is not None and shot[:2] == idle[:2]:
+                    drawn, apart = pixels_apart(shot, white_like(shot)), pixels_apart(shot, idle)
+                    if drawn > 0 and apart > 1000:
+                        break
+                time.sleep(0.3)
+            transcript.append(f"the LCD: {apart} pixels unlike the idle screen, {drawn} drawn "
+                              "(not white)")
+            if apart <= 1000:
+                failure = "the LCD still shows the idle screen"
+            elif drawn == 0:
+                failure = "the browser suite drew nothing"
+        if not failure:
+            saved = h.control("browser save peer", 30)
+            transcript.append("browser save peer -> " + saved)
+            m = re.fullmatch(r"ok saved peer (\d+) 0 snap://(\d+)/\?(.*)", saved)
+            if page == "none":
+                if saved != "error browser: no page is shown":
+                    failure = "browser save without a page: " + saved
+            elif not page.startswith(("http://", "https://")):
+                if not saved.startswith(f"error browser: the page {page} cannot be saved"):
+                    failure = "browser save of a page that cannot be saved: " + saved
+            elif not m or m.group(1) != m.group(2) or m.group(3) != page:
+                failure = "browser save does not answer the page's saved page"
+        if not failure:
+            h.key(END_KEY)
+            if not h.wait_log(b"idle: browser closed", 120):
+                failure = "the end key did not close the browser"
+            else:
+                after = await_state(h, lambda s: s.startswith("ok started no"), 30, transcript)
+                back = None
+                for _ in range(40):
+                    back = screen(h)
+                    if back is not None and idle_drawn(back):
+                        break
+                    time.sleep(0.3)
+                if not after.startswith("ok started no"):
+                    failure = "after the end key the state is " + after
+                elif back is None or not idle_drawn(back):
+                    failure = "after the end key the idle screen is not drawn again"
+    finally:
+        if server:
+            server.shutdown()
+        h.stop(failure)
+    return verdict("browser_boot_test", failure, transcript)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
