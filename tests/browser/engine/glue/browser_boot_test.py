@@ -6,7 +6,7 @@ application, whose state then says started with engine steps run and its budget;
 browser open URL` hands the application the URL (the state's launch URL), the LCD no longer
 shows the idle screen, and `control browser save NAME` saves the page the state names (or says
 that no page is shown while it names none); the end key stops the suite and the idle screen is
-drawn again, the state back at "started no".
+drawn again, the state back at "started no", and the left soft key starts the browser again.
 
 With --fetch (run in a network namespace of the test's own, under unshare -rn) the URL is a WML
 deck that Python's http.server serves on the host's side of the USB Ethernet link: the server
@@ -210,6 +210,13 @@ def main():
                     failure = "after the end key the state is " + after
                 elif back is None or not idle_drawn(back):
                     failure = "after the end key the idle screen is not drawn again"
+        if not failure:
+            # The suite stopped; the left soft key starts it again.
+            h.key(LEFT_SOFT_KEY)
+            again = await_state(h, lambda s: s.startswith("ok started yes") and steps_of(s) > 0,
+                                90, transcript)
+            if not again.startswith("ok started yes"):
+                failure = "the left soft key did not start the browser a second time"
     finally:
         if server:
             server.shutdown()
