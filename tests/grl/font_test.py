@@ -260,13 +260,16 @@ def missing_file(run):
 
 
 def finalizers(run):
-    """Faces and sizes dropped in rounds of 40 and collected, with Runtime.runFinalization between
-    rounds: their finalizers close the font streams and free the faces, so 800 faces open in turn,
-    far more than the kernel heap holds at once (some 500 of this font without finalizers)."""
-    p = subprocess.run([run.jrun, "--nand", run.nand, "-cp", run.classes, "FontFinalizeCheck", ON_FLASH,
-                        "20", "40"], capture_output=True, text=True, timeout=600)
-    run.check("finalizers free faces", p.returncode == 0 and "finalized faces 800" in p.stdout,
-              (p.stdout + p.stderr)[-400:])
+    """Faces, with and without a size, dropped in rounds of 40 with System.gc and
+    Runtime.runFinalization between rounds (a request the collector may decline): 1600 faces open
+    in turn, three times what the kernel heap holds at once (some 500 of this font). When the heap
+    runs out, the collection waits for the finalizers to close the dead faces' streams and free
+    them, and an open that ran out of memory is tried once more."""
+    for extra, what in (([], "faces with sizes"), (["faces"], "faces alone")):
+        p = subprocess.run([run.jrun, "--nand", run.nand, "-cp", run.classes, "FontFinalizeCheck",
+                            ON_FLASH, "40", "40"] + extra, capture_output=True, text=True, timeout=600)
+        run.check("finalizers free " + what, p.returncode == 0 and "finalized faces 1600" in p.stdout,
+                  (p.stdout + p.stderr)[-400:])
 
 
 def main():

@@ -268,4 +268,5 @@ void gc_memoryPressure(bool full) {
     // Not from inside a region of a lock the collection takes: it would wait for itself.
     if (gc_holdsCollectorLocks()) return;
     gc_collectGarbage(full ? 1 : 0);
+    if (full) gc_awaitNativeFinalizers();
 }

@@ -86,6 +86,11 @@ extern volatile Monitor gc_nativeFinalizeMonitor;
 u32 gc_nativeFinalizeQueued();
 // Those and the one whose finalizer runs now.
 u32 gc_nativeFinalizeOutstanding();
+// Dead objects with a native finalize keep their storage (and often native memory) until the
+// finalization thread has run them: a Java thread other than that one waits for it while it
+// makes progress (it stops once nothing was finalized for 20 ms: the finalizer may wait for a
+// lock the caller holds).
+void gc_awaitNativeFinalizers();
 
 // --- the heap dump (heapdump.cpp) ------------------------------------------------------------
 

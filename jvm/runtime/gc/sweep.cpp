@@ -15,6 +15,8 @@
 #include "ruda/arm/sched/thread.h"
 #include "ruda/port/mem/heap.h"
 #include "ruda/port/mem/heap_batch.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 volatile Monitor gc_nativeFinalizeMonitor;
 u32 gc_finalizingSubstitute;
@@ -62,6 +64,7 @@ void queue_finalization(ObjHandle* h, VmMethod* finalize) {
 }
 
 volatile u32 running; // a finalizer runs now
+KernelThread* finalizer_thread;
 
 // The storage of dead objects, given back in batches: the kernel heap returns blocks that lie
 // next to each other as one chunk.
@@ -152,10 +155,23 @@ u32 gc_nativeFinalizeOutstanding() {
     return queued + running;
 }
 
+void gc_awaitNativeFinalizers() {
+    KernelThread* self = thr_current();
+    if (self == finalizer_thread || !self->vm_env) return;
+    u32 last = gc_nativeFinalizeOutstanding();
+    for (u32 still = 0; last && still < 20; still++) {
+        sleep_ticks(ticks_from_ms(1));
+        u32 now = gc_nativeFinalizeOutstanding();
+        if (now < last) still = 0;
+        last = now;
+    }
+}
+
 void gc_startNativeFinalizer() {
     mon_init(&gc_nativeFinalizeMonitor);
     KernelThread* t = thr_create(nullptr, gc_runNativeFinalizers, 0);
     if (is_error_ptr(t)) panic("jvm/runtime/gc", __LINE__, "out of memory");
+    finalizer_thread = t;
     thr_set_priority(t, kNativeFinalizerPriority);
 }
 

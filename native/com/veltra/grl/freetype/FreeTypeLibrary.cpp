@@ -57,25 +57,32 @@ NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeFace", "init",
         vm_throwByClassName(nullptr, "java/lang/NullPointerException", nullptr);
         return p;
     }
-    const ObjHandle* path = native_object(p[2]);
-    FT_Stream stream = ft_stream_openers.utf16(string_chars(path), u32(string_count(path)));
-    if (!stream) {
-        ft_internal_error("can not find font file");
-        return p;
-    }
-    FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = stream;
     u32* f = fields(p[0]);
     f[kFaceLock] = ptr_word(&ft_lock);
     auto* lock = word_ptr<volatile LockWord>(f[kFaceLock]);
-    lock_acquire(lock);
     FT_Face face = nullptr;
-    FT_Library library = word_ptr<FT_LibraryRec_>(fields(p[1])[kLibraryHandle]);
-    FT_Error e = FT_Open_Face(library, &args, 0, &face);
-    if (e != 0) {
+    FT_Error e = FT_Err_Out_Of_Memory;
+    // Dead faces keep their memory until their finalizers run: out of memory, those are
+    // collected and the open is tried once more.
+    for (int attempt = 0; attempt < 2 && e == FT_Err_Out_Of_Memory; attempt++) {
+        if (attempt) ft_reclaim_dead();
+        const ObjHandle* path = native_object(p[2]);
+        FT_Stream stream = ft_stream_openers.utf16(string_chars(path), u32(string_count(path)));
+        if (!stream) {
+            ft_internal_error("can not find font file");
+            return p;
+        }
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_STREAM;
+        args.stream = stream;
+        lock_acquire(lock);
+        FT_Library library = word_ptr<FT_LibraryRec_>(fields(p[1])[kLibraryHandle]);
+        e = FT_Open_Face(library, &args, 0, &face);
+        if (e == 0) break;
         // FreeType closed the stream it was given.
         lock_release(lock);
+    }
+    if (e != 0) {
         kprintf("%s(): WARNING unable to open font FT_Open_Face() = 0x%ux\n",
                 "com_veltra_grl_freetype_FreeTypeFace_init", unsigned(e));
         ft_internal_error("unable to open font");

@@ -48,7 +48,15 @@ NATIVE_METHOD("com/veltra/grl/freetype/FreeTypeSize", "init",
     auto* lock = word_ptr<volatile LockWord>(f[kSizeLock]);
     lock_acquire(lock);
     FT_Size size = nullptr;
-    bool ok = face && FT_New_Size(face, &size) == 0;
+    FT_Error e = face ? FT_New_Size(face, &size) : FT_Err_Invalid_Face_Handle;
+    if (e == FT_Err_Out_Of_Memory) {
+        // Dead sizes and faces keep their memory until their finalizers run.
+        lock_release(lock);
+        ft_reclaim_dead();
+        lock_acquire(lock);
+        e = FT_New_Size(face, &size);
+    }
+    bool ok = e == 0;
     ok = ok && FT_Activate_Size(size) == 0 &&
          FT_Set_Char_Size(face, FT_F26Dot6(pixels) * 64, FT_F26Dot6(pixels) * 64, 72, 72) == 0;
     lock_release(lock);

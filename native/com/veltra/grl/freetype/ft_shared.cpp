@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "jvm/runtime/exceptions.h"
+#include "jvm/runtime/gc/collector.h"
+#include "jvm/runtime/gc/gc_entry.h"
 #include "ruda/fs/ffs/ffs.h"
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
+#include "ruda/port/time/ticks_convert.h"
+#include "ruda/port/time/timer.h"
 
 FT_Library ft_library;
 FT_Memory ft_memory;
@@ -42,6 +46,12 @@ FT_Memory ft_memory_new() {
     m->free = heap_free;
     m->realloc = heap_realloc;
     return m;
+}
+
+void ft_reclaim_dead() {
+    gc_collectGarbage(1);
+    for (int i = 0; i < 5000 && gc_nativeFinalizeOutstanding(); i++)
+        sleep_ticks(ticks_from_ms(1));
 }
 
 void ft_internal_error(const char* message) {

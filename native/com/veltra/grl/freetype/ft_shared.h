@@ -34,5 +34,10 @@ void ft_stream_close(FT_Stream stream);
 // A fresh memory record bound to the kernel heap, or null.
 FT_Memory ft_memory_new();
 
+// FreeType ran out of memory: faces and sizes that died still hold theirs until their
+// finalizers have run. A full collection, then a wait (at most about 5 s) while finalizations
+// are outstanding. Called without ft_lock held: the finalizers take it.
+void ft_reclaim_dead();
+
 // Raises java/lang/InternalError with the message.
 void ft_internal_error(const char* message);
