@@ -1123,7 +1123,10 @@ int browse_deck(int argc, char** argv) {
     UISetWaitListener(&kWaitPrinter);
     browse_clock_prepare(script); // before the engine schedules its first timer
     BrowserInit(0, 0, "");
-    if (gShow) SplashStart(1);
+    if (gShow)
+        SplashStart(1);
+    else
+        SplashSkip(); // no screen: the display resumes at once
     drain();
     ShowHostSetImageSource(fetch_shown_picture);
     layout_standin_set_base(gUrl.c_str());
