@@ -1109,6 +1109,7 @@ int browse_deck(int argc, char** argv) {
                 sysKept.push_back(name);
     if (saving) browse_snapshot_start();
     glue_standin_set_dialog_hook(print_dialog);
+    glue_standin_watch_soft_keys(); // T softkey lines
     glue_standin_set_net(print_boot, nullptr);
     browse_phone_start();
     engine_core_standin_set_task_runner(run_task);

@@ -22,6 +22,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
 #include "browser/framework/text/nq_string.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -275,6 +276,12 @@ const char* NqTovaroApp::topTitle() const {
 uint32_t NqTovaroApp::topSoftKeyReceiver() const {
     int32_t n = fSoftKeyOverrideReceiverID.count();
     return n ? const_cast<NqTArray<uint32_t>&>(fSoftKeyOverrideReceiverID)[n - 1] : 0;
+}
+
+NqSoftKeys* NqTovaroApp::topPushedSoftKeys() const {
+    int32_t n = fSoftKeys.count();
+    // The stack holds the soft-key sets of view messages (or nothing for one without).
+    return n ? static_cast<NqSoftKeys*>(const_cast<NqTArray<NqRefCnt*>&>(fSoftKeys)[n - 1]) : nullptr;
 }
 
 void NqTovaroApp::setTitleText(const char* text) {

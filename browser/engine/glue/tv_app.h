@@ -16,6 +16,7 @@ class NqMetaData;
 class NqRefCnt;
 class NqString;
 class NqServiceEvent;
+class NqSoftKeys;
 struct NqMID;
 
 // What the application uses of the engine core. The engine's own entry points unless a test
@@ -64,6 +65,8 @@ class NqTovaroApp : public NqApplication {
     const char* launchUrl() const;
     bool inStep() const { return fInStep; }
     uint32_t topSoftKeyReceiver() const;
+    // The soft keys of the view message on top (the menu of the card's soft keys), or null.
+    NqSoftKeys* topPushedSoftKeys() const;
 
     // What the application's state shows (for the host tool and the control verb).
     bool started() const { return fStarted; }

@@ -1,6 +1,7 @@
 // Stand-in of the engine glue's remaining services and the WML interface manager until they
 // land: configuration on the configuration store, the rest written to the stand-ins' log (the
-// memory manager and the browser application are the glue's own, browser/engine/glue). The WML interface manager takes no event (answers 0) unless a
+// memory manager, the browser application and its soft keys are the glue's own,
+// browser/engine/glue; the soft keys handed over are recorded here for the tests). The WML interface manager takes no event (answers 0) unless a
 // test gives it a handler.
 #include "browser/engine/browser/neighbours/engine_glue.h"
 
@@ -32,9 +33,8 @@ struct SoftKeyCopy {
 };
 SoftKeyCopy gSoftKeys[kTVSoftKeyMax];
 int32_t gSoftKeyCount = -1;
-} // namespace
 
-void TVSetSoftKeys(const TVSoftKey* list, int32_t count) {
+void record_soft_keys(const TVSoftKey* list, int32_t count) {
     if (count < 0 || !list) count = 0;
     if (count > kTVSoftKeyMax) count = kTVSoftKeyMax;
     for (int32_t i = 0; i < count; i++) {
@@ -56,6 +56,13 @@ void TVSetSoftKeys(const TVSoftKey* list, int32_t count) {
         c.argument = list[i].argument;
     }
     gSoftKeyCount = count;
+}
+
+} // namespace
+
+void glue_standin_watch_soft_keys() {
+    gSoftKeyCount = -1;
+    TVSetSoftKeysListener(record_soft_keys);
 }
 
 int32_t glue_standin_soft_key_count() {
@@ -106,7 +113,7 @@ void glue_standin_reset() {
     gDialogHook = nullptr;
     gDialogShown = 1;
     gHomeUrl[0] = 0;
-    gSoftKeyCount = -1;
+    glue_standin_watch_soft_keys();
     gWmHandler = nullptr;
     gKeyTimer = 0;
     gNetCancel = nullptr;

@@ -39,7 +39,8 @@ int32_t SplashStart(int32_t versionScreen) {
     ShowState* s = ShowGetState();
     if (!s || s->splashTimer) return 0;
     // A splash time of 0 shows no screen at all.
-    if (versionScreen && BrowserConfigGetIntDefault("browser:splashtime", 500) > 0) SplashShowScreen(1);
+    if (versionScreen && BrowserConfigGetIntDefault("browser:splashtime", 500) > 0)
+        SplashShowScreen(1);
     SplashStartTimer();
     return 1;
 }
@@ -66,7 +67,9 @@ void SplashTimerFired(uint32_t, uint32_t) {
     // reason that was dropped, by the home key, resumes it plainly).
     uint32_t resume = s->deferred65;
     if (!resume && browser_globals_ptr)
-        resume = browser_globals_ptr->resumptionReason ? uint32_t(browser_globals_ptr->resumptionReason) : 6;
+        resume = browser_globals_ptr->resumptionReason
+                     ? uint32_t(browser_globals_ptr->resumptionReason)
+                     : 6;
     if (resume) BrowserPostEventEx(65, resume, 0);
     if (s->deferred96) BrowserPostEventEx(96, s->deferred96, 0);
     s->deferred96 = 0;
