@@ -49,6 +49,13 @@ NqMID* SnapshotUnmungeUrl(NqMID* url);
 int32_t TVOpenDeviceDialog(uint32_t kind, const char* text);
 int32_t TVOpenDeviceDialogEx(uint32_t kind, const char* text, uint32_t extra);
 void TVCloseDeviceDialog();
+// Whether a device dialog is shown (the engine closes it when it answers the dialog itself).
+int32_t TVDeviceDialogShown();
+// A host that shows the device dialogs instead of the browser application (browse deck, the
+// tests): open answers whether it showed the dialog; null functions: the application shows them.
+using TVDeviceDialogHost = int32_t (*)(uint32_t kind, const char* text);
+using TVDeviceDialogHostClose = void (*)();
+void TVSetDeviceDialogHost(TVDeviceDialogHost open, TVDeviceDialogHostClose close);
 void TVPhoneGetHomeUrl(char* buffer, int32_t* length); // browser/engine/glue/tv_phone.h
 // The browser application's own home page (null or "": none) and a call placed through the
 // phone glue (1 when the device layer took it).

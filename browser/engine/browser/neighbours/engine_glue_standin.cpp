@@ -58,6 +58,19 @@ void record_soft_keys(const TVSoftKey* list, int32_t count) {
     gSoftKeyCount = count;
 }
 
+
+// The device dialogs' host: each dialog logged and told to the hook while shown.
+int32_t host_open(uint32_t kind, const char* text) {
+    EngineStandinLog("TVOpenDeviceDialog %x %s", kind, text);
+    if (gDialogShown && gDialogHook) gDialogHook(kind, text);
+    return gDialogShown;
+}
+
+void host_close() {
+    EngineStandinLog("TVCloseDeviceDialog");
+    if (gDialogHook) gDialogHook(0, "");
+}
+
 } // namespace
 
 void glue_standin_watch_soft_keys() {
@@ -86,6 +99,7 @@ void glue_standin_set_key_timer(int32_t running) {
 
 void glue_standin_set_dialog_hook(GlueStandinDialogHook hook) {
     gDialogHook = hook;
+    TVSetDeviceDialogHost(host_open, host_close);
 }
 
 void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit) {
@@ -110,7 +124,7 @@ void glue_standin_set_home_url(const char* url) {
 }
 
 void glue_standin_reset() {
-    gDialogHook = nullptr;
+    glue_standin_set_dialog_hook(nullptr);
     gDialogShown = 1;
     gHomeUrl[0] = 0;
     glue_standin_watch_soft_keys();
@@ -160,21 +174,6 @@ void WmSettle() {}
 
 NqMID* WmNewCardObject() {
     return GlueMemAlloc(4, 0);
-}
-
-int32_t TVOpenDeviceDialog(uint32_t kind, const char* text) {
-    EngineStandinLog("TVOpenDeviceDialog %x %s", kind, text ? text : "");
-    if (gDialogShown && gDialogHook) gDialogHook(kind, text ? text : "");
-    return gDialogShown;
-}
-
-int32_t TVOpenDeviceDialogEx(uint32_t kind, const char* text, uint32_t) {
-    return TVOpenDeviceDialog(kind, text);
-}
-
-void TVCloseDeviceDialog() {
-    EngineStandinLog("TVCloseDeviceDialog");
-    if (gDialogHook) gDialogHook(0, "");
 }
 
 // The application's home page: the launch URL the tests set (none by default).

@@ -532,3 +532,31 @@ TEST_F(BrowserApp, TheCardsSoftKeysBecomeTheLayersSoftKeys) {
 }
 
 } // namespace
+
+namespace {
+
+// The device dialogs on the application: one at a time (a second one is refused with
+// "gDevDialogID == 0" while one shows), shown as a suite dialog, and gone once closed.
+TEST_F(BrowserApp, OneDeviceDialogAtATime) {
+    TVSetDeviceDialogHost(nullptr, nullptr);
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    NqSetCurrAppCtx(app->getAppCtx());
+    uint32_t asserts = DevAssertCount();
+    EXPECT_EQ(TVOpenDeviceDialog(0x20017, "Leave the secure page?"), 1);
+    EXPECT_EQ(TVDeviceDialogShown(), 1);
+    EXPECT_EQ(DevAssertCount(), asserts);
+    EXPECT_EQ(TVOpenDeviceDialog(0x10050, "Out of memory"), 0);
+    EXPECT_EQ(DevAssertCount(), asserts + 1);
+    EXPECT_STREQ(DevAssertLast().expression, "gDevDialogID == 0");
+    TVCloseDeviceDialog();
+    EXPECT_EQ(TVDeviceDialogShown(), 0);
+    EXPECT_EQ(TVOpenDeviceDialog(0x10050, "Out of memory"), 1);
+    TVCloseDeviceDialog();
+    EXPECT_EQ(TVOpenDeviceDialog(0x50000, "no such type"), 0); // types 0 to 4 only
+    EXPECT_EQ(TVDeviceDialogShown(), 0);
+    NqSetCurrAppCtx(0);
+    run();
+}
+
+} // namespace
