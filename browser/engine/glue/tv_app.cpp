@@ -11,6 +11,8 @@
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/glue/tv_page_view.h"
+#include "browser/engine/glue/tv_painter.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -21,6 +23,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "ruda/arm/cpu.h"
@@ -185,7 +188,9 @@ int32_t TVMemoryReclaimer(int32_t wanted, int32_t, void*) {
 // --- the application -------------------------------------------------------------------------
 
 
-NqTovaroApp::NqTovaroApp() : NqApplication(0) {}
+NqTovaroApp::NqTovaroApp() : NqApplication(0) {
+    setOpaque(true); // it draws the browser background itself
+}
 
 void NqTovaroApp::wake() {
     if (NqTovaroApp* app = TVCurrentBrowserApp()) app->postTovaroEvent();
@@ -631,6 +636,8 @@ bool NqTovaroApp::handleAppEvent(uint16_t message, NqEvent* e) {
     switch (message) {
     case 0: // start
         fStarted = true;
+        fPageView = TVPageViewStart(this);
+        TVSetSoftKeys(nullptr, 0); // no card yet
         postTovaroEvent();
         break;
     case NqAppEvent::kRequestQuit:
@@ -651,6 +658,19 @@ bool NqTovaroApp::handleAppEvent(uint16_t message, NqEvent* e) {
         break;
     }
     return NqApplication::handleAppEvent(message, e);
+}
+
+void NqTovaroApp::onDraw(NqCanvas* canvas) {
+    NqRect r;
+    getLocalBounds(&r);
+    canvas->drawRect(r, 0xFF000000u | TVThemeColor(9)); // the theme's browser background
+    NqApplication::onDraw(canvas);
+}
+
+bool NqTovaroApp::setSize(int32_t width, int32_t height) {
+    bool changed = NqApplication::setSize(width, height);
+    if (fPageView) fPageView->setSize(width, height);
+    return changed;
 }
 
 bool NqTovaroApp::handleException(int32_t) {
