@@ -204,6 +204,10 @@ bool step(const std::string& text, const std::string& outDir, std::string* error
 
 } // namespace
 
+bool browse_app_write_png(const std::string& file) {
+    return write_png(file);
+}
+
 bool browse_app_step(const std::string& text, const std::string& outDir, std::string* error) {
     return step(text, outDir, error);
 }

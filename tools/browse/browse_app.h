@@ -5,6 +5,8 @@
 
 // One script line (key, wait, frame); false with a message for a bad one.
 bool browse_app_step(const std::string& text, const std::string& outDir, std::string* error);
+// Writes the loop's screen as an RGB PNG; false when it cannot.
+bool browse_app_write_png(const std::string& file);
 // Prints the "T " lines logged since the last call.
 void browse_app_flush();
 // browse app metaview / compose.

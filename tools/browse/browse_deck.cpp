@@ -41,10 +41,12 @@
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_snapshot.h"
 #include "tools/browse/browse_verbs.h"
+#include "tools/browse/browse_deck_app.h"
 #include "tools/browse/browse_sys_folder.h"
 
 const char kBrowseDeckUsage[] =
     "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--show] [--root DIR]\n"
+    "        [--app [--out FILE.png]]\n"
     "        [--tls-root FILE]... [--proxy http://HOST:PORT]:\n"
     "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
     "        compiled, WMLC taken\n"
@@ -96,7 +98,14 @@ const char kBrowseDeckUsage[] =
     "        window of the stack, T card URL#CARD TITLE for each card laid out, T image URL\n"
     "        STATUS for each picture fetched (once per URL) and at the end T security STATE\n"
     "        (0 none, 1 partly secure, 2 secure). Exit status 0; 2\n"
-    "        usage; 3 when a page is not a deck the engine can read.\n";
+    "        usage; 3 when a page is not a deck the engine can read.\n"
+    "        browse deck URL --app [--out FILE.png] [--set KEY=VALUE]... [--proxy ...]: the\n"
+    "        browser application run with the suite on the host loop (176x208, a fake clock):\n"
+    "        URL opened by its service request, the engine's steps pumped on the loop and the\n"
+    "        card shown by the engine's own display road (splash included), for 3 s of the\n"
+    "        loop; prints T app display D splash S (D 1 while the display runs; S 0 the splash\n"
+    "        ended), T softkey SLOT LABEL for each soft key of the application, and writes the\n"
+    "        screen to FILE.png.\n";
 
 namespace {
 
@@ -1041,8 +1050,44 @@ void print_card_layout(NqMID* ctx) {
 
 } // namespace
 
+namespace {
+
+BrowseFetchOptions gAppRoad;
+std::string gAppError;
+
+// The road and the hooks of the engine's neighbours, once the application's loop runs.
+bool app_ready() {
+    if (!browse_road_start(gAppRoad, &gAppError)) return false;
+    glue_standin_set_dialog_hook(print_dialog);
+    glue_standin_watch_soft_keys();
+    browse_phone_start();
+    engine_core_standin_set_task_runner(run_task);
+    engine_core_standin_set_post_runner(run_post);
+    engine_core_standin_set_go_continue(go_on);
+    request_later_set_retry(retry_action);
+    ShowHostSetImageSource(fetch_shown_picture);
+    layout_standin_set_base(gUrl.c_str());
+    return true;
+}
+
+void app_done() {
+    ShowHostSetImageSource(nullptr);
+    gPictures.clear();
+    engine_core_standin_set_task_runner(nullptr);
+    engine_core_standin_set_post_runner(nullptr);
+    engine_core_standin_set_go_continue(nullptr);
+    request_later_set_retry(nullptr);
+    glue_standin_set_dialog_hook(nullptr);
+    browse_phone_stop();
+    AuthEntriesClear();
+    browse_road_stop();
+}
+
+} // namespace
+
 int browse_deck(int argc, char** argv) {
-    std::string url, keys, root;
+    std::string url, keys, root, appOut;
+    bool app = false;
     std::vector<std::string> sets;
     BrowseFetchOptions road;
     for (int i = 2; i < argc; i++) {
@@ -1053,6 +1098,8 @@ int browse_deck(int argc, char** argv) {
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
         else if (!strcmp(argv[i], "--show")) gShow = true;
+        else if (!strcmp(argv[i], "--app")) app = true;
+        else if (!strcmp(argv[i], "--out") && i + 1 < argc) appOut = argv[++i];
         else if (!strcmp(argv[i], "--offline"))
             browse_snapshot_set_offline(true);
         else if (url.empty() && argv[i][0] != '-') url = argv[i];
@@ -1076,6 +1123,12 @@ int browse_deck(int argc, char** argv) {
         return 2;
     }
     gUrl = url;
+    if (app) {
+        gAppRoad = road;
+        int rc = browse_deck_app(url, sets, appOut, 3000, app_ready, app_done);
+        if (!gAppError.empty()) fprintf(stderr, "browse: %s\n", gAppError.c_str());
+        return rc;
+    }
     NqConfigAdminStart();
     NqImageService_Start(); // pictures of --boxes decode through the image glue
     for (const auto& s : sets) {
@@ -1109,6 +1162,7 @@ int browse_deck(int argc, char** argv) {
                 sysKept.push_back(name);
     if (saving) browse_snapshot_start();
     glue_standin_set_dialog_hook(print_dialog);
+    glue_standin_watch_soft_keys(); // T softkey lines
     glue_standin_set_net(print_boot, nullptr);
     browse_phone_start();
     engine_core_standin_set_task_runner(run_task);
@@ -1123,7 +1177,10 @@ int browse_deck(int argc, char** argv) {
     UISetWaitListener(&kWaitPrinter);
     browse_clock_prepare(script); // before the engine schedules its first timer
     BrowserInit(0, 0, "");
-    if (gShow) SplashStart(1);
+    if (gShow)
+        SplashStart(1);
+    else
+        SplashSkip(); // no screen: the display resumes at once
     drain();
     ShowHostSetImageSource(fetch_shown_picture);
     layout_standin_set_base(gUrl.c_str());

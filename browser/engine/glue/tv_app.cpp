@@ -12,6 +12,8 @@
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/glue/tv_page_view.h"
+#include "browser/engine/glue/tv_painter.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -22,7 +24,9 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/prov/config/store/nq_config_change_event.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/text/nq_string.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -185,7 +189,9 @@ int32_t TVMemoryReclaimer(int32_t wanted, int32_t, void*) {
 // --- the application -------------------------------------------------------------------------
 
 
-NqTovaroApp::NqTovaroApp() : NqApplication(0) {}
+NqTovaroApp::NqTovaroApp() : NqApplication(0) {
+    setOpaque(true); // it draws the browser background itself
+}
 
 void NqTovaroApp::wake() {
     if (NqTovaroApp* app = TVCurrentBrowserApp()) app->postTovaroEvent();
@@ -280,6 +286,12 @@ const char* NqTovaroApp::topTitle() const {
 uint32_t NqTovaroApp::topSoftKeyReceiver() const {
     int32_t n = fSoftKeyOverrideReceiverID.count();
     return n ? const_cast<NqTArray<uint32_t>&>(fSoftKeyOverrideReceiverID)[n - 1] : 0;
+}
+
+NqSoftKeys* NqTovaroApp::topPushedSoftKeys() const {
+    int32_t n = fSoftKeys.count();
+    // The stack holds the soft-key sets of view messages (or nothing for one without).
+    return n ? static_cast<NqSoftKeys*>(const_cast<NqTArray<NqRefCnt*>&>(fSoftKeys)[n - 1]) : nullptr;
 }
 
 void NqTovaroApp::setTitleText(const char* text) {
@@ -629,6 +641,8 @@ bool NqTovaroApp::handleAppEvent(uint16_t message, NqEvent* e) {
     switch (message) {
     case 0: // start
         fStarted = true;
+        fPageView = TVPageViewStart(this);
+        TVSetSoftKeys(nullptr, 0); // no card yet
         postTovaroEvent();
         break;
     case NqAppEvent::kRequestQuit:
@@ -649,6 +663,19 @@ bool NqTovaroApp::handleAppEvent(uint16_t message, NqEvent* e) {
         break;
     }
     return NqApplication::handleAppEvent(message, e);
+}
+
+void NqTovaroApp::onDraw(NqCanvas* canvas) {
+    NqRect r;
+    getLocalBounds(&r);
+    canvas->drawRect(r, 0xFF000000u | TVThemeColor(9)); // the theme's browser background
+    NqApplication::onDraw(canvas);
+}
+
+bool NqTovaroApp::setSize(int32_t width, int32_t height) {
+    bool changed = NqApplication::setSize(width, height);
+    if (fPageView) fPageView->setSize(width, height);
+    return changed;
 }
 
 bool NqTovaroApp::handleException(int32_t) {

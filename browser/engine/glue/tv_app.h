@@ -16,6 +16,8 @@ class NqMetaData;
 class NqRefCnt;
 class NqString;
 class NqServiceEvent;
+class NqSoftKeys;
+class NqCanvas;
 struct NqMID;
 
 // What the application uses of the engine core. The engine's own entry points unless a test
@@ -41,6 +43,8 @@ class NqTovaroApp : public NqApplication {
     bool onKey(NqEvent* keyEvent) override;
     bool handleAppEvent(uint16_t message, NqEvent* event) override;
     bool handleException(int32_t value) override;
+    bool setSize(int32_t width, int32_t height) override; // the page view takes the same size
+    void onDraw(NqCanvas* canvas) override; // the browser background below the page
     bool allowQuitKeys() override;
     bool moveFocus(bool forward) override;
     bool handleBack() override;
@@ -64,6 +68,8 @@ class NqTovaroApp : public NqApplication {
     const char* launchUrl() const;
     bool inStep() const { return fInStep; }
     uint32_t topSoftKeyReceiver() const;
+    // The soft keys of the view message on top (the menu of the card's soft keys), or null.
+    NqSoftKeys* topPushedSoftKeys() const;
 
     // What the application's state shows (for the host tool and the control verb).
     bool started() const { return fStarted; }
@@ -102,6 +108,7 @@ class NqTovaroApp : public NqApplication {
     NqTArray<uint32_t> fSoftKeyOverrideReceiverID;
     NqTArray<NqEvent*> fViewMsg; // a copy of the request each view message was made from
     NqTArray<NqRefCnt*> fShowSoftKeys;
+    NqView* fPageView = nullptr; // the page view (the last child), made at the start
     uint32_t fSteps = 0;
     uint32_t fHistoryCommits = 0;
     int32_t fLastBurst = 0;

@@ -39,3 +39,7 @@ class TVPageView : public NqView {
     void* fDrawerContext = nullptr;
     int16_t fTotal = -1, fPosition = -1, fVisible = -1;
 };
+
+// Makes the application's page view (its last child, of its size) with the card drawer that
+// paints the interface manager's window stack; the draw lists paint through the drawing glue.
+TVPageView* TVPageViewStart(NqView* application);

@@ -12,6 +12,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
+#include "browser/engine/browser/show/show.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "tests/browser/suite_fixture.h"
@@ -67,6 +68,7 @@ class RunningEngine : public EngineSuite {
     void SetUp() override {
         EngineSuite::SetUp();
         BrowserInit(0, 0, "");
+        SplashSkip(); // the display resumes at once unless a test starts the splash itself
         drain(); // the navigation idle event of the current context's creation
         clear_log();
     }

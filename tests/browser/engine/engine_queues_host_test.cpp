@@ -269,21 +269,20 @@ struct Row {
 
 TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kUrl[] = "http://c.test/";
-    // The display restart with no card shown: loads stopped, the display stamp cleared, windows
-    // reset, embedded loads freed.
-    static const char kRestart[] =
-        "NavDisplayLoadsStop;NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;";
+    // The display restart with no card shown: the display stamp cleared, windows reset,
+    // embedded loads freed.
+    static const char kRestart[] = "NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;";
     const Row rows[] = {
         {40, 1 | 4 | 8, 1, "ClearCache;"}, // cookies and credentials: below
         {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
-        {40, 128, 1, "NavDisplayLoadsStop;"},
+        {40, 128, 1, ""}, // the shown page's loads stop: none runs
         {40, 0, 0, ""},
         {42, 0, 1, "NavTaskStart 25 -;"},
         {42, 3, 1, ""},
         {11, ptr_word(kUrl), 1, "NavTaskStartSynced 31 http://c.test/;"},
         {12, ptr_word(kUrl), 1, "NavTaskStartSynced 33 http://c.test/;"},
         {47, 9, 1, "WmCardOperation 9;"},
-        {7, 0, 1, "NavDisplayReshow;"},
+        {7, 0, 1, ""},
         {114, 4, 1, kRestart}, // an empty slot, nothing else pending
         {113, 0, 1, ""},       // a restart is pending and no card shows: nothing more
         // Each message dialog supersedes the one before (the glue closes it first).
@@ -292,13 +291,13 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {117, 5140, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 71 Not allowed;"},
         {122, 7724, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 10014 Page too large;"},
         {93, 0, 1,
-         "NavDisplayClear;NavCancelNavigation;NavContextClearRequest;"
+         "NavCancelNavigation;NavContextClearRequest;"
          "CachePurgeKind -1;"},
         {92, 0, 1,
-         "NavSelectResources;NavDisplayClear;NavCancelNavigation;"
+         "NavSelectResources;NavCancelNavigation;"
          "NavContextClearRequest;CachePurgeKind -1;"},
         {94, 0, 1,
-         "NavDisplayClear;NavCancelNavigation;NavContextClearRequest;"
+         "NavCancelNavigation;NavContextClearRequest;"
          "CachePurgeKind -1;NavTaskStart 20 device:home;"}, // the Retry-After hosts go too
         {1002, 3, 0, ""}, // no history yet
         {2, 'a', 1, ""},
@@ -307,8 +306,8 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {13, 0, 0, ""},
         {129, 0, 0, ""},
         {0, 0, 1, ""},                 // hidden while no card is shown
-        {0, 6, 1, "NavDisplayStart;"}, // resumed at once: no splash screen here
-        {0, 4, 1, "NavTaskStartSynced 8 device:status?x=e;NavDisplayStart;"},
+        {0, 6, 1, ""}, // resumed at once (the display starts): the splash is done
+        {0, 4, 1, "NavTaskStartSynced 8 device:status?x=e;"},
     };
     // Bit 5 refreshes every proxy (each reloads), reported as not handled.
     ProxyModuleStart();
@@ -328,6 +327,9 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         EXPECT_EQ(NavHandleEvent(&e), r.handled) << r.type << "/" << r.code;
         EXPECT_EQ(log(), r.log) << r.type << "/" << r.code;
         EXPECT_EQ(RetryAfterCheck("http://busy.test/"), r.type != 94) << r.type << "/" << r.code;
+        if (r.type == kEvFocus) {
+            EXPECT_EQ(g()->displayActive, r.code ? 1 : 0) << r.code;
+        }
         g()->displayActive = 0;
     }
     main_queue()->count = 0;
@@ -405,7 +407,7 @@ TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(log(), "NavShowInternalText 5125 internal:error-text;");
     // While the splash screen shows and no card is displayed, keys are not handled.
-    engine_core_standin_set_splash(1);
+    ASSERT_EQ(SplashStart(1), 1);
     e.code = 180;
     EXPECT_EQ(NavHandleEvent(&e), 0);
 }
@@ -451,8 +453,7 @@ TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(NavContextGetChild(3), nullptr);
     // The display restarts, and the child's teardown.
-    EXPECT_EQ(log(), "NavDisplayLoadsStop;NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;"
-                     "NavCancelNavigation;");
+    EXPECT_EQ(log(), "NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;NavCancelNavigation;");
     drain();
 }
 
@@ -481,8 +482,13 @@ TEST_F(Engine, TheLoadGroupWaitsForItsPartsUnlessForced) {
     NavContextLock(child)->nav.goFlags = 0;
     NavContextUnlock(child);
     EXPECT_EQ(BrowserLoadHasPendingParts(), 0);
-    engine_core_standin_set_pending_loads(1);
+    ShowState* shown = ShowGetState();
+    ASSERT_NE(shown, nullptr);
+    shown->images[0] = ShowImage{1, 0, ptr_word(GlueMemAlloc(4, 0)), 0, 0, 0, 0, 0};
+    shown->numImages = 1;
     EXPECT_EQ(BrowserLoadHasPendingParts(), 1);
+    shown->images[0].done = 1; // its reply came
+    EXPECT_EQ(BrowserLoadHasPendingParts(), 0);
     drain();
 }
 

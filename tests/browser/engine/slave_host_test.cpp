@@ -10,6 +10,7 @@
 #include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
@@ -87,7 +88,10 @@ TEST_F(Dialogs, ANewDialogSupersedesTheOldOneWhoseOpenerHearsZero) {
     EXPECT_EQ(DialogCompleteHandle(first, 1, nullptr, 0), 0);
     EXPECT_EQ(gHeard.size(), expected.size());
     EXPECT_EQ(DialogCompleteHandle(second, 1, nullptr, 0), 1);
-    EXPECT_EQ(gHeard.back(), "close 8");
+    // Answered here: the device dialog goes, then the opener hears the answer.
+    ASSERT_GE(gHeard.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(gHeard.end() - 3, gHeard.end()),
+              (std::vector<std::string>{"glue close", "result " + std::to_string(second) + " 8 1", "close 8"}));
     EXPECT_EQ(DialogActiveHandle(), 0);
     EXPECT_EQ(DialogComplete(1, nullptr, 0), 0); // nothing open: nothing answered
     GlueMemRelease(a);
@@ -119,8 +123,9 @@ TEST_F(Dialogs, UserAndPassOnlyForClassFourAndZeroedOnceAnswered) {
         GlueMemRelease(prompt);
         ASSERT_GT(handle, 0);
         EXPECT_EQ(DialogComplete(1, values, r.count), 1);
-        ASSERT_GE(gHeard.size(), 2u);
-        EXPECT_EQ(gHeard[1], "result " + std::to_string(handle) + " 3" + r.heard) << r.kind;
+        ASSERT_GE(gHeard.size(), 3u);
+        EXPECT_EQ(gHeard[1], "glue close");
+        EXPECT_EQ(gHeard[2], "result " + std::to_string(handle) + " 3" + r.heard) << r.kind;
         if (gKeptValues) { // the list the opener kept holds no password any more
             std::string bytes(static_cast<const char*>(NqMidLock(gKeptValues)), NqMidGetSize(gKeptValues));
             NqMidUnlock(gKeptValues);
@@ -130,6 +135,30 @@ TEST_F(Dialogs, UserAndPassOnlyForClassFourAndZeroedOnceAnswered) {
             gKeptValues = nullptr;
         }
     }
+}
+
+// A dialog the engine answers itself ends its device dialog, so the next dialog shows (the
+// device shows one at a time); one the user answered on the device closes nothing more.
+TEST_F(Dialogs, ADialogAnsweredByTheEngineLetsTheNextOneShow) {
+    NqMID* text = text_mid("Continue?");
+    ASSERT_GT(DialogOpen(0x20017, 1, text, 5, closed, heard), 0);
+    EXPECT_EQ(TVDeviceDialogShown(), 1);
+    EXPECT_EQ(DialogComplete(1, nullptr, 0), 1);
+    EXPECT_EQ(TVDeviceDialogShown(), 0);
+    gHeard.clear();
+    uint32_t asserts = DevAssertCount();
+    int32_t next = DialogOpen(0x10050, 1, text, 6, closed, heard);
+    EXPECT_GT(next, 0);
+    EXPECT_EQ(DevAssertCount(), asserts); // no "gDevDialogID == 0"
+    EXPECT_EQ(gHeard, std::vector<std::string>{"show " + std::to_string(0x10050) + " Continue?"});
+    // The device's own answer: the glue's dialog is gone before the engine hears it.
+    TVSetDeviceDialogHost(nullptr, nullptr);
+    EXPECT_EQ(TVDeviceDialogShown(), 0);
+    gHeard.clear();
+    EXPECT_EQ(DialogComplete(0, nullptr, 0), 1);
+    EXPECT_EQ(gHeard, (std::vector<std::string>{"result " + std::to_string(next) + " 6 0", "close 6"}));
+    EXPECT_EQ(DevAssertCount(), asserts); // no close of a dialog that is not there
+    GlueMemRelease(text);
 }
 
 TEST_F(Dialogs, ARefusedDialogReleasesItsOpenersDataAtOnce) {

@@ -29,6 +29,12 @@ void end_active(int32_t result, NqMID* values) {
     if (values) GlueMemRelease(values);
 }
 
+// The device dialog goes when the engine ends a dialog itself (a dialog the user answered on
+// the device is gone already).
+void close_device_dialog() {
+    if (TVDeviceDialogShown()) TVCloseDeviceDialog();
+}
+
 // Zeroes a text's bytes before its block goes (passwords).
 void wipe(NqMID* mid) {
     if (!mid) return;
@@ -57,7 +63,7 @@ int32_t open_dialog(uint32_t kind, int32_t style, NqMID* content, uint32_t user,
         gDialogState.fromRequest = 0;
         if (old.result) old.result(old.handle, old.user, 0, nullptr);
         release_record(&old);
-        TVCloseDeviceDialog();
+        close_device_dialog();
     }
     int32_t handle = gDialogState.counter == -1 ? 1 : gDialogState.counter + 1;
     gDialogState.counter = handle;
@@ -102,7 +108,7 @@ void DialogClose(int32_t handle) {
     nq_memset(&gDialogState.active, 0, sizeof gDialogState.active);
     gDialogState.fromRequest = 0;
     release_record(&record);
-    TVCloseDeviceDialog();
+    close_device_dialog();
 }
 
 void DialogCloseActive() {
@@ -119,7 +125,7 @@ int32_t DialogRequestActive() {
 
 void DialogCancelRequest() {
     if (!DialogRequestActive()) return;
-    TVCloseDeviceDialog();
+    close_device_dialog();
     end_active(0, nullptr);
 }
 
@@ -134,6 +140,9 @@ int32_t DialogComplete(int32_t result, const char* const* values, int32_t count)
     }
     NqMID* kept = list;
     if (kept) GlueMemRetain(kept);
+    // Answered here (not through the device dialog): the device dialog ends first, before the
+    // opener may open the next one.
+    close_device_dialog();
     end_active(result, list);
     wipe(kept); // the password leaves no copy behind
     if (kept) GlueMemRelease(kept);

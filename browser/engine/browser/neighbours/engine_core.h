@@ -95,11 +95,8 @@ void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 void EngineStandinLog(const char* format, ...);
 const char* engine_standin_log();
 void engine_standin_reset_log();
-// The bindings the current card has (bit n: binding n), the splash screen, the embedded loads
-// still loading, and the display target (null: the current context).
+// The bindings the current card has (bit n: binding n).
 void engine_core_standin_set_bindings(uint64_t bits);
-void engine_core_standin_set_splash(int32_t shown);
-void engine_core_standin_set_pending_loads(int32_t count);
 void engine_core_standin_reset();
 // Navigation tasks: a function that serves NavTaskStart and NavTaskStartSynced (the host tool
 // loads the URL and applies its result); null: they are only logged.

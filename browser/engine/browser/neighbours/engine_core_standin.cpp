@@ -1,8 +1,7 @@
-// Stand-in of the engine core's other share (navigation tasks, running bindings, the display code,
-// timers, the store, plug-ins) until it lands: each call is written to the stand-ins' log; the
-// display code keeps the display-active flag of the engine's globals and, while it is on, shows
-// the current context through show control; the bindings, splash screen and embedded loads
-// are what the tests set.
+// Stand-in of the engine core's other share (navigation tasks, running bindings, the display
+// code's modes and stamp, timers, the store, plug-ins) until it lands: each call is written to
+// the stand-ins' log; the bindings are what the tests set. The display code itself is
+// browser/engine/browser/display.
 #include "browser/engine/browser/neighbours/engine_core.h"
 
 #include <cstdarg>
@@ -11,7 +10,6 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
-#include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
@@ -23,8 +21,6 @@
 namespace {
 
 uint64_t gBindings;
-int32_t gSplash;
-int32_t gPendingLoads;
 EngineStandinTaskRunner gTaskRunner;
 EngineStandinPostRunner gPostRunner;
 EngineStandinGoContinue gGoContinue;
@@ -162,18 +158,8 @@ void engine_core_standin_set_bindings(uint64_t bits) {
     gBindings = bits;
 }
 
-void engine_core_standin_set_splash(int32_t shown) {
-    gSplash = shown;
-}
-
-void engine_core_standin_set_pending_loads(int32_t count) {
-    gPendingLoads = count;
-}
-
 void engine_core_standin_reset() {
     gBindings = 0;
-    gSplash = 0;
-    gPendingLoads = 0;
     gReclaim = nullptr;
     gEventAction = nullptr;
     engine_standin_reset_log();
@@ -283,69 +269,8 @@ void NavRootDocRelease(NavRootDoc* rootDoc) {
     if (rootDoc->attached) GlueMemRelease(word_ptr<NqMID>(rootDoc->attached));
 }
 
-// The display brings the shown card up to date through show control while it is active.
-void NavDisplaySync() {
-    if (browser_globals_ptr && browser_globals_ptr->displayActive) ShowTopContext();
-}
-
-void NavDisplayStart() {
-    EngineStandinLog("NavDisplayStart");
-    if (!browser_globals_ptr) return;
-    browser_globals_ptr->displayActive = 1;
-    ShowTopContext();
-}
-
-void NavDisplayStop(int32_t) {
-    EngineStandinLog("NavDisplayStop");
-    if (browser_globals_ptr) browser_globals_ptr->displayActive = 0;
-}
-
-void NavDisplaySuspend() {
-    EngineStandinLog("NavDisplaySuspend");
-}
-
-void NavDisplayReshow() {
-    EngineStandinLog("NavDisplayReshow");
-    NavDisplaySync();
-}
-
-void NavDisplayClear() {
-    EngineStandinLog("NavDisplayClear");
-    ShowContext(0);
-}
-
-NqMID* NavDisplayTarget(NqMID* current) {
-    BrowserGlobals* g = browser_globals_ptr;
-    NqMID* displayed = g ? word_ptr<NqMID>(g->displayedContext) : nullptr;
-    return displayed ? displayed : current;
-}
-
-void NavDisplayRefreshDisplayed() {}
-
-void NavPageSeen() {}
-
-int32_t NavPageChanged() {
-    return 0;
-}
-
-int32_t NavSplashStart(int32_t) {
-    return 0; // no splash screen here: the display resumes at once
-}
-
-int32_t NavSplashShown() {
-    return gSplash;
-}
-
-void NavDisplayLoadsStop() {
-    EngineStandinLog("NavDisplayLoadsStop");
-}
-
 void NavLeaveMode(int32_t) {
     EngineStandinLog("NavLeaveMode");
-}
-
-int32_t NavEmbeddedLoadsPending() {
-    return gPendingLoads;
 }
 
 void NavDefaultDisplaySettings() {}
@@ -353,12 +278,6 @@ void NavDefaultDisplaySettings() {}
 void NavModulesInit() {}
 
 void NavResetResourceSet() {}
-
-void NavDisplayShutdown() {
-    if (browser_globals_ptr) browser_globals_ptr->displayActive = 0;
-    BrowserStateResetFirst();
-    NavContextRemoveAllChildren();
-}
 
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
     EngineStandinLog("timer %d %u %u", index, argument, extra);

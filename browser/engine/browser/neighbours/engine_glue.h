@@ -49,6 +49,13 @@ NqMID* SnapshotUnmungeUrl(NqMID* url);
 int32_t TVOpenDeviceDialog(uint32_t kind, const char* text);
 int32_t TVOpenDeviceDialogEx(uint32_t kind, const char* text, uint32_t extra);
 void TVCloseDeviceDialog();
+// Whether a device dialog is shown (the engine closes it when it answers the dialog itself).
+int32_t TVDeviceDialogShown();
+// A host that shows the device dialogs instead of the browser application (browse deck, the
+// tests): open answers whether it showed the dialog; null functions: the application shows them.
+using TVDeviceDialogHost = int32_t (*)(uint32_t kind, const char* text);
+using TVDeviceDialogHostClose = void (*)();
+void TVSetDeviceDialogHost(TVDeviceDialogHost open, TVDeviceDialogHostClose close);
 void TVPhoneGetHomeUrl(char* buffer, int32_t* length); // browser/engine/glue/tv_phone.h
 // The browser application's own home page (null or "": none) and a call placed through the
 // phone glue (1 when the device layer took it).
@@ -72,6 +79,9 @@ struct TVSoftKey {
 };
 constexpr int32_t kTVSoftKeyMax = 24;
 void TVSetSoftKeys(const TVSoftKey* list, int32_t count);
+// Tells a host (browse deck, the tests) of every list handed to TVSetSoftKeys; null: none.
+using TVSoftKeysListener = void (*)(const TVSoftKey* list, int32_t count);
+void TVSetSoftKeysListener(TVSoftKeysListener listener);
 
 // The WML interface manager: its event handler (1 handled, 2 not handled, 0 or -1 keep the
 // event), its default answer, its key timer, its context and windows.
@@ -113,8 +123,10 @@ using GlueStandinDialogHook = void (*)(uint32_t kind, const char* text);
 void glue_standin_set_dialog_hook(GlueStandinDialogHook hook);
 void glue_standin_set_dialog_shown(int32_t shown);
 void glue_standin_set_home_url(const char* url);
-// The soft keys last handed over: how many positions (-1 none since the reset) and the label of
-// position i ("" for an empty one) with its event value and argument.
+// The soft keys last handed over (recorded through TVSetSoftKeysListener from the reset on, or
+// from glue_standin_watch_soft_keys): how many positions (-1 none since the reset) and the label
+// of position i ("" for an empty one) with its event value and argument.
+void glue_standin_watch_soft_keys();
 int32_t glue_standin_soft_key_count();
 const char* glue_standin_soft_key(int32_t i, int32_t* event = nullptr, int32_t* argument = nullptr);
 // The network start and submit of actions (RequestStart and RequestSubmit where the request

@@ -1,6 +1,7 @@
 // Stand-in of the engine glue's remaining services and the WML interface manager until they
 // land: configuration on the configuration store, the rest written to the stand-ins' log (the
-// memory manager and the browser application are the glue's own, browser/engine/glue). The WML interface manager takes no event (answers 0) unless a
+// memory manager, the browser application and its soft keys are the glue's own,
+// browser/engine/glue; the soft keys handed over are recorded here for the tests). The WML interface manager takes no event (answers 0) unless a
 // test gives it a handler.
 #include "browser/engine/browser/neighbours/engine_glue.h"
 
@@ -32,9 +33,8 @@ struct SoftKeyCopy {
 };
 SoftKeyCopy gSoftKeys[kTVSoftKeyMax];
 int32_t gSoftKeyCount = -1;
-} // namespace
 
-void TVSetSoftKeys(const TVSoftKey* list, int32_t count) {
+void record_soft_keys(const TVSoftKey* list, int32_t count) {
     if (count < 0 || !list) count = 0;
     if (count > kTVSoftKeyMax) count = kTVSoftKeyMax;
     for (int32_t i = 0; i < count; i++) {
@@ -58,6 +58,26 @@ void TVSetSoftKeys(const TVSoftKey* list, int32_t count) {
     gSoftKeyCount = count;
 }
 
+
+// The device dialogs' host: each dialog logged and told to the hook while shown.
+int32_t host_open(uint32_t kind, const char* text) {
+    EngineStandinLog("TVOpenDeviceDialog %x %s", kind, text);
+    if (gDialogShown && gDialogHook) gDialogHook(kind, text);
+    return gDialogShown;
+}
+
+void host_close() {
+    EngineStandinLog("TVCloseDeviceDialog");
+    if (gDialogHook) gDialogHook(0, "");
+}
+
+} // namespace
+
+void glue_standin_watch_soft_keys() {
+    gSoftKeyCount = -1;
+    TVSetSoftKeysListener(record_soft_keys);
+}
+
 int32_t glue_standin_soft_key_count() {
     return gSoftKeyCount;
 }
@@ -79,6 +99,7 @@ void glue_standin_set_key_timer(int32_t running) {
 
 void glue_standin_set_dialog_hook(GlueStandinDialogHook hook) {
     gDialogHook = hook;
+    TVSetDeviceDialogHost(host_open, host_close);
 }
 
 void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit) {
@@ -103,10 +124,10 @@ void glue_standin_set_home_url(const char* url) {
 }
 
 void glue_standin_reset() {
-    gDialogHook = nullptr;
+    glue_standin_set_dialog_hook(nullptr);
     gDialogShown = 1;
     gHomeUrl[0] = 0;
-    gSoftKeyCount = -1;
+    glue_standin_watch_soft_keys();
     gWmHandler = nullptr;
     gKeyTimer = 0;
     gNetCancel = nullptr;
@@ -153,21 +174,6 @@ void WmSettle() {}
 
 NqMID* WmNewCardObject() {
     return GlueMemAlloc(4, 0);
-}
-
-int32_t TVOpenDeviceDialog(uint32_t kind, const char* text) {
-    EngineStandinLog("TVOpenDeviceDialog %x %s", kind, text ? text : "");
-    if (gDialogShown && gDialogHook) gDialogHook(kind, text ? text : "");
-    return gDialogShown;
-}
-
-int32_t TVOpenDeviceDialogEx(uint32_t kind, const char* text, uint32_t) {
-    return TVOpenDeviceDialog(kind, text);
-}
-
-void TVCloseDeviceDialog() {
-    EngineStandinLog("TVCloseDeviceDialog");
-    if (gDialogHook) gDialogHook(0, "");
 }
 
 // The application's home page: the launch URL the tests set (none by default).

@@ -166,6 +166,9 @@ NqMID* ShowTransientVars();
 // The splash: two screens of "browser:splashtime" ms each (500 when unset, 0 none).
 int32_t SplashStart(int32_t versionScreen); // 0 when it runs already
 int32_t SplashIsRunning();
+// A host without a screen for the splash: the splash counts as done, so the display resumes at
+// once when it first may.
+void SplashSkip();
 void SplashShowScreen(int32_t n);
 void SplashStartTimer();
 void SplashTimerFired(uint32_t argument, uint32_t extra);

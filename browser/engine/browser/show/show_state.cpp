@@ -89,6 +89,7 @@ void ShowInit() {
 void ShowShutdown() {
     ShowState* s = ShowGetState();
     if (!s) return;
+    s->enabled = 1; // a page shown when the display was suspended goes too
     ShowContext(0);
     ShowReleasePage();
     if (s->splashTimer) TimerCancel(s->splashTimer);

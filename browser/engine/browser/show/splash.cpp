@@ -12,6 +12,10 @@ int32_t SplashIsRunning() {
     return s && s->splashTimer != 0;
 }
 
+void SplashSkip() {
+    if (ShowState* s = ShowGetState()) s->splashDone = 1;
+}
+
 void SplashShowScreen(int32_t n) {
     ShowState* s = ShowGetState();
     if (!s) return;
@@ -35,7 +39,8 @@ int32_t SplashStart(int32_t versionScreen) {
     ShowState* s = ShowGetState();
     if (!s || s->splashTimer) return 0;
     // A splash time of 0 shows no screen at all.
-    if (versionScreen && BrowserConfigGetIntDefault("browser:splashtime", 500) > 0) SplashShowScreen(1);
+    if (versionScreen && BrowserConfigGetIntDefault("browser:splashtime", 500) > 0)
+        SplashShowScreen(1);
     SplashStartTimer();
     return 1;
 }
@@ -58,7 +63,14 @@ void SplashTimerFired(uint32_t, uint32_t) {
         return;
     }
     s->splashDone = 1;
-    if (s->deferred65) BrowserPostEventEx(65, s->deferred65, 0);
+    // The display waits for the splash: it resumes by the reason kept when it was put off (a
+    // reason that was dropped, by the home key, resumes it plainly).
+    uint32_t resume = s->deferred65;
+    if (!resume && browser_globals_ptr)
+        resume = browser_globals_ptr->resumptionReason
+                     ? uint32_t(browser_globals_ptr->resumptionReason)
+                     : 6;
+    if (resume) BrowserPostEventEx(65, resume, 0);
     if (s->deferred96) BrowserPostEventEx(96, s->deferred96, 0);
     s->deferred96 = 0;
 }

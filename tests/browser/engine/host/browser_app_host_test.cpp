@@ -11,6 +11,7 @@
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/glue/tv_push.h"
 #include "browser/framework/event/nq_event_sink.h"
@@ -540,6 +541,82 @@ TEST_F(BrowserApp, WmlPushesAreAcknowledgedByTheDispatchsAnswer) {
         EXPECT_EQ(tv_push_last_ack(), r.ack);
         EXPECT_EQ(DevAssertCount() - asserts, 0u) << DevAssertLast().expression;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The labels of the layer's soft keys in order, "|" for a marker.
+std::string layer_keys(NqTovaroApp* app) {
+    std::string s;
+    NqSoftKeys* keys = app->NqViewLayer::getSoftKeys();
+    for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext) {
+        if (!s.empty()) s += " ";
+        s += i->isMarker() ? "|" : std::string(i->getLabel() ? i->getLabel() : "") + "=" +
+                                       std::to_string(i->getValue()) + "/" +
+                                       std::to_string(i->getCommand());
+    }
+    return s;
+}
+
+// A card's soft keys reach the application's layer: a command per labelled entry (its choice the
+// engine event (argument, slot)), the empty positions left out, a marker after the first key;
+// an equal list keeps the layer's set, no entries clear it, and a call from outside the
+// application changes nothing.
+TEST_F(BrowserApp, TheCardsSoftKeysBecomeTheLayersSoftKeys) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    NqMID* next = GlueMemNewFromBytes("Next", 5);
+    NqMID* help = GlueMemNewFromBytes("Help", 5);
+    const TVSoftKey keys[] = {{ptr_word(next), 0, 1, 4, 0, 0},
+                              {0, 0, 2, 4, 0, 0}, // slot 2 not shown: an empty position
+                              {ptr_word(help), 0, 3, 4, 0, 0}};
+    NqSetCurrAppCtx(app->getAppCtx());
+    TVSetSoftKeys(keys, 3);
+    EXPECT_EQ(layer_keys(app), "Next=4/1 | Help=4/3");
+    NqSoftKeys* installed = app->NqViewLayer::getSoftKeys();
+    TVSetSoftKeys(keys, 3);
+    EXPECT_EQ(app->NqViewLayer::getSoftKeys(), installed); // equal entries: the set stays
+    TVSetSoftKeys(keys, 1);
+    EXPECT_EQ(layer_keys(app), "Next=4/1");
+    NqSetCurrAppCtx(0);
+    TVSetSoftKeys(keys, 3); // not in the application's context: nothing
+    EXPECT_EQ(layer_keys(app), "Next=4/1");
+    NqSetCurrAppCtx(app->getAppCtx());
+    TVSetSoftKeys(nullptr, 0);
+    EXPECT_EQ(app->NqViewLayer::getSoftKeys(), nullptr);
+    NqSetCurrAppCtx(0);
+    GlueMemRelease(next);
+    GlueMemRelease(help);
+}
+
+} // namespace
+
+namespace {
+
+// The device dialogs on the application: one at a time (a second one is refused with
+// "gDevDialogID == 0" while one shows), shown as a suite dialog, and gone once closed.
+TEST_F(BrowserApp, OneDeviceDialogAtATime) {
+    TVSetDeviceDialogHost(nullptr, nullptr);
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    NqSetCurrAppCtx(app->getAppCtx());
+    uint32_t asserts = DevAssertCount();
+    EXPECT_EQ(TVOpenDeviceDialog(0x20017, "Leave the secure page?"), 1);
+    EXPECT_EQ(TVDeviceDialogShown(), 1);
+    EXPECT_EQ(DevAssertCount(), asserts);
+    EXPECT_EQ(TVOpenDeviceDialog(0x10050, "Out of memory"), 0);
+    EXPECT_EQ(DevAssertCount(), asserts + 1);
+    EXPECT_STREQ(DevAssertLast().expression, "gDevDialogID == 0");
+    TVCloseDeviceDialog();
+    EXPECT_EQ(TVDeviceDialogShown(), 0);
+    EXPECT_EQ(TVOpenDeviceDialog(0x10050, "Out of memory"), 1);
+    TVCloseDeviceDialog();
+    EXPECT_EQ(TVOpenDeviceDialog(0x50000, "no such type"), 0); // types 0 to 4 only
+    EXPECT_EQ(TVDeviceDialogShown(), 0);
+    NqSetCurrAppCtx(0);
+    run();
 }
 
 } // namespace

@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The browser application's own road through browse deck --app: a deck compiled by kannel's
+wml_tester, served by a Python http.server on 127.0.0.1, opened by the application's service
+request and shown by the engine's display road after its splash. The screen's PNG holds the
+card's text exactly as browse page's road paints the same card (the text line's rows, from the
+first dark row on, compared pixel for pixel over the line's first 100 columns), the page below
+it is background only, and the application's soft keys are the card's do labels (noop never
+shown). The PNGs are read with Python's zlib.
+usage: app_screen_peer_test.py BROWSE"""
+import functools
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import zlib
+
+BROWSE = sys.argv[1]
+KANNEL = "/usr/lib/kannel/test/wml_tester"
+failures = []
+
+DECK = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
+<wml>
+<card id="keys" title="Keys">
+<do type="accept" label="Onward"><go href="next.wmlc"/></do>
+<do type="options" label="Never"><noop/></do>
+<p>Soft keys here and more</p></card>
+</wml>
+"""
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def pixels(path):
+    """(width, height, rows of RGB bytes) of an 8-bit RGB PNG."""
+    data = open(path, "rb").read()
+    i, idat, width, height = 8, b"", 0, 0
+    while i < len(data):
+        n, kind = struct.unpack(">I4s", data[i:i + 8])
+        chunk = data[i + 8:i + 8 + n]
+        i += 12 + n
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
+            assert (depth, colour) == (8, 2), f"{path}: not 8-bit RGB"
+        elif kind == b"IDAT":
+            idat += chunk
+    raw = zlib.decompress(idat)
+    stride, rows, prev, p = width * 3, [], bytearray(width * 3), 0
+    for _ in range(height):
+        f, line = raw[p], bytearray(raw[p + 1:p + 1 + stride])
+        p += 1 + stride
+        for x in range(stride):
+            a = line[x - 3] if x >= 3 else 0
+            b = prev[x]
+            c = prev[x - 3] if x >= 3 else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 255
+            elif f == 2:
+                line[x] = (line[x] + b) & 255
+            elif f == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif f == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return width, height, rows
+
+
+def dark_rows(rows, top, bottom, cols):
+    return [y for y in range(top, bottom) if any(sum(rows[y][3 * x:3 * x + 3]) < 384 for x in range(cols))]
+
+
+def run(args):
+    out = subprocess.run([BROWSE] + args, capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        failures.append(f"browse {' '.join(args)}: exit {out.returncode}: {out.stderr.strip()[:300]}")
+    if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
+        failures.append(f"browse {' '.join(args)}: sanitizer: {out.stderr[:300]}")
+    return [line[2:] for line in out.stdout.splitlines() if line.startswith("T ")]
+
+
+def main():
+    if not os.path.exists(KANNEL):
+        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
+        return 1
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
+    work = tempfile.mkdtemp()
+    try:
+        with open(os.path.join(work, "keys.wml"), "w") as f:
+            f.write(DECK)
+        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "keys.wmlc"), os.path.join(work, "keys.wml")],
+                       check=True, capture_output=True)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = f"http://127.0.0.1:{server.server_address[1]}/keys.wmlc"
+
+        app_png = os.path.join(work, "app.png")
+        lines = run(["deck", url, "--app", "--out", app_png])
+        check("app display 1 splash 0" in lines, f"the display after the splash: {lines}")
+        soft = [l for l in lines if l.startswith("softkey ")]
+        check(soft and soft[0] == "softkey 0 Onward", f"the first soft key: {soft}")
+        check(not any("Never" in l for l in soft), f"a noop key shown: {soft}")
+
+        # The same card through browse page's road (a frame of its screen).
+        keys = os.path.join(work, "frame.txt")
+        with open(keys, "w") as f:
+            f.write("frame card\n")
+        run(["page", url, "--out", work, "--keys", keys])
+        page_png = os.path.join(work, "card.png")
+        if not os.path.exists(app_png) or not os.path.exists(page_png):
+            failures.append("a screen was not written")
+        else:
+            width, height, app = pixels(app_png)
+            _, _, page = pixels(page_png)
+            # The soft-key bar takes the screen's last 16 rows.
+            got = dark_rows(app, 0, height - 16, 100)
+            want = dark_rows(page, 16, height - 16, 100)  # below browse page's title bar
+            check(len(got) >= 8, f"no text on the application's screen: rows {got}")
+            check(len(got) == len(want), f"text rows: application {got}, browse page {want}")
+            if got and want and len(got) == len(want):
+                same = all(app[got[0] + k][:300] == page[want[0] + k][:300] for k in range(got[-1] - got[0] + 1))
+                check(same, "the card's text differs from browse page's")
+                below = {app[y][x * 3:x * 3 + 3] for y in range(got[-1] + 2, height - 16) for x in range(width)}
+                check(len(below) == 1, f"the page below the text is not background only: {len(below)} colours")
+            bar = dark_rows(app, height - 16, height, width)
+            check(len(bar) >= 6, f"the soft-key bar shows no label: rows {bar}")
+        server.shutdown()
+    finally:
+        shutil.rmtree(work)
+    for f in failures:
+        print("FAIL:", f)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
