@@ -863,7 +863,8 @@ bool run_step(NqMID* ctx, const std::string& line) {
         return true;
     }
     if (op == "answer" && browse_phone_answer(words)) {
-        drain();
+        if (NavScriptRunning()) pump_script(); // a script waiting for the answer goes on
+        else drain();
         return true;
     }
     if (op == "answer" && !words.empty()) {
