@@ -73,6 +73,14 @@ bool NavAccessAllowed(struct NqMID* ctx, const char* referrerUrl, WBXMLDoc* deck
 struct NqMID;
 int32_t NavBindingEventType(int32_t number);
 using NavCardEventListener = void (*)(const char* card, const char* event);
+// Runs an action descriptor of the deck: an attribute's value is a URL to go to, a task element
+// runs, another element runs its first task child (event_actions.cpp). 1 when something ran.
+int32_t NavRunAction(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc action);
+// For tests of the engine's other parts, which run no deck: a function that serves
+// NavDoEventAction and the bindings that count as present and run (bit n: binding n) in place
+// of the card's (null and 0: the card's own).
+using NavEventActionOverride = int32_t (*)(NqMID* ctx, int32_t type);
+void NavSetEventActionOverride(NavEventActionOverride action, uint64_t bindings);
 void NavSetCardEventListener(NavCardEventListener listener);
 void NavCardEventRan(NqMID* ctx, int32_t type);
 

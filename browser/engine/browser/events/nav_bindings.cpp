@@ -1,7 +1,7 @@
 // The navigation layer's binding table of the current card, filled from the card's event table:
 // words 1 to 22 the soft-key positions, 23 to 25 the first help, send and delete candidates,
-// 26 prev, 27 next, 28 onenterbackward, 29 onenterforward, 30 ontimer, 33 onpick: each number is
-// the event type the binding answers.
+// 26 prev, 27 next, 28 onenterbackward, 29 onenterforward, 30 ontimer, 33 onpick, 34 onshow,
+// 35 onhide: each number is the event type the binding answers.
 #include <initializer_list>
 
 #include "browser/engine/browser/context/nav_context.h"
@@ -47,6 +47,8 @@ WBXMLDesc NavBuildBindings(NqMID*, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deck
     table[kBindingEnterBackward] = uint32_t(events.slots[kNavEvEnterBackward]);
     table[33] = uint32_t(events.slots[kNavEvPick]);
     table[kBindingTimer] = uint32_t(events.slots[kNavEvTimer]);
+    table[kNavEvShow] = uint32_t(events.slots[kNavEvShow]);
+    table[kNavEvHide] = uint32_t(events.slots[kNavEvHide]);
     return timer;
 }
 
@@ -57,6 +59,8 @@ int32_t NavBindingEventType(int32_t number) {
     case kBindingEnterForward:
     case kBindingTimer:
     case kNavEvPick:
+    case kNavEvShow:
+    case kNavEvHide:
         return number;
     default:
         return 0;

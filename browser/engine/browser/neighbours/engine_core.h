@@ -16,6 +16,8 @@ struct NavRootDoc;
 // Navigation tasks and requests on a context.
 void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData);
 void NavTaskStartSynced(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData);
+// A go with a body of Content-Type type (a post).
+void NavTaskStartPost(NqMID* ctx, int32_t task, NqMID* url, NqMID* body, const char* type);
 void NavRequestStart(NqMID* ctx, int32_t kind, NqMID* url, NqMID* postData, NqMID* headers,
                      int32_t spawn);
 void NavGoAbort(NqMID* ctx);
@@ -28,7 +30,8 @@ void NavCompleteContent(NqMID* record);
 void NavSelectResources();
 int32_t NavReclaimA(NqMID* ctx);
 int32_t NavReclaimB(NqMID* ctx);
-// Bindings of the current card: 1 when binding number (1 to 38) ran.
+// Bindings of the current card: 1 when binding number (1 to 38, the event type it answers)
+// ran (browser/engine/browser/events/event_actions.cpp).
 int32_t NavRunBinding(NqMID* ctx, int32_t number);
 void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and attached handle
 void NavRootDocRelease(NavRootDoc* rootDoc);
@@ -95,7 +98,8 @@ void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 void EngineStandinLog(const char* format, ...);
 const char* engine_standin_log();
 void engine_standin_reset_log();
-// The bindings the current card has (bit n: binding n), the splash screen, the embedded loads
+// The bindings the current card has (bit n: binding n; they run without a card, through the
+// event actions' override), the splash screen, the embedded loads
 // still loading, and the display target (null: the current context).
 void engine_core_standin_set_bindings(uint64_t bits);
 void engine_core_standin_set_splash(int32_t shown);
@@ -105,8 +109,9 @@ void engine_core_standin_reset();
 // loads the URL and applies its result); null: they are only logged.
 using EngineStandinTaskRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url);
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner);
-// A function that serves the go of a card binding with method="post": the URL and its body
-// (the go's postfields, URL-encoded) with its Content-Type; null: the go runs without a body.
+// A function that serves NavTaskStartPost, the go of a card binding with method="post": the
+// URL and its body (the go's postfields, URL-encoded) with its Content-Type; null: the task
+// runner serves it without the body.
 using EngineStandinPostRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body,
                                          const char* type);
 void engine_core_standin_set_post_runner(EngineStandinPostRunner runner);
@@ -117,7 +122,7 @@ void engine_core_standin_set_go_continue(EngineStandinGoContinue go);
 // A function that answers the navigation layer's first reclaim step (NavReclaimA); null: 0.
 using EngineStandinReclaim = int32_t (*)(NqMID* ctx);
 void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim);
-// A function that serves NavDoEventAction (it may change the context's document, as an
-// onshow that navigates does); null: logged only, nothing runs.
+// A function that serves NavDoEventAction in place of the card's bindings (it may change the
+// context's document, as an onshow that navigates does); null: the card's bindings run.
 using EngineStandinEventAction = int32_t (*)(NqMID* ctx, int32_t type);
 void engine_core_standin_set_event_action(EngineStandinEventAction action);

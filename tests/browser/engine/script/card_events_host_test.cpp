@@ -187,7 +187,8 @@ TEST_F(CardEvents, EventAttributesKeepTheirSlotsBesideTheTimer) {
         EXPECT_EQ(mid_text(value), k.url) << k.key;
         if (value) NqMidUnref(value);
     }
-    EXPECT_EQ(table[kNavEvShow], 0u) << "onshow is the display's, not a binding of the table";
+    ASSERT_NE(table[kNavEvShow], 0u) << "onshow is binding 34, the display's event action";
+    EXPECT_EQ(table[kNavEvShow], events_.slots[kNavEvShow]);
 }
 
 TEST_F(CardEvents, OneventsTakeSlotsNoopsAreDroppedAndTheRefreshMetaStandsForTheTimer) {
