@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "browser/engine/browser/tasks/tasks.h" // internal URLs, store actions
+#include "browser/engine/browser/events/card_events.h" // bindings and event actions
+#include "browser/engine/browser/tasks/tasks.h"         // internal URLs, store actions
 #include "browser/engine/framework/wbxml/wbxml.h"
 
 struct NqMID;
@@ -30,22 +31,13 @@ void NavCompleteContent(NqMID* record);
 void NavSelectResources();
 int32_t NavReclaimA(NqMID* ctx);
 int32_t NavReclaimB(NqMID* ctx);
-// Bindings of the current card: 1 when binding number (1 to 38, the event type it answers)
-// ran (browser/engine/browser/events/event_actions.cpp).
-int32_t NavRunBinding(NqMID* ctx, int32_t number);
 void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and attached handle
 void NavRootDocRelease(NavRootDoc* rootDoc);
 
-// Documents, cards and bindings of the current deck (the reader is the content slave's).
-int32_t NavBindingPresent(NqMID* table, int32_t number);
-int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element);
-WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
-// The card events of the shown card (34 onshow, 35 onhide, ...): 1 when an action ran; the
-// background fetch of the deck's rel="next" links.
-int32_t NavDoEventAction(NqMID* ctx, int32_t type);
+// Documents, cards and bindings of the current deck (the reader is the content slave's; the
+// card's bindings, event actions, onthrow and onexit are card_events.h); the background fetch of
+// the deck's rel="next" links.
 void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc);
-int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element);
-NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t kind); // NUL-separated
 void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback);
