@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "browser/engine/browser/events/card_events.h" // bindings and event actions
-#include "browser/engine/browser/tasks/tasks.h"         // internal URLs, store actions
+#include "browser/engine/browser/tasks/tasks.h"        // internal URLs, store actions
 #include "browser/engine/framework/wbxml/wbxml.h"
 
 struct NqMID;
