@@ -102,10 +102,6 @@ void engine_core_standin_set_event_action(EngineStandinEventAction action) {
     NavSetEventActionOverride(gEventAction, gBindings);
 }
 
-void NavPrefetchNext(NqMID*, WBXMLDoc*) {
-    EngineStandinLog("NavPrefetchNext");
-}
-
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner) {
     gTaskRunner = runner;
 }

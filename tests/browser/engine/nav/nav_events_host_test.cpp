@@ -8,6 +8,7 @@
 
 #include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/util/vars.h"
@@ -169,6 +170,32 @@ TEST_F(NavEvents, OnthrowIsCaughtByTheNearestCatchAndOnexitRunsItsTask) {
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(mid_text(names), std::string("a\0b\0c", 5)) << "NUL-separated";
     NqMidUnref(names);
+}
+
+// The head's rel="next" links are fetched in the background with the page's Referer; other
+// links and engine targets are not.
+std::vector<std::string> gFetches; // "URL REFERER" of each background fetch
+
+NqMID* record_fetch(const RequestAction* record) {
+    NqMID* referer = word_ptr<NqMID>(record->request.refererMID);
+    gFetches.push_back(mid_text(word_ptr<NqMID>(record->request.urlMID)) + " " +
+                       (referer ? mid_text(referer) : std::string("-")) +
+                       (record->block ? "" : " (no handler)"));
+    return nullptr;
+}
+
+TEST_F(NavEvents, TheHeadsNextLinksAreFetchedInTheBackground) {
+    show(R"(<card id="c"><p>c</p></card>)");
+    open(R"(<head><link rel="next" href="p2.wml"/><link rel="prev" href="p0.wml"/>)"
+         R"(<link rel="next" href="internal:loop"/><link rel="next" href="/top/p3.wml"/>)"
+         R"(</head><card id="c"><p>c</p></card>)");
+    gFetches.clear();
+    glue_standin_set_net(record_fetch, nullptr);
+    NavPrefetchNext(current(), &doc_);
+    glue_standin_set_net(nullptr, nullptr);
+    EXPECT_EQ(gFetches, (std::vector<std::string>{
+                            "http://h.example/d/p2.wml http://h.example/d/deck.wml",
+                            "http://h.example/top/p3.wml http://h.example/d/deck.wml"}));
 }
 
 } // namespace
