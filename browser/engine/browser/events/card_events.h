@@ -91,6 +91,10 @@ int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc el
 WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
 int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element);
 NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t kind);
+// The background fetch of the deck's rel="next" links (prefetch.cpp): each head element with
+// rel "next" has its href resolved against the page and fetched with its Referer; the reply is
+// dropped.
+void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc);
 // Runs an action descriptor of the deck: an attribute's value is a URL to go to, a task element
 // runs, another element runs its first task child (event_actions.cpp). 1 when something ran.
 int32_t NavRunAction(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc action);

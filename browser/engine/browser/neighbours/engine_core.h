@@ -35,9 +35,8 @@ void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and at
 void NavRootDocRelease(NavRootDoc* rootDoc);
 
 // Documents, cards and bindings of the current deck (the reader is the content slave's; the
-// card's bindings, event actions, onthrow and onexit are card_events.h); the background fetch of
-// the deck's rel="next" links.
-void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc);
+// card's bindings, event actions, onthrow and onexit and the background fetch of the deck's
+// rel="next" links are card_events.h).
 void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback);
