@@ -606,12 +606,7 @@ void print_changes(NqMID* ctx) {
 
 // One step back in the history: the entry before is shown again.
 void back(NqMID* ctx) {
-    NavTaskRecord r;
-    memset(&r, 0, sizeof r);
-    r.historyDelta = -1;
-    r.binding = kBindingEnterBackward;
-    NavApplyResult(ctx, &r);
-    NavTaskRecordRelease(&r);
+    NavHistoryMove(ctx, 0, -1);
     NqMID* url = NavContextGetUrl(ctx);
     printf("T deck %s\n", mid_text(url).c_str());
     print_changes(ctx);

@@ -24,7 +24,6 @@ void NavRequestStart(NqMID* ctx, int32_t kind, NqMID* url, NqMID* postData, NqMI
 void NavGoAbort(NqMID* ctx);
 void NavCancelNavigation(NqMID* ctx);
 void NavContextClearRequest(NqMID* ctx);
-void NavHistoryMove(NqMID* ctx, int32_t zero, int32_t delta);
 void NavRemoveChildrenAndEnd(int32_t force);
 void NavShowInternalText(NqMID* ctx, int32_t message, const char* url);
 void NavCompleteContent(NqMID* record);

@@ -146,10 +146,6 @@ void NavContextClearRequest(NqMID*) {
     EngineStandinLog("NavContextClearRequest");
 }
 
-void NavHistoryMove(NqMID*, int32_t, int32_t delta) {
-    EngineStandinLog("NavHistoryMove %d", delta);
-}
-
 void NavRemoveChildrenAndEnd(int32_t force) {
     EngineStandinLog("NavRemoveChildrenAndEnd %d", force);
 }

@@ -157,6 +157,10 @@ int32_t NavTaskKind(WBXMLDoc* doc, WBXMLDesc element);
 // its body built from its postfields), prev, refresh; noop and other elements run nothing. 1
 // when a task ran.
 int32_t NavTaskRun(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task);
+// A step of delta entries in the context's history (history_step.cpp): the entry there shown
+// again and its card's onenterbackward (a step back) or onenterforward run; a step past either
+// end stops there, one that stays on the current entry does nothing.
+void NavHistoryMove(NqMID* ctx, int32_t zero, int32_t delta);
 // A go to href, resolved against the page's base URL, else the context's URL; with body (of
 // Content-Type type) a post. 1 when it started.
 int32_t NavTaskGoHref(NqMID* ctx, NqMID* href, NqMID* body, const char* type);

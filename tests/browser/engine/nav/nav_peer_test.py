@@ -38,6 +38,7 @@ DECKS = {
     "enter": '<wml><card id="e"><onevent type="onenterforward"><go href="/inbox" method="post">'
              '<postfield name="who" value="A &amp; B"/><postfield name="n" value="1 2"/></go>'
              '</onevent><p>enter</p></card></wml>',
+    "prev": '<wml><card id="b"><do type="accept" label="Back"><prev/></do><p>b</p></card></wml>',
     "home": '<wml><card id="h" onenterbackward="/next.wmlc"><p>home</p></card></wml>',
     "vars": '<wml><card id="v"><onevent type="onenterforward"><refresh>'
             '<setvar name="a" value="1"/><setvar name="bad" value="xy"/><setvar name="9no" value="2"/>'
@@ -191,6 +192,10 @@ def main():
     gets = [a[1] for a in asked if a[0] == "GET"]
     check("onenterbackward", gets == ["/home.wmlc", "/start.wmlc", "/next.wmlc"] and
           f"T go GET {base}next.wmlc" in t, out + repr(asked))
+    # A card's prev task steps back the same way.
+    rc, t, out, asked = browse(base + "home.wmlc", ["go " + base + "prev.wmlc", "key 146"])
+    gets = [a[1] for a in asked if a[0] == "GET"]
+    check("prev task", gets == ["/home.wmlc", "/prev.wmlc", "/next.wmlc"], out + repr(asked))
 
     # The deck's own postfields, as the engine encodes them, read by the server's decoders.
     rc, t, out, asked = browse(base + "form.wmlc", ["submit"])
