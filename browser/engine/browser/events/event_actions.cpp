@@ -105,8 +105,8 @@ int32_t NavDoEventAction(NqMID* ctx, int32_t type) {
     case kNavEvHelp:
         NavShowInternalText(ctx, 5125, "internal:error-text"); // "No help available"
         return 1;
-    case kNavEvPrev:
-        NavTaskStart(ctx, 1, nullptr, nullptr);
+    case kNavEvPrev: // the prev code: a step back in the history
+        NavHistoryMove(ctx, 0, -1);
         return 1;
     case kNavEvNext:
         NavTaskStart(ctx, 3, nullptr, nullptr);

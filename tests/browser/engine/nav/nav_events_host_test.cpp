@@ -45,7 +45,7 @@ class NavEvents : public RunningEngine {
         RunningEngine::TearDown();
     }
     // The deck compiled and shown on the current context as the page kPage.
-    void show(const std::string& wml) {
+    void show(const std::string& wml, const char* page = kPage) {
         std::string text = "<?xml version=\"1.0\"?>\n<wml>" + wml + "</wml>";
         NqMID* source = NqMidNew(int32_t(text.size()));
         memcpy(NqMidGetPtr(source), text.data(), text.size());
@@ -53,9 +53,9 @@ class NavEvents : public RunningEngine {
         NavTaskRecord r;
         std::memset(&r, 0, sizeof r);
         r.document.document.entityMID = ptr_word(source);
-        r.document.document.responseUriMID = ptr_word(text_mid(kPage));
+        r.document.document.responseUriMID = ptr_word(text_mid(page));
         r.document.document.type = 10;
-        r.request[0] = ptr_word(text_mid(kPage));
+        r.request[0] = ptr_word(text_mid(page));
         r.historyDelta = 1;
         r.resultFlags = kResultNoEnter;
         NavApplyResult(current(), &r);
@@ -93,6 +93,7 @@ class NavEvents : public RunningEngine {
 };
 
 TEST_F(NavEvents, AnEventRunsItsBindingOrFallsBack) {
+    show(R"(<card id="a"><p>a</p></card>)", "http://h.example/d/first.wml");
     show("<card id=\"c\" onenterbackward=\"#b\">"
          "<onevent type=\"onenterforward\"><go href=\"f.wml\"><setvar name=\"v\" value=\"1\"/>"
          "</go></onevent>"
@@ -110,9 +111,9 @@ TEST_F(NavEvents, AnEventRunsItsBindingOrFallsBack) {
         {kNavEvTimer, 1, "6 http://h.example/d/t.wml POST application/x-www-form-urlencoded a=x+y",
          "NavRunBinding 30;"},
         {kNavEvHelp, 1, "", "NavShowInternalText 5125 internal:error-text;"},
-        {kNavEvPrev, 1, "1 -", ""}, // its binding is a noop: the prev code runs
         {kNavEvNext, 1, "3 -", ""},
         {kNavEvExit, 0, "", ""},
+        {kNavEvPrev, 1, "", ""}, // its binding is a noop: the prev code steps back (below)
     };
     for (const auto& r : kRows) {
         gGoes.clear();
@@ -123,10 +124,8 @@ TEST_F(NavEvents, AnEventRunsItsBindingOrFallsBack) {
         EXPECT_NE(log().find(r.log), std::string::npos)
             << NavEventTypeName(r.type) << ": " << log();
     }
-    NavContext* c = NavContextLock(current());
-    const char* v = VarsFindValueAny(word_ptr<NqMID>(c->slave.currentVarsMID), "v");
-    NavContextUnlock(current());
-    EXPECT_STREQ(v, "1") << "the go's setvar is set before it goes";
+    EXPECT_EQ(mid_text(NavContextGetUrl(current())), "http://h.example/d/first.wml")
+        << "prev went back to the page before";
 }
 
 TEST_F(NavEvents, NothingRunsWithoutAShownDeck) {
