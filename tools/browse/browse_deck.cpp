@@ -615,12 +615,7 @@ void print_changes(NqMID* ctx) {
 
 // One step back in the history: the entry before is shown again.
 void back(NqMID* ctx) {
-    NavTaskRecord r;
-    memset(&r, 0, sizeof r);
-    r.historyDelta = -1;
-    r.binding = kBindingEnterBackward;
-    NavApplyResult(ctx, &r);
-    NavTaskRecordRelease(&r);
+    NavHistoryMove(ctx, 0, -1);
     NqMID* url = NavContextGetUrl(ctx);
     printf("T deck %s\n", mid_text(url).c_str());
     print_changes(ctx);
@@ -872,7 +867,8 @@ bool run_step(NqMID* ctx, const std::string& line) {
         return true;
     }
     if (op == "answer" && browse_phone_answer(words)) {
-        drain();
+        if (NavScriptRunning()) pump_script(); // a script waiting for the answer goes on
+        else drain();
         return true;
     }
     if (op == "answer" && !words.empty()) {

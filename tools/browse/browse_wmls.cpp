@@ -105,6 +105,9 @@ struct Bridge {
             std::string ok = arg(a, argc, 1), ans = answer();
             return VMLibResult(vm, a, VMMakeBoolean(ans == ok || ans == "true"), argc);
         }
+        case 48: // WTAI: no user here to say yes, so every call is refused
+        case 49:
+        case 50: return VMLibResult(vm, a, VMMakeInteger(-1), argc);
         default: return VMLibResult(vm, a, VMMakeInvalid(), argc); // URL functions: none here
         }
     }
@@ -171,7 +174,7 @@ int browse_wmls(int argc, char** argv) {
         if (status == kVMOk) status = VMStackPush(vm, &v);
     }
     if (status == kVMOk) status = VMCallByName(u, function);
-    for (long run = 0; status == kVMOk || status == kVMYield || (status >= 2 && status <= 47 && status != kVMCallUrl);) {
+    for (long run = 0; status == kVMOk || status == kVMYield || (status >= 2 && status <= 50 && status != kVMCallUrl);) {
         if (status != kVMOk && status != kVMYield) {
             status = bridge.serve(status);
             if (status != kVMOk) break;

@@ -4,6 +4,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_net.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -443,4 +444,12 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
     RequestRelease(action);
     Release();
     return true;
+}
+
+// The engine's end of its page load group: forced, the group's intercepted loads are aborted
+// (their consumers hear the abort status) before the group id is released; otherwise the id
+// is only released.
+void TVNetCloseGroup(uint8_t group, int32_t force) {
+    if (force) TVNetAbortGroup(group, 1);
+    else g_calls->groupRelease(group);
 }

@@ -12,5 +12,5 @@ extern const VMLibrary kVMWtaiLibrary;
 // Lang.parseInt's conversion: integers and booleans as they are, strings by their leading
 // integer literal, anything else invalid.
 int32_t VMLibToInteger(WmlsVM* vm, const StackElement& v, StackElement* out);
-// The request code of a URL, WMLBrowser or Dialogs function; 0 for another.
+// The request code of a URL, WMLBrowser, Dialogs or WTAI function; 0 for another.
 int32_t VMHostRequestCode(int32_t library, int32_t index);

@@ -202,7 +202,7 @@ int32_t VMCallLibrary(WmlsVM* vm, int32_t index, int32_t library) {
 const char* VMRequestName(int32_t code, int32_t* argc) {
     static char name[48];
     for (const VMLibrary* const* l = kVMLibraries; *l; l++) {
-        if ((*l)->id < 3 || (*l)->id > 5) continue;
+        if (((*l)->id < 3 || (*l)->id > 5) && (*l)->id != 512) continue;
         for (int32_t i = 0; i < (*l)->count; i++) {
             if (VMHostRequestCode((*l)->id, i) != code) continue;
             std::snprintf(name, sizeof name, "%s.%s", (*l)->name, (*l)->functions[i].name);

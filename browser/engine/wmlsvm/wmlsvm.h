@@ -195,8 +195,8 @@ struct VMLibrary {
 };
 extern const VMLibrary* const kVMLibraries[]; // null-terminated
 int32_t VMCallLibrary(WmlsVM* vm, int32_t index, int32_t library);
-// The library function of a host request code (2-19, 27, 28, 44-47): "Library.function" and
-// its argument count; null for another code.
+// The library function of a host request code (2-19, 27, 28, 44-47, WTAI 48-50):
+// "Library.function" and its argument count; null for another code.
 const char* VMRequestName(int32_t code, int32_t* argc);
 // A library function's result: replaces its n arguments (marked by VMStackGetArgs).
 int32_t VMLibResult(WmlsVM* vm, StackElement* args, const StackElement& result, int32_t n);

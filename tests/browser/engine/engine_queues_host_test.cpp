@@ -10,6 +10,7 @@
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/glue/tv_net.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 #include "browser/engine/browser/timers/timers.h"
@@ -471,9 +472,17 @@ TEST_F(Engine, TheLoadGroupWaitsForItsPartsUnlessForced) {
     EXPECT_EQ(BrowserGetLoadGroup(), group);
     EXPECT_EQ(log(), "");
     int32_t queued = main_queue()->count;
+    // The forced end goes through the network glue, which releases the group id.
+    static std::vector<int32_t> released;
+    released.clear();
+    static const TVNetRequestCalls kCalls = {[](const RequestAction*) -> NqMID* { return nullptr; },
+                                             [](NqMID*) { return 0; }, [](NqMID*, int32_t) {},
+                                             [](uint8_t g) { released.push_back(g); }};
+    tv_net_set_request_calls(&kCalls);
     BrowserEndLoad(1);
+    tv_net_set_request_calls(nullptr);
     EXPECT_EQ(BrowserGetLoadGroup(), 0);
-    EXPECT_EQ(log(), "TVNetCloseGroup " + std::to_string(group) + " 1;");
+    EXPECT_EQ(released, std::vector<int32_t>{group});
     ASSERT_EQ(main_queue()->count, queued + 1);
     EXPECT_EQ(main_queue()->events[queued].type, kEvMessage115);
     EXPECT_EQ(main_queue()->events[queued].code, kMessageItemsSkipped);

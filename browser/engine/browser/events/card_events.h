@@ -73,6 +73,36 @@ bool NavAccessAllowed(struct NqMID* ctx, const char* referrerUrl, WBXMLDoc* deck
 struct NqMID;
 int32_t NavBindingEventType(int32_t number);
 using NavCardEventListener = void (*)(const char* card, const char* event);
+// The card's bindings and event actions (event_actions.cpp): whether a binding table holds
+// binding number; the binding number of the shown card (1 to 38, the event type it answers: 1-22
+// the soft keys, 28 onenterbackward, 29 onenterforward, 30 ontimer, 34 onshow, 35 onhide) run, 1
+// when it ran; the action of an event type of the shown card, with the fall-backs of help, prev
+// and next, 1 when something ran.
+int32_t NavBindingPresent(NqMID* table, int32_t number);
+int32_t NavRunBinding(NqMID* ctx, int32_t number);
+int32_t NavDoEventAction(NqMID* ctx, int32_t type);
+// A task event's outcome (action 31 onexit, 32 onthrow) on element: its onevent child of that
+// type runs its task, else its attribute of that name is a URL to go to. 1 when something ran.
+int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element);
+// The catch child of eventTag that takes a thrown name: the one of that name, else the one
+// without a name (0: none); whether element has a reset child; the names that receive a child's
+// values ("receives", else "receive", split at ';' and blanks, else the receive children's names),
+// NUL-separated in a new handle (null: none).
+WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
+int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element);
+NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t kind);
+// The background fetch of the deck's rel="next" links (prefetch.cpp): each head element with
+// rel "next" has its href resolved against the page and fetched with its Referer; the reply is
+// dropped.
+void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc);
+// Runs an action descriptor of the deck: an attribute's value is a URL to go to, a task element
+// runs, another element runs its first task child (event_actions.cpp). 1 when something ran.
+int32_t NavRunAction(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc action);
+// For tests of the engine's other parts, which run no deck: a function that serves
+// NavDoEventAction and the bindings that count as present and run (bit n: binding n) in place
+// of the card's (null and 0: the card's own).
+using NavEventActionOverride = int32_t (*)(NqMID* ctx, int32_t type);
+void NavSetEventActionOverride(NavEventActionOverride action, uint64_t bindings);
 void NavSetCardEventListener(NavCardEventListener listener);
 void NavCardEventRan(NqMID* ctx, int32_t type);
 

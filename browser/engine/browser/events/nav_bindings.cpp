@@ -1,7 +1,7 @@
 // The navigation layer's binding table of the current card, filled from the card's event table:
 // words 1 to 22 the soft-key positions, 23 to 25 the first help, send and delete candidates,
-// 26 prev, 27 next, 28 onenterforward, 29 onenterbackward, 30 and 34 ontimer (30: the timer
-// key's), 33 onpick.
+// 26 prev, 27 next, 28 onenterbackward, 29 onenterforward, 30 ontimer, 33 onpick, 34 onshow,
+// 35 onhide: each number is the event type the binding answers.
 #include <initializer_list>
 
 #include "browser/engine/browser/context/nav_context.h"
@@ -24,6 +24,10 @@ int32_t candidate_type(WBXMLDoc* doc, WBXMLDesc binding) {
 
 } // namespace
 
+static_assert(kBindingEnterBackward == kNavEvEnterBackward &&
+                  kBindingEnterForward == kNavEvEnterForward && kBindingTimer == kNavEvTimer,
+              "a binding number is its event type");
+
 WBXMLDesc NavBuildBindings(NqMID*, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deckTemplate,
                            uint32_t* table) {
     NavCardEvents events;
@@ -43,22 +47,21 @@ WBXMLDesc NavBuildBindings(NqMID*, WBXMLDoc* doc, WBXMLDesc card, WBXMLDesc deck
     table[kBindingEnterBackward] = uint32_t(events.slots[kNavEvEnterBackward]);
     table[33] = uint32_t(events.slots[kNavEvPick]);
     table[kBindingTimer] = uint32_t(events.slots[kNavEvTimer]);
-    table[kNavEvTimer] = uint32_t(events.slots[kNavEvTimer]); // the timer key's binding
+    table[kNavEvShow] = uint32_t(events.slots[kNavEvShow]);
+    table[kNavEvHide] = uint32_t(events.slots[kNavEvHide]);
     return timer;
 }
 
 int32_t NavBindingEventType(int32_t number) {
     if (number >= 1 && number <= 27) return number <= 22 ? kNavEvAccept : number;
     switch (number) {
-    case kBindingEnterForward:
-        return kNavEvEnterForward;
     case kBindingEnterBackward:
-        return kNavEvEnterBackward;
-    case 33:
-        return kNavEvPick;
+    case kBindingEnterForward:
     case kBindingTimer:
-    case kNavEvTimer:
-        return kNavEvTimer;
+    case kNavEvPick:
+    case kNavEvShow:
+    case kNavEvHide:
+        return number;
     default:
         return 0;
     }

@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "browser/engine/browser/tasks/tasks.h" // internal URLs, store actions
+#include "browser/engine/browser/events/card_events.h" // bindings and event actions
+#include "browser/engine/browser/tasks/tasks.h"        // internal URLs, store actions
 #include "browser/engine/framework/wbxml/wbxml.h"
 
 struct NqMID;
@@ -16,33 +17,25 @@ struct NavRootDoc;
 // Navigation tasks and requests on a context.
 void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData);
 void NavTaskStartSynced(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData);
+// A go with a body of Content-Type type (a post).
+void NavTaskStartPost(NqMID* ctx, int32_t task, NqMID* url, NqMID* body, const char* type);
 void NavRequestStart(NqMID* ctx, int32_t kind, NqMID* url, NqMID* postData, NqMID* headers,
                      int32_t spawn);
 void NavGoAbort(NqMID* ctx);
 void NavCancelNavigation(NqMID* ctx);
 void NavContextClearRequest(NqMID* ctx);
-void NavHistoryMove(NqMID* ctx, int32_t zero, int32_t delta);
 void NavRemoveChildrenAndEnd(int32_t force);
 void NavShowInternalText(NqMID* ctx, int32_t message, const char* url);
 void NavCompleteContent(NqMID* record);
 void NavSelectResources();
 int32_t NavReclaimA(NqMID* ctx);
 int32_t NavReclaimB(NqMID* ctx);
-// Bindings of the current card: 1 when binding number (1 to 38) ran.
-int32_t NavRunBinding(NqMID* ctx, int32_t number);
 void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and attached handle
 void NavRootDocRelease(NavRootDoc* rootDoc);
 
-// Documents, cards and bindings of the current deck (the reader is the content slave's).
-int32_t NavBindingPresent(NqMID* table, int32_t number);
-int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element);
-WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
-// The card events of the shown card (34 onshow, 35 onhide, ...): 1 when an action ran; the
-// background fetch of the deck's rel="next" links.
-int32_t NavDoEventAction(NqMID* ctx, int32_t type);
-void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc);
-int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element);
-NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t kind); // NUL-separated
+// Documents, cards and bindings of the current deck (the reader is the content slave's; the
+// card's bindings, event actions, onthrow and onexit and the background fetch of the deck's
+// rel="next" links are card_events.h).
 void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t zero);
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback);
@@ -95,15 +88,17 @@ void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 void EngineStandinLog(const char* format, ...);
 const char* engine_standin_log();
 void engine_standin_reset_log();
-// The bindings the current card has (bit n: binding n).
+// The bindings the current card has (bit n: binding n; they run without a card, through the
+// event actions' override).
 void engine_core_standin_set_bindings(uint64_t bits);
 void engine_core_standin_reset();
 // Navigation tasks: a function that serves NavTaskStart and NavTaskStartSynced (the host tool
 // loads the URL and applies its result); null: they are only logged.
 using EngineStandinTaskRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url);
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner);
-// A function that serves the go of a card binding with method="post": the URL and its body
-// (the go's postfields, URL-encoded) with its Content-Type; null: the go runs without a body.
+// A function that serves NavTaskStartPost, the go of a card binding with method="post": the
+// URL and its body (the go's postfields, URL-encoded) with its Content-Type; null: the task
+// runner serves it without the body.
 using EngineStandinPostRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body,
                                          const char* type);
 void engine_core_standin_set_post_runner(EngineStandinPostRunner runner);
@@ -114,7 +109,7 @@ void engine_core_standin_set_go_continue(EngineStandinGoContinue go);
 // A function that answers the navigation layer's first reclaim step (NavReclaimA); null: 0.
 using EngineStandinReclaim = int32_t (*)(NqMID* ctx);
 void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim);
-// A function that serves NavDoEventAction (it may change the context's document, as an
-// onshow that navigates does); null: logged only, nothing runs.
+// A function that serves NavDoEventAction in place of the card's bindings (it may change the
+// context's document, as an onshow that navigates does); null: the card's bindings run.
 using EngineStandinEventAction = int32_t (*)(NqMID* ctx, int32_t type);
 void engine_core_standin_set_event_action(EngineStandinEventAction action);

@@ -1,7 +1,8 @@
-// Stand-in of the engine core's other share (navigation tasks, running bindings, the display
-// code's modes and stamp, timers, the store, plug-ins) until it lands: each call is written to
-// the stand-ins' log; the bindings are what the tests set. The display code itself is
-// browser/engine/browser/display.
+// Stand-in of the engine core's other share (navigation tasks and requests, the display code's
+// modes and stamp, timers, the store, plug-ins) until it lands: each call is written to the
+// stand-ins' log. The display code itself is browser/engine/browser/display; card bindings and
+// event actions are events/event_actions.cpp (the bindings and event action the tests set go to
+// its override).
 #include "browser/engine/browser/neighbours/engine_core.h"
 
 #include <cstdarg>
@@ -67,115 +68,24 @@ WBXMLDesc each_child(WBXMLDoc* doc, WBXMLDesc element, F f) {
     return 0;
 }
 
-// A go to a URL of the deck, resolved against the page's base URL, else the context's URL;
-// a post sends body (of Content-Type type) along.
-int32_t go_to(NqMID* ctx, NqMID* href, NqMID* body = nullptr, const char* type = nullptr) {
-    NavContext* c = NavContextLock(ctx);
-    NqMID* base = word_ptr<NqMID>(c->slave.baseUrl);
-    NavContextUnlock(ctx);
-    if (!base) base = NavContextGetUrl(ctx);
-    NqMID* url = base ? UrlResolveMID(base, href) : nullptr;
-    if (!url) {
-        GlueMemRetain(href);
-        url = href;
-    }
-    if (body && gPostRunner) {
-        EngineStandinLog("NavTaskStart %d %s post", 6, url_text(url));
-        gPostRunner(ctx, 6, url, body, type ? type : "");
-    } else {
-        NavTaskStart(ctx, 6, url, body);
-    }
-    GlueMemRelease(url);
-    return 1;
-}
-
-// The setvar children of a go or refresh set on the context (the task layer's reader refuses
-// names it does not allow and values with control bytes).
-void set_task_vars(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
-    int32_t refused = 0;
-    NqMID* vars = BrowserGetSetVars(doc, task, &refused);
-    if (refused) EngineStandinLog("setvar refused");
-    for (const char* e = VarsFirst(vars); e; e = VarsNext(vars, e))
-        NavSetVariable(ctx, e, VarsValueOf(e));
-    if (vars) GlueMemRelease(vars);
-}
-
-// Runs a task element ("p:go", "p:prev", "p:refresh"; "p:noop" runs nothing): 1 when it ran.
-int32_t run_task(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
-    if (tag_is(doc, task, "p:go") || tag_is(doc, task, "p:refresh")) set_task_vars(ctx, doc, task);
-    if (tag_is(doc, task, "p:go")) {
-        NqMID* href = WBXMLGetAttributeValueMID(doc, task, "href");
-        if (!href) return 0;
-        char method[8] = "";
-        WBXMLGetAttributeByName(doc, task, "method", method, int32_t(sizeof method));
-        PostData post{};
-        bool posting = !nq_strcasecmp(method, "post") &&
-                       BrowserBuildPostData(doc, task, nullptr, 0, kPostProxyHttp, &post) == 0;
-        int32_t ran = go_to(ctx, href, posting ? post.body : nullptr, post.type);
-        if (post.body) GlueMemRelease(post.body);
-        GlueMemRelease(href);
-        return ran;
-    }
-    if (tag_is(doc, task, "p:prev")) {
-        NavHistoryMove(ctx, 0, -1);
-        return 1;
-    }
-    if (tag_is(doc, task, "p:refresh")) {
-        EngineStandinLog("refresh");
-        return 1;
-    }
-    return 0;
-}
-
-int32_t run_card_binding(NqMID* ctx, int32_t number) {
-    if (!ctx || number < 1 || number >= kNavBindingWords) return 0;
-    NavContext* c = NavContextLock(ctx);
-    if (!c) return 0;
-    bool open = c->slave.contentBits & kContentReaderOpen;
-    WBXMLDoc doc = c->slave.reader;
-    NqMID* table = word_ptr<NqMID>(c->slave.bindings);
-    NavContextUnlock(ctx);
-    if (!open || !table) return 0;
-    WBXMLDesc d = static_cast<WBXMLDesc>(static_cast<uint32_t*>(GlueMemLockStable(table))[number]);
-    GlueMemUnlock(table);
-    if (!d) return 0;
-    EngineStandinLog("NavRunBinding %d", number);
-    NavCardEventRan(ctx, NavBindingEventType(number));
-    if (WBXMLDescKind(d) == kWBXMLAttribute) {
-        NqMID* href = WBXMLAttributeValueMID(&doc, d);
-        if (!href) return 0;
-        int32_t ran = go_to(ctx, href);
-        GlueMemRelease(href);
-        return ran;
-    }
-    WBXMLDesc task = each_child(&doc, d, [](WBXMLDesc) { return true; });
-    return task ? run_task(ctx, &doc, task) : 0;
-}
-
 } // namespace
 
 void engine_core_standin_set_bindings(uint64_t bits) {
     gBindings = bits;
+    NavSetEventActionOverride(gEventAction, gBindings);
 }
 
 void engine_core_standin_reset() {
     gBindings = 0;
     gReclaim = nullptr;
     gEventAction = nullptr;
+    NavSetEventActionOverride(nullptr, 0);
     engine_standin_reset_log();
 }
 
 void engine_core_standin_set_event_action(EngineStandinEventAction action) {
     gEventAction = action;
-}
-
-int32_t NavDoEventAction(NqMID* ctx, int32_t type) {
-    EngineStandinLog("NavDoEventAction %d", type);
-    return gEventAction ? gEventAction(ctx, type) : 0;
-}
-
-void NavPrefetchNext(NqMID*, WBXMLDoc*) {
-    EngineStandinLog("NavPrefetchNext");
+    NavSetEventActionOverride(gEventAction, gBindings);
 }
 
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner) {
@@ -189,6 +99,12 @@ void engine_core_standin_set_post_runner(EngineStandinPostRunner runner) {
 void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID*) {
     EngineStandinLog("NavTaskStart %d %s", task, url_text(url));
     if (gTaskRunner) gTaskRunner(ctx, task, url);
+}
+
+void NavTaskStartPost(NqMID* ctx, int32_t task, NqMID* url, NqMID* body, const char* type) {
+    EngineStandinLog("NavTaskStart %d %s post", task, url_text(url));
+    if (gPostRunner) gPostRunner(ctx, task, url, body, type);
+    else if (gTaskRunner) gTaskRunner(ctx, task, url);
 }
 
 void NavTaskStartSynced(NqMID* ctx, int32_t task, NqMID* url, NqMID*) {
@@ -214,10 +130,6 @@ void NavCancelNavigation(NqMID*) {
 
 void NavContextClearRequest(NqMID*) {
     EngineStandinLog("NavContextClearRequest");
-}
-
-void NavHistoryMove(NqMID*, int32_t, int32_t delta) {
-    EngineStandinLog("NavHistoryMove %d", delta);
 }
 
 void NavRemoveChildrenAndEnd(int32_t force) {
@@ -249,14 +161,6 @@ int32_t NavReclaimB(NqMID*) {
     return 0;
 }
 
-int32_t NavRunBinding(NqMID* ctx, int32_t number) {
-    if (number >= 1 && number <= 63 && (gBindings >> number & 1)) {
-        EngineStandinLog("NavRunBinding %d", number);
-        return 1;
-    }
-    return run_card_binding(ctx, number);
-}
-
 void NavRootDocRetain(NavRootDoc* rootDoc) {
     RequestResultAddRef(&rootDoc->document);
     if (rootDoc->kidsMID) GlueMemRetain(word_ptr<NqMID>(rootDoc->kidsMID));
@@ -281,77 +185,6 @@ void NavResetResourceSet() {}
 
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
     EngineStandinLog("timer %d %u %u", index, argument, extra);
-}
-
-int32_t NavBindingPresent(NqMID* table, int32_t number) {
-    if (!table || number < 0 || number >= kNavBindingWords) return 0;
-    uint32_t w = static_cast<uint32_t*>(GlueMemLockStable(table))[number];
-    GlueMemUnlock(table);
-    return w != 0;
-}
-
-int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element) {
-    const char* type = action == kActionExit ? "onexit" : "onthrow";
-    WBXMLDesc onevent = each_child(doc, element, [&](WBXMLDesc c) {
-        return tag_is(doc, c, "p:onevent") && WBXMLAttributeEquals(doc, c, "type", type);
-    });
-    if (onevent) {
-        WBXMLDesc task = each_child(doc, onevent, [](WBXMLDesc) { return true; });
-        return task ? run_task(ctx, doc, task) : 0;
-    }
-    NqMID* href = is_element(element) ? WBXMLGetAttributeValueMID(doc, element, type) : nullptr;
-    if (!href) return 0;
-    int32_t ran = go_to(ctx, href);
-    GlueMemRelease(href);
-    return ran;
-}
-
-WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name) {
-    WBXMLDesc named = each_child(doc, eventTag, [&](WBXMLDesc c) {
-        return tag_is(doc, c, "p:catch") && name && WBXMLAttributeEquals(doc, c, "name", name);
-    });
-    if (named) return named;
-    return each_child(doc, eventTag, [&](WBXMLDesc c) {
-        return tag_is(doc, c, "p:catch") && !WBXMLFindAttribute(doc, c, "name");
-    });
-}
-
-int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element) {
-    return each_child(doc, element, [&](WBXMLDesc c) { return tag_is(doc, c, "p:reset"); }) ? 1 : 0;
-}
-
-// The names of "receives", else "receive" (separated by ";" or blanks), else the "name"
-// attributes of the "p:receive" children, as NUL-separated texts.
-NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t) {
-    char text[1024];
-    int32_t n = 0;
-    auto add = [&](const char* name, int32_t length) {
-        if (length <= 0 || n + length + 1 > int32_t(sizeof text)) return;
-        nq_memcpy(text + n, name, size_t(length));
-        n += length;
-        text[n++] = 0;
-    };
-    char value[512];
-    if (WBXMLGetAttributeByName(doc, element, "receives", value, sizeof value) > 0 ||
-        WBXMLGetAttributeByName(doc, element, "receive", value, sizeof value) > 0) {
-        const char* p = value;
-        while (*p) {
-            while (*p == ';' || *p == ' ' || *p == '\t')
-                p++;
-            const char* start = p;
-            while (*p && *p != ';' && *p != ' ' && *p != '\t')
-                p++;
-            add(start, int32_t(p - start));
-        }
-    } else {
-        each_child(doc, element, [&](WBXMLDesc c) {
-            if (tag_is(doc, c, "p:receive") &&
-                WBXMLGetAttributeByName(doc, c, "name", value, sizeof value) > 0)
-                add(value, int32_t(nq_strlen(value)));
-            return false;
-        });
-    }
-    return n ? GlueMemNewFromBytes(text, n) : nullptr;
 }
 
 void NavRethrow(NqMID*, NqMID* name, NqMID*, int32_t) {

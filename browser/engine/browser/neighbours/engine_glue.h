@@ -34,6 +34,8 @@ void TVTimerSchedule(int32_t milliseconds);
 void TVTimerUnschedule();                               // asks for an engine step
 void TVAppRedraw();                                     // posts the application's redraw
 void TVReportKeyHandled(uint32_t key, int32_t handled); // answers its pending key
+// The end of a page load group (browser/engine/glue/tv_net.cpp): forced, its intercepted loads
+// are aborted with their status reported, then the group id is released.
 void TVNetCloseGroup(uint8_t group, int32_t force);
 void TVHistoryAdd(const RequestParams* params, NqMID* attached, NqMID* title, NqMID* data,
                   NqMID* variables);

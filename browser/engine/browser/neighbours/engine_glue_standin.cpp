@@ -138,10 +138,6 @@ void TVAppRedraw() {
     EngineStandinLog("TVAppRedraw");
 }
 
-void TVNetCloseGroup(uint8_t group, int32_t force) {
-    EngineStandinLog("TVNetCloseGroup %d %d", group, force);
-}
-
 void TVHistoryClear() {
     EngineStandinLog("TVHistoryClear");
 }

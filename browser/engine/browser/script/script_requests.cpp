@@ -6,6 +6,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/browser/wtai/wtai.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int32_t kEscapeMax = 1024;
+uint32_t gPhoneAsk;
 constexpr int32_t kUnescapeMax = 1025;
 
 // The text of an argument (strings as they are, other values converted); false for invalid.
@@ -42,6 +44,40 @@ int32_t invalid(WmlsVM* vm, StackElement* a, int32_t n) {
 
 int32_t text_result(WmlsVM* vm, StackElement* a, int32_t n, const char* text) {
     return ScriptStringResult(vm, a, n, text, int32_t(nq_strlen(text)));
+}
+
+// A WTAI result as the script sees it: success the empty string, -200 invalid, else the code.
+int32_t wtai_result(WmlsVM* vm, StackElement* a, int32_t n, int32_t code) {
+    if (code == kWtaiOk) return text_result(vm, a, n, "");
+    return VMLibResult(vm, a, code == kWtaiInvalid ? VMMakeInvalid() : VMMakeInteger(code), n);
+}
+
+// The user's answer to the script's WTAI request: the script resumes with its result (an answer
+// to a request of a script that ended, or that a newer one replaced, is dropped).
+void phone_answered(uint32_t ask, const WtaiRequest*, int32_t result) {
+    ScriptRun* run = ScriptState();
+    if (!run->running || run->wait != kScriptWaitPhone || run->answered || ask != run->phoneAsk)
+        return;
+    run->phoneResult = result;
+    run->answered = 1;
+    run->slices = 0; // the user's answer counts as a key
+    TVWakeApplication();
+}
+
+// Library 512: the request is checked and asked about; the script waits for the answer. A
+// makeCall or sendDTMF argument that is no string, and bad values, answer at once.
+int32_t serve_phone(ScriptRun* run, WmlsVM* vm, StackElement* a, int32_t n, int32_t code,
+                    const char* first, const char* second, bool ok) {
+    WtaiFunction function = code == 48 ? kWtaiMakeCall : code == 49 ? kWtaiSendDtmf : kWtaiAddEntry;
+    if (code != 50 && VMType(a[n - 1]) != kVMTypeString) ok = false;
+    if (!ok) return VMLibResult(vm, a, VMMakeInteger(kWtaiFailed), n);
+    run->wait = kScriptWaitPhone; // before asking: a dialog that cannot open answers at once
+    run->answered = 0;
+    run->phoneAsk = ++gPhoneAsk; // never repeats: a replaced dialog's late answer is told apart
+    int32_t status = WtaiScriptRequest(function, first, second, run->phoneAsk, phone_answered);
+    if (status == kWtaiOk) return 1;
+    run->wait = kScriptWaitNone;
+    return wtai_result(vm, a, n, status);
 }
 
 // The URL functions' parts (codes 11-19): the part as a string, empty when missing.
@@ -192,6 +228,11 @@ int32_t ScriptServe(ScriptRun* run, ScriptLevel* level, int32_t code) {
         ScriptOpenDialog(run, kScriptDeckPrompt, pairs, 2);
         return 1;
     }
+    case 48:
+    case 49:
+        return serve_phone(run, vm, a, n, code, t0, nullptr, ok0);
+    case 50:
+        return serve_phone(run, vm, a, n, code, t0, t1, ok0 && ok1);
     case 5: {
         if (!ok0 || !BrowserVarNameValid(t0, int32_t(nq_strlen(t0)))) return invalid(vm, a, n);
         NavContext* c = NavContextLock(run->ctx);
@@ -327,6 +368,10 @@ int32_t ScriptFinish(ScriptRun* run, ScriptLevel* level) {
         return VMLibResult(vm, a, VMMakeBoolean(run->confirm != 0), n);
     case 4:
         return text_result(vm, a, n, run->prompt);
+    case 48:
+    case 49:
+    case 50:
+        return wtai_result(vm, a, n, run->phoneResult);
     case 13: {
         if (run->loadStatus != 0) return VMLibResult(vm, a, VMMakeInteger(run->loadStatus), n);
         if (!run->fetched || run->fetchedLength == 0) return text_result(vm, a, n, "");

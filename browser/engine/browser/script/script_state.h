@@ -18,7 +18,13 @@ struct ScriptLevel {
 };
 
 // What the script waits for.
-enum ScriptWait : int32_t { kScriptWaitNone, kScriptWaitDialog, kScriptWaitFetch };
+// kScriptWaitPhone: the user's answer to a WTAI call, tone string or phone-book entry.
+enum ScriptWait : int32_t {
+    kScriptWaitNone,
+    kScriptWaitDialog,
+    kScriptWaitFetch,
+    kScriptWaitPhone
+};
 
 struct ScriptRun {
     NqMID* ctx;
@@ -34,7 +40,9 @@ struct ScriptRun {
     int32_t loadStatus; // 0, 404, 406 or the request's status
     NqMID* fetched;     // the fetched bytes (one reference)
     int32_t fetchedLength;
-    char accept[128]; // the type the fetch asked for
+    int32_t phoneResult; // the WTAI result of the answered request
+    uint32_t phoneAsk;   // the number of the request asked about last
+    char accept[128];    // the type the fetch asked for
     char fetchUrl[kUrlMax];
     // Navigation asked for.
     char go[kUrlMax];

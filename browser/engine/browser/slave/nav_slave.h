@@ -24,8 +24,13 @@ struct NavRootDoc {
 static_assert(sizeof(NavRootDoc) == 56);
 
 constexpr int32_t kNavBindingWords = 39;
-// Card bindings of the table (its other slots are the navigation layer's).
-enum : int32_t { kBindingEnterForward = 28, kBindingEnterBackward = 29, kBindingTimer = 34 };
+// Card bindings of the table (its other slots are the navigation layer's). A binding's number is
+// the event type it answers (events/card_events.h), so the keys 177-179 (the engine's own
+// onenterbackward, onenterforward and timer keys) run bindings 28-30 and one number means one
+// binding everywhere.
+constexpr int32_t kBindingEnterBackward = 28;
+constexpr int32_t kBindingEnterForward = 29;
+constexpr int32_t kBindingTimer = 30;
 
 struct NavContentSlave {
     NavRootDoc currentRecord;                          // with its own references

@@ -141,6 +141,30 @@ struct PostData {
 int32_t BrowserBuildPostData(WBXMLDoc* doc, WBXMLDesc element, NqMID* formVars, int32_t multipart,
                              int32_t proxyKind, PostData* out);
 
+// --- task elements (task_run.cpp) ------------------------------------------------------------
+// Task element kinds: 6 go, 1 prev, 5 refresh, 4 noop, 8 spawn, 9 exit, 10 throw, 0 anything else.
+enum NavTaskKindCode : int32_t {
+    kTaskPrev = 1,
+    kTaskNoop = 4,
+    kTaskRefresh = 5,
+    kTaskGo = 6,
+    kTaskSpawn = 8,
+    kTaskExit = 9,
+    kTaskThrow = 10,
+};
+int32_t NavTaskKind(WBXMLDoc* doc, WBXMLDesc element);
+// Runs a task element of the context's deck: a go (its setvar children set, with method "post"
+// its body built from its postfields), prev, refresh; noop and other elements run nothing. 1
+// when a task ran.
+int32_t NavTaskRun(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task);
+// A step of delta entries in the context's history (history_step.cpp): the entry there shown
+// again and its card's onenterbackward (a step back) or onenterforward run; a step past either
+// end stops there, one that stays on the current entry does nothing.
+void NavHistoryMove(NqMID* ctx, int32_t zero, int32_t delta);
+// A go to href, resolved against the page's base URL, else the context's URL; with body (of
+// Content-Type type) a post. 1 when it started.
+int32_t NavTaskGoHref(NqMID* ctx, NqMID* href, NqMID* body, const char* type);
+
 // --- store actions (store_actions.cpp) --------------------------------------------------------
 // Whether a page at url may run store actions: the engine's built-in decks and local files.
 bool BrowserStoreActionsAllowed(const char* url);

@@ -81,12 +81,13 @@ bool WtaiAsk(const WtaiRequest* request, uint32_t user, WtaiDone done);
 // kWtaiInvalid for a bad URL, kWtaiFailed for a URL that is no WTAI or tel request.
 int32_t WtaiUrlDispatch(NqMID* ctx, const char* url);
 
-// Library 512: the script's call is asked about like a page's; the script goes on with the
-// answer of a refused call until the user's yes runs the operation (the script machine does not
-// wait for dialogs), kWtaiInvalid for bad values, the same codes the operations check.
-int32_t WtaiScriptMakeCall(const char* number);
-int32_t WtaiScriptSendDtmf(const char* tones);
-int32_t WtaiScriptAddPhoneBookEntry(const char* number, const char* name);
+// Library 512: a script's call (makeCall: the number; sendDTMF: the tones; addPBEntry: the
+// number and the name), checked like a page's: bad values answer kWtaiInvalid at once and done is
+// not called. Otherwise the user is asked, done gets the result of the answer (yes: the
+// operation's result; no, or no dialog: kWtaiFailed), and kWtaiOk is answered: the caller (the
+// script bridge) suspends the script until done.
+int32_t WtaiScriptRequest(WtaiFunction function, const char* first, const char* second,
+                          uint32_t user, WtaiDone done);
 
 // A listener of every result (function, result): the host tool prints them. Null: none.
 using WtaiResultListener = void (*)(WtaiFunction function, int32_t result);

@@ -58,19 +58,6 @@ void context_done(uint32_t user, const WtaiRequest* r, int32_t result) {
     if (ctx) NavContextRelease(ctx);
 }
 
-// A script's request: the answer only runs it.
-int32_t script_request(WtaiFunction function, const char* a, const char* b) {
-    WtaiRequest r;
-    nq_memset(&r, 0, sizeof r);
-    r.function = function;
-    if (!a || !WtaiCopyText(r.value[0], int32_t(sizeof r.value[0]), a) ||
-        !WtaiCopyText(r.value[1], int32_t(sizeof r.value[1]), b ? b : ""))
-        return report(function, kWtaiInvalid);
-    if (!WtaiValuesValid(&r)) return report(function, kWtaiInvalid);
-    WtaiAsk(&r, 0, nullptr);
-    return kWtaiFailed; // not (yet) made: the user has not said yes
-}
-
 } // namespace
 
 void WtaiSetResultListener(WtaiResultListener listener) {
@@ -199,14 +186,15 @@ int32_t WtaiUrlDispatch(NqMID* ctx, const char* url) {
     return kWtaiOk;
 }
 
-int32_t WtaiScriptMakeCall(const char* number) {
-    return script_request(kWtaiMakeCall, number, nullptr);
-}
-
-int32_t WtaiScriptSendDtmf(const char* tones) {
-    return script_request(kWtaiSendDtmf, tones, nullptr);
-}
-
-int32_t WtaiScriptAddPhoneBookEntry(const char* number, const char* name) {
-    return script_request(kWtaiAddEntry, number, name ? name : "");
+int32_t WtaiScriptRequest(WtaiFunction function, const char* first, const char* second,
+                          uint32_t user, WtaiDone done) {
+    WtaiRequest r;
+    nq_memset(&r, 0, sizeof r);
+    r.function = function;
+    if (!first || !WtaiCopyText(r.value[0], int32_t(sizeof r.value[0]), first) ||
+        !WtaiCopyText(r.value[1], int32_t(sizeof r.value[1]), second ? second : ""))
+        return report(function, kWtaiInvalid);
+    if (!WtaiValuesValid(&r)) return report(function, kWtaiInvalid);
+    WtaiAsk(&r, user, done); // done hears the answer, or kWtaiFailed when no dialog opened
+    return kWtaiOk;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -363,6 +364,24 @@ TEST_F(NetGlue, GroupAbortTakesOnlyInterceptedMembers) {
     TVNetAbortGroup(4, 0);
     EXPECT_EQ(take(), "cancel;group released 4;");
     for (NqMID* m : {a, b, c, plain})
+        RequestRelease(m);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The engine's forced end of a page load aborts the group's intercepted loads and releases the
+// group id; an end that is not forced only releases the id.
+TEST_F(NetGlue, TheForcedEndOfALoadGroupAbortsItsLoadsAndReleasesIt) {
+    NqMID* a = start(&kEngineBlock, nullptr, nullptr, 7);
+    NqMID* b = start(&kEngineBlock, nullptr, nullptr, 8);
+    TVNetCloseGroup(7, 1);
+    EXPECT_EQ(take(), "cancel;failure 25 none;group released 7;");
+    EXPECT_EQ(TVNetInterceptorOf(a), nullptr);
+    TVNetCloseGroup(8, 0);
+    EXPECT_EQ(take(), "group released 8;");
+    EXPECT_NE(TVNetInterceptorOf(b), nullptr) << "its load goes on";
+    TVNetRequestAbort(b, 0);
+    take();
+    for (NqMID* m : {a, b})
         RequestRelease(m);
     EXPECT_EQ(new_asserts(), 0u);
 }

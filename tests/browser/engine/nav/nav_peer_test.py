@@ -35,6 +35,11 @@ DECKS = {
     "multi": '<wml><card id="m"><p><anchor>send<go href="/upload" method="post" '
              'enctype="multipart/form-data"><postfield name="first" value="one two"/>'
              '<postfield name="second" value="3&amp;4"/></go></anchor></p></card></wml>',
+    "enter": '<wml><card id="e"><onevent type="onenterforward"><go href="/inbox" method="post">'
+             '<postfield name="who" value="A &amp; B"/><postfield name="n" value="1 2"/></go>'
+             '</onevent><p>enter</p></card></wml>',
+    "prev": '<wml><card id="b"><do type="accept" label="Back"><prev/></do><p>b</p></card></wml>',
+    "home": '<wml><card id="h" onenterbackward="/next.wmlc"><p>home</p></card></wml>',
     "vars": '<wml><card id="v"><onevent type="onenterforward"><refresh>'
             '<setvar name="a" value="1"/><setvar name="bad" value="xy"/><setvar name="9no" value="2"/>'
             '<setvar name="_ok9" value="3"/></refresh></onevent><p>v</p></card></wml>',
@@ -85,7 +90,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         n = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(n)
         self.note(body)
-        if self.path in ("/form", "/upload"):
+        if self.path in ("/form", "/upload", "/inbox"):
             return self.answer(302, [("Location", "/after.wmlc")])
         self.answer(404)
 
@@ -173,6 +178,24 @@ def main():
     gets = [a for a in asked if a[1] == "/after.wmlc"]
     check("302 re-GET", len(gets) == 1 and gets[0][0] == "GET" and gets[0][3] == b"" and
           gets[0][2] == "", asked)
+
+    # A card's onenterforward go with method="post": its postfields reach the server as a body
+    # that Python's decoder reads back.
+    rc, t, out, asked = browse(base + "enter.wmlc", [])
+    posts = [a for a in asked if a[0] == "POST"]
+    check("onenterforward post", f"T go POST {base}inbox" in t and len(posts) == 1 and
+          posts[0][2].startswith("application/x-www-form-urlencoded") and
+          urllib.parse.parse_qs(posts[0][3].decode()) == {"who": ["A & B"], "n": ["1 2"]},
+          out + repr(asked))
+    # Back to a card with onenterbackward: the card's binding runs on the way back (and only then).
+    rc, t, out, asked = browse(base + "home.wmlc", ["go " + base + "start.wmlc", "back"])
+    gets = [a[1] for a in asked if a[0] == "GET"]
+    check("onenterbackward", gets == ["/home.wmlc", "/start.wmlc", "/next.wmlc"] and
+          f"T go GET {base}next.wmlc" in t, out + repr(asked))
+    # A card's prev task steps back the same way.
+    rc, t, out, asked = browse(base + "home.wmlc", ["go " + base + "prev.wmlc", "key 146"])
+    gets = [a[1] for a in asked if a[0] == "GET"]
+    check("prev task", gets == ["/home.wmlc", "/prev.wmlc", "/next.wmlc"], out + repr(asked))
 
     # The deck's own postfields, as the engine encodes them, read by the server's decoders.
     rc, t, out, asked = browse(base + "form.wmlc", ["submit"])

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "browser/engine/browser/events/card_events.h"
+#include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "tests/browser/engine/engine_fixture.h"
@@ -167,6 +168,27 @@ TEST_F(CardEvents, EventAttributesKeepTheirSlotsBesideTheTimer) {
         EXPECT_EQ(mid_text(value), s.url) << NavEventTypeName(s.type);
         if (value) NqMidUnref(value);
     }
+    // The navigation table numbers a binding by the event it answers: the engine's keys 177,
+    // 178 and 179 run bindings 28 (onenterbackward), 29 (onenterforward) and 30 (ontimer).
+    uint32_t table[kNavBindingWords];
+    NavBuildBindings(nullptr, &doc_, find("card"), 0, table);
+    static const struct {
+        uint32_t key;
+        int32_t type;
+        const char* url;
+    } kKeys[] = {{177, kNavEvEnterBackward, "#b"},
+                 {178, kNavEvEnterForward, "#f"},
+                 {179, kNavEvTimer, "#t"}};
+    for (const auto& k : kKeys) {
+        int32_t number = int32_t(k.key - 177 + 28);
+        EXPECT_EQ(NavBindingEventType(number), k.type) << k.key;
+        ASSERT_NE(table[number], 0u) << k.key;
+        NqMID* value = WBXMLAttributeValueMID(&doc_, table[number]);
+        EXPECT_EQ(mid_text(value), k.url) << k.key;
+        if (value) NqMidUnref(value);
+    }
+    ASSERT_NE(table[kNavEvShow], 0u) << "onshow is binding 34, the display's event action";
+    EXPECT_EQ(table[kNavEvShow], events_.slots[kNavEvShow]);
 }
 
 TEST_F(CardEvents, OneventsTakeSlotsNoopsAreDroppedAndTheRefreshMetaStandsForTheTimer) {

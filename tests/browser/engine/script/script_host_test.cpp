@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
@@ -11,6 +12,7 @@
 #include "browser/engine/wmlsvm/wmlsvm.h"
 #include "tests/browser/engine/engine_fixture.h"
 #include "tests/browser/engine/script/script_unit.h"
+#include "ruda/klvn/devlayer/devlayer_standin.h"
 
 namespace {
 
@@ -343,6 +345,50 @@ TEST_F(ScriptBridge, ConfirmOpensItsDeckAndTheAnswerReachesTheScript) {
                                 : "false");
     }
     EXPECT_FALSE(NavScriptDialogUrl("internal:WMLS:other"));
+}
+
+// WTAI.makeCall (library 512) asks the user: the script waits for the answer and goes on with
+// the call's result (success the empty string, a refusal -1); a bad number answers at once.
+TEST_F(ScriptBridge, AWtaiCallWaitsForTheUsersAnswerAndGetsItsResult) {
+    static std::string calls;
+    dev_standin_set_phone_printer([](const char* line) { calls += std::string(line) + ";"; });
+    static const struct {
+        const char* number;
+        int32_t answer; // -1: no dialog expected
+        const char* call;
+        const char* result;
+    } kCases[] = {{"777", 1, "call 777;", ""}, {"777", 0, "", "-1"}, {"+1", -1, "", "<unset>"}};
+    for (const auto& c : kCases) {
+        TestUnit u;
+        std::string name = "r" + std::to_string(&c - kCases); // a variable of the case's own
+        int32_t r = u.add(name), n = u.add(c.number);
+        u.functions.push_back({"call",
+                               0,
+                               0,
+                               {kLoadConst, uint8_t(r), kLoadConst, uint8_t(n), kCallLibW, 0, 0x02,
+                                0x00, uint8_t(kCallLibS | 1), 4, kPop, kReturnEs}});
+        calls.clear();
+        rec.ended.clear();
+        ASSERT_EQ(start(u, "call()"), 0) << c.number;
+        run();
+        if (c.answer >= 0) {
+            EXPECT_TRUE(NavScriptRunning()) << "the script waits for the answer";
+            EXPECT_EQ(run(), 0) << "nothing runs while the user is asked";
+            EXPECT_EQ(var(name.c_str()), "<unset>") << "no result before the answer";
+            EXPECT_EQ(calls, "");
+            ASSERT_TRUE(DialogComplete(c.answer, nullptr, 0));
+            run();
+        } else {
+            EXPECT_FALSE(DialogComplete(1, nullptr, 0)) << "a bad number is not asked about";
+        }
+        EXPECT_EQ(calls, c.call) << c.number << " " << c.answer;
+        if (c.answer >= 0) {
+            EXPECT_EQ(var(name.c_str()), c.result) << c.number << " " << c.answer;
+        }
+        EXPECT_FALSE(NavScriptRunning());
+        EXPECT_EQ(rec.ended, std::vector<int32_t>{0}) << c.number << " " << c.answer;
+    }
+    dev_standin_set_phone_printer(nullptr);
 }
 
 TEST_F(ScriptBridge, GoIsCarriedOutWhenTheScriptEndsAndNotAfterAnAbort) {

@@ -6,7 +6,9 @@ units are compiled by kannel's wmlsc and served as application/vnd.wap.wmlscript
 notes every path it is asked for. Cases: a card's link to s.wmlsc#f(1,'a') runs the script,
 which sets a variable and goes to #two, whose text shows the variable; Dialogs.confirm shows its
 dialog and the answer step's choice reaches the script; a unit whose access pragma names
-another domain ends with -16 and nothing more is fetched.
+another domain ends with -16 and nothing more is fetched; a script calling WTAPublic.makeCall
+waits for the user's answer (the device dialog's `answer yes` or `answer no`) and goes on with
+the call's result after it (the phone's recorder prints T phone).
 
 usage: script_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import http.server
@@ -27,6 +29,8 @@ DECKS = {
             '<card id="two" title="Two"><p>got $(who)</p></card></wml>',
     "ask": '<wml><card id="one"><do type="accept" label="Ask"><go href="s.wmlsc#ask()"/></do>'
            '<p>ask</p></card></wml>',
+    "call": '<wml><card id="one"><do type="accept" label="Call"><go href="s.wmlsc#call()"/></do>'
+            '<p>call</p></card></wml>',
     "denied": '<wml><card id="one"><do type="accept" label="Run"><go href="far.wmlsc#g()"/></do>'
               '<p>x</p></card></wml>',
 }
@@ -39,6 +43,10 @@ extern function f(n, s) {
 extern function ask() {
     var yes = Dialogs.confirm("Sure?", "Yes", "No");
     WMLBrowser.setVar("answer", yes);
+}
+extern function call() {
+    var r = WTAPublic.makeCall("123");
+    WMLBrowser.setVar("called", "r" + r);
 }
 """,
     "far": """
@@ -130,6 +138,19 @@ def main():
         check("confirm shown " + answer, "T dialog confirm Sure?" in t, out)
         check("confirm answered " + answer, f"T var answer {value}" in t, out)
         check("confirm end " + answer, "T script end 0" in t, out)
+
+    # WTAPublic.makeCall: the script waits for the answer; a yes calls, then the script hears
+    # success (the empty string), a no -1; without an answer it neither calls nor goes on.
+    rc, t, out, asked = browse(base + "call.wmlc", ["key soft1"])
+    check("call asked", "T dialog 20052 Call 123?" in out or "dialog 20052 Call 123?" in out, out)
+    check("call waits", not [l for l in t if l.startswith(("T phone", "T var called", "T script end 0"))], out)
+    for answer, value, phone in (("yes", "r", ["T phone call 123"]), ("no", "r-1", [])):
+        rc, t, out, asked = browse(base + "call.wmlc", ["key soft1", "answer " + answer])
+        check("call phone " + answer, [l for l in t if l.startswith("T phone")] == phone, out)
+        check("call result " + answer, f"T var called {value}" in t, out)
+        if phone and phone[0] in t and f"T var called {value}" in t:
+            check("result after the call", t.index(phone[0]) < t.index(f"T var called {value}"), out)
+        check("call end " + answer, "T script end 0" in t, out)
 
     # An access pragma naming another domain: -16, and the go it would make never happens.
     rc, t, out, asked = browse(base + "denied.wmlc", ["key soft1"])

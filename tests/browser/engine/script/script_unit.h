@@ -83,5 +83,5 @@ struct TestUnit {
 namespace op {
 constexpr uint8_t kCallUrl = 0x0C, kCallLib = 0x0A, kLoadVar = 0x0E, kStoreVar = 0x0F,
                   kLoadConst = 0x12, kConstTrue = 0x19, kPop = 0x37, kReturn = 0x3A,
-                  kReturnEs = 0x3B, kJumpBackS = 0xA0, kCallLibS = 0x68;
+                  kReturnEs = 0x3B, kJumpBackS = 0xA0, kCallLibS = 0x68, kCallLibW = 0x0B;
 } // namespace op

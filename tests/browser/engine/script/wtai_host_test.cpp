@@ -184,18 +184,27 @@ TEST_F(Wtai, APagesRequestAsksFirstAndOnlyAYesReachesThePhone) {
     EXPECT_EQ(results(), "-200");
 }
 
-TEST_F(Wtai, AScriptsCallIsAskedAboutAndRunsOnlyOnYes) {
-    EXPECT_EQ(WtaiScriptMakeCall("+1"), kWtaiInvalid);
+TEST_F(Wtai, AScriptsCallIsAskedAboutAndItsResultComesWithTheAnswer) {
+    static std::string done;
+    done.clear();
+    WtaiDone record = [](uint32_t user, const WtaiRequest*, int32_t result) {
+        done += std::to_string(user) + " " + std::to_string(result) + ";";
+    };
+    EXPECT_EQ(WtaiScriptRequest(kWtaiMakeCall, "+1", nullptr, 1, record), kWtaiInvalid);
     EXPECT_EQ(dialogs(), "");
-    EXPECT_EQ(WtaiScriptMakeCall("777"), kWtaiFailed) << "not made while the user is asked";
+    EXPECT_EQ(done, "") << "a bad request answers at once";
+    EXPECT_EQ(WtaiScriptRequest(kWtaiMakeCall, "777", nullptr, 2, record), kWtaiOk);
     EXPECT_EQ(dialogs(), std::to_string(kWtaiConfirmDialog) + " Call 777?;");
     EXPECT_EQ(phone(), "");
+    EXPECT_EQ(done, "") << "nothing is answered while the user is asked";
     ASSERT_TRUE(DialogComplete(1, nullptr, 0));
     EXPECT_EQ(phone(), "call 777;");
+    EXPECT_EQ(done, "2 0;");
     phone().clear();
-    EXPECT_EQ(WtaiScriptAddPhoneBookEntry("555", "Ann"), kWtaiFailed);
+    EXPECT_EQ(WtaiScriptRequest(kWtaiAddEntry, "555", "Ann", 3, record), kWtaiOk);
     ASSERT_TRUE(DialogComplete(0, nullptr, 0));
     EXPECT_EQ(phone(), "") << "a no writes nothing";
+    EXPECT_EQ(done, "2 0;3 -1;");
 }
 
 TEST_F(Wtai, TheHomeUrlIsTheDevicesWithoutAnApplicationOrProxyHomePage) {

@@ -111,7 +111,7 @@ CASES = [
     ("libraries", "format", ["'a%%b'", "1"], (S, "a%b")),
     ("libraries", "format", ["'[%6.2s|%s]'", "'hello'"], (S, "[he|]")),
     ("libraries", "format", ["'[%6s]'", "'hello'"], (S, "[ hello]")),
-    # WTAI (library 512): a call waits for the user's yes in a dialog, so the script hears -1.
+    # WTAI (library 512): a host request; browse wmls has no user to say yes, so the script hears -1.
     ("libraries", "makeCall", ["'123'"], (I, "-1")),
     ("libraries", "makeCall", ["123"], (I, "-1")),
     ("libraries", "addEntry", ["'123'", "'Ann'"], (I, "-1")),

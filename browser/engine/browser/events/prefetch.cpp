@@ -1,0 +1,87 @@
+// The background fetch of a deck's "next" links: each head element with rel "next" has its
+// href resolved like a task's target and fetched with the Referer its page gives and the
+// context's proxy; the reply only fills the cache and is dropped.
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/url.h"
+#include "browser/engine/framework/wbxml/wml.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+void dropped(NqMID* action, int32_t, NqMID* headers) {
+    if (headers) MimeHeaderFree(headers);
+    RequestRelease(action);
+}
+
+const RequestBlockTable kPrefetchBlock = {dropped, dropped};
+
+bool is_element(WBXMLDesc d) {
+    return d != 0 && WBXMLDescIsNode(d) && WBXMLDescKind(d) == kWBXMLElement;
+}
+
+// The text of a handle (at most room - 1 bytes).
+void text_of(NqMID* mid, char* out, int32_t room) {
+    out[0] = 0;
+    if (!mid) return;
+    const char* s = static_cast<const char*>(GlueMemLock(mid));
+    int32_t n = GlueGetMIDSize(mid), i = 0;
+    for (; s && i < n && i < room - 1 && s[i]; i++)
+        out[i] = s[i];
+    out[i] = 0;
+    GlueMemUnlock(mid);
+}
+
+void fetch(NqMID* ctx, NqMID* url, const char* page) {
+    char target[kUrlMax], referer[kUrlMax];
+    text_of(url, target, kUrlMax);
+    if (!target[0] || BrowserUrlIsInternal(target)) return;
+    RequestAction record;
+    nq_memset(&record, 0, sizeof record);
+    record.request.requestType = kRequestGet;
+    record.request.urlMID = ptr_word(url);
+    NqMID* refererMID = nullptr;
+    if (page[0] && BrowserRefererFor(page, target, referer, kUrlMax)) {
+        refererMID = GlueMemNewFromBytes(referer, int32_t(nq_strlen(referer)) + 1);
+        record.request.refererMID = ptr_word(refererMID);
+    }
+    record.block = ptr_word(&kPrefetchBlock);
+    NqNetProxyInstance* proxy = BrowserSelectProxy(ctx, url);
+    record.proxy = ptr_word(proxy);
+    TVNetStart(&record); // the block table gives its reference back with the reply
+    if (refererMID) GlueMemRelease(refererMID);
+    if (proxy) ProxyRelease(proxy);
+}
+
+} // namespace
+
+void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc) {
+    EngineStandinLog("NavPrefetchNext");
+    WBXMLDesc head = doc ? WmlDeckGetHead(doc) : 0;
+    if (!ctx || !is_element(head) || !WBXMLDescHasContent(head)) return;
+    NavContext* c = NavContextLock(ctx);
+    if (!c) return;
+    NqMID* base = word_ptr<NqMID>(c->slave.baseUrl);
+    NavContextUnlock(ctx);
+    NqMID* current = NavContextGetUrl(ctx);
+    if (!base) base = current;
+    char page[kUrlMax];
+    text_of(current, page, kUrlMax);
+    for (WBXMLDesc e = WBXMLFirstChild(doc, head); e != 0 && WBXMLDescIsNode(e);
+         e = WBXMLNextSibling(doc, e)) {
+        if (!is_element(e) || !WBXMLAttributeEquals(doc, e, "rel", "next")) continue;
+        NqMID* href = WBXMLGetAttributeValueMID(doc, e, "href");
+        if (!href) continue;
+        NqMID* url = BrowserResolveUrl(base, href);
+        GlueMemRelease(href);
+        if (!url) continue;
+        fetch(ctx, url, page);
+        GlueMemRelease(url);
+    }
+}

@@ -1,0 +1,200 @@
+// The shown card's event actions over decks of the engine's markup compiler: the binding of an
+// event type runs its task or goes to its URL, an event without a binding falls back (help, prev,
+// next), onthrow is caught by the nearest catch of the thrown name (else the unnamed one),
+// onexit runs its task, and the names that receive a child's values.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/engine/browser/events/card_events.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/util/vars.h"
+#include "browser/engine/framework/wbxml/wml.h"
+#include "tests/browser/engine/engine_fixture.h"
+
+namespace {
+
+std::vector<std::string> gGoes; // "TASK URL" of each go started
+
+void record_go(NqMID*, int32_t task, NqMID* url) {
+    gGoes.push_back(std::to_string(task) + " " + (url ? mid_text(url) : std::string("-")));
+}
+
+void record_post(NqMID*, int32_t task, NqMID* url, NqMID* body, const char* type) {
+    gGoes.push_back(std::to_string(task) + " " + mid_text(url) + " POST " + type + " " +
+                    (body ? mid_text(body) : std::string("-")));
+}
+
+constexpr const char kPage[] = "http://h.example/d/deck.wml";
+
+class NavEvents : public RunningEngine {
+  protected:
+    void SetUp() override {
+        RunningEngine::SetUp();
+        gGoes.clear();
+        engine_core_standin_set_task_runner(record_go);
+        engine_core_standin_set_post_runner(record_post);
+    }
+    void TearDown() override {
+        engine_core_standin_set_task_runner(nullptr);
+        engine_core_standin_set_post_runner(nullptr);
+        if (compiled_) NqMidUnref(compiled_);
+        RunningEngine::TearDown();
+    }
+    // The deck compiled and shown on the current context as the page kPage.
+    void show(const std::string& wml, const char* page = kPage) {
+        std::string text = "<?xml version=\"1.0\"?>\n<wml>" + wml + "</wml>";
+        NqMID* source = NqMidNew(int32_t(text.size()));
+        memcpy(NqMidGetPtr(source), text.data(), text.size());
+        ASSERT_EQ(CompileMarkup(0, source), 0) << wml;
+        NavTaskRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.document.document.entityMID = ptr_word(source);
+        r.document.document.responseUriMID = ptr_word(text_mid(page));
+        r.document.document.type = 10;
+        r.request[0] = ptr_word(text_mid(page));
+        r.historyDelta = 1;
+        r.resultFlags = kResultNoEnter;
+        NavApplyResult(current(), &r);
+        NavTaskRecordRelease(&r);
+        drain();
+        gGoes.clear();
+        clear_log();
+    }
+    // The compiled deck opened for the element readers.
+    void open(const std::string& wml) {
+        std::string text = "<?xml version=\"1.0\"?>\n<wml>" + wml + "</wml>";
+        compiled_ = NqMidNew(int32_t(text.size()));
+        memcpy(NqMidGetPtr(compiled_), text.data(), text.size());
+        ASSERT_EQ(CompileMarkup(0, compiled_), 0) << wml;
+        ASSERT_TRUE(WmlDocOpen(&doc_, static_cast<const uint8_t*>(NqMidGetPtr(compiled_)),
+                               NqMidGetSize(compiled_)));
+    }
+    // The n-th element of that name in document order (tags without their "p:").
+    WBXMLDesc find(const char* name, int n = 0) {
+        WBXMLDesc root = WBXMLGetRoot(&doc_);
+        uint32_t last = 0;
+        for (WBXMLDesc d = root; d && WBXMLDescOffset(d) < doc_.length;
+             d = WBXMLNextNode(&doc_, d)) {
+            if (d != root && WBXMLDescOffset(d) <= last) break;
+            last = WBXMLDescOffset(d);
+            if (WBXMLDescKind(d) != kWBXMLElement || !WBXMLDescIsNode(d)) continue;
+            const char* t = WBXMLTagName(&doc_, d);
+            if (t && !strncmp(t, "p:", 2)) t += 2;
+            if (t && !strcmp(t, name) && n-- == 0) return d;
+        }
+        return 0;
+    }
+    NqMID* compiled_ = nullptr;
+    WBXMLDoc doc_{};
+};
+
+TEST_F(NavEvents, AnEventRunsItsBindingOrFallsBack) {
+    show(R"(<card id="a"><p>a</p></card>)", "http://h.example/d/first.wml");
+    show("<card id=\"c\" onenterbackward=\"#b\">"
+         "<onevent type=\"onenterforward\"><go href=\"f.wml\"><setvar name=\"v\" value=\"1\"/>"
+         "</go></onevent>"
+         "<onevent type=\"ontimer\"><go href=\"t.wml\" method=\"post\">"
+         "<postfield name=\"a\" value=\"x y\"/></go></onevent>"
+         "<do type=\"prev\"><noop/></do><p>c</p></card>");
+    static const struct {
+        int32_t type;
+        int32_t ran;
+        const char* go;  // the go started, "" for none
+        const char* log; // a part of the engine's log, "" for none
+    } kRows[] = {
+        {kNavEvEnterBackward, 1, "6 http://h.example/d/deck.wml#b", "NavRunBinding 28;"},
+        {kNavEvEnterForward, 1, "6 http://h.example/d/f.wml", "NavRunBinding 29;"},
+        {kNavEvTimer, 1, "6 http://h.example/d/t.wml POST application/x-www-form-urlencoded a=x+y",
+         "NavRunBinding 30;"},
+        {kNavEvHelp, 1, "", "NavShowInternalText 5125 internal:error-text;"},
+        {kNavEvNext, 1, "3 -", ""},
+        {kNavEvExit, 0, "", ""},
+        {kNavEvPrev, 1, "", ""}, // its binding is a noop: the prev code steps back (below)
+    };
+    for (const auto& r : kRows) {
+        gGoes.clear();
+        clear_log();
+        EXPECT_EQ(NavDoEventAction(current(), r.type), r.ran) << NavEventTypeName(r.type);
+        EXPECT_EQ(gGoes, r.go[0] ? std::vector<std::string>{r.go} : std::vector<std::string>{})
+            << NavEventTypeName(r.type);
+        EXPECT_NE(log().find(r.log), std::string::npos)
+            << NavEventTypeName(r.type) << ": " << log();
+    }
+    EXPECT_EQ(mid_text(NavContextGetUrl(current())), "http://h.example/d/first.wml")
+        << "prev went back to the page before";
+}
+
+TEST_F(NavEvents, NothingRunsWithoutAShownDeck) {
+    EXPECT_EQ(NavDoEventAction(current(), kNavEvEnterForward), 0);
+    EXPECT_EQ(NavDoEventAction(current(), kNavEvPrev), 0);
+    EXPECT_EQ(NavRunBinding(current(), kBindingEnterForward), 0);
+    EXPECT_TRUE(gGoes.empty());
+}
+
+TEST_F(NavEvents, OnthrowIsCaughtByTheNearestCatchAndOnexitRunsItsTask) {
+    open("<card id=\"c\"><p><a><spawn href=\"child.wml\" receive=\"a;b  c\">"
+         "<catch name=\"x\" onthrow=\"x.wml\"><reset/></catch>"
+         "<catch><onevent type=\"onthrow\"><go href=\"any.wml\"/></onevent></catch>"
+         "<onevent type=\"onexit\"><go href=\"done.wml\"/></onevent>"
+         "</spawn>child</a></p></card>");
+    WBXMLDesc spawn = find("spawn");
+    ASSERT_NE(spawn, 0u);
+    WBXMLDesc named = find("catch", 0), unnamed = find("catch", 1);
+    ASSERT_NE(named, 0u);
+    ASSERT_NE(unnamed, 0u);
+    EXPECT_EQ(NavFindCatch(&doc_, spawn, "x"), named);
+    EXPECT_EQ(NavFindCatch(&doc_, spawn, "other"), unnamed) << "the unnamed catch takes the rest";
+    EXPECT_EQ(NavHasResetChild(&doc_, named), 1);
+    EXPECT_EQ(NavHasResetChild(&doc_, unnamed), 0);
+    static const struct {
+        uint32_t action;
+        WBXMLDesc element;
+        const char* go;
+    } kRows[] = {{kActionOnThrow, named, "6 x.wml"},
+                 {kActionOnThrow, unnamed, "6 any.wml"},
+                 {kActionExit, spawn, "6 done.wml"}};
+    for (const auto& r : kRows) {
+        gGoes.clear();
+        EXPECT_EQ(NavRunTaskEvent(current(), r.action, &doc_, r.element), 1) << r.go;
+        EXPECT_EQ(gGoes, std::vector<std::string>{r.go});
+    }
+    gGoes.clear();
+    EXPECT_EQ(NavRunTaskEvent(current(), kActionExit, &doc_, named), 0) << "no onexit there";
+    EXPECT_TRUE(gGoes.empty());
+    NqMID* names = NavReceiveNames(&doc_, spawn, 0);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(mid_text(names), std::string("a\0b\0c", 5)) << "NUL-separated";
+    NqMidUnref(names);
+}
+
+// The head's rel="next" links are fetched in the background with the page's Referer; other
+// links and engine targets are not.
+std::vector<std::string> gFetches; // "URL REFERER" of each background fetch
+
+NqMID* record_fetch(const RequestAction* record) {
+    NqMID* referer = word_ptr<NqMID>(record->request.refererMID);
+    gFetches.push_back(mid_text(word_ptr<NqMID>(record->request.urlMID)) + " " +
+                       (referer ? mid_text(referer) : std::string("-")) +
+                       (record->block ? "" : " (no handler)"));
+    return nullptr;
+}
+
+TEST_F(NavEvents, TheHeadsNextLinksAreFetchedInTheBackground) {
+    show(R"(<card id="c"><p>c</p></card>)");
+    open(R"(<head><link rel="next" href="p2.wml"/><link rel="prev" href="p0.wml"/>)"
+         R"(<link rel="next" href="internal:loop"/><link rel="next" href="/top/p3.wml"/>)"
+         R"(</head><card id="c"><p>c</p></card>)");
+    gFetches.clear();
+    glue_standin_set_net(record_fetch, nullptr);
+    NavPrefetchNext(current(), &doc_);
+    glue_standin_set_net(nullptr, nullptr);
+    EXPECT_EQ(gFetches, (std::vector<std::string>{
+                            "http://h.example/d/p2.wml http://h.example/d/deck.wml",
+                            "http://h.example/top/p3.wml http://h.example/d/deck.wml"}));
+}
+
+} // namespace
