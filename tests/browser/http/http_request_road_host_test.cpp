@@ -143,8 +143,8 @@ class Sink : public NqContentSink {
     void error(int32_t code) override { calls += "error " + std::to_string(code) + "|"; }
 };
 
-// "Accept: */*": the peer's answers come without a type, which only a request taking any type
-// accepts.
+// "Accept: */*": the request takes whatever type the peer names (the type a request of accept
+// kind 0 refuses is the response tests').
 MimeHeaderList* any_type() {
     MimeHeaderList* h = MimeHeaderNew();
     MimeHeaderSetString(h, kHeaderAccept, "*/*");
