@@ -1,12 +1,11 @@
-// browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--raw] [--compiled FILE]
-// [--out FILE] [--post FILE [--type TYPE]]
+// browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--raw] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
 // [--root FILE]... [--timeout S] [--config FILE] [--proxy http://HOST:PORT] [--seclevel N]
 // [--accept RANGES]: runs
 // the request through the proxy the selection gives for the provisioning and
 // prints "status N" (and the code's meaning for a request-manager code below 100), "url FINAL"
 // when the request layer followed redirects, a
-// "header NAME: VALUE" line per header, a "cert N SUBJECT" line per certificate of a TLS chain,
-// then a WBXML body of a known document type as a "tree" line and the document as indented XML
+// "header NAME: VALUE" line per header, a "cert N SUBJECT" line per certificate of a TLS chain, then
+// a WBXML body of a known document type as a "tree" line and the document as indented XML
 // (browse_tree.h), any other body as "body LENGTH" and its bytes. --tree-only prints only the
 // tree part. Exit 0 with a response, 2 for usage or a failed exchange, 3 when a WBXML body is
 // rejected. Several URLs run one after another in one run (each printed after a "fetch URL" line),
@@ -29,15 +28,10 @@
 
 // Markup bodies that the compiler turns into WMLC, by their Content-Type name.
 bool browse_markup_type(const std::string& contentType) {
-    static const char* const kTypes[] = {"text/vnd.wap.wml",
-                                         "application/xhtml+xml",
-                                         "application/vnd.wap.xhtml+xml",
-                                         "text/html",
-                                         "text/vnd.wap.si",
-                                         "text/vnd.wap.sl",
-                                         "text/vnd.wap.co",
-                                         "application/vnd.wap.mmc+xml",
-                                         "application/smil"};
+    static const char* const kTypes[] = {"text/vnd.wap.wml", "application/xhtml+xml",
+                                         "application/vnd.wap.xhtml+xml", "text/html",
+                                         "text/vnd.wap.si", "text/vnd.wap.sl", "text/vnd.wap.co",
+                                         "application/vnd.wap.mmc+xml", "application/smil"};
     std::string bare = contentType.substr(0, contentType.find(';'));
     while (!bare.empty() && bare.back() == ' ')
         bare.pop_back();
@@ -52,18 +46,14 @@ bool browse_compile_markup(const std::string& body, std::string* out, std::strin
     if (!body.empty()) memcpy(NqMidGetPtr(mid), body.data(), body.size());
     int32_t code = CompileMarkup(0, mid);
     const char* p = static_cast<const char*>(NqMidGetPtr(mid));
-    if (code)
-        *error = "the compiler answers " + std::to_string(code) + ": " +
-                 std::string(p, strnlen(p, size_t(NqMidGetSize(mid))));
-    else
-        out->assign(p, size_t(NqMidGetSize(mid)));
+    if (code) *error = "the compiler answers " + std::to_string(code) + ": " + std::string(p, strnlen(p, size_t(NqMidGetSize(mid))));
+    else out->assign(p, size_t(NqMidGetSize(mid)));
     NqMidUnref(mid);
     return code == 0;
 }
 
 const char kBrowseFetchUsage[] =
-    "fetch   browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--raw] "
-    "[--compiled FILE] [--out FILE] [--post FILE\n"
+    "fetch   browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--raw] [--compiled FILE] [--out FILE] [--post FILE\n"
     "        [--type TYPE]] [--root FILE]... [--timeout S] [--config FILE] [--proxy\n"
     "        http://HOST:PORT|wsp://HOST:PORT] [--header 'NAME: VALUE']... [--seclevel N]\n"
     "        [--accept RANGES]: GETs\n"
@@ -85,8 +75,7 @@ const char kBrowseFetchUsage[] =
     "        KEY VALUE into the configuration store), --proxy http://HOST:PORT provisions one\n"
     "        logical proxy with an HTTP physical proxy on that port, neither one access point\n"
     "        INTERNET with the internet flag on the host's bearer (direct connections).\n"
-    "        Exit status: 0 an HTTP status, 2 usage or a request-manager code, 3 a WBXML body that "
-    "is\n"
+    "        Exit status: 0 an HTTP status, 2 usage or a request-manager code, 3 a WBXML body that is\n"
     "        rejected or markup that does not compile.\n"
     "        browse fetch [--config FILE] [--proxy URL] --describe URL: provisions the proxies\n"
     "        as above (--proxy also takes wsp:// for a CO-WSP and wsps:// for a CO-SEC-WSP one)\n"
@@ -146,40 +135,23 @@ int browse_fetch(int argc, char** argv) {
     std::vector<std::string> headerLines;
     for (int i = 2; i < argc; i++) {
         bool value = i + 1 < argc;
-        if (!strcmp(argv[i], "--tree-only"))
-            treeOnly = true;
-        else if (!strcmp(argv[i], "--raw"))
-            raw = true;
-        else if (!strcmp(argv[i], "--describe"))
-            describe = true;
-        else if (!strcmp(argv[i], "--config") && value)
-            options.config = argv[++i];
-        else if (!strcmp(argv[i], "--compiled") && value)
-            compiledFile = argv[++i];
-        else if (!strcmp(argv[i], "--out") && value)
-            outFile = argv[++i];
-        else if (!strcmp(argv[i], "--post") && value)
-            options.post = argv[++i];
-        else if (!strcmp(argv[i], "--type") && value)
-            options.type = argv[++i];
-        else if (!strcmp(argv[i], "--root") && value)
-            options.roots.push_back(argv[++i]);
-        else if (!strcmp(argv[i], "--timeout") && value)
-            options.timeout = argv[++i];
-        else if (!strcmp(argv[i], "--proxy") && value)
-            options.proxy = argv[++i];
-        else if (!strcmp(argv[i], "--seclevel") && value)
-            options.seclevel = atoi(argv[++i]);
-        else if (!strcmp(argv[i], "--accept") && value)
-            options.accept = argv[++i];
-        else if (!strcmp(argv[i], "--header") && value)
-            headerLines.push_back(argv[++i]);
-        else if (!strcmp(argv[i], "--store") && value)
-            options.store = argv[++i];
-        else if (!strcmp(argv[i], "--user") && value && strchr(argv[i + 1], ':'))
-            options.user = argv[++i];
-        else if (argv[i][0] != '-')
-            urls.push_back(argv[i]);
+        if (!strcmp(argv[i], "--tree-only")) treeOnly = true;
+        else if (!strcmp(argv[i], "--raw")) raw = true;
+        else if (!strcmp(argv[i], "--describe")) describe = true;
+        else if (!strcmp(argv[i], "--config") && value) options.config = argv[++i];
+        else if (!strcmp(argv[i], "--compiled") && value) compiledFile = argv[++i];
+        else if (!strcmp(argv[i], "--out") && value) outFile = argv[++i];
+        else if (!strcmp(argv[i], "--post") && value) options.post = argv[++i];
+        else if (!strcmp(argv[i], "--type") && value) options.type = argv[++i];
+        else if (!strcmp(argv[i], "--root") && value) options.roots.push_back(argv[++i]);
+        else if (!strcmp(argv[i], "--timeout") && value) options.timeout = argv[++i];
+        else if (!strcmp(argv[i], "--proxy") && value) options.proxy = argv[++i];
+        else if (!strcmp(argv[i], "--seclevel") && value) options.seclevel = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--accept") && value) options.accept = argv[++i];
+        else if (!strcmp(argv[i], "--header") && value) headerLines.push_back(argv[++i]);
+        else if (!strcmp(argv[i], "--store") && value) options.store = argv[++i];
+        else if (!strcmp(argv[i], "--user") && value && strchr(argv[i + 1], ':')) options.user = argv[++i];
+        else if (argv[i][0] != '-') urls.push_back(argv[i]);
         else {
             fputs(kBrowseFetchUsage, stderr);
             return 2;
@@ -191,8 +163,7 @@ int browse_fetch(int argc, char** argv) {
     }
     url = urls[0];
     if (describe)
-        return browse_fetch_describe(url.c_str(),
-                                     options.config.empty() ? nullptr : options.config.c_str(),
+        return browse_fetch_describe(url.c_str(), options.config.empty() ? nullptr : options.config.c_str(),
                                      options.proxy.empty() ? nullptr : options.proxy.c_str());
     bool wsp = !strncmp(options.proxy.c_str(), "wsp://", 6) ||
                !strncmp(options.proxy.c_str(), "wsps://", 7);
@@ -203,8 +174,7 @@ int browse_fetch(int argc, char** argv) {
     std::string error;
     if (wsp) {
         if (urls.size() > 1 || !options.store.empty() || !options.user.empty()) {
-            fprintf(stderr,
-                    "browse: fetch: one URL, without --store and --user, through --proxy wsp://\n");
+            fprintf(stderr, "browse: fetch: one URL, without --store and --user, through --proxy wsp://\n");
             return 2;
         }
         BrowseHttpReply reply;
@@ -232,8 +202,7 @@ int browse_fetch(int argc, char** argv) {
             fprintf(stderr, "browse: fetch %s: %s\n", u.c_str(), error.c_str());
             one = 2;
         } else {
-            for (const std::string& n : notes)
-                printf("%s\n", n.c_str());
+            for (const std::string& n : notes) printf("%s\n", n.c_str());
             one = print_reply(u, reply, treeOnly, raw, compiledFile, outFile);
         }
         fflush(stdout);

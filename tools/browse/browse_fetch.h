@@ -22,20 +22,20 @@ struct BrowseHttpReply {
     std::vector<std::pair<std::string, std::string>> headers;
     std::vector<std::string> certs;
     std::string body;
-    std::string finalUrl;    // the response URL
+    std::string finalUrl; // the response URL
     bool redirected = false; // the request layer followed a redirect
 };
 struct BrowseFetchOptions {
-    std::string post;               // a file whose bytes are posted
-    std::string type;               // their Content-Type
+    std::string post; // a file whose bytes are posted
+    std::string type; // their Content-Type
     std::vector<std::string> roots; // PEM files of trusted roots
-    std::string timeout;            // seconds
-    std::string config;             // a provisioning file (KEY VALUE lines)
-    std::string proxy;              // http://HOST:PORT
-    int seclevel = -1;              // the TLS security level when set
-    std::string store; // a host folder keeping the suite's /sys (configuration, cache) between runs
-    std::string user;  // NAME:PASSWORD answering challenges
-    std::string accept; // the request's own Accept (it then decides which types are taken)
+    std::string timeout; // seconds
+    std::string config;  // a provisioning file (KEY VALUE lines)
+    std::string proxy;   // http://HOST:PORT
+    int seclevel = -1;   // the TLS security level when set
+    std::string store;   // a host folder keeping the suite's /sys (configuration, cache) between runs
+    std::string user;    // NAME:PASSWORD answering challenges
+    std::string accept;  // the request's own Accept (it then decides which types are taken)
 };
 bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options,
                        BrowseHttpReply* reply, std::string* error);
@@ -73,11 +73,10 @@ bool browse_markup_type(const std::string& contentType);
 bool browse_compile_markup(const std::string& body, std::string* out, std::string* error);
 
 // The fetch through a WAP gateway (browse_fetch_wsp.cpp): proxy wsp://HOST:PORT, the keys of
-// a config file over it, a POST of the file's bytes when postFile is given, extra request headers
-// as "NAME: VALUE" lines.
-bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* config,
-                      const char* postFile, const std::vector<std::string>& headerLines,
-                      BrowseHttpReply* reply, std::string* error);
+// a config file over it, a POST of the file's bytes when postFile is given, extra request headers as "NAME: VALUE" lines.
+bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* config, const char* postFile,
+                      const std::vector<std::string>& headerLines, BrowseHttpReply* reply,
+                      std::string* error);
 // Provisions one logical proxy for http://, wsp:// or wsps://HOST:PORT (browse_fetch_prov.cpp).
 bool browse_provision_proxy(const char* url);
 // "KEY VALUE" lines into the configuration store; false (reported) for a bad line or file.

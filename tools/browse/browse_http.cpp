@@ -67,9 +67,8 @@ int32_t on_headers(NqMID* action, int32_t status, NqMID* headers) {
     }
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
     if (NqMID* u = word_ptr<NqMID>(a->document.responseUriMID))
-        gReply->finalUrl.assign(
-            static_cast<const char*>(NqMidGetPtr(u)),
-            strnlen(static_cast<const char*>(NqMidGetPtr(u)), size_t(NqMidGetSize(u))));
+        gReply->finalUrl.assign(static_cast<const char*>(NqMidGetPtr(u)),
+                                strnlen(static_cast<const char*>(NqMidGetPtr(u)), size_t(NqMidGetSize(u))));
     for (NqMID* r = word_ptr<NqMID>(a->document.certificatesMID); r;) {
         auto* info = static_cast<CertInfo*>(NqMidGetPtr(r));
         gReply->certs.push_back(CertInfoText(info, 5));
@@ -94,7 +93,7 @@ void on_redirected(NqMID*, NqMID*) {
     gReply->redirected = true;
 }
 const RequestFeedbackTable kFeedback = {nullptr, nullptr, nullptr, on_redirected, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr,       nullptr};
+                                        nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool over(void*) {
     return gOver;
@@ -211,8 +210,7 @@ bool browse_road_fetch(const std::string& url, const BrowseRoadRequest& request,
     // A request naming its own Accept takes what that Accept takes; the others the types of the
     // content type table (accept kind 0).
     if (MimeHeaderSetP(headers, kHeaderAccept)) record.request.acceptKind = 5;
-    // A fetch of our own follows redirects as a page load does; the deck's walk follows them
-    // itself.
+    // A fetch of our own follows redirects as a page load does; the deck's walk follows them itself.
     record.controlFlags = request.redirects ? kReqForeground | kReqNavRequest : kReqForeground;
     if (!request.redirects) record.controlOptions = kReqNoRedirects;
     record.stream = ptr_word(&kStream);
@@ -332,8 +330,7 @@ bool browse_http_session_fetch(const std::string& url, const BrowseFetchOptions&
         MimeHeaderAdd(response, h.first.c_str(), h.second.c_str());
     NqMID* answer = MimeHeaderNew();
     int32_t status = reply->status;
-    int32_t answered =
-        early.empty() ? AuthAnswerFromStore(url.c_str(), type, answer, response, status) : 0;
+    int32_t answered = early.empty() ? AuthAnswerFromStore(url.c_str(), type, answer, response, status) : 0;
     bool given = false;
     size_t colon = options.user.find(':');
     if (!answered && colon != std::string::npos) {
@@ -347,17 +344,14 @@ bool browse_http_session_fetch(const std::string& url, const BrowseFetchOptions&
     MimeHeaderFree(answer);
     MimeHeaderFree(response);
     if (!answered || value.empty()) return true;
-    notes->push_back("answered " + std::to_string(status) +
-                     (given ? " with --user" : " from the store"));
+    notes->push_back("answered " + std::to_string(status) + (given ? " with --user" : " from the store"));
     set_request_header(&request, header, value);
     *reply = BrowseHttpReply{};
     if (!browse_road_fetch(url, request, reply, error)) return false;
     // Credentials that failed are not offered again; ones that worked stay.
     bool failed = reply->code || reply->status == 401 || reply->status == 407;
-    if (given && failed)
-        AuthForgetLast();
-    else
-        AuthClearLastMark();
+    if (given && failed) AuthForgetLast();
+    else AuthClearLastMark();
     return true;
 }
 
