@@ -1,5 +1,6 @@
 // browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--raw] [--compiled FILE] [--out FILE] [--post FILE [--type TYPE]]
-// [--root FILE]... [--timeout S] [--config FILE] [--proxy http://HOST:PORT] [--seclevel N]: runs
+// [--root FILE]... [--timeout S] [--config FILE] [--proxy http://HOST:PORT] [--seclevel N]
+// [--accept RANGES]: runs
 // the request through the proxy the selection gives for the provisioning and
 // prints "status N" (and the code's meaning for a request-manager code below 100), "url FINAL"
 // when the request layer followed redirects, a
@@ -54,7 +55,8 @@ bool browse_compile_markup(const std::string& body, std::string* out, std::strin
 const char kBrowseFetchUsage[] =
     "fetch   browse fetch URL... [--store DIR] [--user NAME:PASSWORD] [--tree-only] [--raw] [--compiled FILE] [--out FILE] [--post FILE\n"
     "        [--type TYPE]] [--root FILE]... [--timeout S] [--config FILE] [--proxy\n"
-    "        http://HOST:PORT|wsp://HOST:PORT] [--header 'NAME: VALUE']... [--seclevel N]: GETs\n"
+    "        http://HOST:PORT|wsp://HOST:PORT] [--header 'NAME: VALUE']... [--seclevel N]\n"
+    "        [--accept RANGES]: GETs\n"
     "        (or POSTs FILE's bytes to) URL (http:// or https://; through a WAP gateway over a\n"
     "        WSP session with --proxy wsp://, where --header adds request headers) and\n"
     "        prints status N (with the meaning of a request-manager code below 100), url FINAL\n"
@@ -66,6 +68,9 @@ const char kBrowseFetchUsage[] =
     "        --compiled FILE also writes the compiled bytes. --tree-only prints only the tree.\n"
     "        --out FILE writes the body to FILE instead. --root adds a PEM root, --timeout\n"
     "        sets browser:http.timeout, --seclevel the TLS security level (0 for old servers).\n"
+    "        A response of a type the request does not take fails with 21: without --accept\n"
+    "        the content type table's types are taken, with --accept RANGES (an Accept value,\n"
+    "        */* for any type) the request's Accept decides.\n"
     "        The request goes through the proxy selection: --config FILE provisions it (lines\n"
     "        KEY VALUE into the configuration store), --proxy http://HOST:PORT provisions one\n"
     "        logical proxy with an HTTP physical proxy on that port, neither one access point\n"
@@ -142,6 +147,7 @@ int browse_fetch(int argc, char** argv) {
         else if (!strcmp(argv[i], "--timeout") && value) options.timeout = argv[++i];
         else if (!strcmp(argv[i], "--proxy") && value) options.proxy = argv[++i];
         else if (!strcmp(argv[i], "--seclevel") && value) options.seclevel = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--accept") && value) options.accept = argv[++i];
         else if (!strcmp(argv[i], "--header") && value) headerLines.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--store") && value) options.store = argv[++i];
         else if (!strcmp(argv[i], "--user") && value && strchr(argv[i + 1], ':')) options.user = argv[++i];

@@ -35,6 +35,7 @@ struct BrowseFetchOptions {
     int seclevel = -1;   // the TLS security level when set
     std::string store;   // a host folder keeping the suite's /sys (configuration, cache) between runs
     std::string user;    // NAME:PASSWORD answering challenges
+    std::string accept;  // the request's own Accept (it then decides which types are taken)
 };
 bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options,
                        BrowseHttpReply* reply, std::string* error);

@@ -207,6 +207,9 @@ bool browse_road_fetch(const std::string& url, const BrowseRoadRequest& request,
                                                  : request.type.c_str());
     }
     record.request.headerMID = ptr_word(headers);
+    // A request naming its own Accept takes what that Accept takes; the others the types of the
+    // content type table (accept kind 0).
+    if (MimeHeaderSetP(headers, kHeaderAccept)) record.request.acceptKind = 5;
     // A fetch of our own follows redirects as a page load does; the deck's walk follows them itself.
     record.controlFlags = request.redirects ? kReqForeground | kReqNavRequest : kReqForeground;
     if (!request.redirects) record.controlOptions = kReqNoRedirects;
@@ -240,6 +243,7 @@ bool browse_http_fetch(const std::string& url, const BrowseFetchOptions& options
         request.post = true;
         request.type = options.type;
     }
+    if (!options.accept.empty()) request.headers.emplace_back("Accept", options.accept);
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqSysEvents_Start();
@@ -314,6 +318,7 @@ bool browse_http_session_fetch(const std::string& url, const BrowseFetchOptions&
         request.type = options.type;
     }
     request.redirects = true;
+    if (!options.accept.empty()) request.headers.emplace_back("Accept", options.accept);
     // Basic credentials the store keeps for the location go with the first request.
     std::string early = mid_string(AuthStoredAnswer(url.c_str(), nullptr));
     if (!early.empty()) set_request_header(&request, "Authorization", early);

@@ -84,8 +84,10 @@ def wbxml2xml_tree(path, extra=(), conversions=False):
     return peer.canon(with_conversions(tree) if conversions else tree, root=True)
 
 
-def our_tree(base, name, compiled=None):
+def our_tree(base, name, compiled=None, accept=None):
     args = [BROWSE, "fetch", "--tree-only", base + name]
+    if accept:
+        args += ["--accept", accept]
     if compiled:
         args += ["--compiled", compiled]
     got = subprocess.run(args, capture_output=True, text=True)
@@ -141,7 +143,8 @@ def main():
     for name, text in XML_DOCS.items():
         with open(os.path.join(work, name), "w") as f:
             f.write(text)
-        ours, error = our_tree(base, name)
+        # Push documents are no page types: the fetch takes them by its own Accept.
+        ours, error = our_tree(base, name, accept="*/*")
         source = peer.canon(ET.fromstring(text))
         if name.endswith(".xhtml"):
             source = peer.canon(ET.fromstring(text), root=True)

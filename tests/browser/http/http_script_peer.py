@@ -53,6 +53,22 @@ log_lock = threading.Lock()
 connections = [0]
 
 
+
+def typed(answer):
+    """The answer with a Content-Type on its final 2xx head when it names none, so that a
+    request taking only the types it knows takes it (interim 1xx heads stay as they are)."""
+    interim = b""
+    while True:
+        m = re.match(rb"HTTP/1\.[01] 1\d\d[^\r\n]*\r\n(?:[^\r\n]+\r\n)*\r\n", answer)
+        if not m:
+            break
+        interim += m.group(0)
+        answer = answer[m.end():]
+    m = re.match(rb"HTTP/1\.[01] 2\d\d[^\r\n]*\r\n", answer)
+    if not m or b"\r\ncontent-type:" in answer.split(b"\r\n\r\n", 1)[0].lower():
+        return interim + answer
+    return interim + m.group(0) + b"Content-Type: application/octet-stream\r\n" + answer[m.end():]
+
 def log(path, line):
     with log_lock, open(path, "a") as f:
         f.write(line + "\n")
@@ -167,13 +183,16 @@ def serve(conn, n, logpath):
                 conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Le")
                 return
             if path == "/slow":
-                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + b"s" * 10)
+                # Stalls after 10 of the 1000 bytes until the client lets the connection go.
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                             b"Content-Length: 1000\r\n\r\n" + b"s" * 10)
                 conn.settimeout(20)
                 try:
                     while conn.recv(1024):
                         pass
+                    log(logpath, "closed %d" % n)
                 except OSError:
-                    pass
+                    log(logpath, "stalled %d" % n)
                 return
             answer = special(method, path, target, headers, body, logpath)
             if answer is not None:
@@ -182,6 +201,7 @@ def serve(conn, n, logpath):
                 answer = b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nup"
             else:
                 answer = ANSWERS.get(path, b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")
+            answer = typed(answer)
             if method == "HEAD":
                 answer = answer.split(b"\r\n\r\n", 1)[0] + b"\r\n\r\n"
             if split is None:

@@ -2,7 +2,8 @@
 """browse fetch against a Python origin that sends coded bodies: gzip (with a file name),
 zlib-wrapped and raw deflate bodies arrive decoded as Python's gzip and zlib decode them, a
 base64 transfer coding too; a gzip body cut short or with a wrong CRC fails with 20, a 1 GB
-bomb of zeros fails with 22 (never a partial body). Runs in the test's network namespace;
+bomb of zeros fails with 22 (never a partial body); a page of a type the engine does not take
+fails with 21. Runs in the test's network namespace;
 usage: fetch_codings_peer_test.py BROWSE."""
 import base64
 import gzip
@@ -47,6 +48,7 @@ BODIES = {
     "/cut": ({"Content-Encoding": "gzip"}, GOOD[: len(GOOD) // 2]),
     "/crc": ({"Content-Encoding": "gzip"}, GOOD[:-8] + bytes([GOOD[-8] ^ 1]) + GOOD[-7:]),
     "/bomb": ({"Content-Encoding": "deflate"}, bomb()),
+    "/odd": ({"Content-Type": "application/x-unheard-of"}, TEXT),
 }
 
 
@@ -59,9 +61,10 @@ class Origin(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         headers, body = BODIES.get(self.path, ({}, b""))
         self.send_response(200 if self.path in BODIES else 404)
-        self.send_header("Content-Type", "text/plain; charset=iso-8859-1")
+        self.send_header("Content-Type", headers.get("Content-Type", "text/plain; charset=iso-8859-1"))
         for k, v in headers.items():
-            self.send_header(k, v)
+            if k != "Content-Type":
+                self.send_header(k, v)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -95,7 +98,7 @@ def main():
         if r.returncode != 0 or got != body:
             failures.append(f"{path}: exit {r.returncode}, {len(got or b'')} bytes of {len(body)}: "
                             f"{r.stdout[:200]!r} {r.stderr[-200:]!r}")
-    for path, code in (("/cut", 20), ("/crc", 20), ("/bomb", 22)):
+    for path, code in (("/cut", 20), ("/crc", 20), ("/bomb", 22), ("/odd", 21)):
         out = os.path.join(work, "body")
         if os.path.exists(out):
             os.remove(out)

@@ -47,6 +47,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.close_connection = True
         elif self.path == '/long-header':
             self.send_response(200)
+            self.send_header('Content-Type', 'text/plain')
             self.send_header('X-Long', 'l' * 9000)
             self.send_header('Content-Length', '2')
             self.end_headers()
@@ -97,8 +98,10 @@ def main():
     check('POST type', 'header Content-Type application/octet-stream' in lines, True)
     with open(saved, 'rb') as f:
         check('POST echo', f.read(), b'\x00\x01 posted bytes \xff')
+    # The echo answers with the type of its own making, which only a request taking any type
+    # (Accept */*) accepts.
     rc, out, err = browse('--method', 'POST', '--header', 'Content-Type: text/x-mine',
-                          '--body', body, base + '/echo')
+                          '--header', 'Accept: */*', '--body', body, base + '/echo')
     check('POST own type', 'header Content-Type text/x-mine' in out.splitlines(), True)
 
     rc, out, err = browse(base + '/big-error')

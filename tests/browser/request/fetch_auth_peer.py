@@ -80,6 +80,7 @@ class DigestHandler(http.server.BaseHTTPRequestHandler):
         counts['served'] += 1
         body = f'page {self.path}\n'.encode()
         self.send_response(200)
+        self.send_header('Content-Type', 'text/plain')
         self.send_header('Content-Length', str(len(body)))
         self.end_headers()
         self.wfile.write(body)

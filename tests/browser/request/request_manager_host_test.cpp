@@ -3,6 +3,9 @@
 // groups, the stop's cancellation order, cancelling and releasing from inside a callback.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/request/request_fixture.h"
 
 namespace {
@@ -294,6 +297,67 @@ TEST_F(ReqMan, AStartingActionSendsTheCookieStoresHeaderOnly) {
     RequestCancel(a, 0);
     RequestRelease(a);
     drain();
+}
+
+constexpr int32_t kAuthorizationId = 9; // the header id of Authorization
+
+// A ready request of the proxy's start page that carries no Authorization gets the proxy's
+// configured user name and password as Basic credentials before it starts; any other request,
+// and one with its own Authorization, goes as it was.
+TEST_F(ReqMan, AStartPageRequestCarriesTheProxysConfiguredCredentials) {
+    struct {
+        const char* startPage;
+        const char* user; // null: absent
+        const char* password;
+        const char* url;
+        const char* own;  // the request's own Authorization, null none
+        const char* sent; // what the action starts with, null none
+    } rows[] = {
+        {"http://home.test/start", "scott", "tiger", "http://home.test/start", nullptr,
+         "Basic c2NvdHQ6dGlnZXI="},
+        {"http://home.test/start", "scott", nullptr, "http://home.test/start", nullptr,
+         "Basic c2NvdHQ6"},
+        {"http://home.test/start", "scott", "tiger", "http://home.test/other", nullptr, nullptr},
+        {"http://home.test/start", "scott", "tiger", "http://home.test/start",
+         "Basic bWU6bWU=", "Basic bWU6bWU="},
+        {"http://home.test/start", nullptr, nullptr, "http://home.test/start", nullptr, nullptr},
+        // A start page without a scheme matches http and https URLs without theirs.
+        {"//home.test/start", "scott", "tiger", "https://home.test/start", nullptr,
+         "Basic c2NvdHQ6dGlnZXI="},
+    };
+    NqNetProxyInstance* up = rec_proxy(0, kProxyConnected);
+    // The parameters are the configuration's, below the proxy's path.
+    up->fPath = NqMidFromCString("browser:pxlogical..7.pxphysical..0", 4);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.startPage) + " " + row.url);
+        NqConfigDelete("browser:pxlogical..7");
+        ASSERT_TRUE(ProxySetParam(up, 0, row.startPage));
+        if (row.user) {
+            ASSERT_TRUE(ProxySetParam(up, 3, row.user));
+        }
+        if (row.password) {
+            ASSERT_TRUE(ProxySetParam(up, 4, row.password));
+        }
+        RequestAction r = record(row.url, 'p', up, true);
+        NqMID* headers = MimeHeaderNew();
+        if (row.own) MimeHeaderSetString(headers, kAuthorizationId, row.own);
+        r.request.headerMID = ptr_word(headers);
+        NqMID* a = RequestStart(&r);
+        drain();
+        EXPECT_TRUE(RequestIsRunning(a));
+        EXPECT_EQ(take_proxy_log(), "A start p;");
+        auto* record = static_cast<RequestAction*>(NqMidLock(a));
+        NqMID* list = word_ptr<NqMID>(record->request.headerMID);
+        NqMidUnlock(a);
+        NqMID* sent = MimeHeaderGet(list, kAuthorizationId);
+        EXPECT_STREQ(sent ? static_cast<const char*>(NqMidGetPtr(sent)) : nullptr, row.sent);
+        NqMidUnref(sent);
+        RequestCancel(a, 0);
+        RequestRelease(a);
+        drain();
+        take_proxy_log();
+    }
+    NqConfigDelete("browser:pxlogical..7");
 }
 
 } // namespace

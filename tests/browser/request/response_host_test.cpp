@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <zlib.h>
+
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/auth_store.h"
@@ -376,7 +378,8 @@ TEST_F(Responses, TheRetryAfterListKeepsThreeHostsByExactHostAndPort) {
 
 TEST_F(Responses, A503WithRetryAfterIsShownCachedAndHoldsTheHost) {
     begin("http://busy.test/page");
-    answer(503, "Retry-After: 120\r\nContent-Length: 4\r\nCache-Control: no-cache\r\n", "busy");
+    answer(503, "Retry-After: 120\r\nContent-Type: text/html\r\nContent-Length: 4\r\nCache-Control: no-cache\r\n",
+           "busy");
     EXPECT_EQ(outcome(), "ok 200 busy cc=max-age=120;");
     RequestRelease(action_);
     action_ = nullptr;
@@ -496,6 +499,87 @@ TEST_F(Responses, ContentLocationMovesTheResponseUrlWithinTheOriginOnly) {
         answer(200, row.header, "x");
         EXPECT_EQ(response_url(), row.url);
         EXPECT_EQ(sent().url, "http://a.test/dir/page"); // cookies and the cache go by this one
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+}
+
+TEST_F(Responses, ABodyOfATypeTheRequestDoesNotTakeFailsWith21) {
+    struct {
+        uint8_t acceptKind;
+        const char* accept; // the request's Accept header, null none
+        int32_t status;
+        const char* lines;
+        const char* body;
+        const char* outcome;
+    } rows[] = {
+        {0, nullptr, 200, "Content-Type: text/html\r\n", "page", "ok 200 page;"},
+        {0, nullptr, 200, "Content-Type: application/x-unheard-of\r\n", "what", "fail 21;"},
+        {0, nullptr, 200, "", "typeless", "fail 21;"},
+        {0, nullptr, 200, "", "", "ok 200 ;"},                         // no body: nothing to judge
+        {0, nullptr, 404, "Content-Type: application/x-unheard-of\r\n", "gone", "ok 404 gone;"},
+        {4, nullptr, 200, "Content-Type: text/html\r\n", "page", "fail 21;"}, // style sheets only
+        {4, nullptr, 200, "Content-Type: text/css\r\n", "p{}", "ok 200 p{};"},
+        {5, "image/*, text/html;q=0", 200, "Content-Type: text/html\r\n", "page", "fail 21;"},
+        {5, "image/*, text/html;q=0", 200, "Content-Type: image/x-made-up\r\n", "img", "ok 200 img;"},
+        {5, nullptr, 200, "", "anything", "ok 200 anything;"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.lines) + " kind " + std::to_string(row.acceptKind));
+        outcome().clear();
+        begin("http://a.test/typed");
+        {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+            a->request.acceptKind = row.acceptKind;
+            if (row.accept) MimeHeaderSetString(word_ptr<NqMID>(a->request.headerMID), kHeaderAccept, row.accept);
+            NqMidUnlock(action_);
+        }
+        answer(row.status, row.lines, row.body);
+        EXPECT_EQ(outcome(), row.outcome);
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+}
+
+TEST_F(Responses, ACodedBodyInflatesAsItArrivesWithoutItsCodingHeaders) {
+    std::string text;
+    for (int i = 0; i < 3000; i++) text += "line " + std::to_string(i) + "\n";
+    std::string coded(compressBound(uLong(text.size())), '\0');
+    uLongf n = uLongf(coded.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(coded.data()), &n, reinterpret_cast<const Bytef*>(text.data()),
+                       uLong(text.size())),
+              Z_OK);
+    coded.resize(n);
+    struct {
+        std::string body;
+        const char* outcome; // null: the text
+    } rows[] = {
+        {coded, nullptr},
+        {coded.substr(0, coded.size() - 3), "fail 20;"}, // cut in the check value
+        {"", "fail 22;"},                                 // no body at all
+    };
+    for (const auto& row : rows) {
+        outcome().clear();
+        begin("http://a.test/coded");
+        NqMID* h = MimeHeaderNew();
+        const char* lines = "Content-Type: text/plain\r\nContent-Encoding: deflate\r\nContent-Length: 99\r\n";
+        MimeHeaderParse(h, lines, int32_t(strlen(lines)), 0, int32_t(strlen(lines)));
+        ResponseStart(action_, 200, h, int32_t(row.body.size()));
+        // Before any data: the list the consumers read has lost the coding and the coded length.
+        EXPECT_FALSE(MimeHeaderSetP(h, 13));
+        EXPECT_FALSE(MimeHeaderSetP(h, 16));
+        for (size_t at = 0; at < row.body.size(); at += 100) {
+            std::string piece = row.body.substr(at, 100);
+            NqMID* data = NqMidFromChars(piece.data(), int32_t(piece.size()), 4);
+            ResponseData(action_, data, int32_t(piece.size()), 0);
+            NqMidUnref(data);
+        }
+        ResponseData(action_, nullptr, 0, 0x80);
+        MimeHeaderFree(h);
+        drain();
+        EXPECT_EQ(outcome(), row.outcome ? std::string(row.outcome) : "ok 200 " + text + ";");
         RequestRelease(action_);
         action_ = nullptr;
         drain();

@@ -6,6 +6,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/push/push_receive.h"
+#include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -331,6 +332,23 @@ void blocked_scan() {
     ReqManKick();
 }
 
+// A request of the proxy's start page that carries no Authorization gets the proxy's
+// configured user name and password.
+void add_start_page_credentials(NqMID* action, NqNetProxyInstance* proxy) {
+    if (!proxy) return;
+    NqMID* url;
+    NqMID* headers;
+    {
+        ActionLock a(action);
+        url = word_ptr<NqMID>(a->request.urlMID);
+        headers = word_ptr<NqMID>(a->request.headerMID);
+        if (url) NqMidRef(url);
+    }
+    if (url && headers)
+        RequestAddProxyCredentials(static_cast<const char*>(NqMidGetPtr(url)), headers, proxy);
+    NqMidUnref(url);
+}
+
 void kick() {
     Locked locked;
     gKickPending = false;
@@ -346,6 +364,7 @@ void kick() {
     }
     while (NqMID* action = RequestQueuePeek()) {
         NqNetProxyInstance* proxy = facts(action).proxy;
+        add_start_page_credentials(action, proxy);
         if (!proxy || !proxy->fMethods->CanAccept(proxy, action)) break;
         NQ_ASSERT_MSG(RequestQueueGet() == action, "RequestQueueGet() == actionMID");
         const RequestFeedbackTable* feedback;

@@ -138,8 +138,9 @@ def main():
     base = f"http://127.0.0.1:{server.server_port}/"
     wmlc = "application/vnd.wap.wmlc"
 
-    # A compiled deck, a plain one, 204 keeps the page, the unknown type is 5127, 404 the error
-    # deck with its message variable, back to the plain deck; every line in order.
+    # A compiled deck, a plain one, 204 keeps the page, a type the request layer does not know
+    # is refused there with 21 (the page stays), 404 the error deck with its message variable,
+    # back to the plain deck; every line in order.
     rc, t, out, asked = browse(base + "start.wmlc", [
         "go " + base + "plain", "go " + base + "empty", "go " + base + "odd",
         "go " + base + "missing.wmlc", "back", "var who me"])
@@ -149,10 +150,11 @@ def main():
         f"T go GET {base}plain", f"T reply 200 text/vnd.wap.wml {base}plain", f"T deck {base}plain",
         f"T history 0 {base}start.wmlc", f"T history 1 {base}plain",
         f"T go GET {base}empty", f"T reply 204 - {base}empty",
-        f"T go GET {base}odd", f"T reply 200 application/x-unknown-thing {base}odd", "T error 5127",
+        f"T go GET {base}odd",
         f"T go GET {base}missing.wmlc",
     ]
     check("road", t[:len(want)] == want, "\n".join(t) + "\n" + out)
+    check("odd refused", f"error {base}odd: the request failed with code 21" in out.splitlines(), out)
     rest = t[len(want):]
     check("404 error deck", rest[:1] and rest[0].startswith(f"T reply 404 ") and
           "T error 404" in rest and "T internal internal:error-noresp#std" in rest and

@@ -66,3 +66,5 @@ bool RequestAcceptable(const RequestParams* request, const RequestResult* docume
 // The Accept header of an accept kind 0-4 (every type the kind takes, with its parameter) set
 // in the list; nothing for kind 5.
 void RequestBuildAccept(uint8_t acceptKind, NqMID* headers);
+// The type number of a Content-Type value (its parameters left out); 0 for none or unknown.
+int32_t ResponseTypeNumber(NqMID* contentType);

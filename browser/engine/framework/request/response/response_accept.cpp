@@ -129,6 +129,12 @@ bool RequestAcceptable(const RequestParams* request, const RequestResult* docume
     return by_table(request->acceptKind, number, (document->docFlags & kDocTrusted) != 0);
 }
 
+int32_t ResponseTypeNumber(NqMID* contentType) {
+    char type[kTypeMax];
+    bare_type(contentType, type, kTypeMax);
+    return type[0] ? ContentTypeFromString(type) : 0;
+}
+
 void RequestBuildAccept(uint8_t acceptKind, NqMID* headers) {
     if (acceptKind >= kAcceptByHeader || !headers) return;
     char value[kAcceptMax];

@@ -244,6 +244,19 @@ int32_t inflate_end(NqMID* action, const RequestStreamTable* stream) {
     return code;
 }
 
+// The response's type into the document; false when a 2xx body is of a type the request does
+// not take.
+bool take_type(NqMID* action, NqMID* headers, int32_t status) {
+    NqMID* type = headers ? MimeHeaderGet(headers, kHeaderContentType) : nullptr;
+    ActionLock a(action);
+    NqMidUnref(word_ptr<NqMID>(a->document.originalTypeMID));
+    a->document.originalTypeMID = ptr_word(type);
+    a->document.type = uint8_t(ResponseTypeNumber(type));
+    int32_t klass = (status & 0x7FFF) / 100;
+    if (klass != 2 || !a.work() || a.work()->contentLength == 0) return true;
+    return RequestAcceptable(&a->request, &a->document);
+}
+
 // The running action ends: out of the running queue, the queue's reference dropped.
 void finish(NqMID* action) {
     RequestFinished(action, consumers(action).proxy);
@@ -284,6 +297,11 @@ int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t rem
         }
     }
     if (detour || shown < 100) return 1;
+    if (!take_type(action, headers, shown)) {
+        // Not for this request: the body is read and dropped, the consumer hears 21.
+        fail_reading(action, kRespNotAcceptable);
+        return 1;
+    }
     if (ResponseNeedsInflating(headers)) {
         if (int32_t code = begin_inflating(action, headers)) {
             fail_reading(action, code);
