@@ -29,6 +29,8 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "ruda/arm/cpu.h"
 
+volatile uint8_t gTVBrowserAppExists;
+
 namespace {
 
 constexpr int32_t kKeyBurst = 15;     // steps after a key until the engine reports it

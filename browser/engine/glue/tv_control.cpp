@@ -21,8 +21,6 @@
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 
-volatile uint8_t gTVBrowserAppExists;
-
 namespace {
 
 constexpr uint32_t kLine = 256, kAnswer = 1024;
