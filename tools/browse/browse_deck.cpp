@@ -906,11 +906,7 @@ bool run_step(NqMID* ctx, const std::string& line) {
         drain();
         return true;
     }
-    if (op == "key" && words.size() == 1) {
-        BrowserPostEvent(kEvKey, uint32_t(atoi(words[0].c_str())));
-        drain();
-        return true;
-    }
+    if (op == "key" && browse_key_step(words)) return true;
     if (op == "wait" && words.size() == 1) {
         drain();
         return true;
@@ -1121,6 +1117,7 @@ int browse_deck(int argc, char** argv) {
     }
     UISetPopupListener(&kPopupPrinter);
     UISetWaitListener(&kWaitPrinter);
+    browse_keys_start();
     browse_clock_prepare(script); // before the engine schedules its first timer
     BrowserInit(0, 0, "");
     if (gShow) SplashStart(1);
@@ -1154,6 +1151,7 @@ int browse_deck(int argc, char** argv) {
     UISetShowListener(nullptr);
     UISetPopupListener(nullptr);
     UISetWaitListener(nullptr);
+    browse_keys_stop();
     ShowSetListener(nullptr);
     ShowHostSetImageSource(nullptr);
     gPictures.clear();

@@ -1,7 +1,7 @@
-// Stand-in of the engine glue's remaining services and the WML interface manager until they
-// land: configuration on the configuration store, the rest written to the stand-ins' log (the
-// memory manager and the browser application are the glue's own, browser/engine/glue). The WML interface manager takes no event (answers 0) unless a
-// test gives it a handler.
+// Stand-in of the engine glue's remaining services until they land (the WML interface
+// manager's entry is browser/engine/wm/wm_entry.cpp): configuration on the configuration store, the
+// rest written to the stand-ins' log (the memory manager and the browser application are the glue's
+// own, browser/engine/glue).
 #include "browser/engine/browser/neighbours/engine_glue.h"
 
 #include "browser/engine/browser/browser.h"
@@ -17,8 +17,6 @@
 
 namespace {
 
-GlueStandinWmHandler gWmHandler;
-int32_t gKeyTimer;
 GlueStandinDialogHook gDialogHook;
 GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
@@ -69,14 +67,6 @@ const char* glue_standin_soft_key(int32_t i, int32_t* event, int32_t* argument) 
     return gSoftKeys[i].label;
 }
 
-void glue_standin_set_wm_handler(GlueStandinWmHandler handler) {
-    gWmHandler = handler;
-}
-
-void glue_standin_set_key_timer(int32_t running) {
-    gKeyTimer = running;
-}
-
 void glue_standin_set_dialog_hook(GlueStandinDialogHook hook) {
     gDialogHook = hook;
 }
@@ -107,8 +97,6 @@ void glue_standin_reset() {
     gDialogShown = 1;
     gHomeUrl[0] = 0;
     gSoftKeyCount = -1;
-    gWmHandler = nullptr;
-    gKeyTimer = 0;
     gNetCancel = nullptr;
     tv_app_debug_reset();
 }
@@ -123,36 +111,6 @@ void TVNetCloseGroup(uint8_t group, int32_t force) {
 
 void TVHistoryClear() {
     EngineStandinLog("TVHistoryClear");
-}
-
-int32_t WmHandleEvent(const BrowserEvent* event) {
-    return gWmHandler ? gWmHandler(event) : 0;
-}
-
-int32_t WmDefaultResult() {
-    return 2;
-}
-
-int32_t WmCommandKey(uint32_t) {
-    return -1;
-}
-
-int32_t WmKeyTimerRunning() {
-    return gKeyTimer;
-}
-
-void WmResetWindows(int32_t, int32_t, int32_t) {
-    EngineStandinLog("WmResetWindows");
-}
-
-void WmCardOperation(NqMID*, uint32_t code) {
-    EngineStandinLog("WmCardOperation %u", code);
-}
-
-void WmSettle() {}
-
-NqMID* WmNewCardObject() {
-    return GlueMemAlloc(4, 0);
 }
 
 int32_t TVOpenDeviceDialog(uint32_t kind, const char* text) {
