@@ -2,8 +2,9 @@
 // clear, back, menu, or a key code) posted as the application posts it and run through the
 // engine's steps to the interface manager, which routes it to the card, a popup or the soft
 // keys. After each key the focus and scroll of the top card are printed when they changed
-// (T focus INDEX KIND, T scroll Y) and a select taken on a focused drawable as
-// T activate INDEX KIND; a picker hook's text as T picker KIND INDEX.
+// (T focus INDEX KIND, T scroll Y), a select's option list opened or closed (T options open
+// INDEX, T options close INDEX OPTION), a select taken on a focused drawable as
+// T activate INDEX KIND and a picker hook's text as T picker KIND INDEX.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,7 @@ const struct {
 
 int16_t g_focus = -1, g_scroll = 0;
 bool g_known = false;
+int32_t g_openSelect = -1; // the select whose option list is open, -1
 
 DrawList* top_list() {
     UIContext* ui = UIGetContext();
@@ -63,6 +65,17 @@ void print_moves() {
     if (!g_known || list->focus != g_focus)
         printf("T focus %d %s\n", int(list->focus), kind_name(list, list->focus).c_str());
     if (!g_known || list->scrollY != g_scroll) printf("T scroll %d\n", int(list->scrollY));
+    // A select's option list opened over the card, or closed with the option it shows.
+    int32_t open = -1, option = -1;
+    if (Drawable* d = DrawListLockItem(list, list->focus)) {
+        if (d->type == kKindSelect && d->listOpen) open = list->focus;
+        if (d->type == kKindSelect && d->nested) option = word_ptr<DrawList>(d->nested)->current;
+    }
+    DrawListUnlockItem(list, list->focus);
+    if (open >= 0 && g_openSelect < 0) printf("T options open %d\n", int(open));
+    if (open < 0 && g_openSelect >= 0)
+        printf("T options close %d %d\n", int(g_openSelect), int(option));
+    g_openSelect = open;
     g_focus = list->focus;
     g_scroll = list->scrollY;
     g_known = true;
@@ -91,6 +104,7 @@ void drain() {
 
 void browse_keys_start() {
     g_known = false;
+    g_openSelect = -1;
     UISetEventObserver(on_event);
     UISetPickerListener(on_pick);
 }
