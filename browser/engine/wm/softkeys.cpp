@@ -17,7 +17,6 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/framework/request/url.h"
-#include "browser/engine/glue/tv_phone.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/wm.h"
@@ -307,7 +306,8 @@ int32_t input_named(DrawList* list, const char* name) {
 }
 
 // A "device:address" or "device:picker" target: the index of the input it names goes to the
-// phone glue's picker hook. An input that does not exist hands the picker nothing.
+// picker hook (the phone glue's hooks take nothing in this build; a listener sees it). An input
+// that does not exist hands the picker nothing.
 void run_picker(DrawList* list, const char* href, int32_t prefix, int32_t kind) {
     const char* name = href + prefix;
     if (*name == '?') name++;
@@ -322,7 +322,6 @@ void run_picker(DrawList* list, const char* href, int32_t prefix, int32_t kind) 
         text[i] = digits[n - 1 - i];
     text[n] = 0;
     BrowserClearKeyQueue();
-    TVPhonePassThrough(index);
     if (g_pickerListener) g_pickerListener(kind, text);
 }
 

@@ -13,7 +13,6 @@
 #include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/tasks/deck_reader.h"
-#include "browser/engine/fugu/clip.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/mem/uimemory.h"
@@ -444,8 +443,9 @@ Route route(const BrowserEvent* event) {
         r.result = 1;
         return r;
     }
-    // The clipboard and find in page see a card's events first.
-    if (top_is_card() && ClipHandleEvent(top_list(), event)) {
+    // The clipboard and find in page see a card's events first: the handler the glue installs
+    // as the draw lists' event hook (keys and characters reach it through the layout's hook).
+    if (type != 1 && type != 2 && type != 14 && top_is_card() && layout_hook(event) == 1) {
         r.result = 1;
         r.finish = true;
         return r;
