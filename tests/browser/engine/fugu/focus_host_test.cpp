@@ -1,0 +1,106 @@
+// Focus moves and scrolling by key over draw lists built through the drawable API: the next
+// focusable drawable in view takes the focus, down on the last one scrolls by the scroll step
+// ("browser:scroll.pixels": one line for 0, half the view for -1, the view less a line for -2),
+// the scroll ends at the page's end with the focus kept, and up comes back to the top.
+#include "tests/browser/engine/fugu/layout_fixture.h"
+
+#include "browser/engine/browser/browser.h"
+
+namespace {
+
+class Focus : public Layout {
+  protected:
+    void SetUp() override {
+        Layout::SetUp();
+        memset(&globals_, 0, sizeof globals_);
+        saved_ = browser_globals_ptr;
+        if (!browser_globals_ptr) browser_globals_ptr = &globals_;
+    }
+    void TearDown() override {
+        if (browser_globals_ptr == &globals_) browser_globals_ptr = saved_;
+        Layout::TearDown();
+    }
+    // A view 100 high over a page 420 high: links at y 0, 30 and 60, plain text below to 400.
+    void build() {
+        release();
+        list_ = DrawListNew(176, 100);
+        for (int16_t y = 0; y <= 400; y += 30) {
+            uint32_t h = DrawableNew(nullptr, kKindText, 0);
+            ASSERT_NE(h, 0u);
+            int32_t index = DrawListAppend(list_, h);
+            ASSERT_GE(index, 0);
+            Drawable* d = DrawListLockItem(list_, index);
+            d->y = y;
+            d->height = 20;
+            if (y <= 60) d->flags |= kDrawFocusable | kDrawLink;
+            DrawListUnlockItem(list_, index);
+        }
+        list_->pageHeight = 420;
+        list_->focus = list_->current = 0;
+        list_->scrollY = 0;
+    }
+    int32_t key(uint32_t code) {
+        BrowserEvent e{1, 0, code};
+        return DrawListHandleEvent(list_, &e, 0);
+    }
+    BrowserGlobals globals_;
+    BrowserGlobals* saved_ = nullptr;
+};
+
+constexpr uint32_t kDown = 211, kUp = 210;
+
+TEST_F(Focus, DownMovesThenScrollsByTheStep) {
+    build();
+    ASSERT_EQ(key(kDown), 1);
+    EXPECT_EQ(list_->focus, 1);
+    ASSERT_EQ(key(kDown), 1);
+    EXPECT_EQ(list_->focus, 2);
+    EXPECT_EQ(list_->scrollY, 0);
+    // The last focusable drawable: the page scrolls by one line, the focus stays on it.
+    ASSERT_EQ(key(kDown), 1);
+    const int16_t line = list_->scrollY;
+    EXPECT_GT(line, 0);
+    EXPECT_LT(line, 50);
+    EXPECT_EQ(list_->focus, 2);
+    // Scrolled to the end: the scroll stops at the page less the view and stays there.
+    for (int i = 0; i < 100; i++)
+        key(kDown);
+    EXPECT_EQ(list_->scrollY, 320);
+    key(kDown);
+    EXPECT_EQ(list_->scrollY, 320);
+    EXPECT_GE(list_->focus, -1);
+    EXPECT_LE(list_->focus, list_->count);
+    // Up comes back to the top and the links take the focus again.
+    for (int i = 0; i < 100; i++)
+        key(kUp);
+    EXPECT_EQ(list_->scrollY, 0);
+    EXPECT_EQ(list_->focus, 0);
+}
+
+TEST_F(Focus, ScrollStepSettings) {
+    build();
+    ASSERT_EQ(key(kDown), 1);
+    ASSERT_EQ(key(kDown), 1);
+    ASSERT_EQ(key(kDown), 1);
+    const int16_t line = list_->scrollY; // the step of setting 0
+    const struct {
+        int32_t pixels;
+        int32_t step;
+    } kCases[] = {{0, line}, {-1, 50}, {-2, 100 - line}, {7, 7}, {-9, line}};
+    for (const auto& c : kCases) {
+        build();
+        browser_globals_ptr->scrollPixels = c.pixels;
+        list_->focus = list_->current = 2; // the last focusable drawable
+        ASSERT_EQ(key(kDown), 1);
+        EXPECT_EQ(list_->scrollY, c.step) << c.pixels;
+        // A nested (framed) list always scrolls by one line.
+        build();
+        list_->frameStyle = 7;
+        list_->focus = list_->current = 2;
+        key(kDown);
+        EXPECT_EQ(list_->scrollY, line) << c.pixels << " nested";
+    }
+    browser_globals_ptr->scrollPixels = 0;
+}
+
+} // namespace
