@@ -270,6 +270,21 @@ int32_t SelectHandleEvent(Drawable* select, const BrowserEvent* event, int32_t* 
     return r == 1 ? 1 : 0;
 }
 
+void SelectPlaceOptions(DrawList* list, Drawable* select) {
+    if (!list || !select || !select->nested) return;
+    auto* options = word_ptr<DrawList>(select->nested);
+    const int32_t popup = options->height + 2 * 2;  // the list and its frame, 2 a side
+    const int32_t boxY = select->y - list->scrollY; // the box's place in the view
+    int32_t origin;
+    if (list->height - boxY - select->height > popup)
+        origin = boxY + 1; // over the box and downward
+    else if (popup >= boxY)
+        origin = 2; // from the top of the view
+    else
+        origin = boxY + select->height - popup; // ending at the box's bottom
+    options->viewY = int16_t(list->viewY + origin);
+}
+
 void DrawListSetEventHook(DrawListEventHook hook) {
     g_eventHook = hook;
 }
@@ -336,6 +351,7 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
         Drawable* d = DrawListLockItem(list, list->current);
         if (d && d->type == kKindSelect && d->nested && d->selectMode == 5) {
             d->listOpen = 1; // the popup opens over the card
+            SelectPlaceOptions(list, d);
             UICardSetPresentation(3);
         } else if (ObjectActivateItem(d)) {
             // a running object takes the activation itself

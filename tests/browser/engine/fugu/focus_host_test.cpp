@@ -103,4 +103,45 @@ TEST_F(Focus, ScrollStepSettings) {
     browser_globals_ptr->scrollPixels = 0;
 }
 
+// An opening select's option list: over the box and downward when there is room below,
+// ending at the box's bottom near the view's bottom, from the view's top when it is taller
+// than the space above the box.
+TEST_F(Focus, SelectListPlacedWithinTheView) {
+    const struct {
+        int16_t boxY, optionsHeight, scrollY;
+        int16_t origin;
+    } kCases[] = {
+        {10, 40, 0, 11},    // room below: the list covers the box and extends down
+        {70, 40, 0, 46},    // near the bottom: it ends at the box's bottom (70 + 20 - 44)
+        {50, 80, 0, 2},     // taller than the space above the box: from the top
+        {110, 40, 100, 11}, // the box's place in the view counts, not on the page
+    };
+    for (const auto& c : kCases) {
+        release();
+        list_ = DrawListNew(176, 100);
+        list_->pageHeight = 400;
+        list_->scrollY = c.scrollY;
+        DrawList* options = DrawListNew(100, c.optionsHeight);
+        uint32_t h = DrawableNew(nullptr, kKindSelect, 0);
+        ASSERT_NE(h, 0u);
+        int32_t index = DrawListAppend(list_, h);
+        Drawable* d = DrawListLockItem(list_, index);
+        d->y = c.boxY;
+        d->height = 20;
+        d->flags |= kDrawFocusable;
+        d->nested = ptr_word(options);
+        d->selectMode = 5;
+        DrawListUnlockItem(list_, index);
+        list_->focus = list_->current = int16_t(index);
+        ASSERT_EQ(key(212), 1);
+        d = DrawListLockItem(list_, index);
+        EXPECT_EQ(d->listOpen, 1) << c.boxY;
+        d->nested = 0;
+        d->listOpen = 0;
+        DrawListUnlockItem(list_, index);
+        EXPECT_EQ(options->viewY, list_->viewY + c.origin) << c.boxY << " " << c.optionsHeight;
+        DrawListFree(options);
+    }
+}
+
 } // namespace
