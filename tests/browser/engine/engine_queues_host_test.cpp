@@ -307,7 +307,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {94, 0, 1,
          "NavDisplayClear;NavCancelNavigation;NavContextClearRequest;"
          "CachePurgeKind -1;NavTaskStart 20 device:home;"}, // the Retry-After hosts go too
-        {1002, 3, 0, ""},                                   // no history yet
+        {1002, 3, 0, ""}, // no history yet
         {2, 'a', 1, ""},
         {78, 0, 1, ""},
         {66, 0, 1, ""},
@@ -340,8 +340,8 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     main_queue()->count = 0;
 }
 
-// The reset with bit 2 deletes the stored cookies, bit 3 the credentials and their mark; the
-// restart of the request road (94) opens a new cookie session.
+// The reset with bit 2 deletes the stored cookies, bit 3 the credentials and their mark; the restart of the request road (94) opens a
+// new cookie session.
 TEST_F(Engine, ResetAndRestartEventsReachTheCookieStore) {
     NqConfigAdminStart();
     CookieModeInit();
