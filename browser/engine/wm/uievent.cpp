@@ -222,7 +222,8 @@ int32_t UISetInputText(const char* indexText, const char* value) {
     if (list && index >= 0 && index < list->count) {
         Drawable* d = DrawListLockItem(list, index);
         if (d && d->type == kKindInput) {
-            NqMID* copy = UIMemNewString(value ? value : "");
+            const char* text = value ? value : "";
+            NqMID* copy = GlueMemNewFromBytes(text, int32_t(strlen(text)) + 1);
             if (copy) {
                 if (d->value) GlueMemRelease(word_ptr<NqMID>(d->value));
                 d->value = ptr_word(copy);
@@ -473,6 +474,17 @@ Route route(const BrowserEvent* event) {
         r.result = UIPopupKeyMenu();
         r.finish = r.result == 1;
         return r;
+    }
+    // Select on a focused reset button resets its form only.
+    if (type == 1 && (key == 212 || key == 244) && top_is_card()) {
+        Focused f = focused();
+        if (f.exists && f.focusable && f.inView && f.kind == kKindReset) {
+            DrawListResetForm(top_list(), f.form, &top_window()->doc);
+            UICardPaint(top_list(), -1, -1, nullptr, 1);
+            r.result = 1;
+            r.finish = true;
+            return r;
+        }
     }
     // Select acts on the focused control or object through the hook; on a focused link, or
     // with nothing focused in view, it takes the default handling (the link, the soft keys).

@@ -4,6 +4,10 @@
 // the scroll ends at the page's end with the focus kept, and up comes back to the top.
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "browser/engine/browser/browser.h"
 
 namespace {
@@ -142,6 +146,58 @@ TEST_F(Focus, SelectListPlacedWithinTheView) {
         EXPECT_EQ(options->viewY, list_->viewY + c.origin) << c.boxY << " " << c.optionsHeight;
         DrawListFree(options);
     }
+}
+
+// A reset takes the page values back for the controls of its own form only.
+TEST_F(Focus, ResetRestoresOneFormOnly) {
+    ASSERT_EQ(lay_out(page("<form action=\"/a\"><p><input name=\"q\" value=\"one\"/>"
+                           "<input type=\"checkbox\" name=\"c\" value=\"v\" checked=\"checked\"/>"
+                           "<input type=\"reset\"/></p></form>"
+                           "<form action=\"/b\"><p><input name=\"q\" value=\"two\"/></p></form>")),
+              1);
+    std::vector<int32_t> inputs;
+    int32_t box = -1, reset = -1;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindInput) inputs.push_back(i);
+        if (d->type == kKindCheckbox) box = i;
+        if (d->type == kKindReset) reset = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_EQ(inputs.size(), 2u);
+    ASSERT_GE(box, 0);
+    ASSERT_GE(reset, 0);
+    auto text = [&](int32_t i) {
+        Drawable* d = DrawListLockItem(list_, i);
+        std::string t =
+            d->value ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(d->value))) : "";
+        DrawListUnlockItem(list_, i);
+        return t;
+    };
+    auto set_text = [&](int32_t i, const char* t) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->value) GlueMemRelease(word_ptr<NqMID>(d->value));
+        d->value = ptr_word(GlueMemNewFromBytes(t, int32_t(strlen(t)) + 1));
+        DrawListUnlockItem(list_, i);
+    };
+    ASSERT_EQ(text(inputs[0]), "one");
+    ASSERT_EQ(text(inputs[1]), "two");
+    set_text(inputs[0], "typed");
+    set_text(inputs[1], "typed too");
+    Drawable* d = DrawListLockItem(list_, box);
+    d->on = 0;
+    DrawListUnlockItem(list_, box);
+    d = DrawListLockItem(list_, reset);
+    uint32_t form = d->form;
+    DrawListUnlockItem(list_, reset);
+    ASSERT_NE(form, 0u);
+    EXPECT_EQ(DrawListResetForm(list_, form, &doc_), 2);
+    EXPECT_EQ(text(inputs[0]), "one");
+    EXPECT_EQ(text(inputs[1]), "typed too");
+    d = DrawListLockItem(list_, box);
+    EXPECT_EQ(d->on, 1);
+    DrawListUnlockItem(list_, box);
+    EXPECT_EQ(DrawListResetForm(list_, 0, &doc_), 0); // no form: nothing
 }
 
 } // namespace
