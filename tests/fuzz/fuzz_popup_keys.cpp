@@ -1,7 +1,9 @@
 // Popups over a card of an arbitrary compiled deck, driven by arbitrary key sequences: the
-// first byte chooses the popup (the soft-key menu, the symbol table in a chosen input mode, or
-// an option list of the deck itself), the next 15 the keys (moves in the popup's list, its
-// own keys, the manager's event routing, repaints), the rest is the deck. After each input the
+// first byte chooses the popup (the soft-key menu, the symbol table in a chosen input mode, an
+// option list of the deck itself, or none: the keys go to the shown card), the next 15 the
+// keys (moves in the popup's list, its own keys, the manager's event routing, repaints, keys
+// posted to the engine and run through its steps to the manager), the rest is the deck. The
+// top list's focus and scroll stay inside the list and the page. After each input the
 // engine is stopped: every handle it made must be gone.
 #include <cstdint>
 #include <cstring>
@@ -68,7 +70,9 @@ WBXMLDesc first_card(WBXMLDoc* doc) {
 void open_popup(uint8_t choice, const uint8_t* deck, size_t size, DrawList** optionList) {
     UIContext* ui = UIGetContext();
     UIContextEnter();
-    switch (choice % 3) {
+    switch (choice % 4) {
+    case 3: // no popup: the keys go to the card
+        break;
     case 0:
         UISoftKeyMenuOpen();
         break;
@@ -101,7 +105,12 @@ void run_keys(const uint8_t* keys, size_t count) {
         uint32_t key = kKeys[b % 10];
         UIContext* ui = UIGetContext();
         if (!ui) return;
-        switch ((b >> 4) % 4) {
+        switch ((b >> 4) % 5) {
+        case 4: // through the engine's queue and steps, as the application posts it
+            BrowserPostEvent(1, key);
+            for (int step = 0; step < 50 && !BrowserIdle(); step++) {
+            }
+            break;
         case 0: { // a move or key in the popup's own list
             UIContextEnter();
             DrawList* top = UIWindowTopDrawList();
@@ -129,6 +138,10 @@ void run_keys(const uint8_t* keys, size_t count) {
         int32_t content = 0, offset = 0, rest = 0;
         UIGetScrollExtents(&content, &offset, &rest);
         check(content >= 0 && offset >= 0 && rest >= 0);
+        if (DrawList* top = UICardGetDrawList()) {
+            check(top->focus >= -1 && top->focus <= top->count);
+            check(top->scrollY >= 0);
+        }
     }
 }
 

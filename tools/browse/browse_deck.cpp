@@ -55,7 +55,10 @@ const char kBrowseDeckUsage[] =
     "        prompts are on (browser:ui.SecurityPrompt not OFF).\n"
     "        Each dialog the engine opens prints dialog KIND TEXT (KIND in hex) as it opens.\n"
     "        SCRIPT runs a step a line: answer N [VALUE...] (the open dialog's answer; the\n"
-    "        values of a user-name dialog are user and pass), key CODE, key softN (the card's\n"
+    "        values of a user-name dialog are user and pass), key CODE|NAME (up down left right\n"
+    "        select clear back menu alt, posted to the engine and routed by the interface\n"
+    "        manager; T focus INDEX KIND and T scroll Y when they change, T activate INDEX KIND,\n"
+    "        T options open|close INDEX [OPTION], T picker KIND INDEX), key softN (the card's\n"
     "        soft-key slot N chosen: its go runs; T softkey N declined without one), wait MS "
     "(engine steps\n"
     "        until idle), down (the next form control of the card), text STRING (typed into the\n"
@@ -911,11 +914,7 @@ bool run_step(NqMID* ctx, const std::string& line) {
         drain();
         return true;
     }
-    if (op == "key" && words.size() == 1) {
-        BrowserPostEvent(kEvKey, uint32_t(atoi(words[0].c_str())));
-        drain();
-        return true;
-    }
+    if (op == "key" && browse_key_step(words)) return true;
     if (op == "wait" && words.size() == 1) {
         drain();
         return true;
@@ -1171,6 +1170,7 @@ int browse_deck(int argc, char** argv) {
     }
     UISetPopupListener(&kPopupPrinter);
     UISetWaitListener(&kWaitPrinter);
+    browse_keys_start();
     browse_clock_prepare(script); // before the engine schedules its first timer
     BrowserInit(0, 0, "");
     if (gShow)
@@ -1207,6 +1207,7 @@ int browse_deck(int argc, char** argv) {
     UISetShowListener(nullptr);
     UISetPopupListener(nullptr);
     UISetWaitListener(nullptr);
+    browse_keys_stop();
     ShowSetListener(nullptr);
     ShowHostSetImageSource(nullptr);
     gPictures.clear();

@@ -57,6 +57,12 @@ void browse_phone_start();
 void browse_phone_stop();
 bool browse_phone_target(NqMID* ctx, const std::string& url);
 bool browse_phone_answer(const std::vector<std::string>& words);
+// browse deck's keys (browse_deck_keys.cpp): "key NAME|CODE" posted to the engine and routed by
+// the interface manager, printing T focus INDEX KIND, T scroll Y, T activate INDEX KIND and
+// T picker KIND INDEX while started; false for words that name no key.
+void browse_keys_start();
+void browse_keys_stop();
+bool browse_key_step(const std::vector<std::string>& words);
 // The step "clock MS": the engine's (fake) clock moved on by MS and the due
 // engine timers run (the card timer among them); false for other words.
 bool browse_clock_step(const std::vector<std::string>& words);

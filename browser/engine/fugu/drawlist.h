@@ -208,6 +208,15 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
 // (ClipHandleEvent): it sees a card's events first, and one it takes is handled (1). Null: none.
 using DrawListEventHook = bool (*)(DrawList* list, const BrowserEvent* event);
 void DrawListSetEventHook(DrawListEventHook hook);
+// A reset: the controls of `form` (not 0) take their page values again (text inputs their
+// initial text, check boxes and radio buttons their initial state); others keep theirs. The
+// number of controls reset.
+int32_t DrawListResetForm(DrawList* list, uint32_t form, WBXMLDoc* doc);
+// Places an opening select's option list in the view (its viewY): over the box and downward
+// when the space below the box holds it (list height plus its frame of 2 a side), else from the
+// view's top when it is at least as tall as the space above the box, else ending at the box's
+// bottom.
+void SelectPlaceOptions(DrawList* list, Drawable* select);
 // An open option list's keys: nonzero when the select took the event.
 int32_t SelectHandleEvent(Drawable* select, const BrowserEvent* event, int32_t* changed,
                           int32_t* closed, int32_t* chosen, int32_t* scrolled, uint32_t context);

@@ -21,9 +21,20 @@ namespace {
 DrawListEventHook g_eventHook = nullptr; // the glue's selection, clipboard and find handler
 
 enum : uint8_t {
-    kKeyPrev = 0xD2, kKeyNext = 0xD3, kKeyActivate = 0xD4, kKeyCancel = 0xD5, kKeyClose = 0xE0,
-    kKeyPageDown = 0xE2, kKeyPageUp = 0xE3, kKeyCloseList = 0xE5, kKeyPrevOther = 0xE8,
-    kKeyNextOther = 0xE9, kKeyClear = 0xEB, kKeyGroup = 0xED, kKeyTop = 0xF2, kKeyBottom = 0xF3,
+    kKeyPrev = 0xD2,
+    kKeyNext = 0xD3,
+    kKeyActivate = 0xD4,
+    kKeyCancel = 0xD5,
+    kKeyClose = 0xE0,
+    kKeyPageDown = 0xE2,
+    kKeyPageUp = 0xE3,
+    kKeyCloseList = 0xE5,
+    kKeyPrevOther = 0xE8,
+    kKeyNextOther = 0xE9,
+    kKeyClear = 0xEB,
+    kKeyGroup = 0xED,
+    kKeyTop = 0xF2,
+    kKeyBottom = 0xF3,
     kKeySelect = 0xF4,
 };
 constexpr int16_t kLineGap = 2;
@@ -93,14 +104,43 @@ void replace_focus(DrawList* list) {
     set_focus(list, -1);
 }
 
-// One step down (or up): the next focusable item in view, else a line of scrolling.
-bool move(DrawList* list, bool down) {
+// The scroll step of a key that finds nothing focusable left in view: "browser:scroll.pixels"
+// (the engine's scroll step), one line when it is 0 and for a nested list, half the view for
+// -1, the view less a line for -2.
+int16_t scroll_step(const DrawList* list) {
+    const int16_t line = line_step(list);
+    const int32_t pixels = browser_globals_ptr ? browser_globals_ptr->scrollPixels : 0;
+    int32_t step = pixels;
+    if (pixels == 0 || list->frameStyle != 0 || pixels < -2)
+        step = line;
+    else if (pixels == -1)
+        step = list->height / 2;
+    else if (pixels == -2)
+        step = list->height - line;
+    return int16_t(step < 1 ? 1 : step > 0x7FFF ? 0x7FFF : step);
+}
+
+// Whether an item counts as visible for the focus: it overlaps the view by at least the
+// smaller of its height and one line.
+bool focus_visible(const DrawList* list, const Item& it) {
+    int32_t top = it.y > list->scrollY ? it.y : list->scrollY;
+    int32_t bottom = it.y + it.h;
+    int32_t viewBottom = list->scrollY + list->height;
+    if (bottom > viewBottom) bottom = viewBottom;
+    int32_t need = it.h < line_step(list) ? it.h : line_step(list);
+    if (need < 1) need = 1;
+    return bottom - top >= need;
+}
+
+// The next focusable item in view from the current one in the direction (false: none).
+bool focus_next_in_view(DrawList* list, bool down) {
     int32_t from = list->current;
-    for (int32_t i = down ? from + 1 : (from < 0 ? list->count - 1 : from - 1);
+    for (int32_t i = down ? from + 1
+                          : (from < 0 || from > list->count ? list->count - 1 : from - 1);
          down ? i < list->count : i >= 0; i += down ? 1 : -1) {
         Item it = item(list, i);
         if (!it.focusable) continue;
-        if (!in_view(list, it)) break;
+        if (!focus_visible(list, it)) return false;
         set_focus(list, i);
         // Bring all of it into view.
         if (down && it.y + it.h > list->scrollY + list->height)
@@ -108,7 +148,34 @@ bool move(DrawList* list, bool down) {
         if (!down && it.y < list->scrollY) set_scroll(list, it.y);
         return true;
     }
-    return set_scroll(list, list->scrollY + (down ? line_step(list) : -line_step(list)));
+    return false;
+}
+
+// After a scroll: a focused item that left the view gives the focus to a visible one.
+void keep_focus_visible(DrawList* list, bool down) {
+    Item cur = item(list, list->current);
+    if (!cur.exists || focus_visible(list, cur)) return;
+    for (int32_t i = 0; i < list->count; i++) {
+        int32_t k = down ? i : list->count - 1 - i;
+        Item it = item(list, k);
+        if (it.focusable && focus_visible(list, it)) {
+            set_focus(list, k);
+            return;
+        }
+    }
+}
+
+// One step down (or up): the next focusable item in view, else the list scrolls by the scroll
+// step (to its end when less is left) and takes a focusable item that came into view; at the
+// end of the page the focus stays.
+bool move(DrawList* list, bool down) {
+    if (focus_next_in_view(list, down)) return true;
+    const int16_t step = scroll_step(list);
+    const int32_t remaining = down ? max_scroll(list) - list->scrollY : list->scrollY;
+    if (remaining <= 0) return false;
+    set_scroll(list, list->scrollY + (down ? 1 : -1) * (remaining < step ? remaining : step));
+    if (!focus_next_in_view(list, down)) keep_focus_visible(list, down);
+    return true;
 }
 
 int32_t access_slot(uint32_t key) {
@@ -125,8 +192,8 @@ int32_t access_key(DrawList* list, uint32_t key) {
     if (target <= 1) return 0;
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
-        bool match = d && (d->flags & kDrawFocusable) &&
-                     (d->element == target || d->linkElement == target);
+        bool match =
+            d && (d->flags & kDrawFocusable) && (d->element == target || d->linkElement == target);
         DrawListUnlockItem(list, i);
         if (match) {
             set_focus(list, i);
@@ -203,6 +270,21 @@ int32_t SelectHandleEvent(Drawable* select, const BrowserEvent* event, int32_t* 
     return r == 1 ? 1 : 0;
 }
 
+void SelectPlaceOptions(DrawList* list, Drawable* select) {
+    if (!list || !select || !select->nested) return;
+    auto* options = word_ptr<DrawList>(select->nested);
+    const int32_t popup = options->height + 2 * 2;  // the list and its frame, 2 a side
+    const int32_t boxY = select->y - list->scrollY; // the box's place in the view
+    int32_t origin;
+    if (list->height - boxY - select->height > popup)
+        origin = boxY + 1; // over the box and downward
+    else if (popup >= boxY)
+        origin = 2; // from the top of the view
+    else
+        origin = boxY + select->height - popup; // ending at the box's bottom
+    options->viewY = int16_t(list->viewY + origin);
+}
+
 void DrawListSetEventHook(DrawListEventHook hook) {
     g_eventHook = hook;
 }
@@ -241,8 +323,10 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
             UIRequestRepaint();
         }
         return 1;
-    case 1: break;
-    default: return 0;
+    case 1:
+        break;
+    default:
+        return 0;
     }
     const uint32_t key = event->code & 0xFF;
     list->flags &= ~uint32_t(3);
@@ -267,6 +351,7 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
         Drawable* d = DrawListLockItem(list, list->current);
         if (d && d->type == kKindSelect && d->nested && d->selectMode == 5) {
             d->listOpen = 1; // the popup opens over the card
+            SelectPlaceOptions(list, d);
             UICardSetPresentation(3);
         } else if (ObjectActivateItem(d)) {
             // a running object takes the activation itself
@@ -278,14 +363,19 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
     }
     if (focusable && key == kKeyCancel) return 1;
     switch (key) {
-    case kKeyActivate: case kKeySelect:
+    case kKeyActivate:
+    case kKeySelect:
         UIItemAction(list, -1, 0);
         return 1;
-    case kKeyPrev: case kKeyPrevOther: case kKeyNext: case kKeyNextOther:
+    case kKeyPrev:
+    case kKeyPrevOther:
+    case kKeyNext:
+    case kKeyNextOther:
         if (!move(list, key == kKeyNext || key == kKeyNextOther)) TVReportKeyHandled(key, 1);
         UIRequestRepaint();
         return 1;
-    case kKeyPageDown: case kKeyPageUp: {
+    case kKeyPageDown:
+    case kKeyPageUp: {
         int16_t page = int16_t(list->height + kLineGap - line_step(list));
         if (page < 1) page = 1;
         set_scroll(list, list->scrollY + (key == kKeyPageDown ? page : -page));
@@ -293,12 +383,14 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
         UIRequestRepaint();
         return 1;
     }
-    case kKeyTop: case kKeyBottom: {
+    case kKeyTop:
+    case kKeyBottom: {
         bool top = key == kKeyTop;
         set_scroll(list, top ? 0 : max_scroll(list));
         set_focus(list, top ? -1 : list->count);
         int32_t found = -1;
-        for (int32_t i = top ? 0 : list->count - 1; top ? i < list->count : i >= 0; i += top ? 1 : -1) {
+        for (int32_t i = top ? 0 : list->count - 1; top ? i < list->count : i >= 0;
+             i += top ? 1 : -1) {
             Item it = item(list, i);
             if (it.focusable && in_view(list, it)) {
                 found = i;
@@ -313,8 +405,7 @@ int32_t DrawListHandleEvent(DrawList* list, const BrowserEvent* event, uint32_t 
         if (list->current < 0) return 0;
         const uint32_t group = item(list, list->current).group;
         // The next focusable item of the group after the current one, round the list.
-        for (int32_t round = 0, i = list->current + 1; round <= list->count;
-             round++, i++) {
+        for (int32_t round = 0, i = list->current + 1; round <= list->count; round++, i++) {
             if (i >= list->count) i = 0;
             Item it = item(list, i);
             if (it.focusable && it.group == group) {

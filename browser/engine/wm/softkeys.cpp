@@ -18,6 +18,7 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/mem/uimemory.h"
+#include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -57,7 +58,8 @@ void entry_empty(UISoftKeyEntry* e) {
 }
 
 WBXMLDesc* map_of(uint32_t map) {
-    if (!map || GlueGetMIDSize(mid(map)) < int32_t(kSoftKeyEntries * sizeof(WBXMLDesc))) return nullptr;
+    if (!map || GlueGetMIDSize(mid(map)) < int32_t(kSoftKeyEntries * sizeof(WBXMLDesc)))
+        return nullptr;
     return static_cast<WBXMLDesc*>(NqMidGetPtr(mid(map)));
 }
 
@@ -70,7 +72,8 @@ uint32_t attribute_text(WBXMLDoc* doc, WBXMLDesc element, const char* name) {
 }
 
 bool has_noop(WBXMLDoc* doc, WBXMLDesc element) {
-    return deck_each_child(doc, element, [&](WBXMLDesc c) { return deck_tag_is(doc, c, "noop"); }) != 0;
+    return deck_each_child(doc, element,
+                           [&](WBXMLDesc c) { return deck_tag_is(doc, c, "noop"); }) != 0;
 }
 
 // Fills the entry of a bound element: visible, its label and its condition.
@@ -115,7 +118,8 @@ bool focused_activate(DrawList* list, WBXMLDoc* doc, char* buffer, int32_t room)
     Drawable* d = DrawListLockItem(list, list->focus);
     if (!d) return false;
     bool focusable = (d->flags & kDrawFocusable) != 0;
-    if (doc && d->element && WBXMLGetAttributeByName(doc, WBXMLDesc(d->element), "activate", buffer, room) <= 0)
+    if (doc && d->element &&
+        WBXMLGetAttributeByName(doc, WBXMLDesc(d->element), "activate", buffer, room) <= 0)
         buffer[0] = 0;
     DrawListUnlockItem(list, list->focus);
     return focusable;
@@ -123,15 +127,20 @@ bool focused_activate(DrawList* list, WBXMLDoc* doc, char* buffer, int32_t room)
 
 } // namespace
 
-uint32_t UISoftKeyLabel(WBXMLDoc* doc, WBXMLDesc element, int32_t withDefault, int32_t* defaultedOut) {
-    uint32_t label = attribute_text(doc, element, deck_tag_is(doc, element, "do") ? "label" : "title");
+uint32_t UISoftKeyLabel(WBXMLDoc* doc, WBXMLDesc element, int32_t withDefault,
+                        int32_t* defaultedOut) {
+    uint32_t label =
+        attribute_text(doc, element, deck_tag_is(doc, element, "do") ? "label" : "title");
     if (label) return label;
     char type[32];
     int32_t resource = 0;
     if (WBXMLGetAttributeByName(doc, element, "type", type, sizeof type) > 0) {
-        if (!nq_strcasecmp(type, "help")) resource = 20765;
-        else if (!nq_strcasecmp(type, "vnd.vd.send")) resource = 21000;
-        else if (!nq_strcasecmp(type, "delete")) resource = 20970;
+        if (!nq_strcasecmp(type, "help"))
+            resource = 20765;
+        else if (!nq_strcasecmp(type, "vnd.vd.send"))
+            resource = 21000;
+        else if (!nq_strcasecmp(type, "delete"))
+            resource = 20970;
     }
     if (!resource) {
         resource = 6400;
@@ -149,7 +158,8 @@ void UISoftKeysClear(uint32_t* table) {
     }
 }
 
-void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint32_t* table, int32_t) {
+void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint32_t* table,
+                          int32_t) {
     if (!table) return;
     UISoftKeysClear(table);
     const WBXMLDesc* map = map_of(elements);
@@ -158,22 +168,27 @@ void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint3
         UISoftKeyEntry* e = entry_make(table, slot);
         if (!e) return;
         WBXMLDesc element = map ? map[slot] : 0;
-        if (!doc || !deck_is_element(element)) e->flags = kSoftKeyFree;
-        else entry_fill(e, doc, element);
+        if (!doc || !deck_is_element(element))
+            e->flags = kSoftKeyFree;
+        else
+            entry_fill(e, doc, element);
     }
 }
 
-int32_t UISoftKeyBindCss(WBXMLDesc element, LayoutState* state, uint32_t* table, uint32_t elements) {
+int32_t UISoftKeyBindCss(WBXMLDesc element, LayoutState* state, uint32_t* table,
+                         uint32_t elements) {
     WBXMLDesc* map = map_of(elements);
     WBXMLDoc* doc = state ? LayoutDoc(state) : nullptr;
     char value[64];
-    if (!map || !table || !doc || !LayoutProperty(state, element, kCssNavKey, value, sizeof value)) return 0;
+    if (!map || !table || !doc || !LayoutProperty(state, element, kCssNavKey, value, sizeof value))
+        return 0;
     auto takes = [&](int32_t slot, uint16_t extra) {
         const UISoftKeyEntry* e = entry_of(table, slot);
         return map[slot] == element || !e || (e->flags & (kSoftKeyFree | extra)) != 0;
     };
     int32_t slot = 0;
-    if (!nq_strcasecmp(value, "primary") && takes(1, kSoftKeyStyledPrimary | kSoftKeyDefaultLabel)) slot = 1;
+    if (!nq_strcasecmp(value, "primary") && takes(1, kSoftKeyStyledPrimary | kSoftKeyDefaultLabel))
+        slot = 1;
     for (int32_t s = 2; !slot && s < kSoftKeyEntries; s++)
         if (takes(s, 0)) slot = s;
     UISoftKeyEntry* e = slot ? entry_make(table, slot) : nullptr;
@@ -218,19 +233,24 @@ int32_t UISoftKeysFilter(uint32_t* table, DrawList* list, WBXMLDoc* doc) {
     const char* p = names;
     bool first = true;
     while (first || *p) {
-        while (*p == ' ') p++;
+        while (*p == ' ')
+            p++;
         const char* word = p;
-        while (*p && *p != ' ') p++;
+        while (*p && *p != ' ')
+            p++;
         int32_t length = int32_t(p - word);
         if (!first && length == 0) break;
         for (int32_t slot = 2; slot < kSoftKeyEntries; slot++) {
             UISoftKeyEntry* e = entry_of(table, slot);
             if (!e || (!first && (e->flags & kSoftKeyVisible))) continue;
             bool visible;
-            if (e->flags & kSoftKeyFree) visible = false;
-            else if (e->flags & kSoftKeyConfigCondition) visible = e->condition && setting_set(e->condition);
-            else visible = !e->condition || (!focused && text_is(e->condition, "none", 4)) ||
-                           (length > 0 && text_is(e->condition, word, length));
+            if (e->flags & kSoftKeyFree)
+                visible = false;
+            else if (e->flags & kSoftKeyConfigCondition)
+                visible = e->condition && setting_set(e->condition);
+            else
+                visible = !e->condition || (!focused && text_is(e->condition, "none", 4)) ||
+                          (length > 0 && text_is(e->condition, word, length));
             if (visible) {
                 e->flags |= kSoftKeyVisible;
                 count++;
@@ -266,20 +286,100 @@ void UISoftKeysAssign(uint32_t, DrawList* list, WBXMLDoc* doc, const BrowserEven
     }
 }
 
-int32_t UISoftKeyExecute(int32_t slot, WBXMLDesc link, int32_t) {
+namespace {
+
+UISoftKeyPickerListener g_pickerListener = nullptr;
+
+// The index of the top card's text input named `name` (exactly, an empty name included), -1.
+int32_t input_named(DrawList* list, const char* name) {
+    for (int32_t i = 0; list && i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        bool match = false;
+        if (d && d->type == kKindInput) {
+            const char* n = d->name ? static_cast<const char*>(NqMidGetPtr(mid(d->name))) : "";
+            match = n && !strcmp(n, name);
+        }
+        DrawListUnlockItem(list, i);
+        if (match) return i;
+    }
+    return -1;
+}
+
+// A "device:address" or "device:picker" target: the index of the input it names goes to the
+// picker hook (the phone glue's hooks take nothing in this build; a listener sees it). An input
+// that does not exist hands the picker nothing.
+void run_picker(DrawList* list, const char* href, int32_t prefix, int32_t kind) {
+    const char* name = href + prefix;
+    if (*name == '?') name++;
+    int32_t index = input_named(list, name);
+    if (index < 0) return;
+    char text[12];
+    int32_t n = 0;
+    char digits[12];
+    for (int32_t v = index; n == 0 || v > 0; v /= 10)
+        digits[n++] = char('0' + v % 10);
+    for (int32_t i = 0; i < n; i++)
+        text[i] = digits[n - 1 - i];
+    text[n] = 0;
+    BrowserClearKeyQueue();
+    if (g_pickerListener) g_pickerListener(kind, text);
+}
+
+} // namespace
+
+void UISetPickerListener(UISoftKeyPickerListener listener) {
+    g_pickerListener = listener;
+}
+
+int32_t UISoftKeyExecute(int32_t slot, WBXMLDesc link, int32_t activate) {
     UIContext* ui = UIGetContext();
     if (!ui || ui->numWindows <= 0 || slot < 1 || slot >= kSoftKeyEntries) return 0;
     UIWindow* w = &ui->windows[ui->numWindows - 1];
+    DrawList* list = w->drawList ? word_ptr<DrawList>(w->drawList) : nullptr;
     const WBXMLDesc* map = map_of(w->softKeyMap);
     WBXMLDoc* doc = &w->doc;
     WBXMLDesc element = map ? map[slot] : 0;
-    if ((!link && !deck_is_element(element)) || !w->context) return 0; // a slot without an element: declined
-    WBXMLDesc task = link ? link : deck_each_child(doc, element, [&](WBXMLDesc c) { return deck_tag_is(doc, c, "go"); });
-    if (!deck_is_element(task)) return 0;
+    // A slot without an entry is declined, never read past the table.
+    if ((!link && !deck_is_element(element)) || !w->context) return 0;
+    auto first_go = [&](WBXMLDesc of) {
+        return deck_each_child(doc, of, [&](WBXMLDesc c) { return deck_tag_is(doc, c, "go"); });
+    };
+    // A link with an href is its own target; an anchor's is its go.
+    WBXMLDesc task = element;
+    char probe[8];
+    if (link)
+        task = WBXMLGetAttributeByName(doc, link, "href", probe, sizeof probe) > 0 ? link
+                                                                                   : first_go(link);
+    else
+        task = first_go(element);
+    if (!deck_is_element(task)) {
+        // No go: a spawn-like task still waits for the inputs; the rest is the user agent's.
+        int32_t bad = UIFindInvalidInput();
+        if (bad >= 0) {
+            UIFocusInput(bad);
+            return 1;
+        }
+        return 0;
+    }
     char href[512];
-    if (WBXMLGetAttributeByName(doc, task, "href", href, sizeof href) <= 0 || !href[0]) return 0;
-    // The device pickers fill a text input of the card; none is built here: nothing is done.
-    if (!nq_strncmp(href, "device:address", 14) || !nq_strncmp(href, "device:picker", 13)) return 0;
+    if (WBXMLGetAttributeByName(doc, task, "href", href, sizeof href) <= 0 || !href[0]) {
+        if (WBXMLGetAttributeByName(doc, task, "onpick", href, sizeof href) <= 0 || !href[0])
+            return 0;
+    }
+    if (!nq_strncmp(href, "device:address", 14)) {
+        run_picker(list, href, 14, 1);
+        return 1;
+    }
+    if (!nq_strncmp(href, "device:picker", 13)) {
+        run_picker(list, href, 13, 2);
+        return 1;
+    }
+    // Text inputs of the focused form that fail their check are filled in first.
+    int32_t bad = UIFindInvalidInput();
+    if (bad >= 0 && (activate || !link)) {
+        UIFocusInput(bad);
+        return 1;
+    }
     NqMID* ctx = word_ptr<NqMID>(w->context);
     NqMID* relative = UIMemNewString(href);
     NqMID* base = NavContextGetUrl(ctx);

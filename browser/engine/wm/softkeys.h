@@ -15,8 +15,11 @@ struct LayoutState;
 // the condition names a setting; a styled primary key may take the slot; the label is the
 // default one.
 enum : uint16_t {
-    kSoftKeyVisible = 1 << 0, kSoftKeyFree = 1 << 1, kSoftKeyConfigCondition = 1 << 2,
-    kSoftKeyStyledPrimary = 1 << 3, kSoftKeyDefaultLabel = 1 << 4,
+    kSoftKeyVisible = 1 << 0,
+    kSoftKeyFree = 1 << 1,
+    kSoftKeyConfigCondition = 1 << 2,
+    kSoftKeyStyledPrimary = 1 << 3,
+    kSoftKeyDefaultLabel = 1 << 4,
 };
 
 struct UISoftKeyEntry {
@@ -30,7 +33,8 @@ struct UISoftKeyEntry {
 // The element's label as a new tracked handle: a do's "label", another element's "title", the
 // text of its "type" (help, vnd.vd.send, delete), else "OK" (then *defaultedOut = 1 when
 // withDefault is set).
-uint32_t UISoftKeyLabel(WBXMLDoc* doc, WBXMLDesc element, int32_t withDefault, int32_t* defaultedOut);
+uint32_t UISoftKeyLabel(WBXMLDoc* doc, WBXMLDesc element, int32_t withDefault,
+                        int32_t* defaultedOut);
 // Binds an element styled as a navigation key to a slot of the map: 1 when bound.
 int32_t UISoftKeyBindCss(WBXMLDesc element, LayoutState* state, uint32_t* table, uint32_t map);
 // Which slots 2-21 are shown for the focused element's "activate" names: their number plus one.
@@ -41,6 +45,11 @@ int32_t UISoftKeysFilter(uint32_t* table, DrawList* list, WBXMLDoc* doc);
 void UISoftKeysAssign(uint32_t map, DrawList* list, WBXMLDoc* doc, const BrowserEvent* event,
                       int32_t notSymbolTable);
 // Runs soft-key slot `slot` of the top card: the link when given, else the bound element's go
-// task. 1 when a task started; 0 for a slot without an element, without a go, or a device
-// picker target (no picker here).
+// task (its "href", else its "onpick"). 1 when it was acted on: a task started, an input that
+// fails its check focused (message 5140), or a "device:address?NAME" / "device:picker?NAME"
+// target whose input exists handed to the picker hook (the input's index as decimal text; a
+// name that no input has hands the picker nothing). 0 for a slot without an entry or a task.
 int32_t UISoftKeyExecute(int32_t slot, WBXMLDesc link, int32_t activate);
+// What the picker hook was handed (kind 1 the address picker, 2 the picker), for browse and tests.
+using UISoftKeyPickerListener = void (*)(int32_t kind, const char* indexText);
+void UISetPickerListener(UISoftKeyPickerListener listener);

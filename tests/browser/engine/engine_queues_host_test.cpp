@@ -15,6 +15,8 @@
 #include "tests/browser/engine/engine_fixture.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "tests/browser/request/request_fixture.h"
+#include "browser/engine/wm/uievent.h"
+#include "browser/engine/wm/wm.h"
 
 namespace {
 
@@ -42,8 +44,14 @@ class Engine : public RunningEngine {
         g_answer = 1;
         g_keep_first = 0;
         g_inside = nullptr;
-        glue_standin_set_wm_handler(recording_handler);
+        WmSetEventOverride(recording_handler);
     }
+    void TearDown() override {
+        WmSetEventOverride(nullptr);
+        RunningEngine::TearDown();
+    }
+    // The interface manager's key throttle timer (nothing of the engine starts it).
+    void set_key_timer(int32_t running) { UIGetContext()->keyThrottle = running; }
     std::string seen() const {
         std::string s;
         for (const BrowserEvent& e : g_seen)
@@ -121,12 +129,12 @@ TEST_F(Engine, RepaintsCoalesceAndWaitForADisplayedCard) {
     drain();
     EXPECT_EQ(seen(), "100/0 ");
     // While keys wait behind a running key timer, the repaint pass runs instead.
-    glue_standin_set_key_timer(1);
+    set_key_timer(1);
     BrowserPostEvent(2, 'x');
     BrowserPostEvent(100, 0);
     EXPECT_EQ(BrowserIdle(), 0);
     EXPECT_EQ(seen(), "100/0 100/0 ");
-    glue_standin_set_key_timer(0);
+    set_key_timer(0);
     drain();
     EXPECT_EQ(seen(), "100/0 100/0 2/120 ");
 }
@@ -270,9 +278,9 @@ struct Row {
 
 TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kUrl[] = "http://c.test/";
-    // The display restart with no card shown: the display stamp cleared, windows reset,
-    // embedded loads freed.
-    static const char kRestart[] = "NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;";
+    // The display restart with no card shown: the display stamp cleared, windows reset (no
+    // popup open), embedded loads freed.
+    static const char kRestart[] = "NavDisplayStamp;NavEmbeddedListFree;";
     const Row rows[] = {
         {40, 1 | 4 | 8, 1, "ClearCache;"}, // cookies and credentials: below
         {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
@@ -282,7 +290,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {42, 3, 1, ""},
         {11, ptr_word(kUrl), 1, "NavTaskStartSynced 31 http://c.test/;"},
         {12, ptr_word(kUrl), 1, "NavTaskStartSynced 33 http://c.test/;"},
-        {47, 9, 1, "WmCardOperation 9;"},
+        {47, 9, 1, ""}, // no card window: the card operation does nothing
         {7, 0, 1, ""},
         {114, 4, 1, kRestart}, // an empty slot, nothing else pending
         {113, 0, 1, ""},       // a restart is pending and no card shows: nothing more
@@ -454,7 +462,7 @@ TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(NavContextGetChild(3), nullptr);
     // The display restarts, and the child's teardown.
-    EXPECT_EQ(log(), "NavDisplayStamp;WmResetWindows;NavEmbeddedListFree;NavCancelNavigation;");
+    EXPECT_EQ(log(), "NavDisplayStamp;NavEmbeddedListFree;NavCancelNavigation;");
     drain();
 }
 

@@ -100,15 +100,11 @@ void WmSettle();
 NqMID* WmNewCardObject();
 
 // --- the stand-in's test hooks ---------------------------------------------------------------
-// A function that the WML interface manager's handler runs (null: it answers 0), a function
-// run before every engine allocation (the glue's memory reclaimers run inside allocations),
-// wake requests and key reports since the last reset (the last four are the glue's own debug
-// counters, browser/engine/glue/tv_memory.cpp and tv_app.cpp).
-using GlueStandinWmHandler = int32_t (*)(const BrowserEvent* event);
+// A function run before every engine allocation (the glue's memory reclaimers run inside
+// allocations), wake requests and key reports since the last reset (the last four are the glue's
+// own debug counters, browser/engine/glue/tv_memory.cpp and tv_app.cpp).
 using GlueStandinAllocHook = void (*)(void* user);
-void glue_standin_set_wm_handler(GlueStandinWmHandler handler);
 void glue_standin_set_alloc_hook(GlueStandinAllocHook hook, void* user);
-void glue_standin_set_key_timer(int32_t running);
 int32_t glue_standin_wakes();
 // Engine handles alive: allocated by GlueMemAlloc and not yet released to their end through
 // GlueMemRelease or GlueMemFree.

@@ -1,8 +1,8 @@
-// Stand-in of the engine glue's remaining services and the WML interface manager until they
-// land: configuration on the configuration store, the rest written to the stand-ins' log (the
-// memory manager, the browser application and its soft keys are the glue's own,
-// browser/engine/glue; the soft keys handed over are recorded here for the tests). The WML interface manager takes no event (answers 0) unless a
-// test gives it a handler.
+// Stand-in of the engine glue's remaining services until they land (the WML interface
+// manager's entry is browser/engine/wm/wm_entry.cpp): configuration on the configuration store,
+// the rest written to the stand-ins' log (the memory manager, the browser application and its
+// soft keys are the glue's own, browser/engine/glue; the soft keys handed over are recorded here
+// for the tests).
 #include "browser/engine/browser/neighbours/engine_glue.h"
 
 #include "browser/engine/browser/browser.h"
@@ -18,8 +18,6 @@
 
 namespace {
 
-GlueStandinWmHandler gWmHandler;
-int32_t gKeyTimer;
 GlueStandinDialogHook gDialogHook;
 GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
@@ -89,14 +87,6 @@ const char* glue_standin_soft_key(int32_t i, int32_t* event, int32_t* argument) 
     return gSoftKeys[i].label;
 }
 
-void glue_standin_set_wm_handler(GlueStandinWmHandler handler) {
-    gWmHandler = handler;
-}
-
-void glue_standin_set_key_timer(int32_t running) {
-    gKeyTimer = running;
-}
-
 void glue_standin_set_dialog_hook(GlueStandinDialogHook hook) {
     gDialogHook = hook;
     TVSetDeviceDialogHost(host_open, host_close);
@@ -128,8 +118,6 @@ void glue_standin_reset() {
     gDialogShown = 1;
     gHomeUrl[0] = 0;
     glue_standin_watch_soft_keys();
-    gWmHandler = nullptr;
-    gKeyTimer = 0;
     gNetCancel = nullptr;
     tv_app_debug_reset();
 }
@@ -140,36 +128,6 @@ void TVAppRedraw() {
 
 void TVHistoryClear() {
     EngineStandinLog("TVHistoryClear");
-}
-
-int32_t WmHandleEvent(const BrowserEvent* event) {
-    return gWmHandler ? gWmHandler(event) : 0;
-}
-
-int32_t WmDefaultResult() {
-    return 2;
-}
-
-int32_t WmCommandKey(uint32_t) {
-    return -1;
-}
-
-int32_t WmKeyTimerRunning() {
-    return gKeyTimer;
-}
-
-void WmResetWindows(int32_t, int32_t, int32_t) {
-    EngineStandinLog("WmResetWindows");
-}
-
-void WmCardOperation(NqMID*, uint32_t code) {
-    EngineStandinLog("WmCardOperation %u", code);
-}
-
-void WmSettle() {}
-
-NqMID* WmNewCardObject() {
-    return GlueMemAlloc(4, 0);
 }
 
 // The application's home page: the launch URL the tests set (none by default).

@@ -1,60 +1,223 @@
-// The interface manager's event routing on a shown card with two soft keys.
+// The interface manager's event routing on shown cards: what each event answers, which soft key
+// or task it runs and what it posts back to the engine.
 #include "tests/browser/engine/show/show_fixture.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uievent.h"
 
 namespace {
 
-class UIEvents : public ShowEngine {};
-
-constexpr const char kKeys[] =
-    "<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
-    "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\">"
-    "<do type=\"accept\" label=\"A\"><go href=\"http://127.0.0.1/a\"/></do>"
-    "<do type=\"options\" label=\"B\"><go href=\"http://127.0.0.1/b\"/></do><p>text</p></card></wml>";
-
 constexpr uint32_t kGivenBack = 0x80000000u; // a key the user agent hands back
 
-// Which keys and events the manager takes, and which soft key each one runs; keys beyond the
-// shown soft keys (and slot events without an entry) run nothing.
-TEST_F(UIEvents, RoutingTable) {
-    uint32_t card = 0;
-    NqMID* d = deck(kKeys, &card);
-    UIShow(records({record(context(), 3, d, card)}), 1, 0);
-    const struct {
-        uint16_t type;
-        uint32_t code;
-        int32_t result;
-        const char* ran; // the URL started, or ""
-    } kCases[] = {
-        {1, 212, 0, ""},                  // the user agent's turn first
-        {1, 212 | kGivenBack, 1, "/a"},   // select: the first soft key
-        {1, 213 | kGivenBack, 1, "/b"},   // the second soft key
-        {1, 214 | kGivenBack, 1, ""},     // a third key is not shown
-        {1, 222 | kGivenBack, 1, ""},
-        {1, 150, 0, ""},                  // a user agent's soft-key code
-        {1, 210, 1, ""}, {1, 211, 1, ""}, {1, 226, 1, ""}, {1, 227, 1, ""},
-        {1, 224, 1, ""},                  // clear on a card: back is posted
-        {1, 229, 0, ""},                  // back without a popup: the user agent's
-        {1, 100, 0, ""},
-        {4, 2, 1, "/b"}, {4, 1, 1, "/a"},
-        {4, 9, 1, ""}, {4, 22, 1, ""}, {4, 0xFFFF, 1, ""}, // slots without an entry
-        {2, 'x', 0, ""},
-        {77, 0, 0, ""},
-    };
-    for (const auto& c : kCases) {
+std::string wml(const std::string& body) {
+    return "<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+           "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\">" +
+           body + "</card></wml>";
+}
+
+std::string do_go(const char* type, const char* label, const char* href) {
+    return std::string("<do type=\"") + type + "\" label=\"" + label + "\"><go href=\"" + href +
+           "\"/></do>";
+}
+
+std::string g_picked; // what the picker hook was handed: "KIND:INDEX;"
+void on_pick(int32_t kind, const char* index) {
+    g_picked += std::to_string(kind) + ":" + index + ";";
+}
+
+class UIEvents : public ShowEngine {
+  protected:
+    void SetUp() override {
+        ShowEngine::SetUp();
+        g_picked.clear();
+        UISetPickerListener(on_pick);
+    }
+    void TearDown() override {
+        UISetPickerListener(nullptr);
+        ShowEngine::TearDown();
+    }
+    void show(const std::string& body) {
+        uint32_t card = 0;
+        NqMID* d = deck(wml(body), &card);
+        ASSERT_NE(card, 0u);
+        UIShow(records({record(context(), 3, d, card)}), 1, 0);
+    }
+    // The engine events posted since the queues were emptied, "TYPE/CODE/FLAG " each.
+    std::string posted() {
+        std::string s;
+        BrowserGlobals* g = browser_globals_ptr;
+        for (uint32_t q : {g->mainQueue, g->keyQueue}) {
+            auto* queue = word_ptr<EventQueue>(q);
+            for (int32_t i = 0; i < queue->count; i++) {
+                const BrowserEvent& e = queue->events[i];
+                s += std::to_string(e.type) + "/" + std::to_string(e.code) + "/" +
+                     std::to_string(e.flag) + " ";
+            }
+        }
+        return s;
+    }
+    void empty_queues() {
+        BrowserGlobals* g = browser_globals_ptr;
+        word_ptr<EventQueue>(g->mainQueue)->count = 0;
+        word_ptr<EventQueue>(g->keyQueue)->count = 0;
+    }
+    // The index of the first drawable for which `pick` holds, -1.
+    template <typename F> int32_t find(F pick) {
+        DrawList* list = UICardGetDrawList();
+        for (int32_t i = 0; list && i < list->count; i++) {
+            Drawable* d = DrawListLockItem(list, i);
+            bool hit = d && pick(d);
+            DrawListUnlockItem(list, i);
+            if (hit) return i;
+        }
+        return -1;
+    }
+};
+
+struct Case {
+    uint16_t type;
+    uint32_t code;
+    int32_t result;
+    const char* ran;   // the path of the URL started, or ""
+    const char* posts; // the engine events posted, or null: not checked
+    int32_t topType;   // the top window's type afterwards, 0: not checked
+};
+
+// One table per card: each event's answer, the task it started, what it posted back and the
+// window on top afterwards.
+void run_cases(UIEvents* t, const std::vector<Case>& cases,
+               const std::function<std::string()>& posted, const std::function<void()>& empty) {
+    (void)t;
+    for (const Case& c : cases) {
+        empty();
         std::string before = engine_standin_log();
         BrowserEvent e{c.type, 0, c.code};
-        EXPECT_EQ(UIEventDispatch(&e), c.result) << c.type << " " << c.code;
+        EXPECT_EQ(UIEventDispatch(&e), c.result) << c.type << " " << (c.code & 0xFF);
         std::string added = std::string(engine_standin_log()).substr(before.size());
         size_t at = added.find("NavTaskStart 6 http://127.0.0.1");
         std::string ran = at == std::string::npos ? "" : added.substr(at + 31, 2);
-        EXPECT_EQ(ran, c.ran) << c.type << " " << c.code << ": " << added;
+        EXPECT_EQ(ran, c.ran) << c.type << " " << (c.code & 0xFF) << ": " << added << " posted "
+                              << posted();
+        if (c.posts) {
+            EXPECT_EQ(posted(), c.posts) << c.type << " " << (c.code & 0xFF);
+        }
+        UIContext* ui = UIGetContext();
+        if (c.topType) {
+            ASSERT_GT(ui->numWindows, 0);
+            EXPECT_EQ(int32_t(ui->windows[ui->numWindows - 1].type), c.topType)
+                << c.type << " " << (c.code & 0xFF);
+        }
     }
+}
+
+#define RUN(cases)                                                                                 \
+    run_cases(                                                                                     \
+        this, cases, [this] { return posted(); }, [this] { empty_queues(); })
+
+// Two soft keys: select with both signs, the second key runs the second do (no menu for two
+// keys), keys beyond the shown ones and slot events without an entry run nothing, clear posts
+// back (229, flag 1), the navigation keys are taken.
+TEST_F(UIEvents, RoutingOfACardWithTwoSoftKeys) {
+    show(do_go("accept", "A", "http://127.0.0.1/a") + do_go("options", "B", "http://127.0.0.1/b") +
+         "<p>text</p>");
+    RUN((std::vector<Case>{
+        {1, 212, 0, "", "", 0},                // the user agent's turn first
+        {1, 212 | kGivenBack, 1, "/a", "", 1}, // select: the first soft key
+        {1, 213 | kGivenBack, 1, "/b", "", 1}, // the second soft key, no menu for two
+        {1, 214 | kGivenBack, 1, "", "", 1},   // a third key is not shown
+        {1, 222 | kGivenBack, 1, "", "", 1},
+        {1, 150, 0, "", "", 0}, // a user agent's soft-key code
+        {1, 210, 1, "", nullptr, 0},
+        {1, 211, 1, "", nullptr, 0},
+        {1, 226, 1, "", "", 0},
+        {1, 227, 1, "", "", 0},
+        {1, 224, 1, "", "1/229/0 ", 1}, // clear on a card: back is posted
+        {1, 229, 0, "", "", 0},         // back without a popup: the user agent's
+        {1, 100, 0, "", "", 0},
+        {1, 235, 1, "", "", 1}, // the menu key: nothing modal
+        {4, 2, 1, "/b", "", 0},
+        {4, 1, 1, "/a", "", 0},
+        {4, 9, 1, "", "", 0},
+        {4, 22, 1, "", "", 0},
+        {4, 0xFFFF, 1, "", "", 0},     // no entry
+        {2, '7', 1, "", "1/55/1 ", 0}, // a digit character comes back as its key
+        {2, 'x', 0, "", "", 0},
+        {16, 0, 1, "", "", 0},
+        {77, 0, 0, "", "", 0},
+    }));
+    EXPECT_EQ(UIKeyCommandState(235), 1);
+    EXPECT_EQ(UIKeyCommandState(212), -1);
     UIShow(nullptr, 0, 0);
     BrowserEvent e{1, 0, 212 | kGivenBack};
     EXPECT_EQ(UIEventDispatch(&e), 0); // no window
+    EXPECT_EQ(UIKeyCommandState(235), -1);
+}
+
+// Three soft keys: the second key opens the soft-key menu of the further ones, the menu takes
+// select (running the key it lists first) and clear closes it.
+TEST_F(UIEvents, TheSecondKeyOpensTheMenuOfThreeSoftKeys) {
+    show(do_go("accept", "A", "http://127.0.0.1/a") + do_go("options", "B", "http://127.0.0.1/b") +
+         do_go("options", "C", "http://127.0.0.1/c") + "<p>text</p>");
+    RUN((std::vector<Case>{
+        {1, 213 | kGivenBack, 1, "", nullptr, kUIWindowSoftKeyMenu},
+        {1, 224, 1, "", nullptr, kUIWindowCard},
+        {1, 213 | kGivenBack, 1, "", nullptr, kUIWindowSoftKeyMenu},
+        {1, 212 | kGivenBack, 1, "/b", nullptr, kUIWindowCard},
+    }));
+    EXPECT_EQ(UIOpenSoftKeyMenu(), 1);
+    EXPECT_EQ(int32_t(UIGetContext()->numWindows), 2);
+}
+
+// A "device:address?NAME" soft key hands the picker the index of the input of that name; one
+// naming an input the card does not have hands it nothing. A value comes back by that index.
+TEST_F(UIEvents, DeviceAddressHandsThePickerTheInputsIndex) {
+    show(do_go("accept", "To", "device:address?to") +
+         do_go("options", "Nobody", "device:address?bcc") +
+         "<p><input name=\"cc\"/><input name=\"to\"/></p>");
+    int32_t to = find([](Drawable* d) {
+        return d->type == kKindInput && d->name &&
+               std::string(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(d->name)))) == "to";
+    });
+    ASSERT_GE(to, 0);
+    UICardGetDrawList()->focus = UICardGetDrawList()->current = -1; // select on an input edits it
+    RUN((std::vector<Case>{
+        {1, 212 | kGivenBack, 1, "", "", 1},
+        {1, 213 | kGivenBack, 1, "", "", 1},
+    }));
+    EXPECT_EQ(g_picked, "1:" + std::to_string(to) + ";");
+    EXPECT_EQ(UISetInputText(std::to_string(to).c_str(), "+4912345"), 1);
+    DrawList* list = UICardGetDrawList();
+    Drawable* d = DrawListLockItem(list, to);
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d->value, 0u);
+    EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(d->value))), "+4912345");
+    DrawListUnlockItem(list, to);
+}
+
+// A digit on a focused link whose form holds a required input left empty focuses that input
+// and shows message 5140 instead of following the link; once filled the digit follows it.
+TEST_F(UIEvents, ARequiredInputIsFilledBeforeTheLinkRuns) {
+    show("<p><input name=\"n\" emptyok=\"false\"/><a href=\"http://127.0.0.1/x\">next</a></p>");
+    int32_t input = find([](Drawable* d) { return d->type == kKindInput; });
+    int32_t link =
+        find([](Drawable* d) { return (d->flags & kDrawLink) && (d->flags & kDrawFocusable); });
+    ASSERT_GE(input, 0);
+    ASSERT_GE(link, 0);
+    DrawList* list = UICardGetDrawList();
+    list->focus = list->current = int16_t(link);
+    RUN((std::vector<Case>{{1, '5', 1, "", "117/5140/1 ", 1}}));
+    EXPECT_EQ(list->focus, input);
+    ASSERT_EQ(UISetInputText(std::to_string(input).c_str(), "Ann"), 1);
+    list->focus = list->current = int16_t(link);
+    RUN((std::vector<Case>{{1, '5', 1, "/x", "", 1}}));
 }
 
 } // namespace
