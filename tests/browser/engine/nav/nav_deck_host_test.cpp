@@ -290,3 +290,83 @@ TEST_F(Deck, BuiltInDecksOpenAndTheRepostPageStoresOnlyAsItself) {
 }
 
 } // namespace
+
+namespace {
+
+std::string handle_text(NqMID* m) {
+    if (!m) return "<none>";
+    std::string s(static_cast<const char*>(NqMidGetPtr(m)));
+    GlueMemRelease(m);
+    return s;
+}
+
+// Source URLs of pictures and objects: relative values against the base (an object's codebase
+// first), absolute ones kept; a localsrc naming a built-in icon gives none, another leaves src.
+TEST_F(Deck, SourceUrlsResolvedAgainstTheBase) {
+    const std::string longCodebase(1100, 'c');
+    const struct {
+        const char* element;
+        const char* url;
+    } rows[] = {
+        {"<img src=\"a.png\" alt=\"x\"/>", "http://h/d/a.png"},
+        {"<img src=\"../up.png\" alt=\"x\"/>", "http://h/up.png"},
+        {"<img src=\"/b.png\" alt=\"x\"/>", "http://h/b.png"},
+        {"<img src=\"http://o.example/c.png\" alt=\"x\"/>", "http://o.example/c.png"},
+        {"<img src=\"\" alt=\"x\"/>", nullptr},
+        {"<img localsrc=\"check\" src=\"a.png\" alt=\"x\"/>", nullptr},
+        {"<img localsrc=\"pict:///core/arrow/down\" src=\"a.png\" alt=\"x\"/>", nullptr},
+        {"<img localsrc=\"nosuchicon\" src=\"a.png\" alt=\"x\"/>", "http://h/d/a.png"},
+        {"<img localsrc=\"nosuchicon\" alt=\"x\"/>", nullptr},
+        {"<object data=\"o.bin\"/>", "http://h/d/o.bin"},
+        {"<object codebase=\"objs/\" data=\"o.bin\"/>", "http://h/d/objs/o.bin"},
+        {"<object codebase=\"http://c.example/k/\" data=\"o.bin\"/>", "http://c.example/k/o.bin"},
+        {"<object src=\"s.png\" data=\"o.bin\"/>", "http://h/d/s.png"},
+        {"<object/>", nullptr},
+    };
+    for (const auto& r : rows) {
+        open(std::string("<card id=\"a\"><p>") + r.element + "</p></card>");
+        const char* tag = r.element[1] == 'i' ? "img" : "object";
+        WBXMLDesc e = find(tag);
+        ASSERT_NE(e, 0) << r.element;
+        EXPECT_EQ(handle_text(BrowserGetSourceUrl(&doc_, "http://h/d/page.wml", e)),
+                  r.url ? r.url : "<none>")
+            << r.element;
+    }
+    // A codebase of 1023 characters or more is not read: the page base stays.
+    open("<card id=\"a\"><p><object codebase=\"" + longCodebase +
+         "/\" data=\"o.bin\"/></p></card>");
+    EXPECT_EQ(handle_text(BrowserGetSourceUrl(&doc_, "http://h/d/page.wml", find("object"))),
+              "http://h/d/o.bin");
+    // Without a base a relative value is kept as it stands; src only for BrowserGetSrcUrl.
+    open("<card id=\"a\"><p><img src=\"a.png\" alt=\"x\"/><object data=\"o.bin\"/></p></card>");
+    EXPECT_EQ(handle_text(BrowserGetSourceUrl(&doc_, nullptr, find("img"))), "a.png");
+    EXPECT_EQ(handle_text(BrowserGetSrcUrl(&doc_, "http://h/d/", find("object"))), "<none>");
+    EXPECT_EQ(handle_text(BrowserGetSrcUrl(&doc_, "http://h/d/", find("img"))), "http://h/d/a.png");
+}
+
+// The alternative text: a non-empty alt, else the element's first text that is not blank; an
+// object's label is that text alone.
+TEST_F(Deck, AltTextFallsBackToTheContentAndObjectLabels) {
+    const struct {
+        const char* element;
+        const char* alt;
+        const char* label;
+    } rows[] = {
+        {"<img src=\"a.png\" alt=\"Logo\"/>", "Logo", "<none>"},
+        {"<img src=\"a.png\" alt=\"\"/>", "<none>", "<none>"},
+        {"<object data=\"o.bin\">  Clip  </object>", "Clip", "Clip"},
+        {"<object data=\"o.bin\" alt=\"Movie\">Clip</object>", "Movie", "Clip"},
+        {"<object data=\"o.bin\" alt=\"\">   </object>", "<none>", "<none>"},
+        {"<object data=\"o.bin\" alt=\"Movie\"/>", "Movie", "<none>"},
+    };
+    for (const auto& r : rows) {
+        open(std::string("<card id=\"a\"><p>") + r.element + "</p></card>");
+        WBXMLDesc e = find(r.element[1] == 'i' ? "img" : "object");
+        ASSERT_NE(e, 0) << r.element;
+        EXPECT_EQ(handle_text(BrowserGetAltText(&doc_, e)), r.alt) << r.element;
+        EXPECT_EQ(handle_text(BrowserGetObjectLabel(&doc_, e)), r.label) << r.element;
+    }
+    EXPECT_EQ(BrowserGetAltText(nullptr, 0), nullptr);
+}
+
+} // namespace
