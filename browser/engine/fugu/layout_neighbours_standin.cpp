@@ -1,6 +1,13 @@
-// The layout engine's neighbours in their least form until they land: tracked handles count
-// against a test's budget, whose end the engine budget's low test reports; the glue's notices
-// are recorded for the tests; the UI manager's timer, repaints and item actions are recorded for them.
+// The layout engine's neighbours that are not joined yet, in their least form: tracked handles
+// count against a test's budget in handles, whose end the engine budget's low test reports (the
+// host layouts of the tests and of browse run without the engine's memory region, whose budget
+// browser/engine/mem keeps); the title the glue would show (the glue's is the running browser
+// application's) and its card notices; the interface manager's card-layout mark, presentation,
+// timer and interrupt tests, repaints and item actions, recorded for the tests (the manager has
+// no such entries yet: its event road is still being joined). The deck readers, icons, the
+// page's resource list, access keys, the marquee limit and the command-key test are the real
+// ones (browser/engine/browser/tasks, glue/tv_icons.h, page_resources.cpp, layout_keys.cpp,
+// browser/services).
 // Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
 #include "browser/engine/fugu/layout_neighbours.h"
 
@@ -138,9 +145,10 @@ void layout_standin_reset() {
 }
 
 // --- pictures, objects and plug-ins -------------------------------------------------------------
-// Pictures are loaded by show control and decoded by the image glue. Built-in icons are a small
-// table of named pictures (BMP of their sizes). Object records are the
-// plug-in host's (their data is fetched by fugu/uiobject_load.cpp).
+// Pictures are loaded by show control and decoded by the image glue; built-in icons come from the
+// glue's icon names and pictures (layout_box.cpp). Object records are the plug-in host's (their
+// data is fetched by fugu/uiobject_load.cpp). The base a host lays its page out against, the
+// settings, the icon row and the widget hook stay here.
 
 namespace {
 
