@@ -1,6 +1,8 @@
 // What the interface manager asks of a draw list on its timers and popups: the blink tick, one
 // animation step of a drawable's image, the placing of a nested list's view on the screen by
 // its position code, and the width of the soft-key choice box.
+#include "browser/engine/fugu/drawlist_view.h"
+
 #include <cstring>
 
 #include "browser/engine/fugu/drawlist.h"
@@ -9,7 +11,6 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/glue/tv_draw.h"
-#include "browser/engine/wm/wm_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 

@@ -48,14 +48,16 @@ void PageAddResource(uint32_t window, uint32_t url, uint32_t text, int32_t size,
         if (!e[i].text) e[i].text = retained(text);
         return;
     }
+    // The list grows by one entry into a new block; it stays as it was when none is to be had.
     const int32_t bytes = int32_t(sizeof(PageResource)) * (w->resourceCount + 1);
-    if (!w->resources) {
-        NqMID* m = GlueMemAlloc(bytes, kGlueMemTry);
-        if (!m) return; // the list stays as it was
-        w->resources = ptr_word(m);
-    } else if (GlueMemRealloc(word_ptr<NqMID>(w->resources), bytes, 0) != 0) {
-        return;
+    NqMID* grown = GlueMemAlloc(bytes, kGlueMemTry);
+    if (!grown) return;
+    w = window_record(window); // the record may have moved while the block was made
+    if (w->resources) {
+        memcpy(NqMidGetPtr(grown), entries(w), sizeof(PageResource) * size_t(w->resourceCount));
+        GlueMemRelease(word_ptr<NqMID>(w->resources));
     }
+    w->resources = ptr_word(grown);
     e = entries(w);
     e[w->resourceCount] = PageResource{retained(url), retained(text), size, flag};
     w->resourceCount++;

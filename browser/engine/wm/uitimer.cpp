@@ -11,7 +11,7 @@
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/progrend.h"
-#include "browser/engine/wm/wm_neighbours.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"

@@ -10,7 +10,7 @@
 #include "browser/engine/glue/tv_wait.h"
 #include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/uitimer.h"
-#include "browser/engine/wm/wm_neighbours.h"
+#include "browser/engine/fugu/drawlist_view.h"
 
 namespace {
 

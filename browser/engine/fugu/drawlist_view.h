@@ -1,7 +1,7 @@
-// What the interface manager asks of the draw list beyond what it has (the layout engine's
-// browser/engine/fugu/drawlist_view.cpp): the blink tick and the image animation step of the top
-// list, the placing of a popup's list on the screen and the soft-key box width (the ticker and
-// marquee steps are the layout engine's DrawListAnimate, browser/engine/fugu/marquee.h).
+// What the interface manager asks of a draw list on its timers and popups (drawlist_view.cpp):
+// the blink tick and the image animation step of the top list, the placing of a popup's list on
+// the screen and the soft-key box width (the ticker and marquee steps are DrawListAnimate,
+// marquee.h).
 #pragma once
 
 #include <cstdint>
