@@ -137,6 +137,19 @@ void BrowserGetSpaceAttrs(WBXMLDoc* doc, WBXMLDesc element, int32_t width, int32
 void BrowserSpaceValues(const char* hspaceText, const char* vspaceText, int32_t width,
                         int32_t height, int32_t* hspace, int32_t* vspace);
 
+// --- titles (deck_titles.cpp) ------------------------------------------------------------------
+// The title of an element: its "title", else the title of the document's head, else the first
+// text of the element outside its paragraphs (entering other children but select, input and
+// br); written into buffer (size bytes, NUL-terminated) when given. The answer is the title's
+// length with its NUL, 0 when there is none.
+int32_t BrowserGetTitle(WBXMLDoc* doc, WBXMLDesc element, char* buffer, int32_t size);
+// The title in a new handle, line breaks made blanks and cut to maxChars characters; none when
+// the title's length with its NUL is below 2 or above 256.
+NqMID* BrowserTitleHandle(WBXMLDoc* doc, WBXMLDesc element, int32_t maxChars);
+// Line feeds and carriage returns become blanks; the byte length of the first maxChars
+// characters (UTF-8; a cut sequence ends the text).
+int32_t BrowserCleanText(char* text, int32_t maxChars);
+
 // --- post data (post_data.cpp) ----------------------------------------------------------------
 constexpr int32_t kPostFieldMax = 128;
 extern const char kPostBoundary[];
