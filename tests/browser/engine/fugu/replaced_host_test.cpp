@@ -345,6 +345,37 @@ TEST_F(Replaced, PageResources) {
     NqService::UnregisterContentHandler("application/x-demo");
 }
 
+// An object's data URL: against its codebase (itself against the page base) or the page base;
+// an absolute codebase or data stands as it is; no data gives none.
+TEST_F(Replaced, ObjectDataUrls) {
+    const struct {
+        const char* object;
+        const char* url;
+    } rows[] = {
+        {"<object data=\"o.bin\"/>", "http://h/d/o.bin"},
+        {"<object codebase=\"objs/\" data=\"o.bin\"/>", "http://h/d/objs/o.bin"},
+        {"<object codebase=\"/top/\" data=\"o.bin\"/>", "http://h/top/o.bin"},
+        {"<object codebase=\"http://c.example/k/\" data=\"o.bin\"/>", "http://c.example/k/o.bin"},
+        {"<object codebase=\"objs/\" data=\"http://o.example/x\"/>", "http://o.example/x"},
+        {"<object codebase=\"objs/\"/>", nullptr},
+        {"<object data=\"\"/>", nullptr},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(open(compile_markup(page(r.object)))) << r.object;
+        WBXMLDesc object = 0;
+        for (WBXMLDesc d = WBXMLGetRoot(&doc_); d && !object; d = WBXMLNextNode(&doc_, d)) {
+            const char* t = WBXMLDescKind(d) == kWBXMLElement ? WBXMLTagName(&doc_, d) : nullptr;
+            if (t && (!strcmp(t, "object") || !strcmp(t, "p:object"))) object = d;
+        }
+        ASSERT_NE(object, 0) << r.object;
+        uint32_t url = ObjectGetSourceUrl(&doc_, "http://h/d/page.html", object);
+        EXPECT_STREQ(url ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(url))) : "<none>",
+                     r.url ? r.url : "<none>")
+            << r.object;
+        if (url) GlueMemRelease(word_ptr<NqMID>(url));
+    }
+}
+
 // The objects setting: no fetch, the idle icon, not focusable; the always-load bit lifts it.
 TEST_F(Replaced, DisabledObjects) {
     BrowserConfigSet("browser:disable.objects", "1", 2, 0);
