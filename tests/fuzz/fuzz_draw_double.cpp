@@ -65,3 +65,4 @@ void ICImageGetSize(uint32_t, uint32_t, int16_t* width, int16_t* height, const c
     *width = *height = 0;
 }
 void ICImageRelease(uint32_t) {}
+void ICImageResume(uint32_t) {} // no animation runs without decoded pictures

@@ -80,6 +80,14 @@ const char* TVGetResource(int32_t number) {
 }
 void TVReportKeyHandled(uint32_t, int32_t) {}
 
+// The engine core's command-key test (no navigation command is available in these layouts) and
+// its marquee limit.
+int32_t BrowserHandleCommandKey(uint32_t) {
+    return 0;
+}
+int32_t BrowserMarqueeLimit() {
+    return 10;
+}
 
 // The engine budget's low test in its least form: low once extra usage is set, until cleared
 // (the layout stand-in's test budget runs out through it).

@@ -89,6 +89,7 @@ void commit(NqMID* ctx) {
 
 void browse_forms_reset() {
     if (gForm.list) DrawListFree(gForm.list);
+    if (gForm.window) PageResourcesClear(ptr_word(gForm.window));
     if (gForm.window) GlueMemRelease(gForm.window);
     gForm = Form();
 }

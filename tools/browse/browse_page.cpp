@@ -74,7 +74,9 @@ const char kBrowsePageUsage[] =
     "        then for each access key bound to a box T accesskey KEY INDEX, then\n"
     "          T layout HEIGHT RESULT\n"
     "        (HEIGHT the page height, at most 20000; RESULT 1 laid out to the end, 0 stopped\n"
-    "        early: page height limit, engine memory or interruption), T sheets N (the style\n"
+    "        early: page height limit, engine memory or interruption), then for each loaded\n"
+    "        picture and object of the page once T resource URL SIZE FLAG (SIZE its data's\n"
+    "        bytes, 0 unknown; FLAG 1 a decoded picture, 0 an object), T sheets N (the style\n"
     "        sheets fetched: linked ones and their imports, each once, by GET against the page's\n"
     "        URL). Exit status: 0 laid out,\n"
     "        2 usage or a failed exchange, 3 a body that does not compile or open.\n"
@@ -321,6 +323,11 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
     browse_objects_run(list);
     print_boxes(list);
     printf("T layout %d %d\n", list->pageHeight, list->complete ? 1 : 0);
+    // The window's resource list: every loaded picture and object once, with its data size.
+    PageResource res;
+    for (int32_t i = 0; PageResourceAt(ptr_word(window), i, &res); i++)
+        printf("T resource %s %d %d\n",
+               static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(res.url))), res.size, res.flag);
     fflush(stdout);
     bool shown = true;
     if (!g_out.empty()) {
@@ -330,7 +337,8 @@ bool browse_print_layout(WBXMLDoc* doc, int32_t card, int16_t width, const char*
         if (title) GlueMemRelease(title);
     }
     DrawListFree(list);
-    GlueMemRelease(window);
+    uint32_t windowWord = ptr_word(window);
+    LayoutWindowFree(&windowWord);
     printf("T sheets %d\n", g_sheet_fetches);
     ShowHostClose();
     return shown;

@@ -70,6 +70,7 @@ enum : uint32_t {
 };
 
 constexpr int32_t kSoftKeyEntries = 22;
+constexpr uint8_t kBlinkPhaseOn = 1, kBlinkPass = 2;
 constexpr int16_t kMaxPageHeight = 20000;
 
 // What a list keeps of its block regions and, during a relayout, of its previous layout
@@ -118,7 +119,7 @@ struct DrawList {
     uint8_t presentation; // 1 normal, 2 single select
     uint8_t stopReported;
     uint8_t complete; // the last walk ran to the end
-    uint8_t unused;
+    uint8_t blinkPhase; // kBlinkPhaseOn: blinking drawables shown; kBlinkPass: a blink repaint
     uint32_t self; // the list's own handle
     // The page's access keys "0"-"9", "*", "#": 0 free, 1 a named target not found, else the
     // element's descriptor.

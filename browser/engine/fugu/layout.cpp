@@ -173,6 +173,10 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     state.passValue = request->passValue;
     state.extra = request->extra;
     state.window = request->window;
+    // A new page in the window starts its resource list again; a layout that may reuse the
+    // blocks of the last one keeps what they loaded.
+    if ((mode == 0 || mode == 1) && !request->continues && !request->reuseBlocks)
+        PageResourcesClear(request->window);
     state.softKeyElements = request->softKeyElements;
     state.borderColor = 0x12345678;
     state.borderLight = 0xC0C0C0;

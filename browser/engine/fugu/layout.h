@@ -73,15 +73,38 @@ static_assert(sizeof(LayoutRequest) == 60);
 // of focusFlags allows focusing the select of a single-select card, bit 4 of soundFlags allows
 // background sound.
 // pictureFlags: bit 0 always load pictures, bit 1 force reload; pagePlugin: the plug-in
-// record of a document that is itself plug-in content, or 0.
+// record of a document that is itself plug-in content, or 0; resources: the page's resource
+// list (page_resources.cpp), resourceCount entries.
 struct LayoutWindow {
     uint32_t titleFlags;
     uint32_t focusFlags;
     uint32_t soundFlags;
     uint32_t pictureFlags;
     uint32_t pagePlugin;
+    uint32_t resources;
+    int32_t resourceCount;
 };
 enum : uint32_t { kWindowAlwaysLoadPictures = 1 << 0, kWindowForceReload = 1 << 1 };
+
+// One loaded resource of a page (pictures, objects): its URL and label handles (one reference
+// each; label 0 none), the size of its data (0 unknown) and the flag it was entered with (1 a
+// decoded picture, 0 an object's content).
+struct PageResource {
+    uint32_t url;
+    uint32_t text;
+    int32_t size;
+    int32_t flag;
+};
+// Enters a loaded resource in the window's list (window: a LayoutWindow handle; 0 ignored).
+// A URL already listed keeps its entry: its size and flag take the new values, a missing label
+// the new one. The handles are retained, not taken over.
+void PageAddResource(uint32_t window, uint32_t url, uint32_t text, int32_t size, int32_t flag);
+int32_t PageResourceCount(uint32_t window);
+// Entry index of the list (copied out); false outside it.
+bool PageResourceAt(uint32_t window, int32_t index, PageResource* out);
+// Empties the list (a new page in the window); LayoutWindowFree also frees the record.
+void PageResourcesClear(uint32_t window);
+void LayoutWindowFree(uint32_t* window);
 
 // The saved state of a card (from history, or kept across a relayout; drawvars.h builds it).
 // It applies only to the card it was saved from: focus only when the control count is the same

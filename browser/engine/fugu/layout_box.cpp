@@ -7,6 +7,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/glue/tv_icons.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -146,6 +147,12 @@ void LayoutRaiseBoxExtent(DrawList* list, int32_t index, int16_t value) {
         if (d->height < value) d->height = value;
     }
     DrawListUnlockItem(list, index);
+}
+
+uint32_t LayoutIconImage(const char* name, int32_t number, int32_t, int32_t) {
+    // A number names the icon; else the name maps through the glue's icon names.
+    int32_t icon = number ? TVIconCheckNumber(number) : name ? TVIconIdFromName(name) : 0;
+    return icon ? ptr_word(TVIconLoad(icon)) : 0;
 }
 
 uint32_t LayoutListStyleImage(const LayoutNode* node, LayoutState* s, int32_t useDefault,

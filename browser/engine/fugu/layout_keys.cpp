@@ -96,3 +96,75 @@ void AccessKeyNext(LayoutAutoKey* keys) {
     keys->key++;
     if (keys->key > '9') keys->key = '0' + (keys->key - '9' - 1) % 10;
 }
+
+int32_t AccessKeySlot(char key) {
+    return key >= '0' && key <= '9' ? key - '0' : key == '*' ? 10 : key == '#' ? 11 : -1;
+}
+
+bool AccessKeySet(int32_t slot, LayoutAccessKeys* keys, uint32_t name, uint32_t element,
+                  bool testOnly) {
+    if (!keys || slot < 0 || slot >= kSlots || keys->target[slot] || keys->name[slot]) return false;
+    if (testOnly) return true;
+    if (name) {
+        GlueMemRetain(word_ptr<NqMID>(name));
+        keys->name[slot] = name;
+        keys->target[slot] = 1;
+    } else {
+        keys->target[slot] = element;
+    }
+    return true;
+}
+
+namespace {
+
+// The slots of one alternative ("1 2"): its keys (a key named twice counts once), or false when
+// a key is not a single key character or its slot is taken.
+bool alternative_slots(const char* from, const char* to, const LayoutAccessKeys* keys,
+                       int32_t* slots, int32_t* count) {
+    *count = 0;
+    const char* p = from;
+    while (p < to) {
+        while (p < to && (*p == ' ' || *p == '\t'))
+            p++;
+        if (p >= to) break;
+        const char* start = p;
+        while (p < to && *p != ' ' && *p != '\t')
+            p++;
+        int32_t slot = p - start == 1 ? AccessKeySlot(*start) : -1;
+        if (slot < 0 || keys->target[slot] || keys->name[slot]) return false;
+        bool named = false;
+        for (int32_t i = 0; i < *count; i++)
+            if (slots[i] == slot) named = true;
+        if (!named) slots[(*count)++] = slot; // at most the 12 slots
+    }
+    return *count > 0;
+}
+
+} // namespace
+
+void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys) {
+    if (!node || !state || !keys) return;
+    // A link to "#ID" of this page names its target; any other binding is the element.
+    char href[256];
+    uint32_t name = 0;
+    if (LayoutProperty(state, node->desc, kPropHref, href, sizeof href) && href[0] == '#' &&
+        href[1]) {
+        NqMID* m = GlueMemNewFromBytes(href + 1, int32_t(strlen(href + 1)) + 1);
+        if (!m) return;
+        name = ptr_word(m);
+    }
+    // Alternatives are separated by ',', the keys of one by blanks: the first alternative whose
+    // keys are all free is bound.
+    for (const char* p = keys; *p;) {
+        const char* end = strchr(p, ',');
+        if (!end) end = p + strlen(p);
+        int32_t slots[kSlots], count = 0;
+        if (alternative_slots(p, end, &state->accessKeys, slots, &count)) {
+            for (int32_t i = 0; i < count; i++)
+                AccessKeySet(slots[i], &state->accessKeys, name, uint32_t(node->desc), false);
+            break;
+        }
+        p = *end ? end + 1 : end;
+    }
+    if (name) GlueMemRelease(word_ptr<NqMID>(name)); // each slot holds its own reference
+}

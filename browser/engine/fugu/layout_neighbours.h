@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "browser/engine/browser/services/browser_services.h"
+#include "browser/engine/browser/tasks/tasks.h" // the deck readers
 #include "browser/engine/css/css.h"
 #include "browser/engine/framework/content/content_types.h" // content type names and flags
 #include "browser/engine/fugu/drawlist.h"
@@ -159,8 +161,7 @@ void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint3
                           int32_t fetchAllowed);
 void SoftKeysBindElement(LayoutNode* node, LayoutState* state, uint32_t* table, uint32_t elements);
 void UISoftKeysClear(uint32_t* table); // releases the entries of a soft-key table
-int32_t BrowserMarqueeLimit();
-int32_t BrowserHandleCommandKey(int32_t key);
+// BrowserMarqueeLimit and BrowserHandleCommandKey are the engine core's (browser_services.h).
 
 // The WML interface manager: a UI timer of the card window running; a repaint of the card; a
 // key reported consumed to the glue (engine_glue.h); an item's action (activation 3, or the list's own action
@@ -191,19 +192,15 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
                           ImageSource* source, uint32_t window, int32_t* status,
                           const char* tagName, int32_t extra);
 void ImageSourceFree(ImageSource* source);
-// The absolute URL of an element's picture ("src" against the base), or 0.
-uint32_t BrowserGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element);
-// An object's "data" URL resolved against its "codebase" (or the page base), or 0.
+// The deck readers of pictures and objects (BrowserGetSourceUrl, BrowserGetAltText,
+// BrowserGetObjectLabel, BrowserGetSpaceAttrs) are the engine core's (browser/tasks/tasks.h).
+// An object's "data" URL resolved against its "codebase" (or the page base), or 0
+// (uiobject.cpp).
 uint32_t ObjectGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element);
 // The base URL of the page being laid out ("" none).
 const char* LayoutBaseUrl();
-// "hspace" and "vspace" in pixels or percentages of the view (above 100 ignored; negative or
-// wider than the view ignored): both 0 otherwise.
-void BrowserGetSpaceAttrs(WBXMLDoc* doc, int32_t element, int16_t viewW, int16_t viewH,
-                          int16_t* hspace, int16_t* vspace);
-uint32_t BrowserGetAltText(WBXMLDoc* doc, int32_t element);     // a new handle, or 0
-uint32_t BrowserGetObjectLabel(WBXMLDoc* doc, int32_t element); // a new handle, or 0
-// A built-in icon's picture by name (or number): a new handle, 0 when there is none.
+// A built-in icon's picture by number, else by name (the glue's icon names): a new handle, 0
+// when there is none (layout_box.cpp).
 uint32_t LayoutIconImage(const char* name, int32_t number, int32_t load, int32_t extra);
 // The size of a painter icon kind (0 x 0 for a kind without an icon).
 void TVDrawGetIconSize(int32_t kind, int32_t flags, int16_t* width, int16_t* height,
@@ -220,10 +217,18 @@ int16_t TVProgressSize(int16_t room, int16_t* width, int16_t* height);
 int32_t LayoutWidgetHook(LayoutNode* child, LayoutState* state);
 
 // Object records are the plug-in host's (browser/engine/plugin/plugin.h, fugu/uiobject.h).
-void PageAddResource(uint32_t window, uint32_t url, uint32_t text, int32_t size, int32_t flag);
-// Parses an element's access-key list into free slots: a binding of a link to "#ID" of this
-// page names its target by ID (resolved after the walk), any other binds the element.
+// Parses an element's access-key list into free slots (layout_keys.cpp): alternatives
+// separated by ',', each a blank-separated set of the keys "0"-"9", "*" and "#"; the first
+// alternative whose keys are all free is bound. A binding of a link to "#ID" of this page names
+// its target by ID (resolved after the walk), any other binds the element.
 void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys);
+// The slot of a key ("0"-"9" 0-9, "*" 10, "#" 11; -1 other), and the setting of a free slot to
+// a name (one more reference) or an element; false for a taken or bad slot, true in test mode
+// without a change.
+int32_t AccessKeySlot(char key);
+struct LayoutAccessKeys;
+bool AccessKeySet(int32_t slot, LayoutAccessKeys* keys, uint32_t name, uint32_t element,
+                  bool testOnly);
 // The height of the icon row above a nested list that shows icons (mode 3).
 int16_t LayoutIconRowHeight();
 

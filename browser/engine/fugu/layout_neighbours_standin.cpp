@@ -1,6 +1,13 @@
-// The layout engine's neighbours in their least form until they land: tracked handles count
-// against a test's budget, whose end the engine budget's low test reports; the glue's notices
-// are recorded for the tests; the UI manager's timer, repaints and item actions are recorded for them.
+// The layout engine's neighbours that are not joined yet, in their least form: tracked handles
+// count against a test's budget in handles, whose end the engine budget's low test reports (the
+// host layouts of the tests and of browse run without the engine's memory region, whose budget
+// browser/engine/mem keeps); the title the glue would show (the glue's is the running browser
+// application's) and its card notices; the interface manager's card-layout mark, presentation,
+// timer and interrupt tests, repaints and item actions, recorded for the tests (the manager has
+// no such entries yet: its event road is still being joined). The deck readers, icons, the
+// page's resource list, access keys, the marquee limit and the command-key test are the real
+// ones (browser/engine/browser/tasks, glue/tv_icons.h, page_resources.cpp, layout_keys.cpp,
+// browser/services).
 // Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
 #include "browser/engine/fugu/layout_neighbours.h"
 
@@ -23,13 +30,6 @@
 #include "ruda/arm/cpu.h"
 
 namespace {
-
-uint32_t text_handle(const char* text, size_t n) {
-    NqMID* m = GlueMemNewFromBytes(text, int32_t(n + 1));
-    if (!m) return 0;
-    static_cast<char*>(NqMidGetPtr(m))[n] = 0;
-    return ptr_word(m);
-}
 
 void reset_pictures();
 int32_t g_budget = -1;
@@ -86,14 +86,6 @@ void UICardSetPresentation(int32_t code) {
 
 int32_t UIInterruptPending() {
     return g_interrupt;
-}
-
-int32_t BrowserMarqueeLimit() {
-    return 10;
-}
-
-int32_t BrowserHandleCommandKey(int32_t) {
-    return 0;
 }
 
 int32_t UITimerPending() {
@@ -153,39 +145,14 @@ void layout_standin_reset() {
 }
 
 // --- pictures, objects and plug-ins -------------------------------------------------------------
-// Pictures are loaded by show control and decoded by the image glue. Built-in icons are a small
-// table of named pictures (BMP of their sizes). Object records are the
-// plug-in host's (their data is fetched by fugu/uiobject_load.cpp).
+// Pictures are loaded by show control and decoded by the image glue; built-in icons come from the
+// glue's icon names and pictures (layout_box.cpp). Object records are the plug-in host's (their
+// data is fetched by fugu/uiobject_load.cpp). The base a host lays its page out against, the
+// settings, the icon row and the widget hook stay here.
 
 namespace {
 
 char g_base[1024];
-
-struct Icon {
-    const char* name;
-    int16_t width, height;
-};
-const Icon kIcons[] = {{"star", 12, 12}, {"smiley", 15, 15}, {"folder", 16, 14},
-                       {"phone", 10, 16}, {"envelope", 16, 11}};
-
-uint32_t url_text(WBXMLDoc* doc, const char* base, int32_t element, const char* attr,
-                  const char* against) {
-    char value[1024];
-    WBXMLDesc a = WBXMLFindAttribute(doc, element, attr);
-    if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0 || !value[0]) return 0;
-    char resolved[2048];
-    const char* from = against && *against ? against : base;
-    if (!from || !*from || !UrlIsRelative(value) || UrlResolve(resolved, from, value) <= 0)
-        snprintf(resolved, sizeof resolved, "%s", value);
-    return text_handle(resolved, strlen(resolved));
-}
-
-uint32_t attribute_text(WBXMLDoc* doc, int32_t element, const char* name) {
-    char value[1024];
-    WBXMLDesc a = doc ? WBXMLFindAttribute(doc, element, name) : 0;
-    if (!a || WBXMLGetAttributeValue(doc, a, value, sizeof value) < 0) return 0;
-    return text_handle(value, strlen(value));
-}
 
 } // namespace
 
@@ -197,125 +164,12 @@ const char* LayoutBaseUrl() {
     return g_base;
 }
 
-uint32_t BrowserGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element) {
-    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
-    if (WBXMLFindAttribute(doc, element, "localsrc")) {
-        char name[64];
-        WBXMLDesc a = WBXMLFindAttribute(doc, element, "localsrc");
-        if (WBXMLGetAttributeValue(doc, a, name, sizeof name) >= 0 && name[0]) {
-            uint32_t icon = LayoutIconImage(name, 0, 0, 0);
-            if (icon) return GlueMemRelease(word_ptr<NqMID>(icon)), 0;
-        }
-    }
-    return url_text(doc, base, element, "src", nullptr);
-}
-
-uint32_t ObjectGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element) {
-    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
-    char codebase[1024] = "";
-    WBXMLDesc cb = WBXMLFindAttribute(doc, element, "codebase");
-    char resolved[2048] = "";
-    if (cb && WBXMLGetAttributeValue(doc, cb, codebase, sizeof codebase) >= 0 && codebase[0] && base && *base &&
-        UrlIsRelative(codebase) && UrlResolve(resolved, base, codebase) > 0)
-        snprintf(codebase, sizeof codebase, "%s", resolved);
-    return url_text(doc, base, element, "data", codebase);
-}
-
-void BrowserGetSpaceAttrs(WBXMLDoc* doc, int32_t element, int16_t viewW, int16_t viewH,
-                          int16_t* hspace, int16_t* vspace) {
-    *hspace = *vspace = 0;
-    const struct {
-        const char* name;
-        int16_t* out;
-        int16_t base;
-    } kSpaces[] = {{"hspace", hspace, viewW}, {"vspace", vspace, viewH}};
-    for (const auto& s : kSpaces) {
-        char v[32];
-        WBXMLDesc a = doc ? WBXMLFindAttribute(doc, element, s.name) : 0;
-        if (!a || WBXMLGetAttributeValue(doc, a, v, sizeof v) < 0) continue;
-        char* end;
-        long n = strtol(v, &end, 10);
-        if (end == v || n < 0) continue;
-        if (*end == '%') {
-            if (n > 100) continue;
-            n = n * s.base / 100;
-        }
-        if (n > viewW) continue;
-        *s.out = int16_t(n);
-    }
-}
-
-uint32_t BrowserGetAltText(WBXMLDoc* doc, int32_t element) {
-    return attribute_text(doc, element, "alt");
-}
-
-uint32_t BrowserGetObjectLabel(WBXMLDoc* doc, int32_t element) {
-    if (!doc || !WBXMLDescHasContent(element)) return 0;
-    for (WBXMLDesc c = WBXMLFirstChild(doc, element); WBXMLDescIsNode(c); c = WBXMLNextSibling(doc, c)) {
-        if (WBXMLDescKind(c) != kWBXMLContent) continue;
-        uint16_t len = 0;
-        const char* s = WBXMLGetString(doc, c, &len);
-        if (!s) continue;
-        while (*s == ' ' || *s == '\n' || *s == '\t' || *s == '\r') s++;
-        if (*s) return text_handle(s, strlen(s));
-    }
-    return 0;
-}
-
 int16_t LayoutIconRowHeight() {
     return 16 + 2 * 3; // a 16-pixel icon and its margins
 }
 
-uint32_t LayoutIconImage(const char* name, int32_t, int32_t, int32_t) {
-    if (!name) return 0;
-    const char* bare = !strncmp(name, "pict:", 5) ? name + 5 : name;
-    for (const Icon& i : kIcons) {
-        if (strcmp(i.name, bare) != 0) continue;
-        // A 24-bit BMP of the icon's size, in mid grey.
-        int32_t row = (i.width * 3 + 3) & ~3, size = 54 + row * i.height;
-        NqMID* m = GlueMemAlloc(size, 0);
-        if (!m) return 0;
-        auto* b = static_cast<uint8_t*>(NqMidGetPtr(m));
-        memset(b, 0x80, size_t(size));
-        memset(b, 0, 54);
-        auto le32 = [&](int32_t at, uint32_t v) {
-            for (int32_t k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
-        };
-        b[0] = 'B', b[1] = 'M';
-        le32(2, uint32_t(size));
-        le32(10, 54);
-        le32(14, 40);
-        le32(18, uint32_t(i.width));
-        le32(22, uint32_t(i.height));
-        b[26] = 1, b[28] = 24;
-        le32(34, uint32_t(row * i.height));
-        return ptr_word(m);
-    }
-    return 0;
-}
-
 int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {
     return 0;
-}
-
-void PageAddResource(uint32_t, uint32_t, uint32_t, int32_t, int32_t) {}
-
-void AccessKeyParse(LayoutNode* node, LayoutState* state, const char* keys) {
-    // A link to "#ID" of this page names its target; any other binding is the element.
-    char href[256];
-    uint32_t name = 0;
-    if (LayoutProperty(state, node->desc, kPropHref, href, sizeof href) && href[0] == '#' && href[1])
-        name = 1;
-    for (const char* p = keys; *p; p++) {
-        int32_t slot = *p >= '0' && *p <= '9' ? *p - '0' : *p == '*' ? 10 : *p == '#' ? 11 : -1;
-        if (slot < 0 || slot >= 12 || state->accessKeys.target[slot]) continue;
-        if (name) {
-            state->accessKeys.target[slot] = 1;
-            state->accessKeys.name[slot] = text_handle(href + 1, strlen(href + 1));
-        } else {
-            state->accessKeys.target[slot] = uint32_t(node->desc);
-        }
-    }
 }
 
 namespace {

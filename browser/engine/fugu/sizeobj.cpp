@@ -173,7 +173,7 @@ uint32_t obtain_picture(Drawable* box, uint32_t boxHandle, LayoutState* state,
         !(state->window && !always_load(state) && LayoutSettingOn("browser:disable.images"))) {
         WBXMLDoc* doc = LayoutDoc(state);
         url = box->type == kKindObject ? ObjectGetSourceUrl(doc, LayoutBaseUrl(), from)
-                                       : BrowserGetSourceUrl(doc, LayoutBaseUrl(), from);
+                                       : ptr_word(BrowserGetSourceUrl(doc, LayoutBaseUrl(), from));
         if (url) GlueMemRetain(mid(url)); // held to the end of the call
         bool loadPictures = (state->flagsB & kFlagsBOptionB) != 0;
         int32_t status = 4;
@@ -225,7 +225,10 @@ void read_css_box(Drawable* box, ImagePart* ip, LayoutState* state, const Layout
     if (element) {
         int16_t vw, vh;
         TVDrawGetViewSize(&vw, &vh);
-        BrowserGetSpaceAttrs(LayoutDoc(state), desc, vw, vh, &hspace, &vspace);
+        int32_t h = 0, v = 0;
+        BrowserGetSpaceAttrs(LayoutDoc(state), desc, vw, vh, &h, &v);
+        hspace = int16_t(h);
+        vspace = int16_t(v);
     }
     auto length = [&](int32_t property, int16_t def) -> int16_t {
         if (!element) return def;
@@ -591,7 +594,8 @@ int16_t SizeObject(Drawable* box, uint32_t boxHandle, LayoutState* state, Layout
     // Step 3.
     const int16_t frameW = textual ? 2 : 0, frameH = textual ? 2 : 0;
     read_css_box(box, ip, state, element, reference, defaultSpace);
-    if (box->type == kKindImg && !box->text && element) box->text = BrowserGetAltText(LayoutDoc(state), element->desc);
+    if (box->type == kKindImg && !box->text && element)
+        box->text = ptr_word(BrowserGetAltText(LayoutDoc(state), element->desc));
     const int16_t lineH = DrawAttrLineHeight(&box->attr, 0);
     const int16_t labelLimit = int16_t((lineH + kLineGap) * 4);
     if (box->rightLimit <= box->leftLimit) {

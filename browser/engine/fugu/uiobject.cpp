@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/framework/request/url.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -43,7 +45,7 @@ uint32_t text_handle(const char* text) {
 uint32_t standby_text(const LayoutState* state, int32_t element) {
     char v[256];
     if (LayoutProperty(state, element, kPropStandby, v, sizeof v)) return text_handle(v);
-    return BrowserGetObjectLabel(LayoutDoc(state), element);
+    return ptr_word(BrowserGetObjectLabel(LayoutDoc(state), element));
 }
 
 uint32_t new_record(const LayoutState* state, Drawable* box, int32_t element, uint32_t url) {
@@ -87,6 +89,31 @@ int16_t SizeObjectElement(Drawable* box, LayoutState* state, LayoutNode* element
     int16_t r = SizeObject(box, 0, state, element, nullptr, 0);
     state->flagsB = uint8_t((state->flagsB & ~kFlagsBOptionB) | kept);
     return r;
+}
+
+uint32_t ObjectGetSourceUrl(WBXMLDoc* doc, const char* base, int32_t element) {
+    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
+    // The codebase (below 1023 characters) resolved against the page base becomes the base.
+    char codebase[kUrlMax], resolved[kUrlMax], data[kUrlMax];
+    WBXMLDesc cb = WBXMLFindAttribute(doc, element, "codebase");
+    if (cb && WBXMLGetAttributeValue(doc, cb, nullptr, 0) <= kUrlMax - 1) {
+        WBXMLGetAttributeValue(doc, cb, codebase, sizeof codebase);
+        if (codebase[0] && base && *base && UrlIsRelative(codebase)) {
+            if (UrlResolve(resolved, base, codebase) == 1) base = resolved;
+        } else if (codebase[0]) {
+            base = codebase;
+        }
+    }
+    WBXMLDesc a = WBXMLFindAttribute(doc, element, "data");
+    if (!a || WBXMLGetAttributeValue(doc, a, nullptr, 0) > kUrlMax) return 0;
+    WBXMLGetAttributeValue(doc, a, data, sizeof data);
+    if (!data[0]) return 0;
+    char url[kUrlMax];
+    if (base && *base && UrlIsRelative(data)) {
+        if (UrlResolve(url, base, data) != 1) return 0;
+        return text_handle(url);
+    }
+    return text_handle(data);
 }
 
 int16_t LayoutObjectElement(Drawable* box, LayoutState* state, LayoutNode* element, int32_t reuse) {

@@ -69,7 +69,7 @@ void close_card_window(UIContext* ui, int32_t index) {
     clear_list(ui, w);
     if (w->drawList) DrawListFree(list_of(w));
     w->drawList = 0;
-    release_word(&w->layoutWindow);
+    LayoutWindowFree(&w->layoutWindow);
     release_word(&w->docVarsMID);
     release_word(&w->softKeyMap);
     if (w->context) NavContextRelease(mid(w->context));

@@ -379,7 +379,7 @@ void UIShutdown() {
         w->drawList = 0;
         release_word(&w->docVarsMID);
         release_word(&w->softKeyMap);
-        release_word(&w->layoutWindow);
+        LayoutWindowFree(&w->layoutWindow);
         if (w->context) NavContextRelease(mid(w->context));
         w->context = 0;
         UIWindowClose(w->id);

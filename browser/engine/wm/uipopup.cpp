@@ -17,7 +17,7 @@
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/wm.h"
-#include "browser/engine/wm/wm_neighbours.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"

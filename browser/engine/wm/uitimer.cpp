@@ -11,7 +11,7 @@
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/progrend.h"
-#include "browser/engine/wm/wm_neighbours.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -132,7 +132,11 @@ void UIBlinkStep(int32_t start) {
     if (!ui || ui->numWindows == 0) return;
     if (start) stop_timer(&ui->blinkTimer);
     if (UITimerDefer(&ui->blinkTimer, kUITimerBlink, 0)) return;
-    if (!start) DrawListBlink(UIWindowTopDrawList());
+    if (!start) {
+        UIContextEnter(); // the top window's list is reached only inside the manager
+        DrawListBlink(UIWindowTopDrawList());
+        UIContextLeave();
+    }
     ui->blinkTimer = int32_t(TimerStartFunc(kUIBlinkDelay, kUITimerBlink, 0));
     pending_repaint(ui);
 }

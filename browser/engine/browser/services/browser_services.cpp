@@ -158,6 +158,10 @@ void NavRestartDone() {
     gRestartPending = 0;
 }
 
+int32_t BrowserMarqueeLimit() {
+    return 10;
+}
+
 int32_t BrowserHandleCommandKey(uint32_t key) {
     NqMID* target = BrowserActiveContext();
     if (!target) target = NavContextCurrent();

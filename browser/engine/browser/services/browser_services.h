@@ -17,6 +17,7 @@ void NavRestartDisplay();
 int32_t NavRestartPending(); // a display restart waits for the display to start
 void NavRestartDone();
 int32_t BrowserHandleCommandKey(uint32_t key);
+int32_t BrowserMarqueeLimit(); // 10: the marquees one page may run
 int32_t BrowserHasChild8();
 void BrowserGoHomeFromStart(NqMID* ctx);
 void BrowserMarkRestart();

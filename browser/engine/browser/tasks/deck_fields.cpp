@@ -1,5 +1,4 @@
-// Deck readers of a task: its variables, the head's metas for the user agent and the space
-// attributes of replaced elements.
+// Deck readers of a task: its variables and the head's metas for the user agent.
 #include "browser/engine/browser/tasks/deck_reader.h"
 #include "browser/engine/browser/tasks/tasks.h"
 
@@ -130,46 +129,4 @@ int32_t BrowserGetMetaBool(WBXMLDoc* doc, const char* name, const char* matchVal
     deck_text_unlock(&t);
     GlueMemRelease(value);
     return answer;
-}
-
-namespace {
-
-// A space value: a percentage of whole (at most 100) or decimal pixels; -1 when not usable.
-int32_t space_value(const char* text, int32_t whole) {
-    if (!text) return -1;
-    int64_t v = 0;
-    int32_t digits = 0;
-    const char* p = text;
-    while (*p == ' ')
-        p++;
-    for (; nq_isdigit(*p) && v < 100000000; p++, digits++)
-        v = v * 10 + (*p - '0');
-    if (!digits) return -1;
-    while (nq_isdigit(*p))
-        p++;
-    if (nq_strchr(p, '%')) {
-        if (v > 100) return -1;
-        return int32_t(v * whole / 100);
-    }
-    return v > 0x7FFFFFFF ? -1 : int32_t(v);
-}
-
-} // namespace
-
-void BrowserSpaceValues(const char* hspaceText, const char* vspaceText, int32_t width,
-                        int32_t height, int32_t* hspace, int32_t* vspace) {
-    *hspace = 0;
-    *vspace = 0;
-    int32_t h = space_value(hspaceText, width);
-    int32_t v = space_value(vspaceText, height);
-    if (h >= 0 && h <= width) *hspace = h;
-    if (v >= 0 && v <= width) *vspace = v; // the width bounds both
-}
-
-void BrowserGetSpaceAttrs(WBXMLDoc* doc, WBXMLDesc element, int32_t width, int32_t height,
-                          int32_t* hspace, int32_t* vspace) {
-    char h[32], v[32];
-    bool hasH = doc && WBXMLGetAttributeByName(doc, element, "hspace", h, sizeof h) > 0;
-    bool hasV = doc && WBXMLGetAttributeByName(doc, element, "vspace", v, sizeof v) > 0;
-    BrowserSpaceValues(hasH ? h : nullptr, hasV ? v : nullptr, width, height, hspace, vspace);
 }

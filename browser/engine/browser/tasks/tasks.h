@@ -117,6 +117,18 @@ NqMID* BrowserGetSetVars(WBXMLDoc* doc, WBXMLDesc element, int32_t* refused);
 NqMID* BrowserGetMeta(WBXMLDoc* doc, const char* name, const char* matchValue, int32_t allowBare);
 int32_t BrowserGetMetaBool(WBXMLDoc* doc, const char* name, const char* matchValue,
                            int32_t allowBare, int32_t fallback);
+
+// --- replaced elements' sources and texts (deck_sources.cpp) ----------------------------------
+// The absolute URL of an element's picture: an object's "codebase" (below 1023 characters)
+// first becomes the base; a "localsrc" naming a built-in icon gives none (the icon is drawn),
+// another "localsrc" leaves only "src"; otherwise "src", else "data". An empty value gives none;
+// a relative one is resolved against the base (null or "": kept as it stands).
+NqMID* BrowserGetSourceUrl(WBXMLDoc* doc, const char* base, WBXMLDesc element);
+NqMID* BrowserGetSrcUrl(WBXMLDoc* doc, const char* base, WBXMLDesc element); // "src" only
+// The alternative text: a non-empty "alt", else the element's first text that is not blank
+// (trimmed); null when neither. An object's fallback label is that text alone.
+NqMID* BrowserGetAltText(WBXMLDoc* doc, WBXMLDesc element);
+NqMID* BrowserGetObjectLabel(WBXMLDoc* doc, WBXMLDesc element);
 // hspace and vspace as pixels (percentages of the width and height, at most 100%; values above
 // the width or negative are not kept): 0 when not given.
 void BrowserGetSpaceAttrs(WBXMLDoc* doc, WBXMLDesc element, int32_t width, int32_t height,
@@ -124,6 +136,19 @@ void BrowserGetSpaceAttrs(WBXMLDoc* doc, WBXMLDesc element, int32_t width, int32
 // The same over attribute texts (null: not given).
 void BrowserSpaceValues(const char* hspaceText, const char* vspaceText, int32_t width,
                         int32_t height, int32_t* hspace, int32_t* vspace);
+
+// --- titles (deck_titles.cpp) ------------------------------------------------------------------
+// The title of an element: its "title", else the title of the document's head, else the first
+// text of the element outside its paragraphs (entering other children but select, input and
+// br); written into buffer (size bytes, NUL-terminated) when given. The answer is the title's
+// length with its NUL, 0 when there is none.
+int32_t BrowserGetTitle(WBXMLDoc* doc, WBXMLDesc element, char* buffer, int32_t size);
+// The title in a new handle, line breaks made blanks and cut to maxChars characters; none when
+// the title's length with its NUL is below 2 or above 256.
+NqMID* BrowserTitleHandle(WBXMLDoc* doc, WBXMLDesc element, int32_t maxChars);
+// Line feeds and carriage returns become blanks; the byte length of the first maxChars
+// characters (UTF-8; a cut sequence ends the text).
+int32_t BrowserCleanText(char* text, int32_t maxChars);
 
 // --- post data (post_data.cpp) ----------------------------------------------------------------
 constexpr int32_t kPostFieldMax = 128;

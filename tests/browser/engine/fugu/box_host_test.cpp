@@ -186,7 +186,7 @@ TEST_F(Boxes, BackgroundImagesFromStyleValues) {
         {"url( bg.png )", 1, true, "http://h/d/bg.png"},
         {"url(/top/bg.png)", 1, true, "http://h/top/bg.png"},
         {"localsrc(nosuchicon)", 1, false, ""},
-        {"localsrc(star)", 1, true, ""},
+        {"localsrc(star1)", 1, true, ""},
         {"url(bg.png)", 0, false, ""},
     };
     for (const auto& c : cases) {
@@ -526,8 +526,10 @@ TEST_F(Backgrounds, CellsTakeTheirRowsBackground) {
 // object naming a "pict:" picture that is no built-in icon is an unknown element, so its
 // content shows instead.
 TEST_F(Boxes, DeclaredElementsAndUnknownPictures) {
-    ASSERT_TRUE(page_with("", "<p declare=\"declare\" title=\"d\">x</p><object data=\"pict:nosuchicon\" title=\"u\">"
-                              "alt</object><object data=\"pict:star\" title=\"s\"/><object data=\"a.png\" title=\"o\"/>"));
+    ASSERT_TRUE(page_with(
+        "", "<p declare=\"declare\" title=\"d\">x</p><object data=\"pict:nosuchicon\" title=\"u\">"
+            "alt</object><object data=\"pict:///klvn/star1\" title=\"s\"/><object data=\"a.png\" "
+            "title=\"o\"/>"));
     const struct {
         const char* key;
         int32_t skipDeclare;
@@ -650,7 +652,7 @@ TEST_F(Backgrounds, ListMarkersShowTheListStyleImage) {
     } cases[] = {
         {"ul { list-style-image: url(dot.png) }", 2, 4, "http://h/d/dot.png"},
         {"li.b { list-style: square url('dot.png') }", 1, 4, ""}, // the page's picture set has it
-        {"ul { list-style-image: localsrc(star) }", 2, 12, ""},
+        {"ul { list-style-image: localsrc(star1) }", 2, 12, ""},
         // Not a built-in icon: the name is fetched as a URL (for background-image it is none).
         {"ul { list-style-image: localsrc(nosuchicon) }", 2, 4, "http://h/d/nosuchicon"},
         {"ul { list-style-image: none }", 0, -1, ""},

@@ -85,6 +85,7 @@ class Replaced : public Layout {
     void TearDown() override {
         release();
         ShowHostClose(); // the page's pictures
+        PageResourcesClear(ptr_word(window_)); // the page's resource list
         EXPECT_EQ(glue_standin_live_handles(), live_) << "handles left (pictures, labels, lists)";
         GlueMemRelease(window_);
         EXPECT_EQ(layout_standin_plugin_records(), 0) << "plug-in records left";
@@ -141,7 +142,8 @@ TEST_F(Replaced, PictureSizes) {
         {"<img src=\"a.png\" style=\"width:60px;height:7px\"/>", 60, 7, 0, 1},
         // Natural 0 x 30 is no picture a decoder takes: the failed icon in its frame (11 + 4)
         // and the margins.
-        {"<img src=\"zero.png\" style=\"width:10px;margin-left:3px;margin-right:3px\"/>", 6 + 11 + 4, 11 + 4, 18, 4},
+        {"<img src=\"zero.png\" style=\"width:10px;margin-left:3px;margin-right:3px\"/>",
+         6 + 11 + 4, 11 + 4, 18, 4},
         // 10 x 1995 with margins 3 above and below: 2001 > 2000, a placeholder ("tall", 4 chars).
         {"<img src=\"tall.png\" alt=\"tall\" style=\"margin-top:3px;margin-bottom:3px\"/>",
          S(text_w("tall") + 13 + 2 + 4), S(L + 4 + 6), 13, 1},
@@ -157,10 +159,12 @@ TEST_F(Replaced, PictureSizes) {
         // Not served (requested): loading icon, the frame of 2 beside the label.
         {"<img src=\"none.png\" alt=\"abc\"/>", S(text_w("abc") + 13 + 2 + 4), S(L + 4), 13, 3},
         // A border of 3: no one-pixel frame, 1 of frame.
-        {"<img src=\"none.png\" alt=\"abc\" border=\"3\"/>", S(6 + text_w("abc") + 15 + 2), S(6 + L + 2), 13, 3},
+        {"<img src=\"none.png\" alt=\"abc\" border=\"3\"/>", S(6 + text_w("abc") + 15 + 2),
+         S(6 + L + 2), 13, 3},
         // Built-in icons: by localsrc and by a "pict:" data value; "PICT:" is fetched.
-        {"<img localsrc=\"star\" src=\"none.png\"/>", 12, 12, 0, 0},
-        {"<img data=\"pict:folder\" src=\"none.png\"/>", 16, 14, 0, 0},
+        {"<img localsrc=\"star1\" src=\"none.png\"/>", 12, 12, 0, 0},
+        {"<img data=\"pict:///klvn/folder1\" src=\"none.png\"/>", 12, 12, 0, 0},
+        {"<img data=\"pict:folder\" src=\"a.png\"/>", 40, 20, 0, 1}, // no icon path: fetched
         {"<img data=\"PICT:folder\" src=\"a.png\"/>", 40, 20, 0, 1},
         // Lengths beyond 16 bits saturate; negative sizes are 0; unknown units are unset.
         // (a saturated width fits the layout area like any wide picture)
@@ -225,7 +229,7 @@ TEST_F(Replaced, DisabledImages) {
     for (const Case& c : cases) {
         asked().clear();
         window()->pictureFlags = c.pictureFlags;
-        auto b = page_of("<img src=\"a.png\"/><img localsrc=\"star\"/>", kKindImg);
+        auto b = page_of("<img src=\"a.png\"/><img localsrc=\"star1\"/>", kKindImg);
         ASSERT_EQ(b.size(), 2u);
         EXPECT_EQ(asked().size(), c.fetches) << c.pictureFlags;
         EXPECT_EQ(b[0].w, c.w) << c.pictureFlags;
@@ -280,7 +284,7 @@ TEST_F(Replaced, ObjectBoxes) {
         int16_t w;
     } cases[] = {
         // "pict:" of an unregistered type: the built-in picture.
-        {"<object data=\"pict:star\"/>", true, 1, true, "", 12},
+        {"<object data=\"pict:///klvn/star1\"/>", true, 1, true, "", 12},
         {"<object data=\"a.png\" type=\"image/png\"/>", true, 1, true, "", 40},
         // A declared object is only a declaration: the walk leaves it out.
         {"<object data=\"a.png\" type=\"image/png\" declare=\"declare\"/>", false, 0, false, "", 0},
@@ -288,8 +292,8 @@ TEST_F(Replaced, ObjectBoxes) {
         // Plug-in content: the standby text, the content text, else resource 5142.
         {"<object data=\"m.bin\" type=\"application/x-demo\"/>", true, 0, false, "Object",
          S(text_w("Object") + 14 + 2 + 4)},
-        {"<object data=\"m.bin\" type=\"application/x-demo\">Clip</object>", true, 0, false,
-         "Clip", S(text_w("Clip") + 14 + 2 + 4)},
+        {"<object data=\"m.bin\" type=\"application/x-demo\">Clip</object>", true, 0, false, "Clip",
+         S(text_w("Clip") + 14 + 2 + 4)},
         {"<object type=\"image/png\"/>", false, 0, false, "", 0}, // no data URL: nothing
     };
     for (const Case& c : cases) {
@@ -302,6 +306,73 @@ TEST_F(Replaced, ObjectBoxes) {
         EXPECT_EQ(b[0].text, c.label) << c.object;
         EXPECT_EQ(b[0].w, c.w) << c.object;
         EXPECT_EQ(layout_standin_plugin_records(), 1) << c.object;
+    }
+}
+
+// The window's resource list: each picture and object once by URL, with the size of its data
+// and whether it was decoded as a picture; a new page starts the list again.
+TEST_F(Replaced, PageResources) {
+    PluginType pluginType;
+    serve("clip.bin", "x", "application/x-demo");
+    NqService::RegisterFactory("application/x-demo", no_service); // a service plays it
+    page_of("<p><img src=\"a.png\"/><img src=\"b.gif\"/><img src=\"a.png\"/>"
+            "<object data=\"clip.bin\" type=\"image/png\"/></p>",
+            kKindImg);
+    // Two pictures (the second a.png is the same resource) and the object's plug-in content
+    // (its size is not known here).
+    struct Want {
+        const char* url;
+        int32_t size, flag;
+    } want[] = {{"http://h/d/a.png", int32_t(png(40, 20).size()), 1},
+                {"http://h/d/b.gif", int32_t(gif(100, 20).size()), 1},
+                {"http://h/d/clip.bin", 0, 0}};
+    const int32_t n = int32_t(sizeof want / sizeof want[0]);
+    ASSERT_EQ(PageResourceCount(ptr_word(window_)), n);
+    for (int32_t i = 0; i < n; i++) {
+        PageResource r{};
+        ASSERT_TRUE(PageResourceAt(ptr_word(window_), i, &r));
+        EXPECT_STREQ(static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(r.url))), want[i].url);
+        EXPECT_EQ(r.size, want[i].size) << want[i].url;
+        EXPECT_EQ(r.flag, want[i].flag) << want[i].url;
+    }
+    PageResource none{};
+    EXPECT_FALSE(PageResourceAt(ptr_word(window_), n, &none));
+    // The next page in the window lists only its own picture.
+    release();
+    page_of("<p><img src=\"wide.png\"/></p>", kKindImg);
+    ASSERT_EQ(PageResourceCount(ptr_word(window_)), 1);
+    release();
+    NqService::UnregisterContentHandler("application/x-demo");
+}
+
+// An object's data URL: against its codebase (itself against the page base) or the page base;
+// an absolute codebase or data stands as it is; no data gives none.
+TEST_F(Replaced, ObjectDataUrls) {
+    const struct {
+        const char* object;
+        const char* url;
+    } rows[] = {
+        {"<object data=\"o.bin\"/>", "http://h/d/o.bin"},
+        {"<object codebase=\"objs/\" data=\"o.bin\"/>", "http://h/d/objs/o.bin"},
+        {"<object codebase=\"/top/\" data=\"o.bin\"/>", "http://h/top/o.bin"},
+        {"<object codebase=\"http://c.example/k/\" data=\"o.bin\"/>", "http://c.example/k/o.bin"},
+        {"<object codebase=\"objs/\" data=\"http://o.example/x\"/>", "http://o.example/x"},
+        {"<object codebase=\"objs/\"/>", nullptr},
+        {"<object data=\"\"/>", nullptr},
+    };
+    for (const auto& r : rows) {
+        ASSERT_TRUE(open(compile_markup(page(r.object)))) << r.object;
+        WBXMLDesc object = 0;
+        for (WBXMLDesc d = WBXMLGetRoot(&doc_); d && !object; d = WBXMLNextNode(&doc_, d)) {
+            const char* t = WBXMLDescKind(d) == kWBXMLElement ? WBXMLTagName(&doc_, d) : nullptr;
+            if (t && (!strcmp(t, "object") || !strcmp(t, "p:object"))) object = d;
+        }
+        ASSERT_NE(object, 0) << r.object;
+        uint32_t url = ObjectGetSourceUrl(&doc_, "http://h/d/page.html", object);
+        EXPECT_STREQ(url ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(url))) : "<none>",
+                     r.url ? r.url : "<none>")
+            << r.object;
+        if (url) GlueMemRelease(word_ptr<NqMID>(url));
     }
 }
 
@@ -550,29 +621,39 @@ TEST_F(Replaced, ButtonFaces) {
 TEST_F(Replaced, AccessKeyTargets) {
     struct Case {
         const char* body;
-        uint32_t expected[12]; // 0 free, 1 named unresolved, 2+N the N-th input, 100 the link
+        uint32_t
+            expected[12]; // 0 free, 1 named unresolved, 2+N the N-th input, 100+N the N-th link
     } cases[] = {
         {"<a accesskey=\"3\" href=\"#f\">a</a><a accesskey=\"1\" href=\"#f\">b</a>"
          "<input id=\"f\" name=\"x\"/><input id=\"f\" name=\"y\"/>",
          {0, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"<a accesskey=\"2\" href=\"#f\">a</a><input id=\"f\" name=\"x\" disabled=\"disabled\"/>",
          {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"<a accesskey=\"#,*\" href=\"#g\">a</a><input id=\"f\" name=\"x\"/>",
+        {"<a accesskey=\"# *\" href=\"#g\">a</a><input id=\"f\" name=\"x\"/>",
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
+        // Alternatives: the first whose keys are all free; keys 1 and 2, else 3 alone.
+        {"<a accesskey=\"1 2,3\" href=\"http://h/\">a</a>",
+         {0, 100, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"<a accesskey=\"2\" href=\"#g\">a</a><a accesskey=\"1 2,3\" href=\"http://h/\">b</a>",
+         {0, 0, 1, 101, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"<a accesskey=\"#,*\" href=\"#g\">a</a>", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        // A key that is not one key character spoils its alternative; the next one is bound.
+        {"<a accesskey=\"12,5 x,6\" href=\"http://h/\">a</a>",
+         {0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0}},
         {"<a accesskey=\"4\" href=\"http://h/\">a</a><input id=\"f\" name=\"x\"/>",
          {0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0}},
         // More keys than slots, twice the same: the first binding wins, nothing beyond.
-        {"<a accesskey=\"0123456789*#0123456789*#\" href=\"http://h/\">a</a>",
+        {"<a accesskey=\"0 1 2 3 4 5 6 7 8 9 * # 0 1 2 3 4 5 6 7 8 9 * #\" "
+         "href=\"http://h/\">a</a>",
          {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}},
     };
     for (const Case& c : cases) {
         auto inputs = page_of(c.body, kKindInput);
-        Drawable* text = item(kKindText);
-        ASSERT_NE(text, nullptr) << c.body;
-        uint32_t link = text->linkElement;
+        ASSERT_NE(item(kKindText), nullptr) << c.body;
         for (int32_t s = 0; s < 12; s++) {
             uint32_t want = c.expected[s];
-            if (want == 100) want = link;
+            if (want >= 100)
+                want = item(kKindText, want - 100)->linkElement;
             else if (want >= 2) want = item(kKindInput, want - 2)->element;
             EXPECT_EQ(list_->accessKeys[s], want) << c.body << " slot " << s;
         }

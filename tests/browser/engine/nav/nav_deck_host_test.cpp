@@ -290,3 +290,153 @@ TEST_F(Deck, BuiltInDecksOpenAndTheRepostPageStoresOnlyAsItself) {
 }
 
 } // namespace
+
+namespace {
+
+std::string handle_text(NqMID* m) {
+    if (!m) return "<none>";
+    std::string s(static_cast<const char*>(NqMidGetPtr(m)));
+    GlueMemRelease(m);
+    return s;
+}
+
+// Source URLs of pictures and objects: relative values against the base (an object's codebase
+// first), absolute ones kept; a localsrc naming a built-in icon gives none, another leaves src.
+TEST_F(Deck, SourceUrlsResolvedAgainstTheBase) {
+    const std::string longCodebase(1100, 'c');
+    const struct {
+        const char* element;
+        const char* url;
+    } rows[] = {
+        {"<img src=\"a.png\" alt=\"x\"/>", "http://h/d/a.png"},
+        {"<img src=\"../up.png\" alt=\"x\"/>", "http://h/up.png"},
+        {"<img src=\"/b.png\" alt=\"x\"/>", "http://h/b.png"},
+        {"<img src=\"http://o.example/c.png\" alt=\"x\"/>", "http://o.example/c.png"},
+        {"<img src=\"\" alt=\"x\"/>", nullptr},
+        {"<img localsrc=\"check\" src=\"a.png\" alt=\"x\"/>", nullptr},
+        {"<img localsrc=\"pict:///core/arrow/down\" src=\"a.png\" alt=\"x\"/>", nullptr},
+        {"<img localsrc=\"nosuchicon\" src=\"a.png\" alt=\"x\"/>", "http://h/d/a.png"},
+        {"<img localsrc=\"nosuchicon\" alt=\"x\"/>", nullptr},
+        {"<object data=\"o.bin\"/>", "http://h/d/o.bin"},
+        {"<object codebase=\"objs/\" data=\"o.bin\"/>", "http://h/d/objs/o.bin"},
+        {"<object codebase=\"http://c.example/k/\" data=\"o.bin\"/>", "http://c.example/k/o.bin"},
+        {"<object src=\"s.png\" data=\"o.bin\"/>", "http://h/d/s.png"},
+        {"<object/>", nullptr},
+    };
+    for (const auto& r : rows) {
+        open(std::string("<card id=\"a\"><p>") + r.element + "</p></card>");
+        const char* tag = r.element[1] == 'i' ? "img" : "object";
+        WBXMLDesc e = find(tag);
+        ASSERT_NE(e, 0) << r.element;
+        EXPECT_EQ(handle_text(BrowserGetSourceUrl(&doc_, "http://h/d/page.wml", e)),
+                  r.url ? r.url : "<none>")
+            << r.element;
+    }
+    // A codebase of 1023 characters or more is not read: the page base stays.
+    open("<card id=\"a\"><p><object codebase=\"" + longCodebase +
+         "/\" data=\"o.bin\"/></p></card>");
+    EXPECT_EQ(handle_text(BrowserGetSourceUrl(&doc_, "http://h/d/page.wml", find("object"))),
+              "http://h/d/o.bin");
+    // Without a base a relative value is kept as it stands; src only for BrowserGetSrcUrl.
+    open("<card id=\"a\"><p><img src=\"a.png\" alt=\"x\"/><object data=\"o.bin\"/></p></card>");
+    EXPECT_EQ(handle_text(BrowserGetSourceUrl(&doc_, nullptr, find("img"))), "a.png");
+    EXPECT_EQ(handle_text(BrowserGetSrcUrl(&doc_, "http://h/d/", find("object"))), "<none>");
+    EXPECT_EQ(handle_text(BrowserGetSrcUrl(&doc_, "http://h/d/", find("img"))), "http://h/d/a.png");
+}
+
+// The alternative text: a non-empty alt, else the element's first text that is not blank; an
+// object's label is that text alone.
+TEST_F(Deck, AltTextFallsBackToTheContentAndObjectLabels) {
+    const struct {
+        const char* element;
+        const char* alt;
+        const char* label;
+    } rows[] = {
+        {"<img src=\"a.png\" alt=\"Logo\"/>", "Logo", "<none>"},
+        {"<img src=\"a.png\" alt=\"\"/>", "<none>", "<none>"},
+        {"<object data=\"o.bin\">  Clip  </object>", "Clip", "Clip"},
+        {"<object data=\"o.bin\" alt=\"Movie\">Clip</object>", "Movie", "Clip"},
+        {"<object data=\"o.bin\" alt=\"\">   </object>", "<none>", "<none>"},
+        {"<object data=\"o.bin\" alt=\"Movie\"/>", "Movie", "<none>"},
+    };
+    for (const auto& r : rows) {
+        open(std::string("<card id=\"a\"><p>") + r.element + "</p></card>");
+        WBXMLDesc e = find(r.element[1] == 'i' ? "img" : "object");
+        ASSERT_NE(e, 0) << r.element;
+        EXPECT_EQ(handle_text(BrowserGetAltText(&doc_, e)), r.alt) << r.element;
+        EXPECT_EQ(handle_text(BrowserGetObjectLabel(&doc_, e)), r.label) << r.element;
+    }
+    EXPECT_EQ(BrowserGetAltText(nullptr, 0), nullptr);
+}
+
+// Titles: the element's title, else the head's title, else the first text outside paragraphs
+// (entering elements, skipping select, input and br); the handle of a length the title bar takes.
+TEST_F(Deck, TitlesFromTheAttributeTheHeadOrTheText) {
+    open("<card id=\"a\" title=\"Hello\"><p>x</p></card><card id=\"b\"><p>in a paragraph</p></card>"
+         "<card id=\"c\"><p>x</p><do type=\"accept\"><go href=\"#a\"/></do></card>");
+    char buf[64];
+    EXPECT_EQ(BrowserGetTitle(&doc_, find("card"), buf, sizeof buf), 6);
+    EXPECT_STREQ(buf, "Hello");
+    EXPECT_EQ(BrowserGetTitle(&doc_, find("card"), nullptr, 0), 6); // measured only
+    EXPECT_EQ(BrowserGetTitle(&doc_, find("card"), buf, 3), 6);     // cut to the buffer
+    EXPECT_STREQ(buf, "He");
+    EXPECT_EQ(BrowserGetTitle(&doc_, find("card", 1), buf, sizeof buf), 0); // text only in a p
+    // An anchor's text, entering its children but not a br or an input.
+    open("<card id=\"a\"><p><anchor><br/><b>Next page</b> now<go href=\"#a\"/></anchor>"
+         "<a href=\"#a\"><img src=\"i.png\" alt=\"i\"/>\n Two\nlines</a></p></card>");
+    EXPECT_EQ(BrowserGetTitle(&doc_, find("anchor"), buf, sizeof buf), 10);
+    EXPECT_STREQ(buf, "Next page");
+    NqMID* t = BrowserTitleHandle(&doc_, find("a"), 6);
+    ASSERT_NE(t, nullptr);
+    // The compiler keeps one blank for each run of white space; six characters are kept.
+    EXPECT_EQ(std::string(static_cast<const char*>(NqMidGetPtr(t))), " Two l");
+    EXPECT_EQ(GlueGetMIDSize(t), 7); // shrunk to the cleaned title
+    GlueMemRelease(t);
+    // A title of 256 bytes with its NUL is taken, one more byte is not; an empty one gives none.
+    for (size_t n : {255u, 256u}) {
+        open("<card id=\"a\" title=\"" + std::string(n, 'x') + "\"><p>x</p></card>");
+        NqMID* h = BrowserTitleHandle(&doc_, find("card"), 1000);
+        EXPECT_EQ(h != nullptr, n == 255u) << n;
+        if (h) GlueMemRelease(h);
+    }
+    open("<card id=\"a\" title=\"\"><p>x</p></card>");
+    EXPECT_EQ(BrowserTitleHandle(&doc_, find("card"), 10), nullptr);
+}
+
+// The head's title of a page comes before the element's text.
+TEST_F(Deck, PageTitleFromTheHead) {
+    const std::string page =
+        "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">"
+        "<head><title>Page title</title></head><body><div>Body text</div></body></html>";
+    NqMID* m = NqMidNew(int32_t(page.size()));
+    memcpy(NqMidGetPtr(m), page.data(), page.size());
+    ASSERT_EQ(CompileMarkup(0, m), 0);
+    open_bytes(std::string(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m))));
+    NqMidUnref(m);
+    char buf[64];
+    EXPECT_EQ(BrowserGetTitle(&doc_, find("div"), buf, sizeof buf), 11);
+    EXPECT_STREQ(buf, "Page title");
+}
+
+// Cleaning: line breaks become blanks; the length of the first characters, UTF-8 aware.
+TEST(DeckTitle, CleanTextCountsCharactersNotBytes) {
+    const struct {
+        const char* in;
+        int32_t maxChars;
+        const char* out;
+        int32_t length;
+    } rows[] = {
+        {"a\nb\rc", 10, "a b c", 5},
+        {"h\xC3\xA9llo", 2, "h\xC3\xA9llo", 3},
+        {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC\xE2\x82\xAC", 3},
+        {"ab\xC3", 5, "ab\xC3", 2}, // a cut sequence ends the text
+        {"", 3, "", 0},
+    };
+    for (const auto& r : rows) {
+        std::string text = r.in;
+        EXPECT_EQ(BrowserCleanText(text.data(), r.maxChars), r.length) << r.in;
+        EXPECT_EQ(text, r.out) << r.in;
+    }
+}
+
+} // namespace

@@ -10,7 +10,7 @@
 #include "browser/engine/glue/tv_wait.h"
 #include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/uitimer.h"
-#include "browser/engine/wm/wm_neighbours.h"
+#include "browser/engine/fugu/drawlist_view.h"
 
 namespace {
 
@@ -37,7 +37,6 @@ class UITimers : public ShowEngine {
     virtual void settings() {}
     void SetUp() override {
         ShowEngine::SetUp();
-        wm_standin_reset();
         static const UIWaitListener kListener{on_wait, on_wait_stop};
         UISetWaitListener(&kListener);
         g_waits.clear();
@@ -154,10 +153,12 @@ TEST_F(UITimers, StepsWaitWhileTheInterfaceTimerRuns) {
     EXPECT_FALSE(UITickerRunning());
     // The blink is put off in the same way.
     UIInterfaceTimerRestart();
+    const uint8_t phase = list()->blinkPhase;
     UIBlinkStart(0);
-    EXPECT_EQ(wm_standin_blinks(), 0);
+    EXPECT_EQ(list()->blinkPhase, phase); // put off: no tick yet
     run_for(400);
-    EXPECT_EQ(wm_standin_blinks(), 1);
+    // One tick: the blinking drawables' phase turned over, the repaint's pass mark cleared.
+    EXPECT_EQ(list()->blinkPhase, phase ^ kBlinkPhaseOn);
     EXPECT_EQ(TimerRemaining(uint32_t(ui()->blinkTimer)), 800u);
     UIBlinkStop();
 }

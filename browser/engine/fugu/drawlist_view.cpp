@@ -1,0 +1,117 @@
+// What the interface manager asks of a draw list on its timers and popups: the blink tick, one
+// animation step of a drawable's image, the placing of a nested list's view on the screen by
+// its position code, and the width of the soft-key choice box.
+#include "browser/engine/fugu/drawlist_view.h"
+
+#include <cstring>
+
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/glue/tv_draw.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+constexpr uint32_t kAnimationsRunning = 0x20;
+constexpr int16_t kFrameGap = 0;
+
+int16_t non_negative(int32_t v) {
+    return int16_t(v < 0 ? 0 : v);
+}
+
+} // namespace
+
+void DrawListBlink(DrawList* list) {
+    if (!list) return;
+    list->blinkPhase ^= kBlinkPhaseOn;
+    list->blinkPhase |= kBlinkPass;
+    DrawListPaint(list, -1, -1, nullptr, 1);
+    list->blinkPhase &= uint8_t(~kBlinkPass);
+}
+
+void DrawListAnimateImage(DrawList* list, int32_t index) {
+    if (!list || !(list->flags & kAnimationsRunning)) return;
+    Drawable* d = DrawListLockItem(list, index);
+    if (!d) return;
+    uint32_t instance = 0;
+    switch (d->type) {
+    case kKindImg:
+    case kKindButton:
+    case kKindReset:
+    case kKindSubmit:
+    case kKindButtonBox:
+    case kKindObject:
+        if (ImagePart* ip = GetImageData_(d)) instance = ip->context;
+        break;
+    case kKindBackground:
+    case kKindSpan:
+        if (ElementBox* box = DrawableBox(d)) instance = box->context;
+        break;
+    default:
+        break;
+    }
+    DrawListUnlockItem(list, index);
+    if (instance) ICImageResume(instance); // the image's handler schedules its next frame
+}
+
+void DrawListInitView(DrawList* list, int16_t positionCode) {
+    if (!list) return;
+    int16_t screenW = 0, screenH = 0;
+    TVDrawGetViewSize(&screenW, &screenH);
+    const int32_t W = screenW, H = screenH, w = list->width, h = list->height;
+    const int32_t f = DrawListFrameThickness(list->frameStyle) + kFrameGap;
+    int32_t x = f, y = f;
+    switch (positionCode) {
+    case 2:
+        x = W - w - f;
+        break;
+    case 3:
+        y = H - h;
+        break;
+    case 4:
+        x = W - w - f;
+        y = H - h - f;
+        break;
+    case 5:
+        y = f + LayoutIconRowHeight();
+        break;
+    case 6:
+        x = (W - w) / 2;
+        y = (H - h) / 2;
+        break;
+    case 8:
+        x = (W - w) / 2;
+        y = H - h - f;
+        break;
+    default:
+        break; // 0, 1, 7 and 9 and above: at the frame's inner corner
+    }
+    list->viewX = non_negative(x);
+    list->viewY = non_negative(y);
+}
+
+int16_t SoftKeyBoxWidth(int32_t style) {
+    int32_t w;
+    if (style == 6) {
+        int16_t iw = 0, ih = 0;
+        if (uint32_t icon = LayoutIconImage(nullptr, 527, 0, 0)) {
+            ICImageGetSize(0, icon, &iw, &ih, "image/bmp");
+            GlueMemRelease(word_ptr<NqMID>(icon));
+        }
+        w = iw + 6;
+    } else {
+        TextAttr attr;
+        DrawAttrInit(kKindText, 4, &attr);
+        int16_t label = 0;
+        const char* text = TVGetResource(6677);
+        TVDrawMeasureText(text, int32_t(strlen(text)), &attr, &label, nullptr, nullptr);
+        w = 2 * DrawAttrLineHeight(&attr, 0);
+        if (label > w) w = label;
+    }
+    w = (w + 1) & ~1;                      // an even width
+    return int16_t(4 * w + 2 * 2 + 2 * 0); // four columns, the frame, no margin
+}

@@ -1,0 +1,23 @@
+// What the interface manager asks of a draw list on its timers and popups (drawlist_view.cpp):
+// the blink tick and the image animation step of the top list, the placing of a popup's list on
+// the screen and the soft-key box width (the ticker and marquee steps are DrawListAnimate,
+// marquee.h).
+#pragma once
+
+#include <cstdint>
+
+struct DrawList;
+
+// One blink tick: the list's blink phase turns over and the list is repainted.
+void DrawListBlink(DrawList* list);
+// One frame step of the animated image of drawable `index` while the list's animations run
+// (its image handler resumed).
+void DrawListAnimateImage(DrawList* list, int32_t index);
+// Places the list's view on the screen by a position code, f the frame of its style: 2 at the
+// right (f from the edges), 3 at the bottom, 4 at the right and bottom, 5 below the icon row, 6
+// centred, 8 centred at the bottom, others at (f, f); negative positions become 0.
+void DrawListInitView(DrawList* list, int16_t positionCode);
+// The width of the soft-key choice box of a frame style: four columns of an even width (the
+// built-in icon 527 and 6 for style 6, else the larger of two lines of the default text and the
+// width of engine text 6677), with its 2-pixel frame.
+int16_t SoftKeyBoxWidth(int32_t style);
