@@ -156,7 +156,7 @@ class NqDBStore {
     void fileRead(int32_t at, void* buffer, int32_t length);
     void fileWrite(int32_t at, const void* buffer, int32_t length);
     void writeRun(Page* page, int32_t from, int32_t to);
-    void spill();
+    void spill(bool loose);
     void writeBuffer();
     void settleFresh(int32_t link);
     void dropBuffer();

@@ -86,11 +86,11 @@ NqDBStore::Page* NqDBStore::pageOf(int32_t block) {
         if (!p->bytes) p = nullptr;
     }
     if (!p && !oldest) {
-        spill(); // every page holds changes: all but the block written last go out
+        spill(false); // every page holds changes: the fresh blocks go out
         for (Page& q : fPages)
             if (q.bytes && !q.dirty && (!oldest || q.stamp < oldest->stamp)) oldest = &q;
         if (!oldest) {
-            // The one page held holds that block: all out, then every page is clean (the
+            // Every page still holds a change: all out, then every page is clean (the
             // write may have read pages in: look again).
             writeBuffer();
             return pageOf(block);
@@ -171,7 +171,7 @@ void NqDBStore::writeRun(Page* page, int32_t from, int32_t to) {
 
 // Puts on the file every buffered change but the one block written last: blocks handed out
 // since then and loose changes, which the file's state does not depend on.
-void NqDBStore::spill() {
+void NqDBStore::spill(bool loose) {
     // The pages in the order of their blocks, so that the file grows without holes; each page's
     // changed blocks in runs.
     Page* order[kPages];
@@ -185,25 +185,35 @@ void NqDBStore::spill() {
         }
         order[i] = &p;
     }
-    for (int32_t k = 0; k < n; k++) {
-        Page* p = order[k];
-        for (int32_t b = 0; b < fPageBlocks;) {
-            if (!(p->dirty >> b & 1) || p->first + b == fLinkBlock) {
-                b++;
-                continue;
+    // The fresh blocks first: a loose change may name one of them (a previous link), and a
+    // link past the file's end would make the file unreadable.
+    // Loose changes wait for the buffer to be written whole (a full buffer spills only the
+    // fresh blocks, which keeps the file's writes in order of its blocks).
+    for (int32_t pass = 0; pass < (loose ? 2 : 1); pass++) {
+        auto wanted = [&](Page* p, int32_t b) {
+            int32_t block = p->first + b;
+            return (p->dirty >> b & 1) && block != fLinkBlock &&
+                   isFresh(uint16_t(block)) == (pass == 0);
+        };
+        for (int32_t k = 0; k < n; k++) {
+            Page* p = order[k];
+            for (int32_t b = 0; b < fPageBlocks;) {
+                if (!wanted(p, b)) {
+                    b++;
+                    continue;
+                }
+                int32_t e = b;
+                while (e + 1 < fPageBlocks && wanted(p, e + 1))
+                    e++;
+                writeRun(p, p->first + b, p->first + e);
+                b = e + 1;
             }
-            int32_t e = b;
-            while (e + 1 < fPageBlocks && (p->dirty >> (e + 1) & 1) &&
-                   p->first + e + 1 != fLinkBlock)
-                e++;
-            writeRun(p, p->first + b, p->first + e);
-            b = e + 1;
         }
     }
 }
 
 void NqDBStore::writeBuffer() {
-    spill();
+    spill(true);
     int32_t link = fLinkBlock;
     if (link >= 0) {
         for (Page& p : fPages)
