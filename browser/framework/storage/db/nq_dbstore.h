@@ -138,11 +138,11 @@ class NqDBStore {
 
     // The block buffer (nq_dbstore_buffer.cpp): whole pages of blocks read in one transfer and
     // kept; while the header on the file says the free map is stale, changes stay in the pages
-    // and are written out at a flush, a full buffer or a sync: first the blocks handed out
-    // since the last one and the loose changes (nothing on the file reaches them yet), then
-    // the one other block changed, in one write. Blocks freed meanwhile are given back to the
-    // map only after that, so that no block the file still reaches is written over. A cut thus
-    // leaves the file as it was before the buffered changes or after them.
+    // and are written out at a flush or a sync: first the fresh blocks (handed out, reached by
+    // nothing on the file yet), then the loose changes, then the one other block changed, in
+    // one write (a full buffer writes out its fresh blocks). Blocks freed meanwhile are given
+    // back to the map only after that, so that no block the file still reaches is written
+    // over. A cut thus leaves the file as it was before the buffered changes or after them.
     struct Page {
         uint8_t* bytes; // nil while the slot is empty
         int32_t first;  // the page's first block
@@ -190,10 +190,10 @@ class NqDBStore {
     int32_t fEnd = 0;        // bytes on the file once the buffer is written
     int32_t fLinkBlock = -1; // the one buffered block written last, -1 for none
     uint8_t fDiskHeader[kNqDBStoreHeaderSize] = {}; // the header as the file holds it
-    uint32_t* fFresh = nullptr; // blocks handed out since the buffer was last written
+    uint32_t* fFresh = nullptr; // blocks handed out that nothing on the file reaches yet
     int32_t fFreshWords = 0;
     int32_t fFreshCount = 0;
-    uint16_t* fFreed = nullptr; // blocks freed since then
+    uint16_t* fFreed = nullptr; // blocks freed since the buffer was last written out
     int32_t fFreedCount = 0;
     int32_t fFreedRoom = 0;
     NqDBStore* fRingNext = nullptr;

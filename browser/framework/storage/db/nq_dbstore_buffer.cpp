@@ -4,15 +4,17 @@
 //
 // Why a cut cannot mix states: while the header on the file holds a stale map, the next open
 // repairs the file from its next links, chains and sizes alone. A buffered change is one of
-// three kinds: a change to a block handed out since the buffer was last written (nothing on
-// the file reaches such a block: blocks freed meanwhile go back to the map only after the
-// buffer is written), a loose change (previous links, the tail, the map's bits: the repair sets
-// them again), or a change to any other block. At most one block of the last kind is buffered;
-// a change to a second one writes the buffer out first. Writing out puts the first two kinds on
-// the file (any order: the file still reads as before them) and then that one block in one
-// write, which takes the file from the state before the buffered changes to the state after
-// them. A sync, a flush, the header's map turning clean and a full buffer all write it out.
-// While the file's map is clean, every change is written through at once, as without a buffer.
+// three kinds: a change to a fresh block (handed out, and reached by nothing on the file yet:
+// blocks freed meanwhile go back to the map only after the buffer is written), a loose change
+// (previous links, the tail, the map's bits: the repair sets them again), or a change to any
+// other block. At most one block of the last kind is buffered; a change to a second one writes
+// the buffer out first. Writing out puts the fresh blocks on the file, then the loose changes
+// (the file still reads as before them; a loose link then never names a block past the file's
+// end), then that one block in one write, which takes the file from the state before the
+// buffered changes to the state after them; the blocks that block now leads to are fresh no
+// more. A sync, a flush and the header's map turning clean write the buffer out; a full buffer
+// writes out its fresh blocks. While the file's map is clean, every change is written through
+// at once, as without a buffer.
 #include <cstring>
 #include <initializer_list>
 
@@ -62,8 +64,8 @@ void NqDBStore::fileWrite(int32_t at, const void* buffer, int32_t length) {
     }
 }
 
-// The page holding a block, read in when it is not held; nil when no page can be had (the
-// caller then reads and writes the file itself).
+// The page holding a block, read in when it is not held (out of memory throws, as for the
+// store's other buffers; a nil page would leave the caller to read and write the file itself).
 NqDBStore::Page* NqDBStore::pageOf(int32_t block) {
     int32_t first = block - block % fPageBlocks;
     Page* empty = nullptr;
@@ -81,7 +83,6 @@ NqDBStore::Page* NqDBStore::pageOf(int32_t block) {
     }
     Page* p = empty;
     if (p) {
-        // Without reclaiming: the buffer only speeds the store up.
         p->bytes = static_cast<uint8_t*>(NqMallocEx(kPageBytes, kNqMemSeverityFatal));
         if (!p->bytes) p = nullptr;
     }
