@@ -219,7 +219,8 @@ NqDBStore* NqDBStore::Attach(int32_t fd, const uint8_t* header, const char* path
     s->fPos = end;
     s->fFileSize = s->fEnd = end;
     std::memcpy(s->fDiskHeader, header, kNqDBStoreHeaderSize);
-    s->fPageBlocks = kPageBytes / s->fBlockSize;
+    s->fPageBlocks = kPageBytes / s->fBlockSize > 64 ? 64 : kPageBytes / s->fBlockSize;
+    s->fPageBytes = s->fPageBlocks * s->fBlockSize;
     int32_t blocks = (end + s->fBlockSize - 1) / s->fBlockSize;
     s->fBlocks = blocks > 65536 ? 65536 : blocks;
     if (s->fMapBlocksField != 0) {

@@ -149,7 +149,7 @@ class NqDBStore {
         uint32_t stamp; // last use
         uint64_t dirty; // blocks changed since they were read or written
     };
-    enum : int32_t { kPages = 16, kPageBytes = 2048 };
+    enum : int32_t { kPages = 8, kPageBytes = 4096 }; // a page: at most 64 blocks
     bool fileMapStale() const { return (fDiskHeader[20] | fDiskHeader[21] << 8) == 0; }
     Page* pageOf(int32_t block);
     void fileSeek(int32_t at);
@@ -185,6 +185,7 @@ class NqDBStore {
     Page fPages[kPages] = {};
     uint32_t fStamp = 0;
     int32_t fPageBlocks = 0; // blocks a page
+    int32_t fPageBytes = 0;
     int32_t fPos = -1;       // the file's position, -1 when not known
     int32_t fFileSize = 0;   // bytes on the file
     int32_t fEnd = 0;        // bytes on the file once the buffer is written

@@ -83,7 +83,7 @@ NqDBStore::Page* NqDBStore::pageOf(int32_t block) {
     }
     Page* p = empty;
     if (p) {
-        p->bytes = static_cast<uint8_t*>(NqMallocEx(kPageBytes, kNqMemSeverityFatal));
+        p->bytes = static_cast<uint8_t*>(NqMallocEx(fPageBytes, kNqMemSeverityFatal));
         if (!p->bytes) p = nullptr;
     }
     if (!p && !oldest) {
@@ -102,10 +102,10 @@ NqDBStore::Page* NqDBStore::pageOf(int32_t block) {
     p->dirty = 0;
     int32_t at = first * fBlockSize;
     int32_t have = fFileSize - at;
-    if (have > kPageBytes) have = kPageBytes;
+    if (have > fPageBytes) have = fPageBytes;
     if (have < 0) have = 0;
     if (have) fileRead(at, p->bytes, have);
-    std::memset(p->bytes + have, 0, size_t(kPageBytes - have));
+    std::memset(p->bytes + have, 0, size_t(fPageBytes - have));
     p->first = first;
     p->stamp = ++fStamp;
     return p;
