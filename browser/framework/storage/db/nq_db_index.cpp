@@ -12,6 +12,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/storage/db/nq_dbrecord.h"
+#include "browser/framework/storage/db/nq_dbrecord_format.h"
 
 namespace {
 
@@ -127,24 +128,53 @@ bool NqDBIndex::keyOf(NqDBRecord* record, uint8_t** key, int32_t* length) {
     return true;
 }
 
+// The key compared where the database holds the record's block (no record made, no key copied);
+// false when the block is not held, and the record is read instead.
+bool NqDBIndex::compareHeld(const NqDBQuery& q, uint32_t luid, int32_t* r) {
+    int32_t pos = 0;
+    if (!fTable || !fTable->master().find(luid, &pos)) return false;
+    NqMID* block = fTable->master().at(pos).block;
+    if (!block || !NqMidGetPtr(block)) return false;
+    auto* b = static_cast<const uint8_t*>(NqMidLock(block));
+    if (!b) return false;
+    int32_t length = 0;
+    const uint8_t* key = NqDBRecordFormat::FieldSpan(b, NqMidGetSize(block), fField, &length);
+    if (!key || length <= 0) { // no key: after every key
+        *r = 1;
+    } else {
+        NqDBCompareFn fn = fTable->getCompareFunction(fCompare);
+        *r = fn ? fn(key, length, q.key, q.length) : 1;
+    }
+    NqMidUnlock(block);
+    return true;
+}
+
 int32_t NqDBIndex::queryCompare(const NqDBQuery& q, int32_t position) {
     int32_t r = 1;
-    NqDBRecord* rec = fTable ? fTable->getRecord(fLUIDs[position]) : nullptr;
-    uint8_t* key = nullptr;
-    int32_t length = 0;
-    if (keyOf(rec, &key, &length)) {
-        NqDBCompareFn fn = fTable->getCompareFunction(fCompare);
-        r = fn ? fn(key, length, q.key, q.length) : 1;
-        NqFree(key);
+    if (!compareHeld(q, fLUIDs[position], &r)) {
+        NqDBRecord* rec = fTable ? fTable->getRecord(fLUIDs[position]) : nullptr;
+        uint8_t* key = nullptr;
+        int32_t length = 0;
+        if (keyOf(rec, &key, &length)) {
+            NqDBCompareFn fn = fTable->getCompareFunction(fCompare);
+            r = fn ? fn(key, length, q.key, q.length) : 1;
+            NqFree(key);
+        }
+        if (rec) rec->Release();
     }
-    if (rec) rec->Release();
     switch (q.op) {
-    case 0: return r < 0 ? -1 : r > 0 ? 1 : 0;
-    case 1: return r > 0 ? 0 : -1;
-    case 2: return r < 0 ? 0 : 1;
-    case 3: return r <= 0 ? 0 : 1;
-    case 4: return r >= 0 ? 0 : -1;
-    default: return 0;
+    case 0:
+        return r < 0 ? -1 : r > 0 ? 1 : 0;
+    case 1:
+        return r > 0 ? 0 : -1;
+    case 2:
+        return r < 0 ? 0 : 1;
+    case 3:
+        return r <= 0 ? 0 : 1;
+    case 4:
+        return r >= 0 ? 0 : -1;
+    default:
+        return 0;
     }
 }
 
@@ -187,7 +217,8 @@ int32_t NqDBIndex::placeFor(NqDBRecord* record, int32_t n) {
 }
 
 void NqDBIndex::update(int32_t kind, NqDBRecord* record) {
-    if (!NQ_CHECK_MSG(record || kind == kUpdateDeleteAll, "rec || NqDBIndex::kUpdateDeleteAll == type"))
+    if (!NQ_CHECK_MSG(record || kind == kUpdateDeleteAll,
+                      "rec || NqDBIndex::kUpdateDeleteAll == type"))
         return;
     if (fPersistent) fDirty = true;
     int32_t at = -1;
@@ -267,7 +298,8 @@ bool NqDBIndex::load() {
         uint32_t luid = get16(b) | get16(b + 2) << 16;
         int32_t pos = 0;
         bool known = fTable->master().find(luid, &pos);
-        for (int32_t k = 0; known && k < fCount; k++) known = fLUIDs[k] != luid;
+        for (int32_t k = 0; known && k < fCount; k++)
+            known = fLUIDs[k] != luid;
         if (!known || !insertAt(fCount, luid)) ok = false;
     }
     uint8_t extra;
@@ -351,7 +383,8 @@ NqDBIndexCursor::NqDBIndexCursor(NqDB* db, NqDBIndex* index, int32_t position)
 
 NqDBIndexCursor::~NqDBIndexCursor() {
     NqDBIndexCursor** prev = &fIndex->fCursors;
-    while (*prev && *prev != this) prev = &(*prev)->fNextCursor;
+    while (*prev && *prev != this)
+        prev = &(*prev)->fNextCursor;
     if (NQ_CHECK_MSG(*prev != nullptr, "*prev")) *prev = fNextCursor;
     fIndex->Release();
     fDB->Release();

@@ -33,7 +33,7 @@ class NqDBIndex : public NqRefCnt {
     bool save(); // only when persistent and changed
     void setPersistent(bool persistent);
     void detach() { fTable = nullptr; } // the database closed
-    void touch() {                       // its file was marked incomplete: write it at close
+    void touch() {                      // its file was marked incomplete: write it at close
         if (fPersistent) fDirty = true;
     }
     void removeLUID(uint32_t luid); // a deletion of a LUID the index may not hold
@@ -65,6 +65,7 @@ class NqDBIndex : public NqRefCnt {
     void removeAt(int32_t place);
     int32_t placeFor(NqDBRecord* record, int32_t n); // among the first n entries
     bool keyOf(NqDBRecord* record, uint8_t** key, int32_t* length);
+    bool compareHeld(const NqDBQuery& q, uint32_t luid, int32_t* r);
 
     NqDB* fTable;
     uint32_t* fLUIDs = nullptr;

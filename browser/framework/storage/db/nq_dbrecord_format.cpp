@@ -93,6 +93,17 @@ int32_t FieldSize(NqMID* mid, int32_t field) {
     return int32_t((end_of(l.data(), field) - end_of(l.data(), field - 1)) & 0xFFFF);
 }
 
+const uint8_t* FieldSpan(const uint8_t* b, int32_t size, int32_t field, int32_t* length) {
+    *length = 0;
+    if (!field_ok(b, size, field)) return nullptr;
+    uint32_t start = end_of(b, field - 1);
+    int32_t len = int32_t((end_of(b, field) - start) & 0xFFFF);
+    int32_t at = NqDBRecGetClearedSize(count_of(b)) + int32_t(start);
+    if (at + len > size) len = size - at > 0 ? size - at : 0; // a damaged block reads short
+    *length = len;
+    return b + at;
+}
+
 int32_t ReadField(NqMID* mid, int32_t field, void* buffer, int32_t length) {
     Locked l(mid);
     const uint8_t* b = l.data();

@@ -27,6 +27,9 @@ NqMID* NewBlock(int32_t n, const uint8_t* types);
 int32_t FieldCount(NqMID* block);
 int32_t FieldType(NqMID* block, int32_t field);
 int32_t FieldSize(NqMID* block, int32_t field);
+// The field's bytes inside a locked block of `size` bytes and their length; nil for a field the
+// block does not hold.
+const uint8_t* FieldSpan(const uint8_t* block, int32_t size, int32_t field, int32_t* length);
 // Copies up to length bytes of the field (length < 0: all); answers the field's length.
 int32_t ReadField(NqMID* block, int32_t field, void* buffer, int32_t length);
 // Stores the field's data (nil or 0 bytes: an empty field of the type), moving the later fields.

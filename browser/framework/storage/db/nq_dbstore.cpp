@@ -12,7 +12,7 @@
 
 namespace {
 
-NqDBStore* gRing; // one member of the ring of open stores
+NqDBStore* gRing;   // one member of the ring of open stores
 uint32_t gRingHeap; // the heap the ring's stores live on
 
 // The open stores live on the suite heap: when the memory manager has started again since they
@@ -216,6 +216,11 @@ NqDBStore* NqDBStore::Attach(int32_t fd, const uint8_t* header, const char* path
     s->fBuffer = static_cast<uint8_t*>(NqMallocEx(s->fBlockSize, kNqMemSeverityFatal));
     int32_t end = NqFsSeek(fd, 0, 2);
     if (end < 0) fail(kNqDBErrSeek);
+    s->fPos = end;
+    s->fFileSize = s->fEnd = end;
+    std::memcpy(s->fDiskHeader, header, kNqDBStoreHeaderSize);
+    s->fPageBlocks = kPageBytes / s->fBlockSize > 64 ? 64 : kPageBytes / s->fBlockSize;
+    s->fPageBytes = s->fPageBlocks * s->fBlockSize;
     int32_t blocks = (end + s->fBlockSize - 1) / s->fBlockSize;
     s->fBlocks = blocks > 65536 ? 65536 : blocks;
     if (s->fMapBlocksField != 0) {
@@ -246,6 +251,7 @@ void NqDBStore::abandon() {
 }
 
 void NqDBStore::destroy() {
+    dropBuffer();
     if (fMap) NqFree(fMap);
     if (fBuffer) NqFree(fBuffer);
     if (fPath) NqFree(fPath);
@@ -264,6 +270,11 @@ void NqDBStore::Close(NqDBStore* s) {
     }
     s->fRingNext = s->fRingPrev = nullptr;
     s->flushFreeMap(false);
+    NQ_TRY(frame) {
+        s->writeBuffer(); // what a clean map left buffered (none: a buffer needs a stale map)
+    }
+    NQ_CATCH(frame) {}
+    NQ_END_TRY
     NqFsClose(s->fFd);
     s->fFd = -1;
     s->destroy();
@@ -284,30 +295,7 @@ void NqDBStore_Stop() {
         NqDBStore::Close(gRing);
 }
 
-// Block access.
-
-void NqDBStore::seekTo(int32_t block, int32_t offset) {
-    int32_t at = block * fBlockSize + offset;
-    if (NqFsSeek(fFd, at, 0) != at) fail(kNqDBErrSeek);
-}
-
-void NqDBStore::readAt(int32_t block, int32_t offset, void* buffer, int32_t length) {
-    NQ_ASSERT_MSG(offset + length <= fBlockSize, "offset + len <= header->blockSize");
-    if (block >= fBlocks) fail(kNqDBErrBrokenChain);
-    seekTo(block, offset);
-    if (NqFsRead(fFd, buffer, length) != length) fail(kNqDBErrRead);
-}
-
-void NqDBStore::writeAt(int32_t block, int32_t offset, const void* buffer, int32_t length) {
-    NQ_ASSERT_MSG(offset + length <= fBlockSize, "offset + len <= header->blockSize");
-    seekTo(block > fBlocks ? fBlocks : block, block > fBlocks ? 0 : offset);
-    if (block > fBlocks) fail(kNqDBErrSeek); // never leaves a hole in the file
-    if (NqFsWrite(fFd, buffer, length) != length) fail(kNqDBErrWrite);
-}
-
-void NqDBStore::flushFile() {
-    NqFsFlush(fFd);
-}
+// Block access (the buffer's transfers are in nq_dbstore_buffer.cpp).
 
 void NqDBStore::writeHeader(bool flush) {
     put16(fHeader + 4, fHead[0]);
@@ -315,7 +303,10 @@ void NqDBStore::writeHeader(bool flush) {
     put16(fHeader + 20, fMapBlocksField);
     put16(fHeader + 22, fPending);
     put16(fHeader + 24, fGlobal);
-    writeAt(0, 0, fHeader, kNqDBStoreHeaderSize);
+    // Only the tail changed: the repair finds it again from the next links.
+    bool loose = std::memcmp(fHeader + 4, fDiskHeader + 4, 2) == 0 &&
+                 std::memcmp(fHeader + 20, fDiskHeader + 20, 6) == 0;
+    writeAt(0, 0, fHeader, kNqDBStoreHeaderSize, loose);
     if (flush) flushFile();
 }
 
@@ -361,7 +352,7 @@ void NqDBStore::setPrev(uint16_t record, uint16_t prev) {
     }
     uint8_t b[2];
     put16(b, prev);
-    writeAt(record, 6, b, 2);
+    writeAt(record, 6, b, 2, true); // the repair sets previous links from the next ones
 }
 
 // Writes a record's content into newly allocated blocks: the first block's number, 0 when no
@@ -621,10 +612,11 @@ int32_t NqDBStore::readGlobalData(void* buffer, int32_t offset, int32_t length) 
         return 0;
     }
     // Bytes of block 0 that were never written read as zeros.
-    std::memset(buffer, 0, size_t(length));
     int32_t at = kNqDBStoreHeaderSize + offset;
-    if (NqFsSeek(fFd, at, 0) != at) fail(kNqDBErrSeek);
-    if (NqFsRead(fFd, buffer, length) < 0) fail(kNqDBErrRead);
+    int32_t have = fEnd - at;
+    if (have > length) have = length;
+    std::memset(buffer, 0, size_t(length));
+    if (have > 0) readAt(0, at, buffer, have);
     return length;
 }
 

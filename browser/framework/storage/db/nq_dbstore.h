@@ -103,12 +103,15 @@ class NqDBStore {
     void abandon(); // closes the file and frees the store without writing anything
     friend class NqDBStoreGuard;
 
-    // Block access.
-    void seekTo(int32_t block, int32_t offset);
+    // Block access, through the block buffer. A loose write changes only bytes that the repair
+    // after an unclean close sets again from the rest of the file (previous links, the tail, the
+    // free map's bits): while the header on the file says the map is stale, it may reach the
+    // file in any order.
     void readAt(int32_t block, int32_t offset, void* buffer, int32_t length);
-    void writeAt(int32_t block, int32_t offset, const void* buffer, int32_t length);
+    void writeAt(int32_t block, int32_t offset, const void* buffer, int32_t length,
+                 bool loose = false);
     void writeHeader(bool flush);
-    void flushFile();
+    void flushFile();                      // the buffer written out, then the file flushed
     void checkBlock(uint32_t block) const; // a record or chain block of this file, else throws 4
     uint16_t chainLink(uint16_t block);
     struct Links {
@@ -133,6 +136,34 @@ class NqDBStore {
     bool growMap(int32_t bytes);
     int32_t chainBlocks(uint16_t* out, int32_t room);
 
+    // The block buffer (nq_dbstore_buffer.cpp): whole pages of blocks read in one transfer and
+    // kept; while the header on the file says the free map is stale, changes stay in the pages
+    // and are written out at a flush or a sync: first the fresh blocks (handed out, reached by
+    // nothing on the file yet), then the loose changes, then the one other block changed, in
+    // one write (a full buffer writes out its fresh blocks). Blocks freed meanwhile are given
+    // back to the map only after that, so that no block the file still reaches is written
+    // over. A cut thus leaves the file as it was before the buffered changes or after them.
+    struct Page {
+        uint8_t* bytes; // nil while the slot is empty
+        int32_t first;  // the page's first block
+        uint32_t stamp; // last use
+        uint64_t dirty; // blocks changed since they were read or written
+    };
+    enum : int32_t { kPages = 8, kPageBytes = 4096 }; // a page: at most 64 blocks
+    bool fileMapStale() const { return (fDiskHeader[20] | fDiskHeader[21] << 8) == 0; }
+    Page* pageOf(int32_t block);
+    void fileSeek(int32_t at);
+    void fileRead(int32_t at, void* buffer, int32_t length);
+    void fileWrite(int32_t at, const void* buffer, int32_t length);
+    void writeRun(Page* page, int32_t from, int32_t to);
+    void spill(bool loose);
+    void writeBuffer();
+    void settleFresh(int32_t link);
+    void dropBuffer();
+    bool isFresh(uint16_t block) const;
+    void markFresh(uint16_t block);
+    void releaseBlock(uint16_t block); // a block freed while the buffer holds changes
+
     // Repair after an unclean close.
     void repair();
     bool inList(uint16_t record);
@@ -151,6 +182,21 @@ class NqDBStore {
     uint8_t* fBuffer = nullptr;
     int32_t fBlocks = 0;
     bool fDirty = false;
+    Page fPages[kPages] = {};
+    uint32_t fStamp = 0;
+    int32_t fPageBlocks = 0; // blocks a page
+    int32_t fPageBytes = 0;
+    int32_t fPos = -1;       // the file's position, -1 when not known
+    int32_t fFileSize = 0;   // bytes on the file
+    int32_t fEnd = 0;        // bytes on the file once the buffer is written
+    int32_t fLinkBlock = -1; // the one buffered block written last, -1 for none
+    uint8_t fDiskHeader[kNqDBStoreHeaderSize] = {}; // the header as the file holds it
+    uint32_t* fFresh = nullptr; // blocks handed out that nothing on the file reaches yet
+    int32_t fFreshWords = 0;
+    int32_t fFreshCount = 0;
+    uint16_t* fFreed = nullptr; // blocks freed since the buffer was last written out
+    int32_t fFreedCount = 0;
+    int32_t fFreedRoom = 0;
     NqDBStore* fRingNext = nullptr;
     NqDBStore* fRingPrev = nullptr;
 };

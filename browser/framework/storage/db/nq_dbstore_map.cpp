@@ -124,17 +124,19 @@ uint16_t NqDBStore::allocBlock() {
         NQ_ASSERT_MSG(bit < 32, "bit != 0");
         fMap[w] |= 1u << bit;
         fSearchWord = w;
+        markFresh(uint16_t(w * 32 + bit));
         return uint16_t(w * 32 + bit);
     }
     if (fBlocks >= 65536) return 0; // no block number left
     int32_t block = fBlocks++;
     if (block / 8 >= fMapBytes) growMap(fBlockSize - 4);
+    markFresh(uint16_t(block));
     return uint16_t(block);
 }
 
 void NqDBStore::freeBlock(uint16_t block) {
     touchMap();
-    if (block / 8 < fMapBytes) fMap[block / 32] &= ~(1u << (block % 32));
+    releaseBlock(block);
 }
 
 void NqDBStore::freeChain(uint16_t first) {
@@ -167,6 +169,8 @@ void NqDBStore::flushFreeMap(bool passFailures) {
         auto* chain = static_cast<uint16_t*>(NqMallocEx(room * 2, kNqMemSeverityFatal));
         ArrayGuard guard(chain);
         int32_t have = chainBlocks(chain, room);
+        int32_t kept =
+            have; // blocks of the chain on the file, their links unchanged but the last's
         if (have * bpb > fMapBytes) growMap(have * bpb - fMapBytes); // never shortened
         while (have < fMapBytes / bpb) {
             uint16_t b = allocBlock();
@@ -179,7 +183,10 @@ void NqDBStore::flushFreeMap(bool passFailures) {
             fBuffer[1] = uint8_t(next >> 8);
             fBuffer[2] = fBuffer[3] = 0;
             std::memcpy(fBuffer + 4, reinterpret_cast<uint8_t*>(fMap) + i * bpb, size_t(bpb));
-            writeAt(chain[i], 0, fBuffer, fBlockSize);
+            // Only the map's bits change in a kept block whose link stays: the repair rebuilds
+            // them.
+            bool loose = i + 1 < kept || (i + 1 == kept && have == kept);
+            writeAt(chain[i], 0, fBuffer, fBlockSize, loose);
         }
         fMapBlocksField = uint16_t(have);
         writeHeader(true);
