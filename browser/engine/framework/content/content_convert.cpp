@@ -144,7 +144,7 @@ NqMID* ContentPlainTextDeck(NqMID* text) {
     const char* t = static_cast<const char*>(NqMidGetPtr(text));
     int32_t length = n;
     while (length > 0 && t[length - 1] == 0) length--; // a terminator is not part of the text
-    if (memchr(t, 0, size_t(length))) return nullptr;
+    if (length > 0 && memchr(t, 0, size_t(length))) return nullptr;
     int32_t room = int32_t(sizeof kHead - 1 + sizeof kTail) + 1;
     for (int32_t i = 0; i < length; i++)
         room += t[i] == '&' ? 5 : t[i] == '<' || t[i] == '>' ? 4 : t[i] == '$' ? 2 : 1;
