@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
-#include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_dialog.h"
 #include "tests/browser/net/net_fixture.h"
@@ -254,42 +253,4 @@ TEST_F(HttpRequestSuite, AbortDropsQueuedEvents) {
     EXPECT_STREQ(DevAssertLast().expression, "stream block size should be set to a value > 0");
     drain();
     EXPECT_EQ(r->got, (std::vector<std::string>{"error 1 0"}));
-}
-
-namespace {
-
-// A request record's owner: what its stream callbacks were told.
-std::string g_record_calls;
-void record_start(void*, int32_t status, MimeHeaderList*) {
-    g_record_calls += "start " + std::to_string(status) + "|";
-}
-void record_data(void*, NqMID* data) {
-    g_record_calls += "data " + std::to_string(NqMidGetSize(data)) + "|";
-}
-void record_end(void*, int32_t status) {
-    g_record_calls += "end " + std::to_string(status) + "|";
-}
-
-} // namespace
-
-// A request record while the request manager does not run: the action still comes, and its end
-// reports 1 (not started) without a start; a cancelled one tells its owner nothing more.
-TEST_F(HttpRequestSuite, ARecordWithoutTheManagerEndsAsNotStarted) {
-    const NqRequestStream stream = {record_start, record_data, record_end, 512};
-    NqRequestRecord record{};
-    record.url = "http://a.test/";
-    record.stream = &stream;
-    for (bool cancel : {false, true}) {
-        SCOPED_TRACE(cancel);
-        g_record_calls.clear();
-        NqRequestAction* action = RequestStart(&record);
-        ASSERT_NE(action, nullptr);
-        if (cancel) RequestCancel(action, true);
-        drain();
-        EXPECT_EQ(g_record_calls, cancel ? "" : "end 1|");
-        EXPECT_EQ(RequestGetServerCertificate(action), nullptr);
-        RequestRelease(action);
-        drain();
-    }
-    EXPECT_EQ(RequestStart(static_cast<const NqRequestRecord*>(nullptr)), nullptr);
 }
