@@ -131,10 +131,6 @@ void start_server() {
 // dropped), the body (an untyped one sent as application/octet-stream); the cache option from
 // the flag, the proxy by name; the reply as the Java object records it.
 TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
-    // The requests run on the request manager's network road (sockets layer, HTTP proxy and
-    // client, the suite's event loop), which this harness does not start yet: without it every
-    // request is refused at once.
-    GTEST_SKIP() << "the Java requests' exchanges need the network road, not started here";
     run_networked([] {
         start_server();
         // The proxies' configuration, with the suite's heap and the handset's flash under it.
@@ -210,8 +206,8 @@ TEST(KlvnHttp, RequestsIssuedAsTheJavaSideAsked) {
 // While the request manager runs, a proxy name is the selection's application id: the request
 // takes the proxy the selection gives for it (the one a lookup by name wraps; an application's
 // own proxy, the selection's default for a name no application has), and with the manager down
-// only the named configuration's proxy is set. The requests are of a method never issued: only
-// the proxy matters.
+// only the direct exchange's proxy is set. The requests are of a method never issued: only the
+// proxy matters.
 TEST(KlvnHttp, AProxyNameOnTheRequestManagersRoad) {
     vmtest::run([] {
         suite_flash_start();

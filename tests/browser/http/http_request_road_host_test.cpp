@@ -575,7 +575,8 @@ TEST_F(RequestRoad, RequestRecordsRunOnTheManager) {
     }
     const std::string log = peer_log();
     EXPECT_NE(log.find("auth Basic dXNlcjpzZWNyZXQ=\n"), std::string::npos) << log;
-    // The client's kept-alive connection carried both of the first two.
+    // The client's kept-alive connection carried both of the first two (the direct exchange
+    // makes one per request).
     auto last_conn = [&log](const std::string& request) {
         size_t at = log.rfind(" " + request + "\n");
         size_t start = at == std::string::npos ? 0 : log.rfind("conn ", at);
