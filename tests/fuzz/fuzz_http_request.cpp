@@ -1,14 +1,14 @@
-// Responses fed to the request object's response operations as the request manager's stream
-// table feeds them: the first byte picks the block size, whether a response started at all
-// and whether its end reports a failure; the next two the status (100-599, bit 15 as a device
-// may set it); the rest is the body. Whatever the bytes, the owner gets at most one start, then
-// data, then exactly one end or one error event; the data events add up to the body (a
-// success), an error body is at most 4096 bytes and is the body's beginning, and the request
-// ends in the state its events say.
+// HTTP responses read by the response reader and fed to the request object's stream callbacks
+// as the request layer feeds them: the first byte picks the method (HEAD or GET), the block
+// size and the status the end reports when the reading fails. Whatever the bytes, the owner gets
+// at most one start, then data, then exactly one end or one error event; the data events add
+// up to the body read (a success), an error body is at most 4096 bytes and is the body's
+// beginning, and the request ends in the state its events say.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "browser/engine/framework/net/http_response.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -65,22 +65,42 @@ class Owner : public NqHTTPRequest {
     }
 };
 
-// The body handed to the request in pieces of the block size, the loop run between two pieces
-// as on the handset (a body in many small pieces never piles up as events).
-void feed(Owner* r, const uint8_t* p, int32_t n, int32_t blockSize) {
-    while (n > 0) {
-        int32_t k = n < blockSize ? n : blockSize;
-        NqMID* m = NqMidNew(k);
-        memcpy(NqMidLock(m), p, size_t(k));
-        NqMidUnlock(m);
-        r->responseData(m);
-        NqMidUnref(m);
-        while (NqEvent_DispatchOne()) {
-        }
-        p += k;
-        n -= k;
+// The reader's findings handed to the request as the request layer hands them.
+struct Feeder : HttpResponseListener {
+    Owner* r;
+    int32_t blockSize;
+    MimeHeaderList* headers = MimeHeaderNew();
+    int32_t status = 0;
+    std::string body;
+    ~Feeder() override { MimeHeaderFree(headers); }
+    bool OnHeader(const char* name, const char* value) override {
+        MimeHeaderAdd(headers, name, value); // a header the list refuses is dropped
+        return true;
     }
-}
+    bool OnHead(int32_t s) override {
+        status = s;
+        r->responseStart(s, headers);
+        return true;
+    }
+    bool OnData(const uint8_t* p, int32_t n) override {
+        body.append(reinterpret_cast<const char*>(p), size_t(n));
+        while (n > 0) {
+            int32_t k = n < blockSize ? n : blockSize;
+            NqMID* m = NqMidNew(k);
+            memcpy(NqMidLock(m), p, size_t(k));
+            NqMidUnlock(m);
+            r->responseData(m);
+            NqMidUnref(m);
+            // The loop runs between two reads of the exchange, as on the handset: a body in
+            // many small pieces never piles up as events.
+            while (NqEvent_DispatchOne()) {
+            }
+            p += k;
+            n -= k;
+        }
+        return true;
+    }
+};
 
 void start() {
     static bool started;
@@ -96,34 +116,29 @@ void start() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 3) return 0;
+    if (size < 1) return 0;
     start();
+    bool head = data[0] & 1;
     int32_t blockSize = 1 + ((data[0] >> 1) & 7) * 300;
-    bool started = !(data[0] & 1);               // else the exchange failed before any response
-    bool ok = started && !(data[0] & 0x10);      // else the end reports a failure
-    int32_t failure = (data[0] & 0x20) ? 7 : 26; // cut, timed out
-    int32_t status = 100 + (data[1] | (data[2] & 0x7F) << 8) % 500 | (data[2] & 0x80) << 8;
-    const uint8_t* body = data + 3;
-    int32_t length = started ? int32_t(size - 3) : 0;
+    int32_t failure = (data[0] & 0x10) ? NqHTTPRequest::kErrorCut : NqHTTPRequest::kErrorBadResponse;
     auto* r = new Owner;
     {
-        if (started) {
-            MimeHeaderList* headers = MimeHeaderNew();
-            MimeHeaderAdd(headers, "Content-Type", "text/plain");
-            r->responseStart(status, headers);
-            MimeHeaderFree(headers);
-        }
-        feed(r, body, length, blockSize);
-        r->responseEnd(ok ? status : failure);
+        Feeder f;
+        f.r = r;
+        f.blockSize = blockSize;
+        HttpResponseParser p(&f, head);
+        p.Feed(data + 1, int32_t(size - 1));
+        HttpResponseParser::State s = p.Finish();
+        bool ok = s == HttpResponseParser::kDone;
+        r->responseEnd(ok ? f.status : failure);
         while (NqEvent_DispatchOne()) {
         }
-        std::string sent(reinterpret_cast<const char*>(body), size_t(length));
-        bool success = ok && (status & 0x7FFF) >= 200 && (status & 0x7FFF) <= 299;
+        bool success = ok && (f.status & 0x7FFF) >= 200 && (f.status & 0x7FFF) <= 299;
         if (r->late || r->starts > 1 || r->ends + r->errors != 1) __builtin_trap();
         if (success) {
             if (r->ends != 1 || r->state() != NqHTTPRequest::kStateDone) __builtin_trap();
-            if (r->data != sent) __builtin_trap();
-            if ((status & 0x7FFF) != 206 && r->starts != 1) __builtin_trap();
+            if (r->data != f.body) __builtin_trap();
+            if ((f.status & 0x7FFF) != 206 && r->starts != 1) __builtin_trap();
         } else {
             if (r->errors != 1 || r->errorBody.size() > size_t(NqHTTPRequest::kErrorBodyMax))
                 __builtin_trap();
@@ -132,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (want == 300 ? st != NqHTTPRequest::kStateDone : st != NqHTTPRequest::kStateError)
                 __builtin_trap();
             // The kept body is the error response's own beginning (none after a success start).
-            if (r->starts == 0 && sent.compare(0, r->errorBody.size(), r->errorBody) != 0)
+            if (r->starts == 0 && ok && f.body.compare(0, r->errorBody.size(), r->errorBody) != 0)
                 __builtin_trap();
         }
     }

@@ -1,7 +1,21 @@
-// What the request object reaches beyond its response operations, for the fuzz target: no
-// action is ever started (the target feeds the operations itself), and no dialog opens (the
-// target's owner answers errors).
+// What the request object reaches beyond its stream callbacks, for the fuzz target: no action
+// is ever started (the target feeds the callbacks itself), and no dialog opens (the target's
+// owner answers errors).
+#include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/framework/net/nq_net_dialog.h"
+
+NqRequestAction* RequestStart(const NqRequestRecord*) {
+    __builtin_trap();
+}
+void RequestCancel(NqRequestAction*, bool) {}
+void RequestRelease(NqRequestAction*) {}
+void RequestRetry(NqRequestAction*, void*, NqRefCnt*) {}
+bool RequestSetCredentials(NqRequestAction*, const char*, const char*) {
+    return false;
+}
+const char* RequestGetFinalUrl(const NqRequestAction*) {
+    return nullptr;
+}
 
 NqNetDialog::NqNetDialog(int32_t, int32_t, void*, Completion) {
     __builtin_trap();
@@ -13,9 +27,15 @@ NqNetDialog::~NqNetDialog() {}
 bool NqNetDialog::HandleEvent(NqEvent*) {
     return false;
 }
+NqCertificate* RequestGetServerCertificate(const NqRequestAction*) {
+    return nullptr;
+}
+NqSecInfo* RequestGetSecurityInfo(const NqRequestAction*) {
+    return nullptr;
+}
 
-// The request manager never runs here: the target never starts a request, it feeds the
-// response operations itself.
+// The request manager never runs here: the request object takes the direct exchange (whose
+// entry points above the target never reaches).
 #include "browser/engine/framework/mime/mime_values.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/request_action.h"

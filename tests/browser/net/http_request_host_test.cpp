@@ -104,33 +104,23 @@ TEST_F(HttpRequestSuite, ResponsesPostTheirEventsAndLeaveTheirStates) {
         std::vector<std::string> events;
         int32_t state;
     } cases[] = {
-        {"200 with data",
-         200,
-         {"ab", "cde"},
-         200,
-         {"start 200", "data 2", "data 3", "end"},
+        {"200 with data", 200, {"ab", "cde"}, 200, {"start 200", "data 2", "data 3", "end"},
          NqHTTPRequest::kStateDone},
         {"204 without data", 204, {}, 204, {"start 204", "end"}, NqHTTPRequest::kStateDone},
         // A partial response: no start event, the state as it was until data comes.
         {"206", 206, {"xy"}, 206, {"data 2", "end"}, NqHTTPRequest::kStateDone},
         // An error status: one error event after the end, the body capped, no data events.
-        {"404 over the cap", 404, {big, big}, 404, {"error 404 4096"}, NqHTTPRequest::kStateError},
-        {"404 under the cap",
-         404,
-         {"not ", "here"},
-         404,
-         {"error 404 8"},
+        {"404 over the cap", 404, {big, big}, 404, {"error 404 4096"},
+         NqHTTPRequest::kStateError},
+        {"404 under the cap", 404, {"not ", "here"}, 404, {"error 404 8"},
          NqHTTPRequest::kStateError},
         {"300 ends done", 300, {"choose"}, 300, {"error 300 6"}, NqHTTPRequest::kStateDone},
         // A success whose end reports a failure (the connection cut): an error without headers.
-        {"200 cut",
-         200,
-         {"abc"},
-         6,
-         {"start 200", "data 3", "error 6 0"},
+        {"200 cut", 200, {"abc"}, 6, {"start 200", "data 3", "error 6 0"},
          NqHTTPRequest::kStateError},
         // The high bit of a status is not part of the comparison (the start gives all 16 bits).
-        {"0x8000 | 200", 0x8000 | 200, {}, 200, {"start 32968", "end"}, NqHTTPRequest::kStateDone},
+        {"0x8000 | 200", 0x8000 | 200, {}, 200, {"start 32968", "end"},
+         NqHTTPRequest::kStateDone},
     };
     for (const Case& c : cases) {
         r->Abort();
@@ -194,7 +184,7 @@ TEST_F(HttpRequestSuite, DefaultErrorsOpenTheirDialogs) {
          {{"Proxy-Authenticate", "Basic realm=gw"}, {"Proxy-Authorization", "Basic eDp5"}},
          85,
          NqNetDialog::kAuthentication},
-        {401, {}, 0, NqNetDialog::kMessage}, // no challenge: the error dialog
+        {401, {}, 0, NqNetDialog::kMessage},                // no challenge: the error dialog
         {401, {{"WWW-Authenticate", "Basic"}}, 0, NqNetDialog::kMessage}, // one without a realm
         {404, {}, 0, NqNetDialog::kMessage},
         {500, {}, 0, NqNetDialog::kMessage},
@@ -217,8 +207,8 @@ TEST_F(HttpRequestSuite, DefaultErrorsOpenTheirDialogs) {
     EXPECT_EQ(r->dialog(), nullptr);
 }
 
-// Abort returns to idle and drops what the stopped response had queued; starting needs the
-// request manager, retrying an action.
+// Abort returns to idle and drops what the stopped response had queued; starting again and
+// retrying need an action.
 TEST_F(HttpRequestSuite, AbortDropsQueuedEvents) {
     r->responseStart(200, nullptr);
     NqMID* m = block("data");
@@ -234,23 +224,20 @@ TEST_F(HttpRequestSuite, AbortDropsQueuedEvents) {
     r->Retry();
     EXPECT_EQ(new_asserts(), 1u);
     EXPECT_EQ(r->state(), NqHTTPRequest::kStateIdle);
-    // While the request manager does not run the request is refused: its error comes at once
-    // (the road's requests, retries included, are nq_http_request_road_test's).
-    EXPECT_FALSE(r->Get("http://nowhere.test/", 2048, nullptr));
+    // A URL the request layer cannot reach: the error comes as an event after the start.
+    EXPECT_TRUE(r->Get("ftp://nowhere/", 2048, nullptr));
     drain();
     EXPECT_EQ(r->got, (std::vector<std::string>{"error 1 0"}));
     EXPECT_EQ(r->state(), NqHTTPRequest::kStateError);
-    EXPECT_EQ(new_asserts(), 0u);
-    // A refused request left no action: a retry is reported and sends nothing.
+    // Retry sends the same action again: the same error once more.
     r->got.clear();
     r->Retry();
     drain();
-    EXPECT_EQ(new_asserts(), 1u);
-    EXPECT_TRUE(r->got.empty());
+    EXPECT_EQ(r->got, (std::vector<std::string>{"error 1 0"}));
     // A block size of 0 is reported and 1024 used.
-    EXPECT_FALSE(r->Get("http://nowhere.test/", 0, nullptr));
+    r->got.clear();
+    EXPECT_TRUE(r->Get("ftp://nowhere/", 0, nullptr));
     EXPECT_EQ(new_asserts(), 1u);
-    EXPECT_STREQ(DevAssertLast().expression, "stream block size should be set to a value > 0");
     drain();
     EXPECT_EQ(r->got, (std::vector<std::string>{"error 1 0"}));
 }

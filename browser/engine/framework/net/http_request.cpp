@@ -1,5 +1,5 @@
-// The suite's HTTP request object (see nq_http_request.h): requests go as actions of the request
-// manager (request_action.h), the response comes back through the action's stream table and
+// The suite's HTTP request object (see nq_http_request.h): requests go to the request manager's
+// entry points (nq_request_manager.h), the response comes back through the stream callbacks and
 // leaves as network events to the owner, which hands them to the on... operations.
 #include <strings.h>
 
@@ -9,6 +9,7 @@
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/mime/mime_values.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/request/auth_calls.h"
@@ -48,7 +49,8 @@ bool challenge_realm(MimeHeaderList* headers, const char* name, char* realm, int
     if (!headers || !MimeHeaderGetString(headers, MimeHeaderNameToId(name), &v)) return false;
     bool found = false;
     for (const char* p = v; *p && !found; p++) {
-        if (strncasecmp(p, "realm=", 6) != 0 || (p != v && p[-1] != ' ' && p[-1] != ',')) continue;
+        if (strncasecmp(p, "realm=", 6) != 0 || (p != v && p[-1] != ' ' && p[-1] != ','))
+            continue;
         p += 6;
         bool quoted = *p == '"';
         if (quoted) p++;
@@ -65,8 +67,20 @@ bool challenge_realm(MimeHeaderList* headers, const char* name, char* realm, int
 
 } // namespace
 
-// The request manager's calls of an action, owner the request.
+// The stream callbacks of the request layer, owner the request.
 struct NqHTTPRequestCalls {
+    static void start(void* owner, int32_t status, MimeHeaderList* headers) {
+        static_cast<NqHTTPRequest*>(owner)->responseStart(status, headers);
+    }
+    static void data(void* owner, NqMID* data) {
+        static_cast<NqHTTPRequest*>(owner)->responseData(data);
+    }
+    static void end(void* owner, int32_t status) { NqHTTPRequest::actionEnded(owner, status); }
+    static void interrupt(void* owner) { static_cast<NqHTTPRequest*>(owner)->responseInterrupt(); }
+    static int32_t body(void* owner, int32_t offset, void* buffer, int32_t n) {
+        return static_cast<NqHTTPRequest*>(owner)->readBody(offset, buffer, n);
+    }
+
     // The request manager's side: the action names its owner in its requester word while the
     // request is attached; a detached action's calls reach nobody.
     static NqHTTPRequest* owner_of(NqMID* action) {
@@ -123,7 +137,8 @@ struct NqHTTPRequestCalls {
     }
 
     // The feedback table of a request with option bit 0: each call reaches the action's owner.
-    template <typename Call> static void forward(NqMID* action, Call call) {
+    template <typename Call>
+    static void forward(NqMID* action, Call call) {
         NqHTTPRequest* r = owner_of(action);
         if (!r) return;
         r->AddRef();
@@ -167,11 +182,11 @@ struct NqHTTPRequestCalls {
 };
 
 const RequestFeedbackTable NqHTTPRequestCalls::kFeedback = {
-    NqHTTPRequestCalls::starting,   nullptr,
-    NqHTTPRequestCalls::sent,       NqHTTPRequestCalls::redirected,
-    NqHTTPRequestCalls::delivering, NqHTTPRequestCalls::progress,
-    NqHTTPRequestCalls::upload,     nullptr,
-    NqHTTPRequestCalls::finished,   NqHTTPRequestCalls::blocked,
+    NqHTTPRequestCalls::starting,   nullptr, NqHTTPRequestCalls::sent,
+    NqHTTPRequestCalls::redirected, NqHTTPRequestCalls::delivering,
+    NqHTTPRequestCalls::progress,   NqHTTPRequestCalls::upload,
+    nullptr,                        NqHTTPRequestCalls::finished,
+    NqHTTPRequestCalls::blocked,
 };
 
 NqHTTPRequest::NqHTTPRequest(uint32_t owner, uint32_t options)
@@ -191,6 +206,11 @@ NqHTTPRequest::~NqHTTPRequest() {
         d->Release();
     }
     releaseManaged(false);
+    if (NqRequestAction* a = fAction) {
+        fAction = nullptr;
+        if (!fEnded && fState != kStateDone) RequestCancel(a, false);
+        RequestRelease(a);
+    }
     clearError();
     if (fChallenge) MimeHeaderFree(fChallenge);
     if (fUrlContext) NqMidUnref(fUrlContext);
@@ -221,10 +241,12 @@ void NqHTTPRequest::setCircuitControl(int32_t value) {
 bool NqHTTPRequest::Get(const char* url, int32_t blockSize, MimeHeaderList* headers) {
     return start(kGet, url, nullptr, blockSize, headers);
 }
-bool NqHTTPRequest::Post(const char* url, NqMID* body, int32_t blockSize, MimeHeaderList* headers) {
+bool NqHTTPRequest::Post(const char* url, NqMID* body, int32_t blockSize,
+                         MimeHeaderList* headers) {
     return start(kPost, url, body, blockSize, headers);
 }
-bool NqHTTPRequest::Put(const char* url, NqMID* body, int32_t blockSize, MimeHeaderList* headers) {
+bool NqHTTPRequest::Put(const char* url, NqMID* body, int32_t blockSize,
+                        MimeHeaderList* headers) {
     return start(kPut, url, body, blockSize, headers);
 }
 bool NqHTTPRequest::Head(const char* url, MimeHeaderList* headers) {
@@ -237,16 +259,50 @@ bool NqHTTPRequest::start(int32_t method, const char* url, NqMID* body, int32_t 
     fMethod = method;
     if (!NQ_CHECK_MSG(blockSize > 0, "stream block size should be set to a value > 0"))
         blockSize = 1024;
+    NqRequestStream stream = {NqHTTPRequestCalls::start, NqHTTPRequestCalls::data,
+                              NqHTTPRequestCalls::end, blockSize};
     // The headers sent: the caller's, and a POST or PUT names its body's type.
     MimeHeaderList* sent = headers ? MimeHeaderCopy(headers) : MimeHeaderNew();
     if (!sent) return false;
     if ((method == kPost || method == kPut) && !has_header(sent, "Content-Type"))
         MimeHeaderSetString(sent, MimeHeaderNameToId("Content-Type"), "application/octet-stream");
     fBlockSize = blockSize;
-    return startManaged(method, url, body, sent);
+    if (ReqManGetAvailable()) return startManaged(method, url, body, sent);
+    NqRequestRecord record = {};
+    record.url = url;
+    record.method = method;
+    record.stream = &stream;
+    record.headers = sent;
+    record.body = body;
+    record.readBody = NqHTTPRequestCalls::body;
+    record.interrupt = (fOptionsA & kOptionInterrupt) ? NqHTTPRequestCalls::interrupt : nullptr;
+    record.proxy = fProxy;
+    record.options[0] = uint8_t((fOptionsB & 0xF) | (fOptionsB >> 5 & 1) << 4);
+    record.options[1] = uint8_t((fOptionsA >> 2 & 3) << 6 | ((fOptionsA & 2) ? 0 : 2));
+    record.options[2] = uint8_t((fOptionsA >> 4 & 1) << 1 | (fOptionsA >> 5 & 1) << 2 | 8 |
+                                (fOptionsB >> 4 & 1) << 4 | (fOptionsB >> 6 & 1) << 5 |
+                                (fOptionsA >> 6 & 1) << 6);
+    record.owner = this;
+    record.ownerRef = this;
+    newTurn();
+    fState = kStateIdle;
+    fEnded = false;
+    AddRef(); // a request layer that answers at once may drop the last other reference
+    NqRequestAction* action = RequestStart(&record);
+    MimeHeaderFree(sent);
+    bool started = action != nullptr;
+    if (action) {
+        if (fAction) RequestRelease(fAction); // ended and retried meanwhile cannot happen
+        fAction = action;
+        // A request layer that answered at once ended before the action was known here.
+        if (fEnded && fState == kStateDone) detach();
+    }
+    Release();
+    return started;
 }
 
 void NqHTTPRequest::detach() {
+    if (fAction) RequestCancel(fAction, false);
     if (!fManaged) return;
     // With the feedback forwarded, the action's finished call follows its end: it lets the
     // request go then.
@@ -451,6 +507,11 @@ void NqHTTPRequest::Abort(bool cancel) {
     }
     AddRef(); // letting the action go may drop its reference on the request
     releaseManaged(cancel);
+    if (NqRequestAction* a = fAction) {
+        fAction = nullptr;
+        if (!fEnded && fState != kStateDone) RequestCancel(a, cancel);
+        RequestRelease(a);
+    }
     newTurn();
     clearError();
     fState = kStateIdle;
@@ -459,8 +520,20 @@ void NqHTTPRequest::Abort(bool cancel) {
 }
 
 void NqHTTPRequest::Retry() {
-    if (!NQ_CHECK_MSG(fManaged != nullptr, "fActionMID != NqNoMID")) return;
-    RetryWithAuth(nullptr, nullptr);
+    if (fManaged) return RetryWithAuth(nullptr, nullptr);
+    if (!NQ_CHECK_MSG(fAction != nullptr, "fActionMID != NqNoMID")) return;
+    if (NqNetDialog* d = fDialog) {
+        fDialog = nullptr;
+        fDialogTitle = 0;
+        d->Release();
+    }
+    newTurn();
+    clearError();
+    fState = kStateIdle;
+    fEnded = false;
+    AddRef();
+    RequestRetry(fAction, this, this);
+    Release();
 }
 
 void NqHTTPRequest::RetryWithAuth(const char* user, const char* password) {
@@ -483,7 +556,9 @@ void NqHTTPRequest::RetryWithAuth(const char* user, const char* password) {
         Release();
         return;
     }
-    NQ_CHECK_MSG(false, "fActionMID != NqNoMID");
+    if (!NQ_CHECK_MSG(fAction != nullptr, "fActionMID != NqNoMID")) return;
+    RequestSetCredentials(fAction, user ? user : "", password ? password : "");
+    Retry();
 }
 
 const char* NqHTTPRequest::GetFinalUrl() const {
@@ -493,7 +568,7 @@ const char* NqHTTPRequest::GetFinalUrl() const {
                                                                 : a->request.urlMID);
         return url ? static_cast<const char*>(NqMidGetPtr(url)) : nullptr;
     }
-    return nullptr;
+    return fAction ? RequestGetFinalUrl(fAction) : nullptr;
 }
 
 namespace {
@@ -518,7 +593,7 @@ NqCertificate* NqHTTPRequest::GetServerCertificate() const {
         ActionLock a(fManaged);
         return certificates_from(word_ptr<NqMID>(a->document.certificatesMID), 0);
     }
-    return nullptr;
+    return fAction ? RequestGetServerCertificate(fAction) : nullptr;
 }
 // The security of the TLS connection the response came over: a suite of the first TLS numbering
 // by its code, a later one by its standard name.
@@ -539,7 +614,7 @@ NqSecInfo* NqHTTPRequest::GetSecurityInfo() const {
         }
         return new NqSecInfo(name);
     }
-    return nullptr;
+    return fAction ? RequestGetSecurityInfo(fAction) : nullptr;
 }
 
 void NqHTTPRequest::feedbackStarting() {}
@@ -633,8 +708,8 @@ void NqHTTPRequest::responseEnd(int32_t status) {
         fState = kStateDone;
         return;
     }
-    post(new NqNetworkEvent(NqNetworkEvent::kNetTypeError, fErrorStatus, fErrorHeaders, fErrorData,
-                            owner(), this));
+    post(new NqNetworkEvent(NqNetworkEvent::kNetTypeError, fErrorStatus, fErrorHeaders,
+                            fErrorData, owner(), this));
     if ((fErrorStatus & 0x7FFF) == 300) fState = kStateDone;
     clearError();
 }
@@ -662,7 +737,7 @@ bool NqHTTPRequest::HandleEvent(NqEvent* event) {
     if (e->getNetType() != NqNetworkEvent::kNetTypeProxy && e->getRequest() == this &&
         event->findInt(kTurnParam, &turn) && uint32_t(turn) != fTurn)
         return true; // of an action aborted or retried since
-    AddRef();        // an operation may drop the last other reference
+    AddRef(); // an operation may drop the last other reference
     switch (e->getNetType()) {
     case NqNetworkEvent::kNetTypeStart: {
         MimeHeaderList* h = e->getHeaders();
@@ -746,7 +821,7 @@ void NqHTTPRequest::openErrorDialog(int32_t status) {
     else if (s == 14 || s == 39 || s == 41 || s == 42 || s == 300 || s == 500)
         kind = NqNetDialog::kMessage;
     else
-        kind = fManaged ? NqNetDialog::kQuestion : NqNetDialog::kMessage;
+        kind = fAction || fManaged ? NqNetDialog::kQuestion : NqNetDialog::kMessage;
     fDialog = new NqNetDialog(kind, s, this, dialogDone);
     fDialogTitle = 0;
 }
@@ -757,7 +832,7 @@ void NqHTTPRequest::dialogDone(void* context, int32_t kind, int32_t command, int
     r->fDialog = nullptr; // it ends itself
     r->fDialogTitle = 0;
     if (command == NqNetDialog::kCancel) return r->Abort(true);
-    bool attached = r->fManaged;
+    bool attached = r->fAction || r->fManaged;
     if (kind == NqNetDialog::kAuthentication) {
         if (count >= 2 && attached) return r->RetryWithAuth(texts[0], texts[1]);
         if (attached) r->Retry();

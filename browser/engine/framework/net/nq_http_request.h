@@ -35,18 +35,19 @@ class NqNetDialog;
 class NqNetProxy;
 class NqSecInfo;
 struct NqMID;
+struct NqRequestAction;
 
 // A fetch of a URL through the request manager, the response reported as network events
 // (browser/framework/net/nq_network_event.h) addressed to the owner sink, normally the request
 // itself. HandleEvent turns them into the on... operations, which subclasses override; the
 // defaults open a network dialog for errors and retry or give up.
 //
-// A request is an action of the request manager (request_action.h): its proxy chosen by the
-// selection or given by SetProxy(NqNetProxy*), its response streamed back through the action's
-// stream table, its credentials answering the challenge the last 401 or 407 carried, its
-// interrupt the action's yield when a foreground action needs the bearer. While the manager
-// does not run (ReqManGetAvailable false) the request is refused: Get and the others answer
-// false after its error event (kErrorNotStarted) is posted.
+// While the request manager runs (ReqManGetAvailable) a request is an action of the manager
+// (request_action.h): its proxy chosen by the selection or given by SetProxy(NqNetProxy*), its
+// response streamed back through the action's stream table, its credentials answering the
+// challenge the last 401 or 407 carried, its interrupt the action's yield when a foreground
+// action needs the bearer. Programs that run no request manager (no network road) get the
+// direct exchange of nq_request_manager.h instead.
 //
 // The request layer calls responseStart, responseData and responseEnd (and responseInterrupt)
 // on the framework thread. A status outside 200-299 puts the request in the error state: the
@@ -110,7 +111,7 @@ class NqHTTPRequest : public NqEventSink {
     void Retry();
     void RetryWithAuth(const char* user, const char* password);
 
-    void SetProxy(NqProxy* proxy);    // a proxy named in "net:proxy.NAME", as proxy() gives it
+    void SetProxy(NqProxy* proxy); // the direct exchange's
     void SetProxy(NqNetProxy* proxy); // the request manager's (referenced; nil: the selection)
     void SetUrlContext(NqMID* context);
     void setCircuitControl(int32_t value); // 0, 1 or 2
@@ -130,7 +131,8 @@ class NqHTTPRequest : public NqEventSink {
     int32_t dialogTitle() const { return fDialogTitle; }
     NqProxy* proxy() const { return fProxy; }
     NqNetProxy* netProxy() const { return fNetProxy; }
-    // The request manager's action while one is attached (nil otherwise).
+    // The request manager's action while one is attached (nil otherwise, and for the direct
+    // exchange).
     NqMID* action() const { return fManaged; }
 
     bool HandleEvent(NqEvent* event) override;
@@ -189,12 +191,13 @@ class NqHTTPRequest : public NqEventSink {
                      const char* password);
 
     uint32_t fOwner;
-    NqMID* fManaged = nullptr; // the request manager's action
+    NqMID* fManaged = nullptr;          // the request manager's action
     NqNetProxy* fNetProxy = nullptr;
     MimeHeaderList* fChallenge = nullptr; // the headers of the last 401 or 407
     int32_t fChallengeStatus = 0;
     int32_t fBlockSize = 1024;
-    RequestStreamTable fStream = {}; // the action's stream table and block size
+    RequestStreamTable fStream = {};     // the action's stream table and block size
+    NqRequestAction* fAction = nullptr;
     NqMID* fUrlContext = nullptr;
     NqProxy* fProxy = nullptr;
     uint32_t fOptionsA = 0;
@@ -208,9 +211,9 @@ class NqHTTPRequest : public NqEventSink {
     int32_t fState = kStateIdle;
     bool fEnded = false;
     bool fFinishPending = false; // ended; the action's finished feedback still to come
-    uint32_t fTurn = 0;          // the action's turn: events of an earlier turn are dropped
-    int32_t fPiecesPosted = 0;   // data events of this turn not yet handled
-    bool fHolding = false;       // the action's reading is held for them
+    uint32_t fTurn = 0; // the action's turn: events of an earlier turn are dropped
+    int32_t fPiecesPosted = 0; // data events of this turn not yet handled
+    bool fHolding = false;     // the action's reading is held for them
     int32_t fDialogTitle = 0;
 
     friend struct NqHTTPRequestCalls;

@@ -1,10 +1,16 @@
 // The request manager's entry points for streamed requests: a request record in, an action
 // out; the response comes back through the record's stream callbacks on the framework thread.
-// A record goes as a request object's action of the request manager (request_record_road.h:
-// start, data and end with the status; an error status's start and body at most 4096 bytes;
-// credentials answering the last challenge on a retry; the interrupt when a foreground action
-// needs the bearer; the connection's certificates and security). While the manager does not
-// run, the action's end reports status 1 (not started) at once.
+// While the request manager runs, a record goes as a request object's action of the manager
+// (request_record_road.h: start, data and end with the status; an error status's start and body
+// at most 4096 bytes; credentials answering the last challenge on a retry; no security info).
+//
+// In a program that runs no request manager, request_manager_standin.cpp answers them with one
+// direct HTTP/1.1 exchange per action over the device's TCP sockets ("Connection: close"): a URL
+// "http://HOST[:PORT][/PATH]" (HOST a name or an IPv4 address), or through the proxy with the
+// whole URL as the target; "https://" URLs over TLS, the server verified against the root
+// store and its name. Each piece of the exchange (connecting and sending, then every read)
+// is one step posted to the framework's queue, so no request holds the loop for its whole
+// response; without a running event module the steps run to the end at once.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +19,7 @@
 
 class NqRefCnt;
 struct NqMID;
+struct NqProxy;
 struct NqRequestAction;
 
 // The stream descriptor: what the action calls with the response (owner: the record's).
@@ -31,6 +38,8 @@ struct NqRequestRecord {
     NqMID* body;             // referenced by the action; nil: readBody asks the owner
     int32_t (*readBody)(void* owner, int32_t offset, void* buffer, int32_t n);
     void (*interrupt)(void* owner); // nil: not asked for
+    NqProxy* proxy;
+    uint8_t options[3];
     void* owner;
     NqRefCnt* ownerRef; // held by the action while attached
 };

@@ -1,5 +1,5 @@
-// The streamed entry points of nq_request_manager.h: the record's request goes as an HTTP
-// request object's action of the request manager (nq_http_request.h), whose
+// The streamed entry points of nq_request_manager.h while the request manager runs: the record's
+// request goes as an HTTP request object's action of the manager (nq_http_request.h), whose
 // notifications come back as the record's stream callbacks: the start with the status and the
 // headers, the data, the end with the status (a failure's code, or after an error status's
 // start and kept body, that status). Credentials set for a retry answer the challenge the
@@ -7,7 +7,6 @@
 #include "browser/engine/framework/net/request_record_road.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
@@ -184,53 +183,4 @@ void RecordRoadRetry(NqHTTPRequest* r, void* owner, NqRefCnt* ownerRef) {
 
 bool RecordRoadSetCredentials(NqHTTPRequest* r, const char* user, const char* password) {
     return of(r)->setCredentials(user, password);
-}
-
-// The entry points of nq_request_manager.h: each record's request is a request object of its
-// own on the manager.
-struct NqRequestAction {
-    NqHTTPRequest* road;
-};
-
-NqRequestAction* RequestStart(const NqRequestRecord* record) {
-    if (!record || !record->stream) return nullptr;
-    NqHTTPRequest* road = RecordRoadStart(record);
-    if (!road) return nullptr;
-    auto* a = new NqRequestAction{road};
-    if (!a) RecordRoadRelease(road);
-    return a;
-}
-
-void RequestCancel(NqRequestAction* action, bool cancel) {
-    if (action) RecordRoadCancel(action->road, cancel);
-}
-
-void RequestRelease(NqRequestAction* action) {
-    if (!action) return;
-    RecordRoadRelease(action->road);
-    delete action;
-}
-
-void RequestRetry(NqRequestAction* action, void* owner, NqRefCnt* ownerRef) {
-    if (action) RecordRoadRetry(action->road, owner, ownerRef);
-}
-
-bool RequestSetCredentials(NqRequestAction* action, const char* user, const char* password) {
-    if (!action || !user || !password || strchr(user, ':')) return false;
-    for (const char* t : {user, password})
-        for (const char* c = t; *c; c++)
-            if (*c == '\r' || *c == '\n') return false;
-    return RecordRoadSetCredentials(action->road, user, password);
-}
-
-const char* RequestGetFinalUrl(const NqRequestAction* action) {
-    return action ? action->road->GetFinalUrl() : nullptr;
-}
-
-NqCertificate* RequestGetServerCertificate(const NqRequestAction* action) {
-    return action ? action->road->GetServerCertificate() : nullptr;
-}
-
-NqSecInfo* RequestGetSecurityInfo(const NqRequestAction* action) {
-    return action ? action->road->GetSecurityInfo() : nullptr;
 }

@@ -1,6 +1,6 @@
-// The streamed entry points of nq_request_manager.h on the request manager: a record's request
-// as an HTTP request object of its own (request_record_road.cpp), which the entry points hand
-// every call of such an action.
+// The streamed entry points of nq_request_manager.h on the request manager (while it runs): a
+// record's request as an HTTP request object of its own (request_record_road.cpp), which
+// request_manager_standin.cpp's entry points hand every call of such an action.
 #pragma once
 
 #include <cstdint>
