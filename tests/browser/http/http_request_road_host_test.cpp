@@ -5,9 +5,12 @@
 // gets when a foreground action needs the bearer.
 #include "tests/browser/http/http_fixture.h"
 
+#include <fstream>
 #include <vector>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/netinet/http/http_client.h"
+#include "browser/engine/framework/netinet/sockets.h"
 #include "browser/engine/framework/net/nq_request_manager.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -397,8 +400,11 @@ TEST_F(RequestRoad, RetryWithCredentialsAnswersTheChallenge) {
 }
 
 // A background URL fetch that asked for interrupts is told when a foreground action needs the
-// bearer: its sink ends with error 27 while the response is still coming.
+// bearer: its sink ends with error 27 while the response is still coming (the peer stalls after
+// 10 of 1000 bytes), and the fetch's connection is let go: the peer sees it close, and no
+// request record, connection or socket stays.
 TEST_F(RequestRoad, ABackgroundFetchIsInterruptedForAForegroundAction) {
+    const std::string before = peer_log();
     auto* sink = new Sink;
     // Option bit 0: a background request; bit 1: interrupts asked for.
     NqContentSource* source =
@@ -429,6 +435,27 @@ TEST_F(RequestRoad, ABackgroundFetchIsInterruptedForAForegroundAction) {
     sink->Release();
     while (NqEvent_DispatchOne()) {
     }
+    // The peer logs "closed N" once the client closed the connection it stalled on.
+    const std::string log = dir() + "/peer.log";
+    ASSERT_TRUE(NetinetHostRun(
+        [](void* path) {
+            std::ifstream f(*static_cast<const std::string*>(path));
+            std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            return text.find("\nclosed ") != std::string::npos;
+        },
+        const_cast<std::string*>(&log)))
+        << peer_log().substr(before.size());
+    // It is the connection of the stalled request that closed, not one that timed out.
+    const std::string added = peer_log().substr(before.size());
+    const std::string slow = logged(added, "conn ");
+    size_t at = slow.find(" GET /slow");
+    ASSERT_NE(at, std::string::npos) << added;
+    const std::string number = slow.substr(5, at - 5);
+    EXPECT_EQ(logged(added, "closed "), "closed " + number + "\n") << added;
+    EXPECT_EQ(logged(added, "stalled "), "") << added;
+    EXPECT_EQ(HttpActiveRequests(), 0);
+    EXPECT_EQ(HttpOpenConnections(), 0);
+    EXPECT_EQ(SocketCount(), 0);
 }
 
 // A proxy's Digest challenge: the proxy keeps it with the credentials the owner gave and

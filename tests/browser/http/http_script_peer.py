@@ -183,13 +183,16 @@ def serve(conn, n, logpath):
                 conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Le")
                 return
             if path == "/slow":
-                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + b"s" * 10)
+                # Stalls after 10 of the 1000 bytes until the client lets the connection go.
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                             b"Content-Length: 1000\r\n\r\n" + b"s" * 10)
                 conn.settimeout(20)
                 try:
                     while conn.recv(1024):
                         pass
+                    log(logpath, "closed %d" % n)
                 except OSError:
-                    pass
+                    log(logpath, "stalled %d" % n)
                 return
             answer = special(method, path, target, headers, body, logpath)
             if answer is not None:

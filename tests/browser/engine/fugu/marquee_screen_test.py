@@ -5,18 +5,19 @@ An XHTML page holding one marquee with no speed settings is shown by browse page
 suite's 176x208 screen; the key script waits until the text has come in from the right and
 takes frames 0, 200 and 400 ms apart. The marquee's rows are those of the rectangle its steps
 repaint (the T repaint line repeated once a step); in each frame the column of
-the first dark pixel in those rows, read from the PNG with Python's zlib, must lie 6 pixels
+the first dark pixel in those rows, read from the PNG by the display tests' reader, must lie 6 pixels
 further left than in the frame before.
 
 usage: marquee_screen_test.py BROWSE"""
 import collections
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
+from console_model import read_png  # noqa: E402
 
 BROWSE = sys.argv[1]
 PAGE = """<?xml version="1.0"?>
@@ -24,44 +25,8 @@ PAGE = """<?xml version="1.0"?>
 """
 
 
-def pixels(path):
-    """(width, height, rows of RGB bytes) of an 8-bit RGB PNG."""
-    data = open(path, "rb").read()
-    i, idat, width, height = 8, b"", 0, 0
-    while i < len(data):
-        n, kind = struct.unpack(">I4s", data[i:i + 8])
-        chunk = data[i + 8:i + 8 + n]
-        i += 12 + n
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
-            assert (depth, colour) == (8, 2), f"{path}: not 8-bit RGB"
-        elif kind == b"IDAT":
-            idat += chunk
-    raw = zlib.decompress(idat)
-    stride, rows, prev, p = width * 3, [], bytearray(width * 3), 0
-    for _ in range(height):
-        f, line = raw[p], bytearray(raw[p + 1:p + 1 + stride])
-        p += 1 + stride
-        for x in range(stride):
-            a = line[x - 3] if x >= 3 else 0
-            b = prev[x]
-            c = prev[x - 3] if x >= 3 else 0
-            if f == 1:
-                line[x] = (line[x] + a) & 255
-            elif f == 2:
-                line[x] = (line[x] + b) & 255
-            elif f == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, rows
-
-
 def first_dark(path, top, bottom):
-    width, _, rows = pixels(path)
+    width, _, rows = read_png(path)
     cols = [x for y in range(top, bottom) for x in range(width) if sum(rows[y][3 * x:3 * x + 3]) < 200]
     return min(cols) if cols else None
 

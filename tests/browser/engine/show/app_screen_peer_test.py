@@ -5,18 +5,19 @@ request and shown by the engine's display road after its splash. The screen's PN
 card's text exactly as browse page's road paints the same card (the text line's rows, from the
 first dark row on, compared pixel for pixel over the line's first 100 columns), the page below
 it is background only, and the application's soft keys are the card's do labels (noop never
-shown). The PNGs are read with Python's zlib.
+shown). The PNGs are read by the display tests' reader.
 usage: app_screen_peer_test.py BROWSE"""
 import functools
 import http.server
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
+from console_model import read_png  # noqa: E402
 
 BROWSE = sys.argv[1]
 KANNEL = "/usr/lib/kannel/test/wml_tester"
@@ -36,42 +37,6 @@ DECK = """<?xml version="1.0"?>
 def check(cond, what):
     if not cond:
         failures.append(what)
-
-
-def pixels(path):
-    """(width, height, rows of RGB bytes) of an 8-bit RGB PNG."""
-    data = open(path, "rb").read()
-    i, idat, width, height = 8, b"", 0, 0
-    while i < len(data):
-        n, kind = struct.unpack(">I4s", data[i:i + 8])
-        chunk = data[i + 8:i + 8 + n]
-        i += 12 + n
-        if kind == b"IHDR":
-            width, height, depth, colour = struct.unpack(">IIBB", chunk[:10])
-            assert (depth, colour) == (8, 2), f"{path}: not 8-bit RGB"
-        elif kind == b"IDAT":
-            idat += chunk
-    raw = zlib.decompress(idat)
-    stride, rows, prev, p = width * 3, [], bytearray(width * 3), 0
-    for _ in range(height):
-        f, line = raw[p], bytearray(raw[p + 1:p + 1 + stride])
-        p += 1 + stride
-        for x in range(stride):
-            a = line[x - 3] if x >= 3 else 0
-            b = prev[x]
-            c = prev[x - 3] if x >= 3 else 0
-            if f == 1:
-                line[x] = (line[x] + a) & 255
-            elif f == 2:
-                line[x] = (line[x] + b) & 255
-            elif f == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif f == 4:
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line))
-        prev = line
-    return width, height, rows
 
 
 def dark_rows(rows, top, bottom, cols):
@@ -125,8 +90,8 @@ def main():
         if not os.path.exists(app_png) or not os.path.exists(page_png):
             failures.append("a screen was not written")
         else:
-            width, height, app = pixels(app_png)
-            _, _, page = pixels(page_png)
+            width, height, app = read_png(app_png)
+            _, _, page = read_png(page_png)
             # The soft-key bar takes the screen's last 16 rows.
             got = dark_rows(app, 0, height - 16, 100)
             want = dark_rows(page, 16, height - 16, 100)  # below browse page's title bar
@@ -135,7 +100,7 @@ def main():
             if got and want and len(got) == len(want):
                 same = all(app[got[0] + k][:300] == page[want[0] + k][:300] for k in range(got[-1] - got[0] + 1))
                 check(same, "the card's text differs from browse page's")
-                below = {app[y][x * 3:x * 3 + 3] for y in range(got[-1] + 2, height - 16) for x in range(width)}
+                below = {bytes(app[y][x * 3:x * 3 + 3]) for y in range(got[-1] + 2, height - 16) for x in range(width)}
                 check(len(below) == 1, f"the page below the text is not background only: {len(below)} colours")
             bar = dark_rows(app, height - 16, height, width)
             check(len(bar) >= 6, f"the soft-key bar shows no label: rows {bar}")
