@@ -6,6 +6,7 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/deck_reader.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/framework/core/nq_assert.h"
@@ -15,28 +16,6 @@ namespace {
 
 NavEventActionOverride gOverride;
 uint64_t gOverrideBindings;
-
-bool is_element(WBXMLDesc d) {
-    return d != 0 && WBXMLDescIsNode(d) && WBXMLDescKind(d) == kWBXMLElement;
-}
-
-// The engine's names carry "p:"; a compiler without the element's token writes a literal of
-// the bare name.
-bool tag_is(WBXMLDoc* doc, WBXMLDesc d, const char* name) {
-    const char* tag = is_element(d) ? WBXMLTagName(doc, d) : nullptr;
-    if (!tag) return false;
-    if (!nq_strncmp(tag, "p:", 2)) tag += 2;
-    return !nq_strcmp(tag, name);
-}
-
-// The element children of an element, in order, through a visitor that answers true to stop.
-template <typename F> WBXMLDesc each_child(WBXMLDoc* doc, WBXMLDesc element, F f) {
-    if (!is_element(element) || !WBXMLDescHasContent(element)) return 0;
-    for (WBXMLDesc c = WBXMLFirstChild(doc, element); c != 0 && WBXMLDescIsNode(c);
-         c = WBXMLNextSibling(doc, c))
-        if (is_element(c) && f(c)) return c;
-    return 0;
-}
 
 // The shown card's reader and binding table (false while the context shows no deck).
 bool shown_deck(NqMID* ctx, WBXMLDoc* doc, NqMID** table) {
@@ -66,7 +45,7 @@ int32_t NavRunAction(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc d) {
         return ran;
     }
     if (NavTaskKind(doc, d)) return NavTaskRun(ctx, doc, d);
-    WBXMLDesc task = each_child(doc, d, [&](WBXMLDesc c) { return NavTaskKind(doc, c) != 0; });
+    WBXMLDesc task = deck_each_child(doc, d, [&](WBXMLDesc c) { return NavTaskKind(doc, c) != 0; });
     return task ? NavTaskRun(ctx, doc, task) : 0;
 }
 
@@ -119,11 +98,12 @@ int32_t NavDoEventAction(NqMID* ctx, int32_t type) {
 int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc element) {
     NQ_ASSERT_MSG(action == kActionExit || action == kActionOnThrow, "action == kActionOnThrow");
     const char* type = action == kActionExit ? "onexit" : "onthrow";
-    WBXMLDesc onevent = each_child(doc, element, [&](WBXMLDesc c) {
-        return tag_is(doc, c, "onevent") && WBXMLAttributeEquals(doc, c, "type", type);
+    WBXMLDesc onevent = deck_each_child(doc, element, [&](WBXMLDesc c) {
+        return deck_tag_is(doc, c, "onevent") && WBXMLAttributeEquals(doc, c, "type", type);
     });
     if (onevent) return NavRunAction(ctx, doc, onevent);
-    NqMID* href = is_element(element) ? WBXMLGetAttributeValueMID(doc, element, type) : nullptr;
+    NqMID* href =
+        deck_is_element(element) ? WBXMLGetAttributeValueMID(doc, element, type) : nullptr;
     if (!href) return 0;
     int32_t ran = NavTaskGoHref(ctx, href, nullptr, nullptr);
     GlueMemRelease(href);
@@ -131,17 +111,19 @@ int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc el
 }
 
 WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name) {
-    WBXMLDesc named = each_child(doc, eventTag, [&](WBXMLDesc c) {
-        return tag_is(doc, c, "catch") && name && WBXMLAttributeEquals(doc, c, "name", name);
+    WBXMLDesc named = deck_each_child(doc, eventTag, [&](WBXMLDesc c) {
+        return deck_tag_is(doc, c, "catch") && name && WBXMLAttributeEquals(doc, c, "name", name);
     });
     if (named) return named;
-    return each_child(doc, eventTag, [&](WBXMLDesc c) {
-        return tag_is(doc, c, "catch") && !WBXMLFindAttribute(doc, c, "name");
+    return deck_each_child(doc, eventTag, [&](WBXMLDesc c) {
+        return deck_tag_is(doc, c, "catch") && !WBXMLFindAttribute(doc, c, "name");
     });
 }
 
 int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element) {
-    return each_child(doc, element, [&](WBXMLDesc c) { return tag_is(doc, c, "reset"); }) ? 1 : 0;
+    return deck_each_child(doc, element, [&](WBXMLDesc c) { return deck_tag_is(doc, c, "reset"); })
+               ? 1
+               : 0;
 }
 
 NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t) {
@@ -166,8 +148,8 @@ NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t) {
             add(start, int32_t(p - start));
         }
     } else {
-        each_child(doc, element, [&](WBXMLDesc c) {
-            if (tag_is(doc, c, "receive") &&
+        deck_each_child(doc, element, [&](WBXMLDesc c) {
+            if (deck_tag_is(doc, c, "receive") &&
                 WBXMLGetAttributeByName(doc, c, "name", value, sizeof value) > 0)
                 add(value, int32_t(nq_strlen(value)));
             return false;

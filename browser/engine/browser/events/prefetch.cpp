@@ -6,6 +6,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/deck_reader.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/mime/mime_headers.h"
@@ -21,10 +22,6 @@ void dropped(NqMID* action, int32_t, NqMID* headers) {
 }
 
 const RequestBlockTable kPrefetchBlock = {dropped, dropped};
-
-bool is_element(WBXMLDesc d) {
-    return d != 0 && WBXMLDescIsNode(d) && WBXMLDescKind(d) == kWBXMLElement;
-}
 
 // The text of a handle (at most room - 1 bytes).
 void text_of(NqMID* mid, char* out, int32_t room) {
@@ -64,7 +61,7 @@ void fetch(NqMID* ctx, NqMID* url, const char* page) {
 void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc) {
     EngineStandinLog("NavPrefetchNext");
     WBXMLDesc head = doc ? WmlDeckGetHead(doc) : 0;
-    if (!ctx || !is_element(head) || !WBXMLDescHasContent(head)) return;
+    if (!ctx || !deck_is_element(head) || !WBXMLDescHasContent(head)) return;
     NavContext* c = NavContextLock(ctx);
     if (!c) return;
     NqMID* base = word_ptr<NqMID>(c->slave.baseUrl);
@@ -73,15 +70,15 @@ void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc) {
     if (!base) base = current;
     char page[kUrlMax];
     text_of(current, page, kUrlMax);
-    for (WBXMLDesc e = WBXMLFirstChild(doc, head); e != 0 && WBXMLDescIsNode(e);
-         e = WBXMLNextSibling(doc, e)) {
-        if (!is_element(e) || !WBXMLAttributeEquals(doc, e, "rel", "next")) continue;
+    deck_each_child(doc, head, [&](WBXMLDesc e) {
+        if (!WBXMLAttributeEquals(doc, e, "rel", "next")) return false;
         NqMID* href = WBXMLGetAttributeValueMID(doc, e, "href");
-        if (!href) continue;
+        if (!href) return false;
         NqMID* url = BrowserResolveUrl(base, href);
         GlueMemRelease(href);
-        if (!url) continue;
+        if (!url) return false;
         fetch(ctx, url, page);
         GlueMemRelease(url);
-    }
+        return false;
+    });
 }
