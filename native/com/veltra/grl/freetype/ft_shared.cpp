@@ -11,8 +11,6 @@
 #include "ruda/fs/ffs/ffs_board.h"
 #include "ruda/port/errors/errors.h"
 #include "ruda/port/mem/heap.h"
-#include "ruda/port/time/ticks_convert.h"
-#include "ruda/port/time/timer.h"
 
 FT_Library ft_library;
 FT_Memory ft_memory;
@@ -50,8 +48,7 @@ FT_Memory ft_memory_new() {
 
 void ft_reclaim_dead() {
     gc_collectGarbage(1);
-    for (int i = 0; i < 5000 && gc_nativeFinalizeOutstanding(); i++)
-        sleep_ticks(ticks_from_ms(1));
+    gc_awaitNativeFinalizers();
 }
 
 void ft_internal_error(const char* message) {

@@ -35,8 +35,8 @@ void ft_stream_close(FT_Stream stream);
 FT_Memory ft_memory_new();
 
 // FreeType ran out of memory: faces and sizes that died still hold theirs until their
-// finalizers have run. A full collection, then a wait (at most about 5 s) while finalizations
-// are outstanding. Called without ft_lock held: the finalizers take it.
+// finalizers have run. A full collection, then a wait for the finalizers while they make
+// progress. Called without ft_lock held: the finalizers take it.
 void ft_reclaim_dead();
 
 // Raises java/lang/InternalError with the message.
