@@ -60,6 +60,25 @@ int32_t DevSMSSend(int32_t kind, const void* data, int32_t length);
 // Host build only: DevSMSSend hands each PDU to fn (a test completes it with NqSMSSendComplete).
 typedef void (*DevHostSMSSendFn)(int32_t kind, const void* data, int32_t length);
 void DevHostSetSMSSend(DevHostSMSSendFn fn);
+// The SMS layer's device requests: (id, kind), or for kind 1 with a value (value, the two
+// option bytes, the address's type of number, numbering plan and digits). The handset's port
+// defines no request kinds and takes no action on them; the layer hears of each one's end
+// through NqSMSRequestDone or NqSMSRequestStep.
+void DevSMSRequest(uint32_t id, uint16_t kind);
+void DevSMSRequestAddress(uint32_t value, uint8_t option1, uint8_t option2, int32_t type,
+                          int32_t plan, const char* digits);
+// Host build only: the requests go to fn (a test answers them itself); address requests carry
+// kind 1 and id 0, with the value and options in the address record.
+struct DevHostSMSRequest {
+    uint32_t id;
+    uint16_t kind;
+    uint32_t value;
+    uint8_t option1, option2;
+    int32_t type, plan;
+    char digits[22];
+};
+typedef void (*DevHostSMSRequestFn)(const DevHostSMSRequest& request);
+void DevHostSetSMSRequest(DevHostSMSRequestFn fn);
 
 // Native memory lent to the Java side for the length of one up-call: Java sees a handle word,
 // never an address, and the copy natives reach the memory only through it, inside its size. A

@@ -342,3 +342,87 @@ TEST_F(Service, SubmitStatusesReachTheListenersAsReports) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<DevHostSMSRequest> g_requests;
+void record_request(const DevHostSMSRequest& r) {
+    g_requests.push_back(r);
+}
+struct Ended {
+    uint32_t id;
+    uint16_t kind;
+    int32_t status;
+    bool operator==(const Ended&) const = default;
+};
+std::vector<Ended> g_ended;
+void note_end(uint32_t id, uint16_t kind, int32_t status) {
+    g_ended.push_back({id, kind, status});
+}
+
+// Device requests go to the device when made and end oldest first: done, failed, retried or
+// given up; a waiting one can be cancelled, the one with the device cannot; the stop drops all.
+TEST_F(Service, DeviceRequestsEndInOrder) {
+    g_requests.clear();
+    g_ended.clear();
+    DevHostSetSMSRequest(record_request);
+    const uint8_t address[] = {0x05, 0x91, 0x94, 0x71, 0xF5}; // international 49175
+    ASSERT_TRUE(NqSMSRequest(11, 1, 0x1234, 7, 9, address, sizeof address, note_end));
+    ASSERT_TRUE(NqSMSRequest(12, 1, 0, 0, 0, address, sizeof address, note_end)); // no value
+    ASSERT_TRUE(NqSMSRequest(13, 3, 5, 1, 2, nullptr, 0, note_end));
+    ASSERT_TRUE(NqSMSRequest(14, 1, 77, 0, 0, address, 2, note_end)); // address cut short
+    ASSERT_EQ(g_requests.size(), 4u);
+    EXPECT_EQ(g_requests[0].kind, 1);
+    EXPECT_EQ(g_requests[0].value, 0x1234u);
+    EXPECT_EQ(g_requests[0].option1, 7);
+    EXPECT_EQ(g_requests[0].option2, 9);
+    EXPECT_EQ(g_requests[0].type, 1);
+    EXPECT_EQ(g_requests[0].plan, 1);
+    EXPECT_STREQ(g_requests[0].digits, "49175");
+    EXPECT_EQ(g_requests[1].id, 12u) << "kind 1 without a value goes as (id, kind)";
+    EXPECT_EQ(g_requests[1].kind, 1);
+    EXPECT_EQ(g_requests[1].value, 0u);
+    EXPECT_EQ(g_requests[2].id, 13u);
+    EXPECT_EQ(g_requests[2].kind, 3);
+    EXPECT_EQ(g_requests[3].value, 77u);
+    EXPECT_STREQ(g_requests[3].digits, "") << "an address that does not decode goes empty";
+    EXPECT_EQ(g_requests[3].type, 0);
+
+    EXPECT_FALSE(NqSMSRequestCancel(11, 1)) << "the oldest is with the device";
+    EXPECT_FALSE(NqSMSRequestCancel(13, 1)) << "kind and id must both match";
+    EXPECT_TRUE(NqSMSRequestCancel(13, 3));
+    EXPECT_EQ(NqSMSRequestCount(), 3);
+
+    NqSMSRequestDone(true);
+    NqSMSRequestStep(true); // 12 goes to the device again and stays
+    ASSERT_EQ(g_requests.size(), 5u);
+    EXPECT_EQ(g_requests[4].id, 12u);
+    EXPECT_EQ(g_requests[4].kind, 1);
+    NqSMSRequestDone(false);
+    NqSMSRequestStep(false);
+    NqSMSRequestDone(true); // nothing left: ignored
+    NqSMSRequestStep(true);
+    EXPECT_EQ(g_ended, (std::vector<Ended>{{11, 1, kSMSRequestSucceeded},
+                                           {12, 1, kSMSRequestFailed},
+                                           {14, 1, kSMSRequestGivenUp}}));
+    EXPECT_EQ(g_requests.size(), 5u);
+
+    // A done function may make the next request; the service's stop drops what waits.
+    auto chain = [](uint32_t id, uint16_t kind, int32_t status) {
+        note_end(id, kind, status);
+        if (id == 20) NqSMSRequest(21, 2, 0, 0, 0, nullptr, 0, note_end);
+    };
+    ASSERT_TRUE(NqSMSRequest(20, 2, 0, 0, 0, nullptr, 0, chain));
+    NqSMSRequestDone(true);
+    EXPECT_EQ(NqSMSRequestCount(), 1);
+    EXPECT_EQ(g_requests.back().id, 21u);
+    g_ended.clear();
+    NqSMSClose();
+    EXPECT_EQ(NqSMSRequestCount(), 0);
+    NqSMSRequestDone(true);
+    EXPECT_TRUE(g_ended.empty()) << "a dropped request's owner hears nothing";
+    NqSMSOpen();
+    DevHostSetSMSRequest(nullptr);
+}
+
+} // namespace

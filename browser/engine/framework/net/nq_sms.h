@@ -15,3 +15,8 @@ int32_t NqSMSReceive(int32_t kind, const uint8_t* data, int32_t length, int32_t 
 // The oldest pending send's current PDU is done (status 0: sent); the layer then hands the
 // next PDU to DevSMSSend.
 void NqSMSSendComplete(int32_t status);
+// The oldest device request (DevSMSRequest, DevSMSRequestAddress) ended: its owner hears
+// (id, kind, 1) when it succeeded, (id, kind, 0) when not. Step: with retry the request goes to
+// the device again; without, it ends and its owner hears status 2.
+void NqSMSRequestDone(bool success);
+void NqSMSRequestStep(bool retry);

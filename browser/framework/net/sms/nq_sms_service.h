@@ -77,3 +77,19 @@ void NqSMSPendingExpire(uint32_t now);
 uint32_t NqSMSTimeSeconds(const NqSMSTime& t);
 // The handset description's "lock-on-startup" of the "sms" element.
 bool NqSMSGetLockOnStartup();
+
+// Device requests, answered one at a time in the order made. Each goes to the device at once:
+// kind 1 with a non-zero value as (value, options, the address decoded from its PDU form; an
+// address that does not decode goes empty), any other as (id, kind). The owner's done function
+// hears how it ended (NqSMSRequestDone, NqSMSRequestStep in nq_sms.h). False when the request
+// could not be queued (no memory; nothing went to the device).
+enum : int32_t { kSMSRequestFailed = 0, kSMSRequestSucceeded = 1, kSMSRequestGivenUp = 2 };
+typedef void (*NqSMSRequestDoneFn)(uint32_t id, uint16_t kind, int32_t status);
+bool NqSMSRequest(uint32_t id, uint16_t kind, uint32_t value, uint8_t option1, uint8_t option2,
+                  const uint8_t* address, int32_t addressLength, NqSMSRequestDoneFn done);
+// Drops a waiting request of that id and kind; the oldest one is with the device and stays.
+// True when one was dropped; its owner hears nothing.
+bool NqSMSRequestCancel(uint32_t id, uint16_t kind);
+// Drops every request without telling their owners (the service's stop).
+void NqSMSRequestsClear();
+int32_t NqSMSRequestCount();

@@ -286,6 +286,7 @@ void NqSMSClose() {
         g_sweep->Release();
         g_sweep = nullptr;
     }
+    NqSMSRequestsClear();
     Lock l;
     g_ready = false;
     for (FilterEntry& e : g_filter) filter_drop(e);

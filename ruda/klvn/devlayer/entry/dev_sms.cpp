@@ -1,6 +1,6 @@
-// SMS and datagram arrivals from the Java side, and the SMS hook that sends: the handset's SMS
-// receiver hands messages to the suite's SMS layer; a waiting datagram is announced to the WAP
-// stack's datagram adapter, which fetches it itself.
+// SMS and datagram arrivals from the Java side, and the SMS hooks that send and take requests:
+// the handset's SMS receiver hands messages to the suite's SMS layer; a waiting datagram is
+// announced to the WAP stack's datagram adapter, which fetches it itself.
 #include "browser/engine/framework/net/nq_sms.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -13,6 +13,11 @@ int32_t DevSMSSend(int32_t, const void*, int32_t) {
     NqSMSSendComplete(0);
     return 0;
 }
+
+// The port defines no request kinds: a request is taken and nothing is done with it.
+void DevSMSRequest(uint32_t, uint16_t) {}
+
+void DevSMSRequestAddress(uint32_t, uint8_t, uint8_t, int32_t, int32_t, const char*) {}
 
 // The message's bytes to the SMS layer inside a try frame (a suite exception ends there and
 // counts as not taken), then the loop is woken. A null array is no message: 1, nothing handed on.
