@@ -3,6 +3,7 @@
 // that arrives inside one is taken at once like anywhere else in the system, never deferred as
 // in a host library that may hold a lock.
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 
@@ -16,17 +17,30 @@ void* __wrap_memmove(void* dst, const void* src, size_t n) {
     auto* d = static_cast<unsigned char*>(dst);
     auto* s = static_cast<const unsigned char*>(src);
     if (d <= s || d >= s + n) return __wrap_memcpy(dst, src, n);
-    // Overlapping with the destination above: copy from the end down. A string copy that
-    // runs down moves a byte or a word a step, never the wide blocks of one that runs up, so
-    // the bytes past the last whole word go first and then the words, eight bytes a step.
-    size_t words = n / 8, tail = n % 8;
-    const unsigned char* se = s + n - 1;
-    unsigned char* de = d + n - 1;
-    asm volatile("std\n\trep movsb\n\tcld" : "+D"(de), "+S"(se), "+c"(tail) : : "memory", "cc");
-    if (words) {
-        const unsigned char* sw = s + words * 8 - 8;
-        unsigned char* dw = d + words * 8 - 8;
-        asm volatile("std\n\trep movsq\n\tcld" : "+D"(dw), "+S"(sw), "+c"(words) : : "memory", "cc");
+    // Overlapping with the destination above: copy from the end down, 32 bytes a step, each
+    // block read whole before it is written (a downward string move, "std; rep movs", takes the
+    // processor's slow path). A block's stores land above the source of every block still to
+    // come, so no source byte is overwritten before it is read.
+    using Word = uint64_t __attribute__((may_alias, aligned(1)));
+    size_t end = n;
+    while (end >= 32) {
+        end -= 32;
+        const Word* from = reinterpret_cast<const Word*>(s + end);
+        Word a = from[0], b = from[1], c = from[2], e = from[3];
+        Word* to = reinterpret_cast<Word*>(d + end);
+        to[0] = a;
+        to[1] = b;
+        to[2] = c;
+        to[3] = e;
+    }
+    while (end >= 8) {
+        end -= 8;
+        Word a = *reinterpret_cast<const Word*>(s + end);
+        *reinterpret_cast<Word*>(d + end) = a;
+    }
+    while (end > 0) {
+        end--;
+        d[end] = s[end];
     }
     return dst;
 }

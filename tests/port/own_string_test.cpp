@@ -1,5 +1,6 @@
 // The system's own memory moves against a copy made through a separate buffer: every length up
-// to a few words at every overlap, both ways, with the bytes around the destination untouched.
+// to several 32-byte blocks at every overlap, both ways, with the bytes around the destination
+// untouched.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,19 +12,21 @@ extern "C" void* __wrap_memmove(void* dst, const void* src, size_t n);
 namespace {
 
 void check_move(size_t from, size_t to, size_t n) {
-    std::vector<uint8_t> buffer(96), expected;
-    for (size_t i = 0; i < buffer.size(); i++) buffer[i] = uint8_t(i * 7 + 1);
+    std::vector<uint8_t> buffer(256), expected;
+    for (size_t i = 0; i < buffer.size(); i++)
+        buffer[i] = uint8_t(i * 7 + 1);
     expected = buffer;
     std::vector<uint8_t> moved(expected.begin() + long(from), expected.begin() + long(from + n));
-    for (size_t i = 0; i < n; i++) expected[to + i] = moved[i];
+    for (size_t i = 0; i < n; i++)
+        expected[to + i] = moved[i];
     void* r = __wrap_memmove(buffer.data() + to, buffer.data() + from, n);
     ASSERT_EQ(r, buffer.data() + to);
     ASSERT_EQ(buffer, expected) << "from " << from << " to " << to << " length " << n;
 }
 
 TEST(OwnString, MemmoveMatchesACopyThroughAnotherBufferAtEveryOverlap) {
-    for (size_t n = 0; n <= 40; n++)
-        for (size_t gap = 0; gap <= 20; gap++) {
+    for (size_t n = 0; n <= 150; n++)
+        for (size_t gap = 0; gap <= 40; gap++) {
             check_move(8, 8 + gap, n); // up, overlapping while gap < n
             check_move(8 + gap, 8, n); // down
             check_move(3, 3 + gap, n); // unaligned
