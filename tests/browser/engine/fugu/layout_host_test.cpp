@@ -531,7 +531,8 @@ TEST_F(Layout, AccessKeyItemsAndFragmentTargets) {
                      kKindText, kKindHighlight, kKindFragment, kKindText}));
     auto link = of_kind(kKindText)[1];
     EXPECT_TRUE(link.flags & kDrawLink);
-    EXPECT_TRUE(link.flags & kDrawFocusable);
+    EXPECT_FALSE(link.flags & kDrawFocusable); // its highlight takes the focus
+    EXPECT_TRUE(of_kind(kKindHighlight)[0].flags & kDrawFocusable);
     EXPECT_EQ(list_->focus, 3); // the first focusable item: the input
 }
 
@@ -620,10 +621,11 @@ TEST_F(Layout, LinkOverThreeLinesHasAHighlightPerLine) {
     auto texts = of_kind(kKindText);
     ASSERT_EQ(texts.size(), 3u);
     const Box& link = texts[1];
-    EXPECT_TRUE(link.flags & kDrawFocusable);
+    EXPECT_FALSE(link.flags & kDrawFocusable);
     for (size_t i = 0; i < marks.size(); i++) {
         const Box& m = marks[i];
-        EXPECT_EQ(m.flags, kDrawLink) << i; // a mark of the link, never a focus stop of its own
+        // The first line's highlight is the link's one focus stop, the others only marks.
+        EXPECT_EQ(m.flags, i == 0 ? kDrawLink | kDrawFocusable : kDrawLink) << i;
         EXPECT_GT(m.w, 0) << i;
         EXPECT_GE(m.x, link.x) << i;
         EXPECT_LE(m.x + m.w, 96) << i;
