@@ -90,6 +90,12 @@ void frame_link_lines(DrawList* list, uint32_t link) {
                       0x1, 0);
         DrawListUnlockItem(list, i);
     }
+    // The link's text over its frames.
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* t = DrawListLockItem(list, i);
+        if (t && t->type == kKindText && t->linkElement == link) draw_run_lines(list, t);
+        DrawListUnlockItem(list, i);
+    }
 }
 
 void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly) {
