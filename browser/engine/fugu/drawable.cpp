@@ -328,7 +328,8 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         d->attr = state->textAttr;
         d->linkElement = state->linkElement;
         if (state->linkElement) d->flags |= kDrawLink; // its highlight takes the focus
-        uint32_t text = node->kind == kKindNbsp ? text_handle(kNoBreakSpace) : LayoutNodeText(node, doc, 0);
+        uint32_t text =
+            node->kind == kKindNbsp ? text_handle(kNoBreakSpace) : LayoutNodeText(node, doc, 0);
         d->text = text;
         const char* s = text ? static_cast<const char*>(NqMidGetPtr(mid(text))) : "";
         int32_t n = int32_t(strlen(s));

@@ -1,8 +1,8 @@
 // The draw list's painter: each drawable of the shown card drawn through the drawing glue, on
 // the page view's canvas while a paint is in progress, else its rectangle marked. Texts are
-// drawn line by line where layout put each line; pictures through their decoded instance, a picture without one as
-// its placeholder icon; fields and buttons as framed boxes with their value or label.
-// Element backgrounds and borders are left to the background painter.
+// drawn line by line where layout put each line; pictures through their decoded instance, a picture
+// without one as its placeholder icon; fields and buttons as framed boxes with their value or
+// label. Element backgrounds and borders are left to the background painter.
 #include <cstring>
 #include <vector>
 
@@ -51,7 +51,8 @@ bool draw_run_lines(const DrawList* list, const Drawable* d) {
         int32_t lx = 0, ly = 0;
         int32_t len = TextRunLineAt(d, i, &lx, &ly, line.data(), int32_t(line.size()));
         if (len > 0)
-            TVDrawText(line.data(), len, &d->attr, lx - list->viewX, ly - list->scrollY - list->viewY, 0);
+            TVDrawText(line.data(), len, &d->attr, lx - list->viewX,
+                       ly - list->scrollY - list->viewY, 0);
     }
     return true;
 }

@@ -697,7 +697,6 @@ TEST_F(Layout, TitleLineWrapsUnlessTheSettingKeepsItOnOneLine) {
 
 } // namespace
 
-
 // The lines a text run keeps: (x, y, text) of each, in page coordinates.
 struct RunLine {
     int32_t x, y;
@@ -736,7 +735,8 @@ TEST_F(Layout, WrappedTextKeepsEveryLine) {
     std::string joined;
     for (size_t i = 0; i < lines.size(); i++) {
         std::string t = lines[i].text;
-        while (!t.empty() && t.back() == ' ') t.pop_back();
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
         EXPECT_FALSE(t.empty()) << i;
         EXPECT_GE(lines[i].x, texts[0].x) << i;
         EXPECT_LE(lines[i].x + text_width(t), 96) << i << " " << t;
@@ -771,23 +771,27 @@ TEST_F(Layout, BreakCases) {
         ASSERT_EQ(lay_out(page(std::string("<p>") + c.body + "</p>"), 1, c.width), 1) << c.body;
         std::vector<RunLine> all;
         for (int32_t i = 0; i < list_->count; i++)
-            for (const RunLine& l : run_lines(list_, i)) all.push_back(l);
+            for (const RunLine& l : run_lines(list_, i))
+                all.push_back(l);
         EXPECT_GE(all.size(), c.minLines) << c.body;
         const std::string both = c.together;
-        const std::string one = both.substr(0, both.find(' ')), two = both.substr(both.find(' ') + 1);
+        const std::string one = both.substr(0, both.find(' ')),
+                          two = both.substr(both.find(' ') + 1);
         bool found = both.empty();
         for (const RunLine& l : all) {
             if (!both.empty() && l.text.find(one) != std::string::npos &&
                 l.text.find(two) != std::string::npos)
                 found = true;
             std::string t = l.text;
-            while (!t.empty() && t.back() == ' ') t.pop_back();
+            while (!t.empty() && t.back() == ' ')
+                t.pop_back();
             EXPECT_LE(l.x + text_width(t), c.width) << c.body << ": " << t;
             // A line never ends at the no-break space.
             EXPECT_FALSE(t.size() >= 2 && t.compare(t.size() - 2, 2, "\xC2\xA0") == 0) << c.body;
         }
         std::string seen;
-        for (const RunLine& l : all) seen += "[" + l.text + "]";
+        for (const RunLine& l : all)
+            seen += "[" + l.text + "]";
         EXPECT_TRUE(found) << c.body << " " << c.width << " " << seen;
     }
 }

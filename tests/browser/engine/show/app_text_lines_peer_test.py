@@ -4,7 +4,8 @@ over two lines, compiled by kannel's wml_tester and served by a Python http.serv
 shown through browse deck --app (the application's road, its card laid out at the view width
 less 16) and through browse page --out at the same width. Every line of the paragraph is
 painted on both screens: the same text rows, pixel for pixel over the whole width, and as many
-bands of text as layout gave lines (browse page --boxes). A link over two lines is one focus
+bands of text as layout gave lines (browse page --boxes), each band's ink ending where
+FreeType's advances of the same words (DejaVu Sans, python3-freetype) put the line's end. A link over two lines is one focus
 stop: from it one down-key reaches the next link (the T focus lines of browse deck).
 usage: app_text_lines_peer_test.py BROWSE"""
 import functools
@@ -19,6 +20,9 @@ import threading
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
 from console_model import read_png  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fugu"))
+import text_metrics  # noqa: E402
+
 BROWSE = sys.argv[1]
 KANNEL = "/usr/lib/kannel/test/wml_tester"
 failures = []
@@ -27,11 +31,24 @@ DECK = """<?xml version="1.0"?>
 <!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
 <wml>
 <card id="long" title="Long">
-<p>The quick brown fox jumps over the lazy dog while seven wizards quietly box the jumping frogs far away</p>
+<p>%s</p>
 <p><a href="one.wmlc">follow this rather long link text over two lines</a></p>
 <p><a href="two.wmlc">next</a></p></card>
 </wml>
 """
+WORDS = "The quick brown fox jumps over the lazy dog while seven wizards quietly box the jumping frogs far away"
+DECK = DECK % WORDS
+
+
+def greedy_lines(words, width):
+    """The paragraph broken at spaces where FreeType's widths say the next word no longer fits."""
+    lines = []
+    for w in words.split():
+        if lines and text_metrics.width(lines[-1] + " " + w) <= width:
+            lines[-1] += " " + w
+        else:
+            lines.append(w)
+    return lines
 
 
 def check(cond, what):
@@ -123,6 +140,16 @@ def main():
                 last = [b for b in got_bands if b[0] - got[0] < para_h][-1:]
                 check(last and last[0][0] - got[0] >= (para_lines - 1) * 17 - 2,
                       f"the paragraph's last line is not painted: bands {got_bands}")
+                # Each line's ink against FreeType's advances of its words.
+                want_lines = greedy_lines(WORDS, width)
+                para_bands = [b for b in got_bands if b[0] - got[0] < para_h]
+                check(len(para_bands) == len(want_lines),
+                      f"lines: {len(para_bands)} painted, FreeType's breaking {want_lines}")
+                for band, words in zip(para_bands, want_lines):
+                    right = max(x for y in range(band[0], band[1] + 1) for x in range(w)
+                                if sum(app[y][3 * x:3 * x + 3]) < 384)
+                    end = text_metrics.width(words)
+                    check(end - 8 <= right + 1 <= end + 1, f"line {words!r}: ink to {right + 1}, FreeType {end}")
 
         # One focus stop per link: the first link (over two lines) has the focus, one down-key
         # moves to the second link, the next stays there.
