@@ -75,6 +75,35 @@ int32_t break_start(const DispText* dt, int32_t line) {
     return line > 0 && DispTextGetBreak(dt, line - 1, &b) ? b.end : 0;
 }
 
+// Appends "-" to the run's last line (the current line of the layout) when the line has room.
+void show_hyphen(Drawable* d, DispText* dt, TextRunLine* last, LayoutState* state) {
+    int16_t hw = 0, ha = 0, hd = 0;
+    DispTextMeasure("-", 1, &d->attr, &hw, &ha, &hd);
+    DispTextBreak b;
+    const int32_t n = dt->m_numBreaks;
+    if (n <= 0 || !DispTextGetBreak(dt, n - 1, &b)) return;
+    int32_t room = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth - b.leftIndent -
+                   b.rightIndent;
+    const char* t = VdStringAt(&dt->str, 0);
+    if (hw <= 0 || room < hw || b.end != VdStringLength(&dt->str) || !t || b.end == 0 ||
+        t[b.end - 1] == ' ' ||
+        b.end + 1 > kDispTextMaxBytes - 1)
+        return;
+    VdStringAppend(&dt->str, "-");
+    dt->m_numBreaks--;
+    int16_t lh = dt->lineHeight;
+    if (!DispTextAddBreak(dt, int16_t(b.end + 1), b.leftIndent, b.rightIndent,
+                          int16_t(b.width + hw), lh)) {
+        dt->m_numBreaks++; // the old entry is still there
+        VdStringTruncate(&dt->str, b.end);
+        return;
+    }
+    last->advance = int16_t(last->advance + hw);
+    last->seen = int16_t(last->seen + hw);
+    int32_t lw = state->lineWidth + hw;
+    state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw);
+}
+
 } // namespace
 
 void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t length) {
@@ -98,9 +127,13 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
     };
     // A run that continues on the line its last line is on breaks that line again together
     // with the new text: the break between the two falls where the joined text has one.
+    // After a soft hyphen the new text is broken alone: the line may end at the hyphen, which
+    // is then drawn.
+    const bool afterShy = (d->flags & kDrawShyMark) != 0;
+    d->flags &= uint16_t(~kDrawShyMark);
     std::string run;
     int32_t base = dt ? VdStringLength(&dt->str) : 0;
-    if (dt && !lines.empty() && list && lines.back().y == state->curY &&
+    if (dt && !afterShy && !lines.empty() && list && lines.back().y == state->curY &&
         d->lastLineWidth == int16_t(state->lineWidth)) {
         int32_t from = break_start(dt, dt->m_numBreaks - 1);
         const char* t = VdStringAt(&dt->str, 0);
@@ -154,6 +187,11 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
             VdStringAppend(&dt->str, joined.c_str());
         }
         DispTextBreak b;
+        // The word after a soft hyphen moved to the next line: the hyphen shows at the end of
+        // the run's last line when it fits there.
+        if (afterShy && dt && !lines.empty() && lines.back().y == state->curY &&
+            part.m_numBreaks > 1 && DispTextGetBreak(&part, 0, &b) && b.end == 0)
+            show_hyphen(d, dt, &lines.back(), state);
         int32_t prevEnd = 0;
         for (int32_t i = 0; DispTextGetBreak(&part, i, &b); i++) {
             if (i > 0 && list) new_line();

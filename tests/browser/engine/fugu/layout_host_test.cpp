@@ -751,8 +751,10 @@ TEST_F(Layout, WrappedTextKeepsEveryLine) {
     EXPECT_EQ(joined, words);
 }
 
-// Where the text breaks: a no-break space between two nodes never breaks, a word wider than
-// the line is split by characters at the line's start, a short line keeps its words.
+// Where the text breaks: a no-break space between two nodes never breaks, a soft hyphen
+// between two nodes breaks there with a hyphen drawn (and shows nothing when the word fits), a
+// word wider than the line is split by characters at the line's start, a short line keeps its
+// words.
 TEST_F(Layout, BreakCases) {
     const struct {
         const char* body;
@@ -766,6 +768,8 @@ TEST_F(Layout, BreakCases) {
         {"aaaa bbbb cccc&#160;dddd eeee", 140, "cccc dddd", 2},
         {"x supercalifragilisticexpialidociousness", 60, "", 3},
         {"short words", 176, "short words", 1},
+        {"aa supercali&#173;fragilistic", 100, "", 2},
+        {"aa super&#173;cali", 176, "", 1},
     };
     for (const auto& c : kCases) {
         ASSERT_EQ(lay_out(page(std::string("<p>") + c.body + "</p>"), 1, c.width), 1) << c.body;
