@@ -86,8 +86,7 @@ void show_hyphen(Drawable* d, DispText* dt, TextRunLine* last, LayoutState* stat
                    b.rightIndent;
     const char* t = VdStringAt(&dt->str, 0);
     if (hw <= 0 || room < hw || b.end != VdStringLength(&dt->str) || !t || b.end == 0 ||
-        t[b.end - 1] == ' ' ||
-        b.end + 1 > kDispTextMaxBytes - 1)
+        t[b.end - 1] == ' ' || b.end + 1 > kDispTextMaxBytes - 1)
         return;
     VdStringAppend(&dt->str, "-");
     dt->m_numBreaks--;
