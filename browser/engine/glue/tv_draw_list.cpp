@@ -82,6 +82,8 @@ void draw_picture(Drawable* d, int32_t x, int32_t y) {
     TVDrawRestore();
 }
 
+void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly);
+
 void frame_link_lines(DrawList* list, uint32_t link) {
     if (!link) return;
     for (int32_t i = 0; i < list->count; i++) {
@@ -91,11 +93,12 @@ void frame_link_lines(DrawList* list, uint32_t link) {
                       0x1, 0);
         DrawListUnlockItem(list, i);
     }
-    // The link's text over its frames.
+    // The link's pieces (texts, pictures) over its frames.
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* t = DrawListLockItem(list, i);
-        if (t && t->type == kKindText && t->linkElement == link) draw_run_lines(list, t);
+        bool piece = t && t->type != kKindHighlight && t->linkElement == link;
         DrawListUnlockItem(list, i);
+        if (piece) paint_item(list, i, 0, 0);
     }
 }
 
