@@ -10,6 +10,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -70,6 +71,12 @@ bool store_lines(Drawable* d, const std::vector<TextRunLine>& lines) {
     return true;
 }
 
+int16_t width_of_bytes(const char* text, int32_t n, const TextAttr* style) {
+    int16_t w = 0, a = 0, dsc = 0;
+    if (n > 0) DispTextMeasure(text, n, style, &w, &a, &dsc);
+    return w;
+}
+
 int32_t break_start(const DispText* dt, int32_t line) {
     DispTextBreak b;
     return line > 0 && DispTextGetBreak(dt, line - 1, &b) ? b.end : 0;
@@ -103,6 +110,104 @@ void show_hyphen(Drawable* d, DispText* dt, TextRunLine* last, LayoutState* stat
     state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw);
 }
 
+// The previous drawable of the list when it is a text run whose last line ends where `d`
+// starts, on the current line, with a no-break space: the two runs are glued there.
+int32_t glued_run_before(DrawList* list, const Drawable* d, const LayoutState* state) {
+    if (!list || list->count < 2) return -1;
+    const int32_t at = list->count - 2;
+    Drawable* prev = DrawListLockItem(list, at);
+    bool glued = false;
+    if (prev && prev != d && prev->type == kKindText && prev->lastLineWidth == int16_t(state->lineWidth)) {
+        const DispText* dt = disp_text(prev);
+        std::vector<TextRunLine> lines = load_lines(prev);
+        const int32_t len = dt ? VdStringLength(&dt->str) : 0;
+        const char* t = dt ? VdStringAt(&dt->str, 0) : nullptr;
+        glued = t && len >= 2 && !lines.empty() && int32_t(lines.size()) == dt->m_numBreaks &&
+                prev->y + lines.back().y == state->curY && uint8_t(t[len - 2]) == 0xC2 &&
+                uint8_t(t[len - 1]) == 0xA0;
+    }
+    DrawListUnlockItem(list, at);
+    return glued ? at : -1;
+}
+
+// Moves the last word of the glued run `at` (from its last line's last space on) to a new line
+// of the layout, so that the word after the no-break space starts beside it.
+void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lineH) {
+    Drawable* prev = DrawListLockItem(list, at);
+    DispText* dt = prev ? disp_text(prev) : nullptr;
+    if (!dt) {
+        DrawListUnlockItem(list, at);
+        return;
+    }
+    std::vector<TextRunLine> lines = load_lines(prev);
+    const int32_t n = dt->m_numBreaks;
+    DispTextBreak last;
+    DispTextGetBreak(dt, n - 1, &last);
+    const int32_t from = break_start(dt, n - 1);
+    const char* t = VdStringAt(&dt->str, 0);
+    int32_t cut = last.end;
+    while (cut > from && t[cut - 1] != ' ') cut--;
+    // The word alone is wider than a line, or the whole line is the word at the line's start:
+    // nothing better to do than leave it.
+    const int16_t tailW = width_of_bytes(t + cut, last.end - cut, &prev->attr);
+    const int32_t room = int32_t(state->rightEdge) - state->leftEdge;
+    if ((cut == from && lines.back().startWidth == 0) || tailW > room) {
+        DrawListUnlockItem(list, at);
+        return;
+    }
+    for (TextRunLine& l : lines) {
+        l.x = clamp16(l.x + prev->x);
+        l.y = clamp16(l.y + prev->y);
+    }
+    const int16_t headW = width_of_bytes(t + from, cut - from, &prev->attr);
+    TextRunLine& old = lines.back();
+    const int16_t headSeen = width_of_bytes(t + from, cut > from && t[cut - 1] == ' ' ? cut - from - 1 : cut - from, &prev->attr);
+    old.advance = headW;
+    old.seen = headSeen;
+    dt->m_numBreaks--;
+    DispTextAddBreak(dt, int16_t(cut), last.leftIndent, last.rightIndent, headW, lineH);
+    state->lineWidth = uint16_t(old.startWidth + headW);
+    // The old line ends; the word opens the next one.
+    if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
+    state->lineInfo[2]++;
+    DrawListUnlockItem(list, at);
+    LineBreak(list, state, 0, 1, 0, 0, 0);
+    prev = DrawListLockItem(list, at);
+    dt = prev ? disp_text(prev) : nullptr;
+    if (!dt) {
+        DrawListUnlockItem(list, at);
+        return;
+    }
+    int16_t lf = 0, rf = 0, bottom = 0;
+    DrawListFloatExtents(list, state, state->curY, &lf, &rf, &bottom);
+    if (DispTextAddBreak(dt, last.end, lf, rf, tailW, lineH))
+        lines.push_back(TextRunLine{clamp16(state->leftEdge + lf), state->curY, 0, tailW, tailW, 0});
+    state->lineWidth = uint16_t(tailW);
+    state->lineInfo[2]++;
+    // The run's box over its lines, its lines relative to it again.
+    int32_t left = 32767, right = -32768, top = 32767;
+    for (const TextRunLine& l : lines) {
+        if (l.y < top) top = l.y;
+        if (l.seen > 0) {
+            if (l.x < left) left = l.x;
+            if (l.x + l.seen > right) right = l.x + l.seen;
+        }
+    }
+    if (left > right) left = right = state->leftEdge;
+    prev->x = int16_t(left);
+    prev->y = int16_t(top);
+    prev->width = clamp16(right - left);
+    prev->height = clamp16(state->curY + lineH - top);
+    prev->lastLineWidth = int16_t(state->lineWidth);
+    prev->lineCount = uint16_t(lines.size());
+    for (TextRunLine& l : lines) {
+        l.x = clamp16(l.x - prev->x);
+        l.y = clamp16(l.y - prev->y);
+    }
+    store_lines(prev, lines);
+    DrawListUnlockItem(list, at);
+}
+
 } // namespace
 
 void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t length) {
@@ -118,7 +223,7 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
         l.x = clamp16(l.x + d->x);
         l.y = clamp16(l.y + d->y);
     }
-    const int32_t top = first || lines.empty() ? state->curY : d->y;
+    int32_t top = first || lines.empty() ? state->curY : d->y;
     auto new_line = [&]() {
         if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
         state->lineInfo[2]++;
@@ -174,6 +279,22 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
         f.width = int16_t(!wrap ? 32767 : room < 0 ? 0 : room > 32767 ? 32767 : room);
         if (!wrap) f.list = nullptr;
         f.style = &d->attr;
+        // A fresh run glued to the run before it by a no-break space: when its first word does
+        // not fit after it, the word before the space goes down with it.
+        if (first && list && wrap && state->lineWidth > 0) {
+            int32_t glued = glued_run_before(list, d, state);
+            if (glued >= 0) {
+                int32_t wordEnd = DispTextNextBreak(run.c_str(), 0, int32_t(run.size()), 1);
+                if (wordEnd <= 0) wordEnd = int32_t(run.size());
+                int16_t lf = 0, rf = 0, bottom = 0;
+                DrawListFloatExtents(list, state, state->curY, &lf, &rf, &bottom);
+                int32_t free = room - lf - rf - state->lineWidth;
+                if (width_of_bytes(run.c_str(), wordEnd, &d->attr) > free) {
+                    move_glued_word(list, glued, state, lineH);
+                    top = state->curY;
+                }
+            }
+        }
         int16_t x = int16_t(state->lineWidth > 32767 ? 32767 : state->lineWidth), y = state->curY;
         DispTextBreakLines(&part, &f, &x, &y, nullptr, nullptr);
         const char* t = VdStringAt(&part.str, 0);

@@ -751,6 +751,29 @@ TEST_F(Layout, WrappedTextKeepsEveryLine) {
     EXPECT_EQ(joined, words);
 }
 
+// A no-break space between runs of two styles: the word before it goes to the next line with
+// the word after it, at every width where they do not fit after the text before them.
+TEST_F(Layout, NoBreakSpaceBetweenStyles) {
+    for (int16_t width = 60; width <= 176; width += 4) {
+        ASSERT_EQ(lay_out(page("<p>aaaa bbbb cc&#160;<b>dd</b> ee</p>"), 1, width), 1);
+        std::vector<RunLine> all;
+        for (int32_t i = 0; i < list_->count; i++)
+            for (const RunLine& l : run_lines(list_, i)) all.push_back(l);
+        const RunLine* before = nullptr;
+        const RunLine* after = nullptr;
+        std::string seen;
+        for (const RunLine& l : all) {
+            seen += "[" + l.text + "@" + std::to_string(l.x) + "," + std::to_string(l.y) + "]";
+            if (l.text.find("cc\xC2\xA0") != std::string::npos) before = &l;
+            if (l.text.rfind("dd", 0) == 0) after = &l;
+        }
+        ASSERT_TRUE(before && after) << width << " " << seen;
+        EXPECT_EQ(before->y, after->y) << width << " " << seen;
+        EXPECT_GE(after->x, before->x) << width << " " << seen;
+        EXPECT_LE(after->x + text_width("dd"), width + 0) << width << " " << seen;
+    }
+}
+
 // Where the text breaks: a no-break space between two nodes never breaks, a soft hyphen
 // between two nodes breaks there with a hyphen drawn (and shows nothing when the word fits), a
 // word wider than the line is split by characters at the line's start, a short line keeps its
