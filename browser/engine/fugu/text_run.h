@@ -2,7 +2,9 @@
 // line breaks) and the place layout gave each line, so that painting draws every line where
 // layout put it. A run that grows while its last line is still open (the next text node of the
 // same style and link) re-breaks that line together with the new text, so that no break falls
-// between two nodes where the text offers none (a no-break space between two words).
+// between two nodes where the text offers none (a no-break space between two words); a run of
+// another style after a no-break space takes the word before the space along to the next line.
+// After a soft hyphen the line may end there, the hyphen drawn.
 #pragma once
 
 #include <cstdint>
