@@ -180,8 +180,12 @@ void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lin
     }
     int16_t lf = 0, rf = 0, bottom = 0;
     DrawListFloatExtents(list, state, state->curY, &lf, &rf, &bottom);
-    if (DispTextAddBreak(dt, last.end, lf, rf, tailW, lineH))
-        lines.push_back(TextRunLine{clamp16(state->leftEdge + lf), state->curY, 0, tailW, tailW, 0});
+    const int32_t x0 = state->leftEdge + lf;
+    if (DispTextAddBreak(dt, last.end, lf, rf, tailW, lineH)) {
+        lines.push_back(TextRunLine{clamp16(x0), state->curY, 0, tailW, tailW, 0});
+        if (prev->linkElement && prev->linkElement == state->linkElement)
+            LineLinkPiece(state, x0, x0 + tailW);
+    }
     state->lineWidth = uint16_t(tailW);
     state->lineInfo[2]++;
     // The run's box over its lines, its lines relative to it again.
