@@ -8,6 +8,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/drawable_texts.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
@@ -326,8 +327,9 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
         if (kind == kKindHr) NqAssertFailed("0", "src/tovaro/src/fugu/drawable", 1365);
         d->attr = state->textAttr;
         d->linkElement = state->linkElement;
-        if (state->linkElement) d->flags |= kDrawFocusable | kDrawLink;
-        uint32_t text = node->kind == kKindNbsp ? text_handle(" ") : LayoutNodeText(node, doc, 0);
+        if (state->linkElement) d->flags |= kDrawLink; // its highlight takes the focus
+        uint32_t text =
+            node->kind == kKindNbsp ? text_handle(kNoBreakSpace) : LayoutNodeText(node, doc, 0);
         d->text = text;
         const char* s = text ? static_cast<const char*>(NqMidGetPtr(mid(text))) : "";
         int32_t n = int32_t(strlen(s));
@@ -336,7 +338,7 @@ int16_t LayoutAddElement(LayoutState* state, LayoutNode* node, int16_t width, Dr
             // follow it.
             if (DrawListAppend(drawList, h) < 0) return 0;
             appended = true;
-            LayoutPlaceText(d, state, s, n);
+            TextRunLayout(d, state, s, n);
         } else {
             // Measuring: the text on one line, blanks collapsed, none at the line's start.
             char buf[512];

@@ -6,6 +6,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -152,7 +153,7 @@ void LayoutGroupSeparator(DrawList* drawList, LayoutNode* element, LayoutState* 
     if (withLabel) {
         char label[256];
         if (drawList && LayoutProperty(state, element->desc, kPropLabel, label, sizeof label) && label[0])
-            LayoutAppendText(drawList, state, label, 0);
+            TextRunAdd(drawList, state, label, 0);
         if (LayoutPropertyIs(state, element->desc, kPropDisabled, "disabled"))
             state->flagsB |= kFlagsBDisabled;
     }

@@ -1,6 +1,7 @@
 // Draw lists and drawables: the records, their handles and the bookkeeping of a layout's start
 // and end.
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/drawvars.h"
 
@@ -227,6 +228,7 @@ void DrawableFree(uint32_t drawable) {
         release(&d->name);
         release(&d->value);
         release(&d->format);
+        TextRunFree(d);
         DrawableReleaseParts(d);
         if (d->nested) {
             DrawListFree(word_ptr<DrawList>(d->nested));

@@ -61,6 +61,10 @@ struct Drawable {
     uint16_t optionIndex;   // option: 1-based among its select's options
     uint8_t presentation;   // option: its select's presentation code
     uint8_t fieldFlags;     // text entry: kField* flags
+    // Text runs (text_run.h): the run's display text (a DispText record in a handle: the text
+    // as broken, with its line breaks) and where layout put each of its lines.
+    uint32_t runText;  // handle: DispText
+    uint32_t runLines; // handle: TextRunLine per line
 };
 
 // Draw list flags.

@@ -10,6 +10,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/layout_box.h"
@@ -350,7 +351,7 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
     case kKindQ: {
         const char* open = TVGetResource(6413);
         if (drawList && !LayoutExtendTextRun(node, drawList, state, open))
-            LayoutAppendText(drawList, state, open, state->linkElement != 0);
+            TextRunAdd(drawList, state, open, state->linkElement != 0);
         break;
     }
     case kKindItem:
@@ -374,7 +375,7 @@ void LayoutInlineElement(LayoutNode* node, DrawList* drawList, LayoutState* stat
     if (k == kKindHr || k == kKindInput || k == kKindTable || k == kKindButtonBox) state->noWrap = 0;
     uint32_t lastKind = DrawListLastKind(drawList);
     if ((state->flagsA & kFlagsAAfterText) && (k == kKindText || k == kKindNbsp)) {
-        if (k == kKindNbsp ? LayoutExtendTextRun(node, drawList, state, " ")
+        if (k == kKindNbsp ? LayoutExtendTextRun(node, drawList, state, kNoBreakSpace)
                            : LayoutExtendTextRun(node, drawList, state, nullptr)) {
             state->noWrap = saved;
             return;
@@ -511,7 +512,7 @@ void LayoutEndElement(uint32_t snapshot, LayoutNode* node, LayoutState* state, D
         if (drawList) {
             const char* close = TVGetResource(6414);
             if (!LayoutExtendTextRun(node, drawList, state, close))
-                LayoutAppendText(drawList, state, close, state->linkElement != 0);
+                TextRunAdd(drawList, state, close, state->linkElement != 0);
         }
         break;
     case kKindForm:

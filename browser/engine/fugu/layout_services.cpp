@@ -15,6 +15,7 @@
 #include "browser/engine/fugu/disptext.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -493,8 +494,8 @@ uint32_t LayoutNodeText(const LayoutNode* node, WBXMLDoc* doc, int32_t) {
     static char value[4096];
     int32_t n = 0;
     if (node->kind == kKindNbsp) {
-        text = " ";
-        n = 1;
+        text = kNoBreakSpace;
+        n = int32_t(strlen(kNoBreakSpace));
     } else if (t == kWBXMLStrI || t == kWBXMLStrT) {
         uint16_t len = 0;
         text = WBXMLGetString(doc, d, &len);
@@ -527,124 +528,13 @@ int32_t LayoutTextIsBlank(const LayoutNode* node, WBXMLDoc* doc) {
     return blank;
 }
 
-// Text placement: the run is broken into lines as a display text (white space collapsed to
-// one space unless the text keeps its spaces, where line ends break the line; none at a line's
-// start), each line after the first opening a new line of the layout. The drawable's box grows
-// to cover every line the text takes.
-void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t length) {
-    DrawList* list = LayoutList(state);
-    bool keep = (d->attr.font & kAttrKeepSpace) != 0;
-    int16_t lineH = DrawAttrLineHeight(&d->attr, 0);
-    bool first = d->lineCount == 0;
-    int32_t top = first ? state->curY : d->y;
-    int32_t left = first ? 32767 : d->x;
-    int32_t right = first ? -32768 : d->x + d->width;
-    auto grow = [&](int32_t x0, int32_t x1) {
-        if (x0 < left) left = x0;
-        if (x1 > right) right = x1;
-    };
-    auto new_line = [&]() {
-        if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
-        state->lineInfo[2]++;
-        LineBreak(list, state, 0, 1, 0, 0, 0);
-        d->lineCount++;
-    };
-    if (first) d->lineCount = 1;
-    // The run's text as the breaker takes it.
-    std::string run;
-    run.reserve(size_t(length > 0 ? length : 0));
-    bool blank = state->lineWidth == 0;
-    for (int32_t i = 0; i < length && text[i]; i++) {
-        char c = text[i];
-        if (!keep && is_space(c)) {
-            if (!blank) run.push_back(' ');
-            blank = true;
-            continue;
-        }
-        blank = false;
-        run.push_back(c);
-    }
-    bool any = false;
-    if (!run.empty()) {
-        DispText dt;
-        DispTextInitMID(&dt, 0);
-        NqMID* m = GlueMemNewFromBytes(run.c_str(), int32_t(run.size() + 1));
-        if (m) VdStringSetMID(&dt.str, UIMemTrack(ptr_word(m)));
-        DispTextFrame f{};
-        f.list = list;
-        f.state = state;
-        bool wrap = list && !state->noWrap;
-        int32_t room = int32_t(state->rightEdge) - state->leftEdge;
-        f.width = int16_t(!wrap ? 32767 : room < 0 ? 0 : room > 32767 ? 32767 : room);
-        if (!wrap) f.list = nullptr;
-        f.style = &d->attr;
-        int16_t x = int16_t(state->lineWidth > 32767 ? 32767 : state->lineWidth), y = state->curY;
-        DispTextBreakLines(&dt, &f, &x, &y, nullptr, nullptr);
-        DispTextBreak b;
-        int32_t prevEnd = 0;
-        const char* t = VdStringAt(&dt.str, 0);
-        for (int32_t i = 0; DispTextGetBreak(&dt, i, &b); i++) {
-            if (i > 0 && list) new_line();
-            int32_t w = b.width > 0 ? b.width : 0;
-            // A trailing space (the last line keeps it: the next run follows it) is not drawn.
-            int32_t seen = w;
-            if (t && !keep && b.end > prevEnd && t[b.end - 1] == ' ') {
-                int16_t sw = DrawAttrSpaceWidth(&d->attr);
-                if (i + 1 == dt.m_numBreaks) seen = w - sw;
-            }
-            prevEnd = b.end;
-            int32_t x0 = state->leftEdge + b.leftIndent + state->lineWidth; // beside left floats
-            if (seen > 0) {
-                grow(x0, x0 + seen);
-                any = true;
-                if (list && d->linkElement && d->linkElement == state->linkElement)
-                    LineLinkPiece(state, x0, x0 + seen);
-            }
-            int32_t lw = state->lineWidth + w;
-            state->lineWidth = uint16_t(lw > 65535 ? 65535 : lw < 0 ? 0 : lw);
-        }
-        DispTextFree(&dt);
-    }
-    if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
-    if (any || first) state->lineInfo[2]++;
-    int32_t lineStartX = state->leftEdge + state->lineWidth;
-    if (left > right) left = right = lineStartX;
-    d->x = int16_t(left);
-    d->y = int16_t(top);
-    int32_t wd = right - left;
-    d->width = int16_t(wd > 32767 ? 32767 : wd);
-    int32_t bottom = state->curY + lineH;
-    d->height = int16_t(bottom - top > 32767 ? 32767 : bottom - top);
-    d->lastLineWidth = int16_t(state->lineWidth);
-}
-
-int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, int32_t asLink) {
-    uint32_t h = DrawableNew(state, kKindText, 0);
-    if (!h) return -1;
-    auto* d = static_cast<Drawable*>(NqMidGetPtr(mid(h)));
-    d->attr = state->textAttr;
-    d->linkElement = asLink ? state->linkElement : 0;
-    if (asLink && state->linkElement) d->flags |= kDrawFocusable | kDrawLink;
-    int32_t n = int32_t(strlen(text));
-    NqMID* t = GlueMemNewFromBytes(text, n + 1);
-    d->text = t ? ptr_word(t) : 0;
-    if (!list) {
-        DrawableFree(h);
-        return -1;
-    }
-    // In the list before its lines are placed: the highlights of a link's lines follow it.
-    int32_t at = DrawListAppend(list, h);
-    if (at >= 0) LayoutPlaceText(d, state, text, n);
-    return at;
-}
-
 int32_t TitleLine(DrawList* list, LayoutState* state, const char* text) {
     LayoutState keep = *state;
     if (LayoutSettingOn("browser:disable.wraptitle")) state->noWrap = 1;
     state->leftEdge = uint16_t(state->leftEdge + kTitleOffset);
     state->textAttr.font |= kAttrBold;
     state->textAttr.color = kTitleColor;
-    int32_t at = LayoutAppendText(list, state, text ? text : "", 0);
+    int32_t at = TextRunAdd(list, state, text ? text : "", 0);
     state->leftEdge = keep.leftEdge;
     state->noWrap = keep.noWrap;
     state->textAttr = keep.textAttr;
@@ -679,7 +569,7 @@ int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state
         char* p = static_cast<char*>(NqMidGetPtr(mid(d->text)));
         memcpy(p + old, text, size_t(n) + 1);
     }
-    LayoutPlaceText(d, state, text, n);
+    TextRunLayout(d, state, text, n);
     if (own) {
         GlueMemUnlock(mid(own));
         GlueMemRelease(mid(own));

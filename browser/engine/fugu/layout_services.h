@@ -88,13 +88,13 @@ int32_t LineCloseGroup(DrawList* list, LayoutState* state, int32_t bottom);
 void LineLinkChange(LayoutState* state);
 
 // Text.
+// A no-break space node's text: U+00A0, which offers no break on either side.
+constexpr const char* kNoBreakSpace = "\xC2\xA0";
 // The node's text (variables expanded) as a new handle, or 0.
 uint32_t LayoutNodeText(const LayoutNode* node, WBXMLDoc* doc, int32_t keepSpace);
 int32_t LayoutTextIsBlank(const LayoutNode* node, WBXMLDoc* doc);
 // Lays text into the text drawable (growing its box over the lines it takes); without a list
 // only measures the text on one line.
-void LayoutPlaceText(Drawable* d, LayoutState* state, const char* text, int32_t length);
-int32_t LayoutAppendText(DrawList* list, LayoutState* state, const char* text, int32_t asLink);
 int32_t LayoutExtendTextRun(LayoutNode* node, DrawList* list, LayoutState* state,
                             const char* text);
 // The title line: a bold text run in the title colour, 3 pixels in from the line's start, on

@@ -10,6 +10,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/blockregion.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -131,12 +132,12 @@ void frame_link(LayoutNode* cur, DrawList* list, LayoutState* state) {
     uint32_t align = state->textAlign;
     state->textAlign = 0;
     LineBreak(list, state, 0, 0, 0, 0, 0);
-    LayoutAppendText(list, state, TVGetResource(cur->kind == kKindArea ? 5152 : 5153), 0);
+    TextRunAdd(list, state, TVGetResource(cur->kind == kKindArea ? 5152 : 5153), 0);
     LineLinkChange(state);
     state->linkElement = uint32_t(cur->desc);
     LayoutElementTextAttr(state, cur);
     state->textAttr.font |= kAttrUnderline;
-    LayoutAppendText(list, state, label, 1);
+    TextRunAdd(list, state, label, 1);
     LineBreak(list, state, 0, 0, 0, 0, 0);
     LineLinkChange(state);
     state->linkElement = link;

@@ -53,6 +53,9 @@ int32_t LineCloseGroup(DrawList* list, LayoutState* state, int32_t bottom) {
     d->height = clamp16(height > 0 ? height : 0);
     if (state->linkLine < 255) state->linkLine++;
     d->lineCount = state->linkLine; // the link's line, from 1
+    // The link's first highlight is its one focus stop, however many lines it takes; its
+    // pieces take no focus of their own.
+    if (d->lineCount == 1) d->flags |= kDrawFocusable;
     d->size = pieces;               // the pieces the highlight covers
     return DrawListAppend(list, h) >= 0 ? 1 : 0;
 }

@@ -1,15 +1,17 @@
 // The draw list's painter: each drawable of the shown card drawn through the drawing glue, on
 // the page view's canvas while a paint is in progress, else its rectangle marked. Texts are
-// drawn a line per drawable; pictures through their decoded instance, a picture without one as
-// its placeholder icon; fields and buttons as framed boxes with their value or label.
-// Element backgrounds and borders are left to the background painter.
+// drawn line by line where layout put each line; pictures through their decoded instance, a picture
+// without one as its placeholder icon; fields and buttons as framed boxes with their value or
+// label. Element backgrounds and borders are left to the background painter.
 #include <cstring>
+#include <vector>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -34,6 +36,25 @@ void draw_text_of(uint32_t handle, const TextAttr* attr, int32_t x, int32_t y) {
     int32_t n;
     if (const char* t = handle_text(handle, &n))
         if (n > 0) TVDrawText(t, n, attr, x, y, 0);
+}
+
+// Every line of a text run where layout put it; false for a drawable without lines.
+bool draw_run_lines(const DrawList* list, const Drawable* d) {
+    int32_t n = TextRunLineCount(d);
+    if (n <= 0) return false;
+    std::vector<char> line;
+    for (int32_t i = 0; i < n; i++) {
+        const DispText* dt = TextRunDispText(d);
+        int32_t bytes = dt ? VdStringLength(&dt->str) : 0;
+        // A broken byte becomes three bytes of U+FFFD.
+        line.resize(size_t(bytes) * 3 + 4);
+        int32_t lx = 0, ly = 0;
+        int32_t len = TextRunLineAt(d, i, &lx, &ly, line.data(), int32_t(line.size()));
+        if (len > 0)
+            TVDrawText(line.data(), len, &d->attr, lx - list->viewX,
+                       ly - list->scrollY - list->viewY, 0);
+    }
+    return true;
 }
 
 void draw_picture(Drawable* d, int32_t x, int32_t y) {
@@ -61,6 +82,26 @@ void draw_picture(Drawable* d, int32_t x, int32_t y) {
     TVDrawRestore();
 }
 
+void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly);
+
+void frame_link_lines(DrawList* list, uint32_t link) {
+    if (!link) return;
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* h = DrawListLockItem(list, i);
+        if (h && h->type == kKindHighlight && h->linkElement == link)
+            TVDrawBox(h->x - list->viewX, h->y - list->scrollY - list->viewY, h->width, h->height,
+                      0x1, 0);
+        DrawListUnlockItem(list, i);
+    }
+    // The link's pieces (texts, pictures) over its frames.
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* t = DrawListLockItem(list, i);
+        bool piece = t && t->type != kKindHighlight && t->linkElement == link;
+        DrawListUnlockItem(list, i);
+        if (piece) paint_item(list, i, 0, 0);
+    }
+}
+
 void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly) {
     Drawable* d = DrawListLockItem(list, index);
     if (!d) return;
@@ -73,7 +114,7 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
     switch (d->type) {
     case kKindText:
         if (focused && (d->flags & kDrawFocusable)) TVDrawBox(x, y, d->width, d->height, 0x1, 0);
-        draw_text_of(d->text, &d->attr, x, y);
+        if (!draw_run_lines(list, d)) draw_text_of(d->text, &d->attr, x, y);
         break;
     case kKindImg:
     case kKindObject: {
@@ -85,6 +126,10 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
         if (focused && (d->flags & kDrawFocusable)) TVDrawBox(x, y, d->width, d->height, 0x1, 0);
         break;
     }
+    case kKindHighlight:
+        // The focused link is framed on every line it takes.
+        if (focused) frame_link_lines(list, d->linkElement);
+        break;
     case kKindHr:
         TVDrawLine(x, y + d->height / 2, x + d->width - 1, y + d->height / 2, 1);
         break;

@@ -121,7 +121,8 @@ TEST_F(DrawLists, FrameStyles) {
 }
 
 // The fragment takes the focus to the first focusable drawable from its target, once and only
-// while the focus has not been placed; a name no element has changes nothing.
+// while the focus has not been placed; a name no element has changes nothing. A link's focus
+// stop is its highlight, right after its text.
 TEST_F(DrawLists, FragmentJump) {
     const std::string markup = page("<p><a href=\"a\">first</a></p><p>filler</p>"
                                     "<p id=\"x\">target <a href=\"b\">second</a></p>");
@@ -133,13 +134,13 @@ TEST_F(DrawLists, FragmentJump) {
                   {"", false, "first"},   {"X", false, "first"}};
     for (const auto& c : kCases) {
         ASSERT_EQ(lay_out(markup), 1);
-        int32_t first = index_of_text("first");
+        int32_t first = index_of_text("first") + 1;
         ASSERT_EQ(list_->focus, first);
         EXPECT_FALSE(list_->flags & kDrawListFocusPlaced);
         if (c.placed) list_->flags |= kDrawListFocusPlaced;
         DrawListSetFragment(list_, c.fragment);
         DrawListPaint(list_, -1, -1, nullptr, 1);
-        EXPECT_EQ(list_->focus, index_of_text(c.focus)) << c.fragment << c.placed;
+        EXPECT_EQ(list_->focus, index_of_text(c.focus) + 1) << c.fragment << c.placed;
         // Once placed it stays, whatever the next paint finds.
         list_->focus = int16_t(first);
         DrawListPaint(list_, -1, -1, nullptr, 1);

@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/fugu/text_run.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
 namespace {
@@ -531,7 +532,8 @@ TEST_F(Layout, AccessKeyItemsAndFragmentTargets) {
                      kKindText, kKindHighlight, kKindFragment, kKindText}));
     auto link = of_kind(kKindText)[1];
     EXPECT_TRUE(link.flags & kDrawLink);
-    EXPECT_TRUE(link.flags & kDrawFocusable);
+    EXPECT_FALSE(link.flags & kDrawFocusable); // its highlight takes the focus
+    EXPECT_TRUE(of_kind(kKindHighlight)[0].flags & kDrawFocusable);
     EXPECT_EQ(list_->focus, 3); // the first focusable item: the input
 }
 
@@ -620,10 +622,11 @@ TEST_F(Layout, LinkOverThreeLinesHasAHighlightPerLine) {
     auto texts = of_kind(kKindText);
     ASSERT_EQ(texts.size(), 3u);
     const Box& link = texts[1];
-    EXPECT_TRUE(link.flags & kDrawFocusable);
+    EXPECT_FALSE(link.flags & kDrawFocusable);
     for (size_t i = 0; i < marks.size(); i++) {
         const Box& m = marks[i];
-        EXPECT_EQ(m.flags, kDrawLink) << i; // a mark of the link, never a focus stop of its own
+        // The first line's highlight is the link's one focus stop, the others only marks.
+        EXPECT_EQ(m.flags, i == 0 ? kDrawLink | kDrawFocusable : kDrawLink) << i;
         EXPECT_GT(m.w, 0) << i;
         EXPECT_GE(m.x, link.x) << i;
         EXPECT_LE(m.x + m.w, 96) << i;
@@ -694,3 +697,128 @@ TEST_F(Layout, TitleLineWrapsUnlessTheSettingKeepsItOnOneLine) {
 
 } // namespace
 
+// The lines a text run keeps: (x, y, text) of each, in page coordinates.
+struct RunLine {
+    int32_t x, y;
+    std::string text;
+};
+static std::vector<RunLine> run_lines(DrawList* list, int32_t index) {
+    std::vector<RunLine> out;
+    Drawable* d = DrawListLockItem(list, index);
+    for (int32_t i = 0; d && i < TextRunLineCount(d); i++) {
+        char buf[512];
+        RunLine l{};
+        int32_t n = TextRunLineAt(d, i, &l.x, &l.y, buf, int32_t(sizeof buf));
+        if (n >= 0) l.text.assign(buf, size_t(n));
+        out.push_back(l);
+    }
+    DrawListUnlockItem(list, index);
+    return out;
+}
+static int16_t text_width(const std::string& s) {
+    TextAttr a{};
+    a.font = 7;
+    int16_t w = 0, ascent = 0, descent = 0;
+    TVDrawMeasureText(s.c_str(), int32_t(s.size()), &a, &w, &ascent, &descent);
+    return w;
+}
+
+// A paragraph wider than the line keeps every line it was broken into, each where layout put
+// it: one below the other, inside the line box, its words in order, the run's box over all.
+TEST_F(Layout, WrappedTextKeepsEveryLine) {
+    const std::string words = "The quick brown fox jumps over the lazy dog while seven wizards box";
+    ASSERT_EQ(lay_out(page("<p>" + words + "</p>"), 1, 96), 1);
+    auto texts = of_kind(kKindText);
+    ASSERT_EQ(texts.size(), 1u);
+    auto lines = run_lines(list_, 0);
+    ASSERT_GE(lines.size(), 4u);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::string t = lines[i].text;
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
+        EXPECT_FALSE(t.empty()) << i;
+        EXPECT_GE(lines[i].x, texts[0].x) << i;
+        EXPECT_LE(lines[i].x + text_width(t), 96) << i << " " << t;
+        EXPECT_LE(lines[i].x + text_width(t), texts[0].x + texts[0].w) << i;
+        if (i) {
+            EXPECT_GE(lines[i].y, lines[i - 1].y + line_h() - 2) << i;
+        }
+        EXPECT_GE(lines[i].y, texts[0].y);
+        EXPECT_LE(lines[i].y + line_h() - 2, texts[0].y + texts[0].h) << i;
+        joined += (i ? " " : "") + t;
+    }
+    EXPECT_EQ(joined, words);
+}
+
+// A no-break space between runs of two styles: the word before it goes to the next line with
+// the word after it, at every width where they do not fit after the text before them.
+TEST_F(Layout, NoBreakSpaceBetweenStyles) {
+    for (int16_t width = 60; width <= 176; width += 4) {
+        ASSERT_EQ(lay_out(page("<p>aaaa bbbb cc&#160;<b>dd</b> ee</p>"), 1, width), 1);
+        std::vector<RunLine> all;
+        for (int32_t i = 0; i < list_->count; i++)
+            for (const RunLine& l : run_lines(list_, i)) all.push_back(l);
+        const RunLine* before = nullptr;
+        const RunLine* after = nullptr;
+        std::string seen;
+        for (const RunLine& l : all) {
+            seen += "[" + l.text + "@" + std::to_string(l.x) + "," + std::to_string(l.y) + "]";
+            if (l.text.find("cc\xC2\xA0") != std::string::npos) before = &l;
+            if (l.text.rfind("dd", 0) == 0) after = &l;
+        }
+        ASSERT_TRUE(before && after) << width << " " << seen;
+        EXPECT_EQ(before->y, after->y) << width << " " << seen;
+        EXPECT_GE(after->x, before->x) << width << " " << seen;
+        EXPECT_LE(after->x + text_width("dd"), width + 0) << width << " " << seen;
+    }
+}
+
+// Where the text breaks: a no-break space between two nodes never breaks, a soft hyphen
+// between two nodes breaks there with a hyphen drawn (and shows nothing when the word fits), a
+// word wider than the line is split by characters at the line's start, a short line keeps its
+// words.
+TEST_F(Layout, BreakCases) {
+    const struct {
+        const char* body;
+        int16_t width;
+        const char* together; // two words (separated by one blank) that must share a line
+        size_t minLines;
+    } kCases[] = {
+        {"aaaa bbbb cccc&#160;dddd eeee", 80, "cccc dddd", 2},
+        {"aaaa bbbb cccc&#160;dddd eeee", 110, "cccc dddd", 2},
+        {"aaaa bbbb cccc&#160;dddd eeee", 125, "cccc dddd", 2},
+        {"aaaa bbbb cccc&#160;dddd eeee", 140, "cccc dddd", 2},
+        {"x supercalifragilisticexpialidociousness", 60, "", 3},
+        {"short words", 176, "short words", 1},
+        {"aa supercali&#173;fragilistic", 100, "", 2},
+        {"aa super&#173;cali", 176, "", 1},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_EQ(lay_out(page(std::string("<p>") + c.body + "</p>"), 1, c.width), 1) << c.body;
+        std::vector<RunLine> all;
+        for (int32_t i = 0; i < list_->count; i++)
+            for (const RunLine& l : run_lines(list_, i))
+                all.push_back(l);
+        EXPECT_GE(all.size(), c.minLines) << c.body;
+        const std::string both = c.together;
+        const std::string one = both.substr(0, both.find(' ')),
+                          two = both.substr(both.find(' ') + 1);
+        bool found = both.empty();
+        for (const RunLine& l : all) {
+            if (!both.empty() && l.text.find(one) != std::string::npos &&
+                l.text.find(two) != std::string::npos)
+                found = true;
+            std::string t = l.text;
+            while (!t.empty() && t.back() == ' ')
+                t.pop_back();
+            EXPECT_LE(l.x + text_width(t), c.width) << c.body << ": " << t;
+            // A line never ends at the no-break space.
+            EXPECT_FALSE(t.size() >= 2 && t.compare(t.size() - 2, 2, "\xC2\xA0") == 0) << c.body;
+        }
+        std::string seen;
+        for (const RunLine& l : all)
+            seen += "[" + l.text + "]";
+        EXPECT_TRUE(found) << c.body << " " << c.width << " " << seen;
+    }
+}

@@ -237,13 +237,17 @@ TEST_F(Regions, AccessKeyActivatesItsLink) {
     ASSERT_GE(index, 0);
     EXPECT_EQ(action, 3);
     EXPECT_EQ(index, list_->current);
-    EXPECT_EQ(boxes()[size_t(index)].text, "two");
+    // The link's focus stop: the highlight after its text.
+    ASSERT_GE(index, 1);
+    EXPECT_EQ(boxes()[size_t(index)].kind, kKindHighlight);
+    EXPECT_EQ(boxes()[size_t(index) - 1].text, "two");
     EXPECT_EQ(key('9'), 0); // bound to nothing
     // Down to nothing further, then activation of the current link.
     EXPECT_EQ(key(0xD2), 1);
     const int16_t now = list_->current;
-    ASSERT_GE(now, 0);
-    EXPECT_EQ(boxes()[size_t(now)].text, "one");
+    ASSERT_GE(now, 1);
+    EXPECT_EQ(boxes()[size_t(now)].kind, kKindHighlight);
+    EXPECT_EQ(boxes()[size_t(now) - 1].text, "one");
     EXPECT_EQ(key(0xD4), 1);
     EXPECT_EQ(layout_standin_action(&action), now);
     EXPECT_EQ(action, 3);

@@ -2,7 +2,8 @@
 // uidemo's host loop (the built-in skin): the widget colours of flags, the box flags in their
 // order of tests, fills, raw "CF" pictures and what is refused of them, text runs with line
 // feeds and soft hyphens, the special widgets' sizes, the engine's font table for the text-size
-// setting, a draw without a canvas, and the built-in icon numbers.
+// setting, a draw without a canvas, the built-in icon numbers and a wrapped text run painted
+// line by line.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +15,11 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawatt.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_icons.h"
 #include "browser/engine/glue/tv_page_view.h"
@@ -518,3 +523,67 @@ TEST_F(Painter, AnimatedPicturesPlayOnThePageView) {
 }
 
 } // namespace
+
+// A paragraph wider than the line, laid out as a text run and painted by the page painter:
+// every line of it is on the surface, each where layout placed it, pixel for pixel as the
+// drawing glue renders the line's words there (FreeType through the glue), and nothing else.
+TEST_F(Painter, WrappedRunPaintsEveryLine) {
+    constexpr int32_t kW = 96, kH = 96;
+    struct Big {
+        std::vector<uint16_t> pixels = std::vector<uint16_t>(size_t(kW * kH), kGrey);
+        hsGBitmap bitmap;
+        NqCanvas canvas;
+        Big() {
+            bitmap.SetConfigAndSize(hsGBitmap::kConfig565, kW, kH);
+            bitmap.SetPixels(pixels.data());
+            canvas.setBitmap(&bitmap);
+        }
+        ~Big() { bitmap.SetPixels(nullptr); }
+        bool inked_rows(int32_t y0, int32_t y1) const {
+            for (int32_t y = y0; y < y1 && y < kH; y++)
+                for (int32_t x = 0; x < kW; x++)
+                    if (pixels[size_t(y * kW + x)] != kGrey) return true;
+            return false;
+        }
+    };
+    DrawList* list = DrawListNew(kW, kH);
+    ASSERT_NE(list, nullptr);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    state->rightEdge = kW;
+    state->textAttr.font = 7;
+    state->lineHeight = DrawAttrLineHeight(&state->textAttr, 0);
+    LineInfoReset(state, state->lineHeight);
+    ASSERT_EQ(TextRunAdd(list, state, "The quick brown fox jumps over the lazy dog again", 0), 0);
+    Drawable* d = DrawListLockItem(list, 0);
+    ASSERT_NE(d, nullptr);
+    const int32_t n = TextRunLineCount(d);
+    ASSERT_GE(n, 3);
+    Big painted, reference;
+    painter_.setCanvas(&painted.canvas);
+    TVDrawListPainter()->item(list, 0, 0, 0);
+    painter_.setCanvas(&reference.canvas);
+    std::vector<int32_t> tops;
+    for (int32_t i = 0; i < n; i++) {
+        char line[128];
+        int32_t x = 0, y = 0;
+        int32_t len = TextRunLineAt(d, i, &x, &y, line, int32_t(sizeof line));
+        ASSERT_GT(len, 0) << i;
+        TVDrawText(line, len, &d->attr, x, y, 0);
+        tops.push_back(y);
+    }
+    DrawListUnlockItem(list, 0);
+    EXPECT_EQ(painted.pixels, reference.pixels);
+    // Each line's rows hold ink; the rows between and below the lines none.
+    const int16_t lh = state->lineHeight;
+    for (int32_t i = 0; i < n; i++) {
+        EXPECT_TRUE(painted.inked_rows(tops[size_t(i)], tops[size_t(i)] + lh)) << i;
+        if (i) {
+            EXPECT_GE(tops[size_t(i)], tops[size_t(i) - 1] + lh) << i;
+        }
+    }
+    EXPECT_FALSE(painted.inked_rows(tops.back() + lh + 2, kH));
+    DrawListFree(list);
+    delete state;
+    painter_.setCanvas(&surface_.canvas);
+}
