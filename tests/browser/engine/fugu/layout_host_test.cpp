@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/wm/uicard_hooks.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(Layout, SingleSelectCardsArePresentedAsOne) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(lay_out(card(c.body)), 1) << c.body;
-        EXPECT_EQ(layout_standin_presentation(), c.presentation) << c.body;
+        EXPECT_EQ(UICardPresentation(), c.presentation) << c.body;
         EXPECT_EQ(list_->presentation, c.presentation) << c.body;
     }
 }
