@@ -135,11 +135,6 @@ const char* TVAppHomeUrl() {
     return gHomeUrl;
 }
 
-NqMID* GlueResourceText(int32_t number) {
-    const char* text = TVGetResource(number);
-    return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
-}
-
 int32_t TVNetSubmit(NqMID* action) {
     EngineStandinLog("TVNetSubmit");
     return gNetSubmit ? gNetSubmit(action) : 0;
