@@ -9,7 +9,7 @@
 // page's resource list, access keys, the marquee limit and the command-key test are the real
 // ones (browser/engine/browser/tasks, glue/tv_icons.h, page_resources.cpp, layout_keys.cpp,
 // browser/services).
-// Waits for the browser engine core, WMLScript and engine glue.
+// Waits for the browser engine core, the WML interface manager, WMLScript and engine glue.
 #include "browser/engine/fugu/layout_neighbours.h"
 
 #include <cstdio>

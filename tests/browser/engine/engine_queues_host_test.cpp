@@ -283,7 +283,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kRestart[] = "NavDisplayStamp;NavEmbeddedListFree;";
     const Row rows[] = {
         {40, 1 | 4 | 8, 1, "ClearCache;"}, // cookies and credentials: below
-        {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
+        {40, 64 | 16, 1, "NavTaskStart 34 -;"}, // the history cleared in the glue
         {40, 128, 1, ""}, // the shown page's loads stop: none runs
         {40, 0, 0, ""},
         {42, 0, 1, "NavTaskStart 25 -;"},

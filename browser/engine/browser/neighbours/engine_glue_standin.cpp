@@ -122,14 +122,6 @@ void glue_standin_reset() {
     tv_app_debug_reset();
 }
 
-void TVAppRedraw() {
-    EngineStandinLog("TVAppRedraw");
-}
-
-void TVHistoryClear() {
-    EngineStandinLog("TVHistoryClear");
-}
-
 // The application's home page: the launch URL the tests set (none by default).
 const char* TVAppHomeUrl() {
     return gHomeUrl;
