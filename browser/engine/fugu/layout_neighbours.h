@@ -237,7 +237,6 @@ int16_t LayoutIconRowHeight();
 void layout_standin_set_budget(int32_t blocks);
 int32_t layout_standin_tracked();      // tracked handles alive
 int32_t layout_standin_style_releases();
-const char* layout_standin_title();     // the title last shown ("" cleared)
 void layout_standin_reset();
 void layout_standin_set_base(const char* url);
 int32_t layout_standin_plugin_records(); // plug-in records alive (the plug-in host's count)

@@ -1,8 +1,8 @@
 // The layout engine's neighbours that are not joined yet, in their least form: tracked handles
 // count against a test's budget in handles, whose end the engine budget's low test reports (the
 // host layouts of the tests and of browse run without the engine's memory region, whose budget
-// browser/engine/mem keeps); the title the glue would show (the glue's is the running browser
-// application's). The interface manager's entries of a card's layout are its own
+// browser/engine/mem keeps). The title is the glue's (TVApplyTitleSetting,
+// browser/engine/glue/tv_app.cpp). The interface manager's entries of a card's layout are its own
 // (browser/engine/wm/uicard_hooks.cpp), the layout notice and the navigation keys the glue's
 // (browser/engine/glue/tv_layout_notice.cpp), the widget hook the layout's
 // (drawable_rules.cpp). The deck readers, icons, the
@@ -35,7 +35,6 @@ namespace {
 void reset_pictures();
 int32_t g_budget = -1;
 int32_t g_tracked = 0;
-char g_title[256];
 
 } // namespace
 
@@ -65,10 +64,6 @@ uint32_t UIMemCopy(uint32_t handle) {
     return c ? ptr_word(c) : 0;
 }
 
-void TVApplyTitleSetting(const char* title) {
-    snprintf(g_title, sizeof g_title, "%s", title ? title : "");
-}
-
 void layout_standin_set_budget(int32_t blocks) {
     g_budget = blocks;
     apply_budget();
@@ -79,14 +74,10 @@ int32_t layout_standin_tracked() {
 int32_t layout_standin_style_releases() {
     return css_style_release_count();
 }
-const char* layout_standin_title() {
-    return g_title;
-}
 void layout_standin_reset() {
     g_budget = -1;
     apply_budget();
     css_style_release_count_reset();
-    g_title[0] = 0;
     reset_pictures();
 }
 

@@ -8,6 +8,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_draw.h"
@@ -113,6 +114,21 @@ struct TVGetRecord { // event 131
 static_assert(sizeof(TVGetRecord) == 12);
 
 // --- the current application -----------------------------------------------------------------
+
+namespace {
+TVTitleListener gTitleListener;
+} // namespace
+
+void TVSetTitleListener(TVTitleListener listener) {
+    gTitleListener = listener;
+}
+
+// A document's title (null: none) as the layout found it: the running application shows what
+// its title setting makes of it.
+void TVApplyTitleSetting(const char* title) {
+    if (gTitleListener) gTitleListener(title);
+    if (NqTovaroApp* app = TVCurrentBrowserApp()) app->applyTitleSetting(title);
+}
 
 // The application draws its view again at the next turn of its loop (the engine asks from
 // inside its own step, which must not draw).
