@@ -1,7 +1,7 @@
 // What the layout tells the interface manager about a shown card: the card laid-out mark
 // around a layout (a popup's option layout leaves it alone), repaint requests made while a list
-// paints served as one later repaint, and a key waiting in the engine's queue asking the layout
-// to let the device decide.
+// paints served as one later repaint, a key waiting in the engine's queue asking the layout
+// to let the device decide, and an access key running its link.
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -63,6 +63,28 @@ TEST_F(CardHooks, RepaintRequestsWhilePaintingAreServedOnceLater) {
     UIEventDispatch(&repaint);
     EXPECT_EQ(events(), "paint 0");
     EXPECT_EQ(g->refresh, 0);
+}
+
+// An access key's item action runs the link of its drawable as select on it would, and only
+// that link.
+class AccessKeys : public ShowEngine {};
+
+TEST_F(AccessKeys, AnAccessKeyRunsItsLink) {
+    uint32_t card = 0;
+    NqMID* d =
+        deck("<?xml version=\"1.0\"?><wml><card id=\"c\"><p><a href=\"http://127.0.0.1/one\" "
+             "accesskey=\"1\">one</a> <a href=\"http://127.0.0.1/two\" accesskey=\"2\">two</a>"
+             "</p></card></wml>",
+             &card);
+    UIShow(records({record(context(), 3, d, card)}), 1, 0);
+    ASSERT_EQ(ui()->numWindows, 1);
+    std::string before = engine_standin_log();
+    BrowserEvent key{1, 1, '2'};
+    UIEventDispatch(&key);
+    std::string added = std::string(engine_standin_log()).substr(before.size());
+    EXPECT_NE(added.find("NavTaskStart 6 http://127.0.0.1/two"), std::string::npos) << added;
+    EXPECT_EQ(added.find("/one"), std::string::npos) << added;
+    UIShow(nullptr, 0, 0);
 }
 
 TEST_F(CardHooks, AWaitingKeyAsksTheLayoutToStop) {
