@@ -113,8 +113,8 @@ void progress_finished(NqMID*, int32_t, int32_t) {
 }
 
 const RequestFeedbackTable kProgressFeedback = {
-    progress_starting, nullptr, nullptr, nullptr, nullptr, progress_received, nullptr,
-    progress_ended,    progress_finished, nullptr,
+    progress_starting, nullptr, nullptr,        nullptr,           nullptr,
+    progress_received, nullptr, progress_ended, progress_finished, nullptr,
 };
 
 } // namespace
