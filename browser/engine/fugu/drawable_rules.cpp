@@ -183,6 +183,13 @@ int16_t LayoutProgress(Drawable* box, LayoutState* state, LayoutNode* element) {
     return 0;
 }
 
+// The widget hook: this system draws no widget elements of its own, so every `widget` child
+// answers 0 and its parent is laid out by its own kind.
+int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {
+    return 0;
+}
+
+
 int32_t LayoutDoElement(LayoutNode* element, DrawList* drawList, LayoutState* state) {
     auto as_button = [&]() {
         LayoutNode button = *element;

@@ -237,14 +237,6 @@ int16_t LayoutIconRowHeight();
 void layout_standin_set_budget(int32_t blocks);
 int32_t layout_standin_tracked();      // tracked handles alive
 int32_t layout_standin_style_releases();
-const char* layout_standin_title();     // the title last shown ("" cleared)
-int32_t layout_standin_presentation(); // the last presentation told, 0 none
-void layout_standin_set_interrupt(int32_t pending);
 void layout_standin_reset();
-// The UI manager: a UI timer runs while set; repaints asked; the last item action (index, action;
-// -2 none).
-void layout_standin_set_timer(int32_t pending);
-int32_t layout_standin_repaints();
-int32_t layout_standin_action(int32_t* action);
 void layout_standin_set_base(const char* url);
 int32_t layout_standin_plugin_records(); // plug-in records alive (the plug-in host's count)

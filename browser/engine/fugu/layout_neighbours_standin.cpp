@@ -1,10 +1,11 @@
 // The layout engine's neighbours that are not joined yet, in their least form: tracked handles
 // count against a test's budget in handles, whose end the engine budget's low test reports (the
 // host layouts of the tests and of browse run without the engine's memory region, whose budget
-// browser/engine/mem keeps); the title the glue would show (the glue's is the running browser
-// application's) and its card notices; the interface manager's card-layout mark, presentation,
-// timer and interrupt tests, repaints and item actions, recorded for the tests (the manager has
-// no such entries yet: its event road is still being joined). The deck readers, icons, the
+// browser/engine/mem keeps). The title is the glue's (TVApplyTitleSetting,
+// browser/engine/glue/tv_app.cpp). The interface manager's entries of a card's layout are its own
+// (browser/engine/wm/uicard_hooks.cpp), the layout notice and the navigation keys the glue's
+// (browser/engine/glue/tv_layout_notice.cpp), the widget hook the layout's
+// (drawable_rules.cpp). The deck readers, icons, the
 // page's resource list, access keys, the marquee limit and the command-key test are the real
 // ones (browser/engine/browser/tasks, glue/tv_icons.h, page_resources.cpp, layout_keys.cpp,
 // browser/services).
@@ -34,13 +35,6 @@ namespace {
 void reset_pictures();
 int32_t g_budget = -1;
 int32_t g_tracked = 0;
-int32_t g_timer = 0;
-int32_t g_repaints = 0;
-int32_t g_action_index = -2;
-int32_t g_action = 0;
-int32_t g_presentation = 0;
-int32_t g_interrupt = 0;
-char g_title[256];
 
 } // namespace
 
@@ -70,37 +64,6 @@ uint32_t UIMemCopy(uint32_t handle) {
     return c ? ptr_word(c) : 0;
 }
 
-void TVApplyTitleSetting(const char* title) {
-    snprintf(g_title, sizeof g_title, "%s", title ? title : "");
-}
-
-void TVNotifyCardLayout(int32_t) {}
-void TVSetNavigationKeys(int32_t, int32_t) {}
-void UICardLayoutBegin() {}
-void UICardLayoutEnd() {}
-void UICardLayoutDone(DrawList*, uint32_t) {}
-
-void UICardSetPresentation(int32_t code) {
-    g_presentation = code;
-}
-
-int32_t UIInterruptPending() {
-    return g_interrupt;
-}
-
-int32_t UITimerPending() {
-    return g_timer;
-}
-
-void UIRequestRepaint() {
-    g_repaints++;
-}
-
-void UIItemAction(DrawList*, int32_t index, int32_t action) {
-    g_action_index = index;
-    g_action = action;
-}
-
 void layout_standin_set_budget(int32_t blocks) {
     g_budget = blocks;
     apply_budget();
@@ -108,39 +71,13 @@ void layout_standin_set_budget(int32_t blocks) {
 int32_t layout_standin_tracked() {
     return g_tracked;
 }
-void layout_standin_set_timer(int32_t pending) {
-    g_timer = pending;
-}
-int32_t layout_standin_repaints() {
-    return g_repaints;
-}
-int32_t layout_standin_action(int32_t* action) {
-    if (action) *action = g_action;
-    return g_action_index;
-}
 int32_t layout_standin_style_releases() {
     return css_style_release_count();
 }
-const char* layout_standin_title() {
-    return g_title;
-}
-int32_t layout_standin_presentation() {
-    return g_presentation;
-}
-void layout_standin_set_interrupt(int32_t pending) {
-    g_interrupt = pending;
-}
 void layout_standin_reset() {
     g_budget = -1;
-    g_timer = 0;
-    g_repaints = 0;
-    g_action_index = -2;
-    g_action = 0;
     apply_budget();
     css_style_release_count_reset();
-    g_presentation = 0;
-    g_interrupt = 0;
-    g_title[0] = 0;
     reset_pictures();
 }
 
@@ -148,7 +85,7 @@ void layout_standin_reset() {
 // Pictures are loaded by show control and decoded by the image glue; built-in icons come from the
 // glue's icon names and pictures (layout_box.cpp). Object records are the plug-in host's (their
 // data is fetched by fugu/uiobject_load.cpp). The base a host lays its page out against, the
-// settings, the icon row and the widget hook stay here.
+// settings and the icon row stay here.
 
 namespace {
 
@@ -166,10 +103,6 @@ const char* LayoutBaseUrl() {
 
 int16_t LayoutIconRowHeight() {
     return 16 + 2 * 3; // a 16-pixel icon and its margins
-}
-
-int32_t LayoutWidgetHook(LayoutNode*, LayoutState*) {
-    return 0;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_draw.h"
@@ -33,9 +34,9 @@ volatile uint8_t gTVBrowserAppExists;
 
 namespace {
 
-constexpr int32_t kKeyBurst = 15;     // steps after a key until the engine reports it
-constexpr int32_t kQuitDrain = 401;   // steps to drain the engine before quitting
-constexpr uint16_t kBareType = 32;    // straight to the base handler, no step
+constexpr int32_t kKeyBurst = 15;   // steps after a key until the engine reports it
+constexpr int32_t kQuitDrain = 401; // steps to drain the engine before quitting
+constexpr uint16_t kBareType = 32;  // straight to the base handler, no step
 constexpr char kHome[] = "device:home";
 
 const char* const kConfigKeys[] = {"ui:font.text-size", "browser:text.wrap",
@@ -114,6 +115,27 @@ static_assert(sizeof(TVGetRecord) == 12);
 
 // --- the current application -----------------------------------------------------------------
 
+namespace {
+TVTitleListener gTitleListener;
+} // namespace
+
+void TVSetTitleListener(TVTitleListener listener) {
+    gTitleListener = listener;
+}
+
+// A document's title (null: none) as the layout found it: the running application shows what
+// its title setting makes of it.
+void TVApplyTitleSetting(const char* title) {
+    if (gTitleListener) gTitleListener(title);
+    if (NqTovaroApp* app = TVCurrentBrowserApp()) app->applyTitleSetting(title);
+}
+
+// The application draws its view again at the next turn of its loop (the engine asks from
+// inside its own step, which must not draw).
+void TVAppRedraw() {
+    if (NqTovaroApp* app = TVCurrentBrowserApp()) app->postInvalidate(nullptr);
+}
+
 NqTovaroApp* TVCurrentBrowserApp() {
     GlueLock lock;
     return gApp;
@@ -190,7 +212,6 @@ int32_t TVMemoryReclaimer(int32_t wanted, int32_t, void*) {
 
 // --- the application -------------------------------------------------------------------------
 
-
 NqTovaroApp::NqTovaroApp() : NqApplication(0) {
     setOpaque(true); // it draws the browser background itself
 }
@@ -229,8 +250,8 @@ bool NqTovaroApp::init() {
     fNoLeftKeyExit = NqConfigIsTrue("browser:no-left-key-exit");
     char value[4];
     int32_t length = sizeof value;
-    fTitleWanted = !(NqConfigGetStringBuf("browser:disable.title", value, &length) &&
-                     !nq_strcmp(value, "1"));
+    fTitleWanted =
+        !(NqConfigGetStringBuf("browser:disable.title", value, &length) && !nq_strcmp(value, "1"));
     setOpaque(true);
     TVThemeFromSkin(); // the page's link, background and text colours from the skin
     startEngine();
@@ -293,7 +314,8 @@ uint32_t NqTovaroApp::topSoftKeyReceiver() const {
 NqSoftKeys* NqTovaroApp::topPushedSoftKeys() const {
     int32_t n = fSoftKeys.count();
     // The stack holds the soft-key sets of view messages (or nothing for one without).
-    return n ? static_cast<NqSoftKeys*>(const_cast<NqTArray<NqRefCnt*>&>(fSoftKeys)[n - 1]) : nullptr;
+    return n ? static_cast<NqSoftKeys*>(const_cast<NqTArray<NqRefCnt*>&>(fSoftKeys)[n - 1])
+             : nullptr;
 }
 
 void NqTovaroApp::setTitleText(const char* text) {
@@ -525,8 +547,11 @@ bool NqTovaroApp::handleServiceRequest(NqEvent* e) {
         NqMID* block;
         int16_t refused;
         if (data) {
-            TVPostRecord r{uint8_t((spawn ? 1 : 0) | (multipart ? 2 : 0)), {}, ptr_word(mid),
-                           ptr_word(vars), ptr_word(data)};
+            TVPostRecord r{uint8_t((spawn ? 1 : 0) | (multipart ? 2 : 0)),
+                           {},
+                           ptr_word(mid),
+                           ptr_word(vars),
+                           ptr_word(data)};
             block = word_block(reinterpret_cast<const uint32_t*>(&r), 4);
             refused = post(kEvRequestRecord, ptr_word(block));
         } else {

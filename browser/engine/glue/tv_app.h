@@ -129,6 +129,9 @@ class NqTovaroApp : public NqApplication {
 
 // The current browser application (null when none), read under the glue mutex.
 NqTovaroApp* TVCurrentBrowserApp();
+// Told of each title the layout hands to TVApplyTitleSetting (null: none), for the tests.
+using TVTitleListener = void (*)(const char* title);
+void TVSetTitleListener(TVTitleListener listener);
 bool TVBrowserIsActive();
 const char* TVGetLaunchUrl();
 void TVNoteHistoryChange();

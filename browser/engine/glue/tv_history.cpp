@@ -55,3 +55,12 @@ void TVHistoryCommit() {
     history->commit(nullptr);
     history->Release();
 }
+
+// The engine's "clear history" setting: the shared history forgets every visit, queued or
+// stored, and its store is brought up to date.
+void TVHistoryClear() {
+    NaHistory* history = NaHistory::Get();
+    history->clearAll();
+    history->commit(nullptr);
+    history->Release();
+}

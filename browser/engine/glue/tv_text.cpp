@@ -51,8 +51,8 @@ int32_t TVTextFindBreak(const char* text, int32_t bytes, int32_t wordWrap) {
 int32_t TVReadTextWrapSetting() {
     char value[16];
     int32_t length = int32_t(sizeof value);
-    if (NqConfigGetStringBuf("browser:text.wrap", value, &length) && length <= int32_t(sizeof value) &&
-        !nq_strcmp(value, "character"))
+    if (NqConfigGetStringBuf("browser:text.wrap", value, &length) &&
+        length <= int32_t(sizeof value) && !nq_strcmp(value, "character"))
         return 0;
     return 1;
 }

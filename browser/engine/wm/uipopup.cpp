@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/wbxml/wml.h"
@@ -107,6 +108,17 @@ int32_t option_attribute(WBXMLDoc* doc, WBXMLDesc option, const char* name, char
     buffer[0] = 0;
     int32_t n = WBXMLGetAttributeByName(doc, option, name, buffer, room);
     return n > 0 && buffer[0] ? n : 0;
+}
+
+// Whether the card's navigation context asks to be resumed when the soft-key menu over it
+// runs a key (bit 1 of its flags); otherwise the card stays suspended for the key's task.
+bool card_resumes(const UIWindow* card) {
+    NqMID* ctx = card ? word_ptr<NqMID>(card->context) : nullptr;
+    NavContext* c = ctx ? NavContextLock(ctx) : nullptr;
+    if (!c) return false;
+    bool resume = (c->flags & kCtxSecondFlag) != 0;
+    NavContextUnlock(ctx);
+    return resume;
 }
 
 // The card on top again after a popup went: painted, its soft keys given again.
@@ -323,7 +335,8 @@ int32_t UIPopupKey(int32_t key) {
         int32_t n = 0;
         for (const char* p = value; *p >= '0' && *p <= '9' && n < 100000; p++)
             n = n * 10 + (*p - '0');
-        UIOverlayCloseTop(0);
+        // The card below resumes only when its context asks for it (bit 1 of its flags).
+        UIOverlayCloseTop(card_resumes(card_below(ui)) ? 1 : 0);
         refresh_top(ui);
         UIActivateSoftKey(1, n, 0, 0);
         return 1;

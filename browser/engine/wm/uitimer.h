@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct RequestFeedbackTable;
+
 struct BrowserEvent;
 struct DrawList;
 
@@ -71,6 +73,10 @@ void UIWaitStop(int32_t refreshSoftKeys);
 void UIWaitStopPublic(int32_t refreshSoftKeys);
 // A repaint while waiting shows the wait again (its timer started when it does not run).
 void UIWaitRepaint();
+// The interface manager's progress display as a request feedback table, for the engine's page
+// fetches: its first entry starts a wait with reason 0, its sixth with reason 1 (answering 1),
+// its eighth and ninth stop the wait with the soft keys given again; the others are empty.
+const RequestFeedbackTable* UIWaitProgressFeedback();
 
 // What the glue was told, for browse and the tests: a wait shown with a reason, a wait ended.
 struct UIWaitListener {

@@ -3,6 +3,7 @@
 #include "browser/engine/wm/uitimer.h"
 
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/glue/tv_wait.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/wm.h"
@@ -87,4 +88,37 @@ void UIWaitRepaint() {
         return;
     if (!ui->waitTimer) ui->waitTimer = int32_t(TimerStartFunc(kUIWaitDelay, kUITimerWait, 0));
     glue_begin(ui->waitReason);
+}
+
+// The progress entries of the request feedback table that every page fetch of the engine gets:
+// starting begins a wait for sending, data arriving turns it to receiving, and the request's
+// end (either of its last two entries) ends the wait with the soft keys given again.
+namespace {
+
+void progress_starting(NqMID*) {
+    UIWaitStartPublic(0);
+}
+
+int32_t progress_received(NqMID*, int32_t, int32_t, NqMID*) {
+    UIWaitStartPublic(1);
+    return 1;
+}
+
+void progress_ended(NqMID*) {
+    UIWaitStopPublic(1);
+}
+
+void progress_finished(NqMID*, int32_t, int32_t) {
+    UIWaitStopPublic(1);
+}
+
+const RequestFeedbackTable kProgressFeedback = {
+    progress_starting, nullptr, nullptr,        nullptr,           nullptr,
+    progress_received, nullptr, progress_ended, progress_finished, nullptr,
+};
+
+} // namespace
+
+const RequestFeedbackTable* UIWaitProgressFeedback() {
+    return &kProgressFeedback;
 }

@@ -67,6 +67,7 @@ struct UIContext {
     int32_t sysRelayout;
     int32_t nestingLevel;
     uint32_t selfMID; // the handle this record lives in
+    int32_t cardLaidOut;  // cleared when a card's layout begins, set when it ends
 };
 
 // One record of show control's history list per shown context (36 bytes).

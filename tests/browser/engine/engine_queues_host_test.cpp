@@ -283,7 +283,8 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kRestart[] = "NavDisplayStamp;NavEmbeddedListFree;";
     const Row rows[] = {
         {40, 1 | 4 | 8, 1, "ClearCache;"}, // cookies and credentials: below
-        {40, 64 | 16, 1, "TVHistoryClear;NavTaskStart 34 -;"},
+        // The history is cleared by the glue (nothing logged), the task list started again.
+        {40, 64 | 16, 1, "NavTaskStart 34 -;"},
         {40, 128, 1, ""}, // the shown page's loads stop: none runs
         {40, 0, 0, ""},
         {42, 0, 1, "NavTaskStart 25 -;"},

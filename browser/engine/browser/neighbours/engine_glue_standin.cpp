@@ -122,22 +122,9 @@ void glue_standin_reset() {
     tv_app_debug_reset();
 }
 
-void TVAppRedraw() {
-    EngineStandinLog("TVAppRedraw");
-}
-
-void TVHistoryClear() {
-    EngineStandinLog("TVHistoryClear");
-}
-
 // The application's home page: the launch URL the tests set (none by default).
 const char* TVAppHomeUrl() {
     return gHomeUrl;
-}
-
-NqMID* GlueResourceText(int32_t number) {
-    const char* text = TVGetResource(number);
-    return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
 }
 
 int32_t TVNetSubmit(NqMID* action) {

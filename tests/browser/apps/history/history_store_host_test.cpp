@@ -550,6 +550,20 @@ TEST_F(History, GlueRecordsWebPages) {
     EXPECT_EQ(tree().size(), 4u);
 }
 
+// The engine's "clear history" through the glue: queued and stored visits go, and the files
+// read back after a reopen hold none of them.
+TEST_F(History, GlueClearsQueuedAndStoredVisits) {
+    visit("http://a.example.com/");
+    history_->commit(nullptr);
+    visit("http://b.example.com/");
+    ASSERT_EQ(history_->queuedCount(), 1);
+    ASSERT_EQ(tree().size(), 2u);
+    TVHistoryClear();
+    EXPECT_EQ(history_->queuedCount(), 0);
+    reopen();
+    EXPECT_EQ(tree(), Tree{});
+}
+
 TEST_F(History, ForEachUrlWalksInTreeOrder) {
     visit("http://a.example.com/1");
     visit("http://b.example.com/1");

@@ -13,6 +13,8 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/fugu/progrend.h"
 #include "browser/engine/fugu/text_run.h"
+#include "browser/engine/glue/tv_app.h"
+#include "browser/engine/wm/uicard_hooks.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(Layout, SingleSelectCardsArePresentedAsOne) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(lay_out(card(c.body)), 1) << c.body;
-        EXPECT_EQ(layout_standin_presentation(), c.presentation) << c.body;
+        EXPECT_EQ(UICardPresentation(), c.presentation) << c.body;
         EXPECT_EQ(list_->presentation, c.presentation) << c.body;
     }
 }
@@ -69,19 +71,27 @@ TEST_F(Layout, ModeFourLaysNothingOutAndLeavesAnEmptyList) {
     EXPECT_EQ(new_asserts(), 1u); // the re-layout entry's report
 }
 
+std::string g_title;
+void on_title(const char* title) {
+    g_title = title ? title : "";
+}
+
 TEST_F(Layout, TitleComesFromTheCardUnlessTheWindowForbidsIt) {
+    TVSetTitleListener(on_title);
     NqMID* w = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
     LayoutRequest r{};
     r.window = ptr_word(w);
     for (uint32_t bits : {0u, 1u}) {
         static_cast<LayoutWindow*>(NqMidGetPtr(w))->titleFlags = bits;
+        g_title = "-"; // each layout tells the glue: a title, or none
         ASSERT_EQ(lay_out(card("<p>x</p>", " title=\"Hello\""), 0, 176, &r), 1);
-        EXPECT_STREQ(layout_standin_title(), bits ? "" : "Hello");
+        EXPECT_EQ(g_title, bits ? "" : "Hello");
         EXPECT_TRUE(list_->flags & kDrawListTitleShown);
         EXPECT_FALSE(list_->flags & kDrawListTitleWanted);
     }
     release();
     GlueMemRelease(w);
+    TVSetTitleListener(nullptr);
 }
 
 TEST_F(Layout, AStyleSheetHandedInIsReleasedExactlyOnce) {

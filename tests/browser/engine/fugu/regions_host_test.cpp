@@ -3,6 +3,9 @@
 #include <functional>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/wm/uicard_hooks.h"
+#include "browser/engine/wm/wm.h"
+#include "ruda/arm/cpu.h"
 #include "tests/browser/engine/fugu/layout_fixture.h"
 
 namespace {
@@ -19,6 +22,37 @@ void on_region(int32_t index, int32_t top, int32_t bottom) {
 void on_post(uint16_t type, uint32_t code) {
     g_posts.push_back({type, code});
 }
+
+// The item actions the list asked of the interface manager: {index, action}.
+std::vector<std::pair<int32_t, int32_t>> g_actions;
+void on_action(DrawList*, int32_t index, int32_t action) {
+    g_actions.push_back({index, action});
+}
+int32_t last_action(int32_t* action) {
+    *action = g_actions.empty() ? 0 : g_actions.back().second;
+    return g_actions.empty() ? -2 : g_actions.back().first;
+}
+
+// An interface manager without an engine around it (no queues), whose interface timer runs
+// while it lives: the layout's regions wait for the keys.
+class ManagerTimer {
+  public:
+    ManagerTimer() {
+        saved_ = browser_globals_ptr;
+        browser_globals_ptr = &globals_;
+        context_ = UIContextCreate();
+        UIGetContext()->uiTimer = 1;
+    }
+    ~ManagerTimer() {
+        GlueMemRelease(context_);
+        browser_globals_ptr = saved_;
+    }
+
+  private:
+    BrowserGlobals globals_{};
+    BrowserGlobals* saved_;
+    NqMID* context_;
+};
 
 int32_t posts_of(uint16_t type) {
     int32_t n = 0;
@@ -40,10 +74,13 @@ class Regions : public Layout {
         g_posts.clear();
         LayoutSetRegionListener(on_region);
         LayoutSetEventListener(on_post);
+        g_actions.clear();
+        UISetItemActionObserver(on_action);
     }
     void TearDown() override {
         LayoutSetRegionListener(nullptr);
         LayoutSetEventListener(nullptr);
+        UISetItemActionObserver(nullptr);
         Layout::TearDown();
     }
     // The first pass only (the events 100 are served by the test).
@@ -127,14 +164,18 @@ TEST_F(Regions, KeysAreServedBetweenRegions) {
     const int16_t first = list_->current;
     ASSERT_GE(first, 0);
     // A UI timer runs: the region waits, the key is served.
-    layout_standin_set_timer(1);
-    EXPECT_EQ(event(kEventContinueLayout), 1);
-    EXPECT_EQ(list_->count, count);
-    EXPECT_EQ(key(0xD3), 1);
-    EXPECT_GT(list_->current, first);
-    EXPECT_LT(list_->current, count);
-    const int16_t moved = list_->current;
-    layout_standin_set_timer(0);
+    int16_t moved;
+    {
+        ManagerTimer timer;
+        EXPECT_EQ(UITimerPending(), 1);
+        EXPECT_EQ(event(kEventContinueLayout), 1);
+        EXPECT_EQ(list_->count, count);
+        EXPECT_EQ(key(0xD3), 1);
+        EXPECT_GT(list_->current, first);
+        EXPECT_LT(list_->current, count);
+        moved = list_->current;
+    }
+    EXPECT_EQ(UITimerPending(), 0);
     serve();
     EXPECT_TRUE(ProgressiveDone(list_));
     EXPECT_GT(list_->count, count);
@@ -233,7 +274,7 @@ TEST_F(Regions, AccessKeyActivatesItsLink) {
               1);
     int32_t action;
     EXPECT_EQ(key('2'), 1);
-    int32_t index = layout_standin_action(&action);
+    int32_t index = last_action(&action);
     ASSERT_GE(index, 0);
     EXPECT_EQ(action, 3);
     EXPECT_EQ(index, list_->current);
@@ -249,7 +290,7 @@ TEST_F(Regions, AccessKeyActivatesItsLink) {
     EXPECT_EQ(boxes()[size_t(now)].kind, kKindHighlight);
     EXPECT_EQ(boxes()[size_t(now) - 1].text, "one");
     EXPECT_EQ(key(0xD4), 1);
-    EXPECT_EQ(layout_standin_action(&action), now);
+    EXPECT_EQ(last_action(&action), now);
     EXPECT_EQ(action, 3);
 }
 
@@ -285,7 +326,7 @@ TEST_F(Regions, PopupDigitsChooseOptions) {
     EXPECT_EQ(key('3'), 0);   // chosen and closed
     EXPECT_EQ(on(), "001");
     EXPECT_EQ(d->listOpen, 0);
-    EXPECT_EQ(layout_standin_presentation(), 1);
+    EXPECT_EQ(UICardPresentation(), 1);
 }
 
 } // namespace

@@ -95,7 +95,9 @@ TEST_F(Display, ACardMadeCurrentIsShownOnce) {
     drain();
     EXPECT_EQ(active(), 1);
     EXPECT_EQ(top_card(), one);
-    EXPECT_EQ(events(), "open 1 3, layout 0, paint 0");
+    // Painted by the show, then once more at the end of the card's layout pass (its repaint
+    // request served by the engine's next step).
+    EXPECT_EQ(events(), "open 1 3, layout 0, paint 0, paint 0");
     BrowserPostEvent(kEvNothing, 0);
     BrowserPostEvent(kEvNothing, 0);
     drain();
@@ -104,7 +106,7 @@ TEST_F(Display, ACardMadeCurrentIsShownOnce) {
     BrowserPostEvent(kEvNothing, 0);
     drain();
     EXPECT_EQ(top_card(), two);
-    EXPECT_EQ(events(), "close 1, open 2 3, layout 0, paint 0");
+    EXPECT_EQ(events(), "close 1, open 2 3, layout 0, paint 0, paint 0");
     // Hidden: the display ends; a card made current meanwhile is not shown.
     BrowserPostEvent(kEvFocus, 0);
     drain();
@@ -164,7 +166,7 @@ TEST_F(Display, TheSplashHoldsTheDisplayBackUntilItEnds) {
     EXPECT_EQ(NavSplashShown(), 0);
     EXPECT_EQ(active(), 1);
     EXPECT_EQ(top_card(), one);
-    EXPECT_EQ(events(), "open 1 3, layout 0, paint 0");
+    EXPECT_EQ(events(), "open 1 3, layout 0, paint 0, paint 0");
     EXPECT_EQ(NavSplashStart(1), 0); // done: the display resumes at once from now on
     BrowserPostEvent(kEvFocus, 0);
     BrowserPostEvent(kEvFocus, 7);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/mem/uimemory.h"
@@ -59,11 +60,14 @@ class Popups : public ShowEngine {
         UISetPopupListener(nullptr);
         ShowEngine::TearDown();
     }
-    void show(const std::string& body) {
+    void show(const std::string& body, uint8_t contextFlags = 0) {
         uint32_t card = 0;
         NqMID* d = deck(card_deck(body), &card);
         ASSERT_NE(card, 0u) << body;
-        UIShow(records({record(context(), 3, d, card)}), 1, 0);
+        NqMID* ctx = context();
+        NavContextLock(ctx)->flags |= contextFlags;
+        NavContextUnlock(ctx);
+        UIShow(records({record(ctx, 3, d, card)}), 1, 0);
         ASSERT_EQ(ui()->numWindows, 1);
     }
     UIWindow* top() { return &ui()->windows[ui()->numWindows - 1]; }
@@ -160,6 +164,26 @@ TEST_F(Popups, SoftKeyMenuNumbersTheShownKeys) {
     ASSERT_EQ(g_popups.size(), 2u);
     EXPECT_EQ(g_popups[0], "open 4");
     EXPECT_EQ(g_popups[1], "close");
+}
+
+// A key chosen in the menu runs with the card below resumed only when the card's context asks
+// for it (its second flag): the resumed card's repaint is requested.
+TEST_F(Popups, SoftKeyMenuResumesTheCardWhenItsContextAsks) {
+    for (bool resumes : {false, true}) {
+        SCOPED_TRACE(resumes ? "resumes" : "stays suspended");
+        show(three_keys_card(), resumes ? kCtxSecondFlag : 0);
+        ASSERT_TRUE(open_menu());
+        focus_option(0);
+        BrowserGlobals* g = browser_globals_ptr;
+        g->refresh = 0;
+        std::string before = engine_standin_log();
+        EXPECT_EQ(key(212), 1);
+        std::string added = std::string(engine_standin_log()).substr(before.size());
+        EXPECT_NE(added.find("NavTaskStart 6 http://127.0.0.1/alpha"), std::string::npos) << added;
+        EXPECT_EQ(top()->type, kUIWindowCard);
+        EXPECT_EQ(g->refresh, resumes ? 1 : 0);
+        UIShow(nullptr, 0, 0);
+    }
 }
 
 // The menu's deck is plain WML: wbxml2xml reads a card holding three options with the keys'

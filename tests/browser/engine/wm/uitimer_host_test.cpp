@@ -5,6 +5,7 @@
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/glue/tv_wait.h"
@@ -191,6 +192,36 @@ TEST_F(UITimers, WaitKeepsItsFirstReason) {
     UIWaitStopPublic(1);
     EXPECT_EQ(waits(), "");
     EXPECT_EQ(events(), "");
+}
+
+// A page fetch's progress entries drive the wait: starting shows reason 0, data turns it to
+// receiving (the glue told, the first reason kept, the fetch told to go on), and either of the
+// two end entries stops it once.
+TEST_F(UITimers, ProgressEntriesStartAndEndTheWait) {
+    const RequestFeedbackTable* t = UIWaitProgressFeedback();
+    ASSERT_NE(t, nullptr);
+    for (int32_t end : {7, 8}) {
+        SCOPED_TRACE(end);
+        t->starting(nullptr);
+        EXPECT_EQ(ui()->waiting, 1);
+        EXPECT_EQ(ui()->waitReason, 0);
+        EXPECT_EQ(t->progress(nullptr, 100, 1000, nullptr), 1);
+        EXPECT_EQ(ui()->waitReason, 0);
+        EXPECT_EQ(TVWaitInPeriod(), 1);
+        if (end == 7)
+            t->unused7(nullptr);
+        else
+            t->finished(nullptr, 1, 200);
+        EXPECT_EQ(ui()->waiting, 0);
+        EXPECT_EQ(ui()->waitReason, -1);
+        EXPECT_EQ(TVWaitInPeriod(), 0);
+        t->finished(nullptr, 1, 200); // a second end has nothing left to stop
+        EXPECT_EQ(waits(), "0 1 stop");
+    }
+    // The entries that are not the progress display's stay empty.
+    EXPECT_EQ(t->sent, nullptr);
+    EXPECT_EQ(t->redirected, nullptr);
+    EXPECT_EQ(t->blocked, nullptr);
 }
 
 // The keys the engine's idle step holds its second queue back for; no key throttle runs here.
