@@ -85,6 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         layout_standin_reset();
         return 0;
     }
+    if (!box && (mask & 0x80)) {
+        // A codebase that no URL can be resolved against leaves the object without data: its
+        // content is shown instead and nothing of the object may stay behind.
+        DrawListFree(list);
+        check(layout_standin_plugin_records() == 0);
+        check(layout_standin_tracked() == before);
+        layout_standin_reset();
+        return 0;
+    }
     check(box != nullptr);
     ObjectPart* op = GetObjectData(box);
     check(op->pluginInfo != 0);
