@@ -252,7 +252,7 @@ TEST_F(Widgets, ProgressBarColumnsShowEachPartsState) {
                 uint32_t argb = x < 3     ? skin->part(kLeft).fSolid[c.leftFull ? kFull : kEmpty]
                                 : x >= 97 ? skin->part(kRight).fSolid[c.rightFull ? kFull : kEmpty]
                                           : skin->part(kMid).fSolid[x < c.fullEnd ? kFull : kEmpty];
-                ASSERT_NE(argb, 0u);
+                EXPECT_NE(argb, 0u);
                 wrong += pixel(20 + x, 40 + y) != c565(argb);
             }
         EXPECT_EQ(wrong, 0);
@@ -260,6 +260,8 @@ TEST_F(Widgets, ProgressBarColumnsShowEachPartsState) {
         uidemo::harness_run(10);
     }
     new_asserts(); // the refused range is reported
+    // The skin's pictures hold the system resources open: the reference goes back.
+    NqUISkin::Release(const_cast<NqUISkin*>(skin));
 }
 
 TEST_F(Widgets, ActivityTicksStopAtProgressZero) {
