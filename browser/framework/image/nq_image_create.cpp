@@ -3,6 +3,7 @@
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/image/NqImage.h"
+#include "browser/framework/resource/nq_resources.h"
 
 namespace {
 
@@ -37,5 +38,7 @@ NqImage* NqImage::CreateFromFile(const char* path) {
 
 NqImage* NqImage::CreateFromResource(NqResources* resources, uint16_t id) {
     if (!resources || id == 0) return nullptr;
+    // An entry the container lacks never arrives: no picture (not one waiting for its data).
+    if (resources->getHandle(id).isEmpty()) return nullptr;
     return image_of(NqContent::CreateFromResource(resources, id, nullptr));
 }

@@ -283,6 +283,13 @@ TEST_F(ImageFactories, NoDataOrNoPictureGivesNil) {
     EXPECT_EQ(NqImage::CreateFromFile(""), nullptr);
     EXPECT_EQ(NqImage::CreateFromFile("/pictures/missing.png"), nullptr);
     EXPECT_EQ(NqImage::CreateFromResource(nullptr, 7), nullptr);
+    std::vector<uint8_t> one = ores_test_image({{7, "image/png", "not yet"}});
+    const NqResImage record{one.data(), uint32_t(one.size())};
+    NqResources* resources = NqResourceFactory::OpenROM(&record);
+    ASSERT_NE(resources, nullptr);
+    EXPECT_EQ(NqImage::CreateFromResource(resources, 8), nullptr) << "an entry it lacks";
+    EXPECT_EQ(NqImage::CreateFromResource(resources, 0), nullptr);
+    resources->Release();
     EXPECT_EQ(nq_image_pixels(nullptr), nullptr);
     EXPECT_EQ(nq_image_width(nullptr), 0);
 }
