@@ -790,4 +790,30 @@ TEST_F(Widgets, TheBarSlidesToItsTargetInSteps) {
     bar->removeFromParent();
 }
 
+// A bar taken out of its parent in the middle of a slide goes with its slide (which holds it):
+// the heap has as many blocks as after a bar that never slid.
+TEST_F(Widgets, ABarTakenOutMidSlideIsFreed) {
+    auto blocks = [] {
+        NqHeapStats s;
+        NqHeapGetStats(&s);
+        return s.usedBlocks;
+    };
+    auto cycle = [this](bool slide) {
+        auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+        app_->adoptChildAt(bar, 0, 100 << 16);
+        bar->setSize(176 << 16, 16 << 16);
+        if (slide) bar->slideTo(NqPoint{0, 60 << 16}, NqSize{176 << 16, 16 << 16});
+        uidemo::harness_run(100);
+        EXPECT_EQ(bar->isSliding(), slide);
+        bar->removeFromParent();
+        uidemo::harness_run(500);
+    };
+    cycle(false);
+    uint32_t still = blocks();
+    cycle(false);
+    ASSERT_EQ(blocks(), still) << "a bar that never slid leaves nothing";
+    cycle(true);
+    EXPECT_EQ(blocks(), still);
+}
+
 } // namespace
