@@ -163,6 +163,53 @@ TEST_F(AglImage, SpriteBlend565AndIndexed) {
     x->Release();
 }
 
+// Blocks of long indexed rows onto a 5-6-5 device (the colour table reduced once a block):
+// every pixel the entry's 5-6-5 colour, the transparent index leaving the device's pixel, rows
+// clipped at the device's edge, the rows past the sprite untouched.
+TEST_F(AglImage, IndexedSpriteRowsOn565) {
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent ? "with a transparent index" : "opaque");
+        const int32_t w = 90, h = 5;
+        Pixels idx(hsGBitmap::kConfigIndex8, w, h);
+        hsGColorTable* t = new hsGColorTable();
+        uint32_t entries[256];
+        for (int32_t i = 0; i < 256; i++)
+            entries[i] = hsGPack32(uint32_t(i), uint32_t(255 - i), uint32_t((i * 37) & 255), 255);
+        t->SetCount(256);
+        t->SetColors(0, 256, entries);
+        idx.bitmap.SetColorTable(t);
+        t->Release();
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++)
+                idx.bitmap.RowAddr(y)[x] = uint8_t((x * 7 + y * 13) & 255);
+        if (transparent) {
+            idx.bitmap.SetTransparentIndex(20);
+            idx.bitmap.SetFlags(hsGBitmap::kHasTransparentIndex);
+        }
+        // The device is narrower than the sprite drawn at (3, 1): columns past 80 are cut.
+        Pixels d(hsGBitmap::kConfig565, 80, 8);
+        for (int32_t y = 0; y < 8; y++)
+            for (int32_t x = 0; x < 80; x++)
+                d.Set16(x, y, 0x5555);
+        hsGSpriteBlitter::DrawSprite(d.bitmap, idx.bitmap, 3, 1, nullptr, nullptr, nullptr,
+                                     nullptr);
+        int wrong = 0;
+        for (int32_t y = 0; y < 8; y++)
+            for (int32_t x = 0; x < 80; x++) {
+                uint16_t want = 0x5555;
+                int32_t sx = x - 3, sy = y - 1;
+                if (sx >= 0 && sy >= 0 && sy < h) {
+                    uint8_t k = idx.bitmap.RowAddr(sy)[sx];
+                    uint32_t e = entries[k];
+                    if (!transparent || k != 20)
+                        want = hsGPack565From8(hsGGetR32(e), hsGGetG32(e), hsGGetB32(e));
+                }
+                wrong += d.At16(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(AglImage, TranslationsDrawAsSprites) {
     Pixels src(hsGBitmap::kConfigRGB32, 2, 2), dev(hsGBitmap::kConfigRGB32, 16, 8);
     src.Set32(0, 0, 0x010203);

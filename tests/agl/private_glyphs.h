@@ -6,14 +6,27 @@
 #include <string>
 
 #include "browser/framework/emoticon/NqUnicodeImage.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/image/NqBMPImage.h"
 #include "browser/framework/image/NqImage.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "tests/browser/emoticon/emot_fixture.h"
 
 class PrivateGlyphs {
   public:
-    PrivateGlyphs() { registered_ = NqUnicodeImage::Register(nullptr, Make, Range()); }
+    // The pictures are BMP contents decoded through the image registry: the BMP decoder is
+    // registered here when nothing started the image service.
+    PrivateGlyphs() {
+        if (!FindImageDecoder("image/bmp")) {
+            RegisterImageDecoder("image/bmp", NqBMPImage::Create, false);
+            registeredBMP_ = true;
+        }
+        registered_ = NqUnicodeImage::Register(nullptr, Make, Range());
+    }
     ~PrivateGlyphs() {
         if (registered_) NqUnicodeImage::Unregister(Make, Range());
+        if (registeredBMP_) NqImageService_Stop();
     }
     bool registered() const { return registered_; }
 
@@ -22,7 +35,14 @@ class PrivateGlyphs {
     static NqImage* Make(void*, uint32_t, uint8_t points, NqUnicodeImageInfo* info) {
         *info = NqUnicodeImageInfo{points, points, 0, 0, 0};
         std::string bmp = emot_bmp(points, points);
-        return NqImage::CreateFromBytes(bmp.data(), int32_t(bmp.size()));
+        NqMID* data = NqMidFromBytes(bmp.data(), int32_t(bmp.size()), 4);
+        if (!data) return nullptr;
+        NqContent* content = new NqMidContent(data, "image/bmp");
+        NqMidUnref(data);
+        NqImage* image = NqImage::CreateFromContent(content);
+        content->Release();
+        return image;
     }
     bool registered_ = false;
+    bool registeredBMP_ = false;
 };

@@ -11,6 +11,9 @@ NqImage* NqImage::CreateFromResource(NqResources*, uint16_t) {
 NqImage* NqImage::CreateFromFile(const char*) {
     return nullptr;
 }
-NqImage* NqImage::CreateFromBytes(const void*, int32_t) {
+NqImage* NqImage::CreateFromBytes(const void*, int32_t, NqMID*) {
+    return nullptr;
+}
+NqImage* NqImage::CreateFromMID(NqMID*, NqMID*) {
     return nullptr;
 }

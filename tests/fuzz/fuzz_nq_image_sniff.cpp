@@ -3,6 +3,8 @@
 // by the registry (the decoder chosen by the first bytes), drawn scaled into a small canvas and
 // at its own size when small, reclaimed from the image cache, sought and drawn again. Every draw
 // answers one of the five results, a released image leaves the cache empty and the heap whole.
+// The same bytes through the factory of bytes and the toolkit's pixel reader: pixels exactly
+// when the reader answers a size, that of the image, every pixel readable.
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +13,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/graphics/NqPaint.h"
+#include "browser/framework/image/NqImagePixels.h"
 #include "browser/framework/image/NqImageProxy.h"
 #include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/content/nq_content.h"
@@ -47,8 +50,11 @@ void sniff_prefixes(const uint8_t* data, size_t size) {
     const struct {
         Sniffer sniffer;
         int32_t needs;
-    } sniffers[] = {{NqImageSniffGIF, 3}, {NqImageSniffJPEG, 3}, {NqImageSniffPNG, 8},
-                    {NqImageSniffBMP, 2}, {NqImageSniffLZRW1, 8}};
+    } sniffers[] = {{NqImageSniffGIF, 3},
+                    {NqImageSniffJPEG, 3},
+                    {NqImageSniffPNG, 8},
+                    {NqImageSniffBMP, 2},
+                    {NqImageSniffLZRW1, 8}};
     size_t most = size < 16 ? size : 16;
     for (size_t n = 0; n <= most; n++) {
         // A copy of exactly n bytes: a read past them is a sanitiser fault.
@@ -76,6 +82,24 @@ void draw(NqImage* image, NqCanvas* canvas) {
     NqImageSize size;
     if (image->getSize(&size) && (size.width >> 16) <= 256 && (size.height >> 16) <= 256)
         check_result(image->drawAt(canvas, 0, 0, uint8_t(128), false));
+}
+
+void read_pixels(const uint8_t* data, size_t size) {
+    NqImage* image = NqImage::CreateFromBytes(data, int32_t(size));
+    if (!image) return;
+    int32_t w = nq_image_width(image), h = nq_image_height(image);
+    const uint32_t* pixels = nq_image_pixels(image);
+    if ((pixels != nullptr) != (w > 0) || (w > 0) != (h > 0)) __builtin_trap();
+    NqImageSize s;
+    if (pixels && (!image->getSize(&s) || (s.width >> 16) != w || (s.height >> 16) != h))
+        __builtin_trap();
+    uint32_t sum = 0;
+    for (int32_t i = 0; pixels && i < w * h; i++)
+        sum += pixels[i];
+    if (pixels && nq_image_pixels(image) != pixels) __builtin_trap();
+    image->Release();
+    static volatile uint32_t sink;
+    sink = sum;
 }
 
 } // namespace
@@ -108,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         image->Release();
     }
+    read_pixels(data, size);
     NqImageProxy* left[1];
     if (NqImageCache::List(left, 1) != 0) __builtin_trap();
     if (!NqHeapCheck()) __builtin_trap();

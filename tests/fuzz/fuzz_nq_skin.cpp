@@ -13,6 +13,7 @@
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/resource/nq_resources.h"
@@ -65,6 +66,7 @@ void start() {
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqSysEvents_Start();
+    NqImageService_Start(); // the pictures decode through the registry
     gImages[0] = picture(16, 16, 24);
     gImages[1] = picture(8, 12, 32);
     gImages[2] = picture(1, 1, 24);

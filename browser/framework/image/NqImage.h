@@ -102,12 +102,14 @@ class NqImage : public NqRefCnt {
     int32_t drawScaled(NqCanvas* canvas, const NqRect& src, const NqRect& dst, uint8_t alpha,
                        bool preview);
 
-    // Made by the image service: an image of the bytes, the file or the resource; nil when the
-    // data is no picture it knows.
+    // Made by the image service: an image proxy of the content, the bytes (copied), the memory
+    // handle (shared), the file or the resource, with one reference; nil when the data is no
+    // picture it has a decoder for (no factory for the type, a bad header) or out of memory.
     static NqImage* CreateFromContent(NqContent* content);
     static NqImage* CreateFromResource(NqResources* resources, uint16_t id);
     static NqImage* CreateFromFile(const char* path);
-    static NqImage* CreateFromBytes(const void* bytes, int32_t length);
+    static NqImage* CreateFromBytes(const void* bytes, int32_t length, NqMID* url = nullptr);
+    static NqImage* CreateFromMID(NqMID* data, NqMID* url = nullptr);
 
   protected:
     NqImageSize fSize{0, 0};

@@ -28,9 +28,16 @@ class NqImageProxy : public NqImage {
 
     NqImageFactory getDecoder() const { return fDecoder; }
 
+    // The picture drawn once at full size into premultiplied 32-bit pixels the proxy keeps (see
+    // NqImagePixels.h); nil when it cannot be drawn whole. Width and height in pixels.
+    const uint32_t* wholePixels(int32_t* width, int32_t* height);
+
   private:
     friend class NqImageCache;
     NqImageFactory fDecoder = nullptr;
+    uint32_t* fPixels = nullptr;
+    int32_t fPixelWidth = 0, fPixelHeight = 0;
+    bool fPixelsTried = false;
 };
 
 struct NqImageCacheNode {

@@ -97,8 +97,9 @@ const char* sniffed_type(NqSeekableSource* source, int32_t* status) {
     return *status == 0 ? type : nullptr;
 }
 
-// The decoder of the proxy's content: the declared type's; when it has none, the type its
-// first bytes show. 0 found, 2 no data yet, 3 no decoder.
+// The decoder of the proxy's content: the declared type's (the content's, else the one its
+// source reports: a file's by its name, a resource's by its entry); when that has none, the
+// type its first bytes show. 0 found, 2 no data yet, 3 no decoder.
 int32_t find_decoder(NqImageProxy* proxy, NqImageFactory* out) {
     NqContent* content = proxy->getContent();
     const char* declared = content ? content->getMimeType() : nullptr;
@@ -108,6 +109,15 @@ int32_t find_decoder(NqImageProxy* proxy, NqImageFactory* out) {
     }
     NqSeekableSource* source = proxy->openSource();
     if (!source) return NqImage::kResultNoData;
+    if (!declared || !*declared) {
+        NqString reported;
+        source->getMimeType(&reported);
+        if (NqImageFactory f = FindImageDecoder(reported.text())) {
+            source->Release();
+            *out = f;
+            return NqImage::kResultDone;
+        }
+    }
     int32_t status = 2;
     const char* type = sniffed_type(source, &status);
     int32_t size = source->getSize();
@@ -251,6 +261,7 @@ int32_t NqImageCache::List(NqImageProxy** out, int32_t max) {
 
 NqImageProxy::~NqImageProxy() {
     NqImageCache::Free(NqImageCache::Detach(this));
+    if (fPixels) NqFree(fPixels);
 }
 
 bool NqImageProxy::seekTo(uint32_t ms, uint32_t* nextDelay) {

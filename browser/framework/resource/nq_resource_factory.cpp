@@ -20,6 +20,17 @@ NqResourcesImpl** gReaders;
 int32_t gReaderCount;
 int32_t gReaderCapacity;
 const NqResourceDescriptor* gSystem;
+// The memory manager's start the list lives in: readers left open when that heap ended (a
+// picture still holding its container) went with it.
+uint32_t gReadersHeap;
+
+void forget_readers_of_an_ended_heap() {
+    if (gReaders && gReadersHeap != NqMemoryManager_Generation()) {
+        gReaders = nullptr;
+        gReaderCount = 0;
+        gReaderCapacity = 0;
+    }
+}
 
 // Holds the registry's lock for its scope, and gives it back when an exception passes.
 class RegistryLock : public NqStackCleanup {
@@ -29,12 +40,14 @@ class RegistryLock : public NqStackCleanup {
 };
 
 bool add_reader(NqResourcesImpl* r) {
+    forget_readers_of_an_ended_heap();
     if (gReaderCount == gReaderCapacity) {
         int32_t grown = gReaderCapacity ? 2 * gReaderCapacity : 8;
         void* p = NqRealloc(gReaders, int32_t(sizeof(NqResourcesImpl*)) * grown);
         if (!p) return false;
         gReaders = static_cast<NqResourcesImpl**>(p);
         gReaderCapacity = grown;
+        gReadersHeap = NqMemoryManager_Generation();
     }
     gReaders[gReaderCount++] = r;
     return true;
@@ -42,6 +55,7 @@ bool add_reader(NqResourcesImpl* r) {
 
 template <typename Match, typename OpenIt> NqResources* open_shared(Match match, OpenIt openIt) {
     RegistryLock guard;
+    forget_readers_of_an_ended_heap();
     for (int32_t i = 0; i < gReaderCount; i++) {
         if (match(gReaders[i])) {
             gReaders[i]->AddRef();
@@ -60,6 +74,7 @@ template <typename Match, typename OpenIt> NqResources* open_shared(Match match,
 
 void nq_resources_registry_remove(NqResourcesImpl* reader) {
     RegistryLock guard;
+    forget_readers_of_an_ended_heap();
     for (int32_t i = 0; i < gReaderCount; i++) {
         if (gReaders[i] == reader) {
             gReaders[i] = gReaders[--gReaderCount];

@@ -55,6 +55,9 @@ class NqSoftKeyView : public NqWidget {
     // change of its edges (16.16 values); a slide under way gives way to the new one.
     void slideTo(const NqPoint& position, const NqSize& size);
     bool isSliding() const;
+    // Hidden (or taken out of its parent), the bar drops its slide: the slide holds the bar,
+    // so a slide kept would keep the bar for good.
+    void onVisibleInTreeChanged(bool shown) override;
     // Index 0 the left label, 1 the right one; with three keys 2 is the centre.
     void setLabel(int32_t index, const char* text, NqImage* image = nullptr);
     NqSoftKeyLabel* getLabelView(int32_t index) const;

@@ -181,8 +181,8 @@ void NqSoftKeyLabel::onDraw(NqCanvas* canvas) {
     uint32_t vcentre = NqCanvas::kLeftAnchor | NqCanvas::kVCenterAnchor;
     if (fCropped && fCrop == kScroll_Crop) {
         if (!fMarquee) fMarquee = new NqTextMarquee(this, 2);
-        fMarquee->drawText(canvas, fText.text(), fText.length(), fTextX, getHeight() / 2, fTextWidth,
-                       paint, vcentre);
+        fMarquee->drawText(canvas, fText.text(), fText.length(), fTextX, getHeight() / 2,
+                           fTextWidth, paint, vcentre);
         return;
     }
     NqAutoCanvasRestore restore(canvas);
@@ -245,6 +245,14 @@ void NqSoftKeyView::slideTo(const NqPoint& position, const NqSize& size) {
     fSlide->setDuration(4 * most);
     fSlide->setInterval(100);
     fSlide->start();
+}
+
+void NqSoftKeyView::onVisibleInTreeChanged(bool shown) {
+    NqWidget::onVisibleInTreeChanged(shown);
+    if (shown || !fSlide) return;
+    fSlide->stop();
+    fSlide->Release();
+    fSlide = nullptr;
 }
 
 bool NqSoftKeyView::isSliding() const {

@@ -9,9 +9,11 @@
 #include "browser/framework/alert/nq_alert_impl.h"
 #include "browser/framework/alert/nq_alert_list.h"
 #include "browser/framework/alert/nq_alert_policy.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/event/nq_timer.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/text/nq_string.h"
 #include "tests/browser/event_fixture.h"
@@ -56,6 +58,7 @@ class AlertSuite : public EventSuite {
   protected:
     void SetUp() override {
         EventSuite::SetUp();
+        NqImageService_Start(); // alert pictures decode through the registry
         fake_ms() = 0;
         NqTimer_SetClock(fake_ms_clock);
         NqAlertList::SetClock(fake_seconds);
@@ -73,6 +76,9 @@ class AlertSuite : public EventSuite {
         NqAlertList::SetClock(nullptr);
         drain();
         NqTimer_SetClock(nullptr);
+        NqImageService_Stop();
+        NqService_Stop();
+        NqEventHandler_Stop(); // the image types' content handlers
         EventSuite::TearDown();
     }
     void start(bool listen = true) {

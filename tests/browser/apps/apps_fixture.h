@@ -22,6 +22,7 @@
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/event/nq_timer.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/view/NqAppContainer.h"
@@ -96,6 +97,8 @@ class AppsSuite : public ::testing::Test {
         DevScreenSetFrameBuffer(pixels_, 176, 208, 176 * 2);
         NqRootView::SetScreen(176, 208, 176 * 2, nullptr, NqRootView::kRGB565_Pixels, 0);
         NqService_Start();
+        // The skin's pictures decode through the image registry, as after the framework's start.
+        if (start_images_) NqImageService_Start();
         NqAppLauncher::Create();
         app_seen().clear();
         nq_apps_standin_clear();
@@ -108,6 +111,7 @@ class AppsSuite : public ::testing::Test {
         NqAppLauncher::DestroyInstance();
         while (NqEvent_DispatchOne()) {
         }
+        NqImageService_Stop();
         NqService_Stop();
         NqEventHandler_Stop();
         NqViewBuffer::Stop();
@@ -159,4 +163,6 @@ class AppsSuite : public ::testing::Test {
     uint16_t pixels_[176 * 208] = {};
     uint32_t asserts_ = 0;
     std::string last_assert_;
+    // False for the suites that count the services' own detectors and content types.
+    bool start_images_ = true;
 };

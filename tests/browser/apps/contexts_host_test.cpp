@@ -13,9 +13,14 @@ NqApplication* throwing_factory() {
 NqApplication* nil_factory() {
     return nullptr;
 }
-// An application is made in the new context and then the factory throws.
+// An application is made in the new context and then the factory throws; the test gives the
+// abandoned application back at its end (it holds the skin and so the system resources).
+std::vector<NqApplication*>& half_built() {
+    static std::vector<NqApplication*> apps;
+    return apps;
+}
 NqApplication* half_factory() {
-    new RecApp("half");
+    half_built().push_back(new RecApp("half"));
     NqThrow("XYZ", 3);
 }
 
@@ -55,6 +60,9 @@ TEST_F(Contexts, AFactoryThatFailsGivesEverythingBack) {
         EXPECT_EQ(NqAppContainerList::Count(), 1);
     }
     EXPECT_EQ(NqAppContainerList::FindByName("other"), other);
+    for (NqApplication* app : half_built())
+        app->Release();
+    half_built().clear();
     new_asserts(); // the half-built application's sink is reported when its queue goes
 }
 

@@ -13,7 +13,11 @@
 
 namespace {
 
-class Services : public AppsSuite {};
+// Without the image service: its sniffers and types would be among those counted here.
+class Services : public AppsSuite {
+  protected:
+    Services() { start_images_ = false; }
+};
 
 // --- named event handlers ------------------------------------------------------------------------
 

@@ -252,7 +252,7 @@ TEST_F(Widgets, ProgressBarColumnsShowEachPartsState) {
                 uint32_t argb = x < 3     ? skin->part(kLeft).fSolid[c.leftFull ? kFull : kEmpty]
                                 : x >= 97 ? skin->part(kRight).fSolid[c.rightFull ? kFull : kEmpty]
                                           : skin->part(kMid).fSolid[x < c.fullEnd ? kFull : kEmpty];
-                ASSERT_NE(argb, 0u);
+                EXPECT_NE(argb, 0u);
                 wrong += pixel(20 + x, 40 + y) != c565(argb);
             }
         EXPECT_EQ(wrong, 0);
@@ -260,6 +260,8 @@ TEST_F(Widgets, ProgressBarColumnsShowEachPartsState) {
         uidemo::harness_run(10);
     }
     new_asserts(); // the refused range is reported
+    // The skin's pictures hold the system resources open: the reference goes back.
+    NqUISkin::Release(const_cast<NqUISkin*>(skin));
 }
 
 TEST_F(Widgets, ActivityTicksStopAtProgressZero) {
@@ -786,6 +788,32 @@ TEST_F(Widgets, TheBarSlidesToItsTargetInSteps) {
     EXPECT_EQ(bar->getWidth(), 176 << 16);
     EXPECT_FALSE(bar->isSliding());
     bar->removeFromParent();
+}
+
+// A bar taken out of its parent in the middle of a slide goes with its slide (which holds it):
+// the heap has as many blocks as after a bar that never slid.
+TEST_F(Widgets, ABarTakenOutMidSlideIsFreed) {
+    auto blocks = [] {
+        NqHeapStats s;
+        NqHeapGetStats(&s);
+        return s.usedBlocks;
+    };
+    auto cycle = [this](bool slide) {
+        auto* bar = static_cast<NqSoftKeyView*>(NqWidget::Create(10, NqView::kVisible_Flag));
+        app_->adoptChildAt(bar, 0, 100 << 16);
+        bar->setSize(176 << 16, 16 << 16);
+        if (slide) bar->slideTo(NqPoint{0, 60 << 16}, NqSize{176 << 16, 16 << 16});
+        uidemo::harness_run(100);
+        EXPECT_EQ(bar->isSliding(), slide);
+        bar->removeFromParent();
+        uidemo::harness_run(500);
+    };
+    cycle(false);
+    uint32_t still = blocks();
+    cycle(false);
+    ASSERT_EQ(blocks(), still) << "a bar that never slid leaves nothing";
+    cycle(true);
+    EXPECT_EQ(blocks(), still);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/emoticon/NqEmotMgr.h"
 #include "browser/framework/emoticon/NqUnicodeImage.h"
 #include "browser/framework/image/NqImage.h"
@@ -57,12 +60,16 @@ class EmotSuite : public Suite {
   protected:
     void SetUp() override {
         Suite::SetUp();
+        NqImageService_Start(); // the emoticon pictures decode through the registry
         NqUnicodeImage::ResetRegistry();
         NqEmotMgr::Start();
     }
     void TearDown() override {
         NqEmotMgr::Stop();
         NqUnicodeImage::ResetRegistry();
+        NqImageService_Stop();
+        NqService_Stop();
+        NqEventHandler_Stop(); // the image types' content handlers
         Suite::TearDown();
     }
     // The resource image of the entries, alive for the test.

@@ -33,10 +33,14 @@ class Registry : public Suite {
   protected:
     void SetUp() override {
         Suite::SetUp();
+        NqImageService_Start(); // the pictures decode through the registry
         NqUnicodeImage::ResetRegistry();
     }
     void TearDown() override {
         NqUnicodeImage::ResetRegistry();
+        NqImageService_Stop();
+        NqService_Stop();
+        NqEventHandler_Stop(); // the image types' content handlers
         Suite::TearDown();
     }
 };

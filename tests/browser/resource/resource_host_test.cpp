@@ -230,6 +230,23 @@ TEST_F(Resources, FixedIdsStringsAndSharing) {
     r->Release();
 }
 
+// A reader still open when its heap ends (held by something that leaked) is forgotten with
+// that heap: the next heap opens the same image afresh and shares that new reader.
+TEST_F(Resources, ReadersLeftInAnEndedHeapAreForgotten) {
+    std::vector<uint8_t> image = ores_test_image({{1001, "string", std::string("word") + char(0)}});
+    ASSERT_NE(open(image), nullptr); // never released
+    suite_stop();
+    suite_start();
+    NqResources* r = open(image);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->RefCount(), 1) << "a reader of this heap";
+    EXPECT_EQ(text(r, 1001), "word");
+    NqResources* again = open(image);
+    EXPECT_EQ(again, r);
+    again->Release();
+    r->Release();
+}
+
 TEST_F(Resources, TypedGetters) {
     const int32_t minus = -5, zero = 0;
     std::vector<uint8_t> image = ores_test_image({

@@ -65,8 +65,8 @@ class RuleSprite : public hsGSpriteBlitter {
   public:
     RuleSprite(const hsGBitmap& device, const hsGBitmap& source, int32_t left, int32_t top,
                int32_t scale, hsGSpriteRows::Member member)
-        : hsGSpriteBlitter(device, source, left, top, scale), fProc(hsGSpriteRows::ProcOf(member)) {
-    }
+        : hsGSpriteBlitter(device, source, left, top, scale), fProc(hsGSpriteRows::ProcOf(member)),
+          fMember(member) {}
 
   protected:
     void Row(uint8_t* dst, const uint8_t* src, int32_t n) override {
@@ -74,12 +74,17 @@ class RuleSprite : public hsGSpriteBlitter {
     }
     void Rows(uint8_t* dst, const uint8_t* src, int32_t n, int32_t height) override {
         const int32_t drb = fDevice.RowBytes(), srb = fSource.RowBytes();
+        if (fMember == hsGSpriteRows::kIndex565 && height > 1) {
+            hsGSpriteRows::Index565Rows(dst, drb, src, srb, n, height, fSource);
+            return;
+        }
         for (int32_t k = 0; k < height; k++, dst += drb, src += srb)
             fProc(dst, src, n, fScale, fSource);
     }
 
   private:
     hsGSpriteRows::Proc fProc;
+    hsGSpriteRows::Member fMember;
 };
 
 // Members with a transfer mode: each row becomes premultiplied 32-bit colours (or alphas on

@@ -90,4 +90,8 @@ inline void Run(Member m, uint8_t* dst, const uint8_t* src, int32_t n, int32_t s
                 const hsGBitmap& source) {
     ProcOf(m)(dst, src, n, s, source);
 }
+// kIndex565 over a block of rows: the colour table read and reduced to 5-6-5 once for the
+// block rather than once a row, then one look-up a pixel (the same pixels as row by row).
+void Index565Rows(uint8_t* dst, int32_t dstRowBytes, const uint8_t* src, int32_t srcRowBytes,
+                  int32_t n, int32_t height, const hsGBitmap& source);
 } // namespace hsGSpriteRows

@@ -203,7 +203,8 @@ void index565(uint16_t* d, const uint8_t* s, int32_t n, const Palette& pal, int3
             packed[k] = hsGPack565From8(hsGGetR32(e), hsGGetG32(e), hsGGetB32(e));
         }
         if (pal.transparent < 0) {
-            for (int32_t i = 0; i < n; i++) d[i] = packed[s[i]];
+            for (int32_t i = 0; i < n; i++)
+                d[i] = packed[s[i]];
             return;
         }
         for (int32_t i = 0; i < n; i++)
@@ -298,6 +299,27 @@ const Proc kProcs[hsGSpriteRows::kMemberCount] = {
 #undef AGL_S16
 
 } // namespace
+
+void hsGSpriteRows::Index565Rows(uint8_t* dst, int32_t dstRowBytes, const uint8_t* src,
+                                 int32_t srcRowBytes, int32_t n, int32_t height,
+                                 const hsGBitmap& source) {
+    const Palette pal(source);
+    uint16_t packed[256];
+    for (int32_t k = 0; k < 256; k++) {
+        uint32_t e = pal.entries[k];
+        packed[k] = hsGPack565From8(hsGGetR32(e), hsGGetG32(e), hsGGetB32(e));
+    }
+    for (int32_t y = 0; y < height; y++, dst += dstRowBytes, src += srcRowBytes) {
+        uint16_t* d = reinterpret_cast<uint16_t*>(dst);
+        if (pal.transparent < 0) {
+            for (int32_t i = 0; i < n; i++)
+                d[i] = packed[src[i]];
+            continue;
+        }
+        for (int32_t i = 0; i < n; i++)
+            if (int32_t(src[i]) != pal.transparent) d[i] = packed[src[i]];
+    }
+}
 
 hsGSpriteRows::Proc hsGSpriteRows::ProcOf(Member m) {
     return kProcs[m < 0 || m >= kMemberCount ? kAlpha8 : m];

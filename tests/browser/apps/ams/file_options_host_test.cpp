@@ -13,6 +13,7 @@
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqProgressMgr.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/view/skin/nq_image.h"
 #include "tests/browser/event_fixture.h"
 
@@ -115,6 +116,12 @@ TEST_F(FileOptions, ReclaimerFreesTheKeptSetOnlyBetweenBuilds) {
 }
 
 TEST_F(FileOptions, EntryIconsByWhatTheCacheKnows) {
+    // The file icon decodes through the image registry (here only: the other cases serve the
+    // image types themselves).
+    struct Images {
+        Images() { NqImageService_Start(); }
+        ~Images() { NqImageService_Stop(); }
+    } images;
     const char* file = "/Photos/icons/a.png";
     NqFsDelete(file);
     NqCategoryEntryItem missing("a.png", file);

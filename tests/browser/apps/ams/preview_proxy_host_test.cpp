@@ -9,6 +9,7 @@
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqCategoryEntry.h"
 #include "browser/apps/ams/NqCategoryPreviewProxy.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -80,6 +81,7 @@ class Previews : public EventSuite {
         NqConfigAdminStart();
         NqSysEvents_Start();
         NqService_Start();
+        NqImageService_Start(); // the previews' pictures decode through the registry
         ASSERT_TRUE(NqService::RegisterProc("file", preview_service));
         NqFileDataCache_Start();
         NqTimer_SetClock(test_clock);
@@ -93,6 +95,7 @@ class Previews : public EventSuite {
         drain();
         NqFileDataCache_Stop();
         NqTimer_SetClock(nullptr);
+        NqImageService_Stop();
         NqService_Stop();
         NqEventHandler_Stop();
         NqSysEvents_Stop();
