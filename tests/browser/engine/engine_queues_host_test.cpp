@@ -399,7 +399,8 @@ TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
         {1, 225, 0, ""}, // nor the same page's first card
         {1, 144, 0, ""},
         {1, 245, 0, ""},
-        {1, 209, 1, "MmcAbort;NavRemoveChildrenAndEnd 1;NavTaskStartSynced 14 -;"},
+        {1, 209, 1,
+         "NavRemoveChildrenAndEnd 1;NavTaskStartSynced 14 -;"}, // remote management ends too
     };
     for (const Row& r : rows) {
         clear_log();

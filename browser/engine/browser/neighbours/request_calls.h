@@ -1,13 +1,14 @@
 // What the engine's entry points and navigation contexts use of the request layer, the cache,
 // cookies, authentication, proxies and remote management: the request records and calls of
 // the request layer (request_action.h), and the calls of the cache, cookies, authentication
-// and remote management; request_standin.cpp gives remote management's two calls in their
-// least form (calls logged) until that lands.
+// and remote management; request_standin.cpp gives remote management's start of a document in
+// its least form (the call logged) until its replies to the status URI land.
 #pragma once
 
 #include <cstdint>
 
 #include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/mmc/mmc.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/auth_store.h"
@@ -17,7 +18,6 @@
 
 struct NqMID;
 
-// Remote management (the cache's calls: cache_policy.h; the Retry-After list: retry_after.h).
-void MmcAbort();
-// Remote management: the document of the provisioning boot answer.
+// Remote management: the document of the provisioning boot answer (its abort: mmc.h; the
+// cache's calls: cache_policy.h; the Retry-After list: retry_after.h).
 void MmcStartRequest(const RequestResult* document);
