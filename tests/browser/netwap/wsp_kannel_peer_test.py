@@ -288,6 +288,8 @@ def main():
             return subprocess.run(cmd, capture_output=True, text=True).stdout
 
         ours = "udp.srcport == 8502 && udp.dstport == 9201"
+        # The large echo came as WTP segmented results (PDU type 6), so its groups were joined.
+        check(read("udp.srcport == 9201 && wtp.pdu_type == 6") != "", "no segmented result from the gateway")
         check(read(ours) != "", "no datagram of ours captured")
         check(read(f"{ours} && (_ws.malformed || !wtp)") == "", "a datagram of ours reads as malformed: " +
               read(f"{ours} && (_ws.malformed || !wtp)")[:300])
