@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/init_object.h"
@@ -15,16 +14,12 @@
 #include "browser/framework/net/cache/nq_cache.h"
 #include "tests/fuzz/nq_fuzz_core.h"
 
-// The quota values are not read here, the clock is the target's own, and no page holds a
-// revalidation listener.
+// The quota values are not read here and the clock is the target's own.
 bool NqConfigGetInt(const char*, int32_t*) {
     return false;
 }
 uint32_t nq_timeutil_GetTimeOfDay() {
     return 1700000000;
-}
-CacheRevalListener request_standin_listener() {
-    return nullptr;
 }
 
 namespace {

@@ -1,8 +1,10 @@
 // The network layer's fuzzer makes no proxy objects: the pushes it dispatches come without a
-// proxy, so a push transaction never holds one.
+// proxy, so a push transaction never holds one, and a bearer change has no access-point proxy
+// to tell.
 #include <cstdlib>
 
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/group_proxy.h"
 
 void ProxyAddRef(NqNetProxyInstance* proxy) {
     if (proxy) abort();
@@ -10,3 +12,4 @@ void ProxyAddRef(NqNetProxyInstance* proxy) {
 void ProxyRelease(NqNetProxyInstance* proxy) {
     if (proxy) abort();
 }
+void NapProxyStateChanged(int32_t, int32_t) {}

@@ -1,8 +1,9 @@
 // browse fetch --proxy wsp://HOST:PORT URL: the same GET (or --post FILE) through a WAP gateway
-// over WSP: the gateway is provisioned as the one logical proxy, the selection gives its WSP
-// proxy, and the request goes to the proxy's agent, which connects the session and sends it;
-// the reply (whole or in groups) or the failure comes back through the request manager's WSP
-// handlers. The device's datagrams are read while the loop has nothing else to do.
+// over WSP: the gateway is provisioned as the one logical proxy, the request manager takes the
+// request and hands it to the WSP proxy the selection gives, whose agent connects the session
+// and sends it; the reply (whole or in groups) or the failure comes back through the request
+// manager's WSP handlers to the request's stream consumer, as an HTTP response would. The
+// device's datagrams are read while the loop has nothing else to do.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,12 +18,9 @@
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
 #include "browser/engine/framework/request/request_action.h"
-#include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/engine/framework/wsp/nags.h"
-#include "browser/engine/framework/wsp/nags_reply.h"
-#include "browser/engine/framework/wsphttp/wsp_convert.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/event/nq_event.h"
@@ -40,20 +38,22 @@
 
 namespace {
 
+// What the request's stream consumer hears.
 struct Outcome {
     BrowseHttpReply* reply;
-    bool started = false, done = false;
+    bool done = false;
     int32_t failure = 0;
 };
 Outcome* gOutcome;
 
-void take_headers(const NagsReplyHead* head, const uint8_t* bytes) {
+int32_t on_headers(NqMID*, int32_t status, NqMID* headers) {
     BrowseHttpReply* r = gOutcome->reply;
-    r->status = WspStatusToHttp(head->status);
-    NqMID* list = WspDecodeHeaders(bytes + head->contentType, head->contentTypeLength,
-                                   bytes + head->headers, head->headersLength);
-    NqMID* text = MimeHeaderToText(list);
-    MimeHeaderFree(list);
+    if (status < 100) {
+        gOutcome->failure = status;
+        return 1;
+    }
+    r->status = status;
+    NqMID* text = headers ? MimeHeaderToText(headers) : nullptr;
     const char* t = text ? static_cast<const char*>(NqMidGetPtr(text)) : "";
     std::string all(t, text ? strnlen(t, size_t(NqMidGetSize(text))) : 0);
     NqMidUnref(text);
@@ -66,24 +66,18 @@ void take_headers(const NagsReplyHead* head, const uint8_t* bytes) {
         if (colon != std::string::npos)
             r->headers.emplace_back(line.substr(0, colon), line.substr(colon + 2));
     }
-    gOutcome->started = true;
+    return 1;
 }
-
-void wsp_event(int32_t code, NqMID* message, NqMID*, uint16_t failure) {
-    if (!gOutcome) return;
-    if (code == 81) {
-        gOutcome->failure = failure;
-        gOutcome->done = true;
-        return;
-    }
-    const uint8_t* bytes = nullptr;
-    const NagsReplyHead* head = NagsReplyRead(message, &bytes);
-    if (!head) return;
-    if (head->type == kNagsReplyWhole || head->type == kNagsReplyFirst) take_headers(head, bytes);
-    gOutcome->reply->body.append(reinterpret_cast<const char*>(bytes + head->data),
-                                 head->dataLength);
-    if (head->type == kNagsReplyWhole || head->type == kNagsReplyLast) gOutcome->done = true;
+int32_t on_data(NqMID*, NqMID* data) {
+    gOutcome->reply->body.append(static_cast<const char*>(NqMidGetPtr(data)),
+                                 size_t(NqMidGetSize(data)));
+    return 1;
 }
+void on_end(NqMID*, int32_t status) {
+    if (status < 100) gOutcome->failure = status;
+    gOutcome->done = true;
+}
+const RequestStreamTable kStream = {on_headers, on_data, on_end, 4096};
 
 NqMID* header_list(const std::vector<std::string>& lines, bool post) {
     NqMID* list = MimeHeaderNew();
@@ -119,7 +113,7 @@ bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* con
     NetTimerInit();
     WapBufferCacheCreate(44, 170);
     WapSinkStart();
-    ReqManStart();
+    ReqManSinkStart(); // the manager with its sink: its kick runs as an event
     NetWapStart();
     ProxyModuleStart();
     DevHostSetInterfaceState(3);
@@ -142,18 +136,28 @@ bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* con
     Outcome outcome;
     outcome.reply = reply;
     gOutcome = &outcome;
-    request_later_set_wsp(wsp_event);
     NqMID* action = nullptr;
     if (ok) {
-        action = RequestActionNew();
-        auto* a = static_cast<RequestAction*>(NqMidGetPtr(action));
-        a->request.urlMID = ptr_word(NqMidFromCString(url.c_str(), 0));
-        a->request.headerMID = ptr_word(header_list(headerLines, postFile != nullptr));
+        // The request goes the road of every request: the manager's queues, the proxy the
+        // selection gives, the agent's session, and the reply back through the WSP handlers.
+        RequestAction record{};
+        record.request.urlMID = ptr_word(NqMidFromCString(url.c_str(), 0));
+        record.request.headerMID = ptr_word(header_list(headerLines, postFile != nullptr));
         if (postFile) {
-            a->request.requestType = kRequestPost;
-            a->request.bodyMID = ptr_word(NqMidFromBytes(body.data(), int32_t(body.size()), 0));
+            record.request.requestType = kRequestPost;
+            record.request.bodyMID = ptr_word(NqMidFromBytes(body.data(), int32_t(body.size()), 0));
         }
-        member->fMethods->StartRequest(member, action);
+        record.controlFlags = kReqForeground;
+        record.controlOptions = kReqNoRedirects;
+        record.stream = ptr_word(&kStream);
+        action = RequestStart(&record);
+        if (!action) {
+            RequestParamsRelease(&record.request);
+            *error = "the request manager is not available";
+            ok = false;
+        }
+    }
+    if (action) {
         WspProxy* wsp = WspProxyOf(member);
         int32_t bearerIndex = wsp && wsp->agent && NagsOf(wsp->agent) ? NagsOf(wsp->agent)->bearerIndex : 0;
         uint32_t start = DevGetMilliseconds();
@@ -164,26 +168,18 @@ bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* con
         if (!outcome.done) *error = "the gateway did not answer within 60 seconds";
         else if (outcome.failure) *error = "the request failed with code " + std::to_string(outcome.failure);
         ok = outcome.done && !outcome.failure;
-        member->fMethods->EndRequest(member, action);
+        if (!outcome.done) RequestCancel(action, 0);
+        RequestRelease(action);
         // A Disconnect for the session, then the events it leaves.
         NetWapTeardown(member, true, false);
         while (NqEvent_DispatchOne()) {
         }
     }
-    request_later_set_wsp(nullptr);
     gOutcome = nullptr;
-    if (action) {
-        auto* a = static_cast<RequestAction*>(NqMidGetPtr(action));
-        NqMidUnref(word_ptr<NqMID>(a->request.urlMID));
-        MimeHeaderFree(word_ptr<NqMID>(a->request.headerMID));
-        NqMidUnref(word_ptr<NqMID>(a->request.bodyMID));
-        a->request = RequestParams{};
-        NqMidUnref(action);
-    }
     ProxyRelease(found);
     ProxyModuleStop();
     NetWapStop();
-    ReqManStop();
+    ReqManSinkStop();
     WapSinkStop();
     WapBufCacheStop(WapBufCacheInstance());
     NetTimerStop();

@@ -23,16 +23,10 @@ void NetStackStop();  // calls WapSinkStop
 void NapProxiesStart();
 void NapProxiesStop();
 
-// The handlers and steps the sinks run.
-void NetStackLocaleChanged();
-void NetStackBearerError(uint32_t payload);
-void NetStackBearerStatusChanged();
-void NetStackCloseBearer(uint32_t bearer);
-void NetStackBearerGoingDown(uint32_t bearer, uint32_t accessPoint);
-void NetStackClose(NqMID* session, int32_t flag1, int32_t flag2);
-void NapProxiesRefresh(int32_t bearer, int32_t accessPoint);
-void PushWmlStop();
-void PushWmlResume();
+// The handlers and steps the sinks run (the bearer notifications go to the network agents,
+// NetWap* of browser/engine/framework/wsp/nags.h, and the access-point proxies,
+// NapProxyStateChanged; events 27 and 28 suspend and resume the service loading's queue,
+// push_sl_run.h).
 void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack
 
 // The push layer.

@@ -35,33 +35,6 @@ void NapProxiesStop() {
     EngineStandinLog("NapProxiesStop");
 }
 
-void NetStackLocaleChanged() {
-    EngineStandinLog("NetStackLocaleChanged");
-}
-void NetStackBearerError(uint32_t payload) {
-    EngineStandinLog("NetStackBearerError %d", int32_t(payload));
-}
-void NetStackBearerStatusChanged() {
-    EngineStandinLog("NetStackBearerStatusChanged");
-}
-void NetStackCloseBearer(uint32_t bearer) {
-    EngineStandinLog("NetStackCloseBearer %d", int32_t(bearer));
-}
-void NetStackBearerGoingDown(uint32_t bearer, uint32_t accessPoint) {
-    EngineStandinLog("NetStackBearerGoingDown %d %d", int32_t(bearer), int32_t(accessPoint));
-}
-void NetStackClose(NqMID* session, int32_t flag1, int32_t flag2) {
-    EngineStandinLog("NetStackClose %d %d %d", NqMidGetSize(session), flag1, flag2);
-}
-void NapProxiesRefresh(int32_t bearer, int32_t accessPoint) {
-    EngineStandinLog("NapProxiesRefresh %d %d", bearer, accessPoint);
-}
-void PushWmlStop() {
-    EngineStandinLog("PushWmlStop");
-}
-void PushWmlResume() {
-    EngineStandinLog("PushWmlResume");
-}
 void NapProxiesResetAll() {
     EngineStandinLog("NapProxiesResetAll");
 }

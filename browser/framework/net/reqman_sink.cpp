@@ -1,6 +1,7 @@
 // The request-manager sink (fixed receiver 3): the request manager's events, the changes of
 // "auth:enabled" and "phone:network.current", and the network-reset notifications.
 #include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/framework/push/push_sl_run.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -121,10 +122,10 @@ class ReqManSink : public NqEventSink {
         case kCustom_NqEvent:
             switch (event->getFast16()) {
             case 27:
-                PushWmlStop();
+                SlQueueSuspend(); // the service loading's fetch waits
                 return true;
             case 28:
-                PushWmlResume();
+                SlQueueResume();
                 return true;
             case 83: {
                 void* p = nullptr;

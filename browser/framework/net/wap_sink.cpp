@@ -9,6 +9,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/netinet/sockets.h"
+#include "browser/engine/framework/net/proxy/group_proxy.h"
 #include "browser/engine/framework/wsp/nags.h"
 #include "browser/framework/net/net_services.h"
 #include "browser/framework/net/net_sink_post.h"
@@ -152,27 +153,27 @@ bool WapSinkHandleEvent(NqEvent* event) {
     case 79:
         return reqman(code, nullptr);
     case 8:
-        NetStackLocaleChanged();
+        NetWapLocaleChanged();
         return true;
     case 10:
-        NetStackBearerError(payload);
+        NetWapBearerStatus(payload);
         SocketsHandleNetEvent(10, payload);
         return true;
     case 17:
     case 44:
-        NetStackBearerStatusChanged();
+        NetWapInterfaceChanged();
         SocketsHandleNetEvent(code, payload);
         if (code == 17)
-            NapProxiesRefresh(-1, -1);
+            NapProxyStateChanged(-1, -1);
         else
-            NapProxiesRefresh(int32_t(payload & 0xFF), int32_t((payload >> 16) & 0xFF));
+            NapProxyStateChanged(int32_t(payload & 0xFF), int32_t((payload >> 16) & 0xFF));
         return reqman(code, nullptr);
     case 19:
-        NetStackCloseBearer(payload & 0xFFFF);
+        NetWapBearerDown(int32_t(payload & 0xFFFF));
         SocketsHandleNetEvent(19, payload);
         return true;
     case 45:
-        NetStackBearerGoingDown(payload & 0xFF, (payload >> 16) & 0xFF);
+        NetWapNapDown(int32_t(payload & 0xFF), int32_t((payload >> 16) & 0xFF));
         SocketsHandleNetEvent(45, payload);
         return true;
     case 71:
@@ -190,7 +191,7 @@ bool WapSinkHandleEvent(NqEvent* event) {
     case 76:
         return reqman(76, reinterpret_cast<void*>(uintptr_t(payload)));
     case 80:
-        if (NqMID* data = event->findMid(kData)) NetStackClose(data, 1, 1);
+        if (NqMID* data = event->findMid(kData)) NetWapAbortAgent(data);
         return true;
     case 3000:
     case 3001:

@@ -406,3 +406,176 @@ TEST_F(CachePolicy, TheCountersKeepTheClockAndTheSavedValues) {
 }
 
 } // namespace
+
+namespace {
+
+// An entry of a content kind, stored as store() does.
+CacheHandle store_kind(const std::string& url, uint16_t kind) {
+    NqMID* u = mid(url);
+    std::string text = "body of " + url;
+    NqMID* b = NqMidFromBytes(text.data(), int32_t(text.size()), 0);
+    CacheHandle e = NewCacheHandle(u, 200, 0, b, nullptr, 0xF4, 600, kind, 106, nullptr, 0, false,
+                                   0, nullptr, nullptr);
+    NqMidUnref(u);
+    NqMidUnref(b);
+    return e;
+}
+
+} // namespace
+
+TEST_F(CachePolicy, ThePurgesByKindAndTheClearTakeWhatTheySelect) {
+    // Entries: two of kind 3, one of kind 4, one of kind 3 whose body a page holds, one snapped.
+    struct Case {
+        int32_t purge; // -2: ClearCache, else CachePurgeKind with it
+        const char* left;
+    } cases[] = {
+        {3, "snapped k4"},
+        {-1, "held snapped"},
+        {-2, "snapped"},
+        {7, "a b held snapped k4"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(store_kind("http://t/a", 3), nullptr);
+        ASSERT_NE(store_kind("http://t/b", 3), nullptr);
+        ASSERT_NE(store_kind("http://t/k4", 4), nullptr);
+        CacheHandle held = store_kind("http://t/held", 3);
+        CacheHandle snapped = store_kind("http://t/snapped", 3);
+        ASSERT_TRUE(held && snapped);
+        SetCacheSnapVar(snapped, 9);
+        NqMID* page = GetCacheData(held);
+        NqMidRef(page);
+        if (c.purge == -2)
+            ClearCache();
+        else
+            CachePurgeKind(c.purge);
+        std::string left;
+        for (const char* name : {"a", "b", "held", "snapped", "k4"}) {
+            NqCache* cache = NqCacheGlobal();
+            CacheHandle e = cache->find((std::string("http://t/") + name).c_str());
+            if (!e) continue;
+            EXPECT_EQ(body_of(e), std::string("body of http://t/") + name);
+            left += (left.empty() ? "" : " ") + std::string(name);
+        }
+        EXPECT_EQ(left, c.left) << c.purge;
+        // The page keeps its body whatever the purge did.
+        EXPECT_EQ(
+            std::string(static_cast<const char*>(NqMidGetPtr(page)), size_t(NqMidGetSize(page))),
+            "body of http://t/held");
+        NqMidUnref(page);
+        SetCacheSnapVar(NqCacheGlobal()->find("http://t/snapped"), 0);
+        ClearCache();
+        EXPECT_EQ(NqCacheGlobal()->count(), 0);
+    }
+}
+
+TEST_F(CachePolicy, APriorityGivenByUrlReadsBackAndKeepsTheEntryFromEviction) {
+    ASSERT_NE(store("http://t/alert", "kept", 0xF4), nullptr);
+    gNow += 10;
+    ASSERT_NE(store("http://t/other", "other", 0xF4), nullptr);
+    SetCachePriority("http://t/alert", kCachePriorityHome);
+    SetCachePriority("http://t/none", kCachePriorityHome); // no entry: nothing happens
+    uint32_t asserts = DevAssertCount();
+    SetCachePriority("http://t/other", 0x42); // not a valid priority: refused
+    EXPECT_EQ(DevAssertCount(), asserts + 1);
+    EXPECT_EQ(GetCachePriority(find("http://t/alert")), kCachePriorityHome);
+    EXPECT_EQ(GetCachePriority(find("http://t/other")), kCachePriorityOther);
+    restart();
+    EXPECT_EQ(GetCachePriority(find("http://t/alert")), kCachePriorityHome);
+    // The older entry would go first by age; its priority keeps it until level 4.
+    EXPECT_GT(CacheEvictOne(2), 0);
+    EXPECT_NE(find("http://t/alert"), nullptr);
+    EXPECT_EQ(find("http://t/other"), nullptr);
+    EXPECT_EQ(CacheEvictOne(3), 0);
+    EXPECT_GT(CacheEvictOne(4), 0);
+    EXPECT_EQ(find("http://t/alert"), nullptr);
+}
+
+TEST_F(CachePolicy, ATouchedUrlIsStampedNowAndKeepsItsExpiry) {
+    NqMID* u = mid("http://t/p");
+    NqMID* b = mid("posted");
+    ASSERT_NE(NewCacheHandle(u, 200, 77, b, nullptr, 0xF4, 600, 1, 106, nullptr, 0, false, 0,
+                             nullptr, nullptr),
+              nullptr);
+    NqMidUnref(b);
+    uint32_t stored = gNow;
+    gNow += 100;
+    TouchCacheUrl(u, 5); // another key: untouched
+    CacheHeader h;
+    ASSERT_TRUE(CacheGetHeader(FindCacheHandleByName("http://t/p", 77), &h));
+    EXPECT_EQ(h.storeTime, stored);
+    TouchCacheUrl(u, 77);
+    restart(); // read back from the file
+    ASSERT_TRUE(CacheGetHeader(FindCacheHandleByName("http://t/p", 77), &h));
+    EXPECT_EQ(h.storeTime, stored + 100);
+    EXPECT_EQ(h.expiry, stored + 600);
+    EXPECT_EQ(GetCacheRemaining(FindCacheHandleByName("http://t/p", 77)), 500);
+    TouchCacheUrl(nullptr, 77);
+    NqMidUnref(u);
+}
+
+namespace {
+
+std::string gHeard;
+
+void hear(char tag, NqMID* body) {
+    gHeard += tag;
+    gHeard += ":" +
+              std::string(static_cast<const char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body))) +
+              ";";
+}
+void hear_a(NqMID* body) {
+    hear('a', body);
+}
+void hear_b(NqMID* body) {
+    hear('b', body);
+}
+void hear_c(NqMID* body) {
+    hear('c', body);
+}
+void hear_d(NqMID* body) {
+    hear('d', body);
+}
+void hear_e(NqMID* body) {
+    hear('e', body);
+}
+// Unregisters itself while it is told.
+void hear_once(NqMID* body) {
+    hear('o', body);
+    CacheUnregisterRevalListener(hear_once);
+}
+
+} // namespace
+
+TEST_F(CachePolicy, RevalidationListenersHearEveryInvalidatedBody) {
+    gHeard.clear();
+    CacheRegisterRevalListener(hear_a);
+    CacheRegisterRevalListener(hear_once);
+    CacheRegisterRevalListener(hear_c);
+    CacheRegisterRevalListener(hear_d);
+    uint32_t asserts = DevAssertCount();
+    CacheRegisterRevalListener(hear_e);
+    EXPECT_EQ(DevAssertCount(), asserts + 1);
+    EXPECT_STREQ(DevAssertLast().expression, "trying to register too many reval callbacks");
+    ASSERT_NE(store("http://t/s/1", "one"), nullptr);
+    ASSERT_NE(store("http://t/s/2", "two"), nullptr);
+    ASSERT_NE(store("http://t/x", "ex"), nullptr);
+    EXPECT_GT(CacheInvalidateObject("http://t/x"), 0);
+    EXPECT_EQ(gHeard, "a:ex;o:ex;c:ex;d:ex;");
+    gHeard.clear();
+    CacheRegisterRevalListener(hear_b); // the freed place
+    CacheInvalidatePrefix("http://t/s/");
+    EXPECT_EQ(gHeard, "a:one;b:one;c:one;d:one;a:two;b:two;c:two;d:two;");
+    // Neither a purge nor a clear is an invalidation.
+    gHeard.clear();
+    ASSERT_NE(store("http://t/y", "why"), nullptr);
+    CachePurgeKind(-1);
+    EXPECT_EQ(gHeard, "");
+    CacheUnregisterRevalListener(hear_e);
+    EXPECT_STREQ(DevAssertLast().expression,
+                 "trying to unregister a reval callback that was never registered");
+    // The policy's start forgets them.
+    restart();
+    ASSERT_NE(store("http://t/z", "zed"), nullptr);
+    CacheInvalidateObject("http://t/z");
+    EXPECT_EQ(gHeard, "");
+}

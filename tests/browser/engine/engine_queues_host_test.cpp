@@ -17,6 +17,7 @@
 #include "tests/browser/request/request_fixture.h"
 #include "browser/engine/wm/uievent.h"
 #include "browser/engine/wm/wm.h"
+#include "tests/browser/cache/cache_probe.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     // popup open), embedded loads freed.
     static const char kRestart[] = "NavDisplayStamp;NavEmbeddedListFree;";
     const Row rows[] = {
-        {40, 1 | 4 | 8, 1, "ClearCache;"}, // cookies and credentials: below
+        {40, 1 | 4 | 8, 1, ""}, // the cache (below), cookies and credentials: below
         // The history is cleared by the glue (nothing logged), the task list started again.
         {40, 64 | 16, 1, "NavTaskStart 34 -;"},
         {40, 128, 1, ""}, // the shown page's loads stop: none runs
@@ -300,22 +301,18 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
         {116, 5128, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 10050 Out of memory;"},
         {117, 5140, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 71 Not allowed;"},
         {122, 7724, 1, "TVCloseDeviceDialog;TVOpenDeviceDialog 10014 Page too large;"},
-        {93, 0, 1,
-         "NavCancelNavigation;NavContextClearRequest;"
-         "CachePurgeKind -1;"},
-        {92, 0, 1,
-         "NavSelectResources;NavCancelNavigation;"
-         "NavContextClearRequest;CachePurgeKind -1;"},
+        {93, 0, 1, "NavCancelNavigation;NavContextClearRequest;"}, // the cache purged (below)
+        {92, 0, 1, "NavSelectResources;NavCancelNavigation;NavContextClearRequest;"},
         {94, 0, 1,
          "NavCancelNavigation;NavContextClearRequest;"
-         "CachePurgeKind -1;NavTaskStart 20 device:home;"}, // the Retry-After hosts go too
-        {1002, 3, 0, ""}, // no history yet
+         "NavTaskStart 20 device:home;"}, // the Retry-After hosts go too
+        {1002, 3, 0, ""},                 // no history yet
         {2, 'a', 1, ""},
         {78, 0, 1, ""},
         {66, 0, 1, ""},
         {13, 0, 0, ""},
         {129, 0, 0, ""},
-        {0, 0, 1, ""},                 // hidden while no card is shown
+        {0, 0, 1, ""}, // hidden while no card is shown
         {0, 6, 1, ""}, // resumed at once (the display starts): the splash is done
         {0, 4, 1, "NavTaskStartSynced 8 device:status?x=e;"},
     };
@@ -329,13 +326,20 @@ TEST_F(Engine, WhatEachEventTypeDoes) {
     EXPECT_EQ(proxy_log(), "A reload;");
     EXPECT_EQ(log(), "");
     ProxyModuleStop();
+    CacheProbe cache;
+    ASSERT_TRUE(cache.running());
     for (const Row& r : rows) {
         clear_log();
         RetryAfterListClear();
         RetryAfterRecord("http://busy.test/", "60");
+        ASSERT_TRUE(cache.store("http://page.test/"));
         BrowserEvent e = {r.type, 0, r.code};
         EXPECT_EQ(NavHandleEvent(&e), r.handled) << r.type << "/" << r.code;
         EXPECT_EQ(log(), r.log) << r.type << "/" << r.code;
+        // Settings bit 0 clears the cache, the resets purge it.
+        bool purged =
+            (r.type == 40 && (r.code & 1)) || r.type == 92 || r.type == 93 || r.type == 94;
+        EXPECT_EQ(cache.has("http://page.test/"), !purged) << r.type << "/" << r.code;
         EXPECT_EQ(RetryAfterCheck("http://busy.test/"), r.type != 94) << r.type << "/" << r.code;
         if (r.type == kEvFocus) {
             EXPECT_EQ(g()->displayActive, r.code ? 1 : 0) << r.code;
@@ -396,7 +400,8 @@ TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
         {1, 225, 0, ""}, // nor the same page's first card
         {1, 144, 0, ""},
         {1, 245, 0, ""},
-        {1, 209, 1, "MmcAbort;NavRemoveChildrenAndEnd 1;NavTaskStartSynced 14 -;"},
+        {1, 209, 1,
+         "NavRemoveChildrenAndEnd 1;NavTaskStartSynced 14 -;"}, // remote management ends too
     };
     for (const Row& r : rows) {
         clear_log();

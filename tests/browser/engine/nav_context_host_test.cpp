@@ -446,7 +446,7 @@ TEST_F(Contexts, StaleMarksAndDroppedLayouts) {
     NavActivation a;
     ASSERT_TRUE(NavCurrentActivation(ctx, &a));
     NqMID* body = word_ptr<NqMID>(a.rootDoc.document.entityMID);
-    request_standin_listener()(body); // the cache dropped that body
+    CacheTellRevalListeners(body); // the cache dropped that body
     ASSERT_TRUE(NavCurrentStableActivation(ctx, &a));
     EXPECT_EQ(a.rootDoc.document.docFlags & 1, 1);
     ASSERT_TRUE(NavCurrentActivation(ctx, &a));

@@ -419,3 +419,37 @@ TEST_F(Retry, AStoredAnswerIsSentOnceBeforeTheUserIsAsked) {
 }
 
 } // namespace
+
+// The error dialog of a failed request says the network status message of its status.
+TEST_F(Retry, TheErrorDialogSaysTheStatusMessage) {
+    const struct {
+        int32_t status;
+        const char* text; // null: the dialog opens without a text
+    } rows[] = {
+        {404, "HTTP Error: 404 Not Found"},
+        {417, "HTTP Error: 417 Expectation Failed"},
+        {505, "HTTP Error: 505 HTTP Version"},
+        {2, "Internet service is not enabled"},
+        {5, "Error: Network down"},
+        {12, "Error: Document too large for available memory"},
+        {25, "Request canceled"},
+        {42, "Item not found"},
+        {200, "Network error"}, // not in the map
+        {0x8000 | (1 << 16), "No GSM service.  Network settings may be incorrect."},
+        {0x8000 | (19 << 16), "GSM error, need PIN unlock key #2"},
+        {0x8000 | (20 << 16), nullptr}, // a device code without a message
+        {1000, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        gHeard.clear();
+        NqMID* action = action_to("http://a.test/");
+        RetryErrorDialog(action, 0x10015, row.status);
+        ASSERT_FALSE(gHeard.empty());
+        EXPECT_EQ(gHeard[0], std::string("show ") + std::to_string(0x10015) + " " +
+                                 (row.text ? row.text : ""));
+        DialogCloseActive();
+        RequestRelease(action);
+        drain();
+    }
+}

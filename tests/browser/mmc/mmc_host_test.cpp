@@ -117,6 +117,24 @@ TEST_F(Mmc, IdleTimeBoundsAndTheIdleTimeout) {
     EXPECT_EQ(g_commits, 1) << "what was written is committed when the session ends";
 }
 
+TEST_F(Mmc, AnAbortEndsTheSessionAndForgetsItsId) {
+    run(std::string(kHead) + "><method name=\"open\" id=\"o\" reportstatus=\"true\"/>"
+                             "<method name=\"write\" id=\"w\" object=\"browser:client.id\" "
+                             "value=\"0304\"/></mmc>");
+    ASSERT_TRUE(MmcSessionOpen());
+    ASSERT_STREQ(MmcSessionId(), "1");
+    MmcAbort();
+    EXPECT_FALSE(MmcSessionOpen());
+    EXPECT_STREQ(MmcSessionId(), "");
+    EXPECT_EQ(g_commits, 1) << "what the session wrote is committed at its end";
+    EXPECT_EQ(g_settings["browser:client.id"], "0304");
+    MmcAbort(); // nothing open: nothing more committed
+    EXPECT_EQ(g_commits, 1);
+    // The next document opens a session of its own.
+    run(std::string(kHead) + "><method name=\"open\" id=\"o\" reportstatus=\"true\"/></mmc>");
+    EXPECT_TRUE(MmcSessionOpen());
+}
+
 TEST_F(Mmc, SessionRules) {
     // Open twice: the second is refused and the rest of the document aborted.
     std::string reply = run(std::string(kHead) +

@@ -22,6 +22,7 @@
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/net/nq_net_timer.h"
 #include "ruda/arm/cpu.h"
+#include "tests/browser/cache/cache_probe.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
 namespace {
@@ -116,18 +117,14 @@ TEST_F(NetSinks, TheWapSinkRoutesEachCode) {
     } cases[] = {
         {6, 0, false, ""}, // the proxies refreshed, reported as not handled
         {79, 0, true, ""},
-        {8, 0, true, "NetStackLocaleChanged;"},
-        {10, 3, true, "NetStackBearerError 3;"},
-        {17, 5, true,
-         "NetStackBearerStatusChanged;NapProxiesRefresh -1 -1;"
-         "CacheClearMarks;PushBearerChanged;bearerchanged;"},
-        {44, 0x00070002, true,
-         "NetStackBearerStatusChanged;NapProxiesRefresh 2 7;"
-         "CacheClearMarks;PushBearerChanged;bearerchanged;"},
-        {19, 0x00010004, true, "NetStackCloseBearer 4;"},
-        {45, 0x00030001, true, "NetStackBearerGoingDown 1 3;"},
+        {8, 0, true, ""},  // the agents' sessions renewed (none here)
+        {10, 3, true, ""}, // the agents on the access point fail their requests
+        {17, 5, true, "CacheClearMarks;PushBearerChanged;bearerchanged;"},
+        {44, 0x00070002, true, "CacheClearMarks;PushBearerChanged;bearerchanged;"},
+        {19, 0x00010004, true, ""}, // the agents on the bearer torn down
+        {45, 0x00030001, true, ""},
         {71, 0, true, ""}, // no "data": a null handle, no agent's step
-        {72, 0, true, "RequestWspReply null;"},
+        {72, 0, true, ""}, // no "data": no reply to hand on
         {76, 9, true, "CacheSetClock 9;"},
         {80, 0, true, ""},            // no session: nothing to abort
         {3005, 0x02010B84, true, ""}, // the adapter's stacks told (none here)
@@ -150,11 +147,8 @@ TEST_F(NetSinks, DeviceEventsReachTheirSinksThroughTheLegacyRouting) {
     EXPECT_EQ(NqEvent_PostLegacy(21, 7), 0);
     EXPECT_EQ(NqEvent_PostLegacy(27, 0), 0);
     drain();
-    EXPECT_EQ(calls(),
-              "NetStackBearerStatusChanged;NapProxiesRefresh -1 -1;"
-              "CacheClearMarks;PushBearerChanged;bearerchanged;NetStackBearerStatusChanged;"
-              "NapProxiesRefresh 1 5;CacheClearMarks;"
-              "PushBearerChanged;bearerchanged;PushWmlStop;");
+    EXPECT_EQ(calls(), "CacheClearMarks;PushBearerChanged;bearerchanged;CacheClearMarks;"
+                       "PushBearerChanged;bearerchanged;");
 }
 
 TEST_F(NetSinks, PostedStepsCarryTheirData) {
@@ -165,7 +159,8 @@ TEST_F(NetSinks, PostedStepsCarryTheirData) {
     EXPECT_TRUE(WapSinkPostCall(call_with, 42, 3));
     NqMidUnref(session); // the events hold it
     drain();
-    EXPECT_EQ(calls(), "NetStackClose 12 1 1;RequestWspFailure 7;");
+    // The session block is no agent's, and 0x1234 no running action: both are dropped.
+    EXPECT_EQ(calls(), "");
     EXPECT_EQ(g_called, "42"); // kind 3: the integer itself
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }
@@ -191,13 +186,16 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         uint16_t bits;
         const char* calls;
     } cases[] = {
-        {0x9, "ClearCache;"}, // cookies kept, credentials and the Retry-After hosts go (below)
+        {0x9, ""}, // the cache, credentials and the Retry-After hosts go, cookies stay (below)
         {0x4, ""}, // the cookies go (below)
         {0x20, "NapProxiesResetAll;"},
         {0x2, ""},
     };
+    CacheProbe cache;
+    ASSERT_TRUE(cache.running());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
+        ASSERT_TRUE(cache.store("http://page.test/") && cache.store("http://saved.test/", true));
         ASSERT_TRUE(NqConfigSetBinary("cookie:example_com..0.cookie", "x", 1));
         ASSERT_TRUE(NqConfigSetString("auth:entry..0.netloc", "a.test"));
         ASSERT_EQ(RetryAfterRecord("http://busy.test/", "60"), 60);
@@ -211,6 +209,8 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         EXPECT_EQ(NqConfigGetType("auth:entry..0.netloc"),
                   c.bits & 0x8 ? kNqConfigUndefined : kNqConfigString);
         EXPECT_EQ(RetryAfterCheck("http://busy.test/"), !(c.bits & 0x1));
+        EXPECT_EQ(cache.has("http://page.test/"), !(c.bits & 0x1));
+        EXPECT_TRUE(cache.has("http://saved.test/")); // a saved page stays
         RetryAfterListClear();
     }
 }

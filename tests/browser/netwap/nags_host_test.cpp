@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
+#include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/net/nq_net_push.h"
 
 namespace {
@@ -77,6 +78,18 @@ class Agents : public Netwap {
     void deliver() {
         WdpAdapterDatagramWaiting(0, 0, ntohs(handset_.sin_port));
         drain();
+    }
+    // A request sent on the session (connected first when it is not), waiting for its reply.
+    NqMID* sent_request(NqNetProxyInstance* p, const char* url) {
+        NqMID* a = action(url);
+        p->fMethods->StartRequest(p, a);
+        drain();
+        WspClient* w = wsp(p);
+        if (w && w->state == kWspConnecting) {
+            connect_reply(p);
+            drain();
+        }
+        return a;
     }
     int gateway_ = -1;
     sockaddr_in handset_{};
@@ -592,6 +605,66 @@ TEST_F(Agents, SessionPushesReachTheDispatchAndTheConfirmedOneIsAcknowledged) {
         aborted |= d.size() >= 3 && ((uint8_t(d[0]) >> 3) & 0x0F) == 4 && uint8_t(d[2]) == 0x03;
     EXPECT_TRUE(aborted) << "no Abort of TID 0x0103 among " << raw_.size();
     app->Release();
+}
+
+TEST_F(Agents, BearerNotificationsOfTheDeviceReachTheAgentsOnThatBearer) {
+    NqNetProxyInstance* p = connected(); // bearer 1 (the packet bearer), access point 0
+    const struct {
+        int32_t code;
+        uint32_t payload;
+        const char* failures;
+        bool reconnects;
+    } rows[] = {
+        {45, 0x00000001, "1,",
+         true}, // access point 0 of bearer 1 going down: sent requests fail with 1
+        {45, 0x00030001, "", false},  // another access point
+        {45, 0x00000002, "", false},  // another bearer
+        {19, 0x00000001, "1,", true}, // the bearer closed
+        {19, 0x00000004, "", false},
+        {10, 0x00008105, "33029,", false}, // a device error on access point 0: its status
+        {10, 0x02008105, "", false},       // on access point 2
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.code) + " " + std::to_string(row.payload));
+        NqMID* a = sent_request(p, "http://origin.test/x");
+        Nags* n = agent(p);
+        ASSERT_TRUE(n && n->slots[0].waiting);
+        g_handed.clear();
+        NqEvent_PostLegacy(row.code, int32_t(row.payload));
+        drain();
+        EXPECT_EQ(failures(), row.failures);
+        if (*row.failures) {
+            EXPECT_EQ(g_handed.back().action, a);
+        }
+        EXPECT_EQ(bool(n->needs & kNeedsDeferred), row.reconnects);
+        if (n->slots[0].action) {
+            p->fMethods->CancelRequest(p, a); // the next row starts afresh
+            drain();
+        }
+    }
+    // The locale changed: the connected session connects again when next it runs.
+    NqEvent_PostLegacy(8, 0);
+    drain();
+    EXPECT_TRUE(agent(p)->needs & kNeedsDeferred);
+    EXPECT_EQ(failures(), "");
+    // The stack's abort of this agent: a Disconnect, the sent request failed, the agent gone.
+    sent_request(p, "http://origin.test/y");
+    g_handed.clear();
+    NqMID* handle = WspProxyOf(p)->agent;
+    int32_t agents = NagsCount();
+    EXPECT_TRUE(WapSinkPostStackAbort(handle));
+    drain();
+    EXPECT_EQ(failures(), "1,");
+    EXPECT_EQ(NagsCount(), agents - 1);
+    std::vector<std::string> pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(uint8_t(pdus.back()[0]), 0x05) << "a Disconnect";
+    EXPECT_EQ(WspProxyOf(p)->agent, nullptr);
+    // Without its agent the proxy fails what it is given with 2.
+    g_handed.clear();
+    p->fMethods->StartRequest(p, action("http://origin.test/z"));
+    drain();
+    EXPECT_EQ(failures(), "2,");
 }
 
 } // namespace

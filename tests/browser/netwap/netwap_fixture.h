@@ -1,8 +1,9 @@
 // WSP proxies and their agents on the framework core: the network timer on the test's clock,
 // the WAP sink and the request manager's WSP handlers, the WAP stack on the device's host
 // datagram channels (in the test's own network namespace), the interface up. Gateway PDUs are
-// handed to a session through the WTP layer's upward operations; what the agents hand the
-// request manager is kept. Buffers, primitives, agents and stacks must be back to zero.
+// handed to a session through the WTP layer's upward operations; what the agents post to the
+// request manager (events 72, 120 and 81 through the WAP sink) is kept before the sink runs
+// it. Buffers, primitives, agents and stacks must be back to zero.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,14 +17,16 @@
 #include "browser/engine/framework/net/proxy/proxy_prov.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
 #include "browser/engine/framework/request/request_action.h"
-#include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_session.h"
 #include "browser/engine/framework/wsp/nags.h"
 #include "browser/engine/framework/wsp/nags_reply.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/net/net_sink_post.h"
 #include "browser/framework/net/nq_net_config.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/net/nq_net_timer.h"
@@ -53,6 +56,27 @@ inline void keep_handed(int32_t code, NqMID* message, NqMID* action, uint16_t fa
     g_handed.push_back(h);
 }
 
+// The WAP sink with a look at the agents' events first.
+class TappedWapSink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* event) override {
+        if (event && event->getType() == kCustom_NqEvent) {
+            int32_t code = event->getFast16();
+            NqMID* data = event->findMid("data");
+            if (code == 72 || code == 120) {
+                keep_handed(code, data, nullptr, 0);
+            } else if (code == 81 && data) {
+                uint32_t action = 0;
+                uint16_t failure = 0;
+                NqMidRead(data, 0, 4, &action);
+                NqMidRead(data, 4, 2, &failure);
+                keep_handed(81, nullptr, word_ptr<NqMID>(action), failure);
+            }
+        }
+        return WapSinkHandleEvent(event) || NqEventSink::HandleEvent(event);
+    }
+};
+
 class Netwap : public NetSuite {
   protected:
     void SetUp() override {
@@ -63,12 +87,13 @@ class Netwap : public NetSuite {
         NetTimerInit();
         WapBufferCacheCreate(44, 170);
         WapSinkStart();
+        if (NqEventSink* plain = NetSinkExchange(&gWapSink, new TappedWapSink, kWdpSms_Receiver))
+            plain->Release();
         ReqManStart();
         DevHostWdpReset();
         NetWapStart();
         ProxyModuleStart();
         DevHostSetInterfaceState(3);
-        request_later_set_wsp(keep_handed);
     }
     void TearDown() override {
         if (!up_) return NetSuite::TearDown();
@@ -81,7 +106,6 @@ class Netwap : public NetSuite {
         for (NqMID* a : actions_)
             free_action(a);
         actions_.clear();
-        request_later_set_wsp(nullptr);
         NqNetConfigRelease(); // its texts belong to this test's store
         ReqManStop();
         WapSinkStop();

@@ -5,7 +5,8 @@ origin, fetched by `browse fetch --proxy wsp://127.0.0.1:9201` over a WSP sessio
 - A deck: status 200 and the tree of the WMLC the gateway compiled, equal (as parsed XML) to
   the tree wbxml2xml reads from the same bytes.
 - A missing page: status 404.
-- A form POST: the origin gets the body byte for byte and echoes it back.
+- A form POST: the origin gets the body byte for byte and echoes it back; an echo of 20000
+  bytes comes back in segment groups, joined by the request road byte for byte.
 - Cache-Control, Accept-Charset and a custom header reach the origin as they were sent.
 - tshark decodes our Connect, Get and Post as WTP/WSP with no malformed mark, and the Connect
   carries no code page 16 header (the gateway does not take that page).
@@ -221,6 +222,16 @@ def main():
         posted = [s for s in SEEN if s["method"] == "POST"]
         check(posted and bytes.fromhex(posted[-1]["body"]) == body, "post body at the origin")
 
+        # A reply larger than one message: the gateway sends it in segment groups, which the
+        # request road joins into the response byte for byte.
+        big = bytes((i * 7 + 3) % 26 + 97 for i in range(20000))
+        with open(form, "wb") as f:
+            f.write(big)
+        got = fetch(base + "/echo", "--post", form)
+        marker = b"body %d\n" % len(big)
+        check(got.returncode == 0 and marker in got.stdout and got.stdout.split(marker, 1)[1] == big,
+              f"segmented echo: {got.stdout[:80]!r} {got.stderr[-200:]!r}")
+
         SEEN.clear()
         got = fetch(base + "/deck.wml", "--header", "Cache-Control: no-cache", "--header",
                     "Accept-Charset: utf-8", "--header", "X-Handset-Test: forty two")
@@ -277,6 +288,8 @@ def main():
             return subprocess.run(cmd, capture_output=True, text=True).stdout
 
         ours = "udp.srcport == 8502 && udp.dstport == 9201"
+        # The large echo came as WTP segmented results (PDU type 6), so its groups were joined.
+        check(read("udp.srcport == 9201 && wtp.pdu_type == 6") != "", "no segmented result from the gateway")
         check(read(ours) != "", "no datagram of ours captured")
         check(read(f"{ours} && (_ws.malformed || !wtp)") == "", "a datagram of ours reads as malformed: " +
               read(f"{ours} && (_ws.malformed || !wtp)")[:300])

@@ -431,6 +431,7 @@ CacheHandle FindFreshCacheHandle(NqMID* uri, uint32_t key, bool allowExpired) {
 }
 
 void CachePolicyInit() {
+    CacheClearRevalListeners();
     NqCache* c = cache();
     if (!c) return;
     if (!c->first()) c->globals()->clock = 0;

@@ -146,6 +146,24 @@ void CacheSetSavedWord(uint32_t word);
 uint16_t CacheGetSavedShort();
 void CacheSetSavedShort(uint16_t value);
 
+// Purges: every entry (snapped ones stay), and the entries of one content kind, or every
+// removable entry for -1. The bytes freed.
+int32_t ClearCache();
+int32_t CachePurgeKind(int32_t kind);
+
+// Revalidation listeners (at most 4): each hears the body of every entry an invalidation
+// removes (CacheInvalidateObject, CacheInvalidatePrefix). The policy's start clears them.
+using CacheRevalListener = void (*)(NqMID* body);
+void CacheRegisterRevalListener(CacheRevalListener listener);
+void CacheUnregisterRevalListener(CacheRevalListener listener);
+void CacheClearRevalListeners();
+void CacheTellRevalListeners(NqMID* body);
+
+// By URL: the priority of the URL's entry (the valid mask required; 0xF2 the highest kept), and
+// the entry of a URL and request key marked used (restamped with its remaining lifetime).
+void SetCachePriority(const char* url, uint8_t priority);
+void TouchCacheUrl(NqMID* url, uint32_t postKey);
+
 // The cache layer's start and stop (the cache service at level 2001; the start registers the
 // reclaimer with the memory manager, the stop removes it), and the cache's make-room call: one
 // entry of the policy's choice freed at level 2 (1 when one was freed).

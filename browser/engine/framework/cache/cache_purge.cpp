@@ -2,7 +2,6 @@
 // writes within the cache's limits, the clock's moves, and the cache layer's start and stop.
 #include <cstring>
 
-#include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/core/nq_assert.h"
@@ -53,9 +52,7 @@ bool stale(CacheHandle e) {
 }
 
 void give_to_listeners(CacheHandle e) {
-    NqMID* body = GetCacheData(e);
-    CacheRevalListener listener = request_standin_listener();
-    if (body && listener) listener(body);
+    CacheTellRevalListeners(GetCacheData(e));
 }
 
 // A body stored or in memory, without loading it.
@@ -110,6 +107,15 @@ int32_t CachePurgeStale() {
 
 int32_t CachePurgeRemovable() {
     return purge(CacheIsRemovable);
+}
+
+int32_t ClearCache() {
+    return purge([](CacheHandle) { return true; });
+}
+
+int32_t CachePurgeKind(int32_t kind) {
+    if (kind == -1) return purge(CacheIsRemovable);
+    return purge([kind](CacheHandle e) { return GetCacheType(e) == uint16_t(kind); });
 }
 
 int32_t CacheInvalidatePrefix(const char* url) {

@@ -72,5 +72,8 @@ bool MmcPoll();
 bool MmcSessionOpen();
 const char* MmcSessionId();
 void MmcReset();
+// The user ends remote management: the session ends (what it wrote is committed, as at every
+// session's end) and the module's state is cleared.
+void MmcAbort();
 // Writes the XML reply of a run document (kind 4): its length, or -1 when it does not fit.
 int32_t MmcWriteXmlReply(const MmcDocument* doc, const char* sessionId, char* out, int32_t room);

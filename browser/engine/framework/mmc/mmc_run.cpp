@@ -225,6 +225,11 @@ void MmcReset() {
     memset(&g, 0, sizeof g);
 }
 
+void MmcAbort() {
+    end_session();
+    MmcReset();
+}
+
 bool MmcPoll() {
     if (!g.open || int32_t(now_ms() - g.deadline) < 0) return false;
     end_session();

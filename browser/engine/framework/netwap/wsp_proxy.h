@@ -56,6 +56,8 @@ bool WspProxyValid(const NqNetProxyInstance* proxy);
 WspProxy* WspProxyOf(NqNetProxyInstance* proxy); // null when not a live WSP proxy
 using WspProxyProc = bool (*)(NqNetProxyInstance* proxy, void* data);
 bool WspProxyForEach(WspProxyProc proc, void* data);
+// Cancels the request that waits for the gateway to come up (with reason 1), if one waits.
+void WspProxyCancelPushRequest(WspProxy* proxy);
 // Copies the cached or stored "cert" item (*length in: the room; out: the size); 0 without.
 int32_t WspProxyGetCert(NqNetProxyInstance* proxy, uint8_t* buffer, int32_t* length);
 

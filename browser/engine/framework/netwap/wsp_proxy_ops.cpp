@@ -275,7 +275,13 @@ void op_reload(NqNetProxyInstance* proxy) {
 }
 
 void cancel_push_request(WspProxy* p) {
-    if (!p->pushRequest) return;
+    WspProxyCancelPushRequest(p);
+}
+
+} // namespace
+
+void WspProxyCancelPushRequest(WspProxy* p) {
+    if (!p || !p->pushRequest) return;
     NetTimerCancel(p->pushTimer);
     p->pushTimer = 0;
     NqMID* action = p->pushRequest;
@@ -284,6 +290,8 @@ void cancel_push_request(WspProxy* p) {
     RequestCancelEx(action, 1, 1);
     RequestRelease(action);
 }
+
+namespace {
 
 void op_disconnect(NqNetProxyInstance* proxy) {
     WspProxy* p = wp(proxy);

@@ -147,6 +147,7 @@ void RequestWorkFree(NqMID* work) {
         auto* w = static_cast<RequestWork*>(NqMidGetPtr(work));
         MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
         NqMidUnref(word_ptr<NqMID>(w->streamCopy));
+        NqMidUnref(word_ptr<NqMID>(w->pendingSegment));
     }
     NqMidUnref(work);
 }

@@ -127,6 +127,8 @@ struct RequestWork {
     // A stream's copy of the body (announced at most kStreamCopyMax bytes), the document's
     // entity at the end; dropped (docFlags kDocCopyDropped) when it grows past that.
     uint32_t streamCopy;
+    // What the response left of a WSP reply's groups while it asked for more (request_wsp.h).
+    uint32_t pendingSegment;
 };
 constexpr int32_t kStreamCopyMax = 65536;
 constexpr uint8_t kDocCopyDropped = 0x04; // document.docFlags

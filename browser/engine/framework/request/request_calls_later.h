@@ -14,12 +14,9 @@ struct NqNetProxyInstance;
 void NavGoClearPendingFor(NqMID* action);
 // The kick's start of a new action (popped off the new queue, the queue's reference passed on).
 void RequestStartNew(NqMID* action);
-// Network events handed on by the manager.
+// Network events handed on by the manager (the WSP replies: request_wsp.h).
 void CacheClearMarks();
 void PushBearerChanged();
-void RequestWspReply(NqMID* reply);
-void RequestWspSegment(NqMID* segment);
-void RequestWspFailure(NqMID* action, uint16_t code);
 void CacheSetClock(uint32_t seconds);
 // Legacy device event 15 with the text "bearerchanged".
 void NetPostBearerChanged();
@@ -34,18 +31,11 @@ void ResponseFail(NqMID* action, int32_t code);
 void ResponseFailRetry(NqMID* action, int32_t code, bool restart);
 
 // Responses and retries: the action sent again with its saved consumers (the dialog detour's
-// answer; built with the responses, response/response.h); the network status text of a status
-// or request-manager code as a new handle.
+// answer; built with the responses, response/response.h). (The network status text of a status
+// or request-manager code: NqNetStatusMessage, browser/framework/net/nq_net_status.h.)
 void RequestRetry(NqMID* action);
-NqMID* NetStatusText(int32_t status);
 // For host tools whose navigations make their own action records (no manager queue holds
 // them): RequestRetry of such an action calls this after the reset, to send it again; null:
 // nothing more happens.
 using RequestLaterRetry = void (*)(NqMID* action);
 void request_later_set_retry(RequestLaterRetry retry);
-
-// A function that the WSP reply handlers call (code 72 or 120 with the message, 81 with the
-// action and its failure code) before they drop the message; null: logged only.
-using RequestLaterWsp = void (*)(int32_t code, NqMID* message, NqMID* action, uint16_t failure);
-void request_later_set_wsp(RequestLaterWsp handler);
-

@@ -9,6 +9,7 @@
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_wsp.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"

@@ -639,3 +639,52 @@ void NetWapInterfaceChanged() {
         step(n);
     }
 }
+
+void NetWapBearerStatus(uint32_t payload) {
+    int32_t accessPoint = int32_t(payload >> 24);
+    int32_t status = int32_t(payload & 0xFFFF);
+    for (NqMID* h : gAgents) {
+        Nags* n = h ? static_cast<Nags*>(NqMidGetPtr(h)) : nullptr;
+        if (!n || n->type != kNagsPull || access_point(n) != accessPoint) continue;
+        NagsFailAll(n, status);
+        NetTimerCancel(n->bearerTimer);
+        n->bearerTimer = 0;
+    }
+}
+
+void NetWapNapDown(int32_t bearer, int32_t accessPoint) {
+    // The proxies first: a teardown changes the agents it walks.
+    NqNetProxyInstance* down[kNagsMax];
+    int32_t count = 0;
+    for (NqMID* h : gAgents) {
+        Nags* n = h ? static_cast<Nags*>(NqMidGetPtr(h)) : nullptr;
+        if (n && n->type == kNagsPull && n->proxy && bearer_id(n) == bearer &&
+            (accessPoint < 0 || access_point(n) == accessPoint))
+            down[count++] = n->proxy;
+    }
+    for (int32_t i = 0; i < count; i++) {
+        if (WspProxy* p = WspProxyOf(down[i])) WspProxyCancelPushRequest(p);
+        NetWapTeardown(down[i], false, false);
+    }
+}
+
+void NetWapBearerDown(int32_t bearer) {
+    NetWapNapDown(bearer, -1);
+}
+
+void NetWapLocaleChanged() {
+    for (NqMID* h : gAgents) {
+        Nags* n = h ? static_cast<Nags*>(NqMidGetPtr(h)) : nullptr;
+        WspClient* wsp = n && n->type == kNagsPull ? session_of(n) : nullptr;
+        if (wsp && WspIsEstablished(wsp)) n->needs |= kNeedsDeferred;
+    }
+}
+
+void NetWapAbortAgent(NqMID* agent) {
+    Nags* n = NagsOf(agent);
+    NqNetProxyInstance* proxy = n ? n->proxy : nullptr;
+    if (!proxy) return;
+    NetWapTeardown(proxy, true, true);
+    // The proxy keeps no handle of the freed agent: what it is given next fails with 2.
+    if (WspProxy* p = WspProxyOf(proxy)) p->agent = nullptr;
+}

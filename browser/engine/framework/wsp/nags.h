@@ -94,6 +94,21 @@ void NagsActivate(NqMID* agent, bool reconnect);
 // 1, the session disconnected or suspended and saved; remove frees the agent.
 void NetWapTeardown(NqNetProxyInstance* proxy, bool disconnect, bool remove);
 void NetWapInterfaceChanged();
+// The bearer notifications the WAP sink hands on. A bearer's error status (the access point in
+// the top byte, the device status in the low 16 bits) ends the requests of every pull agent on
+// that access point with the status (event 10). A bearer closed, or one access point of it going
+// down, tears down each pull agent on it without a Disconnect: a waiting request of its proxy is
+// cancelled, every sent request fails with 1, the agent connects again when next needed (events
+// 19 and 45; accessPoint -1: every access point).
+void NetWapBearerStatus(uint32_t payload);
+void NetWapBearerDown(int32_t bearer);
+void NetWapNapDown(int32_t bearer, int32_t accessPoint);
+// The handset's locale changed: every pull agent with a session connects again when next it
+// runs, so the session's headers say the new languages (event 8).
+void NetWapLocaleChanged();
+// The abort of an agent's stack (event 80): its proxy's teardown with a Disconnect, the agent
+// removed. A handle that is no agent does nothing.
+void NetWapAbortAgent(NqMID* agent);
 void NetWapMarkReconnect();
 
 // Parts of the session's establishment (nags_session.cpp).

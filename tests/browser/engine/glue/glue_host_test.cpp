@@ -14,6 +14,7 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/text/nq_transcoder.h"
 #include "tests/browser/alert/alert_fixture.h"
+#include "tests/browser/cache/cache_probe.h"
 
 namespace {
 
@@ -147,9 +148,10 @@ TEST_F(Messages, ExpiriesFarAheadKeepTheirMessage) {
 }
 
 TEST_F(Messages, AServiceLoadingMessageKeepsItsContentAndOffersIt) {
-    engine_standin_reset_log();
+    CacheProbe cache;
+    ASSERT_TRUE(cache.store("http://x/sl"));
     EXPECT_EQ(TVAlertServiceLoad('h', "http://x/sl", "load me"), 0);
-    EXPECT_EQ(std::string(engine_standin_log()), "SetCachePriority http://x/sl 242;");
+    EXPECT_EQ(cache.priority("http://x/sl"), 242); // the loaded page is kept ahead of others
     EXPECT_EQ(alerts(), std::vector<std::string>{"3 load me  r3"});
     NqAlertIterator it(0, kNqAlertIterPlain);
     NqAlertImpl* a = it.next();

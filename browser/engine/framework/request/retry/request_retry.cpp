@@ -14,6 +14,7 @@
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/uitext/uitext_glue.h"
+#include "browser/framework/net/nq_net_status.h"
 #include "browser/framework/core/nq_assert.h"
 #include "ruda/arm/cpu.h"
 
@@ -141,7 +142,7 @@ uint32_t RetryStatusDialogKind(int32_t status) {
 }
 
 void RetryErrorDialog(NqMID* action, uint32_t kind, int32_t status) {
-    NqMID* text = NetStatusText(status);
+    NqMID* text = NqNetStatusMessage(status);
     open_about(action, kind, text);
     if (text) NqMidUnref(text);
 }
@@ -161,7 +162,7 @@ void RetryDialogHandler(NqMID* action, int32_t code, NqMID* headers) {
     case 303:
     case 307: {
         NQ_ASSERT_MSG(navigation, "action->control.navRequestP");
-        NqMID* text = NetStatusText(secure_url(url) ? 10 : 11);
+        NqMID* text = NqNetStatusMessage(secure_url(url) ? 10 : 11);
         open_about(action, kKindConfirm, text);
         if (text) NqMidUnref(text);
         break;
