@@ -1,7 +1,6 @@
-// The layout engine's neighbours that are not joined yet, in their least form: tracked handles
-// count against a test's budget in handles, whose end the engine budget's low test reports (the
-// host layouts of the tests and of browse run without the engine's memory region, whose budget
-// browser/engine/mem keeps); the title the glue would show (the glue's is the running browser
+// The layout engine's neighbours that are not joined yet, in their least form: a test's budget
+// in handles held back from the engine's real budget (browser/engine/mem, whose low test the
+// layout asks); the title the glue would show (the glue's is the running browser
 // application's) and its card notices; the interface manager's card-layout mark, presentation,
 // timer and interrupt tests, repaints and item actions, recorded for the tests (the manager has
 // no such entries yet: its event road is still being joined). The deck readers, icons, the
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -33,7 +33,7 @@ namespace {
 
 void reset_pictures();
 int32_t g_budget = -1;
-int32_t g_tracked = 0;
+std::vector<NqMID*> g_held;
 int32_t g_timer = 0;
 int32_t g_repaints = 0;
 int32_t g_action_index = -2;
@@ -44,30 +44,19 @@ char g_title[256];
 
 } // namespace
 
-// The budget a test sets runs out through the engine budget's extra usage (low at once).
+// The budget a test sets: none left runs out through the engine budget's extra usage (low at
+// once); some left holds tracked empty handles until only that many blocks stay usable.
 static void apply_budget() {
+    for (NqMID* m : g_held)
+        UIMemRelease(m);
+    g_held.clear();
     UIMemSetExtraUsage(g_budget == 0 ? 0x40000000u : 0);
-    if (g_budget != 0) UIMemClearLow();
-}
-
-uint32_t UIMemTrack(uint32_t handle) {
-    if (!handle) return 0;
-    g_tracked++;
-    if (g_budget > 0 && --g_budget == 0) apply_budget();
-    return handle;
-}
-
-void UIMemRelease(uint32_t handle) {
-    if (!handle) return;
-    g_tracked--;
-    GlueMemRelease(word_ptr<NqMID>(handle));
-}
-
-uint32_t UIMemCopy(uint32_t handle) {
-    if (!handle) return 0;
-    NqMID* m = word_ptr<NqMID>(handle);
-    NqMID* c = GlueMemNewFromBytes(NqMidGetPtr(m), NqMidGetSize(m));
-    return c ? ptr_word(c) : 0;
+    UIMemClearLow();
+    if (g_budget <= 0) return;
+    const UIMemRecord* r = UIMemGetRecord();
+    int64_t hold = int64_t(r->blockLimit) + 1 - g_budget - int64_t(r->usedBlocks);
+    for (int64_t i = 0; i < hold; i++)
+        g_held.push_back(UIMemTrack(GlueMemAlloc(0, 0)));
 }
 
 void TVApplyTitleSetting(const char* title) {
@@ -106,7 +95,7 @@ void layout_standin_set_budget(int32_t blocks) {
     apply_budget();
 }
 int32_t layout_standin_tracked() {
-    return g_tracked;
+    return int32_t(UIMemGetRecord()->usedBlocks - g_held.size());
 }
 void layout_standin_set_timer(int32_t pending) {
     g_timer = pending;
