@@ -10,7 +10,9 @@
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_net.h"
+#include "browser/engine/mem/uimemory.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 #include "browser/engine/browser/timers/timers.h"
@@ -161,6 +163,19 @@ TEST_F(Engine, ATimerStepDispatchesNothingElse) {
     EXPECT_EQ(key_queue()->count, 1);
     drain();
     EXPECT_EQ(seen(), "3/0 40/1 2/107 ");
+}
+
+// The navigation timer (engine timer function 14) posts the browser services' timer event.
+TEST_F(Engine, TheNavigationTimerPostsItsEvent) {
+    TimerSetClocks(queue_clock, nullptr);
+    ASSERT_NE(TimerStartFunc(10, 14, 0), 0u);
+    gQueueClock += 10;
+    BrowserPostEvent(25, 0);
+    EXPECT_EQ(BrowserIdle(), 0);
+    TimerSetClocks(nullptr, nullptr);
+    EXPECT_EQ(log(), "") << "not one of the stand-in's timers";
+    drain();
+    EXPECT_NE(seen().find("66/0 "), std::string::npos) << seen();
 }
 
 TEST_F(Engine, AKeptKeyIsOfferedAgain) {
@@ -536,6 +551,37 @@ TEST_F(Engine, SettingsThroughTheConfigurationStore) {
          {"browser:test.count", "browser:ui.SecurityPrompt", "browser:primprov.trusted"})
         NqConfigDelete(key);
     NqConfigAdminStop();
+}
+
+// The page budget is fixed when the interface manager starts, from the engine region: the
+// browser application's region when it made one (kept after the engine stops), else one the
+// engine makes for its own run and gives back at its stop.
+class EngineBudget : public EngineSuite {
+  protected:
+    void TearDown() override {
+        TVDropEngineRegion();
+        tv_memory_set_region_request(0);
+        EngineSuite::TearDown();
+    }
+};
+
+TEST_F(EngineBudget, TheStartFixesTheBudgetFromTheEngineRegion) {
+    ASSERT_EQ(TVGetFreeMemory(), 0u);
+    BrowserInit(0, 0, "");
+    EXPECT_EQ(TVGetFreeMemory(), kEngineRegionBytes);
+    EXPECT_EQ(UIMemGetRecord()->budget, kEngineRegionBytes - 32768);
+    EXPECT_EQ(UIMemGetRecord()->blockLimit, 3500u);
+    BrowserShutdown();
+    EXPECT_EQ(TVGetFreeMemory(), 0u) << "the engine's own region is given back";
+    // The application's region: the budget is its, and it stays the application's.
+    tv_memory_set_region_request(32768 + 80000);
+    TVCreateEngineRegion();
+    BrowserInit(0, 0, "");
+    EXPECT_EQ(UIMemGetRecord()->budget, 80000u);
+    EXPECT_EQ(UIMemGetRecord()->blockLimit, 1000u);
+    BrowserShutdown();
+    EXPECT_EQ(TVGetFreeMemory(), 32768u + 80000u);
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

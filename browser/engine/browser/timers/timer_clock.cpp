@@ -3,6 +3,7 @@
 #include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/services/browser_services.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/wm/uitimer.h"
@@ -16,6 +17,11 @@ namespace {
 template <int N>
 void target(uint32_t argument, uint32_t extra) {
     EngineTimerTarget(N, argument, extra);
+}
+
+// The navigation timer: the browser services' event for it.
+void navigation_timer(uint32_t, uint32_t) {
+    BrowserTimer14();
 }
 
 uint32_t (*gTimeOfDay)();
@@ -38,7 +44,7 @@ const TimerFuncEntry timerFuncs[kTimerFuncs] = {
     {6, UITimerFuncBlink},       {7, UITimerFuncImage},
     {8, UITimerFuncMarquee},     {9, target<9>},
     {10, UITimerFuncKeyThrottle}, {11, UITimerFuncInterface},
-    {12, target<12>},      {13, target<13>}, {14, target<14>},      {15, target<15>},
+    {12, target<12>},      {13, target<13>}, {14, navigation_timer},      {15, target<15>},
 };
 
 void TimerSetClocks(uint32_t (*ms)(), uint32_t (*timeOfDay)()) {
