@@ -410,7 +410,7 @@ TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
         {1, 225, 0, ""}, // nor the same page's first card
         {1, 144, 0, ""},
         {1, 245, 0, ""},
-        {1, 209, 1, "MmcAbort;NavRemoveChildrenAndEnd 1;NavTaskStartSynced 14 -;"},
+        {1, 209, 1, "MmcAbort;NavTaskStartSynced 14 -;"}, // the children removed, no go pending
     };
     for (const Row& r : rows) {
         clear_log();
@@ -478,6 +478,34 @@ TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
     EXPECT_EQ(NavContextGetChild(3), nullptr);
     // The display restarts, and the child's teardown.
     EXPECT_EQ(log(), "NavDisplayStamp;NavEmbeddedListFree;NavCancelNavigation;");
+    drain();
+}
+
+// Going home removes every child of the current context; forced, the current context's own
+// pending go is aborted too, and only then.
+TEST_F(Engine, RemovingTheChildrenAbortsThePendingGoOnlyWhenForced) {
+    for (int32_t force : {0, 1}) {
+        SCOPED_TRACE(force);
+        NavContextOpenChild(2, nullptr, 0, 0);
+        NavContextOpenChild(5, nullptr, 0, 0);
+        ASSERT_NE(NavContextGetChild(2), nullptr);
+        NavContextLock(current())->nav.goFlags |= kGoPending;
+        NavContextUnlock(current());
+        clear_log();
+        NavRemoveChildrenAndEnd(force);
+        EXPECT_EQ(NavContextGetChild(2), nullptr);
+        EXPECT_EQ(NavContextGetChild(5), nullptr);
+        EXPECT_EQ(log().find("NavGoAbort") != std::string::npos, force == 1) << log();
+        bool pending = NavContextLock(current())->nav.goFlags & kGoPending;
+        NavContextUnlock(current());
+        EXPECT_EQ(pending, force == 0);
+        NavContextLock(current())->nav.goFlags &= uint8_t(~kGoPending);
+        NavContextUnlock(current());
+        // Nothing pending: a forced removal aborts nothing.
+        clear_log();
+        NavRemoveChildrenAndEnd(1);
+        EXPECT_EQ(log().find("NavGoAbort"), std::string::npos) << log();
+    }
     drain();
 }
 

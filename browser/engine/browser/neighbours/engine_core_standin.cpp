@@ -108,10 +108,6 @@ void NavContextClearRequest(NqMID*) {
     EngineStandinLog("NavContextClearRequest");
 }
 
-void NavRemoveChildrenAndEnd(int32_t force) {
-    EngineStandinLog("NavRemoveChildrenAndEnd %d", force);
-}
-
 void NavShowInternalText(NqMID*, int32_t message, const char* url) {
     EngineStandinLog("NavShowInternalText %d %s", message, url);
 }

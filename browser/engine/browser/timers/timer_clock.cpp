@@ -14,8 +14,7 @@
 namespace {
 
 // The targets that the later parts of the engine serve, by table index.
-template <int N>
-void target(uint32_t argument, uint32_t extra) {
+template <int N> void target(uint32_t argument, uint32_t extra) {
     EngineTimerTarget(N, argument, extra);
 }
 
@@ -38,13 +37,22 @@ uint32_t milliseconds() {
 void timer_set_milliseconds(uint32_t (*milliseconds)());
 
 const TimerFuncEntry timerFuncs[kTimerFuncs] = {
-    {0, SplashTimerFired},       {1, nullptr},
-    {2, NavCardTimerFired},      {3, target<3>},
-    {4, UITimerFuncWait},        {5, UITimerFuncTicker},
-    {6, UITimerFuncBlink},       {7, UITimerFuncImage},
-    {8, UITimerFuncMarquee},     {9, target<9>},
-    {10, UITimerFuncKeyThrottle}, {11, UITimerFuncInterface},
-    {12, target<12>},      {13, target<13>}, {14, navigation_timer},      {15, target<15>},
+    {0, SplashTimerFired},
+    {1, nullptr},
+    {2, NavCardTimerFired},
+    {3, target<3>},
+    {4, UITimerFuncWait},
+    {5, UITimerFuncTicker},
+    {6, UITimerFuncBlink},
+    {7, UITimerFuncImage},
+    {8, UITimerFuncMarquee},
+    {9, target<9>},
+    {10, UITimerFuncKeyThrottle},
+    {11, UITimerFuncInterface},
+    {12, target<12>},
+    {13, target<13>},
+    {14, navigation_timer},
+    {15, target<15>},
 };
 
 void TimerSetClocks(uint32_t (*ms)(), uint32_t (*timeOfDay)()) {
