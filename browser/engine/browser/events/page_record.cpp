@@ -2,7 +2,7 @@
 // (its URL, the card title, the post data it was asked with, its current variables) and what
 // saving it stores (the page's document and its content kind), with the two bridges to the saved
 // pages' size estimate and save.
-#include "browser/engine/glue/nav_page_record.h"
+#include "browser/engine/browser/events/page_record.h"
 
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"

@@ -13,7 +13,7 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wml.h"
-#include "browser/engine/glue/nav_page_record.h"
+#include "browser/engine/browser/events/page_record.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
