@@ -105,7 +105,8 @@ void UIMemClearLow() {
     g_fuzz_low = false;
 }
 int32_t UIMemIsLow() {
-    if (g_fuzz_extra_usage || g_fuzz_budget.usedBlocks > g_fuzz_budget.blockLimit) g_fuzz_low = true;
+    if (g_fuzz_extra_usage || g_fuzz_budget.usedBlocks > g_fuzz_budget.blockLimit)
+        g_fuzz_low = true;
     return g_fuzz_low ? 1 : 0;
 }
 const UIMemRecord* UIMemGetRecord() {

@@ -233,7 +233,7 @@ int16_t LayoutIconRowHeight();
 // The engine budget: after `blocks` more tracked handles the engine counts as low (-1: never;
 // 0: low at once). It holds the real budget's blocks that are not to be used.
 void layout_standin_set_budget(int32_t blocks);
-int32_t layout_standin_tracked();      // tracked handles alive (the budget's used blocks)
+int32_t layout_standin_tracked(); // tracked handles alive (the budget's used blocks)
 int32_t layout_standin_style_releases();
 const char* layout_standin_title();     // the title last shown ("" cleared)
 int32_t layout_standin_presentation(); // the last presentation told, 0 none

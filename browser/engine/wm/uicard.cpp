@@ -145,7 +145,8 @@ int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t card
     // The layout runs in the budget's reserve mode with the bottom deck counted.
     UIMemClearLow();
     UIMemSetReserveMode(1);
-    UIMemSetExtraUsage(ui->windows[0].deckMID ? uint32_t(GlueGetMIDSize(mid(ui->windows[0].deckMID))) : 0);
+    UIMemSetExtraUsage(
+        ui->windows[0].deckMID ? uint32_t(GlueGetMIDSize(mid(ui->windows[0].deckMID))) : 0);
     LayoutNode card{int32_t(w->cardWord), 0, 0, 0};
     LayoutRequest request{};
     request.mode = 0;
