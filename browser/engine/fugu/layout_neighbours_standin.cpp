@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <vector>
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -33,7 +32,9 @@ namespace {
 
 void reset_pictures();
 int32_t g_budget = -1;
-std::vector<NqMID*> g_held;
+// The blocks held back (the block limit is at most 3500).
+NqMID* g_held[3600];
+int32_t g_heldCount = 0;
 int32_t g_timer = 0;
 int32_t g_repaints = 0;
 int32_t g_action_index = -2;
@@ -47,16 +48,15 @@ char g_title[256];
 // The budget a test sets: none left runs out through the engine budget's extra usage (low at
 // once); some left holds tracked empty handles until only that many blocks stay usable.
 static void apply_budget() {
-    for (NqMID* m : g_held)
-        UIMemRelease(m);
-    g_held.clear();
+    while (g_heldCount > 0)
+        UIMemRelease(g_held[--g_heldCount]);
     UIMemSetExtraUsage(g_budget == 0 ? 0x40000000u : 0);
     UIMemClearLow();
     if (g_budget <= 0) return;
     const UIMemRecord* r = UIMemGetRecord();
     int64_t hold = int64_t(r->blockLimit) + 1 - g_budget - int64_t(r->usedBlocks);
-    for (int64_t i = 0; i < hold; i++)
-        g_held.push_back(UIMemTrack(GlueMemAlloc(0, 0)));
+    for (int64_t i = 0; i < hold && g_heldCount < int32_t(sizeof g_held / sizeof g_held[0]); i++)
+        g_held[g_heldCount++] = UIMemTrack(GlueMemAlloc(0, 0));
 }
 
 void TVApplyTitleSetting(const char* title) {
@@ -95,7 +95,7 @@ void layout_standin_set_budget(int32_t blocks) {
     apply_budget();
 }
 int32_t layout_standin_tracked() {
-    return int32_t(UIMemGetRecord()->usedBlocks - g_held.size());
+    return int32_t(UIMemGetRecord()->usedBlocks) - g_heldCount;
 }
 void layout_standin_set_timer(int32_t pending) {
     g_timer = pending;
