@@ -25,7 +25,6 @@ namespace {
 
 using nq_fuzz::check;
 
-int32_t g_tracked = 0;
 bool g_characterWrap = false;
 int16_t g_leftFloat = 0, g_rightFloat = 0;
 
@@ -47,17 +46,8 @@ void font(const char* text, int32_t length, const TextAttr* style, int16_t* widt
 
 } // namespace
 
-// What the breaker asks of its neighbours here: the engine budget counts handles, the floats
-// come from the input, the wrap setting from a bit.
-uint32_t UIMemTrack(uint32_t handle) {
-    if (handle) g_tracked++;
-    return handle;
-}
-void UIMemRelease(uint32_t handle) {
-    if (!handle) return;
-    g_tracked--;
-    GlueMemRelease(word_ptr<NqMID>(handle));
-}
+// What the breaker asks of its neighbours here: the engine budget counts handles (the glue's
+// least budget), the floats come from the input, the wrap setting from a bit.
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
                        int16_t* ascent, int16_t* descent) {
     font(text, length, attr, width, ascent, descent);
@@ -145,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.trim = (bits >> 6) & 1;
     f.trimAppend = bits >> 7;
     int16_t x = int16_t(int8_t(in.byte())), y = 0;
-    const int32_t before = g_tracked;
+    const uint32_t before = UIMemGetRecord()->usedBlocks;
     {
         DispText dt;
         std::string first = in.text();
@@ -175,6 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UIMemRelease(tabs);
         DispTextFree(&dt);
     }
-    check(g_tracked == before);
+    check(UIMemGetRecord()->usedBlocks == before);
     return 0;
 }

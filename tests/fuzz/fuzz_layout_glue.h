@@ -9,9 +9,11 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/mem/uimemory.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
 #include "tests/fuzz/fuzz_content_types.h"
 
 // Bits: 1 "browser:disable.images", 2 "browser:disable.objects", 4 "browser:disable.sound".
@@ -89,10 +91,12 @@ int32_t BrowserMarqueeLimit() {
     return 10;
 }
 
-// The engine budget's low test in its least form: low once extra usage is set, until cleared
-// (the layout stand-in's test budget runs out through it).
+// The engine budget in its least form: tracked handles counted in blocks against a fixed limit
+// (the layout stand-in's test budget holds blocks back from it), low once extra usage is set or
+// the blocks run out, until cleared.
 inline uint32_t g_fuzz_extra_usage = 0;
 inline bool g_fuzz_low = false;
+inline UIMemRecord g_fuzz_budget{0x7FFFFFFF, 3500, 0, 0, 0, 0, 0, 0};
 uint32_t UIMemSetExtraUsage(uint32_t bytes) {
     g_fuzz_extra_usage = bytes;
     return bytes;
@@ -101,6 +105,31 @@ void UIMemClearLow() {
     g_fuzz_low = false;
 }
 int32_t UIMemIsLow() {
-    if (g_fuzz_extra_usage) g_fuzz_low = true;
+    if (g_fuzz_extra_usage || g_fuzz_budget.usedBlocks > g_fuzz_budget.blockLimit)
+        g_fuzz_low = true;
     return g_fuzz_low ? 1 : 0;
+}
+const UIMemRecord* UIMemGetRecord() {
+    return &g_fuzz_budget;
+}
+NqMID* UIMemTrack(NqMID* mid) {
+    if (mid && NqMidGetRefs(mid) == 1) g_fuzz_budget.usedBlocks++;
+    return mid;
+}
+void UIMemRelease(NqMID* mid) {
+    if (!mid) return;
+    if (NqMidGetRefs(mid) == 1 && g_fuzz_budget.usedBlocks) g_fuzz_budget.usedBlocks--;
+    NqMidUnref(mid);
+}
+uint32_t UIMemTrack(uint32_t handle) {
+    return ptr_word(UIMemTrack(word_ptr<NqMID>(handle)));
+}
+void UIMemRelease(uint32_t handle) {
+    UIMemRelease(word_ptr<NqMID>(handle));
+}
+uint32_t UIMemCopy(uint32_t handle) {
+    if (!handle) return 0;
+    NqMID* m = word_ptr<NqMID>(handle);
+    NqMID* c = GlueMemNewFromBytes(NqMidGetPtr(m), NqMidGetSize(m));
+    return c ? ptr_word(c) : 0;
 }

@@ -397,6 +397,7 @@ bool parse(int argc, char** argv, std::string* operand, int16_t* width,
 } // namespace
 
 int browse_lay_out_compiled(const std::string& bytes, int16_t width, const char* what) {
+    browse_budget_start();
     return lay_out(bytes, width, what);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <strings.h>
 
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/action_set.h"
@@ -129,8 +130,16 @@ void fetch_object(uint32_t record, NqMID* owner) {
 
 } // namespace
 
+void browse_budget_start() {
+    static bool started;
+    if (started) return;
+    started = true;
+    TVCreateEngineRegion();
+    UIMemInit();
+}
+
 void browse_objects_start() {
-    UIMemInit(); // the engine budget that the objects' headers ask for room
+    browse_budget_start();
     NqService::RegisterFactoryForType("application/x-test-box", box_service, false, 0x1000);
     NqService::RegisterFactoryForType("audio/wav", audio_service, false, 0x1000 | 0x8);
     NqService::RegisterFactoryForType("audio/x-wav", audio_service, false, 0x1000 | 0x8);

@@ -42,6 +42,9 @@ struct DrawList;
 // browse page's objects (browse_page_objects.cpp): the build's plug-in services registered,
 // then every object of a laid-out list fetched and played ("T plugin", "T text", "T audio").
 void browse_objects_start();
+// The engine's memory region and the page budget it gives, as the browser's start makes them:
+// a page laid out without the engine counts its handles against it (made once).
+void browse_budget_start();
 void browse_objects_run(DrawList* list);
 // browse deck's form steps (browse_deck_forms.cpp): "down", "text STRING", "select" on the
 // current card's controls and "find TEXT" in its text; false for another step.

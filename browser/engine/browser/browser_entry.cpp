@@ -6,6 +6,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/neighbours/nav_services.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/common/nq_stdc.h"
@@ -18,6 +19,12 @@
 #include "ruda/klvn/devlayer/devlayer.h"
 
 BrowserGlobals* browser_globals_ptr;
+
+namespace {
+// The engine memory region the engine made itself: an engine started without the browser
+// application (host tools and tests) has none, and its page budget would be the least one.
+bool gOwnRegion;
+} // namespace
 
 namespace {
 
@@ -57,6 +64,10 @@ void BrowserInit(int32_t, int32_t, const char* text) {
     if (!NQ_CHECK_MSG(browser_globals_ptr == nullptr, "browser_globals_ptr == NULL")) return;
     BrowserGlobalsCreate();
     BrowserGlobals* g = browser_globals_ptr;
+    if (TVGetFreeMemory() == 0) {
+        TVCreateEngineRegion();
+        gOwnRegion = TVGetFreeMemory() != 0;
+    }
     if (!text || *text) DevDebugStop(0, 0, __LINE__);
     LayoutResetState();
     g->mainQueue = new_queue(&g->mainQueueMID);
@@ -102,4 +113,6 @@ void BrowserShutdown() {
     StoreClose();
     if (g->deferredUrl) GlueMemRelease(word_ptr<NqMID>(g->deferredUrl));
     BrowserGlobalsFree();
+    if (gOwnRegion) TVDropEngineRegion();
+    gOwnRegion = false;
 }

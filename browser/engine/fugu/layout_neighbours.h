@@ -12,6 +12,7 @@
 #include "browser/engine/framework/content/content_types.h" // content type names and flags
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/mem/uimemory.h"
 #include "browser/engine/uitext/uitext_glue.h" // TVGetResource: the engine's texts
 
 struct WBXMLDoc;
@@ -129,11 +130,7 @@ enum : int32_t {
 // Style lookups (CssGetElementProperty, CssDocumentStyle, CssStyleRelease) are the style
 // module's.
 
-// The engine's memory budget.
-uint32_t UIMemTrack(uint32_t handle);
-void UIMemRelease(uint32_t handle);
-int32_t UIMemIsLow();
-uint32_t UIMemCopy(uint32_t handle);
+// The engine's memory budget (browser/engine/mem), over word handles too.
 
 // Glue: the font family table (entry 0 the default text font, entry 1 the fixed-pitch font,
 // then the further families), text measuring in a font, resources, title, notices.
@@ -233,9 +230,10 @@ bool AccessKeySet(int32_t slot, LayoutAccessKeys* keys, uint32_t name, uint32_t 
 int16_t LayoutIconRowHeight();
 
 // --- the stand-in's test hooks ---------------------------------------------------------------
-// The engine budget: after `blocks` more tracked handles the engine counts as low (-1: never).
+// The engine budget: after `blocks` more tracked handles the engine counts as low (-1: never;
+// 0: low at once). It holds the real budget's blocks that are not to be used.
 void layout_standin_set_budget(int32_t blocks);
-int32_t layout_standin_tracked();      // tracked handles alive
+int32_t layout_standin_tracked(); // tracked handles alive (the budget's used blocks)
 int32_t layout_standin_style_releases();
 void layout_standin_reset();
 void layout_standin_set_base(const char* url);

@@ -1,8 +1,7 @@
-// The layout engine's neighbours that are not joined yet, in their least form: tracked handles
-// count against a test's budget in handles, whose end the engine budget's low test reports (the
-// host layouts of the tests and of browse run without the engine's memory region, whose budget
-// browser/engine/mem keeps). The title is the glue's (TVApplyTitleSetting,
-// browser/engine/glue/tv_app.cpp). The interface manager's entries of a card's layout are its own
+// The layout engine's neighbours that are not joined yet, in their least form: a test's budget
+// in handles held back from the engine's real budget (browser/engine/mem, whose low test the
+// layout asks). The title is the glue's (TVApplyTitleSetting, browser/engine/glue/tv_app.cpp).
+// The interface manager's entries of a card's layout are its own
 // (browser/engine/wm/uicard_hooks.cpp), the layout notice and the navigation keys the glue's
 // (browser/engine/glue/tv_layout_notice.cpp), the widget hook the layout's
 // (drawable_rules.cpp). The deck readers, icons, the
@@ -34,34 +33,24 @@ namespace {
 
 void reset_pictures();
 int32_t g_budget = -1;
-int32_t g_tracked = 0;
+// The blocks held back (the block limit is at most 3500).
+NqMID* g_held[3600];
+int32_t g_heldCount = 0;
 
 } // namespace
 
-// The budget a test sets runs out through the engine budget's extra usage (low at once).
+// The budget a test sets: none left runs out through the engine budget's extra usage (low at
+// once); some left holds tracked empty handles until only that many blocks stay usable.
 static void apply_budget() {
+    while (g_heldCount > 0)
+        UIMemRelease(g_held[--g_heldCount]);
     UIMemSetExtraUsage(g_budget == 0 ? 0x40000000u : 0);
-    if (g_budget != 0) UIMemClearLow();
-}
-
-uint32_t UIMemTrack(uint32_t handle) {
-    if (!handle) return 0;
-    g_tracked++;
-    if (g_budget > 0 && --g_budget == 0) apply_budget();
-    return handle;
-}
-
-void UIMemRelease(uint32_t handle) {
-    if (!handle) return;
-    g_tracked--;
-    GlueMemRelease(word_ptr<NqMID>(handle));
-}
-
-uint32_t UIMemCopy(uint32_t handle) {
-    if (!handle) return 0;
-    NqMID* m = word_ptr<NqMID>(handle);
-    NqMID* c = GlueMemNewFromBytes(NqMidGetPtr(m), NqMidGetSize(m));
-    return c ? ptr_word(c) : 0;
+    UIMemClearLow();
+    if (g_budget <= 0) return;
+    const UIMemRecord* r = UIMemGetRecord();
+    int64_t hold = int64_t(r->blockLimit) + 1 - g_budget - int64_t(r->usedBlocks);
+    for (int64_t i = 0; i < hold && g_heldCount < int32_t(sizeof g_held / sizeof g_held[0]); i++)
+        g_held[g_heldCount++] = UIMemTrack(GlueMemAlloc(0, 0));
 }
 
 void layout_standin_set_budget(int32_t blocks) {
@@ -69,7 +58,7 @@ void layout_standin_set_budget(int32_t blocks) {
     apply_budget();
 }
 int32_t layout_standin_tracked() {
-    return g_tracked;
+    return int32_t(UIMemGetRecord()->usedBlocks) - g_heldCount;
 }
 int32_t layout_standin_style_releases() {
     return css_style_release_count();

@@ -10,7 +10,7 @@
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
-#include "browser/engine/glue/nav_page_record.h"
+#include "browser/engine/browser/events/page_record.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_snapshot.h"

@@ -3,7 +3,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
-#include "browser/engine/glue/nav_page_record.h"
+#include "browser/engine/browser/events/page_record.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/text/nq_string.h"

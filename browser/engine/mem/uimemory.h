@@ -44,3 +44,8 @@ NqMID* UIMemCopy(NqMID* mid);
 NqMID* UIMemNewString(const char* text);
 void* UIMemExtend(NqMID* mid, int32_t n); // the first added byte (null when it cannot grow)
 int32_t UIMemStringEqual(NqMID* a, NqMID* b);
+
+// The same over the word handles of the layout engine's records (0 for none).
+uint32_t UIMemTrack(uint32_t handle);
+void UIMemRelease(uint32_t handle);
+uint32_t UIMemCopy(uint32_t handle);

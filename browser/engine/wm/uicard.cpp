@@ -142,14 +142,11 @@ int32_t layout_window(UIContext* ui, int32_t index, const UIHistoryRecord* r, in
 int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t cardState, uint32_t style,
                    uint32_t liveList) {
     UIWindow* w = &ui->windows[index];
-    // The layout runs in the budget's reserve mode with the bottom deck counted; an engine
-    // without a memory region (a host tool) has no budget to keep.
-    bool budget = UIMemGetRecord()->budget > 0;
+    // The layout runs in the budget's reserve mode with the bottom deck counted.
     UIMemClearLow();
-    if (budget) {
-        UIMemSetReserveMode(1);
-        UIMemSetExtraUsage(ui->windows[0].deckMID ? uint32_t(GlueGetMIDSize(mid(ui->windows[0].deckMID))) : 0);
-    }
+    UIMemSetReserveMode(1);
+    UIMemSetExtraUsage(
+        ui->windows[0].deckMID ? uint32_t(GlueGetMIDSize(mid(ui->windows[0].deckMID))) : 0);
     LayoutNode card{int32_t(w->cardWord), 0, 0, 0};
     LayoutRequest request{};
     request.mode = 0;
@@ -167,7 +164,7 @@ int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t card
     }
     request.softKeyElements = w->softKeyMap;
     int32_t result = LayoutDocument(list_of(w), &card, &w->doc, &request);
-    if (budget) UIMemSetReserveMode(0);
+    UIMemSetReserveMode(0);
     w->laidOut++;
     if (gListener && gListener->cardLaidOut) gListener->cardLaidOut(index);
     if (result == 0) {

@@ -345,6 +345,7 @@ void UIInit() {
     UIContext* ui = UIGetContext();
     if (!ui) return;
     UIContextEnter();
+    UIMemInit(); // the page budget, from the engine region's free memory
     for (const auto& c : kCycleTimes) {
         if (!config_available()) break; // an engine without settings: the defaults below
         if (NqMID* found = BrowserConfigGet(c.key)) {
@@ -391,6 +392,7 @@ void UIShutdown() {
     browser_globals_ptr->uiContext = 0;
     browser_globals_ptr->wmContext = 0;
     GlueMemFree(self);
+    UIMemShutdown();
 }
 
 // The engine's start and stop call the manager by these names.

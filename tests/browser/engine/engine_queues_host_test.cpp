@@ -10,7 +10,9 @@
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_net.h"
+#include "browser/engine/mem/uimemory.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 #include "browser/engine/browser/timers/timers.h"
@@ -162,6 +164,19 @@ TEST_F(Engine, ATimerStepDispatchesNothingElse) {
     EXPECT_EQ(key_queue()->count, 1);
     drain();
     EXPECT_EQ(seen(), "3/0 40/1 2/107 ");
+}
+
+// The navigation timer (engine timer function 14) posts the browser services' timer event.
+TEST_F(Engine, TheNavigationTimerPostsItsEvent) {
+    TimerSetClocks(queue_clock, nullptr);
+    ASSERT_NE(TimerStartFunc(10, 14, 0), 0u);
+    gQueueClock += 10;
+    BrowserPostEvent(25, 0);
+    EXPECT_EQ(BrowserIdle(), 0);
+    TimerSetClocks(nullptr, nullptr);
+    EXPECT_EQ(log(), "") << "not one of the stand-in's timers";
+    drain();
+    EXPECT_NE(seen().find("66/0 "), std::string::npos) << seen();
 }
 
 TEST_F(Engine, AKeptKeyIsOfferedAgain) {
@@ -400,8 +415,7 @@ TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
         {1, 225, 0, ""}, // nor the same page's first card
         {1, 144, 0, ""},
         {1, 245, 0, ""},
-        {1, 209, 1,
-         "NavRemoveChildrenAndEnd 1;NavTaskStartSynced 14 -;"}, // remote management ends too
+        {1, 209, 1, "NavTaskStartSynced 14 -;"}, // the children removed (no go pending), remote management ended
     };
     for (const Row& r : rows) {
         clear_log();
@@ -469,6 +483,34 @@ TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
     EXPECT_EQ(NavContextGetChild(3), nullptr);
     // The display restarts, and the child's teardown.
     EXPECT_EQ(log(), "NavDisplayStamp;NavEmbeddedListFree;NavCancelNavigation;");
+    drain();
+}
+
+// Going home removes every child of the current context; forced, the current context's own
+// pending go is aborted too, and only then.
+TEST_F(Engine, RemovingTheChildrenAbortsThePendingGoOnlyWhenForced) {
+    for (int32_t force : {0, 1}) {
+        SCOPED_TRACE(force);
+        NavContextOpenChild(2, nullptr, 0, 0);
+        NavContextOpenChild(5, nullptr, 0, 0);
+        ASSERT_NE(NavContextGetChild(2), nullptr);
+        NavContextLock(current())->nav.goFlags |= kGoPending;
+        NavContextUnlock(current());
+        clear_log();
+        NavRemoveChildrenAndEnd(force);
+        EXPECT_EQ(NavContextGetChild(2), nullptr);
+        EXPECT_EQ(NavContextGetChild(5), nullptr);
+        EXPECT_EQ(log().find("NavGoAbort") != std::string::npos, force == 1) << log();
+        bool pending = NavContextLock(current())->nav.goFlags & kGoPending;
+        NavContextUnlock(current());
+        EXPECT_EQ(pending, force == 0);
+        NavContextLock(current())->nav.goFlags &= uint8_t(~kGoPending);
+        NavContextUnlock(current());
+        // Nothing pending: a forced removal aborts nothing.
+        clear_log();
+        NavRemoveChildrenAndEnd(1);
+        EXPECT_EQ(log().find("NavGoAbort"), std::string::npos) << log();
+    }
     drain();
 }
 
@@ -542,6 +584,37 @@ TEST_F(Engine, SettingsThroughTheConfigurationStore) {
          {"browser:test.count", "browser:ui.SecurityPrompt", "browser:primprov.trusted"})
         NqConfigDelete(key);
     NqConfigAdminStop();
+}
+
+// The page budget is fixed when the interface manager starts, from the engine region: the
+// browser application's region when it made one (kept after the engine stops), else one the
+// engine makes for its own run and gives back at its stop.
+class EngineBudget : public EngineSuite {
+  protected:
+    void TearDown() override {
+        TVDropEngineRegion();
+        tv_memory_set_region_request(0);
+        EngineSuite::TearDown();
+    }
+};
+
+TEST_F(EngineBudget, TheStartFixesTheBudgetFromTheEngineRegion) {
+    ASSERT_EQ(TVGetFreeMemory(), 0u);
+    BrowserInit(0, 0, "");
+    EXPECT_EQ(TVGetFreeMemory(), kEngineRegionBytes);
+    EXPECT_EQ(UIMemGetRecord()->budget, kEngineRegionBytes - 32768);
+    EXPECT_EQ(UIMemGetRecord()->blockLimit, 3500u);
+    BrowserShutdown();
+    EXPECT_EQ(TVGetFreeMemory(), 0u) << "the engine's own region is given back";
+    // The application's region: the budget is its, and it stays the application's.
+    tv_memory_set_region_request(32768 + 80000);
+    TVCreateEngineRegion();
+    BrowserInit(0, 0, "");
+    EXPECT_EQ(UIMemGetRecord()->budget, 80000u);
+    EXPECT_EQ(UIMemGetRecord()->blockLimit, 1000u);
+    BrowserShutdown();
+    EXPECT_EQ(TVGetFreeMemory(), 32768u + 80000u);
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

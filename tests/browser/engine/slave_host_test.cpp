@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/auth_store.h"
@@ -288,6 +289,45 @@ TEST_F(Dialogs, AReclaimInsideAReclaimAnswersZero) {
     EXPECT_EQ(BrowserReclaimMemory(), 1); // the guard is down again afterwards
     EXPECT_EQ(gNested, (std::vector<int32_t>{0, 0}));
     engine_core_standin_set_reclaim(nullptr);
+}
+
+int32_t gOwnSteps;
+int32_t own_step(NqMID*) {
+    gOwnSteps++;
+    return 1;
+}
+
+// A reclaim frees the page's embedded loads before the navigation layer's own steps run, and
+// only a set that no one else holds; with nothing of the page to free, the own steps answer.
+TEST_F(Dialogs, AReclaimFreesThePagesLoadsBeforeTheOwnSteps) {
+    gOwnSteps = 0;
+    engine_core_standin_set_reclaim(own_step);
+    NqMID* kids = ActionSetNew();
+    NqMID* action = RequestActionNew();
+    auto* a = static_cast<RequestAction*>(NqMidLock(action));
+    a->request.urlMID = ptr_word(text_mid("http://h/a.png"));
+    NqMidUnlock(action);
+    ActionSetPut(kids, false, 7, action);
+    NavContextLock(current())->slave.currentRecord.kidsMID = ptr_word(kids);
+    NavContextUnlock(current());
+    // Held by someone else as well: kept, the own steps run.
+    ActionSetAddRef(kids);
+    EXPECT_EQ(BrowserReclaimMemory(), 1);
+    EXPECT_EQ(gOwnSteps, 1);
+    EXPECT_EQ(NqMidGetSize(kids), int32_t(sizeof(ActionSetItem)));
+    ActionSetFree(kids);
+    // The context's alone: its loads go first, the own steps wait.
+    EXPECT_EQ(BrowserReclaimMemory(), 1);
+    EXPECT_EQ(gOwnSteps, 1);
+    EXPECT_EQ(NqMidGetSize(kids), 0);
+    // Nothing left of the page: the own steps answer.
+    EXPECT_EQ(BrowserReclaimMemory(), 1);
+    EXPECT_EQ(gOwnSteps, 2);
+    engine_core_standin_set_reclaim(nullptr);
+    EXPECT_EQ(BrowserReclaimMemory(), 0) << "nothing freed anywhere";
+    NavContextLock(current())->slave.currentRecord.kidsMID = 0;
+    NavContextUnlock(current());
+    ActionSetFree(kids);
 }
 
 TEST_F(Dialogs, AResultForAReleasedContextDoesNothing) {

@@ -161,6 +161,20 @@ void NavContextRemoveAllChildren() {
     }
 }
 
+// Every child of the current context goes; with force the page's loads end too and the current
+// context's own pending go is aborted.
+void NavRemoveChildrenAndEnd(int32_t force) {
+    NavContextRemoveAllChildren();
+    if (!force) return;
+    BrowserEndLoad(1);
+    NqMID* current = NavContextCurrent();
+    NavContext* c = NavContextLock(current);
+    if (!c) return;
+    bool pending = c->nav.goFlags & kGoPending;
+    NavContextUnlock(current);
+    if (pending) NavGoAbort(current);
+}
+
 NqMID* NavContextOpenChild(int32_t slot, NqMID* url, uint32_t wordA, uint32_t wordB) {
     if (slot < 0 || slot >= kMaxChildrenIMID) return nullptr;
     NqMID* child =

@@ -44,30 +44,6 @@ const char* url_text(NqMID* url) {
     return text;
 }
 
-bool is_element(WBXMLDesc d) {
-    return d != 0 && WBXMLDescIsNode(d) && WBXMLDescKind(d) == kWBXMLElement;
-}
-
-// The engine's names carry "p:"; a compiler without the element's token writes it as a literal
-// of the bare name.
-bool tag_is(WBXMLDoc* doc, WBXMLDesc d, const char* name) {
-    const char* tag = is_element(d) ? WBXMLTagName(doc, d) : nullptr;
-    if (!tag) return false;
-    if (!nq_strncmp(tag, "p:", 2)) tag += 2;
-    if (!nq_strncmp(name, "p:", 2)) name += 2;
-    return !nq_strcmp(tag, name);
-}
-
-// The element children of an element, in order, through a visitor that answers true to stop.
-template <typename F>
-WBXMLDesc each_child(WBXMLDoc* doc, WBXMLDesc element, F f) {
-    if (!is_element(element) || !WBXMLDescHasContent(element)) return 0;
-    for (WBXMLDesc c = WBXMLFirstChild(doc, element); c != 0 && WBXMLDescIsNode(c);
-         c = WBXMLNextSibling(doc, c))
-        if (is_element(c) && f(c)) return c;
-    return 0;
-}
-
 } // namespace
 
 void engine_core_standin_set_bindings(uint64_t bits) {
@@ -132,10 +108,6 @@ void NavContextClearRequest(NqMID*) {
     EngineStandinLog("NavContextClearRequest");
 }
 
-void NavRemoveChildrenAndEnd(int32_t force) {
-    EngineStandinLog("NavRemoveChildrenAndEnd %d", force);
-}
-
 void NavShowInternalText(NqMID*, int32_t message, const char* url) {
     EngineStandinLog("NavShowInternalText %d %s", message, url);
 }
@@ -161,18 +133,6 @@ int32_t NavReclaimB(NqMID*) {
     return 0;
 }
 
-void NavRootDocRetain(NavRootDoc* rootDoc) {
-    RequestResultAddRef(&rootDoc->document);
-    if (rootDoc->kidsMID) GlueMemRetain(word_ptr<NqMID>(rootDoc->kidsMID));
-    if (rootDoc->attached) GlueMemRetain(word_ptr<NqMID>(rootDoc->attached));
-}
-
-void NavRootDocRelease(NavRootDoc* rootDoc) {
-    RequestResultRelease(&rootDoc->document);
-    if (rootDoc->kidsMID) ActionSetFree(word_ptr<NqMID>(rootDoc->kidsMID));
-    if (rootDoc->attached) GlueMemRelease(word_ptr<NqMID>(rootDoc->attached));
-}
-
 void NavLeaveMode(int32_t) {
     EngineStandinLog("NavLeaveMode");
 }
@@ -191,47 +151,8 @@ void NavRethrow(NqMID*, NqMID* name, NqMID*, int32_t) {
     EngineStandinLog("NavRethrow %s", url_text(name));
 }
 
-// A page property: a head meta element of that name whose content is "true" or "false".
-int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID*, int32_t, int32_t fallback) {
-    int32_t answer = fallback;
-    each_child(doc, WmlDeckGetHead(doc), [&](WBXMLDesc c) {
-        char value[16];
-        if (!tag_is(doc, c, "meta") || !WBXMLAttributeEquals(doc, c, "name", name)) return false;
-        if (WBXMLGetAttributeByName(doc, c, "content", value, sizeof value) <= 0) return false;
-        if (!nq_strcmp(value, "true")) answer = 1;
-        else if (!nq_strcmp(value, "false")) answer = 0;
-        return true;
-    });
-    return answer;
-}
-
-NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room) {
-    char text[257];
-    int32_t n = is_element(card) ? WBXMLGetAttributeByName(doc, card, "title", text, sizeof text) : 0;
-    if (n <= 1 || n > 256) return nullptr;
-    int32_t length = int32_t(nq_strlen(text));
-    if (length > room) length = room;
-    for (int32_t i = 0; i < length; i++)
-        if (text[i] == '\n' || text[i] == '\r') text[i] = ' ';
-    text[length] = 0;
-    return GlueMemNewFromBytes(text, length + 1);
-}
-
 int32_t NavSetSameRecord(NqMID*, const NavRootDoc*) {
     return 0;
-}
-
-NqMID* NavAppEntry(WBXMLDoc* doc) {
-    NqMID* entry = nullptr;
-    each_child(doc, WmlDeckGetHead(doc), [&](WBXMLDesc c) {
-        char value[64];
-        if (!tag_is(doc, c, "meta") || WBXMLGetAttributeByName(doc, c, "name", value, sizeof value) <= 0 ||
-            nq_strncmp(value, "app-entry", 9))
-            return false;
-        entry = WBXMLGetAttributeValueMID(doc, c, "content");
-        return true;
-    });
-    return entry;
 }
 
 void NavDisplayStamp(NqMID*) {
@@ -256,13 +177,4 @@ NqMID* NavDocumentPromptRequest(WBXMLDoc*) {
 
 void NavEmbeddedListFree() {
     EngineStandinLog("NavEmbeddedListFree");
-}
-
-NqMID* BrowserResolveUrl(NqMID* base, NqMID* relative) {
-    NqMID* url = base ? UrlResolveMID(base, relative) : nullptr;
-    if (!url && relative) {
-        GlueMemRetain(relative);
-        url = relative;
-    }
-    return url;
 }

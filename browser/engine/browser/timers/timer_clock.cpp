@@ -3,6 +3,7 @@
 #include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/services/browser_services.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/wm/uitimer.h"
@@ -13,9 +14,13 @@
 namespace {
 
 // The targets that the later parts of the engine serve, by table index.
-template <int N>
-void target(uint32_t argument, uint32_t extra) {
+template <int N> void target(uint32_t argument, uint32_t extra) {
     EngineTimerTarget(N, argument, extra);
+}
+
+// The navigation timer: the browser services' event for it.
+void navigation_timer(uint32_t, uint32_t) {
+    BrowserTimer14();
 }
 
 uint32_t (*gTimeOfDay)();
@@ -32,13 +37,22 @@ uint32_t milliseconds() {
 void timer_set_milliseconds(uint32_t (*milliseconds)());
 
 const TimerFuncEntry timerFuncs[kTimerFuncs] = {
-    {0, SplashTimerFired},       {1, nullptr},
-    {2, NavCardTimerFired},      {3, target<3>},
-    {4, UITimerFuncWait},        {5, UITimerFuncTicker},
-    {6, UITimerFuncBlink},       {7, UITimerFuncImage},
-    {8, UITimerFuncMarquee},     {9, target<9>},
-    {10, UITimerFuncKeyThrottle}, {11, UITimerFuncInterface},
-    {12, target<12>},      {13, target<13>}, {14, target<14>},      {15, target<15>},
+    {0, SplashTimerFired},
+    {1, nullptr},
+    {2, NavCardTimerFired},
+    {3, target<3>},
+    {4, UITimerFuncWait},
+    {5, UITimerFuncTicker},
+    {6, UITimerFuncBlink},
+    {7, UITimerFuncImage},
+    {8, UITimerFuncMarquee},
+    {9, target<9>},
+    {10, UITimerFuncKeyThrottle},
+    {11, UITimerFuncInterface},
+    {12, target<12>},
+    {13, target<13>},
+    {14, navigation_timer},
+    {15, target<15>},
 };
 
 void TimerSetClocks(uint32_t (*ms)(), uint32_t (*timeOfDay)()) {

@@ -14,6 +14,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/util/vars.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/fugu/disptext.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -51,6 +52,8 @@ class DispTexts : public Suite {
   protected:
     void SetUp() override {
         Suite::SetUp();
+        TVCreateEngineRegion(); // the engine's memory and its page budget
+        UIMemInit();
         layout_standin_reset();
         DispTextSetMeasure(fixed_font);
         tracked_ = layout_standin_tracked();
@@ -58,6 +61,7 @@ class DispTexts : public Suite {
     void TearDown() override {
         DispTextSetMeasure(nullptr);
         EXPECT_EQ(layout_standin_tracked(), tracked_) << "tracked handles left";
+        TVDropEngineRegion();
         Suite::TearDown();
     }
     static DispTextFrame frame(int16_t width, const TextAttr* style) {

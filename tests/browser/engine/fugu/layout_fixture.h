@@ -16,6 +16,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/framework/image/NqBMPImage.h"
 #include "browser/framework/image/NqGIFDecoder.h"
 #include "browser/framework/image/NqImageRegistry.h"
@@ -80,6 +81,9 @@ class Layout : public Suite {
         RegisterImageDecoder("image/gif", NqGIFDecoder::Create, false);
         RegisterImageDecoder("image/jpeg", NqJPEGDecoder::Create, false);
         RegisterImageDecoder("image/bmp", NqBMPImage::Create, false);
+        // The engine's memory region and the page budget it gives, as the browser's start makes.
+        TVCreateEngineRegion();
+        UIMemInit();
         layout_standin_reset();
         tracked_ = layout_standin_tracked();
     }
@@ -87,6 +91,7 @@ class Layout : public Suite {
         release();
         EXPECT_EQ(layout_standin_tracked(), tracked_) << "tracked handles left";
         layout_standin_reset();
+        TVDropEngineRegion();
         NqImageService_Stop();
         Suite::TearDown();
     }

@@ -145,9 +145,14 @@ def main():
                               90, transcript)
             if not got.startswith("ok started yes") or steps_of(got) == 0:
                 failure = "the browser application did not start and run engine steps"
-            # The budget is fixed when the interface manager starts (zeros until then).
-            elif not re.search(r" budget \d+ \d+ \d+ \d+ [01] ", got):
-                failure = "the state gives no budget"
+            # The budget is fixed when the interface manager starts, from the engine region:
+            # a budget in bytes and a block limit between 1000 and 3500.
+            else:
+                budget = re.search(r" budget \d+ \d+ (\d+) (\d+) [01] ", got)
+                if not budget:
+                    failure = "the state gives no budget"
+                elif int(budget.group(1)) == 0 or not 1000 <= int(budget.group(2)) <= 3500:
+                    failure = "the budget was not fixed when the interface manager started: " + got
         if not failure:
             opened = h.control("browser open " + URL)
             transcript.append("browser open -> " + opened)

@@ -289,6 +289,49 @@ TEST_F(Deck, BuiltInDecksOpenAndTheRepostPageStoresOnlyAsItself) {
     EXPECT_EQ(setting("ui:RepostPrompt"), "OFF");
 }
 
+// What the navigation layer reads of a page's head: a property per card ("CARD!VALUE" for that
+// card, "!VALUE" for the first card only, a bare value for all), the application entry, and the
+// card's title cut by characters, never inside one.
+TEST_F(Deck, PagePropertiesPerCardEntryAndTitle) {
+    open("<head><meta name=\"vnd.vd.nodisplay\" content=\"two!true\"/>"
+         "<meta name=\"vnd.vd.hdml\" content=\"!true\"/>"
+         "<meta name=\"vnd.vd.markable\" content=\"false\"/>"
+         "<meta name=\"app-entry-x\" content=\"http://h/app\"/></head>"
+         "<card id=\"one\" title=\"A\xc3\xa9line\nbreak and more\"><p>x</p></card>"
+         "<card id=\"two\" title=\"\"><p>y</p></card>");
+    const struct {
+        const char* property;
+        const char* card;
+        int32_t first;
+        int32_t fallback;
+        int32_t answer;
+    } rows[] = {
+        {"vnd.vd.nodisplay", "two", 0, 7, 1},   {"vnd.vd.nodisplay", "one", 1, 7, 7},
+        {"vnd.vd.nodisplay", nullptr, 0, 7, 7}, {"vnd.vd.hdml", "one", 1, 7, 1},
+        {"vnd.vd.hdml", "two", 0, 7, 7},        {"vnd.vd.markable", "two", 0, 7, 0},
+        {"vnd.vd.none", "one", 1, 7, 7},
+    };
+    for (const auto& r : rows) {
+        NqMID* fragment = r.card ? text_mid(r.card) : nullptr;
+        EXPECT_EQ(NavPageProperty(&doc_, r.property, fragment, r.first, r.fallback), r.answer)
+            << r.property << " " << (r.card ? r.card : "-");
+        if (fragment) GlueMemRelease(fragment);
+    }
+    NqMID* entry = NavAppEntry(&doc_);
+    EXPECT_EQ(mid_text(entry), "http://h/app");
+    if (entry) GlueMemRelease(entry);
+    const struct {
+        int32_t room;
+        const char* title;
+    } titles[] = {{30, "A\xc3\xa9line break and more"}, {2, "A\xc3\xa9"}, {1, "A"}};
+    for (const auto& t : titles) {
+        NqMID* title = NavCardTitle(&doc_, find("card"), t.room);
+        EXPECT_EQ(mid_text(title), t.title) << t.room;
+        if (title) GlueMemRelease(title);
+    }
+    EXPECT_EQ(NavCardTitle(&doc_, find("card", 1), 30), nullptr);
+}
+
 } // namespace
 
 namespace {

@@ -13,6 +13,7 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/browser/events/page_record.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
@@ -195,6 +196,47 @@ TEST_F(NavEvents, TheHeadsNextLinksAreFetchedInTheBackground) {
     EXPECT_EQ(gFetches, (std::vector<std::string>{
                             "http://h.example/d/p2.wml http://h.example/d/deck.wml",
                             "http://h.example/top/p3.wml http://h.example/d/deck.wml"}));
+}
+
+// The page record of the shown page: its URL, the card title cut to 15 characters, its loaded
+// document and its variables; savable while it answered no post, and measured as one entry of
+// its URL and document. Without a page there is no record.
+TEST_F(NavEvents, ThePageRecordHoldsTheShownPage) {
+    NqMID* record = NqMidAlloc(int32_t(sizeof(NavPageRecord)), 0);
+    memset(NqMidGetPtr(record), 0, sizeof(NavPageRecord));
+    EXPECT_FALSE(NavFillPageRecord(record));
+    NavPageRecordFree(record);
+    show("<card id=\"c\" title=\"A long title of the card\"><p>x</p></card>");
+    ASSERT_TRUE(NavFillPageRecord(record));
+    NavPageRecord* r = static_cast<NavPageRecord*>(NqMidGetPtr(record));
+    EXPECT_EQ(mid_text(word_ptr<NqMID>(r->url)), kPage);
+    EXPECT_EQ(r->title ? mid_text(word_ptr<NqMID>(r->title)) : "<none>", "A long title of");
+    ASSERT_NE(r->body, 0u);
+    EXPECT_EQ(r->kind, 10);
+    EXPECT_EQ(r->requestData, 0u);
+    EXPECT_TRUE(NavPageRecordSavable(record));
+    int32_t bytes = 0, entries = 0;
+    NavPageRecordEstimate(record, &bytes, &entries);
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(bytes, int32_t(sizeof kPage) + NqMidGetSize(word_ptr<NqMID>(r->body)));
+    NavPageRecordFree(record);
+    r = static_cast<NavPageRecord*>(NqMidGetPtr(record));
+    EXPECT_EQ(r->url, 0u);
+    EXPECT_EQ(r->body, 0u);
+    // The same page as the answer to a post: not savable.
+    NqMID* post = text_mid("a=1");
+    NavContextLock(current())->slave.request.bodyMID = ptr_word(post);
+    NavContextUnlock(current());
+    ASSERT_TRUE(NavFillPageRecord(record));
+    r = static_cast<NavPageRecord*>(NqMidGetPtr(record)); // the block may have moved
+    EXPECT_EQ(r->requestData, ptr_word(post));
+    EXPECT_FALSE(NavPageRecordSavable(record));
+    NavPageRecordFree(record);
+    NavContextLock(current())->slave.request.bodyMID = 0;
+    NavContextUnlock(current());
+    EXPECT_EQ(NqMidGetRefs(post), 1) << "the record's reference went with it";
+    GlueMemRelease(post);
+    NqMidUnref(record);
 }
 
 } // namespace

@@ -275,6 +275,46 @@ TEST_F(NavResolve, TargetsFollowTheRfcExamples) {
     GlueMemRelease(base);
 }
 
+// Links of a page read from a saved page resolve against the plain URL inside and stay in the
+// saved page; an internal page resolves a saved page's URL into that saved page; a plain page
+// leaves a saved page's URL for its plain URL. A missing argument is reported, not followed.
+TEST_F(NavResolve, SavedPagesKeepTheirLinksInside) {
+    const struct {
+        const char* base;
+        const char* ref;
+        const char* target;
+    } rows[] = {
+        {"snap://12/?http://a/b/c", "d", "snap://12/?http://a/b/d"},
+        {"snap://12/?http://a/b/c", "/x?y", "snap://12/?http://a/x?y"},
+        {"snap://12/?http://a/b/c", "https://o/p", "snap://12/?https://o/p"},
+        {"snap://12/?http://a/b/c", "snap://7/?http://o/p", "snap://12/?http://o/p"},
+        // A target that cannot be munged (not http, https or proxys) is followed plainly.
+        {"snap://12/?http://a/b/c", "tel:123", "tel:123"},
+        {"http://a/b/c", "snap://7/?http://o/p", "http://o/p"},
+        {"internal:main-menu", "snap://7/?http://o/p", "snap://7/?http://o/p"},
+        {"http://a/b/c", "d", "http://a/b/d"},
+    };
+    for (const auto& r : rows) {
+        NqMID* base = text_mid(r.base);
+        NqMID* ref = text_mid(r.ref);
+        NqMID* got = BrowserResolveUrl(base, ref);
+        EXPECT_EQ(mid_text(got), r.target) << r.base << " + " << r.ref;
+        if (got) GlueMemRelease(got);
+        GlueMemRelease(ref);
+        GlueMemRelease(base);
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+    NqMID* ref = text_mid("d");
+    NqMID* got = BrowserResolveUrl(nullptr, ref);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_EQ(mid_text(got), "d");
+    if (got) GlueMemRelease(got);
+    EXPECT_EQ(BrowserResolveUrl(ref, nullptr), ref);
+    EXPECT_EQ(new_asserts(), 1u);
+    GlueMemRelease(ref);
+    GlueMemRelease(ref);
+}
+
 } // namespace
 
 namespace {

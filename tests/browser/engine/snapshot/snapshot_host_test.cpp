@@ -9,7 +9,7 @@
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
-#include "browser/engine/glue/nav_page_record.h"
+#include "browser/engine/browser/events/page_record.h"
 #include "browser/engine/glue/tv_snapshot.h"
 #include "browser/framework/text/nq_string.h"
 #include "ruda/arm/cpu.h"

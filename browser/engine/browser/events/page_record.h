@@ -1,8 +1,8 @@
 // The navigation page record of a page to be saved (108 bytes): what the saved pages keep of
 // the active page (its URL, title, request block, current variables) and what saving it stores
 // (its document, content kind, flags, extra word, whether only its resources go, and the list
-// of loads of its resources). nav_page_record_standin.cpp gives the navigation's calls on it
-// their least form.
+// of loads of its resources). The navigation fills and saves it
+// (browser/engine/browser/events/page_record.cpp).
 #pragma once
 
 #include <cstdint>
