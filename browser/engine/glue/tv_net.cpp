@@ -4,6 +4,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_net.h"
 #include "browser/framework/core/nq_assert.h"
@@ -452,4 +453,26 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
 void TVNetCloseGroup(uint8_t group, int32_t force) {
     if (force) TVNetAbortGroup(group, 1);
     else g_calls->groupRelease(group);
+}
+
+// --- the engine's starts and cancels ------------------------------------------------------------
+
+NqMID* TVNetStart(const RequestAction* record) {
+    EngineStandinLog("TVNetStart");
+    // Host tools and tests may answer the engine's fetches themselves (the glue stand-in's hook).
+    if (GlueStandinNetStart start = glue_standin_net_start()) return start(record);
+    return TVNetRequestStart(record);
+}
+
+void TVNetCancel(NqMID* action) {
+    EngineStandinLog("TVNetCancel");
+    if (!action) return;
+    if (glue_standin_net_start()) {
+        if (GlueStandinNetCancel cancel = glue_standin_net_cancel()) cancel(action);
+        return;
+    }
+    // An intercepted action is aborted without a report (its consumers hear no more of it);
+    // one that the request manager runs without the glue is cancelled there.
+    if (interceptor_of(action)) TVNetRequestAbort(action, 0);
+    else g_calls->cancel(action, 0);
 }
