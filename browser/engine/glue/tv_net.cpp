@@ -4,7 +4,6 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
-#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_net.h"
 #include "browser/framework/core/nq_assert.h"
@@ -458,14 +457,12 @@ void TVNetCloseGroup(uint8_t group, int32_t force) {
 // --- the engine's starts and cancels ------------------------------------------------------------
 
 NqMID* TVNetStart(const RequestAction* record) {
-    EngineStandinLog("TVNetStart");
     // Host tools and tests may answer the engine's fetches themselves (the glue stand-in's hook).
     if (GlueStandinNetStart start = glue_standin_net_start()) return start(record);
     return TVNetRequestStart(record);
 }
 
 void TVNetCancel(NqMID* action) {
-    EngineStandinLog("TVNetCancel");
     if (!action) return;
     if (glue_standin_net_start()) {
         if (GlueStandinNetCancel cancel = glue_standin_net_cancel()) cancel(action);

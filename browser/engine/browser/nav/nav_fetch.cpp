@@ -137,7 +137,6 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
         GlueMemRelease(url);
         char whole[kTextMax];
         text_of(go->url, whole, kTextMax);
-        EngineStandinLog("internal %s", whole);
         return NavShowBuiltIn(ctx, whole) ? 1
                                           : 0; // the other engine URLs have handlers of their own
     }
@@ -181,7 +180,6 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
     }
     NqNetProxyInstance* proxy = BrowserSelectProxy(ctx, word_ptr<NqMID>(record.request.urlMID));
     record.proxy = ptr_word(proxy);
-    EngineStandinLog("go %s %s", go->body ? "POST" : "GET", target);
     NqMID* action = TVNetStart(&record);
     if (proxy) ProxyRelease(proxy);
     if (!action) { // the request manager refused it: nothing is in flight

@@ -103,7 +103,6 @@ NqMID* deck_of(const Reply& r) {
     NqMID* deck = p && n > 0 ? GlueMemNewFromBytes(p, n) : nullptr;
     GlueMemUnlock(r.entity);
     if (deck && markup(r.type) && CompileMarkup(0, deck) != 0) {
-        EngineStandinLog("markup not compiled %s", r.url);
         GlueMemRelease(deck);
         return nullptr;
     }
@@ -116,7 +115,6 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
         done(action, headers);
         return;
     }
-    EngineStandinLog("reply %d %d %s", status, r.type, r.url);
     NavReplyRoute route =
         NavRouteReply(status, r.type == kTypeWmlc || markup(r.type) ? kTypeWmlc : r.type);
     if (route == kNavReplyKeepPage) { // the page stays
@@ -153,7 +151,6 @@ void on_failure(NqMID* action, int32_t status, NqMID* headers) {
         done(action, headers);
         return;
     }
-    EngineStandinLog("reply %d %d %s", status, r.type, r.url);
     if (status == kTooLarge && (r.type == kTypeWmlc || markup(r.type))) {
         // The part that came is shown, with a notice that the rest is missing.
         BrowserPostEvent(kTooLargeEvent, kTooLargeNotice);
@@ -187,7 +184,6 @@ void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment)
     r.binding = kBindingEnterForward;
     NavApplyResult(ctx, &r);
     NavTaskRecordRelease(&r);
-    EngineStandinLog("deck %s", url);
 }
 
 bool NavShowBuiltIn(NqMID* ctx, const char* url) {
@@ -210,7 +206,6 @@ bool NavShowBuiltIn(NqMID* ctx, const char* url) {
 }
 
 void NavShowError(NqMID* ctx, int32_t code) {
-    EngineStandinLog("error %d", code);
     if (!ctx) return;
     char text[24] = "Error ";
     int32_t n = 6, v = code < 0 ? 0 : code;

@@ -130,7 +130,6 @@ int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32
         NavHistoryMove(ctx, 0, 1);
         return 1;
     default: // the codes without a request of their own
-        EngineStandinLog("task %d without a request", code);
         return 0;
     }
 }

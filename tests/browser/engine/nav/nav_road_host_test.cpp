@@ -162,7 +162,6 @@ TEST_F(NavRoad, AGoFetchesThroughTheGlueAndItsDeckBecomesThePage) {
     loop();
     EXPECT_EQ(page(), "http://h.example/d/next.wml");
     EXPECT_FALSE(pending());
-    EXPECT_NE(log().find("deck http://h.example/d/next.wml"), std::string::npos) << log();
     NavContext* c = NavContextLock(current());
     bool shown = c->slave.contentBits & kContentHasDocument;
     NavContextUnlock(current());
