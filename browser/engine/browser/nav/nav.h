@@ -30,19 +30,23 @@ enum NavDoCode : int32_t {
 };
 
 // What a go fetches: the target (resolved against the page), an optional body of Content-Type
-// type (a POST), extra request headers (one reference taken), and whether the cache is passed by.
+// type (a POST), extra request headers (one reference taken), whether the cache is passed by,
+// and whether the user already let it cross between a secure and a plain page.
 struct NavGoRequest {
     NqMID* url;
     NqMID* body;
     const char* type;
     NqMID* headers;
     int32_t reload;
+    int32_t asked;
 };
 
 // A task of the engine: 1 when it started a go or changed the page, 0 when it did nothing.
 int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32_t flag);
 // Starts the go of ctx (nav_fetch.cpp): an engine page is answered at once from the built-in
-// decks; any other target is fetched, the pending go of ctx cancelled first. 1 when it started.
+// decks; a go between a secure and a plain page waits for the security prompt's answer (which
+// goes on through NavGoContinue); any other target is fetched, the pending go of ctx cancelled
+// first. 1 when it started or waits.
 int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go);
 // The pending go of ctx cancelled (its consumers hear no more of it) and forgotten.
 void NavGoCancel(NqMID* ctx);

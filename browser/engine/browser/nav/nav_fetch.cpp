@@ -3,6 +3,7 @@
 // Referer the page gives, the body and its type for a post, the context's proxy; the older go of
 // the context is cancelled first, so that only one is in flight.
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -12,6 +13,7 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/url.h"
 #include "ruda/arm/cpu.h"
 
@@ -73,6 +75,46 @@ NqMID* resolve(NqMID* ctx, NqMID* url) {
 void drop_context(NqMID* action) {
     NqMID* ctx = RequestSetNavContext(action, nullptr);
     if (ctx) NavContextRelease(ctx);
+}
+
+// A go from a shown page across secure and plain browsing asks first: true when the prompt
+// opened (its answer goes on with the go's URL, body and type, kept in an action of its own).
+bool prompt_first(NqMID* ctx, const char* target, const char* fragment, const NavGoRequest* go) {
+    NavContext* c = NavContextLock(ctx);
+    bool shown = c && (c->slave.contentBits & kContentHasDocument);
+    if (c) NavContextUnlock(ctx);
+    if (!shown) return false;
+    char whole[kTextMax];
+    int32_t n = 0;
+    for (const char* p = target; *p && n < kTextMax - 1; p++)
+        whole[n++] = *p;
+    if (fragment[0] && n < kTextMax - 1) whole[n++] = '#';
+    for (const char* p = fragment; *p && n < kTextMax - 1; p++)
+        whole[n++] = *p;
+    whole[n] = 0;
+    NqMID* action = RequestActionNew();
+    if (!action) return false;
+    {
+        ActionLock a(action);
+        a->request.urlMID = ptr_word(text_mid(whole));
+        if (go->body) {
+            GlueMemRetain(go->body);
+            a->request.bodyMID = ptr_word(go->body);
+            a->request.requestType = kRequestPost;
+            NqMID* headers = MimeHeaderNew();
+            MimeHeaderSetString(headers, kHeaderContentType,
+                                go->type && go->type[0] ? go->type
+                                                        : "application/x-www-form-urlencoded");
+            a->request.headerMID = ptr_word(headers);
+        }
+    }
+    NavTaskRecord task;
+    nq_memset(&task, 0, sizeof task);
+    task.historyDelta = 1;
+    int32_t crossing = BrowserSecurityTransition(ctx, &task, action);
+    bool asked = crossing && BrowserSecurityCheck(ctx, &task, action, crossing < 0 ? 5150 : 5151);
+    RequestRelease(action); // the prompt keeps its own
+    return asked;
 }
 
 } // namespace
@@ -139,6 +181,10 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
         text_of(go->url, whole, kTextMax);
         return NavShowBuiltIn(ctx, whole) ? 1
                                           : 0; // the other engine URLs have handlers of their own
+    }
+    if (!go->asked && prompt_first(ctx, target, fragment, go)) {
+        GlueMemRelease(url);
+        return 1;
     }
     NavGoCancel(ctx);
     NqMID* page = NavContextGetUrl(ctx);

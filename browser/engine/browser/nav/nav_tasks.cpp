@@ -9,6 +9,7 @@
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/util/vars.h"
 #include "ruda/arm/cpu.h"
@@ -46,7 +47,7 @@ bool text_is(NqMID* url, const char* text) {
 int32_t go_to(NqMID* ctx, NqMID* url, NqMID* body, const char* type, NqMID* headers,
               int32_t reload) {
     if (!url) return 0;
-    NavGoRequest go{url, body, type, headers, reload};
+    NavGoRequest go{url, body, type, headers, reload, 0};
     return NavGoFetch(ctx, &go);
 }
 
@@ -193,9 +194,17 @@ void NavGoContinue(NqMID* ctx, NavTaskRecord* task, NqMID* action) {
     if (action) {
         if (gHosts.goOn) {
             gHosts.goOn(ctx, action);
-        } else {
+        } else { // the go the prompt held: its URL, body and type as they were
             NqMID* url = RequestGetUrl(action);
-            go_to(ctx, url, nullptr, nullptr, nullptr, 0);
+            const RequestAction* a = static_cast<const RequestAction*>(GlueMemLock(action));
+            NqMID* body = word_ptr<NqMID>(a->request.bodyMID);
+            NqMID* headers = word_ptr<NqMID>(a->request.headerMID);
+            GlueMemUnlock(action);
+            char* type = nullptr;
+            if (body && headers) MimeHeaderGetString(headers, kHeaderContentType, &type);
+            NavGoRequest go{url, body, type, nullptr, 0, 1};
+            if (url) NavGoFetch(ctx ? ctx : NavContextCurrent(), &go);
+            if (type) MimeHeaderFreeString(type);
             if (url) GlueMemRelease(url);
         }
     }

@@ -300,4 +300,28 @@ TEST_F(NavRoad, ErrorsRetryAndEmptyReplies) {
     EXPECT_EQ(var("e"), "Error 5127");
 }
 
+// A go from a secure page to a plain one waits for the security prompt: nothing is sent until
+// the answer goes on with it (NavGoContinue), which then sends the held go, body and type as
+// they were, without asking again.
+TEST_F(NavRoad, LeavingASecurePageWaitsForThePrompt) {
+    show(deck_text("s", "secure"), "https://s.example/a.wml");
+    go("http://p.example/b.wml");
+    EXPECT_TRUE(gSent.empty());
+    EXPECT_FALSE(pending());
+    NqMID* action = RequestActionNew();
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, kHeaderContentType, "text/plain");
+    {
+        ActionLock a(action);
+        a->request.urlMID = ptr_word(text_mid("http://p.example/b.wml#c2"));
+        a->request.bodyMID = ptr_word(GlueMemNewFromBytes("x=1", 3));
+        a->request.requestType = kRequestPost;
+        a->request.headerMID = ptr_word(headers);
+    }
+    NavGoContinue(current(), nullptr, action); // takes the action's reference
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].line, "POST http://p.example/b.wml referer=- type=text/plain body=x=1");
+    EXPECT_TRUE(pending());
+}
+
 } // namespace
