@@ -2,6 +2,7 @@
 // the built-in decks, any other target fetched through the network action glue with the
 // Referer the page gives, the body and its type for a post, the context's proxy; the older go of
 // the context is cancelled first, so that only one is in flight.
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/nav/nav.h"
@@ -147,6 +148,7 @@ void NavGoCancel(NqMID* ctx) {
     drop_context(older);
     RequestRelease(older); // the start's own reference
     RequestRelease(older);
+    BrowserEndLoad(0); // the page load's group goes unless the page's parts still load
 }
 
 int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
@@ -217,6 +219,10 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
     if (from[0] && BrowserRefererFor(from, target, referer, kTextMax))
         record.request.refererMID = ptr_word(text_mid(referer));
     record.controlFlags = kReqForeground | kReqNavRequest | kReqUserAsked;
+    // A new page load: the one in progress ends (its parts with it), the go opens the next group.
+    BrowserEndLoad(1);
+    BrowserBeginLoad();
+    record.groupId = BrowserGetLoadGroup();
     record.block = ptr_word(&kNavGoBlock);
     NavContextRetain(ctx);
     record.navContextMID = ptr_word(ctx);
@@ -233,6 +239,7 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
         if (record.requesterMID) release_text(record.requesterMID);
         NavContextRelease(ctx);
         nav_retry_remember(target);
+        BrowserEndLoad(1);
         return 0;
     }
     NqMID* older = NavGoBegin(ctx, action);

@@ -88,8 +88,11 @@ bool end_go(NqMID* ctx, NqMID* action) {
     return true;
 }
 
+// The reply is handled: its references go, and the page load ends unless the page's parts
+// still load.
 void done(NqMID* action, NqMID* headers) {
     if (headers) MimeHeaderFree(headers);
+    BrowserEndLoad(0);
     NqMID* ctx = RequestSetNavContext(action, nullptr);
     if (ctx) NavContextRelease(ctx);
     RequestRelease(action); // the delivery's reference

@@ -24,6 +24,7 @@ namespace {
 struct Sent {
     NqMID* action;
     std::string line; // "METHOD URL referer=R type=T body=B"
+    uint8_t group;    // the request group it was started in
 };
 std::vector<Sent> gSent;
 std::vector<NqMID*> gCancelled;
@@ -51,7 +52,7 @@ NqMID* d_start(const RequestAction* record) {
     line += " type=" + header_text(word_ptr<NqMID>(p.headerMID), "Content-Type");
     line += " body=" + (p.bodyMID ? mid_text(word_ptr<NqMID>(p.bodyMID)) : std::string("-"));
     if (p.cacheFlags & 1) line += " fresh";
-    gSent.push_back({action, line});
+    gSent.push_back({action, line, static_cast<RequestAction*>(NqMidGetPtr(action))->groupId});
     return action;
 }
 int32_t d_requeue(NqMID*) {
@@ -60,7 +61,9 @@ int32_t d_requeue(NqMID*) {
 void d_cancel(NqMID* action, int32_t) {
     gCancelled.push_back(action);
 }
-void d_group_release(uint8_t) {}
+void d_group_release(uint8_t group) {
+    RequestGroupRelease(group); // the manager's own bookkeeping of groups
+}
 const TVNetRequestCalls kDouble = {d_start, d_requeue, d_cancel, d_group_release};
 
 constexpr const char kPage[] = "http://h.example/d/deck.wml";
@@ -155,6 +158,8 @@ TEST_F(NavRoad, AGoFetchesThroughTheGlueAndItsDeckBecomesThePage) {
     EXPECT_EQ(gSent[0].line,
               "GET http://h.example/d/next.wml referer=http://h.example/d/deck.wml type=- body=-");
     EXPECT_TRUE(pending());
+    EXPECT_NE(gSent[0].group, 0) << "the go is not in the page load's group";
+    EXPECT_EQ(gSent[0].group, BrowserGetLoadGroup());
     std::string wml = "<?xml version=\"1.0\"?>\n<wml><card id=\"one\"><p>1</p></card>"
                       "<card id=\"two\"><p>2</p></card></wml>";
     reply(gSent[0].action, 200, 29, wml, "http://h.example/d/next.wml"); // text markup, compiled
@@ -162,6 +167,7 @@ TEST_F(NavRoad, AGoFetchesThroughTheGlueAndItsDeckBecomesThePage) {
     loop();
     EXPECT_EQ(page(), "http://h.example/d/next.wml");
     EXPECT_FALSE(pending());
+    EXPECT_EQ(BrowserGetLoadGroup(), 0) << "the page load's group was not released";
     NavContext* c = NavContextLock(current());
     bool shown = c->slave.contentBits & kContentHasDocument;
     NavContextUnlock(current());
@@ -217,6 +223,7 @@ TEST_F(NavRoad, AbortGivesBackEveryReference) {
         EXPECT_EQ(gCancelled, std::vector<NqMID*>{action});
         EXPECT_FALSE(pending());
         EXPECT_FALSE(NavContextIsLoading(current()));
+        EXPECT_EQ(BrowserGetLoadGroup(), 0);
         EXPECT_EQ(NqMidGetRefs(action), 1); // the double's only
         EXPECT_EQ(NqMidGetRefs(current()), ctxRefs);
         EXPECT_EQ(loop(), 0);
