@@ -35,6 +35,17 @@ void text_of(NqMID* mid, char* out, int32_t room) {
     GlueMemUnlock(mid);
 }
 
+// The length of a handle's text (up to its NUL or its end).
+int32_t text_length(NqMID* mid) {
+    if (!mid) return 0;
+    const char* s = static_cast<const char*>(GlueMemLock(mid));
+    int32_t n = GlueGetMIDSize(mid), i = 0;
+    while (s && i < n && s[i])
+        i++;
+    GlueMemUnlock(mid);
+    return i;
+}
+
 NqMID* text_mid(const char* text) {
     return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
 }
@@ -157,7 +168,8 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
     char target[kTextMax];
     text_of(url, target, kTextMax);
     char unescaped[kNavTargetMax + 1];
-    if (NavUnescapeTarget(target, unescaped)) { // never cut into another URL and fetched
+    if (text_length(url) > kNavTargetMax || NavUnescapeTarget(target, unescaped)) {
+        // A target too long is refused, never cut into another URL and fetched.
         GlueMemRelease(url);
         NavShowError(ctx, kNavMalformedUrl);
         return 0;

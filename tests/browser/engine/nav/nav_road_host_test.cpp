@@ -299,6 +299,13 @@ TEST_F(NavRoad, ErrorsRetryAndEmptyReplies) {
         EXPECT_EQ(page(), kPage) << status;
         EXPECT_FALSE(pending());
     }
+    // A target longer than 1024 characters is refused with 7715, never cut and fetched.
+    show(deck_text("c", "kept"), kPage);
+    size_t sent = gSent.size();
+    std::string longer = "http://h.example/" + std::string(1100, 'a');
+    go(longer.c_str());
+    EXPECT_EQ(gSent.size(), sent);
+    EXPECT_EQ(var("e"), "Error 7715");
     // An unsupported type keeps nothing of the reply: the error page for 5127.
     show(deck_text("c", "kept"), kPage);
     go("http://h.example/pic.bin");
