@@ -1053,6 +1053,8 @@ std::string gAppError;
 // The road and the hooks of the engine's neighbours, once the application's loop runs.
 bool app_ready() {
     if (!browse_road_start(gAppRoad, &gAppError)) return false;
+    // The decks and pictures come through this tool's own fetches (the task runner below).
+    glue_standin_set_net([](const RequestAction*) -> NqMID* { return nullptr; }, nullptr);
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_watch_soft_keys();
     browse_phone_start();
@@ -1073,6 +1075,7 @@ void app_done() {
     engine_core_standin_set_go_continue(nullptr);
     request_later_set_retry(nullptr);
     glue_standin_set_dialog_hook(nullptr);
+    glue_standin_set_net(nullptr, nullptr);
     browse_phone_stop();
     AuthEntriesClear();
     browse_road_stop();

@@ -453,6 +453,9 @@ int browse_page(int argc, char** argv) {
         stop();
         return 2;
     }
+    // The page's objects and pictures come through browse page's own fetches: the engine's
+    // starts answer nothing here, so no object is fetched twice.
+    glue_standin_set_net([](const RequestAction*) -> NqMID* { return nullptr; }, nullptr);
     std::vector<std::string> loaded;
     if (g_root && !browse_visits_open(g_root, &loaded)) {
         browse_road_stop();
@@ -469,6 +472,7 @@ int browse_page(int argc, char** argv) {
     int rc = page_or_file(url, width);
     if (cache) browse_snapshot_stop();
     if (g_root && !browse_visits_close(g_root, loaded) && rc == 0) rc = 2;
+    glue_standin_set_net(nullptr, nullptr);
     browse_road_stop();
     stop();
     return rc;

@@ -104,6 +104,9 @@ void BrowserShutdown() {
     VMHeapShutdown();
     TimerStopAll();
     CacheUnregisterRevalListener(NavCacheRevalidated);
+    // The request manager has one group at a time: a page load still open gives its group back,
+    // or no load after a restart would get one.
+    BrowserCloseLoadGroup(0);
     free_queue(g->mainQueue, g->mainQueueMID);
     free_queue(g->keyQueue, g->keyQueueMID);
     g->mainQueue = g->keyQueue = g->mainQueueMID = g->keyQueueMID = 0;

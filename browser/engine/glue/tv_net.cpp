@@ -453,3 +453,23 @@ void TVNetCloseGroup(uint8_t group, int32_t force) {
     if (force) TVNetAbortGroup(group, 1);
     else g_calls->groupRelease(group);
 }
+
+// --- the engine's starts and cancels ------------------------------------------------------------
+
+NqMID* TVNetStart(const RequestAction* record) {
+    // Host tools and tests may answer the engine's fetches themselves (the glue stand-in's hook).
+    if (GlueStandinNetStart start = glue_standin_net_start()) return start(record);
+    return TVNetRequestStart(record);
+}
+
+void TVNetCancel(NqMID* action) {
+    if (!action) return;
+    if (glue_standin_net_start()) {
+        if (GlueStandinNetCancel cancel = glue_standin_net_cancel()) cancel(action);
+        return;
+    }
+    // An intercepted action is aborted without a report (its consumers hear no more of it);
+    // one that the request manager runs without the glue is cancelled there.
+    if (interceptor_of(action)) TVNetRequestAbort(action, 0);
+    else g_calls->cancel(action, 0);
+}

@@ -1,8 +1,8 @@
 // What the engine's entry points and navigation contexts use of the engine core's other share:
 // navigation tasks and requests, bindings, the display code, the engine timers, the persistent
-// store and the plug-in layer. engine_core_standin.cpp gives each its least form until that
-// share lands, and keeps the log of calls that all the engine's stand-ins write (test hooks at
-// the end).
+// store and the plug-in layer. The navigation tasks and requests are browser/engine/browser/nav;
+// engine_core_standin.cpp gives the others their least form until that share lands, and keeps
+// the log of calls that all the engine's stand-ins write (test hooks at the end).
 #pragma once
 
 #include <cstdint>
@@ -92,18 +92,19 @@ void engine_standin_reset_log();
 // event actions' override).
 void engine_core_standin_set_bindings(uint64_t bits);
 void engine_core_standin_reset();
-// Navigation tasks: a function that serves NavTaskStart and NavTaskStartSynced (the host tool
-// loads the URL and applies its result); null: they are only logged.
+// Navigation tasks: a function that serves NavTaskStart and NavTaskStartSynced in place of the
+// engine's navigation road (a host tool that loads the URL on its own road and applies its
+// result); null: the engine's road (browser/engine/browser/nav).
 using EngineStandinTaskRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url);
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner);
 // A function that serves NavTaskStartPost, the go of a card binding with method="post": the
 // URL and its body (the go's postfields, URL-encoded) with its Content-Type; null: the task
-// runner serves it without the body.
+// runner serves it without the body, or the engine's road when there is no task runner.
 using EngineStandinPostRunner = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body,
                                          const char* type);
 void engine_core_standin_set_post_runner(EngineStandinPostRunner runner);
 // A function that serves NavGoContinue (the navigation the security prompt let go on, with the
-// action; the stand-in releases the record and the action after it); null: logged only.
+// action; the record and the action are released after it); null: the engine's road.
 using EngineStandinGoContinue = void (*)(NqMID* ctx, NqMID* action);
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go);
 // A function that answers the navigation layer's first reclaim step (NavReclaimA); null: 0.

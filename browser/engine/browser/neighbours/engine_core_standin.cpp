@@ -1,5 +1,5 @@
-// Stand-in of the engine core's other share (navigation tasks and requests, the display code's
-// modes and stamp, timers, the store, plug-ins) until it lands: each call is written to the
+// Stand-in of the engine core's other share (the display code's modes and stamp, timers, the
+// store, plug-ins; the navigation tasks are browser/engine/browser/nav) until it lands: each call is written to the
 // stand-ins' log. The display code itself is browser/engine/browser/display; card bindings and
 // event actions are events/event_actions.cpp (the bindings and event action the tests set go to
 // its override).
@@ -10,6 +10,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/events/card_events.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/common/nq_stdc.h"
@@ -22,9 +23,6 @@
 namespace {
 
 uint64_t gBindings;
-EngineStandinTaskRunner gTaskRunner;
-EngineStandinPostRunner gPostRunner;
-EngineStandinGoContinue gGoContinue;
 EngineStandinReclaim gReclaim;
 EngineStandinEventAction gEventAction;
 
@@ -64,49 +62,21 @@ void engine_core_standin_set_event_action(EngineStandinEventAction action) {
     NavSetEventActionOverride(gEventAction, gBindings);
 }
 
+// The host tools' own roads take the engine's tasks over (browser/engine/browser/nav).
 void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner) {
-    gTaskRunner = runner;
+    NavTaskHostsOf()->task = runner;
 }
 
 void engine_core_standin_set_post_runner(EngineStandinPostRunner runner) {
-    gPostRunner = runner;
+    NavTaskHostsOf()->post = runner;
 }
 
-void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID*) {
-    EngineStandinLog("NavTaskStart %d %s", task, url_text(url));
-    if (gTaskRunner) gTaskRunner(ctx, task, url);
-}
 
-void NavTaskStartPost(NqMID* ctx, int32_t task, NqMID* url, NqMID* body, const char* type) {
-    EngineStandinLog("NavTaskStart %d %s post", task, url_text(url));
-    if (gPostRunner) gPostRunner(ctx, task, url, body, type);
-    else if (gTaskRunner) gTaskRunner(ctx, task, url);
-}
 
-void NavTaskStartSynced(NqMID* ctx, int32_t task, NqMID* url, NqMID*) {
-    EngineStandinLog("NavTaskStartSynced %d %s", task, url_text(url));
-    if (gTaskRunner) gTaskRunner(ctx, task, url);
-}
 
-void NavRequestStart(NqMID*, int32_t kind, NqMID* url, NqMID*, NqMID*, int32_t spawn) {
-    EngineStandinLog("NavRequestStart %d %s %d", kind, url_text(url), spawn);
-}
 
-void NavGoAbort(NqMID* ctx) {
-    EngineStandinLog("NavGoAbort");
-    NavContext* c = NavContextLock(ctx);
-    if (!c) return;
-    c->nav.goFlags &= uint8_t(~kGoPending);
-    NavContextUnlock(ctx);
-}
 
-void NavCancelNavigation(NqMID*) {
-    EngineStandinLog("NavCancelNavigation");
-}
 
-void NavContextClearRequest(NqMID*) {
-    EngineStandinLog("NavContextClearRequest");
-}
 
 void NavShowInternalText(NqMID*, int32_t message, const char* url) {
     EngineStandinLog("NavShowInternalText %d %s", message, url);
@@ -160,15 +130,9 @@ void NavDisplayStamp(NqMID*) {
 }
 
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
-    gGoContinue = go;
+    NavTaskHostsOf()->goOn = go;
 }
 
-void NavGoContinue(NqMID* ctx, NavTaskRecord* task, NqMID* action) {
-    EngineStandinLog("NavGoContinue");
-    if (gGoContinue && action) gGoContinue(ctx, action);
-    if (task) NavTaskRecordRelease(task);
-    if (action) RequestRelease(action);
-}
 
 
 NqMID* NavDocumentPromptRequest(WBXMLDoc*) {

@@ -127,12 +127,13 @@ void glue_standin_set_home_url(const char* url);
 void glue_standin_watch_soft_keys();
 int32_t glue_standin_soft_key_count();
 const char* glue_standin_soft_key(int32_t i, int32_t* event = nullptr, int32_t* argument = nullptr);
-// The network start and submit of actions (RequestStart and RequestSubmit where the request
-// manager runs; null: logged only, nothing started).
+// The network start and submit of actions: a start that answers the engine's TVNetStart in
+// place of the glue's road (null: the network action glue and the request manager).
 using GlueStandinNetStart = NqMID* (*)(const struct RequestAction* record);
 using GlueStandinNetSubmit = int32_t (*)(NqMID* action);
 void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit);
-// The network cancel of a started action (RequestCancel where the request manager runs; null:
-// logged only).
+// The cancel of an action the start hook made (null: nothing is told).
 using GlueStandinNetCancel = void (*)(NqMID* action);
 void glue_standin_set_net_cancel(GlueStandinNetCancel cancel);
+GlueStandinNetStart glue_standin_net_start();
+GlueStandinNetCancel glue_standin_net_cancel();

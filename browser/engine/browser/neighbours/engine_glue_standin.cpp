@@ -92,6 +92,8 @@ void glue_standin_set_dialog_hook(GlueStandinDialogHook hook) {
     TVSetDeviceDialogHost(host_open, host_close);
 }
 
+// The tests' and host tools' starts answer the engine's fetches in place of the glue's road
+// (TVNetStart and TVNetCancel of browser/engine/glue/tv_net.cpp ask for them).
 void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit) {
     gNetStart = start;
     gNetSubmit = submit;
@@ -99,6 +101,14 @@ void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit
 
 void glue_standin_set_net_cancel(GlueStandinNetCancel cancel) {
     gNetCancel = cancel;
+}
+
+GlueStandinNetStart glue_standin_net_start() {
+    return gNetStart;
+}
+
+GlueStandinNetCancel glue_standin_net_cancel() {
+    return gNetCancel;
 }
 
 void glue_standin_set_dialog_shown(int32_t shown) {
@@ -132,12 +142,4 @@ int32_t TVNetSubmit(NqMID* action) {
     return gNetSubmit ? gNetSubmit(action) : 0;
 }
 
-NqMID* TVNetStart(const RequestAction* record) {
-    EngineStandinLog("TVNetStart");
-    return gNetStart ? gNetStart(record) : nullptr;
-}
 
-void TVNetCancel(NqMID* action) {
-    EngineStandinLog("TVNetCancel");
-    if (gNetCancel && action) gNetCancel(action);
-}

@@ -65,6 +65,11 @@ NqMID* NavGoBegin(NqMID* ctx, NqMID* action) {
     return older;
 }
 
+NqMID* NavGoPending(NqMID* ctx) {
+    GoSlot* s = slot_of(ctx, false);
+    return s ? s->pending : nullptr;
+}
+
 bool NavGoIsPending(NqMID* ctx, NqMID* action) {
     GoSlot* s = slot_of(ctx, false);
     return s && action && s->pending == action;

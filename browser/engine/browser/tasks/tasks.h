@@ -218,6 +218,8 @@ constexpr uint32_t kNavGoStampStep = 0xDEADBEEFu;
 // Starts the go of action on ctx (one reference of action kept): the older pending action, if
 // any, is returned (its reference the caller's, to abort); the stamp advances.
 NqMID* NavGoBegin(NqMID* ctx, NqMID* action);
+// The pending action of ctx (no reference of its own), null when no go is in flight.
+NqMID* NavGoPending(NqMID* ctx);
 // Whether action is the pending action of ctx.
 bool NavGoIsPending(NqMID* ctx, NqMID* action);
 // The reply of action ends the go of ctx: true when it is the pending one (the go is cleared and

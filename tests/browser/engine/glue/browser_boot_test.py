@@ -5,7 +5,8 @@ says how to start it; the idle screen's left soft key starts the browser suite w
 application, whose state then says started with engine steps run and its budget; `control
 browser open URL` hands the application the URL (the state's launch URL), the LCD no longer
 shows the idle screen, and `control browser save NAME` saves the page the state names (or says
-that no page is shown while it names none); the end key stops the suite and the idle screen is
+that no page is shown while it names none; without a served deck the page is the engine's error
+page of the failed fetch, which is not saved); the end key stops the suite and the idle screen is
 drawn again, the state back at "started no", and the left soft key starts the browser again.
 
 With --fetch (run in a network namespace of the test's own, under unshare -rn) the URL is a WML
@@ -195,7 +196,11 @@ def main():
                 if saved != "error browser: no page is shown":
                     failure = "browser save without a page: " + saved
             elif not page.startswith(("http://", "https://")):
-                if not saved.startswith(f"error browser: the page {page} cannot be saved"):
+                # An engine page (without the served deck, the error page of the failed fetch):
+                # the page record names only pages the cache holds, so either answer says that
+                # it is not saved.
+                if not (saved.startswith(f"error browser: the page {page} cannot be saved")
+                        or saved == "error browser: no page is shown"):
                     failure = "browser save of a page that cannot be saved: " + saved
             elif not m or m.group(1) != m.group(2) or m.group(3) != page:
                 failure = "browser save does not answer the page's saved page"

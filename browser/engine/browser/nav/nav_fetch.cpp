@@ -1,0 +1,265 @@
+// The start of a go: the target resolved against the page, an engine page answered at once from
+// the built-in decks, any other target fetched through the network action glue with the
+// Referer the page gives, the body and its type for a post, the context's proxy; the older go of
+// the context is cancelled first, so that only one is in flight.
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/dialog/nav_dialog.h"
+#include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/request/url.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+constexpr int32_t kTextMax = kNavTargetMax + 1;
+char gRetryUrl[kTextMax];
+
+// The text of a handle into out (cut to room - 1 bytes).
+void text_of(NqMID* mid, char* out, int32_t room) {
+    out[0] = 0;
+    if (!mid) return;
+    const char* s = static_cast<const char*>(GlueMemLock(mid));
+    int32_t n = GlueGetMIDSize(mid), i = 0;
+    for (; s && i < n && i < room - 1 && s[i]; i++)
+        out[i] = s[i];
+    out[i] = 0;
+    GlueMemUnlock(mid);
+}
+
+// The length of a handle's text (up to its NUL or its end).
+int32_t text_length(NqMID* mid) {
+    if (!mid) return 0;
+    const char* s = static_cast<const char*>(GlueMemLock(mid));
+    int32_t n = GlueGetMIDSize(mid), i = 0;
+    while (s && i < n && s[i])
+        i++;
+    GlueMemUnlock(mid);
+    return i;
+}
+
+NqMID* text_mid(const char* text) {
+    return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
+}
+
+void release_text(uint32_t requester) {
+    if (requester) GlueMemRelease(word_ptr<NqMID>(requester));
+}
+
+// Whether a target names its scheme (letters, digits, '+', '-', '.' before a ':').
+bool absolute(const char* url) {
+    int32_t i = 0;
+    while ((url[i] >= 'a' && url[i] <= 'z') || (url[i] >= 'A' && url[i] <= 'Z') ||
+           (i &&
+            ((url[i] >= '0' && url[i] <= '9') || url[i] == '+' || url[i] == '-' || url[i] == '.')))
+        i++;
+    return i > 0 && url[i] == ':';
+}
+
+// The target against the page's base (the card's base URL, else the context's URL).
+NqMID* resolve(NqMID* ctx, NqMID* url) {
+    char text[kTextMax];
+    text_of(url, text, kTextMax);
+    NqMID* base = nullptr;
+    if (!absolute(text)) {
+        NavContext* c = NavContextLock(ctx);
+        base = c ? word_ptr<NqMID>(c->slave.baseUrl) : nullptr;
+        if (c) NavContextUnlock(ctx);
+        if (!base) base = NavContextGetUrl(ctx);
+    }
+    NqMID* resolved = base ? UrlResolveMID(base, url) : nullptr;
+    if (!resolved) {
+        GlueMemRetain(url);
+        resolved = url;
+    }
+    return resolved;
+}
+
+// The context reference an action holds, dropped.
+void drop_context(NqMID* action) {
+    NqMID* ctx = RequestSetNavContext(action, nullptr);
+    if (ctx) NavContextRelease(ctx);
+}
+
+// A go from a shown page across secure and plain browsing asks first: true when the prompt
+// opened (its answer goes on with the go's URL, body and type, kept in an action of its own).
+bool prompt_first(NqMID* ctx, const char* target, const char* fragment, const NavGoRequest* go) {
+    NavContext* c = NavContextLock(ctx);
+    bool shown = c && (c->slave.contentBits & kContentHasDocument);
+    if (c) NavContextUnlock(ctx);
+    if (!shown) return false;
+    char whole[kTextMax];
+    int32_t n = 0;
+    for (const char* p = target; *p && n < kTextMax - 1; p++)
+        whole[n++] = *p;
+    if (fragment[0] && n < kTextMax - 1) whole[n++] = '#';
+    for (const char* p = fragment; *p && n < kTextMax - 1; p++)
+        whole[n++] = *p;
+    whole[n] = 0;
+    NqMID* action = RequestActionNew();
+    if (!action) return false;
+    {
+        ActionLock a(action);
+        a->request.urlMID = ptr_word(text_mid(whole));
+        if (go->body) {
+            GlueMemRetain(go->body);
+            a->request.bodyMID = ptr_word(go->body);
+            a->request.requestType = kRequestPost;
+            NqMID* headers = MimeHeaderNew();
+            MimeHeaderSetString(headers, kHeaderContentType,
+                                go->type && go->type[0] ? go->type
+                                                        : "application/x-www-form-urlencoded");
+            a->request.headerMID = ptr_word(headers);
+        }
+    }
+    NavTaskRecord task;
+    nq_memset(&task, 0, sizeof task);
+    task.historyDelta = 1;
+    int32_t crossing = BrowserSecurityTransition(ctx, &task, action);
+    bool asked = crossing && BrowserSecurityCheck(ctx, &task, action, crossing < 0 ? 5150 : 5151);
+    RequestRelease(action); // the prompt keeps its own
+    return asked;
+}
+
+} // namespace
+
+const char* NavRetryUrl() {
+    return gRetryUrl;
+}
+
+void NavRetryClear() {
+    gRetryUrl[0] = 0;
+}
+
+void nav_retry_remember(const char* url) {
+    int32_t i = 0;
+    for (; url && url[i] && i < kTextMax - 1; i++)
+        gRetryUrl[i] = url[i];
+    gRetryUrl[i] = 0;
+}
+
+void NavGoCancel(NqMID* ctx) {
+    NavContext* c = ctx ? NavContextLock(ctx) : nullptr;
+    if (!c) return;
+    c->nav.goFlags &= uint8_t(~kGoPending);
+    NavContextUnlock(ctx);
+    NqMID* older = NavGoPending(ctx);
+    if (!older) return;
+    RequestRetain(older);
+    NavGoClear(ctx);
+    TVNetCancel(older); // its consumer hears no more of it: its references are given back here
+    drop_context(older);
+    RequestRelease(older); // the start's own reference
+    RequestRelease(older);
+    BrowserEndLoad(0); // the page load's group goes unless the page's parts still load
+}
+
+int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
+    if (!ctx || !go || !go->url) return 0;
+    NqMID* url = resolve(ctx, go->url);
+    char target[kTextMax];
+    text_of(url, target, kTextMax);
+    char unescaped[kNavTargetMax + 1];
+    if (text_length(url) > kNavTargetMax || NavUnescapeTarget(target, unescaped)) {
+        // A target too long is refused, never cut into another URL and fetched.
+        GlueMemRelease(url);
+        NavShowError(ctx, kNavMalformedUrl);
+        return 0;
+    }
+    // The fragment names the card; the request goes without it.
+    char fragment[kTextMax] = "";
+    for (int32_t i = 0; target[i]; i++)
+        if (target[i] == '#') {
+            int32_t k = 0;
+            for (int32_t j = i + 1; target[j] && k < kTextMax - 1; j++)
+                fragment[k++] = target[j];
+            fragment[k] = 0;
+            target[i] = 0;
+            break;
+        }
+    if (NavGoIsRetry(target)) {
+        GlueMemRelease(url);
+        return BrowserDoAction(ctx, kDoRetry, nullptr, nullptr, 0);
+    }
+    if (BrowserUrlIsInternal(target) && !NavUrlIsFetched(target)) {
+        GlueMemRelease(url);
+        char whole[kTextMax];
+        text_of(go->url, whole, kTextMax);
+        return NavShowBuiltIn(ctx, whole) ? 1
+                                          : 0; // the other engine URLs have handlers of their own
+    }
+    if (!go->asked && prompt_first(ctx, target, fragment, go)) {
+        GlueMemRelease(url);
+        return 1;
+    }
+    NavGoCancel(ctx);
+    NqMID* page = NavContextGetUrl(ctx);
+    char from[kTextMax];
+    text_of(page, from, kTextMax);
+    RequestAction record;
+    nq_memset(&record, 0, sizeof record);
+    record.request.urlMID = ptr_word(text_mid(target));
+    GlueMemRelease(url);
+    NqMID* headers = go->headers;
+    if (headers)
+        MimeHeaderAddRef(headers);
+    else
+        headers = MimeHeaderNew();
+    if (go->body) {
+        record.request.requestType = kRequestPost;
+        GlueMemRetain(go->body);
+        record.request.bodyMID = ptr_word(go->body);
+        if (!MimeHeaderSetP(headers, kHeaderContentType))
+            MimeHeaderSetString(headers, kHeaderContentType,
+                                go->type && go->type[0] ? go->type
+                                                        : "application/x-www-form-urlencoded");
+    }
+    if (go->reload) {
+        record.request.cacheFlags |= 1; // the cache passed by
+        MimeHeaderSetString(headers, MimeHeaderNameToId("Cache-Control"), "no-cache");
+    }
+    record.request.headerMID = ptr_word(headers);
+    char referer[kTextMax];
+    if (from[0] && BrowserRefererFor(from, target, referer, kTextMax))
+        record.request.refererMID = ptr_word(text_mid(referer));
+    record.controlFlags = kReqForeground | kReqNavRequest | kReqUserAsked;
+    // A new page load: the one in progress ends (its parts with it), the go opens the next group.
+    BrowserEndLoad(1);
+    BrowserBeginLoad();
+    record.groupId = BrowserGetLoadGroup();
+    record.block = ptr_word(&kNavGoBlock);
+    NavContextRetain(ctx);
+    record.navContextMID = ptr_word(ctx);
+    if (fragment[0]) {
+        record.requesterMID = ptr_word(text_mid(fragment));
+        record.requesterFree = fn_word(release_text);
+    }
+    NqNetProxyInstance* proxy = BrowserSelectProxy(ctx, word_ptr<NqMID>(record.request.urlMID));
+    record.proxy = ptr_word(proxy);
+    NqMID* action = TVNetStart(&record);
+    if (proxy) ProxyRelease(proxy);
+    if (!action) { // the request manager refused it: nothing is in flight
+        RequestParamsRelease(&record.request);
+        if (record.requesterMID) release_text(record.requesterMID);
+        NavContextRelease(ctx);
+        nav_retry_remember(target);
+        BrowserEndLoad(1);
+        return 0;
+    }
+    NqMID* older = NavGoBegin(ctx, action);
+    if (older) RequestRelease(older); // cancelled above; a start's consumer released it since
+    NavContext* c = NavContextLock(ctx);
+    if (c) {
+        c->nav.goFlags |= kGoPending;
+        NavContextUnlock(ctx);
+    }
+    return 1;
+}

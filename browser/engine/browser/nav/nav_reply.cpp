@@ -1,0 +1,226 @@
+// The reply of a go, delivered from the event loop by the network action glue: a reply of an
+// action that is not the context's pending one is late and dropped; 204 and 205 keep the page;
+// a deck (compiled, or markup compiled here) that the page we come from may reach becomes the
+// context's page; a failure shows the error page and is remembered for "device:retry".
+#include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/events/card_events.h"
+#include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/content/content_types.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/wbxml/wml.h"
+#include "ruda/arm/cpu.h"
+
+void nav_retry_remember(const char* url); // nav_fetch.cpp
+
+#if NQ_HOST_BUILD
+// Host programs link the built-in decks only when they use them (the tool that compiles them
+// links the engine itself): without them, no engine page is shown. The handset's images always
+// link them.
+extern const uint8_t* BrowserFindResource(int32_t id, int32_t* size) __attribute__((weak));
+extern int32_t BrowserInternalDeckId(const char* url) __attribute__((weak));
+#endif
+
+namespace {
+
+constexpr int32_t kTextMax = kNavTargetMax + 1;
+constexpr int32_t kTooLarge = 22, kTooLargeEvent = 116, kTooLargeNotice = 8966;
+
+void text_of(NqMID* mid, char* out, int32_t room) {
+    out[0] = 0;
+    if (!mid) return;
+    const char* s = static_cast<const char*>(GlueMemLock(mid));
+    int32_t n = GlueGetMIDSize(mid), i = 0;
+    for (; s && i < n && i < room - 1 && s[i]; i++)
+        out[i] = s[i];
+    out[i] = 0;
+    GlueMemUnlock(mid);
+}
+
+NqMID* text_mid(const char* text) {
+    return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
+}
+
+bool markup(int32_t type) {
+    return type == kTypeWml || type == kTypeXhtmlMobile || type == kTypeXhtml ||
+           type == kTypeTextHtml;
+}
+
+// What the reply of one action carries for the go.
+struct Reply {
+    NqMID* ctx;
+    NqMID* entity;
+    int32_t type;
+    char url[kTextMax];
+    char fragment[kTextMax];
+};
+
+Reply read_reply(NqMID* action) {
+    Reply r{};
+    ActionLock a(action);
+    r.ctx = word_ptr<NqMID>(a->navContextMID);
+    r.entity = word_ptr<NqMID>(a->document.entityMID);
+    r.type = a->document.type;
+    NqMID* url = word_ptr<NqMID>(a->document.responseUriMID);
+    if (!url) url = word_ptr<NqMID>(a->request.urlMID);
+    text_of(url, r.url, kTextMax);
+    text_of(word_ptr<NqMID>(a->requesterMID), r.fragment, kTextMax);
+    return r;
+}
+
+// The go of the action's context ends: false for a late reply (dropped).
+bool end_go(NqMID* ctx, NqMID* action) {
+    if (!ctx || !NavGoFinish(ctx, action)) return false;
+    NavContext* c = NavContextLock(ctx);
+    if (c) {
+        c->nav.goFlags &= uint8_t(~kGoPending);
+        NavContextUnlock(ctx);
+    }
+    return true;
+}
+
+// The reply is handled: its references go, and the page load ends unless the page's parts
+// still load.
+void done(NqMID* action, NqMID* headers) {
+    if (headers) MimeHeaderFree(headers);
+    BrowserEndLoad(0);
+    NqMID* ctx = RequestSetNavContext(action, nullptr);
+    if (ctx) NavContextRelease(ctx);
+    RequestRelease(action); // the delivery's reference
+}
+
+// The reply's bytes as a compiled deck (a new handle), null when it is not one.
+NqMID* deck_of(const Reply& r) {
+    if (!r.entity || (r.type != kTypeWmlc && !markup(r.type))) return nullptr;
+    int32_t n = GlueGetMIDSize(r.entity);
+    const void* p = GlueMemLock(r.entity);
+    NqMID* deck = p && n > 0 ? GlueMemNewFromBytes(p, n) : nullptr;
+    GlueMemUnlock(r.entity);
+    if (deck && markup(r.type) && CompileMarkup(0, deck) != 0) {
+        GlueMemRelease(deck);
+        return nullptr;
+    }
+    return deck;
+}
+
+void on_success(NqMID* action, int32_t status, NqMID* headers) {
+    Reply r = read_reply(action);
+    if (!end_go(r.ctx, action)) {
+        done(action, headers);
+        return;
+    }
+    NavReplyRoute route =
+        NavRouteReply(status, r.type == kTypeWmlc || markup(r.type) ? kTypeWmlc : r.type);
+    if (route == kNavReplyKeepPage) { // the page stays
+        NavRetryClear();
+        done(action, headers);
+        return;
+    }
+    NqMID* deck = route == kNavReplyDocument ? deck_of(r) : nullptr;
+    if (!deck) {
+        NavShowError(r.ctx, kNavUnsupportedType);
+        done(action, headers);
+        return;
+    }
+    char from[kTextMax];
+    text_of(NavContextGetUrl(r.ctx), from, kTextMax);
+    WBXMLDoc checked;
+    const uint8_t* bytes = static_cast<const uint8_t*>(GlueMemLock(deck));
+    bool open = WmlDocOpen(&checked, bytes, GlueGetMIDSize(deck));
+    bool allowed = !open || NavAccessAllowed(r.ctx, from, &checked, r.url);
+    GlueMemUnlock(deck);
+    NavRetryClear();
+    if (!allowed) { // the deck's access element refuses the page we come from
+        GlueMemRelease(deck);
+        NavShowError(r.ctx, kNavAccessDenied);
+    } else {
+        NavShowDeck(r.ctx, deck, r.url, r.fragment);
+    }
+    done(action, headers);
+}
+
+void on_failure(NqMID* action, int32_t status, NqMID* headers) {
+    Reply r = read_reply(action);
+    if (!end_go(r.ctx, action)) {
+        done(action, headers);
+        return;
+    }
+    if (status == kTooLarge && (r.type == kTypeWmlc || markup(r.type))) {
+        // The part that came is shown, with a notice that the rest is missing.
+        BrowserPostEvent(kTooLargeEvent, kTooLargeNotice);
+        NavContextRetain(r.ctx);
+        NqMID* older = NavGoBegin(r.ctx, action); // pending again for the reply's own handling
+        if (older) RequestRelease(older);
+        on_success(action, 200, headers);
+        NavContextRelease(r.ctx);
+        return;
+    }
+    if (status != kReqCancelled) {
+        nav_retry_remember(r.url);
+        NavShowError(r.ctx, status);
+    }
+    done(action, headers);
+}
+
+} // namespace
+
+const RequestBlockTable kNavGoBlock = {on_success, on_failure};
+
+void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment) {
+    NavTaskRecord r;
+    nq_memset(&r, 0, sizeof r);
+    r.document.document.entityMID = ptr_word(deck);
+    r.document.document.responseUriMID = ptr_word(text_mid(url));
+    r.document.document.type = uint8_t(kTypeWmlc);
+    r.request[0] = ptr_word(text_mid(url));
+    if (fragment && fragment[0]) r.dataA = ptr_word(text_mid(fragment));
+    r.historyDelta = 1;
+    r.binding = kBindingEnterForward;
+    NavApplyResult(ctx, &r);
+    NavTaskRecordRelease(&r);
+}
+
+bool NavShowBuiltIn(NqMID* ctx, const char* url) {
+    char base[kTextMax];
+    int32_t i = 0;
+    for (; url[i] && url[i] != '#' && i < kTextMax - 1; i++)
+        base[i] = url[i];
+    base[i] = 0;
+    const char* fragment = url[i] == '#' ? url + i + 1 : "";
+    int32_t size = 0;
+#if NQ_HOST_BUILD
+    if (!BrowserFindResource || !BrowserInternalDeckId) return false;
+#endif
+    const uint8_t* bytes = BrowserFindResource(BrowserInternalDeckId(base), &size);
+    if (!bytes || size <= 0) return false;
+    NqMID* deck = GlueMemNewFromBytes(bytes, size);
+    if (!deck) return false;
+    NavShowDeck(ctx, deck, base, fragment);
+    return true;
+}
+
+void NavShowError(NqMID* ctx, int32_t code) {
+    if (!ctx) return;
+    char text[24] = "Error ";
+    int32_t n = 6, v = code < 0 ? 0 : code;
+    char digits[12];
+    int32_t k = 0;
+    do {
+        digits[k++] = char('0' + v % 10);
+        v /= 10;
+    } while (v && k < 11);
+    while (k)
+        text[n++] = digits[--k];
+    text[n] = 0;
+    NavSetVariable(ctx, "e", text);
+    NavShowBuiltIn(ctx, NavErrorUrl(code));
+}

@@ -1,0 +1,341 @@
+// The engine's road from a task to a deck over a request-manager double behind the real network
+// action glue: a go's request (URL, Referer, method, body and its type) reaches the manager, its
+// reply runs only from the event loop and becomes the page; a newer go cancels the pending one
+// and a late reply is dropped; an abort gives every reference back; prev and home; an error
+// reply shows the error page and is what "device:retry" fetches again.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/util/vars.h"
+#include "browser/engine/glue/tv_net.h"
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "tests/browser/engine/engine_fixture.h"
+
+namespace {
+
+struct Sent {
+    NqMID* action;
+    std::string line; // "METHOD URL referer=R type=T body=B"
+    uint8_t group;    // the request group it was started in
+};
+std::vector<Sent> gSent;
+std::vector<NqMID*> gCancelled;
+
+// The value of a header in the list's text form (as it goes out), "-" when absent.
+std::string header_text(NqMID* headers, const std::string& name) {
+    NqMID* t = headers ? MimeHeaderToText(headers) : nullptr;
+    std::string text = t ? mid_text(t) : "";
+    if (t) NqMidUnref(t);
+    size_t at = text.find(name + ": ");
+    if (at == std::string::npos) return "-";
+    at += name.size() + 2;
+    return text.substr(at, text.find("\r\n", at) - at);
+}
+
+NqMID* d_start(const RequestAction* record) {
+    NqMID* action = RequestActionNew();
+    memcpy(NqMidGetPtr(action), record, sizeof(RequestAction)); // the action takes the references
+    RequestRetain(action); // one for the caller, one the manager keeps (released at the end)
+    const RequestParams& p = static_cast<RequestAction*>(NqMidGetPtr(action))->request;
+    std::string line = std::string(p.requestType == kRequestPost ? "POST " : "GET ") +
+                       mid_text(word_ptr<NqMID>(p.urlMID));
+    line +=
+        " referer=" + (p.refererMID ? mid_text(word_ptr<NqMID>(p.refererMID)) : std::string("-"));
+    line += " type=" + header_text(word_ptr<NqMID>(p.headerMID), "Content-Type");
+    line += " body=" + (p.bodyMID ? mid_text(word_ptr<NqMID>(p.bodyMID)) : std::string("-"));
+    if (p.cacheFlags & 1) line += " fresh";
+    gSent.push_back({action, line, static_cast<RequestAction*>(NqMidGetPtr(action))->groupId});
+    return action;
+}
+int32_t d_requeue(NqMID*) {
+    return 1;
+}
+void d_cancel(NqMID* action, int32_t) {
+    gCancelled.push_back(action);
+}
+void d_group_release(uint8_t group) {
+    RequestGroupRelease(group); // the manager's own bookkeeping of groups
+}
+const TVNetRequestCalls kDouble = {d_start, d_requeue, d_cancel, d_group_release};
+
+constexpr const char kPage[] = "http://h.example/d/deck.wml";
+
+std::string deck_text(const char* card, const char* text) {
+    return std::string("<?xml version=\"1.0\"?>\n<wml><card id=\"") + card + "\"><p>" + text +
+           "</p></card></wml>";
+}
+
+class NavRoad : public RunningEngine {
+  protected:
+    void SetUp() override {
+        RunningEngine::SetUp();
+        NqSetCurrAppCtx(0);
+        NqEvent_Start();
+        tv_net_set_request_calls(&kDouble);
+        gSent.clear();
+        gCancelled.clear();
+        show(deck_text("c", "first"), kPage);
+    }
+    void TearDown() override {
+        NqEvent_FlushSystemQueue();
+        NqEvent_Stop();
+        tv_net_set_request_calls(nullptr);
+        for (const Sent& s : gSent)
+            RequestRelease(s.action); // the double's own reference
+        glue_standin_set_home_url(nullptr);
+        NavRetryClear();
+        RunningEngine::TearDown();
+    }
+    // A compiled deck shown as page, without the network.
+    void show(const std::string& wml, const char* page) {
+        NqMID* source = NqMidNew(int32_t(wml.size()));
+        memcpy(NqMidGetPtr(source), wml.data(), wml.size());
+        ASSERT_EQ(CompileMarkup(0, source), 0);
+        NavShowDeck(current(), source, page, "");
+        drain();
+        clear_log();
+    }
+    int loop() {
+        int n = 0;
+        while (NqEvent_DispatchOne())
+            n++;
+        drain();
+        return n;
+    }
+    // The network layer's reply to action: a body of content type number type.
+    void reply(NqMID* action, int32_t status, int32_t type, const std::string& body,
+               const char* url) {
+        {
+            ActionLock a(action);
+            if (!body.empty()) {
+                NqMID* entity = NqMidNew(int32_t(body.size()));
+                memcpy(NqMidGetPtr(entity), body.data(), body.size());
+                a->document.entityMID = ptr_word(entity);
+            }
+            a->document.type = uint8_t(type);
+            a->document.responseUriMID = ptr_word(text_mid(url));
+        }
+        const auto* block = word_ptr<const RequestBlockTable>(
+            static_cast<RequestAction*>(NqMidGetPtr(action))->block);
+        NqMID* headers = MimeHeaderNew();
+        if (status >= 200 && status <= 300)
+            block->success(action, status, headers);
+        else
+            block->failure(action, status, headers);
+        MimeHeaderFree(headers);
+    }
+    std::string page() { return mid_text(NavContextGetUrl(current())); }
+    bool pending() { return NavGoPending(current()) != nullptr; }
+    std::string var(const char* name) {
+        NavContext* c = NavContextLock(current());
+        NqMID* vars = word_ptr<NqMID>(c->slave.currentVarsMID);
+        NavContextUnlock(current());
+        for (const char* v = VarsFirst(vars); v; v = VarsNext(vars, v))
+            if (!strcmp(v, name)) return VarsValueOf(v);
+        return "";
+    }
+    void go(const char* url, int32_t task = 6) {
+        NqMID* u = url ? text_mid(url) : nullptr;
+        NavTaskStart(current(), task, u, nullptr);
+        if (u) GlueMemRelease(u);
+    }
+};
+
+// The go's request reaches the manager with the Referer of the page it leaves; nothing of the
+// reply runs inside the network layer's call; from the loop the deck becomes the page, its
+// fragment's card shown, and the go is over.
+TEST_F(NavRoad, AGoFetchesThroughTheGlueAndItsDeckBecomesThePage) {
+    go("next.wml#two");
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].line,
+              "GET http://h.example/d/next.wml referer=http://h.example/d/deck.wml type=- body=-");
+    EXPECT_TRUE(pending());
+    EXPECT_NE(gSent[0].group, 0) << "the go is not in the page load's group";
+    EXPECT_EQ(gSent[0].group, BrowserGetLoadGroup());
+    std::string wml = "<?xml version=\"1.0\"?>\n<wml><card id=\"one\"><p>1</p></card>"
+                      "<card id=\"two\"><p>2</p></card></wml>";
+    reply(gSent[0].action, 200, 29, wml, "http://h.example/d/next.wml"); // text markup, compiled
+    EXPECT_EQ(page(), kPage) << "the reply ran inside the network layer's call";
+    loop();
+    EXPECT_EQ(page(), "http://h.example/d/next.wml");
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(BrowserGetLoadGroup(), 0) << "the page load's group was not released";
+    NavContext* c = NavContextLock(current());
+    bool shown = c->slave.contentBits & kContentHasDocument;
+    NavContextUnlock(current());
+    EXPECT_TRUE(shown);
+}
+
+// A go while another is pending cancels the older one in the manager; the older reply, should
+// the network layer still give it, is dropped; the newer reply is the page. Every reference of
+// the cancelled action and the context comes back.
+TEST_F(NavRoad, ANewGoCancelsThePendingOneAndALateReplyIsDropped) {
+    int32_t ctxRefs = NqMidGetRefs(current());
+    go("http://h.example/a.wml");
+    ASSERT_EQ(gSent.size(), 1u);
+    NqMID* first = gSent[0].action;
+    int32_t firstRefs = 1; // the double's
+    go("http://h.example/b.wml");
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gCancelled, std::vector<NqMID*>{first});
+    EXPECT_EQ(NqMidGetRefs(first), firstRefs);
+    EXPECT_EQ(TVNetInterceptorOf(first), nullptr);
+    // The late reply through the engine's own table (the glue gave it back): dropped.
+    RequestRetain(first);
+    reply(first, 200, 10, "", "http://h.example/a.wml");
+    loop();
+    EXPECT_EQ(page(), kPage);
+    EXPECT_TRUE(pending());
+    std::string wml = deck_text("b", "bee");
+    NqMID* compiled = NqMidNew(int32_t(wml.size()));
+    memcpy(NqMidGetPtr(compiled), wml.data(), wml.size());
+    ASSERT_EQ(CompileMarkup(0, compiled), 0);
+    std::string bytes(static_cast<const char*>(NqMidGetPtr(compiled)),
+                      size_t(NqMidGetSize(compiled)));
+    NqMidUnref(compiled);
+    reply(gSent[1].action, 200, 10, bytes, "http://h.example/b.wml");
+    loop();
+    EXPECT_EQ(page(), "http://h.example/b.wml");
+    EXPECT_EQ(NqMidGetRefs(current()), ctxRefs);
+}
+
+// An abort (and the context's cancel) ends the go: the manager cancels it, no reply is
+// delivered, the context and the action get their references back and the go is not pending.
+TEST_F(NavRoad, AbortGivesBackEveryReference) {
+    int32_t ctxRefs = NqMidGetRefs(current());
+    for (int32_t how = 0; how < 2; how++) {
+        gCancelled.clear();
+        go("http://h.example/slow.wml");
+        NqMID* action = gSent.back().action;
+        EXPECT_TRUE(NavContextIsLoading(current()));
+        if (how)
+            NavCancelNavigation(current());
+        else
+            NavGoAbort(current());
+        EXPECT_EQ(gCancelled, std::vector<NqMID*>{action});
+        EXPECT_FALSE(pending());
+        EXPECT_FALSE(NavContextIsLoading(current()));
+        EXPECT_EQ(BrowserGetLoadGroup(), 0);
+        EXPECT_EQ(NqMidGetRefs(action), 1); // the double's only
+        EXPECT_EQ(NqMidGetRefs(current()), ctxRefs);
+        EXPECT_EQ(loop(), 0);
+        EXPECT_EQ(page(), kPage);
+    }
+}
+
+// A post's body and its type reach the action record; a go without a body is a GET.
+TEST_F(NavRoad, APostBodyAndItsTypeReachTheRequest) {
+    const struct {
+        const char* type;
+        const char* want;
+    } rows[] = {
+        {"application/x-www-form-urlencoded",
+         "POST http://h.example/d/form referer=http://h.example/d/deck.wml "
+         "type=application/x-www-form-urlencoded body=a=1&b=%20"},
+        {"", "POST http://h.example/d/form referer=http://h.example/d/deck.wml "
+             "type=application/x-www-form-urlencoded body=a=1&b=%20"},
+        {"multipart/form-data; boundary=--VU.Vovazav.Boundary",
+         "POST http://h.example/d/form referer=http://h.example/d/deck.wml "
+         "type=multipart/form-data; boundary=--VU.Vovazav.Boundary body=a=1&b=%20"},
+    };
+    for (const auto& r : rows) {
+        gSent.clear();
+        NqMID* url = text_mid("form");
+        NqMID* body = GlueMemNewFromBytes("a=1&b=%20", 9);
+        NavTaskStartPost(current(), 6, url, body, r.type);
+        GlueMemRelease(body);
+        GlueMemRelease(url);
+        ASSERT_EQ(gSent.size(), 1u) << r.type;
+        EXPECT_EQ(gSent[0].line, r.want);
+        NavGoAbort(current());
+        RequestRelease(gSent[0].action);
+        gSent.clear();
+    }
+}
+
+// Home: the application's home page is fetched for the home task and for a go to
+// "device:home"; prev steps back to the page before.
+TEST_F(NavRoad, HomeAndPrev) {
+    glue_standin_set_home_url("http://home.example/start.wml");
+    go(nullptr, kDoHome);
+    go("device:home");
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent[0].line.substr(0, 35), "GET http://home.example/start.wml r");
+    EXPECT_EQ(gSent[1].line.substr(0, 35), "GET http://home.example/start.wml r");
+    EXPECT_EQ(gCancelled.size(), 1u); // the second go cancelled the first
+    NavGoAbort(current());
+    show(deck_text("s", "second"), "http://h.example/d/second.wml");
+    EXPECT_EQ(page(), "http://h.example/d/second.wml");
+    go(nullptr, kDoPrev);
+    EXPECT_EQ(page(), kPage);
+}
+
+// An error reply shows the error page with its code, and "device:retry" (any target with that
+// prefix) fetches the failed URL again past the cache; 204 and 205 keep the page.
+TEST_F(NavRoad, ErrorsRetryAndEmptyReplies) {
+    go("http://h.example/missing.wml");
+    reply(gSent[0].action, 404, 26, "<html/>", "http://h.example/missing.wml");
+    loop();
+    EXPECT_EQ(var("e"), "Error 404");
+    EXPECT_EQ(page().substr(0, 9), "internal:") << page();
+    EXPECT_STREQ(NavRetryUrl(), "http://h.example/missing.wml");
+    go("device:retry?x");
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent[1].line, "GET http://h.example/missing.wml referer=- type=- body=- fresh");
+    NavGoAbort(current());
+    for (int32_t status : {204, 205}) {
+        show(deck_text("c", "kept"), kPage);
+        go("http://h.example/empty");
+        reply(gSent.back().action, status, 0, "", "http://h.example/empty");
+        loop();
+        EXPECT_EQ(page(), kPage) << status;
+        EXPECT_FALSE(pending());
+    }
+    // A target longer than 1024 characters is refused with 7715, never cut and fetched.
+    show(deck_text("c", "kept"), kPage);
+    size_t sent = gSent.size();
+    std::string longer = "http://h.example/" + std::string(1100, 'a');
+    go(longer.c_str());
+    EXPECT_EQ(gSent.size(), sent);
+    EXPECT_EQ(var("e"), "Error 7715");
+    // An unsupported type keeps nothing of the reply: the error page for 5127.
+    show(deck_text("c", "kept"), kPage);
+    go("http://h.example/pic.bin");
+    reply(gSent.back().action, 200, 1, "xx", "http://h.example/pic.bin");
+    loop();
+    EXPECT_EQ(var("e"), "Error 5127");
+}
+
+// A go from a secure page to a plain one waits for the security prompt: nothing is sent until
+// the answer goes on with it (NavGoContinue), which then sends the held go, body and type as
+// they were, without asking again.
+TEST_F(NavRoad, LeavingASecurePageWaitsForThePrompt) {
+    show(deck_text("s", "secure"), "https://s.example/a.wml");
+    go("http://p.example/b.wml");
+    EXPECT_TRUE(gSent.empty());
+    EXPECT_FALSE(pending());
+    NqMID* action = RequestActionNew();
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, kHeaderContentType, "text/plain");
+    {
+        ActionLock a(action);
+        a->request.urlMID = ptr_word(text_mid("http://p.example/b.wml#c2"));
+        a->request.bodyMID = ptr_word(GlueMemNewFromBytes("x=1", 3));
+        a->request.requestType = kRequestPost;
+        a->request.headerMID = ptr_word(headers);
+    }
+    NavGoContinue(current(), nullptr, action); // takes the action's reference
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].line, "POST http://p.example/b.wml referer=- type=text/plain body=x=1");
+    EXPECT_TRUE(pending());
+}
+
+} // namespace
