@@ -73,7 +73,6 @@ void TVWakeApplication() {}
 void TVRandomFill(uint8_t* buffer, int32_t count) {
     std::memset(buffer, 0x5A, size_t(count));
 }
-void NqAssertFailed(const char*, const char*, int32_t) {}
 void EngineStandinLog(const char*, ...) {}
 
 namespace {
