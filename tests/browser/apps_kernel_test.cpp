@@ -19,6 +19,7 @@
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/image/NqImageRegistry.h"
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/view/NqAppContainer.h"
@@ -40,9 +41,11 @@ void suite_boot() {
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqSysEvents_Start();
+    NqImageService_Start(); // the skin's pictures, as the suite's start gives them
 }
 
 void suite_halt() {
+    NqImageService_Stop();
     NqEventHandler_Stop();
     NqAppCtx_Stop();
     NqSysEvents_Stop();

@@ -169,16 +169,16 @@ def main():
     # a row, code 4 (the home-page editor, no dialog).
     u = base + "cards.wmlc"
     rc, out = browse(u, ["go " + base + "status306"])
-    check("306", "dialog 10015 Error 306" in out, out)
+    check("306", "dialog 10015 Network error" in out, out)
     rc, out = browse(u, ["go " + base + "noauth401"])
-    check("401 without a challenge", "dialog 30012 Error 401" in out, out)
+    check("401 without a challenge", "dialog 30012 HTTP Error: 401 Unauthorized" in out, out)
     # The second supersedes the first (its opener hears 0 and the action is cancelled); "no"
     # to the second cancels it too; "yes" retries and asks again.
     rc, out = browse(u, ["go " + base + "status306", "go " + base + "noauth401", "answer 0", "answer 0"])
-    check("two dialogs", lines_of(out, "dialog") == ["dialog 10015 Error 306", "dialog 30012 Error 401"]
+    check("two dialogs", lines_of(out, "dialog") == ["dialog 10015 Network error", "dialog 30012 HTTP Error: 401 Unauthorized"]
           and "no dialog" in out, out)
     rc, out = browse(u, ["go " + base + "noauth401", "answer 1"])
-    check("retry", lines_of(out, "dialog") == ["dialog 30012 Error 401"] * 2, out)
+    check("retry", lines_of(out, "dialog") == ["dialog 30012 HTTP Error: 401 Unauthorized"] * 2, out)
     rc, out = browse(u, ["fail " + u + " 4"])
     check("code 4", "task 31 internal:home-edit" in out and not lines_of(out, "dialog"), out)
     # The provisioning boot request, trusted and not.

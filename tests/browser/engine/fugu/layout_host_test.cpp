@@ -370,12 +370,16 @@ TEST_F(Layout, DeepNestingDoesNotGrowTheStack) {
 TEST_F(Layout, TallPagesStopAtTheHeightLimit) {
     std::string body;
     for (int i = 0; i < 3000; i++) body += "<p>line</p>";
-    ASSERT_EQ(lay_out(page(body), 0), 1);
+    // Spaced paragraphs reach the height limit before the engine's memory budget runs out
+    // (about 700 text drawables of one line each).
+    std::string spaced;
+    for (int i = 0; i < 1000; i++) spaced += "<p style=\"margin-bottom:24px\">line</p>";
+    ASSERT_EQ(lay_out(page(spaced), 0), 1);
     EXPECT_EQ(list_->pageHeight, 20000);
     EXPECT_EQ(list_->complete, 0);
     auto t = of_kind(kKindText);
-    EXPECT_LT(t.size(), 3000u);
-    EXPECT_GT(t.size(), 1000u);
+    EXPECT_LT(t.size(), 1000u);
+    EXPECT_GT(t.size(), 300u);
     // Mode 1 lays the whole page out; its height is still reported at most 20000.
     ASSERT_EQ(lay_out(page(body), 1), 1);
     EXPECT_EQ(list_->complete, 1);

@@ -92,8 +92,9 @@ def main():
         else:
             width, height, app = read_png(app_png)
             _, _, page = read_png(page_png)
-            # The soft-key bar takes the screen's last 16 rows.
-            got = dark_rows(app, 0, height - 16, 100)
+            # The title bar takes the first 16 rows (the card's title), the soft-key bar the last 16.
+            check(dark_rows(app, 0, 16, width), "the application's title bar shows no title")
+            got = dark_rows(app, 16, height - 16, 100)
             want = dark_rows(page, 16, height - 16, 100)  # below browse page's title bar
             check(len(got) >= 8, f"no text on the application's screen: rows {got}")
             check(len(got) == len(want), f"text rows: application {got}, browse page {want}")

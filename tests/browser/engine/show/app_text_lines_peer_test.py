@@ -123,8 +123,8 @@ def main():
             w, height, app = read_png(app_png)
             _, _, page = read_png(page_png)
             # The paragraph's rows: above the link's highlight on both screens (the soft-key
-            # bar takes the last 16 rows; browse page's title bar the first 16).
-            got = dark_rows(app, 0, height - 16, w)
+            # bar takes the last 16 rows; the title bar the first 16 on both).
+            got = dark_rows(app, 16, height - 16, w)
             want = dark_rows(page, 16, height - 16, w)
             got_bands, want_bands = bands(got), bands(want)
             check(len(got_bands) >= para_lines, f"application: {len(got_bands)} text bands for {para_lines} lines")
