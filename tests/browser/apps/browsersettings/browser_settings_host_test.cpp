@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
+#include "browser/apps/browsersettings/NaProxyListSetting.h"
+#include "browser/engine/framework/netwap/wsp_proxy.h"
+#include "browser/engine/framework/wapstack/wdp_address.h"
+#include "browser/framework/apps/nq_appctx.h"
 #include "browser/apps/common/NqJustifyLayout.h"
 #include "browser/apps/settings/NaSettingList.h"
 #include "browser/apps/settings/NaSettingOptions.h"
@@ -45,7 +49,8 @@ class BrowserSettings : public ViewSuite {
         uidemo::harness_run(0);
     }
     void request(const char* url) {
-        NqServiceEvent* r = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app_->getSinkID());
+        NqServiceEvent* r =
+            new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app_->getSinkID());
         r->setURL(url);
         NqEvent::Post(r);
         uidemo::harness_run(50);
@@ -60,11 +65,13 @@ class BrowserSettings : public ViewSuite {
 
 TEST_F(BrowserSettings, TreeKeysAndConversions) {
     const char* const keys[] = {
-        "browser:disable.images", "browser:disable.sound", "browser:disable.objects",
-        "browser:homepage", "ui:font.text-size", "browser:text.wrap", "ui:entry.cycletime",
-        "browser:scroll.pixels", "browser:http.timeout", "browser:ui.SecurityPrompt",
-        "auth:enabled", "browser:cookie.mode", "browser:http.referer", "browser:disable.title"};
-    for (const char* k : keys) NqConfigSetString(k, "");
+        "browser:disable.images",    "browser:disable.sound", "browser:disable.objects",
+        "browser:homepage",          "ui:font.text-size",     "browser:text.wrap",
+        "ui:entry.cycletime",        "browser:scroll.pixels", "browser:http.timeout",
+        "browser:ui.SecurityPrompt", "auth:enabled",          "browser:cookie.mode",
+        "browser:http.referer",      "browser:disable.title"};
+    for (const char* k : keys)
+        NqConfigSetString(k, "");
     ASSERT_TRUE(NqConfigSetInt("browser:scroll.pixels", 5));
     ASSERT_TRUE(NqConfigSetString("browser:text.wrap", "word"));
     launch();
@@ -163,6 +170,67 @@ TEST_F(BrowserSettings, ChoosingAnImageOptionStoresIt) {
     ASSERT_TRUE(NqConfigGetNqString("browser:disable.images", &stored));
     EXPECT_STREQ(stored.text(), "1");
     EXPECT_EQ(valueOf("browser:disable.images"), "Don't show images");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The proxy list: one row per configured proxy with an address, in index order, shown by its
+// address; the current one checked; choosing it again writes and announces nothing, another
+// writes its index and announces the change.
+TEST_F(BrowserSettings, TheProxyListShowsTheProxiesByAddressAndChoosesByIndex) {
+    struct Proxy {
+        int index;
+        uint8_t ip[4]; // 0.0.0.0: no address stored
+    } proxies[] = {{2, {192, 168, 1, 9}}, {0, {10, 0, 0, 1}}, {1, {0, 0, 0, 0}}};
+    for (const Proxy& p : proxies) {
+        char key[64];
+        snprintf(key, sizeof key, "phone:proxy..%d.name", p.index);
+        ASSERT_TRUE(NqConfigSetString(key, "wap"));
+        snprintf(key, sizeof key, "phone:proxy..%d.address..0.wdp", p.index);
+        NqConfigDelete(key);
+        if (!p.ip[0]) continue;
+        IPv4HostAddress ip = {{p.ip[0], p.ip[1], p.ip[2], p.ip[3]}, 9201};
+        WdpAddress wdp;
+        IP2WDP(&ip, &wdp);
+        char text[128];
+        ASSERT_TRUE(WspAddressToText(&wdp, text, int32_t(sizeof text)));
+        ASSERT_TRUE(NqConfigSetString(key, text));
+    }
+    ASSERT_TRUE(NqConfigSetString("phone:proxy.current", "2"));
+    launch();
+    request("bsettings:phone:proxy.current");
+    auto* list = static_cast<NaSettingOptions*>(app_->getCurrent());
+    ASSERT_NE(list, nullptr);
+    ASSERT_STREQ(list->getName(), "phone:proxy.current");
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < list->optionCount(); i++)
+        rows.push_back(std::string(list->option(i)->value.text()) + " " +
+                       list->option(i)->title.text());
+    EXPECT_EQ(rows, (std::vector<std::string>{"0 10.0.0.1", "2 192.168.1.9"}));
+    ASSERT_NE(list->getGroup(), nullptr);
+    EXPECT_EQ(list->getGroup()->getSelected(), 1) << "the current proxy is checked";
+
+    // The listener lives in the system's context; the choices are made in the settings'.
+    int32_t appCtx = NqGetCurrAppCtx();
+    NqSetCurrAppCtx(0);
+    Notified* heard = new Notified;
+    NqSysEvents_Subscribe(heard->getSinkID(), nullptr);
+    NqSetCurrAppCtx(appCtx);
+    // The current one chosen again, then another (the page's quit waits for the loop): one
+    // announcement, for the second.
+    list->act();
+    list->getGroup()->setSelected(0);
+    list->act();
+    uidemo::harness_run(50);
+    EXPECT_EQ(heard->resets, std::vector<int32_t>{NaBrowserSettingsValueStore::kNetworkResetCode});
+    NqString current;
+    ASSERT_TRUE(NqConfigGetNqString("phone:proxy.current", &current));
+    EXPECT_STREQ(current.text(), "0");
+    NqSysEvents_Unsubscribe(heard->getSinkID());
+    heard->Release();
+
+    NqString label;
+    ASSERT_TRUE(NaProxyListSetting::Label(NaProxyListSetting::kNumbered, 3, &label));
+    EXPECT_STREQ(label.text(), "Proxy 3");
     EXPECT_EQ(new_asserts(), 0u);
 }
 
