@@ -23,7 +23,7 @@ class NaBrowserSettingsApp : public NaSettingsApp {
     NaBrowserSettingsApp();
     ~NaBrowserSettingsApp() override;
     NaSettingsStore* getStore() override { return fStore; }
-    // The browser's own element types ("proxylist"), the engine's for the rest.
+    // The browser's own element types ("proxylist", "homepage"), the engine's for the rest.
     NaSettingElement* createElement(const NqRODom* dom, const NqRODomNode* node) override;
 
   private:

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
+#include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/framework/common/xml/nq_rodom.h"
@@ -105,8 +106,10 @@ NqImage* NaBrowserSettingsValueStore::getDefaultIcon(int32_t) {
 }
 
 NaSettingElement* NaBrowserSettingsApp::createElement(const NqRODom* dom, const NqRODomNode* node) {
-    if (NqRODom::isAttrEqual(node, "type", "proxylist")) {
-        NaSettingElement* list = new NaProxyListSetting;
+    bool proxies = NqRODom::isAttrEqual(node, "type", "proxylist");
+    if (proxies || NqRODom::isAttrEqual(node, "type", "homepage")) {
+        NaSettingElement* list = proxies ? static_cast<NaSettingElement*>(new NaProxyListSetting)
+                                         : new NaHomepageSetting;
         list->setStore(fStore);
         list->setApp(this);
         list->inflate(dom, node);

@@ -3,11 +3,15 @@
 // changes, and a choice stored in the configuration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
+#include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
+#include "browser/apps/common/NqCommonDialog.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
 #include "browser/engine/framework/wapstack/wdp_address.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -232,6 +236,44 @@ TEST_F(BrowserSettings, TheProxyListShowsTheProxiesByAddressAndChoosesByIndex) {
     ASSERT_TRUE(NaProxyListSetting::Label(NaProxyListSetting::kNumbered, 3, &label));
     EXPECT_STREQ(label.text(), "Proxy 3");
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The homepage page's "Default" soft key asks first; Yes copies the phone's default into the
+// browser's homepage, No leaves it.
+TEST_F(BrowserSettings, DefaultSetsThePhonesHomepageAfterYes) {
+    struct Case {
+        int32_t response;
+        const char* homepage;
+    } cases[] = {{NqCommonDialog::kNegative, "http://mine.example/"},
+                 {NqCommonDialog::kPositive, "http://default.example/"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.response);
+        ASSERT_TRUE(NqConfigSetString("browser:homepage", "http://mine.example/"));
+        ASSERT_TRUE(NqConfigSetString("phone:homepage.user.default", "http://default.example/"));
+        launch();
+        request("bsettings:browser:homepage");
+        NaSettingElement* page = app_->getCurrent();
+        ASSERT_NE(page, nullptr);
+        ASSERT_STREQ(page->getName(), "browser:homepage");
+        std::vector<std::string> labels;
+        for (NqSKItem* i = page->getView()->getSoftKeys()->first(); i; i = i->fNext)
+            labels.push_back(i->getLabel() ? i->getLabel() : "");
+        EXPECT_NE(std::find(labels.begin(), labels.end(), "Default"), labels.end());
+        NqEvent::Post(new NqCmdEvent(NaHomepageSetting::kDefaultCommand, 0, app_->getSinkID()));
+        uidemo::harness_run(50);
+        NqString home;
+        ASSERT_TRUE(NqConfigGetNqString("browser:homepage", &home));
+        EXPECT_STREQ(home.text(), "http://mine.example/") << "nothing before the answer";
+        NqEvent* answer = NqCommonDialog::NewEvent(c.response, app_->getSinkID());
+        answer->addInt(NaSettingElement::kDialogParam, NaHomepageSetting::kDialogMarker);
+        NqEvent::Post(answer);
+        uidemo::harness_run(50);
+        ASSERT_TRUE(NqConfigGetNqString("browser:homepage", &home));
+        EXPECT_STREQ(home.text(), c.homepage);
+        EXPECT_EQ(app_->getCurrent(), page) << "the page stays open";
+        NqApplication::requestQuit(app_, true, false);
+        uidemo::harness_run(50);
+    }
 }
 
 } // namespace
