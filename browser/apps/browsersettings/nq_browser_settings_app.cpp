@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
+#include "browser/apps/browsersettings/NaCertificateSetting.h"
 #include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/common/nq_app_resources.h"
@@ -106,10 +107,15 @@ NqImage* NaBrowserSettingsValueStore::getDefaultIcon(int32_t) {
 }
 
 NaSettingElement* NaBrowserSettingsApp::createElement(const NqRODom* dom, const NqRODomNode* node) {
-    bool proxies = NqRODom::isAttrEqual(node, "type", "proxylist");
-    if (proxies || NqRODom::isAttrEqual(node, "type", "homepage")) {
-        NaSettingElement* list = proxies ? static_cast<NaSettingElement*>(new NaProxyListSetting)
-                                         : new NaHomepageSetting;
+    NaSettingElement* list = nullptr;
+    if (NqRODom::isAttrEqual(node, "type", "proxylist"))
+        list = new NaProxyListSetting;
+    else if (NqRODom::isAttrEqual(node, "type", "homepage"))
+        list = new NaHomepageSetting;
+    else if (NqRODom::isAttrEqual(node, "type", "rootcerts") ||
+             NqRODom::isAttrEqual(node, "type", "rootcerts-ssl"))
+        list = new NaCertificateSetting;
+    if (list) {
         list->setStore(fStore);
         list->setApp(this);
         list->inflate(dom, node);

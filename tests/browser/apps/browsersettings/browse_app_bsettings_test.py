@@ -2,7 +2,7 @@
 """browse app bsettings: the browser settings over a configuration that browse config wrote
 and reads back.
 
-The first screen lists the four groups; the look and feel page shows a stored scroll step of
+The first screen lists the five groups; the look and feel page shows a stored scroll step of
 5 as "Single line"; the images page checks the stored option, and the key 2 chooses the
 second one, which browse config then reads back and a second run shows checked. Back on the
 first screen ends the settings and answers the request.
@@ -52,7 +52,8 @@ with tempfile.TemporaryDirectory() as tmp:
         # what, path, keys, lines expected, lines not expected
         ("first screen", "", [],
          ["T bsettings title Settings", "T bsettings depth 1", "T row 0 Multimedia|",
-          "T row 1 Look & feel|", "T row 2 Security|", "T row 3 Advanced|"], []),
+          "T row 1 Look & feel|", "T row 2 Security|", "T row 3 Certificates|",
+          "T row 4 Advanced|"], []),
         ("opened by keys", "", ["key down", "wait 100", "key select", "wait 300"],
          ["T bsettings title Look & feel", "T bsettings depth 2",
           "T row 4 Scroll step|Single line"], []),

@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
+#include "browser/apps/browsersettings/NaCertificateSetting.h"
 #include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/common/NqCommonDialog.h"
@@ -20,7 +25,11 @@
 #include "browser/apps/settings/NaSettingOptions.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/security/nq_security.h"
+#include "browser/framework/security/nq_x509.h"
+#include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "tests/browser/view/view_fixture.h"
@@ -274,6 +283,94 @@ TEST_F(BrowserSettings, DefaultSetsThePhonesHomepageAfterYes) {
         NqApplication::requestQuit(app_, true, false);
         uidemo::harness_run(50);
     }
+}
+
+// Two roots made by openssl req -x509, one without a common name: listed by CN, else by
+// organisation; Disable moves one to the store's disabled list (what the next handshake sees)
+// and Enable brings it back.
+TEST_F(BrowserSettings, RootCertificatesAreListedByNameAndSwitchedInTheStore) {
+    char dir[] = "/tmp/bsettings_certs.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const char* const subjects[] = {"/C=DE/O=Alpha Org/CN=Alpha Root", "/C=DE/O=Beta Trust"};
+    std::vector<std::string> ders;
+    for (int i = 0; i < 2; i++) {
+        std::string der = d + "/root" + std::to_string(i) + ".der";
+        std::string cmd = "openssl req -x509 -newkey rsa:1024 -nodes -days 30 -keyout " + d +
+                          "/key" + std::to_string(i) + ".pem -outform DER -out " + der +
+                          " -subj '" + subjects[i] + "' >/dev/null 2>&1";
+        if (system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl cannot make the roots";
+        FILE* f = fopen(der.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string bytes;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        fclose(f);
+        ders.push_back(bytes);
+    }
+    std::string rm = "rm -rf " + d;
+    ASSERT_EQ(system(rm.c_str()), 0);
+    NqSecurity_Start();
+    for (int i = 0; i < 2; i++) {
+        std::string key = "phone:tls.x509.rootcert.." + std::to_string(i);
+        ASSERT_TRUE(NqConfigSetBinary(key.c_str(), ders[size_t(i)].data(),
+                                      int32_t(ders[size_t(i)].size())));
+    }
+    NqSecurityReclaim(0, 1, nullptr); // the next acquire reads the roots just stored
+    launch();
+    request("bsettings:rootcerts");
+    auto* list = static_cast<NaCertificateSetting*>(app_->getCurrent());
+    ASSERT_NE(list, nullptr);
+    ASSERT_STREQ(list->getName(), "rootcerts");
+    auto rows = [&]() {
+        std::map<std::string, std::string> got;
+        NaRootCertSource* src = list->getSource();
+        for (int32_t r = 0; r < src->getRowCount(); r++) {
+            NqString name, state;
+            src->getString(&name, 0, r);
+            src->getString(&state, 1, r);
+            got[name.text()] = state.text();
+        }
+        return got;
+    };
+    auto row_of = [&](const char* name) {
+        for (int32_t r = 0; r < list->getSource()->getRowCount(); r++)
+            if (!strcmp(list->getSource()->nameAt(r), name)) return r;
+        return int32_t(-1);
+    };
+    std::map<std::string, std::string> got = rows();
+    EXPECT_EQ(got["Alpha Root"], "Enabled") << "by its common name";
+    EXPECT_EQ(got["Beta Trust"], "Enabled") << "by its organisation";
+    int32_t beta = row_of("Beta Trust");
+    ASSERT_GE(beta, 0);
+    list->getMenu()->setSelection(beta);
+    EXPECT_TRUE(list->setSelectedEnabled(false));
+    EXPECT_EQ(rows()["Beta Trust"], "Disabled");
+    EXPECT_EQ(rows()["Alpha Root"], "Enabled");
+    // The store itself refuses it now: only the disabled list holds it.
+    NqX509Store* store = AcquireGlobalRootStore();
+    NqX509* disabled[8];
+    int32_t n = NqSecurityGetCerts(store, disabled, 8, kNqCertsDisabled);
+    ASSERT_EQ(n, 1);
+    NqMID* subject = disabled[0]->GetSubject();
+    ASSERT_NE(subject, nullptr);
+    NqString name;
+    NaRootCertSource::NameOf(static_cast<const char*>(NqMidGetPtr(subject)), &name);
+    NqMidDelete(subject);
+    EXPECT_STREQ(name.text(), "Beta Trust");
+    NqSecurityReleaseRootStore();
+    beta = row_of("Beta Trust");
+    list->getMenu()->setSelection(beta);
+    EXPECT_TRUE(list->setSelectedEnabled(true));
+    EXPECT_EQ(rows()["Beta Trust"], "Enabled");
+    NqApplication::requestQuit(app_, true, false);
+    uidemo::harness_run(50);
+    for (int i = 0; i < 2; i++)
+        NqConfigDelete(("phone:tls.x509.rootcert.." + std::to_string(i)).c_str());
+    NqSecurity_Stop();
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace
