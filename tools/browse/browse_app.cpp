@@ -30,6 +30,7 @@ const char kBrowseAppUsage[] =
     "       browse app compose [--to A] [--cc A] [--bcc A] [--subject S] [--body B]\n"
     "                          [--msgtypes NAMES] [--method N]\n"
     "       browse app about [--keys SCRIPT] [--out DIR]\n"
+    "       browse app bsettings [--root DIR] [--path PATH] [--keys SCRIPT] [--out DIR]\n"
     "       browse app editurl [--url URL] [--title T] [--max BYTES] [--keys SCRIPT] [--out DIR]\n"
     "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
     "       browse app bookmark:[#ID] --root DIR\n"
@@ -52,6 +53,11 @@ const char kBrowseAppUsage[] =
     "app     about: the about screen asked for through a service request; prints its title,\n"
     "        soft keys, the first and last lines of its text and \"T response about 1\" when\n"
     "        it closes.\n"
+    "app     bsettings: the browser settings asked for through the \"BrowserSettings\" service\n"
+    "        (PATH names the screen to open, the first one when empty) over the configuration\n"
+    "        kept under DIR; prints \"T bsettings title|depth ...\", a list's \"T row INDEX\n"
+    "        LABEL|VALUE\", an option page's \"T option INDEX LABEL on|off\" and its soft keys,\n"
+    "        again after SCRIPT, and \"T response bsettings 1\" when the settings close.\n"
     "app     editurl: URL entry asked for with a URL, a title and a byte limit; prints \"T editurl\n"
     "        title|scheme|text|limit ...\" and its soft keys, and \"T response editurl 1 url URL\"\n"
     "        after a good OK (\"no-url\" after Cancel) when it closes.\n"
@@ -218,6 +224,7 @@ void browse_app_flush() {
 
 int browse_app(int argc, char** argv) {
     if (argc > 2 && !strcmp(argv[2], "bookmarks")) return browse_app_bookmarks(argc, argv);
+    if (argc > 2 && !strcmp(argv[2], "bsettings")) return browse_app_settings(argc, argv);
     if (argc > 2 &&
         (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about") ||
          !strcmp(argv[2], "editurl")))

@@ -13,4 +13,6 @@ void browse_app_flush();
 int browse_app_screen(int argc, char** argv);
 // browse app bookmarks: the bookmark form over the store under --root.
 int browse_app_bookmarks(int argc, char** argv);
+// browse app bsettings: the browser settings over the configuration under --root.
+int browse_app_settings(int argc, char** argv);
 extern const char kBrowseAppUsage[];

@@ -23,7 +23,12 @@ class NaBrowserSettingsApp : public NaSettingsApp {
     NaBrowserSettingsApp();
     ~NaBrowserSettingsApp() override;
     NaSettingsStore* getStore() override { return fStore; }
+    // The browser's own element types ("proxylist", "homepage"), the engine's for the rest.
+    NaSettingElement* createElement(const NqRODom* dom, const NqRODomNode* node) override;
 
   private:
     NaBrowserSettingsValueStore* fStore;
 };
+
+// The application table's factory (row "bsettings").
+NqApplication* bsettings();

@@ -2,6 +2,9 @@
 #include <cstring>
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
+#include "browser/apps/browsersettings/NaCertificateSetting.h"
+#include "browser/apps/browsersettings/NaHomepageSetting.h"
+#include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/event/nq_sys_events.h"
@@ -70,7 +73,8 @@ bool NaBrowserSettingsValueStore::setString(const char* key, const char* text) {
     }
     if (same(key, "phone:proxy.current")) {
         NqString stored;
-        if (NqConfigGetNqString(key, &stored) && stored.equalsCString(text ? text : "")) return true;
+        if (NqConfigGetNqString(key, &stored) && stored.equalsCString(text ? text : ""))
+            return true;
         if (!NqConfigSetString(key, text ? text : "")) return false;
         NqSysNotifyEvent n(NqSysNotifyEvent::kNetworkReset_ChangeBit, 0);
         n.SetNetworkReset(kNetworkResetCode);
@@ -102,10 +106,37 @@ NqImage* NaBrowserSettingsValueStore::getDefaultIcon(int32_t) {
     return nullptr;
 }
 
+NaSettingElement* NaBrowserSettingsApp::createElement(const NqRODom* dom, const NqRODomNode* node) {
+    NaSettingElement* list = nullptr;
+    if (NqRODom::isAttrEqual(node, "type", "proxylist"))
+        list = new NaProxyListSetting;
+    else if (NqRODom::isAttrEqual(node, "type", "homepage"))
+        list = new NaHomepageSetting;
+    else if (NqRODom::isAttrEqual(node, "type", "rootcerts") ||
+             NqRODom::isAttrEqual(node, "type", "rootcerts-ssl"))
+        list = new NaCertificateSetting;
+    if (list) {
+        list->setStore(fStore);
+        list->setApp(this);
+        list->inflate(dom, node);
+        if (list->isEmpty()) {
+            list->Release();
+            return nullptr;
+        }
+        return list;
+    }
+    return CreateElement(dom, node);
+}
+
 NaBrowserSettingsApp::NaBrowserSettingsApp() : fStore(new NaBrowserSettingsValueStore) {}
 
 NaBrowserSettingsApp::~NaBrowserSettingsApp() {
     // The screens go before the store they read.
     CloseAll();
     fStore->Release();
+}
+
+// The application table's factory.
+NqApplication* bsettings() {
+    return new NaBrowserSettingsApp;
 }

@@ -13,11 +13,14 @@ class NaSettingsStore;
 
 constexpr int32_t kNaSettingsMaxStack = 10;
 
+class NqCanvas;
 class NaSettingsApp : public NqApplication {
   public:
     NaSettingsApp();
     ~NaSettingsApp() override;
     bool HandleEvent(NqEvent* event) override;
+    // A white page behind the screens (their layers draw only their own views).
+    void onDraw(NqCanvas* canvas) override;
     void postLayout() override;
 
     virtual NaSettingsStore* getStore() = 0;

@@ -33,6 +33,8 @@ void NaSettingElement::fitView() {
     NqRect r;
     fApp->getLocalBounds(&r);
     fView->setBoundsRect(&r);
+    // A new size places the screen's views again (its menu or fields have no size before).
+    doLayout();
 }
 
 const char* NaSettingElement::getTitle() {
@@ -140,8 +142,8 @@ void NaSettingElement::inflate(const NqRODom* dom, const NqRODomNode* node) {
         NQ_ASSERT_MSG(strcmp(security, "no") == 0, "security");
     if (const NqRODomNode* keys = NqRODom::findChildElement(node, "softkeys")) {
         if (fSoftKeys) fSoftKeys->Release();
-        fSoftKeys = NqSoftKeys::inflate(dom, keys, fApp ? fApp->getSinkID() : 0, nullptr,
-                                        nullptr, nullptr);
+        fSoftKeys =
+            NqSoftKeys::inflate(dom, keys, fApp ? fApp->getSinkID() : 0, nullptr, nullptr, nullptr);
     }
     uint32_t skin = 0;
     if (dom->getAttrResID(node, "skin", &skin)) fSkin = skin;
@@ -189,7 +191,8 @@ void NaSettingElement::ConfirmDiscard() {
         res->getString(kDiscardQuestion, &question);
         res->Release();
     }
-    NqEvent* answer = NqCommonDialog::NewEvent(NqCommonDialog::kPositive, fApp ? fApp->getSinkID() : 0);
+    NqEvent* answer =
+        NqCommonDialog::NewEvent(NqCommonDialog::kPositive, fApp ? fApp->getSinkID() : 0);
     answer->addInt(kDialogParam, 1);
     NqCommonDialog::ShowForEvent(answer, question.text(), NqCommonDialog::kYesNo, nullptr, 0, 3);
 }

@@ -16,7 +16,8 @@
 
 NaSettingOptions::~NaSettingOptions() {
     releaseView();
-    for (int32_t i = 0; i < fCount; i++) delete fOptions[i];
+    for (int32_t i = 0; i < fCount; i++)
+        delete fOptions[i];
 }
 
 NaSettingOptions::Option* NaSettingOptions::addOption() {
@@ -80,7 +81,8 @@ void NaSettingOptions::createView() {
     }
     fpRadioGroup = static_cast<NqRadioGroupWidget*>(fView->findByName("options-group", nullptr));
     if (!NQ_CHECK_MSG(fpRadioGroup != nullptr, "fpRadioGroup != nil")) return;
-    for (int32_t i = 0; i < fCount; i++) fpRadioGroup->addRadio(fOptions[i]->title.text(), i);
+    for (int32_t i = 0; i < fCount; i++)
+        fpRadioGroup->addRadio(fOptions[i]->title.text(), i);
     int32_t selected = current();
     if (selected >= 0) fpRadioGroup->setSelected(selected);
     NqEventSink::AddListener(fpRadioGroup, fApp);
@@ -100,7 +102,9 @@ void NaSettingOptions::setState(int32_t state) {
 
 void NaSettingOptions::focus() {
     if (!fView || !fpRadioGroup) return NaSettingElement::focus();
-    NqView* button = fpRadioGroup->getRadio(fpRadioGroup->getSelected());
+    // No stored value may match an option: the focus then goes to the first one.
+    int32_t selected = fpRadioGroup->getSelected();
+    NqView* button = fpRadioGroup->getRadio(selected >= 0 ? selected : 0);
     fView->setFocus(button && button->canFocus() ? button : fpRadioGroup, 0);
 }
 
@@ -128,7 +132,8 @@ void NaSettingOptions::act() {
 
 NaSettingDetails::~NaSettingDetails() {
     releaseView();
-    for (int32_t i = 0; i < fCount; i++) delete fDetails[i];
+    for (int32_t i = 0; i < fCount; i++)
+        delete fDetails[i];
 }
 
 void NaSettingDetails::inflate(const NqRODom* dom, const NqRODomNode* node) {
@@ -198,6 +203,7 @@ void NaSettingDetails::createView() {
 
 void NaSettingDetails::setState(int32_t state) {
     if (state == kClosed)
-        for (int32_t i = 0; i < fCount; i++) fDetails[i]->valueView = nullptr;
+        for (int32_t i = 0; i < fCount; i++)
+            fDetails[i]->valueView = nullptr;
     NaSettingElement::setState(state);
 }

@@ -12,6 +12,7 @@
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
@@ -175,7 +176,8 @@ void NaSettingsApp::serve(const char* path) {
         return;
     }
     const char* name = path;
-    while (name && *name == '/') name++;
+    while (name && *name == '/')
+        name++;
     NaSettingElement* target = name && *name ? fpSettingsRoot->find(name) : nullptr;
     Open(target ? target : fpSettingsRoot);
 }
@@ -183,6 +185,12 @@ void NaSettingsApp::serve(const char* path) {
 void NaSettingsApp::postLayout() {
     NqApplication::postLayout();
     if (NaSettingElement* current = getCurrent()) current->fitView();
+}
+
+void NaSettingsApp::onDraw(NqCanvas* canvas) {
+    NqRect r;
+    getLocalBounds(&r);
+    canvas->drawRect(r, 0xFFFFFFFF);
 }
 
 bool NaSettingsApp::HandleEvent(NqEvent* event) {
@@ -194,12 +202,14 @@ bool NaSettingsApp::HandleEvent(NqEvent* event) {
     }
     if (event->getType() == kService_NqEvent) {
         NqServiceEvent* s = NqServiceEvent::FromEvent(event);
-        if (s && s->getMessage() == NqServiceEvent::kRequest) {
+        uint16_t message = s ? s->getMessage() : 0;
+        if (message == NqServiceEvent::kRequest || message == NqServiceEvent::kRequestPreview) {
             if (NqEvent* response = s->getResponse()) {
                 if (fResponse) delete fResponse;
                 fResponse = response;
             }
-            serve(s->getURLPath());
+            // A preview is answered when the application ends; it opens no screen.
+            if (message == NqServiceEvent::kRequest) serve(s->getURLPath());
         }
         return true;
     }

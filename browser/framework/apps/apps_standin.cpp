@@ -1,6 +1,6 @@
 // Stand-ins for the neighbours of the applications, launcher and services until they exist:
-// the applications of the table (each a service-proxy application that notes what reaches it),
-// and URL resolution.
+// the provisioning agent's application (a service-proxy application that notes what reaches
+// it), and the recording application the launcher's tests give other rows.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -28,8 +28,8 @@ void note(const char* format, const char* a, const char* b, int32_t n) {
     g_log[g_length] = '\0';
 }
 
-// A service-proxy application under the name of the one it stands for (nil: the root
-// application) that notes what reaches it.
+// A service-proxy application under the name of the one it stands for that notes what reaches
+// it.
 class StandinApp : public NqProxyApplication {
   public:
     explicit StandinApp(const char* name) : NqProxyApplication(0), fService(name) {
@@ -47,9 +47,9 @@ NqApplication* make(const char* name) {
 
 } // namespace
 
-// Notes what reaches it under its service's name ("root-app" without one).
+// Notes what reaches it under its service's name.
 bool StandinApp::HandleEvent(NqEvent* e) {
-    const char* name = fService ? fService : "root-app";
+    const char* name = fService;
     if (NqServiceEvent* s = NqServiceEvent::FromEvent(e)) {
         const char* url = s->getURL();
         note("%s service %s %d", name, url ? url : "-", s->getFast16());
@@ -79,16 +79,9 @@ void nq_apps_standin_clear() {
     g_log[0] = '\0';
 }
 
-NqApplication* bsettings() {
-    return make("bsettings");
-}
 NqApplication* provagentapp() {
     return make("provagentapp");
 }
 NqApplication* nq_apps_standin_make(const char* name) {
     return make(name);
 }
-NqApplication* NqDefaultRootApp() {
-    return new StandinApp(nullptr);
-}
-

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <map>
 
+#include "browser/apps/about/DeviceRootApp.h"
+#include "browser/apps/settings/NaSettingsApp.h"
+#include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/framework/view/NqAppContainer.h"
+#include "browser/framework/widgets/NqTextView.h"
 #include "browser/framework/view/NqApplication.h"
 #include "tests/browser/apps/apps_fixture.h"
 #include "tests/browser/apps/launcher_model.h"
@@ -24,16 +28,33 @@ class Recorder : public NqEventSink {
     std::vector<std::string> got;
 };
 
-// Notes the application events that reach the root application ("root-app app MESSAGE") in
-// the stand-in applications' log, so that their order shows beside the others'.
-class RootWatch : public NqEventDelegate {
+// Notes the application events that reach a real application ("NAME app MESSAGE") in the
+// recording applications' log, so that their order shows beside the others'.
+class AppWatch : public NqEventDelegate {
   public:
+    explicit AppWatch(const char* name) : fName(name) {}
     bool HandleDelegateEvent(NqEventSink*, NqEvent* e) override {
         if (e->getType() == kApp_NqEvent)
-            nq_apps_standin_note(("root-app app " + std::to_string(e->getFast16())).c_str());
+            nq_apps_standin_note((fName + " app " + std::to_string(e->getFast16())).c_str());
         return false;
     }
+
+  private:
+    std::string fName;
 };
+
+// The application of a container.
+NqEventSink* app_of(uint32_t ac) {
+    return NqEventSink::LookupAnyContext(NqAppContainerList::ACToAppID(ac));
+}
+
+void watch(uint32_t ac, const char* name) {
+    if (NqEventSink* app = app_of(ac)) {
+        AppWatch* w = new AppWatch(name);
+        NqEventSink::SetDelegate(app, w);
+        w->Release();
+    }
+}
 
 class Launcher : public AppsSuite {
   protected:
@@ -41,12 +62,7 @@ class Launcher : public AppsSuite {
         AppsSuite::SetUp();
         NqAppLauncher::Start();
         run();
-        uint32_t root = NqAppContainerList::ACToAppID(NqAppLauncher::GetRootACID());
-        if (NqEventSink* app = NqEventSink::LookupAnyContext(root)) {
-            RootWatch* watch = new RootWatch;
-            NqEventSink::SetDelegate(app, watch);
-            watch->Release();
-        }
+        watch(NqAppLauncher::GetRootACID(), "root-app");
         nq_apps_standin_clear();
     }
     void TearDown() override {
@@ -57,6 +73,11 @@ class Launcher : public AppsSuite {
     static void launch(const char* name) {
         NqAppLauncher::Launch(name, false, nullptr);
         run();
+    }
+    // Launches a real application and watches its application events.
+    static void launch_watched(const char* name) {
+        launch(name);
+        watch(NqAppLauncher::GetFrontACID(), name);
     }
     static std::string name_of(uint32_t ac) {
         const char* n = NqAppLauncher::GetAppName(ac);
@@ -135,8 +156,7 @@ TEST_F(Launcher, ModeOneReusesTheRunningInstanceAndModeTwoMakesANewOne) {
 TEST_F(Launcher, APreviewServesTheRequestAndEndsWithoutTakingTheFront) {
     NqAppLauncher::Launch("bsettings", true, request(NqServiceEvent::kRequestPreview));
     run();
-    EXPECT_EQ(log_lines("bsettings service"), (std::vector<std::string>{"bsettings service - 2"}));
-    EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
+    EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"})) << "answered as the settings ended";
     EXPECT_EQ(front(), "root-app");
     EXPECT_TRUE(NqAppLauncher::IsStackEmpty());
     EXPECT_EQ(NqAppLauncher::CountInstances("bsettings"), 0) << "the preview container ended";
@@ -158,10 +178,11 @@ TEST_F(Launcher, QuittingTheLastStackedApplicationBringsBackTheRoot) {
 }
 
 TEST_F(Launcher, QuitAllAsksEachApplicationInTurnAndTheRootLast) {
-    launch("bsettings");
+    launch_watched("bsettings");
     launch("provagentapp");
-    launch("bsettings");
+    launch_watched("bsettings");
     EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "provagentapp", "bsettings"}));
+    nq_apps_standin_clear();
     NqAppLauncher::QuitAll();
     run();
     EXPECT_EQ(log_lines("app 2"), (std::vector<std::string>{"bsettings app 2", "provagentapp app 2",
@@ -294,16 +315,64 @@ TEST_F(Launcher, ServicesLaunchByNameByURLSchemeAndByContentType) {
     NqService::Send("BrowserSettings", request(NqServiceEvent::kRequest));
     ASSERT_TRUE(NqService::RegisterApp("x-about", "provagentapp"));
     ASSERT_TRUE(NqService::RequestURL("x-about:credits?lang=en", nullptr, nullptr));
-    ASSERT_TRUE(NqService::RegisterAppForType("image/", "bsettings", true, 0));
+    ASSERT_TRUE(NqService::RegisterAppForType("image/", "provagentapp", true, 0));
     ASSERT_TRUE(NqService::RequestWithContent("image/x-rare", nullptr, nullptr));
     run();
     EXPECT_EQ(log_lines("service"),
-              (std::vector<std::string>{"bsettings service - 1",
-                                        "provagentapp service x-about:credits?lang=en 1",
-                                        "bsettings service - 1"}));
-    EXPECT_EQ(log_lines("app 1").size(), 3u) << "each was launched for a service request";
-    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "provagentapp", "bsettings"}));
+              (std::vector<std::string>{"provagentapp service x-about:credits?lang=en 1",
+                                        "provagentapp service - 1"}));
+    EXPECT_EQ(log_lines("app 1").size(), 2u) << "each was launched for a service request";
+    EXPECT_EQ(stack(), (std::vector<std::string>{"bsettings", "provagentapp", "provagentapp"}));
+    // The settings opened their first screen for the request and answer it when they end.
+    uint32_t ids[8];
+    ASSERT_EQ(NqAppLauncher::GetStack(ids, 8), 3);
+    NaSettingsApp* settings = static_cast<NaSettingsApp*>(app_of(ids[0]));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getDepth(), 1);
+    EXPECT_TRUE(rec_->got.empty());
+    while (NqAppLauncher::RequestQuitFront())
+        run();
     EXPECT_EQ(rec_->got, (std::vector<std::string>{"14 1"}));
+    EXPECT_EQ(new_asserts(), 0u) << last_assert_;
+}
+
+// The suite's default root application's keys: "0" the search site, "3" the alert application, the
+// two keys it leaves to others, and any other key the browser.
+TEST_F(Launcher, TheDefaultRootAppOpensWhatItsKeysName) {
+    // A recording application serves the URLs the keys open.
+    ASSERT_TRUE(NqService::RegisterApp("x-search", "provagentapp"));
+    ASSERT_TRUE(NqService::RegisterApp("app", "provagentapp"));
+    ASSERT_TRUE(NqConfigSetString(DeviceRootApp::kSearchSiteKey, "x-search:find"));
+    // The device layer gives the launcher its own root; the suite's default is the fallback.
+    uint32_t ac = NqAppContainer::Create("default-root", NqDefaultRootApp);
+    NqSetCurrAppCtx(0);
+    DeviceRootApp* root = static_cast<DeviceRootApp*>(app_of(ac));
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(root->prompt(), nullptr);
+    EXPECT_NE(std::string(root->prompt()->text()).find("browser"), std::string::npos);
+    struct Case {
+        uint16_t key;
+        bool handled;
+        const char* logged; // nil: nothing
+    } cases[] = {
+        {'0', true, "provagentapp service x-search:find 1"},
+        {'3', true, "provagentapp service app:alertapp 1"},
+        {209, false, nullptr},
+        {224, false, nullptr},
+        {'7', true, "provagentapp service app:browser 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        nq_apps_standin_clear();
+        EXPECT_EQ(root->handleKey(c.key), c.handled);
+        run();
+        EXPECT_EQ(log_lines("service"),
+                  c.logged ? std::vector<std::string>{c.logged} : std::vector<std::string>{});
+        while (NqAppLauncher::RequestQuitFront())
+            run();
+    }
+    NqEvent::PostTo(new NqEvent(kACClose_EventType, ac), ac);
+    run();
     EXPECT_EQ(new_asserts(), 0u) << last_assert_;
 }
 

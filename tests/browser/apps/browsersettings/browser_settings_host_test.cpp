@@ -3,16 +3,33 @@
 // changes, and a choice stored in the configuration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
+#include "browser/apps/browsersettings/NaCertificateSetting.h"
+#include "browser/apps/browsersettings/NaHomepageSetting.h"
+#include "browser/apps/browsersettings/NaProxyListSetting.h"
+#include "browser/apps/common/NqCommonDialog.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/engine/framework/netwap/wsp_proxy.h"
+#include "browser/engine/framework/wapstack/wdp_address.h"
+#include "browser/framework/apps/nq_appctx.h"
 #include "browser/apps/common/NqJustifyLayout.h"
 #include "browser/apps/settings/NaSettingList.h"
 #include "browser/apps/settings/NaSettingOptions.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/security/nq_security.h"
+#include "browser/framework/security/nq_x509.h"
+#include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "tests/browser/view/view_fixture.h"
@@ -45,7 +62,8 @@ class BrowserSettings : public ViewSuite {
         uidemo::harness_run(0);
     }
     void request(const char* url) {
-        NqServiceEvent* r = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app_->getSinkID());
+        NqServiceEvent* r =
+            new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app_->getSinkID());
         r->setURL(url);
         NqEvent::Post(r);
         uidemo::harness_run(50);
@@ -60,11 +78,13 @@ class BrowserSettings : public ViewSuite {
 
 TEST_F(BrowserSettings, TreeKeysAndConversions) {
     const char* const keys[] = {
-        "browser:disable.images", "browser:disable.sound", "browser:disable.objects",
-        "browser:homepage", "ui:font.text-size", "browser:text.wrap", "ui:entry.cycletime",
-        "browser:scroll.pixels", "browser:http.timeout", "browser:ui.SecurityPrompt",
-        "auth:enabled", "browser:cookie.mode", "browser:http.referer", "browser:disable.title"};
-    for (const char* k : keys) NqConfigSetString(k, "");
+        "browser:disable.images",    "browser:disable.sound", "browser:disable.objects",
+        "browser:homepage",          "ui:font.text-size",     "browser:text.wrap",
+        "ui:entry.cycletime",        "browser:scroll.pixels", "browser:http.timeout",
+        "browser:ui.SecurityPrompt", "auth:enabled",          "browser:cookie.mode",
+        "browser:http.referer",      "browser:disable.title"};
+    for (const char* k : keys)
+        NqConfigSetString(k, "");
     ASSERT_TRUE(NqConfigSetInt("browser:scroll.pixels", 5));
     ASSERT_TRUE(NqConfigSetString("browser:text.wrap", "word"));
     launch();
@@ -163,6 +183,193 @@ TEST_F(BrowserSettings, ChoosingAnImageOptionStoresIt) {
     ASSERT_TRUE(NqConfigGetNqString("browser:disable.images", &stored));
     EXPECT_STREQ(stored.text(), "1");
     EXPECT_EQ(valueOf("browser:disable.images"), "Don't show images");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The proxy list: one row per configured proxy with an address, in index order, shown by its
+// address; the current one checked; choosing it again writes and announces nothing, another
+// writes its index and announces the change.
+TEST_F(BrowserSettings, TheProxyListShowsTheProxiesByAddressAndChoosesByIndex) {
+    struct Proxy {
+        int index;
+        uint8_t ip[4]; // 0.0.0.0: no address stored
+    } proxies[] = {{2, {192, 168, 1, 9}}, {0, {10, 0, 0, 1}}, {1, {0, 0, 0, 0}}};
+    for (const Proxy& p : proxies) {
+        char key[64];
+        snprintf(key, sizeof key, "phone:proxy..%d.name", p.index);
+        ASSERT_TRUE(NqConfigSetString(key, "wap"));
+        snprintf(key, sizeof key, "phone:proxy..%d.address..0.wdp", p.index);
+        NqConfigDelete(key);
+        if (!p.ip[0]) continue;
+        IPv4HostAddress ip = {{p.ip[0], p.ip[1], p.ip[2], p.ip[3]}, 9201};
+        WdpAddress wdp;
+        IP2WDP(&ip, &wdp);
+        char text[128];
+        ASSERT_TRUE(WspAddressToText(&wdp, text, int32_t(sizeof text)));
+        ASSERT_TRUE(NqConfigSetString(key, text));
+    }
+    ASSERT_TRUE(NqConfigSetString("phone:proxy.current", "2"));
+    launch();
+    request("bsettings:phone:proxy.current");
+    auto* list = static_cast<NaSettingOptions*>(app_->getCurrent());
+    ASSERT_NE(list, nullptr);
+    ASSERT_STREQ(list->getName(), "phone:proxy.current");
+    std::vector<std::string> rows;
+    for (int32_t i = 0; i < list->optionCount(); i++)
+        rows.push_back(std::string(list->option(i)->value.text()) + " " +
+                       list->option(i)->title.text());
+    EXPECT_EQ(rows, (std::vector<std::string>{"0 10.0.0.1", "2 192.168.1.9"}));
+    ASSERT_NE(list->getGroup(), nullptr);
+    EXPECT_EQ(list->getGroup()->getSelected(), 1) << "the current proxy is checked";
+
+    // The listener lives in the system's context; the choices are made in the settings'.
+    int32_t appCtx = NqGetCurrAppCtx();
+    NqSetCurrAppCtx(0);
+    Notified* heard = new Notified;
+    NqSysEvents_Subscribe(heard->getSinkID(), nullptr);
+    NqSetCurrAppCtx(appCtx);
+    // The current one chosen again, then another (the page's quit waits for the loop): one
+    // announcement, for the second.
+    list->act();
+    list->getGroup()->setSelected(0);
+    list->act();
+    uidemo::harness_run(50);
+    EXPECT_EQ(heard->resets, std::vector<int32_t>{NaBrowserSettingsValueStore::kNetworkResetCode});
+    NqString current;
+    ASSERT_TRUE(NqConfigGetNqString("phone:proxy.current", &current));
+    EXPECT_STREQ(current.text(), "0");
+    NqSysEvents_Unsubscribe(heard->getSinkID());
+    heard->Release();
+
+    NqString label;
+    ASSERT_TRUE(NaProxyListSetting::Label(NaProxyListSetting::kNumbered, 3, &label));
+    EXPECT_STREQ(label.text(), "Proxy 3");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The homepage page's "Default" soft key asks first; Yes copies the phone's default into the
+// browser's homepage, No leaves it.
+TEST_F(BrowserSettings, DefaultSetsThePhonesHomepageAfterYes) {
+    struct Case {
+        int32_t response;
+        const char* homepage;
+    } cases[] = {{NqCommonDialog::kNegative, "http://mine.example/"},
+                 {NqCommonDialog::kPositive, "http://default.example/"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.response);
+        ASSERT_TRUE(NqConfigSetString("browser:homepage", "http://mine.example/"));
+        ASSERT_TRUE(NqConfigSetString("phone:homepage.user.default", "http://default.example/"));
+        launch();
+        request("bsettings:browser:homepage");
+        NaSettingElement* page = app_->getCurrent();
+        ASSERT_NE(page, nullptr);
+        ASSERT_STREQ(page->getName(), "browser:homepage");
+        std::vector<std::string> labels;
+        for (NqSKItem* i = page->getView()->getSoftKeys()->first(); i; i = i->fNext)
+            labels.push_back(i->getLabel() ? i->getLabel() : "");
+        EXPECT_NE(std::find(labels.begin(), labels.end(), "Default"), labels.end());
+        NqEvent::Post(new NqCmdEvent(NaHomepageSetting::kDefaultCommand, 0, app_->getSinkID()));
+        uidemo::harness_run(50);
+        NqString home;
+        ASSERT_TRUE(NqConfigGetNqString("browser:homepage", &home));
+        EXPECT_STREQ(home.text(), "http://mine.example/") << "nothing before the answer";
+        NqEvent* answer = NqCommonDialog::NewEvent(c.response, app_->getSinkID());
+        answer->addInt(NaSettingElement::kDialogParam, NaHomepageSetting::kDialogMarker);
+        NqEvent::Post(answer);
+        uidemo::harness_run(50);
+        ASSERT_TRUE(NqConfigGetNqString("browser:homepage", &home));
+        EXPECT_STREQ(home.text(), c.homepage);
+        EXPECT_EQ(app_->getCurrent(), page) << "the page stays open";
+        NqApplication::requestQuit(app_, true, false);
+        uidemo::harness_run(50);
+    }
+}
+
+// Two roots made by openssl req -x509, one without a common name: listed by CN, else by
+// organisation; Disable moves one to the store's disabled list (what the next handshake sees)
+// and Enable brings it back.
+TEST_F(BrowserSettings, RootCertificatesAreListedByNameAndSwitchedInTheStore) {
+    char dir[] = "/tmp/bsettings_certs.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const char* const subjects[] = {"/C=DE/O=Alpha Org/CN=Alpha Root", "/C=DE/O=Beta Trust"};
+    std::vector<std::string> ders;
+    for (int i = 0; i < 2; i++) {
+        std::string der = d + "/root" + std::to_string(i) + ".der";
+        std::string cmd = "openssl req -x509 -newkey rsa:1024 -nodes -days 30 -keyout " + d +
+                          "/key" + std::to_string(i) + ".pem -outform DER -out " + der +
+                          " -subj '" + subjects[i] + "' >/dev/null 2>&1";
+        if (system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl cannot make the roots";
+        FILE* f = fopen(der.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string bytes;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.append(buf, n);
+        fclose(f);
+        ders.push_back(bytes);
+    }
+    std::string rm = "rm -rf " + d;
+    ASSERT_EQ(system(rm.c_str()), 0);
+    NqSecurity_Start();
+    for (int i = 0; i < 2; i++) {
+        std::string key = "phone:tls.x509.rootcert.." + std::to_string(i);
+        ASSERT_TRUE(NqConfigSetBinary(key.c_str(), ders[size_t(i)].data(),
+                                      int32_t(ders[size_t(i)].size())));
+    }
+    NqSecurityReclaim(0, 1, nullptr); // the next acquire reads the roots just stored
+    launch();
+    request("bsettings:rootcerts");
+    auto* list = static_cast<NaCertificateSetting*>(app_->getCurrent());
+    ASSERT_NE(list, nullptr);
+    ASSERT_STREQ(list->getName(), "rootcerts");
+    auto rows = [&]() {
+        std::map<std::string, std::string> got;
+        NaRootCertSource* src = list->getSource();
+        for (int32_t r = 0; r < src->getRowCount(); r++) {
+            NqString name, state;
+            src->getString(&name, 0, r);
+            src->getString(&state, 1, r);
+            got[name.text()] = state.text();
+        }
+        return got;
+    };
+    auto row_of = [&](const char* name) {
+        for (int32_t r = 0; r < list->getSource()->getRowCount(); r++)
+            if (!strcmp(list->getSource()->nameAt(r), name)) return r;
+        return int32_t(-1);
+    };
+    std::map<std::string, std::string> got = rows();
+    EXPECT_EQ(got["Alpha Root"], "Enabled") << "by its common name";
+    EXPECT_EQ(got["Beta Trust"], "Enabled") << "by its organisation";
+    int32_t beta = row_of("Beta Trust");
+    ASSERT_GE(beta, 0);
+    list->getMenu()->setSelection(beta);
+    EXPECT_TRUE(list->setSelectedEnabled(false));
+    EXPECT_EQ(rows()["Beta Trust"], "Disabled");
+    EXPECT_EQ(rows()["Alpha Root"], "Enabled");
+    // The store itself refuses it now: only the disabled list holds it.
+    NqX509Store* store = AcquireGlobalRootStore();
+    NqX509* disabled[8];
+    int32_t n = NqSecurityGetCerts(store, disabled, 8, kNqCertsDisabled);
+    ASSERT_EQ(n, 1);
+    NqMID* subject = disabled[0]->GetSubject();
+    ASSERT_NE(subject, nullptr);
+    NqString name;
+    NaRootCertSource::NameOf(static_cast<const char*>(NqMidGetPtr(subject)), &name);
+    NqMidDelete(subject);
+    EXPECT_STREQ(name.text(), "Beta Trust");
+    NqSecurityReleaseRootStore();
+    beta = row_of("Beta Trust");
+    list->getMenu()->setSelection(beta);
+    EXPECT_TRUE(list->setSelectedEnabled(true));
+    EXPECT_EQ(rows()["Beta Trust"], "Enabled");
+    NqApplication::requestQuit(app_, true, false);
+    uidemo::harness_run(50);
+    for (int i = 0; i < 2; i++)
+        NqConfigDelete(("phone:tls.x509.rootcert.." + std::to_string(i)).c_str());
+    NqSecurity_Stop();
     EXPECT_EQ(new_asserts(), 0u);
 }
 
