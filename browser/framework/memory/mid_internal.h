@@ -64,6 +64,12 @@ struct NqMidRegion {
     uint8_t borrowed;    // 1: a suite heap block
     uint8_t compact;     // set when it stopped being current after an allocation elsewhere
     uint32_t beg, hole, top, end;
+    // The least size that the last walk of the holes found no room for, 0 when unknown: a
+    // search for that size or more fails at once until a block of the region becomes free.
+    uint32_t holeMiss;
+    // The least size that found no room right after a compaction, 0 when unknown: compacting
+    // again gains nothing until a block of the region becomes free.
+    uint32_t compactMiss;
 
     void Init(void* memory, uint32_t bytes, bool fromHeap);
     nqmid::MID_BLOCK* AllocTop(NqMID* mid, int32_t n);
@@ -81,6 +87,7 @@ struct NqMidRegion {
     bool Holds(const void* p) const { return uintptr_t(p) >= beg && uintptr_t(p) < top; }
     bool Empty() const { return top == beg; }
     uint32_t TopSpace() const { return end - top; }
+    void HoleFreed() { holeMiss = compactMiss = 0; }
     void Release(); // gives the memory back (the record stays)
 };
 

@@ -200,10 +200,12 @@ NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size) {
     NqMID* m = NqMidAllocRecord(kNqMemSeverityFatal);
     MID_BLOCK* b = region->AllocTop(m, size);
     if (!b) b = region->AllocHole(m, size);
-    if (!b) {
+    uint32_t need = need_of(size);
+    if (!b && !(region->compactMiss && need >= region->compactMiss)) {
         region->Compact();
         b = region->AllocTop(m, size);
         if (!b) b = region->AllocHole(m, size);
+        if (!b) region->compactMiss = need;
     }
     if (b) {
         m->size = size;
@@ -249,7 +251,10 @@ bool NqMidRehomeBlock(nqmid::MID_BLOCK* block) {
     if (ok) {
         MID_BLOCK* b = NqMidAllocateBlock(o, o->size, 3);
         ok = b != nullptr && o->data == ptr_word(block->data());
-        if (b && !ok) b->mid = 0; // the old block moved meanwhile: give the new one back
+        if (b && !ok) { // the old block moved meanwhile: give the new one back
+            b->mid = 0;
+            if (NqMidRegion* r = region_of(b)) r->HoleFreed();
+        }
         if (ok) {
             memcpy(b->data(), block->data(), uint32_t(o->size));
             free_block_of(o);

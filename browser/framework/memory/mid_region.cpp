@@ -24,6 +24,7 @@ void NqMidRegion::Init(void* memory, uint32_t bytes, bool fromHeap) {
     size = bytes;
     borrowed = fromHeap ? 1 : 0;
     compact = 0;
+    holeMiss = compactMiss = 0;
     beg = (base + 7) & ~7u;
     uint32_t skipped = beg - base;
     uint32_t usable = bytes > skipped ? (bytes - skipped) & ~7u : 0;
@@ -47,6 +48,7 @@ MID_BLOCK* NqMidRegion::AllocTop(NqMID* mid, int32_t n) {
 MID_BLOCK* NqMidRegion::AllocHole(NqMID* mid, int32_t n) {
     if (top == beg) return nullptr;
     uint32_t need = need_of(n);
+    if (holeMiss && need >= holeMiss) return nullptr; // nothing was freed since that walk
     uint32_t start = hole >= top || hole < beg ? beg : hole;
     uint32_t p = start;
     do {
@@ -66,12 +68,14 @@ MID_BLOCK* NqMidRegion::AllocHole(NqMID* mid, int32_t n) {
         p += b->size;
         if (p >= top) p = beg;
     } while (p != start);
+    holeMiss = need;
     return nullptr;
 }
 
 void NqMidRegion::FreeBlock(MID_BLOCK* b) {
     uint32_t p = wd(b);
     if (p < beg || p >= top) return;
+    HoleFreed();
     for (;;) {
         uint32_t nx = p + b->size;
         if (nx == top) {
@@ -111,6 +115,7 @@ bool NqMidRegion::MoveBlock(MID_BLOCK* b, int kind) {
     memcpy(d->data(), b->data(), uint32_t(o->size));
     o->data = wd(d->data());
     b->mid = 0;
+    if (NqMidRegion* from = region_of(b)) from->HoleFreed();
     return true;
 }
 
@@ -157,6 +162,7 @@ uint32_t NqMidRegion::Purge(uint32_t wanted, uint32_t level) {
         if (!NQ_CHECK_MSG(pins_of(o) == 0, "Legacy MID marked purgable")) continue;
         o->data = 0;
         b->mid = 0;
+        HoleFreed();
         count += b->size;
         if (count > wanted) break;
     }
@@ -164,6 +170,7 @@ uint32_t NqMidRegion::Purge(uint32_t wanted, uint32_t level) {
 }
 
 bool NqMidRegion::MakeRoom(uint32_t need) {
+    HoleFreed();
     uint32_t limit = top;
     uint32_t run = beg, sum = 0;
     for (uint32_t p = beg; p < limit;) {
@@ -187,6 +194,7 @@ bool NqMidRegion::MakeRoom(uint32_t need) {
             }
             if (hole > run && hole < run + sum) hole = run;
             if (hole > top) hole = beg;
+            HoleFreed();
             return true;
         }
     }
@@ -195,6 +203,7 @@ bool NqMidRegion::MakeRoom(uint32_t need) {
 
 bool NqMidRegion::Compact() {
     compact = 0;
+    holeMiss = 0; // runs merge into larger holes
     hole = beg;
     bool holeSet = false;
     uint32_t p = beg;

@@ -61,7 +61,8 @@ CLEAR_PAGE = """<html><body><p><img src="pic.png" alt="l" style="float:left"/><i
 style="float:right"/>Beside</p><p style="clear:both">Below both</p></body></html>"""
 
 H2_PAGE = """<html><body><p>Top</p><h2 style="height:40px">Heading</h2><p>Next block</p></body></html>"""
-TALL_PAGE = "<html><body>" + "<p>line</p>" * 3000 + "</body></html>"
+# Spaced paragraphs: the height limit comes before the engine's memory budget runs out.
+TALL_PAGE = "<html><body>" + "<p style=\"margin-bottom:24px\">line</p>" * 1000 + "</body></html>"
 
 failures = []
 
