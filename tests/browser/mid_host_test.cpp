@@ -110,8 +110,8 @@ TEST_F(MidTest, ReadsCopyTheDataWhereverTheBlockIs) {
     ASSERT_NE(NqMidGetPtr(m), before) << "the block moved down into the gap";
     struct Case {
         int32_t offset, size, copied;
-    } cases[] = {{0, 40, 40}, {10, 8, 8}, {32, 20, 8}, {39, 1, 1}, {40, 4, 0},
-                 {-1, 4, 0},  {0, 0, 0},  {0, -3, 0}};
+    } cases[] = {{0, 40, 40}, {10, 8, 8}, {32, 20, 8}, {39, 1, 1},
+                 {40, 4, 0},  {-1, 4, 0}, {0, 0, 0},   {0, -3, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << " " << c.size);
         uint8_t out[64];
@@ -302,6 +302,50 @@ TEST_F(MidTest, PrivateRegionsTakeHandlesAndJoinTheRing) {
     EXPECT_FALSE(NqMidRehomeBlock(MID_BLOCK::of(n))); // locked: stays
     NqMidUnlock(n);
     NqMidDelete(n);
+    NqMidCompactAll();
+    EXPECT_GT(NqMidReclaimAllRegions(), 0);
+}
+
+// A full region refuses at once what it had no room for, and takes it again as soon as a block
+// of it is freed: by a delete, by a move out of it, or by a purge.
+TEST_F(MidTest, AFullRegionRefusesUntilABlockOfItIsFreed) {
+    uint32_t size = 0x4000;
+    NqMidRegion* r = NqMidCreateDetachedRegion(&size);
+    ASSERT_NE(r, nullptr);
+    ASSERT_GT(NqMidAdoptRegion(r), 0);
+    std::vector<NqMID*> held;
+    while (NqMID* m = NqMidAllocInRegion(r, 200))
+        held.push_back(m);
+    ASSERT_GT(held.size(), 10u);
+    EXPECT_EQ(NqMidAllocInRegion(r, 200), nullptr); // remembered: refused at once
+    NqMID* outside = NqMidNew(200);
+    EXPECT_FALSE(NqMidMoveToRegion(r, outside));
+
+    NqMidDelete(held[3]); // a hole in the middle
+    NqMID* again = NqMidAllocInRegion(r, 200);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(r->Holds(NqMidGetPtr(again)));
+    held[3] = again;
+    EXPECT_EQ(NqMidAllocInRegion(r, 200), nullptr);
+
+    uint32_t other_size = 0x4000;
+    NqMidRegion* other = NqMidCreateDetachedRegion(&other_size);
+    ASSERT_NE(other, nullptr);
+    ASSERT_GT(NqMidAdoptRegion(other), 0);
+    ASSERT_TRUE(NqMidMoveToRegion(other, held[5]));
+    EXPECT_TRUE(NqMidMoveToRegion(r, outside)); // the block moved out left its hole
+    EXPECT_TRUE(r->Holds(NqMidGetPtr(outside)));
+    EXPECT_EQ(NqMidAllocInRegion(r, 200), nullptr);
+
+    NqMidSetPurgeLevel(held[7], 1);
+    EXPECT_GT(r->Purge(1000, 1), 0u);
+    NqMID* after_purge = NqMidAllocInRegion(r, 200);
+    EXPECT_NE(after_purge, nullptr);
+    EXPECT_TRUE(NqMidIntegrityCheck());
+    for (NqMID* m : held)
+        NqMidDelete(m);
+    NqMidDelete(outside);
+    NqMidDelete(after_purge);
     NqMidCompactAll();
     EXPECT_GT(NqMidReclaimAllRegions(), 0);
 }

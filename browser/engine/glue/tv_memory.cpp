@@ -76,8 +76,11 @@ int32_t text_length(const char* p, int32_t size) {
 // The bytes of the valid UTF-8 character at p (at most left bytes), 0 for none.
 int32_t utf8_length(const uint8_t* p, int32_t left) {
     uint8_t c = p[0];
-    int32_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
-                               : (c & 0xF8) == 0xF0 ? 4 : 0;
+    int32_t n = c < 0x80             ? 1
+                : (c & 0xE0) == 0xC0 ? 2
+                : (c & 0xF0) == 0xE0 ? 3
+                : (c & 0xF8) == 0xF0 ? 4
+                                     : 0;
     if (n == 0 || n > left) return 0;
     if (n == 2 && c < 0xC2) return 0; // overlong
     for (int32_t i = 1; i < n; i++)
@@ -409,7 +412,8 @@ int32_t GlueMemStrcmp(NqMID* a, NqMID* b) {
     if (!NQ_CHECK_MSG(a && b, "s1mid && s2mid")) return a ? 1 : b ? -1 : 0;
     if (a == b) return 0;
     return with_text(a, [&](const char* pa, int32_t la) {
-        return with_text(b, [&](const char* pb, int32_t lb) { return compare(pa, la, pb, lb, false); });
+        return with_text(
+            b, [&](const char* pb, int32_t lb) { return compare(pa, la, pb, lb, false); });
     });
 }
 
@@ -438,6 +442,18 @@ bool GlueMemStartsWith(NqMID* mid, const char* text) {
     return with_text(mid, [&](const char* p, int32_t len) {
         int32_t n = int32_t(nq_strlen(text));
         return n <= len && nq_memcmp(p, text, size_t(n)) == 0;
+    });
+}
+
+void GlueMemGetText(NqMID* mid, char* out, int32_t room) {
+    if (room <= 0) return;
+    out[0] = 0;
+    if (!mid) return;
+    with_text(mid, [&](const char* p, int32_t len) {
+        int32_t n = len < room - 1 ? len : room - 1;
+        nq_memcpy(out, p, size_t(n));
+        out[n] = 0;
+        return 0;
     });
 }
 

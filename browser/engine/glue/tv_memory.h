@@ -39,6 +39,8 @@ bool GlueMemEquals(NqMID* a, NqMID* b);
 bool GlueMemEqualsString(NqMID* mid, const char* text);
 bool GlueMemEqualsStringNoCase(NqMID* mid, const char* text);
 bool GlueMemStartsWith(NqMID* mid, const char* text);
+// The block's text (up to its NUL or its end) into out, cut to room - 1 bytes; "" for none.
+void GlueMemGetText(NqMID* mid, char* out, int32_t room);
 bool GlueMemSameBytes(NqMID* a, NqMID* b);
 void GlueMemSetSize(NqMID** mid, int32_t size);
 void GlueMemFitString(NqMID* mid);

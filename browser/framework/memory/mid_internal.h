@@ -67,9 +67,9 @@ struct NqMidRegion {
     // The least size that the last walk of the holes found no room for, 0 when unknown: a
     // search for that size or more fails at once until a block of the region becomes free.
     uint32_t holeMiss;
-    // The least size that found no room right after a compaction, 0 when unknown: compacting
-    // again gains nothing until a block of the region becomes free.
-    uint32_t compactMiss;
+    // The least size that found no room right after a compaction (0 when unknown) and the
+    // bytes of the region freed since.
+    uint32_t compactMiss, freedSince;
 
     void Init(void* memory, uint32_t bytes, bool fromHeap);
     nqmid::MID_BLOCK* AllocTop(NqMID* mid, int32_t n);
@@ -87,7 +87,10 @@ struct NqMidRegion {
     bool Holds(const void* p) const { return uintptr_t(p) >= beg && uintptr_t(p) < top; }
     bool Empty() const { return top == beg; }
     uint32_t TopSpace() const { return end - top; }
-    void HoleFreed() { holeMiss = compactMiss = 0; }
+    void HoleFreed(uint32_t bytes) {
+        holeMiss = 0;
+        freedSince = freedSince + bytes < freedSince ? ~0u : freedSince + bytes;
+    }
     void Release(); // gives the memory back (the record stays)
 };
 

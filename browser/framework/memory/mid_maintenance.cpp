@@ -201,11 +201,18 @@ NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size) {
     MID_BLOCK* b = region->AllocTop(m, size);
     if (!b) b = region->AllocHole(m, size);
     uint32_t need = need_of(size);
-    if (!b && !(region->compactMiss && need >= region->compactMiss)) {
+    // After a compaction that left no room for this size, compacting again is worth it only
+    // once blocks of at least that size were freed (then they may give the room); an
+    // allocation refused here is made outside the region.
+    bool hopeless = region->compactMiss && need >= region->compactMiss && region->freedSince < need;
+    if (!b && !hopeless) {
         region->Compact();
         b = region->AllocTop(m, size);
         if (!b) b = region->AllocHole(m, size);
-        if (!b) region->compactMiss = need;
+        if (!b) {
+            region->compactMiss = need;
+            region->freedSince = 0;
+        }
     }
     if (b) {
         m->size = size;
@@ -253,7 +260,7 @@ bool NqMidRehomeBlock(nqmid::MID_BLOCK* block) {
         ok = b != nullptr && o->data == ptr_word(block->data());
         if (b && !ok) { // the old block moved meanwhile: give the new one back
             b->mid = 0;
-            if (NqMidRegion* r = region_of(b)) r->HoleFreed();
+            if (NqMidRegion* r = region_of(b)) r->HoleFreed(b->size);
         }
         if (ok) {
             memcpy(b->data(), block->data(), uint32_t(o->size));

@@ -24,7 +24,7 @@ void NqMidRegion::Init(void* memory, uint32_t bytes, bool fromHeap) {
     size = bytes;
     borrowed = fromHeap ? 1 : 0;
     compact = 0;
-    holeMiss = compactMiss = 0;
+    holeMiss = compactMiss = freedSince = 0;
     beg = (base + 7) & ~7u;
     uint32_t skipped = beg - base;
     uint32_t usable = bytes > skipped ? (bytes - skipped) & ~7u : 0;
@@ -75,7 +75,7 @@ MID_BLOCK* NqMidRegion::AllocHole(NqMID* mid, int32_t n) {
 void NqMidRegion::FreeBlock(MID_BLOCK* b) {
     uint32_t p = wd(b);
     if (p < beg || p >= top) return;
-    HoleFreed();
+    HoleFreed(b->size);
     for (;;) {
         uint32_t nx = p + b->size;
         if (nx == top) {
@@ -115,7 +115,7 @@ bool NqMidRegion::MoveBlock(MID_BLOCK* b, int kind) {
     memcpy(d->data(), b->data(), uint32_t(o->size));
     o->data = wd(d->data());
     b->mid = 0;
-    if (NqMidRegion* from = region_of(b)) from->HoleFreed();
+    if (NqMidRegion* from = region_of(b)) from->HoleFreed(b->size);
     return true;
 }
 
@@ -162,7 +162,7 @@ uint32_t NqMidRegion::Purge(uint32_t wanted, uint32_t level) {
         if (!NQ_CHECK_MSG(pins_of(o) == 0, "Legacy MID marked purgable")) continue;
         o->data = 0;
         b->mid = 0;
-        HoleFreed();
+        HoleFreed(b->size);
         count += b->size;
         if (count > wanted) break;
     }
@@ -170,7 +170,7 @@ uint32_t NqMidRegion::Purge(uint32_t wanted, uint32_t level) {
 }
 
 bool NqMidRegion::MakeRoom(uint32_t need) {
-    HoleFreed();
+    holeMiss = compactMiss = 0; // blocks move out: what was known no longer holds
     uint32_t limit = top;
     uint32_t run = beg, sum = 0;
     for (uint32_t p = beg; p < limit;) {
@@ -194,7 +194,7 @@ bool NqMidRegion::MakeRoom(uint32_t need) {
             }
             if (hole > run && hole < run + sum) hole = run;
             if (hole > top) hole = beg;
-            HoleFreed();
+            holeMiss = compactMiss = 0;
             return true;
         }
     }

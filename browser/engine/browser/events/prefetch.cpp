@@ -4,6 +4,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/deck_reader.h"
@@ -23,21 +24,10 @@ void dropped(NqMID* action, int32_t, NqMID* headers) {
 
 const RequestBlockTable kPrefetchBlock = {dropped, dropped};
 
-// The text of a handle (at most room - 1 bytes).
-void text_of(NqMID* mid, char* out, int32_t room) {
-    out[0] = 0;
-    if (!mid) return;
-    const char* s = static_cast<const char*>(GlueMemLock(mid));
-    int32_t n = GlueGetMIDSize(mid), i = 0;
-    for (; s && i < n && i < room - 1 && s[i]; i++)
-        out[i] = s[i];
-    out[i] = 0;
-    GlueMemUnlock(mid);
-}
 
 void fetch(NqMID* ctx, NqMID* url, const char* page) {
     char target[kUrlMax], referer[kUrlMax];
-    text_of(url, target, kUrlMax);
+    GlueMemGetText(url, target, kUrlMax);
     if (!target[0] || BrowserUrlIsInternal(target)) return;
     RequestAction record;
     nq_memset(&record, 0, sizeof record);
@@ -69,7 +59,7 @@ void NavPrefetchNext(NqMID* ctx, WBXMLDoc* doc) {
     NqMID* current = NavContextGetUrl(ctx);
     if (!base) base = current;
     char page[kUrlMax];
-    text_of(current, page, kUrlMax);
+    GlueMemGetText(current, page, kUrlMax);
     deck_each_child(doc, head, [&](WBXMLDesc e) {
         if (!WBXMLAttributeEquals(doc, e, "rel", "next")) return false;
         NqMID* href = WBXMLGetAttributeValueMID(doc, e, "href");

@@ -8,6 +8,7 @@
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
@@ -23,17 +24,6 @@ namespace {
 constexpr int32_t kTextMax = kNavTargetMax + 1;
 char gRetryUrl[kTextMax];
 
-// The text of a handle into out (cut to room - 1 bytes).
-void text_of(NqMID* mid, char* out, int32_t room) {
-    out[0] = 0;
-    if (!mid) return;
-    const char* s = static_cast<const char*>(GlueMemLock(mid));
-    int32_t n = GlueGetMIDSize(mid), i = 0;
-    for (; s && i < n && i < room - 1 && s[i]; i++)
-        out[i] = s[i];
-    out[i] = 0;
-    GlueMemUnlock(mid);
-}
 
 // The length of a handle's text (up to its NUL or its end).
 int32_t text_length(NqMID* mid) {
@@ -67,7 +57,7 @@ bool absolute(const char* url) {
 // The target against the page's base (the card's base URL, else the context's URL).
 NqMID* resolve(NqMID* ctx, NqMID* url) {
     char text[kTextMax];
-    text_of(url, text, kTextMax);
+    GlueMemGetText(url, text, kTextMax);
     NqMID* base = nullptr;
     if (!absolute(text)) {
         NavContext* c = NavContextLock(ctx);
@@ -166,7 +156,7 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
     if (!ctx || !go || !go->url) return 0;
     NqMID* url = resolve(ctx, go->url);
     char target[kTextMax];
-    text_of(url, target, kTextMax);
+    GlueMemGetText(url, target, kTextMax);
     char unescaped[kNavTargetMax + 1];
     if (text_length(url) > kNavTargetMax || NavUnescapeTarget(target, unescaped)) {
         // A target too long is refused, never cut into another URL and fetched.
@@ -192,7 +182,7 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
     if (BrowserUrlIsInternal(target) && !NavUrlIsFetched(target)) {
         GlueMemRelease(url);
         char whole[kTextMax];
-        text_of(go->url, whole, kTextMax);
+        GlueMemGetText(go->url, whole, kTextMax);
         return NavShowBuiltIn(ctx, whole) ? 1
                                           : 0; // the other engine URLs have handlers of their own
     }
@@ -203,7 +193,7 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
     NavGoCancel(ctx);
     NqMID* page = NavContextGetUrl(ctx);
     char from[kTextMax];
-    text_of(page, from, kTextMax);
+    GlueMemGetText(page, from, kTextMax);
     RequestAction record;
     nq_memset(&record, 0, sizeof record);
     record.request.urlMID = ptr_word(text_mid(target));

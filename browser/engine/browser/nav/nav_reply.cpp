@@ -8,6 +8,7 @@
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
@@ -35,16 +36,6 @@ namespace {
 constexpr int32_t kTextMax = kNavTargetMax + 1;
 constexpr int32_t kTooLarge = 22, kTooLargeEvent = 116, kTooLargeNotice = 8966;
 
-void text_of(NqMID* mid, char* out, int32_t room) {
-    out[0] = 0;
-    if (!mid) return;
-    const char* s = static_cast<const char*>(GlueMemLock(mid));
-    int32_t n = GlueGetMIDSize(mid), i = 0;
-    for (; s && i < n && i < room - 1 && s[i]; i++)
-        out[i] = s[i];
-    out[i] = 0;
-    GlueMemUnlock(mid);
-}
 
 NqMID* text_mid(const char* text) {
     return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
@@ -72,8 +63,8 @@ Reply read_reply(NqMID* action) {
     r.type = a->document.type;
     NqMID* url = word_ptr<NqMID>(a->document.responseUriMID);
     if (!url) url = word_ptr<NqMID>(a->request.urlMID);
-    text_of(url, r.url, kTextMax);
-    text_of(word_ptr<NqMID>(a->requesterMID), r.fragment, kTextMax);
+    GlueMemGetText(url, r.url, kTextMax);
+    GlueMemGetText(word_ptr<NqMID>(a->requesterMID), r.fragment, kTextMax);
     return r;
 }
 
@@ -132,7 +123,7 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
         return;
     }
     char from[kTextMax];
-    text_of(NavContextGetUrl(r.ctx), from, kTextMax);
+    GlueMemGetText(NavContextGetUrl(r.ctx), from, kTextMax);
     WBXMLDoc checked;
     const uint8_t* bytes = static_cast<const uint8_t*>(GlueMemLock(deck));
     bool open = WmlDocOpen(&checked, bytes, GlueGetMIDSize(deck));
