@@ -20,15 +20,6 @@
 
 namespace {
 
-void text_of(uint32_t id, const char* fallback, NqString* out) {
-    out->set(fallback);
-    if (NqResources* res = NqAppResourcesOpen()) {
-        NqString text;
-        if (res->getString(id, &text)) *out = text;
-        res->Release();
-    }
-}
-
 // The value of "/FIELD=" in a one-line name, up to the next "/"; false when absent.
 bool field_of(const char* subject, const char* field, std::string* out) {
     std::string line(subject ? subject : "");
@@ -127,8 +118,8 @@ void NaCertificateSetting::createView() {
     fMenu->setSelection(0);
     if (NqSoftKeys* keys = fView->getSoftKeys()) {
         NqString enable, disable;
-        text_of(kEnableCommand, "Enable", &enable);
-        text_of(kDisableCommand, "Disable", &disable);
+        NqAppTextOr(kEnableCommand, "Enable", &enable);
+        NqAppTextOr(kDisableCommand, "Disable", &disable);
         uint32_t sink = fApp ? fApp->getSinkID() : 0;
         keys->addCommand(kEnableCommand, 0, sink, enable.text(), nullptr, 0);
         keys->addCommand(kDisableCommand, 0, sink, disable.text(), nullptr, 0);
@@ -190,12 +181,12 @@ void NaCertificateSetting::showDetails() {
     std::string message;
     for (const auto& r : kRows) {
         NqString label;
-        text_of(r.label, r.fallback, &label);
+        NqAppTextOr(r.label, r.fallback, &label);
         message += std::string(label.text()) + ":\n" + c->text(r.text) + "\n";
     }
     c->Release();
     NqString title;
-    text_of(18266, "Certificate details", &title);
+    NqAppTextOr(18266, "Certificate details", &title);
     NqCommonDialog::Show(message.c_str(), NqCommonDialog::kOK, fApp ? fApp->getSinkID() : 0,
                          title.text(), 0, 0);
 }

@@ -11,26 +11,13 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqTextView.h"
 
-namespace {
-
-void text_of(uint32_t id, const char* fallback, NqString* out) {
-    out->set(fallback);
-    if (NqResources* res = NqAppResourcesOpen()) {
-        NqString text;
-        if (res->getString(id, &text)) *out = text;
-        res->Release();
-    }
-}
-
-} // namespace
-
 void NaHomepageSetting::createView() {
     NaSettingDetails::createView();
     NqViewLayer* view = getView();
     NqSoftKeys* keys = view ? view->getSoftKeys() : nullptr;
     if (!keys || !getApp()) return;
     NqString label;
-    text_of(kDefaultCommand, "Default", &label);
+    NqAppTextOr(kDefaultCommand, "Default", &label);
     keys->addCommand(kDefaultCommand, 0, getApp()->getSinkID(), label.text(), nullptr, 0);
 }
 
@@ -38,7 +25,7 @@ bool NaHomepageSetting::handleCommand(NqEvent* event) {
     if (event->getType() != kCmd_NqEvent || NqCmdEvent::GetCommand(event) != kDefaultCommand)
         return NaSettingDetails::handleCommand(event);
     NqString question;
-    text_of(kQuestion, "Set current homepage to the phone's default homepage?", &question);
+    NqAppTextOr(kQuestion, "Set current homepage to the phone's default homepage?", &question);
     NqEvent* answer =
         NqCommonDialog::NewEvent(NqCommonDialog::kPositive, getApp() ? getApp()->getSinkID() : 0);
     answer->addInt(kDialogParam, kDialogMarker);

@@ -16,11 +16,8 @@
 bool NaProxyListSetting::Label(int32_t display, int32_t index, NqString* out) {
     char text[32];
     if (display == kNumbered) {
-        NqString format("Proxy %d");
-        if (NqResources* res = NqAppResourcesOpen()) {
-            res->getString(kProxyLabel, &format);
-            res->Release();
-        }
+        NqString format;
+        NqAppTextOr(kProxyLabel, "Proxy %d", &format);
         // The label's one number is the proxy's index; a format without "%d" is shown as it is.
         const char* at = strstr(format.text(), "%d");
         if (!at) {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-NqResources* NqAppResourcesOpen() { return NqResourceFactory::Open(&kNqAppResourceDescriptor); }
+NqResources* NqAppResourcesOpen() {
+    return NqResourceFactory::Open(&kNqAppResourceDescriptor);
+}
 
 NqImage* NqAppImage(uint32_t id) {
     NqResources* pack = NqAppResourcesOpen();
@@ -13,8 +15,12 @@ NqImage* NqAppImage(uint32_t id) {
 }
 
 void NqAppText(uint32_t id, NqString* out) {
+    NqAppTextOr(id, "**not found**", out);
+}
+
+void NqAppTextOr(uint32_t id, const char* fallback, NqString* out) {
     NqResources* res = NqAppResourcesOpen();
-    if (!res || !res->getString(id, out)) out->set("**not found**");
+    if (!res || !res->getString(id, out)) out->set(fallback);
     if (res) res->Release();
 }
 

@@ -16,6 +16,8 @@ NqResources* NqAppResourcesOpen();
 NqImage* NqAppImage(uint32_t id);
 // The text of an application string; "**not found**" when absent.
 void NqAppText(uint32_t id, NqString* out);
+// The text of an application string; the fallback when absent.
+void NqAppTextOr(uint32_t id, const char* fallback, NqString* out);
 // The text with its "%s" and "%d" holes filled in order from args (missing args: empty);
 // "%%" is a percent sign. The arguments are taken as text, never as conversions.
 void NqAppFillText(NqString* out, const char* pattern, const char* const* args, int32_t count);

@@ -8,6 +8,7 @@
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -32,16 +33,7 @@ bool is_meta(WBXMLDoc* doc, WBXMLDesc d) {
 int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_t firstCard,
                         int32_t fallback) {
     char card[128];
-    card[0] = 0;
-    if (fragment) {
-        const char* text = static_cast<const char*>(GlueMemLock(fragment));
-        int32_t size = GlueGetMIDSize(fragment);
-        int32_t n = 0;
-        for (; text && n < size && n < int32_t(sizeof card) - 1 && text[n]; n++)
-            card[n] = text[n];
-        card[n] = 0;
-        GlueMemUnlock(fragment);
-    }
+    GlueMemGetText(fragment, card, int32_t(sizeof card));
     return BrowserGetMetaBool(doc, name, card[0] ? card : nullptr, firstCard, fallback);
 }
 

@@ -6,6 +6,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
@@ -21,14 +22,8 @@ NavTaskHosts gHosts;
 // The text of a URL handle for the log.
 const char* url_text(NqMID* url) {
     static char text[80];
-    text[0] = 0;
     if (!url) return "-";
-    const char* s = static_cast<const char*>(GlueMemLock(url));
-    int32_t n = GlueGetMIDSize(url), i = 0;
-    for (; s && i < n && i < int32_t(sizeof text) - 1 && s[i]; i++)
-        text[i] = s[i];
-    text[i] = 0;
-    GlueMemUnlock(url);
+    GlueMemGetText(url, text, int32_t(sizeof text));
     return text;
 }
 

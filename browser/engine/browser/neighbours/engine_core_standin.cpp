@@ -1,8 +1,8 @@
 // Stand-in of the engine core's other share (the display code's modes and stamp, timers, the
-// store, plug-ins; the navigation tasks are browser/engine/browser/nav) until it lands: each call is written to the
-// stand-ins' log. The display code itself is browser/engine/browser/display; card bindings and
-// event actions are events/event_actions.cpp (the bindings and event action the tests set go to
-// its override).
+// store, plug-ins; the navigation tasks are browser/engine/browser/nav) until it lands: each call
+// is written to the stand-ins' log. The display code itself is browser/engine/browser/display; card
+// bindings and event actions are events/event_actions.cpp (the bindings and event action the tests
+// set go to its override).
 #include "browser/engine/browser/neighbours/engine_core.h"
 
 #include <cstdarg>
@@ -12,6 +12,7 @@
 #include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
@@ -30,15 +31,8 @@ EngineStandinEventAction gEventAction;
 // The text of a URL handle for the log.
 const char* url_text(NqMID* url) {
     static char text[80];
-    text[0] = 0;
     if (!url) return "-";
-    const char* s = static_cast<const char*>(GlueMemLock(url));
-    int32_t n = GlueGetMIDSize(url);
-    int32_t i = 0;
-    for (; s && i < n && i < int32_t(sizeof text) - 1 && s[i]; i++)
-        text[i] = s[i];
-    text[i] = 0;
-    GlueMemUnlock(url);
+    GlueMemGetText(url, text, int32_t(sizeof text));
     return text;
 }
 
@@ -70,13 +64,6 @@ void engine_core_standin_set_task_runner(EngineStandinTaskRunner runner) {
 void engine_core_standin_set_post_runner(EngineStandinPostRunner runner) {
     NavTaskHostsOf()->post = runner;
 }
-
-
-
-
-
-
-
 
 void NavShowInternalText(NqMID*, int32_t message, const char* url) {
     EngineStandinLog("NavShowInternalText %d %s", message, url);
@@ -132,8 +119,6 @@ void NavDisplayStamp(NqMID*) {
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
     NavTaskHostsOf()->goOn = go;
 }
-
-
 
 NqMID* NavDocumentPromptRequest(WBXMLDoc*) {
     return nullptr;
