@@ -10,6 +10,6 @@ struct NqMID;
 int32_t TVIconIdFromName(const char* name);
 // The number when it is an icon's (1-175, 500-561), else 0.
 int32_t TVIconCheckNumber(int32_t number);
-// The picture of an icon number in a new handle, 0 for a number that is no icon's
-// (tv_icons_standin.cpp until the browser resources carry the pictures).
+// The picture of an icon number in a new handle, 0 for a number that is no icon's (from the
+// engine's resource image, tv_resources.cpp).
 NqMID* TVIconLoad(int32_t number);
