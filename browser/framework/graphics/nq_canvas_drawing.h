@@ -40,14 +40,19 @@ class NqCanvasPixelLock {
 // A fresh attribute filled from a paint, released at the end of its scope.
 class NqPaintAttribute : public NqStackCleanup {
   public:
-    explicit NqPaintAttribute(const NqPaint* paint) : fAttr(new hsGAttribute(0)) {
+    // The attribute is made in the body: an allocation that throws finds the cleanup already
+    // registered, and its destructor then has nothing to release.
+    explicit NqPaintAttribute(const NqPaint* paint) {
+        fAttr = new hsGAttribute(0);
         if (paint) paint->toAttribute(fAttr);
     }
-    ~NqPaintAttribute() override { fAttr->Release(); }
+    ~NqPaintAttribute() override {
+        if (fAttr) fAttr->Release();
+    }
     hsGAttribute* get() const { return fAttr; }
 
   private:
-    hsGAttribute* fAttr;
+    hsGAttribute* fAttr = nullptr;
 };
 
 // Runs a drawing once per layer of the paint (each in a saved state translated by the layer's

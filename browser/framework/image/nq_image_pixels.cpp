@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/image/NqImageProxy.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -22,18 +21,12 @@ const uint32_t* NqImageProxy::wholePixels(int32_t* width, int32_t* height) {
                 memset(pixels, 0, size_t(bytes));
                 NqBitmap b(NqBitmap::kARGB32Config, w, h, w * 4);
                 b.setPixels(pixels);
-                // Out of memory while drawing (the canvas, the decoder) leaves no pixels, never
-                // an exception past the toolkit's reader.
-                int32_t result = 0;
-                bool drawn = NqTryRun([&] {
-                    struct Canvas : NqStackCleanup {
-                        NqCanvas* canvas = nullptr;
-                        ~Canvas() override { delete canvas; }
-                    } held;
-                    held.canvas = new NqCanvas(&b);
-                    result = drawImage(held.canvas, 255, false);
-                });
-                if (drawn && result == kResultDone) {
+                int32_t result;
+                {
+                    NqCanvas canvas(&b);
+                    result = drawImage(&canvas, 255, false);
+                }
+                if (result == kResultDone) {
                     fPixels = pixels;
                     fPixelWidth = w;
                     fPixelHeight = h;
