@@ -45,7 +45,7 @@ constexpr u32 kStampMin = 4112, kStampAt = 24;
 constexpr u32 kSortedMin = 512;
 // The per-size lists of freed small chunks: sizes kMinChunk..kCacheMax, kCacheDepth each. A
 // listed chunk holds {next listed, kCacheKey ^ heap} where a free chunk holds {fd, bk}.
-constexpr u32 kCacheMax = 280;
+constexpr u32 kCacheMax = 1032;
 constexpr u32 kCacheBins = (kCacheMax - kMinChunk) / 8 + 1;
 constexpr u32 kCacheDepth = 7;
 constexpr u32 kCacheKey = 0x5CA7C4E5u;
