@@ -69,6 +69,12 @@ check_volume() {
   mtype "x:/dir1/SUB TWO/Deep/mixed.bin" | cmp -s - "$work/src/big" || fail "mtools does not match it"
   "$SDIMG" get "$img" "/README.TXT" "$work/out" || fail "short-only name in upper case"
   cmp -s "$work/out" "$work/src/short" || fail "README.TXT differs"
+  # The whole tree copied out by the handset is the one mtools copies out.
+  rm -rf "$work/tree-h" "$work/tree-m"
+  "$SDIMG" get -r "$img" /Dir1 "$work/tree-h" || fail "get -r failed"
+  mcopy -s -n x:/Dir1 "$work/tree-m"
+  diff -r "$work/tree-h" "$work/tree-m" >/dev/null || fail "get -r differs: $(diff -rq "$work/tree-h" "$work/tree-m")"
+  [ -f "$work/tree-h/Sub Two/deep/MiXeD.BiN" ] || fail "get -r lacks the deep file"
 
   # What the handset writes, as mtools sees it.
   "$SDIMG" put "$img" "/Dir1/Report 2005.txt" "$work/src/put"

@@ -227,11 +227,9 @@ int list_dir(const std::string& path, bool recursive) {
     return rc;
 }
 
-int cmd_get(const std::string& path, const char* to) {
-    FatEntry* e = lookup(path);
-    if (is_error_ptr(e)) return report(path, ptr_word(e));
+// The file of entry e (the caller keeps its reference) copied out to `to`.
+int copy_out(FatEntry* e, const std::string& path, const char* to) {
     FatFile* f = fat_entry_open(e, kFatRead);
-    fat_entry_put(e);
     if (is_error_ptr(f)) return report(path, ptr_word(f));
     hostfiles::Output out;
     std::string why;
@@ -257,6 +255,14 @@ int cmd_get(const std::string& path, const char* to) {
     fat_file_release(f);
     if (!rc && !hostfiles::finish(&out, &why)) rc = host_error(why);
     if (rc) hostfiles::abandon(&out);
+    return rc;
+}
+
+int cmd_get(const std::string& path, const char* to) {
+    FatEntry* e = lookup(path);
+    if (is_error_ptr(e)) return report(path, ptr_word(e));
+    int rc = copy_out(e, path, to);
+    fat_entry_put(e);
     return rc;
 }
 
@@ -362,25 +368,32 @@ int get_tree(const std::string& path, const std::string& to) {
     FatFile* h = fat_opendir(d, kFatRead);
     fat_entry_put(d);
     if (is_error_ptr(h)) return report(path, ptr_word(h));
-    std::vector<std::pair<std::string, bool>> items;
+    // Files are copied from the entries the listing hands out (looking each up by its path again
+    // would read the directory once per file); subdirectories follow once the listing is done.
+    std::vector<std::string> subdirs;
     ErrorCode failed = 0;
-    for (FatEntry* e; (e = fat_readdir(h));) {
+    int rc = 0;
+    for (FatEntry* e; !rc && (e = fat_readdir(h));) {
         if (is_error_ptr(e)) {
             failed = ptr_word(e);
             break;
         }
         u32 n;
         const u16* name = fat_entry_name(e, &n);
-        if (!fat_entry_is_dot(e))
-            items.push_back({utf8(name, n), (fat_entry_attributes(e) & kFatAttrDirectory) != 0});
+        if (!fat_entry_is_dot(e)) {
+            std::string item = utf8(name, n);
+            if (fat_entry_attributes(e) & kFatAttrDirectory)
+                subdirs.push_back(item);
+            else
+                rc = copy_out(e, path + "/" + item, (to + "/" + item).c_str());
+        }
         fat_entry_put(e);
     }
     fat_closedir(h);
+    if (rc) return rc;
     if (failed) return report(path, failed);
-    for (auto& [name, dir] : items) {
-        std::string src = path + "/" + name, dst = to + "/" + name;
-        if (int rc = dir ? get_tree(src, dst) : cmd_get(src, dst.c_str())) return rc;
-    }
+    for (auto& name : subdirs)
+        if (int rc2 = get_tree(path + "/" + name, to + "/" + name)) return rc2;
     return 0;
 }
 
