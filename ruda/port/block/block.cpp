@@ -32,10 +32,11 @@ SectorBuffer* find(BlockDevice* device, u32 sector) {
     return nullptr;
 }
 
+// The buffer whose area starts at data, else -1.
 s32 index_of(const void* data) {
-    for (u32 i = 0; i < kBlockBuffers; i++)
-        if (data == areas[i]) return s32(i);
-    return -1;
+    uptr at = uptr(data) - uptr(areas[0]);
+    if (at >= sizeof areas || at % kBlockSectorSize) return -1;
+    return s32(at / kBlockSectorSize);
 }
 
 u8* data_of(SectorBuffer* b) {
