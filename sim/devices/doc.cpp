@@ -96,9 +96,11 @@ bool touches(long page, uint64_t start, uint64_t len) {
 
 unsigned do_read(uint64_t start, uint64_t len, uint8_t* dst) {
     if (touches(g_doc.fail_read, start, len)) return DOC_IO_ERROR;
-    memset(dst, 0xFF, len);
     ssize_t n = pread(g_doc.fd, dst, len, off_t(start));
-    return n < 0 ? unsigned(DOC_IO_ERROR) : unsigned(DOC_OK);
+    if (n < 0) return DOC_IO_ERROR;
+    // Bytes beyond the file's end read as erased.
+    if (uint64_t(n) < len) memset(dst + n, 0xFF, len - uint64_t(n));
+    return DOC_OK;
 }
 
 // A run of pages at a time, so that a power cut leaves exactly the pages before it: the run ends
