@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "browser/engine/framework/wapstack/wtls/wtls.h"
+#include "browser/engine/framework/wapstack/wtls/wtls_cert_vars.h"
+#include "browser/engine/framework/wapstack/wtls/wtls_state.h"
+#include "browser/engine/framework/util/vars.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/event_fixture.h"
 #include "tests/browser/wtls/wtls_test_util.h"
@@ -93,6 +96,8 @@ protected:
     std::unique_ptr<Peer> peerp = std::make_unique<Peer>();
     Peer& P() { return *peerp; }
     WtlsConn* c = new WtlsConn;
+    WtlsEnv env_{};
+    WtlsConfig config_{};
 
     void SetUp() override {
         EventSuite::SetUp();
@@ -129,6 +134,8 @@ protected:
         memcpy(config.intervals, iv, sizeof iv);
         config.maxCount = 8;
         config.keyRefresh = 16;
+        env_ = env;
+        config_ = config;
         WtlsConnInit(c, &env, &config);
     }
     // Takes the peer's datagrams until the condition holds or none comes for 10 s.
@@ -329,6 +336,134 @@ TEST_F(WtlsPeerTest, KeyRefreshEightChangesKeysAt256) {
     auto log = P().Log();
     EXPECT_EQ(log["app_records"], "301");
     EXPECT_EQ(log["error"], "");
+}
+
+TEST_F(WtlsPeerTest, ASavedStateCarriesTheConnectionOnInAFreshObject) {
+    ASSERT_NO_FATAL_FAILURE(Begin("full"));
+    WtlsSavedState none;
+    EXPECT_FALSE(WtlsSaveState(c, &none)); // nothing open yet
+    EXPECT_FALSE(none.valid);
+    ASSERT_TRUE(Open(kWtlsClass1 | kWtlsClass2));
+    EXPECT_EQ(Echo("one"), "echo:one");
+    WtlsSavedState saved;
+    ASSERT_TRUE(WtlsSaveState(c, &saved));
+    // The connection object is dropped and made again: nothing is open until the state is back.
+    WtlsConnClose(c);
+    WtlsConnInit(c, &env_, &config_);
+    EXPECT_FALSE(WtlsIsOpen(c));
+    EXPECT_FALSE(WtlsRestoreState(c, &none));
+    WtlsSavedState unknown = saved;
+    unknown.write.bulk = 77; // a cipher the tables do not have
+    EXPECT_FALSE(WtlsRestoreState(c, &unknown));
+    EXPECT_FALSE(WtlsIsOpen(c));
+    ASSERT_TRUE(WtlsRestoreState(c, &saved));
+    EXPECT_TRUE(WtlsIsOpen(c));
+    // The peer takes the restored keys and sequence numbers as the same connection.
+    EXPECT_EQ(Echo("two"), "echo:two");
+    EXPECT_EQ(Echo("three"), "echo:three");
+    WtlsSession s;
+    WtlsExportSession(c, &s);
+    EXPECT_EQ(s.idLen, saved.session.idLen);
+    Bye();
+    EXPECT_EQ(P().Log()["error"], "");
+}
+
+std::string Var(NqMID* vars, const char* name) {
+    const char* v = VarsFindValueAny(vars, name);
+    return v ? v : "<unset>";
+}
+
+std::string UtcDate(uint32_t t) {
+    time_t tt = time_t(t);
+    struct tm tm;
+    gmtime_r(&tt, &tm);
+    char out[32];
+    strftime(out, sizeof out, "%m/%d/%y", &tm);
+    return out;
+}
+
+uint32_t Be32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
+}
+
+std::string MidBytes(NqMID* m) {
+    if (!m) return "<none>";
+    std::string s(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m)));
+    NqMidUnref(m);
+    return s;
+}
+
+// The authority the peer made (its own encoder, its own key) as the settings' trusted root.
+TEST_F(WtlsPeerTest, TheTrustedRootAsDisplayVariablesAndAttributes) {
+    ASSERT_NO_FATAL_FAILURE(Begin("full"));
+    const std::string ca = ReadFile(P().dir.path + "/ca.cert");
+    const std::string caName = "Test Unit; Test Roots; XX; Test Root CA; T=ca";
+    // version, signature algorithm, the issuer (type, charset, length, name), the two times.
+    const size_t times = 2 + 4 + caName.size();
+    const uint32_t notBefore = Be32(ca, times), notAfter = Be32(ca, times + 4);
+
+    NqMID* vars = nullptr;
+    ASSERT_TRUE(WtlsTrustedToVars(0, &vars));
+    EXPECT_FALSE(WtlsTrustedToVars(1, &vars));
+    EXPECT_EQ(Var(vars, "valid_not_before"), UtcDate(notBefore));
+    EXPECT_EQ(Var(vars, "valid_not_after"), UtcDate(notAfter)); // thirty days ahead
+    EXPECT_EQ(Var(vars, "expiry_label"), "until");
+    for (const char* side : {"issuer_", "subject_"}) {
+        std::string p = side;
+        EXPECT_EQ(Var(vars, (p + "OU").c_str()), "Test Unit");
+        EXPECT_EQ(Var(vars, (p + "O").c_str()), "Test Roots");
+        EXPECT_EQ(Var(vars, (p + "C").c_str()), "XX");
+        EXPECT_EQ(Var(vars, (p + "CN").c_str()), "Test Root CA");
+        EXPECT_EQ(Var(vars, (p + "title").c_str()), "Test Unit");
+        EXPECT_EQ(Var(vars, (p + "T").c_str()), "ca");
+    }
+    NqMidUnref(vars);
+
+    // Within a day of its end the time left shows; after it, none.
+    const uint8_t* cur = reinterpret_cast<const uint8_t*>(ca.data());
+    WtlsCertInfo info{};
+    ASSERT_EQ(WtlsCertDecode(&cur, cur + ca.size(), &info), kCertOk);
+    struct {
+        uint32_t now;
+        const char* after;
+        const char* label;
+    } rows[] = {{notAfter - 7200, "02:00", "in"},     {notAfter - 86399, "23:59", "in"},
+                {notAfter - 86400, nullptr, "until"}, {notAfter, "00:00", "in"},
+                {notAfter + 5000, "00:00", "in"}};
+    for (const auto& r : rows) {
+        NqMID* v = nullptr;
+        WtlsCertToVarsAt(&info, &v, r.now);
+        EXPECT_EQ(Var(v, "expiry_label"), r.label) << r.now;
+        EXPECT_EQ(Var(v, "valid_not_after"), r.after ? r.after : UtcDate(notAfter)) << r.now;
+        NqMidUnref(v);
+    }
+
+    // Attributes, read against the bytes the peer wrote and openssl's view of the key.
+    std::string id = ca.substr(2, 4 + caName.size());
+    EXPECT_EQ(MidBytes(WtlsTrustedAttribute(0, "issuer")), id);
+    EXPECT_EQ(MidBytes(WtlsTrustedAttribute(0, "subject")), id);
+    EXPECT_EQ(MidBytes(WtlsTrustedAttribute(0, "version")), std::string(1, ca[0]));
+    EXPECT_EQ(MidBytes(WtlsTrustedAttribute(0, "algorithm")), std::string(1, ca[1]));
+    std::string nb = MidBytes(WtlsTrustedAttribute(0, "validnotbefore"));
+    ASSERT_EQ(nb.size(), 4u);
+    uint32_t got;
+    memcpy(&got, nb.data(), 4);
+    EXPECT_EQ(got, notBefore);
+    std::string modulus = RunCommand("openssl rsa -in " + P().dir.path + "/ca.pem -noout -modulus");
+    modulus = modulus.substr(modulus.find('=') + 1);
+    while (!modulus.empty() && modulus.back() == '\n') modulus.pop_back();
+    std::string sha = RunCommand("python3 -c 'import hashlib,sys; "
+                                 "print(hashlib.sha1(bytes.fromhex(sys.argv[1])).hexdigest())' " +
+                                 modulus);
+    std::string hash = MidBytes(WtlsTrustedAttribute(0, "keyhashsha"));
+    EXPECT_EQ(ToHex(reinterpret_cast<const uint8_t*>(hash.data()), hash.size()) + "\n", sha);
+    EXPECT_EQ(WtlsTrustedAttribute(0, "colour"), nullptr);
+    EXPECT_EQ(WtlsTrustedAttribute(1, "version"), nullptr);
+    EXPECT_EQ(WtlsTrustedAttribute(-1, "version"), nullptr);
+    // The peer ends after a connection of its own.
+    ASSERT_TRUE(Open(kWtlsClass1 | kWtlsClass2));
+    Bye();
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "browser/engine/framework/wapstack/wtls/wtls.h"
+#include "browser/engine/framework/wapstack/wtls/wtls_cert_vars.h"
 #include "browser/engine/framework/wapstack/wtls/wtls_internal.h"
+#include "browser/engine/framework/util/vars.h"
 #include "kits/crypto/crypto_kit.h"
+#include "tests/browser/event_fixture.h"
 #include "tests/browser/wtls/wtls_test_util.h"
 
 namespace {
@@ -268,6 +271,52 @@ TEST(WtlsCerts, DecoderRefusalsSuitesAndFields) {
     p = leaf.data();
     ASSERT_EQ(WtlsCertDecode(&p, p + leaf.size(), &info), kCertOk);
     EXPECT_EQ(WtlsCertIsCA(&info), 42);
+}
+
+std::vector<uint8_t> TextIdIn(uint16_t charset, const std::string& name) {
+    std::vector<uint8_t> v{1, uint8_t(charset >> 8), uint8_t(charset), uint8_t(name.size())};
+    v.insert(v.end(), name.begin(), name.end());
+    return v;
+}
+
+// The variable lists live in the suite's memory.
+class WtlsCertVars : public EventSuite {};
+
+// Name fields as display variables: the implied four, the title, further KEY=value fields that
+// fit a 15-character name, and the escaping of names in another character set.
+TEST_F(WtlsCertVars, NameFieldsAsDisplayVariables) {
+    struct Row {
+        std::vector<uint8_t> subject;
+        std::vector<std::pair<std::string, std::string>> want;
+    } rows[] = {
+        {TextId("Org Unit; Org; XX; Server"),
+         {{"subject_OU", "Org Unit"}, {"subject_O", "Org"}, {"subject_C", "XX"},
+          {"subject_CN", "Server"}, {"subject_title", "Org Unit"}}},
+        // An empty unit: the title is the organisation; an empty one too: the common name.
+        {TextId("; Org; XX; Server"), {{"subject_OU", ""}, {"subject_title", "Org"}}},
+        {TextId("; ; XX; Server"), {{"subject_title", "Server"}}},
+        // Further fields: a key that fits is set once (the first wins), a longer one is left out.
+        {TextId("U; O; C; N; L=Here; L=There; Longkey=x; Longkeys=y"),
+         {{"subject_L", "Here"}, {"subject_Longkey", "x"}, {"subject_Longkeys", "<unset>"}}},
+        // Latin-1 (4): bytes outside printable ASCII escaped; UTF-8 (106) kept as it stands.
+        {TextIdIn(4, "Caf\xe9; O; C; N\x01"), {{"subject_OU", "Caf%e9"}, {"subject_CN", "N%01"}}},
+        {TextIdIn(106, "Caf\xc3\xa9; O; C; N"), {{"subject_OU", "Caf\xc3\xa9"}}},
+    };
+    for (const Row& r : rows) {
+        auto bytes = Cert(TextId("Issuer Unit; Io; YY; Root"), r.subject, 2, 0, 128);
+        const uint8_t* p = bytes.data();
+        WtlsCertInfo info{};
+        ASSERT_EQ(WtlsCertDecode(&p, bytes.data() + bytes.size(), &info), kCertOk);
+        NqMID* vars = nullptr;
+        WtlsCertToVarsAt(&info, &vars, 0);
+        for (const auto& [name, value] : r.want) {
+            const char* v = VarsFindValueAny(vars, name.c_str());
+            EXPECT_EQ(v ? std::string(v) : "<unset>", value) << name;
+        }
+        const char* issuer = VarsFindValueAny(vars, "issuer_title");
+        EXPECT_EQ(issuer ? std::string(issuer) : "", "Issuer Unit");
+        NqMidUnref(vars);
+    }
 }
 
 } // namespace
