@@ -10,6 +10,7 @@
 
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_client.h"
+#include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "ruda/klvn/devlayer/dev_net.h"
@@ -160,6 +161,21 @@ TEST_F(WapStack, ReconfiguringASessionKeepsTheNextTid) {
         WapStackReconfigure(sec, &other);
     }
     WapStackFree(sec);
+    // A secure connectionless stack: the datagram layer on top of the secure layer, which sits
+    // on the instance; its connection is there to be opened, and goes with the stack.
+    WapStackInstance* cl = WapSecureClStackCreate(adapter(kGprs), 8504, &server, 9202);
+    ASSERT_TRUE(cl);
+    EXPECT_EQ(cl->kind, CSecureClStack);
+    ASSERT_TRUE(cl->wtls && cl->last && WtlsStackConn(cl));
+    EXPECT_EQ(cl->first, static_cast<WapLayer*>(cl->wtls));
+    EXPECT_EQ(cl->last->dgramscb, static_cast<WapLayer*>(cl->wtls));
+    EXPECT_EQ(cl->first->upl, cl->last);
+    EXPECT_EQ(WapStackHeaderLen(cl->last), WapStackHeaderLen(cl->first) + 5);
+    EXPECT_FALSE(WtlsIsOpen(WtlsStackConn(cl)));
+    EXPECT_EQ(WdpStackFind(kGprs, 8504, &server, 9202), cl);
+    WapStackFree(cl);
+    EXPECT_EQ(WdpStackFind(kGprs, 8504, &server, 9202), nullptr);
+    EXPECT_EQ(WapSecureClStackCreate(nullptr, 8504, &server, 9202), nullptr);
 }
 
 TEST_F(WapStack, PushPortIsSearchedOnEveryAdapter) {

@@ -139,11 +139,17 @@ void configure(WapStackInstance* si, bool keepTid) {
     }
 }
 
+// The secure connectionless stack's block: the datagram layer above its secure layer.
+struct SecureClBlock {
+    WapLayer datagrams;
+    WtlsStackLayer wtls;
+};
+
 void close_layers(WapStackInstance* si) {
     // A session's open transactions are aborted (234); the connectionless layers hold nothing.
     if ((si->kind == CNonSecureWapStack || si->kind == CSecureWapStack) && si->block)
         WtpAbortAll(&static_cast<SessionBlock*>(NqMidGetPtr(si->block))->wtp, 234, true);
-    if (si->kind == CSecureWapStack && si->wtls) {
+    if ((si->kind == CSecureWapStack || si->kind == CSecureClStack) && si->wtls) {
         WtlsStackLayerClose(static_cast<WtlsStackLayer*>(si->wtls));
         si->wtls = nullptr;
     }
@@ -174,10 +180,27 @@ WapStackInstance* WapClStackCreate(WdpAdapterInstance* wdp, uint16_t localPort,
     return create_connectionless(wdp, localPort, peer, remotePort, CClPullStack);
 }
 
-WapStackInstance* WapSecureClStackCreate(WdpAdapterInstance*, uint16_t, const WdpAddress*,
-                                         uint16_t) {
-    // A secure connectionless stack needs the secure layer.
-    return nullptr;
+WapStackInstance* WapSecureClStackCreate(WdpAdapterInstance* wdp, uint16_t localPort,
+                                         const WdpAddress* peer, uint16_t remotePort) {
+    if (!NQ_CHECK_MSG(wdp != nullptr, "wdpctxt != NULL")) return nullptr;
+    WapStackInstance* si = take_slot(CSecureClStack);
+    if (!si) return nullptr;
+    si->block = NqMidNew(int32_t(sizeof(SecureClBlock)));
+    auto* block = static_cast<SecureClBlock*>(NqMidLock(si->block));
+    memset(block, 0, sizeof *block);
+    set_peer(si, peer);
+    bind(si, wdp, localPort, remotePort);
+    const WapStackConfig* row = WapStackConfigFind(WdpAdapterBearerType(wdp));
+    if (!NQ_CHECK_MSG(row != nullptr, "wapcfg != NULL")) row = WapStackConfigFind(CBearer_IPv4);
+    // Datagrams go down through the secure layer, which sends its records through the instance.
+    WapDatagramLayerInit(&block->datagrams);
+    WtlsStackLayerInit(&block->wtls, si, &block->datagrams, row->wtls);
+    block->datagrams.dgramscb = &block->wtls.layer;
+    si->layer.upl = &block->wtls.layer;
+    si->first = &block->wtls.layer;
+    si->last = &block->datagrams;
+    si->wtls = &block->wtls;
+    return si;
 }
 
 void WapStackReconfigure(WapStackInstance* si, const WdpAddress* peer) {
