@@ -337,6 +337,14 @@ TEST_F(Agents, DeviceHomeWithoutAHomePageFailsWithFour) {
     EXPECT_TRUE(sent().empty()) << "nothing went to the gateway";
 }
 
+TEST_F(Agents, KeyExchangeOnAPlainGatewayFailsWithThirtyOne) {
+    NqNetProxyInstance* p = connected();
+    p->fMethods->StartRequest(p, action("device:key-exch"));
+    drain();
+    EXPECT_EQ(failures(), "31,");
+    EXPECT_TRUE(sent().empty()) << "nothing went to the gateway";
+}
+
 TEST_F(Agents, DialUpBearerPromptFailsWithNine) {
     struct Case {
         const char* prompt;

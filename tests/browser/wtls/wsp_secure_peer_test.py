@@ -7,6 +7,8 @@ service on the secure port).
 - A deck over the secure session: status 200 and the compiled deck's content type; the peer
   saw a full handshake (our Finished verified) and relayed our WSP datagrams.
 - A missing page: status 404 over the same kind of session.
+- "device:key-exch": answered, once the secure session stands, with a redirect (302) to the
+  home page.
 
 usage: wsp_secure_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import importlib.util
@@ -27,8 +29,8 @@ kannel_peer = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(kannel_peer)
 
 
-def fetch(url):
-    return subprocess.run([BROWSE, "fetch", "--proxy", "wsps://127.0.0.1:9203", url],
+def fetch(url, *extra):
+    return subprocess.run([BROWSE, "fetch", "--proxy", "wsps://127.0.0.1:9203", *extra, url],
                           capture_output=True, timeout=120)
 
 
@@ -71,6 +73,16 @@ def main():
         got = fetch(base + "/missing")
         out = got.stdout.decode(errors="replace").split("\n")
         check(out[0] == "status 404", f"missing page: {out[:3]} {got.stderr[-300:]!r}")
+        # The key exchange: once the secure session stands, the request is answered with a
+        # redirect to the home page.
+        config = os.path.join(work, "home.config")
+        with open(config, "w") as f:
+            f.write(f"browser:homepage {base}/deck.wml\n")
+        got = fetch("device:key-exch", "--config", config)
+        out = got.stdout.decode(errors="replace").split("\n")
+        check(got.returncode == 0 and out[0] == "status 302" and
+              f"header Location: {base}/deck.wml" in out,
+              f"key exchange: {got.returncode} {out[:4]} {got.stderr[-400:]!r}")
         log = open(os.path.join(work, "log")).read()
         check("client_finished ok" in log, f"no verified Finished in the peer's log: {log[-600:]}")
         check("relayed 1" in log, "nothing relayed")

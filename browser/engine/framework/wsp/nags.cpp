@@ -5,7 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
+#include "browser/engine/framework/wsp/nags_reply.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/engine/framework/wapstack/wsp/wsp_session.h"
@@ -66,7 +68,8 @@ bool usable_address(const Nags* n) {
 int32_t fetch_addresses(Nags* n, bool resolve) {
     WspProxy* p = proxy_of(n);
     int32_t result = 3;
-    n->addressCount = p ? WspProxyGetAddresses(p, resolve, n->addresses, kNagsMaxAddresses, &result) : 0;
+    n->addressCount =
+        p ? WspProxyGetAddresses(p, resolve, n->addresses, kNagsMaxAddresses, &result) : 0;
     n->waitingName = result == 1;
     if (n->addressCount > 0) n->secure = WspAddressSecure(&n->addresses[0]);
     return result;
@@ -111,6 +114,33 @@ int32_t value_size(const uint8_t* p, int32_t n) {
     return length <= uint32_t(n - k) ? k + int32_t(length) : 0;
 }
 
+// The key exchange is done once the session stands: the request is answered at once with a
+// redirect (302) to the proxy's home page, else "device:home".
+void answer_key_exchange(Nags* n, int32_t i) {
+    NqMID* home = n->proxy ? ProxyGetHomePage(n->proxy) : nullptr;
+    const char* page = home ? static_cast<const char*>(NqMidGetPtr(home)) : nullptr;
+    size_t pageLength = page ? strnlen(page, size_t(NqMidGetSize(home))) : 0;
+    if (!pageLength) {
+        page = "device:home";
+        pageLength = strlen(page);
+    }
+    // text/plain, then Location with the page as a text value.
+    uint8_t bytes[2 + 1024 + 1];
+    if (pageLength > 1024) pageLength = 1024;
+    bytes[0] = 0x83;
+    bytes[1] = 0x80 | 0x1C;
+    memcpy(bytes + 2, page, pageLength);
+    bytes[2 + pageLength] = 0;
+    const uint16_t headersLength = uint16_t(pageLength + 2);
+    const uint16_t offsets[6] = {0, 1, 1, headersLength, uint16_t(1 + headersLength), 0};
+    NqMID* message = NagsReplyNew(n->slots[i].action, kNagsReplyWhole, 0x32, -1, bytes,
+                                  1 + headersLength, offsets);
+    NqMidUnref(home);
+    if (message && !WapSinkPostWspReply(message)) NqMidUnref(message);
+    NagsClearSlot(n, i);
+    NagsPostStep(n->self);
+}
+
 // Sends one slot's request; false when nothing went out.
 bool send_slot(Nags* n, int32_t i) {
     NagsSlot& s = n->slots[i];
@@ -118,6 +148,10 @@ bool send_slot(Nags* n, int32_t i) {
     WspClient* wsp = session_of(n);
     const char* url = static_cast<const char*>(NqMidGetPtr(s.url));
     int32_t urlLength = int32_t(strnlen(url, size_t(NqMidGetSize(s.url))));
+    if (urlLength == 15 && !memcmp(url, "device:key-exch", 15)) {
+        answer_key_exchange(n, i);
+        return false;
+    }
     if (urlLength == 11 && !memcmp(url, "device:home", 11)) {
         NagsFailSlot(n, i, 4);
         return false;
@@ -126,7 +160,8 @@ bool send_slot(Nags* n, int32_t i) {
         NagsFailSlot(n, i, 2);
         return false;
     }
-    const uint8_t* headers = s.headers ? static_cast<const uint8_t*>(NqMidGetPtr(s.headers)) : nullptr;
+    const uint8_t* headers =
+        s.headers ? static_cast<const uint8_t*>(NqMidGetPtr(s.headers)) : nullptr;
     int32_t headersLength = NqMidGetSize(s.headers);
     uint16_t handle = 0xFFFF;
     uint16_t r;
@@ -250,9 +285,11 @@ void step(Nags* n) {
                 started = true;
             }
         if (started) NagsEndDoing(n);
-        if (n->reconnect) n->reconnect = 0;
-        else if (!(n->needs & (kNeedsSecure | kNeedsSrvRqst))) return;
-    if (!(!n->slots[0].promptCheck && bearer_prompt_false()) && n->slots[0].promptAllowed &&
+        if (n->reconnect)
+            n->reconnect = 0;
+        else if (!(n->needs & (kNeedsSecure | kNeedsSrvRqst)))
+            return;
+        if (!(!n->slots[0].promptCheck && bearer_prompt_false()) && n->slots[0].promptAllowed &&
             id == 2) {
             NagsFailAll(n, 9);
             return;
@@ -272,8 +309,10 @@ void step(Nags* n) {
             d = bit;
             break;
         }
-    if (d && (!n->doing || d < n->doing)) execute(n, d);
-    else if (d == kNeedsSrvRqst && n->doing == kNeedsSrvRqst) send_requests(n);
+    if (d && (!n->doing || d < n->doing))
+        execute(n, d);
+    else if (d == kNeedsSrvRqst && n->doing == kNeedsSrvRqst)
+        send_requests(n);
 }
 
 void txn_timer_fired(void* data) {
@@ -293,7 +332,7 @@ void txn_timer_fired(void* data) {
     if (n->doing == kNeedsSecure) {
         n->needs = kNeedsDeferred;
     } else if (n->needs & kNeedsSrvRqst) {
-        NagsFailAll(n, n->slots[0].connectionless     ? 1
+        NagsFailAll(n, n->slots[0].connectionless  ? 1
                        : n->doing == kNeedsSrvRqst ? 26
                        : n->ifState == 3           ? 2
                                                    : 5);
@@ -454,12 +493,15 @@ int32_t NagsPutRequest(NqMID* agent, NqMID* action, NqMID* url, NqMID* headers, 
     const char* text = url ? static_cast<const char*>(NqMidGetPtr(url)) : "";
     int32_t slot = !n ? -1 : !n->slots[0].url ? 0 : !n->slots[1].url ? 1 : -1;
     bool keyExchange = n && !strncmp(text, "device:key-exch", 16);
-    if (slot < 0 || keyExchange) {
+    // A key exchange asks for a secure connect first; a gateway that is not secure fails it (and
+    // the requests it holds) with 31.
+    bool refused = keyExchange && NagsSecureConnectStart(n) < 0;
+    if (slot < 0 || refused) {
         // Both taken (the proxy refuses that first), or a key exchange without the secure layer.
         NqMidUnref(url);
         NqMidUnref(headers);
         NqMidUnref(body);
-        WapSinkPostWspError(ptr_word(action), uint16_t(keyExchange ? 31 : 1));
+        WapSinkPostWspError(ptr_word(action), uint16_t(refused ? 31 : 1));
         return -1;
     }
     if (!usable_address(n)) {
@@ -494,7 +536,8 @@ void NagsCancelRequest(NqMID* agent, NqMID* action) {
     for (int32_t i = 0; i < 2; i++)
         if (n->slots[i].action == action) {
             if (n->slots[i].waiting)
-                if (WspClient* wsp = session_of(n)) WspMethodAbortReq(wsp, n->slots[i].handle, kUserReq);
+                if (WspClient* wsp = session_of(n))
+                    WspMethodAbortReq(wsp, n->slots[i].handle, kUserReq);
             NagsClearSlot(n, i);
         }
     if (!n->slots[0].url && !n->slots[1].url) {
@@ -625,9 +668,9 @@ void NetWapInterfaceChanged() {
         int32_t id = bearer_id(n);
         n->ifState = id < 0 ? -1 : DevGetInterfaceState(id, access_point(n));
         if (before == n->ifState || !n->proxy) continue;
-        int32_t report = n->ifState == 1   ? kProxyUnavailable
-                         : n->ifState == 2 ? kProxyActivating
-                         : n->ifState == 4 ? kProxyIdle
+        int32_t report = n->ifState == 1                                 ? kProxyUnavailable
+                         : n->ifState == 2                               ? kProxyActivating
+                         : n->ifState == 4                               ? kProxyIdle
                          : (n->needs & (kNeedsConnect | kNeedsDeferred)) ? kProxyBearerUp
                                                                          : kProxyConnected;
         if (n->ifState == 3) {
