@@ -76,6 +76,60 @@ void transcode(int32_t mib, int32_t dir, const uint8_t* data, int32_t size, int3
           (two.empty() || std::memcmp(two.data(), one.data(), two.size()) == 0));
 }
 
+// A plain sequence-at-a-time UTF-8 check to compare the transcoder's runs with: a valid
+// sequence is kept, a malformed one (up to the byte that broke it) becomes the replacement and
+// the continuation bytes after it go with it; a sequence cut by the end is held back.
+std::string reference_utf8(const uint8_t* p, int32_t n, const std::string& replacement) {
+    std::string out;
+    bool skipping = false;
+    for (int32_t at = 0; at < n;) {
+        if (skipping && (p[at] & 0xC0) == 0x80) {
+            at++;
+            continue;
+        }
+        skipping = false;
+        uint8_t b0 = p[at];
+        int32_t need = b0 < 0x80                  ? 1
+                       : b0 >= 0xC2 && b0 <= 0xDF ? 2
+                       : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                       : b0 >= 0xF0 && b0 <= 0xF4 ? 4
+                                                  : 0;
+        int32_t len = 1;
+        bool bad = need == 0;
+        for (int32_t i = 1; !bad && i < need; i++, len++) {
+            if (at + i >= n) return out; // cut by the end
+            uint8_t lo = 0x80, hi = 0xBF;
+            if (i == 1 && b0 == 0xE0) lo = 0xA0;
+            if (i == 1 && b0 == 0xED) hi = 0x9F;
+            if (i == 1 && b0 == 0xF0) lo = 0x90;
+            if (i == 1 && b0 == 0xF4) hi = 0x8F;
+            if (p[at + i] < lo || p[at + i] > hi) bad = true;
+        }
+        if (bad) {
+            out += replacement;
+            skipping = true;
+            at += need == 0 ? 1 : len - 1;
+        } else {
+            out.append(reinterpret_cast<const char*>(p + at), size_t(need));
+            at += need;
+        }
+    }
+    return out;
+}
+
+void check_utf8_against_reference(const uint8_t* in, int32_t n) {
+    static const uint8_t kBad = 0xFF;
+    char buf[16];
+    int32_t r = NqTextTranscoder::ConvertToUTF8(106, &kBad, 1, buf);
+    check(r > 0 && r < int32_t(sizeof buf));
+    std::string replacement(buf, size_t(r));
+    std::string want = reference_utf8(in, n, replacement);
+    int32_t size = NqTextTranscoder::ConvertToUTF8(106, in, n, nullptr);
+    std::vector<char> got(static_cast<size_t>(size) + 1);
+    check(NqTextTranscoder::ConvertToUTF8(106, in, n, got.data()) == size);
+    check(want.size() == size_t(size) && std::memcmp(want.data(), got.data(), want.size()) == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     case 1:
         transcode(mib, kToUTF8, in, n, split);
+        if (mib == 106) check_utf8_against_reference(in, n);
         break;
     case 2:
         transcode(mib, kFromUTF8, in, n, split);

@@ -119,29 +119,46 @@ int32_t NqUTF8Transcoder::convertToUTF8(const uint8_t* src, int32_t size, char* 
         if (pos < 0) pos = 0;
         if (out) fPendingCount = 0;
     }
+    // Valid sequences are copied as whole runs; ASCII is passed over eight bytes at a time.
+    int32_t run = pos;
+    auto flush = [&] {
+        if (pos > run) put(src + run, pos - run);
+    };
     while (pos < size) {
         if (skipping && is_continuation(src[pos])) {
             pos++;
+            run = pos;
             continue;
         }
         skipping = false;
+        while (size - pos >= 8) {
+            uint64_t word;
+            nq_memcpy(&word, src + pos, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            pos += 8;
+        }
+        if (pos >= size) break;
         int32_t len = 0;
         Scan s = scan(src + pos, size - pos, &len);
+        if (s == kValid) {
+            pos += len;
+            continue;
+        }
+        flush();
         if (s == kIncomplete) {
             if (out) {
                 fPendingCount = size - pos;
                 nq_memcpy(fPending, src + pos, static_cast<size_t>(fPendingCount));
             }
+            run = pos = size;
             break;
         }
-        if (s == kValid)
-            put(src + pos, len);
-        else {
-            put(fReplacement, fReplacementLength);
-            skipping = true;
-        }
+        put(fReplacement, fReplacementLength);
+        skipping = true;
         pos += len;
+        run = pos;
     }
+    flush();
     if (out) fSkipping = skipping && pos >= size;
     return total;
 }
