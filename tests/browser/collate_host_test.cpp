@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/text/nq_text.h"
 #include "suite_fixture.h"
@@ -184,6 +186,27 @@ TEST_F(CollateTest, SortsAreStable) {
     NqUTF8SortStrings(strings, 0);
     NqUTF8SortIndexes(strings, 1, order);
     EXPECT_EQ(order[0], 0);
+}
+
+// A key's work buffer is as large as its elements: with a few hundred kilobytes of the suite's
+// memory left, a 4000-letter text still gets its key (eighteen elements a letter would not fit).
+TEST_F(CollateTest, ALongTextsKeyFitsWhereItsElementsFit) {
+    // Large work buffers are handles: the handles' memory is filled, then 384 KB given back.
+    std::vector<NqMID*> held;
+    while (NqMID* m = NqMidAlloc(16384, 0))
+        held.push_back(m);
+    ASSERT_GT(held.size(), 24u);
+    for (int i = 0; i < 24; i++) {
+        NqMidDelete(held.back());
+        held.pop_back();
+    }
+    std::string a(4000, 'a'), b = std::string(3999, 'a') + "b";
+    int32_t order = 0;
+    bool done = NqTryRun([&] { order = NqUTF8Collate(a.c_str(), b.c_str()); });
+    EXPECT_TRUE(done) << "the key ran out of memory";
+    EXPECT_LT(order, 0);
+    for (NqMID* m : held)
+        NqMidDelete(m);
 }
 
 } // namespace

@@ -131,7 +131,23 @@ NqMID* NqUTF8SortKey(const char* text) {
     int32_t n = 0;
     NqUnichar* cps = sortable_code_points(text, &n);
     TempGuard free_cps(cps);
-    int32_t room = n * kElementsPerCodePoint;
+    // The elements are counted first, so the buffer is as large as the key needs (a table row
+    // gives one element, a code point without rows two implicit ones).
+    int32_t room = 0;
+    for (int32_t i = 0; i < n; i++) {
+        int32_t row = find_element(cps[i]);
+        if (row < 0) {
+            room += 2;
+            continue;
+        }
+        int32_t rows = 0;
+        for (; row < kNqCollationElementsCount &&
+               kNqCollationElements[row].fCode == static_cast<uint32_t>(cps[i]);
+             row++)
+            rows++;
+        room += rows;
+    }
+    if (room > n * kElementsPerCodePoint) room = n * kElementsPerCodePoint;
     ElementBuffer elements{static_cast<Element*>(NqTempAlloc(room * 8 + 8, 4)), 0, room};
     TempGuard free_elements(elements.fData);
     for (int32_t i = 0; i < n; i++) {
