@@ -130,6 +130,32 @@ void check_utf8_against_reference(const uint8_t* in, int32_t n) {
     check(want.size() == size_t(size) && std::memcmp(want.data(), got.data(), want.size()) == 0);
 }
 
+// A transcoder that copies ASCII runs gives what its character-at-a-time decoding gives.
+void check_ascii_runs_against_decoding(int32_t mib, const uint8_t* in, int32_t n) {
+    NqTextTranscoder* t = NqTextTranscoder::Create(mib, kToUTF8);
+    if (!t->asciiTransparent()) {
+        delete t;
+        return;
+    }
+    std::string want;
+    int32_t at = 0;
+    while (at < n) {
+        NqUnichar cp = 0;
+        int32_t used = t->toUnichar(in + at, n - at, &cp);
+        if (used <= 0) break; // a character cut by the end is held back
+        char buf[8];
+        want.append(buf, size_t(NqUnicharToUTF8(cp, buf)));
+        at += used;
+    }
+    t->reset();
+    int32_t size = t->convertToUTF8(in, n, nullptr);
+    std::vector<char> got(static_cast<size_t>(size) + 1);
+    t->reset();
+    check(t->convertToUTF8(in, n, got.data()) == size);
+    delete t;
+    check(want.size() == size_t(size) && std::memcmp(want.data(), got.data(), want.size()) == 0);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -156,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 1:
         transcode(mib, kToUTF8, in, n, split);
         if (mib == 106) check_utf8_against_reference(in, n);
+        check_ascii_runs_against_decoding(mib, in, n);
         break;
     case 2:
         transcode(mib, kFromUTF8, in, n, split);
@@ -215,8 +242,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string b(reinterpret_cast<const char*>(in) + split, static_cast<size_t>(n - split));
         a = a.c_str();
         b = b.c_str();
-        int32_t ab = NqUTF8Collate(a.c_str(), b.c_str());
-        int32_t ba = NqUTF8Collate(b.c_str(), a.c_str());
+        // A key the suite's memory cannot hold throws out of memory, which the event that
+        // sorts catches; here the input is then left alone.
+        int32_t ab = 0, ba = 0;
+        if (!NqTryRun([&] {
+                ab = NqUTF8Collate(a.c_str(), b.c_str());
+                ba = NqUTF8Collate(b.c_str(), a.c_str());
+            }))
+            break;
         check((ab < 0) == (ba > 0) && (ab == 0) == (ba == 0));
         NqUTF8CollateNoCase(a.c_str(), b.c_str());
         const char* list[] = {b.c_str(), a.c_str(), b.c_str()};

@@ -118,6 +118,7 @@ namespace {
 struct Step {
     virtual int32_t decode(const uint8_t* p, int32_t n, NqUnichar* cp) = 0;
     virtual int32_t emit(NqUnichar cp, uint8_t* out) = 0; // bytes, negative on an error
+    bool asciiRuns = false; // bytes below 0x80 come out as they went in
 };
 
 int32_t run(Step& step, uint32_t* leftCount, uint8_t* left, const uint8_t* src, int32_t size,
@@ -160,6 +161,16 @@ int32_t run(Step& step, uint32_t* leftCount, uint8_t* left, const uint8_t* src, 
     }
     if (out) *leftCount = 0;
     while (size > 0) {
+        if (step.asciiRuns && src[0] < 0x80) {
+            int32_t k = 1;
+            while (k < size && src[k] < 0x80)
+                k++;
+            if (out) nq_memcpy(out + total, src, static_cast<size_t>(k));
+            total += k;
+            src += k;
+            size -= k;
+            continue;
+        }
         NqUnichar cp = 0;
         int32_t n = step.decode(src, size, &cp);
         if (n < 0) return -1;
@@ -194,6 +205,7 @@ int32_t NqTextTranscoder::convertToUTF8(const uint8_t* source, int32_t size, cha
         }
     } step;
     step.t = this;
+    step.asciiRuns = asciiTransparent();
     return run(step, &fLeftOverCount, fLeftOver, source, size, reinterpret_cast<uint8_t*>(output));
 }
 

@@ -51,6 +51,9 @@ class NqTextTranscoder : public NqHeapObject {
     // Bytes written (or that would be written without out), 0 when cp has no encoding.
     virtual int32_t fromUnichar(NqUnichar cp, uint8_t* out);
     virtual int32_t convertToUTF8(const uint8_t* source, int32_t size, char* output);
+    // Whether every byte below 0x80 stands for itself in every state (the conversion to UTF-8
+    // then copies such runs as they are).
+    virtual bool asciiTransparent() const { return false; }
     virtual int32_t convertFromUTF8(const char* source, int32_t size, uint8_t* output);
 
     // The UTF-8 bytes of a block (counted only without output); a null source gives an upper

@@ -86,6 +86,7 @@ class NqGBTranscoder : public NqTextTranscoder {
   public:
     NqGBTranscoder(int32_t mib, int32_t dir) : NqTextTranscoder(mib, dir) {}
     int32_t toUnichar(const uint8_t* bytes, int32_t length, NqUnichar* out) override;
+    bool asciiTransparent() const override { return true; }
     int32_t fromUnichar(NqUnichar cp, uint8_t* out) override;
 };
 
@@ -94,5 +95,6 @@ class NqBig5Transcoder : public NqTextTranscoder {
   public:
     NqBig5Transcoder(int32_t mib, int32_t dir) : NqTextTranscoder(mib, dir) {}
     int32_t toUnichar(const uint8_t* bytes, int32_t length, NqUnichar* out) override;
+    bool asciiTransparent() const override { return true; }
     int32_t fromUnichar(NqUnichar cp, uint8_t* out) override;
 };
