@@ -133,6 +133,46 @@ TEST_F(Wtp, ClassTwoRequestResultAndFinalAck) {
     EXPECT_EQ(WtpBusyCount(&wtp_), 0);
 }
 
+TEST_F(Wtp, GroupSizeForcedSegmentationAndTheSavedState) {
+    EXPECT_EQ(wtp_.groupSize, 3); // three packets until it is set in bytes
+    WtpSetGroupSize(&wtp_, true, 2);
+    EXPECT_EQ(wtp_.groupSize, 2 * 1405);
+    // Forced, an answer of one packet (group and message end in one) leaves segmentation on.
+    uint16_t h = request("GET");
+    from_server(std::string("\x16\x81\x01", 3) + "reply");
+    WtpResultRes(&wtp_, h);
+    EXPECT_TRUE(WtpGetSegmentation(&wtp_));
+    WtpSetGroupSize(&wtp_, false, 0);
+    EXPECT_EQ(wtp_.groupSize, 3 * 1405);
+    // The peer's Maximum Group Size option (an Option TPI: identity 4, 4096) takes over.
+    h = request("GET");
+    from_server(std::string("\x96\x81\x02\x13\x04\x10\x00", 7) + "reply");
+    EXPECT_EQ(up(), "result 0 0 5 reply;result 1 0 5 reply;");
+    WtpResultRes(&wtp_, h);
+    EXPECT_EQ(wtp_.groupSize, 4096);
+    EXPECT_FALSE(WtpGetSegmentation(&wtp_)) << "unforced, a one-packet answer turns it off";
+    // What the session store keeps comes back into a fresh layer: the next TID follows on.
+    WtpSavedState saved;
+    WtpSaveState(&wtp_, &saved);
+    EXPECT_EQ(saved.tidCounter, 0x0102);
+    EXPECT_FALSE(saved.segmentation);
+    wait(40000);
+    sent();
+    WtpLayer fresh{};
+    fresh.layer.dgramscb = &below_;
+    WtpConfig config;
+    memcpy(&config, WapStackConfigFind(CBearer_GSM_GPRS)->wtp, sizeof config);
+    const WtpUpOps ops{cnf, result, aborted, invoked, idle};
+    WtpInit(&fresh, &config, CNonSecureWapStack, &ops, nullptr);
+    WtpRestoreState(&fresh, &saved);
+    EXPECT_FALSE(WtpGetSegmentation(&fresh));
+    uint16_t handle = 0xFFFF;
+    EXPECT_EQ(WtpInvokeReq(&fresh, true, WNetFromBytes(8, "GET", 3), 2, &handle), kWtpResultOk);
+    EXPECT_EQ(sent().substr(2, 4), "0103") << "TID 0x0103";
+    WtpAbortAll(&fresh, 0, false);
+    up();
+}
+
 TEST_F(Wtp, RetransmissionsThenAbort240) {
     request("GET");
     sent();

@@ -484,6 +484,8 @@ void arrived(WapLayer* layer, const WdpAddress*, WNetBufH buf) {
             }
             continue;
         }
+        // The peer's Maximum Group Size option bounds the groups sent to it.
+        if (pdu.groupSize) wtp->groupSize = int32_t(pdu.groupSize);
         // Each PDU in a buffer of its own (the datagram's stays until the loop ends).
         WNetBufH one = nullptr;
         if (pdu.type == kWtpInvoke || pdu.type == kWtpResult || pdu.type == kWtpSegInvoke ||
@@ -614,6 +616,21 @@ void WtpSetSegmentation(WtpLayer* wtp, bool on) {
 
 bool WtpGetSegmentation(const WtpLayer* wtp) {
     return wtp->segmentation;
+}
+
+void WtpSetGroupSize(WtpLayer* wtp, bool force, int32_t packets) {
+    wtp->force = force;
+    wtp->groupSize = packets > 0 ? packets * kWtpPacketBytes : 3 * kWtpPacketBytes;
+}
+
+void WtpSaveState(const WtpLayer* wtp, WtpSavedState* out) {
+    out->tidCounter = wtp->tids.counter;
+    out->segmentation = wtp->segmentation;
+}
+
+void WtpRestoreState(WtpLayer* wtp, const WtpSavedState* in) {
+    wtp->tids.counter = in->tidCounter;
+    wtp->segmentation = in->segmentation;
 }
 
 WtpTxn* WtpFindTxn(WtpLayer* wtp, uint16_t tid) {

@@ -90,6 +90,18 @@ struct WtpLayer {
 void WtpInit(WtpLayer* wtp, const WtpConfig* config, int32_t kind, const WtpUpOps* ops, void* user);
 void WtpSetSegmentation(WtpLayer* wtp, bool on);
 bool WtpGetSegmentation(const WtpLayer* wtp);
+// The largest packet of a group; a group of n packets is n of them.
+constexpr int32_t kWtpPacketBytes = 1405;
+// Sets the force-segmentation flag (the peer's single-packet answer no longer turns segmentation
+// off) and the largest group in bytes: packets x 1405, three packets' worth for 0.
+void WtpSetGroupSize(WtpLayer* wtp, bool force, int32_t packets);
+// What the session store keeps of the layer: the TID counter and the segmentation flag.
+struct WtpSavedState {
+    uint16_t tidCounter;
+    bool segmentation;
+};
+void WtpSaveState(const WtpLayer* wtp, WtpSavedState* out);
+void WtpRestoreState(WtpLayer* wtp, const WtpSavedState* in);
 // Sends the message (the buffer is consumed in every case): 0xFFFF and the handle, or
 // 8193-8195 (see wtp_pdu.h). Class 0 gives no handle.
 uint16_t WtpInvokeReq(WtpLayer* wtp, bool up, WNetBufH buf, int32_t tclass, uint16_t* handle);
