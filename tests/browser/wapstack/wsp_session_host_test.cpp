@@ -18,9 +18,7 @@ class WspSession : public WapStack {
         wsp_ = static_cast<WspClient*>(si_->wsp);
     }
     // The last datagram sent, and its WTP TID as the server answers it (bit 15 set).
-    std::string last() {
-        return sms_last_body();
-    }
+    std::string last() { return sms_last_body(); }
     std::string answer_tid() {
         std::string s = last();
         return std::string{char(s[1] | 0x80), s[2]};
@@ -133,6 +131,61 @@ TEST_F(WspSession, AReplyInFourGroups) {
     EXPECT_EQ(uint8_t(last()[0]), 0x98) << "the final Ack names the last PSN";
     EXPECT_EQ(WspDisconnectReq(wsp_), kWtpResultOk);
     EXPECT_EQ(last().substr(4), "\x05\x05") << "Disconnect of session 5";
+}
+
+TEST_F(WspSession, SuspendAndResume) {
+    // A server that did not agree to session resume (options 0): suspending changes nothing.
+    connect(std::string("\x02\x82\x00", 3));
+    codes();
+    EXPECT_EQ(WspSuspendReq(wsp_), kWspNoResumeOption);
+    EXPECT_EQ(wsp_->state, kWspConnected);
+    // One that did (our options kept): the open requests go, the Suspend names session 5.
+    connect("");
+    codes();
+    uint16_t h[2];
+    for (uint16_t& handle : h)
+        ASSERT_EQ(WspMethodGetReq(wsp_, 0x40, "u", 1, nullptr, 0, &handle), kWapSuccess);
+    EXPECT_EQ(WspSuspendReq(wsp_), kWapSuccess);
+    EXPECT_EQ(last().substr(4), "\x08\x05") << "Suspend of session 5";
+    EXPECT_EQ(WtpBusyCount(wsp_->wtp), 0);
+    EXPECT_EQ(wsp_->state, kWspSuspendedState);
+    EXPECT_TRUE(WspIsEstablished(wsp_));
+    EXPECT_EQ(WspSuspendReq(wsp_), kWspSuspended);
+    EXPECT_EQ(WspMethodGetReq(wsp_, 0x40, "u", 1, nullptr, 0, nullptr), kWspSuspended);
+    codes();
+    // The Resume: session id, no capabilities, the headers.
+    ASSERT_EQ(WspResumeReq(wsp_, reinterpret_cast<const uint8_t*>("\x81\xEA"), 2), kWapSuccess);
+    EXPECT_EQ(last().substr(4), std::string("\x09\x05\x00\x81\xEA", 5));
+    EXPECT_EQ(wsp_->state, kWspResuming);
+    EXPECT_EQ(WspResumeReq(wsp_, nullptr, 0), kWspResumeUnderWay);
+    // Its Reply 200: the session is back.
+    from_server(std::string{0x12} + answer_tid() + std::string("\x04\x20\x01\x83", 4));
+    EXPECT_EQ(codes(), "20,");
+    EXPECT_EQ(wsp_->state, kWspConnected);
+    EXPECT_EQ(WspGetSessionId(wsp_), 5u);
+    EXPECT_EQ(uint8_t(last()[0]), 0x18) << "the Reply acknowledged";
+    // Resumed again, and refused (404): the session ends.
+    ASSERT_EQ(WspSuspendReq(wsp_), kWapSuccess);
+    ASSERT_EQ(WspResumeReq(wsp_, nullptr, 0), kWapSuccess);
+    codes();
+    from_server(std::string{0x12} + answer_tid() + std::string("\x04\x44\x01\x83", 4));
+    // The open transaction (the Resume's) reported aborted with 225, then the session ended.
+    std::string got = codes();
+    EXPECT_NE(got.find("2,3,"), std::string::npos) << got;
+    EXPECT_EQ(wsp_->state, kWspNull);
+}
+
+TEST_F(WspSession, AServerSuspendAbortsTheRequestsAndSuspends) {
+    connect("");
+    codes();
+    uint16_t handle = 0xFFFF;
+    ASSERT_EQ(WspMethodGetReq(wsp_, 0x40, "u", 1, nullptr, 0, &handle), kWapSuccess);
+    std::string tid = answer_tid();
+    // A user Abort with reason 226 (suspend) on the request.
+    from_server(std::string{0x21} + tid + "\xE2");
+    std::string got = codes();
+    EXPECT_TRUE(got == "2,9," || got == "2,9,22,") << got;
+    EXPECT_EQ(wsp_->state, kWspSuspendedState);
 }
 
 } // namespace

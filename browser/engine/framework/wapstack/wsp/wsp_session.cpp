@@ -11,9 +11,12 @@
 namespace {
 
 constexpr uint8_t kConnect = 0x01, kConnectReply = 0x02, kRedirect = 0x03, kReply = 0x04,
-                  kDisconnect = 0x05, kPush = 0x06, kConfirmedPush = 0x07;
-constexpr uint8_t kProtocolError = 224, kDisconnectReason = 225, kConnectError = 229,
-                  kMruExceeded = 230, kNoResponse = 240;
+                  kDisconnect = 0x05, kPush = 0x06, kConfirmedPush = 0x07, kSuspend = 0x08,
+                  kResume = 0x09;
+constexpr uint8_t kProtocolError = 224, kDisconnectReason = 225, kSuspendReason = 226,
+                  kResumeReason = 227, kConnectError = 229, kMruExceeded = 230, kUserRequest = 234,
+                  kNoResponse = 240;
+constexpr uint8_t kSessionResumeOption = 0x20;
 
 uint32_t word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -64,6 +67,8 @@ void reset(WspClient* wsp) {
     wsp->methodMor = wsp->block[10];
     wsp->pushMor = wsp->block[12];
     wsp->connectHandle = 0xFFFF;
+    wsp->resumeHandle = 0xFFFF;
+    wsp->resumeSession = 0;
 }
 
 // Every open transaction released (Aborts sent when asked), then the session reset.
@@ -72,9 +77,10 @@ void disconnect(WspClient* wsp, uint8_t reason, bool send) {
     reset(wsp);
 }
 
-// Method-abort report: one primitive for the handle, or for every open transaction on 225.
+// Method-abort report: one primitive for the handle, or for every open transaction on 225 and
+// 226.
 void method_abort(WspClient* wsp, uint16_t handle, uint8_t reason) {
-    if (reason == kDisconnectReason) {
+    if (reason == kDisconnectReason || reason == kSuspendReason) {
         for (int16_t i = wsp->wtp->busyList; i != -1; i = wsp->wtp->txns[i].next)
             report(wsp, kWapPrimMethodAbort, reason, uint16_t(i), nullptr, 0);
         return;
@@ -142,6 +148,96 @@ bool negotiate(WspClient* wsp, const uint8_t* d, int32_t n, uint32_t* session) {
     return true;
 }
 
+// A PDU in a buffer with room for the layers below.
+WNetBufH pdu(WspClient* wsp, int32_t length) {
+    return WNetTryAlloc(4 + WapStackHeaderLen(&wsp->wtp->layer), length);
+}
+
+void put(WNetBufH h, const uint8_t* data, int32_t n) {
+    TWNetBuf* b = WNetDeref(h);
+    if (n > 0) memcpy(WNetData(b) + b->actualDataLen, data, size_t(n));
+    b->actualDataLen = uint16_t(b->actualDataLen + n);
+}
+
+void put_uintvar(WNetBufH h, uint32_t v) {
+    uint8_t bytes[5];
+    put(h, bytes, UintvarEncode(v, bytes, 5));
+}
+
+int32_t uintvar_size(uint32_t v) {
+    return UintvarEncode(v, nullptr, 0);
+}
+
+// A capability: length, identifier, value.
+void put_capability(WNetBufH h, uint8_t id, const uint8_t* v, int32_t n) {
+    put_uintvar(h, uint32_t(n + 1));
+    uint8_t tag = uint8_t(0x80 | id);
+    put(h, &tag, 1);
+    put(h, v, n);
+}
+
+// Suspend (reason, send flag): the open transactions released (Aborts with the reason when
+// sending), a Suspend PDU when connected or resuming; a session still connecting is reset.
+uint16_t suspend(WspClient* wsp, uint8_t reason, bool send) {
+    if (wsp->state == kWspNull) return kWspNoSession;
+    if (wsp->state == kWspSuspendedState) return kWspSuspended;
+    if (!(wsp->options & kSessionResumeOption)) return kWspNoResumeOption;
+    WtpAbortAll(wsp->wtp, reason, send);
+    uint16_t r = kWapSuccess;
+    if (send && (wsp->state == kWspConnected || wsp->state == kWspResuming)) {
+        if (WNetBufH h = pdu(wsp, 1 + uintvar_size(wsp->sessionId))) {
+            put(h, &kSuspend, 1);
+            put_uintvar(h, wsp->sessionId);
+            r = WtpInvokeReq(wsp->wtp, false, h, 0, nullptr);
+        }
+    }
+    if (wsp->state == kWspConnecting) {
+        reset(wsp);
+        return r;
+    }
+    wsp->state = kWspSuspendedState;
+    wsp->resumeHandle = 0xFFFF;
+    return r;
+}
+
+// A result while resuming: the Resume's Reply ends it (2xx: the session is back), anything
+// else aborts.
+void resume_result(WspClient* wsp, uint16_t handle, WNetBufH buf, uint8_t type) {
+    TWNetBuf* b = WNetDeref(buf);
+    if (handle != wsp->resumeHandle) {
+        WNetFree(buf);
+        WtpAbortReq(wsp->wtp, handle, kProtocolError);
+        method_abort(wsp, handle, kSuspendReason);
+        return;
+    }
+    if (b->actualDataLen > wsp->clientSdu) {
+        WNetFree(buf);
+        WtpAbortReq(wsp->wtp, handle, kMruExceeded);
+        report(wsp, kWapPrimMethodAbort, kMruExceeded, handle, nullptr, 0);
+        method_abort(wsp, handle, kSuspendReason);
+        return;
+    }
+    if (type != kReply || b->actualDataLen < 2) {
+        WNetFree(buf);
+        WtpAbortReq(wsp->wtp, handle, kProtocolError);
+        report(wsp, kWapPrimMethodAbort, kProtocolError, handle, nullptr, 0);
+        return;
+    }
+    uint8_t status = WNetData(b)[1];
+    WNetFree(buf);
+    WtpResultRes(wsp->wtp, handle);
+    wsp->resumeHandle = 0xFFFF;
+    if (status >= 0x20 && status <= 0x2F) {
+        wsp->sessionId = wsp->resumeSession;
+        wsp->state = kWspConnected;
+        report(wsp, kWapPrimResumed, status, handle, nullptr, 0);
+        return;
+    }
+    method_abort(wsp, handle, kDisconnectReason);
+    report(wsp, kWapPrimDisconnected, status, handle, nullptr, 0);
+    disconnect(wsp, kDisconnectReason, false);
+}
+
 void on_cnf(void* user, uint16_t handle) {
     auto* wsp = static_cast<WspClient*>(user);
     report(wsp, kWapPrimInvokeCnf, 0xFFFF, handle, nullptr, 0);
@@ -189,6 +285,14 @@ void on_result(void* user, uint16_t handle, WNetBufH buf, int32_t position, int3
         disconnect(wsp, kProtocolError, true);
         return;
     }
+    if (wsp->state == kWspSuspendedState) {
+        WNetFree(buf);
+        return;
+    }
+    if (wsp->state == kWspResuming) {
+        resume_result(wsp, handle, buf, type);
+        return;
+    }
     if (wsp->state == kWspConnected && (type == kReply || position >= 2)) {
         static const uint8_t kCodes[4] = {kWapPrimResult, kWapPrimResultFirst, kWapPrimResultMiddle,
                                           kWapPrimResultLast};
@@ -210,10 +314,29 @@ void on_abort(void* user, uint16_t handle, uint8_t reason) {
         return;
     }
     if (wsp->state == kWspConnected &&
-        (reason == 225 || reason == 227 || reason == kConnectError)) {
+        (reason == 225 || reason == kResumeReason || reason == kConnectError)) {
         method_abort(wsp, handle, kDisconnectReason);
         report(wsp, kWapPrimDisconnected, kDisconnectReason, handle, nullptr, 0);
         disconnect(wsp, kDisconnectReason, false);
+        return;
+    }
+    if (wsp->state == kWspConnected && reason == kSuspendReason) {
+        method_abort(wsp, handle, kSuspendReason);
+        report(wsp, kWapPrimSuspended, kSuspendReason, handle, nullptr, 0);
+        suspend(wsp, kSuspendReason, false);
+        return;
+    }
+    if (wsp->state == kWspResuming) {
+        if (handle != wsp->resumeHandle) return;
+        if (reason == kSuspendReason || reason == kResumeReason || reason == kConnectError)
+            reason = kDisconnectReason;
+        method_abort(wsp, handle, reason);
+        report(wsp,
+               reason == kProtocolError || reason == kDisconnectReason ? kWapPrimDisconnected
+                                                                       : kWapPrimSuspended,
+               reason, handle, nullptr, 0);
+        wsp->resumeHandle = 0xFFFF;
+        reset(wsp);
         return;
     }
     method_abort(wsp, handle, reason);
@@ -256,34 +379,6 @@ void on_invoke(void* user, uint16_t handle, int32_t tclass, WNetBufH buf, int32_
 void on_idle(void* user) {
     auto* wsp = static_cast<WspClient*>(user);
     report(wsp, kWapPrimIdle, 0xFFFF, 0xFFFF, nullptr, 0);
-}
-
-// A PDU in a buffer with room for the layers below.
-WNetBufH pdu(WspClient* wsp, int32_t length) {
-    return WNetTryAlloc(4 + WapStackHeaderLen(&wsp->wtp->layer), length);
-}
-
-void put(WNetBufH h, const uint8_t* data, int32_t n) {
-    TWNetBuf* b = WNetDeref(h);
-    if (n > 0) memcpy(WNetData(b) + b->actualDataLen, data, size_t(n));
-    b->actualDataLen = uint16_t(b->actualDataLen + n);
-}
-
-void put_uintvar(WNetBufH h, uint32_t v) {
-    uint8_t bytes[5];
-    put(h, bytes, UintvarEncode(v, bytes, 5));
-}
-
-int32_t uintvar_size(uint32_t v) {
-    return UintvarEncode(v, nullptr, 0);
-}
-
-// A capability: length, identifier, value.
-void put_capability(WNetBufH h, uint8_t id, const uint8_t* v, int32_t n) {
-    put_uintvar(h, uint32_t(n + 1));
-    uint8_t tag = uint8_t(0x80 | id);
-    put(h, &tag, 1);
-    put(h, v, n);
 }
 
 } // namespace
@@ -411,4 +506,29 @@ uint32_t WspGetSessionId(const WspClient* wsp) {
 
 bool WspIsEstablished(const WspClient* wsp) {
     return wsp->state == kWspConnected || wsp->state == kWspSuspendedState;
+}
+
+uint16_t WspSuspendReq(WspClient* wsp) {
+    return suspend(wsp, kSuspendReason, true);
+}
+
+uint16_t WspResumeReq(WspClient* wsp, const uint8_t* headers, int32_t headersLength) {
+    if (wsp->state == kWspNull || wsp->state == kWspConnecting) return kWapSuccess;
+    if (wsp->state == kWspResuming) return kWspResumeUnderWay;
+    if (headersLength < 0) headersLength = 0;
+    // A connected session's requests go first, without Aborts.
+    if (wsp->state == kWspConnected) WtpAbortAll(wsp->wtp, kUserRequest, false);
+    WNetBufH h = pdu(wsp, 1 + uintvar_size(wsp->sessionId) + 1 + headersLength);
+    if (!h) return kWspPduTooLarge;
+    put(h, &kResume, 1);
+    put_uintvar(h, wsp->sessionId);
+    put_uintvar(h, 0); // no capabilities
+    put(h, headers, headersLength);
+    uint16_t handle = 0xFFFF;
+    uint16_t r = WtpInvokeReq(wsp->wtp, true, h, 2, &handle);
+    if (r != kWtpResultOk) return r;
+    wsp->resumeSession = wsp->sessionId;
+    wsp->resumeHandle = handle;
+    wsp->state = kWspResuming;
+    return kWapSuccess;
 }
