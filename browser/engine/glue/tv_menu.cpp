@@ -1,6 +1,7 @@
 // What the browser menu asks of the engine: engine events posted and the application woken
 // (see tv_glue.h).
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/services/browser_services.h"
@@ -71,4 +72,9 @@ int32_t TVCanGoForward() {
 
 int32_t TVCanUseKey225() {
     return BrowserHandleCommandKey(225) ? 1 : 0;
+}
+
+void TVReload() {
+    if (NqMID* ctx = BrowserCurrentContext())
+        BrowserDoAction(ctx, kDoReloadFresh, nullptr, nullptr, 0);
 }

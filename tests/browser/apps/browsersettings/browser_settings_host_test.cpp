@@ -186,6 +186,39 @@ TEST_F(BrowserSettings, ChoosingAnImageOptionStoresIt) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// The keys of an option page: the select key on a focused choice chooses it, as its digit does.
+TEST_F(BrowserSettings, SelectAndDigitsChooseAnOption) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        const char* stored;
+    } cases[] = {
+        {"digit 2", {'2'}, "1"},
+        {"down, select", {211, 244}, "1"},
+    };
+    auto press = [](uint16_t k) {
+        uidemo::harness_key(k, true);
+        uidemo::harness_key(k, false);
+        uidemo::harness_run(50);
+    };
+    launch();
+    request("bsettings:multimedia");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(NqConfigSetString("browser:disable.images", "0"));
+        press(244); // opens the first row, Images
+        ASSERT_NE(app_->getCurrent(), nullptr);
+        ASSERT_STREQ(app_->getCurrent()->getName(), "browser:disable.images");
+        for (uint16_t k : c.keys)
+            press(k);
+        NqString stored;
+        ASSERT_TRUE(NqConfigGetNqString("browser:disable.images", &stored));
+        EXPECT_STREQ(stored.text(), c.stored);
+        EXPECT_STREQ(app_->getCurrent()->getName(), "multimedia") << "the choice closes the page";
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 // The proxy list: one row per configured proxy with an address, in index order, shown by its
 // address; the current one checked; choosing it again writes and announces nothing, another
 // writes its index and announces the change.

@@ -1,0 +1,12 @@
+// Stand-ins of the browser menu's page queries until the card display reports whether the
+// page finished loading and the focused element's link: a page counts as loaded, and no link
+// is focused.
+#include "browser/engine/glue/tv_glue.h"
+
+int32_t TVIsPageLoaded() {
+    return 1;
+}
+
+NqMID* TVGetFocusedLinkUrl(NqMID*) {
+    return nullptr;
+}
