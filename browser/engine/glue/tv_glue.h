@@ -122,6 +122,9 @@ struct TVCertEntry {
 TVCertBlock* TVGetTlsRootCerts();     // kind 2 over the TLS root store's certificates
 TVCertBlock* TVGetWtlsTrustedCerts(); // kind 1, no bytes, the trusted WTLS certificates' count
 TVCertBlock* TVCertBlockForWtls(const void* bytes, int32_t length); // kind 1 over a copy
+// The certificates of the page shown: null without a secure connection (free with
+// TVFreeSecurityInfo).
+TVCertBlock* TVGetSecurityInfo();
 int32_t TVGetCertCount(const TVCertBlock* block);
 TVCertEntry* TVGetCertificateEntry(const TVCertBlock* block, int32_t n); // null past the count
 void TVFreeCertificateEntry(TVCertEntry* entry);

@@ -10,3 +10,9 @@ int32_t TVIsPageLoaded() {
 NqMID* TVGetFocusedLinkUrl(NqMID*) {
     return nullptr;
 }
+
+// The page's secure connections are not reachable from the glue yet (the requests' certificate
+// list of the shown page): no page shows a certificate.
+TVCertBlock* TVGetSecurityInfo() {
+    return nullptr;
+}

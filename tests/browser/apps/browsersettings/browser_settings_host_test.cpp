@@ -13,6 +13,9 @@
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
 #include "browser/apps/browsersettings/NaCertificateSetting.h"
+#include "browser/apps/browsersettings/NaCurrentCertSetting.h"
+#include "browser/engine/glue/tv_glue.h"
+#include "browser/framework/widgets/NqTextView.h"
 #include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/common/NqCommonDialog.h"
@@ -318,6 +321,23 @@ TEST_F(BrowserSettings, DefaultSetsThePhonesHomepageAfterYes) {
     }
 }
 
+// Without a secure connection the current certificates page says so.
+TEST_F(BrowserSettings, NoCurrentCertificateWithoutASecureConnection) {
+    launch();
+    request("bsettings:currentcerts");
+    auto* current = static_cast<NaCurrentCertSetting*>(app_->getCurrent());
+    ASSERT_NE(current, nullptr);
+    ASSERT_STREQ(current->getName(), "currentcerts");
+    EXPECT_EQ(current->getMenu(), nullptr);
+    ASSERT_NE(current->getView(), nullptr);
+    auto* message = static_cast<NqTextView*>(current->getView()->findByName("message", nullptr));
+    ASSERT_NE(message, nullptr);
+    NqString text;
+    message->getText(&text);
+    EXPECT_STREQ(text.text(), "This session was not established using a certificate");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 // Two roots made by openssl req -x509, one without a common name: listed by CN, else by
 // organisation; Disable moves one to the store's disabled list (what the next handshake sees)
 // and Enable brings it back.
@@ -398,6 +418,25 @@ TEST_F(BrowserSettings, RootCertificatesAreListedByNameAndSwitchedInTheStore) {
     list->getMenu()->setSelection(beta);
     EXPECT_TRUE(list->setSelectedEnabled(true));
     EXPECT_EQ(rows()["Beta Trust"], "Enabled");
+    // A secure page whose chain is the root store's certificates: the current certificates
+    // list the two by the same names and keep their details.
+    NaCurrentCertSetting::SetChainSource(TVGetTlsRootCerts);
+    request("bsettings:currentcerts");
+    auto* current = static_cast<NaCurrentCertSetting*>(app_->getCurrent());
+    ASSERT_NE(current, nullptr);
+    ASSERT_STREQ(current->getName(), "currentcerts");
+    ASSERT_NE(current->getMenu(), nullptr);
+    std::vector<std::string> names;
+    for (int32_t r = 0; r < current->getSource()->getRowCount(); r++) {
+        NqString name;
+        EXPECT_TRUE(current->getSource()->getString(&name, 0, r));
+        names.push_back(name.text());
+        EXPECT_NE(std::string(current->getSource()->detailsAt(r)).find("Subject:\n"),
+                  std::string::npos);
+    }
+    for (const char* want : {"Alpha Root", "Beta Trust"})
+        EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+    NaCurrentCertSetting::SetChainSource(nullptr);
     NqApplication::requestQuit(app_, true, false);
     uidemo::harness_run(50);
     for (int i = 0; i < 2; i++)
