@@ -1,7 +1,9 @@
 // The certificates of the current secure connection ("currentcerts"): one row per certificate
 // of the chain the engine glue keeps for the page shown (TVGetSecurityInfo), named as the root
 // lists name theirs; Open or a chosen row shows its details. Without a secure connection the
-// page says "This session was not established using a certificate".
+// page says "This session was not established using a certificate". The same page over the
+// glue's trusted WTLS certificates is the WTLS root list ("rootcerts-wtls"), empty when there
+// are none.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,7 @@ class NaCurrentCertSource : public NqDataSource {
     int32_t getFieldCount(int32_t kind) override;
     bool getString(NqString* out, int32_t number, int32_t row) override;
     // Reads the chain again; the rows' names and their details' texts.
-    void reload();
+    void reload(TVCertBlock* (*chain)());
     const char* detailsAt(int32_t row) const;
 
   private:
@@ -41,7 +43,8 @@ class NaCurrentCertSetting : public NaSettingElement {
     using ChainProc = TVCertBlock* (*)();
     static void SetChainSource(ChainProc proc);
 
-    NaCurrentCertSetting();
+    // chain nil: the current connection's; else a root list read through chain.
+    explicit NaCurrentCertSetting(ChainProc chain = nullptr);
     ~NaCurrentCertSetting() override;
     bool isEmpty() override { return false; }
     void createView() override;
@@ -55,4 +58,5 @@ class NaCurrentCertSetting : public NaSettingElement {
   private:
     NaCurrentCertSource* fSource;
     NqMenuView* fMenu = nullptr;
+    ChainProc fRoots;
 };

@@ -67,9 +67,9 @@ const char* NaCurrentCertSource::detailsAt(int32_t row) const {
     return row >= 0 && row < fCount ? fDetails[row]->text() : nullptr;
 }
 
-void NaCurrentCertSource::reload() {
+void NaCurrentCertSource::reload(TVCertBlock* (*proc)()) {
     clear();
-    TVCertBlock* chain = g_chain ? g_chain() : TVGetSecurityInfo();
+    TVCertBlock* chain = proc ? proc() : TVGetSecurityInfo();
     int32_t count = TVGetCertCount(chain);
     for (int32_t i = 0; i < count && fCount < kMaxRows; i++) {
         TVCertEntry* e = TVGetCertificateEntry(chain, i);
@@ -100,7 +100,8 @@ void NaCurrentCertSource::reload() {
     notifyChange(-1, NqDataSourceEvent::kUnknownChange);
 }
 
-NaCurrentCertSetting::NaCurrentCertSetting() : fSource(new NaCurrentCertSource) {}
+NaCurrentCertSetting::NaCurrentCertSetting(ChainProc chain)
+    : fSource(new NaCurrentCertSource), fRoots(chain) {}
 
 NaCurrentCertSetting::~NaCurrentCertSetting() {
     releaseView();
@@ -108,8 +109,8 @@ NaCurrentCertSetting::~NaCurrentCertSetting() {
 }
 
 void NaCurrentCertSetting::createView() {
-    fSource->reload();
-    if (fSource->getRowCount() == 0) {
+    fSource->reload(fRoots ? fRoots : g_chain);
+    if (fSource->getRowCount() == 0 && !fRoots) {
         if (!CreateView(kMessageView)) return;
         NqView* message = fView->findByName("message", nullptr);
         if (!NQ_CHECK_MSG(message != nullptr, "pMessageView != nil")) return;

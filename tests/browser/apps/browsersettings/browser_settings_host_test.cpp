@@ -15,6 +15,7 @@
 #include "browser/apps/browsersettings/NaCertificateSetting.h"
 #include "browser/apps/browsersettings/NaCurrentCertSetting.h"
 #include "browser/engine/glue/tv_glue.h"
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
@@ -335,6 +336,22 @@ TEST_F(BrowserSettings, NoCurrentCertificateWithoutASecureConnection) {
     NqString text;
     message->getText(&text);
     EXPECT_STREQ(text.text(), "This session was not established using a certificate");
+    // The WTLS root list is the same page over the trusted WTLS certificates, of which this
+    // system keeps none: an empty list, not the notice.
+    NqRODom dom;
+    const char tree[] = "<setting type=\"rootcerts-wtls\" name=\"wtls\" label=\"WTLS\"/>";
+    ASSERT_TRUE(dom.parseText(tree, int32_t(sizeof tree - 1), nullptr, true));
+    NaSettingElement* wtls = app_->createElement(&dom, dom.getRootNode());
+    ASSERT_NE(wtls, nullptr);
+    app_->Open(wtls);
+    uidemo::harness_run(50);
+    ASSERT_EQ(app_->getCurrent(), wtls);
+    auto* roots = static_cast<NaCurrentCertSetting*>(wtls);
+    ASSERT_NE(roots->getMenu(), nullptr);
+    EXPECT_EQ(roots->getSource()->getRowCount(), 0);
+    app_->Pop();
+    uidemo::harness_run(50);
+    wtls->Release();
     EXPECT_EQ(new_asserts(), 0u);
 }
 
