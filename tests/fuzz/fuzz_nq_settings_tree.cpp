@@ -1,11 +1,15 @@
 // Settings trees from any mark-up through the settings engine: the first byte picks which of
 // a few boolean settings are set (for "enabled-prov" and "disabled-prov"), the rest is the tree.
+// Beside the engine's own types the browser's "homepage" and "proxylist" are made as the
+// browser settings make them (the proxies those list are the configuration's, none here).
 // Whatever the depth, types and attributes, the built tree holds no element deeper than the
 // screens the stack can hold, every row answers its texts, find answers for any name, and the
 // heap stays sound.
 #include <cstdint>
 #include <cstring>
 
+#include "browser/apps/browsersettings/NaHomepageSetting.h"
+#include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/settings/NaSettingList.h"
 #include "browser/apps/settings/NaSettingsApp.h"
 #include "browser/apps/settings/NaSettingsStore.h"
@@ -49,9 +53,7 @@ class FuzzStore : public NaSettingsStore {
         *out = false;
         return false;
     }
-    bool loadTree(NqRODom* dom) override {
-        return dom->parseText(text, length, nullptr, true);
-    }
+    bool loadTree(NqRODom* dom) override { return dom->parseText(text, length, nullptr, true); }
     NqImage* getDefaultIcon(int32_t) override { return nullptr; }
 
     uint32_t bits = 0;
@@ -94,9 +96,27 @@ bool is_list(const NaSettingElement* e) {
 class RecordingApp : public FuzzApp {
   public:
     using FuzzApp::FuzzApp;
+    // The browser settings' own types, made and inflated as their application does.
+    NaSettingElement* browserElement(const NqRODom* dom, const NqRODomNode* node) {
+        NaSettingElement* e = nullptr;
+        if (NqRODom::isAttrEqual(node, "type", "homepage"))
+            e = new NaHomepageSetting;
+        else if (NqRODom::isAttrEqual(node, "type", "proxylist"))
+            e = new NaProxyListSetting;
+        if (!e) return nullptr;
+        e->setStore(getStore());
+        e->setApp(this);
+        e->inflate(dom, node);
+        if (e->isEmpty()) {
+            e->Release();
+            return nullptr;
+        }
+        return e;
+    }
     NaSettingElement* createElement(const NqRODom* dom, const NqRODomNode* node) override {
         const char* type = NqRODom::GetAttr(node, "type");
-        NaSettingElement* e = NaSettingsApp::createElement(dom, node);
+        NaSettingElement* e = browserElement(dom, node);
+        if (!e) e = NaSettingsApp::createElement(dom, node);
         if (!e) return e;
         bool list = type && strcmp(type, "list") == 0;
         for (int32_t k = 0; k < g_madeCount; k++)

@@ -31,6 +31,8 @@ const char kBrowseAppUsage[] =
     "                          [--msgtypes NAMES] [--method N]\n"
     "       browse app about [--keys SCRIPT] [--out DIR]\n"
     "       browse app bsettings [--root DIR] [--path PATH] [--keys SCRIPT] [--out DIR]\n"
+    "       browse app bmenu [--url URL] [--title T] [--link URL] [--loading] [--forward]\n"
+    "                        [--saved] [--no-home] [--keys SCRIPT] [--out DIR]\n"
     "       browse app editurl [--url URL] [--title T] [--max BYTES] [--keys SCRIPT] [--out DIR]\n"
     "       browse app history:[invoke?id=N] --root DIR | snapshot:[#ID] --root DIR\n"
     "       browse app bookmark:[#ID] --root DIR\n"
@@ -58,6 +60,12 @@ const char kBrowseAppUsage[] =
     "        kept under DIR; prints \"T bsettings title|depth ...\", a list's \"T row INDEX\n"
     "        LABEL|VALUE\", an option page's \"T option INDEX LABEL on|off\" and its soft keys,\n"
     "        again after SCRIPT, and \"T response bsettings 1\" when the settings close.\n"
+    "app     bmenu: the browser menu as the browser's soft keys on an empty screen, over a page\n"
+    "        with URL (none without --url), title, selected link, still loading, with a step\n"
+    "        forward, with saved pages, or with Home refused; prints \"T bmenu entry DEPTH LABEL\n"
+    "        visible|hidden enabled|disabled\" for its entries (again after SCRIPT), and for\n"
+    "        each request \"T service NAME URL [body=TEXT]\", \"T reset CODE\", \"T engine ACTION\"\n"
+    "        or \"T find TEXT\".\n"
     "app     editurl: URL entry asked for with a URL, a title and a byte limit; prints \"T editurl\n"
     "        title|scheme|text|limit ...\" and its soft keys, and \"T response editurl 1 url URL\"\n"
     "        after a good OK (\"no-url\" after Cancel) when it closes.\n"
@@ -225,6 +233,7 @@ void browse_app_flush() {
 int browse_app(int argc, char** argv) {
     if (argc > 2 && !strcmp(argv[2], "bookmarks")) return browse_app_bookmarks(argc, argv);
     if (argc > 2 && !strcmp(argv[2], "bsettings")) return browse_app_settings(argc, argv);
+    if (argc > 2 && !strcmp(argv[2], "bmenu")) return browse_app_menu(argc, argv);
     if (argc > 2 &&
         (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about") ||
          !strcmp(argv[2], "editurl")))

@@ -15,4 +15,6 @@ int browse_app_screen(int argc, char** argv);
 int browse_app_bookmarks(int argc, char** argv);
 // browse app bsettings: the browser settings over the configuration under --root.
 int browse_app_settings(int argc, char** argv);
+// browse app bmenu: the browser menu over a described page.
+int browse_app_menu(int argc, char** argv);
 extern const char kBrowseAppUsage[];

@@ -3,6 +3,8 @@
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
 #include "browser/apps/browsersettings/NaCertificateSetting.h"
+#include "browser/apps/browsersettings/NaCurrentCertSetting.h"
+#include "browser/engine/glue/tv_glue.h"
 #include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/common/nq_app_resources.h"
@@ -115,6 +117,10 @@ NaSettingElement* NaBrowserSettingsApp::createElement(const NqRODom* dom, const 
     else if (NqRODom::isAttrEqual(node, "type", "rootcerts") ||
              NqRODom::isAttrEqual(node, "type", "rootcerts-ssl"))
         list = new NaCertificateSetting;
+    else if (NqRODom::isAttrEqual(node, "type", "currentcerts"))
+        list = new NaCurrentCertSetting;
+    else if (NqRODom::isAttrEqual(node, "type", "rootcerts-wtls"))
+        list = new NaCurrentCertSetting(TVGetWtlsTrustedCerts);
     if (list) {
         list->setStore(fStore);
         list->setApp(this);

@@ -54,9 +54,11 @@ class NqCommonDialog {
     static uint32_t ShowNoSpaceForDownload(uint32_t sink);
     static uint32_t ConfirmDelete(uint32_t sink);
     static uint32_t ConfirmDeleteForEvent(NqEvent* event);
-    // A choice dialog with the text entry "new-name"; the typed name travels with OK's event.
+    // A choice dialog with the text entry "new-name" (or entryName); the typed name travels
+    // with OK's event.
     static uint32_t ShowRename(NqEvent* event, const char* prompt, const char* initialText,
-                               int32_t maxChars, int32_t inputMode);
+                               int32_t maxChars, int32_t inputMode,
+                               const char* entryName = kNewNameEntry);
     // Saved to the location ("Device" when nil), the name and the size; Launch, Back and,
     // when offered, Continue browsing (responses 0, 1, 2).
     static uint32_t ShowDownloadComplete(const char* location, bool offerContinue, uint32_t sink,

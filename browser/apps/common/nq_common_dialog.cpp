@@ -289,7 +289,7 @@ uint32_t NqCommonDialog::ConfirmDeleteForEvent(NqEvent* event) {
 }
 
 uint32_t NqCommonDialog::ShowRename(NqEvent* event, const char* prompt, const char* initialText,
-                                    int32_t maxChars, int32_t inputMode) {
+                                    int32_t maxChars, int32_t inputMode, const char* entryName) {
     if (!NQ_CHECK_MSG(event != nullptr, "pEvent != nil")) return 0;
     DialogGuard g;
     g.hold(event);
@@ -298,7 +298,8 @@ uint32_t NqCommonDialog::ShowRename(NqEvent* event, const char* prompt, const ch
     // Two-pass editing: the toolkit's auto-edit field with input modes leaves the install
     // with an exception (the application ends).
     int32_t entry = g.fDialog->addInputEntry(initialText ? initialText : "", inputMode, 1,
-                                             kNewNameEntry, 0, kNameInputModes,
+                                             entryName ? entryName : kNewNameEntry, 0,
+                                             kNameInputModes,
                                              0, nullptr, nullptr, NqDialog::kNoInputMode,
                                              NqDialog::kNoInputCase);
     if (maxChars > 0) g.fDialog->setEntryMaxCharacters(entry, maxChars);

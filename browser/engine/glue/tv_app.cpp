@@ -252,6 +252,8 @@ bool NqTovaroApp::init() {
     int32_t length = sizeof value;
     fTitleWanted =
         !(NqConfigGetStringBuf("browser:disable.title", value, &length) && !nq_strcmp(value, "1"));
+    fBrowserMenu = TVCreateBrowserMenu();
+    NQ_ASSERT_MSG(fBrowserMenu, "fBrowserMenu");
     setOpaque(true);
     TVThemeFromSkin(); // the page's link, background and text colours from the skin
     startEngine();
@@ -283,6 +285,7 @@ NqTovaroApp::~NqTovaroApp() {
         }
     }
     delete fLaunchUrl;
+    if (fBrowserMenu) fBrowserMenu->Release();
     while (!fViewMsg.empty())
         delete pop(fViewMsg);
     while (!fTitles.empty())
@@ -465,7 +468,7 @@ bool NqTovaroApp::KeyAction(uint16_t key, uint16_t action, int32_t kind, uint32_
         post(kEvKey, key);
     } else if (kind == NqKeyHandlerHelper::kLong) {
         int32_t index = key == 48 ? 9 : key - 49;
-        TVOpenHotKeyBookmark(index);
+        if (!TVOpenHotKeyBookmark(index)) TVBrowserMenuBookmarksAfterHotKey(app->fBrowserMenu);
     }
     return true;
 }

@@ -70,6 +70,7 @@ class NqTovaroApp : public NqApplication {
     uint32_t topSoftKeyReceiver() const;
     // The soft keys of the view message on top (the menu of the card's soft keys), or null.
     NqSoftKeys* topPushedSoftKeys() const;
+    NqRefCnt* browserMenu() const { return fBrowserMenu; } // the NaBrowserMenu, or null
 
     // What the application's state shows (for the host tool and the control verb).
     bool started() const { return fStarted; }
@@ -109,6 +110,7 @@ class NqTovaroApp : public NqApplication {
     NqTArray<NqEvent*> fViewMsg; // a copy of the request each view message was made from
     NqTArray<NqRefCnt*> fShowSoftKeys;
     NqView* fPageView = nullptr; // the page view (the last child), made at the start
+    NqRefCnt* fBrowserMenu = nullptr;
     uint32_t fSteps = 0;
     uint32_t fHistoryCommits = 0;
     int32_t fLastBurst = 0;
@@ -136,6 +138,11 @@ bool TVBrowserIsActive();
 const char* TVGetLaunchUrl();
 void TVNoteHistoryChange();
 void TVPostBrowserKey(uint16_t key); // keys 242 and 243 of the browser menu
+// The browser menu's soft keys, refreshed (null without a browser application or menu), its
+// sink, and the menu opened as a soft-key popup.
+NqSoftKeys* TVGetBrowserMenuSoftKeys();
+uint32_t TVGetBrowserMenuSink();
+void TVShowBrowserMenu();
 void TVPopViewMessage();
 // The engine's memory back to the suite: what the engine's purge steps freed (bytes).
 int32_t TVPurgeEngine(int32_t wanted);

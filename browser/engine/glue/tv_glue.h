@@ -42,6 +42,10 @@ void TVNotImplemented();
 int32_t TVUrlIsInternal(const char* url); // the engine's own URLs, which never reach the network
 int32_t TVCanGoForward();                 // whether the engine acts on the forward key (238)
 int32_t TVCanUseKey225();
+void TVReload();          // engine action 25 (reload) on the main navigation context
+int32_t TVIsPageLoaded(); // the main context's page has finished loading
+// The focused link's URL on the context's page (a new handle), or null.
+NqMID* TVGetFocusedLinkUrl(NqMID* context);
 
 // --- text ----------------------------------------------------------------------------------
 // Copies UTF-8 as the native form (which is UTF-8): the bytes copied, at most room - 1, with a
@@ -118,6 +122,9 @@ struct TVCertEntry {
 TVCertBlock* TVGetTlsRootCerts();     // kind 2 over the TLS root store's certificates
 TVCertBlock* TVGetWtlsTrustedCerts(); // kind 1, no bytes, the trusted WTLS certificates' count
 TVCertBlock* TVCertBlockForWtls(const void* bytes, int32_t length); // kind 1 over a copy
+// The certificates of the page shown: null without a secure connection (free with
+// TVFreeSecurityInfo).
+TVCertBlock* TVGetSecurityInfo();
 int32_t TVGetCertCount(const TVCertBlock* block);
 TVCertEntry* TVGetCertificateEntry(const TVCertBlock* block, int32_t n); // null past the count
 void TVFreeCertificateEntry(TVCertEntry* entry);

@@ -1,11 +1,16 @@
 // What the browser menu asks of the engine: engine events posted and the application woken
 // (see tv_glue.h).
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/services/browser_services.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/apps/browsermenu/NaBrowserMenu.h"
+#include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_glue.h"
+#include "browser/framework/view/softkeys/NqSoftKeyPopup.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/core/nq_assert.h"
 #include "ruda/arm/cpu.h"
 
@@ -71,4 +76,26 @@ int32_t TVCanGoForward() {
 
 int32_t TVCanUseKey225() {
     return BrowserHandleCommandKey(225) ? 1 : 0;
+}
+
+void TVReload() {
+    if (NqMID* ctx = BrowserCurrentContext())
+        BrowserDoAction(ctx, kDoReloadFresh, nullptr, nullptr, 0);
+}
+
+NqSoftKeys* TVGetBrowserMenuSoftKeys() {
+    NqTovaroApp* app = TVCurrentBrowserApp();
+    auto* menu = app ? static_cast<NaBrowserMenu*>(app->browserMenu()) : nullptr;
+    return menu ? menu->getSoftKeys() : nullptr;
+}
+
+uint32_t TVGetBrowserMenuSink() {
+    NqTovaroApp* app = TVCurrentBrowserApp();
+    auto* menu = app ? static_cast<NaBrowserMenu*>(app->browserMenu()) : nullptr;
+    return menu ? menu->getSinkID() : 0;
+}
+
+void TVShowBrowserMenu() {
+    if (NqSoftKeys* keys = TVGetBrowserMenuSoftKeys())
+        NqSoftKeyPopup::Open(keys, nullptr, nullptr, nullptr);
 }

@@ -49,7 +49,7 @@ bool remove(NqMID** list, const char* name) {
     if (!find(*list, name, &r, &i)) return false;
     {
         NqAutoMidArrayEditor a(list, sizeof(Record));
-        a.RemoveAt(i, nullptr);
+        a.Remove(i, 1, nullptr); // the list stays sorted for the searches
     }
     r.proc(NqEventHandler::kExit_Verb, r.name, r.user, nullptr);
     nq_stdc_free(r.name);

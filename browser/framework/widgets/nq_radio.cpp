@@ -1,5 +1,6 @@
 // Radio buttons and the radio group that holds them: checking one unchecks the others and
-// tells the group's listeners the selected index; digit keys select by position.
+// tells the group's listeners the selected index; digit keys select by position, the select key
+// chooses the focused radio.
 #include <cstring>
 
 #include "browser/framework/common/xml/nq_rodom.h"
@@ -17,6 +18,7 @@
 namespace {
 constexpr int32_t kRadioPart = 5, kRadioPad = 6;
 constexpr uint32_t kSelectCommand = 3;
+constexpr uint16_t kSelectKey = 244;
 const char kRadioProperty[] = "_nq_radio";
 const char kGroupProperty[] = "_nq_radio_group";
 
@@ -106,6 +108,12 @@ bool NqRadioWidget::HandleEvent(NqEvent* event) {
 }
 
 bool NqRadioWidget::onKey(NqEvent* event) {
+    // The select key chooses the focused radio, also on a handset whose widget commands offer
+    // no "select" soft key.
+    if (NqBaseKeyEvent::GetKey(event) == kSelectKey && event->getType() == kKey_NqEvent) {
+        setChecked(true);
+        return true;
+    }
     if (NqRadioGroupWidget* g = group())
         if (g->onKey(event)) return true;
     return NqView::onKey(event);

@@ -63,6 +63,25 @@ TEST_F(Services, HandlersRefuseDuplicatesAndBadNamesAndMatchCaseExactly) {
     EXPECT_TRUE(H::IsRegistered("Alpha", 1));
 }
 
+// Removing a name keeps every other name findable: the list is searched in name order, so a
+// removal must not move its last entry into the gap.
+TEST_F(Services, UnregisteringKeepsTheOtherNamesFindable) {
+    using H = NqEventHandler;
+    const char* const names[] = {"m-a", "m-b", "m-c", "m-d", "m-e", "m-f", "m-g", "m-h"};
+    for (const char* n : names)
+        ASSERT_TRUE(H::Register(n, logging_proc, (void*)"r", H::kGlobal_Search)) << n;
+    for (const char* gone : {"m-b", "m-a", "m-e"}) {
+        ASSERT_TRUE(H::Unregister(gone, H::kGlobal_Search)) << gone;
+        EXPECT_FALSE(H::IsRegistered(gone, H::kGlobal_Search)) << gone;
+    }
+    for (const char* n : {"m-c", "m-d", "m-f", "m-g", "m-h"})
+        EXPECT_TRUE(H::IsRegistered(n, H::kGlobal_Search)) << n;
+    ASSERT_TRUE(H::Register("m-b", logging_proc, (void*)"again", H::kGlobal_Search));
+    EXPECT_FALSE(H::Register("m-h", logging_proc, (void*)"twice", H::kGlobal_Search));
+    for (const char* n : {"m-b", "m-c", "m-d", "m-f", "m-g", "m-h"})
+        EXPECT_TRUE(H::Unregister(n, H::kGlobal_Search)) << n;
+}
+
 // The application's list is asked first; when it declines the global one is; a name nobody
 // takes is the caller's, or destroyed by DispatchOrDelete.
 TEST_F(Services, DispatchAsksTheApplicationsListFirstThenTheGlobalOne) {

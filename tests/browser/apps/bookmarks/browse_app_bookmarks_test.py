@@ -60,8 +60,8 @@ with tempfile.TemporaryDirectory() as work:
         os.mkdir(root)
         before = store(root, "folder 0 Work", "list 0") if folder else store(root, "list 0")
         listed = [line for line in before if line.startswith("item ")]
-        out = form(root, args, ["key soft2", "wait 300", "key down", "key down", "key select",
-                                "wait 300", "key soft1", "wait 3000"])
+        out = form(root, args, ["key soft2", "wait 300", "key down", "key down", "key down",
+                                "key select", "wait 300", "key soft1", "wait 3000"])
         for line in expected:
             if line not in out:
                 failures.append("%s: no line %r in %s" % (name, line, out))

@@ -13,6 +13,10 @@
 
 #include "browser/apps/browsersettings/NaBrowserSettingsApp.h"
 #include "browser/apps/browsersettings/NaCertificateSetting.h"
+#include "browser/apps/browsersettings/NaCurrentCertSetting.h"
+#include "browser/engine/glue/tv_glue.h"
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/widgets/NqTextView.h"
 #include "browser/apps/browsersettings/NaHomepageSetting.h"
 #include "browser/apps/browsersettings/NaProxyListSetting.h"
 #include "browser/apps/common/NqCommonDialog.h"
@@ -186,6 +190,39 @@ TEST_F(BrowserSettings, ChoosingAnImageOptionStoresIt) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// The keys of an option page: the select key on a focused choice chooses it, as its digit does.
+TEST_F(BrowserSettings, SelectAndDigitsChooseAnOption) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> keys;
+        const char* stored;
+    } cases[] = {
+        {"digit 2", {'2'}, "1"},
+        {"down, select", {211, 244}, "1"},
+    };
+    auto press = [](uint16_t k) {
+        uidemo::harness_key(k, true);
+        uidemo::harness_key(k, false);
+        uidemo::harness_run(50);
+    };
+    launch();
+    request("bsettings:multimedia");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(NqConfigSetString("browser:disable.images", "0"));
+        press(244); // opens the first row, Images
+        ASSERT_NE(app_->getCurrent(), nullptr);
+        ASSERT_STREQ(app_->getCurrent()->getName(), "browser:disable.images");
+        for (uint16_t k : c.keys)
+            press(k);
+        NqString stored;
+        ASSERT_TRUE(NqConfigGetNqString("browser:disable.images", &stored));
+        EXPECT_STREQ(stored.text(), c.stored);
+        EXPECT_STREQ(app_->getCurrent()->getName(), "multimedia") << "the choice closes the page";
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 // The proxy list: one row per configured proxy with an address, in index order, shown by its
 // address; the current one checked; choosing it again writes and announces nothing, another
 // writes its index and announces the change.
@@ -285,6 +322,39 @@ TEST_F(BrowserSettings, DefaultSetsThePhonesHomepageAfterYes) {
     }
 }
 
+// Without a secure connection the current certificates page says so.
+TEST_F(BrowserSettings, NoCurrentCertificateWithoutASecureConnection) {
+    launch();
+    request("bsettings:currentcerts");
+    auto* current = static_cast<NaCurrentCertSetting*>(app_->getCurrent());
+    ASSERT_NE(current, nullptr);
+    ASSERT_STREQ(current->getName(), "currentcerts");
+    EXPECT_EQ(current->getMenu(), nullptr);
+    ASSERT_NE(current->getView(), nullptr);
+    auto* message = static_cast<NqTextView*>(current->getView()->findByName("message", nullptr));
+    ASSERT_NE(message, nullptr);
+    NqString text;
+    message->getText(&text);
+    EXPECT_STREQ(text.text(), "This session was not established using a certificate");
+    // The WTLS root list is the same page over the trusted WTLS certificates, of which this
+    // system keeps none: an empty list, not the notice.
+    NqRODom dom;
+    const char tree[] = "<setting type=\"rootcerts-wtls\" name=\"wtls\" label=\"WTLS\"/>";
+    ASSERT_TRUE(dom.parseText(tree, int32_t(sizeof tree - 1), nullptr, true));
+    NaSettingElement* wtls = app_->createElement(&dom, dom.getRootNode());
+    ASSERT_NE(wtls, nullptr);
+    app_->Open(wtls);
+    uidemo::harness_run(50);
+    ASSERT_EQ(app_->getCurrent(), wtls);
+    auto* roots = static_cast<NaCurrentCertSetting*>(wtls);
+    ASSERT_NE(roots->getMenu(), nullptr);
+    EXPECT_EQ(roots->getSource()->getRowCount(), 0);
+    app_->Pop();
+    uidemo::harness_run(50);
+    wtls->Release();
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 // Two roots made by openssl req -x509, one without a common name: listed by CN, else by
 // organisation; Disable moves one to the store's disabled list (what the next handshake sees)
 // and Enable brings it back.
@@ -365,6 +435,25 @@ TEST_F(BrowserSettings, RootCertificatesAreListedByNameAndSwitchedInTheStore) {
     list->getMenu()->setSelection(beta);
     EXPECT_TRUE(list->setSelectedEnabled(true));
     EXPECT_EQ(rows()["Beta Trust"], "Enabled");
+    // A secure page whose chain is the root store's certificates: the current certificates
+    // list the two by the same names and keep their details.
+    NaCurrentCertSetting::SetChainSource(TVGetTlsRootCerts);
+    request("bsettings:currentcerts");
+    auto* current = static_cast<NaCurrentCertSetting*>(app_->getCurrent());
+    ASSERT_NE(current, nullptr);
+    ASSERT_STREQ(current->getName(), "currentcerts");
+    ASSERT_NE(current->getMenu(), nullptr);
+    std::vector<std::string> names;
+    for (int32_t r = 0; r < current->getSource()->getRowCount(); r++) {
+        NqString name;
+        EXPECT_TRUE(current->getSource()->getString(&name, 0, r));
+        names.push_back(name.text());
+        EXPECT_NE(std::string(current->getSource()->detailsAt(r)).find("Subject:\n"),
+                  std::string::npos);
+    }
+    for (const char* want : {"Alpha Root", "Beta Trust"})
+        EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+    NaCurrentCertSetting::SetChainSource(nullptr);
     NqApplication::requestQuit(app_, true, false);
     uidemo::harness_run(50);
     for (int i = 0; i < 2; i++)

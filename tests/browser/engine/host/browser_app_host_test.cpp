@@ -22,6 +22,7 @@
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/apps/apps_fixture.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "tests/browser/engine/host/engine_double.h"
 
 namespace {
@@ -376,10 +377,14 @@ TEST_F(BrowserApp, ViewRequestsPushTheirStacksAndQuitPopsThem) {
 }
 
 TEST_F(BrowserApp, DigitZeroLongOpensHotKeyNineShortPostsTheKey) {
-    // Hot keys 9 ('0') and 0 ('1') name bookmarks of a scheme of the test's; '5' is free.
+    // Hot keys 9 ('0') and 0 ('1') name bookmarks of a scheme of the test's; '5' is free, so
+    // its long press runs the browser menu's "Bookmarks": the bookmark picker over the root.
     if (!NqService::IsRegistered("x-hot")) {
         ASSERT_TRUE(NqService::RegisterProc("x-hot", &hot_proc));
     }
+    while (NqEventHandler::Unregister("picker-bookmarks", NqEventHandler::kGlobal_Search)) {
+    }
+    ASSERT_TRUE(NqService::RegisterProc("picker-bookmarks", &hot_proc));
     NaBookmarkScheme_Register();
     NqDB::CloseIdle(false);
     NqDB::Delete("NqBookmarkDB");
@@ -413,7 +418,7 @@ TEST_F(BrowserApp, DigitZeroLongOpensHotKeyNineShortPostsTheKey) {
     const struct {
         uint16_t key;
         std::vector<std::string> opened;
-    } longs[] = {{48, {"x-hot:nine"}}, {49, {"x-hot:one"}}, {53, {}}};
+    } longs[] = {{48, {"x-hot:nine"}}, {49, {"x-hot:one"}}, {53, {"bookmark:#0"}}};
     for (const auto& l : longs) {
         engine_.posted.clear();
         gHot.clear();

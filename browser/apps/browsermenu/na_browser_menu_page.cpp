@@ -1,0 +1,136 @@
+// The browser menu's page on the engine glue: the active page's record (URL, title, post data,
+// variables) as the saved pages take it, the glue's page queries and engine commands.
+#include "browser/apps/browsermenu/NaBrowserMenu.h"
+#include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/engine/glue/tv_app.h"
+#include "browser/engine/glue/tv_glue.h"
+#include "browser/engine/glue/tv_snapshot.h"
+#include "browser/framework/memory/nq_mid.h"
+
+namespace {
+
+// Reads the active page through its page record; false when there is none.
+template <typename Read> bool with_page(Read read) {
+    TVSnapshotPage* page = TVSnapshotCapture();
+    if (!page) return false;
+    read(page);
+    page->Release();
+    return true;
+}
+
+NqMID* retained(NqMID* mid) {
+    if (mid) NqMidRef(mid);
+    return mid;
+}
+
+bool glue_url(NqString* out) {
+    out->set("");
+    return with_page([out](TVSnapshotPage* p) { TVSnapshotGetUrl(p, out); });
+}
+
+void glue_title(NqString* out) {
+    out->set("");
+    with_page([out](TVSnapshotPage* p) { TVSnapshotGetTitle(p, out); });
+}
+
+NqMID* glue_post() {
+    NqMID* mid = nullptr;
+    with_page([&mid](TVSnapshotPage* p) { mid = retained(TVSnapshotGetRequestData(p)); });
+    return mid;
+}
+
+NqMID* glue_vars() {
+    NqMID* mid = nullptr;
+    with_page([&mid](TVSnapshotPage* p) { mid = retained(TVSnapshotGetVars(p)); });
+    return mid;
+}
+
+bool glue_link(NqString* out) {
+    out->set("");
+    NqMID* url = TVGetFocusedLinkUrl(TVGetActiveContext());
+    if (!url) return false;
+    int32_t n = NqMidGetSize(url);
+    const char* p = static_cast<const char*>(NqMidLock(url));
+    int32_t length = 0;
+    while (length < n && p[length])
+        length++;
+    out->setBytes(p, length);
+    NqMidUnlock(url);
+    NqMidUnref(url);
+    return length > 0;
+}
+
+bool glue_complete() {
+    return TVIsPageLoaded() != 0;
+}
+
+bool glue_internal(const char* url) {
+    return url && TVUrlIsInternal(url) != 0;
+}
+
+bool glue_forward() {
+    return TVCanGoForward() != 0;
+}
+
+bool glue_home() {
+    return TVCanUseKey225() != 0;
+}
+
+bool glue_saved_pages() {
+    return NaSnapshotItem::GetCount() > 0;
+}
+
+// The saved pages take their page context from their own neighbour until the glue hands them
+// its page record; without one the page is not offered for saving.
+NqRefCnt* glue_capture() {
+    return nullptr;
+}
+
+bool glue_details(NqString* url, NqString* type, NqString* name) {
+    if (!glue_url(url)) return false;
+    glue_title(name);
+    type->set("");
+    return true;
+}
+
+bool glue_items() {
+    return false;
+}
+
+void glue_find(const char* text) {
+    TVFindText(text);
+}
+
+void glue_act(int32_t action) {
+    switch (action) {
+    case NaBrowserMenuPage::kReload:
+        TVReload();
+        break;
+    case NaBrowserMenuPage::kForward:
+        TVPostForwardKey();
+        break;
+    case NaBrowserMenuPage::kTop:
+        TVPostBrowserKey(242);
+        break;
+    case NaBrowserMenuPage::kBottom:
+        TVPostBrowserKey(243);
+        break;
+    case NaBrowserMenuPage::kCopyText:
+        TVPostMenuEvent();
+        break;
+    default:
+        break; // the engine has no road for the others yet
+    }
+}
+
+constexpr NaBrowserMenuPage kGluePage = {
+    glue_url,      glue_title,    glue_post,    glue_vars, glue_link,
+    glue_complete, glue_internal, glue_forward, glue_home, glue_saved_pages,
+    glue_capture,  glue_details,  glue_items,   glue_find, glue_act,
+};
+
+} // namespace
+
+const NaBrowserMenuPage* NaBrowserMenu::GluePage() {
+    return &kGluePage;
+}
