@@ -10,7 +10,8 @@
 struct NqMID;
 struct NqNetProxyInstance;
 
-// Abandons the engine's pending page load when the action is the one loading it.
+// Abandons the engine's pending page load when the action is the one loading it (the
+// navigation road's, browser/engine/browser/nav/nav_fetch.cpp).
 void NavGoClearPendingFor(NqMID* action);
 // The kick's start of a new action (popped off the new queue, the queue's reference passed on).
 void RequestStartNew(NqMID* action);
