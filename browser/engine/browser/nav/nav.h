@@ -61,6 +61,9 @@ int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32
 int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go);
 // The pending go of ctx cancelled (its consumers hear no more of it) and forgotten.
 void NavGoCancel(NqMID* ctx);
+// The request manager's cancel of action: when it is the current context's page load, the
+// pending go is abandoned first (the failure the manager then delivers is dropped).
+void NavGoClearPendingFor(NqMID* action);
 // The retry slot (nav_retry.cpp): the last failed go kept whole for "device:retry". Its URL
 // ("" when the slot is empty, with "#card" when the go named one).
 const char* NavRetryUrl();

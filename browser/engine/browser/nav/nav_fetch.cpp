@@ -15,7 +15,6 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
-#include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/url.h"
 #include "ruda/arm/cpu.h"

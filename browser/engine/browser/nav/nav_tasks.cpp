@@ -46,12 +46,16 @@ int32_t go_to(NqMID* ctx, NqMID* url, NqMID* body, const char* type, NqMID* head
     return NavGoFetch(ctx, &go);
 }
 
-// Whether ctx shows a page whose URL is the text of url.
-bool shows(NqMID* ctx, NqMID* url) {
+bool shows_page(NqMID* ctx) {
     NavContext* c = NavContextLock(ctx);
     bool shown = c && (c->slave.contentBits & kContentHasDocument);
     if (c) NavContextUnlock(ctx);
-    if (!shown || !url) return false;
+    return shown;
+}
+
+// Whether ctx shows a page whose URL is the text of url.
+bool shows(NqMID* ctx, NqMID* url) {
+    if (!shows_page(ctx) || !url) return false;
     char here[kNavTargetMax + 1];
     GlueMemGetText(NavContextGetUrl(ctx), here, int32_t(sizeof here));
     return text_is(url, here);
@@ -104,8 +108,9 @@ int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32
     case kDoSpawn:
     case kDoEngineSpawn:
         if (text_is(url, "device:home")) return go_home(ctx);
-        // A spawn of the page already shown is a plain go.
-        if (code == kDoSpawn && !vars && shows(ctx, url))
+        // A spawn of the page already shown is a plain go, and so is one with no page below it
+        // to come back to.
+        if (!shows_page(ctx) || (code == kDoSpawn && !vars && shows(ctx, url)))
             return go_to(ctx, url, nullptr, nullptr, nullptr, 0);
         return go_to(ctx, url, nullptr, nullptr, nullptr, 0, 1);
     case kDoExit:

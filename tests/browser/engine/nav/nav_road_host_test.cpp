@@ -13,7 +13,6 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
-#include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/glue/tv_net.h"
