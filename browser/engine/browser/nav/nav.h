@@ -113,9 +113,12 @@ extern const RequestBlockTable kNavGoBlock;
 using NavTaskHost = void (*)(NqMID* ctx, int32_t task, NqMID* url);
 using NavPostHost = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body, const char* type);
 using NavGoOnHost = void (*)(NqMID* ctx, NqMID* action);
+// A host tool that watches the engine's own road: told of each reply of a go as it is handled.
+using NavReplyWatch = void (*)(NqMID* action, int32_t status);
 struct NavTaskHosts {
     NavTaskHost task;
     NavPostHost post;
     NavGoOnHost goOn;
+    NavReplyWatch reply;
 };
 NavTaskHosts* NavTaskHostsOf();

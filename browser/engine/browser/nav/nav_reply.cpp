@@ -104,6 +104,7 @@ NqMID* deck_of(const Reply& r) {
 }
 
 void on_success(NqMID* action, int32_t status, NqMID* headers) {
+    if (NavReplyWatch watch = NavTaskHostsOf()->reply) watch(action, status);
     Reply r = read_reply(action);
     if (!end_go(r.ctx, action)) {
         done(action, headers);
@@ -140,6 +141,7 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
 }
 
 void on_failure(NqMID* action, int32_t status, NqMID* headers) {
+    if (NavReplyWatch watch = NavTaskHostsOf()->reply) watch(action, status);
     Reply r = read_reply(action);
     if (!end_go(r.ctx, action)) {
         done(action, headers);
