@@ -317,7 +317,10 @@ void TVNetRequestAbort(NqMID* action, int32_t report) {
         ic->fHoldsProxy = false;
     }
     detach(ic, action);
-    if (report) {
+    // Inside the delivery of the final outcome (an abort the consumer's own call makes, such as
+    // the group abort of the page load it starts) the consumer is hearing that outcome: a second
+    // one would end the request twice.
+    if (report && !ic->fDelivering) {
         int32_t s = ic->fAbortStatus ? ic->fAbortStatus : kReqCancelled;
         if (ic->fSetup) ic->fSetup(action, s);
         if (ic->fFeedback && ic->fFeedback->finished) ic->fFeedback->finished(action, 0, s);
@@ -387,7 +390,9 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
         break;
     case kNetTypeEnd:
         RequestRetain(action);
+        fDelivering = true;
         if (fStream && fStream->end) fStream->end(action, e->getStatus());
+        fDelivering = false;
         if (fAction)
             finish(this, action);
         else
@@ -396,6 +401,7 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
     case kNetTypeBlock: {
         RequestRetain(action);
         int32_t s = e->getStatus();
+        fDelivering = true;
         if (fBlock) {
             if (s >= 200 && s <= 300) {
                 if (fBlock->success) fBlock->success(action, s, e->getHeader());
@@ -403,6 +409,7 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
                 fBlock->failure(action, s, e->getHeader());
             }
         }
+        fDelivering = false;
         if (fAction)
             finish(this, action);
         else

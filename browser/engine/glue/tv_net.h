@@ -84,6 +84,7 @@ class TVNetInterceptor : public NqEventSink {
     NqMID* fAction;
     int32_t fAbortStatus = 0;
     bool fHoldsProxy = false;
+    bool fDelivering = false; // the engine's consumer is being given the final outcome
 };
 
 // Starts the request and intercepts it: the action, or null when the manager refuses it (no

@@ -50,10 +50,11 @@ std::string header_word(NqMID* h) {
 }
 
 // The engine's consumers.
-bool g_abort_in_success = false; // the engine aborts its request from inside the reply
+// The engine aborts its request from inside the reply, with this report flag (-1: it does not).
+int32_t g_abort_in_success = -1;
 void e_success(NqMID* action, int32_t s, NqMID* h) {
     note("success " + std::to_string(s) + " " + header_word(h));
-    if (g_abort_in_success) TVNetRequestAbort(action, 0);
+    if (g_abort_in_success >= 0) TVNetRequestAbort(action, g_abort_in_success);
 }
 void e_failure(NqMID*, int32_t s, NqMID* h) {
     note("failure " + std::to_string(s) + " " + header_word(h));
@@ -356,18 +357,23 @@ TEST_F(NetGlue, EngineAbortReportsItsStatusAndSkipsTheCancelAfterTheEnd) {
 
 // An engine that aborts its request from inside the reply's consumer ends it once: no cancel
 // (the reply was the end), and the action's references are as they were.
+// An abort from inside the reply's own delivery (the engine's, or a group abort a new page load
+// makes while the reply is shown) ends nothing more: the consumer hears the one outcome it is
+// being given, never a second one, and the references stay as they were.
 TEST_F(NetGlue, AbortFromInsideTheReplyKeepsTheReferences) {
-    NqMID* action = start(&kEngineBlock, nullptr, &kCompletedOnly);
-    int32_t refs = NqMidGetRefs(action);
-    tables(action).block->success(action, 200, nullptr);
-    g_abort_in_success = true;
-    drain();
-    g_abort_in_success = false;
-    EXPECT_EQ(take(), "success 200 none;");
-    EXPECT_EQ(TVNetInterceptorOf(action), nullptr);
-    EXPECT_EQ(tables(action).block, &kEngineBlock);
-    EXPECT_EQ(NqMidGetRefs(action), refs);
-    RequestRelease(action);
+    for (int32_t report : {0, 1}) {
+        NqMID* action = start(&kEngineBlock, nullptr, &kCompletedOnly);
+        int32_t refs = NqMidGetRefs(action);
+        tables(action).block->success(action, 200, nullptr);
+        g_abort_in_success = report;
+        drain();
+        g_abort_in_success = -1;
+        EXPECT_EQ(take(), "success 200 none;") << report;
+        EXPECT_EQ(TVNetInterceptorOf(action), nullptr);
+        EXPECT_EQ(tables(action).block, &kEngineBlock);
+        EXPECT_EQ(NqMidGetRefs(action), refs) << report;
+        RequestRelease(action);
+    }
     EXPECT_EQ(new_asserts(), 0u);
 }
 

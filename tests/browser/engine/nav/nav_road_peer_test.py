@@ -9,7 +9,8 @@ bodies are decoded by urllib.parse. The cases compare the T lines browse prints 
 server's log read back: a 302 followed by the request manager (both hops in the log, one T go
 each), a POST answered with 302 fetched again as a GET without its body, the Referer of the page
 left, 404 to the engine's error page, 204 keeping the page, a type the engine cannot show
-keeping the page behind the error dialog.
+keeping the page behind the error dialog, and a post that a deck's onenterforward starts while
+the reply that brought the deck is being handled.
 
 usage: nav_road_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import http.server
@@ -28,6 +29,8 @@ HEAD = ('<?xml version="1.0"?>\n<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.3//
 DECKS = {
     "start": '<wml><card id="s" title="Start"><p>start</p></card></wml>',
     "next": '<wml><card id="n" title="Next"><p>next</p></card></wml>',
+    "enter": '<wml><card id="e"><onevent type="onenterforward"><go href="/form" method="post">'
+             '<postfield name="who" value="A &amp; B"/></go></onevent><p>enter</p></card></wml>',
 }
 PLAIN = '<?xml version="1.0"?>\n<wml><card id="a" title="After"><p>after</p></card></wml>\n'
 
@@ -140,6 +143,15 @@ def main():
           urllib.parse.parse_qs(posts[0].decode()) == {"name": ["A & B"], "q": ["x=y"]}, asked)
     check("302 re-GET", [(m, b) for m, p, b, _ in asked if p == "/after"] == [("GET", b"")], asked)
     check("history", f"T history 2 {base}after" in t, "\n".join(t))
+
+    # A deck whose onenterforward posts: the new go starts while the reply that brought the deck
+    # is being handled (its page load ends); the post goes out once and its redirect is followed.
+    rc, t, out, asked = browse(base + "enter.wmlc", [])
+    check("post on enter", rc == 0 and "T event e onenterforward" in t and
+          f"T go POST {base}form" in t and f"T deck {base}after" in t and "card a" in out, out)
+    check("post on enter log", [(m, p) for m, p, _, _ in asked] ==
+          [("GET", "/enter.wmlc"), ("POST", "/form"), ("GET", "/after")] and
+          urllib.parse.parse_qs(asked[1][2].decode()) == {"who": ["A & B"]}, asked)
 
     # 404: the engine's error page with the code's message; 204 keeps the page; a type the
     # engine cannot show keeps the page and opens the error dialog.
