@@ -1,7 +1,8 @@
 // The reply of a go, delivered from the event loop by the network action glue: a reply of an
 // action that is not the context's pending one is late and dropped; 204 and 205 keep the page;
 // a deck (compiled, or markup compiled here) that the page we come from may reach becomes the
-// context's page; a failure shows the error page and is remembered for "device:retry".
+// context's page; a compiled script runs the call its fragment names; a failure shows the error
+// page and is remembered for "device:retry".
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
@@ -11,6 +12,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
@@ -114,6 +116,15 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
         NavRouteReply(status, r.type == kTypeWmlc || markup(r.type) ? kTypeWmlc : r.type);
     if (route == kNavReplyKeepPage) { // the page stays
         NavRetryClear();
+        done(action, headers);
+        return;
+    }
+    if (route == kNavReplyScript && r.entity) { // the unit runs; its navigation comes at its end
+        NavRetryClear();
+        const uint8_t* unit = static_cast<const uint8_t*>(GlueMemLock(r.entity));
+        NavScriptStart(r.ctx, r.url, unit, GlueGetMIDSize(r.entity),
+                       r.fragment[0] ? r.fragment : nullptr);
+        GlueMemUnlock(r.entity);
         done(action, headers);
         return;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/compiler/compiler.h"
@@ -20,7 +21,9 @@
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event_queue.h"
+#include "browser/engine/wmlsvm/wmlsvm.h"
 #include "tests/browser/engine/engine_fixture.h"
+#include "tests/browser/engine/script/script_unit.h"
 
 namespace {
 
@@ -373,6 +376,34 @@ TEST_F(NavRoad, AnUnsupportedTypeKeepsThePageAndOpensTheErrorDialog) {
     EXPECT_FALSE(pending());
     EXPECT_EQ(var("e"), "") << "the error page was shown";
     EXPECT_EQ(gDialogs, std::vector<std::string>{std::to_string(0x10050)});
+    glue_standin_set_dialog_hook(nullptr);
+}
+
+// A compiled script (content type 11) runs the call its URL's fragment names, on the page that
+// asked for it: the page stays, no error dialog opens, and what the script sets is there.
+TEST_F(NavRoad, AScriptReplyRunsTheCallItsFragmentNames) {
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
+    TestUnit u;
+    int32_t r = u.add("r");
+    u.functions.push_back({"f",
+                           1,
+                           0,
+                           {op::kLoadConst, uint8_t(r), op::kLoadVar, 0, uint8_t(op::kCallLibS | 1),
+                            4, op::kPop, op::kReturnEs}});
+    std::vector<uint8_t> unit = u.bytes();
+    go("http://h.example/d/s.wmlsc#f('yes')");
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].line.substr(0, 33), "GET http://h.example/d/s.wmlsc re");
+    reply(gSent[0].action, 200, 11, std::string(unit.begin(), unit.end()),
+          "http://h.example/d/s.wmlsc");
+    loop();
+    for (int32_t i = 0; i < 1000 && NavScriptRunning(); i++)
+        NavScriptStep();
+    drain();
+    EXPECT_EQ(var("r"), "yes") << "the script did not run its call";
+    EXPECT_EQ(page(), kPage);
+    EXPECT_TRUE(gDialogs.empty()) << "the reply was refused as unsupported";
     glue_standin_set_dialog_hook(nullptr);
 }
 
