@@ -452,7 +452,7 @@ TEST_F(NavRoad, RetryResendsTheSavedRequestWithItsBody) {
 
 // A spawn (code 8, or a spawn element of the page) opens its deck in a child context above the
 // page; the child's exit brings the page back, and the values it sends reach the spawn
-// element's receive list.
+// element's receive list. A spawn of the page shown is a plain go.
 TEST_F(NavRoad, ASpawnMakesAChildContextWhoseOutcomeReturns) {
     show("<?xml version=\"1.0\"?>\n<wml><card id=\"c\"><p><a><spawn href=\"child.wml\" "
          "receive=\"got\"/>child</a></p></card></wml>",
@@ -501,6 +501,14 @@ TEST_F(NavRoad, ASpawnMakesAChildContextWhoseOutcomeReturns) {
         gSent.clear();
     }
     EXPECT_EQ(BrowserDoAction(current(), kDoExit, nullptr, nullptr, 0), 0) << "no child to end";
+    // A spawn of the page shown is a plain go: no child context.
+    go(kPage, kDoSpawn);
+    ASSERT_EQ(gSent.size(), 1u);
+    reply(gSent[0].action, 200, 29, deck_text("c", "again"), kPage);
+    loop();
+    EXPECT_EQ(NavContextCount(current()), 1);
+    RequestRelease(gSent[0].action);
+    gSent.clear();
 }
 
 int32_t gStatusAnswer;
