@@ -42,11 +42,12 @@
 #include "tools/browse/browse_snapshot.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/browse/browse_deck_app.h"
+#include "tools/browse/browse_deck_road.h"
 #include "tools/browse/browse_sys_folder.h"
 
 const char kBrowseDeckUsage[] =
     "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--show] [--root DIR]\n"
-    "        [--app [--out FILE.png]]\n"
+    "        [--app [--out FILE.png]] [--engine-road]\n"
     "        [--tls-root FILE]... [--proxy http://HOST:PORT]:\n"
     "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
     "        compiled, WMLC taken\n"
@@ -108,12 +109,21 @@ const char kBrowseDeckUsage[] =
     "        card shown by the engine's own display road (splash included), for 3 s of the\n"
     "        loop; prints T app display D splash S (D 1 while the display runs; S 0 the splash\n"
     "        ended), T softkey SLOT LABEL for each soft key of the application, and writes the\n"
-    "        screen to FILE.png.\n";
+    "        screen to FILE.png.\n"
+    "        --engine-road: http and https pages go on the engine's own road: the engine's go\n"
+    "        through the network action glue to the request manager, which follows redirects\n"
+    "        itself, and the engine's reply handling makes the page. It prints T go METHOD URL\n"
+    "        for the request and again for each URL a redirect sent it on to (no T reply for\n"
+    "        the redirects), T reply STATUS TYPE URL for the answer handled, T error CODE for\n"
+    "        a failure (the engine's error page follows), T deck URL when the page changed,\n"
+    "        then T var and T history. A type the engine cannot show keeps the page and opens\n"
+    "        the engine's error dialog (dialog 10050 ...).\n";
 
 namespace {
 
 int gStatus;
-bool gBoxes; // --boxes: the current card laid out after the state
+bool gEngineRoad; // --engine-road: http and https pages on the engine's own road
+bool gBoxes;      // --boxes: the current card laid out after the state
 bool gShow;  // --show: the splash and card display
 std::string gUrl;
 const char kRecordFolder[] = "/sys/wappersist"; // the engine's persistent records
@@ -471,6 +481,12 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
         NqMID* stored = AuthStoredAnswer(url.c_str(), nullptr);
         auth = mid_text(stored);
         if (stored) NqMidUnref(stored);
+    }
+    if (gEngineRoad && (!url.compare(0, 7, "http://") || !url.compare(0, 8, "https://"))) {
+        std::string whole = url + (fragment.empty() ? "" : "#" + fragment);
+        if (!browse_deck_engine_go(ctx, whole, postBody, postType)) gStatus = 3;
+        print_changes(ctx);
+        return;
     }
     Fetched f;
     std::string post = postBody ? *postBody : "";
@@ -847,6 +863,14 @@ void drain() {
     }
 }
 
+} // namespace
+
+void browse_deck_drain() {
+    drain();
+}
+
+namespace {
+
 bool run_step(NqMID* ctx, const std::string& line) {
     std::istringstream in(line);
     std::string op;
@@ -1096,6 +1120,7 @@ int browse_deck(int argc, char** argv) {
         else if (!strcmp(argv[i], "--set") && i + 1 < argc) sets.push_back(argv[++i]);
         else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
         else if (!strcmp(argv[i], "--show")) gShow = true;
+        else if (!strcmp(argv[i], "--engine-road")) gEngineRoad = true;
         else if (!strcmp(argv[i], "--app")) app = true;
         else if (!strcmp(argv[i], "--out") && i + 1 < argc) appOut = argv[++i];
         else if (!strcmp(argv[i], "--offline"))

@@ -108,15 +108,13 @@ void on_end(NqMID* action, int32_t status) {
 }
 
 // A feedback trampoline posts only when the engine's own table has the slot.
-template <typename F>
-TVNetInterceptor* feedback_of(NqMID* action, F RequestFeedbackTable::*slot) {
+template <typename F> TVNetInterceptor* feedback_of(NqMID* action, F RequestFeedbackTable::*slot) {
     TVNetInterceptor* ic = interceptor_of(action);
     if (!ic || !ic->fFeedback || !(ic->fFeedback->*slot)) return nullptr;
     return ic;
 }
 
-template <auto Slot, uint16_t Kind>
-void on_plain(NqMID* action) {
+template <auto Slot, uint16_t Kind> void on_plain(NqMID* action) {
     if (TVNetInterceptor* ic = feedback_of(action, Slot)) post(ic, new_event(ic, Kind));
 }
 
@@ -319,7 +317,10 @@ void TVNetRequestAbort(NqMID* action, int32_t report) {
         ic->fHoldsProxy = false;
     }
     detach(ic, action);
-    if (report) {
+    // Inside the delivery of the final outcome (an abort the consumer's own call makes, such as
+    // the group abort of the page load it starts) the consumer is hearing that outcome: a second
+    // one would end the request twice.
+    if (report && !ic->fDelivering) {
         int32_t s = ic->fAbortStatus ? ic->fAbortStatus : kReqCancelled;
         if (ic->fSetup) ic->fSetup(action, s);
         if (ic->fFeedback && ic->fFeedback->finished) ic->fFeedback->finished(action, 0, s);
@@ -332,7 +333,8 @@ void TVNetRequestAbort(NqMID* action, int32_t report) {
         } else if (ic->fStream) {
             NqMidRef(action);
             bool end = true;
-            if (ic->fState == 1 && ic->fStream->headers) end = ic->fStream->headers(action, s, nullptr) != 0;
+            if (ic->fState == 1 && ic->fStream->headers)
+                end = ic->fStream->headers(action, s, nullptr) != 0;
             if (end && ic->fStream->end) ic->fStream->end(action, s);
             RequestRelease(action);
         }
@@ -379,7 +381,8 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
     int32_t abort = -1; // the report flag of an abort the delivery asks for
     switch (e->getNetType()) {
     case kNetTypeStart:
-        if (fStream && fStream->headers && !fStream->headers(action, e->getStatus(), e->getHeader()))
+        if (fStream && fStream->headers &&
+            !fStream->headers(action, e->getStatus(), e->getHeader()))
             abort = 0;
         break;
     case kNetTypeData:
@@ -387,13 +390,18 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
         break;
     case kNetTypeEnd:
         RequestRetain(action);
+        fDelivering = true;
         if (fStream && fStream->end) fStream->end(action, e->getStatus());
-        if (fAction) finish(this, action);
-        else RequestRelease(action); // the consumer aborted the request in its call
+        fDelivering = false;
+        if (fAction)
+            finish(this, action);
+        else
+            RequestRelease(action); // the consumer aborted the request in its call
         break;
     case kNetTypeBlock: {
         RequestRetain(action);
         int32_t s = e->getStatus();
+        fDelivering = true;
         if (fBlock) {
             if (s >= 200 && s <= 300) {
                 if (fBlock->success) fBlock->success(action, s, e->getHeader());
@@ -401,8 +409,11 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
                 fBlock->failure(action, s, e->getHeader());
             }
         }
-        if (fAction) finish(this, action);
-        else RequestRelease(action);
+        fDelivering = false;
+        if (fAction)
+            finish(this, action);
+        else
+            RequestRelease(action);
         break;
     }
 #define TV_NET_SLOT(kind, slot, ...)                                                               \
@@ -427,7 +438,8 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
             abort = 1;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (abort >= 0 && fAction && interceptor_of(action) == this) {
         {
@@ -450,8 +462,10 @@ bool TVNetInterceptor::HandleEvent(NqEvent* event) {
 // (their consumers hear the abort status) before the group id is released; otherwise the id
 // is only released.
 void TVNetCloseGroup(uint8_t group, int32_t force) {
-    if (force) TVNetAbortGroup(group, 1);
-    else g_calls->groupRelease(group);
+    if (force)
+        TVNetAbortGroup(group, 1);
+    else
+        g_calls->groupRelease(group);
 }
 
 // --- the engine's starts and cancels ------------------------------------------------------------
@@ -462,6 +476,15 @@ NqMID* TVNetStart(const RequestAction* record) {
     return TVNetRequestStart(record);
 }
 
+int32_t TVNetSubmit(NqMID* action) {
+    if (!action) return 0;
+    if (GlueStandinNetSubmit submit = glue_standin_net_submit()) return submit(action);
+    // The block the caller filled goes to the manager; once it took it, the glue intercepts it.
+    int32_t submitted = g_calls->submit ? g_calls->submit(action) : RequestSubmit(action);
+    if (submitted) attach(new TVNetInterceptor(action), action);
+    return submitted;
+}
+
 void TVNetCancel(NqMID* action) {
     if (!action) return;
     if (glue_standin_net_start()) {
@@ -470,6 +493,8 @@ void TVNetCancel(NqMID* action) {
     }
     // An intercepted action is aborted without a report (its consumers hear no more of it);
     // one that the request manager runs without the glue is cancelled there.
-    if (interceptor_of(action)) TVNetRequestAbort(action, 0);
-    else g_calls->cancel(action, 0);
+    if (interceptor_of(action))
+        TVNetRequestAbort(action, 0);
+    else
+        g_calls->cancel(action, 0);
 }

@@ -44,15 +44,15 @@ class TVNetEvent : public NqEvent {
     TVNetEvent(uint16_t kind, uint32_t target);
 
     uint16_t getNetType() const { return getFast16(); }
-    int32_t getStatus() const;          // Start, End, Block
-    NqMID* getHeader() const;           // Start, Block (may be null)
-    NqMID* getData() const;             // Data
-    NqMID* getUri() const;              // Redirected
-    int32_t getTransferStatus() const;  // Downloaded, Uploaded
-    int32_t getTotal() const;           // Downloaded, Uploaded
-    bool getCompleted() const;          // Completed
-    int32_t getCompletedCode() const;   // Completed
-    NqMID* getWork() const;             // Downloaded (may be null)
+    int32_t getStatus() const;         // Start, End, Block
+    NqMID* getHeader() const;          // Start, Block (may be null)
+    NqMID* getData() const;            // Data
+    NqMID* getUri() const;             // Redirected
+    int32_t getTransferStatus() const; // Downloaded, Uploaded
+    int32_t getTotal() const;          // Downloaded, Uploaded
+    bool getCompleted() const;         // Completed
+    int32_t getCompletedCode() const;  // Completed
+    NqMID* getWork() const;            // Downloaded (may be null)
 
     // Each adds the event's own reference on what it is given.
     void setHeader(NqMID* headers);
@@ -84,6 +84,7 @@ class TVNetInterceptor : public NqEventSink {
     NqMID* fAction;
     int32_t fAbortStatus = 0;
     bool fHoldsProxy = false;
+    bool fDelivering = false; // the engine's consumer is being given the final outcome
 };
 
 // Starts the request and intercepts it: the action, or null when the manager refuses it (no
@@ -108,6 +109,7 @@ struct TVNetRequestCalls {
     int32_t (*requeue)(NqMID* action);
     void (*cancel)(NqMID* action, int32_t how);
     void (*groupRelease)(uint8_t group);
+    int32_t (*submit)(NqMID* action); // null: the manager's RequestSubmit
 };
 void tv_net_set_request_calls(const TVNetRequestCalls* calls);
 

@@ -7,6 +7,7 @@
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/framework/apps/NqService.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/entry/dev_java.h"
 
 namespace {
@@ -27,6 +28,19 @@ bool begins(const char* s, const char* prefix) {
 }
 
 } // namespace
+
+// The browser's own home page: the one the user stored ("browser:homepage", also where a page
+// asked to become the home page goes), else the phone's default ("phone:homepage"); "" for none.
+const char* TVAppHomeUrl() {
+    static char home[1025];
+    static const char* const kKeys[] = {"browser:homepage", "phone:homepage"};
+    for (const char* key : kKeys) {
+        int32_t length = int32_t(sizeof home);
+        if (NqConfigGetStringBuf(key, home, &length) && home[0]) return home;
+    }
+    home[0] = 0;
+    return home;
+}
 
 void TVPhoneGetHomeUrl(char* buffer, int32_t* length) {
     const char* own = TVAppHomeUrl();

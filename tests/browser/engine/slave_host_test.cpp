@@ -205,15 +205,20 @@ TEST_F(Dialogs, SecurityTransitions) {
         {"https://a.test/", "internal:main-menu", nullptr, 0}, // an engine URL never asks
         {"http://a.test/", "internal:main-menu", nullptr, 0},
     };
+    NqConfigAdminStart(); // the home page is the one stored
     for (const auto& r : rows) {
-        glue_standin_set_home_url(r.home);
+        NqConfigDelete("browser:homepage");
+        if (r.home) {
+            ASSERT_TRUE(NqConfigSetString("browser:homepage", r.home));
+        }
         set_requested(current(), r.from);
         NqMID* action = action_to(r.to);
         NavTaskRecord task{};
         EXPECT_EQ(BrowserSecurityTransition(current(), &task, action), r.expected) << r.from << " " << r.to;
         RequestRelease(action);
     }
-    glue_standin_set_home_url(nullptr);
+    NqConfigDelete("browser:homepage");
+    NqConfigAdminStop();
 }
 
 TEST_F(Dialogs, ThePromptAsksOnlyWhilePromptsAreOn) {
@@ -237,7 +242,15 @@ TEST_F(Dialogs, ThePromptAsksOnlyWhilePromptsAreOn) {
     NqConfigAdminStop();
 }
 
+std::vector<NqMID*> gSubmitted;
+int32_t record_submit(NqMID* action) {
+    gSubmitted.push_back(action);
+    return 1;
+}
+
 TEST_F(Dialogs, CacheBypassLeavesNoCacheAlone) {
+    gSubmitted.clear();
+    glue_standin_set_net(nullptr, record_submit); // the manager's submit, taken by the test
     NqMID* action = action_to("http://a.test/");
     NqMID* headers = MimeHeaderNew();
     MimeHeaderSetString(headers, 10, "max-age=60");
@@ -251,7 +264,8 @@ TEST_F(Dialogs, CacheBypassLeavesNoCacheAlone) {
     NqMidUnref(value);
     EXPECT_EQ(MimeHeaderRemove(headers, 10), 1);
     EXPECT_EQ(MimeHeaderRemove(headers, 10), 0); // it was the only one
-    EXPECT_NE(log().find("TVNetSubmit;"), std::string::npos);
+    EXPECT_EQ(gSubmitted, std::vector<NqMID*>{action}) << "not submitted through the glue";
+    glue_standin_set_net(nullptr, nullptr);
     BrowserEndLoad(1);
     RequestRelease(action);
 }

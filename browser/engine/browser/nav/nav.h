@@ -18,6 +18,7 @@ enum NavDoCode : int32_t {
     kDoSpawn = 8,
     kDoReplace = 11,
     kDoHome = 13,
+    kDoExit = 17,
     kDoEngineSpawn = 18,
     kDoHomeGo = 20,
     kDoReloadCurrent = 24,
@@ -31,7 +32,8 @@ enum NavDoCode : int32_t {
 
 // What a go fetches: the target (resolved against the page), an optional body of Content-Type
 // type (a POST), extra request headers (one reference taken), whether the cache is passed by,
-// and whether the user already let it cross between a secure and a plain page.
+// whether the user already let it cross between a secure and a plain page, and whether its deck
+// opens a child context (a spawn: the page that spawned it comes back with the child's exit).
 struct NavGoRequest {
     NqMID* url;
     NqMID* body;
@@ -39,6 +41,15 @@ struct NavGoRequest {
     NqMID* headers;
     int32_t reload;
     int32_t asked;
+    int32_t spawn;
+    uint32_t spawnTag, spawnDeckLength; // the spawn element of the page, when one asked
+};
+
+// What the reply of a go needs to know of it: whether its deck opens a child context, and the
+// spawn element (its descriptor and its deck's length) that the child's exit comes back to.
+struct NavGoNote {
+    bool spawn;
+    uint32_t tag, deckLength;
 };
 
 // A task of the engine: 1 when it started a go or changed the page, 0 when it did nothing.
@@ -50,12 +61,46 @@ int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32
 int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go);
 // The pending go of ctx cancelled (its consumers hear no more of it) and forgotten.
 void NavGoCancel(NqMID* ctx);
-// The last failed fetch of the main context, for "device:retry": its URL ("" when none).
+// The request manager's cancel of action: when it is the current context's page load, the
+// pending go is abandoned first (the failure the manager then delivers is dropped).
+void NavGoClearPendingFor(NqMID* action);
+// The retry slot (nav_retry.cpp): the last failed go kept whole for "device:retry". Its URL
+// ("" when the slot is empty, with "#card" when the go named one).
 const char* NavRetryUrl();
+// Whether the slot's resend is in flight.
+bool NavRetryRunning();
 void NavRetryClear();
+// Arms the slot with a failed go of ctx (its URL, the card, the body of a post and its type;
+// one reference of the body kept). When the slot's own resend failed, the slot keeps what it
+// has and true is answered.
+bool NavRetrySave(NqMID* ctx, const char* url, const char* fragment, NqMID* body, const char* type);
+// The same from the failed action's request.
+bool NavRetryArm(NqMID* ctx, NqMID* action, const char* fragment);
+// Sends the armed request of ctx again past the cache, with its body and type: 1 when it went
+// out, 0 when the slot holds nothing of ctx.
+int32_t NavRetryStart(NqMID* ctx);
 // The deck bytes (a compiled deck, the caller's handle) made the context's page with the URL
-// it came from and the card the fragment names (nav_reply.cpp).
-void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment);
+// it came from and the card the fragment names (nav_reply.cpp); with spawn the deck opens a
+// child context above the page that asked for it.
+void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
+                 const NavGoNote* spawn = nullptr);
+// A failed go of ctx that keeps the page (an unsupported type): the context's own finished
+// callback hears the code; without one the engine's error dialog shows the code's message.
+void NavGoFail(NqMID* ctx, int32_t code);
+// The child context on top of ctx's stack ends: the page that spawned it is shown again and the
+// values (NUL-separated texts, none) go to its receive list. 0 when ctx holds no child.
+int32_t NavExitChild(NqMID* ctx, NqMID* values);
+// The note a go's action carries to its reply (its requester block): whether the deck spawns a
+// child context, and the card the target named (copied into fragment, at most room bytes).
+NqMID* NavGoNoteNew(const NavGoNote& note, const char* fragment);
+NavGoNote NavGoNoteRead(NqMID* note, char* fragment, int32_t room);
+// A spawn of the page's element tag (0: none) to url: the deck opens a child context of ctx.
+int32_t NavSpawn(NqMID* ctx, NqMID* url, uint32_t tag, uint32_t deckLength);
+// The same-page record of ctx (nav_same_page.cpp; NavSetSameRecord stores a referenced copy):
+// copied into out without references (false when none), and given back.
+struct NavRootDoc;
+bool NavSameRecord(NqMID* ctx, NavRootDoc* out);
+void NavDropSameRecord(NqMID* ctx);
 // The built-in error page for a message code.
 void NavShowError(NqMID* ctx, int32_t code);
 // A built-in engine page by URL; false when the URL names none.
@@ -68,9 +113,12 @@ extern const RequestBlockTable kNavGoBlock;
 using NavTaskHost = void (*)(NqMID* ctx, int32_t task, NqMID* url);
 using NavPostHost = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body, const char* type);
 using NavGoOnHost = void (*)(NqMID* ctx, NqMID* action);
+// A host tool that watches the engine's own road: told of each reply of a go as it is handled.
+using NavReplyWatch = void (*)(NqMID* action, int32_t status);
 struct NavTaskHosts {
     NavTaskHost task;
     NavPostHost post;
     NavGoOnHost goOn;
+    NavReplyWatch reply;
 };
 NavTaskHosts* NavTaskHostsOf();

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int32_t kTextMax = kNavTargetMax + 1;
-char gRetryUrl[kTextMax];
-
 
 // The length of a handle's text (up to its NUL or its end).
 int32_t text_length(NqMID* mid) {
@@ -119,21 +117,61 @@ bool prompt_first(NqMID* ctx, const char* target, const char* fragment, const Na
     return asked;
 }
 
+// The context a go of ctx runs in: a sub-context's owner decides through its status callback
+// (0 stay, 1 the go is dropped, anything else: the main context takes it); without a callback
+// a go to another page leaves the sub-contexts and goes on in the main context. Null: dropped.
+NqMID* go_context(NqMID* ctx, NqMID* url, const char* target) {
+    NqMID* main = NavContextCurrent();
+    if (!main || ctx == main) return ctx;
+    NavContext* c = NavContextLock(ctx);
+    if (!c) return ctx;
+    uint32_t status = c->statusCallback, user = c->userData;
+    NavContextUnlock(ctx);
+    if (status) {
+        int32_t answer = word_fn<int32_t(uint32_t, NqMID*)>(status)(user, url);
+        if (answer == 0) return ctx;
+        if (answer == 1) return nullptr;
+    } else {
+        char here[kTextMax];
+        GlueMemGetText(NavContextGetUrl(ctx), here, kTextMax);
+        if (!nq_strcmp(here, target)) return ctx;
+    }
+    NavContextRemoveAllChildren(); // ctx among them
+    return main;
+}
+
 } // namespace
 
-const char* NavRetryUrl() {
-    return gRetryUrl;
+// The note's block: a flag byte (1 spawn), the spawn element's two words, the fragment.
+NqMID* NavGoNoteNew(const NavGoNote& note, const char* fragment) {
+    int32_t n = fragment ? int32_t(nq_strlen(fragment)) : 0;
+    NqMID* block = GlueMemAlloc(n + 10, 0);
+    uint8_t* p = block ? static_cast<uint8_t*>(GlueMemLock(block)) : nullptr;
+    if (!p) return block;
+    p[0] = note.spawn ? 1 : 0;
+    nq_memcpy(p + 1, &note.tag, 4);
+    nq_memcpy(p + 5, &note.deckLength, 4);
+    if (n) nq_memcpy(p + 9, fragment, size_t(n));
+    p[n + 9] = 0;
+    GlueMemUnlock(block);
+    return block;
 }
 
-void NavRetryClear() {
-    gRetryUrl[0] = 0;
-}
-
-void nav_retry_remember(const char* url) {
+NavGoNote NavGoNoteRead(NqMID* block, char* fragment, int32_t room) {
+    NavGoNote note{};
+    if (room > 0) fragment[0] = 0;
+    int32_t n = block ? GlueGetMIDSize(block) : 0;
+    const uint8_t* p = n >= 10 ? static_cast<const uint8_t*>(GlueMemLock(block)) : nullptr;
+    if (!p) return note;
+    note.spawn = p[0] == 1;
+    nq_memcpy(&note.tag, p + 1, 4);
+    nq_memcpy(&note.deckLength, p + 5, 4);
     int32_t i = 0;
-    for (; url && url[i] && i < kTextMax - 1; i++)
-        gRetryUrl[i] = url[i];
-    gRetryUrl[i] = 0;
+    for (; i + 9 < n && p[i + 9] && i < room - 1; i++)
+        fragment[i] = char(p[i + 9]);
+    if (room > 0) fragment[i] = 0;
+    GlueMemUnlock(block);
+    return note;
 }
 
 void NavGoCancel(NqMID* ctx) {
@@ -150,6 +188,24 @@ void NavGoCancel(NqMID* ctx) {
     RequestRelease(older); // the start's own reference
     RequestRelease(older);
     BrowserEndLoad(0); // the page load's group goes unless the page's parts still load
+}
+
+void NavGoClearPendingFor(NqMID* action) {
+    NqMID* ctx = NavContextCurrent();
+    if (!ctx || !action || !NavGoIsPending(ctx, action)) return;
+    // The manager cancels the page load: the go is abandoned here, so that the failure it may
+    // still deliver is a late reply (dropped) and not an error page over the page kept.
+    NavContext* c = NavContextLock(ctx);
+    if (c) {
+        c->nav.goFlags &= uint8_t(~kGoPending);
+        NavContextUnlock(ctx);
+    }
+    RequestRetain(action);
+    NavGoClear(ctx);
+    drop_context(action);
+    RequestRelease(action); // the start's own reference
+    RequestRelease(action);
+    BrowserEndLoad(0);
 }
 
 int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
@@ -185,6 +241,11 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
         GlueMemGetText(go->url, whole, kTextMax);
         return NavShowBuiltIn(ctx, whole) ? 1
                                           : 0; // the other engine URLs have handlers of their own
+    }
+    ctx = go_context(ctx, url, target);
+    if (!ctx) {
+        GlueMemRelease(url);
+        return 0;
     }
     if (!go->asked && prompt_first(ctx, target, fragment, go)) {
         GlueMemRelease(url);
@@ -228,10 +289,9 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
     record.block = ptr_word(&kNavGoBlock);
     NavContextRetain(ctx);
     record.navContextMID = ptr_word(ctx);
-    if (fragment[0]) {
-        record.requesterMID = ptr_word(text_mid(fragment));
-        record.requesterFree = fn_word(release_text);
-    }
+    record.requesterMID =
+        ptr_word(NavGoNoteNew({go->spawn != 0, go->spawnTag, go->spawnDeckLength}, fragment));
+    record.requesterFree = fn_word(release_text);
     NqNetProxyInstance* proxy = BrowserSelectProxy(ctx, word_ptr<NqMID>(record.request.urlMID));
     record.proxy = ptr_word(proxy);
     NqMID* action = TVNetStart(&record);
@@ -240,7 +300,7 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
         RequestParamsRelease(&record.request);
         if (record.requesterMID) release_text(record.requesterMID);
         NavContextRelease(ctx);
-        nav_retry_remember(target);
+        NavRetrySave(ctx, target, fragment, go->body, go->type);
         BrowserEndLoad(1);
         return 0;
     }

@@ -1,15 +1,18 @@
 // The reply of a go, delivered from the event loop by the network action glue: a reply of an
 // action that is not the context's pending one is late and dropped; 204 and 205 keep the page;
 // a deck (compiled, or markup compiled here) that the page we come from may reach becomes the
-// context's page; a failure shows the error page and is remembered for "device:retry".
+// context's page; a compiled script runs the call its fragment names; a failure shows the error
+// page and is remembered for "device:retry".
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/events/card_events.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
+#include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/common/nq_stdc.h"
@@ -20,8 +23,6 @@
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "ruda/arm/cpu.h"
-
-void nav_retry_remember(const char* url); // nav_fetch.cpp
 
 #if NQ_HOST_BUILD
 // Host programs link the built-in decks only when they use them (the tool that compiles them
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int32_t kTextMax = kNavTargetMax + 1;
 constexpr int32_t kTooLarge = 22, kTooLargeEvent = 116, kTooLargeNotice = 8966;
-
+constexpr uint32_t kNavErrorDialog = 0x10050;
 
 NqMID* text_mid(const char* text) {
     return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
@@ -53,6 +54,7 @@ struct Reply {
     int32_t type;
     char url[kTextMax];
     char fragment[kTextMax];
+    NavGoNote note;
 };
 
 Reply read_reply(NqMID* action) {
@@ -64,7 +66,7 @@ Reply read_reply(NqMID* action) {
     NqMID* url = word_ptr<NqMID>(a->document.responseUriMID);
     if (!url) url = word_ptr<NqMID>(a->request.urlMID);
     GlueMemGetText(url, r.url, kTextMax);
-    GlueMemGetText(word_ptr<NqMID>(a->requesterMID), r.fragment, kTextMax);
+    r.note = NavGoNoteRead(word_ptr<NqMID>(a->requesterMID), r.fragment, kTextMax);
     return r;
 }
 
@@ -104,6 +106,7 @@ NqMID* deck_of(const Reply& r) {
 }
 
 void on_success(NqMID* action, int32_t status, NqMID* headers) {
+    if (NavReplyWatch watch = NavTaskHostsOf()->reply) watch(action, status);
     Reply r = read_reply(action);
     if (!end_go(r.ctx, action)) {
         done(action, headers);
@@ -116,9 +119,18 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
         done(action, headers);
         return;
     }
+    if (route == kNavReplyScript && r.entity) { // the unit runs; its navigation comes at its end
+        NavRetryClear();
+        const uint8_t* unit = static_cast<const uint8_t*>(GlueMemLock(r.entity));
+        NavScriptStart(r.ctx, r.url, unit, GlueGetMIDSize(r.entity),
+                       r.fragment[0] ? r.fragment : nullptr);
+        GlueMemUnlock(r.entity);
+        done(action, headers);
+        return;
+    }
     NqMID* deck = route == kNavReplyDocument ? deck_of(r) : nullptr;
-    if (!deck) {
-        NavShowError(r.ctx, kNavUnsupportedType);
+    if (!deck) { // the page stays; the error dialog tells why nothing came
+        NavGoFail(r.ctx, kNavUnsupportedType);
         done(action, headers);
         return;
     }
@@ -134,12 +146,13 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
         GlueMemRelease(deck);
         NavShowError(r.ctx, kNavAccessDenied);
     } else {
-        NavShowDeck(r.ctx, deck, r.url, r.fragment);
+        NavShowDeck(r.ctx, deck, r.url, r.fragment, r.note.spawn ? &r.note : nullptr);
     }
     done(action, headers);
 }
 
 void on_failure(NqMID* action, int32_t status, NqMID* headers) {
+    if (NavReplyWatch watch = NavTaskHostsOf()->reply) watch(action, status);
     Reply r = read_reply(action);
     if (!end_go(r.ctx, action)) {
         done(action, headers);
@@ -156,7 +169,7 @@ void on_failure(NqMID* action, int32_t status, NqMID* headers) {
         return;
     }
     if (status != kReqCancelled) {
-        nav_retry_remember(r.url);
+        NavRetryArm(r.ctx, action, r.fragment); // the request as it went out, body included
         NavShowError(r.ctx, status);
     }
     done(action, headers);
@@ -166,9 +179,30 @@ void on_failure(NqMID* action, int32_t status, NqMID* headers) {
 
 const RequestBlockTable kNavGoBlock = {on_success, on_failure};
 
-void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment) {
+// Event 128 hands back an action whose reply headers came in an earlier step (the posting
+// retained it): its reply completes as a document now, unless a newer go took its place.
+void NavCompleteContent(NqMID* action) {
+    if (!action) return;
+    int32_t status;
+    {
+        ActionLock a(action);
+        status = a->status;
+    }
+    if (status >= 200 && status <= 300)
+        on_success(action, status, nullptr);
+    else
+        on_failure(action, status ? status : kReqCancelled, nullptr);
+}
+
+void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
+                 const NavGoNote* spawn) {
     NavTaskRecord r;
     nq_memset(&r, 0, sizeof r);
+    if (spawn) { // a child context above the page; the page keeps the element that spawned it
+        r.contextDelta = 1;
+        r.contextWordA = spawn->tag;
+        r.contextWordB = spawn->deckLength;
+    }
     r.document.document.entityMID = ptr_word(deck);
     r.document.document.responseUriMID = ptr_word(text_mid(url));
     r.document.document.type = uint8_t(kTypeWmlc);
@@ -178,6 +212,39 @@ void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment)
     r.binding = kBindingEnterForward;
     NavApplyResult(ctx, &r);
     NavTaskRecordRelease(&r);
+}
+
+void NavGoFail(NqMID* ctx, int32_t code) {
+    if (!ctx) return;
+    NavContext* c = NavContextLock(ctx);
+    uint32_t finished = c ? c->finishedCallback : 0, user = c ? c->userData : 0;
+    if (c) NavContextUnlock(ctx);
+    if (finished)
+        word_fn<void(uint32_t, int32_t)>(finished)(user, code);
+    else
+        BrowserShowMessage(kNavErrorDialog, 1, uint32_t(code));
+}
+
+int32_t NavExitChild(NqMID* ctx, NqMID* values) {
+    if (!ctx) return 0;
+    NavContext* c = NavContextLock(ctx);
+    int32_t at = c ? c->currentStableContextIndex : 0;
+    if (c) NavContextUnlock(ctx);
+    NavContextEntry parent;
+    if (at < 1 || !NavContextCopyEntry(&parent, ctx, at - 1)) return 0;
+    NavTaskRecord r;
+    nq_memset(&r, 0, sizeof r);
+    r.contextDelta = -1;
+    r.taskAction = kActionExit;
+    r.eventTag = parent.wordA; // the spawn element of the page below, when one asked
+    r.eventDeckLength = parent.wordB;
+    if (values) {
+        GlueMemRetain(values);
+        r.eventValues = ptr_word(values);
+    }
+    NavApplyResult(ctx, &r);
+    NavTaskRecordRelease(&r);
+    return 1;
 }
 
 bool NavShowBuiltIn(NqMID* ctx, const char* url) {

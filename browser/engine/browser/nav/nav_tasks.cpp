@@ -39,11 +39,26 @@ bool text_is(NqMID* url, const char* text) {
 }
 
 // A go to url (a handle of the caller's) with an optional body.
-int32_t go_to(NqMID* ctx, NqMID* url, NqMID* body, const char* type, NqMID* headers,
-              int32_t reload) {
+int32_t go_to(NqMID* ctx, NqMID* url, NqMID* body, const char* type, NqMID* headers, int32_t reload,
+              int32_t spawn = 0) {
     if (!url) return 0;
-    NavGoRequest go{url, body, type, headers, reload, 0};
+    NavGoRequest go{url, body, type, headers, reload, 0, spawn, 0, 0};
     return NavGoFetch(ctx, &go);
+}
+
+bool shows_page(NqMID* ctx) {
+    NavContext* c = NavContextLock(ctx);
+    bool shown = c && (c->slave.contentBits & kContentHasDocument);
+    if (c) NavContextUnlock(ctx);
+    return shown;
+}
+
+// Whether ctx shows a page whose URL is the text of url.
+bool shows(NqMID* ctx, NqMID* url) {
+    if (!shows_page(ctx) || !url) return false;
+    char here[kNavTargetMax + 1];
+    GlueMemGetText(NavContextGetUrl(ctx), here, int32_t(sizeof here));
+    return text_is(url, here);
 }
 
 // The home page the phone glue names (the application's own, the proxy's or the stored one,
@@ -90,11 +105,19 @@ int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32
         for (const char* e = VarsFirst(vars); e; e = VarsNext(vars, e))
             NavSetVariable(ctx, e, VarsValueOf(e));
     switch (code) {
+    case kDoSpawn:
+    case kDoEngineSpawn:
+        if (text_is(url, "device:home")) return go_home(ctx);
+        // A spawn of the page already shown is a plain go, and so is one with no page below it
+        // to come back to.
+        if (!shows_page(ctx) || (code == kDoSpawn && !vars && shows(ctx, url)))
+            return go_to(ctx, url, nullptr, nullptr, nullptr, 0);
+        return go_to(ctx, url, nullptr, nullptr, nullptr, 0, 1);
+    case kDoExit:
+        return NavExitChild(ctx, nullptr);
     case kDoGo:
     case kDoTimerGo:
-    case kDoSpawn:
     case kDoReplace:
-    case kDoEngineSpawn:
     case kDoHomeGo:
     case kDoHelpGo:
     case kDoPlainGo:
@@ -107,17 +130,10 @@ int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32
         return reload(ctx, 0);
     case kDoReloadFresh:
         return reload(ctx, 1);
-    case kDoRetry: {
-        const char* again = NavRetryUrl();
-        if (again[0]) {
-            NqMID* target = GlueMemNewFromBytes(again, int32_t(nq_strlen(again)) + 1);
-            int32_t ran = go_to(ctx, target, nullptr, nullptr, nullptr, 1);
-            if (target) GlueMemRelease(target);
-            return ran;
-        }
-        NavHistoryMove(ctx, 0, -1); // nothing to retry: back
+    case kDoRetry:
+        if (NavRetryStart(ctx)) return 1; // the saved request again, with its body
+        NavHistoryMove(ctx, 0, -1);       // nothing to retry: back
         return 1;
-    }
     case kDoPrev:
     case kDoBackward:
         NavHistoryMove(ctx, 0, -1);
@@ -128,6 +144,18 @@ int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32
     default: // the codes without a request of their own
         return 0;
     }
+}
+
+int32_t NavSpawn(NqMID* ctx, NqMID* url, uint32_t tag, uint32_t deckLength) {
+    EngineStandinLog("NavSpawn %s", url_text(url));
+    if (gHosts.task) {
+        gHosts.task(ctx, kDoSpawn, url);
+        return 1;
+    }
+    if (!ctx) ctx = NavContextCurrent();
+    if (!ctx || !url) return 0;
+    NavGoRequest go{url, nullptr, nullptr, nullptr, 0, 0, 1, tag, deckLength};
+    return NavGoFetch(ctx, &go);
 }
 
 void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData) {
@@ -173,6 +201,7 @@ void NavGoAbort(NqMID* ctx) {
 void NavCancelNavigation(NqMID* ctx) {
     EngineStandinLog("NavCancelNavigation");
     NavGoCancel(ctx);
+    NavDropSameRecord(ctx); // the navigation's held handles go with it
 }
 
 void NavContextClearRequest(NqMID* ctx) {
@@ -197,7 +226,7 @@ void NavGoContinue(NqMID* ctx, NavTaskRecord* task, NqMID* action) {
             GlueMemUnlock(action);
             char* type = nullptr;
             if (body && headers) MimeHeaderGetString(headers, kHeaderContentType, &type);
-            NavGoRequest go{url, body, type, nullptr, 0, 1};
+            NavGoRequest go{url, body, type, nullptr, 0, 1, 0, 0, 0};
             if (url) NavGoFetch(ctx ? ctx : NavContextCurrent(), &go);
             if (type) MimeHeaderFreeString(type);
             if (url) GlueMemRelease(url);

@@ -69,11 +69,6 @@ void NavShowInternalText(NqMID*, int32_t message, const char* url) {
     EngineStandinLog("NavShowInternalText %d %s", message, url);
 }
 
-void NavCompleteContent(NqMID* record) {
-    EngineStandinLog("NavCompleteContent");
-    if (record) GlueMemRelease(record);
-}
-
 void NavSelectResources() {
     EngineStandinLog("NavSelectResources");
 }
@@ -106,10 +101,6 @@ void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
 
 void NavRethrow(NqMID*, NqMID* name, NqMID*, int32_t) {
     EngineStandinLog("NavRethrow %s", url_text(name));
-}
-
-int32_t NavSetSameRecord(NqMID*, const NavRootDoc*) {
-    return 0;
 }
 
 void NavDisplayStamp(NqMID*) {

@@ -59,7 +59,7 @@ using TVDeviceDialogHost = int32_t (*)(uint32_t kind, const char* text);
 using TVDeviceDialogHostClose = void (*)();
 void TVSetDeviceDialogHost(TVDeviceDialogHost open, TVDeviceDialogHostClose close);
 void TVPhoneGetHomeUrl(char* buffer, int32_t* length); // browser/engine/glue/tv_phone.h
-// The browser application's own home page (null or "": none) and a call placed through the
+// The browser application's own home page ("browser:homepage", else "phone:homepage"; "": none) and a call placed through the
 // phone glue (1 when the device layer took it).
 const char* TVAppHomeUrl();
 int32_t TVPhoneMakeCall(const char* number);
@@ -116,19 +116,19 @@ void glue_standin_reset();
 // -1 while not; with count, how often it was scheduled since the start.
 int32_t glue_standin_timer_scheduled(int32_t* count = nullptr);
 // Device dialogs: a function told of every dialog shown or closed (kind, text; kind 0 for a
-// close), whether the glue shows them (1 by default), and the launch URL (null: none).
+// close) and whether the glue shows them (1 by default).
 using GlueStandinDialogHook = void (*)(uint32_t kind, const char* text);
 void glue_standin_set_dialog_hook(GlueStandinDialogHook hook);
 void glue_standin_set_dialog_shown(int32_t shown);
-void glue_standin_set_home_url(const char* url);
 // The soft keys last handed over (recorded through TVSetSoftKeysListener from the reset on, or
 // from glue_standin_watch_soft_keys): how many positions (-1 none since the reset) and the label
 // of position i ("" for an empty one) with its event value and argument.
 void glue_standin_watch_soft_keys();
 int32_t glue_standin_soft_key_count();
 const char* glue_standin_soft_key(int32_t i, int32_t* event = nullptr, int32_t* argument = nullptr);
-// The network start and submit of actions: a start that answers the engine's TVNetStart in
-// place of the glue's road (null: the network action glue and the request manager).
+// The network start and submit of actions: a start that answers the engine's TVNetStart, and a
+// submit that answers TVNetSubmit, in place of the glue's road (null: the network action glue
+// and the request manager).
 using GlueStandinNetStart = NqMID* (*)(const struct RequestAction* record);
 using GlueStandinNetSubmit = int32_t (*)(NqMID* action);
 void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit);
@@ -136,4 +136,5 @@ void glue_standin_set_net(GlueStandinNetStart start, GlueStandinNetSubmit submit
 using GlueStandinNetCancel = void (*)(NqMID* action);
 void glue_standin_set_net_cancel(GlueStandinNetCancel cancel);
 GlueStandinNetStart glue_standin_net_start();
+GlueStandinNetSubmit glue_standin_net_submit();
 GlueStandinNetCancel glue_standin_net_cancel();

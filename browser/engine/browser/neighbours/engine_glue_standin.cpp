@@ -23,7 +23,6 @@ GlueStandinNetStart gNetStart;
 GlueStandinNetSubmit gNetSubmit;
 GlueStandinNetCancel gNetCancel;
 int32_t gDialogShown = 1;
-char gHomeUrl[256];
 struct SoftKeyCopy {
     char label[48];
     int32_t event;
@@ -55,7 +54,6 @@ void record_soft_keys(const TVSoftKey* list, int32_t count) {
     }
     gSoftKeyCount = count;
 }
-
 
 // The device dialogs' host: each dialog logged and told to the hook while shown.
 int32_t host_open(uint32_t kind, const char* text) {
@@ -115,31 +113,14 @@ void glue_standin_set_dialog_shown(int32_t shown) {
     gDialogShown = shown;
 }
 
-void glue_standin_set_home_url(const char* url) {
-    gHomeUrl[0] = 0;
-    for (int32_t i = 0; url && url[i] && i < int32_t(sizeof gHomeUrl) - 1; i++) {
-        gHomeUrl[i] = url[i];
-        gHomeUrl[i + 1] = 0;
-    }
-}
-
 void glue_standin_reset() {
     glue_standin_set_dialog_hook(nullptr);
     gDialogShown = 1;
-    gHomeUrl[0] = 0;
     glue_standin_watch_soft_keys();
     gNetCancel = nullptr;
     tv_app_debug_reset();
 }
 
-// The application's home page: the launch URL the tests set (none by default).
-const char* TVAppHomeUrl() {
-    return gHomeUrl;
+GlueStandinNetSubmit glue_standin_net_submit() {
+    return gNetSubmit;
 }
-
-int32_t TVNetSubmit(NqMID* action) {
-    EngineStandinLog("TVNetSubmit");
-    return gNetSubmit ? gNetSubmit(action) : 0;
-}
-
-

@@ -1,7 +1,9 @@
 // The task elements of the current deck: a go (its setvar children set first, a post's body
-// built from its postfields), prev and refresh; noop runs nothing. A go's target is resolved
-// against the page's base URL, else the context's URL.
+// built from its postfields), prev and refresh, a spawn (its deck opens a child context whose
+// exit comes back to the spawn element) and an exit; noop runs nothing. A go's target is
+// resolved against the page's base URL, else the context's URL.
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/slave/nav_slave.h"
@@ -22,6 +24,22 @@ void set_task_vars(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
     for (const char* e = VarsFirst(vars); e; e = VarsNext(vars, e))
         NavSetVariable(ctx, e, VarsValueOf(e));
     if (vars) GlueMemRelease(vars);
+}
+
+// The target of a task element against the page's base URL, else the context's URL (a new
+// reference).
+NqMID* task_target(NqMID* ctx, NqMID* href) {
+    NavContext* c = NavContextLock(ctx);
+    if (!c) return nullptr;
+    NqMID* base = word_ptr<NqMID>(c->slave.baseUrl);
+    NavContextUnlock(ctx);
+    if (!base) base = NavContextGetUrl(ctx);
+    NqMID* url = base ? UrlResolveMID(base, href) : nullptr;
+    if (!url) {
+        GlueMemRetain(href);
+        url = href;
+    }
+    return url;
 }
 
 } // namespace
@@ -79,6 +97,18 @@ int32_t NavTaskRun(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task) {
         GlueMemRelease(href);
         return ran;
     }
+    case kTaskSpawn: {
+        set_task_vars(ctx, doc, task);
+        NqMID* href = WBXMLGetAttributeValueMID(doc, task, "href");
+        NqMID* url = href ? task_target(ctx, href) : nullptr;
+        if (href) GlueMemRelease(href);
+        if (!url) return 0;
+        int32_t ran = NavSpawn(ctx, url, uint32_t(task), uint32_t(doc->length));
+        GlueMemRelease(url);
+        return ran;
+    }
+    case kTaskExit:
+        return NavExitChild(ctx, nullptr);
     case kTaskPrev:
         NavHistoryMove(ctx, 0, -1);
         return 1;

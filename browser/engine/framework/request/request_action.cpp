@@ -6,6 +6,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/request_queues.h"

@@ -1,6 +1,7 @@
-// What the request actions and the manager use of the layers that come later: the user agent's
-// pending load, the new-action start (local sources, cache, Retry-After), the handlers of
-// replies, pushes and cache events, and the response operations the HTTP client reports through. Until they land,
+// What the request actions and the manager use of the layers that come later (the user agent's
+// pending load is the navigation road's, browser/engine/browser/nav/nav.h): the new-action start
+// (local sources, cache, Retry-After), the handlers of replies, pushes and cache events, and the
+// response operations the HTTP client reports through. Until they land,
 // request_later_standin.cpp gives each its least form (the new-action start is
 // request_start.cpp's, the response operations are response/response_ops.cpp's).
 #pragma once
@@ -10,8 +11,6 @@
 struct NqMID;
 struct NqNetProxyInstance;
 
-// Abandons the engine's pending page load when the action is the one loading it.
-void NavGoClearPendingFor(NqMID* action);
 // The kick's start of a new action (popped off the new queue, the queue's reference passed on).
 void RequestStartNew(NqMID* action);
 // Network events handed on by the manager (the WSP replies: request_wsp.h).

@@ -1,11 +1,7 @@
-// Stand-in of the user agent's pending load and the push and cache handlers of network events
-// until those layers land: they are logged.
+// Stand-in of the push and cache handlers of network events until those layers land: they are
+// logged (the user agent's pending load is the navigation road's, browser/engine/browser/nav).
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/framework/request/request_calls_later.h"
-
-void NavGoClearPendingFor(NqMID*) {
-    EngineStandinLog("NavGoClearPending");
-}
 
 void CacheClearMarks() {
     EngineStandinLog("CacheClearMarks");

@@ -50,12 +50,15 @@ std::string header_word(NqMID* h) {
 }
 
 // The engine's consumers.
-bool g_abort_in_success = false; // the engine aborts its request from inside the reply
+// The engine aborts its request from inside the reply, with this report flag (-1: it does not).
+int32_t g_abort_in_success = -1;
 void e_success(NqMID* action, int32_t s, NqMID* h) {
     note("success " + std::to_string(s) + " " + header_word(h));
-    if (g_abort_in_success) TVNetRequestAbort(action, 0);
+    if (g_abort_in_success >= 0) TVNetRequestAbort(action, g_abort_in_success);
 }
-void e_failure(NqMID*, int32_t s, NqMID* h) { note("failure " + std::to_string(s) + " " + header_word(h)); }
+void e_failure(NqMID*, int32_t s, NqMID* h) {
+    note("failure " + std::to_string(s) + " " + header_word(h));
+}
 int32_t e_headers(NqMID*, int32_t s, NqMID* h) {
     note("headers " + std::to_string(s) + " " + header_word(h));
     return g_keep_headers;
@@ -64,25 +67,39 @@ int32_t e_data(NqMID*, NqMID* d) {
     note("data " + text_of(d));
     return g_keep_data;
 }
-void e_end(NqMID*, int32_t s) { note("end " + std::to_string(s)); }
-void e_starting(NqMID*) { note("started"); }
-void e_sent(NqMID*) { note("sent"); }
-void e_redirected(NqMID*, NqMID* u) { note("redirected " + text_of(u)); }
+void e_end(NqMID*, int32_t s) {
+    note("end " + std::to_string(s));
+}
+void e_starting(NqMID*) {
+    note("started");
+}
+void e_sent(NqMID*) {
+    note("sent");
+}
+void e_redirected(NqMID*, NqMID* u) {
+    note("redirected " + text_of(u));
+}
 int32_t e_progress(NqMID*, int32_t r, int32_t n, NqMID*) {
     note("downloaded " + std::to_string(r) + " " + std::to_string(n));
     return g_keep_progress;
 }
-void e_upload(NqMID*, int32_t s, int32_t n) { note("uploaded " + std::to_string(s) + " " + std::to_string(n)); }
-void e_finished(NqMID*, int32_t ok, int32_t code) { note("completed " + std::to_string(ok) + " " + std::to_string(code)); }
-void e_blocked(NqMID*) { note("delayed"); }
+void e_upload(NqMID*, int32_t s, int32_t n) {
+    note("uploaded " + std::to_string(s) + " " + std::to_string(n));
+}
+void e_finished(NqMID*, int32_t ok, int32_t code) {
+    note("completed " + std::to_string(ok) + " " + std::to_string(code));
+}
+void e_blocked(NqMID*) {
+    note("delayed");
+}
 
 const RequestBlockTable kEngineBlock = {e_success, e_failure};
 const RequestStreamTable kEngineStream = {e_headers, e_data, e_end, 512};
-const RequestFeedbackTable kEngineFeedback = {e_starting, nullptr,    e_sent,    e_redirected,
-                                              nullptr,    e_progress, e_upload,  nullptr,
+const RequestFeedbackTable kEngineFeedback = {e_starting, nullptr,    e_sent,   e_redirected,
+                                              nullptr,    e_progress, e_upload, nullptr,
                                               e_finished, e_blocked};
 // A table with only the completed slot: the other feedback is never posted.
-const RequestFeedbackTable kCompletedOnly = {nullptr, nullptr, nullptr, nullptr, nullptr,
+const RequestFeedbackTable kCompletedOnly = {nullptr, nullptr, nullptr, nullptr,    nullptr,
                                              nullptr, nullptr, nullptr, e_finished, nullptr};
 
 // A setup callback that chooses the stream table once the delivery is known.
@@ -105,9 +122,18 @@ int32_t d_requeue(NqMID*) {
     note("requeue");
     return g_requeue_result;
 }
-void d_cancel(NqMID*, int32_t) { note("cancel"); }
-void d_group_release(uint8_t g) { note("group released " + std::to_string(g)); }
-const TVNetRequestCalls kDouble = {d_start, d_requeue, d_cancel, d_group_release};
+void d_cancel(NqMID*, int32_t) {
+    note("cancel");
+}
+void d_group_release(uint8_t g) {
+    note("group released " + std::to_string(g));
+}
+int32_t g_submit_result = 1;
+int32_t d_submit(NqMID*) {
+    note("submit");
+    return g_submit_result;
+}
+const TVNetRequestCalls kDouble = {d_start, d_requeue, d_cancel, d_group_release, d_submit};
 
 // The network layer's side: the action's current tables.
 struct Tables {
@@ -118,7 +144,8 @@ struct Tables {
 };
 Tables tables(NqMID* action) {
     ActionLock a(action);
-    return {word_ptr<const RequestBlockTable>(a->block), word_ptr<const RequestStreamTable>(a->stream),
+    return {word_ptr<const RequestBlockTable>(a->block),
+            word_ptr<const RequestStreamTable>(a->stream),
             word_ptr<const RequestFeedbackTable>(a->feedback),
             word_fn<void(NqMID*, int32_t)>(a->statusHook)};
 }
@@ -282,7 +309,8 @@ TEST_F(NetGlue, RefusedStartOrDataAbortsWithoutReport) {
         NqMidUnref(d);
         drain();
         g_keep_headers = g_keep_data = 1;
-        EXPECT_EQ(take(), refuse == 0 ? "headers 200 none;cancel;" : "headers 200 none;data x;cancel;");
+        EXPECT_EQ(take(),
+                  refuse == 0 ? "headers 200 none;cancel;" : "headers 200 none;data x;cancel;");
         EXPECT_EQ(TVNetInterceptorOf(action), nullptr);
         RequestRelease(action);
     }
@@ -329,18 +357,23 @@ TEST_F(NetGlue, EngineAbortReportsItsStatusAndSkipsTheCancelAfterTheEnd) {
 
 // An engine that aborts its request from inside the reply's consumer ends it once: no cancel
 // (the reply was the end), and the action's references are as they were.
+// An abort from inside the reply's own delivery (the engine's, or a group abort a new page load
+// makes while the reply is shown) ends nothing more: the consumer hears the one outcome it is
+// being given, never a second one, and the references stay as they were.
 TEST_F(NetGlue, AbortFromInsideTheReplyKeepsTheReferences) {
-    NqMID* action = start(&kEngineBlock, nullptr, &kCompletedOnly);
-    int32_t refs = NqMidGetRefs(action);
-    tables(action).block->success(action, 200, nullptr);
-    g_abort_in_success = true;
-    drain();
-    g_abort_in_success = false;
-    EXPECT_EQ(take(), "success 200 none;");
-    EXPECT_EQ(TVNetInterceptorOf(action), nullptr);
-    EXPECT_EQ(tables(action).block, &kEngineBlock);
-    EXPECT_EQ(NqMidGetRefs(action), refs);
-    RequestRelease(action);
+    for (int32_t report : {0, 1}) {
+        NqMID* action = start(&kEngineBlock, nullptr, &kCompletedOnly);
+        int32_t refs = NqMidGetRefs(action);
+        tables(action).block->success(action, 200, nullptr);
+        g_abort_in_success = report;
+        drain();
+        g_abort_in_success = -1;
+        EXPECT_EQ(take(), "success 200 none;") << report;
+        EXPECT_EQ(TVNetInterceptorOf(action), nullptr);
+        EXPECT_EQ(tables(action).block, &kEngineBlock);
+        EXPECT_EQ(NqMidGetRefs(action), refs) << report;
+        RequestRelease(action);
+    }
     EXPECT_EQ(new_asserts(), 0u);
 }
 
@@ -415,6 +448,31 @@ TEST_F(NetGlue, RefusedStartsRestartsAndAFreedAction) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// A block the engine filled itself is submitted to the manager and, once taken, intercepted:
+// its reply waits for the loop like a started one; a refused submit gets no interceptor.
+TEST_F(NetGlue, ASubmittedActionIsInterceptedOnceTheManagerTookIt) {
+    for (int32_t taken : {1, 0}) {
+        g_submit_result = taken;
+        NqMID* action = RequestActionNew();
+        {
+            ActionLock a(action);
+            a->block = ptr_word(&kEngineBlock);
+        }
+        EXPECT_EQ(TVNetSubmit(action), taken);
+        EXPECT_EQ(take(), "submit;");
+        EXPECT_EQ(TVNetInterceptorOf(action) != nullptr, taken == 1);
+        if (taken) {
+            tables(action).block->success(action, 200, nullptr);
+            EXPECT_EQ(take(), "") << "the reply ran inside the network layer's call";
+            drain();
+            EXPECT_EQ(take(), "success 200 none;");
+        }
+        RequestRelease(action);
+    }
+    g_submit_result = 1;
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
 // Only a network event whose kind carries its payload is one.
 TEST_F(NetGlue, EventValidity) {
     auto make = [](uint16_t kind, uint32_t status, int extra) {
@@ -433,10 +491,12 @@ TEST_F(NetGlue, EventValidity) {
         int extra;
         bool valid;
     } rows[] = {
-        {kNetTypeStart, 200, 0, true}, {kNetTypeStart, 0, 0, false},     {kNetTypeBlock, 0, 0, false},
-        {kNetTypeData, 0, 1, true},    {kNetTypeData, 0, 0, false},      {kNetTypeRedirected, 0, 2, true},
-        {kNetTypeRedirected, 0, 1, false}, {kNetTypeDownloaded, 5, 3, true}, {kNetTypeUploaded, 5, 0, false},
-        {kNetTypeEnd, 0, 0, true},     {kNetTypeDelayed, 0, 0, true},    {14, 0, 0, false},
+        {kNetTypeStart, 200, 0, true},     {kNetTypeStart, 0, 0, false},
+        {kNetTypeBlock, 0, 0, false},      {kNetTypeData, 0, 1, true},
+        {kNetTypeData, 0, 0, false},       {kNetTypeRedirected, 0, 2, true},
+        {kNetTypeRedirected, 0, 1, false}, {kNetTypeDownloaded, 5, 3, true},
+        {kNetTypeUploaded, 5, 0, false},   {kNetTypeEnd, 0, 0, true},
+        {kNetTypeDelayed, 0, 0, true},     {14, 0, 0, false},
     };
     for (const auto& r : rows) {
         TVNetEvent* e = make(r.kind, r.status, r.extra);

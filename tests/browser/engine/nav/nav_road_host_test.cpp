@@ -8,16 +8,22 @@
 #include <vector>
 
 #include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/script/script_bridge.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/glue/tv_net.h"
+#include "browser/engine/glue/tv_phone.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event_queue.h"
+#include "browser/engine/wmlsvm/wmlsvm.h"
 #include "tests/browser/engine/engine_fixture.h"
+#include "tests/browser/engine/script/script_unit.h"
 
 namespace {
 
@@ -90,7 +96,6 @@ class NavRoad : public RunningEngine {
         tv_net_set_request_calls(nullptr);
         for (const Sent& s : gSent)
             RequestRelease(s.action); // the double's own reference
-        glue_standin_set_home_url(nullptr);
         NavRetryClear();
         RunningEngine::TearDown();
     }
@@ -144,8 +149,16 @@ class NavRoad : public RunningEngine {
     }
     void go(const char* url, int32_t task = 6) {
         NqMID* u = url ? text_mid(url) : nullptr;
-        NavTaskStart(current(), task, u, nullptr);
+        if (task == kDoSpawn)
+            BrowserDoAction(current(), task, u, nullptr, 0);
+        else
+            NavTaskStart(current(), task, u, nullptr);
         if (u) GlueMemRelease(u);
+    }
+    void go_in(NqMID* ctx, const char* url) {
+        NqMID* u = text_mid(url);
+        NavTaskStart(ctx, 6, u, nullptr);
+        GlueMemRelease(u);
     }
 };
 
@@ -261,17 +274,54 @@ TEST_F(NavRoad, APostBodyAndItsTypeReachTheRequest) {
     }
 }
 
-// Home: the application's home page is fetched for the home task and for a go to
-// "device:home"; prev steps back to the page before.
-TEST_F(NavRoad, HomeAndPrev) {
-    glue_standin_set_home_url("http://home.example/start.wml");
-    go(nullptr, kDoHome);
-    go("device:home");
-    ASSERT_EQ(gSent.size(), 2u);
-    EXPECT_EQ(gSent[0].line.substr(0, 35), "GET http://home.example/start.wml r");
-    EXPECT_EQ(gSent[1].line.substr(0, 35), "GET http://home.example/start.wml r");
-    EXPECT_EQ(gCancelled.size(), 1u); // the second go cancelled the first
-    NavGoAbort(current());
+// Home: the page stored under "browser:homepage" is fetched for the home task and for a go to
+// "device:home"; without it the phone's default ("phone:homepage"); without either the engine
+// keeps "device:home" itself and nothing goes out. prev steps back to the page before.
+TEST_F(NavRoad, HomeFromTheStoreAndItsFallBack) {
+    NqConfigAdminStart();
+    static const struct {
+        const char* stored;
+        const char* phone;
+        const char* want; // the request line's start, "" for none
+    } rows[] = {
+        {"http://home.example/start.wml", "http://phone.example/p.wml",
+         "GET http://home.example/start.wml r"},
+        {nullptr, "http://phone.example/p.wml", "GET http://phone.example/p.wml r"},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& r : rows) {
+        NqConfigDelete("browser:homepage");
+        NqConfigDelete("phone:homepage");
+        if (r.stored) {
+            ASSERT_TRUE(NqConfigSetString("browser:homepage", r.stored));
+        }
+        if (r.phone) {
+            ASSERT_TRUE(NqConfigSetString("phone:homepage", r.phone));
+        }
+        gSent.clear();
+        gCancelled.clear();
+        go(nullptr, kDoHome);
+        go("device:home");
+        if (!r.want[0]) {
+            EXPECT_TRUE(gSent.empty()) << gSent[0].line;
+            char home[64];
+            int32_t length = int32_t(sizeof home);
+            TVPhoneGetHomeUrl(home, &length);
+            EXPECT_STREQ(home, "device:home");
+            continue;
+        }
+        ASSERT_EQ(gSent.size(), 2u) << r.want;
+        EXPECT_EQ(gSent[0].line.substr(0, std::string(r.want).size()), r.want);
+        EXPECT_EQ(gSent[1].line.substr(0, std::string(r.want).size()), r.want);
+        EXPECT_EQ(gCancelled.size(), 1u); // the second go cancelled the first
+        NavGoAbort(current());
+        for (const Sent& x : gSent)
+            RequestRelease(x.action);
+    }
+    gSent.clear();
+    NqConfigDelete("browser:homepage");
+    NqConfigDelete("phone:homepage");
+    NqConfigAdminStop();
     show(deck_text("s", "second"), "http://h.example/d/second.wml");
     EXPECT_EQ(page(), "http://h.example/d/second.wml");
     go(nullptr, kDoPrev);
@@ -306,12 +356,267 @@ TEST_F(NavRoad, ErrorsRetryAndEmptyReplies) {
     go(longer.c_str());
     EXPECT_EQ(gSent.size(), sent);
     EXPECT_EQ(var("e"), "Error 7715");
-    // An unsupported type keeps nothing of the reply: the error page for 5127.
-    show(deck_text("c", "kept"), kPage);
+}
+
+std::vector<std::string> gDialogs;
+void record_dialog(uint32_t kind, const char*) {
+    if (kind) gDialogs.push_back(std::to_string(kind));
+}
+
+// An unsupported type keeps nothing of the reply: the page stays and the engine's error dialog
+// (0x10050) tells the user; a context with a finished callback of its own hears the code
+// instead.
+TEST_F(NavRoad, AnUnsupportedTypeKeepsThePageAndOpensTheErrorDialog) {
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
     go("http://h.example/pic.bin");
     reply(gSent.back().action, 200, 1, "xx", "http://h.example/pic.bin");
     loop();
-    EXPECT_EQ(var("e"), "Error 5127");
+    EXPECT_EQ(page(), kPage);
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(var("e"), "") << "the error page was shown";
+    EXPECT_EQ(gDialogs, std::vector<std::string>{std::to_string(0x10050)});
+    glue_standin_set_dialog_hook(nullptr);
+}
+
+// A compiled script (content type 11) runs the call its URL's fragment names, on the page that
+// asked for it: the page stays, no error dialog opens, and what the script sets is there.
+TEST_F(NavRoad, AScriptReplyRunsTheCallItsFragmentNames) {
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
+    TestUnit u;
+    int32_t r = u.add("r");
+    u.functions.push_back({"f",
+                           1,
+                           0,
+                           {op::kLoadConst, uint8_t(r), op::kLoadVar, 0, uint8_t(op::kCallLibS | 1),
+                            4, op::kPop, op::kReturnEs}});
+    std::vector<uint8_t> unit = u.bytes();
+    go("http://h.example/d/s.wmlsc#f('yes')");
+    ASSERT_EQ(gSent.size(), 1u);
+    EXPECT_EQ(gSent[0].line.substr(0, 33), "GET http://h.example/d/s.wmlsc re");
+    reply(gSent[0].action, 200, 11, std::string(unit.begin(), unit.end()),
+          "http://h.example/d/s.wmlsc");
+    loop();
+    for (int32_t i = 0; i < 1000 && NavScriptRunning(); i++)
+        NavScriptStep();
+    drain();
+    EXPECT_EQ(var("r"), "yes") << "the script did not run its call";
+    EXPECT_EQ(page(), kPage);
+    EXPECT_TRUE(gDialogs.empty()) << "the reply was refused as unsupported";
+    glue_standin_set_dialog_hook(nullptr);
+}
+
+// The retry slot keeps the failed request whole: a POST that failed is sent again by
+// "device:retry" with its body and type, past the cache, and with the card its URL named; a
+// resend that fails again keeps the slot for the next retry; a reply that becomes the page
+// empties it, after which "device:retry" steps back instead of fetching.
+TEST_F(NavRoad, RetryResendsTheSavedRequestWithItsBody) {
+    NqMID* url = text_mid("form#done");
+    NqMID* body = GlueMemNewFromBytes("a=1&b=2", 7);
+    NavTaskStartPost(current(), 6, url, body, "application/x-www-form-urlencoded");
+    GlueMemRelease(body);
+    GlueMemRelease(url);
+    ASSERT_EQ(gSent.size(), 1u);
+    reply(gSent[0].action, 503, 0, "", "http://h.example/d/form");
+    loop();
+    EXPECT_EQ(var("e"), "Error 503");
+    EXPECT_STREQ(NavRetryUrl(), "http://h.example/d/form#done");
+    const std::string resend = "POST http://h.example/d/form referer=- "
+                               "type=application/x-www-form-urlencoded body=a=1&b=2 fresh";
+    go("device:retry");
+    ASSERT_EQ(gSent.size(), 2u);
+    EXPECT_EQ(gSent[1].line, resend);
+    EXPECT_TRUE(NavRetryRunning());
+    reply(gSent[1].action, 500, 0, "", "http://h.example/d/form");
+    loop();
+    EXPECT_EQ(var("e"), "Error 500");
+    go("device:retry");
+    ASSERT_EQ(gSent.size(), 3u);
+    EXPECT_EQ(gSent[2].line, resend) << "the failed resend lost the saved request";
+    std::string wml = "<?xml version=\"1.0\"?>\n<wml><card id=\"start\"><p>s</p></card>"
+                      "<card id=\"done\"><p>d</p></card></wml>";
+    reply(gSent[2].action, 200, 29, wml, "http://h.example/d/form");
+    loop();
+    EXPECT_EQ(page(), "http://h.example/d/form");
+    NavContext* c = NavContextLock(current());
+    NqMID* card = WBXMLGetAttributeValueMID(&c->slave.reader, c->slave.currentCard, "id");
+    NavContextUnlock(current());
+    EXPECT_EQ(mid_text(card), "done");
+    if (card) NqMidUnref(card);
+    EXPECT_STREQ(NavRetryUrl(), "");
+    go("device:retry");
+    EXPECT_EQ(gSent.size(), 3u) << "an empty slot fetched something";
+    EXPECT_NE(page(), "http://h.example/d/form") << "an empty slot's retry steps back";
+}
+
+// A spawn (code 8, or a spawn element of the page) opens its deck in a child context above the
+// page; the child's exit brings the page back, and the values it sends reach the spawn
+// element's receive list. A spawn of the page shown is a plain go.
+TEST_F(NavRoad, ASpawnMakesAChildContextWhoseOutcomeReturns) {
+    show("<?xml version=\"1.0\"?>\n<wml><card id=\"c\"><p><a><spawn href=\"child.wml\" "
+         "receive=\"got\"/>child</a></p></card></wml>",
+         kPage);
+    ASSERT_EQ(NavContextCount(current()), 1);
+    for (int32_t how = 0; how < 2; how++) {
+        gSent.clear();
+        if (how == 0) {
+            go("child.wml", kDoSpawn);
+        } else {
+            NavContext* c = NavContextLock(current());
+            WBXMLDoc doc = c->slave.reader;
+            NavContextUnlock(current());
+            WBXMLDesc spawn = 0;
+            uint32_t last = 0;
+            WBXMLDesc root = WBXMLGetRoot(&doc);
+            for (WBXMLDesc d = root; WBXMLDescOffset(d) < doc.length; d = WBXMLNextNode(&doc, d)) {
+                if (d != root && WBXMLDescOffset(d) <= last) break;
+                last = WBXMLDescOffset(d);
+                const char* t = WBXMLDescKind(d) == kWBXMLElement ? WBXMLTagName(&doc, d) : nullptr;
+                if (t && (!strcmp(t, "spawn") || !strcmp(t, "p:spawn"))) {
+                    spawn = d;
+                    break;
+                }
+            }
+            ASSERT_NE(spawn, 0);
+            EXPECT_EQ(NavTaskRun(current(), &doc, spawn), 1);
+        }
+        ASSERT_EQ(gSent.size(), 1u) << how;
+        EXPECT_EQ(gSent[0].line.substr(0, 31), "GET http://h.example/d/child.wm");
+        reply(gSent[0].action, 200, 29, deck_text("k", "kid"), "http://h.example/d/child.wml");
+        loop();
+        EXPECT_EQ(page(), "http://h.example/d/child.wml") << how;
+        EXPECT_EQ(NavContextCount(current()), 2) << "no child context was made";
+        NqMID* values = how ? GlueMemNewFromBytes("yes", 4) : nullptr;
+        EXPECT_EQ(NavExitChild(current(), values), 1);
+        if (values) GlueMemRelease(values);
+        drain();
+        EXPECT_EQ(page(), kPage) << how;
+        EXPECT_EQ(NavContextCount(current()), 1);
+        if (how) {
+            EXPECT_EQ(var("got"), "yes") << "the outcome did not reach the receive list";
+        }
+        for (const Sent& x : gSent)
+            RequestRelease(x.action);
+        gSent.clear();
+    }
+    EXPECT_EQ(BrowserDoAction(current(), kDoExit, nullptr, nullptr, 0), 0) << "no child to end";
+    // A spawn of the page shown is a plain go: no child context.
+    go(kPage, kDoSpawn);
+    ASSERT_EQ(gSent.size(), 1u);
+    reply(gSent[0].action, 200, 29, deck_text("c", "again"), kPage);
+    loop();
+    EXPECT_EQ(NavContextCount(current()), 1);
+    RequestRelease(gSent[0].action);
+    gSent.clear();
+}
+
+int32_t gStatusAnswer;
+std::vector<std::string> gAsked;
+int32_t status_of(uint32_t, NqMID* url) {
+    gAsked.push_back(mid_text(url));
+    return gStatusAnswer;
+}
+
+// A go of a sub-context: its owner's callback decides (0 stay, 1 drop, other: the main
+// context takes it); without a callback a go to another page moves to the main context.
+TEST_F(NavRoad, ASubContextsGoMovesToTheMainContext) {
+    static const struct {
+        bool callback;
+        int32_t answer;
+        const char* where; // "sub", "main" or "none"
+    } rows[] = {{false, 0, "main"}, {true, 0, "sub"}, {true, 1, "none"}, {true, 2, "main"}};
+    for (const auto& r : rows) {
+        gSent.clear();
+        gAsked.clear();
+        gStatusAnswer = r.answer;
+        NqMID* sub =
+            NavContextCreate(1, 1, 0, nullptr, nullptr, r.callback ? status_of : nullptr, nullptr);
+        ASSERT_NE(sub, nullptr);
+        go_in(sub, "http://h.example/elsewhere.wml");
+        std::string where = gSent.empty()                        ? "none"
+                            : NavGoPending(current()) != nullptr ? "main"
+                            : NavGoPending(sub) != nullptr       ? "sub"
+                                                                 : "?";
+        EXPECT_EQ(where, r.where) << r.callback << r.answer;
+        if (r.callback) {
+            EXPECT_EQ(gAsked, std::vector<std::string>{"http://h.example/elsewhere.wml"});
+        }
+        NavGoAbort(current());
+        NavGoAbort(sub);
+        NavContextRelease(sub);
+        for (const Sent& x : gSent)
+            RequestRelease(x.action);
+        gSent.clear();
+    }
+}
+
+// The request manager's cancel of the page load (a navigation action) abandons the pending go
+// first: the failure it then delivers is dropped, the page stays and nothing is kept to retry.
+TEST_F(NavRoad, TheManagersCancelAbandonsThePendingGo) {
+    int32_t ctxRefs = NqMidGetRefs(current());
+    go("http://h.example/a.wml");
+    ASSERT_EQ(gSent.size(), 1u);
+    NqMID* action = gSent[0].action;
+    NavGoClearPendingFor(action);
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(NqMidGetRefs(current()), ctxRefs);
+    RequestRetain(action); // the delivery's own
+    reply(action, 25, 0, "", "http://h.example/a.wml");
+    loop();
+    EXPECT_EQ(page(), kPage);
+    EXPECT_EQ(var("e"), "");
+    EXPECT_STREQ(NavRetryUrl(), "");
+    EXPECT_EQ(NqMidGetRefs(action), 1); // the double's only
+}
+
+// Event 128 hands back an action whose reply came in an earlier step: it completes as the
+// page; one that is no longer the pending go is dropped.
+TEST_F(NavRoad, ContentHandedBackCompletesThePendingGo) {
+    go("http://h.example/n.wml");
+    ASSERT_EQ(gSent.size(), 1u);
+    NqMID* action = gSent[0].action;
+    std::string wml = deck_text("n", "next");
+    {
+        ActionLock a(action);
+        NqMID* entity = NqMidNew(int32_t(wml.size()));
+        memcpy(NqMidGetPtr(entity), wml.data(), wml.size());
+        a->document.entityMID = ptr_word(entity);
+        a->document.type = 29;
+        a->document.responseUriMID = ptr_word(text_mid("http://h.example/n.wml"));
+        a->status = 200;
+    }
+    TVNetCancel(action);   // the glue hands the reply on itself from here
+    RequestRetain(action); // the event's reference
+    BrowserPostEvent(kEvContentDone, ptr_word(action));
+    drain();
+    EXPECT_EQ(page(), "http://h.example/n.wml");
+    EXPECT_FALSE(pending());
+    RequestRetain(action);
+    NavCompleteContent(action); // no longer pending: dropped
+    EXPECT_EQ(page(), "http://h.example/n.wml");
+}
+
+// The same-page record is a referenced copy of the page's root document: setting one tells
+// whether one was there; the navigation's cancel gives it back.
+TEST_F(NavRoad, TheSamePageRecordHoldsItsOwnReferences) {
+    NavContext* c = NavContextLock(current());
+    NavRootDoc record = c->slave.currentRecord;
+    NavContextUnlock(current());
+    NqMID* entity = word_ptr<NqMID>(record.document.entityMID);
+    ASSERT_NE(entity, nullptr);
+    int32_t refs = NqMidGetRefs(entity);
+    NavSetSameRecord(current(), nullptr); // whatever the show left
+    EXPECT_EQ(NavSetSameRecord(current(), &record), 0);
+    EXPECT_EQ(NqMidGetRefs(entity), refs + 1);
+    EXPECT_EQ(NavSetSameRecord(current(), &record), 1);
+    EXPECT_EQ(NqMidGetRefs(entity), refs + 1) << "the older copy's reference was not given back";
+    NavRootDoc kept;
+    ASSERT_TRUE(NavSameRecord(current(), &kept));
+    EXPECT_EQ(kept.document.entityMID, record.document.entityMID);
+    NavCancelNavigation(current());
+    EXPECT_FALSE(NavSameRecord(current(), nullptr));
+    EXPECT_EQ(NqMidGetRefs(entity), refs);
 }
 
 // A go from a secure page to a plain one waits for the security prompt: nothing is sent until

@@ -11,6 +11,7 @@
 #include "browser/engine/glue/tv_phone.h"
 #include "browser/framework/apps/NqService.h"
 #include "ruda/klvn/devlayer/devlayer_standin.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 
 namespace {
@@ -214,10 +215,20 @@ TEST_F(Wtai, TheHomeUrlIsTheDevicesWithoutAnApplicationOrProxyHomePage) {
     char buffer[12];
     TVPhoneGetHomeUrl(buffer, &length);
     EXPECT_STREQ(buffer, "device:home");
-    glue_standin_set_home_url("http://own.test/");
+    // The browser's own home page: the stored one, else the phone's default.
+    NqConfigAdminStart();
+    ASSERT_TRUE(NqConfigSetString("phone:homepage", "http://phone.test/"));
+    TVPhoneGetHomeUrl(nullptr, &length);
+    EXPECT_EQ(length, 19);
+    ASSERT_TRUE(NqConfigSetString("browser:homepage", "http://own.test/"));
     TVPhoneGetHomeUrl(nullptr, &length);
     EXPECT_EQ(length, 17);
-    glue_standin_set_home_url(nullptr);
+    char own[17];
+    TVPhoneGetHomeUrl(own, &length);
+    EXPECT_STREQ(own, "http://own.test/");
+    NqConfigDelete("browser:homepage");
+    NqConfigDelete("phone:homepage");
+    NqConfigAdminStop();
 }
 
 std::vector<std::string>& offered() {

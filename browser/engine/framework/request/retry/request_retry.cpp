@@ -10,6 +10,7 @@
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/util/vars.h"

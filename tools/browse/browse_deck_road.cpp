@@ -1,0 +1,134 @@
+// browse deck --engine-road: a page loaded on the engine's own road. The engine's go
+// (NavGoFetch: the Referer, the body and its type, the page load's group, the cancel of an older
+// go) goes through the network action glue to the request manager, which follows redirects
+// itself; the reply comes back from the loop and the engine's reply handling makes it the page
+// (a deck, an error page, 204/205 keeping the page, the error dialog for a type it cannot
+// show). The tool only watches: T go METHOD URL for the request and for each URL a redirect
+// sent it on to, T reply STATUS TYPE URL for the answer handled, T error CODE for a failure and
+// T deck URL when a page was made.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/framework/netinet/netinet_host_loop.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/glue/tv_net.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "tools/browse/browse_deck_road.h"
+
+namespace {
+
+NqMID* gCtx;
+
+std::string text(NqMID* mid) {
+    if (!mid || NqMidGetSize(mid) <= 0) return "";
+    const char* p = static_cast<const char*>(NqMidLock(mid));
+    std::string s(p, strnlen(p, size_t(NqMidGetSize(mid))));
+    NqMidUnlock(mid);
+    return s;
+}
+
+const char* method_of(NqMID* action) {
+    ActionLock a(action);
+    return a->request.requestType == kRequestPost ? "POST" : "GET";
+}
+
+// Each hop of a redirect the request manager followed: the request goes on to url.
+void on_redirected(NqMID* action, NqMID* url) {
+    printf("T go %s %s\n", method_of(action), text(url).c_str());
+}
+
+const RequestFeedbackTable kWatch = {nullptr, nullptr, nullptr, on_redirected, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr,       nullptr};
+
+// The request manager's calls of the glue, watched: a start prints its request and takes the
+// redirect watch along as its feedback table (the glue delivers it from the loop).
+NqMID* watched_start(const RequestAction* record) {
+    RequestAction copy = *record;
+    if (!copy.feedback) copy.feedback = ptr_word(&kWatch);
+    printf("T go %s %s\n", copy.request.requestType == kRequestPost ? "POST" : "GET",
+           text(word_ptr<NqMID>(copy.request.urlMID)).c_str());
+    return RequestStart(&copy);
+}
+int32_t requeue(NqMID* action) {
+    if (!ReqManGetAvailable()) return 0;
+    RequestRetain(action); // the queue's reference
+    RequestRequeue(action, false);
+    ReqManKick();
+    return 1;
+}
+void cancel(NqMID* action, int32_t how) {
+    RequestCancel(action, how);
+}
+void group_release(uint8_t group) {
+    RequestGroupRelease(group);
+}
+const TVNetRequestCalls kWatchedCalls = {watched_start, requeue, cancel, group_release, nullptr};
+
+// The reply the engine handles: its status, the type it came with and its final URL.
+void on_reply(NqMID* action, int32_t status) {
+    std::string type, url;
+    {
+        ActionLock a(action);
+        type = text(word_ptr<NqMID>(a->document.originalTypeMID));
+        url = text(word_ptr<NqMID>(a->document.responseUriMID));
+        if (url.empty()) url = text(word_ptr<NqMID>(a->request.urlMID));
+    }
+    printf("T reply %d %s %s\n", int(status), type.empty() ? "-" : type.c_str(), url.c_str());
+    if ((status < 200 || status > 300) && status != kReqCancelled)
+        printf("T error %d\n", int(status));
+}
+
+bool go_over(void*) {
+    return !NavGoPending(gCtx);
+}
+
+// The document the context shows (a new one for every page made, the same URL included).
+uint32_t shown_document(NqMID* ctx) {
+    NavContext* c = NavContextLock(ctx);
+    uint32_t document = c ? c->slave.currentDocumentMID : 0;
+    if (c) NavContextUnlock(ctx);
+    return document;
+}
+
+} // namespace
+
+bool browse_deck_engine_go(NqMID* ctx, const std::string& url, const std::string* body,
+                           const std::string* type) {
+    gCtx = ctx;
+    GlueStandinNetStart start = glue_standin_net_start();
+    GlueStandinNetSubmit submit = glue_standin_net_submit();
+    glue_standin_set_net(nullptr, nullptr); // the glue's own road
+    tv_net_set_request_calls(&kWatchedCalls);
+    NavTaskHosts* hosts = NavTaskHostsOf();
+    NavTaskHosts saved = *hosts;
+    *hosts = NavTaskHosts{};
+    hosts->reply = on_reply;
+    std::string before = text(NavContextGetUrl(ctx));
+    uint32_t shown = shown_document(ctx);
+    NqMID* target = GlueMemNewFromBytes(url.c_str(), int32_t(url.size()) + 1);
+    NqMID* data = body ? GlueMemNewFromBytes(body->data(), int32_t(body->size())) : nullptr;
+    // The tool asked the security prompt before it came here.
+    NavGoRequest go{target, data, type ? type->c_str() : nullptr, nullptr, 0, 1, 0, 0, 0};
+    bool started = NavGoFetch(ctx, &go) != 0;
+    if (data) GlueMemRelease(data);
+    if (target) GlueMemRelease(target);
+    bool answered = !started || NetinetHostRun(go_over, nullptr);
+    browse_deck_drain();
+    *hosts = saved;
+    tv_net_set_request_calls(nullptr);
+    glue_standin_set_net(start, submit);
+    std::string now = text(NavContextGetUrl(ctx));
+    if (!answered) {
+        printf("error %s: the exchange stopped without an answer\n", url.c_str());
+        return false;
+    }
+    if (now != before || shown_document(ctx) != shown) printf("T deck %s\n", now.c_str());
+    return true;
+}

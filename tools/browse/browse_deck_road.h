@@ -1,0 +1,15 @@
+// browse deck --engine-road: pages loaded on the engine's own road (browse_deck_road.cpp).
+#pragma once
+
+#include <string>
+
+struct NqMID;
+
+// The engine's go of ctx to url (absolute, with its fragment; a POST when body is given, of
+// Content-Type type) through the network action glue and the request manager, watched as it
+// goes (T go, T reply, T error; T deck when the page changed). false when the exchange stopped
+// without an answer.
+bool browse_deck_engine_go(NqMID* ctx, const std::string& url, const std::string* body,
+                           const std::string* type);
+// Engine steps until the engine is idle (browse_deck.cpp).
+void browse_deck_drain();
