@@ -2,6 +2,7 @@
 // partial frame of a decode in steps, the cached frames, retries at coarser levels when memory
 // runs out, and the mapping of a frame's bitmap onto the canvas.
 #include "browser/framework/image/NqFrameImage.h"
+#include "browser/framework/image/NqImageHeadroom.h"
 
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/graphics/NqCanvas.h"
@@ -107,8 +108,8 @@ int32_t NqFrameImage::drawScaled(NqCanvas* canvas, const NqRect& src, const NqRe
     return Draw(canvas, false, false, src, dst, paint, preview);
 }
 
-int32_t NqFrameImage::Draw(NqCanvas* canvas, bool tile, bool mode, const NqRect& S,
-                           const NqRect& D, const NqPaint& paint, bool preview) {
+int32_t NqFrameImage::Draw(NqCanvas* canvas, bool tile, bool mode, const NqRect& S, const NqRect& D,
+                           const NqPaint& paint, bool preview) {
     if (fSize.isEmpty()) return kResultNoData;
     NqRect full;
     full.set(0, 0, fSize.width, fSize.height);
@@ -137,14 +138,16 @@ int32_t NqFrameImage::Draw(NqCanvas* canvas, bool tile, bool mode, const NqRect&
         if (!V.intersect(S) || !V.intersect(full)) return kResultDone;
     }
     if (V.isEmpty()) return kResultDone;
+    // The frame record, the decoder's set-up and the drawing allocate without a way to fail.
+    if (!nq_image_headroom(kNqImageDrawReserve)) return kResultFailed;
 
     // A decode in steps under way.
     if (fPartialFrame) {
         NQ_ASSERT_MSG(fObjPtr && fScanlines > 0, "fObjPtr && fScanlines > 0");
         NqFrame* frame = fPartialFrame;
         if ((preview || level >= frame->level) && contains(fPartialBounds, V)) {
-            int32_t r = decodeFrame(1 << frame->level, V, frame, &frame->srcRect, &fObjPtr,
-                                    &fScanlines);
+            int32_t r =
+                decodeFrame(1 << frame->level, V, frame, &frame->srcRect, &fObjPtr, &fScanlines);
             if (IsSuccessResult(r) && fObjPtr) {
                 notifyContentChanged();
                 return kResultPartial;
@@ -178,6 +181,12 @@ int32_t NqFrameImage::Draw(NqCanvas* canvas, bool tile, bool mode, const NqRect&
     while (level <= 3) {
         frame->srcRect = full;
         r = decodeFrame(1 << level, V, frame, &frame->srcRect, &fObjPtr, &fScanlines);
+        // Pixels that leave too little for drawing them count as pixels that could not be
+        // had: the next coarser level takes less.
+        if (IsSuccessResult(r) && !fObjPtr && !nq_image_headroom(kNqImageDrawReserve)) {
+            frame->fBitmap.freePixels();
+            r = kResultFailed;
+        }
         if (r == kResultFailed && !fObjPtr) {
             level++;
             continue;
@@ -186,10 +195,9 @@ int32_t NqFrameImage::Draw(NqCanvas* canvas, bool tile, bool mode, const NqRect&
     }
     if (IsSuccessResult(r)) {
         int32_t bw = frame->fBitmap.width() << 16, bh = frame->fBitmap.height() << 16;
-        frame->level = uint8_t(bw > 0 && bh > 0
-                                   ? LevelFor(mean_ratio(frame->srcRect.width(), bw,
-                                                         frame->srcRect.height(), bh))
-                                   : 3);
+        frame->level = uint8_t(bw > 0 && bh > 0 ? LevelFor(mean_ratio(frame->srcRect.width(), bw,
+                                                                      frame->srcRect.height(), bh))
+                                                : 3);
         if (fObjPtr) {
             NQ_ASSERT_MSG(fScanlines > 0, "fScanlines > 0");
             fPartialFrame = frame;
@@ -210,6 +218,12 @@ int32_t NqFrameImage::drawFrame(NqCanvas* canvas, NqFrame* frame, bool tile, boo
                                 const NqRect& S, const NqRect& D, const NqPaint& paint,
                                 int32_t result) {
     NQ_ASSERT_MSG(frame != nullptr && frame->fID == this, "frame != nil");
+    // A frame completed in steps or found in the cache may have been had when memory was
+    // plentiful: its memory goes back when the draw cannot be made beside it.
+    if (!nq_image_headroom(kNqImageDrawReserve)) {
+        NqFrameCache::Free(frame);
+        return kResultFailed;
+    }
     const NqBitmap& bm = frame->fBitmap;
     int32_t bw = bm.width(), bh = bm.height();
     {

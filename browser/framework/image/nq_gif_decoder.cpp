@@ -12,6 +12,7 @@
 #include "browser/framework/graphics/NqGeometry.h"
 #include "browser/framework/graphics/NqPaint.h"
 #include "browser/framework/image/NqDecodeProgress.h"
+#include "browser/framework/image/NqImageHeadroom.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/transfer/nq_content_source.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -171,7 +172,8 @@ int32_t NqGIFReader::feed(NqGIFFrame* frame, const uint8_t* b, int32_t n) {
         s->reg |= uint32_t(b[i]) << s->shiftState;
         s->shiftState = uint8_t(s->shiftState + 8);
         while (s->shiftState >= s->runningBits && fRowsLeft > 0) {
-            NQ_ASSERT_MSG((s->shiftState - s->runningBits) == uint8_t(s->shiftState - s->runningBits),
+            NQ_ASSERT_MSG((s->shiftState - s->runningBits) ==
+                              uint8_t(s->shiftState - s->runningBits),
                           "(ShiftState - RunningBits) == ((U8)(ShiftState - RunningBits))");
             uint32_t code = s->reg & ((1u << s->runningBits) - 1);
             s->reg >>= s->runningBits;
@@ -265,8 +267,10 @@ int32_t NqGIFReader::step(NqGIFDecoder* image, NqGIFFrame* frame, const uint8_t*
         image->fScreenHeight = uint16_t(le16(b + 2));
         image->fBackground = b[5];
         fGlobalPaletteSize = uint16_t(2u << (b[4] & 7));
-        if (b[4] & 0x80) need(3 * fGlobalPaletteSize, 4);
-        else blockStart();
+        if (b[4] & 0x80)
+            need(3 * fGlobalPaletteSize, 4);
+        else
+            blockStart();
         return 0;
     }
     case 4:
@@ -276,18 +280,27 @@ int32_t NqGIFReader::step(NqGIFDecoder* image, NqGIFFrame* frame, const uint8_t*
         blockStart();
         return 0;
     case 5:
-        if (b[0] == 0x2C) need(9, 15);
-        else if (b[0] == 0x21) need(2, 6);
-        else if (b[0] == 0x3B) fStep = kDone;
-        else fStep = image->fCount > 0 ? kDone : kBad;
+        if (b[0] == 0x2C)
+            need(9, 15);
+        else if (b[0] == 0x21)
+            need(2, 6);
+        else if (b[0] == 0x3B)
+            fStep = kDone;
+        else
+            fStep = image->fCount > 0 ? kDone : kBad;
         return 0;
     case 6: {
         uint8_t label = b[0], size = b[1];
-        if (size == 0) need(1, 5);
-        else if (label == 0xF9) need(size, 7);
-        else if (label == 0xFF) need(size, 8);
-        else if (label == 0xFE) need(size, 12);
-        else need(size, 13);
+        if (size == 0)
+            need(1, 5);
+        else if (label == 0xF9)
+            need(size, 7);
+        else if (label == 0xFF)
+            need(size, 8);
+        else if (label == 0xFE)
+            need(size, 12);
+        else
+            need(size, 13);
         return 0;
     }
     case 7: {
@@ -305,11 +318,14 @@ int32_t NqGIFReader::step(NqGIFDecoder* image, NqGIFFrame* frame, const uint8_t*
     case 8:
         if (n == 11 && (!memcmp(b, "NETSCAPE2.0", 11) || !memcmp(b, "ANIMEXTS1.0", 11)))
             need(1, 9);
-        else need(1, 14);
+        else
+            need(1, 14);
         return 0;
     case 9:
-        if (b[0] == 0) need(1, 5);
-        else need(b[0], 10);
+        if (b[0] == 0)
+            need(1, 5);
+        else
+            need(b[0], 10);
         return 0;
     case 10: {
         int32_t id = b[0] & 7;
@@ -323,8 +339,10 @@ int32_t NqGIFReader::step(NqGIFDecoder* image, NqGIFFrame* frame, const uint8_t*
         return 0;
     }
     case 11:
-        if (b[0] == 0) need(1, 5);
-        else need(b[0], 12);
+        if (b[0] == 0)
+            need(1, 5);
+        else
+            need(b[0], 12);
         return 0;
     case 12:
         need(1, 11);
@@ -333,8 +351,10 @@ int32_t NqGIFReader::step(NqGIFDecoder* image, NqGIFFrame* frame, const uint8_t*
         need(1, 14);
         return 0;
     case 14:
-        if (b[0] != 0) need(b[0], 13);
-        else need(1, 5);
+        if (b[0] != 0)
+            need(b[0], 13);
+        else
+            need(1, 5);
         return 0;
     case 15: {
         NqGIFFrame* f = image->frameFor(fFrameIndex, fStreamPos);
@@ -521,13 +541,14 @@ int32_t NqGIFDecoder::load(NqMID*) {
         if (fFrames[i]->fBitmap.flags() & NqBitmap::kTransparent_Flag) someTransparent = true;
         if (fFrames[i]->disposal == 2) someDisposal2 = true;
     }
-    bool transparent = someTransparent &&
-                       (someDisposal2 || (fFrames[0]->fBitmap.flags() & NqBitmap::kTransparent_Flag));
+    bool transparent =
+        someTransparent &&
+        (someDisposal2 || (fFrames[0]->fBitmap.flags() & NqBitmap::kTransparent_Flag));
     if (!transparent) setOpaque(true);
     setSize(NqImageSize{int32_t(fScreenWidth) << 16, int32_t(fScreenHeight) << 16});
-    uint32_t duration = fCount < 2           ? 0
-                        : fLoopCount == -1   ? kForever
-                                             : fLoopSum * uint32_t(fLoopCount + 1);
+    uint32_t duration = fCount < 2         ? 0
+                        : fLoopCount == -1 ? kForever
+                                           : fLoopSum * uint32_t(fLoopCount + 1);
     setDuration(duration);
     setLoopTime(fLoopSum);
     return kResultDone;
@@ -642,6 +663,16 @@ int32_t NqGIFDecoder::drawFrame(int32_t i, NqCanvas* canvas, const NqRect* cover
             framePurge(i, b.height() * b.rowBytes());
             if (!b.allocPixels(3)) return kResultFailed;
         }
+        // The decode's state and row and the draw must still fit beside the new pixels;
+        // older frames make way first, as for the pixels.
+        int32_t need = int32_t(sizeof(LZWState)) + b.width() + kNqImageDrawReserve;
+        if (!nq_image_headroom(need)) {
+            framePurge(i, need);
+            if (!nq_image_headroom(need)) {
+                b.freePixels();
+                return kResultFailed;
+            }
+        }
         // Pixels the data never reaches are the transparent colour (else index 0).
         if (uint8_t* p = static_cast<uint8_t*>(b.lockPixels())) {
             uint8_t fill = (b.flags() & NqBitmap::kTransparent_Flag) ? b.transparentIndex() : 0;
@@ -685,10 +716,12 @@ int32_t NqGIFDecoder::drawFrame(int32_t i, NqCanvas* canvas, const NqRect* cover
 int32_t NqGIFDecoder::drawImage(NqCanvas* canvas, const NqPaint& paint, bool) {
     if (paint.getAlpha() == 0) return kResultDone;
     if (fCount == 0) return kResultBadData;
+    // The clip paths and the drawing allocate without a way to fail.
+    if (!nq_image_headroom(kNqImageDrawReserve)) return kResultFailed;
     int32_t c = fCurrent < fCount ? fCurrent : fCount - 1;
     // covers[k] is the rectangle frame c - k hides of the frames under it.
-    NqRect* covers = c > 0 ? static_cast<NqRect*>(NqTempAlloc(int32_t(sizeof(NqRect)) * c, 3))
-                           : nullptr;
+    NqRect* covers =
+        c > 0 ? static_cast<NqRect*>(NqTempAlloc(int32_t(sizeof(NqRect)) * c, 3)) : nullptr;
     if (c > 0 && !covers) return kResultFailed;
     for (int32_t k = 0; k < c; k++) {
         const NqGIFFrame* f = fFrames[c - k];
@@ -699,7 +732,8 @@ int32_t NqGIFDecoder::drawImage(NqCanvas* canvas, const NqPaint& paint, bool) {
         if (covering)
             covers[k].set(f->left << 16, f->top << 16, (f->left + f->fBitmap.width()) << 16,
                           (f->top + f->fBitmap.height()) << 16);
-        else covers[k].set(0, 0, 0, 0);
+        else
+            covers[k].set(0, 0, 0, 0);
     }
     shiftUsage();
     NqRect none{0, 0, 0, 0};
@@ -717,6 +751,7 @@ int32_t NqGIFDecoder::drawTiled(NqCanvas* canvas, const NqRect& bounds, bool mod
                                 const NqPaint& paint, bool preview) {
     if (paint.getAlpha() == 0) return kResultDone;
     if (fCount == 1) {
+        if (!nq_image_headroom(kNqImageDrawReserve)) return kResultFailed;
         shiftUsage();
         return drawFrame(0, canvas, nullptr, 0, true, bounds, mode, paint);
     }

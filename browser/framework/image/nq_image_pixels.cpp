@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/image/NqImageHeadroom.h"
 #include "browser/framework/image/NqImageProxy.h"
 #include "browser/framework/memory/nq_heap.h"
 
@@ -17,6 +18,12 @@ const uint32_t* NqImageProxy::wholePixels(int32_t* width, int32_t* height) {
             fPixelsTried = true;
             int32_t bytes = w * h * 4;
             auto* pixels = static_cast<uint32_t*>(NqMallocEx(bytes, 3));
+            // Pixels that leave the heap too little for the canvas and the draw are refused
+            // like pixels that cannot be had at all.
+            if (pixels && !nq_image_headroom(kNqImageDrawReserve)) {
+                NqFree(pixels);
+                pixels = nullptr;
+            }
             if (pixels) {
                 memset(pixels, 0, size_t(bytes));
                 NqBitmap b(NqBitmap::kARGB32Config, w, h, w * 4);

@@ -274,6 +274,122 @@ TEST_F(ImageFactories, CorruptOrTruncatedPicturesAreRefusedOrNeverDrawnWholeAndL
     EXPECT_TRUE(NqHeapCheck());
 }
 
+// The offset of a GIF's first image descriptor (after the header, the global colour table and
+// the extensions before it), 0 when there is none.
+size_t first_image_descriptor(const std::vector<uint8_t>& gif) {
+    if (gif.size() < 13) return 0;
+    size_t at = 13;
+    if (gif[10] & 0x80) at += 3u * (2u << (gif[10] & 7));
+    while (at < gif.size()) {
+        if (gif[at] == 0x2C) return at;
+        if (gif[at] != 0x21 || at + 2 >= gif.size()) return 0;
+        at += 2;
+        while (at < gif.size() && gif[at] != 0)
+            at += 1u + gif[at];
+        at++;
+    }
+    return 0;
+}
+
+void put16(std::vector<uint8_t>* bytes, size_t at, int value) {
+    (*bytes)[at] = uint8_t(value & 0xFF);
+    (*bytes)[at + 1] = uint8_t(value >> 8);
+}
+
+// The heap keeps the last blocks freed (counted as in use) for the next requests of their
+// sizes, and handle regions stay after their handles go: all given back, so that the counts
+// compare.
+void settle_heap_cache() {
+    NqMemReclaimAll();
+}
+
+// Pictures whose 32-bit pixels, with what their decoding keeps, take from a little less to a
+// little more than the heap has left: the pixel reader either reads them whole or refuses them
+// (no size, no pixels); no allocation that cannot fail ever runs out of memory (the exception
+// would end the suite outside a try frame and leave the canvas or the decoder half-made inside
+// one), and each picture gives back all it took.
+TEST_F(ImageFactories, PicturesThatNearlyFillTheHeapAreReadWholeOrRefused) {
+    if (access(NQ_CONVERT, X_OK) != 0) GTEST_SKIP() << "no ImageMagick";
+    constexpr int kWidth = 256;
+    std::string dot = g_dir + "/dot.gif", tall = g_dir + "/tall.gif";
+    ASSERT_TRUE(shell(std::string(NQ_CONVERT) + " -size 1x1 xc:red '" + dot + "'"));
+    ASSERT_TRUE(shell(std::string(NQ_CONVERT) + " -size " + std::to_string(kWidth) +
+                      "x400 gradient:red-blue -colors 16 '" + tall + "'"));
+    std::vector<uint8_t> dot_gif = slurp(dot), tall_gif = slurp(tall);
+    size_t dot_at = first_image_descriptor(dot_gif), tall_at = first_image_descriptor(tall_gif);
+    ASSERT_NE(dot_at, 0u);
+    ASSERT_NE(tall_at, 0u);
+    // The heap's largest free block, the pictures' bytes a row (the reader's 32-bit pixels and
+    // the decoder's: none for a one-pixel frame, 8 bits for a GIF frame, 32 for a PNG).
+    NqHeapStats stats;
+    NqHeapGetStats(&stats);
+    const struct {
+        const char* name;
+        int rowBytes;
+    } kinds[] = {{"GIF with a large screen and a one-pixel frame", kWidth * 4},
+                 {"GIF with one frame over its screen", kWidth * 5},
+                 {"PNG", kWidth * 8}};
+    // A first pass warms what drawing keeps for good (the first scaled draw's tables); the
+    // second checks that each picture gives back all it took.
+    for (int pass = 0; pass < 2; pass++)
+        for (const auto& kind : kinds) {
+            // From where pixels and decoding just fit to where the reader's pixels alone do not.
+            int first = (int(stats.largestFree) - 80000) / kind.rowBytes;
+            int last = int(stats.largestFree) / (kWidth * 4) + 2;
+            int step = (last - first) / 40 + 1;
+            int whole = 0, refused = 0;
+            for (int h = first; h <= last; h += step) {
+                std::vector<uint8_t> bytes;
+                if (kind.rowBytes == kWidth * 4) {
+                    bytes = dot_gif;
+                    put16(&bytes, 6, kWidth);
+                    put16(&bytes, 8, h);
+                } else if (kind.rowBytes == kWidth * 5) {
+                    // The frame's data holds more rows than its new height: decoding stops there.
+                    bytes = tall_gif;
+                    put16(&bytes, 8, h);
+                    put16(&bytes, tall_at + 7, h);
+                } else {
+                    std::string png = g_dir + "/tall.png";
+                    ASSERT_TRUE(shell(std::string(NQ_CONVERT) + " -size " + std::to_string(kWidth) +
+                                      "x" + std::to_string(h) + " gradient:red-blue PNG32:'" + png +
+                                      "'"));
+                    bytes = slurp(png);
+                }
+                NqHeapStats before;
+                settle_heap_cache();
+                NqHeapGetStats(&before);
+                uint32_t asserts = DevAssertCount();
+                NqImage* image = NqImage::CreateFromBytes(bytes.data(), int32_t(bytes.size()));
+                ASSERT_NE(image, nullptr) << kind.name << " " << h;
+                int32_t w = nq_image_width(image);
+                EXPECT_EQ(DevAssertCount(), asserts)
+                    << kind.name << " " << kWidth << "x" << h << ": " << DevAssertLast().expression;
+                if (w) {
+                    EXPECT_EQ(w, kWidth);
+                    EXPECT_EQ(nq_image_height(image), h);
+                    ASSERT_NE(nq_image_pixels(image), nullptr);
+                    whole++;
+                } else {
+                    EXPECT_EQ(nq_image_height(image), 0);
+                    EXPECT_EQ(nq_image_pixels(image), nullptr);
+                    refused++;
+                }
+                image->Release();
+                NqHeapStats after;
+                settle_heap_cache();
+                NqHeapGetStats(&after);
+                if (pass == 0) continue;
+                EXPECT_EQ(after.usedBlocks, before.usedBlocks) << kind.name << " " << h;
+                EXPECT_EQ(after.usedPayload, before.usedPayload) << kind.name << " " << h;
+            }
+            // The sweep crosses the line: the smaller ones fit, the largest do not.
+            EXPECT_GT(whole, 0) << kind.name;
+            EXPECT_GT(refused, 0) << kind.name;
+        }
+    EXPECT_TRUE(NqHeapCheck());
+}
+
 TEST_F(ImageFactories, NoDataOrNoPictureGivesNil) {
     EXPECT_EQ(NqImage::CreateFromBytes(nullptr, 10), nullptr);
     EXPECT_EQ(NqImage::CreateFromBytes("GIF89a", 0), nullptr);

@@ -300,6 +300,10 @@ const Proc kProcs[hsGSpriteRows::kMemberCount] = {
 
 } // namespace
 
+// Several pixels moved as one word (bytes in memory order) only where that order is the
+// word's low bits first.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 void hsGSpriteRows::Index565Rows(uint8_t* dst, int32_t dstRowBytes, const uint8_t* src,
                                  int32_t srcRowBytes, int32_t n, int32_t height,
                                  const hsGBitmap& source) {
@@ -312,7 +316,19 @@ void hsGSpriteRows::Index565Rows(uint8_t* dst, int32_t dstRowBytes, const uint8_
     for (int32_t y = 0; y < height; y++, dst += dstRowBytes, src += srcRowBytes) {
         uint16_t* d = reinterpret_cast<uint16_t*>(dst);
         if (pal.transparent < 0) {
-            for (int32_t i = 0; i < n; i++)
+            // Four indices read and four pixels written at a time: the look-ups do not wait
+            // on one another, and a row takes a quarter of the loads and stores.
+            int32_t i = 0;
+            for (; kLittleEndian && i + 4 <= n; i += 4) {
+                uint32_t four;
+                memcpy(&four, src + i, 4);
+                uint64_t out = uint64_t(packed[four & 0xFF]) |
+                               uint64_t(packed[(four >> 8) & 0xFF]) << 16 |
+                               uint64_t(packed[(four >> 16) & 0xFF]) << 32 |
+                               uint64_t(packed[four >> 24]) << 48;
+                memcpy(d + i, &out, 8);
+            }
+            for (; i < n; i++)
                 d[i] = packed[src[i]];
             continue;
         }
