@@ -44,6 +44,7 @@ void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t) {
     NavContext* c = NavContextLock(ctx);
     WBXMLDesc spawn = WBXMLDesc(c->navWords[kSpawnTag]);
     uint32_t length = c->navWords[kSpawnDeckLength];
+    bool owned = c->flags & kCtxSecondFlag; // the slot holds the child's reference
     NavContextUnlock(ctx);
 
     // The parent's task event for the spawn element; the record holds references of its own,
@@ -57,7 +58,7 @@ void NavRethrow(NqMID* ctx, NqMID* name, NqMID* values, int32_t) {
     r.eventValues = retained(values);
     r.resultFlags = kResultNoEnter;
     NavContextRetain(parent);
-    NavContextSetChild(slot, nullptr, 1);
+    NavContextSetChild(slot, nullptr, owned ? 1 : 0);
     // Without a spawn element (a child no task of the deck opened) the parent only settles.
     NavApplyResult(parent, &r);
     NavTaskRecordRelease(&r);
