@@ -208,6 +208,41 @@ TEST_F(NavEvents, OnthrowIsCaughtByTheNearestCatchAndOnexitRunsItsTask) {
     NqMidUnref(names);
 }
 
+// A record's fragment (its data A) that an outcome gives the current activation, staying on
+// the page or stepping back, is the activation's with a reference of its own: releasing the
+// record leaves it to the activation (the record's was once given up twice, and the handle's
+// slot, reused for a context stack, was freed under it).
+TEST_F(NavEvents, AnAppliedFragmentKeepsAReferenceOfItsOwn) {
+    const std::string wml = R"(<card id="a"><p>a</p></card><card id="b"><p>b</p></card>)";
+    show(wml, "http://h.example/d/first.wml");
+    show(wml);
+    for (int8_t delta : {0, -1}) {
+        NqMID* fragment = text_mid(delta ? "a" : "b");
+        GlueMemRetain(fragment); // the test's own
+        NavTaskRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.dataA = ptr_word(fragment);
+        r.historyDelta = delta;
+        r.resultFlags = kResultNoEnter;
+        NavApplyResult(current(), &r);
+        NavTaskRecordRelease(&r);
+        drain();
+        // Every holder has a reference of its own: the current activation of the working and
+        // of the committed history, the content slave, the test.
+        NavActivation a;
+        int32_t holders = 1;
+        if (NavCurrentActivation(current(), &a) && a.dataA == ptr_word(fragment)) holders++;
+        if (NavCurrentStableActivation(current(), &a) && a.dataA == ptr_word(fragment)) holders++;
+        NavContext* c = NavContextLock(current());
+        if (c->slave.fragment == ptr_word(fragment)) holders++;
+        NavContextUnlock(current());
+        EXPECT_GE(holders, 2) << "the fragment did not reach the activation, delta " << int(delta);
+        EXPECT_EQ(NqMidGetRefs(fragment), holders) << "delta " << int(delta);
+        GlueMemRelease(fragment);
+    }
+    EXPECT_EQ(mid_text(NavContextGetUrl(current())), "http://h.example/d/first.wml");
+}
+
 // A child context's exception that it did not catch reaches the current context at the spawn
 // element that opened the child: the catch of its name runs its onthrow with the values handed
 // to the receiving names, and the child ends. A name no catch takes, a deck changed since the
