@@ -1,5 +1,6 @@
 // The interface manager's neighbours that the engine's fuzz targets do not carry: the glue's
-// wait dialog (no dialog, the period only counted) and the text entry's insertion (refused).
+// wait dialog (no dialog, the period only counted), the text entry's insertion (refused) and
+// its text input timer (no field has a text cycle here).
 #include "browser/engine/glue/tv_wait.h"
 #include "browser/engine/uitext/uitext.h"
 
@@ -19,3 +20,5 @@ void TVWaitTick() {}
 bool UITextInsertString(GlueMID, const char*, bool) {
     return false;
 }
+
+void UITextEntryTimer(uint32_t) {}

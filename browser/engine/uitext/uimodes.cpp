@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "browser/engine/uitext/uitext_internal.h"
+#include "ruda/arm/cpu.h"
 
 namespace {
 
@@ -124,6 +125,17 @@ int16_t describe_state(TextData* td, const char** names, int32_t wanted) {
 }
 
 } // namespace
+
+void UITextEntryTimer(uint32_t argument) {
+    GlueMID field = word_ptr<NqMID>(argument);
+    TextData* td = field ? static_cast<TextData*>(GlueMemLock(field)) : nullptr;
+    if (!td) return;
+    if (td->mode == kModeAlpha && td->cyclePending) {
+        td->modeData.timer = 0; // it fired: nothing left to cancel
+        alpha_end(td, true);
+    }
+    GlueMemUnlock(field);
+}
 
 const InputModeDesc kUITextModes[kModeCount] = {
     {fourcc('V', 'D', 'a', 'l'),

@@ -90,6 +90,10 @@ void UITextSetDisplay(GlueMID field, int16_t display0, int16_t display1);
 // The last mode used in any field (a letter mode), -1 none; reset for a fresh start.
 int32_t UITextGetGlobalLastMode();
 void UITextResetGlobals();
+// The text input timer (the engine timer table's function 9), its argument the field whose text
+// cycle started it: the pending composition ends and engine key 192 is posted; a field without
+// one is left alone.
+void UITextEntryTimer(uint32_t argument);
 
 // Utilities of the module: a list of pointers in a memory handle, a gap opened in a handle, a
 // console print and the assertion printer.

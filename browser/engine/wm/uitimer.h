@@ -77,6 +77,10 @@ void UIWaitRepaint();
 // fetches: its first entry starts a wait with reason 0, its sixth with reason 1 (answering 1),
 // its eighth and ninth stop the wait with the soft keys given again; the others are empty.
 const RequestFeedbackTable* UIWaitProgressFeedback();
+// A page fetch's reply taken or the fetch cancelled: its wait ends with the soft keys given
+// again. The request's own end never reaches the table then: the network glue drops it once it
+// delivered the reply of an action it intercepts, and a cancel reports nothing.
+void UIWaitProgressEnd();
 
 // What the glue was told, for browse and the tests: a wait shown with a reason, a wait ended.
 struct UIWaitListener {

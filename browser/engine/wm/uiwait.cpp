@@ -122,3 +122,7 @@ const RequestFeedbackTable kProgressFeedback = {
 const RequestFeedbackTable* UIWaitProgressFeedback() {
     return &kProgressFeedback;
 }
+
+void UIWaitProgressEnd() {
+    UIWaitStopPublic(1);
+}

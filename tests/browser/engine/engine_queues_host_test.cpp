@@ -294,9 +294,9 @@ struct Row {
 
 TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kUrl[] = "http://c.test/";
-    // The display restart with no card shown: the display stamp cleared, windows reset (no
+    // The display restart with no card shown: the display stamp taken, windows reset (no
     // popup open), embedded loads freed.
-    static const char kRestart[] = "NavDisplayStamp;NavEmbeddedListFree;";
+    static const char kRestart[] = "NavEmbeddedListFree;";
     const Row rows[] = {
         {40, 1 | 4 | 8, 1, ""}, // the cache (below), cookies and credentials: below
         // The history is cleared by the glue (nothing logged), the task list started again.
@@ -429,12 +429,13 @@ TEST_F(Engine, KeysRunBindingsOrTheEnginesOwnActions) {
     BrowserEvent e = {1, 0, 225};
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(log(), "NavTaskStartSynced 13 -;");
-    // 230 without its binding: the engine's error text.
+    // 230 without its binding: the engine's text page, answered without a task or a request
+    // (the built-in decks are not linked here; nq_nav_host_test reads the page back).
     engine_core_standin_set_bindings(0);
     clear_log();
     e.code = 230;
     EXPECT_EQ(NavHandleEvent(&e), 1);
-    EXPECT_EQ(log(), "NavShowInternalText 5125 internal:error-text;");
+    EXPECT_EQ(log(), "");
     // While the splash screen shows and no card is displayed, keys are not handled.
     ASSERT_EQ(SplashStart(1), 1);
     e.code = 180;
@@ -482,7 +483,7 @@ TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(NavContextGetChild(3), nullptr);
     // The display restarts, and the child's teardown.
-    EXPECT_EQ(log(), "NavDisplayStamp;NavEmbeddedListFree;NavCancelNavigation;");
+    EXPECT_EQ(log(), "NavEmbeddedListFree;NavCancelNavigation;");
     drain();
 }
 

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/uitext/uitext.h"
+#include "browser/engine/uitext/uitext_internal.h"
+#include "ruda/arm/cpu.h"
 #include "tests/browser/suite_fixture.h"
 
 namespace {
@@ -333,6 +336,48 @@ TEST_F(UIText, GenericFieldAndUtilities) {
     GlueMemUnlock(h);
     GlueMemFree(h);
     EXPECT_EQ(FuguGetActiveTextEntry(), nullptr);
+}
+
+// The engine's text input timer (its timer table's function 9) ends the text cycle of the field
+// it was started for: the composition is no longer pending and key 192 is posted; a field
+// without a pending composition, or in another mode, posts nothing.
+TEST_F(UIText, TheTextInputTimerEndsAPendingComposition) {
+    GlueMID f = make("*m");
+    int16_t mode = int16_t(UITextGetMode(f));
+    const struct {
+        int16_t mode;
+        uint8_t pending;
+        bool posts;
+    } rows[] = {{kModeAlpha, 1, true}, {kModeAlpha, 0, false}, {kModeNumericIndex, 1, false}};
+    for (const auto& r : rows) {
+        {
+            TextData* td = static_cast<TextData*>(GlueMemLock(f));
+            td->mode = r.mode;
+            td->cyclePending = r.pending;
+            td->modeData.timer = 7;
+            td->modeData.lastKey = '2';
+            GlueMemUnlock(f);
+        }
+        g_posted.clear();
+        ASSERT_EQ(timerFuncs[9].index, 9);
+        timerFuncs[9].func(ptr_word(f), 0);
+        const TextData* td = static_cast<const TextData*>(GlueMemLock(f));
+        bool pending = td->cyclePending, lastKept = td->modeData.lastKey == '2';
+        GlueMemUnlock(f);
+        EXPECT_EQ(g_posted.size(), r.posts ? 1u : 0u) << r.mode << " " << int(r.pending);
+        if (r.posts && !g_posted.empty()) {
+            EXPECT_EQ(g_posted[0].type, kUITextPostKey);
+            EXPECT_EQ(g_posted[0].code, kUITextKeyEndCycle);
+        }
+        EXPECT_EQ(pending, r.pending && !r.posts) << "the composition is still pending";
+        EXPECT_EQ(lastKept, !r.posts);
+    }
+    timerFuncs[9].func(0, 0); // no field: nothing
+    EXPECT_TRUE(g_posted.empty());
+    TextData* td = static_cast<TextData*>(GlueMemLock(f));
+    td->mode = mode; // as the field was made, for its destruction
+    td->cyclePending = 0;
+    GlueMemUnlock(f);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/wm/wm.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -38,7 +39,52 @@ bool current_is_shown() {
     return same;
 }
 
+// The display stamp: the page whose variables the display shows (its context and activation)
+// and a checksum of those variables when it was taken.
+struct DisplayStamp {
+    uint32_t context;
+    uint32_t activationId;
+    uint32_t checksum;
+    int32_t taken;
+};
+DisplayStamp gStamp;
+
+// The checksum (FNV-1a) of the variables of ctx's current page and its activation id.
+uint32_t vars_checksum(NqMID* ctx, uint32_t* activationId) {
+    NavContext* c = NavContextLock(ctx);
+    if (!c) return 0;
+    *activationId = c->slave.activationId;
+    NqMID* vars = word_ptr<NqMID>(c->slave.currentVarsMID);
+    NavContextUnlock(ctx);
+    uint32_t h = 2166136261u;
+    int32_t n = vars ? NqMidGetSize(vars) : 0;
+    const auto* p = n > 0 ? static_cast<const uint8_t*>(NqMidLock(vars)) : nullptr;
+    for (int32_t i = 0; p && i < n; i++)
+        h = (h ^ p[i]) * 16777619u;
+    if (p) NqMidUnlock(vars);
+    return h;
+}
+
 } // namespace
+
+void NavDisplayStamp(NqMID* ctx) {
+    if (!ctx) ctx = NavContextCurrent();
+    if (!ctx) return;
+    uint32_t id = 0;
+    uint32_t sum = vars_checksum(ctx, &id);
+    gStamp = {ptr_word(ctx), id, sum, 1};
+}
+
+int32_t NavDisplaySyncVars(NqMID* ctx) {
+    if (!ctx) ctx = NavContextCurrent();
+    if (!ctx || !gStamp.taken || gStamp.context != ptr_word(ctx)) return 0;
+    uint32_t id = 0;
+    uint32_t sum = vars_checksum(ctx, &id);
+    if (id != gStamp.activationId || sum == gStamp.checksum) return 0; // another page, or as shown
+    NavDisplayReshow();
+    NavDisplayStamp(ctx);
+    return 1;
+}
 
 void NavDisplaySync() {
     if (active() && !current_is_shown()) ShowTopContext();
@@ -139,6 +185,7 @@ int32_t NavEmbeddedLoadsPending() {
 }
 
 void NavDisplayShutdown() {
+    gStamp = {};
     if (browser_globals_ptr) browser_globals_ptr->displayActive = 0;
     BrowserStateResetFirst();
     NavContextRemoveAllChildren();

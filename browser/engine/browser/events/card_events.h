@@ -91,6 +91,13 @@ int32_t NavRunTaskEvent(NqMID* ctx, uint32_t action, WBXMLDoc* doc, WBXMLDesc el
 WBXMLDesc NavFindCatch(WBXMLDoc* doc, WBXMLDesc eventTag, const char* name);
 int32_t NavHasResetChild(WBXMLDoc* doc, WBXMLDesc element);
 NqMID* NavReceiveNames(WBXMLDoc* doc, WBXMLDesc element, int32_t kind);
+// A child context remembers the task element of its parent's deck that opened it (the spawn
+// element, with the length of that deck), where its outcome is handed back (rethrow.cpp).
+// NavRethrow (engine_core.h) hands an exception that ctx did not catch to the context that
+// encloses it: ctx, a child of the current context, ends, and the current context's spawn
+// element takes the exception and its values (its catch and onthrow, or on to nothing when it
+// has no catch either); an exception of the current context itself goes nowhere.
+void NavContextSetSpawnTag(NqMID* child, WBXMLDesc spawn, uint32_t deckLength);
 // The background fetch of the deck's rel="next" links (prefetch.cpp): each head element with
 // rel "next" has its href resolved against the page and fetched with its Referer; the reply is
 // dropped.

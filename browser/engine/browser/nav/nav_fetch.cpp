@@ -17,6 +17,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/url.h"
+#include "browser/engine/wm/uitimer.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -184,6 +185,8 @@ void NavGoCancel(NqMID* ctx) {
     RequestRetain(older);
     NavGoClear(ctx);
     TVNetCancel(older); // its consumer hears no more of it: its references are given back here
+    // Nor does its progress display: the wait it began ends here.
+    UIWaitProgressEnd();
     drop_context(older);
     RequestRelease(older); // the start's own reference
     RequestRelease(older);
@@ -287,6 +290,9 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
     BrowserBeginLoad();
     record.groupId = BrowserGetLoadGroup();
     record.block = ptr_word(&kNavGoBlock);
+    // The interface manager's progress display: a wait while the page is sent and received,
+    // ended when the request ends.
+    record.feedback = ptr_word(UIWaitProgressFeedback());
     NavContextRetain(ctx);
     record.navContextMID = ptr_word(ctx);
     record.requesterMID =

@@ -22,6 +22,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/wm/uitimer.h"
 #include "ruda/arm/cpu.h"
 
 #if NQ_HOST_BUILD
@@ -73,6 +74,7 @@ Reply read_reply(NqMID* action) {
 // The go of the action's context ends: false for a late reply (dropped).
 bool end_go(NqMID* ctx, NqMID* action) {
     if (!ctx || !NavGoFinish(ctx, action)) return false;
+    UIWaitProgressEnd(); // the fetch's wait: the request's own end does not come through
     NavContext* c = NavContextLock(ctx);
     if (c) {
         c->nav.goFlags &= uint8_t(~kGoPending);

@@ -165,6 +165,7 @@ void NavTaskStart(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData) {
 
 void NavTaskStartSynced(NqMID* ctx, int32_t task, NqMID* url, NqMID* postData) {
     EngineStandinLog("NavTaskStartSynced %d %s", task, url_text(url));
+    NavDisplaySyncVars(ctx); // the card shows the variables the task starts from
     start_task(ctx, task, url, postData);
 }
 

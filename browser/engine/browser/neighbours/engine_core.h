@@ -42,7 +42,12 @@ int32_t NavPageProperty(WBXMLDoc* doc, const char* name, NqMID* fragment, int32_
 NqMID* NavCardTitle(WBXMLDoc* doc, WBXMLDesc card, int32_t room);
 int32_t NavSetSameRecord(NqMID* ctx, const NavRootDoc* rootDoc);
 NqMID* NavAppEntry(WBXMLDoc* doc);
+// The display stamp (display.cpp): the page of ctx (null: the current context) whose variables
+// the display shows, with a checksum of them. NavDisplaySyncVars, before a task of ctx starts:
+// when the stamped page's variables changed since, the card is laid out again with them and
+// stamped anew; 1 when it was.
 void NavDisplayStamp(NqMID* ctx);
+int32_t NavDisplaySyncVars(NqMID* ctx);
 // Continues a navigation after the security prompt was accepted (takes the record's and the
 // action's references); the security prompt request an engine page's
 // context carries (null: none); the list of the page's embedded loads freed.
@@ -78,8 +83,9 @@ void NavDisplayShutdown();
 
 // Plug-ins are browser/engine/plugin/plugin.h (the timers browser/engine/browser/timers/timers.h,
 // the persistent store browser/engine/store/store.h).
-// What the engine's timers run: the splash step, and by table index the timers
-// of the interface manager, the text input, the network and request layers and navigation.
+// What the engine's timer table runs for the network and request layers' entries (3, 12, 13 and
+// 15): those layers keep their timers on the network timer (NetTimerStart), so nothing starts
+// these entries; the stand-in logs a call.
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 
 // --- the stand-ins' shared log and test hooks ------------------------------------------------

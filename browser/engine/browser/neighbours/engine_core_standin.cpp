@@ -1,8 +1,8 @@
-// Stand-in of the engine core's other share (the display code's modes and stamp, timers, the
-// store, plug-ins; the navigation tasks are browser/engine/browser/nav) until it lands: each call
-// is written to the stand-ins' log. The display code itself is browser/engine/browser/display; card
-// bindings and event actions are events/event_actions.cpp (the bindings and event action the tests
-// set go to its override).
+// Stand-in of the engine core's other share (the display code's modes, the network layers' timer
+// entries, the store, plug-ins; the navigation tasks are browser/engine/browser/nav) until it
+// lands: each call is written to the stand-ins' log. The display code itself is
+// browser/engine/browser/display; card bindings and event actions are events/event_actions.cpp
+// (the bindings and event action the tests set go to its override).
 #include "browser/engine/browser/neighbours/engine_core.h"
 
 #include <cstdarg>
@@ -26,15 +26,6 @@ namespace {
 uint64_t gBindings;
 EngineStandinReclaim gReclaim;
 EngineStandinEventAction gEventAction;
-
-// Keeps the log's first bytes: a flush that takes nothing more ends the formatting.
-// The text of a URL handle for the log.
-const char* url_text(NqMID* url) {
-    static char text[80];
-    if (!url) return "-";
-    GlueMemGetText(url, text, int32_t(sizeof text));
-    return text;
-}
 
 } // namespace
 
@@ -65,8 +56,6 @@ void engine_core_standin_set_post_runner(EngineStandinPostRunner runner) {
     NavTaskHostsOf()->post = runner;
 }
 
-void NavShowInternalText(NqMID*, int32_t message, const char* url) {
-    EngineStandinLog("NavShowInternalText %d %s", message, url);
 }
 
 void NavSelectResources() {
@@ -99,18 +88,14 @@ void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
     EngineStandinLog("timer %d %u %u", index, argument, extra);
 }
 
-void NavRethrow(NqMID*, NqMID* name, NqMID*, int32_t) {
-    EngineStandinLog("NavRethrow %s", url_text(name));
-}
-
-void NavDisplayStamp(NqMID*) {
-    EngineStandinLog("NavDisplayStamp");
 }
 
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
     NavTaskHostsOf()->goOn = go;
 }
 
+// No engine page shows the security prompt here (the toolkit's dialog does): no document's
+// context carries a prompt request.
 NqMID* NavDocumentPromptRequest(WBXMLDoc*) {
     return nullptr;
 }

@@ -119,10 +119,18 @@ NqMID* placeholder_document() {
     return mid;
 }
 
+// The record's data A (the fragment) for the current activation, which takes a reference of
+// its own: the record keeps its own until it is released.
+void set_data_a(NqMID* ctx, const NavTaskRecord* r) {
+    if (!r->dataA) return;
+    retain_word(r->dataA);
+    NavActivationSetDataA(ctx, word_ptr<NqMID>(r->dataA));
+}
+
 void finish_move(NqMID* ctx, NavTaskRecord* r, uint32_t rememberedUrl) {
     RequestParams params = params_of(r->request);
     if (r->document.document.entityMID) NavActivationSetRootDoc(ctx, &r->document, &params);
-    if (r->dataA) NavActivationSetDataA(ctx, word_ptr<NqMID>(r->dataA));
+    set_data_a(ctx, r);
     uint32_t now = current_request_url(ctx);
     if (!now || !rememberedUrl || !same_text_nocase(now, rememberedUrl)) BrowserBeginLoad();
 }
@@ -171,7 +179,7 @@ void apply_history(NqMID* ctx, NavTaskRecord* r) {
         RequestParams params = params_of(r->request);
         if (r->document.document.entityMID || params.multipart)
             NavActivationSetRootDoc(ctx, &r->document, &params);
-        if (r->dataA) NavActivationSetDataA(ctx, word_ptr<NqMID>(r->dataA));
+        set_data_a(ctx, r);
         if (r->entryFlags & 4) {
             if (r->request[0]) NavActivationSetParams(ctx, &params);
             NavContext* c = NavContextLock(ctx);

@@ -6,6 +6,7 @@
 #include "browser/engine/browser/services/browser_services.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/uitext/uitext.h"
 #include "browser/engine/wm/uitimer.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -16,6 +17,11 @@ namespace {
 // The targets that the later parts of the engine serve, by table index.
 template <int N> void target(uint32_t argument, uint32_t extra) {
     EngineTimerTarget(N, argument, extra);
+}
+
+// The text input timer: the text cycle of the field in the argument ends.
+void text_entry_timer(uint32_t argument, uint32_t) {
+    UITextEntryTimer(argument);
 }
 
 // The navigation timer: the browser services' event for it.
@@ -46,7 +52,7 @@ const TimerFuncEntry timerFuncs[kTimerFuncs] = {
     {6, UITimerFuncBlink},
     {7, UITimerFuncImage},
     {8, UITimerFuncMarquee},
-    {9, target<9>},
+    {9, text_entry_timer},
     {10, UITimerFuncKeyThrottle},
     {11, UITimerFuncInterface},
     {12, target<12>},

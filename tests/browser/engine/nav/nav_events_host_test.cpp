@@ -65,6 +65,37 @@ class NavEvents : public RunningEngine {
         gGoes.clear();
         clear_log();
     }
+    // The text of the current card's paragraphs, its variables expanded.
+    std::string card_text() {
+        NavContext* c = NavContextLock(current());
+        WBXMLDoc doc = c->slave.reader;
+        WBXMLDesc card = c->slave.currentCard;
+        bool open =
+            (c->slave.contentBits & kContentReaderOpen) && !(c->slave.contentBits & kContentNoCard);
+        NavContextUnlock(current());
+        std::string text;
+        if (open) collect_text(&doc, card, &text);
+        return text;
+    }
+    static void collect_text(WBXMLDoc* doc, WBXMLDesc element, std::string* out) {
+        for (WBXMLDesc d = WBXMLFirstChild(doc, element); WBXMLDescIsNode(d);
+             d = WBXMLNextSibling(doc, d)) {
+            if (WBXMLDescKind(d) == kWBXMLElement) {
+                const char* t = WBXMLTagName(doc, d);
+                if (t && !strcmp(t, "do")) continue; // soft keys are no text of the card
+                collect_text(doc, d, out);
+                continue;
+            }
+            char value[256];
+            if (WBXMLIsExtensionToken(WBXMLDescToken(d))) {
+                if (WBXMLExpandVariable(doc, d, value, sizeof value) > 0) *out += value;
+                continue;
+            }
+            uint16_t n = 0;
+            const char* s = WBXMLGetString(doc, d, &n);
+            if (s) out->append(s, n);
+        }
+    }
     // The compiled deck opened for the element readers.
     void open(const std::string& wml) {
         std::string text = "<?xml version=\"1.0\"?>\n<wml>" + wml + "</wml>";
@@ -111,7 +142,6 @@ TEST_F(NavEvents, AnEventRunsItsBindingOrFallsBack) {
         {kNavEvEnterForward, 1, "6 http://h.example/d/f.wml", "NavRunBinding 29;"},
         {kNavEvTimer, 1, "6 http://h.example/d/t.wml POST application/x-www-form-urlencoded a=x+y",
          "NavRunBinding 30;"},
-        {kNavEvHelp, 1, "", "NavShowInternalText 5125 internal:error-text;"},
         {kNavEvNext, 1, "3 -", ""},
         {kNavEvExit, 0, "", ""},
         {kNavEvPrev, 1, "", ""}, // its binding is a noop: the prev code steps back (below)
@@ -127,6 +157,12 @@ TEST_F(NavEvents, AnEventRunsItsBindingOrFallsBack) {
     }
     EXPECT_EQ(mid_text(NavContextGetUrl(current())), "http://h.example/d/first.wml")
         << "prev went back to the page before";
+    // Help that the card does not bind: the engine's text page for it.
+    gGoes.clear();
+    EXPECT_EQ(NavDoEventAction(current(), kNavEvHelp), 1);
+    EXPECT_TRUE(gGoes.empty()) << "the text page is the engine's own, no task";
+    EXPECT_EQ(mid_text(NavContextGetUrl(current())), "internal:error-text");
+    EXPECT_EQ(card_text(), "No help available");
 }
 
 TEST_F(NavEvents, NothingRunsWithoutAShownDeck) {
@@ -170,6 +206,93 @@ TEST_F(NavEvents, OnthrowIsCaughtByTheNearestCatchAndOnexitRunsItsTask) {
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(mid_text(names), std::string("a\0b\0c", 5)) << "NUL-separated";
     NqMidUnref(names);
+}
+
+// A record's fragment (its data A) that an outcome gives the current activation, staying on
+// the page or stepping back, is the activation's with a reference of its own: releasing the
+// record leaves it to the activation (the record's was once given up twice, and the handle's
+// slot, reused for a context stack, was freed under it).
+TEST_F(NavEvents, AnAppliedFragmentKeepsAReferenceOfItsOwn) {
+    const std::string wml = R"(<card id="a"><p>a</p></card><card id="b"><p>b</p></card>)";
+    show(wml, "http://h.example/d/first.wml");
+    show(wml);
+    for (int8_t delta : {0, -1}) {
+        NqMID* fragment = text_mid(delta ? "a" : "b");
+        GlueMemRetain(fragment); // the test's own
+        NavTaskRecord r;
+        std::memset(&r, 0, sizeof r);
+        r.dataA = ptr_word(fragment);
+        r.historyDelta = delta;
+        r.resultFlags = kResultNoEnter;
+        NavApplyResult(current(), &r);
+        NavTaskRecordRelease(&r);
+        drain();
+        // Every holder has a reference of its own: the current activation of the working and
+        // of the committed history, the content slave, the test.
+        NavActivation a;
+        int32_t holders = 1;
+        if (NavCurrentActivation(current(), &a) && a.dataA == ptr_word(fragment)) holders++;
+        if (NavCurrentStableActivation(current(), &a) && a.dataA == ptr_word(fragment)) holders++;
+        NavContext* c = NavContextLock(current());
+        if (c->slave.fragment == ptr_word(fragment)) holders++;
+        NavContextUnlock(current());
+        EXPECT_GE(holders, 2) << "the fragment did not reach the activation, delta " << int(delta);
+        EXPECT_EQ(NqMidGetRefs(fragment), holders) << "delta " << int(delta);
+        GlueMemRelease(fragment);
+    }
+    EXPECT_EQ(mid_text(NavContextGetUrl(current())), "http://h.example/d/first.wml");
+}
+
+// A child context's exception that it did not catch reaches the current context at the spawn
+// element that opened the child: the catch of its name runs its onthrow with the values handed
+// to the receiving names, and the child ends. A name no catch takes, a deck changed since the
+// spawn, or the current context's own exception run nothing.
+TEST_F(NavEvents, AChildsUncaughtExceptionReachesItsParentsSpawn) {
+    const std::string wml = "<card id=\"c\"><p><anchor>go<spawn href=\"child.wml\">"
+                            "<catch name=\"x\" receive=\"a;b\" onthrow=\"x.wml\"/></spawn>"
+                            "</anchor></p></card>";
+    show(wml);
+    open(wml);
+    WBXMLDesc spawn = find("spawn");
+    ASSERT_NE(spawn, 0u);
+    auto var = [&](const char* name) {
+        NavContext* c = NavContextLock(current());
+        const char* v = VarsFindValueAny(word_ptr<NqMID>(c->slave.currentVarsMID), name);
+        std::string value = v ? v : "<unset>";
+        NavContextUnlock(current());
+        return value;
+    };
+    static const struct {
+        const char* name;
+        int32_t deckDelta; // added to the remembered deck length
+        const char* go;    // "" for none
+    } kRows[] = {{"x", 0, "6 http://h.example/d/x.wml"}, {"other", 0, ""}, {"x", 1, ""}};
+    for (const auto& r : kRows) {
+        gGoes.clear();
+        NqMID* child = NavContextOpenChild(0, nullptr, 0, 0);
+        ASSERT_NE(child, nullptr);
+        NavContextSetSpawnTag(child, spawn, uint32_t(doc_.length + r.deckDelta));
+        NqMID* name = text_mid(r.name);
+        NqMID* values = GlueMemNewFromBytes("1\0two", 6);
+        NavRethrow(child, name, values, 0);
+        EXPECT_EQ(NavContextGetChild(0), nullptr) << "the child lives on: " << r.name;
+        EXPECT_EQ(gGoes, r.go[0] ? std::vector<std::string>{r.go} : std::vector<std::string>{})
+            << r.name << " " << r.deckDelta;
+        EXPECT_EQ(var("a"), r.go[0] ? "1" : "<unset>") << r.name;
+        EXPECT_EQ(var("b"), r.go[0] ? "two" : "<unset>") << r.name;
+        EXPECT_EQ(NqMidGetRefs(name), 1) << "a reference of the name was kept";
+        GlueMemRelease(name);
+        GlueMemRelease(values);
+        NavContext* c = NavContextLock(current());
+        VarsClear(word_ptr<NqMID>(c->slave.currentVarsMID));
+        NavContextUnlock(current());
+    }
+    // The current context's own exception: nothing encloses it.
+    gGoes.clear();
+    NqMID* name = text_mid("x");
+    NavRethrow(current(), name, nullptr, 0);
+    EXPECT_TRUE(gGoes.empty());
+    GlueMemRelease(name);
 }
 
 // The head's rel="next" links are fetched in the background with the page's Referer; other

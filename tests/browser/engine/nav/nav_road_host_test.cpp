@@ -19,6 +19,8 @@
 #include "browser/engine/glue/tv_net.h"
 #include "browser/engine/glue/tv_phone.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/engine/wm/uitimer.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/engine/wmlsvm/wmlsvm.h"
@@ -242,6 +244,66 @@ TEST_F(NavRoad, AbortGivesBackEveryReference) {
         EXPECT_EQ(loop(), 0);
         EXPECT_EQ(page(), kPage);
     }
+}
+
+// A page fetch shows the interface manager's wait while it runs: sending when the manager
+// starts it, receiving when data arrives, ended (soft keys given again) when the request ends
+// after its reply was handled; a fetch cancelled by a newer go or an abort ends its wait too,
+// though its feedback never reports the end.
+std::string gWaits;
+void wait_shown(int32_t reason) {
+    gWaits += "wait " + std::to_string(reason) + ";";
+}
+void wait_stopped() {
+    gWaits += "stop;";
+}
+const UIWaitListener kWaitListener = {wait_shown, wait_stopped};
+
+TEST_F(NavRoad, AFetchShowsItsProgressUntilItEndsOrIsAborted) {
+    UISetWaitListener(&kWaitListener);
+    auto feedback = [](NqMID* action) {
+        return word_ptr<const RequestFeedbackTable>(
+            static_cast<RequestAction*>(NqMidGetPtr(action))->feedback);
+    };
+    auto waiting = [] { return UIGetContext()->waiting != 0; };
+    gWaits.clear();
+    go("http://h.example/a.wml");
+    ASSERT_EQ(gSent.size(), 1u);
+    NqMID* action = gSent[0].action;
+    EXPECT_EQ(gWaits, "") << "the wait began before the manager started the request";
+    feedback(action)->starting(action);
+    loop();
+    EXPECT_EQ(gWaits, "wait 0;");
+    EXPECT_TRUE(waiting());
+    EXPECT_EQ(feedback(action)->progress(action, 10, 100, nullptr), 1);
+    loop();
+    EXPECT_EQ(gWaits, "wait 0;wait 1;");
+    EXPECT_EQ(UIGetContext()->waitReason, 0) << "the wait keeps the reason it began with";
+    reply(action, 200, 29, deck_text("a", "aye"), "http://h.example/a.wml");
+    feedback(action)->finished(action, 1, 200); // the manager's end, after the reply
+    loop();
+    EXPECT_EQ(page(), "http://h.example/a.wml");
+    EXPECT_EQ(gWaits, "wait 0;wait 1;stop;");
+    EXPECT_FALSE(waiting());
+
+    // Cancelled by a newer go, then aborted: each ends the wait its fetch began.
+    for (int32_t how = 0; how < 2; how++) {
+        gWaits.clear();
+        go("http://h.example/slow.wml");
+        NqMID* slow = gSent.back().action;
+        feedback(slow)->starting(slow);
+        loop();
+        ASSERT_TRUE(waiting()) << how;
+        if (how)
+            NavGoAbort(current());
+        else
+            go("http://h.example/b.wml");
+        EXPECT_FALSE(waiting()) << how;
+        EXPECT_EQ(gWaits, "wait 0;stop;") << how;
+        EXPECT_EQ(loop(), 0) << how;
+        if (!how) NavGoAbort(current());
+    }
+    UISetWaitListener(nullptr);
 }
 
 // A post's body and its type reach the action record; a go without a body is a GET.

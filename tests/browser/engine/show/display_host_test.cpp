@@ -6,6 +6,7 @@
 
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/framework/util/vars.h"
 
 namespace {
 
@@ -79,6 +80,63 @@ class Display : public ShowEngine {
     }
     const char* splashTime_ = nullptr;
 };
+
+// A synced task start brings the shown card up to the variables of the display stamp: after
+// a change of the stamped page's variables the card is laid out again (once) before the task
+// runs; unchanged variables, or another page than the stamped one, lay nothing out.
+std::vector<std::string> gTasks;
+void record_task(NqMID*, int32_t task, NqMID*) {
+    gTasks.push_back(std::to_string(task));
+}
+
+TEST_F(Display, ASyncedTaskLaysTheCardOutAgainWhenItsVariablesChanged) {
+    SplashSkip();
+    uint32_t one = 0;
+    NqMID* d = deck(kTwoCards, &one);
+    make_current(d, one);
+    NqMID* vars = VarsSetValueStr(nullptr, "v", "1");
+    vars = VarsSetValueStr(vars, "w", "x"); // room for the changes below to stay in place
+    NqMID* ctx = NavContextCurrent();
+    auto set_page = [&](uint32_t activation) {
+        NavContext* c = NavContextLock(ctx);
+        c->slave.currentVarsMID = ptr_word(vars);
+        c->slave.activationId = activation;
+        NavContextUnlock(ctx);
+    };
+    set_page(77);
+    BrowserPostEvent(kEvFocus, 6);
+    drain();
+    ASSERT_EQ(top_card(), one);
+    events();
+    gTasks.clear();
+    engine_core_standin_set_task_runner(record_task);
+    NavDisplayStamp(nullptr);
+    const struct {
+        const char* v; // the value of "v" before the task, null: unchanged
+        uint32_t page; // the activation shown
+        bool laidOutAgain;
+    } rows[] = {{nullptr, 77, false},
+                {"2", 77, true},
+                {nullptr, 77, false},
+                {"3", 78, false},
+                {"4", 77, true}};
+    for (const auto& r : rows) {
+        if (r.v) {
+            ASSERT_EQ(VarsSetValueStr(vars, "v", r.v), vars);
+        }
+        set_page(r.page);
+        NavTaskStartSynced(ctx, 5, nullptr, nullptr);
+        std::string e = events();
+        EXPECT_EQ(e.find("layout") != std::string::npos, r.laidOutAgain)
+            << (r.v ? r.v : "-") << " " << r.page << ": " << e;
+    }
+    EXPECT_EQ(gTasks.size(), std::size(rows)) << "a task did not start";
+    engine_core_standin_set_task_runner(nullptr);
+    NavContext* c = NavContextLock(ctx);
+    c->slave.currentVarsMID = 0;
+    NavContextUnlock(ctx);
+    GlueMemRelease(vars);
+}
 
 // The browser coming up shows the current card; further engine events lay nothing out again
 // until another card becomes current, which the next event shows; a hidden browser stops.
