@@ -22,6 +22,7 @@
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
+#include "tools/uidemo/ui_scenes.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ int browse_app_bookmarks(int argc, char** argv) {
             script.push_back(line);
     }
     uidemo::harness_start();
+    uidemo::start_host_t9(); // names are typed into the prompt
     std::vector<std::string> loaded;
     if (!browse_visits_open(root, &loaded)) {
         uidemo::harness_stop();

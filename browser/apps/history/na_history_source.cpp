@@ -6,6 +6,7 @@
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/history/NaHistoryDataSource.h"
+#include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -21,6 +22,8 @@ namespace {
 
 enum : uint32_t {
     kTextTitle = 17600,
+    kTextUrlLabel = 17603,
+    kTextDetailsTitle = 17604,
     kTextItemDeleted = 17605,
     kTextItemsDeleted = 17606,
     kTextDeletingItem = 17608,
@@ -53,9 +56,11 @@ void name_from_url(const NqString& url, int32_t row, NqString* out) {
     if (path) {
         int32_t end = n;
         while (end > 0) {
-            while (end > 0 && path[end - 1] == '/') end--;
+            while (end > 0 && path[end - 1] == '/')
+                end--;
             int32_t start = end;
-            while (start > 0 && path[start - 1] != '/') start--;
+            while (start > 0 && path[start - 1] != '/')
+                start--;
             if (end > start) {
                 out->setBytes(path + start, end - start);
                 return;
@@ -117,7 +122,8 @@ NaHistoryDataSource::~NaHistoryDataSource() {
 }
 
 bool NaHistoryDataSource::init() {
-    if (!NQ_CHECK_MSG(fHolder.fHistory && fHolder.fHistory->getDatabase(), "fHistory->getDatabase()"))
+    if (!NQ_CHECK_MSG(fHolder.fHistory && fHolder.fHistory->getDatabase(),
+                      "fHistory->getDatabase()"))
         return false;
     fHolder.ensureDatabase();
     fHolder.fDatabase->addListener(getSinkID());
@@ -235,7 +241,8 @@ void NaHistoryDataSource::showProgress(uint16_t code) {
 }
 
 void NaHistoryDataSource::deleteOne() {
-    if (!NQ_CHECK_MSG(fState == kDeleteDialogComingUp_State, "fState == kDeleteDialogComingUp_State"))
+    if (!NQ_CHECK_MSG(fState == kDeleteDialogComingUp_State,
+                      "fState == kDeleteDialogComingUp_State"))
         return;
     NaHistoryDatabase* db = fHolder.fHistory ? fHolder.fHistory->getDatabase() : nullptr;
     if (!db || fPendingRow < 0 || fPendingRow >= getRowCount()) {
@@ -280,9 +287,23 @@ void NaHistoryDataSource::written(NaHistoryEvent* event) {
     }
     NqString text;
     NqAppText(all ? kTextItemsDeleted : kTextItemDeleted, &text);
-    fNotice = NqCommonDialog::ShowNoticeForEvent(NqCommonDialog::NewEvent(0, getSinkID()), text.text(),
-                                                 nullptr, 0);
+    fNotice = NqCommonDialog::ShowNoticeForEvent(NqCommonDialog::NewEvent(0, getSinkID()),
+                                                 text.text(), nullptr, 0);
     if (fHolder.fDatabase) fHolder.fDatabase->notifyListeners();
+}
+
+// The page information view with the row's name (no label) and its URL, titled "History
+// Details".
+void NaHistoryDataSource::details(int32_t row) {
+    NqFolderEntry* entry = getRow(row);
+    if (!entry) return;
+    auto* list = new NaMetaElementList;
+    NqString label, title;
+    NqAppText(kTextUrlLabel, &label);
+    NqAppText(kTextDetailsTitle, &title);
+    NaMetaViewService::AddLabelElement(list, "", entry->fName.text());
+    NaMetaViewService::AddLabelElement(list, label.text(), entry->fURL.text());
+    NaMetaViewService::Request(nullptr, list, title.text(), nullptr);
 }
 
 void NaHistoryDataSource::send(int32_t row) {
@@ -299,7 +320,8 @@ void NaHistoryDataSource::send(int32_t row) {
 bool NaHistoryDataSource::HandleEvent(NqEvent* event) {
     if (event->getType() == kCmd_NqEvent) {
         uint32_t command = NqCmdEvent::GetCommand(event);
-        if (command == kHistoryCmdDelete || command == kHistoryCmdDetails || command == kHistoryCmdSend) {
+        if (command == kHistoryCmdDelete || command == kHistoryCmdDetails ||
+            command == kHistoryCmdSend) {
             int32_t row = -1;
             if (!NQ_CHECK_MSG(NqDataSourceEvent::GetRowIndex(event, &row), "row")) return true;
             if (row < 0 || row >= getRowCount()) return true;
@@ -309,6 +331,8 @@ bool NaHistoryDataSource::HandleEvent(NqEvent* event) {
                 NqCommonDialog::ConfirmDelete(getSinkID());
             } else if (command == kHistoryCmdSend) {
                 send(row);
+            } else {
+                details(row);
             }
             return true;
         }
@@ -342,12 +366,21 @@ bool NaHistoryDataSource::HandleEvent(NqEvent* event) {
     }
     if (NaHistoryEvent* h = NaHistoryEvent::Cast(event)) {
         switch (h->getCode()) {
-        case NaHistoryEvent::kChanged: refreshAndNotify(); return true;
-        case NaHistoryEvent::kDeleteOne: deleteOne(); return true;
-        case NaHistoryEvent::kDeleteAll: deleteAll(); return true;
+        case NaHistoryEvent::kChanged:
+            refreshAndNotify();
+            return true;
+        case NaHistoryEvent::kDeleteOne:
+            deleteOne();
+            return true;
+        case NaHistoryEvent::kDeleteAll:
+            deleteAll();
+            return true;
         case NaHistoryEvent::kDeleteAllWritten:
-        case NaHistoryEvent::kDeleteOneWritten: written(h); return true;
-        default: break;
+        case NaHistoryEvent::kDeleteOneWritten:
+            written(h);
+            return true;
+        default:
+            break;
         }
     }
     return NqFolderDataSource::HandleEvent(event);

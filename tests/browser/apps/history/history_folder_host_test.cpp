@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "browser/apps/history/NaHistoryDataSource.h"
+#include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
@@ -24,6 +26,22 @@ bool msg_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent*) {
     return false;
 }
 
+// What the page information view was asked to show: its title, then "NAME=VALUE" per line.
+std::vector<std::string> gDetails;
+bool details_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    gDetails.clear();
+    NqString title;
+    NaMetaViewService::GetTitle(request, &title);
+    gDetails.push_back(title.text());
+    if (NaMetaElementList* list = NaMetaViewService::TakeElementList(request)) {
+        for (int32_t i = 0; i < list->count(); i++)
+            gDetails.push_back(std::string(list->at(i)->getName()) + "=" + list->at(i)->getValue());
+        delete list;
+    }
+    if (result) *result = 1;
+    return true;
+}
+
 class HistoryFolder : public ViewSuite {
   protected:
     void SetUp() override {
@@ -35,9 +53,13 @@ class HistoryFolder : public ViewSuite {
         history_ = NaHistory::Get();
         if (!NqService::IsRegistered("msg")) NqService::RegisterProc("msg", &msg_proc);
         gMessages = 0;
+        NqEventHandler::Unregister(NaMetaViewService::kService, NqEventHandler::kGlobal_Search);
+        NqService::RegisterProc(NaMetaViewService::kService, &details_proc);
+        gDetails.clear();
     }
     void TearDown() override {
-        for (NaHistoryDataSource* s : sources_) s->Release();
+        for (NaHistoryDataSource* s : sources_)
+            s->Release();
         uidemo::harness_run(50);
         history_->Release();
         NaHistory_Stop();
@@ -94,13 +116,20 @@ TEST(HistoryUrls, FolderIds) {
         const char* query;
         uint32_t id;
     } cases[] = {
-        {"invoke", "id=5", 5},         {"invoke", "a=1&id=77", 77}, {"invoke", "id=x", 0},
-        {"invoke", "id=5x", 0},        {"invoke", "id=", 0},        {"other", "id=5", 0},
-        {"invoke", nullptr, 0},        {nullptr, nullptr, 0},       {"invoke", "id=4294967295", 4294967295u},
+        {"invoke", "id=5", 5},
+        {"invoke", "a=1&id=77", 77},
+        {"invoke", "id=x", 0},
+        {"invoke", "id=5x", 0},
+        {"invoke", "id=", 0},
+        {"other", "id=5", 0},
+        {"invoke", nullptr, 0},
+        {nullptr, nullptr, 0},
+        {"invoke", "id=4294967295", 4294967295u},
         {"invoke", "id=4294967296", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NaHistoryFolderIdOf(c.path, c.query), c.id) << (c.path ? c.path : "-") << "?" << (c.query ? c.query : "-");
+        EXPECT_EQ(NaHistoryFolderIdOf(c.path, c.query), c.id)
+            << (c.path ? c.path : "-") << "?" << (c.query ? c.query : "-");
 }
 
 TEST_F(HistoryFolder, RowsAndTheirNames) {
@@ -155,7 +184,8 @@ TEST_F(HistoryFolder, DeletingTheLastPageRemovesTheBucketEverywhere) {
     EXPECT_EQ(bucket->state(), NaHistoryDataSource::kIdle_State);
     EXPECT_EQ(text_of(bucket->lastNotice()), "History item deleted");
     EXPECT_EQ(bucket->getRowCount(), 0);
-    EXPECT_EQ(rows(root), (std::vector<std::string>{"b.example/ history:invoke?id=" + std::to_string(root->rowID(0))}));
+    EXPECT_EQ(rows(root), (std::vector<std::string>{"b.example/ history:invoke?id=" +
+                                                    std::to_string(root->rowID(0))}));
     EXPECT_EQ(NqDialogMgr::DialogIDToDialog(bucket->progressDialog()), nullptr);
     // Written: another history reads the same.
     NqDB::CloseIdle(false);
@@ -190,6 +220,26 @@ TEST_F(HistoryFolder, DeleteAllAtTheRootAndSendWhileBusy) {
     ASSERT_NE(db, nullptr);
     EXPECT_LE(db->getRecordCount(), 1); // at most the new empty root
     db->Release();
+}
+
+TEST_F(HistoryFolder, DetailsShowTheRowsNameAndUrl) {
+    visit("http://a.example.com/news/today", "Today's news");
+    visit("http://a.example.com/sport/");
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    NaHistoryDataSource* bucket = open(root->rowID(0));
+    command(bucket, kHistoryCmdDetails, 0);
+    EXPECT_EQ(gDetails, (std::vector<std::string>{"History Details", "=sport",
+                                                  "URL=http://a.example.com/sport/"}));
+    command(bucket, kHistoryCmdDetails, 1);
+    EXPECT_EQ(gDetails, (std::vector<std::string>{"History Details", "=Today's news",
+                                                  "URL=http://a.example.com/news/today"}));
+    gDetails.clear();
+    command(bucket, kHistoryCmdDetails, 2); // past the last row: nothing
+    EXPECT_TRUE(gDetails.empty());
+    command(root, kHistoryCmdDetails, 0); // a bucket: its folder URL
+    ASSERT_EQ(gDetails.size(), 3u);
+    EXPECT_EQ(gDetails[2], "URL=history:invoke?id=" + std::to_string(root->rowID(0)));
 }
 
 } // namespace
