@@ -16,6 +16,7 @@
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -93,6 +94,9 @@ int browse_app_bookmarks(int argc, char** argv) {
         uidemo::harness_stop();
         return 2;
     }
+    // The store's data version, checked (and written) over the loaded files as the handset's
+    // start does: a root without it would be dropped as another version's by the next run.
+    NqDB_CheckDataVersion();
     NqSetCurrAppCtx(1); // the loop's application context
     g_form = NaBookmarkApp::Create();
     if (!g_form) {

@@ -458,6 +458,17 @@ TEST_F(BookmarkApp, NameTypedIntoThePromptIsStored) {
     EXPECT_TRUE(titles(0).empty()) << "stored only on the form's OK";
     command(NaBookmarkApp::kOK);
     EXPECT_EQ(titles(0), std::vector<std::string>{"Pageb"});
+    uidemo::harness_key(212, true); // the notice's OK closes the form
+    uidemo::harness_key(212, false);
+    uidemo::harness_run(3000);
+    g_app = nullptr;
+    EXPECT_EQ(caller_->answers, std::vector<std::string>{"Pageb"});
+    // Written: the database read again from its files holds it.
+    store_->Release();
+    NqDB::CloseIdle(false);
+    EXPECT_EQ(NaBookmarkDbStore::Shared(), nullptr) << "no handle left open";
+    store_ = new NaBookmarkDbStore;
+    EXPECT_EQ(titles(0), std::vector<std::string>{"Pageb"});
     EXPECT_EQ(new_asserts(), 0u);
 }
 
