@@ -17,6 +17,8 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/common/xml/nq_rodom.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ enum : uint32_t {
     kTextDeletingItems = 17609,
     kFolderIcon = 20001,
     kEntryIcon = 20108,
+    kRowMenus = 25004,
 };
 
 // Which state may follow which.
@@ -117,6 +120,8 @@ NaHistoryDataSource::~NaHistoryDataSource() {
     if (fHolder.fHistory) fHolder.fHistory->commit(nullptr);
     if (fFolderIcon) fFolderIcon->Release();
     if (fEntryIcon) fEntryIcon->Release();
+    if (fFolderKeys) fFolderKeys->Release();
+    if (fEntryKeys) fEntryKeys->Release();
     if (fpParentRecord) fpParentRecord->Release();
     fHolder.destroy();
 }
@@ -131,10 +136,45 @@ bool NaHistoryDataSource::init() {
     NqString title;
     NqAppText(kTextTitle, &title);
     setTitle(title.text());
+    readSoftKeys();
     fFolderIcon = NqAppImage(kFolderIcon);
     fEntryIcon = NqAppImage(kEntryIcon);
     refresh();
     return true;
+}
+
+// The rows' soft keys from the mark-up's "softkeys" elements, by their "type"; other sets are
+// passed over.
+void NaHistoryDataSource::readSoftKeys() {
+    NqResources* res = NqAppResourcesOpen();
+    if (!res) return;
+    NqString markup;
+    if (res->getString(kRowMenus, &markup)) {
+        NqRODom dom(markup.text(), markup.length(), res, true);
+        const NqRODomNode* root = dom.valid() ? dom.getRootNode() : nullptr;
+        NqRODom::ElementIterator it(&dom, root, "softkeys");
+        while (const NqRODomNode* set = it.Next()) {
+            const char* type = NqRODom::GetAttr(set, "type");
+            NqSoftKeys** slot = !type                                  ? nullptr
+                                : !std::strcmp(type, "history:folder") ? &fFolderKeys
+                                : !std::strcmp(type, "history:item")   ? &fEntryKeys
+                                                                       : nullptr;
+            if (!slot) continue;
+            NqSoftKeys* keys =
+                NqSoftKeys::inflate(&dom, set, getSinkID(), nullptr, nullptr, nullptr);
+            if (!keys) continue;
+            if (*slot) (*slot)->Release();
+            *slot = keys;
+        }
+    }
+    res->Release();
+}
+
+NqSoftKeys* NaHistoryDataSource::getSoftKeys(int32_t row) {
+    if (row < 0 || row >= getRowCount()) return NqFolderDataSource::getSoftKeys(-1);
+    NqSoftKeys* keys = rowIsFolder(row) ? fFolderKeys : fEntryKeys;
+    if (keys) keys->AddRef();
+    return keys;
 }
 
 void NaHistoryDataSource::refresh() {

@@ -15,6 +15,7 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -240,6 +241,33 @@ TEST_F(HistoryFolder, DetailsShowTheRowsNameAndUrl) {
     command(root, kHistoryCmdDetails, 0); // a bucket: its folder URL
     ASSERT_EQ(gDetails.size(), 3u);
     EXPECT_EQ(gDetails[2], "URL=history:invoke?id=" + std::to_string(root->rowID(0)));
+}
+
+// A site's row offers Delete and Delete All, a page's row Details, Send, Delete and Delete All;
+// each command aims at the row's data source.
+TEST_F(HistoryFolder, RowSoftKeysByKind) {
+    visit("http://a.example.com/1");
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    NaHistoryDataSource* bucket = open(root->rowID(0));
+    uint32_t target = 0;
+    auto labels = [&](NqSoftKeys* keys) {
+        std::vector<std::string> out;
+        for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext)
+            out.push_back(std::string(i->getLabel() ? i->getLabel() : "") + ":" +
+                          std::to_string(i->getCommand()) + ":" +
+                          (i->getTarget() == target ? "1" : "0"));
+        if (keys) keys->Release();
+        return out;
+    };
+    target = root->getSinkID();
+    EXPECT_EQ(labels(root->getSoftKeys(0)),
+              (std::vector<std::string>{"Delete:17004:1", "Delete All:17021:1"}));
+    target = bucket->getSinkID();
+    EXPECT_EQ(labels(bucket->getSoftKeys(0)),
+              (std::vector<std::string>{"Details:17005:1", "Send:17006:1", "Delete:17004:1",
+                                        "Delete All:17021:1"}));
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace
