@@ -53,11 +53,13 @@ class Capture : public ViewSuite {
         NqDB::CloseIdle(false);
         NqDB::Delete(kSnapshotDBName);
         NqFsDelete("/sys/NqSSDB-master.ind");
-        for (uint32_t id = 1; id < 30; id++) SnapshotDelete(id);
+        for (uint32_t id = 1; id < 30; id++)
+            SnapshotDelete(id);
     }
     // The application asked to save a page of this size.
     void request(const char* title, int32_t bytes = 500, int32_t entries = 3) {
-        NqRefCnt* context = snapshot_standin_context("http://p.example/", title, "doc", bytes, entries);
+        NqRefCnt* context =
+            snapshot_standin_context("http://p.example/", title, "doc", bytes, entries);
         auto* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app_->getSinkID());
         e->addRefCnt("newsnapcontext", context);
         context->Release();
@@ -70,7 +72,8 @@ class Capture : public ViewSuite {
         NqEvent* e = NqCommonDialog::NewEvent(response, app_->getSinkID());
         if (name) e->addString(NqCommonDialog::kNewNameEntry, name);
         NqEvent::Post(e);
-        for (int i = 0; i < 5; i++) uidemo::harness_run(50);
+        for (int i = 0; i < 5; i++)
+            uidemo::harness_run(50);
     }
     // The pages stored now (read through a live item).
     static int32_t pages() {
@@ -167,6 +170,52 @@ TEST_F(Capture, UpdateReportsTheWorstRequest) {
     NaSnapshotItem back;
     ASSERT_EQ(back.load(page.getID()), kOk);
     EXPECT_GT(back.getTime(), 5u) << "an update touches the page";
+    replies->Release();
+}
+
+// An update's progress dialog comes from its mark-up with a bar, titled "Updating page...";
+// every 500 ms the bar shows the finished requests out of those announced, and the ticks stop
+// with the update.
+TEST_F(Capture, UpdateProgressMovesEveryHalfSecond) {
+    new_asserts(); // the fixture's wipe of stored copies releases usage never counted
+    NaSnapshotItem page;
+    page.setName("p");
+    page.setUrl("http://p.example/");
+    ASSERT_EQ(page.add(), kOk);
+    Replies* replies = new Replies();
+    snapshot_standin_set_reload(false, 2);
+    NaSnapshotSnapper* snapper = new NaSnapshotSnapper();
+    snapper->Resnap(page.getID(), new NqEvent(kNotify_NqEvent, replies->getSinkID()));
+    uidemo::harness_run(50);
+    uint32_t id = snapper->progressDialog();
+    NqDialog* d = NqDialogMgr::DialogIDToDialog(id);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->getTitle().text(), "Updating page...");
+    ASSERT_NE(snapper->progressEntry(), 0) << "the mark-up's bar";
+    auto bar = [&] {
+        NqDialog* now = NqDialogMgr::DialogIDToDialog(id);
+        auto* e =
+            now ? static_cast<NqDialog::ProgressEntry*>(now->findEntry(snapper->progressEntry()))
+                : nullptr;
+        return e ? std::to_string(e->fValue) + "/" + std::to_string(e->fRange) : std::string("-");
+    };
+    EXPECT_EQ(bar(), "0/0") << "before the first tick";
+    uidemo::harness_run(500);
+    EXPECT_EQ(bar(), "0/2");
+    SnapshotFrameworkRequestDone(0);
+    uidemo::harness_run(50);
+    EXPECT_EQ(bar(), "0/2") << "moved by the tick, not the request";
+    uidemo::harness_run(500);
+    EXPECT_EQ(bar(), "1/2");
+    SnapshotFrameworkRequestDone(0);
+    uidemo::harness_run(50);
+    ASSERT_EQ(replies->got.size(), 1u);
+    EXPECT_EQ(replies->got[0], std::make_pair(int32_t(kSnapStsSaved), int32_t(kOk)));
+    EXPECT_EQ(snapper->progressDialog(), 0u);
+    uidemo::harness_run(2000); // no tick after the update
+    EXPECT_EQ(NqDialogMgr::Count(), 0);
+    EXPECT_EQ(new_asserts(), 0u);
+    snapper->Release();
     replies->Release();
 }
 
