@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/common/timeutil_standin.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
@@ -19,6 +24,22 @@
 void snapshot_standin_set_reload(bool refused, int32_t requests);
 
 namespace {
+
+// What the page information view was asked to show: its title, then "NAME=VALUE" per line.
+std::vector<std::string> gDetails;
+bool details_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    gDetails.clear();
+    NqString title;
+    NaMetaViewService::GetTitle(request, &title);
+    gDetails.push_back(title.text());
+    if (NaMetaElementList* list = NaMetaViewService::TakeElementList(request)) {
+        for (int32_t i = 0; i < list->count(); i++)
+            gDetails.push_back(std::string(list->at(i)->getName()) + "=" + list->at(i)->getValue());
+        delete list;
+    }
+    if (result) *result = 1;
+    return true;
+}
 
 class SnapshotFolder : public ViewSuite {
   protected:
@@ -29,7 +50,8 @@ class SnapshotFolder : public ViewSuite {
         wipe();
     }
     void TearDown() override {
-        for (NaSnapshotDataSource* s : sources_) s->Release();
+        for (NaSnapshotDataSource* s : sources_)
+            s->Release();
         uidemo::harness_run(50);
         NaSnapshot_Stop();
         wipe();
@@ -39,7 +61,8 @@ class SnapshotFolder : public ViewSuite {
         NqDB::CloseIdle(false);
         NqDB::Delete(kSnapshotDBName);
         NqFsDelete("/sys/NqSSDB-master.ind");
-        for (uint32_t id = 1; id < 20; id++) SnapshotDelete(id);
+        for (uint32_t id = 1; id < 20; id++)
+            SnapshotDelete(id);
     }
     static uint32_t page(const char* name, bool stored = true, bool protect = false) {
         NaSnapshotItem item;
@@ -98,7 +121,8 @@ TEST_F(SnapshotFolder, RowsInBothModes) {
     EXPECT_TRUE(folder->rowIsBroken(2)) << "no stored copy";
     NaSnapshotDataSource* picker = open(true);
     EXPECT_STREQ(picker->getTitle().text(), "Delete Page");
-    EXPECT_EQ(names(picker), (std::vector<std::string>{"alpha", "gamma"})) << "protected pages hidden";
+    EXPECT_EQ(names(picker), (std::vector<std::string>{"alpha", "gamma"}))
+        << "protected pages hidden";
 }
 
 TEST_F(SnapshotFolder, DeletingOneProtectedAndAll) {
@@ -216,6 +240,49 @@ TEST_F(SnapshotFolder, SchemeOpensOnlyStoredPages) {
         EXPECT_EQ(result != 0 && result != -1, c.opens) << c.url << " " << result;
         delete request;
     }
+}
+
+// A page's row keys follow the page: Protect only while unprotected, Unprotect only while
+// protected, Show date only while hidden, Hide date only while shown; in delete mode Rename,
+// Update and Delete are inactive. Details shows the name, the date and the URL.
+TEST_F(SnapshotFolder, PageKeysAndDetails) {
+    new_asserts(); // the fixture's wipe of stored copies releases usage never counted
+    nq_standin_set_localtime(true, 1700000000); // the phone's local time, as its store gives it
+    page("alpha");
+    page("beta", true, true);
+    NaSnapshotDataSource* folder = open();
+    auto active = [](NaSnapshotDataSource* s, int32_t row) {
+        std::vector<std::string> out;
+        NqSoftKeys* keys = s->getSoftKeys(row);
+        for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext)
+            if (i->isEnabled()) out.push_back(i->getLabel() ? i->getLabel() : "");
+        if (keys) keys->Release();
+        return out;
+    };
+    EXPECT_EQ(active(folder, 0), (std::vector<std::string>{"Details", "Rename", "Update", "Protect",
+                                                           "Show date", "Delete", "Delete all"}));
+    EXPECT_EQ(active(folder, 1),
+              (std::vector<std::string>{"Details", "Rename", "Update", "Unprotect", "Show date",
+                                        "Delete", "Delete all"}));
+    command(folder, kSnapCmdShowDate, 0);
+    EXPECT_EQ(active(folder, 0), (std::vector<std::string>{"Details", "Rename", "Update", "Protect",
+                                                           "Hide date", "Delete", "Delete all"}));
+    NaSnapshotDataSource* picker = open(true);
+    EXPECT_EQ(active(picker, 0),
+              (std::vector<std::string>{"Details", "Protect", "Hide date", "Delete all"}));
+
+    NqEventHandler::Unregister(NaMetaViewService::kService, NqEventHandler::kGlobal_Search);
+    NqService::RegisterProc(NaMetaViewService::kService, &details_proc);
+    gDetails.clear();
+    command(folder, kSnapCmdDetails, 1);
+    ASSERT_EQ(gDetails.size(), 4u);
+    EXPECT_EQ(gDetails[0], "Details");
+    EXPECT_EQ(gDetails[1], "=beta");
+    EXPECT_EQ(gDetails[2].substr(0, 8), "Created=");
+    EXPECT_GT(gDetails[2].size(), 8u) << "a date";
+    EXPECT_EQ(gDetails[3], "URL=http://x.example/");
+    EXPECT_EQ(new_asserts(), 0u);
+    nq_standin_set_localtime(false, 0);
 }
 
 } // namespace
