@@ -43,6 +43,22 @@ bool details_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* req
     return true;
 }
 
+// The folder service's double: the row count of each folder content it gets; it answers the
+// response it is handed with 1.
+std::vector<int32_t> gFolderRows;
+bool folder_proc(uint16_t, const char*, NqEvent* response, int32_t* result, NqEvent* request) {
+    NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    NqContent* content = s ? s->GetContent() : nullptr;
+    NqDataSource* source = content ? content->getDataSource() : nullptr;
+    gFolderRows.push_back(source ? source->getRowCount() : -1);
+    if (result) *result = 1;
+    if (response) {
+        NqServiceEvent::SetResult(response, 1);
+        NqEvent::Post(response);
+    }
+    return true;
+}
+
 class HistoryFolder : public ViewSuite {
   protected:
     void SetUp() override {
@@ -267,6 +283,61 @@ TEST_F(HistoryFolder, RowSoftKeysByKind) {
     EXPECT_EQ(labels(bucket->getSoftKeys(0)),
               (std::vector<std::string>{"Details:17005:1", "Send:17006:1", "Delete:17004:1",
                                         "Delete All:17021:1"}));
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// "history:" URLs are served by a sink the scheme's factory makes for each request, from the
+// event queue: the root and a site's folder go to the folder service with the caller's
+// response; without a folder service the caller is answered 0.
+TEST_F(HistoryFolder, SchemeRequestsAreServedByAFactoryMadeSink) {
+    struct Answers : NqEventSink {
+        std::vector<int32_t> results;
+        bool HandleEvent(NqEvent* e) override {
+            results.push_back(NqServiceEvent::GetResult(e));
+            return true;
+        }
+    };
+    for (const char* url : {"http://a.example.com/1", "http://a.example.com/2",
+                            "http://a.example.com/3", "http://b.example.com/1"})
+        visit(url);
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    ASSERT_EQ(root->getRowCount(), 2);
+    NaHistoryDataSource* bucket = open(root->rowID(1));
+    ASSERT_EQ(bucket->getRowCount(), 3) << "a.example.com, visited first";
+    uint32_t site = root->rowID(1);
+    NqEventHandler::Unregister("history", NqEventHandler::kGlobal_Search);
+    NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
+    NaHistoryScheme_Register();
+    auto* answers = new Answers;
+    struct Case {
+        std::string url;
+        bool folderService;
+        std::vector<int32_t> rows;
+        int32_t result;
+    } cases[] = {
+        {"history:", true, {2}, 1},
+        {"history:invoke?id=" + std::to_string(site), true, {3}, 1},
+        {"history:invoke?id=x", true, {2}, 1}, // not a number: the root
+        {"history:", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
+        if (c.folderService) {
+            ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &folder_proc));
+        }
+        gFolderRows.clear();
+        answers->results.clear();
+        NqEvent* response = new NqEvent(kCustom_NqEvent, answers->getSinkID());
+        auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+        ASSERT_TRUE(NqService::DispatchURL(c.url.c_str(), request)) << c.url;
+        EXPECT_TRUE(gFolderRows.empty()) << "served from the queue, not inside the call";
+        uidemo::harness_run(50);
+        EXPECT_EQ(gFolderRows, c.rows) << c.url;
+        EXPECT_EQ(answers->results, std::vector<int32_t>{c.result}) << c.url;
+    }
+    NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
+    answers->Release();
     EXPECT_EQ(new_asserts(), 0u);
 }
 
