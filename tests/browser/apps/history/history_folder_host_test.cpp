@@ -44,9 +44,11 @@ bool details_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* req
 }
 
 // The folder service's double: the row count of each folder content it gets; it answers the
-// response it is handed with 1.
+// response it is handed with 1, or, while declining, takes nothing.
 std::vector<int32_t> gFolderRows;
+bool gFolderDeclines = false;
 bool folder_proc(uint16_t, const char*, NqEvent* response, int32_t* result, NqEvent* request) {
+    if (gFolderDeclines) return false;
     NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
     NqContent* content = s ? s->GetContent() : nullptr;
     NqDataSource* source = content ? content->getDataSource() : nullptr;
@@ -288,7 +290,7 @@ TEST_F(HistoryFolder, RowSoftKeysByKind) {
 
 // "history:" URLs are served by a sink the scheme's factory makes for each request, from the
 // event queue: the root and a site's folder go to the folder service with the caller's
-// response; without a folder service the caller is answered 0.
+// response; a folder the folder service does not take is answered 0.
 TEST_F(HistoryFolder, SchemeRequestsAreServedByAFactoryMadeSink) {
     struct Answers : NqEventSink {
         std::vector<int32_t> results;
@@ -321,11 +323,9 @@ TEST_F(HistoryFolder, SchemeRequestsAreServedByAFactoryMadeSink) {
         {"history:invoke?id=x", true, {2}, 1}, // not a number: the root
         {"history:", false, {}, 0},
     };
+    ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &folder_proc));
     for (const Case& c : cases) {
-        NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
-        if (c.folderService) {
-            ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &folder_proc));
-        }
+        gFolderDeclines = !c.folderService;
         gFolderRows.clear();
         answers->results.clear();
         NqEvent* response = new NqEvent(kCustom_NqEvent, answers->getSinkID());
@@ -337,6 +337,7 @@ TEST_F(HistoryFolder, SchemeRequestsAreServedByAFactoryMadeSink) {
         EXPECT_EQ(answers->results, std::vector<int32_t>{c.result}) << c.url;
     }
     NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
+    gFolderDeclines = false;
     answers->Release();
     EXPECT_EQ(new_asserts(), 0u);
 }

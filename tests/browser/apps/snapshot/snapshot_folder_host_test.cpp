@@ -11,6 +11,7 @@
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/content/nq_content.h"
 #include "browser/framework/common/timeutil_standin.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/event/nq_event_handler.h"
@@ -38,6 +39,24 @@ bool details_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* req
         delete list;
     }
     if (result) *result = 1;
+    return true;
+}
+
+// The folder service's double: the row count of each folder content it gets; it answers the
+// response it is handed with 1, or, while declining, takes nothing.
+std::vector<int32_t> gFolderRows;
+bool gFolderDeclines = false;
+bool folder_proc(uint16_t, const char*, NqEvent* response, int32_t* result, NqEvent* request) {
+    if (gFolderDeclines) return false;
+    NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    NqContent* content = s ? s->GetContent() : nullptr;
+    NqDataSource* source = content ? content->getDataSource() : nullptr;
+    gFolderRows.push_back(source ? source->getRowCount() : -1);
+    if (result) *result = 1;
+    if (response) {
+        NqServiceEvent::SetResult(response, 1);
+        NqEvent::Post(response);
+    }
     return true;
 }
 
@@ -240,6 +259,54 @@ TEST_F(SnapshotFolder, SchemeOpensOnlyStoredPages) {
         EXPECT_EQ(result != 0 && result != -1, c.opens) << c.url << " " << result;
         delete request;
     }
+}
+
+// "snapshot:" URLs are served by a sink the scheme's factory makes for each request, from the
+// event queue: the caller hears 1 for an opened page, 0 for a page that is not opened, and the
+// folder (delete mode hiding the protected page) goes to the folder service with the response;
+// a folder the folder service does not take is answered 0.
+TEST_F(SnapshotFolder, SchemeRequestsAreServedByAFactoryMadeSink) {
+    struct Answers : NqEventSink {
+        std::vector<int32_t> results;
+        bool HandleEvent(NqEvent* e) override {
+            results.push_back(NqServiceEvent::GetResult(e));
+            return true;
+        }
+    };
+    uint32_t stored = page("alpha"), broken = page("beta", false);
+    page("gamma", true, true);
+    NqEventHandler::Unregister("snapshot", NqEventHandler::kGlobal_Search);
+    NaSnapshotScheme_Register();
+    auto* answers = new Answers;
+    struct Case {
+        std::string url;
+        bool folderService;
+        std::vector<int32_t> rows;
+        int32_t result;
+    } cases[] = {
+        {"snapshot:", true, {3}, 1},
+        {"snapshot:?mode=delete", true, {2}, 1},
+        {"snapshot:#" + std::to_string(stored), false, {}, 1},
+        {"snapshot:#" + std::to_string(broken), false, {}, 0},
+        {"snapshot:#999", false, {}, 0},
+        {"snapshot:", false, {}, 0},
+    };
+    ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &folder_proc));
+    for (const Case& c : cases) {
+        gFolderDeclines = !c.folderService;
+        gFolderRows.clear();
+        answers->results.clear();
+        NqEvent* response = new NqEvent(kCustom_NqEvent, answers->getSinkID());
+        auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+        ASSERT_TRUE(NqService::DispatchURL(c.url.c_str(), request)) << c.url;
+        EXPECT_TRUE(gFolderRows.empty()) << "served from the queue, not inside the call";
+        uidemo::harness_run(50);
+        EXPECT_EQ(gFolderRows, c.rows) << c.url;
+        EXPECT_EQ(answers->results, std::vector<int32_t>{c.result}) << c.url;
+    }
+    NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
+    gFolderDeclines = false;
+    answers->Release();
 }
 
 // A page's row keys follow the page: Protect only while unprotected, Unprotect only while
