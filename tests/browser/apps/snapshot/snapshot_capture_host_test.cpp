@@ -9,6 +9,9 @@
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/finder/NqFinderPicker.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/storage/db/nq_db.h"
@@ -30,6 +33,22 @@ struct Replies : NqEventSink {
     }
     std::vector<std::pair<int32_t, int32_t>> got;
 };
+
+// The saved-pages picker's double: the URL it was asked to show; it answers as the file picker
+// does, with the picked row's URL (none when gPicked is empty).
+std::vector<std::string> gPickerAsked;
+std::string gPicked;
+bool picker_proc(uint16_t, const char*, NqEvent* response, int32_t* result, NqEvent* request) {
+    NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    gPickerAsked.push_back(std::string(s && s->getURL() ? s->getURL() : "?") + " " +
+                           std::to_string(NqFinderPicker::GetPickType(request)));
+    if (result) *result = 1;
+    if (response) {
+        if (!gPicked.empty()) NqFinderPicker::SetPick(response, gPicked.c_str());
+        NqEvent::Post(response);
+    }
+    return true;
+}
 
 class Capture : public ViewSuite {
   protected:
@@ -217,6 +236,61 @@ TEST_F(Capture, UpdateProgressMovesEveryHalfSecond) {
     EXPECT_EQ(new_asserts(), 0u);
     snapper->Release();
     replies->Release();
+}
+
+// Ten pages: yes to the make-room question opens the saved pages' picker in delete mode; the
+// picked page goes (its stored copy too) and the save runs again under the same name. Without
+// a pick the application closes and nothing changes.
+class MakeRoom : public Capture {
+  protected:
+    void SetUp() override {
+        Capture::SetUp();
+        NqEventHandler::Unregister("snapshot-pick", NqEventHandler::kGlobal_Search);
+        ASSERT_TRUE(NqService::RegisterProc("snapshot-pick", &picker_proc));
+        gPickerAsked.clear();
+        for (int i = 0; i < 10; i++) {
+            NaSnapshotItem more;
+            more.setName(("p" + std::to_string(i)).c_str());
+            more.setUrl("http://q.example/");
+            ASSERT_EQ(more.add(), kOk);
+            SnapshotStorePage(more.getID(), "doc", 3);
+            ids_.push_back(more.getID());
+        }
+    }
+    void TearDown() override {
+        NqEventHandler::Unregister("snapshot-pick", NqEventHandler::kGlobal_Search);
+        Capture::TearDown();
+    }
+    // The eleventh page asked for, and yes to the make-room question.
+    void askRoom() {
+        request("Eleventh");
+        answer(0, "Eleventh");
+        ASSERT_EQ(shown(), "Unable to save page. Do you want to delete a page to create space?");
+        answer(0);
+        EXPECT_EQ(gPickerAsked, std::vector<std::string>{"snapshot:?mode=delete 2"});
+    }
+    std::vector<uint32_t> ids_;
+};
+
+TEST_F(MakeRoom, PickedPageMakesRoomForTheSave) {
+    gPicked = "snapshot:#" + std::to_string(ids_[3]);
+    askRoom();
+    EXPECT_EQ(shown(), "Page added.");
+    EXPECT_EQ(pages(), 10);
+    NaSnapshotItem gone, added;
+    EXPECT_NE(gone.load(ids_[3]), kOk) << "the picked page is deleted";
+    EXPECT_FALSE(SnapshotIsStored(ids_[3]));
+    ASSERT_EQ(added.loadByPath("/Eleventh"), kOk);
+    EXPECT_TRUE(SnapshotIsStored(added.getID()));
+}
+
+TEST_F(MakeRoom, NoPickClosesAndKeepsThePages) {
+    gPicked.clear();
+    askRoom();
+    EXPECT_TRUE(app_->closing());
+    EXPECT_EQ(pages(), 10);
+    NaSnapshotItem kept;
+    EXPECT_EQ(kept.load(ids_[3]), kOk);
 }
 
 } // namespace
