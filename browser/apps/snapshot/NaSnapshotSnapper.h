@@ -44,7 +44,8 @@ class NaSnapshotSnapper : public NqEventSink {
     void requestFinished(int32_t status);
     void checkProgress(int32_t moreRequests);
     void finish();
-    void tick();
+    void tick(const NqEvent* event);
+    void postTick();
     void closeProgress();
     static void RequestProc(int32_t status);
 
@@ -57,6 +58,8 @@ class NaSnapshotSnapper : public NqEventSink {
     bool fInTransaction = false;
     int32_t fTransaction = 0;
     int32_t fRequestsDone = 0;
+    int32_t fTickSerial = 0; // the running update's ticks carry it
+    static constexpr char kTickParam[] = "tick.NaSnapshotSnapper";
     NqRefCnt* fContext = nullptr;
     uint32_t fPageID = 0;
     NqString fName;

@@ -96,15 +96,24 @@ void NaSnapshotSnapper::closeProgress() {
 
 // An update's progress: the finished requests out of all the engine announced so far; the next
 // tick follows while the update runs.
-void NaSnapshotSnapper::tick() {
-    if (fOperation != kResnap) return;
+void NaSnapshotSnapper::tick(const NqEvent* event) {
+    // Only the running update's ticks: one left over from an earlier update stops here.
+    int32_t serial = -1;
+    if (fOperation != kResnap || !event->findInt(kTickParam, &serial) || serial != fTickSerial)
+        return;
     int32_t total = fRequestsDone + fRequestCount;
     if (fProgressEntry)
         NqDialog::UpdateProgressRange(fProgressDialog, fProgressEntry, fRequestsDone, total,
                                       nullptr);
     else if (fInTransaction)
         NqProgressMgr::Update(fTransaction);
-    NqEvent::PostDelayed(NaSnapshotEventNew(getSinkID(), kSnapEvtTick), kTickMs);
+    postTick();
+}
+
+void NaSnapshotSnapper::postTick() {
+    NqEvent* e = NaSnapshotEventNew(getSinkID(), kSnapEvtTick);
+    e->addInt(kTickParam, fTickSerial);
+    NqEvent::PostDelayed(e, kTickMs);
 }
 
 void NaSnapshotSnapper::Snap(const char* name, NqRefCnt* context, NqEvent* doneEvent) {
@@ -125,7 +134,8 @@ void NaSnapshotSnapper::Resnap(uint32_t id, NqEvent* doneEvent) {
     fPageID = id;
     if (fpResponse) fpResponse->addInt(kIdParam, int32_t(id));
     start(kResnap, "Updating page...", kSnapEvtUpdate);
-    NqEvent::PostDelayed(NaSnapshotEventNew(getSinkID(), kSnapEvtTick), kTickMs);
+    fTickSerial++;
+    postTick();
 }
 
 void NaSnapshotSnapper::RequestProc(int32_t status) {
@@ -240,7 +250,7 @@ bool NaSnapshotSnapper::HandleEvent(NqEvent* event) {
             doUpdate();
             break;
         case kSnapEvtTick:
-            tick();
+            tick(event);
             break;
         default:
             break;
