@@ -77,7 +77,8 @@ const char kBrowseAppUsage[] =
     "app     bookmarks: the bookmark form asked to add a page (title, URL, its WML variables\n"
     "        as name=value pairs joined by &) over the store kept under DIR (by browse\n"
     "        bookmark --root DIR): \"T bookmarks mode|name|url|folder ...\", its soft keys,\n"
-    "        and \"T response bookmarks RESULT [item TITLE]\" when it closes.\n"
+    "        and \"T response bookmarks RESULT [item TITLE]\" when it closes; names are typed\n"
+    "        into its prompt with digit keys, and what it saves is kept under DIR.\n"
     "app     cat:NAME shows the category NAME whose folder is DIR/NAME (at most 80 files):\n"
     "        \"T title TEXT\", then \"T row INDEX KIND NAME\" (KIND file, folder or static).\n";
 

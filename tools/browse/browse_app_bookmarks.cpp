@@ -16,12 +16,14 @@
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
+#include "tools/uidemo/ui_scenes.h"
 
 namespace {
 
@@ -86,11 +88,15 @@ int browse_app_bookmarks(int argc, char** argv) {
             script.push_back(line);
     }
     uidemo::harness_start();
+    uidemo::start_host_t9(); // names are typed into the prompt
     std::vector<std::string> loaded;
     if (!browse_visits_open(root, &loaded)) {
         uidemo::harness_stop();
         return 2;
     }
+    // The store's data version, checked (and written) over the loaded files as the handset's
+    // start does: a root without it would be dropped as another version's by the next run.
+    NqDB_CheckDataVersion();
     NqSetCurrAppCtx(1); // the loop's application context
     g_form = NaBookmarkApp::Create();
     if (!g_form) {

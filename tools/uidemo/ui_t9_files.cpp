@@ -50,4 +50,8 @@ void use_host_t9_files() {
     set_textedit_start(start_t9);
 }
 
+void start_host_t9() {
+    start_t9();
+}
+
 } // namespace uidemo

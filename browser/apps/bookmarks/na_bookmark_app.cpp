@@ -61,7 +61,9 @@ void NaBookmarkApp::onDraw(NqCanvas* canvas) {
 
 void NaBookmarkApp::inflate(const NqRODom* dom, const NqRODomNode* node) {
     NqApplication::inflate(dom, node);
-    if (const char* title = NqRODom::GetAttr(node, "title")) setTitle(title);
+    // The title as its resource reference names it ("res:17500" reads "Favorites").
+    NqString title;
+    if (dom->findString(node, "title", &title)) setTitle(title.text());
     // A layer's soft keys are its own: the screen's set is read here.
     inflateSoftKeys(dom, node);
 }
@@ -79,8 +81,10 @@ NqApplication* NaBookmarkApp::Create() {
         inflater.addViewFactory(make_view);
         NqView* root = dom.valid() ? inflater.inflate(&dom, dom.getRootNode()) : nullptr;
         NQ_ASSERT_MSG(root != nullptr, "false");
-        if (root && root->isLayer()) app = static_cast<NaBookmarkApp*>(root);
-        else if (root) root->Release();
+        if (root && root->isLayer())
+            app = static_cast<NaBookmarkApp*>(root);
+        else if (root)
+            root->Release();
     }
     res->Release();
     if (!app) return nullptr;
@@ -94,7 +98,8 @@ NqApplication* NaBookmarkApp::Create() {
         return nullptr;
     }
     if (NqSoftKeys* keys = app->getSoftKeys())
-        keys->setCommandEnabled(kMove, 0, app->getSinkID(), NaBookmarkService::HasFolders(app->fStore));
+        keys->setCommandEnabled(kMove, 0, app->getSinkID(),
+                                NaBookmarkService::HasFolders(app->fStore));
     return app;
 }
 
@@ -150,10 +155,10 @@ void NaBookmarkApp::notice(uint32_t text, uint16_t answerCode) {
 
 void NaBookmarkApp::promptName(uint32_t text, const char* initial) {
     NqAppText(text, &fLastPrompt);
-    if (NaBookmarkEvent* e = NaBookmarkEvent::Make(NaBookmarkEvent::kNamed, getSinkID(),
-                                                   fItem.getId()))
+    if (NaBookmarkEvent* e =
+            NaBookmarkEvent::Make(NaBookmarkEvent::kNamed, getSinkID(), fItem.getId()))
         fDialog = NqCommonDialog::ShowRename(e, fLastPrompt.text(), initial,
-                                   NaBookmarkSettings::maxTitleChars, 0);
+                                             NaBookmarkSettings::maxTitleChars, 0);
 }
 
 void NaBookmarkApp::openUrlEditor() {
@@ -187,8 +192,8 @@ bool NaBookmarkApp::save() {
         promptName(kTextNameInvalid, fItem.getTitle().text());
         return false;
     case 7: { // no room: the free-space helper is asked, and the save tried again on its yes
-        NaBookmarkEvent* e = NaBookmarkEvent::Make(NaBookmarkEvent::kFreeSpace, getSinkID(),
-                                                   fItem.getId());
+        NaBookmarkEvent* e =
+            NaBookmarkEvent::Make(NaBookmarkEvent::kFreeSpace, getSinkID(), fItem.getId());
         if (!e) return false;
         e->addString(NqCommonDialog::kNewNameEntry, fItem.getTitle().text());
         NaFreeSpaceRequest(e, kFreeSpacePath, kFreeSpaceType,
@@ -243,16 +248,20 @@ void NaBookmarkApp::bookmarkEvent(NaBookmarkEvent* event) {
             return;
         }
         fItem.setUrl(url);
-        if (fMode == kNewWithoutUrl) promptName(kTextNamePrompt, fItem.getTitle().text());
-        else if (fMode == kEditing) save();
+        if (fMode == kNewWithoutUrl)
+            promptName(kTextNamePrompt, fItem.getTitle().text());
+        else if (fMode == kEditing)
+            save();
         refresh();
         return;
     }
     case NaBookmarkEvent::kNamed:
         if (NqCommonDialog::GetResponse(event, &response) && response == 0) {
             fStore->setTitle(&fItem, event->findString(NqCommonDialog::kNewNameEntry));
-            if (fMode == kNewWithoutUrl) fMode = kNewWithUrl;
-            else if (fMode == kEditing) save();
+            if (fMode == kNewWithoutUrl)
+                fMode = kNewWithUrl;
+            else if (fMode == kEditing)
+                save();
             refresh();
         } else if (fMode == kNewWithoutUrl || fMode == kNewWithUrl) {
             quit();
@@ -276,8 +285,10 @@ bool NaBookmarkApp::HandleEvent(NqEvent* event) {
     if (event->getType() == kCmd_NqEvent) {
         switch (NqCmdEvent::GetCommand(event)) {
         case kOK:
-            if (fMode != kNewWithUrl) quit();
-            else save();
+            if (fMode != kNewWithUrl)
+                quit();
+            else
+                save();
             return true;
         case kEditUrl:
             openUrlEditor();

@@ -2,6 +2,7 @@
 #include "browser/apps/common/NaAppsHandset.h"
 #include "browser/apps/bookmarks/NaBookmark.h"
 #include "browser/apps/common/NaScreenSoftKeysVisitor.h"
+#include "browser/apps/history/NaHistory.h"
 #include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/core/nq_assert.h"
 
@@ -30,4 +31,6 @@ void NqApps_ParseHandsetSettings(NqRODom* dom, const NqRODomNode* element) {
     if (!element) return;
     if (const NqRODomNode* bookmarks = NqRODom::findChildElement(element, "bookmarks"))
         NaBookmarkSettings::Read(dom, bookmarks);
+    if (const NqRODomNode* history = NqRODom::findChildElement(element, "history"))
+        NaHistorySettings::Read(dom, history);
 }

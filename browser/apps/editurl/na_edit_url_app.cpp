@@ -58,7 +58,9 @@ void NaEditUrlApp::onDraw(NqCanvas* canvas) {
 
 void NaEditUrlApp::inflate(const NqRODom* dom, const NqRODomNode* node) {
     NqApplication::inflate(dom, node);
-    if (const char* title = NqRODom::GetAttr(node, "title")) setTitle(title);
+    // The title as its resource reference names it ("res:17500" reads "Favorites").
+    NqString title;
+    if (dom->findString(node, "title", &title)) setTitle(title.text());
     if (const char* scheme = NqRODom::GetAttr(node, "scheme")) fPrefix.set(scheme);
     // A layer's soft keys are its own: the screen's set is read here.
     inflateSoftKeys(dom, node);
@@ -77,8 +79,10 @@ NqApplication* NaEditUrlApp::Create() {
         inflater.addViewFactory(make_view);
         NqView* root = dom.valid() ? inflater.inflate(&dom, dom.getRootNode()) : nullptr;
         NQ_ASSERT_MSG(root != nullptr, "false");
-        if (root && root->isLayer()) app = static_cast<NaEditUrlApp*>(root);
-        else if (root) root->Release();
+        if (root && root->isLayer())
+            app = static_cast<NaEditUrlApp*>(root);
+        else if (root)
+            root->Release();
     }
     res->Release();
     if (!app) return nullptr;
@@ -200,9 +204,10 @@ bool NaEditUrlApp::HandleEvent(NqEvent* event) {
         }
         if (command == kSchemeCommand) { // "Advanced": http://, https://, Custom
             const char* scheme = event->findString("scheme");
-            if (!scheme) scheme = event->getFast16() == 0 ? "http://"
-                                  : event->getFast16() == 1 ? "https://"
-                                                            : "";
+            if (!scheme)
+                scheme = event->getFast16() == 0   ? "http://"
+                         : event->getFast16() == 1 ? "https://"
+                                                   : "";
             changeScheme(scheme);
             return true;
         }

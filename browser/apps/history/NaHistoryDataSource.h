@@ -11,6 +11,7 @@
 #include "browser/framework/content/nq_content.h"
 
 class NqImage;
+class NqSoftKeys;
 
 enum NaHistoryCommand : uint32_t {
     kHistoryCmdDelete = 17004,
@@ -39,6 +40,9 @@ class NaHistoryDataSource : public NqFolderDataSource {
 
     NqFolderEntry* createRow(int32_t row) override;
     NqImage* getImage(int32_t number, int32_t row) override;
+    // A site's row gets the folder rows' keys, a page's row the entry rows' keys (one
+    // reference); a row outside the list the folder's own.
+    NqSoftKeys* getSoftKeys(int32_t row) override;
     bool HandleEvent(NqEvent* event) override;
 
     State state() const { return fState; }
@@ -58,6 +62,7 @@ class NaHistoryDataSource : public NqFolderDataSource {
     void written(NaHistoryEvent* event);
     void details(int32_t row);
     void send(int32_t row);
+    void readSoftKeys();
 
     State fState = kIdle_State;
     int32_t fPendingRow = -1;
@@ -68,6 +73,8 @@ class NaHistoryDataSource : public NqFolderDataSource {
     NaHistoryRecord* fpParentRecord = nullptr;
     NqImage* fFolderIcon = nullptr;
     NqImage* fEntryIcon = nullptr;
+    NqSoftKeys* fFolderKeys = nullptr;
+    NqSoftKeys* fEntryKeys = nullptr;
     bool fListening = false;
 };
 

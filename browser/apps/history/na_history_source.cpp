@@ -6,6 +6,7 @@
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/history/NaHistoryDataSource.h"
+#include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -16,17 +17,22 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/common/xml/nq_rodom.h"
 
 namespace {
 
 enum : uint32_t {
     kTextTitle = 17600,
+    kTextUrlLabel = 17603,
+    kTextDetailsTitle = 17604,
     kTextItemDeleted = 17605,
     kTextItemsDeleted = 17606,
     kTextDeletingItem = 17608,
     kTextDeletingItems = 17609,
     kFolderIcon = 20001,
     kEntryIcon = 20108,
+    kRowMenus = 25004,
 };
 
 // Which state may follow which.
@@ -53,9 +59,11 @@ void name_from_url(const NqString& url, int32_t row, NqString* out) {
     if (path) {
         int32_t end = n;
         while (end > 0) {
-            while (end > 0 && path[end - 1] == '/') end--;
+            while (end > 0 && path[end - 1] == '/')
+                end--;
             int32_t start = end;
-            while (start > 0 && path[start - 1] != '/') start--;
+            while (start > 0 && path[start - 1] != '/')
+                start--;
             if (end > start) {
                 out->setBytes(path + start, end - start);
                 return;
@@ -112,12 +120,15 @@ NaHistoryDataSource::~NaHistoryDataSource() {
     if (fHolder.fHistory) fHolder.fHistory->commit(nullptr);
     if (fFolderIcon) fFolderIcon->Release();
     if (fEntryIcon) fEntryIcon->Release();
+    if (fFolderKeys) fFolderKeys->Release();
+    if (fEntryKeys) fEntryKeys->Release();
     if (fpParentRecord) fpParentRecord->Release();
     fHolder.destroy();
 }
 
 bool NaHistoryDataSource::init() {
-    if (!NQ_CHECK_MSG(fHolder.fHistory && fHolder.fHistory->getDatabase(), "fHistory->getDatabase()"))
+    if (!NQ_CHECK_MSG(fHolder.fHistory && fHolder.fHistory->getDatabase(),
+                      "fHistory->getDatabase()"))
         return false;
     fHolder.ensureDatabase();
     fHolder.fDatabase->addListener(getSinkID());
@@ -125,10 +136,45 @@ bool NaHistoryDataSource::init() {
     NqString title;
     NqAppText(kTextTitle, &title);
     setTitle(title.text());
+    readSoftKeys();
     fFolderIcon = NqAppImage(kFolderIcon);
     fEntryIcon = NqAppImage(kEntryIcon);
     refresh();
     return true;
+}
+
+// The rows' soft keys from the mark-up's "softkeys" elements, by their "type"; other sets are
+// passed over.
+void NaHistoryDataSource::readSoftKeys() {
+    NqResources* res = NqAppResourcesOpen();
+    if (!res) return;
+    NqString markup;
+    if (res->getString(kRowMenus, &markup)) {
+        NqRODom dom(markup.text(), markup.length(), res, true);
+        const NqRODomNode* root = dom.valid() ? dom.getRootNode() : nullptr;
+        NqRODom::ElementIterator it(&dom, root, "softkeys");
+        while (const NqRODomNode* set = it.Next()) {
+            const char* type = NqRODom::GetAttr(set, "type");
+            NqSoftKeys** slot = !type                                  ? nullptr
+                                : !std::strcmp(type, "history:folder") ? &fFolderKeys
+                                : !std::strcmp(type, "history:item")   ? &fEntryKeys
+                                                                       : nullptr;
+            if (!slot) continue;
+            NqSoftKeys* keys =
+                NqSoftKeys::inflate(&dom, set, getSinkID(), nullptr, nullptr, nullptr);
+            if (!keys) continue;
+            if (*slot) (*slot)->Release();
+            *slot = keys;
+        }
+    }
+    res->Release();
+}
+
+NqSoftKeys* NaHistoryDataSource::getSoftKeys(int32_t row) {
+    if (row < 0 || row >= getRowCount()) return NqFolderDataSource::getSoftKeys(-1);
+    NqSoftKeys* keys = rowIsFolder(row) ? fFolderKeys : fEntryKeys;
+    if (keys) keys->AddRef();
+    return keys;
 }
 
 void NaHistoryDataSource::refresh() {
@@ -235,7 +281,8 @@ void NaHistoryDataSource::showProgress(uint16_t code) {
 }
 
 void NaHistoryDataSource::deleteOne() {
-    if (!NQ_CHECK_MSG(fState == kDeleteDialogComingUp_State, "fState == kDeleteDialogComingUp_State"))
+    if (!NQ_CHECK_MSG(fState == kDeleteDialogComingUp_State,
+                      "fState == kDeleteDialogComingUp_State"))
         return;
     NaHistoryDatabase* db = fHolder.fHistory ? fHolder.fHistory->getDatabase() : nullptr;
     if (!db || fPendingRow < 0 || fPendingRow >= getRowCount()) {
@@ -280,9 +327,23 @@ void NaHistoryDataSource::written(NaHistoryEvent* event) {
     }
     NqString text;
     NqAppText(all ? kTextItemsDeleted : kTextItemDeleted, &text);
-    fNotice = NqCommonDialog::ShowNoticeForEvent(NqCommonDialog::NewEvent(0, getSinkID()), text.text(),
-                                                 nullptr, 0);
+    fNotice = NqCommonDialog::ShowNoticeForEvent(NqCommonDialog::NewEvent(0, getSinkID()),
+                                                 text.text(), nullptr, 0);
     if (fHolder.fDatabase) fHolder.fDatabase->notifyListeners();
+}
+
+// The page information view with the row's name (no label) and its URL, titled "History
+// Details".
+void NaHistoryDataSource::details(int32_t row) {
+    NqFolderEntry* entry = getRow(row);
+    if (!entry) return;
+    auto* list = new NaMetaElementList;
+    NqString label, title;
+    NqAppText(kTextUrlLabel, &label);
+    NqAppText(kTextDetailsTitle, &title);
+    NaMetaViewService::AddLabelElement(list, "", entry->fName.text());
+    NaMetaViewService::AddLabelElement(list, label.text(), entry->fURL.text());
+    NaMetaViewService::Request(nullptr, list, title.text(), nullptr);
 }
 
 void NaHistoryDataSource::send(int32_t row) {
@@ -299,7 +360,8 @@ void NaHistoryDataSource::send(int32_t row) {
 bool NaHistoryDataSource::HandleEvent(NqEvent* event) {
     if (event->getType() == kCmd_NqEvent) {
         uint32_t command = NqCmdEvent::GetCommand(event);
-        if (command == kHistoryCmdDelete || command == kHistoryCmdDetails || command == kHistoryCmdSend) {
+        if (command == kHistoryCmdDelete || command == kHistoryCmdDetails ||
+            command == kHistoryCmdSend) {
             int32_t row = -1;
             if (!NQ_CHECK_MSG(NqDataSourceEvent::GetRowIndex(event, &row), "row")) return true;
             if (row < 0 || row >= getRowCount()) return true;
@@ -309,6 +371,8 @@ bool NaHistoryDataSource::HandleEvent(NqEvent* event) {
                 NqCommonDialog::ConfirmDelete(getSinkID());
             } else if (command == kHistoryCmdSend) {
                 send(row);
+            } else {
+                details(row);
             }
             return true;
         }
@@ -342,12 +406,21 @@ bool NaHistoryDataSource::HandleEvent(NqEvent* event) {
     }
     if (NaHistoryEvent* h = NaHistoryEvent::Cast(event)) {
         switch (h->getCode()) {
-        case NaHistoryEvent::kChanged: refreshAndNotify(); return true;
-        case NaHistoryEvent::kDeleteOne: deleteOne(); return true;
-        case NaHistoryEvent::kDeleteAll: deleteAll(); return true;
+        case NaHistoryEvent::kChanged:
+            refreshAndNotify();
+            return true;
+        case NaHistoryEvent::kDeleteOne:
+            deleteOne();
+            return true;
+        case NaHistoryEvent::kDeleteAll:
+            deleteAll();
+            return true;
         case NaHistoryEvent::kDeleteAllWritten:
-        case NaHistoryEvent::kDeleteOneWritten: written(h); return true;
-        default: break;
+        case NaHistoryEvent::kDeleteOneWritten:
+            written(h);
+            return true;
+        default:
+            break;
         }
     }
     return NqFolderDataSource::HandleEvent(event);

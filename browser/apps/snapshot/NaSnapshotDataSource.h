@@ -10,6 +10,8 @@
 #include "browser/apps/common/NqFolderDataSource.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
 
+class NqSoftKeys;
+
 enum NaSnapshotCommand : uint32_t {
     kSnapCmdDelete = 17004,
     kSnapCmdDetails = 17005,
@@ -31,6 +33,11 @@ class NaSnapshotDataSource : public NqFolderDataSource {
     // Lists the pages; false when the saved pages cannot be read.
     bool init();
     bool HandleEvent(NqEvent* event) override;
+    // A page's row: the page keys with their states set for the page (one reference); a row
+    // outside the list the folder's own.
+    NqSoftKeys* getSoftKeys(int32_t row) override;
+    // The row menus' mark-up.
+    static constexpr uint32_t kRowMenus = 25018;
 
     Pending pending() const { return fPendingState; }
     int32_t pendingRow() const { return fPendingRow; }
@@ -49,6 +56,8 @@ class NaSnapshotDataSource : public NqFolderDataSource {
     void deleteAll();
     void rename(int32_t row, const char* name);
     void setFlag(int32_t row, uint32_t command);
+    void readSoftKeys();
+    void details(int32_t row);
 
     bool fDeleteMode;
     Pending fPendingState = kIdle;
@@ -57,6 +66,8 @@ class NaSnapshotDataSource : public NqFolderDataSource {
     NaSnapshotDateSettings fDates;
     NaSnapshotItem fWork;
     class NaSnapshotSnapper* fSnapper = nullptr; // the running update
+    NqSoftKeys* fFolderKeys = nullptr;
+    NqSoftKeys* fPageKeys = nullptr;
 };
 
 // The scheme's request handler and its registration (level of the toolkit's first).

@@ -15,6 +15,10 @@ class NaSnapshotSnapper : public NqEventSink {
     static constexpr char kStatusParam[] = "sts.NaSnapshotSnapper";
     static constexpr char kErrorParam[] = "err.NaSnapshotSnapper";
     static constexpr char kIdParam[] = "id.NaSnapshotSnapper";
+    // The progress dialogs' mark-up: an update's and a save's.
+    static constexpr uint32_t kUpdateLayout = 25016, kSaveLayout = 25024;
+    // An update's progress moves every this many milliseconds.
+    static constexpr int32_t kTickMs = 500;
 
     NaSnapshotSnapper();
     ~NaSnapshotSnapper() override;
@@ -28,6 +32,10 @@ class NaSnapshotSnapper : public NqEventSink {
     static int32_t ReplyError(const NqEvent* reply);
     static uint32_t ReplyId(const NqEvent* reply);
     static NaSnapshotSnapper* Running();
+    // The progress dialog (0 none) and its bar's entry (0: the dialog has none, progress goes
+    // to a progress-manager transaction).
+    uint32_t progressDialog() const { return fProgressDialog; }
+    int32_t progressEntry() const { return fProgressEntry; }
 
   private:
     void start(Operation op, const char* title, uint16_t code);
@@ -36,6 +44,9 @@ class NaSnapshotSnapper : public NqEventSink {
     void requestFinished(int32_t status);
     void checkProgress(int32_t moreRequests);
     void finish();
+    void tick(const NqEvent* event);
+    void postTick();
+    void closeProgress();
     static void RequestProc(int32_t status);
 
     Operation fOperation = kNone;
@@ -43,6 +54,12 @@ class NaSnapshotSnapper : public NqEventSink {
     NqEvent* fpResponse = nullptr;
     int32_t fWorstStatus = kSnapStsSaved;
     uint32_t fProgressDialog = 0;
+    int32_t fProgressEntry = 0;
+    bool fInTransaction = false;
+    int32_t fTransaction = 0;
+    int32_t fRequestsDone = 0;
+    int32_t fTickSerial = 0; // the running update's ticks carry it
+    static constexpr char kTickParam[] = "tick.NaSnapshotSnapper";
     NqRefCnt* fContext = nullptr;
     uint32_t fPageID = 0;
     NqString fName;

@@ -6,6 +6,7 @@
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/core/nq_assert.h"
@@ -22,7 +23,9 @@ NqApplication* snapshotapp() {
     return app;
 }
 
-NaSnapshotApp::NaSnapshotApp() { setOpaque(true); }
+NaSnapshotApp::NaSnapshotApp() {
+    setOpaque(true);
+}
 
 NaSnapshotApp::~NaSnapshotApp() {
     if (fSnapper) fSnapper->Release();
@@ -47,8 +50,9 @@ void NaSnapshotApp::message(const char* text) {
 
 void NaSnapshotApp::makeRoom() {
     fAsked = kMakeRoom;
-    fDialog = NqCommonDialog::Show("Unable to save page. Do you want to delete a page to create space?",
-                                   6, getSinkID(), nullptr, 0, NqDialog::kWarning_Intent);
+    fDialog =
+        NqCommonDialog::Show("Unable to save page. Do you want to delete a page to create space?",
+                             6, getSinkID(), nullptr, 0, NqDialog::kWarning_Intent);
 }
 
 void NaSnapshotApp::save() {
@@ -62,10 +66,18 @@ void NaSnapshotApp::report(int32_t status, int32_t error, uint32_t id) {
     if (id) {
         NQ_ASSERT_MSG(error == kOk, "error == kOk");
         switch (status) {
-        case kSnapStsSaved: message("Page added."); return;
-        case kSnapStsNoRoom: makeRoom(); return;
-        case kSnapStsTooLarge: message("Cannot save page because it exceeds storage limits."); return;
-        case kSnapStsPuntError: message("There was an error saving the page."); return;
+        case kSnapStsSaved:
+            message("Page added.");
+            return;
+        case kSnapStsNoRoom:
+            makeRoom();
+            return;
+        case kSnapStsTooLarge:
+            message("Cannot save page because it exceeds storage limits.");
+            return;
+        case kSnapStsPuntError:
+            message("There was an error saving the page.");
+            return;
         default: {
             NqAssertFailed("status < kSnapStsNoPage", __FILE__, __LINE__);
             NaSnapshotItem item;
@@ -77,11 +89,22 @@ void NaSnapshotApp::report(int32_t status, int32_t error, uint32_t id) {
     }
     NQ_ASSERT_MSG(status == kSnapStsPuntError, "status == kSnapStsPuntError");
     switch (error) {
-    case kErrNameUsed: askName("Enter a unique name"); return;
-    case kErrInvalidName: askName("Invalid name"); return;
-    case kErrTooMany: makeRoom(); return;
-    case kErrPostDataTooLarge: message("Cannot save page because it exceeds storage limits."); return;
-    default: NqAssertFailed("error", __FILE__, __LINE__); close(); return;
+    case kErrNameUsed:
+        askName("Enter a unique name");
+        return;
+    case kErrInvalidName:
+        askName("Invalid name");
+        return;
+    case kErrTooMany:
+        makeRoom();
+        return;
+    case kErrPostDataTooLarge:
+        message("Cannot save page because it exceeds storage limits.");
+        return;
+    default:
+        NqAssertFailed("error", __FILE__, __LINE__);
+        close();
+        return;
     }
 }
 
@@ -113,7 +136,8 @@ bool NaSnapshotApp::HandleEvent(NqEvent* event) {
     }
     if (const char* picked = event->findString(kPickParam)) {
         (void)picked;
-        const char* url = event->findString("url");
+        // The picker's answer: the picked row's URL ("snapshot:#ID"), none when nothing was.
+        const char* url = NqFinderPicker::GetPick(event);
         const char* hash = url ? std::strchr(url, '#') : nullptr;
         uint32_t id = hash ? uint32_t(std::strtoul(hash + 1, nullptr, 10)) : 0;
         NaSnapshotItem item;
@@ -143,7 +167,7 @@ bool NaSnapshotApp::HandleEvent(NqEvent* event) {
             reply->addString(kPickParam, "1");
             auto* request = new NqServiceEvent(NqServiceEvent::kRequest, reply, 0, getSinkID());
             request->setURL("snapshot:?mode=delete");
-            request->addInt("picktype", 2);
+            NqFinderPicker::SetPickType(request, 2);
             NqService::Send("snapshot-pick", request);
             fAsked = kMakeRoom;
         } else {

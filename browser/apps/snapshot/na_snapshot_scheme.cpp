@@ -1,5 +1,6 @@
 // The "snapshot:" scheme: a saved page opened in the browser from its stored copy, or the
-// folder of saved pages sent to the folder service.
+// folder of saved pages sent to the folder service, by a sink that the scheme's factory makes
+// for each request.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/toolkit/NqBrowserInvocationService.h"
 
 namespace {
@@ -24,6 +26,33 @@ NqDataSource* make_snapshot_source(uint32_t deleteMode) {
     if (source->init()) return source;
     source->Release();
     return nullptr;
+}
+
+// One request of the scheme: a folder's response goes with the folder content when the folder
+// service takes it; any other request is answered here (1 for an opened page, else 0). The sink
+// goes once it has served.
+class SnapshotSchemeSink : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* event) override {
+        NqServiceEvent* request = NqServiceEvent::FromEvent(event);
+        if (!request) return NqEventSink::HandleEvent(event);
+        uint16_t m = request->getFast16();
+        NqEvent* response = m == NqServiceEvent::kRequest || m == NqServiceEvent::kRequestPreview
+                                ? request->getResponse()
+                                : nullptr;
+        int32_t result = 0;
+        bool taken = NaSnapshotSchemeProc(m, request->getURLPath(), response, &result, event);
+        if (response && !taken) {
+            NqServiceEvent::SetResult(response, result);
+            NqEvent::Post(response);
+        }
+        Release();
+        return true;
+    }
+};
+
+uint32_t scheme_factory(int32_t, const char*, void*, NqEvent*) {
+    return (new SnapshotSchemeSink)->getSinkID();
 }
 
 class SnapshotSchemeInit : public NqInitObject {
@@ -62,18 +91,20 @@ bool NaSnapshotSchemeProc(uint16_t message, const char*, NqEvent* response, int3
         if (!SnapshotIsStored(page.getID())) return false;
         NqString munged;
         page.getMungedUrl(&munged);
-        bool taken = NqBrowserInvocationService::PostURL(munged.text(), false, 0, page.getName().text(),
-                                                         page.getWmlVars(), page.getPostData(), false);
+        bool taken =
+            NqBrowserInvocationService::PostURL(munged.text(), false, 0, page.getName().text(),
+                                                page.getWmlVars(), page.getPostData(), false);
         if (result) *result = taken ? 1 : 0;
         return false;
     }
     NqContent* content = NaSnapshotContentNew(deleteMode);
     bool taken = NqService::RequestWithContent(kFolderType, content, response);
     content->Release();
-    if (result) *result = 1;
+    if (result) *result = taken ? 1 : 0;
     return taken;
 }
 
 void NaSnapshotScheme_Register() {
-    if (!NqService::IsRegistered("snapshot")) NqService::RegisterProc("snapshot", &NaSnapshotSchemeProc);
+    if (!NqService::IsRegistered("snapshot"))
+        NqService::RegisterFactory("snapshot", &scheme_factory);
 }

@@ -2,24 +2,29 @@
 // requester, also when a step throws.
 #include <cstring>
 
+#include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/view/NqProgressMgr.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 
 namespace {
 NaSnapshotSnapper* gSnapper = nullptr;
 } // namespace
 
-NaSnapshotSnapper* NaSnapshotSnapper::Running() { return gSnapper; }
+NaSnapshotSnapper* NaSnapshotSnapper::Running() {
+    return gSnapper;
+}
 
 NaSnapshotSnapper::NaSnapshotSnapper() = default;
 
 NaSnapshotSnapper::~NaSnapshotSnapper() {
     if (fpResponse) delete fpResponse; // never sent
-    if (fProgressDialog) NqDialog::Dismiss(fProgressDialog, nullptr);
+    closeProgress();
     if (fContext) fContext->Release();
     if (gSnapper == this) {
         gSnapper = nullptr;
@@ -48,15 +53,67 @@ uint32_t NaSnapshotSnapper::ReplyId(const NqEvent* reply) {
 void NaSnapshotSnapper::start(Operation op, const char* title, uint16_t code) {
     fOperation = op;
     fRequestCount = 0;
+    fRequestsDone = 0;
     fWorstStatus = kSnapStsSaved;
-    NqDialog* dialog = new NqDialog(NqDialog::kNotice_Intent);
-    dialog->setTitle(title);
-    dialog->addText(title);
+    closeProgress();
+    // The dialog from its mark-up; a plain one with the title when the mark-up cannot be read.
+    NqDialog* dialog = nullptr;
+    NqMDict* ids = nullptr;
+    if (NqResources* res = NqAppResourcesOpen()) {
+        NqString markup;
+        if (res->getString(op == kSnap ? kSaveLayout : kUpdateLayout, &markup)) {
+            NqRODom dom(markup.text(), markup.length(), res, true);
+            if (dom.valid()) dialog = NqDialog::Inflate(&ids, &dom, dom.getRootNode(), getSinkID());
+        }
+        res->Release();
+    }
+    if (!dialog) {
+        dialog = new NqDialog(NqDialog::kNotice_Intent);
+        dialog->setTitle(title);
+        dialog->addText(title);
+    }
+    int32_t entry = 0;
+    fProgressEntry = NqDialog::FindEntryId(ids, "progress", &entry) ? entry : 0;
+    NqDialog::DestroyIdDict(&ids);
+    if (!fProgressEntry) { // no bar of its own: the progress manager shows it
+        fTransaction = NqProgressMgr::Begin(title, NqProgressMgr::kCancellable_TransactionFlags);
+        fInTransaction = true;
+    }
     // The dialog shows on the application in front (the one the user looks at).
     NqApplication* owner = NqApplication::GetCurrApp();
     if (NqEventSink* front = NqEventSink::LookupAnyContext(NqApplication::GetFrontAppID()))
         owner = static_cast<NqApplication*>(front);
     fProgressDialog = NqDialog::show(dialog, owner, NaSnapshotEventNew(getSinkID(), code));
+}
+
+void NaSnapshotSnapper::closeProgress() {
+    if (fProgressDialog) NqDialog::Dismiss(fProgressDialog, nullptr);
+    fProgressDialog = 0;
+    fProgressEntry = 0;
+    if (fInTransaction) NqProgressMgr::End(fTransaction);
+    fInTransaction = false;
+}
+
+// An update's progress: the finished requests out of all the engine announced so far; the next
+// tick follows while the update runs.
+void NaSnapshotSnapper::tick(const NqEvent* event) {
+    // Only the running update's ticks: one left over from an earlier update stops here.
+    int32_t serial = -1;
+    if (fOperation != kResnap || !event->findInt(kTickParam, &serial) || serial != fTickSerial)
+        return;
+    int32_t total = fRequestsDone + fRequestCount;
+    if (fProgressEntry)
+        NqDialog::UpdateProgressRange(fProgressDialog, fProgressEntry, fRequestsDone, total,
+                                      nullptr);
+    else if (fInTransaction)
+        NqProgressMgr::Update(fTransaction);
+    postTick();
+}
+
+void NaSnapshotSnapper::postTick() {
+    NqEvent* e = NaSnapshotEventNew(getSinkID(), kSnapEvtTick);
+    e->addInt(kTickParam, fTickSerial);
+    NqEvent::PostDelayed(e, kTickMs);
 }
 
 void NaSnapshotSnapper::Snap(const char* name, NqRefCnt* context, NqEvent* doneEvent) {
@@ -77,6 +134,8 @@ void NaSnapshotSnapper::Resnap(uint32_t id, NqEvent* doneEvent) {
     fPageID = id;
     if (fpResponse) fpResponse->addInt(kIdParam, int32_t(id));
     start(kResnap, "Updating page...", kSnapEvtUpdate);
+    fTickSerial++;
+    postTick();
 }
 
 void NaSnapshotSnapper::RequestProc(int32_t status) {
@@ -91,8 +150,7 @@ void NaSnapshotSnapper::finish() {
         gSnapper = nullptr;
         SnapshotFrameworkSetRequestProc(nullptr);
     }
-    if (fProgressDialog) NqDialog::Dismiss(fProgressDialog, nullptr);
-    fProgressDialog = 0;
+    closeProgress();
     fOperation = kNone;
     NqEvent* reply = fpResponse;
     fpResponse = nullptr;
@@ -168,6 +226,7 @@ void NaSnapshotSnapper::requestFinished(int32_t status) {
     if (!NQ_CHECK_MSG(fRequestCount > 0, "fRequestCount > 0")) return;
     NQ_ASSERT_MSG(status >= 0 && status < kSnapSts_COUNT, "status < kSnapSts_COUNT");
     fRequestCount--;
+    fRequestsDone++;
     if (status > fWorstStatus) fWorstStatus = status;
     checkProgress(0);
 }
@@ -184,9 +243,17 @@ bool NaSnapshotSnapper::HandleEvent(NqEvent* event) {
             requestFinished(status);
             break;
         }
-        case kSnapEvtSave: doSave(); break;
-        case kSnapEvtUpdate: doUpdate(); break;
-        default: break;
+        case kSnapEvtSave:
+            doSave();
+            break;
+        case kSnapEvtUpdate:
+            doUpdate();
+            break;
+        case kSnapEvtTick:
+            tick(event);
+            break;
+        default:
+            break;
         }
     }
     NQ_CATCH(frame) {

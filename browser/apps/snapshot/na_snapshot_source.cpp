@@ -2,29 +2,107 @@
 // answer them.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/common/nq_app_resources.h"
+#include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/common/xml/nq_rodom.h"
 #include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 
 namespace {
 constexpr uint8_t kBrokenRow = 1; // NqFolderEntry::fByte of a page whose stored copy is gone
+constexpr uint32_t kTextDetails = 17005;
 } // namespace
 
 NaSnapshotDataSource::NaSnapshotDataSource(bool deleteMode) : fDeleteMode(deleteMode) {}
 
 NaSnapshotDataSource::~NaSnapshotDataSource() {
     if (fSnapper) fSnapper->Release();
+    if (fFolderKeys) fFolderKeys->Release();
+    if (fPageKeys) fPageKeys->Release();
+}
+
+// The rows' soft keys from the mark-up's "softkeys" elements, by their "type": "ss:folder",
+// "ss:item", and "ss:currFolder" the folder's own; other sets are passed over.
+void NaSnapshotDataSource::readSoftKeys() {
+    NqResources* res = NqAppResourcesOpen();
+    if (!res) return;
+    NqString markup;
+    if (res->getString(kRowMenus, &markup)) {
+        NqRODom dom(markup.text(), markup.length(), res, true);
+        const NqRODomNode* root = dom.valid() ? dom.getRootNode() : nullptr;
+        NqRODom::ElementIterator it(&dom, root, "softkeys");
+        while (const NqRODomNode* set = it.Next()) {
+            const char* type = NqRODom::GetAttr(set, "type");
+            if (!type) continue;
+            bool own = !std::strcmp(type, "ss:currFolder");
+            NqSoftKeys** slot = !std::strcmp(type, "ss:folder") ? &fFolderKeys
+                                : !std::strcmp(type, "ss:item") ? &fPageKeys
+                                                                : nullptr;
+            if (!slot && !own) continue;
+            NqSoftKeys* keys =
+                NqSoftKeys::inflate(&dom, set, getSinkID(), nullptr, nullptr, nullptr);
+            if (!keys) continue;
+            if (own) {
+                setFolderSoftKeys(keys);
+                keys->Release();
+                continue;
+            }
+            if (*slot) (*slot)->Release();
+            *slot = keys;
+        }
+    }
+    res->Release();
+}
+
+NqSoftKeys* NaSnapshotDataSource::getSoftKeys(int32_t row) {
+    if (row < 0 || row >= getRowCount()) return NqFolderDataSource::getSoftKeys(-1);
+    NqSoftKeys* keys = fPageKeys;
+    if (!keys) return nullptr;
+    NaSnapshotItem page;
+    bool loaded = page.load(rowID(row)) == kOk;
+    bool protect = loaded && page.isProtected();
+    bool dated = loaded && page.showsDate();
+    uint32_t sink = getSinkID();
+    keys->setCommandEnabled(kSnapCmdProtect, 0, sink, loaded && !protect);
+    keys->setCommandEnabled(kSnapCmdUnprotect, 0, sink, protect);
+    keys->setCommandEnabled(kSnapCmdShowDate, 0, sink, loaded && !dated);
+    keys->setCommandEnabled(kSnapCmdHideDate, 0, sink, dated);
+    for (uint32_t command : {uint32_t(kSnapCmdRename), uint32_t(kSnapCmdUpdate)})
+        keys->setCommandEnabled(command, 0, sink, !fDeleteMode && !rowIsBroken(row));
+    keys->setCommandEnabled(kSnapCmdDelete, 0, sink, !fDeleteMode);
+    keys->AddRef();
+    return keys;
+}
+
+// The page information view: the name without a label, "Created" with the date, "URL" with
+// the address; titled "Details".
+void NaSnapshotDataSource::details(int32_t row) {
+    NaSnapshotItem page;
+    if (page.load(rowID(row)) != kOk) return;
+    auto* list = new NaMetaElementList;
+    NqString date;
+    page.getDateString(&date, &fDates);
+    NaMetaViewService::AddLabelElement(list, "", page.getName().text());
+    NaMetaViewService::AddLabelElement(list, "Created", date.text());
+    NaMetaViewService::AddLabelElement(list, "URL", page.getUrl().text());
+    NqString title;
+    NqAppText(kTextDetails, &title);
+    NaMetaViewService::Request(nullptr, list, title.text(), nullptr);
 }
 
 bool NaSnapshotDataSource::init() {
     NaSnapshotItem root;
     if (!NQ_CHECK_MSG(root.loadByPath("/") == kOk && root.isRoot(), "root")) return false;
     setTitle(fDeleteMode ? "Delete Page" : "Saved Pages");
+    readSoftKeys();
     int32_t count = root.getChildCount();
     NaSnapshotItem page;
     for (int32_t i = 0; i < count; i++) {
@@ -71,7 +149,8 @@ void NaSnapshotDataSource::notice(const char* text) {
 }
 
 void NaSnapshotDataSource::askName(const char* prompt, const char* text) {
-    fDialog = NqCommonDialog::ShowRename(NqCommonDialog::NewEvent(0, getSinkID()), prompt, text, 40, 0);
+    fDialog =
+        NqCommonDialog::ShowRename(NqCommonDialog::NewEvent(0, getSinkID()), prompt, text, 40, 0);
 }
 
 void NaSnapshotDataSource::enter(Pending state, int32_t row) {
@@ -138,8 +217,12 @@ void NaSnapshotDataSource::rename(int32_t row, const char* name) {
         fPendingState = kRename;
         fPendingRow = row;
         break;
-    case kErrReadOnly: notice("This page cannot be renamed."); break;
-    default: notice("Could not rename page."); break;
+    case kErrReadOnly:
+        notice("This page cannot be renamed.");
+        break;
+    default:
+        notice("Could not rename page.");
+        break;
     }
 }
 
@@ -159,11 +242,22 @@ bool NaSnapshotDataSource::HandleEvent(NqEvent* event) {
     if (event->getType() == kCmd_NqEvent) {
         uint32_t command = NqCmdEvent::GetCommand(event);
         switch (command) {
-        case kSnapCmdDelete: case kSnapCmdDetails: case kSnapCmdRename: case kSnapCmdMove:
-        case kSnapCmdUpdate: case kSnapCmdProtect: case kSnapCmdUnprotect: case kSnapCmdDeleteAll:
-        case kSnapCmdShowDate: case kSnapCmdHideDate: break;
-        case 17016: NqAssertFailed("17016", __FILE__, __LINE__); return true;
-        default: return NqFolderDataSource::HandleEvent(event);
+        case kSnapCmdDelete:
+        case kSnapCmdDetails:
+        case kSnapCmdRename:
+        case kSnapCmdMove:
+        case kSnapCmdUpdate:
+        case kSnapCmdProtect:
+        case kSnapCmdUnprotect:
+        case kSnapCmdDeleteAll:
+        case kSnapCmdShowDate:
+        case kSnapCmdHideDate:
+            break;
+        case 17016:
+            NqAssertFailed("17016", __FILE__, __LINE__);
+            return true;
+        default:
+            return NqFolderDataSource::HandleEvent(event);
         }
         int32_t row = -1;
         if (!NQ_CHECK_MSG(NqDataSourceEvent::GetRowIndex(event, &row), "rowindex")) return false;
@@ -183,14 +277,19 @@ bool NaSnapshotDataSource::HandleEvent(NqEvent* event) {
             enter(kRename, row);
             askName("Rename Page", fWork.getName().text());
             break;
-        case kSnapCmdMove: notice("Move an item not implemented"); break;
+        case kSnapCmdMove:
+            notice("Move an item not implemented");
+            break;
         case kSnapCmdDeleteAll:
             if (!idle) return true;
             enter(kDeleteAllConfirm, -1);
             fDialog = NqCommonDialog::Show("Delete all saved pages?", 6, getSinkID(), nullptr, 0,
                                            NqDialog::kWarning_Intent);
             break;
-        case kSnapCmdProtect: case kSnapCmdUnprotect: case kSnapCmdShowDate: case kSnapCmdHideDate:
+        case kSnapCmdProtect:
+        case kSnapCmdUnprotect:
+        case kSnapCmdShowDate:
+        case kSnapCmdHideDate:
             setFlag(row, command);
             break;
         case kSnapCmdUpdate:
@@ -198,8 +297,10 @@ bool NaSnapshotDataSource::HandleEvent(NqEvent* event) {
             fSnapper = new NaSnapshotSnapper();
             fSnapper->Resnap(rowID(row), NaSnapshotEventNew(getSinkID(), kSnapEvtUpdateDone));
             break;
+        case kSnapCmdDetails:
+            details(row);
+            break;
         default:
-            // Details waits for the page-information view.
             break;
         }
         return true;

@@ -48,8 +48,10 @@ bool remove(NqMID** list, const char* name) {
     int32_t i;
     if (!find(*list, name, &r, &i)) return false;
     {
+        // In name order, as the lookup's binary search needs: the unordered removal would move
+        // the last name into the hole and hide names from the search.
         NqAutoMidArrayEditor a(list, sizeof(Record));
-        a.Remove(i, 1, nullptr); // the list stays sorted for the searches
+        a.Remove(i, 1, nullptr);
     }
     r.proc(NqEventHandler::kExit_Verb, r.name, r.user, nullptr);
     nq_stdc_free(r.name);

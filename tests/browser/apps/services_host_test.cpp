@@ -1,6 +1,7 @@
 // Named event handlers, services and their requests, URL splitting beside Python's
 // urllib.parse, content-type detection, the device content list, the browser invocation
 // requests and the global cache list.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -63,23 +64,29 @@ TEST_F(Services, HandlersRefuseDuplicatesAndBadNamesAndMatchCaseExactly) {
     EXPECT_TRUE(H::IsRegistered("Alpha", 1));
 }
 
-// Removing a name keeps every other name findable: the list is searched in name order, so a
-// removal must not move its last entry into the gap.
-TEST_F(Services, UnregisteringKeepsTheOtherNamesFindable) {
+// Removing a name keeps the others findable: the list stays in name order, so every handler
+// registered before and after one that goes is still found and dispatched to.
+TEST_F(Services, UnregisteringANameKeepsTheOthersFound) {
     using H = NqEventHandler;
-    const char* const names[] = {"m-a", "m-b", "m-c", "m-d", "m-e", "m-f", "m-g", "m-h"};
-    for (const char* n : names)
-        ASSERT_TRUE(H::Register(n, logging_proc, (void*)"r", H::kGlobal_Search)) << n;
-    for (const char* gone : {"m-b", "m-a", "m-e"}) {
-        ASSERT_TRUE(H::Unregister(gone, H::kGlobal_Search)) << gone;
-        EXPECT_FALSE(H::IsRegistered(gone, H::kGlobal_Search)) << gone;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 20; i++)
+        names.push_back("u-" + std::to_string(100 + i));
+    for (const std::string& n : names) {
+        ASSERT_TRUE(H::Register(n.c_str(), logging_proc, (void*)n.c_str(), H::kGlobal_Search));
     }
-    for (const char* n : {"m-c", "m-d", "m-f", "m-g", "m-h"})
-        EXPECT_TRUE(H::IsRegistered(n, H::kGlobal_Search)) << n;
-    ASSERT_TRUE(H::Register("m-b", logging_proc, (void*)"again", H::kGlobal_Search));
-    EXPECT_FALSE(H::Register("m-h", logging_proc, (void*)"twice", H::kGlobal_Search));
-    for (const char* n : {"m-b", "m-c", "m-d", "m-f", "m-g", "m-h"})
-        EXPECT_TRUE(H::Unregister(n, H::kGlobal_Search)) << n;
+    std::vector<std::string> gone = {"u-100", "u-105", "u-110"};
+    for (const std::string& n : gone)
+        ASSERT_TRUE(H::Unregister(n.c_str(), H::kGlobal_Search)) << n;
+    for (const std::string& n : names) {
+        bool removed = std::find(gone.begin(), gone.end(), n) != gone.end();
+        EXPECT_EQ(H::IsRegistered(n.c_str(), H::kGlobal_Search), !removed) << n;
+        if (removed) continue;
+        NqEvent* e = new NqEvent(kCustom_NqEvent, 0);
+        e->setFast32(1);
+        EXPECT_TRUE(H::Dispatch(n.c_str(), e, H::kGlobal_Search)) << n;
+    }
+    for (const std::string& n : names)
+        H::Unregister(n.c_str(), H::kGlobal_Search);
 }
 
 // The application's list is asked first; when it declines the global one is; a name nobody

@@ -84,6 +84,9 @@ NqView* NqDialog::InputEntry::createView(NqView*, int32_t width, int32_t, int32_
     if (fInitialMode >= 0 && fInitialMode < kInputModes) v->setInputMode(fInitialMode, false);
     if (fInputCase >= 0 && fInputCase < 3) v->setInputCase(fInputCase);
     if (fMaxChars > 0) v->setMaxCharacters(fMaxChars);
+    // As high as its lines: a one-line field keeps the line count it was made with, so the
+    // count's setter leaves the height of its creation (none).
+    v->setSize(width, v->getPreferredHeight());
     fView = v;
     return v;
 }

@@ -23,8 +23,11 @@
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/dialog/nq_dialog_entries.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "tests/browser/view/view_fixture.h"
+#include "tools/uidemo/ui_scenes.h"
 
 namespace {
 
@@ -179,8 +182,8 @@ TEST_F(BookmarkApp, AddingAPageWithATakenName) {
     name("Fresh");
     EXPECT_EQ(titles(0), (std::vector<std::string>{"Work", "Same"})) << "stored only on OK";
     // Moved into Work before the save: only the form changes.
-    NaBookmarkEvent* chosen = NaBookmarkEvent::Make(NaBookmarkEvent::kFolderChosen,
-                                                    g_app->getSinkID(), 0);
+    NaBookmarkEvent* chosen =
+        NaBookmarkEvent::Make(NaBookmarkEvent::kFolderChosen, g_app->getSinkID(), 0);
     chosen->setChildId(work);
     NqEvent::Post(chosen);
     uidemo::harness_run(50);
@@ -266,8 +269,8 @@ TEST_F(BookmarkApp, EditingAStoredItem) {
     uidemo::harness_run(50);
     ASSERT_EQ(store_->getItem(id, &read), 0);
     EXPECT_STREQ(read.getUrl().text(), "http://d.example/");
-    NaBookmarkEvent* chosen = NaBookmarkEvent::Make(NaBookmarkEvent::kFolderChosen,
-                                                    g_app->getSinkID(), id);
+    NaBookmarkEvent* chosen =
+        NaBookmarkEvent::Make(NaBookmarkEvent::kFolderChosen, g_app->getSinkID(), id);
     chosen->setChildId(work);
     NqEvent::Post(chosen);
     uidemo::harness_run(50);
@@ -385,17 +388,17 @@ TEST_F(BookmarkApp, FolderChooserEntries) {
         NqSoftKeys* set = NaBookmarkService::FolderChoices(77, store_, current, 5);
         for (NqSKItem* i = set ? set->first() : nullptr; i; i = i->fNext) {
             auto* e = static_cast<NaBookmarkEvent*>(i->getEvent());
- out.push_back(std::string(i->getLabel() ? i->getLabel() : "?") + " " + std::to_string(e->getChildId()) +
-                          " " + std::to_string(e->getCode()) + " " + std::to_string(e->getId()) +
-                          " " + std::to_string(e->getSinkID()));
+            out.push_back(std::string(i->getLabel() ? i->getLabel() : "?") + " " +
+                          std::to_string(e->getChildId()) + " " + std::to_string(e->getCode()) +
+                          " " + std::to_string(e->getId()) + " " + std::to_string(e->getSinkID()));
         }
         if (set) set->Release();
         return out;
     };
     EXPECT_EQ(entries(0), (std::vector<std::string>{"A " + std::to_string(a) + " 8 5 77",
-                                                     "B " + std::to_string(b) + " 8 5 77"}));
+                                                    "B " + std::to_string(b) + " 8 5 77"}));
     EXPECT_EQ(entries(a), (std::vector<std::string>{"Bookmarks 0 8 5 77",
-                                                     "B " + std::to_string(b) + " 8 5 77"}));
+                                                    "B " + std::to_string(b) + " 8 5 77"}));
     EXPECT_EQ(new_asserts(), 0u);
 }
 
@@ -420,6 +423,52 @@ TEST_F(BookmarkApp, FullStoreAsksForSpace) {
     uidemo::harness_run(50);
     EXPECT_EQ(titles(0), (std::vector<std::string>{"First", "Second"}));
     EXPECT_STREQ(g_app->lastNotice().text(), "Favorite \"Second\" was added");
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// The name typed into the real prompt: Rename's dialog shows the title, a digit typed there
+// lands in its field, the prompt's OK takes it, and the form's OK stores the bookmark under it.
+TEST_F(BookmarkApp, NameTypedIntoThePromptIsStored) {
+    uidemo::start_host_t9(); // the field's letters come from the T9 engine
+    ASSERT_NE(open(), nullptr);
+    NaBookmarkService::AddBookmark(response(), "Page", "http://b.example/p", 0);
+    uidemo::harness_run(50);
+    command(NaBookmarkApp::kRename);
+    NqDialog* d = NqDialogMgr::DialogIDToDialog(g_app->lastDialog());
+    ASSERT_NE(d, nullptr);
+    auto* input = static_cast<NqDialog::InputEntry*>(d->firstEntry()->fNext);
+    ASSERT_NE(input->fView, nullptr);
+    NqString text;
+    input->fView->getText(0, -1, &text);
+    EXPECT_STREQ(text.text(), "Page");
+    EXPECT_GT(input->fView->getHeight(), 0) << "the field is shown";
+    for (uint16_t key : {uint16_t('2'), uint16_t('2')}) { // "b" by multi-tap
+        uidemo::harness_key(key, true);
+        uidemo::harness_run(50);
+        uidemo::harness_key(key, false);
+        uidemo::harness_run(50);
+    }
+    uidemo::harness_run(2000); // the multi-tap letter is taken
+    input->fView->getText(0, -1, &text);
+    EXPECT_STREQ(text.text(), "Pageb");
+    uidemo::harness_key(212, true); // the prompt's OK
+    uidemo::harness_key(212, false);
+    uidemo::harness_run(500);
+    EXPECT_EQ(shown("name"), "Pageb");
+    EXPECT_TRUE(titles(0).empty()) << "stored only on the form's OK";
+    command(NaBookmarkApp::kOK);
+    EXPECT_EQ(titles(0), std::vector<std::string>{"Pageb"});
+    uidemo::harness_key(212, true); // the notice's OK closes the form
+    uidemo::harness_key(212, false);
+    uidemo::harness_run(3000);
+    g_app = nullptr;
+    EXPECT_EQ(caller_->answers, std::vector<std::string>{"Pageb"});
+    // Written: the database read again from its files holds it.
+    store_->Release();
+    NqDB::CloseIdle(false);
+    EXPECT_EQ(NaBookmarkDbStore::Shared(), nullptr) << "no handle left open";
+    store_ = new NaBookmarkDbStore;
+    EXPECT_EQ(titles(0), std::vector<std::string>{"Pageb"});
     EXPECT_EQ(new_asserts(), 0u);
 }
 

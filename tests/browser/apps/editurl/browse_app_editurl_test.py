@@ -3,8 +3,8 @@
 
 A request with a URL, a title and a limit shows the URL's scheme in the label and its rest in
 the editor, with the limit capped at 32767 (1024 without one) and the editor's limit that less
-the scheme; Cancel (the Back key; the right soft key is the menu of Cancel and Advanced)
-answers the request without "url".
+the scheme; Cancel (first in the menu of the right soft key, OK being the left one) answers
+the request without "url".
 
 usage: browse_app_editurl_test.py BROWSE"""
 import os
@@ -35,7 +35,7 @@ cases = [
     ([], ["T editurl scheme http://", "T editurl text ", "T editurl limit 1024 1017"]),
 ]
 for args, expected in cases:
-    out = run(args, ["key back", "wait 100"])
+    out = run(args, ["key soft2", "wait 300", "key select", "wait 300"])
     for line in expected:
         if line not in out:
             failures.append("%s: no line %r in %s" % (args, line, out))

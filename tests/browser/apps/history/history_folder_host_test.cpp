@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "browser/apps/history/NaHistoryDataSource.h"
+#include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
@@ -22,6 +25,40 @@ bool msg_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent*) {
     gMessages++;
     if (result) *result = 1;
     return false;
+}
+
+// What the page information view was asked to show: its title, then "NAME=VALUE" per line.
+std::vector<std::string> gDetails;
+bool details_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    gDetails.clear();
+    NqString title;
+    NaMetaViewService::GetTitle(request, &title);
+    gDetails.push_back(title.text());
+    if (NaMetaElementList* list = NaMetaViewService::TakeElementList(request)) {
+        for (int32_t i = 0; i < list->count(); i++)
+            gDetails.push_back(std::string(list->at(i)->getName()) + "=" + list->at(i)->getValue());
+        delete list;
+    }
+    if (result) *result = 1;
+    return true;
+}
+
+// The folder service's double: the row count of each folder content it gets; it answers the
+// response it is handed with 1, or, while declining, takes nothing.
+std::vector<int32_t> gFolderRows;
+bool gFolderDeclines = false;
+bool folder_proc(uint16_t, const char*, NqEvent* response, int32_t* result, NqEvent* request) {
+    if (gFolderDeclines) return false;
+    NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    NqContent* content = s ? s->GetContent() : nullptr;
+    NqDataSource* source = content ? content->getDataSource() : nullptr;
+    gFolderRows.push_back(source ? source->getRowCount() : -1);
+    if (result) *result = 1;
+    if (response) {
+        NqServiceEvent::SetResult(response, 1);
+        NqEvent::Post(response);
+    }
+    return true;
 }
 
 class HistoryFolder : public ViewSuite {
@@ -35,9 +72,13 @@ class HistoryFolder : public ViewSuite {
         history_ = NaHistory::Get();
         if (!NqService::IsRegistered("msg")) NqService::RegisterProc("msg", &msg_proc);
         gMessages = 0;
+        NqEventHandler::Unregister(NaMetaViewService::kService, NqEventHandler::kGlobal_Search);
+        NqService::RegisterProc(NaMetaViewService::kService, &details_proc);
+        gDetails.clear();
     }
     void TearDown() override {
-        for (NaHistoryDataSource* s : sources_) s->Release();
+        for (NaHistoryDataSource* s : sources_)
+            s->Release();
         uidemo::harness_run(50);
         history_->Release();
         NaHistory_Stop();
@@ -94,13 +135,20 @@ TEST(HistoryUrls, FolderIds) {
         const char* query;
         uint32_t id;
     } cases[] = {
-        {"invoke", "id=5", 5},         {"invoke", "a=1&id=77", 77}, {"invoke", "id=x", 0},
-        {"invoke", "id=5x", 0},        {"invoke", "id=", 0},        {"other", "id=5", 0},
-        {"invoke", nullptr, 0},        {nullptr, nullptr, 0},       {"invoke", "id=4294967295", 4294967295u},
+        {"invoke", "id=5", 5},
+        {"invoke", "a=1&id=77", 77},
+        {"invoke", "id=x", 0},
+        {"invoke", "id=5x", 0},
+        {"invoke", "id=", 0},
+        {"other", "id=5", 0},
+        {"invoke", nullptr, 0},
+        {nullptr, nullptr, 0},
+        {"invoke", "id=4294967295", 4294967295u},
         {"invoke", "id=4294967296", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NaHistoryFolderIdOf(c.path, c.query), c.id) << (c.path ? c.path : "-") << "?" << (c.query ? c.query : "-");
+        EXPECT_EQ(NaHistoryFolderIdOf(c.path, c.query), c.id)
+            << (c.path ? c.path : "-") << "?" << (c.query ? c.query : "-");
 }
 
 TEST_F(HistoryFolder, RowsAndTheirNames) {
@@ -155,7 +203,8 @@ TEST_F(HistoryFolder, DeletingTheLastPageRemovesTheBucketEverywhere) {
     EXPECT_EQ(bucket->state(), NaHistoryDataSource::kIdle_State);
     EXPECT_EQ(text_of(bucket->lastNotice()), "History item deleted");
     EXPECT_EQ(bucket->getRowCount(), 0);
-    EXPECT_EQ(rows(root), (std::vector<std::string>{"b.example/ history:invoke?id=" + std::to_string(root->rowID(0))}));
+    EXPECT_EQ(rows(root), (std::vector<std::string>{"b.example/ history:invoke?id=" +
+                                                    std::to_string(root->rowID(0))}));
     EXPECT_EQ(NqDialogMgr::DialogIDToDialog(bucket->progressDialog()), nullptr);
     // Written: another history reads the same.
     NqDB::CloseIdle(false);
@@ -190,6 +239,107 @@ TEST_F(HistoryFolder, DeleteAllAtTheRootAndSendWhileBusy) {
     ASSERT_NE(db, nullptr);
     EXPECT_LE(db->getRecordCount(), 1); // at most the new empty root
     db->Release();
+}
+
+TEST_F(HistoryFolder, DetailsShowTheRowsNameAndUrl) {
+    visit("http://a.example.com/news/today", "Today's news");
+    visit("http://a.example.com/sport/");
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    NaHistoryDataSource* bucket = open(root->rowID(0));
+    command(bucket, kHistoryCmdDetails, 0);
+    EXPECT_EQ(gDetails, (std::vector<std::string>{"History Details", "=sport",
+                                                  "URL=http://a.example.com/sport/"}));
+    command(bucket, kHistoryCmdDetails, 1);
+    EXPECT_EQ(gDetails, (std::vector<std::string>{"History Details", "=Today's news",
+                                                  "URL=http://a.example.com/news/today"}));
+    gDetails.clear();
+    command(bucket, kHistoryCmdDetails, 2); // past the last row: nothing
+    EXPECT_TRUE(gDetails.empty());
+    command(root, kHistoryCmdDetails, 0); // a bucket: its folder URL
+    ASSERT_EQ(gDetails.size(), 3u);
+    EXPECT_EQ(gDetails[2], "URL=history:invoke?id=" + std::to_string(root->rowID(0)));
+}
+
+// A site's row offers Delete and Delete All, a page's row Details, Send, Delete and Delete All;
+// each command aims at the row's data source.
+TEST_F(HistoryFolder, RowSoftKeysByKind) {
+    visit("http://a.example.com/1");
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    NaHistoryDataSource* bucket = open(root->rowID(0));
+    uint32_t target = 0;
+    auto labels = [&](NqSoftKeys* keys) {
+        std::vector<std::string> out;
+        for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext)
+            out.push_back(std::string(i->getLabel() ? i->getLabel() : "") + ":" +
+                          std::to_string(i->getCommand()) + ":" +
+                          (i->getTarget() == target ? "1" : "0"));
+        if (keys) keys->Release();
+        return out;
+    };
+    target = root->getSinkID();
+    EXPECT_EQ(labels(root->getSoftKeys(0)),
+              (std::vector<std::string>{"Delete:17004:1", "Delete All:17021:1"}));
+    target = bucket->getSinkID();
+    EXPECT_EQ(labels(bucket->getSoftKeys(0)),
+              (std::vector<std::string>{"Details:17005:1", "Send:17006:1", "Delete:17004:1",
+                                        "Delete All:17021:1"}));
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// "history:" URLs are served by a sink the scheme's factory makes for each request, from the
+// event queue: the root and a site's folder go to the folder service with the caller's
+// response; a folder the folder service does not take is answered 0.
+TEST_F(HistoryFolder, SchemeRequestsAreServedByAFactoryMadeSink) {
+    struct Answers : NqEventSink {
+        std::vector<int32_t> results;
+        bool HandleEvent(NqEvent* e) override {
+            results.push_back(NqServiceEvent::GetResult(e));
+            return true;
+        }
+    };
+    for (const char* url : {"http://a.example.com/1", "http://a.example.com/2",
+                            "http://a.example.com/3", "http://b.example.com/1"})
+        visit(url);
+    history_->commit(nullptr);
+    NaHistoryDataSource* root = open(kIDNone);
+    ASSERT_EQ(root->getRowCount(), 2);
+    NaHistoryDataSource* bucket = open(root->rowID(1));
+    ASSERT_EQ(bucket->getRowCount(), 3) << "a.example.com, visited first";
+    uint32_t site = root->rowID(1);
+    NqEventHandler::Unregister("history", NqEventHandler::kGlobal_Search);
+    NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
+    NaHistoryScheme_Register();
+    auto* answers = new Answers;
+    struct Case {
+        std::string url;
+        bool folderService;
+        std::vector<int32_t> rows;
+        int32_t result;
+    } cases[] = {
+        {"history:", true, {2}, 1},
+        {"history:invoke?id=" + std::to_string(site), true, {3}, 1},
+        {"history:invoke?id=x", true, {2}, 1}, // not a number: the root
+        {"history:", false, {}, 0},
+    };
+    ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &folder_proc));
+    for (const Case& c : cases) {
+        gFolderDeclines = !c.folderService;
+        gFolderRows.clear();
+        answers->results.clear();
+        NqEvent* response = new NqEvent(kCustom_NqEvent, answers->getSinkID());
+        auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+        ASSERT_TRUE(NqService::DispatchURL(c.url.c_str(), request)) << c.url;
+        EXPECT_TRUE(gFolderRows.empty()) << "served from the queue, not inside the call";
+        uidemo::harness_run(50);
+        EXPECT_EQ(gFolderRows, c.rows) << c.url;
+        EXPECT_EQ(answers->results, std::vector<int32_t>{c.result}) << c.url;
+    }
+    NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
+    gFolderDeclines = false;
+    answers->Release();
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/common/NaAppsHandset.h"
 #include "browser/apps/history/NaHistory.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -124,7 +125,9 @@ class History : public EventSuite {
     NaHistory* history_ = nullptr;
 };
 
-std::string site(int i) { return "http://s" + std::to_string(i) + ".example.org/"; }
+std::string site(int i) {
+    return "http://s" + std::to_string(i) + ".example.org/";
+}
 
 TEST_F(History, ListsStopAtTheirLimits) {
     // 11 sites: the first visited is gone with its entries.
@@ -139,7 +142,8 @@ TEST_F(History, ListsStopAtTheirLimits) {
     EXPECT_EQ(t.front(), "s10.example: http://s10.example.org/b=b http://s10.example.org/=a");
     EXPECT_EQ(t.back(), "s1.example: http://s1.example.org/b=b http://s1.example.org/=a");
     // 31 pages of one site: the first is gone.
-    for (int i = 0; i < 31; i++) visit("http://one.example.org/" + std::to_string(i));
+    for (int i = 0; i < 31; i++)
+        visit("http://one.example.org/" + std::to_string(i));
     history_->commit(nullptr);
     reopen();
     t = tree();
@@ -160,13 +164,16 @@ TEST_F(History, RevisitsMoveEntryAndBucketToTheFront) {
         const char* title;
         Tree want;
     } cases[] = {
-        {"http://a.example.com/x", "X2",
+        {"http://a.example.com/x",
+         "X2",
          {"a.example: http://a.example.com/x=X2 http://a.example.com/y=Y",
           "b.example: http://b.example.com/=B"}},
-        {"http://a.example.com/y", "Y",
+        {"http://a.example.com/y",
+         "Y",
          {"a.example: http://a.example.com/y=Y http://a.example.com/x=X2",
           "b.example: http://b.example.com/=B"}},
-        {"http://b.example.com/", "B",
+        {"http://b.example.com/",
+         "B",
          {"b.example: http://b.example.com/=B",
           "a.example: http://a.example.com/y=Y http://a.example.com/x=X2"}},
     };
@@ -324,8 +331,8 @@ TEST_F(History, SettingsClampTheirLimits) {
     } cases[] = {
         {"<history/>", 10, 30, true, 0},
         {"<history max-domains=\"0\" max-entries-per-domain=\"31\"/>", 1, 30, true, 2},
-        {"<history max-domains=\"11\" max-entries-per-domain=\"0\" simplify-domain=\"false\"/>", 10, 1,
-         false, 2},
+        {"<history max-domains=\"11\" max-entries-per-domain=\"0\" simplify-domain=\"false\"/>", 10,
+         1, false, 2},
         {"<history max-domains=\"3\" max-entries-per-domain=\"5\" simplify-domain=\"no\"/>", 3, 5,
          false, 0},
     };
@@ -344,10 +351,39 @@ TEST_F(History, SettingsClampTheirLimits) {
     }
 }
 
+// The handset description's "apps" element hands its "history" child to the history's reader,
+// beside its "bookmarks" child; an "apps" element without one leaves the limits alone.
+TEST_F(History, HandsetAppsElementSetsTheLimits) {
+    struct Case {
+        const char* xml;
+        int domains, entries;
+        bool simplify;
+    } cases[] = {
+        {"<apps><bookmarks/><history max-domains=\"4\" max-entries-per-domain=\"7\" "
+         "simplify-domain=\"false\"/></apps>",
+         4, 7, false},
+        {"<apps inactive-softkeys=\"invisible\"><bookmarks/></apps>", 4, 7, false},
+        {"<apps><history/></apps>", 10, 30, true},
+    };
+    new_asserts();
+    for (const Case& c : cases) {
+        NqRODom dom(c.xml, int32_t(strlen(c.xml)), nullptr, true);
+        ASSERT_NE(dom.getRootNode(), nullptr) << c.xml;
+        NqApps_ParseHandsetSettings(&dom, dom.getRootNode());
+        EXPECT_EQ(NaHistorySettings::getMaxDomains(), c.domains) << c.xml;
+        EXPECT_EQ(NaHistorySettings::getMaxEntriesPerDomain(), c.entries) << c.xml;
+        EXPECT_EQ(NaHistorySettings::getSimplifyDomain(), c.simplify) << c.xml;
+    }
+    EXPECT_EQ(new_asserts(), 0u);
+    NaHistorySettings::Reset();
+}
+
 // Lowering a limit cuts every record past it in the same transaction: nothing stays orphaned.
 TEST_F(History, LoweredLimitsLeaveNoOrphans) {
-    for (int i = 0; i < 8; i++) visit("http://one.example.org/" + std::to_string(i));
-    for (int i = 0; i < 6; i++) visit(site(i));
+    for (int i = 0; i < 8; i++)
+        visit("http://one.example.org/" + std::to_string(i));
+    for (int i = 0; i < 6; i++)
+        visit(site(i));
     history_->commit(nullptr);
     NaHistorySettings::setMaxDomains(3);
     NaHistorySettings::setMaxEntriesPerDomain(2);
@@ -526,10 +562,14 @@ TEST_F(History, GlueRecordsWebPages) {
         const char* url;
         bool recorded;
     } cases[] = {
-        {"http://a.example.com/", true},   {"HTTPS://b.example.com/", true},
-        {"proxy://c.example.com/", true},  {"proxys://d.example.com/", true},
-        {"file:///x.wml", false},          {"wtai://wp/mc;123", false},
-        {"snap://1?http://e.example.com/", false}, {"history:", false},
+        {"http://a.example.com/", true},
+        {"HTTPS://b.example.com/", true},
+        {"proxy://c.example.com/", true},
+        {"proxys://d.example.com/", true},
+        {"file:///x.wml", false},
+        {"wtai://wp/mc;123", false},
+        {"snap://1?http://e.example.com/", false},
+        {"history:", false},
     };
     int expected = 0;
     for (const Case& c : cases) {
@@ -569,9 +609,11 @@ TEST_F(History, ForEachUrlWalksInTreeOrder) {
     visit("http://b.example.com/1");
     visit("http://a.example.com/2");
     std::vector<std::string> urls;
-    history_->forEachUrl([](const NqString& url, void* c, int32_t) {
-        static_cast<std::vector<std::string>*>(c)->push_back(url.text());
-    }, &urls);
+    history_->forEachUrl(
+        [](const NqString& url, void* c, int32_t) {
+            static_cast<std::vector<std::string>*>(c)->push_back(url.text());
+        },
+        &urls);
     EXPECT_EQ(urls, (std::vector<std::string>{"http://a.example.com/2", "http://a.example.com/1",
                                               "http://b.example.com/1"}));
     history_->commit(nullptr);

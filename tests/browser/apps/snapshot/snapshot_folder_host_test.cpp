@@ -6,11 +6,17 @@
 #include <vector>
 
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_fs.h"
+#include "browser/framework/content/nq_content.h"
+#include "browser/framework/common/timeutil_standin.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
@@ -19,6 +25,40 @@
 void snapshot_standin_set_reload(bool refused, int32_t requests);
 
 namespace {
+
+// What the page information view was asked to show: its title, then "NAME=VALUE" per line.
+std::vector<std::string> gDetails;
+bool details_proc(uint16_t, const char*, NqEvent*, int32_t* result, NqEvent* request) {
+    gDetails.clear();
+    NqString title;
+    NaMetaViewService::GetTitle(request, &title);
+    gDetails.push_back(title.text());
+    if (NaMetaElementList* list = NaMetaViewService::TakeElementList(request)) {
+        for (int32_t i = 0; i < list->count(); i++)
+            gDetails.push_back(std::string(list->at(i)->getName()) + "=" + list->at(i)->getValue());
+        delete list;
+    }
+    if (result) *result = 1;
+    return true;
+}
+
+// The folder service's double: the row count of each folder content it gets; it answers the
+// response it is handed with 1, or, while declining, takes nothing.
+std::vector<int32_t> gFolderRows;
+bool gFolderDeclines = false;
+bool folder_proc(uint16_t, const char*, NqEvent* response, int32_t* result, NqEvent* request) {
+    if (gFolderDeclines) return false;
+    NqServiceEvent* s = request ? NqServiceEvent::FromEvent(request) : nullptr;
+    NqContent* content = s ? s->GetContent() : nullptr;
+    NqDataSource* source = content ? content->getDataSource() : nullptr;
+    gFolderRows.push_back(source ? source->getRowCount() : -1);
+    if (result) *result = 1;
+    if (response) {
+        NqServiceEvent::SetResult(response, 1);
+        NqEvent::Post(response);
+    }
+    return true;
+}
 
 class SnapshotFolder : public ViewSuite {
   protected:
@@ -29,7 +69,8 @@ class SnapshotFolder : public ViewSuite {
         wipe();
     }
     void TearDown() override {
-        for (NaSnapshotDataSource* s : sources_) s->Release();
+        for (NaSnapshotDataSource* s : sources_)
+            s->Release();
         uidemo::harness_run(50);
         NaSnapshot_Stop();
         wipe();
@@ -39,7 +80,8 @@ class SnapshotFolder : public ViewSuite {
         NqDB::CloseIdle(false);
         NqDB::Delete(kSnapshotDBName);
         NqFsDelete("/sys/NqSSDB-master.ind");
-        for (uint32_t id = 1; id < 20; id++) SnapshotDelete(id);
+        for (uint32_t id = 1; id < 20; id++)
+            SnapshotDelete(id);
     }
     static uint32_t page(const char* name, bool stored = true, bool protect = false) {
         NaSnapshotItem item;
@@ -98,7 +140,8 @@ TEST_F(SnapshotFolder, RowsInBothModes) {
     EXPECT_TRUE(folder->rowIsBroken(2)) << "no stored copy";
     NaSnapshotDataSource* picker = open(true);
     EXPECT_STREQ(picker->getTitle().text(), "Delete Page");
-    EXPECT_EQ(names(picker), (std::vector<std::string>{"alpha", "gamma"})) << "protected pages hidden";
+    EXPECT_EQ(names(picker), (std::vector<std::string>{"alpha", "gamma"}))
+        << "protected pages hidden";
 }
 
 TEST_F(SnapshotFolder, DeletingOneProtectedAndAll) {
@@ -216,6 +259,97 @@ TEST_F(SnapshotFolder, SchemeOpensOnlyStoredPages) {
         EXPECT_EQ(result != 0 && result != -1, c.opens) << c.url << " " << result;
         delete request;
     }
+}
+
+// "snapshot:" URLs are served by a sink the scheme's factory makes for each request, from the
+// event queue: the caller hears 1 for an opened page, 0 for a page that is not opened, and the
+// folder (delete mode hiding the protected page) goes to the folder service with the response;
+// a folder the folder service does not take is answered 0.
+TEST_F(SnapshotFolder, SchemeRequestsAreServedByAFactoryMadeSink) {
+    struct Answers : NqEventSink {
+        std::vector<int32_t> results;
+        bool HandleEvent(NqEvent* e) override {
+            results.push_back(NqServiceEvent::GetResult(e));
+            return true;
+        }
+    };
+    uint32_t stored = page("alpha"), broken = page("beta", false);
+    page("gamma", true, true);
+    NqEventHandler::Unregister("snapshot", NqEventHandler::kGlobal_Search);
+    NaSnapshotScheme_Register();
+    auto* answers = new Answers;
+    struct Case {
+        std::string url;
+        bool folderService;
+        std::vector<int32_t> rows;
+        int32_t result;
+    } cases[] = {
+        {"snapshot:", true, {3}, 1},
+        {"snapshot:?mode=delete", true, {2}, 1},
+        {"snapshot:#" + std::to_string(stored), false, {}, 1},
+        {"snapshot:#" + std::to_string(broken), false, {}, 0},
+        {"snapshot:#999", false, {}, 0},
+        {"snapshot:", false, {}, 0},
+    };
+    ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &folder_proc));
+    for (const Case& c : cases) {
+        gFolderDeclines = !c.folderService;
+        gFolderRows.clear();
+        answers->results.clear();
+        NqEvent* response = new NqEvent(kCustom_NqEvent, answers->getSinkID());
+        auto* request = new NqServiceEvent(NqServiceEvent::kRequest, response, 0, 0);
+        ASSERT_TRUE(NqService::DispatchURL(c.url.c_str(), request)) << c.url;
+        EXPECT_TRUE(gFolderRows.empty()) << "served from the queue, not inside the call";
+        uidemo::harness_run(50);
+        EXPECT_EQ(gFolderRows, c.rows) << c.url;
+        EXPECT_EQ(answers->results, std::vector<int32_t>{c.result}) << c.url;
+    }
+    NqEventHandler::Unregister("kelvane/folder", NqEventHandler::kGlobal_Search);
+    gFolderDeclines = false;
+    answers->Release();
+}
+
+// A page's row keys follow the page: Protect only while unprotected, Unprotect only while
+// protected, Show date only while hidden, Hide date only while shown; in delete mode Rename,
+// Update and Delete are inactive. Details shows the name, the date and the URL.
+TEST_F(SnapshotFolder, PageKeysAndDetails) {
+    new_asserts(); // the fixture's wipe of stored copies releases usage never counted
+    nq_standin_set_localtime(true, 1700000000); // the phone's local time, as its store gives it
+    page("alpha");
+    page("beta", true, true);
+    NaSnapshotDataSource* folder = open();
+    auto active = [](NaSnapshotDataSource* s, int32_t row) {
+        std::vector<std::string> out;
+        NqSoftKeys* keys = s->getSoftKeys(row);
+        for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext)
+            if (i->isEnabled()) out.push_back(i->getLabel() ? i->getLabel() : "");
+        if (keys) keys->Release();
+        return out;
+    };
+    EXPECT_EQ(active(folder, 0), (std::vector<std::string>{"Details", "Rename", "Update", "Protect",
+                                                           "Show date", "Delete", "Delete all"}));
+    EXPECT_EQ(active(folder, 1),
+              (std::vector<std::string>{"Details", "Rename", "Update", "Unprotect", "Show date",
+                                        "Delete", "Delete all"}));
+    command(folder, kSnapCmdShowDate, 0);
+    EXPECT_EQ(active(folder, 0), (std::vector<std::string>{"Details", "Rename", "Update", "Protect",
+                                                           "Hide date", "Delete", "Delete all"}));
+    NaSnapshotDataSource* picker = open(true);
+    EXPECT_EQ(active(picker, 0),
+              (std::vector<std::string>{"Details", "Protect", "Hide date", "Delete all"}));
+
+    NqEventHandler::Unregister(NaMetaViewService::kService, NqEventHandler::kGlobal_Search);
+    NqService::RegisterProc(NaMetaViewService::kService, &details_proc);
+    gDetails.clear();
+    command(folder, kSnapCmdDetails, 1);
+    ASSERT_EQ(gDetails.size(), 4u);
+    EXPECT_EQ(gDetails[0], "Details");
+    EXPECT_EQ(gDetails[1], "=beta");
+    EXPECT_EQ(gDetails[2].substr(0, 8), "Created=");
+    EXPECT_GT(gDetails[2].size(), 8u) << "a date";
+    EXPECT_EQ(gDetails[3], "URL=http://x.example/");
+    EXPECT_EQ(new_asserts(), 0u);
+    nq_standin_set_localtime(false, 0);
 }
 
 } // namespace
