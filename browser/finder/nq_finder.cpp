@@ -68,12 +68,12 @@ void NqFinderLayer::setSoftKeyDelegate(NqPluginEvent::SoftKeyDelegate procedure,
     fDelegateData = data;
 }
 
-bool NqFinderLayer::querySoftKeyDelegate(int32_t a, int32_t b) {
-    return fDelegate ? fDelegate(fDelegateData, a, b) : false;
+bool NqFinderLayer::querySoftKeyDelegate(NqEvent* event, int32_t argument) {
+    return fDelegate ? fDelegate(fDelegateData, event, argument) : false;
 }
 
-bool NqFinderLayer::filterSoftKey(NqEvent*) {
-    querySoftKeyDelegate(0, 0);
+bool NqFinderLayer::filterSoftKey(NqEvent* softKeyEvent) {
+    querySoftKeyDelegate(softKeyEvent, 0);
     return false;
 }
 

@@ -236,8 +236,8 @@ class TestPluginView : public NqPluginView {
         paramsCalls++;
         lastParams = params;
     }
-    bool handleSoftKey(int32_t a, int32_t b) override {
-        keys.push_back(a * 100 + b);
+    bool handleSoftKey(NqEvent* event, int32_t argument) override {
+        keys.push_back((event ? 100 : 0) + argument);
         return true;
     }
     int paramsCalls = 0;
@@ -256,12 +256,13 @@ class Host : public NqEventSink {
             line += std::string(" ") + p->getURL();
         if (p->getMessage() == NqPluginEvent::kTitle_Message) line += std::string(" ") + p->getTitle();
         if (p->getMessage() == NqPluginEvent::kRegisterSoftKeyDelegate_Message)
-            delegateAnswer = p->getSoftKeyDelegate()(p->getSoftKeyContext(), 2, 5);
+            delegateAnswer = p->getSoftKeyDelegate()(p->getSoftKeyContext(), &probe, 5);
         seen.push_back(line);
         return true;
     }
     Strings seen;
     bool delegateAnswer = false;
+    NqEvent probe{kCustom_NqEvent, 0};
 };
 
 TEST_F(Folders, APluginViewTakesItsModeAndParamsAndTalksToItsHost) {
@@ -292,7 +293,7 @@ TEST_F(Folders, APluginViewTakesItsModeAndParamsAndTalksToItsHost) {
     view->registerSoftKeyDelegate();
     EXPECT_EQ(host->seen, (Strings{"4 http://x/", "6 T", "5 file:/p", "7", "8"}));
     EXPECT_TRUE(host->delegateAnswer);
-    EXPECT_EQ(view->keys, (std::vector<int32_t>{205}));
+    EXPECT_EQ(view->keys, (std::vector<int32_t>{105})) << "the event and the argument";
     NqEventSink::RemoveListener(view, host);
     host->Release();
     view->Release();
