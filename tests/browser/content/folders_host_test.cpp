@@ -362,7 +362,7 @@ TEST_F(Folders, BuiltInFolderDocumentsComeFromTheSystemResources) {
     }
     EXPECT_EQ(new_asserts(), 0u);
 
-    // A request of "resource:java" goes to the service of the resource's type.
+    // A request of "resource:java" goes to the folder service.
     NqResources* system = NqResourceFactory::OpenSystem();
     ASSERT_NE(system, nullptr);
     NqString type;
@@ -371,11 +371,15 @@ TEST_F(Folders, BuiltInFolderDocumentsComeFromTheSystemResources) {
     system->getResourceType(h, &type);
     system->Release();
     NqContentService_Register();
-    ASSERT_TRUE(NqService::RegisterProc(type.text(), &typed_proc));
+    // A folder document kept as XML goes to the folder service.
+    EXPECT_TRUE(type.equalsCString("text/xml") ||
+                type.equalsCString("application/x-compiled-xml"))
+        << type.text();
+    ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &typed_proc));
     g_requested_title.clear();
     EXPECT_TRUE(NqService::RequestURL("resource:java"));
     drain();
-    EXPECT_EQ(g_requested_type, "taken") << "by the service of " << type.text();
+    EXPECT_EQ(g_requested_type, "taken") << "by the folder service";
     EXPECT_EQ(g_requested_title, "Java");
     NqService_Stop();
     NqEventHandler_Stop();
