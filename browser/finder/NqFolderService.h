@@ -12,6 +12,7 @@
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/content/nq_plugin_event.h"
 
+class NqCanvas;
 class NqContent;
 class NqMarkupFolderSource;
 class NqMenuView;
@@ -49,6 +50,7 @@ class NqFolderServiceView : public NqPluginView {
     bool HandleEvent(NqEvent* event) override;
     void setParams(NqMetaData* params) override;
     void sizeChanged() override;
+    void onDraw(NqCanvas* canvas) override;
     // The focus goes on to the content menu.
     void focusChanged(bool gained, NqView* other, int32_t reason) override;
     // The soft-key delegate query: always taken. Unless the folder takes it or the event is

@@ -18,6 +18,7 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
@@ -167,6 +168,12 @@ NqDataSource* NqFolderServiceView::items() const {
 void NqFolderServiceView::sizeChanged() {
     NqPluginView::sizeChanged();
     if (fTabManager) fTabManager->setSize(getWidth(), getHeight());
+}
+
+void NqFolderServiceView::onDraw(NqCanvas* canvas) {
+    // The whole layer is the folder's: what lies below the rows is white, not the layer
+    // that was shown before.
+    canvas->drawColor(0xFFFFFFFF);
 }
 
 void NqFolderServiceView::focusChanged(bool gained, NqView* other, int32_t reason) {
@@ -482,6 +489,18 @@ bool NqFolderServiceView::HandleEvent(NqEvent* event) {
         default:
             NqAssertFailed("false", __FILE__, __LINE__);
             return true;
+        }
+    }
+    if (event->getType() == kKey_NqEvent) {
+        // The select key is the activation of the current row; clear is Back.
+        uint16_t key = NqBaseKeyEvent::GetKey(event);
+        if (key == 244) {
+            actOnCurrent();
+            return true;
+        }
+        if (key == 224) {
+            NqCmdEvent back(kBack_Cmd, 0, getSinkID());
+            return HandleEvent(&back);
         }
     }
     if (NqFolderEvent* f = NqFolderEvent::FromEvent(event)) {

@@ -13,6 +13,8 @@
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/content/nq_folder.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 
@@ -25,9 +27,13 @@ constexpr char kFolderType[] = "kelvane/folder";
 class NqCategoryFolder : public NqFolderDataSource {
   public:
     explicit NqCategoryFolder(NqCategoryContent* content) : fContent(content) {
+        fContent->AddRef();
         NqEventSink::AddListener(fContent, this);
     }
-    ~NqCategoryFolder() override { NqEventSink::RemoveListener(fContent, this); }
+    ~NqCategoryFolder() override {
+        NqEventSink::RemoveListener(fContent, this);
+        fContent->Release();
+    }
     NqDataSource* getItemSource() override { return fContent->getEntries(); }
     // Read as a data source, the folder answers with the category's rows.
     int32_t getRowCount() override { return rows() ? rows()->getRowCount() : 0; }
@@ -68,7 +74,7 @@ class NqCategoryFolder : public NqFolderDataSource {
 
   private:
     NqDataSource* rows() { return fContent->getEntries(); }
-    NqCategoryContent* fContent; // the request content's, which outlives this folder
+    NqCategoryContent* fContent; // one reference: the view may keep the folder longer
 };
 
 // The content of a category request: the path, the filter, the pick mode and the select verb;
@@ -76,14 +82,19 @@ class NqCategoryFolder : public NqFolderDataSource {
 class NqCategoryRequestContent : public NqContent {
   public:
     NqCategoryRequestContent(const char* path, NqRefCnt* filter, int32_t pickMode, NqRefCnt* verb)
-        : fPath(path), fFilter(filter), fPickMode(pickMode), fVerb(verb) {}
+        : fPath(path), fFilter(filter), fPickMode(pickMode), fVerb(verb) {
+        NqString url = NqString::concat("cat:", NqString(path ? path : ""));
+        fURL = NqMidFromBytes(url.text(), url.length() + 1, 3);
+    }
     ~NqCategoryRequestContent() override {
         if (fFolder) fFolder->Release();
         if (fContent) fContent->Release();
+        if (fURL) NqMidUnref(fURL);
         if (fFilter) fFilter->Release();
         if (fVerb) fVerb->Release();
     }
     uint32_t getCapabilities() override { return kCanDataSource; }
+    NqMID* getURL() override { return fURL; }
     uint32_t getFlags() override { return 128; }
     const char* getMimeType() override { return kFolderType; }
     void getMimeType(NqString* out) override {
@@ -105,6 +116,7 @@ class NqCategoryRequestContent : public NqContent {
     NqRefCnt* fVerb;
     NqCategoryContent* fContent = nullptr;
     NqCategoryFolder* fFolder = nullptr;
+    NqMID* fURL = nullptr; // "cat:" and the path
 };
 
 bool cat_proc(uint16_t message, const char* path, NqEvent* response, int32_t* result,

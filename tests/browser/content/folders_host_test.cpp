@@ -336,7 +336,7 @@ TEST_F(Folders, BuiltInFolderDocumentsComeFromTheSystemResources) {
     } cases[] = {{"home", "Home", 4, "resource:games"},
                  {"games", "Games", 1, "resource:java"},
                  {"apps", "Applications", 2, "app:"},
-                 {"stuff", "My Stuff", 4, "file:/Photos/"},
+                 {"stuff", "My Stuff", 4, "cat:/Photos"},
                  {"java", "Java", 1, "app:java"},
                  {"settings", "Settings", 2, "app:settings"}};
     struct Content : NqFolderContent {
