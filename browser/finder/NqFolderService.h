@@ -60,6 +60,9 @@ class NqFolderServiceView : public NqPluginView {
 
     NqFolderDataSource* getFolder() const { return fFolder; }
     NqMenuView* getMenu() const { return fMenu; }
+    NqTabManager* getTabManager() const { return fTabManager; }
+    // The view is made from a layout document (else from the look in code).
+    bool fromLayout() const { return fFromLayout; }
     NqSoftKeys* getShownSoftKeys() const { return fShown; }
     int32_t countSavedSelections() const { return fSelectionStack.count(); }
     bool inMarkMode() const { return fMarkMode; }
@@ -82,6 +85,8 @@ class NqFolderServiceView : public NqPluginView {
     void restoreSelection();
 
   private:
+    // The layout document's tab manager and content menu (false: none usable).
+    bool inflateLayout();
     void actOnCurrent();
     void bindDataSource();
     void folderEvent(NqEvent* event, uint16_t code);
@@ -89,11 +94,13 @@ class NqFolderServiceView : public NqPluginView {
     NqDataSource* items() const;
 
     NqFolderDataSource* fFolder = nullptr;
+    NqView* fRoot = nullptr; // the view's one child: the layout's root or the tab manager
     NqTabManager* fTabManager = nullptr;
     NqMenuView* fMenu = nullptr;
     NqSoftKeys* fSoftKeys = nullptr; // the view's own (Back, Mark Items, Stop Marking)
     NqSoftKeys* fShown = nullptr;    // the set the layer shows
     NqTArray<int32_t> fSelectionStack;
+    bool fFromLayout = false;
     bool fMarkMode = false;
     bool fAllowMultiSelect = false;
     uint8_t fAction = kNo_Action;

@@ -1,5 +1,6 @@
 #include "browser/finder/NqFolderService.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "browser/apps/common/NqTabManager.h"
@@ -19,6 +20,8 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/view/NqViewInflate.h"
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
@@ -102,19 +105,91 @@ const char kMenuLook[] =
     "</menu>";
 } // namespace
 
+namespace {
+
+// The only element whose "id" is "content", when it is a "menu" inside a "tabmanager".
+int32_t count_content_ids(const NqRODomNode* node, bool* menuInTabs, bool inTabs) {
+    int32_t n = 0;
+    for (const NqRODomNode* c = NqRODom::FirstChild(node); c; c = NqRODom::NextSibling(c)) {
+        if (NqRODom::IsText(c)) continue;
+        const char* name = NqRODom::GetName(c);
+        const char* id = NqRODom::GetAttr(c, "id");
+        if (id && strcmp(id, "content") == 0) {
+            n++;
+            if (inTabs && name && strcmp(name, "menu") == 0) *menuInTabs = true;
+        }
+        n += count_content_ids(c, menuInTabs, name && strcmp(name, "tabmanager") == 0);
+    }
+    return n;
+}
+
+// The layout document's resource: the folder's own "res:N", else the default.
+uint32_t layout_resource(NqFolderDataSource* folder) {
+    constexpr uint32_t kDefaultLayout = 25000;
+    const char* skin = folder ? folder->getSkin().text() : nullptr;
+    if (!skin || strncmp(skin, "res:", 4) != 0) return kDefaultLayout;
+    char* end = nullptr;
+    unsigned long id = strtoul(skin + 4, &end, 10);
+    return end && !*end && id > 0 && id < 0xFFFFFFFFul ? uint32_t(id) : kDefaultLayout;
+}
+
+} // namespace
+
+bool NqFolderServiceView::inflateLayout() {
+    NqResources* resources = NqResourceFactory::OpenSystem();
+    if (!resources) return false;
+    NqRODom dom;
+    uint32_t id = layout_resource(fFolder);
+    bool loaded = dom.loadResource(resources, id) && dom.getRootNode();
+    if (!loaded && id != 25000) loaded = dom.loadResource(resources, 25000) && dom.getRootNode();
+    resources->Release();
+    if (!loaded) return false;
+    // The menu the view drives must be the tab manager's "content" menu, and the only view of
+    // that id, or the layout is not used.
+    bool menuInTabs = false;
+    const NqRODomNode* root = dom.getRootNode();
+    int32_t ids = count_content_ids(root, &menuInTabs, false);
+    if (ids != 1 || !menuInTabs) return false;
+    NqTabManager::RegisterFactoryOnce();
+    NqViewInflate inflater;
+    NqView* made = inflater.inflate(&dom, root);
+    if (!NQ_CHECK_MSG(made != nullptr, "false")) return false;
+    NqView* tabs = inflater.findView("tabmanager");
+    NqView* menu = inflater.findView("content");
+    if (!NQ_CHECK_MSG(tabs != nullptr, "fpTabManager != nil") ||
+        !NQ_CHECK_MSG(menu != nullptr, "fpMenu != nil")) {
+        made->Release();
+        return false;
+    }
+    fRoot = made;
+    fTabManager = static_cast<NqTabManager*>(tabs);
+    fTabManager->AddRef();
+    fMenu = static_cast<NqMenuView*>(menu);
+    fMenu->AddRef();
+    fMenu->setFocusable(true);
+    fFromLayout = true;
+    return true;
+}
+
 NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     : NqPluginView(flags | kVisible_Flag | kCanFocus_Flag) {
     fFolder = folder_of(content);
     if (fFolder) NqEventSink::AddListenerID(fFolder, getSinkID());
-    fTabManager = NqTabManager::Create();
-    NqView* menu = NqWidget::Create(NqMenuView::kWidgetType, kVisible_Flag | kCanFocus_Flag);
-    if (!NQ_CHECK_MSG(fTabManager && menu, "fpMenu != nil")) {
-        if (menu) menu->Release();
-        return;
+    if (!inflateLayout()) {
+        // No usable layout document: the tab manager and its menu with the look in code.
+        fTabManager = NqTabManager::Create();
+        NqView* menu = NqWidget::Create(NqMenuView::kWidgetType, kVisible_Flag | kCanFocus_Flag);
+        if (!NQ_CHECK_MSG(fTabManager && menu, "fpMenu != nil")) {
+            if (menu) menu->Release();
+            return;
+        }
+        fMenu = static_cast<NqMenuView*>(menu);
+        NqRODom look(kMenuLook, int32_t(sizeof kMenuLook - 1), nullptr, true);
+        if (look.valid()) fMenu->inflate(&look, look.getRootNode());
+        fTabManager->setContent(fMenu, NqTabManager::kAtOnce);
+        fRoot = fTabManager;
+        fRoot->AddRef();
     }
-    fMenu = static_cast<NqMenuView*>(menu);
-    NqRODom look(kMenuLook, int32_t(sizeof kMenuLook - 1), nullptr, true);
-    if (look.valid()) fMenu->inflate(&look, look.getRootNode());
     NqString noItems;
     NqAppText(kNqStrAppNoItems, &noItems);
     fMenu->setTextHint(noItems.text());
@@ -126,8 +201,7 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
                 row->setSelection(fFolder->getInitialTab());
         }
     }
-    addChild(fTabManager, -1);
-    fTabManager->setContent(fMenu, NqTabManager::kAtOnce);
+    addChild(fRoot, -1);
     NqEventSink::AddListener(fTabManager, this);
     NqEventSink::AddListener(fMenu, this);
     bindDataSource();
@@ -152,6 +226,7 @@ NqFolderServiceView::~NqFolderServiceView() {
         fMenu->Release();
     }
     if (fTabManager) fTabManager->Release();
+    if (fRoot) fRoot->Release();
     if (fSoftKeys) fSoftKeys->Release();
     if (fShown) fShown->Release();
     if (fFolder) {
@@ -167,7 +242,7 @@ NqDataSource* NqFolderServiceView::items() const {
 
 void NqFolderServiceView::sizeChanged() {
     NqPluginView::sizeChanged();
-    if (fTabManager) fTabManager->setSize(getWidth(), getHeight());
+    if (fRoot) fRoot->setSize(getWidth(), getHeight());
 }
 
 void NqFolderServiceView::onDraw(NqCanvas* canvas) {
