@@ -22,7 +22,7 @@ class NqFinderLayer : public NqViewLayer {
     void activated(bool active) override;
     bool filterSoftKey(NqEvent* softKeyEvent) override;
     void setSoftKeyDelegate(NqPluginEvent::SoftKeyDelegate procedure, void* data);
-    bool querySoftKeyDelegate(int32_t a, int32_t b);
+    bool querySoftKeyDelegate(NqEvent* event, int32_t argument);
     NqView* getContentView() const;
 
   private:

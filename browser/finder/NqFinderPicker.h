@@ -47,8 +47,8 @@ class NqFinderPicker : public NqFinder {
                           int32_t pickType, NqRefCnt* selectVerb, bool allowMultiSelect,
                           const char* initialSelection);
     // Takes over the masks of the list.
-    static void PickFilesByRoles(NqEvent* response, NqTArray<uint32_t>* roles,
-                                 NqRefCnt* selectVerb, const char* initialSelection);
+    static void PickFilesByRoles(NqEvent* response, NqTArray<uint32_t>* roles, NqRefCnt* selectVerb,
+                                 const char* initialSelection);
     static void PickFilesByRole(NqEvent* response, uint32_t roles, NqRefCnt* selectVerb,
                                 const char* initialSelection);
     static void PickInCategory(NqEvent* response, const char* categoryURL, NqRefCnt* filter,

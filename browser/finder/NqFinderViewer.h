@@ -35,6 +35,8 @@ class NqFinderViewerBase : public NqPluginView {
     explicit NqFinderViewerBase(NqContent* content);
     ~NqFinderViewerBase() override;
     bool HandleEvent(NqEvent* event) override;
+    // The viewer covers its whole layer: white around the picture or the player.
+    void onDraw(NqCanvas* canvas) override;
     // The host's start (plug-in message 0 with value 0).
     void setParams(NqMetaData* params) override { activate(params); }
 

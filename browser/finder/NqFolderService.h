@@ -1,8 +1,9 @@
 // The folder service for contents of the type "kelvane/folder": a folder data source (the one
 // the content gives, or one over the items of its mark-up document) shown as a plug-in view:
-// a tab manager whose content menu lists the rows, with Open and Back. Opening a row asks the
-// host for its URL and remembers the row, so that the selection comes back when the host
-// shows the folder again.
+// a tab manager whose content menu lists the rows, with Open or Select, Back and the marking
+// keys. Opening a row asks the folder or else the host for its URL and remembers the row, so
+// that the selection comes back; in picker mode the view answers with the picked URL or the
+// marked rows' URLs; folder events (codes 0-10) move the folder between levels and modes.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/content/nq_plugin_event.h"
 
+class NqCanvas;
 class NqContent;
 class NqMarkupFolderSource;
 class NqMenuView;
@@ -32,7 +34,15 @@ class NqMarkupFolderDataSource : public NqFolderDataSource {
 
 class NqFolderServiceView : public NqPluginView {
   public:
-    enum Command : int32_t { kOpen_Cmd = 17001, kSelect_Cmd = 17002, kBack_Cmd = 17015 };
+    enum Command : int32_t {
+        kOpen_Cmd = 17001,
+        kSelect_Cmd = 17002,
+        kBack_Cmd = 17015,
+        kMark_Cmd = 17031,
+        kStopMarking_Cmd = 17032,
+    };
+    // What selecting the current row does.
+    enum Action : uint8_t { kNo_Action = 0, kOpen_Action = 1, kPick_Action = 2 };
     // The folder of the content (nil and reported for a content that is neither a folder
     // object nor a mark-up document).
     NqFolderServiceView(NqContent* content, uint32_t flags);
@@ -40,24 +50,60 @@ class NqFolderServiceView : public NqPluginView {
     bool HandleEvent(NqEvent* event) override;
     void setParams(NqMetaData* params) override;
     void sizeChanged() override;
+    void onDraw(NqCanvas* canvas) override;
     // The focus goes on to the content menu.
     void focusChanged(bool gained, NqView* other, int32_t reason) override;
+    // The soft-key delegate query: always taken. Unless the folder takes it or the event is
+    // addressed to this view, the event gains "rowindex", "selectioncount" and
+    // "selectionindices" (the marked rows, else the current row outside mark mode).
+    bool handleSoftKey(NqEvent* event, int32_t argument) override;
 
     NqFolderDataSource* getFolder() const { return fFolder; }
     NqMenuView* getMenu() const { return fMenu; }
+    NqTabManager* getTabManager() const { return fTabManager; }
+    // The view is made from a layout document (else from the look in code).
+    bool fromLayout() const { return fFromLayout; }
+    NqSoftKeys* getShownSoftKeys() const { return fShown; }
     int32_t countSavedSelections() const { return fSelectionStack.count(); }
-    // Opens the current row: its URL goes to the host, the row onto the selection stack.
-    void openCurrent();
+    bool inMarkMode() const { return fMarkMode; }
+    bool allowsMultiSelect() const { return fAllowMultiSelect; }
+    uint8_t getAction() const { return fAction; }
+    // The rows selected for a pick or a query: the marked rows in order; outside mark mode
+    // with none marked, the current row alone.
+    void getSelectedRows(NqTArray<int32_t>* rows);
+    // Opens the current row: the folder opens it (the row is remembered) or its URL goes to
+    // the host.
+    void openCurrent(int32_t flag);
+    // Sends the host the current row's URL, or in mark mode the marked rows' URLs.
+    void pick();
+    void goBack();
+    void setMarkMode(bool on);
+    // Selects the first row whose URL is the text.
+    bool selectURL(const char* url);
+    void updateSoftKeys();
     // The host shows the folder again: the row opened last is selected.
     void restoreSelection();
-    void updateSoftKeys();
 
   private:
+    // The layout document's tab manager and content menu (false: none usable).
+    bool inflateLayout();
+    void actOnCurrent();
+    void bindDataSource();
+    void folderEvent(NqEvent* event, uint16_t code);
+    void levelChanged(uint16_t code);
+    NqDataSource* items() const;
+
     NqFolderDataSource* fFolder = nullptr;
+    NqView* fRoot = nullptr; // the view's one child: the layout's root or the tab manager
     NqTabManager* fTabManager = nullptr;
     NqMenuView* fMenu = nullptr;
-    NqSoftKeys* fSoftKeys = nullptr;
+    NqSoftKeys* fSoftKeys = nullptr; // the view's own (Back, Mark Items, Stop Marking)
+    NqSoftKeys* fShown = nullptr;    // the set the layer shows
     NqTArray<int32_t> fSelectionStack;
+    bool fFromLayout = false;
+    bool fMarkMode = false;
+    bool fAllowMultiSelect = false;
+    uint8_t fAction = kNo_Action;
 };
 
 // Registers the service for "kelvane/folder" (also done at the content level's start).

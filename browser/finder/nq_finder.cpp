@@ -68,12 +68,12 @@ void NqFinderLayer::setSoftKeyDelegate(NqPluginEvent::SoftKeyDelegate procedure,
     fDelegateData = data;
 }
 
-bool NqFinderLayer::querySoftKeyDelegate(int32_t a, int32_t b) {
-    return fDelegate ? fDelegate(fDelegateData, a, b) : false;
+bool NqFinderLayer::querySoftKeyDelegate(NqEvent* event, int32_t argument) {
+    return fDelegate ? fDelegate(fDelegateData, event, argument) : false;
 }
 
-bool NqFinderLayer::filterSoftKey(NqEvent*) {
-    querySoftKeyDelegate(0, 0);
+bool NqFinderLayer::filterSoftKey(NqEvent* softKeyEvent) {
+    querySoftKeyDelegate(softKeyEvent, 0);
     return false;
 }
 
@@ -249,9 +249,14 @@ bool NqFinder::handleAppEvent(uint16_t message, NqEvent* e) {
         tellTop(6);
         answer();
         break;
-    case 3: tellTop(4); break;
-    case NqAppEvent::kResume: tellTop(5); break;
-    default: break;
+    case 3:
+        tellTop(4);
+        break;
+    case NqAppEvent::kResume:
+        tellTop(5);
+        break;
+    default:
+        break;
     }
     return NqApplication::handleAppEvent(message, e);
 }
@@ -292,7 +297,8 @@ bool NqFinder::HandleEvent(NqEvent* e) {
             if (NqFinderLayer* top = getTopFinderLayer())
                 top->setSoftKeyDelegate(pe->getSoftKeyDelegate(), pe->getSoftKeyContext());
             return true;
-        default: break;
+        default:
+            break;
         }
         return NqApplication::HandleEvent(e);
     }

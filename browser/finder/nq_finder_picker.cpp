@@ -37,8 +37,8 @@ void NqFinderPicker::prepareRequest(NqServiceEvent* request) {
 void NqFinderPicker::configureView(NqView* view) {
     uint32_t target = view->getSinkID();
     NqEvent::Post(new NqPluginEvent(NqPluginEvent::kMode_Message, int32_t(0), target));
-    NqEvent::Post(new NqPluginEvent(NqPluginEvent::kMultiSelect_Message, fAllowMultiSelect != 0,
-                                    target));
+    NqEvent::Post(
+        new NqPluginEvent(NqPluginEvent::kMultiSelect_Message, fAllowMultiSelect != 0, target));
     if (!fInitialSelection.isEmpty())
         NqEvent::Post(new NqPluginEvent(NqPluginEvent::kInitialSelection_Message,
                                         fInitialSelection.text(), target));
@@ -47,7 +47,8 @@ void NqFinderPicker::configureView(NqView* view) {
 bool NqFinderPicker::HandleEvent(NqEvent* e) {
     if (e->getType() == kService_NqEvent) {
         NqServiceEvent* se = NqServiceEvent::FromEvent(e);
-        if (NQ_CHECK_MSG(se != nullptr, "se != nil") && se->getMessage() == NqServiceEvent::kRequest) {
+        if (NQ_CHECK_MSG(se != nullptr, "se != nil") &&
+            se->getMessage() == NqServiceEvent::kRequest) {
             replace(&fpFilter, GetFilter(e));
             fPickType = GetPickType(e);
             fAllowMultiSelect = GetAllowMultiSelect(e);

@@ -2,6 +2,8 @@
 // fit, the zoom commands with their animation, the pan keys and the soft keys.
 #include "browser/finder/NqFinderViewer.h"
 
+#include "browser/framework/graphics/NqCanvas.h"
+
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/finder/nq_finder_strings.h"
 #include "browser/framework/audio/NqAudioProxy.h"
@@ -52,6 +54,10 @@ NqFinderViewerBase::~NqFinderViewerBase() {
     if (fURL) NqMidUnref(fURL);
 }
 
+void NqFinderViewerBase::onDraw(NqCanvas* canvas) {
+    canvas->drawColor(0xFFFFFFFF);
+}
+
 const char* NqFinderViewerBase::getURL() const {
     return fURL ? static_cast<const char*>(NqMidGetPtr(fURL)) : nullptr;
 }
@@ -71,10 +77,17 @@ bool NqFinderViewerBase::HandleEvent(NqEvent* event) {
     if (NqPluginEvent* pe = NqPluginEvent::FromEvent(event)) {
         if (pe->getMessage() == NqPluginEvent::kParams_Message) {
             switch (pe->getValue()) {
-            case 4: appSuspended(); break;
-            case 5: appResumed(); break;
-            case 6: appQuitting(); break;
-            default: break;
+            case 4:
+                appSuspended();
+                break;
+            case 5:
+                appResumed();
+                break;
+            case 6:
+                appQuitting();
+                break;
+            default:
+                break;
             }
         } else if (pe->getMessage() == NqPluginEvent::kMode_Message) {
             NqPluginView::HandleEvent(event);
@@ -339,14 +352,19 @@ bool NqFinderViewer::HandleEvent(NqEvent* event) {
             fpImageView->pause();
             sendBack();
             return true;
-        case kNqViewerPause_Cmd: fpImageView->pause(); break;
-        case kNqViewerPlay_Cmd: fpImageView->play(); break;
+        case kNqViewerPause_Cmd:
+            fpImageView->pause();
+            break;
+        case kNqViewerPlay_Cmd:
+            fpImageView->play();
+            break;
         case kNqViewerZoomIn_Cmd:
         case kNqViewerZoomOut_Cmd:
         case kNqViewerFit_Cmd:
             if (!zoom(cmd)) return false;
             break;
-        default: return NqFinderViewerBase::HandleEvent(event);
+        default:
+            return NqFinderViewerBase::HandleEvent(event);
         }
         updateSoftKeys();
         return true;
@@ -383,10 +401,14 @@ class Completion : public NqAudioListener {
     explicit Completion(NqEvent* event) : fEvent(event) {}
     ~Completion() override { delete fEvent; }
     void onAudioEvent(NqAudioObject*, int32_t code) override {
-        if (code == kNqAudioEnded) done();
-        else if (code == kNqAudioFailed) failed(fMessage.isEmpty() ? nullptr : fMessage.text());
+        if (code == kNqAudioEnded)
+            done();
+        else if (code == kNqAudioFailed)
+            failed(fMessage.isEmpty() ? nullptr : fMessage.text());
     }
-    void onAudioMessage(NqAudioObject*, const char* text) override { fMessage.set(text ? text : ""); }
+    void onAudioMessage(NqAudioObject*, const char* text) override {
+        fMessage.set(text ? text : "");
+    }
     void done() {
         if (!fEvent) return;
         fEvent->addInt("result", 0);
@@ -507,7 +529,8 @@ bool NqFinderAudioViewer::HandleEvent(NqEvent* event) {
             refresh();
             return true;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return NqFinderViewerBase::HandleEvent(event);

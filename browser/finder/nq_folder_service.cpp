@@ -1,9 +1,16 @@
 #include "browser/finder/NqFolderService.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "browser/apps/common/NqTabManager.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/common/nq_app_strings.h"
 #include "browser/finder/NqMarkupFolderSource.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/common/xml/nq_handset.h"
+#include "browser/framework/content/nq_folder.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/xml/nq_rodom.h"
@@ -12,6 +19,9 @@
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/view/NqViewInflate.h"
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
@@ -72,7 +82,8 @@ NqFolderDataSource* folder_of(NqContent* content) {
     }
     if (caps & NqContent::kCanDOM) {
         NqRODom* dom = content->getDOM();
-        NqFolderDataSource* folder = new NqMarkupFolderDataSource(dom && dom->valid() ? dom : nullptr);
+        NqFolderDataSource* folder =
+            new NqMarkupFolderDataSource(dom && dom->valid() ? dom : nullptr);
         delete dom;
         return folder;
     }
@@ -94,45 +105,150 @@ const char kMenuLook[] =
     "</menu>";
 } // namespace
 
+namespace {
+
+// The only element whose "id" is "content", when it is a "menu" inside a "tabmanager".
+int32_t count_content_ids(const NqRODomNode* node, bool* menuInTabs, bool inTabs) {
+    int32_t n = 0;
+    for (const NqRODomNode* c = NqRODom::FirstChild(node); c; c = NqRODom::NextSibling(c)) {
+        if (NqRODom::IsText(c)) continue;
+        const char* name = NqRODom::GetName(c);
+        const char* id = NqRODom::GetAttr(c, "id");
+        if (id && strcmp(id, "content") == 0) {
+            n++;
+            if (inTabs && name && strcmp(name, "menu") == 0) *menuInTabs = true;
+        }
+        n += count_content_ids(c, menuInTabs, name && strcmp(name, "tabmanager") == 0);
+    }
+    return n;
+}
+
+// The layout document's resource: the folder's own "res:N", else the default.
+uint32_t layout_resource(NqFolderDataSource* folder) {
+    constexpr uint32_t kDefaultLayout = 25000;
+    const char* skin = folder ? folder->getSkin().text() : nullptr;
+    if (!skin || strncmp(skin, "res:", 4) != 0) return kDefaultLayout;
+    char* end = nullptr;
+    unsigned long id = strtoul(skin + 4, &end, 10);
+    return end && !*end && id > 0 && id < 0xFFFFFFFFul ? uint32_t(id) : kDefaultLayout;
+}
+
+} // namespace
+
+bool NqFolderServiceView::inflateLayout() {
+    NqResources* resources = NqResourceFactory::OpenSystem();
+    if (!resources) return false;
+    NqRODom dom;
+    uint32_t id = layout_resource(fFolder);
+    bool loaded = dom.loadResource(resources, id) && dom.getRootNode();
+    if (!loaded && id != 25000) loaded = dom.loadResource(resources, 25000) && dom.getRootNode();
+    resources->Release();
+    if (!loaded) return false;
+    // The menu the view drives must be the tab manager's "content" menu, and the only view of
+    // that id, or the layout is not used.
+    bool menuInTabs = false;
+    const NqRODomNode* root = dom.getRootNode();
+    int32_t ids = count_content_ids(root, &menuInTabs, false);
+    if (ids != 1 || !menuInTabs) return false;
+    NqTabManager::RegisterFactoryOnce();
+    NqViewInflate inflater;
+    NqView* made = inflater.inflate(&dom, root);
+    if (!NQ_CHECK_MSG(made != nullptr, "false")) return false;
+    NqView* tabs = inflater.findView("tabmanager");
+    NqView* menu = inflater.findView("content");
+    if (!NQ_CHECK_MSG(tabs != nullptr, "fpTabManager != nil") ||
+        !NQ_CHECK_MSG(menu != nullptr, "fpMenu != nil")) {
+        made->Release();
+        return false;
+    }
+    fRoot = made;
+    fTabManager = static_cast<NqTabManager*>(tabs);
+    fTabManager->AddRef();
+    fMenu = static_cast<NqMenuView*>(menu);
+    fMenu->AddRef();
+    fMenu->setFocusable(true);
+    fFromLayout = true;
+    return true;
+}
+
 NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     : NqPluginView(flags | kVisible_Flag | kCanFocus_Flag) {
     fFolder = folder_of(content);
     if (fFolder) NqEventSink::AddListenerID(fFolder, getSinkID());
-    fTabManager = NqTabManager::Create();
-    NqView* menu = NqWidget::Create(NqMenuView::kWidgetType, kVisible_Flag | kCanFocus_Flag);
-    if (!NQ_CHECK_MSG(fTabManager && menu, "fpMenu != nil")) {
-        if (menu) menu->Release();
-        return;
+    if (!inflateLayout()) {
+        // No usable layout document: the tab manager and its menu with the look in code.
+        fTabManager = NqTabManager::Create();
+        NqView* menu = NqWidget::Create(NqMenuView::kWidgetType, kVisible_Flag | kCanFocus_Flag);
+        if (!NQ_CHECK_MSG(fTabManager && menu, "fpMenu != nil")) {
+            if (menu) menu->Release();
+            return;
+        }
+        fMenu = static_cast<NqMenuView*>(menu);
+        NqRODom look(kMenuLook, int32_t(sizeof kMenuLook - 1), nullptr, true);
+        if (look.valid()) fMenu->inflate(&look, look.getRootNode());
+        fTabManager->setContent(fMenu, NqTabManager::kAtOnce);
+        fRoot = fTabManager;
+        fRoot->AddRef();
     }
-    fMenu = static_cast<NqMenuView*>(menu);
-    NqRODom look(kMenuLook, int32_t(sizeof kMenuLook - 1), nullptr, true);
-    if (look.valid()) fMenu->inflate(&look, look.getRootNode());
     NqString noItems;
     NqAppText(kNqStrAppNoItems, &noItems);
     fMenu->setTextHint(noItems.text());
-    fMenu->setDataSource(fFolder);
-    addChild(fTabManager, -1);
-    fTabManager->setContent(fMenu, NqTabManager::kAtOnce);
+    if (fFolder) {
+        fFolder->setMenu(fMenu);
+        if (NqDataSource* tabs = fFolder->getTabSource()) {
+            fTabManager->setTabsDataSource(tabs);
+            if (NqMenuView* row = fTabManager->getTabMenu())
+                row->setSelection(fFolder->getInitialTab());
+        }
+    }
+    addChild(fRoot, -1);
+    NqEventSink::AddListener(fTabManager, this);
     NqEventSink::AddListener(fMenu, this);
-    if (fFolder && fFolder->getRowCount() > 0) fMenu->setSelection(0);
+    bindDataSource();
+    NqDataSource* rows = items();
+    if (rows && rows->getRowCount() > 0) fMenu->setSelection(0);
+    // The view's own soft keys: Back and the two marking commands, offered as the state asks.
+    fSoftKeys = new NqSoftKeys;
+    NqString label;
+    NqAppText(kNqStrAppBack, &label);
+    fSoftKeys->addCommand(kBack_Cmd, 0, getSinkID(), label.text(), nullptr,
+                          NqSoftKeys::kBack_Intent);
+    NqAppText(kNqStrAppMarkItems, &label);
+    fSoftKeys->addCommand(kMark_Cmd, 0, getSinkID(), label.text(), nullptr, 0);
+    NqAppText(kNqStrAppStopMarking, &label);
+    fSoftKeys->addCommand(kStopMarking_Cmd, 0, getSinkID(), label.text(), nullptr, 0);
 }
 
 NqFolderServiceView::~NqFolderServiceView() {
+    if (fTabManager) NqEventSink::RemoveListener(fTabManager, this);
     if (fMenu) {
         NqEventSink::RemoveListener(fMenu, this);
         fMenu->Release();
     }
     if (fTabManager) fTabManager->Release();
+    if (fRoot) fRoot->Release();
     if (fSoftKeys) fSoftKeys->Release();
+    if (fShown) fShown->Release();
     if (fFolder) {
+        fFolder->setMenu(nullptr);
         NqEventSink::RemoveListenerID(fFolder, getSinkID());
         fFolder->Release();
     }
 }
 
+NqDataSource* NqFolderServiceView::items() const {
+    return fFolder ? fFolder->getItemSource() : nullptr;
+}
+
 void NqFolderServiceView::sizeChanged() {
     NqPluginView::sizeChanged();
-    if (fTabManager) fTabManager->setSize(getWidth(), getHeight());
+    if (fRoot) fRoot->setSize(getWidth(), getHeight());
+}
+
+void NqFolderServiceView::onDraw(NqCanvas* canvas) {
+    // The whole layer is the folder's: what lies below the rows is white, not the layer
+    // that was shown before.
+    canvas->drawColor(0xFFFFFFFF);
 }
 
 void NqFolderServiceView::focusChanged(bool gained, NqView* other, int32_t reason) {
@@ -149,68 +265,350 @@ void NqFolderServiceView::setParams(NqMetaData*) {
     updateSoftKeys();
 }
 
-void NqFolderServiceView::updateSoftKeys() {
-    if (fSoftKeys) fSoftKeys->Release();
-    fSoftKeys = new NqSoftKeys;
-    int32_t row = fMenu ? fMenu->getSelection() : -1;
-    NqString label;
-    if (fFolder && row >= 0 && row < fFolder->getRowCount()) {
-        NqAppText(kNqStrAppOpen, &label);
-        fSoftKeys->addCommand(kOpen_Cmd, 0, getSinkID(), label.text(), nullptr, 19);
-    }
-    if (fFolder) {
-        if (NqSoftKeys* own = fFolder->getSoftKeys(row)) {
-            fSoftKeys->addAll(*own);
-            own->Release();
-        }
-    }
-    NqAppText(kNqStrAppBack, &label);
-    fSoftKeys->addCommand(kBack_Cmd, 0, getSinkID(), label.text(), nullptr,
-                          NqSoftKeys::kBack_Intent);
-    if (NqViewLayer* layer = getLayer()) layer->setSoftKeys(fSoftKeys);
+void NqFolderServiceView::bindDataSource() {
+    if (!fMenu) return;
+    // Marking wraps the rows in the menu's own mark source; leaving mark mode drops the marks.
+    if (fMenu->hasMarks()) fMenu->setAutoMark(false);
+    fMenu->setDataSource(items());
+    if (fMarkMode) fMenu->setAutoMark(true);
 }
 
-void NqFolderServiceView::openCurrent() {
-    if (!fMenu || !fFolder) return;
+void NqFolderServiceView::getSelectedRows(NqTArray<int32_t>* rows) {
+    NqDataSource* shown = items();
+    int32_t count = shown ? shown->getRowCount() : 0;
+    if (fMenu && fMarkMode)
+        for (int32_t r = 0; r < count; r++)
+            if (fMenu->isChecked(r)) rows->Append(r);
+    if (!fMarkMode && fMenu) {
+        int32_t row = fMenu->getSelection();
+        if (row >= 0 && row < count) rows->Append(row);
+    }
+}
+
+void NqFolderServiceView::updateSoftKeys() {
+    int32_t row = fMenu ? fMenu->getSelection() : -1;
+    int32_t count = items() ? items()->getRowCount() : 0;
+    bool picker = getMode() == 0;
+    NqTArray<int32_t> marked;
+    if (fMarkMode) getSelectedRows(&marked);
+    bool anyMarked = !marked.empty();
+    bool select = false, open = false;
+    int32_t context;
+    if (row < 0 || row >= count || (fMarkMode && !anyMarked)) {
+        context = fMarkMode ? 3 : 1;
+    } else {
+        select = picker && !(fFolder && fFolder->isContainer(row, picker) && !anyMarked);
+        if (fMarkMode) {
+            context = 2;
+        } else {
+            context = 0;
+            open = !(picker && select) || (fFolder && fFolder->canAlsoOpen(row));
+        }
+    }
+    NqSoftKeys* rowKeys = fFolder ? fFolder->getContextSoftKeys(row, context) : nullptr;
+    NqSoftKeys* set = new NqSoftKeys;
+    NqString label;
+    if (select && !(rowKeys && rowKeys->findByIntent(22))) {
+        NqAppText(kNqStrAppSelect, &label);
+        set->addCommand(kSelect_Cmd, 0, getSinkID(), label.text(), nullptr, 22);
+    }
+    if (open && !(rowKeys && rowKeys->findByIntent(19))) {
+        NqAppText(kNqStrAppOpen, &label);
+        set->addCommand(kOpen_Cmd, 0, getSinkID(), label.text(), nullptr, 19);
+    }
+    fAction = open ? kOpen_Action : select ? kPick_Action : kNo_Action;
+    if (rowKeys) {
+        set->addAll(*rowKeys);
+        rowKeys->Release();
+    }
+    if (fSoftKeys) {
+        bool canMark =
+            fFolder && fFolder->canMark() && !fMarkMode && !(picker && !fAllowMultiSelect);
+        fSoftKeys->setCommandVisible(kMark_Cmd, 0, getSinkID(), canMark);
+        fSoftKeys->setCommandEnabled(kMark_Cmd, 0, getSinkID(), canMark);
+        fSoftKeys->setCommandVisible(kStopMarking_Cmd, 0, getSinkID(), fMarkMode);
+        fSoftKeys->setCommandEnabled(kStopMarking_Cmd, 0, getSinkID(), fMarkMode);
+        set->addAll(*fSoftKeys);
+    }
+    if (fShown) fShown->Release();
+    fShown = set;
+    if (NqViewLayer* layer = getLayer()) layer->setSoftKeys(fShown);
+}
+
+void NqFolderServiceView::actOnCurrent() {
+    NqDataSource* shown = items();
+    if (!fMenu || !shown) return;
     int32_t row = fMenu->getSelection();
-    if (row < 0 || row >= fFolder->getRowCount()) return;
+    if (row < 0 || row >= shown->getRowCount()) return;
+    switch (fAction) {
+    case kOpen_Action:
+        openCurrent(0);
+        break;
+    case kPick_Action:
+        pick();
+        break;
+    case kNo_Action:
+        break;
+    default:
+        NqAssertFailed("false", __FILE__, __LINE__);
+        break;
+    }
+}
+
+void NqFolderServiceView::openCurrent(int32_t flag) {
+    NqDataSource* shown = items();
+    if (!fMenu || !fFolder || !shown) return;
+    int32_t row = fMenu->getSelection();
+    if (row < 0 || row >= shown->getRowCount()) return;
+    if (fFolder->openRow(row, flag)) {
+        fSelectionStack.Append(row);
+        return;
+    }
     NqString url;
-    if (!fFolder->getString(&url, NqFolderEntry::kURLString, row) || url.isEmpty()) return;
+    if (!fFolder->getRowURL(row, &url)) return;
     fSelectionStack.Append(row);
     sendURL(url.text());
+}
+
+void NqFolderServiceView::pick() {
+    if (!NQ_CHECK_MSG(getMode() == 0, "getMode() == NqPluginEvent::kPicker_Mode")) return;
+    if (!fFolder || !fMenu) return;
+    if (!fMarkMode) {
+        NqString url;
+        if (fFolder->getRowURL(fMenu->getSelection(), &url)) sendPickedURL(url.text());
+        return;
+    }
+    NqTArray<int32_t> rows;
+    getSelectedRows(&rows);
+    NqSharedStringBag* bag = new NqSharedStringBag;
+    for (int32_t i = 0; i < rows.count(); i++) {
+        NqString url;
+        if (fFolder->getRowURL(rows[i], &url)) bag->fBag.addCString(url.text(), true);
+    }
+    NQ_CHECK_MSG(bag->fBag.count() > 0, "pBag->fBag.count() > 0");
+    sendPickedURLs(bag);
+    bag->Release();
+}
+
+void NqFolderServiceView::goBack() {
+    if (!fFolder || !fFolder->goBack()) {
+        sendBack();
+        return;
+    }
+    NQ_CHECK_MSG(fSelectionStack.count() > 0, "fSelectionStack.count() > 0");
+}
+
+void NqFolderServiceView::setMarkMode(bool on) {
+    if (!NQ_CHECK_MSG(fMarkMode != on, "fMarkMode != bMarkModeOn")) return;
+    int32_t row = fMenu ? fMenu->getSelection() : -1;
+    fMarkMode = on;
+    bindDataSource();
+    if (fMenu && row >= 0 && items() && row < items()->getRowCount()) fMenu->setSelection(row);
+    updateSoftKeys();
+}
+
+bool NqFolderServiceView::selectURL(const char* url) {
+    NqDataSource* shown = items();
+    if (!url || !shown || !fMenu) return false;
+    for (int32_t r = 0; r < shown->getRowCount(); r++) {
+        NqString text;
+        if (shown->getString(&text, 4, r) && strcmp(text.text(), url) == 0) {
+            fMenu->setSelection(r);
+            updateSoftKeys();
+            return true;
+        }
+    }
+    return false;
 }
 
 void NqFolderServiceView::restoreSelection() {
     if (fSelectionStack.empty() || !fMenu) return;
     int32_t row = fSelectionStack.top();
     fSelectionStack.RemoveAt(fSelectionStack.count() - 1);
-    if (fFolder && row < fFolder->getRowCount()) fMenu->setSelection(row);
+    if (items() && row < items()->getRowCount()) fMenu->setSelection(row);
     updateSoftKeys();
+}
+
+bool NqFolderServiceView::handleSoftKey(NqEvent* event, int32_t argument) {
+    if (!event) return true;
+    if (fFolder && fFolder->takeSoftKeyQuery(event, argument)) return true;
+    if (event->getSinkID() == getSinkID()) return true;
+    NqDataSourceEvent::SetRowIndex(event, fMenu ? fMenu->getSelection() : -1);
+    NqTArray<int32_t> rows;
+    getSelectedRows(&rows);
+    event->addInt("selectioncount", rows.count());
+    NqTArray<int32_t> copy;
+    for (int32_t i = 0; i < rows.count(); i++)
+        copy.Append(rows[i]);
+    int32_t bytes = rows.count() * int32_t(sizeof(int32_t));
+    int32_t none = 0;
+    NqMID* indices = NqMidFromBytes(bytes ? static_cast<const void*>(&copy[0]) : &none, bytes, 0);
+    if (indices) {
+        event->addMid("selectionindices", indices);
+        NqMidUnref(indices);
+    }
+    return true;
+}
+
+// Codes 1, 2 and 3: the folder shows another level (entered, left, reloaded) in the menu.
+void NqFolderServiceView::levelChanged(uint16_t code) {
+    if (code == 1) NQ_CHECK_MSG(!fMarkMode, "!fMarkMode");
+    if (code != 1) fMarkMode = false;
+    bindDataSource();
+    if (code == 2 && !fSelectionStack.empty()) {
+        int32_t row = fSelectionStack.top();
+        fSelectionStack.RemoveAt(fSelectionStack.count() - 1);
+        if (items() && row < items()->getRowCount()) fMenu->setSelection(row);
+    } else if (fMenu && items() && items()->getRowCount() > 0) {
+        fMenu->setSelection(0);
+    }
+    if (fFolder) fFolder->setMenu(fMenu);
+    updateSoftKeys();
+}
+
+void NqFolderServiceView::folderEvent(NqEvent* event, uint16_t code) {
+    switch (code) {
+    case 0:
+        if (fFolder && fFolder->takeFolderEvent(event)) {
+            fSelectionStack.SetCount(0);
+            bindDataSource();
+            updateSoftKeys();
+        } else {
+            goBack();
+        }
+        break;
+    case 1:
+    case 2:
+    case 3:
+        levelChanged(code);
+        break;
+    case 4:
+        pick();
+        break;
+    case 5: {
+        const char* url = event->findString("categoryURL");
+        if (url) {
+            sendURL(url);
+            break;
+        }
+        int32_t tab;
+        if (event->findInt("categoryTabIndex", &tab) && fTabManager && fTabManager->getTabMenu())
+            fTabManager->getTabMenu()->setSelection(tab);
+        if (fMenu) fSelectionStack.Append(fMenu->getSelection());
+        break;
+    }
+    case 6:
+        if (fTabManager && fFolder) fTabManager->setTabsDataSource(fFolder->getTabSource());
+        break;
+    case 7:
+    case 8:
+        if (fMarkMode != (code == 7)) setMarkMode(code == 7);
+        break;
+    case 9:
+        bindDataSource();
+        updateSoftKeys();
+        if (fMenu) focusInLayer(fMenu, true);
+        break;
+    case 10: {
+        int32_t row;
+        if (event->findInt("rowId", &row) && fMenu && items() && row >= 0 &&
+            row < items()->getRowCount()) {
+            fMenu->setSelection(row);
+            updateSoftKeys();
+        }
+        break;
+    }
+    default:
+        NqAssertFailed("false", __FILE__, __LINE__);
+        break;
+    }
 }
 
 bool NqFolderServiceView::HandleEvent(NqEvent* event) {
     if (event->getType() == NqWidgetEvent::kType) {
         int32_t kind = NqWidgetEvent::TypeOf(event);
-        if (kind == NqWidgetEvent::kChosen) openCurrent();
-        else updateSoftKeys();
+        NqMenuView* tabs = fTabManager ? fTabManager->getTabMenu() : nullptr;
+        bool fromTabs = tabs && event->getFast32() == tabs->getSinkID();
+        if (kind == NqWidgetEvent::kChosen) {
+            actOnCurrent();
+        } else if (fromTabs && fFolder) {
+            fFolder->tabSelected(fTabManager->getTabMenu()->getSelection(), fTabManager);
+        } else {
+            updateSoftKeys();
+        }
         return true;
     }
     if (event->getType() == kCmd_NqEvent) {
         switch (int32_t(NqCmdEvent::GetCommand(event))) {
         case kOpen_Cmd:
-        case kSelect_Cmd: openCurrent(); return true;
-        case kBack_Cmd: sendBack(); return true;
-        default: break;
+            openCurrent(0);
+            return true;
+        case kSelect_Cmd:
+            pick();
+            return true;
+        case kBack_Cmd: {
+            uint32_t flags = 0;
+            nq_handset_GetSoftkeyCount(&flags);
+            if (fMarkMode && (flags & 1))
+                setMarkMode(false);
+            else
+                goBack();
+            return true;
+        }
+        case kMark_Cmd:
+            if (!fMarkMode) setMarkMode(true);
+            return true;
+        case kStopMarking_Cmd:
+            if (fMarkMode) setMarkMode(false);
+            return true;
+        default:
+            NqAssertFailed("false", __FILE__, __LINE__);
+            return true;
         }
     }
-    if (NqPluginEvent* p = NqPluginEvent::FromEvent(event)) {
-        // Shown again after a row's content: its row comes back.
-        if (p->getMessage() == NqPluginEvent::kParams_Message && p->getValue() == 5)
-            restoreSelection();
-        if (p->getMessage() == NqPluginEvent::kParams_Message && p->getValue() == 5 && fFolder)
-            sendTitle(fFolder->getTitle().text());
+    if (event->getType() == kKey_NqEvent) {
+        // The select key is the activation of the current row; clear is Back.
+        uint16_t key = NqBaseKeyEvent::GetKey(event);
+        if (key == 244) {
+            actOnCurrent();
+            return true;
+        }
+        if (key == 224) {
+            NqCmdEvent back(kBack_Cmd, 0, getSinkID());
+            return HandleEvent(&back);
+        }
     }
-    return NqPluginView::HandleEvent(event);
+    if (NqFolderEvent* f = NqFolderEvent::FromEvent(event)) {
+        folderEvent(event, f->getCode());
+        return true;
+    }
+    NqPluginView::HandleEvent(event);
+    if (NqPluginEvent* p = NqPluginEvent::FromEvent(event)) {
+        switch (p->getMessage()) {
+        case NqPluginEvent::kMode_Message:
+            updateSoftKeys();
+            break;
+        case NqPluginEvent::kParams_Message:
+            if (p->getValue() == 5) {
+                // Shown again after a row's content: its row comes back.
+                restoreSelection();
+                if (fFolder) sendTitle(fFolder->getTitle().text());
+            } else if (p->getValue() == 7 && fFolder) {
+                fFolder->HandleEvent(event);
+            }
+            break;
+        case NqPluginEvent::kMultiSelect_Message:
+            fAllowMultiSelect = p->getAllowMultiSelect();
+            updateSoftKeys();
+            break;
+        case NqPluginEvent::kInitialSelection_Message:
+            selectURL(p->getInitialSelection());
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
 }
 
 // --- the service -------------------------------------------------------------------------------

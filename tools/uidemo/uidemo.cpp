@@ -22,7 +22,8 @@ void usage(FILE* f) {
     fputs("usage: uidemo SCENE [--skin FILE] [--keys SCRIPT] [--out DIR] [--items N]\n"
           "                    [--style WORD] [--mask FORMAT] [--lines N]\n"
           "                    [--kind move|bounds|fade|wipe] [--ease linear|in|out|inout]\n"
-          "                    [--file PATH] [--fit 0|1] [--initial K]\n"
+          "                    [--file PATH] [--fit 0|1] [--initial K] [--url URL]\n"
+          "                    [--add-image FILE] [--add-sound FILE]\n"
           "                    [--text TEXT] [--wrap 0|1]\n"
           "       uidemo skin FILE\n"
           "       uidemo --list | --help\n"
@@ -57,7 +58,8 @@ void usage(FILE* f) {
           "  T view ID TYPE X Y W H (each view built, document order)   T listen FROM TO\n"
           "  T problems N FIRST   T inflate failed   T tab INDEX ROWS\n"
           "  T picked ROW   T cancelled\n"
-          "The finder scene opens --url URL (else the picture of --file as a file: URL):\n"
+          "The finder scene opens --url URL (else the picture of --file as a file: URL);\n"
+          "--add-image FILE and --add-sound FILE copy FILE into /Photos and /Sounds first:\n"
           "  T layer push KIND URL (image, sound or view)   T layer pop\n"
           "  T zoom INDEX SCALE (a zoom of the image viewer ended, or the fit)\n"
           "A bad step prints its line number and exits with 2.\n"
@@ -146,10 +148,28 @@ const char kPicturePath[] = "/sys/scene-picture";
 // The picture's path in the suite's files: kPicturePath with the host file's extension.
 std::string gPicturePath = kPicturePath;
 
+// Copies a host file to a path of the suite's files.
+bool copy_in(const char* hostPath, const std::string& suitePath);
+
 bool copy_picture(const char* hostPath) {
     const char* slash = strrchr(hostPath, '/');
     const char* dot = strrchr(slash ? slash : hostPath, '.');
     gPicturePath = std::string(kPicturePath) + (dot && strlen(dot) <= 5 ? dot : "");
+    return copy_in(hostPath, gPicturePath);
+}
+
+// The finder's --add-image and --add-sound files: into the first folder of the picture or
+// sound category under their own names.
+std::vector<std::pair<const char*, const char*>> gAddedFiles; // (host path, category folder)
+
+bool copy_added(const char* hostPath, const char* folder) {
+    const char* slash = strrchr(hostPath, '/');
+    std::string name = slash ? slash + 1 : hostPath;
+    if (name.empty() || name == "." || name == "..") return false;
+    return copy_in(hostPath, std::string(folder) + "/" + name);
+}
+
+bool copy_in(const char* hostPath, const std::string& suitePath) {
     FILE* f = fopen(hostPath, "rb");
     if (!f) return false;
     std::vector<uint8_t> bytes;
@@ -160,8 +180,8 @@ bool copy_picture(const char* hostPath) {
     bool ok = !ferror(f);
     fclose(f);
     if (!ok) return false;
-    NqFsDelete(gPicturePath.c_str());
-    int32_t fd = NqFsOpen(gPicturePath.c_str(), 770);
+    NqFsDelete(suitePath.c_str());
+    int32_t fd = NqFsOpen(suitePath.c_str(), 770);
     if (fd < 0) return false;
     ok = bytes.empty() || NqFsWrite(fd, bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size());
     NqFsClose(fd);
@@ -338,6 +358,10 @@ int main(int argc, char** argv) {
             uidemo::scene_options().kind = word;
         } else if (!strcmp(argv[i], "--file") && i + 1 < argc) {
             pictureFile = argv[++i];
+        } else if (!strcmp(argv[i], "--add-image") && i + 1 < argc) {
+            gAddedFiles.emplace_back(argv[++i], "/Photos");
+        } else if (!strcmp(argv[i], "--add-sound") && i + 1 < argc) {
+            gAddedFiles.emplace_back(argv[++i], "/Sounds");
         } else if (!strcmp(argv[i], "--url") && i + 1 < argc) {
             uidemo::scene_options().url = argv[++i];
         } else if (!strcmp(argv[i], "--fit") && i + 1 < argc) {
@@ -415,6 +439,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         uidemo::scene_options().file = gPicturePath.c_str();
+    }
+    for (const auto& [hostPath, folder] : gAddedFiles) {
+        if (!copy_added(hostPath, folder)) {
+            fprintf(stderr, "uidemo: cannot read %s\n", hostPath);
+            uidemo::harness_stop();
+            return 2;
+        }
     }
     NqApplication* app = scene->build();
     NqAppContainer* ac = uidemo::harness_launch(app);

@@ -5,30 +5,96 @@
 
 #include "browser/apps/ams/NqCategoryContent.h"
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
+#include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/common/NqFolderDataSource.h"
 #include "browser/apps/common/NqDataSourceSorter.h"
 #include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/content/nq_content.h"
+#include "browser/framework/content/nq_folder.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 
 namespace {
 constexpr char kFolderType[] = "kelvane/folder";
 
+// The folder the folder service shows for a category: the category content's sorted rows; a
+// folder row opens inside the category and back goes up to the category's own folder; the
+// content's folder events (entered, left, reloaded, marking) reach the view through this folder.
+class NqCategoryFolder : public NqFolderDataSource {
+  public:
+    explicit NqCategoryFolder(NqCategoryContent* content) : fContent(content) {
+        fContent->AddRef();
+        NqEventSink::AddListener(fContent, this);
+    }
+    ~NqCategoryFolder() override {
+        NqEventSink::RemoveListener(fContent, this);
+        fContent->Release();
+    }
+    NqDataSource* getItemSource() override { return fContent->getEntries(); }
+    // Read as a data source, the folder answers with the category's rows.
+    int32_t getRowCount() override { return rows() ? rows()->getRowCount() : 0; }
+    int32_t getFieldCount(int32_t kind) override {
+        return rows() ? rows()->getFieldCount(kind) : 0;
+    }
+    NqImage* getImage(int32_t number, int32_t row) override {
+        return rows() ? rows()->getImage(number, row) : nullptr;
+    }
+    bool getString(NqString* out, int32_t number, int32_t row) override {
+        return rows() && rows()->getString(out, number, row);
+    }
+    int32_t getInteger(int32_t number, int32_t row) override {
+        return rows() ? rows()->getInteger(number, row) : 0;
+    }
+    const NqString& getTitle() override { return fContent->getTitle(); }
+    bool canMark() override { return true; }
+    bool isContainer(int32_t row, bool) override {
+        NqDataSource* rows = getItemSource();
+        return rows && row >= 0 && row < rows->getRowCount() &&
+               rows->getInteger(8, row) == NqCategoryEntry::kFolderRow;
+    }
+    bool openRow(int32_t row, int32_t) override {
+        if (!isContainer(row, false)) return false;
+        NqString path;
+        if (!getItemSource()->getString(&path, NqCategoryEntry::kPathString, row)) return false;
+        fContent->EnterFolder(path.text(), NqCategoryContent::kEntered);
+        return true;
+    }
+    bool goBack() override { return fContent->GoUp(); }
+    bool HandleEvent(NqEvent* event) override {
+        if (NqFolderEvent::IsFolderEvent(event)) {
+            NqEventSink::SendToListeners(this, event);
+            return true;
+        }
+        return NqFolderDataSource::HandleEvent(event);
+    }
+
+  private:
+    NqDataSource* rows() { return fContent->getEntries(); }
+    NqCategoryContent* fContent; // one reference: the view may keep the folder longer
+};
+
 // The content of a category request: the path, the filter, the pick mode and the select verb;
 // its rows are made when the folder service first asks for them.
 class NqCategoryRequestContent : public NqContent {
   public:
-    NqCategoryRequestContent(const char* path, NqRefCnt* filter, int32_t pickMode,
-                             NqRefCnt* verb)
-        : fPath(path), fFilter(filter), fPickMode(pickMode), fVerb(verb) {}
+    NqCategoryRequestContent(const char* path, NqRefCnt* filter, int32_t pickMode, NqRefCnt* verb)
+        : fPath(path), fFilter(filter), fPickMode(pickMode), fVerb(verb) {
+        NqString url = NqString::concat("cat:", NqString(path ? path : ""));
+        fURL = NqMidFromBytes(url.text(), url.length() + 1, 3);
+    }
     ~NqCategoryRequestContent() override {
+        if (fFolder) fFolder->Release();
         if (fContent) fContent->Release();
+        if (fURL) NqMidUnref(fURL);
         if (fFilter) fFilter->Release();
         if (fVerb) fVerb->Release();
     }
     uint32_t getCapabilities() override { return kCanDataSource; }
+    NqMID* getURL() override { return fURL; }
     uint32_t getFlags() override { return 128; }
     const char* getMimeType() override { return kFolderType; }
     void getMimeType(NqString* out) override {
@@ -38,7 +104,8 @@ class NqCategoryRequestContent : public NqContent {
         // A request's filter may be a folder filter or a role filter, which cannot be told
         // apart here: the rows are not filtered by it (the picker checks its pick).
         if (!fContent) fContent = new NqCategoryContent(fPath.text(), nullptr, fPickMode, nullptr);
-        return fContent->getEntries(); // the content keeps it
+        if (!fFolder) fFolder = new NqCategoryFolder(fContent);
+        return fFolder; // this content keeps it
     }
     NqCategoryContent* content() const { return fContent; }
 
@@ -48,6 +115,8 @@ class NqCategoryRequestContent : public NqContent {
     int32_t fPickMode;
     NqRefCnt* fVerb;
     NqCategoryContent* fContent = nullptr;
+    NqCategoryFolder* fFolder = nullptr;
+    NqMID* fURL = nullptr; // "cat:" and the path
 };
 
 bool cat_proc(uint16_t message, const char* path, NqEvent* response, int32_t* result,
@@ -81,10 +150,17 @@ bool NaFileService::RequestCategory(const char* path, NqEvent* response, int32_t
                                     NqEvent* request) {
     int32_t pickMode = 0;
     switch (request ? NqFinderPicker::GetPickType(request) : 0) {
-    case 0: break;
-    case 1: pickMode = NqCategoryDatasourceManager::kPickFolder; break;
-    case 2: pickMode = NqCategoryDatasourceManager::kPickFile; break;
-    default: NQ_ASSERT_MSG(false, "GetPickType(request) == kUndefinedType"); break;
+    case 0:
+        break;
+    case 1:
+        pickMode = NqCategoryDatasourceManager::kPickFolder;
+        break;
+    case 2:
+        pickMode = NqCategoryDatasourceManager::kPickFile;
+        break;
+    default:
+        NQ_ASSERT_MSG(false, "GetPickType(request) == kUndefinedType");
+        break;
     }
     // A category path is a path of the suite's tree: "//" would name an authority.
     if (!path || !*path || (path[0] == '/' && path[1] == '/')) {

@@ -11,7 +11,10 @@
 #include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/content/nq_folder.h"
 
+class NqEvent;
+class NqMenuView;
 class NqSoftKeys;
+class NqTabManager;
 
 class NqFolderDataSource : public NqDataSource {
   public:
@@ -37,6 +40,35 @@ class NqFolderDataSource : public NqDataSource {
     virtual NqFolderEntry* createRow(int32_t row);
     // Drops every row and tells the listeners (0, -1).
     virtual void clear();
+
+    // What the folder service's view asks of the folder it shows (the bases suit a static
+    // list of rows that the view opens by their URLs).
+    // The rows the menu lists (column 4 the entry URL); the folder's own rows here.
+    virtual NqDataSource* getItemSource() { return this; }
+    // A soft-key query the folder takes (the view then adds no selection to the event).
+    virtual bool takeSoftKeyQuery(NqEvent* event, int32_t argument);
+    // A row's soft keys in a context (0 normal, 1 nothing selected, 2 marking, 3 marking with
+    // nothing marked): a new reference, or nil.
+    virtual NqSoftKeys* getContextSoftKeys(int32_t row, int32_t context);
+    // The row's URL (string 4 of the item source); false when it has none.
+    virtual bool getRowURL(int32_t row, NqString* out);
+    // The row holds other rows (a picker opens it rather than picking it).
+    virtual bool isContainer(int32_t row, bool picker);
+    // A pickable row that can also be opened.
+    virtual bool canAlsoOpen(int32_t row);
+    virtual bool canMark() { return false; }
+    // A folder event the folder accepts (code 0: the view shows the folder anew).
+    virtual bool takeFolderEvent(NqEvent* event);
+    // Opens the row itself (true; the view remembers the row) or leaves it to the view.
+    virtual bool openRow(int32_t row, int32_t flag);
+    // Goes up a level itself (true) or leaves going back to the view's host.
+    virtual bool goBack() { return false; }
+    // The tabs: their data source (or nil), the one shown first, and the one chosen.
+    virtual NqDataSource* getTabSource() { return nullptr; }
+    virtual int32_t getInitialTab() { return 0; }
+    virtual void tabSelected(int32_t index, NqTabManager* manager);
+    // The menu that lists the rows (nil when the view goes).
+    virtual void setMenu(NqMenuView* menu);
 
     // The row's item, made through createRow when its slot is empty; nil outside the list.
     NqFolderEntry* getRow(int32_t row);

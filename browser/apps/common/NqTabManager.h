@@ -21,6 +21,8 @@ class NqTabManager : public NqView {
     // A manager whose tab menu comes with its inflation (or its first tabs).
     static NqTabManager* CreateForInflation();
     static void RegisterFactory();
+    // Registers the factory unless this call made it registered before.
+    static void RegisterFactoryOnce();
     static void UnregisterFactory();
     bool showsSingleTab() const { return fShowSingleTab; }
     uint8_t getContentSpacer() const { return fContentSpacer; }

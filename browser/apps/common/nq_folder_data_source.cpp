@@ -24,10 +24,14 @@ int32_t NqFolderDataSource::getFieldCount(int32_t kind) {
     case kAllFields:
         return getFieldCount(kStringFields) + getFieldCount(kImageFields) +
                getFieldCount(kIntFields);
-    case kStringFields: return 4;
-    case kImageFields: return 5;
-    case kIntFields: return 9;
-    default: return 0;
+    case kStringFields:
+        return 4;
+    case kImageFields:
+        return 5;
+    case kIntFields:
+        return 9;
+    default:
+        return 0;
     }
 }
 
@@ -84,6 +88,43 @@ void NqFolderDataSource::setFolderSoftKeys(NqSoftKeys* keys) {
 NqFolderEntry* NqFolderDataSource::createRow(int32_t) {
     return nullptr;
 }
+
+// --- what the folder service's view asks ---------------------------------------------------
+
+bool NqFolderDataSource::takeSoftKeyQuery(NqEvent*, int32_t) {
+    return false;
+}
+
+NqSoftKeys* NqFolderDataSource::getContextSoftKeys(int32_t row, int32_t context) {
+    // Without a selection the folder's own keys; while marking none of a row's.
+    if (context == 1 || context == 3) return getSoftKeys(-1);
+    return getSoftKeys(context == 2 ? -1 : row);
+}
+
+bool NqFolderDataSource::getRowURL(int32_t row, NqString* out) {
+    NqDataSource* items = getItemSource();
+    return items && out && items->getString(out, 4, row) && !out->isEmpty();
+}
+
+bool NqFolderDataSource::isContainer(int32_t, bool) {
+    return false;
+}
+
+bool NqFolderDataSource::canAlsoOpen(int32_t) {
+    return false;
+}
+
+bool NqFolderDataSource::takeFolderEvent(NqEvent*) {
+    return true;
+}
+
+bool NqFolderDataSource::openRow(int32_t, int32_t) {
+    return false;
+}
+
+void NqFolderDataSource::tabSelected(int32_t, NqTabManager*) {}
+
+void NqFolderDataSource::setMenu(NqMenuView*) {}
 
 void NqFolderDataSource::appendRow(NqFolderEntry* item, NqSoftKeys* keys) {
     fRows.Append(Slot{item, keys});

@@ -53,6 +53,17 @@ void NqTabManager::UnregisterFactory() {
     NqWidget::UnregisterFactory(&tab_manager_factory);
 }
 
+void NqTabManager::RegisterFactoryOnce() {
+    // The suite's start registers it (level of the applications' toolkit); a host loop that
+    // starts lower has it registered here, once.
+    NqView* probe = NqWidget::CreateByName("tabmanager", NqView::kVisible_Flag);
+    if (probe) {
+        probe->Release();
+        return;
+    }
+    RegisterFactory();
+}
+
 NqTabManager::~NqTabManager() {
     if (fTransitions) NqTransitionSet::Destroy(fTransitions);
     if (fContent) fContent->Release();
@@ -170,9 +181,9 @@ void NqTabManager::setContent(NqView* view, int32_t kind) {
         } else {
             // The transition keeps the old view until it ends.
             old->AddRef();
-            NqTransition::run(fTransitions, kind == kForward ? kForwardTransition
-                                                             : kBackwardTransition,
-                              old, view, &NqTransition::RemoveViewDone, old, nullptr, nullptr);
+            NqTransition::run(fTransitions,
+                              kind == kForward ? kForwardTransition : kBackwardTransition, old,
+                              view, &NqTransition::RemoveViewDone, old, nullptr, nullptr);
         }
         old->Release();
     } else if (view) {

@@ -38,8 +38,8 @@ const struct {
     const char* path;
     uint32_t id;
 } kResources[] = {
-    {"home", 25100}, {"games", 25101}, {"apps", 25102},
-    {"stuff", 25104}, {"java", 25105}, {"settings", 25106},
+    {"home", 25100},  {"games", 25101}, {"apps", 25102},
+    {"stuff", 25104}, {"java", 25105},  {"settings", 25106},
 };
 
 NqMID* mid_of_text(const char* text) {
@@ -152,10 +152,14 @@ bool resource_proc(uint16_t message, const char* path, NqEvent* response, int32_
     bool answer = false;
     NqResHandle found = resources->getHandle(id);
     if (content && !found.isEmpty()) {
-        // The request goes to the service of the resource's own type.
+        // The request goes to the service of the resource's own type; the built-in folder
+        // documents are kept as XML (text or compiled) and are folders to the services.
         NqString type;
         resources->getResourceType(found, &type);
-        answer = NqService::RequestWithContent(type.text(), content, response);
+        const char* service = type.text();
+        if (!strcmp(service, "text/xml") || !strcmp(service, "application/x-compiled-xml"))
+            service = kFolderType;
+        answer = NqService::RequestWithContent(service, content, response);
         if (result) *result = answer ? 1 : 0;
         content->Release();
     }

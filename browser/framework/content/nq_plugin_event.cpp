@@ -24,8 +24,8 @@ const char* name_of(uint16_t message) {
     }
 }
 
-bool soft_key_delegate(void* context, int32_t a, int32_t b) {
-    return context && static_cast<NqPluginView*>(context)->handleSoftKey(a, b);
+bool soft_key_delegate(void* context, NqEvent* event, int32_t argument) {
+    return context && static_cast<NqPluginView*>(context)->handleSoftKey(event, argument);
 }
 
 } // namespace
@@ -181,7 +181,7 @@ NqPluginEvent* NqPluginEvent::FromEvent(NqEvent* event) {
 
 NqPluginView::NqPluginView(uint32_t flags) : NqView(flags) {}
 
-bool NqPluginView::handleSoftKey(int32_t, int32_t) {
+bool NqPluginView::handleSoftKey(NqEvent*, int32_t) {
     return false;
 }
 

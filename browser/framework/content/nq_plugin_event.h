@@ -35,8 +35,8 @@ class NqPluginEvent : public NqEvent {
         kRegisterSoftKeyDelegate_Message = 8,
         kError_Message = 11,
     };
-    // (context, a, b) → handled.
-    using SoftKeyDelegate = bool (*)(void* context, int32_t a, int32_t b);
+    // (context, the soft-key event or nil, argument) → handled.
+    using SoftKeyDelegate = bool (*)(void* context, NqEvent* event, int32_t argument);
 
     // Any message with a 32-bit value; the list (taken) goes in as "gPluginParams".
     NqPluginEvent(uint16_t message, uint32_t value, NqMetaData* params, uint32_t target);
@@ -75,7 +75,7 @@ class NqPluginView : public NqView {
     explicit NqPluginView(uint32_t flags);
     bool HandleEvent(NqEvent* event) override;
     virtual void setParams(NqMetaData* params) = 0;
-    virtual bool handleSoftKey(int32_t a, int32_t b);
+    virtual bool handleSoftKey(NqEvent* event, int32_t argument);
 
     int32_t getMode() const { return fMode; }
     void sendURL(const char* url);

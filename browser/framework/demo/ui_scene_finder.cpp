@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "browser/apps/ams/NaFileService.h"
+#include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/finder/NqFinder.h"
 #include "browser/finder/NqFolderService.h"
 #include "browser/finder/NqFinderViewer.h"
@@ -45,7 +47,8 @@ class DemoFinder : public NqFinder {
         NqString type;
         if (content) content->getMimeType(&type);
         if (type.equalsCString("kelvane/folder")) {
-            NqDataSource* rows = static_cast<NqFolderServiceView*>(view)->getFolder();
+            NqFolderDataSource* folder = static_cast<NqFolderServiceView*>(view)->getFolder();
+            NqDataSource* rows = folder ? folder->getItemSource() : nullptr;
             std::string line;
             for (int32_t i = 0; rows && i < rows->getRowCount(); i++) {
                 NqString label;
@@ -71,10 +74,13 @@ NqApplication* build_finder() {
 }
 
 void setup_finder(NqAppContainer* ac) {
-    // "file:" and "app:" URLs are the content service's; folders the folder service's.
-    NqContentService_RegisterFiles();
-    NqContentService_RegisterApps();
+    // "file:", "app:" and "resource:" URLs are the content service's; folders the folder
+    // service's.
+    NqContentService_Register();
     NqFolderService_Register();
+    // "cat:" folders: the category service over the file data cache.
+    NqFileDataCache_Start();
+    NaFileService::Register();
     char url[320];
     if (scene_options().url)
         snprintf(url, sizeof url, "%s", scene_options().url);

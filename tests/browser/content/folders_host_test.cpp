@@ -236,8 +236,8 @@ class TestPluginView : public NqPluginView {
         paramsCalls++;
         lastParams = params;
     }
-    bool handleSoftKey(int32_t a, int32_t b) override {
-        keys.push_back(a * 100 + b);
+    bool handleSoftKey(NqEvent* event, int32_t argument) override {
+        keys.push_back((event ? 100 : 0) + argument);
         return true;
     }
     int paramsCalls = 0;
@@ -256,12 +256,13 @@ class Host : public NqEventSink {
             line += std::string(" ") + p->getURL();
         if (p->getMessage() == NqPluginEvent::kTitle_Message) line += std::string(" ") + p->getTitle();
         if (p->getMessage() == NqPluginEvent::kRegisterSoftKeyDelegate_Message)
-            delegateAnswer = p->getSoftKeyDelegate()(p->getSoftKeyContext(), 2, 5);
+            delegateAnswer = p->getSoftKeyDelegate()(p->getSoftKeyContext(), &probe, 5);
         seen.push_back(line);
         return true;
     }
     Strings seen;
     bool delegateAnswer = false;
+    NqEvent probe{kCustom_NqEvent, 0};
 };
 
 TEST_F(Folders, APluginViewTakesItsModeAndParamsAndTalksToItsHost) {
@@ -292,7 +293,7 @@ TEST_F(Folders, APluginViewTakesItsModeAndParamsAndTalksToItsHost) {
     view->registerSoftKeyDelegate();
     EXPECT_EQ(host->seen, (Strings{"4 http://x/", "6 T", "5 file:/p", "7", "8"}));
     EXPECT_TRUE(host->delegateAnswer);
-    EXPECT_EQ(view->keys, (std::vector<int32_t>{205}));
+    EXPECT_EQ(view->keys, (std::vector<int32_t>{105})) << "the event and the argument";
     NqEventSink::RemoveListener(view, host);
     host->Release();
     view->Release();
@@ -335,7 +336,7 @@ TEST_F(Folders, BuiltInFolderDocumentsComeFromTheSystemResources) {
     } cases[] = {{"home", "Home", 4, "resource:games"},
                  {"games", "Games", 1, "resource:java"},
                  {"apps", "Applications", 2, "app:"},
-                 {"stuff", "My Stuff", 4, "file:/Photos/"},
+                 {"stuff", "My Stuff", 4, "cat:/Photos"},
                  {"java", "Java", 1, "app:java"},
                  {"settings", "Settings", 2, "app:settings"}};
     struct Content : NqFolderContent {
@@ -361,7 +362,7 @@ TEST_F(Folders, BuiltInFolderDocumentsComeFromTheSystemResources) {
     }
     EXPECT_EQ(new_asserts(), 0u);
 
-    // A request of "resource:java" goes to the service of the resource's type.
+    // A request of "resource:java" goes to the folder service.
     NqResources* system = NqResourceFactory::OpenSystem();
     ASSERT_NE(system, nullptr);
     NqString type;
@@ -370,11 +371,15 @@ TEST_F(Folders, BuiltInFolderDocumentsComeFromTheSystemResources) {
     system->getResourceType(h, &type);
     system->Release();
     NqContentService_Register();
-    ASSERT_TRUE(NqService::RegisterProc(type.text(), &typed_proc));
+    // A folder document kept as XML goes to the folder service.
+    EXPECT_TRUE(type.equalsCString("text/xml") ||
+                type.equalsCString("application/x-compiled-xml"))
+        << type.text();
+    ASSERT_TRUE(NqService::RegisterProc("kelvane/folder", &typed_proc));
     g_requested_title.clear();
     EXPECT_TRUE(NqService::RequestURL("resource:java"));
     drain();
-    EXPECT_EQ(g_requested_type, "taken") << "by the service of " << type.text();
+    EXPECT_EQ(g_requested_type, "taken") << "by the folder service";
     EXPECT_EQ(g_requested_title, "Java");
     NqService_Stop();
     NqEventHandler_Stop();

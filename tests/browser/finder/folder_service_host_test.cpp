@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/common/NqTabManager.h"
 #include "browser/finder/NqFolderService.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -37,9 +38,11 @@ class Host : public NqEventSink {
     bool HandleEvent(NqEvent* e) override {
         NqPluginEvent* p = NqPluginEvent::FromEvent(e);
         if (!p) return false;
-        if (p->getMessage() == NqPluginEvent::kURL_Message) told.push_back(std::string("url ") + p->getURL());
+        if (p->getMessage() == NqPluginEvent::kURL_Message)
+            told.push_back(std::string("url ") + p->getURL());
         if (p->getMessage() == NqPluginEvent::kBack_Message) told.push_back("back");
-        if (p->getMessage() == NqPluginEvent::kTitle_Message) told.push_back(std::string("title ") + p->getTitle());
+        if (p->getMessage() == NqPluginEvent::kTitle_Message)
+            told.push_back(std::string("title ") + p->getTitle());
         return true;
     }
     std::vector<std::string> told;
@@ -110,7 +113,8 @@ TEST_F(FolderService, TheServiceShowsAMarkupFolder) {
     uidemo::harness_run(10);
     ASSERT_NE(answer->content, nullptr);
     EXPECT_TRUE(answer->content->getCapabilities() & NqContent::kCanView);
-    auto* v = static_cast<NqFolderServiceView*>(static_cast<NqView*>(answer->content->createView(0, 0)));
+    auto* v =
+        static_cast<NqFolderServiceView*>(static_cast<NqView*>(answer->content->createView(0, 0)));
     ASSERT_NE(v, nullptr);
     app_->addChild(v, -1);
     EXPECT_EQ(rows(v), (std::vector<std::string>{"Games", "Apps", "My Stuff"}));
@@ -122,6 +126,10 @@ TEST_F(FolderService, TheServiceShowsAMarkupFolder) {
 
 TEST_F(FolderService, RowsOpenBackAndSelectionRestored) {
     NqFolderServiceView* v = view(kHome);
+    // Without a layout of its own the folder is shown with the default layout document: its
+    // tab manager holds the content menu that lists the rows.
+    EXPECT_TRUE(v->fromLayout());
+    EXPECT_EQ(v->getTabManager()->getContent(), static_cast<NqView*>(v->getMenu()));
     EXPECT_EQ(rows(v), (std::vector<std::string>{"Games", "Apps", "My Stuff"}));
     EXPECT_STREQ(v->getFolder()->getTitle().text(), "Home");
     EXPECT_EQ(v->getMenu()->getSelection(), 0);

@@ -1,6 +1,10 @@
 // Folder filters (kinds, prefixes, type masks, the exclusive size limit) and role filters, and
 // the picker's requests as the picker service receives them.
+#include "browser/apps/ams/NaFileService.h"
+#include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/finder/NqFinderPicker.h"
+#include "browser/finder/NqFolderService.h"
+#include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/finder/NqFolderFilter.h"
 #include "browser/framework/content/nq_plugin.h"
 #include "browser/framework/content/nq_plugin_event.h"
@@ -22,10 +26,14 @@ class Entry : public NqPlugin {
     NqImage* getImage(int32_t) override { return nullptr; }
     int32_t getInteger(int32_t number) override {
         switch (number) {
-        case kNqEntryKind_Integer: return fKind;
-        case kNqEntrySize_Integer: return fSize;
-        case kNqEntryCategoryBits_Integer: return int32_t(fBits);
-        default: return 0;
+        case kNqEntryKind_Integer:
+            return fKind;
+        case kNqEntrySize_Integer:
+            return fSize;
+        case kNqEntryCategoryBits_Integer:
+            return int32_t(fBits);
+        default:
+            return 0;
         }
     }
     int32_t fKind;
@@ -89,7 +97,11 @@ TEST_F(Picker, RoleFilterCases) {
         {"unknown kind", {0x4}, false, {3, nullptr, 0, 0x4}, 0},
         {"no category bits", {0x4}, false, {1, nullptr, 0, 0}, 0},
         {"not a category folder", {0x4}, false, {1, nullptr, 0, kNqNotCategoryFolder_Bit}, 1},
-        {"not a category folder, strict", {0x4}, true, {1, nullptr, 0, kNqNotCategoryFolder_Bit}, 0},
+        {"not a category folder, strict",
+         {0x4},
+         true,
+         {1, nullptr, 0, kNqNotCategoryFolder_Bit},
+         0},
         {"every mask met", {0x4, 0x10}, true, {1, nullptr, 0, 0x14}, 1},
         {"one mask missed", {0x4, 0x10}, true, {1, nullptr, 0, 0x04}, 0},
     };
@@ -253,7 +265,8 @@ class PickerApp : public AppsSuite {
         AppsSuite::TearDown();
     }
     // What the category service saw of the picker's URL request; it keeps the request open.
-    static bool cat_proc(uint16_t, const char* path, NqEvent* response, int32_t*, NqEvent* request) {
+    static bool cat_proc(uint16_t, const char* path, NqEvent* response, int32_t*,
+                         NqEvent* request) {
         gRequests++;
         release(gSeenRequest);
         gSeenRequest = Seen();
@@ -294,7 +307,8 @@ class Requester : public NqEventSink {
 
 TEST_F(PickerApp, ASinglePickAnswersAfterThePickerQuits) {
     Requester* r = new Requester();
-    NqFinderPicker::PickImages(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, false, nullptr);
+    NqFinderPicker::PickImages(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, false,
+                               nullptr);
     run();
     NqFinderPicker* p = picker();
     ASSERT_NE(p, nullptr) << "the picker was launched for the request";
@@ -302,9 +316,9 @@ TEST_F(PickerApp, ASinglePickAnswersAfterThePickerQuits) {
     EXPECT_EQ(gSeenRequest.url, "nq_images");
     EXPECT_EQ(gSeenRequest.type, NqFinderPicker::kCategoryPick) << "passed on to the folder";
     EXPECT_EQ(gSeenRequest.filter, NqFolderFilter::Images());
-    NqEvent::PostTo(new NqPluginEvent(NqPluginEvent::kPickURL_Message, "file:/user/red.png",
-                                      p->getSinkID()),
-                    p->getSinkID());
+    NqEvent::PostTo(
+        new NqPluginEvent(NqPluginEvent::kPickURL_Message, "file:/user/red.png", p->getSinkID()),
+        p->getSinkID());
     run();
     EXPECT_EQ(r->picks, std::vector<std::string>{"file:/user/red.png"});
     EXPECT_EQ(r->lists, std::vector<int32_t>{1}) << "the bag of the one URL";
@@ -314,7 +328,8 @@ TEST_F(PickerApp, ASinglePickAnswersAfterThePickerQuits) {
 
 TEST_F(PickerApp, ACancelledPickerAnswersOnceWithoutAPick) {
     Requester* r = new Requester();
-    NqFinderPicker::PickSounds(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, true, nullptr);
+    NqFinderPicker::PickSounds(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, true,
+                               nullptr);
     run();
     NqFinderPicker* p = picker();
     ASSERT_NE(p, nullptr);
@@ -329,16 +344,117 @@ TEST_F(PickerApp, ACancelledPickerAnswersOnceWithoutAPick) {
 
 TEST_F(PickerApp, ARequesterThatWentAwayGetsNothing) {
     Requester* r = new Requester();
-    NqFinderPicker::PickImages(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, false, nullptr);
+    NqFinderPicker::PickImages(new NqEvent(kNotify_NqEvent, r->getSinkID()), nullptr, false,
+                               nullptr);
     run();
     NqFinderPicker* p = picker();
     ASSERT_NE(p, nullptr);
     r->Release(); // the requester is gone before the pick
-    NqEvent::PostTo(new NqPluginEvent(NqPluginEvent::kPickURL_Message, "file:/user/a.png",
-                                      p->getSinkID()),
-                    p->getSinkID());
+    NqEvent::PostTo(
+        new NqPluginEvent(NqPluginEvent::kPickURL_Message, "file:/user/a.png", p->getSinkID()),
+        p->getSinkID());
     run();
     EXPECT_EQ(NqAppLauncher::CountInstances("NqFinderPicker"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The picker over the real category and folder services: the view it pushes is in picker mode
+// with multi-select; the rows marked there come back to the requester as "finderPickList"
+// once the picker has quit.
+class PickerFolders : public AppsSuite {
+  protected:
+    void SetUp() override {
+        AppsSuite::SetUp();
+        screen_ = NqTransition::GetDuration(NqTransition::kScreen);
+        NqTransition::SetDuration(NqTransition::kScreen, 0);
+        NqFileDataCache_Start();
+        NqEventHandler::Unregister("cat", NqEventHandler::kGlobal_Search);
+        ASSERT_TRUE(NaFileService::Register());
+        NqFolderService_Register();
+        NqAppLauncher::Start();
+        run();
+        for (const char* p : {"/Photos/pk2/a.png", "/Photos/pk2/b.png", "/Photos/pk2/c.png"}) {
+            int32_t fd = NqFsOpen(p, 770);
+            ASSERT_GE(fd, 0) << p;
+            NqFsWrite(fd, "x", 1);
+            NqFsClose(fd);
+            made_.push_back(p);
+        }
+    }
+    void TearDown() override {
+        NqTransition::SetDuration(NqTransition::kScreen, screen_);
+        NqAppLauncher::QuitAll();
+        run();
+        NqFinderPicker_Stop();
+        for (const std::string& p : made_)
+            NqFsDelete(p.c_str());
+        NqFileDataCache_Stop();
+        AppsSuite::TearDown();
+    }
+    static NqFinderPicker* picker() {
+        uint32_t ac = NqAppLauncher::GetFrontACID();
+        if (strcmp(NqAppLauncher::GetAppName(ac), "NqFinderPicker") != 0) return nullptr;
+        return static_cast<NqFinderPicker*>(
+            NqEventSink::LookupAnyContext(NqAppContainerList::ACToAppID(ac)));
+    }
+    std::vector<std::string> made_;
+    int32_t screen_ = 0;
+};
+
+// Keeps the URLs of the replies.
+class ListRequester : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        replies++;
+        if (NqSharedStringBag* bag = NqFinderPicker::GetPickList(e)) {
+            NqString s;
+            for (int32_t i = 0; bag->get(i, &s); i++)
+                urls.push_back(s.text());
+            bag->Release();
+        }
+        return true;
+    }
+    int replies = 0;
+    std::vector<std::string> urls;
+};
+
+TEST_F(PickerFolders, MarkedRowsOfACategoryReachTheRequester) {
+    ListRequester* r = new ListRequester;
+    NqFinderPicker::PickFiles(new NqEvent(kNotify_NqEvent, r->getSinkID()), "cat:/Photos/pk2",
+                              nullptr, NqFinderPicker::kCategoryPick, nullptr, true, nullptr);
+    run();
+    NqFinderPicker* p = picker();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->countLayers(), 1);
+    auto* view = static_cast<NqFolderServiceView*>(p->getTopView());
+    ASSERT_EQ(view->getMode(), 0) << "picker mode";
+    EXPECT_TRUE(view->allowsMultiSelect());
+    NqMenuView* menu = view->getMenu();
+    ASSERT_EQ(menu->getDataSource()->getRowCount(), 3);
+    NqCmdEvent markMode(NqFolderServiceView::kMark_Cmd, 0, view->getSinkID());
+    view->HandleEvent(&markMode);
+    ASSERT_TRUE(view->inMarkMode());
+    std::vector<std::string> expected;
+    for (int32_t row : {0, 2}) {
+        menu->setSelection(row);
+        NqCmdEvent mark(1, 0, menu->getSinkID());
+        menu->HandleEvent(&mark);
+        NqString url;
+        view->getFolder()->getRowURL(row, &url);
+        expected.push_back(url.text());
+    }
+    NqCmdEvent select(NqFolderServiceView::kSelect_Cmd, 0, view->getSinkID());
+    view->HandleEvent(&select);
+    run();
+    EXPECT_EQ(r->replies, 1);
+    EXPECT_EQ(r->urls, expected);
+    ASSERT_EQ(expected.size(), 2u);
+    EXPECT_NE(expected[0], expected[1]);
+    EXPECT_EQ(NqAppLauncher::CountInstances("NqFinderPicker"), 0) << "answered once it quit";
+    r->Release();
 }
 
 } // namespace
