@@ -145,11 +145,6 @@ void boot() {
 
 } // namespace
 
-// No Java side here: the frame stays in the frame buffer, and the configuration is the suite's
-// own stores without the phone's.
-extern "C" void __wrap_DevJavaRepaintBrowser() {}
-extern "C" void __wrap__Z18DevConfigAvailablev() {}
-
 int main(int argc, char** argv) {
     if (bench_help(argc, argv,
                    "usage: bench_ui_finder [benchmark options]\n"
