@@ -625,14 +625,15 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     }
     icons += "1131 text/xml " + std::to_string(popup.size()) + " " +
              hex(popup.data(), popup.size()) + "\n";
-    // Last, the built-in folder documents of the "resource:" names (25100-25106).
+    // Last, the folder view's layout document (25000) and the built-in folder documents of the
+    // "resource:" names (25100-25106).
     std::string folders;
-    for (const char* f : {"25100 home", "25101 games", "25102 apps", "25104 stuff", "25105 java",
-                          "25106 settings"}) {
+    for (const char* f : {"25000 layout", "25100 home", "25101 games", "25102 apps", "25104 stuff",
+                          "25105 java", "25106 settings"}) {
         std::string id(f, 5);
-        std::vector<uint8_t> doc = slurp(std::string(NQ_TEST_DIR) +
-                                         "/../../browser/framework/content/res/folder_" +
-                                         (f + 6) + ".xml");
+        std::vector<uint8_t> doc =
+            slurp(std::string(NQ_TEST_DIR) + "/../../browser/framework/content/res/folder_" +
+                  (f + 6) + ".xml");
         ASSERT_FALSE(doc.empty()) << f;
         folders += id + " text/xml " + std::to_string(doc.size()) + " " +
                    hex(doc.data(), doc.size()) + "\n";
@@ -642,8 +643,8 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
                           std::to_string(skin.size()) + " " + hex(skin.data(), skin.size()) +
                           "\n1502 image/bmp " + std::to_string(bmp.size()) + " " +
                           hex(bmp.data(), bmp.size()) + "\n1520 " + kPolicyType + " " +
-                          std::to_string(policy.size()) + " " +
-                          hex(policy.data(), policy.size()) + "\n" + folders);
+                          std::to_string(policy.size()) + " " + hex(policy.data(), policy.size()) +
+                          "\n" + folders);
     // The system image's: the compiled form, with its "litl" signature.
     common = run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
                  "/kNqSysResCommon.ores",
