@@ -39,19 +39,29 @@ const char* method_of(NqMID* action) {
     return a->request.requestType == kRequestPost ? "POST" : "GET";
 }
 
+// The engine's own feedback of a go (its progress waits), which the watch passes everything on
+// to, and the watch: the same table with each redirect hop printed first.
+const RequestFeedbackTable* g_inner;
+RequestFeedbackTable g_watch;
+
 // Each hop of a redirect the request manager followed: the request goes on to url.
 void on_redirected(NqMID* action, NqMID* url) {
     printf("T go %s %s\n", method_of(action), text(url).c_str());
+    if (g_inner && g_inner->redirected) g_inner->redirected(action, url);
 }
-
-const RequestFeedbackTable kWatch = {nullptr, nullptr, nullptr, on_redirected, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr,       nullptr};
 
 // The request manager's calls of the glue, watched: a start prints its request and takes the
 // redirect watch along as its feedback table (the glue delivers it from the loop).
 NqMID* watched_start(const RequestAction* record) {
     RequestAction copy = *record;
-    if (!copy.feedback) copy.feedback = ptr_word(&kWatch);
+    const RequestFeedbackTable* inner =
+        copy.feedback ? word_ptr<const RequestFeedbackTable>(copy.feedback) : nullptr;
+    if (inner != &g_watch) {
+        g_inner = inner;
+        g_watch = inner ? *inner : RequestFeedbackTable{};
+        g_watch.redirected = on_redirected;
+    }
+    copy.feedback = ptr_word(&g_watch);
     printf("T go %s %s\n", copy.request.requestType == kRequestPost ? "POST" : "GET",
            text(word_ptr<NqMID>(copy.request.urlMID)).c_str());
     return RequestStart(&copy);

@@ -96,7 +96,10 @@ def browse(url, steps):
     os.unlink(script.name)
     with lock:
         asked = list(seen)
-    lines = [l for l in p.stdout.splitlines() if l.startswith("T ") or l.startswith("dialog ")]
+    # The progress waits of each fetch ("T wait") have tests of their own; the road's order is
+    # read without them.
+    lines = [l for l in p.stdout.splitlines()
+             if (l.startswith("T ") and not l.startswith("T wait ")) or l.startswith("dialog ")]
     return p.returncode, lines, p.stdout + p.stderr, asked
 
 
