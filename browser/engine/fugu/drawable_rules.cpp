@@ -23,12 +23,28 @@ int16_t sat16(int32_t v) {
     return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
+uint32_t g_floatEpoch = 0; // boxes made to float so far
+
 } // namespace
+
+void DrawListNoteFloat(DrawList* list) {
+    g_floatEpoch++;
+    if (list) list->mayFloat = 1;
+}
+
+uint32_t DrawListFloatEpoch() {
+    return g_floatEpoch;
+}
+
+bool DrawListMayFloat(const DrawList* list) {
+    return list && (list->mayFloat || list->floatEpoch != g_floatEpoch);
+}
 
 void DrawListFloatExtents(DrawList* list, const LayoutState* state, int16_t y, int16_t* leftW,
                           int16_t* rightW, int16_t* bottom) {
     int32_t l = 0, r = 0, b = 0;
-    for (int32_t i = 0; list && i < list->count; i++) {
+    const int32_t count = DrawListMayFloat(list) ? list->count : 0;
+    for (int32_t i = 0; i < count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (d && (d->placement == 3 || d->placement == 4) && d->y <= y && y < d->y + d->height) {
             if (d->placement == 3) {
@@ -57,7 +73,8 @@ int16_t LayoutClearHeight(const LayoutState* state, const LayoutNode* element) {
     if (!left && !right) return 0;
     DrawList* list = LayoutList(state);
     int32_t y = 0;
-    for (int32_t i = 0; list && i < list->count; i++) {
+    const int32_t count = DrawListMayFloat(list) ? list->count : 0;
+    for (int32_t i = 0; i < count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (d && ((left && d->placement == 3) || (right && d->placement == 4)) &&
             d->y + d->height > y)
