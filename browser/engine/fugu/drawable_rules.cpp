@@ -23,22 +23,7 @@ int16_t sat16(int32_t v) {
     return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
-uint32_t g_floatEpoch = 0; // boxes made to float so far
-
 } // namespace
-
-void DrawListNoteFloat(DrawList* list) {
-    g_floatEpoch++;
-    if (list) list->mayFloat = 1;
-}
-
-uint32_t DrawListFloatEpoch() {
-    return g_floatEpoch;
-}
-
-bool DrawListMayFloat(const DrawList* list) {
-    return list && (list->mayFloat || list->floatEpoch != g_floatEpoch);
-}
 
 void DrawListFloatExtents(DrawList* list, const LayoutState* state, int16_t y, int16_t* leftW,
                           int16_t* rightW, int16_t* bottom) {

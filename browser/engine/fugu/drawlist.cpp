@@ -33,6 +33,23 @@ uint32_t* item_array(DrawList* list) {
 
 } // namespace
 
+namespace {
+uint32_t g_floatEpoch = 0; // boxes made to float so far
+} // namespace
+
+void DrawListNoteFloat(DrawList* list) {
+    g_floatEpoch++;
+    if (list) list->mayFloat = 1;
+}
+
+uint32_t DrawListFloatEpoch() {
+    return g_floatEpoch;
+}
+
+bool DrawListMayFloat(const DrawList* list) {
+    return list && (list->mayFloat || list->floatEpoch != g_floatEpoch);
+}
+
 DrawList* DrawListNew(int16_t width, int16_t height) {
     NqMID* m = GlueMemAlloc(int32_t(sizeof(DrawList)), 0);
     if (!m) return nullptr;
