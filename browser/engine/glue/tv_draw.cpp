@@ -206,10 +206,11 @@ void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, i
     const bool keep = gMeasureDepth > 0 && text && length >= 0 && length <= kMeasuredText;
     TVStyle style{};
     bool styled = false;
-    if (keep) guarded([&] {
-        style = TVStyleFromAttr(attr);
-        styled = true;
-    });
+    if (keep)
+        guarded([&] {
+            style = TVStyleFromAttr(attr);
+            styled = true;
+        });
     if (styled) {
         kept = measured_slot(text, length, style);
         if (kept->painter == painter && kept->fonts == gFontVersion && kept->length == length &&

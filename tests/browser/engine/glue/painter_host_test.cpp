@@ -330,8 +330,14 @@ TEST_F(Painter, MeasuresKeptInALayoutAreTheMeasuresOfTheText) {
     NqConfigAdminStart();
     Rec view("page");
     TVDrawSetPageView(&view, &painter_);
-    const char* texts[] = {"0", "7", "abc", "Wide words", "x\xC2\xADy", "twenty bytes long ok",
-                           "twenty-one bytes long", ""};
+    const char* texts[] = {"0",
+                           "7",
+                           "abc",
+                           "Wide words",
+                           "x\xC2\xADy",
+                           "twenty bytes long ok",
+                           "twenty-one bytes long",
+                           ""};
     const uint32_t fonts[] = {7, 7 | kAttrBold, 7 | kAttrMono, 4, 2 | kAttrItalic};
     struct Measure {
         int16_t w, a, d;
