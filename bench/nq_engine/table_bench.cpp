@@ -17,6 +17,8 @@
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/mem/uimemory.h"
 #include "browser/framework/memory/nq_mid.h"
 
 namespace {
@@ -33,7 +35,10 @@ std::string page_markup() {
     std::string s = "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><table border=\"1\">";
     for (int r = 0; r < kRows; r++) {
         s += "<tr>";
-        for (int c = 0; c < kCols; c++) s += "<td>" + std::to_string(r * kCols + c) + "</td>";
+        // One digit a cell: ten columns of numbers up to 199 would not fit the screen's width,
+        // and a table too wide for it is laid out as plain lines.
+        for (int c = 0; c < kCols; c++)
+            s += "<td>" + std::to_string((r * kCols + c) % 10) + "</td>";
         s += "</tr>";
     }
     return s + "</table></body></html>";
@@ -41,8 +46,10 @@ std::string page_markup() {
 
 // One frame of the layout; with cells, the boxes of the cells' frames.
 void layout_frame(std::vector<pixman_rectangle16_t>* cells = nullptr) {
-    WBXMLDoc doc;
-    if (!WmlDocOpen(&doc, reinterpret_cast<const uint8_t*>(g_page->data()), int32_t(g_page->size()))) return;
+    WBXMLDoc doc{};
+    if (!WmlDocOpen(&doc, reinterpret_cast<const uint8_t*>(g_page->data()),
+                    int32_t(g_page->size())))
+        return;
     DrawList* list = DrawListNew(kWidth, 208);
     LayoutNode root{WBXMLGetRoot(&doc), 0, 0, 0};
     LayoutRequest r{};
@@ -63,11 +70,13 @@ void pixman_frame() {
     pixman_color_t frame = {0x8080, 0x8080, 0x8080, 0xFFFF};
     pixman_rectangle16_t all = {0, 0, kWidth, uint16_t(g_pixels->size() / kWidth)};
     pixman_image_fill_rectangles(PIXMAN_OP_SRC, g_dst, &white, 1, &all);
-    pixman_image_fill_rectangles(PIXMAN_OP_SRC, g_dst, &frame, int(g_cells->size()), g_cells->data());
+    pixman_image_fill_rectangles(PIXMAN_OP_SRC, g_dst, &frame, int(g_cells->size()),
+                                 g_cells->data());
     benchmark::DoNotOptimize(g_pixels->data());
 }
 
-double interleaved_mean_ns(benchmark::State& state, void (*step)(), void (*other)(), double* otherNs) {
+double interleaved_mean_ns(benchmark::State& state, void (*step)(), void (*other)(),
+                           double* otherNs) {
     double spent = 0, otherSpent = 0;
     int64_t n = 0, m = 0;
     for (auto _ : state) {
@@ -78,7 +87,8 @@ double interleaved_mean_ns(benchmark::State& state, void (*step)(), void (*other
         state.SetIterationTime(t * 1e-9);
         if (++n % kBlock == 0) {
             double o0 = double(bench_now_ns());
-            for (int64_t i = 0; i < kBlock; i++) other();
+            for (int64_t i = 0; i < kBlock; i++)
+                other();
             otherSpent += double(bench_now_ns()) - o0;
             m += kBlock;
         }
@@ -107,11 +117,16 @@ BENCHMARK(BM_TableLayoutFrame)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void boot() {
     bench_suite_boot();
+    // The engine's memory region and the page budget it gives, as the browser's start makes
+    // them: without a budget the table is refused and its cells flow as plain lines.
+    TVCreateEngineRegion();
+    UIMemInit();
     std::string text = page_markup();
     NqMID* m = NqMidNew(int32_t(text.size()));
     memcpy(NqMidGetPtr(m), text.data(), text.size());
     g_page = new std::string;
-    if (CompileMarkup(0, m) == 0) g_page->assign(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m)));
+    if (CompileMarkup(0, m) == 0)
+        g_page->assign(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m)));
     NqMidUnref(m);
     g_cells = new std::vector<pixman_rectangle16_t>;
     layout_frame(g_cells);
@@ -119,18 +134,19 @@ void boot() {
     for (const auto& c : *g_cells)
         if (c.y + c.height > height) height = c.y + c.height;
     g_pixels = new std::vector<uint16_t>(size_t(kWidth) * size_t(height));
-    g_dst = pixman_image_create_bits(PIXMAN_r5g6b5, kWidth, height, reinterpret_cast<uint32_t*>(g_pixels->data()),
-                                     kWidth * 2);
+    g_dst = pixman_image_create_bits(PIXMAN_r5g6b5, kWidth, height,
+                                     reinterpret_cast<uint32_t*>(g_pixels->data()), kWidth * 2);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (bench_help(argc, argv,
-                   "usage: bench_nq_table [benchmark options]\n"
-                   "A page of one bordered 20 x 10 table laid out per frame beside pixman filling\n"
-                   "the same cell boxes into a 565 buffer; x_pixman is the layout's time per frame\n"
-                   "over pixman's.\n"))
+    if (bench_help(
+            argc, argv,
+            "usage: bench_nq_table [benchmark options]\n"
+            "A page of one bordered 20 x 10 table laid out per frame beside pixman filling\n"
+            "the same cell boxes into a 565 buffer; x_pixman is the layout's time per frame\n"
+            "over pixman's.\n"))
         return 0;
     return bench_in_kernel(argc, argv, boot);
 }

@@ -12,6 +12,10 @@ int16_t class_pixels(uint32_t font) {
 }
 } // namespace
 
+// Measures here cost nothing: none are kept.
+void TVDrawMeasureCacheBegin() {}
+void TVDrawMeasureCacheEnd() {}
+
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
                        int16_t* ascent, int16_t* descent) {
     int16_t px = class_pixels(attr ? attr->font : 7);

@@ -33,6 +33,23 @@ uint32_t* item_array(DrawList* list) {
 
 } // namespace
 
+namespace {
+uint32_t g_floatEpoch = 0; // boxes made to float so far
+} // namespace
+
+void DrawListNoteFloat(DrawList* list) {
+    g_floatEpoch++;
+    if (list) list->mayFloat = 1;
+}
+
+uint32_t DrawListFloatEpoch() {
+    return g_floatEpoch;
+}
+
+bool DrawListMayFloat(const DrawList* list) {
+    return list && (list->mayFloat || list->floatEpoch != g_floatEpoch);
+}
+
 DrawList* DrawListNew(int16_t width, int16_t height) {
     NqMID* m = GlueMemAlloc(int32_t(sizeof(DrawList)), 0);
     if (!m) return nullptr;
@@ -45,6 +62,7 @@ DrawList* DrawListNew(int16_t width, int16_t height) {
     list->focus = -1;
     list->self = ptr_word(m);
     list->tickerSteps = 4; // no ticker yet: a new one first waits
+    list->floatEpoch = DrawListFloatEpoch();
     // The clip record (clip.h): no selection, no search.
     list->clip.firstFound[0] = list->clip.firstFound[1] = -1;
     list->clip.selStart[0] = list->clip.selStart[1] = -1;
@@ -165,6 +183,8 @@ int32_t DrawListAppend(DrawList* list, uint32_t drawable) {
         list->capacity = uint16_t(list->capacity + 32);
     }
     item_array(list)[list->count] = drawable;
+    if (const Drawable* d = static_cast<const Drawable*>(NqMidGetPtr(mid(drawable))))
+        if (d->placement == 3 || d->placement == 4) list->mayFloat = 1;
     return list->count++;
 }
 

@@ -149,6 +149,12 @@ struct DrawList {
     int16_t tickerLine, tickerOffset, tickerSteps;
     uint16_t tickerUnused;
     BlockRegions blocks;
+    // Floats: set once a drawable of the list floats (placement 3 or 4), never cleared; and the
+    // count of boxes made to float anywhere when the list was made. While the flag is clear and
+    // the count unchanged, no drawable of the list floats and a line's float extents need no
+    // walk over its drawables.
+    uint8_t mayFloat;
+    uint32_t floatEpoch;
 };
 
 struct LayoutRequest;
@@ -167,6 +173,11 @@ void DrawListFinishLayout(DrawList* list, LayoutNode* node, LayoutState* state,
 // Appends a drawable handle: its index, or -1 when the array cannot grow (the drawable is then
 // freed).
 int32_t DrawListAppend(DrawList* list, uint32_t drawable);
+// A box was made to float (placement 3 or 4), on `list` (null when its list is not known).
+void DrawListNoteFloat(DrawList* list);
+uint32_t DrawListFloatEpoch();
+// True when a drawable of the list may float.
+bool DrawListMayFloat(const DrawList* list);
 // Frees the drawables from index `count` on (a layout taking back what it added).
 void DrawListTruncate(DrawList* list, int32_t count);
 Drawable* DrawListLockItem(DrawList* list, int32_t index); // null outside

@@ -16,6 +16,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/progrend.h"
+#include "browser/engine/glue/tv_draw.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -130,8 +131,23 @@ void FuguObjectRelease(NqMID* card) {
     GlueMemRelease(card);
 }
 
+namespace {
+int32_t layout_document(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
+                        const LayoutRequest* request);
+} // namespace
+
+// The layout keeps the measures of its short texts while it runs (the drawing glue's cache).
 int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
                        const LayoutRequest* request) {
+    TVDrawMeasureCacheBegin();
+    int32_t result = layout_document(drawList, node, givenDoc, request);
+    TVDrawMeasureCacheEnd();
+    return result;
+}
+
+namespace {
+int32_t layout_document(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
+                        const LayoutRequest* request) {
     uint16_t mode = request->mode;
     NqMID* docHolder;
     WBXMLDoc* doc = LayoutDocHold(givenDoc, &docHolder);
@@ -273,3 +289,4 @@ int32_t LayoutDocument(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc,
     LayoutDocRelease(docHolder);
     return mode == 4 ? 0 : 1;
 }
+} // namespace

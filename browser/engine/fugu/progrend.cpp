@@ -14,6 +14,7 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/glue/tv_draw.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -252,7 +253,8 @@ int32_t ProgressiveFirstRegion(DrawList* list, LayoutState* state, LayoutNode* n
     return result;
 }
 
-int32_t ProgressiveLayout(DrawList* list, int16_t* curY) {
+namespace {
+int32_t progressive_layout(DrawList* list, int16_t* curY) {
     if (curY) *curY = 0;
     ProgressiveHeader* h = header(list);
     if (!h || !(h->flags & 1)) return 0;
@@ -353,6 +355,15 @@ int32_t ProgressiveLayout(DrawList* list, int16_t* curY) {
         list->complete = 1;
         if (list->focus < 0) DrawListFinishLayout(list, &n, &state, 0, 0, 0);
     }
+    return result;
+}
+} // namespace
+
+// A region keeps the measures of its short texts while it is laid out (as a layout does).
+int32_t ProgressiveLayout(DrawList* list, int16_t* curY) {
+    TVDrawMeasureCacheBegin();
+    int32_t result = progressive_layout(list, curY);
+    TVDrawMeasureCacheEnd();
     return result;
 }
 

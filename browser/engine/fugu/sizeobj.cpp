@@ -362,6 +362,7 @@ void place(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t
         }
         box->placement = placement;
         if (placement == 3 || placement == 4) {
+            DrawListNoteFloat(list);
             uint32_t lastKind = DrawListLastKind(list);
             int16_t leftW, rightW, bottom;
             DrawListFloatExtents(list, state, state->curY, &leftW, &rightW, &bottom);

@@ -27,6 +27,38 @@ TVFontFamily gFontFamilies[6];
 int32_t gFontCount = 0;
 uint32_t gFontVersion = 0; // the skin serial the table was built for, 0 none
 
+// Measures kept while a layout runs (TVDrawMeasureCacheBegin): texts of up to kMeasuredText
+// bytes, one entry a hash of the text and the style.
+constexpr int32_t kMeasuredText = 20, kMeasuredEntries = 256;
+struct Measured {
+    const TVPainter* painter; // null: the entry is empty
+    TVStyle style;
+    uint32_t fonts; // the font table's version
+    int16_t width, ascent, descent;
+    uint8_t length;
+    char text[kMeasuredText];
+};
+Measured gMeasured[kMeasuredEntries];
+int32_t gMeasureDepth = 0;
+
+void forget_measures() {
+    for (Measured& m : gMeasured)
+        m.painter = nullptr;
+}
+
+bool same_style(const TVStyle& a, const TVStyle& b) {
+    return a.family == b.family && a.flags == b.flags && a.color == b.color &&
+           a.color2 == b.color2 && a.size == b.size;
+}
+
+Measured* measured_slot(const char* text, int32_t length, const TVStyle& style) {
+    uint32_t h = 2166136261u;
+    for (int32_t i = 0; i < length; i++)
+        h = (h ^ uint8_t(text[i])) * 16777619u;
+    h = (h ^ style.flags ^ uint32_t(style.size) * 31u) * 16777619u;
+    return &gMeasured[(h ^ (h >> 16)) & (kMeasuredEntries - 1)];
+}
+
 // The screen's page area when no page view exists yet.
 constexpr int16_t kScreenWidth = 176, kScreenHeight = 208;
 
@@ -94,6 +126,15 @@ template <typename F> void each_run(const char* text, int32_t length, F fn) {
 void TVDrawSetPageView(NqView* view, TVPainter* painter) {
     gPageView = view;
     gPagePainter = painter;
+    forget_measures();
+}
+
+void TVDrawMeasureCacheBegin() {
+    if (gMeasureDepth++ == 0) forget_measures();
+}
+
+void TVDrawMeasureCacheEnd() {
+    if (gMeasureDepth > 0 && --gMeasureDepth == 0) forget_measures();
 }
 
 NqView* TVDrawPageView() {
@@ -110,6 +151,7 @@ int32_t TVDrawDroppedCount() {
 
 void TVDrawForgetFonts() {
     gFontVersion = 0;
+    forget_measures();
 }
 
 const TVFontFamily* TVDrawGetDefaultFont(int32_t* count) {
@@ -160,8 +202,28 @@ void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, i
     int32_t total = 0;
     int16_t h = 0, a = 0;
     bool any = false;
+    Measured* kept = nullptr;
+    const bool keep = gMeasureDepth > 0 && text && length >= 0 && length <= kMeasuredText;
+    TVStyle style{};
+    bool styled = false;
+    if (keep)
+        guarded([&] {
+            style = TVStyleFromAttr(attr);
+            styled = true;
+        });
+    if (styled) {
+        kept = measured_slot(text, length, style);
+        if (kept->painter == painter && kept->fonts == gFontVersion && kept->length == length &&
+            same_style(kept->style, style) && !memcmp(kept->text, text, size_t(length))) {
+            if (width) *width = kept->width;
+            if (ascent) *ascent = kept->ascent;
+            if (descent) *descent = kept->descent;
+            return;
+        }
+    }
+    const int32_t dropped = gDropped;
     guarded([&] {
-        TVStyle style = TVStyleFromAttr(attr);
+        if (!styled) style = TVStyleFromAttr(attr);
         each_run(text, length, [&](const char* run, int32_t n) {
             int16_t w = 0;
             painter->measureText(run, n, style, &w, &h, &a);
@@ -170,9 +232,20 @@ void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, i
         });
         if (!any) painter->fontMetrics(style, &h, &a);
     });
-    if (width) *width = int16_t(total > 32767 ? 32767 : total);
+    const int16_t w = int16_t(total > 32767 ? 32767 : total), d = int16_t(h - a);
+    if (width) *width = w;
     if (ascent) *ascent = a;
-    if (descent) *descent = int16_t(h - a);
+    if (descent) *descent = d;
+    if (kept && gDropped == dropped) { // a measure the canvas gave up on is not kept
+        kept->painter = painter;
+        kept->style = style;
+        kept->fonts = gFontVersion;
+        kept->width = w;
+        kept->ascent = a;
+        kept->descent = d;
+        kept->length = uint8_t(length);
+        memcpy(kept->text, text, size_t(length));
+    }
 }
 
 void TVDrawGetViewSize(int16_t* width, int16_t* height) {

@@ -28,6 +28,11 @@ const TVFontFamily* TVDrawGetDefaultFont(int32_t* count);
 void TVDrawForgetFonts(); // "ui:font.text-size" changed
 // The painter style of an engine text attribute.
 TVStyle TVStyleFromAttr(const TextAttr* attr);
+// While a layout runs, the measures of short texts are kept and answered again for the same
+// text, painter and style (a layout measures the same words many times: cells in each pass,
+// line heights); a new page view, forgotten fonts and the end of the outermost layout drop them.
+void TVDrawMeasureCacheBegin();
+void TVDrawMeasureCacheEnd();
 
 void TVDrawText(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y,
                 int32_t extra);

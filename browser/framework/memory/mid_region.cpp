@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "browser/framework/core/nq_assert.h"
+#include "browser/framework/memory/mid_fit_index.h"
 #include "browser/framework/memory/mid_internal.h"
 
 using namespace nqmid;
@@ -206,6 +207,7 @@ bool NqMidRegion::Compact() {
     holeMiss = 0; // runs merge into larger holes
     hole = beg;
     bool holeSet = false;
+    MidFitIndex fits(this); // the first movable block behind a run that fits it
     uint32_t p = beg;
     while (p < top) {
         MID_BLOCK* b = MID_BLOCK::at(p);
@@ -232,15 +234,7 @@ bool NqMidRegion::Compact() {
             return true;
         }
         uint32_t runSize = b->size;
-        MID_BLOCK* fit = nullptr;
-        for (uint32_t q = p + runSize; q < top; q += MID_BLOCK::at(q)->size) {
-            NqMID* o = MID_BLOCK::at(q)->owner();
-            if (o && movable(o) && uint32_t(o->size) + MID_BLOCK_OVERHEAD <= runSize) {
-                fit = MID_BLOCK::at(q);
-                break;
-            }
-        }
-        if (fit) {
+        if (MID_BLOCK* fit = fits.Find(p + runSize, runSize)) {
             NqMID* o = fit->owner();
             memcpy(b->data(), fit->data(), uint32_t(o->size));
             b->mid = wd(o);

@@ -324,6 +324,60 @@ TEST_F(Painter, FontTableFollowsTheTextSizeSetting) {
     NqConfigAdminStop();
 }
 
+// Measures kept while a layout runs answer what measuring gives, for each text and style, and
+// follow a change of the text size inside the layout.
+TEST_F(Painter, MeasuresKeptInALayoutAreTheMeasuresOfTheText) {
+    NqConfigAdminStart();
+    Rec view("page");
+    TVDrawSetPageView(&view, &painter_);
+    const char* texts[] = {"0",
+                           "7",
+                           "abc",
+                           "Wide words",
+                           "x\xC2\xADy",
+                           "twenty bytes long ok",
+                           "twenty-one bytes long",
+                           ""};
+    const uint32_t fonts[] = {7, 7 | kAttrBold, 7 | kAttrMono, 4, 2 | kAttrItalic};
+    struct Measure {
+        int16_t w, a, d;
+        bool operator==(const Measure& o) const { return w == o.w && a == o.a && d == o.d; }
+    };
+    auto measure = [](const char* t, uint32_t font) {
+        TextAttr attr{};
+        attr.font = font;
+        Measure m{};
+        TVDrawMeasureText(t, int32_t(strlen(t)), &attr, &m.w, &m.a, &m.d);
+        return m;
+    };
+    std::vector<Measure> expected;
+    for (const char* t : texts)
+        for (uint32_t f : fonts)
+            expected.push_back(measure(t, f));
+    TVDrawMeasureCacheBegin();
+    for (int round = 0; round < 2; round++) {
+        size_t i = 0;
+        for (const char* t : texts)
+            for (uint32_t f : fonts) {
+                EXPECT_TRUE(measure(t, f) == expected[i]) << t << " " << f << " round " << round;
+                i++;
+            }
+    }
+    // A different text size inside the layout: the widths of the larger font.
+    Measure normal = measure("Wide words", 7);
+    NqConfigSetString("ui:font.text-size", "large");
+    TVDrawForgetFonts();
+    Measure large = measure("Wide words", 7);
+    TVDrawMeasureCacheEnd();
+    EXPECT_FALSE(large == normal);
+    EXPECT_TRUE(measure("Wide words", 7) == large);
+    NqConfigSetString("ui:font.text-size", "normal");
+    TVDrawForgetFonts();
+    EXPECT_TRUE(measure("Wide words", 7) == normal);
+    TVDrawSetPageView(nullptr, nullptr);
+    NqConfigAdminStop();
+}
+
 TEST_F(Painter, IconNumbers) {
     struct Case {
         const char* name;
