@@ -19,6 +19,7 @@
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
@@ -282,15 +283,7 @@ int browse_app(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> script;
-    if (!keys.empty()) {
-        std::ifstream f(keys);
-        if (!f) {
-            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(f, line);)
-            script.push_back(line);
-    }
+    if (!browse_read_script(keys, &script)) return 2;
     uidemo::harness_start();
     Blank* app = new Blank;
     uidemo::harness_launch(app);

@@ -20,6 +20,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqTextView.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
@@ -78,15 +79,7 @@ int browse_app_bookmarks(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> script;
-    if (!keys.empty()) {
-        std::ifstream f(keys);
-        if (!f) {
-            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(f, line);)
-            script.push_back(line);
-    }
+    if (!browse_read_script(keys, &script)) return 2;
     uidemo::harness_start();
     uidemo::start_host_t9(); // names are typed into the prompt
     std::vector<std::string> loaded;

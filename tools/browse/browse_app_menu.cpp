@@ -26,6 +26,7 @@
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_app.h"
 #include "tools/uidemo/ui_harness.h"
 
@@ -215,15 +216,7 @@ int browse_app_menu(int argc, char** argv) {
         }
     }
     std::vector<std::string> script;
-    if (!keys.empty()) {
-        std::ifstream f(keys);
-        if (!f) {
-            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(f, line);)
-            script.push_back(line);
-    }
+    if (!browse_read_script(keys, &script)) return 2;
     uidemo::harness_start();
     NqSetCurrAppCtx(1);
     NqJustifyLayout::RegisterFactory();

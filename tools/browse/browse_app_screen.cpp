@@ -27,6 +27,7 @@
 #include "browser/framework/widgets/NqTitleBarView.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_app.h"
 #include "tools/uidemo/ui_harness.h"
 
@@ -252,15 +253,7 @@ int browse_app_screen(int argc, char** argv) {
         }
     }
     std::vector<std::string> script;
-    if (!keys.empty()) {
-        std::ifstream f(keys);
-        if (!f) {
-            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(f, line);)
-            script.push_back(line);
-    }
+    if (!browse_read_script(keys, &script)) return 2;
     uidemo::harness_start();
     NqSetCurrAppCtx(1); // the loop's application context
     NqJustifyLayout::RegisterFactory();

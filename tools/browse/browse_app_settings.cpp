@@ -26,6 +26,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
@@ -108,15 +109,7 @@ int browse_app_settings(int argc, char** argv) {
         }
     }
     std::vector<std::string> script;
-    if (!keys.empty()) {
-        std::ifstream f(keys);
-        if (!f) {
-            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(f, line);)
-            script.push_back(line);
-    }
+    if (!browse_read_script(keys, &script)) return 2;
     // The kept files are in place before the configuration service opens its store.
     std::vector<std::string> loaded;
     if (root && !browse_visits_open(root, &loaded)) return 2;

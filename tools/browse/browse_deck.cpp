@@ -38,6 +38,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_fetch.h"
 #include "tools/browse/browse_snapshot.h"
 #include "tools/browse/browse_verbs.h"
@@ -1132,15 +1133,7 @@ int browse_deck(int argc, char** argv) {
         }
     }
     std::vector<std::string> script;
-    if (!keys.empty()) {
-        std::ifstream f(keys);
-        if (!f) {
-            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
-            return 2;
-        }
-        for (std::string line; std::getline(f, line);)
-            script.push_back(line);
-    }
+    if (!browse_read_script(keys, &script)) return 2;
     if (url.empty()) {
         fputs(kBrowseDeckUsage, stderr);
         return 2;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "browser/framework/common/nq_fs.h"
@@ -42,4 +44,18 @@ inline bool browse_save_file(const char* path, const char* host) {
     NqFsClose(fd);
     if (f && fclose(f) != 0) ok = false;
     return ok;
+}
+
+// The lines of a key script (none for an empty path); false, said on standard error, when the
+// file cannot be read.
+inline bool browse_read_script(const std::string& path, std::vector<std::string>* script) {
+    if (path.empty()) return true;
+    std::ifstream f(path);
+    if (!f) {
+        fprintf(stderr, "browse: cannot read %s\n", path.c_str());
+        return false;
+    }
+    for (std::string line; std::getline(f, line);)
+        script->push_back(line);
+    return true;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/engine/browser/browser.h"
+#include "tools/browse/browse_files.h"
 #include "tools/browse/browse_snapshot.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/timers/timers.h"
@@ -93,15 +94,7 @@ bool card_key(const std::string& text) {
 bool browse_page_show(DrawList* list, const char* title, const std::string& keys,
                       const std::string& outDir) {
     std::vector<std::string> script;
-    if (!keys.empty()) {
-        std::ifstream f(keys);
-        if (!f) {
-            fprintf(stderr, "browse: cannot read %s\n", keys.c_str());
-            return false;
-        }
-        for (std::string line; std::getline(f, line);)
-            script.push_back(line);
-    }
+    if (!browse_read_script(keys, &script)) return false;
     g_list = list;
     NqSetCurrAppCtx(1);
     PageScreen* app = new PageScreen;

@@ -56,8 +56,6 @@ void engine_core_standin_set_post_runner(EngineStandinPostRunner runner) {
     NavTaskHostsOf()->post = runner;
 }
 
-}
-
 void NavSelectResources() {
     EngineStandinLog("NavSelectResources");
 }
@@ -86,8 +84,6 @@ void NavResetResourceSet() {}
 
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
     EngineStandinLog("timer %d %u %u", index, argument, extra);
-}
-
 }
 
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
