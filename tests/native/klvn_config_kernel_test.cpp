@@ -202,6 +202,11 @@ TEST(KlvnConfig, PhoneStoreServedByJava) {
     vmtest::run([] {
         start_config();
         KCHECK(!DevRegisterPhoneConfigStore()); // the service's start registered it
+        // An empty "phone:" store got the factory connection settings, without a browser launch.
+        expect("factory access point", config("phone:napdef..0.napid"), "INTERNET");
+        expect("factory bearer", phone("napdef..0.bearer..0"), "GSM-GPRS");
+        ObjHandle* svc = vmtest::load_linked("com/veltra/svc/klvn/WAPSvcProc", nullptr);
+        KCHECK(vm_callStaticMethod(nullptr, svc, "provisioningLaunches", "()I") == 0);
         vm_callMethod(nullptr, manager(), "putPhoneValue",
                       "(Ljava/lang/String;Ljava/lang/String;)V", str("owner.name"),
                       str("Annemarie"));
@@ -228,7 +233,8 @@ TEST(KlvnConfig, PhoneStoreServedByJava) {
         NqConfigCloseCursor(cursor);
         std::sort(children.begin(), children.end());
         KCHECK(children == (std::vector<std::string>{".age", ".name", ".tel"}));
-        KCHECK(NqConfigCountChildren("phone") == 1); // the root by the bare namespace: "owner"
+        // The root by the bare namespace: "owner" and the factory settings' access point.
+        KCHECK(NqConfigCountChildren("phone") == 2);
         // The natives read through the same store.
         expect("native read", text_of(call(klvn_native_readConfigString, {str("phone:owner.tel")})),
                "+4930123");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/engine/framework/net/proxy/group_proxy.h"
+#include "browser/engine/framework/net/proxy/proxy_criteria.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/framework/prov/wapbs/nq_wap_prov_factory.h"
 #include "browser/framework/resource/nq_resources.h"
@@ -150,19 +151,47 @@ TEST_F(FactorySettings, AnEmptyConfigurationGetsADirectInternetAccessPoint) {
          "@(;direct) [0.0.0.0/443/443/443:sec(1)]@host.test:443 over (1, 0)\n"},
         {"mailto:someone@host.test", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.url);
-        NqNetProxyInstance* p = ProxyFindByUrl(c.url);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->fKind, 1u); // a selection from provisioning data, not a shell group
-        if (*c.expect) {
-            EXPECT_EQ(describe(p), c.expect);
-        } else {
-            EXPECT_EQ(GroupProxyMemberCount(p), 0);
+    // By the URL alone, and as the browser asks: its application "w2" with the URL.
+    for (bool browser : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.url) + (browser ? " for w2" : ""));
+            NqNetProxyInstance* p = browser
+                                        ? ProxyFind(kApp_ProxyCriteria, "w2", nullptr,
+                                                    kUrl_ProxyCriteria, c.url, kEnd_ProxyCriteria)
+                                        : ProxyFindByUrl(c.url);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->fKind, 1u); // a selection from provisioning data, not a shell group
+            if (*c.expect) {
+                EXPECT_EQ(describe(p), c.expect);
+            } else {
+                EXPECT_EQ(GroupProxyMemberCount(p), 0);
+            }
+            ProxyRelease(p);
         }
-        ProxyRelease(p);
-    }
     EXPECT_EQ(DevAssertCount(), asserts) << DevAssertLast().expression;
+}
+
+// The browser's default proxy is chosen first, without a URL: with only an access point there is
+// nothing to connect to, and that choice depends on the URL, so the browser's later request with
+// a URL is not handed the member-less group but gets the direct connection; a second request
+// without a URL still shares the first group.
+TEST_F(FactorySettings, AChoiceWithoutAUrlIsNotReusedForAUrl) {
+    ASSERT_EQ(NqWapProvFactoryStart(), kNqWapProvFactoryApplied);
+    ProxyModuleStart();
+    NqNetProxyInstance* none = ProxyFindByName("w2", nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(GroupProxyMemberCount(none), 0);
+    NqNetProxyInstance* again = ProxyFindByName("w2", nullptr);
+    EXPECT_EQ(again, none);
+    const char* url = "http://192.0.2.7:7020/deck.wml";
+    NqNetProxyInstance* p =
+        ProxyFind(kApp_ProxyCriteria, "w2", nullptr, kUrl_ProxyCriteria, url, kEnd_ProxyCriteria);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, none);
+    EXPECT_EQ(describe(p),
+              "@(;direct) [0.0.0.0/7020/7020/7020:sec(1)]@192.0.2.7:7020 over (1, 0)\n");
+    for (NqNetProxyInstance* q : {none, again, p})
+        ProxyRelease(q);
 }
 
 // The same source compiled by Debian's xml2wbxml applies to the same keys as the resource.

@@ -49,6 +49,11 @@ bool NqProvSessionImpl::Launch() {
     return true;
 }
 
+bool NqProvSessionImpl::LaunchBuiltIn() {
+    fFlags |= kLaunched | kBuiltIn;
+    return true;
+}
+
 NqConfigTransaction* NqProvSessionImpl::Transaction() {
     if (!fTxn) fTxn = NqConfigTxnOpen();
     return fTxn;
@@ -119,7 +124,8 @@ bool NqProvSessionImpl::Commit() {
         return false;
     }
     bool all = true;
-    for (int32_t i = 0; i < fCount && all; i++) all = fParams[i]->Commit();
+    for (int32_t i = 0; i < fCount && all; i++)
+        all = fParams[i]->Commit();
     fTxn = nullptr;
     if (!all) {
         NqConfigTxnRollback(txn);
@@ -147,7 +153,7 @@ void NqProvSessionImpl::Close() {
     }
     if (fFlags & kLaunched) {
         fFlags &= uint8_t(~kLaunched);
-        DevProvisioningDone();
+        if (!(fFlags & kBuiltIn)) DevProvisioningDone();
     }
     fFlags &= uint8_t(~kConnected);
 }

@@ -23,9 +23,7 @@ bool NqWapProvApplyDocument(const uint8_t* data, int32_t length) {
     NqWapProvDoc doc;
     if (doc.Open(data, length) != NqWapProvDoc::kOpened) return false;
     NqProvSessionImpl session("wp", "1.0", true);
-    // As for a pushed document: the platform hears of the session, and of its end, which hands
-    // it the applied settings.
-    if (!session.Launch()) return false;
+    if (!session.LaunchBuiltIn()) return false;
     for (const char* type : kTypes)
         if (doc.Apply(&session, type) != NqWapProvDoc::kDone) {
             session.Close(); // nothing of this run is kept

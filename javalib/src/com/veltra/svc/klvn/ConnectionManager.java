@@ -110,22 +110,35 @@ public class ConnectionManager {
         fOverriddenState = state;
     }
 
-    /** A network transaction of the bearer and access point starts. */
+    /**
+     * A network transaction of the bearer and access point starts. The first one brings an IP
+     * bearer that has an address up (active): the suite hears of it by the bearer's state event,
+     * on which its requests waiting for the bearer go on.
+     */
     public synchronized void startTransaction(int bearer, int nap, int unused) {
         Integer key = new Integer(bearer << 16 | nap);
         Integer n = (Integer) fTransactions.get(key);
         fTransactions.put(key, new Integer(n == null ? 1 : n.intValue() + 1));
+        if (n == null) stateChanged(bearer, nap);
     }
 
-    /** One ends; ends beyond the starts are ignored. */
+    /** One ends; ends beyond the starts are ignored. The last one takes the bearer back to idle. */
     public synchronized void endTransaction(int bearer, int nap, int unused) {
         Integer key = new Integer(bearer << 16 | nap);
         Integer n = (Integer) fTransactions.get(key);
         if (n == null) return;
-        if (n.intValue() <= 1)
+        if (n.intValue() <= 1) {
             fTransactions.remove(key);
-        else
+            stateChanged(bearer, nap);
+        } else {
             fTransactions.put(key, new Integer(n.intValue() - 1));
+        }
+    }
+
+    /** Tells the suite that the IP bearer's state moved (while an interface gives it an address). */
+    private void stateChanged(int bearer, int nap) {
+        if (!fStateOverridden && !isSms(bearer) && getIPAddress(bearer, nap) != 0)
+            SuiteEvents.postNetworkEvent44(bearer, nap);
     }
 
     /**
