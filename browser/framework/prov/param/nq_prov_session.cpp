@@ -124,8 +124,7 @@ bool NqProvSessionImpl::Commit() {
         return false;
     }
     bool all = true;
-    for (int32_t i = 0; i < fCount && all; i++)
-        all = fParams[i]->Commit();
+    for (int32_t i = 0; i < fCount && all; i++) all = fParams[i]->Commit();
     fTxn = nullptr;
     if (!all) {
         NqConfigTxnRollback(txn);

@@ -159,7 +159,8 @@ void from_applications(Selection& s) {
 }
 
 // Whether one child value of key..X satisfies test; absent: *present false.
-template <typename Test> bool any_value(const char* key, bool* present, Test test) {
+template <typename Test>
+bool any_value(const char* key, bool* present, Test test) {
     int32_t xs[kProxyMostIndexes];
     int32_t n = ProxyChildIndexes(key, xs, kProxyMostIndexes);
     *present = n > 0;
@@ -190,16 +191,14 @@ void from_access_rules(Selection& s) {
             bool app = false, port = false, domain = false;
             ProxyKey(key, sizeof key, "(U16CPU)kidsize <= tailsize", "%s.rule..%d.appid", path,
                      us[j]);
-            app = any_value(key, &present,
-                            [&](const char* v) { return c->appId && !strcmp(v, c->appId); });
+            app = any_value(key, &present, [&](const char* v) { return c->appId && !strcmp(v, c->appId); });
             if (present && !app) {
                 ok = false;
                 if (!c->appId) s.flags |= kSelAppsExist;
             }
             ProxyKey(key, sizeof key, "(U16CPU)kidsize <= tailsize", "%s.rule..%d.portnbr", path,
                      us[j]);
-            port = any_value(key, &present,
-                             [&](const char* v) { return s.hasPortText && !strcmp(v, s.port); });
+            port = any_value(key, &present, [&](const char* v) { return s.hasPortText && !strcmp(v, s.port); });
             bool hadPort = present;
             if (present && !port) ok = false;
             ProxyKey(key, sizeof key, "(U16CPU)kidsize <= tailsize", "%s.rule..%d.domain", path,
@@ -291,8 +290,7 @@ void create_members(Selection& s, const char* physical, uint16_t priority, int32
         if (nap < 0) continue;
         for (int32_t b = 0; b < devCount; b++) {
             if (!(bearers & (1u << b))) continue;
-            if (s.c->pushKind && s.c->push.bearerType &&
-                dev[b].wdpBearerType != s.c->push.bearerType)
+            if (s.c->pushKind && s.c->push.bearerType && dev[b].wdpBearerType != s.c->push.bearerType)
                 continue;
             NqNetProxyInstance* p = nullptr;
             if (services->flags & (kSvcSecureWsp | kSvcWsp))
@@ -425,7 +423,7 @@ bool fill_group(Selection& s) {
                     memcmp(addr.address, from.address, addr.addrLen))
                     continue;
                 uint16_t fromPort = uint16_t(from.port[0] << 8 | from.port[1]);
-                bool ok = c->pushKind == 1 ? (sv.flags & (kSvcSecureWsp | kSvcWsp)) &&
+                bool ok = c->pushKind == 1   ? (sv.flags & (kSvcSecureWsp | kSvcWsp)) &&
                                                  (!fromPort || sv.wsp == fromPort)
                           : c->pushKind == 2 ? (sv.flags & kSvcPushTo) != 0
                                              : (sv.flags & (kSvcPushPo | kSvcPush)) != 0;
@@ -561,14 +559,12 @@ NqNetProxyInstance* find(const ProxyCriteria* c) {
     NqNetProxyInstance* result = GroupProxyDedupe(s.group);
     if (!result) {
         // No member: a group without members, which fails its requests with 2.
-        NqMID* block =
-            ProxyEncodeCriteria(c, uint16_t((s.flags & ~kSelOffered) | kSelAlways), nullptr);
+        NqMID* block = ProxyEncodeCriteria(c, uint16_t((s.flags & ~kSelOffered) | kSelAlways),
+                                           nullptr);
         s.group = GroupProxyAlloc();
         result = s.group && block ? GroupProxyGetShell(block) : nullptr;
-        if (result)
-            result->fKind = 1;
-        else if (block)
-            NqMidUnref(block);
+        if (result) result->fKind = 1;
+        else if (block) NqMidUnref(block);
     }
     ProxyModuleUnlock();
     return result;
@@ -608,10 +604,8 @@ namespace {
 
 void release_held(ProxyCriteria* c) {
     if (!c->held) return;
-    if (c->heldLocked)
-        NqMidUnlock(c->held);
-    else
-        NqMidUnref(c->held);
+    if (c->heldLocked) NqMidUnlock(c->held);
+    else NqMidUnref(c->held);
     c->held = nullptr;
 }
 
@@ -630,15 +624,11 @@ NqNetProxyInstance* ProxyFind(int32_t criterion, ...) {
             c.provider = va_arg(args, const char*);
             if (c.provider && !c.provider[0]) c.provider = nullptr;
             break;
-        case kUrl_ProxyCriteria:
-            c.url = va_arg(args, const char*);
-            break;
+        case kUrl_ProxyCriteria: c.url = va_arg(args, const char*); break;
         case kUrlMID_ProxyCriteria:
             urlMID = va_arg(args, NqMID*);
             break;
-        case kId_ProxyCriteria:
-            c.proxyId = va_arg(args, const char*);
-            break;
+        case kId_ProxyCriteria: c.proxyId = va_arg(args, const char*); break;
         case kPush_ProxyCriteria: {
             c.pushKind = va_arg(args, int32_t);
             const WdpAddress* from = va_arg(args, const WdpAddress*);
@@ -664,12 +654,8 @@ NqNetProxyInstance* ProxyFind(int32_t criterion, ...) {
             c.hasPort = true;
             c.port = uint16_t(va_arg(args, int32_t));
             break;
-        case kDirect_ProxyCriteria:
-            c.direct = true;
-            break;
-        case kTrusted_ProxyCriteria:
-            c.trusted = true;
-            break;
+        case kDirect_ProxyCriteria: c.direct = true; break;
+        case kTrusted_ProxyCriteria: c.trusted = true; break;
         default:
             NQ_ASSERT_MSG(0, "0 && \"invalid criterion specified\"");
             ok = false;
@@ -683,8 +669,7 @@ NqNetProxyInstance* ProxyFind(int32_t criterion, ...) {
             c.url = static_cast<const char*>(NqMidLock(urlMID));
             c.held = urlMID;
             c.heldLocked = true;
-            if (!c.url ||
-                strnlen(c.url, size_t(NqMidGetSize(urlMID))) >= size_t(NqMidGetSize(urlMID)))
+            if (!c.url || strnlen(c.url, size_t(NqMidGetSize(urlMID))) >= size_t(NqMidGetSize(urlMID)))
                 ok = false; // a URL without its NUL
         }
     }
