@@ -89,10 +89,12 @@ def host_drawing(url, transcript):
 
 def text_failure(shot, want):
     """None when the LCD shows the card's text rows as the host drawing has them, else what
-    differs. The title bar takes the first 16 rows, the soft-key bar the last 16."""
-    if shot[:2] != want[:2]:
-        return f"the LCD is {shot[:2]}, the host drawing {want[:2]}"
-    width, height = shot[:2]
+    differs. The title bar takes the first 16 rows, the soft-key bar the last 16; the handset's
+    page area may be taller than the host's, so the rows are compared down to the shorter one's
+    soft-key bar."""
+    if shot[0] != want[0]:
+        return f"the LCD is {shot[0]} pixels wide, the host drawing {want[0]}"
+    width, height = shot[0], min(shot[1], want[1])
     got, need = dark_rows(shot[2], 16, height - 16, width), dark_rows(want[2], 16, height - 16, width)
     if len(need) < 6:
         return f"the host drawing shows no text: rows {need}"
