@@ -125,14 +125,20 @@ TEST(KlvnConfig, ExportsAsTheJavaSideReadsThem) {
                                                    {"browser:bootstrap.enabled", "1"},
                                                    {"browser:bootstrappedFlag", "true"},
                                                    {"browser:pxlogical.proxy.port", "5"},
+                                                   {"phone:napdef..0.bearer..0", "GSM-GPRS"},
+                                                   {"phone:napdef..0.internet", "1"},
+                                                   {"phone:napdef..0.name", "Internet"},
+                                                   {"phone:napdef..0.napid", "INTERNET"},
                                                    {"ui:theme", "dark"}};
         KCHECK(all == want);
         // Nothing to export: both fields null, no exception.
         // The settings persist across a restart: the reset request empties them at the stop,
-        // and the next start's bootstrap sets its flag again.
+        // and the next start's bootstrap sets its flag again and the factory access point
+        // comes back.
         NqConfigRequestReset();
         NqConfigAdminStart();
-        KCHECK(NqConfigDelete("browser:bootstrappedFlag"));
+        expect("factory access point again", config("phone:napdef..0.napid"), "INTERNET");
+        KCHECK(NqConfigDelete("browser:bootstrappedFlag") && NqConfigDelete("phone:napdef"));
         call(klvn_native_exportAllConfig, {ptr_word(holder)});
         KCHECK(!vm_exceptionPending() && !native_fields(holder)[0] && !native_fields(holder)[1]);
     });

@@ -165,9 +165,15 @@ public class ConnectionManager {
             short handle = fNextSocket;
             fNextSocket = (short) (fNextSocket == Short.MAX_VALUE ? 1 : fNextSocket + 1);
             fSockets.put(new Short(handle), s);
-            Watch w = new Watch(s, handle);
-            fWatches.put(new Short(handle), w);
-            w.start();
+            // The watch needs a Java thread to start from; a caller without one (the kernel's
+            // own threads) reads the socket directly instead, waiting for what comes.
+            try {
+                Watch w = new Watch(s, handle);
+                w.start();
+                fWatches.put(new Short(handle), w);
+            } catch (RuntimeException e) {
+                // no watch: reads wait
+            }
             SuiteEvents.postNetworkEvent22(handle); // connected: the suite may write
             return handle;
         } catch (IOException e) {
@@ -199,13 +205,15 @@ public class ConnectionManager {
     /** Reads at most length bytes into the lent buffer: the count, -1 at the end or on error. */
     public int socketRead(short handle, int buffer, int length) {
         Watch w;
+        Socket s;
         synchronized (this) {
             w = (Watch) fWatches.get(new Short(handle));
+            s = (Socket) fSockets.get(new Short(handle));
         }
-        if (w == null || length < 0) return -1;
+        if (s == null || length < 0) return -1;
         try {
             byte[] bytes = new byte[length];
-            int n = w.read(bytes);
+            int n = w != null ? w.read(bytes) : s.getInputStream().read(bytes, 0, length);
             if (n <= 0) return n;
             return NativeBuffer.createInstance(buffer, length).copyFromArray(bytes, 0, 0, n) ? n : -1;
         } catch (IOException e) {
