@@ -125,14 +125,20 @@ TEST(KlvnConfig, ExportsAsTheJavaSideReadsThem) {
                                                    {"browser:bootstrap.enabled", "1"},
                                                    {"browser:bootstrappedFlag", "true"},
                                                    {"browser:pxlogical.proxy.port", "5"},
+                                                   {"phone:napdef..0.bearer..0", "GSM-GPRS"},
+                                                   {"phone:napdef..0.internet", "1"},
+                                                   {"phone:napdef..0.name", "Internet"},
+                                                   {"phone:napdef..0.napid", "INTERNET"},
                                                    {"ui:theme", "dark"}};
         KCHECK(all == want);
         // Nothing to export: both fields null, no exception.
         // The settings persist across a restart: the reset request empties them at the stop,
-        // and the next start's bootstrap sets its flag again.
+        // and the next start's bootstrap sets its flag again and the factory access point
+        // comes back.
         NqConfigRequestReset();
         NqConfigAdminStart();
-        KCHECK(NqConfigDelete("browser:bootstrappedFlag"));
+        expect("factory access point again", config("phone:napdef..0.napid"), "INTERNET");
+        KCHECK(NqConfigDelete("browser:bootstrappedFlag") && NqConfigDelete("phone:napdef"));
         call(klvn_native_exportAllConfig, {ptr_word(holder)});
         KCHECK(!vm_exceptionPending() && !native_fields(holder)[0] && !native_fields(holder)[1]);
     });
@@ -202,6 +208,11 @@ TEST(KlvnConfig, PhoneStoreServedByJava) {
     vmtest::run([] {
         start_config();
         KCHECK(!DevRegisterPhoneConfigStore()); // the service's start registered it
+        // An empty "phone:" store got the factory connection settings, without a browser launch.
+        expect("factory access point", config("phone:napdef..0.napid"), "INTERNET");
+        expect("factory bearer", phone("napdef..0.bearer..0"), "GSM-GPRS");
+        ObjHandle* svc = vmtest::load_linked("com/veltra/svc/klvn/WAPSvcProc", nullptr);
+        KCHECK(vm_callStaticMethod(nullptr, svc, "provisioningLaunches", "()I") == 0);
         vm_callMethod(nullptr, manager(), "putPhoneValue",
                       "(Ljava/lang/String;Ljava/lang/String;)V", str("owner.name"),
                       str("Annemarie"));
@@ -228,7 +239,8 @@ TEST(KlvnConfig, PhoneStoreServedByJava) {
         NqConfigCloseCursor(cursor);
         std::sort(children.begin(), children.end());
         KCHECK(children == (std::vector<std::string>{".age", ".name", ".tel"}));
-        KCHECK(NqConfigCountChildren("phone") == 1); // the root by the bare namespace: "owner"
+        // The root by the bare namespace: "owner" and the factory settings' access point.
+        KCHECK(NqConfigCountChildren("phone") == 2);
         // The natives read through the same store.
         expect("native read", text_of(call(klvn_native_readConfigString, {str("phone:owner.tel")})),
                "+4930123");

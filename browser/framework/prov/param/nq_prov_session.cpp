@@ -49,6 +49,11 @@ bool NqProvSessionImpl::Launch() {
     return true;
 }
 
+bool NqProvSessionImpl::LaunchBuiltIn() {
+    fFlags |= kLaunched | kBuiltIn;
+    return true;
+}
+
 NqConfigTransaction* NqProvSessionImpl::Transaction() {
     if (!fTxn) fTxn = NqConfigTxnOpen();
     return fTxn;
@@ -147,7 +152,7 @@ void NqProvSessionImpl::Close() {
     }
     if (fFlags & kLaunched) {
         fFlags &= uint8_t(~kLaunched);
-        DevProvisioningDone();
+        if (!(fFlags & kBuiltIn)) DevProvisioningDone();
     }
     fFlags &= uint8_t(~kConnected);
 }

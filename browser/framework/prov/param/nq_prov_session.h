@@ -39,6 +39,9 @@ class NqProvSessionImpl : public NqHeapObject {
 
     void Start();
     bool Launch();
+    // The same for a document the suite carries itself and applies while it starts: the
+    // platform is not asked to bring the browser up for it, nor told of its end.
+    bool LaunchBuiltIn();
     // The stream of a name (or of a key); the same stream again for a key already open.
     NqProvParamImpl* OpenParam(const char* name);
     NqProvParamImpl* OpenParamByKey(int32_t space, const char* key);
@@ -61,7 +64,7 @@ class NqProvSessionImpl : public NqHeapObject {
     NqConfigTransaction* Transaction();
 
   private:
-    enum : uint8_t { kConnected = 1, kHaveServer = 2, kLaunched = 4 };
+    enum : uint8_t { kConnected = 1, kHaveServer = 2, kLaunched = 4, kBuiltIn = 8 };
     NqProvParamImpl* adopt(class NqProvParamMap* descriptor);
 
     NqProvParamImpl* fParams[kMaxParams] = {};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/prov/wapbs/nq_wap_prov_factory.h"
 #include "jvm/runtime/classresolver.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/entry/dev_entry.h"
@@ -256,6 +257,21 @@ void DevConfigAvailable() {
     clean();
     DevRegisterPhoneConfigStore();
     DevImportBootstrap();
+    // The "phone:" store starts empty at every boot: without an access point of its own the
+    // handset takes its factory connection settings, so that the browser reaches the network.
+    switch (NqWapProvFactoryStart()) {
+    case kNqWapProvFactoryApplied:
+        kprintf("config: factory connection settings applied\n");
+        break;
+    case kNqWapProvFactoryMissing:
+        kprintf("config: no factory connection settings\n");
+        break;
+    case kNqWapProvFactoryFailed:
+        kprintf("config: factory connection settings refused\n");
+        break;
+    default:
+        break;
+    }
     if (cm) vm_callMethod(nullptr, cm, "finishedBootstrapping", "()V");
     clean();
 }

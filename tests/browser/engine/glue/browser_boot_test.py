@@ -10,14 +10,18 @@ page of the failed fetch, which is not saved); the end key stops the suite and t
 drawn again, the state back at "started no", and the left soft key starts the browser again.
 
 With --fetch (run in a network namespace of the test's own, under unshare -rn) the URL is a WML
-deck that Python's http.server serves on the host's side of the USB Ethernet link: the server
-must be asked for it, the state must name it as the page and the save must answer its
-snap://N/?URL.
+deck that Python's http.server serves on the host's side of the USB Ethernet link, reached over
+the factory connection settings' direct access point: the server's log must show the request,
+the state must name the deck as the page, the LCD must show the card's text as the host build
+draws the same deck on the application's road (`browse deck URL --app --out`: the same text rows
+below the title bar, pixel for pixel) and the save must answer its snap://N/?URL.
 """
 import http.server
 import os
 import re
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -60,6 +64,45 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Cache-Control", "max-age=3600")
         self.end_headers()
         self.wfile.write(body)
+
+
+def dark_rows(rows, top, bottom, cols):
+    """The rows between top and bottom with a dark pixel in their first cols columns."""
+    return [y for y in range(top, bottom) if any(sum(rows[y][3 * x:3 * x + 3]) < 384 for x in range(cols))]
+
+
+def host_drawing(url, transcript):
+    """The deck as the host build's browser application draws it (browse deck --app --out), or
+    None."""
+    work = tempfile.mkdtemp()
+    try:
+        png = os.path.join(work, "app.png")
+        out = subprocess.run([os.path.join(BUILD, "bin", "browse"), "deck", url, "--app", "--out", png],
+                             capture_output=True, text=True, timeout=120)
+        transcript.append(f"browse deck --app: exit {out.returncode} {out.stderr.strip()[:200]}")
+        return read_png(png) if out.returncode == 0 and os.path.exists(png) else None
+    finally:
+        for name in os.listdir(work):
+            os.unlink(os.path.join(work, name))
+        os.rmdir(work)
+
+
+def text_failure(shot, want):
+    """None when the LCD shows the card's text rows as the host drawing has them, else what
+    differs. The title bar takes the first 16 rows, the soft-key bar the last 16; the handset's
+    page area may be taller than the host's, so the rows are compared down to the shorter one's
+    soft-key bar."""
+    if shot[0] != want[0]:
+        return f"the LCD is {shot[0]} pixels wide, the host drawing {want[0]}"
+    width, height = shot[0], min(shot[1], want[1])
+    got, need = dark_rows(shot[2], 16, height - 16, width), dark_rows(want[2], 16, height - 16, width)
+    if len(need) < 6:
+        return f"the host drawing shows no text: rows {need}"
+    if got != need:
+        return f"text rows: LCD {got}, host drawing {need}"
+    if any(shot[2][y] != want[2][y] for y in got):
+        return "the card's text on the LCD differs from the host drawing's"
+    return None
 
 
 def screen(h):
@@ -172,6 +215,18 @@ def main():
                     failure = "the deck was never asked of the server"
                 elif page != URL:
                     failure = "the browser's page is not the deck"
+        if not failure and FETCH:
+            want = host_drawing(URL, transcript)
+            why = "the host build did not draw the deck" if want is None else "no screenshot"
+            for _ in range(40):  # the page is drawn a little after the state names it
+                shot = screen(h) if want is not None else None
+                why = why if shot is None else text_failure(shot, want)
+                if why is None:
+                    break
+                time.sleep(0.3)
+            transcript.append(f"the card's text on the LCD: {why or 'as the host draws it'}")
+            if why:
+                failure = "the LCD does not show the deck's text: " + why
         if not failure:
             # The suite's window starts white: the suite's own drawing is what is not white.
             drawn, apart = 0, 0

@@ -470,7 +470,13 @@ bool fill_group(Selection& s) {
                 for (int32_t i = 0; i < nl; i++)
                     add_candidate(s, list[i], uint16_t(1008 - 16 * i));
             }
-            if (s.portFromUrl) add_all_naps(s);
+            if (s.portFromUrl)
+                add_all_naps(s);
+            else if (!s.hasPortText && !s.count && ProxyNapMapCount() > 0)
+                // Without a URL the access points were not tried, but a URL would have made
+                // direct connections over them: the choice depends on the URL host, so that a
+                // later request with one is not given this member-less group.
+                s.flags |= kSelHostDepends;
         }
     }
     for (int32_t i = 0; i < s.count && GroupProxyMemberCount(s.group) < kGroupMembers; i++) {

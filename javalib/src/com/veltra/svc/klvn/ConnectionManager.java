@@ -4,6 +4,7 @@ import com.veltra.net.NetworkInterface;
 import com.veltra.net.Resolver;
 import java.io.IOException;
 import java.io.InputStream;
+import java.io.PushbackInputStream;
 import java.net.DatagramPacket;
 import java.net.InetAddress;
 import java.net.Socket;
@@ -23,6 +24,7 @@ import java.util.Hashtable;
  */
 public class ConnectionManager {
     private final Hashtable fSockets = new Hashtable();
+    private final Hashtable fWatches = new Hashtable(); // handle: Watch
     private final Hashtable fChannels = new Hashtable();
     private short fNextSocket = 1;
     private final Hashtable fQueries = new Hashtable(); // pending query ids
@@ -110,22 +112,35 @@ public class ConnectionManager {
         fOverriddenState = state;
     }
 
-    /** A network transaction of the bearer and access point starts. */
+    /**
+     * A network transaction of the bearer and access point starts. The first one brings an IP
+     * bearer that has an address up (active): the suite hears of it by the bearer's state event,
+     * on which its requests waiting for the bearer go on.
+     */
     public synchronized void startTransaction(int bearer, int nap, int unused) {
         Integer key = new Integer(bearer << 16 | nap);
         Integer n = (Integer) fTransactions.get(key);
         fTransactions.put(key, new Integer(n == null ? 1 : n.intValue() + 1));
+        if (n == null) stateChanged(bearer, nap);
     }
 
-    /** One ends; ends beyond the starts are ignored. */
+    /** One ends; ends beyond the starts are ignored. The last one takes the bearer back to idle. */
     public synchronized void endTransaction(int bearer, int nap, int unused) {
         Integer key = new Integer(bearer << 16 | nap);
         Integer n = (Integer) fTransactions.get(key);
         if (n == null) return;
-        if (n.intValue() <= 1)
+        if (n.intValue() <= 1) {
             fTransactions.remove(key);
-        else
+            stateChanged(bearer, nap);
+        } else {
             fTransactions.put(key, new Integer(n.intValue() - 1));
+        }
+    }
+
+    /** Tells the suite that the IP bearer's state moved (while an interface gives it an address). */
+    private void stateChanged(int bearer, int nap) {
+        if (!fStateOverridden && !isSms(bearer) && getIPAddress(bearer, nap) != 0)
+            SuiteEvents.postNetworkEvent44(bearer, nap);
     }
 
     /**
@@ -150,6 +165,16 @@ public class ConnectionManager {
             short handle = fNextSocket;
             fNextSocket = (short) (fNextSocket == Short.MAX_VALUE ? 1 : fNextSocket + 1);
             fSockets.put(new Short(handle), s);
+            // The watch needs a Java thread to start from; a caller without one (the kernel's
+            // own threads) reads the socket directly instead, waiting for what comes.
+            try {
+                Watch w = new Watch(s, handle);
+                w.start();
+                fWatches.put(new Short(handle), w);
+            } catch (RuntimeException e) {
+                // no watch: reads wait
+            }
+            SuiteEvents.postNetworkEvent22(handle); // connected: the suite may write
             return handle;
         } catch (IOException e) {
             return -1;
@@ -162,9 +187,12 @@ public class ConnectionManager {
 
     public void socketClose(short handle, boolean abort) {
         Socket s;
+        Watch w;
         synchronized (this) {
             s = (Socket) fSockets.remove(new Short(handle));
+            w = (Watch) fWatches.remove(new Short(handle));
         }
+        if (w != null) w.finish();
         if (s == null) return;
         try {
             if (abort) s.setSoLinger(true, 0);
@@ -176,13 +204,17 @@ public class ConnectionManager {
 
     /** Reads at most length bytes into the lent buffer: the count, -1 at the end or on error. */
     public int socketRead(short handle, int buffer, int length) {
-        Socket s = socket(handle);
+        Watch w;
+        Socket s;
+        synchronized (this) {
+            w = (Watch) fWatches.get(new Short(handle));
+            s = (Socket) fSockets.get(new Short(handle));
+        }
         if (s == null || length < 0) return -1;
         try {
             byte[] bytes = new byte[length];
-            InputStream in = s.getInputStream();
-            int n = in.read(bytes, 0, length);
-            if (n < 0) return -1;
+            int n = w != null ? w.read(bytes) : s.getInputStream().read(bytes, 0, length);
+            if (n <= 0) return n;
             return NativeBuffer.createInstance(buffer, length).copyFromArray(bytes, 0, 0, n) ? n : -1;
         } catch (IOException e) {
             return -1;
@@ -198,6 +230,7 @@ public class ConnectionManager {
         try {
             s.getOutputStream().write(bytes, 0, length);
             s.getOutputStream().flush();
+            SuiteEvents.postNetworkEvent22(handle); // taken whole: the suite may write again
             return length;
         } catch (IOException e) {
             return -1;
@@ -335,6 +368,71 @@ public class ConnectionManager {
             return n;
         } catch (IOException e) {
             return -1;
+        }
+    }
+
+    /**
+     * Waits on a socket's input without taking it: the first byte that arrives is pushed back
+     * and the suite is told the socket is readable (also at the end of the stream, where its
+     * read then answers -1); the next wait starts once the suite has read what was there.
+     */
+    private static final class Watch extends Thread {
+        private final short fHandle;
+        private final PushbackInputStream fIn;
+        private boolean fWanted = true, fEnded, fFinished;
+
+        Watch(Socket socket, short handle) throws IOException {
+            fHandle = handle;
+            fIn = new PushbackInputStream(socket.getInputStream(), 1);
+        }
+
+        public void run() {
+            for (;;) {
+                synchronized (this) {
+                    while (!fWanted && !fFinished) {
+                        try {
+                            wait();
+                        } catch (InterruptedException e) {
+                            return;
+                        }
+                    }
+                    if (fFinished) return;
+                }
+                int b;
+                try {
+                    b = fIn.read();
+                    if (b >= 0) fIn.unread(b);
+                } catch (IOException e) {
+                    b = -1;
+                }
+                synchronized (this) {
+                    if (fFinished) return;
+                    fEnded = b < 0;
+                    fWanted = false;
+                }
+                SuiteEvents.postNetworkEvent21(fHandle);
+                if (b < 0) return;
+            }
+        }
+
+        /** What has arrived, at most the array's length: 0 while nothing has, -1 at the end. */
+        synchronized int read(byte[] bytes) throws IOException {
+            if (fWanted || fFinished) return 0;
+            int there = fIn.available();
+            if (there <= 0) return fEnded ? -1 : 0;
+            int n = fIn.read(bytes, 0, there < bytes.length ? there : bytes.length);
+            if (fIn.available() > 0) {
+                SuiteEvents.postNetworkEvent21(fHandle); // more is there already
+            } else if (!fEnded) {
+                fWanted = true;
+                notify();
+            }
+            return n;
+        }
+
+        synchronized void finish() {
+            fFinished = true;
+            notify();
         }
     }
 }
