@@ -605,6 +605,9 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     std::vector<uint8_t> policy = slurp(NQ_RESOURCE_BUILD_DIR "/alert_policy.wbxml");
     ASSERT_FALSE(policy.empty());
     const std::string kPolicyType = "application/vnd.kelvane.alertpolicymap-wbxml";
+    // The factory connection settings as the build compiled them.
+    std::vector<uint8_t> factory = slurp(NQ_RESOURCE_BUILD_DIR "/factory_settings.wbxml");
+    ASSERT_FALSE(factory.empty());
     // The parameter maps come first (1003-1025), as the build compiled them; then the intent
     // icons the build drew (1100-1123), then the popup's description.
     std::string icons;
@@ -644,7 +647,9 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
                           "\n1502 image/bmp " + std::to_string(bmp.size()) + " " +
                           hex(bmp.data(), bmp.size()) + "\n1520 " + kPolicyType + " " +
                           std::to_string(policy.size()) + " " + hex(policy.data(), policy.size()) +
-                          "\n" + folders);
+                          "\n1521 application/vnd.wap.connectivity-wbxml " +
+                          std::to_string(factory.size()) + " " +
+                          hex(factory.data(), factory.size()) + "\n" + folders);
     // The system image's: the compiled form, with its "litl" signature.
     common = run("python3 " NQ_TEST_DIR "/resource/ores_reader.py " NQ_RESOURCE_BUILD_DIR
                  "/kNqSysResCommon.ores",
@@ -655,6 +660,8 @@ TEST_F(Resources, TheBuildsImagesReadByPython) {
     EXPECT_NE(common.find("\n1100 image/bmp "), std::string::npos) << common;
     EXPECT_NE(common.find("\n1520 application/vnd.kelvane.alertpolicymap-wbxml "),
               std::string::npos)
+        << common;
+    EXPECT_NE(common.find("\n1521 application/vnd.wap.connectivity-wbxml "), std::string::npos)
         << common;
     for (const char* id : {"25100", "25101", "25102", "25104", "25105", "25106"})
         EXPECT_NE(common.find(std::string("\n") + id + " application/x-compiled-xml "),
