@@ -201,13 +201,23 @@ char* copy_text(const char* text) {
 }
 
 
+// A read that waits for what comes: the device's sockets may answer 0 while nothing has
+// arrived yet (the suite's network road then waits for the readable event); this exchange reads
+// in its steps and wants data or the end (-1).
+int32_t read_waiting(int16_t socket, void* buffer, int32_t length) {
+    int32_t n;
+    while ((n = DevSocketRead(socket, buffer, length)) == 0) {
+    }
+    return n;
+}
+
 // TLS records over a device socket (the BIO's data is the socket's handle).
 int bio_write(BIO* b, const char* data, int n) {
     int32_t w = DevSocketWrite(int16_t(reinterpret_cast<intptr_t>(BIO_get_data(b))), data, n);
     return w > 0 ? w : -1;
 }
 int bio_read(BIO* b, char* data, int n) {
-    int32_t r = DevSocketRead(int16_t(reinterpret_cast<intptr_t>(BIO_get_data(b))), data, n);
+    int32_t r = read_waiting(int16_t(reinterpret_cast<intptr_t>(BIO_get_data(b))), data, n);
     return r > 0 ? r : 0; // the end of the connection
 }
 long bio_ctrl(BIO*, int cmd, long, void*) {
@@ -408,7 +418,7 @@ struct NqRequestAction : public NqEventSink, private HttpResponseListener {
         return length == 0 || SSL_write(fSsl, data, length) == length;
     }
     int32_t readIn(void* buffer, int32_t length) {
-        if (!fSsl) return DevSocketRead(fSocket, buffer, length);
+        if (!fSsl) return read_waiting(fSocket, buffer, length);
         int n = SSL_read(fSsl, buffer, length);
         return n > 0 ? n : -1;
     }
