@@ -35,6 +35,8 @@ struct CssSelector {
     uint16_t code;
     uint8_t universal;
     uint8_t mask[10]; // bit P: some rule with this selector sets property P (0-79)
+    uint8_t hashed;   // hash holds the parts' hash (parts are not changed once compared)
+    uint32_t hash;
     CssPart parts[kCssParts];
 };
 struct CssRule {

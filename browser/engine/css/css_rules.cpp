@@ -274,10 +274,31 @@ uint32_t CssSpecificity(uint32_t selector, uint8_t* flags) {
     return ids * 100 + others * 10 + elements;
 }
 
+namespace {
+
+// What CssSelectorEqual compares, folded into one number, so that a new selector passes over
+// the rules of its element without reading their qualifier texts.
+uint32_t selector_hash(CssSelector* s) {
+    if (s->hashed) return s->hash;
+    uint32_t h = 2166136261u ^ s->code;
+    for (const CssPart& p : s->parts) {
+        h = (h ^ p.code) * 16777619u;
+        h = (h ^ p.qualKind) * 16777619u;
+        for (const char* t = css_str(p.qualText); *t; t++) h = (h ^ uint8_t(*t)) * 16777619u;
+        h = (h ^ 0xFFu) * 16777619u;
+    }
+    s->hash = h;
+    s->hashed = 1;
+    return h;
+}
+
+} // namespace
+
 bool CssSelectorEqual(uint32_t a, uint32_t b) {
-    const CssSelector* x = css_rec<CssSelector>(a);
-    const CssSelector* y = css_rec<CssSelector>(b);
-    if (x->code != y->code) return false;
+    if (a == b) return true;
+    CssSelector* x = css_rec<CssSelector>(a);
+    CssSelector* y = css_rec<CssSelector>(b);
+    if (x->code != y->code || selector_hash(x) != selector_hash(y)) return false;
     for (int32_t i = 0; i < kCssParts; i++) {
         const CssPart& p = x->parts[i];
         const CssPart& q = y->parts[i];
