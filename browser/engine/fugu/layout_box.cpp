@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/glue/tv_icons.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -333,6 +334,14 @@ int32_t LayoutComputeBox(const LayoutNode* node, LayoutState* s, ElementBox* box
                     box->borderColor[side.index] = sc;
                     box->colourFlags |= kBits[side.index];
                 }
+            }
+            if (prop(s, d, kCssBackgroundPosition, v, sizeof v)) {
+                int16_t fontHeight = 12;
+                DrawAttCapMetrics(&s->textAttr, nullptr, &fontHeight, nullptr);
+                const DrawAttContext context{nullptr, fontHeight};
+                uint32_t flags = 0;
+                box->position = DrawAttBackgroundPosition(v, &context, &flags);
+                box->flags |= uint8_t(flags & 0x60);
             }
         }
     }

@@ -24,7 +24,8 @@ struct ElementBox {
     uint32_t repeat;         // 0 both ways, 1 x, 2 y, 3 stretch, 4 none
     uint32_t words[2]; // the high half of the first: the drawable's top y (fixed backgrounds)
     uint32_t position;
-    uint8_t flags; // bit 0 fixed, bit 1 on a body, bit 2 on a root, bit 3 list item
+    uint8_t flags; // bit 0 fixed, bit 1 on a body, bit 2 on a root, bit 3 list item; bits 5 and 6
+                   // the position's x and y are percentages
     int16_t height;
     uint8_t contentType;
     int32_t drawnHeight;

@@ -65,6 +65,13 @@ uint32_t TVUiEventFilter(uint32_t value, ...);
 // On the page view an animated picture plays from its first draw (looping), each new frame
 // marking its rectangle; pause and resume stop and restart its clock.
 int32_t ICImageDraw(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h);
+// A background picture over a box: tiles of its natural size from the destination's top left
+// (mode 0 both ways, 1 one row, 2 one column, 4 one tile; 3 stretched over the destination),
+// clipped to the part from the anchor to the destination's end that lies in the box. 0 when
+// something was drawn.
+int32_t ICImageDrawWhole(uint32_t instance, uint32_t mode, int32_t x, int32_t y, int32_t w,
+                         int32_t h, int32_t anchorX, int32_t anchorY, int32_t boxX, int32_t boxY,
+                         int32_t boxW, int32_t boxH);
 void ICImagePause(uint32_t instance);
 void ICImageResume(uint32_t instance);
 int32_t ICImageContextCount();

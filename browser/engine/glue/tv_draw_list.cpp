@@ -2,13 +2,16 @@
 // the page view's canvas while a paint is in progress, else its rectangle marked. Texts are
 // drawn line by line where layout put each line; pictures through their decoded instance, a picture
 // without one as its placeholder icon; fields and buttons as framed boxes with their value or
-// label. Element backgrounds and borders are left to the background painter.
+// label. Element backgrounds (blocks and inline boxes) are painted with their colour, picture and
+// borders by the box painter.
 #include <cstring>
 #include <vector>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/paint_block.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
@@ -143,8 +146,12 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
         TVDrawRestore();
         break;
     }
+    case kKindBackground:
+    case kKindSpan:
+        BlockPaint(list, d, DrawableBox(d), x, y);
+        break;
     default:
-        break; // backgrounds, markers of targets and keys: not drawn here
+        break; // markers of targets and keys: not drawn here
     }
     DrawListUnlockItem(list, index);
 }
@@ -153,7 +160,8 @@ void paint_frame(DrawList* list, uint32_t flags) {
     TVDrawBox(0, 0, list->width, list->height, flags, 0);
 }
 
-// Slots in the draw list's order; the picture slot stays empty here.
+// Slots in the draw list's order; the picture slot stays empty here (a box's picture is painted
+// with its colour and borders, before them).
 const DrawListPainter kPainter = {.item = paint_item, .frame = paint_frame};
 
 } // namespace

@@ -2,6 +2,7 @@
 // contexts (a handle holding the image and where it was last drawn). A picture is taken only
 // when its decoder reads it whole: data cut short, of a type no decoder takes, or larger than
 // the decoders allow gives no context, so the engine shows the element's placeholder.
+#include <algorithm>
 #include <cstring>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -186,6 +187,40 @@ int32_t ICImageDraw(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t 
         }))
         return NqImage::kResultFailed;
     return r;
+}
+
+int32_t ICImageDrawWhole(uint32_t instance, uint32_t mode, int32_t x, int32_t y, int32_t w,
+                         int32_t h, int32_t anchorX, int32_t anchorY, int32_t boxX, int32_t boxY,
+                         int32_t boxW, int32_t boxH) {
+    TVImageContext* c = context_of(instance);
+    if (!c || !c->image || w <= 0 || h <= 0) return NqImage::kResultNoData;
+    int16_t iw = 0, ih = 0;
+    ICImageGetSize(instance, 0, &iw, &ih, nullptr);
+    if (iw <= 0 || ih <= 0) return NqImage::kResultNoData;
+    const int32_t left = std::max({anchorX, boxX, x}), top = std::max({anchorY, boxY, y});
+    const int32_t right = std::min(x + w, boxX + boxW), bottom = std::min(y + h, boxY + boxH);
+    if (right <= left || bottom <= top) return NqImage::kResultNoData;
+    TVDrawClip(left, top, right - left, bottom - top);
+    int32_t result = NqImage::kResultNoData;
+    if (mode == 3 || mode > 4) {
+        result = ICImageDraw(instance, x, y, w, h);
+    } else {
+        const bool acrossX = mode == 0 || mode == 1, acrossY = mode == 0 || mode == 2;
+        // The first tile that reaches into the clip, and no more tiles than fit in it.
+        int32_t x0 = x, y0 = y;
+        if (acrossX && left - x >= iw) x0 = x + (left - x) / iw * iw;
+        if (acrossY && top - y >= ih) y0 = y + (top - y) / ih * ih;
+        const int32_t xEnd = acrossX ? right : std::min(right, x0 + 1);
+        const int32_t yEnd = acrossY ? bottom : std::min(bottom, y0 + 1);
+        constexpr int32_t kMostTiles = 4096; // a one-pixel picture over a long page
+        int32_t tiles = 0;
+        for (int32_t ty = y0; ty < yEnd && tiles < kMostTiles; ty += ih)
+            for (int32_t tx = x0; tx < xEnd && tiles < kMostTiles; tx += iw, tiles++)
+                if (ICImageDraw(instance, tx, ty, iw, ih) == NqImage::kResultDone)
+                    result = NqImage::kResultDone;
+    }
+    TVDrawRestore();
+    return result == NqImage::kResultDone ? 0 : result;
 }
 
 void ICImagePause(uint32_t instance) {

@@ -41,6 +41,32 @@ inline std::string png(uint32_t w, uint32_t h, size_t cut = 0) {
     return s;
 }
 
+// A PNG of w x h whose pixels the function gives (0xRRGGBB at x, y).
+template <typename Pixel>
+inline std::string png_rgb(uint32_t w, uint32_t h, Pixel pixel) {
+    std::string s = "\x89PNG\r\n\x1a\n", ihdr;
+    put32(&ihdr, w);
+    put32(&ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    chunk(&s, "IHDR", ihdr);
+    std::string raw;
+    for (uint32_t y = 0; y < h; y++) {
+        raw += '\0';
+        for (uint32_t x = 0; x < w; x++) {
+            uint32_t rgb = pixel(x, y);
+            raw += char(rgb >> 16), raw += char(rgb >> 8), raw += char(rgb);
+        }
+    }
+    uLongf n = compressBound(uLong(raw.size()));
+    std::string z(n, '\0');
+    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
+    z.resize(n);
+    chunk(&s, "IDAT", z);
+    chunk(&s, "IEND", "");
+    return s;
+}
+
 // A GIF of w x h with one frame per colour index in turn (red, blue), each shown `delay`
 // hundredths: LZW codes of 3 bits, a clear code before the table would widen them.
 inline std::string gif(uint16_t w, uint16_t h, int32_t frames = 1, uint16_t delay = 0) {

@@ -17,6 +17,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/text_run.h"
@@ -639,5 +640,92 @@ TEST_F(Painter, WrappedRunPaintsEveryLine) {
     EXPECT_FALSE(painted.inked_rows(tops.back() + lh + 2, kH));
     DrawListFree(list);
     delete state;
+    painter_.setCanvas(&surface_.canvas);
+}
+
+// Element boxes painted by the page painter: a background drawable's colour over its box, its
+// picture by repeat mode and position (a 4 x 4 picture, blue in its top left pixel and red
+// elsewhere, so each tile's origin shows), clipped to the box, then its borders.
+TEST_F(Painter, ElementBoxesPaintColourPictureAndBorders) {
+    constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kBlack = 0x000000;
+    const std::string tile = test_pictures::png_rgb(4, 4, [](uint32_t x, uint32_t y) {
+        return x == 0 && y == 0 ? kBlue : kRed;
+    });
+    // The box: 40 x 24 at (8, 8).
+    struct Probe {
+        int32_t x, y;
+        uint32_t rgb; // ~0u: the surface untouched
+    };
+    struct Case {
+        const char* what;
+        bool colour, picture, borders;
+        uint32_t repeat;
+        int32_t px, py;
+        uint8_t percent; // 0x20 x, 0x40 y
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"colour and borders", true, false, true, 0, 0, 0, 0,
+         {{20, 20, kGreen}, {20, 8, kBlack}, {20, 9, kBlack}, {20, 10, kGreen}, {20, 31, kBlue},
+          {20, 30, kGreen}, {8, 20, kRed}, {9, 20, kGreen}, {47, 20, kBlack}, {7, 20, ~0u},
+          {48, 20, ~0u}, {20, 32, ~0u}}},
+        {"tiles both ways from the box's corner", false, true, false, 0, 0, 0, 0,
+         {{8, 8, kBlue}, {12, 8, kBlue}, {44, 28, kBlue}, {9, 8, kRed}, {47, 31, kRed},
+          {48, 8, ~0u}, {8, 32, ~0u}}},
+        {"one row through the middle at y 50 %", false, true, false, 1, 0, 50, 0x40,
+         {{8, 18, kBlue}, {12, 18, kBlue}, {44, 18, kBlue}, {8, 21, kRed}, {8, 17, ~0u},
+          {8, 22, ~0u}, {48, 18, ~0u}}},
+        {"one column at x 6", false, true, false, 2, 6, 0, 0,
+         {{14, 8, kBlue}, {14, 28, kBlue}, {17, 31, kRed}, {13, 8, ~0u}, {18, 8, ~0u}}},
+        {"once at (5, 3)", false, true, false, 4, 5, 3, 0,
+         {{13, 11, kBlue}, {16, 14, kRed}, {17, 11, ~0u}, {13, 15, ~0u}, {12, 11, ~0u}}},
+        {"tiles moved up and left by a negative position", false, true, false, 0, -1, -1, 0,
+         {{8, 8, kRed}, {11, 11, kBlue}, {43, 27, kBlue}, {7, 7, ~0u}}},
+        {"stretched over the box", false, true, false, 3, 7, 7, 0,
+         {{8, 8, kBlue}, {16, 12, kBlue}, {30, 20, kRed}, {47, 31, kRed}, {48, 31, ~0u}}},
+        {"the picture over the colour, the borders over both", true, true, true, 4, 0, 0, 0,
+         // The left band is painted after the top one; the tile ends at 11.
+         {{8, 8, kRed}, {9, 9, kBlack}, {10, 10, kRed}, {11, 11, kRed}, {12, 12, kGreen},
+          {20, 20, kGreen}}},
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        painter_.setCanvas(&s.canvas);
+        DrawList* list = DrawListNew(Surface::W, Surface::H);
+        ASSERT_NE(list, nullptr);
+        auto* state = new LayoutState{};
+        state->drawList = ptr_word(list);
+        uint32_t h = DrawableNew(state, kKindBackground, 0);
+        ASSERT_NE(h, 0u);
+        ASSERT_GE(DrawListAppend(list, h), 0);
+        Drawable* d = DrawListLockItem(list, 0);
+        ASSERT_NE(d, nullptr);
+        d->x = 8, d->y = 8, d->width = 40, d->height = 24;
+        ElementBox* box = DrawableBox(d);
+        ASSERT_NE(box, nullptr);
+        if (c.colour) box->background = kGreen, box->colourFlags |= 1;
+        if (c.borders) {
+            const int16_t widths[4] = {2, 1, 1, 1}; // top, bottom, left, right
+            const uint32_t colours[4] = {kBlack, kBlue, kRed, kBlack};
+            for (int32_t i = 0; i < 4; i++) box->borderWidth[i] = widths[i], box->borderColor[i] = colours[i];
+        }
+        if (c.picture) {
+            NqMID* m = GlueMemNewFromBytes(tile.data(), int32_t(tile.size()));
+            ASSERT_NE(m, nullptr);
+            box->image = ptr_word(m);
+            box->context = ICImageCreate(box->image, -1, -1, "image/png");
+            ASSERT_NE(box->context, 0u) << c.what;
+            box->repeat = c.repeat;
+            box->position = uint32_t(uint16_t(int16_t(c.py))) << 16 | uint16_t(int16_t(c.px));
+            box->flags |= c.percent;
+        }
+        DrawListUnlockItem(list, 0);
+        TVDrawListPainter()->item(list, 0, 0, 0);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(s.at(p.x, p.y), p.rgb == ~0u ? kGrey : c565(p.rgb))
+                << c.what << " at " << p.x << "," << p.y;
+        DrawListFree(list);
+        delete state;
+        EXPECT_EQ(ICImageContextCount(), 0) << c.what;
+    }
     painter_.setCanvas(&surface_.canvas);
 }
