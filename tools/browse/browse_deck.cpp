@@ -802,6 +802,28 @@ void print_splash(int32_t screen) {
     printf("T splash %d\n", screen);
 }
 
+// Style sheets of the shown pages: GET; status 2 for a 200 reply with a body (the show keeps
+// each for its page).
+uint32_t fetch_shown_sheet(const char* url, int32_t* status) {
+    *status = 3;
+    BrowseHttpReply reply;
+    std::string error, saved, savedType;
+    bool answered = false;
+    if (browse_snapshot_answer(url, &answered, &saved, &savedType)) {
+        reply.status = 200;
+        reply.body = saved;
+    } else if (answered || strncmp(url, "http://", 7) != 0 ||
+               !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) || reply.code) {
+        return 0;
+    } else {
+        browse_snapshot_record(url, reply.body, reply.status, "text/css");
+    }
+    if (reply.status != 200 || reply.body.empty()) return 0;
+    *status = 2;
+    NqMID* m = GlueMemNewFromBytes(reply.body.c_str(), int32_t(reply.body.size() + 1));
+    return m ? ptr_word(m) : 0;
+}
+
 // Pictures of the shown cards: each URL fetched once.
 struct Picture {
     std::string body, type;
@@ -1088,12 +1110,14 @@ bool app_ready() {
     engine_core_standin_set_go_continue(go_on);
     request_later_set_retry(retry_action);
     ShowHostSetImageSource(fetch_shown_picture);
+    ShowHostSetSheetSource(fetch_shown_sheet);
     layout_standin_set_base(gUrl.c_str());
     return true;
 }
 
 void app_done() {
     ShowHostSetImageSource(nullptr);
+    ShowHostSetSheetSource(nullptr);
     gPictures.clear();
     engine_core_standin_set_task_runner(nullptr);
     engine_core_standin_set_post_runner(nullptr);
@@ -1200,6 +1224,7 @@ int browse_deck(int argc, char** argv) {
         SplashSkip(); // no screen: the display resumes at once
     drain();
     ShowHostSetImageSource(fetch_shown_picture);
+    ShowHostSetSheetSource(fetch_shown_sheet);
     layout_standin_set_base(gUrl.c_str());
     NqMID* ctx = NavContextCurrent();
     load(ctx, url, "");
@@ -1231,6 +1256,7 @@ int browse_deck(int argc, char** argv) {
     browse_keys_stop();
     ShowSetListener(nullptr);
     ShowHostSetImageSource(nullptr);
+    ShowHostSetSheetSource(nullptr);
     gPictures.clear();
     if (saving) browse_snapshot_stop();
     if (saving && !root.empty() && !browse_save_folder(root + "/sys", "/sys", sysKept)) {

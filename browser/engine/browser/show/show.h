@@ -131,6 +131,8 @@ using ShowSheetSource = uint32_t (*)(const char* url, int32_t* status);
 void ShowHostOpen(ShowSheetSource source);
 void ShowHostClose();
 ShowSheetSource ShowGetSheetSource();
+// The same source for a tool whose engine runs (its own show record): only the sheets' road.
+void ShowHostSetSheetSource(ShowSheetSource source);
 // The host road's images: a source (absolute URL, status out, content type out) giving a new
 // data handle or 0, asked by the image load instead of a request; data kept for the page.
 using ShowImageSource = uint32_t (*)(const char* url, int32_t* status, char* type, int32_t room);

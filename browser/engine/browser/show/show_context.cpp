@@ -65,7 +65,7 @@ NavContentSlave slave_of(uint32_t context) {
 
 // Whether the context has a card of a compiled deck to show.
 bool shows_card(uint32_t context, const NavContentSlave& slave) {
-    return context && (slave.contentBits & kContentReaderOpen) && !(slave.contentBits & kContentNoCard) &&
+    return context && (slave.contentBits & kContentReaderOpen) &&
            slave.currentDocumentMID;
 }
 

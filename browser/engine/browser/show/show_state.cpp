@@ -70,6 +70,10 @@ void ShowHostClose() {
     gHostOpen = 0;
 }
 
+void ShowHostSetSheetSource(ShowSheetSource source) {
+    gSheetSource = source;
+}
+
 ShowSheetSource ShowGetSheetSource() {
     return gSheetSource;
 }

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""An XHTML page on the browser application's own road (browse deck --app): a page with a linked
+style sheet, served by a Python http.server on 127.0.0.1, is shown on the application's screen
+(a document without WML cards is shown whole), the boxes painted
+where the sheet puts them: the div's yellow background framed on all four sides by its blue
+border, the paragraph's green background below it with the paragraph's red text inside it. The
+sheet is fetched once. The PNG is read by the display tests' reader.
+usage: app_xhtml_peer_test.py BROWSE"""
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
+from console_model import read_png  # noqa: E402
+
+BROWSE = sys.argv[1]
+failures = []
+
+PAGE = """<?xml version="1.0"?>
+<!DOCTYPE html PUBLIC "-//WAPFORUM//DTD XHTML Mobile 1.0//EN" "http://www.wapforum.org/DTD/xhtml-mobile10.dtd">
+<html xmlns="http://www.w3.org/1999/xhtml"><head><title>Boxes</title>
+<link rel="stylesheet" type="text/css" href="boxes.css"/></head>
+<body><div class="a">In the box</div><p class="b">A green paragraph</p></body></html>
+"""
+SHEET = """div.a { background-color: #ffff00; border: 4px solid #0000ff; padding: 4px }
+p.b { background-color: #00ff00; color: #ff0000 }
+"""
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+def kind(px):
+    r, g, b = px
+    if r > 200 and g > 200 and b < 60:
+        return "yellow"
+    if r < 60 and g < 60 and b > 200:
+        return "blue"
+    if r < 60 and g > 200 and b < 60:
+        return "green"
+    if r > 200 and g < 60 and b < 60:
+        return "red"
+    return None
+
+
+def main():
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
+    work = tempfile.mkdtemp()
+    gets = []
+    try:
+        with open(os.path.join(work, "page.xhtml"), "w") as f:
+            f.write(PAGE)
+        with open(os.path.join(work, "boxes.css"), "w") as f:
+            f.write(SHEET)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {".xhtml": "application/xhtml+xml", ".css": "text/css", "": "text/plain"}
+
+            def log_message(self, fmt, *args):
+                gets.append(self.path)
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        url = f"http://127.0.0.1:{server.server_address[1]}/page.xhtml"
+        png = os.path.join(work, "app.png")
+        out = subprocess.run([BROWSE, "deck", url, "--app", "--out", png], capture_output=True, text=True,
+                             timeout=120)
+        check(out.returncode == 0, f"browse deck --app: exit {out.returncode}: {out.stderr.strip()[:300]}")
+        check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr,
+              f"sanitizer: {out.stderr[:300]}")
+        server.shutdown()
+        if not os.path.exists(png):
+            failures.append("no screen written")
+        else:
+            width, height, rows = read_png(png)
+            at = lambda x, y: kind(tuple(rows[y][3 * x:3 * x + 3]))  # noqa: E731
+            page = [(x, y) for y in range(height - 16) for x in range(width)]  # above the soft keys
+            yellow = [(x, y) for x, y in page if at(x, y) == "yellow"]
+            check(len(yellow) > 500, f"the div's background: {len(yellow)} yellow pixels")
+            if yellow:
+                x0, x1 = min(x for x, _ in yellow), max(x for x, _ in yellow)
+                y0, y1 = min(y for _, y in yellow), max(y for _, y in yellow)
+                mid_x, mid_y = (x0 + x1) // 2, (y0 + y1) // 2
+                # Four blue pixels of the border outside each side of the yellow area.
+                for name, xs, ys in (("top", [mid_x] * 4, range(y0 - 4, y0)),
+                                     ("bottom", [mid_x] * 4, range(y1 + 1, y1 + 5)),
+                                     ("left", range(x0 - 4, x0), [mid_y] * 4),
+                                     ("right", range(x1 + 1, x1 + 5), [mid_y] * 4)):
+                    got = [at(x, y) for x, y in zip(xs, ys) if 0 <= x < width and 0 <= y < height]
+                    check(got == ["blue"] * 4, f"the div's {name} border: {got}")
+                green = [(x, y) for x, y in page if at(x, y) == "green"]
+                check(len(green) > 500, f"the paragraph's background: {len(green)} green pixels")
+                check(not green or min(y for _, y in green) > y1 + 4, "the paragraph is not below the div")
+                red = [(x, y) for x, y in page if at(x, y) == "red"]
+                check(len(red) > 20, f"the paragraph's red text: {len(red)} pixels")
+                if green and red:
+                    gy0, gy1 = min(y for _, y in green), max(y for _, y in green)
+                    check(all(gy0 <= y <= gy1 for _, y in red), "red text outside the paragraph's box")
+        check(gets.count("/boxes.css") == 1, f"the sheet fetched {gets.count('/boxes.css')} times: {gets}")
+    finally:
+        shutil.rmtree(work)
+    for f in failures:
+        print("FAIL:", f)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
