@@ -204,6 +204,10 @@ void close_box(LayoutNode* node, LayoutState* state) {
             Drawable* d = DrawListLockItem(list, i);
             bool mine = d && (d->type == kKindBackground || d->type == kKindSpan) &&
                         d->element == uint32_t(node->desc) && d->text == 0;
+            // A block given a height taller than its lines keeps it: what follows starts below.
+            if (mine && d->type == kKindBackground && box.height > 0 &&
+                int32_t(d->y) + box.height > state->curY)
+                state->curY = clamp16(int32_t(d->y) + box.height);
             int32_t bottom = state->curY;
             // An inline box ends with its last line: the line it reached, while that has content.
             if (mine && d->type == kKindSpan && state->lineWidth > 0) bottom += state->lineInfo[0];

@@ -291,6 +291,39 @@ TEST_F(Boxes, ALaidOutBlockWithABackgroundGetsABoxAroundItsLines) {
         }
 }
 
+// A block whose height is taller than its lines keeps that height on the page: what follows
+// starts below the whole box, never over its background (a shorter height changes nothing).
+TEST_F(Boxes, ABlockTallerThanItsLinesKeepsTheNextBlockBelowIt) {
+    struct Case {
+        const char* height;
+        bool tall;
+    } cases[] = {{"60px", true}, {"2px", false}};
+    for (const Case& c : cases) {
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>div { "
+                                      "background-color: #ff0; height: ") +
+                          c.height + " }</style></head><body><div>box</div><p>after</p></body></html>"),
+                  1);
+        std::vector<Box> backgrounds = of_kind(kKindBackground);
+        ASSERT_EQ(backgrounds.size(), 1u) << c.height;
+        const Box& bg = backgrounds[0];
+        if (c.tall) {
+            EXPECT_EQ(bg.h, 60) << c.height;
+        }
+        int32_t boxText = -1, after = -1;
+        for (const Box& b : boxes()) {
+            if (b.text == "box") boxText = b.y + b.h;
+            if (b.text == "after") after = b.y;
+        }
+        ASSERT_GE(after, 0) << c.height;
+        EXPECT_GE(after, bg.y + bg.h) << c.height << ": the paragraph lies over the box";
+        if (!c.tall) {
+            EXPECT_LT(after, bg.y + 60) << c.height;
+        }
+        EXPECT_GT(boxText, 0) << c.height;
+    }
+}
+
 TEST_F(Boxes, ElementKindsFollowNamesTypesAndDisplay) {
     ASSERT_TRUE(page_with("<style>.gone { display: none }</style>",
                           "<form><INPUT type=\"text\" title=\"input\"/><input type=\"hidden\" disabled=\"disabled\" title=\"hd\"/>"
