@@ -115,10 +115,13 @@ using NavPostHost = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body, 
 using NavGoOnHost = void (*)(NqMID* ctx, NqMID* action);
 // A host tool that watches the engine's own road: told of each reply of a go as it is handled.
 using NavReplyWatch = void (*)(NqMID* action, int32_t status);
+// ... and of each error the engine shows for a go (its error page or its error dialog).
+using NavErrorWatch = void (*)(NqMID* ctx, int32_t code);
 struct NavTaskHosts {
     NavTaskHost task;
     NavPostHost post;
     NavGoOnHost goOn;
     NavReplyWatch reply;
+    NavErrorWatch error;
 };
 NavTaskHosts* NavTaskHostsOf();

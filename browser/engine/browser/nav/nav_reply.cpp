@@ -218,6 +218,7 @@ void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
 
 void NavGoFail(NqMID* ctx, int32_t code) {
     if (!ctx) return;
+    if (NavErrorWatch watch = NavTaskHostsOf()->error) watch(ctx, code);
     NavContext* c = NavContextLock(ctx);
     uint32_t finished = c ? c->finishedCallback : 0, user = c ? c->userData : 0;
     if (c) NavContextUnlock(ctx);
@@ -270,6 +271,7 @@ bool NavShowBuiltIn(NqMID* ctx, const char* url) {
 
 void NavShowError(NqMID* ctx, int32_t code) {
     if (!ctx) return;
+    if (NavErrorWatch watch = NavTaskHostsOf()->error) watch(ctx, code);
     char text[24] = "Error ";
     int32_t n = 6, v = code < 0 ? 0 : code;
     char digits[12];
