@@ -1,8 +1,9 @@
 // The reply of a go, delivered from the event loop by the network action glue: a reply of an
 // action that is not the context's pending one is late and dropped; 204 and 205 keep the page;
 // a deck (compiled, or markup compiled here) that the page we come from may reach becomes the
-// context's page; a compiled script runs the call its fragment names; a failure shows the error
-// page and is remembered for "device:retry".
+// context's page; a compiled script runs the call its fragment names; a cache operation is
+// carried out, a management document handed to remote management and a connectivity document
+// taken, the page kept; a failure shows the error page and is remembered for "device:retry".
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
@@ -19,6 +20,7 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/wbxml/wml.h"
@@ -127,6 +129,28 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
         NavScriptStart(r.ctx, r.url, unit, GlueGetMIDSize(r.entity),
                        r.fragment[0] ? r.fragment : nullptr);
         GlueMemUnlock(r.entity);
+        done(action, headers);
+        return;
+    }
+    if (route == kNavReplyCacheOp || route == kNavReplyFinish || route == kNavReplyMmc) {
+        // The page stays: a cache operation is carried out against the reply's URL, a
+        // management document goes to remote management, a connectivity document ends the go.
+        NavRetryClear();
+        if (route == kNavReplyCacheOp && r.entity) {
+            NqMID* base = text_mid(r.url);
+            CacheOpApply(static_cast<const uint8_t*>(GlueMemLock(r.entity)),
+                         GlueGetMIDSize(r.entity), base);
+            GlueMemUnlock(r.entity);
+            GlueMemRelease(base);
+        }
+        if (route == kNavReplyMmc) {
+            RequestResult document;
+            {
+                ActionLock a(action);
+                document = a->document;
+            }
+            MmcStartRequest(&document);
+        }
         done(action, headers);
         return;
     }

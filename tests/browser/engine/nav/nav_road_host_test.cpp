@@ -441,6 +441,30 @@ TEST_F(NavRoad, AnUnsupportedTypeKeepsThePageAndOpensTheErrorDialog) {
     glue_standin_set_dialog_hook(nullptr);
 }
 
+// The documents that are no page (a management document 3, a cache operation 5, a connectivity
+// document 6) are taken and the page stays: no error dialog, no error page; the management
+// document goes to remote management with its type.
+TEST_F(NavRoad, DocumentsThatAreNoPageKeepThePage) {
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
+    // An empty cache operation: the root alone (libwbxml's tokens of the CO 1.0 type).
+    const std::string co("\x03\x07\x6a\x00\x05", 5);
+    for (int32_t type : {3, 5, 6}) {
+        SCOPED_TRACE(type);
+        clear_log();
+        go("http://h.example/doc");
+        reply(gSent.back().action, 200, type, type == 5 ? co : std::string("\x03\x01\x6a\x00", 4),
+              "http://h.example/doc");
+        loop();
+        EXPECT_EQ(page(), kPage);
+        EXPECT_FALSE(pending());
+        EXPECT_EQ(var("e"), "") << "the error page was shown";
+        EXPECT_EQ(log().find("MmcStartRequest 3") != std::string::npos, type == 3) << log();
+    }
+    EXPECT_TRUE(gDialogs.empty()) << "a document was refused as unsupported";
+    glue_standin_set_dialog_hook(nullptr);
+}
+
 // A compiled script (content type 11) runs the call its URL's fragment names, on the page that
 // asked for it: the page stays, no error dialog opens, and what the script sets is there.
 TEST_F(NavRoad, AScriptReplyRunsTheCallItsFragmentNames) {
