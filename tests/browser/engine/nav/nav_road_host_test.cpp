@@ -12,6 +12,7 @@
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -462,6 +463,46 @@ TEST_F(NavRoad, DocumentsThatAreNoPageKeepThePage) {
         EXPECT_EQ(log().find("MmcStartRequest 3") != std::string::npos, type == 3) << log();
     }
     EXPECT_TRUE(gDialogs.empty()) << "a document was refused as unsupported";
+    glue_standin_set_dialog_hook(nullptr);
+}
+
+// A picture the go brought is shown on the engine's image page under the picture's URL, with
+// the URL in "x" and its name (the last path segment without the query) in "y". No error
+// dialog opens.
+TEST_F(NavRoad, APictureIsShownOnTheEnginesImagePage) {
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
+    struct {
+        const char* type;
+        const char* url;
+        const char* name;
+        const char* card;
+    } rows[] = {
+        {"image/gif", "http://h.example/pics/cat.gif?size=2", "cat.gif", "image"},
+        {"image/vnd.wap.wbmp", "http://h.example/logo", "logo", "image"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        int32_t type = ContentTypeFromString(row.type);
+        ASSERT_NE(type, 0);
+        go(row.url);
+        reply(gSent.back().action, 200, type, "GIF89a", row.url);
+        loop();
+        EXPECT_EQ(page(), row.url);
+        EXPECT_FALSE(pending());
+        EXPECT_EQ(var("x"), row.url);
+        EXPECT_EQ(var("y"), row.name);
+        NavContext* c = NavContextLock(current());
+        WBXMLDoc doc = c->slave.reader;
+        WBXMLDesc card = c->slave.currentCard;
+        bool open = c->slave.contentBits & kContentReaderOpen;
+        NavContextUnlock(current());
+        ASSERT_TRUE(open);
+        NqMID* id = WBXMLGetAttributeValueMID(&doc, card, "id");
+        EXPECT_EQ(mid_text(id), row.card);
+        if (id) NqMidUnref(id);
+    }
+    EXPECT_TRUE(gDialogs.empty()) << "a picture was refused as unsupported";
     glue_standin_set_dialog_hook(nullptr);
 }
 
