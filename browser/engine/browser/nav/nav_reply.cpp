@@ -1,7 +1,8 @@
 // The reply of a go, delivered from the event loop by the network action glue: a reply of an
 // action that is not the context's pending one is late and dropped; 204 and 205 keep the page;
 // a deck (compiled, or markup compiled here) that the page we come from may reach becomes the
-// context's page; a picture or an object is shown on the engine's image or object page; a
+// context's page; a type a plug-in plays goes to the plug-in host (nav_plugin.cpp); a picture
+// or an object is shown on the engine's image or object page; a
 // compiled script runs the call its fragment names; a cache operation is
 // carried out, a management document handed to remote management and a connectivity document
 // taken, the page kept; a failure shows the error page and is remembered for "device:retry".
@@ -170,6 +171,12 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
     }
     NavReplyRoute route =
         NavRouteReply(status, r.type == kTypeWmlc || markup(r.type) ? kTypeWmlc : r.type);
+    if (route != kNavReplyKeepPage && NavPluginType(r.type)) {
+        NavRetryClear(); // a plug-in plays it; the page stays
+        NavPluginPlay(r.ctx, action);
+        done(action, headers);
+        return;
+    }
     uint32_t flags = ContentTypeGetFlags(r.type);
     if (route != kNavReplyKeepPage && (flags & (kFlagEngineImage | kFlagObject))) {
         NavRetryClear(); // a picture or an object: shown on a page of the engine's own

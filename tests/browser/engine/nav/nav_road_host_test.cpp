@@ -18,6 +18,10 @@
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/glue/tv_net.h"
+#include "browser/engine/glue/tv_plugin.h"
+#include "browser/engine/plugin/plugin.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/event/nq_event_sink.h"
 #include "browser/engine/glue/tv_phone.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/wm/uitimer.h"
@@ -504,6 +508,48 @@ TEST_F(NavRoad, APictureIsShownOnTheEnginesImagePage) {
     }
     EXPECT_TRUE(gDialogs.empty()) << "a picture was refused as unsupported";
     glue_standin_set_dialog_hook(nullptr);
+}
+
+// A plug-in service that takes every request.
+NqEventSink* gService = nullptr;
+uint32_t service_sink(int32_t, const char*, void*, NqEvent*) {
+    return gService ? gService->getSinkID() : 0;
+}
+
+// A reply of a streamed type with a service registered for it plays in a plug-in instance: the
+// page stays, no error dialog opens; the next such reply closes the one before (one plug-in
+// document per context), and closing the context's document ends its instance.
+TEST_F(NavRoad, AStreamedTypeGoesToThePlugInHost) {
+    const char* kType = "application/x-nav-stream";
+    gService = new NqEventSink();
+    ASSERT_TRUE(NqService::RegisterFactoryForType(kType, service_sink, false, 0x800));
+    int32_t type = ContentTypeFromString(kType);
+    ASSERT_GE(type, kFirstRegisteredType);
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
+    int32_t before = tv_plugin_instances_alive();
+    for (const char* url : {"http://h.example/a.stream", "http://h.example/b.stream"}) {
+        SCOPED_TRACE(url);
+        go(url);
+        reply(gSent.back().action, 200, type, "stream bytes", url);
+        loop();
+        EXPECT_EQ(page(), kPage);
+        EXPECT_FALSE(pending());
+        EXPECT_EQ(tv_plugin_instances_alive(), before + 1);
+        PluginInfo* p = PluginInfoGet(NavPluginCurrent(current()));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->state, kPluginRunning);
+        EXPECT_EQ(p->length, 12);
+        EXPECT_EQ(mid_text(word_ptr<NqMID>(p->srcMID)), url);
+    }
+    NavPluginClose(current());
+    EXPECT_EQ(NavPluginCurrent(current()), 0u);
+    EXPECT_EQ(tv_plugin_instances_alive(), before);
+    EXPECT_TRUE(gDialogs.empty()) << "the stream was refused as unsupported";
+    glue_standin_set_dialog_hook(nullptr);
+    NqService::UnregisterContentHandler(kType);
+    gService->Release();
+    gService = nullptr;
 }
 
 // A compiled script (content type 11) runs the call its URL's fragment names, on the page that
