@@ -1,7 +1,8 @@
 // browse deck URL [--keys SCRIPT] [--set KEY=VALUE]...: the URL loaded into the engine's top
 // context, its result applied through NavApplyResult, then the current deck printed (see
-// kBrowseDeckUsage). Pages load through the request manager and the HTTP client (the road of
-// browse fetch, browse_http.cpp); "file:" URLs are read from disk.
+// kBrowseDeckUsage). http and https pages load on the engine's own road (browse_deck_road.cpp);
+// with --direct-road, and under --app, through the tool's own fetch (the request manager and the
+// HTTP client, the road of browse fetch, browse_http.cpp); "file:" URLs are read from disk.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -48,7 +49,7 @@
 
 const char kBrowseDeckUsage[] =
     "deck    browse deck URL [--keys SCRIPT] [--set KEY=VALUE]... [--boxes] [--show] [--root DIR]\n"
-    "        [--app [--out FILE.png]] [--engine-road]\n"
+    "        [--app [--out FILE.png]] [--direct-road|--engine-road]\n"
     "        [--tls-root FILE]... [--proxy http://HOST:PORT]:\n"
     "        loads URL (http://, https:// or file:) into the engine's top context; markup is\n"
     "        compiled, WMLC taken\n"
@@ -111,19 +112,25 @@ const char kBrowseDeckUsage[] =
     "        loop; prints T app display D splash S (D 1 while the display runs; S 0 the splash\n"
     "        ended), T softkey SLOT LABEL for each soft key of the application, and writes the\n"
     "        screen to FILE.png.\n"
-    "        --engine-road: http and https pages go on the engine's own road: the engine's go\n"
-    "        through the network action glue to the request manager, which follows redirects\n"
-    "        itself, and the engine's reply handling makes the page. It prints T go METHOD URL\n"
-    "        for the request and again for each URL a redirect sent it on to (no T reply for\n"
-    "        the redirects), T reply STATUS TYPE URL for the answer handled, T error CODE for\n"
-    "        a failure (the engine's error page follows), T deck URL when the page changed,\n"
-    "        then T var and T history. A type the engine cannot show keeps the page and opens\n"
-    "        the engine's error dialog (dialog 10050 ...).\n";
+    "        http and https pages go on the engine's own road: the engine's go through the\n"
+    "        network action glue to the request manager, which follows redirects itself, and\n"
+    "        the engine's reply handling makes the page. It prints T go METHOD URL for the\n"
+    "        request and again for each URL a redirect sent it on to (no T reply for the\n"
+    "        redirects), T post URL TYPE BODY for a body sent, T wait REASON and T wait stop for\n"
+    "        the go's progress, T reply STATUS TYPE URL for the answer handled, T script\n"
+    "        URL#CALL for a compiled script the engine runs, T error CODE for each error the\n"
+    "        engine shows (its error page, or its error dialog: dialog 10050 ... for a type it\n"
+    "        cannot show, which keeps the page), T deck URL when the page changed, then T var\n"
+    "        and T history. Targets the engine answers itself print T internal URL and are\n"
+    "        never fetched. --direct-road: the tool fetches each page itself (the HTTP client,\n"
+    "        following redirects: T reply for every answer, load URL status N) and hands it to\n"
+    "        the engine; failed navigations raise the request layer's retry and credential\n"
+    "        dialogs there (--app always takes this road). --engine-road is the default.\n";
 
 namespace {
 
 int gStatus;
-bool gEngineRoad; // --engine-road: http and https pages on the engine's own road
+bool gEngineRoad = true; // http and https pages on the engine's own road (not --direct-road)
 bool gBoxes;      // --boxes: the current card laid out after the state
 bool gShow;  // --show: the splash and card display
 std::string gUrl;
@@ -445,6 +452,14 @@ bool internal_target(NqMID* ctx, const std::string& url) {
     return true;
 }
 
+// The context holds a document that its reader could not open.
+bool unreadable(NqMID* ctx) {
+    NavContext* c = NavContextLock(ctx);
+    bool bad = (c->slave.contentBits & kContentHasDocument) && !(c->slave.contentBits & kContentReaderOpen);
+    NavContextUnlock(ctx);
+    return bad;
+}
+
 // The error deck for a code, with the code's text in "e".
 void show_error(NqMID* ctx, int32_t code) {
     printf("T error %d\n", int(code));
@@ -486,6 +501,11 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     if (gEngineRoad && (!url.compare(0, 7, "http://") || !url.compare(0, 8, "https://"))) {
         std::string whole = url + (fragment.empty() ? "" : "#" + fragment);
         if (!browse_deck_engine_go(ctx, whole, postBody, postType)) gStatus = 3;
+        else if (unreadable(ctx)) {
+            printf("error %s: not a deck the engine can read\n", url.c_str());
+            gStatus = 3;
+            return;
+        }
         print_changes(ctx);
         return;
     }
@@ -599,10 +619,7 @@ void load(NqMID* ctx, const std::string& given, const std::string& authorization
     r.binding = kBindingEnterForward;
     NavApplyResult(ctx, &r);
     NavTaskRecordRelease(&r);
-    NavContext* c = NavContextLock(ctx);
-    bool unreadable = (c->slave.contentBits & kContentHasDocument) && !(c->slave.contentBits & kContentReaderOpen);
-    NavContextUnlock(ctx);
-    if (unreadable) {
+    if (unreadable(ctx)) {
         printf("error %s: not a deck the engine can read\n", url.c_str());
         gStatus = 3;
         return;
@@ -1146,6 +1163,7 @@ int browse_deck(int argc, char** argv) {
         else if (!strcmp(argv[i], "--boxes")) gBoxes = true;
         else if (!strcmp(argv[i], "--show")) gShow = true;
         else if (!strcmp(argv[i], "--engine-road")) gEngineRoad = true;
+        else if (!strcmp(argv[i], "--direct-road")) gEngineRoad = false;
         else if (!strcmp(argv[i], "--app")) app = true;
         else if (!strcmp(argv[i], "--out") && i + 1 < argc) appOut = argv[++i];
         else if (!strcmp(argv[i], "--offline"))
@@ -1164,6 +1182,9 @@ int browse_deck(int argc, char** argv) {
     }
     gUrl = url;
     if (app) {
+        // The application's own loop runs the engine here; the engine road waits on a loop of
+        // its own for each go, so the application's pages come through the tool's fetches.
+        gEngineRoad = false;
         gAppRoad = road;
         int rc = browse_deck_app(url, sets, appOut, 3000, app_ready, app_done);
         if (!gAppError.empty()) fprintf(stderr, "browse: %s\n", gAppError.c_str());
@@ -1218,6 +1239,7 @@ int browse_deck(int argc, char** argv) {
     browse_keys_start();
     browse_clock_prepare(script); // before the engine schedules its first timer
     BrowserInit(0, 0, "");
+    NavScriptSetHost(&kScriptHost); // scripts the engine runs fetch and ask through the tool
     if (gShow)
         SplashStart(1);
     else

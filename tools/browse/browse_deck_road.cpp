@@ -14,6 +14,7 @@
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/netinet/netinet_host_loop.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -25,6 +26,7 @@
 namespace {
 
 NqMID* gCtx;
+std::string gFragment; // the card or the script call the go's target names
 
 std::string text(NqMID* mid) {
     if (!mid || NqMidGetSize(mid) <= 0) return "";
@@ -50,6 +52,24 @@ void on_redirected(NqMID* action, NqMID* url) {
     if (g_inner && g_inner->redirected) g_inner->redirected(action, url);
 }
 
+// T post URL TYPE BODY: the body a POST sends, on one line (CR and LF written as \r and \n).
+void print_post(const std::string& url, const RequestParams& request) {
+    std::string body, shown;
+    if (NqMID* data = word_ptr<NqMID>(request.bodyMID)) {
+        const char* p = static_cast<const char*>(NqMidLock(data));
+        if (p && NqMidGetSize(data) > 0) body.assign(p, size_t(NqMidGetSize(data)));
+        NqMidUnlock(data);
+    }
+    for (char ch : body)
+        shown += ch == '\r' ? std::string("\\r") : ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    NqMID* headers = word_ptr<NqMID>(request.headerMID);
+    NqMID* type = headers ? MimeHeaderGet(headers, kHeaderContentType) : nullptr;
+    std::string kind = text(type);
+    if (type) NqMidUnref(type);
+    printf("T post %s %s %s\n", url.c_str(),
+           kind.empty() ? "application/x-www-form-urlencoded" : kind.c_str(), shown.c_str());
+}
+
 // The request manager's calls of the glue, watched: a start prints its request and takes the
 // redirect watch along as its feedback table (the glue delivers it from the loop).
 NqMID* watched_start(const RequestAction* record) {
@@ -62,8 +82,10 @@ NqMID* watched_start(const RequestAction* record) {
         g_watch.redirected = on_redirected;
     }
     copy.feedback = ptr_word(&g_watch);
-    printf("T go %s %s\n", copy.request.requestType == kRequestPost ? "POST" : "GET",
-           text(word_ptr<NqMID>(copy.request.urlMID)).c_str());
+    bool post = copy.request.requestType == kRequestPost;
+    std::string url = text(word_ptr<NqMID>(copy.request.urlMID));
+    printf("T go %s %s\n", post ? "POST" : "GET", url.c_str());
+    if (post) print_post(url, copy.request);
     return RequestStart(&copy);
 }
 int32_t requeue(NqMID* action) {
@@ -91,8 +113,14 @@ void on_reply(NqMID* action, int32_t status) {
         if (url.empty()) url = text(word_ptr<NqMID>(a->request.urlMID));
     }
     printf("T reply %d %s %s\n", int(status), type.empty() ? "-" : type.c_str(), url.c_str());
-    if ((status < 200 || status > 300) && status != kReqCancelled)
-        printf("T error %d\n", int(status));
+    std::string bare = type.substr(0, type.find(';'));
+    if (status >= 200 && status <= 300 && bare == "application/vnd.wap.wmlscriptc")
+        printf("T script %s#%s\n", url.c_str(), gFragment.c_str()); // the engine runs its call
+}
+
+// Each error the engine shows for the go: its error page, or its error dialog.
+void on_error(NqMID*, int32_t code) {
+    printf("T error %d\n", int(code));
 }
 
 bool go_over(void*) {
@@ -120,6 +148,7 @@ bool browse_deck_engine_go(NqMID* ctx, const std::string& url, const std::string
     NavTaskHosts saved = *hosts;
     *hosts = NavTaskHosts{};
     hosts->reply = on_reply;
+    hosts->error = on_error;
     std::string before = text(NavContextGetUrl(ctx));
     uint32_t shown = shown_document(ctx);
     NqMID* target = GlueMemNewFromBytes(url.c_str(), int32_t(url.size()) + 1);
@@ -129,8 +158,16 @@ bool browse_deck_engine_go(NqMID* ctx, const std::string& url, const std::string
     bool started = NavGoFetch(ctx, &go) != 0;
     if (data) GlueMemRelease(data);
     if (target) GlueMemRelease(target);
+    size_t hash = url.find('#');
+    gFragment = hash == std::string::npos ? "" : url.substr(hash + 1);
     bool answered = !started || NetinetHostRun(go_over, nullptr);
     browse_deck_drain();
+    // A go the page started once its reply was handled (a script's at its end, a timer's)
+    // is followed on the same road.
+    for (int i = 0; answered && i < 16 && NavGoPending(gCtx); i++) {
+        answered = NetinetHostRun(go_over, nullptr);
+        browse_deck_drain();
+    }
     *hosts = saved;
     tv_net_set_request_calls(nullptr);
     glue_standin_set_net(start, submit);

@@ -1,6 +1,7 @@
 // The engine's start and stop, in the order its neighbours need: the global record and the
 // event queues first, the modules, then the navigation layer with the current context.
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -110,6 +111,7 @@ void BrowserShutdown() {
     free_queue(g->mainQueue, g->mainQueueMID);
     free_queue(g->keyQueue, g->keyQueueMID);
     g->mainQueue = g->keyQueue = g->mainQueueMID = g->keyQueueMID = 0;
+    NavPluginForgetAll(); // the contexts' plug-in documents end with them
     NqMID* current = word_ptr<NqMID>(g->currentContext);
     NavContextRelease(current);
     g->currentContext = 0;

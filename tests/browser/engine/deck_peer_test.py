@@ -166,19 +166,26 @@ def main():
         check(f"{road} eleven events", "card loop" in out and "history 12 internal:loop" in out, out)
 
     # Dialogs of failed navigations: 306 (not in the table), a 401 without a challenge, two in
-    # a row, code 4 (the home-page editor, no dialog).
+    # a row, code 4 (the home-page editor, no dialog). The retry dialogs are raised by the
+    # tool's direct road (the engine's road shows its error page for the code).
     u = base + "cards.wmlc"
-    rc, out = browse(u, ["go " + base + "status306"])
+    direct = ["--direct-road"]
+    rc, out = browse(u, ["go " + base + "status306"], extra=direct)
     check("306", "dialog 10015 Network error" in out, out)
-    rc, out = browse(u, ["go " + base + "noauth401"])
+    rc, out = browse(u, ["go " + base + "noauth401"], extra=direct)
     check("401 without a challenge", "dialog 30012 HTTP Error: 401 Unauthorized" in out, out)
     # The second supersedes the first (its opener hears 0 and the action is cancelled); "no"
     # to the second cancels it too; "yes" retries and asks again.
-    rc, out = browse(u, ["go " + base + "status306", "go " + base + "noauth401", "answer 0", "answer 0"])
+    rc, out = browse(u, ["go " + base + "status306", "go " + base + "noauth401", "answer 0", "answer 0"],
+                     extra=direct)
     check("two dialogs", lines_of(out, "dialog") == ["dialog 10015 Network error", "dialog 30012 HTTP Error: 401 Unauthorized"]
           and "no dialog" in out, out)
-    rc, out = browse(u, ["go " + base + "noauth401", "answer 1"])
+    rc, out = browse(u, ["go " + base + "noauth401", "answer 1"], extra=direct)
     check("retry", lines_of(out, "dialog") == ["dialog 30012 HTTP Error: 401 Unauthorized"] * 2, out)
+    # On the engine's road the failed go shows the error page with the code's text.
+    rc, out = browse(u, ["go " + base + "status306"])
+    check("306 error page", "T error 306" in out and "T deck internal:error-noresp" in out and
+          "var e Error 306" in out and "history 0 " + u in out, out)
     rc, out = browse(u, ["fail " + u + " 4"])
     check("code 4", "task 31 internal:home-edit" in out and not lines_of(out, "dialog"), out)
     # The provisioning boot request, trusted and not.
@@ -204,23 +211,33 @@ def main():
 
 
 def tls_case(root, base):
-    """From an https page (openssl s_server -WWW) to an http one and back: the prompt."""
+    """From an https page (openssl s_server -HTTP) to an http one and back: the prompt."""
     key, cert = os.path.join(root, "key.pem"), os.path.join(root, "cert.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
                     "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1",
                     "-addext", "subjectAltName=IP:127.0.0.1"], check=True,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    proc = subprocess.Popen(["openssl", "s_server", "-WWW", "-accept", "127.0.0.1:8443", "-cert", cert,
+    proc = subprocess.Popen(["openssl", "s_server", "-HTTP", "-accept", "127.0.0.1:8443", "-cert", cert,
                              "-key", key, "-quiet"], cwd=root, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         wait_port(8443)
-        secure = "https://127.0.0.1:8443/cards.wmlc"
+        # -HTTP sends each file as the whole response: its head names the deck's type.
+        with open(os.path.join(root, "cards.wmlc"), "rb") as f:
+            deck = f.read()
+        with open(os.path.join(root, "secure.wmlc"), "wb") as f:
+            f.write(b"HTTP/1.0 200 OK\r\nContent-Type: application/vnd.wap.wmlc\r\n"
+                    b"Content-Length: " + str(len(deck)).encode() + b"\r\n\r\n" + deck)
+        secure = "https://127.0.0.1:8443/secure.wmlc"
         plain = base + "cards.wmlc#c2"
         leaving = "dialog 20051 You are leaving a secure page"
-        # The server's certificate is checked: without its root the page does not load.
+        # The server's certificate is checked: without its root the page does not load (the
+        # engine's error page for the failed handshake), and the direct road stops with an error.
         rc, out = browse(secure)
-        check("tls untrusted", rc == 3 and any(l.startswith("error " + secure) for l in out)
+        check("tls untrusted", "T error 37" in out and "T deck internal:error-noresp" in out
+              and "card c1" not in out, out)
+        rc, out = browse(secure, extra=["--direct-road"])
+        check("tls untrusted direct", rc == 3 and any(l.startswith("error " + secure) for l in out)
               and "card c1" not in out, out)
         trust = ["--tls-root", cert]
         rc, out = browse(secure, ["go " + plain], extra=trust)
@@ -279,19 +296,24 @@ http {{ access_log off; types {{ application/vnd.wap.wmlc wmlc; }}
     try:
         wait_port(8098)
         url = "http://127.0.0.1:8098/private/deck.wmlc"
+        # The credential dialog comes from the tool's direct road; the engine's road shows its
+        # error page for the challenge.
+        direct = ["--direct-road"]
         rc, out = browse(url)
+        check("nginx engine road", "T error 401" in out and "card std" in out, out)
+        rc, out = browse(url, extra=direct)
         check("nginx dialog", "load " + url + " status 401" in out and
               "dialog 40010 Enter user name and password for Deck Room" in out, out)
-        rc, out = browse(url, ["answer 1 alice s3cret"])
+        rc, out = browse(url, extra=direct, steps=["answer 1 alice s3cret"])
         check("nginx answered", out.count(f"load {url} status 200") == 1 and "card c1" in out, out)
         check("nginx no password shown", not any("s3cret" in l for l in out), out)
         # The answer is stored for that host and realm: the next load asks no more.
-        rc, out = browse(url, ["answer 1 alice s3cret", f"go {url}#c2"])
+        rc, out = browse(url, extra=direct, steps=["answer 1 alice s3cret", f"go {url}#c2"])
         check("nginx stored", lines_of(out, "dialog") == ["dialog 40010 Enter user name and password for Deck Room"]
               and "card c2" in out, out)
-        rc, out = browse(url, ["answer 1 alice wrong"])
+        rc, out = browse(url, extra=direct, steps=["answer 1 alice wrong"])
         check("nginx wrong password asks again", "dialog 40010 Wrong user name or password for Deck Room" in out, out)
-        rc, out = browse(url, ["answer 0"])
+        rc, out = browse(url, extra=direct, steps=["answer 0"])
         check("nginx cancelled", "card c1" not in out, out)
     finally:
         proc.terminate()

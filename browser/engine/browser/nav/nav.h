@@ -105,6 +105,17 @@ void NavDropSameRecord(NqMID* ctx);
 void NavShowError(NqMID* ctx, int32_t code);
 // A built-in engine page by URL; false when the URL names none.
 bool NavShowBuiltIn(NqMID* ctx, const char* url);
+// Plug-in documents (nav_plugin.cpp): whether replies of the content type go to a plug-in (a
+// streamed or object type with a service registered for it); the reply of action handed to the
+// plug-in host as ctx's current plug-in document (the one before closed; 0 when it could not
+// play); ctx's current record (0: none); its close; the slot of a context that goes, and every
+// slot at shutdown.
+bool NavPluginType(int32_t type);
+int32_t NavPluginPlay(NqMID* ctx, NqMID* action);
+uint32_t NavPluginCurrent(NqMID* ctx);
+void NavPluginClose(NqMID* ctx);
+void NavPluginForget(NqMID* ctx);
+void NavPluginForgetAll();
 // The block consumer of the engine's go (nav_reply.cpp).
 struct RequestBlockTable;
 extern const RequestBlockTable kNavGoBlock;
@@ -115,10 +126,13 @@ using NavPostHost = void (*)(NqMID* ctx, int32_t task, NqMID* url, NqMID* body, 
 using NavGoOnHost = void (*)(NqMID* ctx, NqMID* action);
 // A host tool that watches the engine's own road: told of each reply of a go as it is handled.
 using NavReplyWatch = void (*)(NqMID* action, int32_t status);
+// ... and of each error the engine shows for a go (its error page or its error dialog).
+using NavErrorWatch = void (*)(NqMID* ctx, int32_t code);
 struct NavTaskHosts {
     NavTaskHost task;
     NavPostHost post;
     NavGoOnHost goOn;
     NavReplyWatch reply;
+    NavErrorWatch error;
 };
 NavTaskHosts* NavTaskHostsOf();

@@ -12,6 +12,7 @@
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/browser/wtai/wtai.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -242,6 +243,12 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
         GlueMemRelease(url);
         char whole[kTextMax];
         GlueMemGetText(go->url, whole, kTextMax);
+        // Calls, tones and phone-book entries go to the phone's functions, which ask the user
+        // first; the page stays.
+        if (!nq_strncasecmp(target, "tel:", 4) || !nq_strncasecmp(target, "wtai://wp/", 10)) {
+            WtaiUrlDispatch(ctx, whole);
+            return 1;
+        }
         return NavShowBuiltIn(ctx, whole) ? 1
                                           : 0; // the other engine URLs have handlers of their own
     }

@@ -1,8 +1,11 @@
 // The reply of a go, delivered from the event loop by the network action glue: a reply of an
 // action that is not the context's pending one is late and dropped; 204 and 205 keep the page;
 // a deck (compiled, or markup compiled here) that the page we come from may reach becomes the
-// context's page; a compiled script runs the call its fragment names; a failure shows the error
-// page and is remembered for "device:retry".
+// context's page; a type a plug-in plays goes to the plug-in host (nav_plugin.cpp); a picture
+// or an object is shown on the engine's image or object page; a
+// compiled script runs the call its fragment names; a cache operation is
+// carried out, a management document handed to remote management and a connectivity document
+// taken, the page kept; a failure shows the error page and is remembered for "device:retry".
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
@@ -19,6 +22,8 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/wbxml/wml.h"
@@ -38,6 +43,8 @@ namespace {
 constexpr int32_t kTextMax = kNavTargetMax + 1;
 constexpr int32_t kTooLarge = 22, kTooLargeEvent = 116, kTooLargeNotice = 8966;
 constexpr uint32_t kNavErrorDialog = 0x10050;
+constexpr uint32_t kFlagObject = 0x1000; // a type an object plug-in plays
+constexpr int32_t kImagePage = 20626, kObjectPage = 20575;
 
 NqMID* text_mid(const char* text) {
     return GlueMemNewFromBytes(text, int32_t(nq_strlen(text)) + 1);
@@ -107,6 +114,54 @@ NqMID* deck_of(const Reply& r) {
     return deck;
 }
 
+// The last path segment of a URL (after its last '/'; only up to a '?' that follows it).
+void last_segment(const char* url, char* out, int32_t room) {
+    int32_t start = 0, end = 0;
+    for (int32_t i = 0; url[i]; i++) {
+        if (url[i] == '/') start = i + 1;
+        end = i + 1;
+    }
+    for (int32_t i = start; i < end; i++)
+        if (url[i] == '?') {
+            end = i;
+            break;
+        }
+    int32_t n = 0;
+    for (int32_t i = start; i < end && n < room - 1; i++)
+        out[n++] = url[i];
+    out[n] = 0;
+}
+
+// A picture or an object the go brought: its URL in "x" and its name in "y", the reply kept in
+// the cache for the page to load from, and the engine's image page (a picture it can show) or
+// object page (anything else, "tmp:hasAudio" telling whether it is a sound) as the document
+// under the reply's URL.
+void show_object_page(const Reply& r, uint32_t flags) {
+    NavSetVariable(r.ctx, "x", r.url);
+    char name[kTextMax];
+    last_segment(r.url, name, kTextMax);
+    NavSetVariable(r.ctx, "y", name);
+    if (r.entity) {
+        NqMID* key = text_mid(r.url);
+        NewCacheHandle(key, 200, 0, r.entity, nullptr, CachePriorityFor(key, nullptr), 0,
+                       uint16_t(r.type), 0, nullptr, 0, false, 0, nullptr, nullptr);
+        GlueMemRelease(key);
+    }
+    bool image = (flags & kFlagImage) && !(flags & kFlagObject);
+    if (!image) {
+        const char* audio = flags & kFlagSound ? "true" : "false";
+        BrowserConfigSet("tmp:hasAudio", audio, int32_t(nq_strlen(audio)) + 1, 0);
+    }
+    BrowserConfigSet("tmp:ui.looped", "1", 2, 0);
+    int32_t size = 0;
+#if NQ_HOST_BUILD
+    if (!BrowserFindResource) return;
+#endif
+    const uint8_t* bytes = BrowserFindResource(image ? kImagePage : kObjectPage, &size);
+    NqMID* deck = bytes && size > 0 ? GlueMemNewFromBytes(bytes, size) : nullptr;
+    if (deck) NavShowDeck(r.ctx, deck, r.url, r.fragment);
+}
+
 void on_success(NqMID* action, int32_t status, NqMID* headers) {
     if (NavReplyWatch watch = NavTaskHostsOf()->reply) watch(action, status);
     Reply r = read_reply(action);
@@ -116,6 +171,19 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
     }
     NavReplyRoute route =
         NavRouteReply(status, r.type == kTypeWmlc || markup(r.type) ? kTypeWmlc : r.type);
+    if (route != kNavReplyKeepPage && NavPluginType(r.type)) {
+        NavRetryClear(); // a plug-in plays it; the page stays
+        NavPluginPlay(r.ctx, action);
+        done(action, headers);
+        return;
+    }
+    uint32_t flags = ContentTypeGetFlags(r.type);
+    if (route != kNavReplyKeepPage && (flags & (kFlagEngineImage | kFlagObject))) {
+        NavRetryClear(); // a picture or an object: shown on a page of the engine's own
+        show_object_page(r, flags);
+        done(action, headers);
+        return;
+    }
     if (route == kNavReplyKeepPage) { // the page stays
         NavRetryClear();
         done(action, headers);
@@ -127,6 +195,28 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
         NavScriptStart(r.ctx, r.url, unit, GlueGetMIDSize(r.entity),
                        r.fragment[0] ? r.fragment : nullptr);
         GlueMemUnlock(r.entity);
+        done(action, headers);
+        return;
+    }
+    if (route == kNavReplyCacheOp || route == kNavReplyFinish || route == kNavReplyMmc) {
+        // The page stays: a cache operation is carried out against the reply's URL, a
+        // management document goes to remote management, a connectivity document ends the go.
+        NavRetryClear();
+        if (route == kNavReplyCacheOp && r.entity) {
+            NqMID* base = text_mid(r.url);
+            CacheOpApply(static_cast<const uint8_t*>(GlueMemLock(r.entity)),
+                         GlueGetMIDSize(r.entity), base);
+            GlueMemUnlock(r.entity);
+            GlueMemRelease(base);
+        }
+        if (route == kNavReplyMmc) {
+            RequestResult document;
+            {
+                ActionLock a(action);
+                document = a->document;
+            }
+            MmcStartRequest(&document);
+        }
         done(action, headers);
         return;
     }
@@ -218,6 +308,7 @@ void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
 
 void NavGoFail(NqMID* ctx, int32_t code) {
     if (!ctx) return;
+    if (NavErrorWatch watch = NavTaskHostsOf()->error) watch(ctx, code);
     NavContext* c = NavContextLock(ctx);
     uint32_t finished = c ? c->finishedCallback : 0, user = c ? c->userData : 0;
     if (c) NavContextUnlock(ctx);
@@ -270,6 +361,7 @@ bool NavShowBuiltIn(NqMID* ctx, const char* url) {
 
 void NavShowError(NqMID* ctx, int32_t code) {
     if (!ctx) return;
+    if (NavErrorWatch watch = NavTaskHostsOf()->error) watch(ctx, code);
     char text[24] = "Error ";
     int32_t n = 6, v = code < 0 ? 0 : code;
     char digits[12];

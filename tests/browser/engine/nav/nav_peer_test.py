@@ -139,26 +139,31 @@ def main():
     wmlc = "application/vnd.wap.wmlc"
 
     # A compiled deck, a plain one, 204 keeps the page, a type the request layer does not know
-    # is refused there with 21 (the page stays), 404 the error deck with its message variable,
-    # back to the plain deck; every line in order.
+    # is refused there with 21 (the engine's error page for the code), 404 the error deck with
+    # its message variable, back to the plain deck; every line in order. Each go shows the wait
+    # while it is sent and received; the history follows every go, a kept page's unchanged.
     rc, t, out, asked = browse(base + "start.wmlc", [
         "go " + base + "plain", "go " + base + "empty", "go " + base + "odd",
         "go " + base + "missing.wmlc", "back", "var who me"])
+    error = "internal:error-noresp"
     want = [
-        f"T go GET {base}start.wmlc", f"T reply 200 {wmlc} {base}start.wmlc", f"T deck {base}start.wmlc",
-        f"T history 0 {base}start.wmlc",
-        f"T go GET {base}plain", f"T reply 200 text/vnd.wap.wml {base}plain", f"T deck {base}plain",
+        f"T go GET {base}start.wmlc", "T wait 0", f"T reply 200 {wmlc} {base}start.wmlc",
+        "T wait stop", f"T deck {base}start.wmlc", f"T history 0 {base}start.wmlc",
+        f"T go GET {base}plain", "T wait 0", f"T reply 200 text/vnd.wap.wml {base}plain",
+        "T wait stop", f"T deck {base}plain",
         f"T history 0 {base}start.wmlc", f"T history 1 {base}plain",
-        f"T go GET {base}empty", f"T reply 204 - {base}empty",
-        f"T go GET {base}odd",
+        f"T go GET {base}empty", "T wait 0", f"T reply 204 - {base}empty", "T wait stop",
+        f"T history 0 {base}start.wmlc", f"T history 1 {base}plain",
+        f"T go GET {base}odd", "T wait 0", f"T reply 21 application/x-unknown-thing {base}odd",
+        "T wait stop", "T error 21", f"T deck {error}", "T var e Error 21",
+        f"T history 0 {base}start.wmlc", f"T history 1 {base}plain", f"T history 2 {error}",
         f"T go GET {base}missing.wmlc",
     ]
     check("road", t[:len(want)] == want, "\n".join(t) + "\n" + out)
-    check("odd refused", f"error {base}odd: the request failed with code 21" in out.splitlines(), out)
     rest = t[len(want):]
-    check("404 error deck", rest[:1] and rest[0].startswith(f"T reply 404 ") and
-          "T error 404" in rest and "T internal internal:error-noresp#std" in rest and
-          "T deck internal:error-noresp" in rest and "T var e Error 404" in rest, "\n".join(rest))
+    check("404 error deck", rest[:2] == ["T wait 0", f"T reply 404 text/html {base}missing.wmlc"] and
+          "T error 404" in rest and "T deck internal:error-noresp" in rest and
+          "T var e Error 404" in rest, "\n".join(rest))
     after_back = rest[rest.index("T deck internal:error-noresp") + 1:] if \
         "T deck internal:error-noresp" in rest else []
     check("back", f"T deck {base}plain" in after_back, "\n".join(after_back))
@@ -172,8 +177,11 @@ def main():
 
     # A post URL-encoded by browse, redirected: the second request is a GET without a body.
     rc, t, out, asked = browse(base + "start.wmlc", ["post " + base + "form a=1&b=x%20y"])
-    check("post lines", f"T go POST {base}form" in t and f"T reply 302 - {base}form" in t and
-          f"T go GET {base}after.wmlc" in t and f"T deck {base}after.wmlc" in t, "\n".join(t))
+    # The request layer follows the redirect itself: the engine hears only the final reply.
+    hops = [l for l in t if l.startswith(("T go ", "T reply ", "T deck "))]
+    check("post lines", hops[-4:] == [f"T go POST {base}form", f"T go GET {base}after.wmlc",
+                                      f"T reply 200 {wmlc} {base}after.wmlc", f"T deck {base}after.wmlc"],
+          "\n".join(t))
     posts = [a for a in asked if a[0] == "POST"]
     check("post body", len(posts) == 1 and urllib.parse.parse_qs(posts[0][3].decode()) ==
           {"a": ["1"], "b": ["x y"]}, asked)

@@ -12,11 +12,16 @@
 #include "browser/engine/browser/slave/nav_slave.h"
 #include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/glue/tv_net.h"
+#include "browser/engine/glue/tv_plugin.h"
+#include "browser/engine/plugin/plugin.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/event/nq_event_sink.h"
 #include "browser/engine/glue/tv_phone.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/wm/uitimer.h"
@@ -439,6 +444,112 @@ TEST_F(NavRoad, AnUnsupportedTypeKeepsThePageAndOpensTheErrorDialog) {
     EXPECT_EQ(var("e"), "") << "the error page was shown";
     EXPECT_EQ(gDialogs, std::vector<std::string>{std::to_string(0x10050)});
     glue_standin_set_dialog_hook(nullptr);
+}
+
+// The documents that are no page (a management document 3, a cache operation 5, a connectivity
+// document 6) are taken and the page stays: no error dialog, no error page; the management
+// document goes to remote management with its type.
+TEST_F(NavRoad, DocumentsThatAreNoPageKeepThePage) {
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
+    // An empty cache operation: the root alone (libwbxml's tokens of the CO 1.0 type).
+    const std::string co("\x03\x07\x6a\x00\x05", 5);
+    for (int32_t type : {3, 5, 6}) {
+        SCOPED_TRACE(type);
+        clear_log();
+        go("http://h.example/doc");
+        reply(gSent.back().action, 200, type, type == 5 ? co : std::string("\x03\x01\x6a\x00", 4),
+              "http://h.example/doc");
+        loop();
+        EXPECT_EQ(page(), kPage);
+        EXPECT_FALSE(pending());
+        EXPECT_EQ(var("e"), "") << "the error page was shown";
+        EXPECT_EQ(log().find("MmcStartRequest 3") != std::string::npos, type == 3) << log();
+    }
+    EXPECT_TRUE(gDialogs.empty()) << "a document was refused as unsupported";
+    glue_standin_set_dialog_hook(nullptr);
+}
+
+// A picture the go brought is shown on the engine's image page under the picture's URL, with
+// the URL in "x" and its name (the last path segment without the query) in "y". No error
+// dialog opens.
+TEST_F(NavRoad, APictureIsShownOnTheEnginesImagePage) {
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
+    struct {
+        const char* type;
+        const char* url;
+        const char* name;
+        const char* card;
+    } rows[] = {
+        {"image/gif", "http://h.example/pics/cat.gif?size=2", "cat.gif", "image"},
+        {"image/vnd.wap.wbmp", "http://h.example/logo", "logo", "image"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        int32_t type = ContentTypeFromString(row.type);
+        ASSERT_NE(type, 0);
+        go(row.url);
+        reply(gSent.back().action, 200, type, "GIF89a", row.url);
+        loop();
+        EXPECT_EQ(page(), row.url);
+        EXPECT_FALSE(pending());
+        EXPECT_EQ(var("x"), row.url);
+        EXPECT_EQ(var("y"), row.name);
+        NavContext* c = NavContextLock(current());
+        WBXMLDoc doc = c->slave.reader;
+        WBXMLDesc card = c->slave.currentCard;
+        bool open = c->slave.contentBits & kContentReaderOpen;
+        NavContextUnlock(current());
+        ASSERT_TRUE(open);
+        NqMID* id = WBXMLGetAttributeValueMID(&doc, card, "id");
+        EXPECT_EQ(mid_text(id), row.card);
+        if (id) NqMidUnref(id);
+    }
+    EXPECT_TRUE(gDialogs.empty()) << "a picture was refused as unsupported";
+    glue_standin_set_dialog_hook(nullptr);
+}
+
+// A plug-in service that takes every request.
+NqEventSink* gService = nullptr;
+uint32_t service_sink(int32_t, const char*, void*, NqEvent*) {
+    return gService ? gService->getSinkID() : 0;
+}
+
+// A reply of a streamed type with a service registered for it plays in a plug-in instance: the
+// page stays, no error dialog opens; the next such reply closes the one before (one plug-in
+// document per context), and closing the context's document ends its instance.
+TEST_F(NavRoad, AStreamedTypeGoesToThePlugInHost) {
+    const char* kType = "application/x-nav-stream";
+    gService = new NqEventSink();
+    ASSERT_TRUE(NqService::RegisterFactoryForType(kType, service_sink, false, 0x800));
+    int32_t type = ContentTypeFromString(kType);
+    ASSERT_GE(type, kFirstRegisteredType);
+    gDialogs.clear();
+    glue_standin_set_dialog_hook(record_dialog);
+    int32_t before = tv_plugin_instances_alive();
+    for (const char* url : {"http://h.example/a.stream", "http://h.example/b.stream"}) {
+        SCOPED_TRACE(url);
+        go(url);
+        reply(gSent.back().action, 200, type, "stream bytes", url);
+        loop();
+        EXPECT_EQ(page(), kPage);
+        EXPECT_FALSE(pending());
+        EXPECT_EQ(tv_plugin_instances_alive(), before + 1);
+        PluginInfo* p = PluginInfoGet(NavPluginCurrent(current()));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->state, kPluginRunning);
+        EXPECT_EQ(p->length, 12);
+        EXPECT_EQ(mid_text(word_ptr<NqMID>(p->srcMID)), url);
+    }
+    NavPluginClose(current());
+    EXPECT_EQ(NavPluginCurrent(current()), 0u);
+    EXPECT_EQ(tv_plugin_instances_alive(), before);
+    EXPECT_TRUE(gDialogs.empty()) << "the stream was refused as unsupported";
+    glue_standin_set_dialog_hook(nullptr);
+    NqService::UnregisterContentHandler(kType);
+    gService->Release();
+    gService = nullptr;
 }
 
 // A compiled script (content type 11) runs the call its URL's fragment names, on the page that

@@ -9,8 +9,9 @@ bodies are decoded by urllib.parse. The cases compare the T lines browse prints 
 server's log read back: a 302 followed by the request manager (both hops in the log, one T go
 each), a POST answered with 302 fetched again as a GET without its body, the Referer of the page
 left, 404 to the engine's error page, 204 keeping the page, a type the engine cannot show
-keeping the page behind the error dialog, and a post that a deck's onenterforward starts while
-the reply that brought the deck is being handled.
+keeping the page behind the error dialog, a post that a deck's onenterforward starts while
+the reply that brought the deck is being handled, and a cache operation (compiled by libwbxml's
+xml2wbxml) and a connectivity document taken with the page kept.
 
 usage: nav_road_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import http.server
@@ -33,6 +34,12 @@ DECKS = {
              '<postfield name="who" value="A &amp; B"/></go></onevent><p>enter</p></card></wml>',
 }
 PLAIN = '<?xml version="1.0"?>\n<wml><card id="a" title="After"><p>after</p></card></wml>\n'
+
+# Documents that are no page: a cache operation compiled by libwbxml's xml2wbxml, a connectivity
+# document (path -> (type, body), filled in main).
+CONTROL = {}
+CO = ('<?xml version="1.0"?><!DOCTYPE co PUBLIC "-//WAPFORUM//DTD CO 1.0//EN" '
+      '"http://www.wapforum.org/DTD/co_1.0.dtd"><co><invalidate-object uri="/start.wmlc"/></co>')
 
 failures = []
 seen = []  # (method, path, body, referer) of every request, in order
@@ -72,6 +79,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return self.answer(204)
         if self.path == "/odd":
             return self.answer(200, [("Content-Type", "application/octet-stream")], b"\x00\x01")
+        if self.path in CONTROL:
+            kind, body = CONTROL[self.path]
+            return self.answer(200, [("Content-Type", kind)], body)
         super().do_GET()
 
     def do_POST(self):
@@ -115,6 +125,13 @@ def main():
             f.write(HEAD + body + "\n")
         subprocess.run([KANNEL, "-b", "-f", os.path.join(root, name + ".wmlc"), src], check=True,
                        capture_output=True)
+    with open(os.path.join(root, "co.xml"), "w") as f:
+        f.write(CO)
+    subprocess.run(["xml2wbxml", "-o", os.path.join(root, "co.wbxml"), os.path.join(root, "co.xml")],
+                   check=True, capture_output=True)
+    with open(os.path.join(root, "co.wbxml"), "rb") as f:
+        CONTROL["/co"] = ("application/vnd.morvast.cacheop-wbxml", f.read())
+    CONTROL["/conn"] = ("application/vnd.wap.connectivity-wbxml", b"\x03\x0b\x6a\x00\x45\x01")
     os.chdir(root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -169,6 +186,16 @@ def main():
           any(l.startswith("dialog 10050") for l in t) and "card s" in out, out)
     check("all fetched", [p for _, p, _, _ in asked] ==
           ["/start.wmlc", "/missing.wmlc", "/start.wmlc", "/empty", "/odd"], asked)
+
+    # A cache operation and a connectivity document are taken, not shown: the page stays, no
+    # error dialog opens and no error page replaces it.
+    rc, t, out, asked = browse(base + "start.wmlc", ["go " + base + "co", "go " + base + "conn"])
+    check("control documents", f"T reply 200 application/vnd.morvast.cacheop-wbxml {base}co" in t and
+          f"T reply 200 application/vnd.wap.connectivity-wbxml {base}conn" in t and
+          not any(l.startswith(("dialog", "T error", "T deck internal")) for l in t) and
+          t.count(f"T deck {base}start.wmlc") == 1 and "card s" in out, out)
+    check("control documents fetched", [p for _, p, _, _ in asked] == ["/start.wmlc", "/co", "/conn"],
+          asked)
 
     server.shutdown()
     shutil.rmtree(root)
