@@ -46,9 +46,7 @@ void reference(int32_t code, Axis axis, NqView* previous, NqView* view, int64_t*
         return;
     }
     NqView* parent = view->getParent();
-    int64_t parentSize = !parent               ? 0
-                         : axis == kHorizontal ? parent->getWidth()
-                                               : parent->getHeight();
+    int64_t parentSize = !parent ? 0 : axis == kHorizontal ? parent->getWidth() : parent->getHeight();
     if (!(code & 0x30)) {
         *r2 = parentSize;
         return;
@@ -61,27 +59,12 @@ void reference(int32_t code, Axis axis, NqView* previous, NqView* view, int64_t*
     if (code >= 18 && code <= 20 && axis != kVertical)
         NqAssertFailed("hPair == kVertical", __FILE__, __LINE__);
     switch (code) {
-    case 16:
-        *r1 = pe;
-        *r2 = parentSize;
-        break;
+    case 16: *r1 = pe; *r2 = parentSize; break;
     case 17:
-    case 18:
-        *r1 = 0;
-        *r2 = ps;
-        break;
-    case 19:
-        *r1 = ps;
-        *r2 = ps;
-        break;
-    case 20:
-        *r1 = pe;
-        *r2 = pe;
-        break;
-    default:
-        *r1 = ps;
-        *r2 = pe;
-        break;
+    case 18: *r1 = 0; *r2 = ps; break;
+    case 19: *r1 = ps; *r2 = ps; break;
+    case 20: *r1 = pe; *r2 = pe; break;
+    default: *r1 = ps; *r2 = pe; break;
     }
 }
 
@@ -91,51 +74,16 @@ void place(int32_t code, int64_t r1, int64_t r2, int64_t o1, int64_t o2, int64_t
     int64_t half = (r2 - r1) / 2;
     int64_t s = 0, e = 0;
     switch (code) {
-    case 16:
-    case 17:
-    case 34:
-        s = r1 + o1;
-        e = r2 + o2;
-        break;
-    case 18:
-    case 19:
-    case 20:
-        s = r1 + o1;
-        e = s + o2;
-        break;
-    case 32:
-    case 70:
-        s = r1 + o1;
-        e = r1 + o2;
-        break;
-    case 33:
-    case 69:
-        s = r2 + o1;
-        e = r2 + o2;
-        break;
-    case 64:
-        s = o1;
-        e = r2 + o2;
-        break;
-    case 65:
-        s = r1 + o1;
-        e = half + o2;
-        break;
-    case 66:
-        s = half + o1;
-        e = r2 + o2;
-        break;
-    case 67:
-        s = half - o2 / 2 + o1;
-        e = half + o2 / 2 + o1;
-        break;
-    case 68:
-        s = half + o1;
-        e = half + o2;
-        break;
-    default:
-        NqAssertFailed("Unhandled justification", __FILE__, __LINE__);
-        break;
+    case 16: case 17: case 34: s = r1 + o1; e = r2 + o2; break;
+    case 18: case 19: case 20: s = r1 + o1; e = s + o2; break;
+    case 32: case 70: s = r1 + o1; e = r1 + o2; break;
+    case 33: case 69: s = r2 + o1; e = r2 + o2; break;
+    case 64: s = o1; e = r2 + o2; break;
+    case 65: s = r1 + o1; e = half + o2; break;
+    case 66: s = half + o1; e = r2 + o2; break;
+    case 67: s = half - o2 / 2 + o1; e = half + o2 / 2 + o1; break;
+    case 68: s = half + o1; e = half + o2; break;
+    default: NqAssertFailed("Unhandled justification", __FILE__, __LINE__); break;
     }
     *start = clamp_coord(rounded(s));
     *end = clamp_coord(rounded(e));
