@@ -95,6 +95,8 @@ class NqFolderServiceView : public NqPluginView {
     void folderEvent(NqEvent* event, uint16_t code);
     void levelChanged(uint16_t code);
     NqDataSource* items() const;
+    // Listens to the rows the view shows (their changes refresh the preview).
+    void watchItems();
 
     NqFolderDataSource* fFolder = nullptr;
     NqView* fRoot = nullptr; // the view's one child: the layout's root or the tab manager
@@ -102,6 +104,7 @@ class NqFolderServiceView : public NqPluginView {
     NqMenuView* fMenu = nullptr;
     NqSoftKeys* fSoftKeys = nullptr; // the layout's (Back, Mark Items, Stop Marking)
     NqFixedViewLink* fLink = nullptr; // the preview of the selected row
+    NqDataSource* fWatched = nullptr; // the rows listened to (one reference)
     NqSoftKeys* fShown = nullptr;    // the set the layer shows
     NqTArray<int32_t> fSelectionStack;
     bool fFromLayout = false;

@@ -278,9 +278,14 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     NqDataSource* rows = items();
     if (rows && rows->getRowCount() > 0) fMenu->setSelection(0);
     if (fLink) fLink->update(fMenu->getSelection());
+    watchItems();
 }
 
 NqFolderServiceView::~NqFolderServiceView() {
+    if (fWatched) {
+        NqEventSink::RemoveListener(fWatched, this);
+        fWatched->Release();
+    }
     if (fTabManager) NqEventSink::RemoveListener(fTabManager, this);
     if (fLink) {
         if (fMenu) NqEventSink::RemoveListener(fMenu, fLink);
@@ -298,6 +303,20 @@ NqFolderServiceView::~NqFolderServiceView() {
         fFolder->setMenu(nullptr);
         NqEventSink::RemoveListenerID(fFolder, getSinkID());
         fFolder->Release();
+    }
+}
+
+void NqFolderServiceView::watchItems() {
+    NqDataSource* rows = items();
+    if (rows == fWatched) return;
+    if (fWatched) {
+        NqEventSink::RemoveListener(fWatched, this);
+        fWatched->Release();
+    }
+    fWatched = rows;
+    if (fWatched) {
+        fWatched->AddRef();
+        NqEventSink::AddListener(fWatched, this);
     }
 }
 
@@ -553,6 +572,7 @@ void NqFolderServiceView::levelChanged(uint16_t code) {
         fMenu->setSelection(0);
     }
     if (fLink) fLink->update(fMenu->getSelection());
+    watchItems();
     NqView* focus = getLayerFocus();
     bool focused = focus && (focus == old || focus == this);
     fTabManager->setContent(fMenu, code == 2   ? NqTabManager::kBackward
@@ -575,6 +595,7 @@ void NqFolderServiceView::folderEvent(NqEvent* event, uint16_t code) {
                 fLink->setDataSource(items());
                 fLink->update(fMenu ? fMenu->getSelection() : -1);
             }
+            watchItems();
         } else {
             goBack();
         }
@@ -627,6 +648,13 @@ void NqFolderServiceView::folderEvent(NqEvent* event, uint16_t code) {
 }
 
 bool NqFolderServiceView::HandleEvent(NqEvent* event) {
+    if (NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(event)) {
+        // A row of the folder changed (a preview image arrived): the preview shows it when it
+        // is the selected row's.
+        int32_t row = fMenu ? fMenu->getSelection() : -1;
+        if (fLink && row >= 0 && (d->getRow() == row || d->getRow() < 0)) fLink->update(row);
+        return true;
+    }
     if (event->getType() == NqWidgetEvent::kType) {
         int32_t kind = NqWidgetEvent::TypeOf(event);
         NqMenuView* tabs = fTabManager ? fTabManager->getTabMenu() : nullptr;
