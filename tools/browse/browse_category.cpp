@@ -43,7 +43,8 @@ class PreviewWatcher : public NqEventSink {
         NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(e);
         if (d && d->getCode() == NqDataSourceEvent::kChange && d->getRow() >= 0) {
             bool seen = false;
-            for (int32_t r : rows) seen = seen || r == d->getRow();
+            for (int32_t r : rows)
+                seen = seen || r == d->getRow();
             if (!seen) rows.push_back(d->getRow());
         }
         return true;

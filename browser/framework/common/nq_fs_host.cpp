@@ -1,8 +1,9 @@
 // The host build's file layer (the device layer's files need the kernel's flash volume): files
-// kept in memory (96 at first, up to 20000 when a host tool asks; found by path through an index), with their side resources and
-// the device layer's categories: enough for the host tests of the file streams, resources and
-// stores, and for folders of many thousand files. A file's bytes and records are the host's
-// memory, as the device's are its flash: they never take the suite's heap.
+// kept in memory (96 at first, up to 20000 when a host tool asks; found by path through an
+// index), with their side resources and the device layer's categories: enough for the host
+// tests of the file streams, resources and stores, and for folders of many thousand files. A
+// file's bytes and records are the host's memory, as the device's are its flash: they never
+// take the suite's heap.
 #include <cstdlib>
 #include <cstring>
 #include <string>
