@@ -13,6 +13,7 @@
 #include "browser/framework/content/nq_plugin_event.h"
 
 class NqCanvas;
+class NqFixedViewLink;
 class NqContent;
 class NqMarkupFolderSource;
 class NqMenuView;
@@ -64,6 +65,8 @@ class NqFolderServiceView : public NqPluginView {
     // The view is made from a layout document (else from the look in code).
     bool fromLayout() const { return fFromLayout; }
     NqSoftKeys* getShownSoftKeys() const { return fShown; }
+    // The preview image and texts of the selected row.
+    NqFixedViewLink* getLink() const { return fLink; }
     int32_t countSavedSelections() const { return fSelectionStack.count(); }
     bool inMarkMode() const { return fMarkMode; }
     bool allowsMultiSelect() const { return fAllowMultiSelect; }
@@ -92,12 +95,16 @@ class NqFolderServiceView : public NqPluginView {
     void folderEvent(NqEvent* event, uint16_t code);
     void levelChanged(uint16_t code);
     NqDataSource* items() const;
+    // Listens to the rows the view shows (their changes refresh the preview).
+    void watchItems();
 
     NqFolderDataSource* fFolder = nullptr;
     NqView* fRoot = nullptr; // the view's one child: the layout's root or the tab manager
     NqTabManager* fTabManager = nullptr;
     NqMenuView* fMenu = nullptr;
-    NqSoftKeys* fSoftKeys = nullptr; // the view's own (Back, Mark Items, Stop Marking)
+    NqSoftKeys* fSoftKeys = nullptr; // the layout's (Back, Mark Items, Stop Marking)
+    NqFixedViewLink* fLink = nullptr; // the preview of the selected row
+    NqDataSource* fWatched = nullptr; // the rows listened to (one reference)
     NqSoftKeys* fShown = nullptr;    // the set the layer shows
     NqTArray<int32_t> fSelectionStack;
     bool fFromLayout = false;

@@ -26,6 +26,8 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/apps/common/NqJustifyLayout.h"
+#include "browser/framework/view/widget/NqFixedViewLink.h"
 #include "browser/framework/view/widget/NqViewLayout.h"
 #include "browser/framework/view/widget/NqWidget.h"
 
@@ -135,15 +137,60 @@ uint32_t layout_resource(NqFolderDataSource* folder) {
 
 } // namespace
 
-bool NqFolderServiceView::inflateLayout() {
+namespace {
+
+// The layout document of the folder (its own "res:N", else the default); false when neither
+// loads.
+bool load_layout(NqFolderDataSource* folder, NqRODom* dom) {
     NqResources* resources = NqResourceFactory::OpenSystem();
     if (!resources) return false;
-    NqRODom dom;
-    uint32_t id = layout_resource(fFolder);
-    bool loaded = dom.loadResource(resources, id) && dom.getRootNode();
-    if (!loaded && id != 25000) loaded = dom.loadResource(resources, 25000) && dom.getRootNode();
+    uint32_t id = layout_resource(folder);
+    bool loaded = dom->loadResource(resources, id) && dom->getRootNode();
+    if (!loaded && id != 25000) loaded = dom->loadResource(resources, 25000) && dom->getRootNode();
     resources->Release();
-    if (!loaded) return false;
+    return loaded;
+}
+
+// The "menu" element inside the document's "tabmanager" element.
+const NqRODomNode* find_element(const NqRODomNode* node, const char* name) {
+    for (const NqRODomNode* c = NqRODom::FirstChild(node); c; c = NqRODom::NextSibling(c)) {
+        if (NqRODom::IsText(c)) continue;
+        const char* n = NqRODom::GetName(c);
+        if (n && strcmp(n, name) == 0) return c;
+        if (const NqRODomNode* found = find_element(c, name)) return found;
+    }
+    return nullptr;
+}
+
+const NqRODomNode* content_menu_node(const NqRODom& dom) {
+    const NqRODomNode* tabs = find_element(dom.getRootNode(), "tabmanager");
+    return tabs ? find_element(tabs, "menu") : nullptr;
+}
+
+// A focusable content menu: from the mark-up node, or with the look in code without one.
+NqMenuView* make_menu(const NqRODom* dom, const NqRODomNode* node) {
+    NqView* made =
+        NqWidget::Create(NqMenuView::kWidgetType, NqView::kVisible_Flag | NqView::kCanFocus_Flag);
+    if (!made) return nullptr;
+    auto* menu = static_cast<NqMenuView*>(made);
+    if (dom && node) {
+        menu->inflate(dom, node);
+    } else {
+        NqRODom look(kMenuLook, int32_t(sizeof kMenuLook - 1), nullptr, true);
+        if (look.valid()) menu->inflate(&look, look.getRootNode());
+    }
+    NqString noItems;
+    NqAppText(kNqStrAppNoItems, &noItems);
+    menu->setTextHint(noItems.text());
+    menu->setFocusable(true);
+    return menu;
+}
+
+} // namespace
+
+bool NqFolderServiceView::inflateLayout() {
+    NqRODom dom;
+    if (!load_layout(fFolder, &dom)) return false;
     // The menu the view drives must be the tab manager's "content" menu, and the only view of
     // that id, or the layout is not used.
     bool menuInTabs = false;
@@ -151,6 +198,7 @@ bool NqFolderServiceView::inflateLayout() {
     int32_t ids = count_content_ids(root, &menuInTabs, false);
     if (ids != 1 || !menuInTabs) return false;
     NqTabManager::RegisterFactoryOnce();
+    NqJustifyLayout::RegisterFactoryOnce();
     NqViewInflate inflater;
     NqView* made = inflater.inflate(&dom, root);
     if (!NQ_CHECK_MSG(made != nullptr, "false")) return false;
@@ -161,6 +209,17 @@ bool NqFolderServiceView::inflateLayout() {
         made->Release();
         return false;
     }
+    // The layout's soft keys are this view's: their commands come here, and the layer shows
+    // them with the row's keys (the root keeps none of its own).
+    // Their labels are the suite applications' texts.
+    if (const NqRODomNode* sk = NqRODom::findChildElement(root, "softkeys")) {
+        if (NqResources* texts = NqAppResourcesOpen()) {
+            dom.SetResources(texts);
+            texts->Release();
+        }
+        fSoftKeys = NqSoftKeys::inflate(&dom, sk, getSinkID(), nullptr, nullptr, nullptr);
+    }
+    made->setSoftKeys(nullptr, false);
     fRoot = made;
     fTabManager = static_cast<NqTabManager*>(tabs);
     fTabManager->AddRef();
@@ -176,19 +235,23 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     fFolder = folder_of(content);
     if (fFolder) NqEventSink::AddListenerID(fFolder, getSinkID());
     if (!inflateLayout()) {
-        // No usable layout document: the tab manager and its menu with the look in code.
+        // No usable layout document: the tab manager and its menu with the look in code, and
+        // the view's own soft keys (Back and the two marking commands).
         fTabManager = NqTabManager::Create();
-        NqView* menu = NqWidget::Create(NqMenuView::kWidgetType, kVisible_Flag | kCanFocus_Flag);
-        if (!NQ_CHECK_MSG(fTabManager && menu, "fpMenu != nil")) {
-            if (menu) menu->Release();
-            return;
-        }
-        fMenu = static_cast<NqMenuView*>(menu);
-        NqRODom look(kMenuLook, int32_t(sizeof kMenuLook - 1), nullptr, true);
-        if (look.valid()) fMenu->inflate(&look, look.getRootNode());
+        fMenu = fTabManager ? make_menu(nullptr, nullptr) : nullptr;
+        if (!NQ_CHECK_MSG(fTabManager && fMenu, "fpMenu != nil")) return;
         fTabManager->setContent(fMenu, NqTabManager::kAtOnce);
         fRoot = fTabManager;
         fRoot->AddRef();
+        fSoftKeys = new NqSoftKeys;
+        NqString label;
+        NqAppText(kNqStrAppBack, &label);
+        fSoftKeys->addCommand(kBack_Cmd, 0, getSinkID(), label.text(), nullptr,
+                              NqSoftKeys::kBack_Intent);
+        NqAppText(kNqStrAppMarkItems, &label);
+        fSoftKeys->addCommand(kMark_Cmd, 0, getSinkID(), label.text(), nullptr, 0);
+        NqAppText(kNqStrAppStopMarking, &label);
+        fSoftKeys->addCommand(kStopMarking_Cmd, 0, getSinkID(), label.text(), nullptr, 0);
     }
     NqString noItems;
     NqAppText(kNqStrAppNoItems, &noItems);
@@ -205,22 +268,29 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     NqEventSink::AddListener(fTabManager, this);
     NqEventSink::AddListener(fMenu, this);
     bindDataSource();
+    // The preview: the layout's fixed views show the selected row's columns.
+    if (NqDataSource* rows = items()) {
+        fLink = new NqFixedViewLink;
+        fLink->setDataSource(rows);
+        fLink->bindViews(fRoot);
+        NqEventSink::AddListener(fMenu, fLink);
+    }
     NqDataSource* rows = items();
     if (rows && rows->getRowCount() > 0) fMenu->setSelection(0);
-    // The view's own soft keys: Back and the two marking commands, offered as the state asks.
-    fSoftKeys = new NqSoftKeys;
-    NqString label;
-    NqAppText(kNqStrAppBack, &label);
-    fSoftKeys->addCommand(kBack_Cmd, 0, getSinkID(), label.text(), nullptr,
-                          NqSoftKeys::kBack_Intent);
-    NqAppText(kNqStrAppMarkItems, &label);
-    fSoftKeys->addCommand(kMark_Cmd, 0, getSinkID(), label.text(), nullptr, 0);
-    NqAppText(kNqStrAppStopMarking, &label);
-    fSoftKeys->addCommand(kStopMarking_Cmd, 0, getSinkID(), label.text(), nullptr, 0);
+    if (fLink) fLink->update(fMenu->getSelection());
+    watchItems();
 }
 
 NqFolderServiceView::~NqFolderServiceView() {
+    if (fWatched) {
+        NqEventSink::RemoveListener(fWatched, this);
+        fWatched->Release();
+    }
     if (fTabManager) NqEventSink::RemoveListener(fTabManager, this);
+    if (fLink) {
+        if (fMenu) NqEventSink::RemoveListener(fMenu, fLink);
+        fLink->Release();
+    }
     if (fMenu) {
         NqEventSink::RemoveListener(fMenu, this);
         fMenu->Release();
@@ -233,6 +303,20 @@ NqFolderServiceView::~NqFolderServiceView() {
         fFolder->setMenu(nullptr);
         NqEventSink::RemoveListenerID(fFolder, getSinkID());
         fFolder->Release();
+    }
+}
+
+void NqFolderServiceView::watchItems() {
+    NqDataSource* rows = items();
+    if (rows == fWatched) return;
+    if (fWatched) {
+        NqEventSink::RemoveListener(fWatched, this);
+        fWatched->Release();
+    }
+    fWatched = rows;
+    if (fWatched) {
+        fWatched->AddRef();
+        NqEventSink::AddListener(fWatched, this);
     }
 }
 
@@ -450,19 +534,53 @@ bool NqFolderServiceView::handleSoftKey(NqEvent* event, int32_t argument) {
     return true;
 }
 
-// Codes 1, 2 and 3: the folder shows another level (entered, left, reloaded) in the menu.
+// Codes 1, 2 and 3: the folder shows another level (entered, left, reloaded) in a new content
+// menu made from the layout document's, which the tab manager slides in (forward for 1, back
+// for 2, at once for 3).
 void NqFolderServiceView::levelChanged(uint16_t code) {
+    NqMenuView* menu = nullptr;
+    if (fFromLayout) {
+        NqRODom dom;
+        const NqRODomNode* node = load_layout(fFolder, &dom) ? content_menu_node(dom) : nullptr;
+        if (node) menu = make_menu(&dom, node);
+    } else {
+        menu = make_menu(nullptr, nullptr);
+    }
+    if (!menu || !fTabManager || !fMenu) {
+        NqAssertFailed("false", __FILE__, __LINE__);
+        if (menu) menu->Release();
+        bindDataSource();
+        return;
+    }
+    NqEventSink::RemoveListener(fMenu, this);
+    if (fLink) NqEventSink::RemoveListener(fMenu, fLink);
     if (code == 1) NQ_CHECK_MSG(!fMarkMode, "!fMarkMode");
     if (code != 1) fMarkMode = false;
+    NqMenuView* old = fMenu;
+    fMenu = menu;
     bindDataSource();
+    if (fLink && items()) {
+        fLink->setDataSource(items());
+        NqEventSink::AddListener(fMenu, fLink);
+    }
+    NqEventSink::AddListener(fMenu, this);
     if (code == 2 && !fSelectionStack.empty()) {
         int32_t row = fSelectionStack.top();
         fSelectionStack.RemoveAt(fSelectionStack.count() - 1);
         if (items() && row < items()->getRowCount()) fMenu->setSelection(row);
-    } else if (fMenu && items() && items()->getRowCount() > 0) {
+    } else if (items() && items()->getRowCount() > 0) {
         fMenu->setSelection(0);
     }
+    if (fLink) fLink->update(fMenu->getSelection());
+    watchItems();
+    NqView* focus = getLayerFocus();
+    bool focused = focus && (focus == old || focus == this);
+    fTabManager->setContent(fMenu, code == 2   ? NqTabManager::kBackward
+                                   : code == 1 ? NqTabManager::kForward
+                                               : NqTabManager::kAtOnce);
+    old->Release();
     if (fFolder) fFolder->setMenu(fMenu);
+    if (focused) focusInLayer(fMenu, true);
     updateSoftKeys();
 }
 
@@ -473,6 +591,11 @@ void NqFolderServiceView::folderEvent(NqEvent* event, uint16_t code) {
             fSelectionStack.SetCount(0);
             bindDataSource();
             updateSoftKeys();
+            if (fLink && items()) {
+                fLink->setDataSource(items());
+                fLink->update(fMenu ? fMenu->getSelection() : -1);
+            }
+            watchItems();
         } else {
             goBack();
         }
@@ -525,6 +648,13 @@ void NqFolderServiceView::folderEvent(NqEvent* event, uint16_t code) {
 }
 
 bool NqFolderServiceView::HandleEvent(NqEvent* event) {
+    if (NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(event)) {
+        // A row of the folder changed (a preview image arrived): the preview shows it when it
+        // is the selected row's.
+        int32_t row = fMenu ? fMenu->getSelection() : -1;
+        if (fLink && row >= 0 && (d->getRow() == row || d->getRow() < 0)) fLink->update(row);
+        return true;
+    }
     if (event->getType() == NqWidgetEvent::kType) {
         int32_t kind = NqWidgetEvent::TypeOf(event);
         NqMenuView* tabs = fTabManager ? fTabManager->getTabMenu() : nullptr;

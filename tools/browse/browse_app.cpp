@@ -80,8 +80,10 @@ const char kBrowseAppUsage[] =
     "        bookmark --root DIR): \"T bookmarks mode|name|url|folder ...\", its soft keys,\n"
     "        and \"T response bookmarks RESULT [item TITLE]\" when it closes; names are typed\n"
     "        into its prompt with digit keys, and what it saves is kept under DIR.\n"
-    "app     cat:NAME shows the category NAME whose folder is DIR/NAME (at most 80 files):\n"
-    "        \"T title TEXT\", then \"T row INDEX KIND NAME\" (KIND file, folder or static).\n";
+    "app     cat:NAME shows the category NAME whose folder is DIR/NAME (at most 12000 files):\n"
+    "        \"T batch EVENT ROWS\" as the listing grows, \"T title TEXT\", then\n"
+    "        \"T row INDEX KIND NAME\" (KIND file, folder or static), then\n"
+    "        \"T preview ROW NAME RRGGBB\" for each preview of the first screen's 8 rows.\n";
 
 namespace {
 

@@ -64,6 +64,12 @@ class NqCategoryFolder : public NqFolderDataSource {
         return true;
     }
     bool goBack() override { return fContent->GoUp(); }
+    // The content menu that shows the rows: its scrolling tells the preview images which rows
+    // are on screen, its selection which one to fetch first.
+    void setMenu(NqMenuView* menu) override {
+        if (NqCategoryDatasourceManager* manager = fContent->getManager())
+            manager->attachListView(menu);
+    }
     bool HandleEvent(NqEvent* event) override {
         if (NqFolderEvent::IsFolderEvent(event)) {
             NqEventSink::SendToListeners(this, event);

@@ -36,4 +36,7 @@ class NqJustifyLayout : public NqViewLayout {
     // start (level 4000) and removed at their stop.
     static void RegisterFactory();
     static void UnregisterFactory();
+    // Registers the factory unless "justify-layout" is made already (a host loop that starts
+    // below the applications' level).
+    static void RegisterFactoryOnce();
 };

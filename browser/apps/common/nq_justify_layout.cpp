@@ -217,3 +217,11 @@ void NqJustifyLayout::RegisterFactory() {
 void NqJustifyLayout::UnregisterFactory() {
     NqViewLayout::UnregisterFactory(factory);
 }
+
+void NqJustifyLayout::RegisterFactoryOnce() {
+    if (NqViewLayout* probe = NqViewLayout::Create("justify-layout")) {
+        probe->Release();
+        return;
+    }
+    RegisterFactory();
+}

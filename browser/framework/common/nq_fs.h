@@ -108,3 +108,6 @@ void NqFsHostDropAll();
 bool NqFsHostSetAttributes(const char* path, uint32_t attributes);
 // The free bytes the host's quota query reports (negative: the query fails); 1 MiB at first.
 void NqFsHostSetFreeSpace(int64_t bytes);
+// Host build only: how many files the layer holds at most (96 at first, at most 20000); files
+// beyond a lowered limit stay.
+void NqFsHostSetFileLimit(int32_t files);

@@ -1,9 +1,14 @@
 // The host build's file layer (the device layer's files need the kernel's flash volume): files
-// kept in memory, a few dozen at a time, with their side resources and the device layer's
-// categories: enough for the host tests of the file streams, resources and stores. A file's
-// bytes are the host's memory, as the device's are its flash: they never take the suite's heap.
+// kept in memory (96 at first, up to 20000 when a host tool asks; found by path through an
+// index), with their side resources and the device layer's categories: enough for the host
+// tests of the file streams, resources and stores, and for folders of many thousand files. A
+// file's bytes and records are the host's memory, as the device's are its flash: they never
+// take the suite's heap.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/memory/nq_heap.h"
@@ -20,7 +25,8 @@ enum : int32_t {
     kNqFsErrTooMany = -1,
 };
 
-enum : int32_t { kFiles = 96, kOpen = 16, kSides = 16 };
+enum : int32_t { kFiles = 96, kMostFiles = 20000, kOpen = 16, kSides = 16 };
+int32_t g_file_limit = kFiles;
 
 struct File {
     char path[kNqFsMaxPath];
@@ -37,7 +43,55 @@ struct Open {
     bool used;
 };
 
-File g_files[kFiles];
+// The file records in the order they were made (a slot freed by a delete is used again); each
+// record stays where it is, so open files keep pointing at theirs.
+class FileTable {
+  public:
+    int32_t count() const { return int32_t(fSlots.size()); }
+    File& operator[](int32_t i) { return *fSlots[size_t(i)]; }
+    // A free record (nil when the limit's number are used).
+    File* take() {
+        if (int32_t(fIndex.size()) >= g_file_limit) return nullptr;
+        for (; fFree < count(); fFree++)
+            if (!fSlots[size_t(fFree)]->used) return fSlots[size_t(fFree)];
+        fSlots.push_back(new File{});
+        return fSlots.back();
+    }
+    void freed(File* f) {
+        fIndex.erase(f->path);
+        *f = File{};
+        fFree = 0; // the next take looks from the start again
+    }
+    File* find(const char* path) const {
+        auto it = fIndex.find(path);
+        return it == fIndex.end() ? nullptr : it->second;
+    }
+    void named(File* f) { fIndex[f->path] = f; }
+    void renamed(File* f, const char* to) {
+        fIndex.erase(f->path);
+        std::strcpy(f->path, to);
+        fIndex[f->path] = f;
+    }
+    struct Iter {
+        const FileTable* table;
+        int32_t i;
+        File& operator*() const { return *table->fSlots[size_t(i)]; }
+        Iter& operator++() {
+            i++;
+            return *this;
+        }
+        bool operator!=(const Iter& o) const { return i != o.i; }
+    };
+    Iter begin() const { return Iter{this, 0}; }
+    Iter end() const { return Iter{this, int32_t(fSlots.size())}; }
+
+  private:
+    std::vector<File*> fSlots;
+    std::unordered_map<std::string, File*> fIndex;
+    int32_t fFree = 0;
+};
+// Never destroyed: the records outlive every static user of the file layer.
+FileTable& g_files = *new FileTable;
 int32_t g_writes_left = -1; // no limit
 bool g_cut;
 // Changes of the tree (a file made, a write, a delete) still allowed (-1 no limit), and made.
@@ -74,7 +128,7 @@ void forget_old_heap() {
     g_heap = now;
     for (File& f : g_files) {
         std::free(f.data);
-        f = File{};
+        if (f.used) g_files.freed(&f);
     }
     for (Open& o : g_open)
         o = Open{};
@@ -125,9 +179,7 @@ bool is_directory(const char* path) {
 
 File* find(const char* path) {
     forget_old_heap();
-    for (File& f : g_files)
-        if (f.used && std::strcmp(f.path, path) == 0) return &f;
-    return nullptr;
+    return g_files.find(path);
 }
 
 Open* descriptor(int32_t fd) {
@@ -145,18 +197,15 @@ int32_t NqFsOpen(const char* path, int32_t mode, int32_t) {
     if (!f) {
         if (!(mode & kNqFsCreate)) return kNqFsErrNotFound;
         if (!change_allowed()) return kNqFsErrAccess;
-        for (File& slot : g_files) {
-            if (slot.used) continue;
-            f = &slot;
-            std::strcpy(f->path, path);
-            f->data = nullptr;
-            f->size = 0;
-            f->capacity = 0;
-            f->attributes = 0x400; // readable, as the device reports a file it may read
-            f->used = true;
-            break;
-        }
+        f = g_files.take();
         if (!f) return kNqFsErrTooMany;
+        std::strcpy(f->path, path);
+        f->data = nullptr;
+        f->size = 0;
+        f->capacity = 0;
+        f->attributes = 0x400; // readable, as the device reports a file it may read
+        f->used = true;
+        g_files.named(f);
     }
     for (int32_t fd = 0; fd < kOpen; fd++) {
         if (g_open[fd].used) continue;
@@ -267,7 +316,7 @@ void NqFsHostDropAll() {
         o = Open{};
     for (File& f : g_files) {
         std::free(f.data);
-        f = File{};
+        if (f.used) g_files.freed(&f);
     }
     for (Side& s : g_sides)
         drop_side(&s);
@@ -280,7 +329,7 @@ int32_t NqFsDelete(const char* path) {
         if (o.used && o.file == f) return kNqFsErrAccess;
     if (!change_allowed()) return kNqFsErrAccess;
     std::free(f->data);
-    *f = File{};
+    g_files.freed(f);
     drop_sides(path);
     return 0;
 }
@@ -331,7 +380,7 @@ int32_t NqFsRename(const char* source, const char* target) {
     File* f = find(source);
     if (!f) return kNqFsErrNoFile;
     if (find(target) || is_directory(target)) return kNqFsErrExists;
-    std::strcpy(f->path, target);
+    g_files.renamed(f, target);
     for (Side& s : g_sides)
         if (s.used && std::strcmp(s.path, source) == 0) std::strcpy(s.path, target);
     return 0;
@@ -411,7 +460,7 @@ bool NqFsListNext(NqFsListing* l, char path[kNqFsMaxPath], bool* directory) {
         if (directory) *directory = true;
         return true;
     }
-    for (; l->position < kFiles; l->position++) {
+    for (; l->position < g_files.count(); l->position++) {
         const File& f = g_files[l->position];
         size_t child;
         bool deeper;
@@ -452,6 +501,10 @@ bool NqFsHostSetAttributes(const char* path, uint32_t attributes) {
     if (!f) return false;
     f->attributes = attributes & ~uint32_t(kNqFsAttrDir);
     return true;
+}
+
+void NqFsHostSetFileLimit(int32_t files) {
+    g_file_limit = files < 0 ? 0 : files > kMostFiles ? kMostFiles : files;
 }
 
 void NqFsHostSetFreeSpace(int64_t bytes) {

@@ -21,10 +21,13 @@ int32_t hex_digit(char c) {
     return -1;
 }
 
-// A file of the suite's tree, handed to the service of its MIME type.
+// A file of the suite's tree, handed to the service of its MIME type: to be opened, or for a
+// preview (a picture's content is its own preview).
 bool file_proc(uint16_t message, const char*, NqEvent* response, int32_t* result,
                NqEvent* request) {
-    if (message != NqServiceEvent::kRequest || !request) return false;
+    if (message != NqServiceEvent::kRequest && message != NqServiceEvent::kRequestPreview)
+        return false;
+    if (!request) return false;
     const char* urlText = request->findString(kServiceURL);
     NqString path;
     if (!NqContentServiceFilePath(urlText, &path)) return false;
@@ -34,7 +37,10 @@ bool file_proc(uint16_t message, const char*, NqEvent* response, int32_t* result
     if (content) {
         NqString type;
         content->getMimeType(&type);
-        answer = !type.isEmpty() && NqService::RequestWithContent(type.text(), content, response);
+        bool preview = message == NqServiceEvent::kRequestPreview;
+        answer = !type.isEmpty() &&
+                 (preview ? NqService::RequestPreviewWithContent(type.text(), content, response)
+                          : NqService::RequestWithContent(type.text(), content, response));
         if (result) *result = answer ? 1 : 0;
         content->Release();
     }

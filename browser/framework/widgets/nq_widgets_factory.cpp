@@ -1,6 +1,7 @@
 // The widget factory's makers for this module's widgets.
 #include <cstring>
 
+#include "browser/framework/image/NqImageView.h"
 #include "browser/framework/widgets/NqProgressWidget.h"
 #include "browser/framework/widgets/NqRadioGroupWidget.h"
 #include "browser/framework/widgets/NqSoftKeyView.h"
@@ -18,6 +19,8 @@ NqView* NqStockWidgets_Create(int32_t type, uint32_t flags) {
         return new NqCheckBoxWidget(flags);
     case 3:
         return NqRadioGroupWidget::Create(flags);
+    case 4:
+        return new NqImageView(flags);
     case 7:
         return NqProgressWidget::Create(flags);
     case 8:

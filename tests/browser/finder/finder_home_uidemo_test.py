@@ -3,7 +3,9 @@
 red.png` from the home folder: the first `T rows` line lists the home folder's rows, My Stuff
 lists the categories, the picture category ("cat:/Photos") holds red.png, select on it pushes
 the image viewer (the frame red inside the fitted rectangle), `*` zooms in to a larger scale,
-and clear pops back down to the home folder, one layer at a time. Exit 77 without ImageMagick
+and clear pops back down to the home folder, one layer at a time. While the picture's row is
+selected in the category, its preview (fetched after the preview delay) shows in the folder's
+preview image, and the home folder's rows have none. Exit 77 without ImageMagick
 or PIL."""
 import os
 import shutil
@@ -30,7 +32,8 @@ def main():
         keys = os.path.join(d, "keys")
         with open(keys, "w") as f:
             f.write("wait 300\nkey down\nkey down\nkey select\nwait 300\n"  # My Stuff
-                    "key select\nwait 300\nframe pictures\n"  # Pictures
+                    "frame stuff\n"
+                    "key select\nwait 3000\nframe pictures\n"  # Pictures
                     "key select\nwait 400\nframe picture\n"  # red.png
                     "key *\nwait 400\n"
                     "key clear\nwait 300\nkey clear\nwait 300\nkey clear\nwait 300\n"
@@ -61,6 +64,16 @@ def main():
                    if pic.getpixel((x, y)) == (255, 0, 0))
         if reds < 0.9 * 20 * 14:
             failures.append("the picture is not red inside the fitted rectangle: %d" % reds)
+        # The preview image: 48 x 48 at the bottom right of the folder view, the picture's red
+        # faded over the white rows; none for the rows of My Stuff.
+        def preview_reds(name):
+            im = Image.open(os.path.join(d, name + ".png")).convert("RGB")
+            return sum(1 for x in range(128, 168, 4) for y in range(140, 180, 4)
+                       if im.getpixel((x, y))[0] > 200 and max(im.getpixel((x, y))[1:]) < 160)
+        if preview_reds("pictures") < 60:
+            failures.append("no red preview of red.png: %d" % preview_reds("pictures"))
+        if preview_reds("stuff") > 0:
+            failures.append("a preview under My Stuff: %d" % preview_reds("stuff"))
         home = Image.open(os.path.join(d, "home.png")).convert("RGB")
         if sum(1 for x in range(0, 176, 4) for y in range(120, 180, 4)
                if home.getpixel((x, y)) == (255, 0, 0)) > 0:

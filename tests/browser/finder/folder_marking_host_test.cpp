@@ -14,11 +14,23 @@
 #include "browser/framework/content/nq_folder.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/apps/common/NqTabManager.h"
+#include "browser/framework/image/NqImage.h"
+#include "browser/framework/image/NqImageView.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/view/widget/NqFixedViewLink.h"
 #include "tests/browser/view/view_fixture.h"
 
 namespace {
+
+// A 1 x 1 24-bit BMP of one grey.
+NqImage* grey_picture(uint8_t level) {
+    uint8_t f[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
+                     0,   0,   1,  0, 0, 0, 1, 0, 24, 0};
+    f[54] = f[55] = f[56] = level;
+    return NqImage::CreateFromBytes(f, int32_t(sizeof f));
+}
 
 // Rows a, b, c, d (d holds other rows); marking allowed; opening and going back are the
 // folder's when told so.
@@ -34,6 +46,11 @@ class TestFolder : public NqFolderDataSource {
         }
     }
     bool canMark() override { return true; }
+    // The preview column: a picture for rows a and c.
+    NqImage* getImage(int32_t number, int32_t row) override {
+        if (number == 1 && (row == 0 || row == 2)) return grey_picture(uint8_t(100 + row));
+        return NqFolderDataSource::getImage(number, row);
+    }
     bool isContainer(int32_t row, bool) override { return row == 3; }
     bool openRow(int32_t row, int32_t) override {
         opened.push_back(row);
@@ -295,6 +312,79 @@ TEST_F(FolderMarking, FolderEventCodes) {
     NqFolderEvent odd(11, view_->getSinkID());
     view_->HandleEvent(&odd);
     EXPECT_EQ(new_asserts(), 1u);
+}
+
+// The default layout's preview image shows the selected row's picture, and its soft keys (with
+// the applications' texts) are addressed to the view.
+TEST_F(FolderMarking, PreviewAndSoftKeysComeFromTheLayout) {
+    ASSERT_TRUE(view_->fromLayout());
+    auto* preview = static_cast<NqImageView*>(view_->findByName("static-image-1", nullptr));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(view_->getLink(), nullptr);
+    EXPECT_EQ(view_->getLink()->imageView(1), preview);
+    // 48 pixels square in the bottom right corner of the 176 x 150 view, over the rows.
+    EXPECT_EQ(std::vector<int32_t>({preview->getX() >> 16, preview->getY() >> 16,
+                                    preview->getWidth() >> 16, preview->getHeight() >> 16}),
+              std::vector<int32_t>({124, 98, 48, 48}));
+    struct Step {
+        int32_t row;
+        bool picture;
+    } steps[] = {{0, true}, {1, false}, {2, true}, {3, false}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.row);
+        view_->getMenu()->setSelection(s.row);
+        uidemo::harness_run(5);
+        EXPECT_EQ(view_->getLink()->getRow(), s.row);
+        EXPECT_EQ(preview->getImage() != nullptr, s.picture);
+    }
+    view_->updateSoftKeys();
+    NqSoftKeys* keys = view_->getShownSoftKeys();
+    ASSERT_NE(keys, nullptr);
+    struct Key {
+        uint32_t command;
+        const char* label;
+    } labels[] = {{NqFolderServiceView::kBack_Cmd, "Back"},
+                  {NqFolderServiceView::kMark_Cmd, "Mark Items"},
+                  {NqFolderServiceView::kStopMarking_Cmd, "Stop Marking"}};
+    for (const Key& k : labels) {
+        NqSKItem* item = keys->findCommand(k.command, 0, view_->getSinkID());
+        ASSERT_NE(item, nullptr) << k.command;
+        EXPECT_STREQ(item->getLabel(), k.label);
+    }
+    EXPECT_FALSE(offered(NqFolderServiceView::kStopMarking_Cmd));
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// Entering a level (1), leaving it (2) and reloading (3) each bring a new content menu into the
+// tab manager; the preview and the soft keys follow the new menu, and leaving restores the row.
+TEST_F(FolderMarking, EachLevelGetsANewContentMenu) {
+    folder_->opensItself = true;
+    view_->getMenu()->setSelection(2);
+    command(NqFolderServiceView::kOpen_Cmd);
+    for (uint16_t code : {uint16_t(1), uint16_t(3), uint16_t(2)}) {
+        SCOPED_TRACE(code);
+        NqMenuView* before = view_->getMenu();
+        before->AddRef();
+        NqFolderEvent e(code, view_->getSinkID());
+        view_->HandleEvent(&e);
+        uidemo::harness_run(40);
+        EXPECT_NE(view_->getMenu(), before);
+        EXPECT_EQ(view_->getTabManager()->getContent(), static_cast<NqView*>(view_->getMenu()));
+        EXPECT_EQ(view_->getMenu()->getDataSource()->getRowCount(), 4);
+        EXPECT_EQ(view_->getMenu()->getSelection(), code == 2 ? 2 : 0);
+        EXPECT_EQ(view_->getLink()->getRow(), view_->getMenu()->getSelection());
+        // The old menu no longer drives the preview.
+        before->setSelection(1);
+        EXPECT_EQ(view_->getLink()->getRow(), view_->getMenu()->getSelection());
+        before->Release();
+        view_->getMenu()->setSelection(1);
+        uidemo::harness_run(5);
+        EXPECT_EQ(view_->getLink()->getRow(), 1);
+        view_->getMenu()->setSelection(code == 2 ? 2 : 0);
+        uidemo::harness_run(5);
+    }
+    EXPECT_EQ(view_->countSavedSelections(), 0);
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 TEST_F(FolderMarking, BackGoesUpInTheFolderOrToTheHost) {

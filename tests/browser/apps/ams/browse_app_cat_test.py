@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """browse app cat:NAME --root DIR over a host folder of images (imagemagick) and a sound (sox),
 with awkward names: every file is listed once, named as the folder's own listing names it
-(extension cut, bytes that are no UTF-8 escaped as %XX), and a folder the host file layer
-cannot hold is refused with a message, not a crash."""
+(extension cut, bytes that are no UTF-8 escaped as %XX); the pictures among the first screen's
+rows, and only those, get preview images, each of its picture's colour; a folder of 10,000
+files shows its first row in the first batch and lists every file once; a folder the host file
+layer cannot hold is refused with a message, not a crash."""
 import os
 import shutil
 import subprocess
@@ -45,21 +47,61 @@ def main():
         for odd in (b"..x.png", b"a%2Fb.png", b"bad\xff.png", b"README"):
             with open(os.path.join(folder, odd), "wb") as f:
                 f.write(b"x")
+        # Grey pictures enough that some rows lie past the first screen.
+        for i in range(12):
+            subprocess.run(["convert", "-size", "4x4", "xc:#808080",
+                            os.path.join(folder, b"grey%02d.png" % i)], check=True)
+        colours = {"red": (255, 0, 0), "blue": (0, 0, 255), "green": (0, 255, 0)}
+        colours.update({"grey%02d" % i: (128, 128, 128) for i in range(12)})
         want = sorted(expected(e.name) for e in os.scandir(folder) if e.is_file())
         run = subprocess.run([browse, "app", "cat:images", "--root", root], capture_output=True)
         if run.returncode != 0:
             failures.append("rc %d: %r" % (run.returncode, run.stderr))
         lines = run.stdout.decode("utf-8", "replace").splitlines()
-        if not lines or lines[0] != "T title images":
-            failures.append("title: %r" % lines[:1])
+        if "T title images" not in lines:
+            failures.append("no title: %r" % lines[:3])
         rows = [l.split(" ", 4) for l in lines if l.startswith("T row ")]
         got = sorted(r[4] if len(r) > 4 else "" for r in rows)
         if got != want:
             failures.append("rows %r, the folder holds %r" % (got, want))
         if [int(r[2]) for r in rows] != list(range(len(rows))):
             failures.append("row numbers %r" % [r[2] for r in rows])
+        # Previews: the pictures among rows 0-7 (the first screen), each of its colour.
+        names = {int(r[2]): (r[4] if len(r) > 4 else "") for r in rows}
+        want_previews = sorted(r for r in range(min(8, len(rows))) if names[r] in colours)
+        previews = [l.split(" ") for l in lines if l.startswith("T preview ")]
+        got_previews = sorted(int(p[2]) for p in previews)
+        if got_previews != want_previews or len(want_previews) < 3:
+            failures.append("previews of rows %r, the first screen's pictures are rows %r"
+                            % (got_previews, want_previews))
+        for p in previews:
+            row, colour = int(p[2]), p[4]
+            rgb = tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4)) if len(colour) == 6 else None
+            wanted = colours.get(names.get(row, ""))
+            if not rgb or not wanted or max(abs(a - b) for a, b in zip(rgb, wanted)) > 8:
+                failures.append("preview of row %d (%s): %s" % (row, names.get(row), colour))
+        # 10,000 files: the first row in the first batch, every file listed once.
+        many = os.path.join(root, "many").encode()
+        os.mkdir(many)
+        for i in range(10000):
+            with open(os.path.join(many, b"n%05d.txt" % ((i * 7919) % 10000)), "wb") as f:
+                f.write(b"x")
+        run = subprocess.run([browse, "app", "cat:many", "--root", root], capture_output=True,
+                             timeout=120)
+        lines = run.stdout.decode("utf-8", "replace").splitlines()
+        batches = [l.split(" ") for l in lines if l.startswith("T batch ")]
+        if run.returncode != 0 or not batches or batches[0][2] != "0" or int(batches[0][3]) < 1:
+            failures.append("10,000 files: rc %d, first batch %r" % (run.returncode, batches[:1]))
+        counts = [int(b[3]) for b in batches]
+        if counts != sorted(counts) or not counts or counts[-1] != 10000:
+            failures.append("10,000 files: the rows grew as %r" % (counts[:5] + counts[-2:]))
+        listed = [l.split(" ", 4)[4] for l in lines if l.startswith("T row ")]
+        want_many = sorted(expected(e.name) for e in os.scandir(many))
+        if sorted(listed) != want_many:
+            failures.append("10,000 files: %d rows, %d distinct, %d files"
+                            % (len(listed), len(set(listed)), len(want_many)))
         # More files than the host file layer keeps: refused with a message.
-        for i in range(90):
+        for i in range(12000):
             with open(os.path.join(folder, b"f%d.txt" % i), "wb") as f:
                 f.write(b"x")
         run = subprocess.run([browse, "app", "cat:images", "--root", root], capture_output=True)
