@@ -1,13 +1,14 @@
 // What the interface manager asks of a draw list on its timers and popups: the blink tick, one
 // animation step of a drawable's image, the placing of a nested list's view on the screen by
-// its position code, the height of the icon row over a nested list and the width of the
-// soft-key choice box.
+// its position code and its height fitted to whole lines, the height of the icon row over a
+// nested list and the width of the soft-key choice box.
 #include "browser/engine/fugu/drawlist_view.h"
 
 #include <cstring>
 
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/layout_lists.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -102,6 +103,42 @@ void DrawListInitView(DrawList* list, int16_t positionCode) {
     }
     list->viewX = non_negative(x);
     list->viewY = non_negative(y);
+}
+
+void DrawListFitLines(DrawList* list, int32_t lines) {
+    if (!list || list->frameStyle == 0) return;
+    constexpr int32_t kLineGap = 2;
+    int32_t line = 0;
+    if (list->frameStyle == 7) {
+        for (int32_t i = 0; i < list->count; i++) {
+            const Drawable* d = DrawListLockItem(list, i);
+            if (d && d->type == kKindHighlight && d->height > line) line = d->height;
+            DrawListUnlockItem(list, i);
+        }
+    } else {
+        TextAttr attr;
+        DrawAttrInit(kKindText, uint8_t(list->mode), &attr);
+        line = DrawAttrLineHeight(&attr, 0);
+    }
+    int32_t pitch = line + kLineGap, view = list->height, content = list->pageHeight;
+    if (lines > 0 && lines * pitch < view) {
+        view = lines * pitch - kLineGap;
+        content -= kLineGap;
+    } else if (view >= content) {
+        view = content;
+    } else {
+        view -= view % pitch + kLineGap;
+    }
+    list->height = non_negative(view);
+    list->pageHeight = non_negative(content);
+}
+
+void DrawListFitViewHeight(DrawList* list, int16_t height) {
+    if (!list) return;
+    int16_t w = 0, h = 0;
+    CardViewArea(&w, &h, list->frameStyle, 50, 0);
+    list->height = height < h ? height : h;
+    DrawListFitLines(list, 0);
 }
 
 int16_t SoftKeyBoxWidth(int32_t style) {

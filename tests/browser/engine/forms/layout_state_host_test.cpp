@@ -238,4 +238,58 @@ TEST_F(IconSizes, TheIconRowAndTheSoftKeyBoxFollowTheIconsPictures) {
     EXPECT_EQ(h, 80 - 2 * 2 - (h500 + 6));
 }
 
+// A nested list's view fits whole lines: a line and the 2-pixel gap for each (the tallest link
+// highlight in frame style 7); a page list (frame style 0) is left alone.
+TEST_F(IconSizes, NestedListViewsFitWholeLines) {
+    TextAttr attr;
+    DrawAttrInit(kKindText, 1, &attr);
+    const int32_t P = DrawAttrLineHeight(&attr, 0) + 2;
+    ASSERT_GT(P, 2);
+    struct Case {
+        uint16_t frame;
+        int32_t lines, view, content;
+        int32_t wantView, wantContent;
+    } cases[] = {
+        {0, 3, 100, 300, 100, 300},               // a page: untouched
+        {2, 3, 100, 300, 3 * P - 2, 298},         // three lines, the last gap off the content
+        {2, 0, 100, 40, 40, 40},                  // the content fits: the view is the content
+        {2, 0, 100, 300, 100 - 100 % P - 2, 300}, // the partial line and the gap go
+        {2, 100 / P + 1, 100, 300, 100 - 100 % P - 2, 300}, // more lines than fit
+        {7, 0, 100, 300, 100 - 100 % 16 - 2, 300}, // the tallest highlight (14) sets the pitch
+    };
+    for (const Case& c : cases) {
+        DrawList* list = DrawListNew(100, int16_t(c.view));
+        ASSERT_NE(list, nullptr);
+        list->mode = 1;
+        list->frameStyle = c.frame;
+        list->pageHeight = int16_t(c.content);
+        if (c.frame == 7)
+            for (int16_t h : {9, 14, 3}) {
+                uint32_t d = DrawableNew(nullptr, kKindHighlight, 0);
+                ASSERT_NE(d, 0u);
+                int32_t at = DrawListAppend(list, d);
+                ASSERT_GE(at, 0);
+                DrawListLockItem(list, at)->height = h;
+                DrawListUnlockItem(list, at);
+            }
+        DrawListFitLines(list, c.lines);
+        EXPECT_EQ(list->height, c.wantView) << c.frame << " " << c.lines << " " << c.content;
+        EXPECT_EQ(list->pageHeight, c.wantContent) << c.frame << " " << c.lines;
+        DrawListFree(list);
+    }
+    // The view height is first held to the given height and the frame style's view area.
+    int16_t vw = 0, vh = 0;
+    TVDrawGetViewSize(&vw, &vh);
+    for (int16_t given : {int16_t(30), int16_t(vh + 100)}) {
+        DrawList* list = DrawListNew(100, 0);
+        list->mode = 1;
+        list->frameStyle = 2;
+        list->pageHeight = 20000;
+        DrawListFitViewHeight(list, given);
+        int32_t limit = given < vh - 4 ? given : vh - 4;
+        EXPECT_EQ(list->height, limit - limit % P - 2) << given;
+        DrawListFree(list);
+    }
+}
+
 } // namespace
