@@ -1,6 +1,6 @@
 // What the interface manager asks of a draw list on its timers and popups: the blink tick, one
 // animation step of a drawable's image, the placing of a nested list's view on the screen by
-// its position code and its height fitted to whole lines, the height of the icon row over a
+// its position code, its height fitted to whole lines, the height of the icon row over a
 // nested list and the width of the soft-key choice box.
 #include "browser/engine/fugu/drawlist_view.h"
 
@@ -8,7 +8,6 @@
 
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout_box.h"
-#include "browser/engine/fugu/layout_lists.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -131,14 +130,6 @@ void DrawListFitLines(DrawList* list, int32_t lines) {
     }
     list->height = non_negative(view);
     list->pageHeight = non_negative(content);
-}
-
-void DrawListFitViewHeight(DrawList* list, int16_t height) {
-    if (!list) return;
-    int16_t w = 0, h = 0;
-    CardViewArea(&w, &h, list->frameStyle, 50, 0);
-    list->height = height < h ? height : h;
-    DrawListFitLines(list, 0);
 }
 
 int16_t SoftKeyBoxWidth(int32_t style) {

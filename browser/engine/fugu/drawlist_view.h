@@ -23,9 +23,6 @@ void DrawListInitView(DrawList* list, int16_t positionCode);
 // then loses the last gap); otherwise the content's height when it fits, else the view less
 // its partial line and the gap.
 void DrawListFitLines(DrawList* list, int32_t lines);
-// The view height of a nested list at most `height` and the view area of its frame style, then
-// fitted to whole lines.
-void DrawListFitViewHeight(DrawList* list, int16_t height);
 // The width of the soft-key choice box of a frame style: four columns of an even width (the
 // built-in icon 527 and 6 for style 6, else the larger of two lines of the default text and the
 // width of engine text 6677), with its 2-pixel frame.
