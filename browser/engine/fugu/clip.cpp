@@ -44,6 +44,37 @@ bool same_text(const DispText* dt, const char* t) {
     return r && !strcmp(r, t);
 }
 
+// The first offset of the first line of a text run that reaches the view's top (0 when the
+// drawable starts in the view or has no lines of its own); false when all its lines lie above
+// the view.
+bool first_visible_offset(DrawList* list, int32_t index, const char* t, int32_t* offset) {
+    *offset = 0;
+    Drawable* d = DrawListLockItem(list, index);
+    if (!d) return false;
+    const DispText* dt = TextRunDispText(d);
+    int32_t below = list->scrollY - d->y; // the view's top from the drawable's
+    bool ok = true;
+    if (below > 0 && dt && dt->m_numBreaks > 0 && same_text(dt, t)) {
+        // Where layout placed the run's lines, else the display text's own line pitch.
+        int32_t lines = TextRunLineCount(d), x = 0, y = 0;
+        if (lines > 0) {
+            ok = false;
+            for (int32_t k = 0; k < lines && !ok; k++) {
+                DispTextBreak b;
+                if (TextRunLineAt(d, k, &x, &y, nullptr, 0) < 0 ||
+                    y + dt->lineHeight <= list->scrollY)
+                    continue;
+                *offset = k > 0 && DispTextGetBreak(dt, k - 1, &b) ? b.end : 0;
+                ok = true;
+            }
+        } else {
+            ok = TextOffsetAtY(dt, below, offset);
+        }
+    }
+    DrawListUnlockItem(list, index);
+    return ok;
+}
+
 void refuse() {
     GlueReportKeyHandled(48, 0);
 }
@@ -156,11 +187,17 @@ bool ClipBegin(DrawList* list, int32_t onlyCheck) {
             const char* t = item_text(list, i, kKindText);
             if (!t) continue;
             if (onlyCheck) return true;
+            // The first line in the view (any character on the second pass), off line breaks.
             int32_t off = 0;
-            while (t[off] == '\n' || t[off] == '\r')
-                off++;
-            if (!t[off]) continue;
+            if (!pass && !first_visible_offset(list, i, t, &off)) continue;
+            if (!t[off]) {
+                off = int32_t(strlen(t)) - 1; // the text's end: back over line breaks
+                if (off < 0 || !TextSkipNewlines(t, &off, 232)) continue;
+            } else if ((t[off] == '\n' || t[off] == '\r') && !TextSkipNewlines(t, &off, 233)) {
+                continue;
+            }
             ClipSetSelection(list, i, off, TVTextCharLength(t + off));
+            show_point(list, i, off);
             return true;
         }
     }

@@ -321,4 +321,32 @@ TEST_F(Clip, EachDrawablesSelectedSpan) {
     EXPECT_EQ(span(b), std::make_pair(-1, -1));
 }
 
+// Starting a selection on a page scrolled into the middle of one long text run takes the first
+// character of the run's first line in the view, not the run's first character above it; the
+// view stays where it was.
+TEST_F(Clip, ASelectionStartsOnTheFirstLineInTheView) {
+    std::string words;
+    for (int i = 0; i < 120; i++)
+        words += "word" + std::to_string(i) + " ";
+    ASSERT_EQ(lay_out(page("<p>" + words + "</p>")), 1);
+    ASSERT_GT(list_->pageHeight, list_->height);
+    std::vector<int32_t> t = texts();
+    ASSERT_FALSE(t.empty());
+    Drawable* d = DrawListLockItem(list_, t[0]);
+    const DispText* dt = TextRunDispText(d);
+    ASSERT_NE(dt, nullptr);
+    ASSERT_GT(dt->m_numBreaks, 6);
+    int32_t x = 0, y3 = 0;
+    ASSERT_GE(TextRunLineAt(d, 3, &x, &y3, nullptr, 0), 0);
+    DispTextBreak third;
+    ASSERT_TRUE(DispTextGetBreak(dt, 2, &third)); // line 3 starts where line 2 ends
+    DrawListUnlockItem(list_, t[0]);
+    list_->scrollY = int16_t(y3);
+    list_->focus = -1;
+    ASSERT_TRUE(ClipBegin(list_, 0));
+    EXPECT_EQ(list_->clip.selStart[0], t[0]);
+    EXPECT_EQ(list_->clip.selStart[1], third.end);
+    EXPECT_EQ(list_->scrollY, y3);
+}
+
 } // namespace
