@@ -1,8 +1,9 @@
 // browse deck's form steps: the current card laid out as a form (its controls with their
 // initial values from the deck's variables), "down" moving to the next control, "text STRING"
-// typing into the text field being edited and "select" choosing, each change committed into
-// the deck's variables as the card window commits a control the user leaves; "find TEXT"
-// searches the card's text.
+// typing into the text field being edited (through the suite's edit view over the field, the
+// page view's child, as the handset's keypad would) and "select" choosing, each change
+// committed into the deck's variables as the card window commits a control the user leaves;
+// "find TEXT" searches the card's text.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,9 +17,14 @@
 #include "browser/engine/fugu/clip.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/glue/tv_edit.h"
+#include "browser/engine/glue/tv_page_view.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_verbs.h"
+#include "tools/uidemo/ui_scenes.h"
 
 namespace {
 
@@ -85,6 +91,56 @@ void commit(NqMID* ctx) {
     if (form) NqMidUnref(form);
 }
 
+// The next character of UTF-8 text at *i (a broken byte as itself).
+uint32_t next_char(const std::string& t, size_t* i) {
+    uint8_t c = uint8_t(t[*i]);
+    int32_t n = c < 0x80 ? 0 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t u = n ? c & (0x3F >> n) : c;
+    size_t k = 1;
+    for (; k <= size_t(n) && *i + k < t.size() && (uint8_t(t[*i + k]) & 0xC0) == 0x80; k++)
+        u = (u << 6) | (uint8_t(t[*i + k]) & 0x3F);
+    if (k <= size_t(n)) u = c; // cut short
+    *i += k <= size_t(n) ? 1 : k;
+    return u;
+}
+
+// The text typed into the field: an edit view made from the field's description (its value,
+// length, mask, password masking) in a page view of a layer of its own, shown over the field
+// and put into editing; each character goes in as the suite's unicode event through the view's
+// text inputer (the host's T9 databases), and the view's text is the field's new value.
+bool type_into_field(Drawable* d, const std::string& typed, std::string* out) {
+    uidemo::start_host_t9();
+    auto* layer = new NqViewLayer(NqView::kVisible_Flag);
+    layer->setBoundsPixels(0, 0, 176, 208);
+    auto* page = new TVPageView;
+    layer->adoptChild(page, -1);
+    page->setBoundsPixels(0, 0, 176, 208);
+    TVInputDesc desc{};
+    desc.password = (d->flags & kDrawPassword) ? 1 : 0;
+    desc.maxLength = d->maxLength ? int16_t(d->maxLength) : int16_t(-1);
+    desc.width = d->width > 0 ? d->width : 100;
+    desc.flags = d->inputModes;
+    desc.format = d->format ? word_ptr<NqMID>(d->format) : nullptr;
+    desc.value = d->value ? word_ptr<NqMID>(d->value) : nullptr;
+    int16_t w = 0, h = 0;
+    NqTextEditView* view = TVEditCreate(page, &desc, &w, &h);
+    bool ok = view != nullptr;
+    if (view) {
+        TVEditShowAt(view, d->x, d->y, false);
+        view->setFocusState(NqTextEditView::kEditing); // the keypad's select key
+        for (size_t i = 0; i < typed.size();)
+            TVEditTypeCharacter(view, next_char(typed, &i));
+        NqMID* text = TVEditGetText(view);
+        *out = text ? static_cast<const char*>(NqMidGetPtr(text)) : "";
+        if (text) GlueMemRelease(text);
+        TVEditHide(view);
+        TVEditDestroy(view);
+    }
+    layer->removeChild(page);
+    layer->Release();
+    return ok;
+}
+
 } // namespace
 
 void browse_forms_reset() {
@@ -114,19 +170,15 @@ bool browse_forms_step(NqMID* ctx, const std::string& op, const std::string& res
     }
     Drawable* d = DrawListLockItem(gForm.list, gForm.focus);
     if (op == "text") {
-        if (!d || d->type != kKindInput || (d->flags & kDrawReadOnly) || (d->fieldFlags & kFieldFile)) {
+        if (!d || d->type != kKindInput || (d->flags & kDrawReadOnly) ||
+            (d->fieldFlags & kFieldFile)) {
             printf("error: no text field being edited\n");
             return true;
         }
-        // The characters one by one, as far as the field takes them.
-        std::string text = d->value ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(d->value))) : "";
-        for (size_t i = 0; i < rest.size();) {
-            size_t n = 1;
-            while (i + n < rest.size() && (uint8_t(rest[i + n]) & 0xC0) == 0x80) n++;
-            std::string more = text + rest.substr(i, n);
-            if (!DrawVarsFieldAccepts(d, more.c_str())) break;
-            text = more;
-            i += n;
+        std::string text;
+        if (!type_into_field(d, rest, &text)) {
+            printf("error: no edit view for the field\n");
+            return true;
         }
         NqMID* m = GlueMemNewFromBytes(text.c_str(), int32_t(text.size()) + 1);
         if (d->value) GlueMemRelease(word_ptr<NqMID>(d->value));

@@ -2,11 +2,14 @@
 #include "browser/engine/fugu/clip.h"
 
 #include <cstring>
+#include <utility>
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/text_lines.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -31,6 +34,45 @@ const char* item_text(DrawList* list, int32_t i, uint32_t kind) {
 
 uint32_t mode_kind(DrawList* list) {
     return list->clip.strings ? kKindText : kKindInput;
+}
+
+// Whether the run's display text holds the drawable's text byte for byte (its offsets are the
+// drawable's then).
+bool same_text(const DispText* dt, const char* t) {
+    uint32_t m = DispTextGetText(dt);
+    const char* r = m ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(m))) : nullptr;
+    return r && !strcmp(r, t);
+}
+
+// The first offset of the first line of a text run that reaches the view's top (0 when the
+// drawable starts in the view or has no lines of its own); false when all its lines lie above
+// the view.
+bool first_visible_offset(DrawList* list, int32_t index, const char* t, int32_t* offset) {
+    *offset = 0;
+    Drawable* d = DrawListLockItem(list, index);
+    if (!d) return false;
+    const DispText* dt = TextRunDispText(d);
+    int32_t below = list->scrollY - d->y; // the view's top from the drawable's
+    bool ok = true;
+    if (below > 0 && dt && dt->m_numBreaks > 0 && same_text(dt, t)) {
+        // Where layout placed the run's lines, else the display text's own line pitch.
+        int32_t lines = TextRunLineCount(d), x = 0, y = 0;
+        if (lines > 0) {
+            ok = false;
+            for (int32_t k = 0; k < lines && !ok; k++) {
+                DispTextBreak b;
+                if (TextRunLineAt(d, k, &x, &y, nullptr, 0) < 0 ||
+                    y + dt->lineHeight <= list->scrollY)
+                    continue;
+                *offset = k > 0 && DispTextGetBreak(dt, k - 1, &b) ? b.end : 0;
+                ok = true;
+            }
+        } else {
+            ok = TextOffsetAtY(dt, below, offset);
+        }
+    }
+    DrawListUnlockItem(list, index);
+    return ok;
 }
 
 void refuse() {
@@ -145,10 +187,17 @@ bool ClipBegin(DrawList* list, int32_t onlyCheck) {
             const char* t = item_text(list, i, kKindText);
             if (!t) continue;
             if (onlyCheck) return true;
+            // The first line in the view (any character on the second pass), off line breaks.
             int32_t off = 0;
-            while (t[off] == '\n' || t[off] == '\r') off++;
-            if (!t[off]) continue;
+            if (!pass && !first_visible_offset(list, i, t, &off)) continue;
+            if (!t[off]) {
+                off = int32_t(strlen(t)) - 1; // the text's end: back over line breaks
+                if (off < 0 || !TextSkipNewlines(t, &off, 232)) continue;
+            } else if ((t[off] == '\n' || t[off] == '\r') && !TextSkipNewlines(t, &off, 233)) {
+                continue;
+            }
             ClipSetSelection(list, i, off, TVTextCharLength(t + off));
+            show_point(list, i, off);
             return true;
         }
     }
@@ -265,7 +314,8 @@ bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward) {
     uint32_t previous = c.find;
     bool changed = false;
     if (text && *text) {
-        const char* old = previous ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(previous))) : nullptr;
+        const char* old =
+            previous ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(previous))) : nullptr;
         changed = !old || strcmp(old, text) != 0;
         NqMID* m = GlueMemNewFromBytes(text, int32_t(strlen(text)) + 1);
         if (!m) return false;
@@ -293,7 +343,8 @@ bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward) {
     // start.
     for (int32_t round = 0; round < (wrap ? 2 : 1) && fi < 0; round++) {
         for (int32_t k = 0; fi < 0; k++) {
-            int32_t i = forward ? (round ? k : startIndex + k) : (round ? n - 1 - k : startIndex - k);
+            int32_t i =
+                forward ? (round ? k : startIndex + k) : (round ? n - 1 - k : startIndex - k);
             if (i < 0 || i >= n || (round && (forward ? i > startIndex : i < startIndex))) break;
             const char* t = item_text(list, i, kKindText);
             if (!t) continue;
@@ -305,7 +356,8 @@ bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward) {
                 for (; o + flen <= len && fi < 0; o += TVTextCharLength(t + o))
                     if (match_at(t + o, find)) fi = i, fo = o;
             } else {
-                o = first ? int32_t(TVTextPrevChar(t, t + startOffset) - t) - (startOffset == 0 ? 1 : 0)
+                o = first ? int32_t(TVTextPrevChar(t, t + startOffset) - t) -
+                                (startOffset == 0 ? 1 : 0)
                           : int32_t(TVTextPrevChar(t, t + len) - t);
                 for (; o >= 0 && fi < 0; o = o ? int32_t(TVTextPrevChar(t, t + o) - t) : -1)
                     if (o + flen <= len && match_at(t + o, find)) fi = i, fo = o;
@@ -344,14 +396,27 @@ bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward) {
     return false;
 }
 
-bool ClipPointOffscreen(DrawList* list, int32_t index, int32_t, int16_t* y, int16_t* distance) {
+bool ClipPointOffscreen(DrawList* list, int32_t index, int32_t offset, int16_t* y,
+                        int16_t* distance) {
     *y = 0;
     *distance = 0;
     if (!list || index < 0) return true;
     Drawable* d = DrawListLockItem(list, index);
     if (!d) return true;
-    const int32_t top = d->y;
-    const int32_t lineHeight = d->lineCount > 1 ? d->height / d->lineCount : d->height;
+    int32_t top = d->y;
+    int32_t lineHeight = d->lineCount > 1 ? d->height / d->lineCount : d->height;
+    // A text run broken into lines: the line that holds the offset, where layout placed it.
+    const DispText* dt = TextRunDispText(d);
+    const char* t = text_of(d);
+    if (dt && t && dt->m_numBreaks > 0 && dt->lineHeight > 0 && same_text(dt, t)) {
+        int32_t line = TextLineOfOffset(dt, offset), x = 0, ly = 0;
+        if (TextRunLineAt(d, line, &x, &ly, nullptr, 0) >= 0)
+            top = ly;
+        else
+            top = d->y + TextLineY(dt, offset, 0);
+        DispTextSpacing s = DispTextLineSpacing(dt, line, 0);
+        lineHeight = dt->lineHeight + s.above + s.below;
+    }
     DrawListUnlockItem(list, index);
     *y = int16_t(top);
     if (top < list->scrollY) {
@@ -365,16 +430,61 @@ bool ClipPointOffscreen(DrawList* list, int32_t index, int32_t, int16_t* y, int1
     return false;
 }
 
+void ClipLineSpan(DrawList* list, int32_t index, int32_t* from, int32_t* to) {
+    *from = *to = -1;
+    if (!list) return;
+    const auto& c = list->clip;
+    if (c.selStart[0] < 0 || c.selEnd[0] < 0) return;
+    int32_t ai = c.selStart[0], ao = c.selStart[1], bi = c.selEnd[0], bo = c.selEnd[1];
+    if (before(bi, bo, ai, ao)) {
+        std::swap(ai, bi);
+        std::swap(ao, bo);
+    }
+    if (index < ai || index > bi) return;
+    const char* t = item_text(list, index, mode_kind(list));
+    if (!t) return;
+    int32_t n = int32_t(strlen(t));
+    auto end_of = [t, n](int32_t o) {
+        if (o < 0) o = 0;
+        if (o >= n) return n;
+        return o + TVTextCharLength(t + o);
+    };
+    if (index > ai && index < bi) {
+        *from = 0;
+        *to = n;
+    } else if (ai == bi) {
+        *from = ao < n ? ao : n;
+        *to = end_of(bo);
+    } else if (index == ai) {
+        *from = ao < n ? ao : n;
+        *to = n;
+    } else {
+        *from = 0;
+        *to = end_of(bo);
+    }
+}
+
 bool ClipHandleEvent(DrawList* list, const BrowserEvent* event) {
     if (!list || !event) return false;
     if (event->type == 13) {
         switch (event->code) {
-        case 16: ClipBegin(list, 0); return true;
-        case 17: ClipMarkStart(list); return true;
-        case 18: ClipCopy(list); return true;
-        case 19: ClipEnd(list); return true;
-        case 32: ClipPaste(list); return true;
-        default: return event->code >= 20 && event->code <= 31;
+        case 16:
+            ClipBegin(list, 0);
+            return true;
+        case 17:
+            ClipMarkStart(list);
+            return true;
+        case 18:
+            ClipCopy(list);
+            return true;
+        case 19:
+            ClipEnd(list);
+            return true;
+        case 32:
+            ClipPaste(list);
+            return true;
+        default:
+            return event->code >= 20 && event->code <= 31;
         }
     }
     if (event->type == 118) {
@@ -393,17 +503,25 @@ bool ClipHandleEvent(DrawList* list, const BrowserEvent* event) {
     uint32_t code = key & 0xFF;
     switch (list->clip.state) {
     case 1:
-        if (key == kKeySelectPressed) ClipMarkStart(list);
-        else if (key == kKeyBackPressed) ClipEnd(list);
+        if (key == kKeySelectPressed)
+            ClipMarkStart(list);
+        else if (key == kKeyBackPressed)
+            ClipEnd(list);
         return true;
     case 2:
-        if (key == kKeySelectPressed) ClipCopy(list);
-        else if (key == kKeyBackPressed) ClipEnd(list);
-        else if (pressed && code != 212 && code != 213) ClipExtend(list, code == 0xD3 || code == 0xE9);
+        if (key == kKeySelectPressed)
+            ClipCopy(list);
+        else if (key == kKeyBackPressed)
+            ClipEnd(list);
+        else if (pressed && code != 212 && code != 213)
+            ClipExtend(list, code == 0xD3 || code == 0xE9);
         return true;
-    case 3: case 4:
-        if (key == kKeySelectPressed) FindText(list, nullptr, 1, 1);
-        else if (key == kKeyBackPressed) ClipEnd(list);
+    case 3:
+    case 4:
+        if (key == kKeySelectPressed)
+            FindText(list, nullptr, 1, 1);
+        else if (key == kKeyBackPressed)
+            ClipEnd(list);
         return true;
     default:
         return false;

@@ -33,7 +33,12 @@ bool FindText(DrawList* list, const char* text, int32_t cont, int32_t forward);
 // Whether the point at a drawable (-1: none, y 0) is outside the view, with its y in the page
 // and the scroll that brings its line into view (negative: up). A match found and a moved
 // selection end are scrolled into view by it, within the page.
+// The point's line is the line of its text run that holds the offset (text_lines.h).
 bool ClipPointOffscreen(DrawList* list, int32_t index, int32_t offset, int16_t* y,
                         int16_t* distance);
+// The selected byte range of a drawable for the painter: all of a drawable between the ends,
+// from the first end's offset to the text's end and from 0 through the last end's character,
+// both in a drawable holding both ends; -1 and -1 when it holds none of the selection.
+void ClipLineSpan(DrawList* list, int32_t index, int32_t* from, int32_t* to);
 // Paste goes into the inline text entry with the focus (FuguGetActiveTextEntry of
 // browser/engine/uitext/uitext_glue.h): none in this system, so it does nothing.

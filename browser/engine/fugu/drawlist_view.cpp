@@ -1,6 +1,7 @@
 // What the interface manager asks of a draw list on its timers and popups: the blink tick, one
 // animation step of a drawable's image, the placing of a nested list's view on the screen by
-// its position code, and the width of the soft-key choice box.
+// its position code, its height fitted to whole lines, the height of the icon row over a
+// nested list and the width of the soft-key choice box.
 #include "browser/engine/fugu/drawlist_view.h"
 
 #include <cstring>
@@ -21,6 +22,15 @@ constexpr int16_t kFrameGap = 0;
 
 int16_t non_negative(int32_t v) {
     return int16_t(v < 0 ? 0 : v);
+}
+
+// The size of built-in icon `number` as its picture decodes (0 x 0 when it does not).
+void icon_size(int32_t number, int16_t* width, int16_t* height) {
+    *width = *height = 0;
+    if (uint32_t icon = LayoutIconImage(nullptr, number, 0, 0)) {
+        ICImageGetSize(0, icon, width, height, "image/bmp");
+        GlueMemRelease(word_ptr<NqMID>(icon));
+    }
 }
 
 } // namespace
@@ -94,14 +104,39 @@ void DrawListInitView(DrawList* list, int16_t positionCode) {
     list->viewY = non_negative(y);
 }
 
+void DrawListFitLines(DrawList* list, int32_t lines) {
+    if (!list || list->frameStyle == 0) return;
+    constexpr int32_t kLineGap = 2;
+    int32_t line = 0;
+    if (list->frameStyle == 7) {
+        for (int32_t i = 0; i < list->count; i++) {
+            const Drawable* d = DrawListLockItem(list, i);
+            if (d && d->type == kKindHighlight && d->height > line) line = d->height;
+            DrawListUnlockItem(list, i);
+        }
+    } else {
+        TextAttr attr;
+        DrawAttrInit(kKindText, uint8_t(list->mode), &attr);
+        line = DrawAttrLineHeight(&attr, 0);
+    }
+    int32_t pitch = line + kLineGap, view = list->height, content = list->pageHeight;
+    if (lines > 0 && lines * pitch < view) {
+        view = lines * pitch - kLineGap;
+        content -= kLineGap;
+    } else if (view >= content) {
+        view = content;
+    } else {
+        view -= view % pitch + kLineGap;
+    }
+    list->height = non_negative(view);
+    list->pageHeight = non_negative(content);
+}
+
 int16_t SoftKeyBoxWidth(int32_t style) {
     int32_t w;
     if (style == 6) {
         int16_t iw = 0, ih = 0;
-        if (uint32_t icon = LayoutIconImage(nullptr, 527, 0, 0)) {
-            ICImageGetSize(0, icon, &iw, &ih, "image/bmp");
-            GlueMemRelease(word_ptr<NqMID>(icon));
-        }
+        icon_size(527, &iw, &ih);
         w = iw + 6;
     } else {
         TextAttr attr;
@@ -114,4 +149,10 @@ int16_t SoftKeyBoxWidth(int32_t style) {
     }
     w = (w + 1) & ~1;                      // an even width
     return int16_t(4 * w + 2 * 2 + 2 * 0); // four columns, the frame, no margin
+}
+
+int16_t LayoutIconRowHeight() {
+    int16_t w = 0, h = 0;
+    icon_size(500, &w, &h);
+    return int16_t(h + 2 * 3); // the icon and its margins above and below
 }

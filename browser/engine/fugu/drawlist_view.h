@@ -17,6 +17,12 @@ void DrawListAnimateImage(DrawList* list, int32_t index);
 // right (f from the edges), 3 at the bottom, 4 at the right and bottom, 5 below the icon row, 6
 // centred, 8 centred at the bottom, others at (f, f); negative positions become 0.
 void DrawListInitView(DrawList* list, int16_t positionCode);
+// A nested list's view fitted to whole lines of a pitch of one line and the 2-pixel line gap
+// (the tallest link highlight for frame style 7, else the default text line of the list's mode;
+// nothing for frame style 0): `lines` > 0 lines when they are shorter than the view (the content
+// then loses the last gap); otherwise the content's height when it fits, else the view less
+// its partial line and the gap.
+void DrawListFitLines(DrawList* list, int32_t lines);
 // The width of the soft-key choice box of a frame style: four columns of an even width (the
 // built-in icon 527 and 6 for style 6, else the larger of two lines of the default text and the
 // width of engine text 6677), with its 2-pixel frame.

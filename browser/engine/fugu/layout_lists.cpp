@@ -6,6 +6,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -32,13 +33,14 @@ int32_t collect(DrawList* list, uint32_t select, uint8_t* out, int32_t room, int
         if (!d) continue;
         if (d->type == kKindItem && d->selectElement == select) {
             if (out && n < room) {
-                uint32_t on = d->presentation == kSelectFollowsCursor ? (list->current == i) : (d->on != 0);
+                uint32_t on =
+                    d->presentation == kSelectFollowsCursor ? (list->current == i) : (d->on != 0);
                 memcpy(out + 4 * n, &on, 4);
             }
             n++;
         } else if (d->type == kKindSelect && d->nested) {
-            int32_t got = collect(word_ptr<DrawList>(d->nested), select, out ? out + 4 * n : nullptr,
-                                  room - n, depth + 1);
+            int32_t got = collect(word_ptr<DrawList>(d->nested), select,
+                                  out ? out + 4 * n : nullptr, room - n, depth + 1);
             n += got;
         }
         DrawListUnlockItem(list, i);
@@ -81,7 +83,8 @@ void OptionIterInit(OptionIter* iter, WBXMLDoc* doc, int32_t select) {
     iter->doc = doc;
     iter->node = select;
     // -1: the select is entered by the first step; 0: an empty select gives nothing.
-    iter->depth = doc && WBXMLDescKind(select) == kWBXMLElement && WBXMLDescHasContent(select) ? -1 : 0;
+    iter->depth =
+        doc && WBXMLDescKind(select) == kWBXMLElement && WBXMLDescHasContent(select) ? -1 : 0;
 }
 
 int32_t OptionIterNext(OptionIter* iter) {
@@ -91,7 +94,8 @@ int32_t OptionIterNext(OptionIter* iter) {
         iter->depth = 1;
     } else {
         // Past the option given last (into it when it has content).
-        if (WBXMLDescKind(iter->node) == kWBXMLElement && WBXMLDescHasContent(iter->node)) iter->depth++;
+        if (WBXMLDescKind(iter->node) == kWBXMLElement && WBXMLDescHasContent(iter->node))
+            iter->depth++;
         iter->node = WBXMLNextNode(iter->doc, iter->node);
     }
     for (;;) {
@@ -114,4 +118,12 @@ int32_t OptionIterNext(OptionIter* iter) {
         }
         iter->node = WBXMLNextNode(iter->doc, node);
     }
+}
+
+void DrawListFitViewHeight(DrawList* list, int16_t height) {
+    if (!list) return;
+    int16_t w = 0, h = 0;
+    CardViewArea(&w, &h, list->frameStyle, 50, 0);
+    list->height = height < h ? height : h;
+    DrawListFitLines(list, 0);
 }

@@ -14,6 +14,9 @@ struct NqMID;
 // its icon row. Never negative.
 void CardViewArea(int16_t* width, int16_t* height, uint16_t mode, int16_t givenWidth,
                   int16_t givenHeight);
+// The view height of a nested list at most `height` and the view area of its frame style, then
+// fitted to whole lines (DrawListFitLines).
+void DrawListFitViewHeight(DrawList* list, int16_t height);
 
 // The states of the options of the select whose element is `select`, searched in the list and
 // the lists of its selects: 4 bytes per option in list order, 1 selected, else 0 (a popup's

@@ -226,7 +226,8 @@ int32_t AccessKeySlot(char key);
 struct LayoutAccessKeys;
 bool AccessKeySet(int32_t slot, LayoutAccessKeys* keys, uint32_t name, uint32_t element,
                   bool testOnly);
-// The height of the icon row above a nested list that shows icons (mode 3).
+// The height of the icon row above a nested list that shows icons (mode 3): built-in icon 500's
+// height as its picture decodes, plus a margin of 3 above and below (drawlist_view.cpp).
 int16_t LayoutIconRowHeight();
 
 // --- the stand-in's test hooks ---------------------------------------------------------------

@@ -73,8 +73,8 @@ void layout_standin_reset() {
 // --- pictures, objects and plug-ins -------------------------------------------------------------
 // Pictures are loaded by show control and decoded by the image glue; built-in icons come from the
 // glue's icon names and pictures (layout_box.cpp). Object records are the plug-in host's (their
-// data is fetched by fugu/uiobject_load.cpp). The base a host lays its page out against, the
-// settings and the icon row stay here.
+// data is fetched by fugu/uiobject_load.cpp). The base a host lays its page out against and the
+// settings stay here.
 
 namespace {
 
@@ -88,10 +88,6 @@ int32_t LayoutSettingOn(const char* key) {
 
 const char* LayoutBaseUrl() {
     return g_base;
-}
-
-int16_t LayoutIconRowHeight() {
-    return 16 + 2 * 3; // a 16-pixel icon and its margins
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_page_view.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/text/nq_string.h"
@@ -66,10 +67,10 @@ int32_t input_mode(uint16_t flags, int32_t* caseMode, int32_t* hint) {
 
 } // namespace
 
-NqTextEditView* TVEditCreate(NqView* page, const TVInputDesc* desc, int16_t* width,
+NqTextEditView* TVEditCreate(TVPageView* page, const TVInputDesc* desc, int16_t* width,
                              int16_t* height) {
     if (!page || !desc || !width || !height) return nullptr;
-    NqTextEditView* view = TVPageViewCreateEditView(page);
+    NqTextEditView* view = page->createEditView();
     if (!view) return nullptr;
     if (const char* v = text_of(desc->value)) {
         view->setText(v);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-class NqView;
 class NqTextEditView;
+class TVPageView;
 struct NqMID;
 
 struct TVInputDesc {
@@ -48,12 +48,12 @@ extern const char kInputAutofillStore[]; // "te_browser"
 
 // A new edit view for the field, hidden, the page view's last child: its size in *width and
 // *height (pixels). Null without a page view or a description.
-NqTextEditView* TVEditCreate(NqView* page, const TVInputDesc* desc, int16_t* width,
+NqTextEditView* TVEditCreate(TVPageView* page, const TVInputDesc* desc, int16_t* width,
                              int16_t* height);
 void TVEditShowAt(NqTextEditView* view, int32_t x, int32_t y, bool keepFocus);
 void TVEditHide(NqTextEditView* view);
 void TVEditDestroy(NqTextEditView* view);
-NqMID* TVEditGetText(NqTextEditView* view); // a new handle: UTF-8 and a NUL
+NqMID* TVEditGetText(NqTextEditView* view);            // a new handle: UTF-8 and a NUL
 void TVEditSetText(NqTextEditView* view, NqMID* text); // the handle is released
 bool TVEditInsertText(NqTextEditView* view, const char* text);
 // One character typed into the field as the suite's unicode event: true when the view's text
@@ -63,7 +63,3 @@ bool TVEditIsPassword(NqTextEditView* view);
 bool TVEditIsEditing(NqTextEditView* view);
 bool TVEditCanLeave(NqTextEditView* view); // true without a view
 void TVEditGetMetrics(NqTextEditView* view, int32_t* baseline, int32_t* lineHeight);
-
-// The page view's part (page_view_standin.cpp until the page view lands): a new edit view with
-// one line at (0, 0), hidden, as the page view's last child.
-NqTextEditView* TVPageViewCreateEditView(NqView* page);

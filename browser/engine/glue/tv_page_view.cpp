@@ -4,10 +4,18 @@
 
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_draw.h"
+#include "browser/engine/wm/uitimer.h"
+#include "browser/framework/event/nq_event.h"
 #include "browser/framework/graphics/NqCanvas.h"
+#include "browser/framework/view/NqViewLayer.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 namespace {
 TVPageView* gCurrent = nullptr; // the newest page view alive
+
+void post_engine(uint16_t type, uint32_t code) {
+    if (TVEngineStarted()) TVGetEngineOps()->post(type, code);
+}
 } // namespace
 
 TVPageView::TVPageView() : NqView(kVisible_Flag | kCanFocus_Flag), fPainter(this) {
@@ -43,7 +51,9 @@ void TVPageView::onDraw(NqCanvas* canvas) {
         int32_t x = clip.left >> 16, y = clip.top >> 16;
         int32_t w = (clip.right + 0xFFFF) >> 16, h = (clip.bottom + 0xFFFF) >> 16;
         if (x < content && fDrawer) fDrawer(fDrawerContext, x, y, w - x, h - y);
-        if (content < width) fPainter.fillRectOpaque(0xFFFFFF, content, 0, width - content, (getHeight() + 0xFFFF) >> 16);
+        if (content < width)
+            fPainter.fillRectOpaque(0xFFFFFF, content, 0, width - content,
+                                    (getHeight() + 0xFFFF) >> 16);
     }
     fDrawCanvas = nullptr;
     fPainter.setCanvas(nullptr);
@@ -84,4 +94,43 @@ void TVPageView::invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
     NqRect r;
     r.set(x << 16, y << 16, (x + w) << 16, (y + h) << 16);
     invalidateRect(&r);
+}
+
+NqTextEditView* TVPageView::createEditView() {
+    auto* view = static_cast<NqTextEditView*>(NqTextEditView::Create(0)); // hidden
+    if (!view) return nullptr;
+    view->setLineCount(1);
+    view->setLocationPixels(0, 0);
+    NqEventSink::AddListener(view, this);
+    adoptChild(view, -1);
+    return view;
+}
+
+bool TVPageView::HandleEvent(NqEvent* event) {
+    if (event && event->getType() == kTimer_NqEvent) {
+        int32_t index = 0;
+        if (event->findInt("timer-data", &index)) UIImageAnimationTimer(uint32_t(index));
+    } else if (event && event->getType() == kTextEdit_NqEvent) {
+        uint32_t flags = NqTextEditView::GetChangeFlags(event);
+        if (flags & NqTextEditView::kScrolled_Change) post_engine(104, 0);
+        int32_t old = -1;
+        NqTextEditView* edit = NqTextEditView::GetChangeView(event);
+        if ((flags & NqTextEditView::kFocus_Change) && event->findInt("_private_oldState", &old) &&
+            old == NqTextEditView::kEditing && edit &&
+            edit->getFocusState() != NqTextEditView::kEditing)
+            post_engine(103, 0);
+    }
+    return NqView::HandleEvent(event);
+}
+
+void TVPageView::postLayout() {
+    post_engine(7, 0);
+    NqView::postLayout();
+}
+
+bool TVPageView::focusNextChild(NqView*, bool forward) {
+    if (NqViewLayer* layer = getLayer()) layer->setFocus(nullptr, kDirectFocus);
+    post_engine(103, 0);
+    post_engine(1, forward ? 211 : 210);
+    return true;
 }

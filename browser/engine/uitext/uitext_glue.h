@@ -1,9 +1,9 @@
 // What the engine's text-entry fields use of the engine's glue and interface manager and of its
 // layout engine: the engine's memory handles (suite handles), the character functions, the key
 // report to the browser application, engine events, one-shot engine timers, engine strings and
-// the console, and the layout engine's focused-field query. Until the engine's glue exists,
-// glue_standin.cpp holds them: the memory and character functions over the suite's, the rest
-// through a table of functions a caller installs (tests install a double).
+// the console, and the layout engine's focused-field query. The key report, the events and the
+// timers are uitext_glue.cpp's (through a table of functions a caller installs, tests install a
+// double); the console is glue_standin.cpp's until the engine has a debug output.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include "browser/framework/memory/nq_mid.h"
 
 typedef NqMID* GlueMID;
-
 
 // UTF-8 characters: the bytes of the character at text (1 for a broken one), the start of the
 // one before at (text the start), and the classes and case mappings.
@@ -29,7 +28,10 @@ const char* TVGetResource(int32_t number); // an engine string, "" for an unknow
 // message): through the installed services, else TVReportKeyHandled and BrowserPostEventEx.
 void GlueReportKeyHandled(int32_t key, int32_t result);
 void GluePostEvent(int32_t type, int32_t code, int32_t flag);
-// One-shot engine timers of a kind with an argument: a handle (0: none started).
+// One-shot engine timers: kind is the entry of the engine's timer table (9 the text input timer,
+// which ends the text cycle of the field handle given as argument); the timer's id (0: none
+// started, a kind outside the table or no free slot). Cancelling an id that already fired or
+// was cancelled does nothing.
 uint32_t GlueTimerStart(int32_t kind, void* argument, int32_t milliseconds);
 void GlueTimerCancel(uint32_t timer);
 void GlueConsoleWrite(const char* text);
@@ -47,3 +49,4 @@ struct GlueServices {
     void (*consoleWrite)(const char* text);
 };
 void GlueSetServices(const GlueServices* services);
+const GlueServices* GlueServicesInstalled();

@@ -380,4 +380,51 @@ TEST_F(UIText, TheTextInputTimerEndsAPendingComposition) {
     GlueMemUnlock(f);
 }
 
+// A field's timer goes on the engine's timer list: started through the glue for the text input
+// timer's entry, it ends the field's pending composition when its time has passed on the
+// engine's clock, never before; a cancelled one never fires; a kind outside the table starts
+// nothing.
+uint32_t g_clock = 1000;
+uint32_t test_clock() {
+    return g_clock;
+}
+
+TEST_F(UIText, AFieldsTimerRunsOnTheEngineTimerList) {
+    TimerSetClocks(test_clock, nullptr);
+    TimerInit();
+    TimerReset();
+    GlueMID f = make("*m");
+    auto pend = [f] {
+        TextData* td = static_cast<TextData*>(GlueMemLock(f));
+        td->mode = kModeAlpha;
+        td->cyclePending = 1;
+        GlueMemUnlock(f);
+    };
+    pend();
+    g_posted.clear();
+    uint32_t id = GlueTimerStart(9, f, 300);
+    ASSERT_NE(id, 0u);
+    g_clock += 299;
+    TimerFire();
+    EXPECT_TRUE(g_posted.empty()) << "fired early";
+    g_clock += 1;
+    TimerFire();
+    ASSERT_EQ(g_posted.size(), 1u);
+    EXPECT_EQ(g_posted[0].code, kUITextKeyEndCycle);
+    GlueTimerCancel(id); // fired already: nothing
+    pend();
+    g_posted.clear();
+    id = GlueTimerStart(9, f, 50);
+    ASSERT_NE(id, 0u);
+    GlueTimerCancel(id);
+    g_clock += 100;
+    TimerFire();
+    EXPECT_TRUE(g_posted.empty()) << "a cancelled timer fired";
+    EXPECT_EQ(GlueTimerStart(kTimerFuncs, f, 10), 0u);
+    EXPECT_EQ(GlueTimerStart(-1, f, 10), 0u);
+    EXPECT_EQ(TimerPending(), 0);
+    TimerShutdown();
+    TimerSetClocks(nullptr, nullptr);
+}
+
 } // namespace

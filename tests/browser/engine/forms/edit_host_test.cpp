@@ -7,12 +7,30 @@
 #include <string>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_edit.h"
+#include "browser/engine/glue/tv_page_view.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "tests/browser/textedit/t9_database_fixture.h"
 
 namespace {
+
+// The engine events the page view posts, in order.
+std::vector<std::pair<int, int>> g_posted;
+void fake_init(int32_t, int32_t, const char*) {}
+void fake_shutdown() {}
+int32_t fake_idle() {
+    return 1;
+}
+int16_t fake_post(uint16_t type, uint32_t code) {
+    g_posted.emplace_back(type, int(code));
+    return 0;
+}
+int32_t fake_empty() {
+    return 1;
+}
+const TVEngineOps kRecordingOps{fake_init, fake_shutdown, fake_idle, fake_post, fake_empty, fake_empty};
 
 NqMID* text_mid(const char* t) {
     return GlueMemNewFromBytes(t, int32_t(strlen(t)) + 1);
@@ -25,7 +43,7 @@ class Fields : public T9ViewSuite {
         std::memset(g_udb, 0, sizeof g_udb);
         DevT9Hooks = {open_udb, nullptr, loader, nullptr}; // a field being edited has an inputer
         launch();
-        page_ = new NqView(NqView::kVisible_Flag);
+        page_ = new TVPageView;
         page_->setBoundsPixels(0, 20, 176, 160);
         app_->adoptChild(page_, -1);
     }
@@ -50,7 +68,7 @@ class Fields : public T9ViewSuite {
         GlueMemRelease(m);
         return s;
     }
-    NqView* page_ = nullptr;
+    TVPageView* page_ = nullptr;
     std::vector<NqMID*> mids_;
 };
 
@@ -161,6 +179,43 @@ TEST_F(Fields, TypedCharactersArriveAsUnicodeEvents) {
     EXPECT_EQ(text(v), "123");
     EXPECT_EQ(taken.substr(0, 3), "ttt");
     TVEditDestroy(v);
+}
+
+// The page view listens to its fields: leaving the editing state closes the field in the
+// engine (103, 0), the focus moving on past the field clears the layer focus and hands the move
+// to the engine as key 211 or 210; the scroll bar coming or going lays the card out again.
+TEST_F(Fields, ThePageViewTurnsTheFieldsEventsIntoEngineEvents) {
+    TVSetEngineOps(&kRecordingOps);
+    TVBrowserStart(nullptr);
+    g_posted.clear();
+    TVInputDesc d = desc();
+    int16_t w, h;
+    NqTextEditView* v = TVEditCreate(page_, &d, &w, &h);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(page_->lastChild(), v);
+    TVEditShowAt(v, 0, 30, false);
+    v->setFocusState(NqTextEditView::kEditing);
+    ASSERT_TRUE(TVEditIsEditing(v));
+    uidemo::harness_run(0);
+    g_posted.clear();
+    v->setFocusState(NqTextEditView::kSelected); // the user ends the editing
+    uidemo::harness_run(0);
+    EXPECT_EQ(g_posted, (std::vector<std::pair<int, int>>{{103, 0}}));
+    g_posted.clear();
+    v->focusNext(); // the focus moves on past the field
+    uidemo::harness_run(0);
+    EXPECT_EQ(v->getLayer()->getFocusView(), nullptr);
+    EXPECT_EQ(g_posted, (std::vector<std::pair<int, int>>{{103, 0}, {1, 211}}));
+    g_posted.clear();
+    EXPECT_TRUE(page_->focusNextChild(v, false));
+    EXPECT_EQ(g_posted, (std::vector<std::pair<int, int>>{{103, 0}, {1, 210}}));
+    g_posted.clear();
+    page_->postLayout();
+    EXPECT_EQ(g_posted, (std::vector<std::pair<int, int>>{{7, 0}}));
+    TVEditDestroy(v);
+    uidemo::harness_run(0);
+    TVBrowserStop();
+    TVSetEngineOps(nullptr);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The layout state's small operations: automatic access keys, access keys found inside an
-// element kept over the state's restore, and nested list widths measured five levels deep.
+// element kept over the state's restore, nested list widths measured five levels deep, and the
+// icon row and soft-key box measured from the built-in icons' pictures.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_lists.h"
 #include "browser/engine/fugu/layout_neighbours.h"
@@ -13,7 +15,9 @@
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
+#include "browser/engine/glue/tv_icons.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "tests/browser/engine/fugu/layout_fixture.h"
 #include "tests/browser/suite_fixture.h"
 
 namespace {
@@ -74,7 +78,8 @@ TEST_F(LayoutStateOps, KeysFoundInsideAnElementSurviveTheRestore) {
     AccessKeysRelease(&both);
     EXPECT_EQ(both.name[0], 0u);
     AccessKeysClear(&to);
-    for (uint32_t w : to.target) EXPECT_EQ(w, 0u);
+    for (uint32_t w : to.target)
+        EXPECT_EQ(w, 0u);
 }
 
 TEST_F(LayoutStateOps, SixNestedListsMeasureFiveLevels) {
@@ -82,10 +87,12 @@ TEST_F(LayoutStateOps, SixNestedListsMeasureFiveLevels) {
         ListWidthStack s{};
         int32_t current = 0, max = 0;
         const int32_t indent = 10;
-        for (int d = 0; d < depth; d++) ListWidthPush(&s, indent, &current, &max);
+        for (int d = 0; d < depth; d++)
+            ListWidthPush(&s, indent, &current, &max);
         ListWidthAdd(&s, 30); // the innermost item's text
         ListWidthPop(&s, indent, &current, &max, kKindItem);
-        for (int d = 0; d < depth; d++) ListWidthPop(&s, indent, &current, &max, kKindUl);
+        for (int d = 0; d < depth; d++)
+            ListWidthPop(&s, indent, &current, &max, kKindUl);
         EXPECT_EQ(s.depth, 0);
         return max;
     };
@@ -192,6 +199,96 @@ TEST_F(LayoutStateOps, NestedListsLoseTheirFrameAndModeThreeItsIconRow) {
         CardViewArea(&w, &h, c.mode, c.width, c.height);
         EXPECT_EQ(w, c.wantWidth) << "mode " << c.mode;
         EXPECT_EQ(h, c.wantHeight) << "mode " << c.mode;
+    }
+}
+
+// The icon row and the soft-key box take the built-in icons' sizes as their pictures decode:
+// the sizes compared with the BMP headers of the same icons read here (width at byte 18, height
+// at byte 22, a negative height for rows stored top down).
+using IconSizes = Layout;
+
+void bmp_size(int32_t number, int32_t* width, int32_t* height) {
+    *width = *height = -1;
+    NqMID* m = TVIconLoad(number);
+    ASSERT_NE(m, nullptr) << number;
+    const auto* b = static_cast<const uint8_t*>(GlueMemLock(m));
+    ASSERT_GE(GlueGetMIDSize(m), 26);
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(b), 2), "BM");
+    auto le32 = [b](int at) {
+        return int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                       uint32_t(b[at + 3]) << 24);
+    };
+    *width = le32(18);
+    *height = le32(22) < 0 ? -le32(22) : le32(22);
+    GlueMemUnlock(m);
+    GlueMemRelease(m);
+}
+
+TEST_F(IconSizes, TheIconRowAndTheSoftKeyBoxFollowTheIconsPictures) {
+    int32_t w500, h500, w527, h527;
+    bmp_size(500, &w500, &h500);
+    bmp_size(527, &w527, &h527);
+    ASSERT_GT(h500, 0);
+    EXPECT_EQ(LayoutIconRowHeight(), h500 + 2 * 3);
+    int32_t column = (w527 + 6 + 1) & ~1; // an even width
+    EXPECT_EQ(SoftKeyBoxWidth(6), 4 * column + 2 * 2);
+    // A list of mode 3 loses the row below its frame.
+    int16_t w = 0, h = 0;
+    CardViewArea(&w, &h, 3, 100, 80);
+    EXPECT_EQ(h, 80 - 2 * 2 - (h500 + 6));
+}
+
+// A nested list's view fits whole lines: a line and the 2-pixel gap for each (the tallest link
+// highlight in frame style 7); a page list (frame style 0) is left alone.
+TEST_F(IconSizes, NestedListViewsFitWholeLines) {
+    TextAttr attr;
+    DrawAttrInit(kKindText, 1, &attr);
+    const int32_t P = DrawAttrLineHeight(&attr, 0) + 2;
+    ASSERT_GT(P, 2);
+    struct Case {
+        uint16_t frame;
+        int32_t lines, view, content;
+        int32_t wantView, wantContent;
+    } cases[] = {
+        {0, 3, 100, 300, 100, 300},               // a page: untouched
+        {2, 3, 100, 300, 3 * P - 2, 298},         // three lines, the last gap off the content
+        {2, 0, 100, 40, 40, 40},                  // the content fits: the view is the content
+        {2, 0, 100, 300, 100 - 100 % P - 2, 300}, // the partial line and the gap go
+        {2, 100 / P + 1, 100, 300, 100 - 100 % P - 2, 300}, // more lines than fit
+        {7, 0, 100, 300, 100 - 100 % 16 - 2, 300}, // the tallest highlight (14) sets the pitch
+    };
+    for (const Case& c : cases) {
+        DrawList* list = DrawListNew(100, int16_t(c.view));
+        ASSERT_NE(list, nullptr);
+        list->mode = 1;
+        list->frameStyle = c.frame;
+        list->pageHeight = int16_t(c.content);
+        if (c.frame == 7)
+            for (int16_t h : {9, 14, 3}) {
+                uint32_t d = DrawableNew(nullptr, kKindHighlight, 0);
+                ASSERT_NE(d, 0u);
+                int32_t at = DrawListAppend(list, d);
+                ASSERT_GE(at, 0);
+                DrawListLockItem(list, at)->height = h;
+                DrawListUnlockItem(list, at);
+            }
+        DrawListFitLines(list, c.lines);
+        EXPECT_EQ(list->height, c.wantView) << c.frame << " " << c.lines << " " << c.content;
+        EXPECT_EQ(list->pageHeight, c.wantContent) << c.frame << " " << c.lines;
+        DrawListFree(list);
+    }
+    // The view height is first held to the given height and the frame style's view area.
+    int16_t vw = 0, vh = 0;
+    TVDrawGetViewSize(&vw, &vh);
+    for (int16_t given : {int16_t(30), int16_t(vh + 100)}) {
+        DrawList* list = DrawListNew(100, 0);
+        list->mode = 1;
+        list->frameStyle = 2;
+        list->pageHeight = 20000;
+        DrawListFitViewHeight(list, given);
+        int32_t limit = given < vh - 4 ? given : vh - 4;
+        EXPECT_EQ(list->height, limit - limit % P - 2) << given;
+        DrawListFree(list);
     }
 }
 
