@@ -65,6 +65,10 @@ struct Drawable {
     // as broken, with its line breaks) and where layout put each of its lines.
     uint32_t runText;  // handle: DispText
     uint32_t runLines; // handle: TextRunLine per line
+    // Vertical alignment on its line (baseline 0, top 1, super 2, text-top 3, middle 4, sub 5,
+    // text-bottom 6, bottom 7), taken from the layout state when the drawable is placed.
+    uint8_t valign;
+    uint8_t valignPad[3];
 };
 
 // Draw list flags.

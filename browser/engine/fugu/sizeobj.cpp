@@ -342,8 +342,20 @@ int16_t label_height(const char* text, const TextAttr* attr, int32_t width, int1
 }
 
 // Step 7: placement on the line.
+void place_on_line(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t width,
+                   int16_t height);
+
+// Step 7 with the box's own vertical alignment on its line.
 void place(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t width,
            int16_t height) {
+    uint32_t valign = state->verticalAlign;
+    if (element) LayoutReadVerticalAlign(state, element, &valign);
+    place_on_line(box, state, element, width, height);
+    box->valign = uint8_t(valign);
+}
+
+void place_on_line(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t width,
+                   int16_t height) {
     DrawList* list = LayoutList(state);
     int16_t limits = sat16(box->rightLimit - box->leftLimit);
     if (state->noWrap == 0 && element && !(state->flagsA & (1 << 4))) {

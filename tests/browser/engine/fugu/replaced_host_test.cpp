@@ -10,6 +10,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -252,6 +253,51 @@ TEST_F(Replaced, Floats) {
     EXPECT_EQ(b[2].y, 20);
     EXPECT_EQ(item(kKindImg, 0)->placement, 4);
     EXPECT_EQ(item(kKindImg, 2)->placement, 3);
+}
+
+// A picture and text on one line: each goes to its place by its vertical alignment, the line
+// as tall as both need (text below a picture's baseline adds its descent); the run's next line,
+// closed while the run is being laid out, sits below that line.
+TEST_F(Replaced, PictureAndTextShareALineByVerticalAlignment) {
+    TextAttr attr{};
+    attr.font = 7;
+    int16_t w = 0, a = 0, d = 0;
+    TVDrawMeasureText("W", 1, &attr, &w, &a, &d);
+    ASSERT_LT(a, 20);
+    const int32_t e = a / 4;
+    const int32_t L = a + d + 2; // a text line
+    auto mx = [](int32_t x, int32_t y) { return x > y ? x : y; };
+    // The expected places from the closing rules, the picture 20 high.
+    const int32_t midAbove = mx(a, 10 + e), midBelow = mx(d, 20 - 10 - e);
+    const struct {
+        const char* style;
+        int32_t imgY, textY, lineH;
+    } cases[] = {
+        {"", 0, 20 - a, mx(L, 20 + d)},
+        {"vertical-align:top", 0, 0, mx(L, a + mx(d, 20 - a))},
+        {"vertical-align:bottom", 0, mx(a, 20 - d) - a, mx(L, mx(a, 20 - d) + d)},
+        {"vertical-align:middle", midAbove - e - 10, midAbove - a, mx(L, midAbove + midBelow)},
+    };
+    for (const auto& c : cases) {
+        std::string words = "ab";
+        for (int i = 0; i < 30; i++) words += " ab";
+        auto imgs = page_of(std::string("<p><img src=\"a.png\" style=\"") + c.style + "\"/>" +
+                                words + "</p>",
+                            kKindImg);
+        ASSERT_EQ(imgs.size(), 1u) << c.style;
+        EXPECT_EQ(imgs[0].y, c.imgY) << c.style;
+        Drawable* t = item(kKindText);
+        ASSERT_NE(t, nullptr);
+        ASSERT_GE(TextRunLineCount(t), 2) << c.style;
+        char buf[512];
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_GT(TextRunLineAt(t, 0, &x0, &y0, buf, int32_t(sizeof buf)), 0);
+        ASSERT_GT(TextRunLineAt(t, 1, &x1, &y1, buf, int32_t(sizeof buf)), 0);
+        EXPECT_EQ(x0, 40) << c.style; // beside the picture
+        EXPECT_EQ(y0, c.textY) << c.style;
+        EXPECT_EQ(y1, c.lineH) << c.style;
+        EXPECT_EQ(t->y, mx(0, c.textY < y1 ? c.textY : y1)) << c.style; // the box over its lines
+    }
 }
 
 // While noWrap is set a box that overflows starts the line again and counts a wrap: the
