@@ -37,17 +37,40 @@ namespace {
 uint32_t g_floatEpoch = 0; // boxes made to float so far
 } // namespace
 
-void DrawListNoteFloat(DrawList* list) {
+void DrawListNoteFloat(DrawList*) {
     g_floatEpoch++;
-    if (list) list->mayFloat = 1;
 }
 
 uint32_t DrawListFloatEpoch() {
     return g_floatEpoch;
 }
 
-bool DrawListMayFloat(const DrawList* list) {
-    return list && (list->mayFloat || list->floatEpoch != g_floatEpoch);
+namespace {
+
+bool floats(const Drawable* d) {
+    return d && (d->placement == 3 || d->placement == 4);
+}
+
+} // namespace
+
+int32_t DrawListFirstFloat(DrawList* list) {
+    if (!list) return -1;
+    bool known = list->floatEpoch == g_floatEpoch && list->firstFloat < int32_t(list->count);
+    if (known && list->firstFloat >= 0) {
+        // Still a float (the drawables of a list may have been replaced).
+        const int32_t at = list->firstFloat;
+        known = floats(DrawListLockItem(list, at));
+        DrawListUnlockItem(list, at);
+    }
+    if (known) return list->firstFloat;
+    int32_t first = -1;
+    for (int32_t i = 0; i < list->count && first < 0; i++) {
+        if (floats(DrawListLockItem(list, i))) first = i;
+        DrawListUnlockItem(list, i);
+    }
+    list->firstFloat = int16_t(first);
+    list->floatEpoch = g_floatEpoch;
+    return first;
 }
 
 DrawList* DrawListNew(int16_t width, int16_t height) {
@@ -63,6 +86,7 @@ DrawList* DrawListNew(int16_t width, int16_t height) {
     list->self = ptr_word(m);
     list->tickerSteps = 4; // no ticker yet: a new one first waits
     list->floatEpoch = DrawListFloatEpoch();
+    list->firstFloat = -1;
     // The clip record (clip.h): no selection, no search.
     list->clip.firstFound[0] = list->clip.firstFound[1] = -1;
     list->clip.selStart[0] = list->clip.selStart[1] = -1;
@@ -184,7 +208,9 @@ int32_t DrawListAppend(DrawList* list, uint32_t drawable) {
     }
     item_array(list)[list->count] = drawable;
     if (const Drawable* d = static_cast<const Drawable*>(NqMidGetPtr(mid(drawable))))
-        if (d->placement == 3 || d->placement == 4) list->mayFloat = 1;
+        if ((d->placement == 3 || d->placement == 4) &&
+            (list->firstFloat < 0 || list->count < list->firstFloat))
+            list->firstFloat = int16_t(list->count);
     return list->count++;
 }
 

@@ -153,11 +153,11 @@ struct DrawList {
     int16_t tickerLine, tickerOffset, tickerSteps;
     uint16_t tickerUnused;
     BlockRegions blocks;
-    // Floats: set once a drawable of the list floats (placement 3 or 4), never cleared; and the
-    // count of boxes made to float anywhere when the list was made. While the flag is clear and
-    // the count unchanged, no drawable of the list floats and a line's float extents need no
-    // walk over its drawables.
-    uint8_t mayFloat;
+    // Floats: the index of the list's first floating drawable (placement 3 or 4), -1 for none,
+    // and the count of boxes made to float anywhere when it was last found. Appends keep the
+    // index; a box made to float after it was appended changes the count, and the next question
+    // looks for the index again. The float scans start there.
+    int16_t firstFloat;
     uint32_t floatEpoch;
 };
 
@@ -180,8 +180,8 @@ int32_t DrawListAppend(DrawList* list, uint32_t drawable);
 // A box was made to float (placement 3 or 4), on `list` (null when its list is not known).
 void DrawListNoteFloat(DrawList* list);
 uint32_t DrawListFloatEpoch();
-// True when a drawable of the list may float.
-bool DrawListMayFloat(const DrawList* list);
+// The index of the list's first floating drawable, -1 when none floats.
+int32_t DrawListFirstFloat(DrawList* list);
 // Frees the drawables from index `count` on (a layout taking back what it added).
 void DrawListTruncate(DrawList* list, int32_t count);
 Drawable* DrawListLockItem(DrawList* list, int32_t index); // null outside

@@ -300,6 +300,41 @@ TEST_F(Replaced, PictureAndTextShareALineByVerticalAlignment) {
     }
 }
 
+// The list's first floating drawable: found after a layout, kept through appends, looked for
+// again when a box floats after it was appended or the first float stops floating, none once
+// the floats are cut off.
+TEST_F(Replaced, FirstFloatIndex) {
+    page_of("<p>ab <img src=\"a.png\"/> cd <img src=\"b.gif\" style=\"float:left\"/> ef "
+            "<img src=\"a.png\" style=\"float:right\"/> gh</p>",
+            kKindImg);
+    std::vector<int32_t> imgs;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindImg) imgs.push_back(i);
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_EQ(imgs.size(), 3u);
+    EXPECT_EQ(DrawListFirstFloat(list_), imgs[1]);
+    // The inline picture made to float after it was appended.
+    Drawable* inl = DrawListLockItem(list_, imgs[0]);
+    inl->placement = 4;
+    DrawListNoteFloat(list_);
+    EXPECT_EQ(DrawListFirstFloat(list_), imgs[0]);
+    // The first float no longer floats: the next one.
+    inl->placement = 0;
+    DrawListUnlockItem(list_, imgs[0]);
+    EXPECT_EQ(DrawListFirstFloat(list_), imgs[1]);
+    DrawListTruncate(list_, imgs[2] + 1);
+    EXPECT_EQ(DrawListFirstFloat(list_), imgs[1]);
+    DrawListTruncate(list_, imgs[1]);
+    EXPECT_EQ(DrawListFirstFloat(list_), -1);
+    int16_t l = 0, r = 0, bottom = 0;
+    LayoutState state;
+    LayoutStateInit(&state, 176, 7);
+    DrawListFloatExtents(list_, &state, 0, &l, &r, &bottom);
+    EXPECT_EQ(l + r + bottom, 0);
+}
+
 // While noWrap is set a box that overflows starts the line again and counts a wrap: the
 // seventh of seven 80-px pictures is placed with the count at 2 and gets line index 4.
 TEST_F(Replaced, NoWrapLineIndexes) {
