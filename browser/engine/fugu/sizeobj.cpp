@@ -410,14 +410,14 @@ void place_on_line(Drawable* box, LayoutState* state, const LayoutNode* element,
             box->height = height;
             return;
         }
-        // Inline, beside the floats of the line.
+        // Inline, beside the floats of the line (the line gap between).
         int16_t leftW, rightW, bottom;
-        DrawListFloatExtents(list, state, state->curY, &leftW, &rightW, &bottom);
+        DrawListFloatRoom(list, state, state->curY, &leftW, &rightW, &bottom);
         if (leftW || rightW) {
             if (state->lineWidth && box->rightLimit <= state->leftEdge + state->lineWidth + leftW +
                                                          rightW + width) {
                 LineBreak(list, state, 0, 0, 0, 0, 0);
-                DrawListFloatExtents(list, state, state->curY, &leftW, &rightW, &bottom);
+                DrawListFloatRoom(list, state, state->curY, &leftW, &rightW, &bottom);
             }
             LayoutPlaceOnLine(box, state, width, height);
             int32_t shift = placement == 0 ? leftW : placement == 1 ? leftW / 2 : 0;

@@ -205,7 +205,7 @@ void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lin
         return;
     }
     int16_t lf = 0, rf = 0, bottom = 0;
-    DrawListFloatExtents(list, state, state->curY, &lf, &rf, &bottom);
+    DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
     const int32_t x0 = state->leftEdge + lf;
     if (DispTextAddBreak(dt, last.end, lf, rf, tailW, lineH)) {
         lines.push_back(TextRunLine{clamp16(x0), state->curY, 0, tailW, tailW, 0});
@@ -239,6 +239,29 @@ void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lin
     }
     store_lines(prev, lines);
     DrawListUnlockItem(list, at);
+}
+
+// Moves an empty line down past the floats beside it (at most twice) while the first word of `run` fits the whole line but not the room beside them;
+// true when the line moved.
+bool fit_below_floats(DrawList* list, LayoutState* state, const std::string& run,
+                      const TextAttr* style) {
+    const int32_t room = int32_t(state->rightEdge) - state->leftEdge;
+    int32_t wordEnd = DispTextNextBreak(run.c_str(), 0, int32_t(run.size()), 1);
+    if (wordEnd <= 0) wordEnd = int32_t(run.size());
+    int32_t seenEnd = wordEnd;
+    while (seenEnd > 0 && is_blank(run[size_t(seenEnd - 1)])) seenEnd--;
+    const int16_t wordW = width_of_bytes(run.c_str(), seenEnd, style);
+    if (wordW <= 0 || wordW > room) return false; // split at the edge in any case
+    bool moved = false;
+    for (int32_t i = 0; i < 2; i++) {
+        int16_t lf = 0, rf = 0, bottom = 0;
+        DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
+        if ((!lf && !rf) || wordW <= room - lf - rf || bottom <= state->curY) break;
+        // Below the floats beside the line; a float reaching lower may still cover the next.
+        LineBreak(list, state, bottom, 1, 0, 0, 0);
+        moved = true;
+    }
+    return moved;
 }
 
 } // namespace
@@ -321,7 +344,7 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
                 int32_t wordEnd = DispTextNextBreak(run.c_str(), 0, int32_t(run.size()), 1);
                 if (wordEnd <= 0) wordEnd = int32_t(run.size());
                 int16_t lf = 0, rf = 0, bottom = 0;
-                DrawListFloatExtents(list, state, state->curY, &lf, &rf, &bottom);
+                DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
                 int32_t free = room - lf - rf - state->lineWidth;
                 if (width_of_bytes(run.c_str(), wordEnd, &d->attr) > free) {
                     move_glued_word(list, glued, state, lineH);
@@ -329,6 +352,11 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
                 }
             }
         }
+        // A run starting a line beside floats whose first word does not fit there (but fits
+        // the whole line) starts below them.
+        if (list && wrap && state->lineWidth == 0 && fit_below_floats(list, state, run, &d->attr) &&
+            (first || lines.empty()))
+            top = state->curY;
         int16_t x = int16_t(state->lineWidth > 32767 ? 32767 : state->lineWidth), y = state->curY;
         DispTextBreakLines(&part, &f, &x, &y, nullptr, nullptr);
         const char* t = VdStringAt(&part.str, 0);

@@ -335,6 +335,41 @@ TEST_F(Replaced, FirstFloatIndex) {
     EXPECT_EQ(l + r + bottom, 0);
 }
 
+// Text beside floats keeps the line gap of 2 pixels from them: beside a left float it starts 2
+// past it, beside a right float it ends 2 before it; a word that does not fit beside a float
+// goes below it.
+TEST_F(Replaced, TextBesideFloatsKeepsTheLineGap) {
+    std::string words = "ab";
+    for (int i = 0; i < 30; i++) words += " ab";
+    std::string wide;
+    while (text_w((wide + "W").c_str()) <= 176 - 40 - 2) wide += "W";
+    wide += "W"; // too wide beside the 40-pixel float, narrow enough for the whole line
+    ASSERT_LE(text_w(wide.c_str()), 176);
+    const struct {
+        std::string body;
+        int32_t x0, y0Min, rightMax;
+    } cases[] = {
+        {"<img src=\"a.png\" style=\"float:left\"/>" + words, 42, 0, 176},
+        {"<img src=\"a.png\" style=\"float:right\"/>" + words, 0, 0, 176 - 40 - 2},
+        {"<img src=\"a.png\" style=\"float:left\"/>" + wide, 0, 20, 176},
+    };
+    for (const auto& c : cases) {
+        page_of("<p>" + c.body + "</p>", kKindImg);
+        Drawable* t = item(kKindText);
+        ASSERT_NE(t, nullptr) << c.body;
+        char buf[512];
+        int32_t x = 0, y = 0;
+        int32_t n = TextRunLineAt(t, 0, &x, &y, buf, int32_t(sizeof buf));
+        if (n == 0) n = TextRunLineAt(t, 1, &x, &y, buf, int32_t(sizeof buf)); // an empty first
+        ASSERT_GT(n, 0) << c.body;
+        std::string line(buf, size_t(n));
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        EXPECT_EQ(x, c.x0) << c.body;
+        EXPECT_GE(y, c.y0Min) << c.body;
+        EXPECT_LE(x + text_w(line.c_str()), c.rightMax) << c.body << ": " << line;
+    }
+}
+
 // While noWrap is set a box that overflows starts the line again and counts a wrap: the
 // seventh of seven 80-px pictures is placed with the count at 2 and gets line index 4.
 TEST_F(Replaced, NoWrapLineIndexes) {
