@@ -174,6 +174,12 @@ void DrawListBeginLayout(DrawList* list, uint16_t mode, const LayoutRequest* req
                          uint32_t extraFlags);
 void DrawListFinishLayout(DrawList* list, LayoutNode* node, LayoutState* state,
                           uint32_t savedState, int32_t focusSelect, int32_t noMove);
+struct WBXMLDoc;
+// Puts the focus and the scroll back as a card state (a LayoutSavedCard handle) recorded
+// them, when its card is laid out or shown again: onto the same element of a list of the same
+// controls, the focused item at the same place in the view (the scroll clamped to the
+// content); else the first focusable drawable takes the focus. True when restored.
+bool DrawListRestorePosition(DrawList* list, uint32_t cardState, WBXMLDoc* doc);
 // Appends a drawable handle: its index, or -1 when the array cannot grow (the drawable is then
 // freed).
 int32_t DrawListAppend(DrawList* list, uint32_t drawable);
