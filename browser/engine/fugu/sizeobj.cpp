@@ -349,7 +349,12 @@ void place_on_line(Drawable* box, LayoutState* state, const LayoutNode* element,
 void place(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t width,
            int16_t height) {
     uint32_t valign = state->verticalAlign;
-    if (element) LayoutReadVerticalAlign(state, element, &valign);
+    if (element) {
+        LayoutReadVerticalAlign(state, element, &valign);
+        // Its "clear": below the floats it names first.
+        const int16_t below = state->noWrap ? 0 : LayoutClearHeight(state, element);
+        if (below > state->curY) LineBreak(LayoutList(state), state, below, 1, 0, 0, 0);
+    }
     place_on_line(box, state, element, width, height);
     box->valign = uint8_t(valign);
 }

@@ -370,6 +370,31 @@ TEST_F(Replaced, TextBesideFloatsKeepsTheLineGap) {
     }
 }
 
+// A picture's own "clear" puts it below the floats it names, and only those.
+TEST_F(Replaced, PicturesClearTheFloatsTheyName) {
+    serve("t.png", png(30, 50));
+    const struct {
+        const char* clear;
+        int16_t minY, maxY;
+    } cases[] = {
+        {"", 0, 0},          // beside both floats
+        {"left", 20, 20},    // below the 20-pixel left float, beside the right one
+        {"right", 50, 50},   // below the 50-pixel right float
+        {"both", 50, 50},
+        {"none", 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto b = page_of(std::string("<p><img src=\"a.png\" style=\"float:left\"/>"
+                                     "<img src=\"t.png\" style=\"float:right\"/>"
+                                     "<img src=\"b.gif\" style=\"width:20px;height:10px;clear:") +
+                             c.clear + "\"/></p>",
+                         kKindImg);
+        ASSERT_EQ(b.size(), 3u) << c.clear;
+        EXPECT_GE(b[2].y, c.minY) << c.clear;
+        EXPECT_LE(b[2].y, c.maxY) << c.clear;
+    }
+}
+
 // While noWrap is set a box that overflows starts the line again and counts a wrap: the
 // seventh of seven 80-px pictures is placed with the count at 2 and gets line index 4.
 TEST_F(Replaced, NoWrapLineIndexes) {
