@@ -18,11 +18,20 @@ enum Role : uint8_t { kRoleNone, kRoleText, kRoleBox, kRoleControl };
 Role role_of(const Drawable* d) {
     if (d->placement == 3 || d->placement == 4) return kRoleNone; // floats
     switch (d->type) {
-    case kKindText: return kRoleText;
-    case kKindImg: case kKindObject: return kRoleBox;
-    case kKindInput: case kKindButton: case kKindReset: case kKindSubmit: case kKindSelect:
-    case kKindButtonBox: return kRoleControl;
-    default: return kRoleNone;
+    case kKindText:
+        return kRoleText;
+    case kKindImg:
+    case kKindObject:
+        return kRoleBox;
+    case kKindInput:
+    case kKindButton:
+    case kKindReset:
+    case kKindSubmit:
+    case kKindSelect:
+    case kKindButtonBox:
+        return kRoleControl;
+    default:
+        return kRoleNone;
     }
 }
 
@@ -72,8 +81,10 @@ int16_t LineCloseLine(DrawList* list, LayoutState* state) {
     for (int32_t i : held) {
         Drawable* d = DrawListLockItem(list, i);
         if (d) {
-            if (role_of(d) == kRoleControl) LineMetricsAddControl(&m, d, 0);
-            else LineMetricsAdd(&m, d, d->valign, 0, 0);
+            if (role_of(d) == kRoleControl)
+                LineMetricsAddControl(&m, d, 0);
+            else
+                LineMetricsAdd(&m, d, d->valign, 0, 0);
         }
         DrawListUnlockItem(list, i);
     }
@@ -101,7 +112,8 @@ int16_t LineCloseLine(DrawList* list, LayoutState* state) {
                 off = LinePlaceOffset(&box, d->valign, h, a);
                 if (off > 0) d->y = int16_t(d->y + off);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         DrawListUnlockItem(list, i);
