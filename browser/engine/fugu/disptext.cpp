@@ -74,7 +74,7 @@ void floats_at(const DispTextFrame* f, int16_t y, int16_t* l, int16_t* r) {
     *l = *r = 0;
     if (!f->list || !f->state) return;
     int16_t bottom;
-    DrawListFloatExtents(f->list, f->state, y, l, r, &bottom);
+    DrawListFloatRoom(f->list, f->state, y, l, r, &bottom);
 }
 
 // The width of a line's bytes without its line end and, outside single-row mode, without a

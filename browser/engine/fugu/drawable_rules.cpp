@@ -28,8 +28,8 @@ int16_t sat16(int32_t v) {
 void DrawListFloatExtents(DrawList* list, const LayoutState* state, int16_t y, int16_t* leftW,
                           int16_t* rightW, int16_t* bottom) {
     int32_t l = 0, r = 0, b = 0;
-    const int32_t count = DrawListMayFloat(list) ? list->count : 0;
-    for (int32_t i = 0; i < count; i++) {
+    const int32_t first = DrawListFirstFloat(list);
+    for (int32_t i = first < 0 ? 0 : first; first >= 0 && i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (d && (d->placement == 3 || d->placement == 4) && d->y <= y && y < d->y + d->height) {
             if (d->placement == 3) {
@@ -58,8 +58,8 @@ int16_t LayoutClearHeight(const LayoutState* state, const LayoutNode* element) {
     if (!left && !right) return 0;
     DrawList* list = LayoutList(state);
     int32_t y = 0;
-    const int32_t count = DrawListMayFloat(list) ? list->count : 0;
-    for (int32_t i = 0; i < count; i++) {
+    const int32_t first = DrawListFirstFloat(list);
+    for (int32_t i = first < 0 ? 0 : first; first >= 0 && i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         if (d && ((left && d->placement == 3) || (right && d->placement == 4)) &&
             d->y + d->height > y)

@@ -13,6 +13,7 @@
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/progrend.h"
 #include "browser/engine/fugu/blockregion.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -37,17 +38,40 @@ namespace {
 uint32_t g_floatEpoch = 0; // boxes made to float so far
 } // namespace
 
-void DrawListNoteFloat(DrawList* list) {
+void DrawListNoteFloat(DrawList*) {
     g_floatEpoch++;
-    if (list) list->mayFloat = 1;
 }
 
 uint32_t DrawListFloatEpoch() {
     return g_floatEpoch;
 }
 
-bool DrawListMayFloat(const DrawList* list) {
-    return list && (list->mayFloat || list->floatEpoch != g_floatEpoch);
+namespace {
+
+bool floats(const Drawable* d) {
+    return d && (d->placement == 3 || d->placement == 4);
+}
+
+} // namespace
+
+int32_t DrawListFirstFloat(DrawList* list) {
+    if (!list) return -1;
+    bool known = list->floatEpoch == g_floatEpoch && list->firstFloat < int32_t(list->count);
+    if (known && list->firstFloat >= 0) {
+        // Still a float (the drawables of a list may have been replaced).
+        const int32_t at = list->firstFloat;
+        known = floats(DrawListLockItem(list, at));
+        DrawListUnlockItem(list, at);
+    }
+    if (known) return list->firstFloat;
+    int32_t first = -1;
+    for (int32_t i = 0; i < list->count && first < 0; i++) {
+        if (floats(DrawListLockItem(list, i))) first = i;
+        DrawListUnlockItem(list, i);
+    }
+    list->firstFloat = int16_t(first);
+    list->floatEpoch = g_floatEpoch;
+    return first;
 }
 
 DrawList* DrawListNew(int16_t width, int16_t height) {
@@ -63,6 +87,7 @@ DrawList* DrawListNew(int16_t width, int16_t height) {
     list->self = ptr_word(m);
     list->tickerSteps = 4; // no ticker yet: a new one first waits
     list->floatEpoch = DrawListFloatEpoch();
+    list->firstFloat = -1;
     // The clip record (clip.h): no selection, no search.
     list->clip.firstFound[0] = list->clip.firstFound[1] = -1;
     list->clip.selStart[0] = list->clip.selStart[1] = -1;
@@ -126,39 +151,69 @@ void DrawListBeginLayout(DrawList* list, uint16_t mode, const LayoutRequest* req
     list->listKind = request ? request->listKind : 0;
 }
 
-void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint32_t savedState,
-                          int32_t, int32_t) {
-    int32_t h = state->curY > list->pageHeight ? state->curY : list->pageHeight;
-    if (h > kMaxPageHeight) h = kMaxPageHeight;
-    list->pageHeight = int16_t(h);
-    if (savedState) {
-        const auto* saved = static_cast<const LayoutSavedCard*>(NqMidGetPtr(mid(savedState)));
-        // The focus goes back by index only to a list of the same controls, onto the same
-        // element; a record of another layout leaves the first focusable item.
-        Drawable* f = saved ? DrawListLockItem(list, saved->focusIndex) : nullptr;
-        bool same = f && DrawVarsCardStateFits(saved, list) &&
-                    (!saved->cardElement ||
-                     (saved->controls == DrawListControlCount(list) && f->element == saved->focusElement));
-        if (same && saved->focusIndex >= 0 && saved->focusIndex < list->count) {
-            list->focus = list->current = saved->focusIndex;
-            // A saved position beyond what the new content allows takes its nearest end.
-            int32_t top = int32_t(list->pageHeight) - list->height;
-            int32_t y = saved->scrollY;
-            if (y > top) y = top;
-            list->scrollY = int16_t(y > 0 ? y : 0);
-            list->flags |= kDrawListFocusPlaced;
-            return;
-        }
-    }
+namespace {
+
+void focus_first(DrawList* list) {
     for (uint16_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
         bool focusable = d && (d->flags & kDrawFocusable);
         DrawListUnlockItem(list, i);
         if (focusable) {
             list->focus = list->current = int16_t(i); // the first one: a fragment may move it
-            break;
+            return;
         }
     }
+}
+
+} // namespace
+
+bool DrawListRestorePosition(DrawList* list, uint32_t cardState, WBXMLDoc*) {
+    if (!list) return false;
+    const LayoutSavedCard* saved =
+        cardState && NqMidGetSize(mid(cardState)) >= int32_t(sizeof(LayoutSavedCard))
+            ? static_cast<const LayoutSavedCard*>(NqMidGetPtr(mid(cardState)))
+            : nullptr;
+    // The focus goes back by index only to a list of the same controls, onto the same
+    // element; a record of another layout, or one without a focus, leaves the first focusable
+    // item.
+    const int32_t at = saved ? saved->focusIndex : -1;
+    bool same = saved && saved->focusKind >= 2 && at >= 0 && at < list->count;
+    int16_t itemY = 0;
+    if (same) {
+        Drawable* f = DrawListLockItem(list, at);
+        same = f && (f->flags & kDrawFocusable) && f->element == saved->focusElement &&
+               DrawVarsCardStateFits(saved, list) &&
+               (!saved->cardElement || saved->controls == DrawListControlCount(list));
+        if (f) itemY = f->y;
+        DrawListUnlockItem(list, at);
+    }
+    if (!same) {
+        focus_first(list);
+        return false;
+    }
+    if (list->focus != at) ObjectFocusChanged(list, list->focus, at);
+    list->focus = list->current = int16_t(at);
+    // The focused item keeps its place in the view: it stood focusY - viewY from the page top
+    // with the view at scrollY; when it moved, the view moves with it. A position beyond what
+    // the content allows takes its nearest end.
+    int32_t y = int32_t(saved->scrollY) + itemY - (saved->focusY - list->viewY);
+    int32_t top = int32_t(list->pageHeight) - list->height;
+    if (y > top) y = top;
+    list->scrollY = int16_t(y > 0 ? y : 0);
+    list->flags |= kDrawListFocusPlaced;
+    return true;
+}
+
+void DrawListFinishLayout(DrawList* list, LayoutNode*, LayoutState* state, uint32_t savedState,
+                          int32_t, int32_t) {
+    int32_t h = state->curY > list->pageHeight ? state->curY : list->pageHeight;
+    if (h > kMaxPageHeight) h = kMaxPageHeight;
+    list->pageHeight = int16_t(h);
+    if (savedState) {
+        DrawListRestorePosition(list, savedState, nullptr);
+        return;
+    }
+    focus_first(list);
 }
 
 int32_t DrawListAppend(DrawList* list, uint32_t drawable) {
@@ -184,7 +239,9 @@ int32_t DrawListAppend(DrawList* list, uint32_t drawable) {
     }
     item_array(list)[list->count] = drawable;
     if (const Drawable* d = static_cast<const Drawable*>(NqMidGetPtr(mid(drawable))))
-        if (d->placement == 3 || d->placement == 4) list->mayFloat = 1;
+        if ((d->placement == 3 || d->placement == 4) &&
+            (list->firstFloat < 0 || list->count < list->firstFloat))
+            list->firstFloat = int16_t(list->count);
     return list->count++;
 }
 

@@ -65,6 +65,10 @@ struct Drawable {
     // as broken, with its line breaks) and where layout put each of its lines.
     uint32_t runText;  // handle: DispText
     uint32_t runLines; // handle: TextRunLine per line
+    // Vertical alignment on its line (baseline 0, top 1, super 2, text-top 3, middle 4, sub 5,
+    // text-bottom 6, bottom 7), taken from the layout state when the drawable is placed.
+    uint8_t valign;
+    uint8_t valignPad[3];
 };
 
 // Draw list flags.
@@ -149,11 +153,11 @@ struct DrawList {
     int16_t tickerLine, tickerOffset, tickerSteps;
     uint16_t tickerUnused;
     BlockRegions blocks;
-    // Floats: set once a drawable of the list floats (placement 3 or 4), never cleared; and the
-    // count of boxes made to float anywhere when the list was made. While the flag is clear and
-    // the count unchanged, no drawable of the list floats and a line's float extents need no
-    // walk over its drawables.
-    uint8_t mayFloat;
+    // Floats: the index of the list's first floating drawable (placement 3 or 4), -1 for none,
+    // and the count of boxes made to float anywhere when it was last found. Appends keep the
+    // index; a box made to float after it was appended changes the count, and the next question
+    // looks for the index again. The float scans start there.
+    int16_t firstFloat;
     uint32_t floatEpoch;
 };
 
@@ -170,14 +174,20 @@ void DrawListBeginLayout(DrawList* list, uint16_t mode, const LayoutRequest* req
                          uint32_t extraFlags);
 void DrawListFinishLayout(DrawList* list, LayoutNode* node, LayoutState* state,
                           uint32_t savedState, int32_t focusSelect, int32_t noMove);
+struct WBXMLDoc;
+// Puts the focus and the scroll back as a card state (a LayoutSavedCard handle) recorded
+// them, when its card is laid out or shown again: onto the same element of a list of the same
+// controls, the focused item at the same place in the view (the scroll clamped to the
+// content); else the first focusable drawable takes the focus. True when restored.
+bool DrawListRestorePosition(DrawList* list, uint32_t cardState, WBXMLDoc* doc);
 // Appends a drawable handle: its index, or -1 when the array cannot grow (the drawable is then
 // freed).
 int32_t DrawListAppend(DrawList* list, uint32_t drawable);
 // A box was made to float (placement 3 or 4), on `list` (null when its list is not known).
 void DrawListNoteFloat(DrawList* list);
 uint32_t DrawListFloatEpoch();
-// True when a drawable of the list may float.
-bool DrawListMayFloat(const DrawList* list);
+// The index of the list's first floating drawable, -1 when none floats.
+int32_t DrawListFirstFloat(DrawList* list);
 // Frees the drawables from index `count` on (a layout taking back what it added).
 void DrawListTruncate(DrawList* list, int32_t count);
 Drawable* DrawListLockItem(DrawList* list, int32_t index); // null outside

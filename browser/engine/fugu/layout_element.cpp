@@ -223,6 +223,10 @@ void close_box(LayoutNode* node, LayoutState* state) {
 
 } // namespace
 
+void LayoutReadVerticalAlign(const LayoutState* state, const LayoutNode* node, uint32_t* out) {
+    read_vertical_align(state, node, out);
+}
+
 void LayoutAccessKey(DrawList* drawList, LayoutNode* node, LayoutState* state) {
     char keys[32];
     if (node->kind == kKindAnchor || node->kind == kKindA) {
@@ -279,7 +283,7 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
             if (a != align) LineBreak(drawList, state, 0, 0, 0, 0, 0);
             state->textAlign = a;
         }
-        read_vertical_align(state, node, &state->verticalAlign);
+        LayoutReadVerticalAlign(state, node, &state->verticalAlign);
     }
     LayoutElementTextAttr(state, node);
     LayoutWhiteSpace(state, node);

@@ -15,6 +15,7 @@
 #include "browser/engine/fugu/disptext.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/line_metrics.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -445,9 +446,14 @@ static void align_line(DrawList* list, LayoutState* state) {
 
 void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t always, int32_t,
                int32_t addGap, int32_t) {
+    DrawList* open = list ? list : LayoutList(state);
+    if (state->lineWidth > 0) align_line(open, state);
+    // The line's drawables go to their vertical places; a line that needs more room than its
+    // tallest box (text below a picture's baseline) grows.
+    const int16_t closed = LineCloseLine(open, state);
+    if (closed > state->lineInfo[0]) state->lineInfo[0] = closed;
     int16_t h = state->lineInfo[0];
     if (state->linkPieces) LineCloseGroup(list ? list : LayoutList(state), state, state->curY + h);
-    if (state->lineWidth > 0) align_line(list ? list : LayoutList(state), state);
     bool content = state->lineWidth > 0 || state->lineInfo[2] > 0;
     bool ended = false;
     int32_t y = state->curY;
@@ -468,6 +474,7 @@ void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t alwa
 
 void LayoutPlaceOnLine(Drawable* box, LayoutState* state, int16_t width, int16_t height) {
     if (box) {
+        box->valign = uint8_t(state->verticalAlign);
         box->x = int16_t(state->leftEdge + state->lineWidth);
         box->y = state->curY;
         box->width = width;

@@ -72,7 +72,11 @@ void LayoutReadDirection(LayoutState* state, const LayoutNode* node);
 void LineInfoReset(LayoutState* state, int16_t lineHeight);
 void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t always,
                int32_t clearFloats, int32_t addGap, int32_t addLeading);
-// Enters a box of the given size at the pen and advances the line.
+// The element's "vertical-align" as a code (baseline 0, top 1, super 2, text-top 3, middle 4,
+// sub 5, text-bottom 6, bottom 7) into out; out keeps its value when the element has none.
+void LayoutReadVerticalAlign(const LayoutState* state, const LayoutNode* node, uint32_t* out);
+// Enters a box of the given size at the pen and advances the line; the box takes the state's
+// vertical alignment.
 void LayoutPlaceOnLine(Drawable* box, LayoutState* state, int16_t width, int16_t height);
 // Breaks the line when a box of `width` does not fit before `limit`.
 void LayoutWrapIfNeeded(Drawable* box, LayoutState* state, int16_t width, int16_t limit);

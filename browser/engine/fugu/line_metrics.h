@@ -8,6 +8,8 @@
 
 #include "browser/engine/fugu/drawlist.h"
 
+struct LayoutState;
+
 struct LineMetrics {
     // 0 minimum height; 1 top; 2 bottom; 3 text ascent; 4 depth below the baseline; 5 text-top;
     // 6 text-bottom; 7 super; 8 sub; 9 middle; 10 above-baseline part of baseline boxes;
@@ -34,3 +36,11 @@ int16_t LineHeightOf(const LineMetrics* m);
 int16_t LineCloseMetrics(const LineMetrics* m, LineBox* box);
 // The top offset of a drawable of height h and ascent a on a closed line (-1: it stays).
 int16_t LinePlaceOffset(const LineBox* box, int32_t align, int16_t h, int16_t a);
+// A form control that shows its own text: its style's ascent above the baseline, the rest of
+// its height below.
+void LineMetricsAddControl(LineMetrics* m, const Drawable* d, int16_t freeWidth);
+// Closes the state's current line in the list: the drawables on it (text runs with a line at
+// the current y, pictures, objects and form controls placed at it) are measured by their
+// vertical alignment and moved down to their places. The line's height, 0 when nothing on it
+// is measured.
+int16_t LineCloseLine(DrawList* list, LayoutState* state);

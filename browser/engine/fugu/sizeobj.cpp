@@ -342,8 +342,25 @@ int16_t label_height(const char* text, const TextAttr* attr, int32_t width, int1
 }
 
 // Step 7: placement on the line.
+void place_on_line(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t width,
+                   int16_t height);
+
+// Step 7 with the box's own vertical alignment on its line.
 void place(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t width,
            int16_t height) {
+    uint32_t valign = state->verticalAlign;
+    if (element) {
+        LayoutReadVerticalAlign(state, element, &valign);
+        // Its "clear": below the floats it names first.
+        const int16_t below = state->noWrap ? 0 : LayoutClearHeight(state, element);
+        if (below > state->curY) LineBreak(LayoutList(state), state, below, 1, 0, 0, 0);
+    }
+    place_on_line(box, state, element, width, height);
+    box->valign = uint8_t(valign);
+}
+
+void place_on_line(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t width,
+                   int16_t height) {
     DrawList* list = LayoutList(state);
     int16_t limits = sat16(box->rightLimit - box->leftLimit);
     if (state->noWrap == 0 && element && !(state->flagsA & (1 << 4))) {
@@ -398,14 +415,14 @@ void place(Drawable* box, LayoutState* state, const LayoutNode* element, int16_t
             box->height = height;
             return;
         }
-        // Inline, beside the floats of the line.
+        // Inline, beside the floats of the line (the line gap between).
         int16_t leftW, rightW, bottom;
-        DrawListFloatExtents(list, state, state->curY, &leftW, &rightW, &bottom);
+        DrawListFloatRoom(list, state, state->curY, &leftW, &rightW, &bottom);
         if (leftW || rightW) {
             if (state->lineWidth && box->rightLimit <= state->leftEdge + state->lineWidth + leftW +
                                                          rightW + width) {
                 LineBreak(list, state, 0, 0, 0, 0, 0);
-                DrawListFloatExtents(list, state, state->curY, &leftW, &rightW, &bottom);
+                DrawListFloatRoom(list, state, state->curY, &leftW, &rightW, &bottom);
             }
             LayoutPlaceOnLine(box, state, width, height);
             int32_t shift = placement == 0 ? leftW : placement == 1 ? leftW / 2 : 0;

@@ -110,5 +110,13 @@ int32_t LayoutDoElement(LayoutNode* element, DrawList* drawList, LayoutState* st
 // bottom of the lowest of them (0 without floats).
 void DrawListFloatExtents(DrawList* list, const LayoutState* state, int16_t y, int16_t* leftW,
                           int16_t* rightW, int16_t* bottom);
+// The room floats take beside line y from what flows beside them (text, inline boxes): their
+// widths with the line gap on each side that has floats.
+inline void DrawListFloatRoom(DrawList* list, const LayoutState* state, int16_t y, int16_t* leftW,
+                              int16_t* rightW, int16_t* bottom) {
+    DrawListFloatExtents(list, state, y, leftW, rightW, bottom);
+    if (*leftW > 0 && *leftW < 32767 - kLineGap) *leftW = int16_t(*leftW + kLineGap);
+    if (*rightW > 0 && *rightW < 32767 - kLineGap) *rightW = int16_t(*rightW + kLineGap);
+}
 // The y below the floats that an element's "clear" (CSS, else the attribute) names; 0 none.
 int16_t LayoutClearHeight(const LayoutState* state, const LayoutNode* element);

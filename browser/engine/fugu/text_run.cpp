@@ -43,6 +43,31 @@ DispText* make_disp_text(Drawable* d) {
     return dt;
 }
 
+// A run whose lines are being laid out: they are held, in page coordinates, by the layout
+// call and stored on the drawable only when it ends. Closing a line in between moves them there.
+struct ActiveRun {
+    Drawable* d;
+    std::vector<TextRunLine>* lines;
+    ActiveRun* outer;
+};
+ActiveRun* g_active = nullptr;
+
+struct ActiveGuard {
+    ActiveRun run;
+    ActiveGuard(Drawable* d, std::vector<TextRunLine>* lines) : run{d, lines, g_active} {
+        g_active = &run;
+    }
+    ~ActiveGuard() { g_active = run.outer; }
+    ActiveGuard(const ActiveGuard&) = delete;
+    ActiveGuard& operator=(const ActiveGuard&) = delete;
+};
+
+std::vector<TextRunLine>* active_lines(const Drawable* d) {
+    for (ActiveRun* r = g_active; r; r = r->outer)
+        if (r->d == d) return r->lines;
+    return nullptr;
+}
+
 std::vector<TextRunLine> load_lines(const Drawable* d) {
     std::vector<TextRunLine> lines;
     if (!d->runLines) return lines;
@@ -159,6 +184,7 @@ void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lin
         l.x = clamp16(l.x + prev->x);
         l.y = clamp16(l.y + prev->y);
     }
+    ActiveGuard held(prev, &lines);
     const int16_t headW = width_of_bytes(t + from, cut - from, &prev->attr);
     TextRunLine& old = lines.back();
     const int16_t headSeen = width_of_bytes(t + from, cut > from && t[cut - 1] == ' ' ? cut - from - 1 : cut - from, &prev->attr);
@@ -179,7 +205,7 @@ void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lin
         return;
     }
     int16_t lf = 0, rf = 0, bottom = 0;
-    DrawListFloatExtents(list, state, state->curY, &lf, &rf, &bottom);
+    DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
     const int32_t x0 = state->leftEdge + lf;
     if (DispTextAddBreak(dt, last.end, lf, rf, tailW, lineH)) {
         lines.push_back(TextRunLine{clamp16(x0), state->curY, 0, tailW, tailW, 0});
@@ -201,7 +227,10 @@ void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lin
     prev->x = int16_t(left);
     prev->y = int16_t(top);
     prev->width = clamp16(right - left);
-    prev->height = clamp16(state->curY + lineH - top);
+    int32_t end = state->curY + lineH;
+    for (const TextRunLine& l : lines)
+        if (l.y + lineH > end) end = l.y + lineH;
+    prev->height = clamp16(end - top);
     prev->lastLineWidth = int16_t(state->lineWidth);
     prev->lineCount = uint16_t(lines.size());
     for (TextRunLine& l : lines) {
@@ -210,6 +239,29 @@ void move_glued_word(DrawList* list, int32_t at, LayoutState* state, int16_t lin
     }
     store_lines(prev, lines);
     DrawListUnlockItem(list, at);
+}
+
+// Moves an empty line down past the floats beside it (at most twice) while the first word of `run` fits the whole line but not the room beside them;
+// true when the line moved.
+bool fit_below_floats(DrawList* list, LayoutState* state, const std::string& run,
+                      const TextAttr* style) {
+    const int32_t room = int32_t(state->rightEdge) - state->leftEdge;
+    int32_t wordEnd = DispTextNextBreak(run.c_str(), 0, int32_t(run.size()), 1);
+    if (wordEnd <= 0) wordEnd = int32_t(run.size());
+    int32_t seenEnd = wordEnd;
+    while (seenEnd > 0 && is_blank(run[size_t(seenEnd - 1)])) seenEnd--;
+    const int16_t wordW = width_of_bytes(run.c_str(), seenEnd, style);
+    if (wordW <= 0 || wordW > room) return false; // split at the edge in any case
+    bool moved = false;
+    for (int32_t i = 0; i < 2; i++) {
+        int16_t lf = 0, rf = 0, bottom = 0;
+        DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
+        if ((!lf && !rf) || wordW <= room - lf - rf || bottom <= state->curY) break;
+        // Below the floats beside the line; a float reaching lower may still cover the next.
+        LineBreak(list, state, bottom, 1, 0, 0, 0);
+        moved = true;
+    }
+    return moved;
 }
 
 } // namespace
@@ -228,6 +280,7 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
         l.y = clamp16(l.y + d->y);
     }
     int32_t top = first || lines.empty() ? state->curY : d->y;
+    ActiveGuard held(d, &lines);
     auto new_line = [&]() {
         if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
         state->lineInfo[2]++;
@@ -291,7 +344,7 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
                 int32_t wordEnd = DispTextNextBreak(run.c_str(), 0, int32_t(run.size()), 1);
                 if (wordEnd <= 0) wordEnd = int32_t(run.size());
                 int16_t lf = 0, rf = 0, bottom = 0;
-                DrawListFloatExtents(list, state, state->curY, &lf, &rf, &bottom);
+                DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
                 int32_t free = room - lf - rf - state->lineWidth;
                 if (width_of_bytes(run.c_str(), wordEnd, &d->attr) > free) {
                     move_glued_word(list, glued, state, lineH);
@@ -299,6 +352,11 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
                 }
             }
         }
+        // A run starting a line beside floats whose first word does not fit there (but fits
+        // the whole line) starts below them.
+        if (list && wrap && state->lineWidth == 0 && fit_below_floats(list, state, run, &d->attr) &&
+            (first || lines.empty()))
+            top = state->curY;
         int16_t x = int16_t(state->lineWidth > 32767 ? 32767 : state->lineWidth), y = state->curY;
         DispTextBreakLines(&part, &f, &x, &y, nullptr, nullptr);
         const char* t = VdStringAt(&part.str, 0);
@@ -353,11 +411,19 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
         }
     int32_t lineStartX = state->leftEdge + state->lineWidth;
     if (left > right) left = right = lineStartX;
+    // Lines closed while the run was laid out may have moved down on their line.
+    int32_t bottom = state->curY + lineH;
+    if (!lines.empty()) {
+        top = lines.front().y;
+        for (const TextRunLine& l : lines) {
+            if (l.y < top) top = l.y;
+            if (l.y + lineH > bottom) bottom = l.y + lineH;
+        }
+    }
     d->x = int16_t(left);
     d->y = int16_t(top);
     int32_t wd = right - left;
     d->width = int16_t(wd > 32767 ? 32767 : wd);
-    int32_t bottom = state->curY + lineH;
     d->height = int16_t(bottom - top > 32767 ? 32767 : bottom - top);
     d->lastLineWidth = int16_t(state->lineWidth);
     d->lineCount = uint16_t(lines.empty() ? 1 : lines.size());
@@ -376,6 +442,7 @@ int32_t TextRunAdd(DrawList* list, LayoutState* state, const char* text, int32_t
     if (!h) return -1;
     auto* d = static_cast<Drawable*>(NqMidGetPtr(mid_of(h)));
     d->attr = state->textAttr;
+    d->valign = uint8_t(state->verticalAlign);
     d->linkElement = asLink ? state->linkElement : 0;
     if (asLink && state->linkElement) d->flags |= kDrawLink; // its highlight takes the focus
     int32_t n = int32_t(strlen(text));
@@ -417,4 +484,41 @@ void TextRunFree(Drawable* d) {
     if (d->runText) UIMemRelease(d->runText);
     if (d->runLines) UIMemRelease(d->runLines);
     d->runText = d->runLines = 0;
+}
+
+bool TextRunOnLine(const Drawable* d, int16_t y) {
+    if (const std::vector<TextRunLine>* held = active_lines(d)) {
+        for (const TextRunLine& l : *held)
+            if (l.y == y) return true;
+        return false;
+    }
+    const int32_t n = TextRunLineCount(d);
+    if (n <= 0) return false;
+    const auto* p = static_cast<const TextRunLine*>(NqMidGetPtr(mid_of(d->runLines)));
+    for (int32_t i = n - 1; p && i >= 0; i--)
+        if (d->y + p[i].y == y) return true;
+    return false;
+}
+
+void TextRunShiftLine(Drawable* d, int16_t y, int16_t dy) {
+    if (!dy) return;
+    if (std::vector<TextRunLine>* held = active_lines(d)) {
+        for (TextRunLine& l : *held)
+            if (l.y == y) l.y = clamp16(l.y + dy);
+        return; // the layout call sets the box when it stores the lines
+    }
+    std::vector<TextRunLine> lines = load_lines(d);
+    if (lines.empty()) return;
+    const int16_t lineH = DrawAttrLineHeight(&d->attr, 0);
+    int32_t top = 32767, bottom = -32768;
+    for (TextRunLine& l : lines) {
+        l.y = clamp16(l.y + d->y);
+        if (l.y == y) l.y = clamp16(l.y + dy);
+        if (l.y < top) top = l.y;
+        if (l.y + lineH > bottom) bottom = l.y + lineH;
+    }
+    d->y = int16_t(top);
+    d->height = clamp16(bottom - top);
+    for (TextRunLine& l : lines) l.y = clamp16(l.y - d->y);
+    store_lines(d, lines);
 }

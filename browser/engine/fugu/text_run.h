@@ -41,6 +41,11 @@ int32_t TextRunLineCount(const Drawable* d);
 // The length written, or -1 when there is no such line.
 int32_t TextRunLineAt(const Drawable* d, int32_t line, int32_t* x, int32_t* y, char* out,
                       int32_t room);
+// Whether one of the run's lines lies at page row y (its lines being laid out included).
+bool TextRunOnLine(const Drawable* d, int16_t y);
+// Moves the run's lines at page row y down by dy (a line closing aligns them), the box growing
+// to cover them.
+void TextRunShiftLine(Drawable* d, int16_t y, int16_t dy);
 // The display text of the run, or null.
 const DispText* TextRunDispText(const Drawable* d);
 void TextRunFree(Drawable* d);

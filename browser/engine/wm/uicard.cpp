@@ -272,7 +272,13 @@ void UIShow(NqMID* list, int32_t count, uint32_t imageCount) {
         } else if ((r->flags & kUIRecordUnchanged) && ui->shownCount == n) {
             DrawListResume(list_of(w));
             if (paintFrom < 0) paintFrom = i;
-            if (DrawList* dl = list_of(w)) dl->flags &= ~kDrawListFocusPlaced;
+            if (DrawList* dl = list_of(w)) {
+                dl->flags &= ~kDrawListFocusPlaced;
+                // Shown again as it was: the focus and scroll its state recorded (not after a
+                // reload, which starts the card afresh).
+                if (r->reloadCounter == 0 && r->cardState)
+                    DrawListRestorePosition(dl, r->cardState, &w->doc);
+            }
             restored++;
         }
         w = &ui->windows[i];

@@ -10,6 +10,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -252,6 +253,146 @@ TEST_F(Replaced, Floats) {
     EXPECT_EQ(b[2].y, 20);
     EXPECT_EQ(item(kKindImg, 0)->placement, 4);
     EXPECT_EQ(item(kKindImg, 2)->placement, 3);
+}
+
+// A picture and text on one line: each goes to its place by its vertical alignment, the line
+// as tall as both need (text below a picture's baseline adds its descent); the run's next line,
+// closed while the run is being laid out, sits below that line.
+TEST_F(Replaced, PictureAndTextShareALineByVerticalAlignment) {
+    TextAttr attr{};
+    attr.font = 7;
+    int16_t w = 0, a = 0, d = 0;
+    TVDrawMeasureText("W", 1, &attr, &w, &a, &d);
+    ASSERT_LT(a, 20);
+    const int32_t e = a / 4;
+    const int32_t L = a + d + 2; // a text line
+    auto mx = [](int32_t x, int32_t y) { return x > y ? x : y; };
+    // The expected places from the closing rules, the picture 20 high.
+    const int32_t midAbove = mx(a, 10 + e), midBelow = mx(d, 20 - 10 - e);
+    const struct {
+        const char* style;
+        int32_t imgY, textY, lineH;
+    } cases[] = {
+        {"", 0, 20 - a, mx(L, 20 + d)},
+        {"vertical-align:top", 0, 0, mx(L, a + mx(d, 20 - a))},
+        {"vertical-align:bottom", 0, mx(a, 20 - d) - a, mx(L, mx(a, 20 - d) + d)},
+        {"vertical-align:middle", midAbove - e - 10, midAbove - a, mx(L, midAbove + midBelow)},
+    };
+    for (const auto& c : cases) {
+        std::string words = "ab";
+        for (int i = 0; i < 30; i++) words += " ab";
+        auto imgs = page_of(std::string("<p><img src=\"a.png\" style=\"") + c.style + "\"/>" +
+                                words + "</p>",
+                            kKindImg);
+        ASSERT_EQ(imgs.size(), 1u) << c.style;
+        EXPECT_EQ(imgs[0].y, c.imgY) << c.style;
+        Drawable* t = item(kKindText);
+        ASSERT_NE(t, nullptr);
+        ASSERT_GE(TextRunLineCount(t), 2) << c.style;
+        char buf[512];
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_GT(TextRunLineAt(t, 0, &x0, &y0, buf, int32_t(sizeof buf)), 0);
+        ASSERT_GT(TextRunLineAt(t, 1, &x1, &y1, buf, int32_t(sizeof buf)), 0);
+        EXPECT_EQ(x0, 40) << c.style; // beside the picture
+        EXPECT_EQ(y0, c.textY) << c.style;
+        EXPECT_EQ(y1, c.lineH) << c.style;
+        EXPECT_EQ(t->y, mx(0, c.textY < y1 ? c.textY : y1)) << c.style; // the box over its lines
+    }
+}
+
+// The list's first floating drawable: found after a layout, kept through appends, looked for
+// again when a box floats after it was appended or the first float stops floating, none once
+// the floats are cut off.
+TEST_F(Replaced, FirstFloatIndex) {
+    page_of("<p>ab <img src=\"a.png\"/> cd <img src=\"b.gif\" style=\"float:left\"/> ef "
+            "<img src=\"a.png\" style=\"float:right\"/> gh</p>",
+            kKindImg);
+    std::vector<int32_t> imgs;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindImg) imgs.push_back(i);
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_EQ(imgs.size(), 3u);
+    EXPECT_EQ(DrawListFirstFloat(list_), imgs[1]);
+    // The inline picture made to float after it was appended.
+    Drawable* inl = DrawListLockItem(list_, imgs[0]);
+    inl->placement = 4;
+    DrawListNoteFloat(list_);
+    EXPECT_EQ(DrawListFirstFloat(list_), imgs[0]);
+    // The first float no longer floats: the next one.
+    inl->placement = 0;
+    DrawListUnlockItem(list_, imgs[0]);
+    EXPECT_EQ(DrawListFirstFloat(list_), imgs[1]);
+    DrawListTruncate(list_, imgs[2] + 1);
+    EXPECT_EQ(DrawListFirstFloat(list_), imgs[1]);
+    DrawListTruncate(list_, imgs[1]);
+    EXPECT_EQ(DrawListFirstFloat(list_), -1);
+    int16_t l = 0, r = 0, bottom = 0;
+    LayoutState state;
+    LayoutStateInit(&state, 176, 7);
+    DrawListFloatExtents(list_, &state, 0, &l, &r, &bottom);
+    EXPECT_EQ(l + r + bottom, 0);
+}
+
+// Text beside floats keeps the line gap of 2 pixels from them: beside a left float it starts 2
+// past it, beside a right float it ends 2 before it; a word that does not fit beside a float
+// goes below it.
+TEST_F(Replaced, TextBesideFloatsKeepsTheLineGap) {
+    std::string words = "ab";
+    for (int i = 0; i < 30; i++) words += " ab";
+    std::string wide;
+    while (text_w((wide + "W").c_str()) <= 176 - 40 - 2) wide += "W";
+    wide += "W"; // too wide beside the 40-pixel float, narrow enough for the whole line
+    ASSERT_LE(text_w(wide.c_str()), 176);
+    const struct {
+        std::string body;
+        int32_t x0, y0Min, rightMax;
+    } cases[] = {
+        {"<img src=\"a.png\" style=\"float:left\"/>" + words, 42, 0, 176},
+        {"<img src=\"a.png\" style=\"float:right\"/>" + words, 0, 0, 176 - 40 - 2},
+        {"<img src=\"a.png\" style=\"float:left\"/>" + wide, 0, 20, 176},
+    };
+    for (const auto& c : cases) {
+        page_of("<p>" + c.body + "</p>", kKindImg);
+        Drawable* t = item(kKindText);
+        ASSERT_NE(t, nullptr) << c.body;
+        char buf[512];
+        int32_t x = 0, y = 0;
+        int32_t n = TextRunLineAt(t, 0, &x, &y, buf, int32_t(sizeof buf));
+        if (n == 0) n = TextRunLineAt(t, 1, &x, &y, buf, int32_t(sizeof buf)); // an empty first
+        ASSERT_GT(n, 0) << c.body;
+        std::string line(buf, size_t(n));
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        EXPECT_EQ(x, c.x0) << c.body;
+        EXPECT_GE(y, c.y0Min) << c.body;
+        EXPECT_LE(x + text_w(line.c_str()), c.rightMax) << c.body << ": " << line;
+    }
+}
+
+// A picture's own "clear" puts it below the floats it names, and only those.
+TEST_F(Replaced, PicturesClearTheFloatsTheyName) {
+    serve("t.png", png(30, 50));
+    const struct {
+        const char* clear;
+        int16_t minY, maxY;
+    } cases[] = {
+        {"", 0, 0},          // beside both floats
+        {"left", 20, 20},    // below the 20-pixel left float, beside the right one
+        {"right", 50, 50},   // below the 50-pixel right float
+        {"both", 50, 50},
+        {"none", 0, 0},
+    };
+    for (const auto& c : cases) {
+        auto b = page_of(std::string("<p><img src=\"a.png\" style=\"float:left\"/>"
+                                     "<img src=\"t.png\" style=\"float:right\"/>"
+                                     "<img src=\"b.gif\" style=\"width:20px;height:10px;clear:") +
+                             c.clear + "\"/></p>",
+                         kKindImg);
+        ASSERT_EQ(b.size(), 3u) << c.clear;
+        EXPECT_GE(b[2].y, c.minY) << c.clear;
+        EXPECT_LE(b[2].y, c.maxY) << c.clear;
+    }
 }
 
 // While noWrap is set a box that overflows starts the line again and counts a wrap: the

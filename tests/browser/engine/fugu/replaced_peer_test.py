@@ -7,7 +7,10 @@ by kannel's wml_tester and by libwbxml's xml2wbxml and served with the pictures 
 http.server on 127.0.0.1 that notes every path asked for. Each picture's box must have the size
 the sizing rules give for those natural sizes (one side given scales the other, a picture
 wider than the view is fitted to it); the tall one (2001 px with its vspace) and the cut one get
-placeholders with their icons (13 loading, 18 not decodable) and sizes. With
+placeholders with their icons (13 loading, 18 not decodable) and sizes. `browse page --out`
+paints the deck's frame: read back through ImageMagick, each picture's box on the screen holds
+the picture's colour on most of its pixels (the scaled one and the one fitted to the view
+too), and the tall picture's placeholder does not show its blue. With
 browser:disable.images=1 no picture is asked for. A WML deck with links bound to "1", "*" and
 two to "2" (two of them naming inputs by id), read by browse deck --boxes, prints the keys in
 slot order, "2" for its first binding.
@@ -81,6 +84,63 @@ def run_browse(args):
         elif f[:2] == ["T", "accesskey"]:
             keys.append((f[2], int(f[3])))
     return boxes, images, keys
+
+
+def near(p, c, tol=40):
+    return all(abs(a - b) <= tol for a, b in zip(p, c))
+
+
+def read_frame(path, width, height):
+    """A pixel reader of a frame written by browse --out (RGB through ImageMagick), or None."""
+    out = subprocess.run([CONVERT, path, "-depth", "8", "rgb:-"], capture_output=True)
+    data = out.stdout
+    if out.returncode != 0 or len(data) != width * height * 3:
+        failures.append(f"{path}: {len(data)} bytes of RGB, want {width * height * 3}")
+        return None
+    return lambda x, y: tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
+
+
+def share(px, box, colour, width, height):
+    x0, y0, w, h = box
+    pts = [(x, y) for y in range(max(y0, 0), min(y0 + h, height)) for x in range(max(x0, 0), min(x0 + w, width))]
+    if not pts:
+        return None
+    return sum(1 for p in pts if near(px(*p), colour)) / len(pts)
+
+
+def frame_colours(base, work):
+    """The deck painted: each picture's colour where its box is, the placeholders without it."""
+    script = os.path.join(work, "script")
+    with open(script, "w") as f:
+        f.write("frame shot\n")
+    out = subprocess.run([BROWSE, "page", base + "kannel.wmlc", "--boxes", "--out", work, "--keys", script],
+                         capture_output=True, text=True, timeout=120)
+    check(out.returncode == 0, f"browse page --out: exit {out.returncode}: {out.stderr.strip()[:300]}")
+    pics, view = [], None
+    for line in out.stdout.splitlines():
+        f = line.split()
+        if f[:2] == ["T", "box"] and f[3] == "24":
+            pics.append(tuple(int(v) for v in f[4:8]))
+        elif f[:2] == ["T", "pageview"]:
+            view = tuple(int(v) for v in f[2:6])
+    shot = os.path.join(work, "shot.png")
+    if len(pics) != 6 or not view or not os.path.exists(shot):
+        failures.append(f"frame: pictures {pics}, page view {view}, {os.listdir(work)}")
+        return
+    px = read_frame(shot, 176, 208)
+    if not px:
+        return
+    red, green, yellow, blue = (255, 0, 0), (0, 128, 0), (255, 255, 0), (0, 0, 255)
+    for (x, y, w, h), colour, name in zip(pics, (red, green, yellow, blue), ("a", "b", "c", "wide")):
+        inner = (x + view[0] + 1, y + view[1] + 1, w - 2, h - 2)  # a frame of one pixel may stand round it
+        if y + h > view[3]:
+            continue  # below the first screen
+        got = share(px, inner, colour, 176, 208)
+        check(got is not None and got >= 0.8, f"frame: {name} at {inner}: {got} of {colour}")
+    x, y, w, h = pics[4]
+    if y + h <= view[3]:
+        got = share(px, (x + view[0], y + view[1], w, h), blue, 176, 208)
+        check(got is not None and got < 0.2, f"frame: the tall placeholder shows {got} of its picture's blue")
 
 
 def size_of(path):
@@ -163,6 +223,9 @@ def main():
             boxes, images, _ = run_browse(["page", base + peer + ".wmlc", "--boxes"])
             got = pictures(boxes, images)
             check(got == want, f"{peer}: picture boxes {got}, want {want}")
+        shots = os.path.join(work, "shots")
+        os.mkdir(shots)
+        frame_colours(base, shots)
         # The images setting: nothing but the deck is asked for.
         asked.clear()
         boxes, images, _ = run_browse(["page", base + "kannel.wmlc", "--boxes", "--set", "browser:disable.images=1"])

@@ -1,4 +1,5 @@
 // The window stack of the WML interface manager and card display on the running engine.
+#include "browser/engine/fugu/drawvars.h"
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -206,6 +207,59 @@ TEST_F(CardDisplay, TheSameListTwiceLaysNothingOut) {
     UIShow(records({record(a, 3, d, two)}), 1, 0);
     EXPECT_EQ(events(), "layout 0, paint 0");
     EXPECT_EQ(ui()->windows[0].cardWord, two);
+}
+
+// The same card shown again without a layout takes back the focus and scroll its card state
+// recorded; after a reload (a counter above 0) it keeps what it has.
+TEST_F(CardDisplay, ACardShownAgainTakesBackItsPosition) {
+    std::string links;
+    for (int i = 0; i < 40; i++) links += "<a href=\"#two\">link " + std::to_string(i) + "</a><br/>";
+    uint32_t card = 0;
+    NqMID* d = deck("<wml><card id=\"one\"><p>" + links + "</p></card><card id=\"two\"><p>x</p></card></wml>",
+                    &card);
+    NqMID* a = context();
+    for (uint32_t reload : {0u, 1u}) {
+        UIHistoryRecord r = record(a, 3, d, card, kUIRecordUnchanged);
+        NqMID* list = records({r});
+        UIShow(list, 1, 0);
+        DrawList* dl = UICardGetDrawList();
+        ASSERT_NE(dl, nullptr);
+        ASSERT_GT(dl->pageHeight, dl->height);
+        // The user went down to the tenth link and scrolled there; the card state records it.
+        int32_t tenth = -1, seen = 0;
+        for (int32_t i = 0; i < dl->count && tenth < 0; i++) {
+            Drawable* it = DrawListLockItem(dl, i);
+            if ((it->flags & kDrawFocusable) && ++seen == 10) tenth = i;
+            DrawListUnlockItem(dl, i);
+        }
+        ASSERT_GE(tenth, 0);
+        const int16_t first = dl->focus;
+        Drawable* it = DrawListLockItem(dl, tenth);
+        const int16_t scroll = int16_t(it->y - 20);
+        DrawListUnlockItem(dl, tenth);
+        dl->focus = dl->current = int16_t(tenth);
+        dl->scrollY = scroll;
+        dl->flags |= kDrawListFocusPlaced;
+        UIContextEnter();
+        uint32_t state = DrawVarsSaveCardState(dl, &ui()->windows[0].doc, 1);
+        UIContextLeave();
+        ASSERT_NE(state, 0u);
+        // Elsewhere meanwhile; then the same record, unchanged, with the state.
+        dl->focus = dl->current = first;
+        dl->scrollY = 0;
+        auto* recs = static_cast<UIHistoryRecord*>(NqMidGetPtr(list));
+        recs[0].cardState = state;
+        recs[0].reloadCounter = reload;
+        events();
+        UIShow(list, 1, 0);
+        EXPECT_EQ(events(), "paint 0") << reload;
+        EXPECT_EQ(dl->focus, reload ? first : tenth) << reload;
+        EXPECT_EQ(dl->scrollY, reload ? 0 : scroll) << reload;
+        recs[0].cardState = 0;
+        DrawVarsFreeCardState(state);
+        UIShow(nullptr, 0, 0);
+        events();
+    }
 }
 
 // Images for a window below a popup only mark it; the next show lays it out again.
