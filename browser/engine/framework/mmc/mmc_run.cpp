@@ -122,6 +122,7 @@ int32_t end_session() {
     g.open = false;
     g.written = false;
     g.id[0] = 0;
+    MmcCancelHeld(); // the held page request and a reply in flight go with the session
     return status;
 }
 
@@ -177,8 +178,7 @@ int32_t execute(MmcElement* m) {
         snprintf(g.id, sizeof g.id, "%u", unsigned(++g.counter));
         return kMmcOk;
     case kMmcRetry:
-        // No page request is held here.
-        return kMmcRetryInvalid;
+        return MmcRetryHeld(m->retryHeader, m->retryValue);
     }
     return kMmcUnknownMethod;
 }
@@ -223,6 +223,10 @@ const char* MmcSessionId() {
 
 void MmcReset() {
     memset(&g, 0, sizeof g);
+}
+
+int32_t MmcEndSession() {
+    return end_session();
 }
 
 void MmcAbort() {
