@@ -23,11 +23,6 @@ int32_t TVConfigDeleteValue(const char*, const char*, ...) {
 int32_t TVConfigCommit(const char*, const char*) {
     __builtin_trap();
 }
-// No page request is held here (that needs the request manager): a retry finds none.
-int32_t MmcRetryHeld(const char*, const char*) {
-    return kMmcRetryInvalid;
-}
-void MmcCancelHeld() {}
 // The system clock: the runner's clock is set below.
 #include "browser/framework/common/nq_timeutil.h"
 uint32_t nq_timeutil_GetMilliseconds() {

@@ -102,3 +102,10 @@ bool MmcReplyInFlight();
 // At every session's end: the held request cancelled (its consumers hear 25) and a reply in
 // flight cancelled.
 void MmcCancelHeld();
+// How the session reaches the held request ("retry" and the session's end); set by
+// MmcStartHeldRequest, so the runner alone (as the fuzz target runs it) holds nothing.
+struct MmcHeldCalls {
+    int32_t (*retry)(const char* header, const char* value);
+    void (*cancel)();
+};
+void MmcSetHeldCalls(const MmcHeldCalls* calls);

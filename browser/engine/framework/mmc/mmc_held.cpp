@@ -147,6 +147,8 @@ bool post_reply(const char* statusUri, const char* reply) {
 bool MmcStartHeldRequest(NqMID* action, const RequestResult* document) {
     if (!action || MmcSessionOpen() || gHeld || gReply) return false;
     if (!read_document(document, &gDoc)) return false;
+    static const MmcHeldCalls kCalls = {MmcRetryHeld, MmcCancelHeld};
+    MmcSetHeldCalls(&kCalls);
     RequestRetain(action);
     gHeld = action;
     gProxy = RequestGetProxy(action);
