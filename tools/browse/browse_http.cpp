@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mmc/mmc.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/netinet/certstor.h"
@@ -96,7 +97,8 @@ const RequestFeedbackTable kFeedback = {nullptr, nullptr, nullptr, on_redirected
                                         nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool over(void*) {
-    return gOver;
+    // A management reply the response started still goes out before the tool ends.
+    return gOver && !MmcReplyInFlight();
 }
 
 bool load_roots(const std::vector<std::string>& files, std::string* error) {

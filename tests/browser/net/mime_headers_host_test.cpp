@@ -79,7 +79,7 @@ TEST_F(MimeHeaders, JoiningAndTheFirstContentType) {
     EXPECT_EQ(entries(h), "1=a, b|113=X-A: 1\r\nX-B: 2|21=multipart/related|117=application/xml|"
                           "118=<r@x>|");
     EXPECT_EQ(text(h), "Accept: a, b\r\nX-A: 1\r\nX-B: 2\r\n"
-                       "Content-Type: multipart/related; type=application/xml; start=<r@x>\r\n\r\n");
+                       "Content-Type: multipart/related; type=\"application/xml\"; start=\"<r@x>\"\r\n\r\n");
     // No value may start a header of its own in the text form.
     EXPECT_FALSE(MimeHeaderSetString(h, 45, "x\r\nSet-Cookie: evil"));
     EXPECT_FALSE(MimeHeaderSetString(h, 45, "x\rSet-Cookie: evil"));
@@ -139,6 +139,35 @@ TEST_F(MimeHeaders, TextWithinTheTextLength) {
         MimeHeaderFree(l);
 }
 
+// Parameter values that are not tokens go out as quoted strings, so a reader takes them whole;
+// tokens stay as they are, and the text stays within the text length.
+TEST_F(MimeHeaders, ParametersThatAreNotTokensAreQuoted) {
+    const struct {
+        const char* given;
+        const char* written;
+    } kCases[] = {
+        {"multipart/related; boundary=\"--VU.Vovazav.Boundary\"; type=\"application/x-y\"; "
+         "start=\"<r@h>\"",
+         "Content-Type: multipart/related; boundary=--VU.Vovazav.Boundary; type=\"application/x-y\"; "
+         "start=\"<r@h>\"\r\n\r\n"},
+        {"text/plain; charset=\"utf-8\"", "Content-Type: text/plain; charset=utf-8\r\n\r\n"},
+        {"text/plain; name=\"a b;c\"", "Content-Type: text/plain; name=\"a b;c\"\r\n\r\n"},
+        {"text/plain; name=\"\"", "Content-Type: text/plain; name=\"\"\r\n\r\n"},
+    };
+    for (const auto& c : kCases) {
+        NqMID* list = MimeHeaderNew();
+        MimeHeaderSetString(list, kHeaderContentType, c.given);
+        EXPECT_EQ(text(list), c.written) << c.given;
+        // Read back, the list holds what was given.
+        NqMID* again = MimeHeaderNew();
+        std::string line = c.written;
+        EXPECT_GT(parse(again, line), 0) << line;
+        EXPECT_EQ(entries(again), entries(list)) << line;
+        MimeHeaderFree(again);
+        MimeHeaderFree(list);
+    }
+}
+
 // A table of blocks: parsed, read back, serialised and parsed again equal; the taken length.
 TEST_F(MimeHeaders, BlocksParsedAndSerialisedAgain) {
     struct Case {
@@ -154,9 +183,7 @@ TEST_F(MimeHeaders, BlocksParsedAndSerialisedAgain) {
          "113=X-Long: one\r\n two\r\n\tthree|1=*/*|"},
         {"content-TYPE: multipart/related; type=\"text/xml\"; start=\"<s@x>\"\r\n"
          "Content-Type: text/plain\r\n\r\n",
-         93, "21=multipart/related|117=text/xml|118=<s@x>|",
-         // Parameters are written unquoted, and an unquoted <...> reads back as its inside.
-         "21=multipart/related|117=text/xml|118=s@x|"},
+         93, "21=multipart/related|117=text/xml|118=<s@x>|"},
         {"accept: a\nACCEPT: b\n\n", 21, "1=a, b|"},
         {"Server:   padded\t \r\n\r\n", 22, "47=padded|"},
         {"X-A: 1\r\nX-B: 2\r\n\r\n", 18, "113=X-A: 1\r\nX-B: 2|"},

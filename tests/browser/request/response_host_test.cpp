@@ -9,11 +9,13 @@
 #include <zlib.h>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mmc/mmc.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/response/response.h"
 #include "browser/engine/framework/request/response/retry_after.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "tests/browser/request/request_fixture.h"
 
@@ -222,6 +224,65 @@ TEST_F(Responses, RetrySendsAParkedActionAgainToItsOwnConsumers) {
     RequestRetry(action_);
     drain();
     EXPECT_EQ(gStarts, 2);
+}
+
+// A trusted 409 is the conflict detour: its management document is held by remote management
+// until a retry or the session's end. Whatever ends it, the action's own consumers hear the end
+// once: a body cut short, the user's cancel while it is held, a document without a status URI
+// (nothing to wait for), an origin that is not trusted (the 409 itself).
+TEST_F(Responses, AConflictDetourEndsAtTheActionsOwnConsumers) {
+    const std::string kDoc = "<mmc status-uri=\"http://a.test/status\">"
+                             "<method name=\"open\" id=\"1\" reportstatus=\"true\"/></mmc>";
+    const std::string kNoUri = "<mmc><method name=\"open\" id=\"1\"/></mmc>";
+    const char* kType = "Content-Type: application/vnd.tessaly.mmc-xml\r\n";
+    struct {
+        const char* name;
+        bool trusted;
+        const std::string* body;
+        bool cut, cancel;
+        std::string heard;
+        int32_t starts; // sent to the proxy: the page, and the reply
+    } rows[] = {
+        {"cut", true, &kDoc, true, false, "fail 7;", 1},
+        {"cancelled while held", true, &kDoc, false, true, "fail 25;", 2},
+        {"no status URI", true, &kNoUri, false, false, "fail 25;", 1},
+        {"not trusted", false, &kDoc, false, false, "ok 409 " + kDoc + ";", 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        outcome().clear();
+        gStarts = 0;
+        if (row.trusted) ASSERT_TRUE(NqConfigSetString("browser:domain.trusted", "http:a.test"));
+        else NqConfigDelete("browser:domain.trusted");
+        begin("http://a.test/page");
+        NqMID* h = MimeHeaderNew();
+        MimeHeaderParse(h, kType, int32_t(strlen(kType)), 0, int32_t(strlen(kType)));
+        ResponseStart(action_, 409, h, int32_t(row.body->size()));
+        NqMID* data = NqMidFromChars(row.body->data(), int32_t(row.body->size()), 4);
+        ResponseData(action_, data, int32_t(row.body->size()), row.cut ? 0x80 | 7 : 0x80);
+        NqMidUnref(data);
+        MimeHeaderFree(h);
+        drain();
+        if (row.cancel) {
+            EXPECT_EQ(outcome(), "");
+            EXPECT_TRUE(RequestQueueHas(kBlockedQ, action_));
+            EXPECT_TRUE(MmcReplyInFlight());
+            RequestCancel(action_, 1);
+            drain();
+            // Forgotten by the module: its retry finds nothing held.
+            EXPECT_EQ(MmcRetryHeld(nullptr, nullptr), kMmcRetryInvalid);
+        }
+        EXPECT_EQ(outcome(), row.heard);
+        EXPECT_EQ(gStarts, row.starts);
+        EXPECT_FALSE(RequestQueueHas(kBlockedQ, action_));
+        MmcAbort(); // a reply still in flight goes
+        drain();
+        EXPECT_FALSE(MmcReplyInFlight());
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+    NqConfigDelete("browser:domain.trusted");
 }
 
 // A redirect whose URL the selection gives another proxy (here: another host's) drops

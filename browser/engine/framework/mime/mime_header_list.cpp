@@ -86,6 +86,7 @@ void MimeHeaderAppend(NqMID* list, int32_t id, NqMID* value) {
     NqMidResize(list, MimeHeaderBlockSize(count + 2));
     MimeHeaderBlock* b = lock(list);
     uint32_t length = text_size(value) + kMimeHeaderNameLengths[id] + 3;
+    if (MimeHeaderIsParam(id)) length += MimeParamQuoting(value);
     b->entries[count] = {uint32_t(id), length, ptr_word(value)};
     b->count = count + 1;
     b->bytesize += length;
@@ -171,7 +172,9 @@ bool MimeHeaderSet(NqMID* list, int32_t id, NqMID* value) {
     p[have + 2 + add] = 0;
     NqMidUnlock(old);
     NqMidUnref(value);
-    lock(list)->bytesize += add + 2;
+    // A joined parameter may need quoting now (its ", " is not of a token).
+    uint32_t quoting = MimeHeaderIsParam(id) ? MimeParamQuoting(old) : 0;
+    lock(list)->bytesize += add + 2 + quoting;
     NqMidUnlock(list);
     return true;
 }

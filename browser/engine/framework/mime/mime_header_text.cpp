@@ -26,6 +26,25 @@ struct Writer {
     }
 };
 
+bool token_char(char c) {
+    return c > ' ' && c < 0x7F && !strchr("()<>@,;:\\\"/[]?=", c);
+}
+
+// A value that is not a token goes as a quoted string (a boundary, type or start with '/',
+// '<', '@' or a blank would otherwise end early or split at the reader).
+void param_value(Writer& w, NqMID* value) {
+    if (!MimeParamQuoting(value)) return w.put(value);
+    int32_t size = NqMidGetSize(value);
+    const char* p = size > 0 ? static_cast<const char*>(NqMidLock(value)) : nullptr;
+    w.put("\"", 1);
+    for (int32_t k = 0; p && k < size && p[k]; k++) {
+        if (p[k] == '"' || p[k] == '\\') w.put("\\", 1);
+        w.put(p + k, 1);
+    }
+    w.put("\"", 1);
+    if (p) NqMidUnlock(value);
+}
+
 void params(Writer& w, const MimeHeaderBlock* b, int32_t first, int32_t end) {
     for (int32_t id = first + 1; id < end; id++) {
         int32_t i = MimeHeaderFind(b, id);
@@ -33,7 +52,7 @@ void params(Writer& w, const MimeHeaderBlock* b, int32_t first, int32_t end) {
         w.put("; ", 2);
         w.put(kMimeHeaderNames[id], kMimeHeaderNameLengths[id]);
         w.put("=", 1);
-        w.put(MimeHeaderValue(b->entries[i]));
+        param_value(w, MimeHeaderValue(b->entries[i]));
     }
 }
 
@@ -63,6 +82,19 @@ void write(Writer& w, const MimeHeaderBlock* b) {
 }
 
 } // namespace
+
+uint32_t MimeParamQuoting(NqMID* value) {
+    int32_t size = value ? NqMidGetSize(value) : 0;
+    const char* p = size > 0 ? static_cast<const char*>(NqMidLock(value)) : nullptr;
+    uint32_t extra = 0;
+    bool token = p && size > 0 && p[0];
+    for (int32_t k = 0; p && k < size && p[k]; k++) {
+        if (!token_char(p[k])) token = false;
+        if (p[k] == '"' || p[k] == '\\') extra++;
+    }
+    if (p) NqMidUnlock(value);
+    return token ? 0 : extra + 2;
+}
 
 int32_t MimeHeaderGetTextLength(NqMID* list) {
     if (!list) return 0;

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+struct NqMID;
+struct RequestResult;
+
 constexpr int32_t kMmcMaxCommands = 32;
 constexpr int32_t kMmcTextMax = 256;
 constexpr int32_t kMmcValueMax = 1024;
@@ -77,3 +80,32 @@ void MmcReset();
 void MmcAbort();
 // Writes the XML reply of a run document (kind 4): its length, or -1 when it does not fit.
 int32_t MmcWriteXmlReply(const MmcDocument* doc, const char* sessionId, char* out, int32_t room);
+// Ends the session as a "disconnect" does (what was written is committed, the held request
+// cancelled): the status.
+int32_t MmcEndSession();
+
+// A page request answered by a management document (the request layer's conflict detour, the
+// action parked in its blocked queue). Taken only while no session is open, no document runs
+// and no reply is in flight: the action is held (one reference), the document (kinds 3 and 4,
+// document->entityMID) is run and its reply posted to its status URI as a multipart/related
+// message through the request manager. A "retry" sends the held request again (with its
+// retry header line); a session that ends without one cancels it, so its consumers hear 25.
+// False when not taken or when the document cannot be read (nothing is held).
+bool MmcStartHeldRequest(NqMID* action, const RequestResult* document);
+// The held request is forgotten (its reference dropped) when it is this one.
+void MmcForgetHeldRequest(NqMID* action);
+// The "retry" command: the held request sent again, a raw header line "HEADER: VALUE" added
+// first when both are given. 0, or -168 without a held request.
+int32_t MmcRetryHeld(const char* header, const char* value);
+// A reply of the module is on its way to a status URI.
+bool MmcReplyInFlight();
+// At every session's end: the held request cancelled (its consumers hear 25) and a reply in
+// flight cancelled.
+void MmcCancelHeld();
+// How the session reaches the held request ("retry" and the session's end); set by
+// MmcStartHeldRequest, so the runner alone (as the fuzz target runs it) holds nothing.
+struct MmcHeldCalls {
+    int32_t (*retry)(const char* header, const char* value);
+    void (*cancel)();
+};
+void MmcSetHeldCalls(const MmcHeldCalls* calls);

@@ -26,6 +26,7 @@ struct Session {
 
 const MmcStore* g_store;
 MmcClock g_clock;
+const MmcHeldCalls* g_held; // the held page request's side, once it ran
 
 uint32_t now_ms() {
     return g_clock ? g_clock() : nq_timeutil_GetMilliseconds();
@@ -67,17 +68,35 @@ const MmcStore* store() {
 // pattern ('#' one digit). Everything else (the credential store, cookies, the secure layer's
 // state, bookmarks) is unknown to it.
 const char* const kObjects[] = {
-    "phone:proxy.current", "phone:prov.network.pin", "phone:proxy..#.address..#.wdp",
-    "phone:proxy..#.bearer..#.name", "phone:proxy..#.bearer..#.ap..#.addrtype",
-    "phone:proxy..#.bearer..#.ap..#.address", "phone:proxy..#.bearer..#.ap..#.authtype",
-    "phone:proxy..#.bearer..#.ap..#.username", "phone:proxy..#.bearer..#.ap..#.password",
-    "phone:proxy..#.bearer..#.ap..#.script", "phone:clickBehavior", "phone:pointingDevice",
-    "phone:bearer.csd.linger", "browser:bearer.sms.wspcl", "browser:bearer.list",
-    "browser:boot.spl", "browser:boot.url", "browser:client.id", "browser:domain.trusted",
-    "browser:display.message", "browser:display.confirm", "browser:psa.idletime",
-    "browser:proxy..#.name", "browser:proxy..#.homepage.url", "browser:proxy..#.homepage.user-url",
-    "browser:proxy..#.homepage.ui", "browser:proxy..#.presence.url",
-    "browser:proxy..#.presence.filter", "browser:bearer.csd.prompt",
+    "phone:proxy.current",
+    "phone:prov.network.pin",
+    "phone:proxy..#.address..#.wdp",
+    "phone:proxy..#.bearer..#.name",
+    "phone:proxy..#.bearer..#.ap..#.addrtype",
+    "phone:proxy..#.bearer..#.ap..#.address",
+    "phone:proxy..#.bearer..#.ap..#.authtype",
+    "phone:proxy..#.bearer..#.ap..#.username",
+    "phone:proxy..#.bearer..#.ap..#.password",
+    "phone:proxy..#.bearer..#.ap..#.script",
+    "phone:clickBehavior",
+    "phone:pointingDevice",
+    "phone:bearer.csd.linger",
+    "browser:bearer.sms.wspcl",
+    "browser:bearer.list",
+    "browser:boot.spl",
+    "browser:boot.url",
+    "browser:client.id",
+    "browser:domain.trusted",
+    "browser:display.message",
+    "browser:display.confirm",
+    "browser:psa.idletime",
+    "browser:proxy..#.name",
+    "browser:proxy..#.homepage.url",
+    "browser:proxy..#.homepage.user-url",
+    "browser:proxy..#.homepage.ui",
+    "browser:proxy..#.presence.url",
+    "browser:proxy..#.presence.filter",
+    "browser:bearer.csd.prompt",
 };
 
 bool matches(const char* pattern, const char* name) {
@@ -122,6 +141,7 @@ int32_t end_session() {
     g.open = false;
     g.written = false;
     g.id[0] = 0;
+    if (g_held) g_held->cancel(); // the held page request and a reply in flight go with it
     return status;
 }
 
@@ -177,8 +197,7 @@ int32_t execute(MmcElement* m) {
         snprintf(g.id, sizeof g.id, "%u", unsigned(++g.counter));
         return kMmcOk;
     case kMmcRetry:
-        // No page request is held here.
-        return kMmcRetryInvalid;
+        return g_held ? g_held->retry(m->retryHeader, m->retryValue) : kMmcRetryInvalid;
     }
     return kMmcUnknownMethod;
 }
@@ -190,15 +209,16 @@ bool is_error(int32_t s) {
 } // namespace
 
 const char* MmcStatusText(int32_t status) {
-    static const char* const kLow[] = {"OutOfMem",     "BadObject",    "UnknownError",
-                                       "FileLocked",   "FileOpen",     "CheckFailed",
-                                       "InvalidSize",  "InvalidOffset", "DeviceBusy"};
-    static const char* const kHigh[] = {
-        "InvalidValueRef", "CidMissing",  "DownLoadFailed", "UnknownObject", "InvalidContent",
-        "UserDenied",      "BadValue",    "Timeout",        "NewDocArrived", "DeleteFailed",
-        "BadData",         "DisplayDisabled", "WriteOnly",  "NoSession",     "KnownEmpty",
-        "UnknownMethod",   "ReadOnly",    "AlreadyOpen",    "RetryInvalid",  "InvalidMmcID",
-        "Abort"};
+    static const char* const kLow[] = {"OutOfMem",    "BadObject",     "UnknownError",
+                                       "FileLocked",  "FileOpen",      "CheckFailed",
+                                       "InvalidSize", "InvalidOffset", "DeviceBusy"};
+    static const char* const kHigh[] = {"InvalidValueRef", "CidMissing",     "DownLoadFailed",
+                                        "UnknownObject",   "InvalidContent", "UserDenied",
+                                        "BadValue",        "Timeout",        "NewDocArrived",
+                                        "DeleteFailed",    "BadData",        "DisplayDisabled",
+                                        "WriteOnly",       "NoSession",      "KnownEmpty",
+                                        "UnknownMethod",   "ReadOnly",       "AlreadyOpen",
+                                        "RetryInvalid",    "InvalidMmcID",   "Abort"};
     if (status == 0) return "ok";
     if (status <= -100 && status >= -108) return kLow[-100 - status];
     if (status <= -150 && status >= -170) return kHigh[-150 - status];
@@ -213,6 +233,10 @@ void MmcSetClock(MmcClock clock) {
     g_clock = clock;
 }
 
+void MmcSetHeldCalls(const MmcHeldCalls* calls) {
+    g_held = calls;
+}
+
 bool MmcSessionOpen() {
     return g.open || g.id[0];
 }
@@ -223,6 +247,10 @@ const char* MmcSessionId() {
 
 void MmcReset() {
     memset(&g, 0, sizeof g);
+}
+
+int32_t MmcEndSession() {
+    return end_session();
 }
 
 void MmcAbort() {
@@ -269,7 +297,8 @@ bool MmcRunDocument(MmcDocument* doc, char* reply, int32_t room) {
                 m->status != kMmcBadObject)
                 aborting = true;
         }
-        for (int32_t i = 0; i < doc->count; i++) reported += doc->elements[i].report;
+        for (int32_t i = 0; i < doc->count; i++)
+            reported += doc->elements[i].report;
     }
     if (!doc->statusUri[0] || reported == 0) {
         end_session();

@@ -129,8 +129,13 @@ struct RequestWork {
     uint32_t streamCopy;
     // What the response left of a WSP reply's groups while it asked for more (request_wsp.h).
     uint32_t pendingSegment;
+    // Called with the action when its detour ends (function (action)), 0 none.
+    uint32_t detourEnd;
 };
 constexpr int32_t kStreamCopyMax = 65536;
+// detour: 0 none, 1 the detour's response is read and dropped, 2 its body is kept for the
+// detour's own block consumer.
+constexpr uint8_t kDetourDrops = 1, kDetourKeepsBody = 2;
 constexpr uint8_t kDocCopyDropped = 0x04; // document.docFlags
 // detourBudget: bit 0 proxy authentication, bit 1 server authentication, bit 2 session expiry,
 // bits 3-5 the redirects left.

@@ -36,8 +36,18 @@ int32_t RequestDetour(NqMID* action, int32_t* status, NqMID* headers);
 // The detour's consumers in place of the action's (saved in the work record): 1 when it
 // started, 0 when one is active already. DetourEnd puts the saved ones back.
 int32_t DetourBegin(NqMID* action, uint32_t block, uint32_t stream, uint32_t feedback);
+// The same with the hook DetourEnd calls (after the consumers are back) and, with keepsBody, the
+// response's body kept for the detour's block consumer instead of being dropped.
+using DetourEndHook = void (*)(NqMID* action);
+int32_t DetourBeginEx(NqMID* action, uint32_t block, uint32_t stream, uint32_t feedback,
+                      DetourEndHook end, bool keepsBody);
 void DetourEnd(NqMID* action);
 bool DetourActive(NqMID* action);
+bool DetourKeepsBody(NqMID* action);
+// The conflict detour of a trusted 409: its body, a management document, goes to the remote
+// management module, which holds the action until a "retry" sends it again (or its session
+// ends it). 1 when it started.
+int32_t RequestConflictDetour(NqMID* action);
 // The restart detour: the response read to its end and dropped (progress still reported to
 // the saved feedback), then DetourRestart.
 int32_t DetourBeginRestart(NqMID* action);

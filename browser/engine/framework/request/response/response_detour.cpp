@@ -46,10 +46,16 @@ const RequestBlockTable kRestartBlock = {restart_end, restart_end};
 } // namespace
 
 int32_t DetourBegin(NqMID* action, uint32_t block, uint32_t stream, uint32_t feedback) {
+    return DetourBeginEx(action, block, stream, feedback, nullptr, false);
+}
+
+int32_t DetourBeginEx(NqMID* action, uint32_t block, uint32_t stream, uint32_t feedback,
+                      DetourEndHook end, bool keepsBody) {
     ActionLock a(action);
     RequestWork* w = a.work();
     if (!w || w->detour) return 0;
-    w->detour = 1;
+    w->detour = keepsBody ? kDetourKeepsBody : kDetourDrops;
+    w->detourEnd = end ? fn_word(end) : 0;
     w->blockedBlock = a->block;
     w->blockedStream = a->stream;
     w->blockedFeedback = a->feedback;
@@ -62,15 +68,27 @@ int32_t DetourBegin(NqMID* action, uint32_t block, uint32_t stream, uint32_t fee
 }
 
 void DetourEnd(NqMID* action) {
+    DetourEndHook end;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        if (!w || !w->detour) return;
+        a->block = w->blockedBlock;
+        a->stream = w->blockedStream;
+        a->feedback = w->blockedFeedback;
+        a->statusHook = w->blockedStatusHook;
+        w->blockedBlock = w->blockedStream = w->blockedFeedback = w->blockedStatusHook = 0;
+        w->detour = 0;
+        end = word_fn<void(NqMID*)>(w->detourEnd);
+        w->detourEnd = 0;
+    }
+    if (end) end(action);
+}
+
+bool DetourKeepsBody(NqMID* action) {
     ActionLock a(action);
     RequestWork* w = a.work();
-    if (!w || !w->detour) return;
-    a->block = w->blockedBlock;
-    a->stream = w->blockedStream;
-    a->feedback = w->blockedFeedback;
-    a->statusHook = w->blockedStatusHook;
-    w->blockedBlock = w->blockedStream = w->blockedFeedback = w->blockedStatusHook = 0;
-    w->detour = 0;
+    return w && w->detour == kDetourKeepsBody;
 }
 
 bool DetourActive(NqMID* action) {
@@ -139,6 +157,7 @@ void RequestResetDocument(NqMID* action) {
             w->blockedStream = kept.blockedStream;
             w->blockedFeedback = kept.blockedFeedback;
             w->blockedStatusHook = kept.blockedStatusHook;
+            w->detourEnd = kept.detourEnd;
         }
         entity = word_ptr<NqMID>(a->document.entityMID);
         type = word_ptr<NqMID>(a->document.originalTypeMID);

@@ -296,6 +296,8 @@ int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t rem
             if (!detour && shown < 100) w->workFlags |= kWorkFailing;
         }
     }
+    // A detour that keeps the body reads it by its type.
+    if (detour && DetourKeepsBody(action)) take_type(action, headers, shown);
     if (detour || shown < 100) return 1;
     if (!take_type(action, headers, shown)) {
         // Not for this request: the body is read and dropped, the consumer hears 21.
@@ -330,7 +332,8 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
         inflating = w && (w->decodeFlags & kDecodeInflate);
         detour = w && w->detour;
         if (w && (w->workFlags & kWorkFailing)) failing = w->status;
-        dropped = detour || failing;
+        // A detour that keeps the body hands it to its own block consumer.
+        dropped = (detour && w->detour != kDetourKeepsBody) || failing;
         // A piece smaller than the stream's block that is not the last stays with the
         // transport, which offers it again grown.
         if (c.stream && !dropped && !inflating && !coded && !(flags & 0x80) && count > 0 &&

@@ -183,6 +183,7 @@ int32_t RequestDetour(NqMID* action, int32_t* status, NqMID* headers) {
         return follow_redirect(action, status, headers);
     }
     if ((s == 401 || s == 407) && challenge_answered(action, s, headers)) return 1;
+    if (s == 409 && RequestConflictDetour(action)) return 1;
     if (s == 499 && session_expired(action, status)) return 1;
     s = *status & 0x7FFF;
     // Credentials the last answer stored are kept only once a response takes them.

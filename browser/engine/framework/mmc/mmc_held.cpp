@@ -1,0 +1,199 @@
+// The page request a management document answered (the request layer's conflict detour): held
+// while its document runs, sent again by "retry", cancelled when the session ends without one;
+// and the reply to the document's status URI, posted through the request manager.
+#include <cstdio>
+#include <cstring>
+
+#include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/mime/mime_multipart.h"
+#include "browser/engine/framework/mmc/mmc.h"
+#include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_calls_later.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/request/response/response.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+
+namespace {
+
+constexpr uint8_t kTypeMmcWbxml = 3, kTypeMmcXml = 4;
+constexpr int32_t kReplyMax = 16384;
+constexpr char kReplyId[] = "mmc-reply@handset";
+
+NqMID* gHeld;  // the page request, one reference
+NqMID* gReply; // the reply in flight, one reference
+// The management proxy: the held request's, one reference while the session lives.
+NqNetProxyInstance* gProxy;
+bool gRetried;    // the document's run sent the held request again
+bool gRunning;    // a document runs (its reply still to be posted)
+MmcDocument gDoc; // the document being run
+char gReplyText[kReplyMax];
+
+// Once nothing is held and no reply is on its way, the management proxy goes.
+void release_proxy_when_idle() {
+    if (gRunning || gHeld || gReply || !gProxy) return;
+    NqNetProxyInstance* proxy = gProxy;
+    gProxy = nullptr;
+    ProxyRelease(proxy);
+}
+
+// The document's bytes as WBXML: a management WBXML as it came, the XML kind compiled.
+bool read_document(const RequestResult* document, MmcDocument* out) {
+    NqMID* entity = word_ptr<NqMID>(document->entityMID);
+    if (!entity || (document->type != kTypeMmcWbxml && document->type != kTypeMmcXml)) return false;
+    int32_t n = NqMidGetSize(entity);
+    NqMID* copy = NqMidFromBytes(NqMidGetPtr(entity), n, 0);
+    if (!copy) return false;
+    bool ok = document->type == kTypeMmcWbxml || CompileMarkup(0, copy) == 0;
+    ok = ok &&
+         MmcReadDocument(static_cast<const uint8_t*>(NqMidGetPtr(copy)), NqMidGetSize(copy), out);
+    NqMidUnref(copy);
+    return ok;
+}
+
+// The session ends: what was written is committed, the held request cancelled.
+void end_session() {
+    MmcEndSession();
+}
+
+void reply_end(NqMID* action, int32_t status, NqMID* headers);
+const RequestBlockTable kReplyBlock = {reply_end, reply_end};
+
+bool post_reply(const char* statusUri, const char* reply);
+
+// The document runs and its reply is posted; the session ends with a retry, or at once when
+// there is no reply to wait for.
+void run_document() {
+    gRetried = false;
+    gRunning = true;
+    bool answered = MmcRunDocument(&gDoc, gReplyText, kReplyMax);
+    if (gRetried) end_session(); // the session ends with the retry; its reply still goes
+    bool posted = answered && post_reply(gDoc.statusUri, gReplyText);
+    if (!posted) end_session();
+    gRunning = false;
+    release_proxy_when_idle();
+}
+
+// The status URI's answer: another management document runs next, anything else ends the
+// session.
+void reply_end(NqMID* action, int32_t status, NqMID*) {
+    if (action != gReply) return;
+    RequestResult document;
+    {
+        ActionLock a(action);
+        document = a->document;
+    }
+    bool next = status >= 200 && status < 300 && read_document(&document, &gDoc);
+    gReply = nullptr;
+    if (next)
+        run_document();
+    else
+        end_session();
+    RequestRelease(action);
+    release_proxy_when_idle();
+}
+
+// The reply as the first part of a multipart/related message.
+bool post_reply(const char* statusUri, const char* reply) {
+    if (!statusUri[0] || gReply) return false;
+    char type[256];
+    snprintf(type, sizeof type,
+             "multipart/related; boundary=\"%s\"; type=\"application/vnd.tessaly.mmc-xml\"; "
+             "start=\"<%s>\"",
+             kMimeDefaultBoundary, kReplyId);
+    char head[256];
+    int32_t h = snprintf(head, sizeof head,
+                         "--%s\r\nContent-Type: application/vnd.tessaly.mmc-xml\r\n"
+                         "Content-ID: <%s>\r\n\r\n",
+                         kMimeDefaultBoundary, kReplyId);
+    char tail[64];
+    int32_t t = snprintf(tail, sizeof tail, "\r\n--%s--\r\n", kMimeDefaultBoundary);
+    int32_t r = int32_t(strlen(reply));
+    NqMID* url = NqMidFromCString(statusUri, 4);
+    NqMID* body = NqMidNew(h + r + t);
+    NqMID* headers = MimeHeaderNew();
+    if (!url || !body || !headers || !MimeHeaderAdd(headers, "Content-Type", type)) {
+        NqMidUnref(url);
+        NqMidUnref(body);
+        MimeHeaderFree(headers);
+        return false;
+    }
+    auto* p = static_cast<char*>(NqMidGetPtr(body));
+    memcpy(p, head, size_t(h));
+    memcpy(p + h, reply, size_t(r));
+    memcpy(p + h + r, tail, size_t(t));
+    RequestAction record{};
+    record.proxy = ptr_word(gProxy); // null: the selection's for the status URI
+    record.request.urlMID = ptr_word(url);
+    record.request.headerMID = ptr_word(headers);
+    record.request.bodyMID = ptr_word(body);
+    record.request.requestType = kRequestPost;
+    record.request.acceptKind = 5; // no Accept: any answer is read
+    record.controlFlags = kReqForeground;
+    record.controlOptions = kReqNoRedirects;
+    record.block = ptr_word(&kReplyBlock);
+    record.feedback = ptr_word(&gRequestEmptyFeedback);
+    gReply = RequestStart(&record);
+    if (!gReply) RequestParamsRelease(&record.request);
+    return gReply != nullptr;
+}
+
+} // namespace
+
+bool MmcStartHeldRequest(NqMID* action, const RequestResult* document) {
+    if (!action || MmcSessionOpen() || gHeld || gReply) return false;
+    if (!read_document(document, &gDoc)) return false;
+    static const MmcHeldCalls kCalls = {MmcRetryHeld, MmcCancelHeld};
+    MmcSetHeldCalls(&kCalls);
+    RequestRetain(action);
+    gHeld = action;
+    gProxy = RequestGetProxy(action);
+    if (gProxy) ProxyAddRef(gProxy);
+    run_document();
+    return true;
+}
+
+void MmcForgetHeldRequest(NqMID* action) {
+    if (!action || action != gHeld) return;
+    gHeld = nullptr;
+    RequestRelease(action);
+    release_proxy_when_idle();
+}
+
+int32_t MmcRetryHeld(const char* header, const char* value) {
+    NqMID* held = gHeld;
+    if (!held) return kMmcRetryInvalid;
+    if (header && *header && value && *value) {
+        ActionLock a(held);
+        if (NqMID* headers = word_ptr<NqMID>(a->request.headerMID))
+            MimeHeaderAdd(headers, header, value);
+    }
+    NqMidRef(held);
+    RequestRetry(held); // the detour's end forgets it here
+    NqMidUnref(held);
+    gRetried = true;
+    return kMmcOk;
+}
+
+bool MmcReplyInFlight() {
+    return gReply != nullptr;
+}
+
+void MmcCancelHeld() {
+    if (NqMID* held = gHeld) {
+        gHeld = nullptr;
+        DetourEnd(held); // its own consumers back
+        if (RequestQueueHas(kBlockedQ, held)) RequestCancelInQueues(held, 1, kReqCancelled);
+        RequestRelease(held);
+    }
+    if (NqMID* reply = gReply) {
+        gReply = nullptr; // its end is not this module's any more
+        RequestCancel(reply, 1);
+        RequestRelease(reply);
+    }
+    release_proxy_when_idle();
+}
