@@ -72,14 +72,6 @@ int32_t NavReclaimB(NqMID*) {
     return 0;
 }
 
-void NavLeaveMode(int32_t) {
-    EngineStandinLog("NavLeaveMode");
-}
-
-void NavDefaultDisplaySettings() {}
-
-void NavModulesInit() {}
-
 void NavResetResourceSet() {}
 
 void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
