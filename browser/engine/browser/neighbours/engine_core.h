@@ -28,8 +28,13 @@ void NavRemoveChildrenAndEnd(int32_t force);
 void NavShowInternalText(NqMID* ctx, int32_t message, const char* url);
 void NavCompleteContent(NqMID* record);
 void NavSelectResources();
+// The navigation layer's own reclaim steps (context/nav_reclaim.cpp), 1 when they freed
+// memory: A the same-page record, B the laid-out cards of the history entries not shown. A
+// host's step (tests) may run first in A: a step that freed something answers for it.
 int32_t NavReclaimA(NqMID* ctx);
 int32_t NavReclaimB(NqMID* ctx);
+using NavReclaimStep = int32_t (*)(NqMID* ctx);
+void NavSetReclaimHostStep(NavReclaimStep step);
 void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and attached handle
 void NavRootDocRelease(NavRootDoc* rootDoc);
 
@@ -113,9 +118,6 @@ void engine_core_standin_set_post_runner(EngineStandinPostRunner runner);
 // action; the record and the action are released after it); null: the engine's road.
 using EngineStandinGoContinue = void (*)(NqMID* ctx, NqMID* action);
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go);
-// A function that answers the navigation layer's first reclaim step (NavReclaimA); null: 0.
-using EngineStandinReclaim = int32_t (*)(NqMID* ctx);
-void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim);
 // A function that serves NavDoEventAction in place of the card's bindings (it may change the
 // context's document, as an onshow that navigates does); null: the card's bindings run.
 using EngineStandinEventAction = int32_t (*)(NqMID* ctx, int32_t type);

@@ -24,7 +24,6 @@
 namespace {
 
 uint64_t gBindings;
-EngineStandinReclaim gReclaim;
 EngineStandinEventAction gEventAction;
 
 } // namespace
@@ -36,9 +35,9 @@ void engine_core_standin_set_bindings(uint64_t bits) {
 
 void engine_core_standin_reset() {
     gBindings = 0;
-    gReclaim = nullptr;
     gEventAction = nullptr;
     NavSetEventActionOverride(nullptr, 0);
+    NavSetReclaimHostStep(nullptr);
     engine_standin_reset_log();
 }
 
@@ -58,18 +57,6 @@ void engine_core_standin_set_post_runner(EngineStandinPostRunner runner) {
 
 void NavSelectResources() {
     EngineStandinLog("NavSelectResources");
-}
-
-void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim) {
-    gReclaim = reclaim;
-}
-
-int32_t NavReclaimA(NqMID* ctx) {
-    return gReclaim ? gReclaim(ctx) : 0;
-}
-
-int32_t NavReclaimB(NqMID*) {
-    return 0;
 }
 
 void NavResetResourceSet() {}
