@@ -88,10 +88,6 @@ void NavDisplayShutdown();
 
 // Plug-ins are browser/engine/plugin/plugin.h (the timers browser/engine/browser/timers/timers.h,
 // the persistent store browser/engine/store/store.h).
-// What the engine's timer table runs for the network and request layers' entries (3, 12, 13 and
-// 15): those layers keep their timers on the network timer (NetTimerStart), so nothing starts
-// these entries; the stand-in logs a call.
-void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 
 // --- the stand-ins' shared log and test hooks ------------------------------------------------
 // Every stand-in call of the engine's neighbours appends its name and arguments and a ';'

@@ -61,10 +61,6 @@ void NavSelectResources() {
 
 void NavResetResourceSet() {}
 
-void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
-    EngineStandinLog("timer %d %u %u", index, argument, extra);
-}
-
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
     NavTaskHostsOf()->goOn = go;
 }
