@@ -303,8 +303,8 @@ struct Row {
 TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kUrl[] = "http://c.test/";
     // The display restart with no card shown: the display stamp taken, windows reset (no
-    // popup open), embedded loads freed.
-    static const char kRestart[] = "NavEmbeddedListFree;";
+    // popup open), embedded loads freed (none in flight): nothing of the stand-ins runs.
+    static const char kRestart[] = "";
     const Row rows[] = {
         {40, 1 | 4 | 8, 1, ""}, // the cache (below), cookies and credentials: below
         // The history is cleared by the glue (nothing logged), the task list started again.
@@ -491,7 +491,7 @@ TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(NavContextGetChild(3), nullptr);
     // The display restarts, and the child's teardown.
-    EXPECT_EQ(log(), "NavEmbeddedListFree;NavCancelNavigation;");
+    EXPECT_EQ(log(), "NavCancelNavigation;");
     drain();
 }
 

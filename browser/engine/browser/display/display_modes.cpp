@@ -4,6 +4,9 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/show/show.h"
+#include "browser/engine/glue/tv_memory.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
+#include "ruda/arm/cpu.h"
 #include "browser/engine/wm/wm.h"
 
 // The home key while the display runs: the pending loads of the page stop and every popup
@@ -26,4 +29,24 @@ void NavDefaultDisplaySettings() {
 // memory region, now that the region and the top context exist.
 void NavModulesInit() {
     ShowInitLimits();
+}
+
+// The display's restart: the page's embedded loads still in flight end (each transfer cancelled
+// in the network, its entry gone, so a late reply finds nothing); what arrived stays for the
+// page shown again.
+void NavEmbeddedListFree() {
+    ShowAbortImageRequests();
+    ShowState* s = ShowGetState();
+    if (!s) return;
+    for (int32_t i = 0; i < s->numSheets; i++) {
+        ShowSheet& sheet = s->sheets[i];
+        if (!sheet.action || sheet.done) continue;
+        NqMID* action = word_ptr<NqMID>(sheet.action);
+        sheet.action = 0;
+        sheet.done = 1;
+        ShowCounters* c = s->shownContext ? ShowCountersOf(s->shownContext) : nullptr;
+        if (c && c->cssRequestCount) c->cssRequestCount--;
+        TVNetCancel(action);
+        GlueMemRelease(action);
+    }
 }

@@ -70,7 +70,3 @@ void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
 NqMID* NavDocumentPromptRequest(WBXMLDoc*) {
     return nullptr;
 }
-
-void NavEmbeddedListFree() {
-    EngineStandinLog("NavEmbeddedListFree");
-}

@@ -6,6 +6,8 @@
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uipopup.h"
+#include "browser/engine/browser/show/show.h"
+#include "browser/engine/framework/request/request_action.h"
 
 namespace {
 
@@ -52,6 +54,53 @@ TEST_F(DisplayModes, AFullResetReadsTheDisplaySettingsAgain) {
     BrowserFullReset();
     EXPECT_EQ(UIGetScrollPixels(), 0);
     EXPECT_EQ(UIGetEntryCycleTime(), 1500);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<NqMID*> gCancelled;
+void cancelled(NqMID* action) {
+    gCancelled.push_back(action);
+}
+NqMID* no_start(const RequestAction*) {
+    return nullptr;
+}
+
+// The display's restart ends the page's embedded loads in flight (cancelled in the network,
+// their references given back) and keeps what arrived.
+TEST_F(DisplayModes, TheRestartEndsTheEmbeddedLoadsInFlight) {
+    gCancelled.clear();
+    glue_standin_set_net(no_start, nullptr);
+    glue_standin_set_net_cancel(cancelled);
+    ShowState* s = ShowGetState();
+    ASSERT_NE(s, nullptr);
+    NqMID* image = RequestActionNew();
+    NqMID* sheet = RequestActionNew();
+    NqMID* arrived = GlueMemAlloc(4, 0);
+    s->images[0] = ShowImage{1, 0, ptr_word(image), 0, 0, 0, 0, 0};
+    s->images[1] = ShowImage{2, 0, 0, ptr_word(arrived), 200, 0, 1, 0};
+    s->numImages = 2;
+    s->sheets[0] = ShowSheet{3, ptr_word(sheet), 0, 0};
+    s->numSheets = 1;
+    RequestRetain(image); // watched past the end
+    RequestRetain(sheet);
+    ASSERT_EQ(NavEmbeddedLoadsPending(), 2);
+    NavEmbeddedListFree();
+    EXPECT_EQ(NavEmbeddedLoadsPending(), 0);
+    EXPECT_EQ(gCancelled, (std::vector<NqMID*>{image, sheet}));
+    EXPECT_EQ(NqMidGetRefs(image), 1) << "the page kept the image's action";
+    EXPECT_EQ(NqMidGetRefs(sheet), 1) << "the page kept the sheet's action";
+    bool kept = false;
+    for (int32_t i = 0; i < s->numImages; i++)
+        kept = kept || s->images[i].data == ptr_word(arrived);
+    EXPECT_TRUE(kept) << "the image that arrived went";
+    glue_standin_set_net(nullptr, nullptr);
+    glue_standin_set_net_cancel(nullptr);
+    RequestRelease(image);
+    RequestRelease(sheet);
+    ShowReleasePage();
 }
 
 } // namespace
