@@ -70,6 +70,7 @@ struct Row {
     int32_t answer;      // -1: no dialog expected
     const char* page;    // after the answer (and the resend's reply)
     const char* sent;    // the request the step sent, "" none
+    bool dropped;        // b's document was given back (else it is kept stale)
 };
 
 class Repost : public RunningEngine, public ::testing::WithParamInterface<Row> {
@@ -128,15 +129,21 @@ class Repost : public RunningEngine, public ::testing::WithParamInterface<Row> {
         reply(gSent.back().action, deck(card), url);
     }
     std::string page() { return mid_text(NavContextGetUrl(current())); }
-    // The history entry index k of the current context marked stale in both stacks.
-    void stale(int32_t k) {
+    // The history entry index k of the current context marked stale in both stacks, or its
+    // document given back.
+    void stale(int32_t k, bool dropped) {
         for (bool stable : {false, true}) {
             NqMID* stack = nav_stack(current(), stable);
             NavContextEntry e;
             ASSERT_TRUE(nav_entry(stack, nav_position(current(), stable).context, &e));
             NavActivation a;
             ASSERT_TRUE(nav_activation(word_ptr<NqMID>(e.activations), k, &a));
-            a.rootDoc.document.docFlags |= 1;
+            if (dropped) {
+                RequestResultRelease(&a.rootDoc.document);
+                a.rootDoc.document = {};
+            } else {
+                a.rootDoc.document.docFlags |= 1;
+            }
             nav_put_activation(word_ptr<NqMID>(e.activations), k, &a);
         }
     }
@@ -153,7 +160,7 @@ TEST_P(Repost, AStepBackToAPostAsksFirst) {
     fetch(kC, nullptr, "c");
     ASSERT_EQ(page(), kC);
     ASSERT_EQ(NavHistoryCurrentEntryLength(), 3);
-    stale(1); // b expired: it must be requested again with its data
+    stale(1, r.dropped); // b expired: it must be requested again with its data
     size_t before = gSent.size();
     BrowserDoAction(current(), kDoPrev, nullptr, nullptr, 0);
     loop();
@@ -175,14 +182,13 @@ TEST_P(Repost, AStepBackToAPostAsksFirst) {
     EXPECT_EQ(DialogActiveHandle(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, Repost,
-                         ::testing::Values(Row{"yes", nullptr, 1, kB,
-                                               "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
-                                           Row{"no", nullptr, 0, kA, ""},
-                                           Row{"ON", "ON", 0, kA, ""},
-                                           Row{"OFF", "OFF", -1, kB, ""}),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Repost,
+    ::testing::Values(
+        Row{"yes", nullptr, 1, kB, "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
+        Row{"no", nullptr, 0, kA, ""}, Row{"ON", "ON", 0, kA, ""}, Row{"OFF", "OFF", -1, kB, ""},
+        Row{"yesDropped", nullptr, 1, kB, "POST http://h.example/d/b.wml body=x=1&y=2 fresh", true},
+        Row{"noDropped", nullptr, 0, kA, "", true}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 } // namespace
