@@ -1,6 +1,8 @@
-// Stand-in of the engine core's other share (the display code's modes, the network layers' timer
-// entries, the store, plug-ins; the navigation tasks are browser/engine/browser/nav) until it
-// lands: each call is written to the stand-ins' log. The display code itself is
+// Stand-in of what is left of the engine core's other share: the choice of a resource set by
+// language (this build carries one set, the engine's resource image, for every language) and the
+// security prompt shown as an engine page (the toolkit's dialog shows it here); and the test
+// hooks of the engine's host tests and tools (bindings, event actions, the host roads of tasks).
+// Each stand-in call is written to the stand-ins' log. The display code itself is
 // browser/engine/browser/display; card bindings and event actions are events/event_actions.cpp
 // (the bindings and event action the tests set go to its override).
 #include "browser/engine/browser/neighbours/engine_core.h"
