@@ -12,8 +12,17 @@
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/uitext/uitext_glue.h"
 
+#if NQ_HOST_BUILD
+// Host programs link the built-in decks only when they use them (see nav_reply.cpp): without
+// them no popup opens.
+extern const uint8_t* BrowserFindResource(int32_t id, int32_t* size) __attribute__((weak));
+#endif
+
 NqMID* NavErrorPopup(NqMID*, int32_t deckId, int32_t reasonId, NqMID* variables, int32_t asDialog) {
     int32_t size = 0;
+#if NQ_HOST_BUILD
+    if (!BrowserFindResource) return nullptr;
+#endif
     const uint8_t* bytes = BrowserFindResource(deckId, &size);
     if (!bytes || size <= 0) return nullptr;
     NqMID* deck = GlueMemNewFromBytes(bytes, size);
