@@ -5,6 +5,7 @@
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/framework/common/nq_stdc.h"

@@ -22,5 +22,3 @@ int32_t NavNeedsRepost(NqMID* ctx, NavTaskRecord* task);
 // step that moves nothing then stays); a prompt for no step posts the back key (209). 1 when the
 // dialog opened.
 int32_t NavRepostPrompt(NqMID* ctx, const NavTaskRecord* task, uint32_t message);
-// A history step of ctx by delta, the prompt asked first when the entry needs it (ask).
-void NavHistoryStep(NqMID* ctx, int32_t delta, bool ask);
