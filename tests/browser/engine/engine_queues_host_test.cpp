@@ -15,6 +15,7 @@
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
+#include "browser/engine/browser/timers/net_timers.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "tests/browser/request/request_fixture.h"
 #include "browser/engine/wm/uievent.h"
@@ -147,9 +148,16 @@ uint32_t queue_clock() {
     return gQueueClock;
 }
 
+int32_t gNetRan;
+void net_ran(void* data) {
+    gNetRan = *static_cast<int32_t*>(data);
+}
+
 TEST_F(Engine, ATimerStepDispatchesNothingElse) {
     TimerSetClocks(queue_clock, nullptr);
-    ASSERT_NE(TimerStartFunc(10, 3, 7), 0u);
+    int32_t seven = 7;
+    gNetRan = 0;
+    ASSERT_NE(EngineNetTimerStart(3, 10, net_ran, &seven), 0u);
     gQueueClock += 10;
     g()->displayActive = 1;
     BrowserPostEvent(40, 1);
@@ -157,7 +165,7 @@ TEST_F(Engine, ATimerStepDispatchesNothingElse) {
     BrowserPostEvent(3, 0);
     BrowserPostEvent(25, 0);
     EXPECT_EQ(BrowserIdle(), 0);
-    EXPECT_EQ(log(), "timer 3 7 0;"); // the due timer ran
+    EXPECT_EQ(gNetRan, 7); // the due timer ran
     TimerSetClocks(nullptr, nullptr);
     EXPECT_EQ(seen(), "3/0 "); // the refresh pass still runs
     EXPECT_EQ(main_queue()->count, 1);
@@ -295,8 +303,8 @@ struct Row {
 TEST_F(Engine, WhatEachEventTypeDoes) {
     static const char kUrl[] = "http://c.test/";
     // The display restart with no card shown: the display stamp taken, windows reset (no
-    // popup open), embedded loads freed.
-    static const char kRestart[] = "NavEmbeddedListFree;";
+    // popup open), embedded loads freed (none in flight): nothing of the stand-ins runs.
+    static const char kRestart[] = "";
     const Row rows[] = {
         {40, 1 | 4 | 8, 1, ""}, // the cache (below), cookies and credentials: below
         // The history is cleared by the glue (nothing logged), the task list started again.
@@ -483,7 +491,7 @@ TEST_F(Engine, RecordsOpenChildrenOrTheCurrentContext) {
     EXPECT_EQ(NavHandleEvent(&e), 1);
     EXPECT_EQ(NavContextGetChild(3), nullptr);
     // The display restarts, and the child's teardown.
-    EXPECT_EQ(log(), "NavEmbeddedListFree;NavCancelNavigation;");
+    EXPECT_EQ(log(), "NavCancelNavigation;");
     drain();
 }
 

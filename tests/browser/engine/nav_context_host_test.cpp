@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browser/engine/browser/context/nav_stack_access.h"
+#include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "tests/browser/engine/engine_fixture.h"
@@ -665,6 +666,48 @@ TEST_F(Contexts, WhichHistoryEntriesAreRequestedAgain) {
         NavTaskRecordRelease(&task);
     }
     NavContextRelease(ctx);
+}
+
+} // namespace
+
+namespace {
+
+// The navigation layer's own reclaim steps: A gives the same-page record back, B the laid-out
+// cards of the entries not shown (the shown one's card stays); each answers 0 once nothing of
+// its kind is left, and every reference comes back.
+TEST_F(Contexts, TheOwnReclaimStepsFreeTheSameRecordAndTheCardsNotShown) {
+    NqMID* ctx = make();
+    std::vector<NqMID*> cards;
+    for (const char* name : {"a", "b", "c"}) {
+        push(ctx, name);
+        NavActivation a;
+        ASSERT_TRUE(NavCurrentActivation(ctx, &a));
+        cards.push_back(NavEntryCardObject(ctx, a.id));
+        ASSERT_NE(cards.back(), nullptr) << name;
+    }
+    NavRootDoc same = {};
+    same.document.entityMID = ptr_word(text_mid("doc:same"));
+    NqMID* doc = word_ptr<NqMID>(same.document.entityMID);
+    NavSetSameRecord(ctx, &same);
+    EXPECT_EQ(NqMidGetRefs(doc), 2);
+
+    EXPECT_EQ(NavReclaimA(ctx), 1);
+    EXPECT_FALSE(NavSameRecord(ctx, nullptr));
+    EXPECT_EQ(NqMidGetRefs(doc), 1) << "the record kept its document";
+    EXPECT_EQ(NavReclaimA(ctx), 0);
+
+    NqMidRef(cards[2]); // watched past the step
+    EXPECT_EQ(NavReclaimB(ctx), 1);
+    for (int32_t k = 0; k < 3; k++) {
+        NavActivation a;
+        ASSERT_TRUE(NavContextCopyActivation(&a, ctx, 0, k));
+        EXPECT_EQ(a.cardObject != 0, k == 2) << "activation " << k;
+    }
+    EXPECT_EQ(NqMidGetRefs(cards[2]), 2) << "the shown card went";
+    NqMidUnref(cards[2]);
+    EXPECT_EQ(NavReclaimB(ctx), 0);
+    GlueMemRelease(doc);
+    NavContextRelease(ctx); // the fixture counts every handle left
 }
 
 } // namespace

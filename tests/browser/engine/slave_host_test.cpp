@@ -297,12 +297,12 @@ int32_t reclaim_again(NqMID*) {
 
 TEST_F(Dialogs, AReclaimInsideAReclaimAnswersZero) {
     gNested.clear();
-    engine_core_standin_set_reclaim(reclaim_again);
+    NavSetReclaimHostStep(reclaim_again);
     EXPECT_EQ(BrowserReclaimMemory(), 1);
     EXPECT_EQ(gNested, std::vector<int32_t>{0});
     EXPECT_EQ(BrowserReclaimMemory(), 1); // the guard is down again afterwards
     EXPECT_EQ(gNested, (std::vector<int32_t>{0, 0}));
-    engine_core_standin_set_reclaim(nullptr);
+    NavSetReclaimHostStep(nullptr);
 }
 
 int32_t gOwnSteps;
@@ -315,7 +315,7 @@ int32_t own_step(NqMID*) {
 // only a set that no one else holds; with nothing of the page to free, the own steps answer.
 TEST_F(Dialogs, AReclaimFreesThePagesLoadsBeforeTheOwnSteps) {
     gOwnSteps = 0;
-    engine_core_standin_set_reclaim(own_step);
+    NavSetReclaimHostStep(own_step);
     NqMID* kids = ActionSetNew();
     NqMID* action = RequestActionNew();
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
@@ -337,7 +337,7 @@ TEST_F(Dialogs, AReclaimFreesThePagesLoadsBeforeTheOwnSteps) {
     // Nothing left of the page: the own steps answer.
     EXPECT_EQ(BrowserReclaimMemory(), 1);
     EXPECT_EQ(gOwnSteps, 2);
-    engine_core_standin_set_reclaim(nullptr);
+    NavSetReclaimHostStep(nullptr);
     EXPECT_EQ(BrowserReclaimMemory(), 0) << "nothing freed anywhere";
     NavContextLock(current())->slave.currentRecord.kidsMID = 0;
     NavContextUnlock(current());

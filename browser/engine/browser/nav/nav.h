@@ -81,9 +81,11 @@ bool NavRetryArm(NqMID* ctx, NqMID* action, const char* fragment);
 int32_t NavRetryStart(NqMID* ctx);
 // The deck bytes (a compiled deck, the caller's handle) made the context's page with the URL
 // it came from and the card the fragment names (nav_reply.cpp); with spawn the deck opens a
-// child context above the page that asked for it.
+// child context above the page that asked for it. With the action that fetched it, a page that
+// answered a post keeps the post (method, body, headers) in its history entry, so a step back
+// to it knows the data would be sent again.
 void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
-                 const NavGoNote* spawn = nullptr);
+                 const NavGoNote* spawn = nullptr, NqMID* action = nullptr);
 // A failed go of ctx that keeps the page (an unsupported type): the context's own finished
 // callback hears the code; without one the engine's error dialog shows the code's message.
 void NavGoFail(NqMID* ctx, int32_t code);

@@ -238,7 +238,7 @@ void on_success(NqMID* action, int32_t status, NqMID* headers) {
         GlueMemRelease(deck);
         NavShowError(r.ctx, kNavAccessDenied);
     } else {
-        NavShowDeck(r.ctx, deck, r.url, r.fragment, r.note.spawn ? &r.note : nullptr);
+        NavShowDeck(r.ctx, deck, r.url, r.fragment, r.note.spawn ? &r.note : nullptr, action);
     }
     done(action, headers);
 }
@@ -287,7 +287,7 @@ void NavCompleteContent(NqMID* action) {
 }
 
 void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
-                 const NavGoNote* spawn) {
+                 const NavGoNote* spawn, NqMID* action) {
     NavTaskRecord r;
     nq_memset(&r, 0, sizeof r);
     if (spawn) { // a child context above the page; the page keeps the element that spawned it
@@ -299,6 +299,23 @@ void NavShowDeck(NqMID* ctx, NqMID* deck, const char* url, const char* fragment,
     r.document.document.responseUriMID = ptr_word(text_mid(url));
     r.document.document.type = uint8_t(kTypeWmlc);
     r.request[0] = ptr_word(text_mid(url));
+    if (action) { // a post's method, body and headers stay with the page it answered
+        RequestParams sent;
+        {
+            ActionLock a(action);
+            sent = a->request;
+        }
+        if (sent.requestType == kRequestPost && sent.bodyMID) {
+            RequestParams* kept = reinterpret_cast<RequestParams*>(r.request);
+            kept->requestType = kRequestPost;
+            GlueMemRetain(word_ptr<NqMID>(sent.bodyMID));
+            kept->bodyMID = sent.bodyMID;
+            if (sent.headerMID) {
+                MimeHeaderAddRef(word_ptr<NqMID>(sent.headerMID));
+                kept->headerMID = sent.headerMID;
+            }
+        }
+    }
     if (fragment && fragment[0]) r.dataA = ptr_word(text_mid(fragment));
     r.historyDelta = 1;
     r.binding = kBindingEnterForward;

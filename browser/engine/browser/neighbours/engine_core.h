@@ -28,8 +28,13 @@ void NavRemoveChildrenAndEnd(int32_t force);
 void NavShowInternalText(NqMID* ctx, int32_t message, const char* url);
 void NavCompleteContent(NqMID* record);
 void NavSelectResources();
+// The navigation layer's own reclaim steps (context/nav_reclaim.cpp), 1 when they freed
+// memory: A the same-page record, B the laid-out cards of the history entries not shown. A
+// host's step (tests) may run first in A: a step that freed something answers for it.
 int32_t NavReclaimA(NqMID* ctx);
 int32_t NavReclaimB(NqMID* ctx);
+using NavReclaimStep = int32_t (*)(NqMID* ctx);
+void NavSetReclaimHostStep(NavReclaimStep step);
 void NavRootDocRetain(NavRootDoc* rootDoc); // its document, children set and attached handle
 void NavRootDocRelease(NavRootDoc* rootDoc);
 
@@ -83,10 +88,6 @@ void NavDisplayShutdown();
 
 // Plug-ins are browser/engine/plugin/plugin.h (the timers browser/engine/browser/timers/timers.h,
 // the persistent store browser/engine/store/store.h).
-// What the engine's timer table runs for the network and request layers' entries (3, 12, 13 and
-// 15): those layers keep their timers on the network timer (NetTimerStart), so nothing starts
-// these entries; the stand-in logs a call.
-void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra);
 
 // --- the stand-ins' shared log and test hooks ------------------------------------------------
 // Every stand-in call of the engine's neighbours appends its name and arguments and a ';'
@@ -113,9 +114,6 @@ void engine_core_standin_set_post_runner(EngineStandinPostRunner runner);
 // action; the record and the action are released after it); null: the engine's road.
 using EngineStandinGoContinue = void (*)(NqMID* ctx, NqMID* action);
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go);
-// A function that answers the navigation layer's first reclaim step (NavReclaimA); null: 0.
-using EngineStandinReclaim = int32_t (*)(NqMID* ctx);
-void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim);
 // A function that serves NavDoEventAction in place of the card's bindings (it may change the
 // context's document, as an onshow that navigates does); null: the card's bindings run.
 using EngineStandinEventAction = int32_t (*)(NqMID* ctx, int32_t type);

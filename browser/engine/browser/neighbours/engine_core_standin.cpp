@@ -1,6 +1,8 @@
-// Stand-in of the engine core's other share (the display code's modes, the network layers' timer
-// entries, the store, plug-ins; the navigation tasks are browser/engine/browser/nav) until it
-// lands: each call is written to the stand-ins' log. The display code itself is
+// Stand-in of what is left of the engine core's other share: the choice of a resource set by
+// language (this build carries one set, the engine's resource image, for every language) and the
+// security prompt shown as an engine page (the toolkit's dialog shows it here); and the test
+// hooks of the engine's host tests and tools (bindings, event actions, the host roads of tasks).
+// Each stand-in call is written to the stand-ins' log. The display code itself is
 // browser/engine/browser/display; card bindings and event actions are events/event_actions.cpp
 // (the bindings and event action the tests set go to its override).
 #include "browser/engine/browser/neighbours/engine_core.h"
@@ -24,7 +26,6 @@
 namespace {
 
 uint64_t gBindings;
-EngineStandinReclaim gReclaim;
 EngineStandinEventAction gEventAction;
 
 } // namespace
@@ -36,9 +37,9 @@ void engine_core_standin_set_bindings(uint64_t bits) {
 
 void engine_core_standin_reset() {
     gBindings = 0;
-    gReclaim = nullptr;
     gEventAction = nullptr;
     NavSetEventActionOverride(nullptr, 0);
+    NavSetReclaimHostStep(nullptr);
     engine_standin_reset_log();
 }
 
@@ -60,31 +61,7 @@ void NavSelectResources() {
     EngineStandinLog("NavSelectResources");
 }
 
-void engine_core_standin_set_reclaim(EngineStandinReclaim reclaim) {
-    gReclaim = reclaim;
-}
-
-int32_t NavReclaimA(NqMID* ctx) {
-    return gReclaim ? gReclaim(ctx) : 0;
-}
-
-int32_t NavReclaimB(NqMID*) {
-    return 0;
-}
-
-void NavLeaveMode(int32_t) {
-    EngineStandinLog("NavLeaveMode");
-}
-
-void NavDefaultDisplaySettings() {}
-
-void NavModulesInit() {}
-
 void NavResetResourceSet() {}
-
-void EngineTimerTarget(int32_t index, uint32_t argument, uint32_t extra) {
-    EngineStandinLog("timer %d %u %u", index, argument, extra);
-}
 
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
     NavTaskHostsOf()->goOn = go;
@@ -94,8 +71,4 @@ void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
 // context carries a prompt request.
 NqMID* NavDocumentPromptRequest(WBXMLDoc*) {
     return nullptr;
-}
-
-void NavEmbeddedListFree() {
-    EngineStandinLog("NavEmbeddedListFree");
 }

@@ -186,6 +186,8 @@ int32_t NavTaskRun(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc task);
 // again and its card's onenterbackward (a step back) or onenterforward run; a step past either
 // end stops there, one that stays on the current entry does nothing.
 void NavHistoryMove(NqMID* ctx, int32_t zero, int32_t delta);
+// The same step by delta, the repost prompt asked first when the entry needs it (ask).
+void NavHistoryStep(NqMID* ctx, int32_t delta, bool ask);
 // A go to href, resolved against the page's base URL, else the context's URL; with body (of
 // Content-Type type) a post. 1 when it started.
 int32_t NavTaskGoHref(NqMID* ctx, NqMID* href, NqMID* body, const char* type);

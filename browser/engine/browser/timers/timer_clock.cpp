@@ -5,6 +5,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/services/browser_services.h"
 #include "browser/engine/browser/show/show.h"
+#include "browser/engine/browser/timers/net_timers.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/uitext/uitext.h"
 #include "browser/engine/wm/uitimer.h"
@@ -14,9 +15,9 @@
 
 namespace {
 
-// The targets that the later parts of the engine serve, by table index.
-template <int N> void target(uint32_t argument, uint32_t extra) {
-    EngineTimerTarget(N, argument, extra);
+// The network and request layers' entries: the callback of the record the argument names.
+template <int N> void network(uint32_t argument, uint32_t) {
+    EngineNetTimerFired(N, argument);
 }
 
 // The text input timer: the text cycle of the field in the argument ends.
@@ -46,7 +47,7 @@ const TimerFuncEntry timerFuncs[kTimerFuncs] = {
     {0, SplashTimerFired},
     {1, nullptr},
     {2, NavCardTimerFired},
-    {3, target<3>},
+    {3, network<3>},
     {4, UITimerFuncWait},
     {5, UITimerFuncTicker},
     {6, UITimerFuncBlink},
@@ -55,10 +56,10 @@ const TimerFuncEntry timerFuncs[kTimerFuncs] = {
     {9, text_entry_timer},
     {10, UITimerFuncKeyThrottle},
     {11, UITimerFuncInterface},
-    {12, target<12>},
-    {13, target<13>},
+    {12, network<12>},
+    {13, network<13>},
     {14, navigation_timer},
-    {15, target<15>},
+    {15, network<15>},
 };
 
 void TimerSetClocks(uint32_t (*ms)(), uint32_t (*timeOfDay)()) {

@@ -1,6 +1,7 @@
 // The engine's delta list of timers (see timers.h). A slot's delay counts from the deadline of
 // the slot before it; the first slot's deadline is the suite timer's.
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/browser/timers/net_timers.h"
 
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -83,6 +84,7 @@ void TimerInit() {
 }
 
 void TimerReset() {
+    EngineNetTimerReset(); // their timers are gone with the others
     nextEmptySlot = 0;
     gNextId = 1;
     numAnimateMarqueeTimers = 0;

@@ -253,7 +253,7 @@ TEST_F(Deck, BuiltInDecksOpenAndTheRepostPageStoresOnlyAsItself) {
         const char* card;
     } decks[] = {{20482, "apperr"}, {20483, "std"},       {20499, "alert"},  {20500, "prompt"},
                  {20501, "confirm"}, {20519, "loop"},     {20541, "expired"}, {20575, "object"},
-                 {20591, "nodisplay"}, {20626, "image"}, {26625, "repost"}};
+                 {20591, "nodisplay"}, {20626, "image"}, {23174, "std"}, {26625, "repost"}};
     for (const auto& d : decks) {
         int32_t size = 0;
         const uint8_t* data = BrowserFindResource(d.id, &size);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/timers/net_timers.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "tests/browser/suite_fixture.h"
@@ -168,6 +169,64 @@ TEST_F(Timers, TheScriptHeapKeepsItsHandleBigEndianBeforeTheBlock) {
     EXPECT_EQ(static_cast<uint8_t*>(NqMidGetPtr(mid)) + 4, p);
     WmlsHeapFree(p);
     EXPECT_FALSE(NqMidIsValid(mid));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> gNet;
+struct NetCall {
+    const char* name;
+    uint32_t next; // an id to cancel when it runs, 0 none
+};
+void net_call(void* data) {
+    auto* call = static_cast<NetCall*>(data);
+    gNet.push_back(call->name);
+    if (call->next) EngineNetTimerCancel(call->next);
+}
+
+// The network and request layers' entries (3, 12, 13, 15) run each callback once when due, in
+// deadline order, with its data; a cancelled one never runs, also when cancelled by another
+// that fires first; other indices and a missing callback start nothing; the records are
+// limited and given back when they run; a reset forgets them.
+TEST_F(Timers, TheNetworkEntriesRunTheirCallbacksOnce) {
+    gNet.clear();
+    NetCall tx{"tx", 0}, a{"net-a", 0}, b{"net-b", 0}, req{"req", 0}, gone{"gone", 0};
+    EXPECT_NE(EngineNetTimerStart(kNetTimerRequest, 40, net_call, &req), 0u);
+    EXPECT_NE(EngineNetTimerStart(kNetTimerNetworkB, 30, net_call, &b), 0u);
+    uint32_t cancelled = EngineNetTimerStart(kNetTimerNetworkA, 20, net_call, &gone);
+    EXPECT_NE(EngineNetTimerStart(kNetTimerTransaction, 10, net_call, &tx), 0u);
+    a.next = cancelled;
+    EXPECT_NE(EngineNetTimerStart(kNetTimerNetworkA, 15, net_call, &a), 0u);
+    for (int32_t index : {0, 1, 2, 9, 14, 16, -1})
+        EXPECT_EQ(EngineNetTimerStart(index, 5, net_call, &tx), 0u) << index;
+    EXPECT_EQ(EngineNetTimerStart(kNetTimerTransaction, 5, nullptr, &tx), 0u);
+    EXPECT_EQ(EngineNetTimerCount(), 5);
+    run_for(50);
+    EXPECT_EQ(gNet, (std::vector<std::string>{"tx", "net-a", "net-b", "req"}));
+    EXPECT_EQ(EngineNetTimerCount(), 0);
+    EXPECT_EQ(EngineNetTimerCancel(cancelled), -1);
+    EXPECT_EQ(TimerPending(), 0);
+
+    // The records' room, given back once one ran or was cancelled.
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < kNetTimerRoom; i++)
+        ids.push_back(EngineNetTimerStart(kNetTimerRequest, 100 + i, net_call, &req));
+    for (uint32_t id : ids)
+        EXPECT_NE(id, 0u);
+    EXPECT_EQ(EngineNetTimerStart(kNetTimerRequest, 5, net_call, &req), 0u);
+    EXPECT_EQ(EngineNetTimerCancel(ids[3]), 0);
+    EXPECT_EQ(EngineNetTimerCancel(ids[3]), -1);
+    EXPECT_NE(EngineNetTimerStart(kNetTimerRequest, 5, net_call, &req), 0u);
+
+    // A reset: nothing of before fires, a stale argument finds nothing.
+    TimerReset();
+    EXPECT_EQ(EngineNetTimerCount(), 0);
+    gNet.clear();
+    EngineNetTimerFired(kNetTimerRequest, 0);
+    EngineNetTimerFired(kNetTimerRequest, 0xFFFFFFFFu);
+    EXPECT_TRUE(gNet.empty());
 }
 
 } // namespace

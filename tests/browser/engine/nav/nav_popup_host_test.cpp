@@ -1,0 +1,130 @@
+// Network error popups: the built-in error dialog deck opens in a sub-context above the page
+// (slot 3 as a dialog, else 5) under "internal:error-noresp#std", with the reason's text and the
+// given variables in its card; the page below stays; a missing deck opens nothing.
+#include <cstring>
+#include <string>
+
+#include "browser/engine/browser/events/error_popup.h"
+#include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/util/vars.h"
+#include "browser/engine/framework/wbxml/wml.h"
+#include "tests/browser/engine/engine_fixture.h"
+
+namespace {
+
+constexpr const char kPage[] = "http://h.example/d/deck.wml";
+
+class Popups : public RunningEngine {
+  protected:
+    void SetUp() override {
+        RunningEngine::SetUp();
+        std::string wml = "<?xml version=\"1.0\"?>\n<wml><card id=\"c\"><p>page</p></card></wml>";
+        NqMID* source = NqMidNew(int32_t(wml.size()));
+        memcpy(NqMidGetPtr(source), wml.data(), wml.size());
+        ASSERT_EQ(CompileMarkup(0, source), 0);
+        NavShowDeck(current(), source, kPage, "");
+        drain();
+    }
+    void TearDown() override {
+        NavContextRemoveAllChildren();
+        drain();
+        RunningEngine::TearDown();
+    }
+    // "CARD TEXT" of the card ctx shows, its variables expanded.
+    static std::string card(NqMID* ctx) {
+        NavContext* c = NavContextLock(ctx);
+        WBXMLDoc doc = c->slave.reader;
+        WBXMLDesc card = c->slave.currentCard;
+        bool open =
+            (c->slave.contentBits & kContentReaderOpen) && !(c->slave.contentBits & kContentNoCard);
+        NavContextUnlock(ctx);
+        if (!open) return "<no card>";
+        NqMID* id = WBXMLGetAttributeValueMID(&doc, card, "id");
+        std::string text = id ? mid_text(id) : "-";
+        if (id) GlueMemRelease(id);
+        text += " ";
+        collect(&doc, card, &text);
+        return text;
+    }
+    static void collect(WBXMLDoc* doc, WBXMLDesc element, std::string* out) {
+        for (WBXMLDesc d = WBXMLFirstChild(doc, element); WBXMLDescIsNode(d);
+             d = WBXMLNextSibling(doc, d)) {
+            if (WBXMLDescKind(d) == kWBXMLElement) {
+                const char* t = WBXMLTagName(doc, d);
+                if (t && !strcmp(t, "do")) continue;
+                collect(doc, d, out);
+                continue;
+            }
+            char value[256];
+            if (WBXMLIsExtensionToken(WBXMLDescToken(d))) {
+                if (WBXMLExpandVariable(doc, d, value, sizeof value) > 0) *out += value;
+                continue;
+            }
+            uint16_t n = 0;
+            const char* s = WBXMLGetString(doc, d, &n);
+            if (s) out->append(s, n);
+        }
+    }
+};
+
+TEST_F(Popups, TheErrorDialogOpensAboveThePage) {
+    const struct {
+        int32_t deck, reason, asDialog;
+        const char* variable; // "NAME=VALUE" given, or null
+        int32_t slot;         // -1: no popup
+        const char* card;
+    } rows[] = {
+        {kNavErrorPopupDeck, 5128, 1, nullptr, 3, "std Out of memory"},
+        {kNavErrorPopupDeck, 7724, 0, nullptr, 5, "std Page too large"},
+        {kNavErrorPopupDeck, -1, 1, "reason=given", 3, "std given"}, // -1 keeps the given text
+        {kNavErrorPopupDeck, 5128, 1, "reason=given", 3, "std Out of memory"},
+        {20499, 5128, 1, "message=Hi", 3, "alert Hi"}, // another built-in deck
+        {0, 5128, 1, nullptr, -1, ""},                 // no such deck
+        {20484, 5128, 0, nullptr, -1, ""},
+    };
+    for (const auto& r : rows) {
+        NqMID* vars = nullptr;
+        if (r.variable) {
+            std::string v = r.variable;
+            vars = VarsSetValueStr(text_mid(""), v.substr(0, v.find('=')).c_str(),
+                                   v.substr(v.find('=') + 1).c_str());
+        }
+        NqMID* child = NavErrorPopup(current(), r.deck, r.reason, vars, r.asDialog);
+        if (vars) GlueMemRelease(vars);
+        drain();
+        EXPECT_EQ(mid_text(NavContextGetUrl(current())), kPage) << "the page below changed";
+        EXPECT_EQ(card(current()), "c page");
+        if (r.slot < 0) {
+            EXPECT_EQ(child, nullptr) << r.deck;
+            for (int32_t slot = 0; slot < 11; slot++)
+                EXPECT_EQ(NavContextGetChild(slot), nullptr) << r.deck << " slot " << slot;
+            continue;
+        }
+        ASSERT_NE(child, nullptr) << r.deck;
+        EXPECT_EQ(NavContextGetChild(r.slot), child) << r.deck;
+        EXPECT_EQ(mid_text(NavContextGetUrl(child)), kNavErrorPopupUrl);
+        EXPECT_EQ(card(child), r.card) << r.deck << " " << r.reason;
+        NavContextRemoveAllChildren();
+        drain();
+    }
+}
+
+TEST_F(Popups, TheRandomPopupCarriesASixteenBitNumber) {
+    NqMID* child = NavRandomPopup(current(), 5128);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(NavContextGetChild(kNavPopupDialogSlot), child);
+    NavContext* c = NavContextLock(child);
+    const char* value = VarsFindValue(word_ptr<NqMID>(c->slave.currentVarsMID), "random");
+    std::string random = value ? value : "<none>";
+    const char* reason = VarsFindValue(word_ptr<NqMID>(c->slave.currentVarsMID), "reason");
+    std::string why = reason ? reason : "<none>";
+    NavContextUnlock(child);
+    ASSERT_FALSE(random.empty());
+    EXPECT_EQ(random.find_first_not_of("0123456789"), std::string::npos) << random;
+    EXPECT_LE(std::stol(random), 65535);
+    EXPECT_EQ(why, "Out of memory");
+}
+
+} // namespace

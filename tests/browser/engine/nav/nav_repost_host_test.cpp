@@ -1,0 +1,194 @@
+// The repost prompt on the engine's road over a request-manager double: a step back to a page
+// that answered a post and must be requested again asks "Page expired. Resend data?" first;
+// yes sends the post again past the cache and its reply takes the entry's place, no steps one
+// entry further back and sends nothing, and with "ui:RepostPrompt" "OFF" the step asks nothing.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "browser/engine/browser/context/nav_stack_access.h"
+#include "browser/engine/browser/dialog/nav_dialog.h"
+#include "browser/engine/browser/events/repost_prompt.h"
+#include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/framework/compiler/compiler.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/glue/tv_net.h"
+#include "browser/framework/event/nq_event_queue.h"
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/prov/config/nq_config.h"
+#include "tests/browser/engine/engine_fixture.h"
+
+namespace {
+
+struct Sent {
+    NqMID* action;
+    std::string line; // "METHOD URL body=B [fresh]"
+};
+std::vector<Sent> gSent;
+std::vector<std::string> gDialogs;
+
+NqMID* d_start(const RequestAction* record) {
+    NqMID* action = RequestActionNew();
+    memcpy(NqMidGetPtr(action), record, sizeof(RequestAction));
+    RequestRetain(action);
+    const RequestParams& p = static_cast<RequestAction*>(NqMidGetPtr(action))->request;
+    std::string line = std::string(p.requestType == kRequestPost ? "POST " : "GET ") +
+                       mid_text(word_ptr<NqMID>(p.urlMID));
+    line += " body=" + (p.bodyMID ? mid_text(word_ptr<NqMID>(p.bodyMID)) : std::string("-"));
+    if (p.cacheFlags & 1) line += " fresh";
+    gSent.push_back({action, line});
+    return action;
+}
+int32_t d_requeue(NqMID*) {
+    return 1;
+}
+void d_cancel(NqMID*, int32_t) {}
+void d_group_release(uint8_t group) {
+    RequestGroupRelease(group);
+}
+const TVNetRequestCalls kDouble = {d_start, d_requeue, d_cancel, d_group_release};
+
+void glue_dialog(uint32_t kind, const char* text) {
+    if (kind) gDialogs.push_back(std::to_string(kind) + " " + text);
+}
+
+constexpr const char kA[] = "http://h.example/d/a.wml";
+constexpr const char kB[] = "http://h.example/d/b.wml";
+constexpr const char kC[] = "http://h.example/d/c.wml";
+
+std::string deck(const char* card) {
+    return std::string("<?xml version=\"1.0\"?>\n<wml><card id=\"") + card + "\"><p>" + card +
+           "</p></card></wml>";
+}
+
+struct Row {
+    const char* name;
+    const char* setting; // "ui:RepostPrompt", null: unset
+    int32_t answer;      // -1: no dialog expected
+    const char* page;    // after the answer (and the resend's reply)
+    const char* sent;    // the request the step sent, "" none
+    bool dropped;        // b's document was given back (else it is kept stale)
+};
+
+class Repost : public RunningEngine, public ::testing::WithParamInterface<Row> {
+  protected:
+    void SetUp() override {
+        RunningEngine::SetUp();
+        NqSetCurrAppCtx(0);
+        NqEvent_Start();
+        tv_net_set_request_calls(&kDouble);
+        glue_standin_set_dialog_hook(glue_dialog);
+        gSent.clear();
+        gDialogs.clear();
+        NqConfigAdminStart();
+    }
+    void TearDown() override {
+        NqConfigDelete("ui:RepostPrompt");
+        NqConfigAdminStop();
+        DialogCloseActive();
+        NqEvent_FlushSystemQueue();
+        NqEvent_Stop();
+        tv_net_set_request_calls(nullptr);
+        for (const Sent& s : gSent)
+            RequestRelease(s.action);
+        RunningEngine::TearDown();
+    }
+    void loop() {
+        while (NqEvent_DispatchOne()) {
+        }
+        drain();
+    }
+    void reply(NqMID* action, const std::string& wml, const char* url) {
+        {
+            ActionLock a(action);
+            NqMID* entity = NqMidNew(int32_t(wml.size()));
+            memcpy(NqMidGetPtr(entity), wml.data(), wml.size());
+            a->document.entityMID = ptr_word(entity);
+            a->document.type = 29; // text markup, compiled on arrival
+            a->document.responseUriMID = ptr_word(text_mid(url));
+        }
+        const auto* block = word_ptr<const RequestBlockTable>(
+            static_cast<RequestAction*>(NqMidGetPtr(action))->block);
+        NqMID* headers = MimeHeaderNew();
+        block->success(action, 200, headers);
+        MimeHeaderFree(headers);
+        loop();
+    }
+    // A go of the current context answered with the deck of its card name.
+    void fetch(const char* url, const char* body, const char* card) {
+        NqMID* u = text_mid(url);
+        NqMID* b = body ? text_mid(body) : nullptr;
+        NavGoRequest go{u, b, nullptr, nullptr, 0, 0, 0, 0, 0};
+        ASSERT_EQ(NavGoFetch(current(), &go), 1);
+        GlueMemRelease(u);
+        if (b) GlueMemRelease(b);
+        ASSERT_FALSE(gSent.empty());
+        reply(gSent.back().action, deck(card), url);
+    }
+    std::string page() { return mid_text(NavContextGetUrl(current())); }
+    // The history entry index k of the current context marked stale in both stacks, or its
+    // document given back.
+    void stale(int32_t k, bool dropped) {
+        for (bool stable : {false, true}) {
+            NqMID* stack = nav_stack(current(), stable);
+            NavContextEntry e;
+            ASSERT_TRUE(nav_entry(stack, nav_position(current(), stable).context, &e));
+            NavActivation a;
+            ASSERT_TRUE(nav_activation(word_ptr<NqMID>(e.activations), k, &a));
+            if (dropped) {
+                RequestResultRelease(&a.rootDoc.document);
+                a.rootDoc.document = {};
+            } else {
+                a.rootDoc.document.docFlags |= 1;
+            }
+            nav_put_activation(word_ptr<NqMID>(e.activations), k, &a);
+        }
+    }
+};
+
+TEST_P(Repost, AStepBackToAPostAsksFirst) {
+    const Row& r = GetParam();
+    if (r.setting) {
+        ASSERT_TRUE(NqConfigSetString("ui:RepostPrompt", r.setting));
+    }
+    fetch(kA, nullptr, "a");
+    fetch(kB, "x=1&y=2", "b");
+    EXPECT_EQ(gSent.back().line, std::string("POST ") + kB + " body=x=1&y=2");
+    fetch(kC, nullptr, "c");
+    ASSERT_EQ(page(), kC);
+    ASSERT_EQ(NavHistoryCurrentEntryLength(), 3);
+    stale(1, r.dropped); // b expired: it must be requested again with its data
+    size_t before = gSent.size();
+    BrowserDoAction(current(), kDoPrev, nullptr, nullptr, 0);
+    loop();
+    if (r.answer < 0) {
+        EXPECT_EQ(gDialogs, std::vector<std::string>{});
+    } else {
+        ASSERT_EQ(gDialogs.size(), 1u);
+        EXPECT_EQ(gDialogs[0], std::to_string(0x20052) + " Page expired. Resend data?");
+        EXPECT_EQ(page(), kC) << "the step went on before the answer";
+        EXPECT_EQ(gSent.size(), before) << "the data went out before the answer";
+        EXPECT_EQ(DialogComplete(r.answer, nullptr, 0), 1);
+        loop();
+    }
+    std::string sent = gSent.size() > before ? gSent.back().line : "";
+    EXPECT_EQ(sent, r.sent) << r.name;
+    if (gSent.size() > before) reply(gSent.back().action, deck("b2"), kB);
+    EXPECT_EQ(page(), r.page) << r.name;
+    EXPECT_EQ(NavHistoryCurrentEntryLength(), 3) << r.name << ": the resend added an entry";
+    EXPECT_EQ(DialogActiveHandle(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Repost,
+    ::testing::Values(
+        Row{"yes", nullptr, 1, kB, "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
+        Row{"no", nullptr, 0, kA, ""}, Row{"ON", "ON", 0, kA, ""}, Row{"OFF", "OFF", -1, kB, ""},
+        Row{"yesDropped", nullptr, 1, kB, "POST http://h.example/d/b.wml body=x=1&y=2 fresh", true},
+        Row{"noDropped", nullptr, 0, kA, "", true}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+} // namespace
