@@ -1141,7 +1141,7 @@ int browse_deck(int argc, char** argv) {
     gUrl = url;
     if (app) {
         gAppRoad = road;
-        int rc = browse_deck_app(url, sets, appOut, 3000, app_ready, app_done);
+        int rc = browse_deck_app(url, sets, appOut, 3000, app_ready, app_done, script);
         if (!gAppError.empty()) fprintf(stderr, "browse: %s\n", gAppError.c_str());
         return rc;
     }

@@ -1,7 +1,8 @@
 // The application's soft keys from the engine's entries (a card's soft keys as the interface
 // manager assigns them): one command per labelled entry, whose choice comes back to the
 // application as the engine event (argument, event value); the soft keys a view message pushed
-// follow as the menu. The layer keeps its set when the new one holds equal entries in order.
+// follow as the menu, else the browser menu's entries. The layer keeps its set when the new one
+// holds equal entries in order.
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -48,7 +49,9 @@ void install(NqTovaroApp* app, const TVSoftKey* list, int32_t count) {
                         list[i].intent);
         if (++added == 1 && count > 1) set->addMarker(NqSKItem::kSecondary_MarkerType);
     }
-    if (NqSoftKeys* menu = app->topPushedSoftKeys()) {
+    NqSoftKeys* menu = app->topPushedSoftKeys();
+    if (!menu) menu = TVGetBrowserMenuSoftKeys();
+    if (menu) {
         if (!set) set = new NqSoftKeys;
         set->addMarker(NqSKItem::kAccel_MarkerType);
         set->addAll(*menu);

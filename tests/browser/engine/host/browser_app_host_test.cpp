@@ -552,26 +552,36 @@ TEST_F(BrowserApp, WmlPushesAreAcknowledgedByTheDispatchsAnswer) {
 
 namespace {
 
-// The labels of the layer's soft keys in order, "|" for a marker.
+// The labels of the layer's soft keys in order: a card's entry as LABEL=ARGUMENT/EVENT, "|" for
+// the divider after the first key, "||" for the menu's divider, after it the menu's labels.
 std::string layer_keys(NqTovaroApp* app) {
     std::string s;
+    bool menu = false;
     NqSoftKeys* keys = app->NqViewLayer::getSoftKeys();
     for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext) {
         if (!s.empty()) s += " ";
-        s += i->isMarker() ? "|" : std::string(i->getLabel() ? i->getLabel() : "") + "=" +
-                                       std::to_string(i->getValue()) + "/" +
-                                       std::to_string(i->getCommand());
+        if (i->isMarker()) {
+            menu = menu || i->getMarkerType() == NqSKItem::kAccel_MarkerType;
+            s += i->getMarkerType() == NqSKItem::kAccel_MarkerType ? "||" : "|";
+        } else if (menu) {
+            s += i->getLabel() ? i->getLabel() : "";
+        } else {
+            s += std::string(i->getLabel() ? i->getLabel() : "") + "=" +
+                 std::to_string(i->getValue()) + "/" + std::to_string(i->getCommand());
+        }
     }
     return s;
 }
 
 // A card's soft keys reach the application's layer: a command per labelled entry (its choice the
-// engine event (argument, slot)), the empty positions left out, a marker after the first key;
-// an equal list keeps the layer's set, no entries clear it, and a call from outside the
-// application changes nothing.
+// engine event (argument, slot)), the empty positions left out, a marker after the first key,
+// then the browser menu's divider and entries; an equal list keeps the layer's set, no entries
+// still give the menu, and a call from outside the application changes nothing.
 TEST_F(BrowserApp, TheCardsSoftKeysBecomeTheLayersSoftKeys) {
     NqTovaroApp* app = launch();
     ASSERT_NE(app, nullptr);
+    const std::string menu = "|| Bookmarks Add To Bookmarks Open Page Home History Save/View Items "
+                             "Save this Page Saved Pages More Exit";
     NqMID* next = GlueMemNewFromBytes("Next", 5);
     NqMID* help = GlueMemNewFromBytes("Help", 5);
     const TVSoftKey keys[] = {{ptr_word(next), 0, 1, 4, 0, 0},
@@ -579,18 +589,18 @@ TEST_F(BrowserApp, TheCardsSoftKeysBecomeTheLayersSoftKeys) {
                               {ptr_word(help), 0, 3, 4, 0, 0}};
     NqSetCurrAppCtx(app->getAppCtx());
     TVSetSoftKeys(keys, 3);
-    EXPECT_EQ(layer_keys(app), "Next=4/1 | Help=4/3");
+    EXPECT_EQ(layer_keys(app), "Next=4/1 | Help=4/3 " + menu);
     NqSoftKeys* installed = app->NqViewLayer::getSoftKeys();
     TVSetSoftKeys(keys, 3);
     EXPECT_EQ(app->NqViewLayer::getSoftKeys(), installed); // equal entries: the set stays
     TVSetSoftKeys(keys, 1);
-    EXPECT_EQ(layer_keys(app), "Next=4/1");
+    EXPECT_EQ(layer_keys(app), "Next=4/1 " + menu);
     NqSetCurrAppCtx(0);
     TVSetSoftKeys(keys, 3); // not in the application's context: nothing
-    EXPECT_EQ(layer_keys(app), "Next=4/1");
+    EXPECT_EQ(layer_keys(app), "Next=4/1 " + menu);
     NqSetCurrAppCtx(app->getAppCtx());
-    TVSetSoftKeys(nullptr, 0);
-    EXPECT_EQ(app->NqViewLayer::getSoftKeys(), nullptr);
+    TVSetSoftKeys(nullptr, 0); // no entries: the divider and the menu
+    EXPECT_EQ(layer_keys(app), menu);
     NqSetCurrAppCtx(0);
     GlueMemRelease(next);
     GlueMemRelease(help);
