@@ -4,7 +4,8 @@ a deck compiled by kannel's wml_tester and served by a Python http.server on 127
 menu's page questions read the engine (the focused link resolved against the page, none for a
 mailto: link), the Options soft key opens the menu over the page (its rows drawn in the PNG where
 the plain page has none), and its entries act: Refresh fetches the page once more (the server's
-log), Home opens the engine's home, History opens the history picker in front.
+log), Home opens the engine's home, History opens the history picker in front, Save this Page
+hands the page to the saved pages.
 usage: browse_deck_menu_peer_test.py BROWSE"""
 import functools
 import http.server
@@ -120,6 +121,10 @@ def main():
         check("internal device:home" in after, f"Home: {lines}")
         lines, _ = run(work, url, OPEN + ["key down"] * 4 + ["key select", "wait 1000"], "history")
         check("front NqFinderPicker" in lines, f"History: {lines}")
+        # Save this Page hands the engine's record of the page to the saved pages, whose name
+        # question comes in front.
+        lines, _ = run(work, url, OPEN + ["key down"] * 6 + ["key select", "wait 1000"], "save")
+        check("front snapshotapp" in lines, f"Save this Page: {lines}")
         server.shutdown()
     finally:
         shutil.rmtree(work, ignore_errors=True)
