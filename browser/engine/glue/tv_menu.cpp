@@ -105,3 +105,7 @@ void TVShowBrowserMenu() {
     if (NqSoftKeys* keys = TVGetBrowserMenuSoftKeys())
         NqSoftKeyPopup::Open(keys, nullptr, nullptr, nullptr);
 }
+
+void TVShowBrowserMenuFromDialog() {
+    if (TVCurrentBrowserApp()) TVShowBrowserMenu();
+}

@@ -11,6 +11,7 @@
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/glue/tv_push.h"
@@ -632,6 +633,45 @@ TEST_F(BrowserApp, OneDeviceDialogAtATime) {
     EXPECT_EQ(TVDeviceDialogShown(), 0);
     NqSetCurrAppCtx(0);
     run();
+}
+
+// The labels of the soft keys of the layer on top of the application (a dialog's once shown).
+std::string top_keys(NqTovaroApp* app) {
+    NqAppContainer* ac = app->getRootAC();
+    NqViewLayer* top = ac ? ac->getTopLayer(nullptr) : nullptr;
+    NqSoftKeys* keys = top ? top->getSoftKeys() : nullptr;
+    std::string s;
+    for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext)
+        if (!i->isMarker() && !i->isSeparator() && i->getLabel()) s += std::string(i->getLabel()) + ",";
+    return s;
+}
+
+// A notice (type 1) and a question the page stays behind (type 3) carry the browser menu's
+// entries after their actions; the other types carry their actions only.
+TEST_F(BrowserApp, NoticesAndQuestionsOverThePageCarryTheBrowserMenu) {
+    TVSetDeviceDialogHost(nullptr, nullptr);
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    struct Row {
+        uint32_t kind;
+        bool menu;
+    };
+    for (const Row& r : {Row{0x10050, true}, Row{0x30001, true}, Row{0x20017, false},
+                         Row{0x00001, false}}) {
+        SCOPED_TRACE(r.kind);
+        NqSetCurrAppCtx(app->getAppCtx());
+        ASSERT_EQ(TVOpenDeviceDialog(r.kind, "Over the page"), 1);
+        NqSetCurrAppCtx(0);
+        run();
+        std::string keys = top_keys(app);
+        EXPECT_NE(keys, "");
+        EXPECT_EQ(keys.find("Bookmarks,") != std::string::npos, r.menu) << keys;
+        EXPECT_EQ(keys.find("Exit,") != std::string::npos, r.menu) << keys;
+        NqSetCurrAppCtx(app->getAppCtx());
+        TVCloseDeviceDialog();
+        NqSetCurrAppCtx(0);
+        run();
+    }
 }
 
 } // namespace
