@@ -15,6 +15,8 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/fugu/clip.h"
+#include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -25,6 +27,8 @@
 #include "browser/framework/view/NqRootView.h"
 #include "browser/framework/view/softkeys/NqSoftKeyPopup.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/engine/wm/wm.h"
+#include "ruda/arm/cpu.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_deck_app.h"
 #include "tools/uidemo/ui_harness.h"
@@ -78,6 +82,14 @@ std::string page_line() {
     return "T page loaded " + std::to_string(TVIsPageLoaded()) + " link " + link + "\n";
 }
 
+// The top card's selection state (Copy Text starts one): T clip STATE when it changed.
+std::string clip_line() {
+    UIContext* ui = UIGetContext();
+    UIWindow* w = ui && ui->numWindows > 0 ? &ui->windows[ui->numWindows - 1] : nullptr;
+    DrawList* list = w && w->drawList ? word_ptr<DrawList>(w->drawList) : nullptr;
+    return "T clip " + std::to_string(list ? int(list->clip.state) : 0) + "\n";
+}
+
 void popup_seen(const char* what, int32_t reason) {
     std::string line = std::string("T popup ") + what;
     if (!strcmp(what, "close")) line += " " + std::to_string(reason);
@@ -108,6 +120,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
         TimerSetClocks(nullptr, nullptr);
         return 2;
     }
+    DrawListSetEventHook(ClipHandleEvent); // as the glue's start object does on the handset
     TVGlueStart();
     NqAppLauncher::Start();
     uidemo::harness_run(0);
@@ -139,7 +152,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
 
         std::string keysShown = soft_key_lines(app);
         fputs(keysShown.c_str(), stdout);
-        std::string pageShown = page_line();
+        std::string pageShown = page_line(), clipShown = clip_line();
         fputs(pageShown.c_str(), stdout);
         // Frames of the script go beside the screen's PNG.
         std::string dir = out.find('/') == std::string::npos ? "." : out.substr(0, out.rfind('/'));
@@ -159,6 +172,9 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
             std::string pageNow = page_line();
             if (pageNow != pageShown) fputs(pageNow.c_str(), stdout);
             pageShown = pageNow;
+            std::string clipNow = clip_line();
+            if (clipNow != clipShown) fputs(clipNow.c_str(), stdout);
+            clipShown = clipNow;
             if (front_name() != front) printf("T front %s\n", front_name().c_str());
             front = front_name();
         }
@@ -173,6 +189,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
     NqAppLauncher::QuitAllForShutdown();
     uidemo::harness_run(0);
     TVGlueStop();
+    DrawListSetEventHook(nullptr);
     done();
     uidemo::harness_stop();
     TimerSetClocks(nullptr, nullptr);

@@ -4,7 +4,7 @@ a deck compiled by kannel's wml_tester and served by a Python http.server on 127
 menu's page questions read the engine (the focused link resolved against the page, none for a
 mailto: link), the Options soft key opens the menu over the page (its rows drawn in the PNG where
 the plain page has none), and its entries act: Refresh fetches the page once more (the server's
-log), Home opens the engine's home, History opens the history picker in front, Save this Page
+log), Copy Text starts a selection on the card, Home opens the engine's home, History opens the history picker in front, Save this Page
 hands the page to the saved pages.
 usage: browse_deck_menu_peer_test.py BROWSE"""
 import functools
@@ -114,6 +114,11 @@ def main():
         check(lines.count("popup close 0") == 1, f"Refresh was not chosen: {lines}")
         check(gets.count("/menu.wmlc") == plain_gets.count("/menu.wmlc") + 1,
               f"Refresh: {gets} against {plain_gets}")
+
+        # Copy Text (More's second row) starts a selection on the card through the clipboard's
+        # menu command.
+        lines, _ = run(work, url, MORE + ["key down", "key select", "wait 500"], "copy")
+        check("clip 1" in lines, f"Copy Text: {lines}")
 
         # Home opens the engine's home; History brings the history picker in front.
         lines, _ = run(work, url, OPEN + ["key down"] * 3 + ["key select", "wait 500"], "home")

@@ -11,6 +11,7 @@
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/engine/framework/net/nq_http_request.h"
@@ -633,6 +634,41 @@ TEST_F(BrowserApp, OneDeviceDialogAtATime) {
     EXPECT_EQ(TVDeviceDialogShown(), 0);
     NqSetCurrAppCtx(0);
     run();
+}
+
+// An entry with a picture and no label is a soft key of its own, the picture decoded from the
+// handle; one whose data is no picture and that has no label is an empty position.
+TEST_F(BrowserApp, SoftKeysWithPicturesCarryThem) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    static const char kPng[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
+        "\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63"
+        "\xf8\xcf\xc0\x00\x44\x0c\x10\x0a\x00\x1f\xee\x03\xfd\x8b\x5f\x14\xd4\x00\x00\x00\x00\x49"
+        "\x45\x4e\x44\xae\x42\x60\x82";
+    NqMID* picture = GlueMemNewFromBytes(kPng, int32_t(sizeof kPng - 1));
+    NqMID* junk = GlueMemNewFromBytes("not a picture", 13);
+    NqMID* next = GlueMemNewFromBytes("Next", 5);
+    const TVSoftKey keys[] = {{0, ptr_word(picture), 1, 4, 0, 0},
+                              {0, ptr_word(junk), 2, 4, 0, 0},
+                              {ptr_word(next), 0, 3, 4, 0, 0}};
+    NqSetCurrAppCtx(app->getAppCtx());
+    TVSetSoftKeys(keys, 3);
+    NqSoftKeys* set = app->NqViewLayer::getSoftKeys();
+    ASSERT_NE(set, nullptr);
+    NqSKItem* first = set->first();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getLabel(), nullptr);
+    ASSERT_NE(first->getImage(), nullptr);
+    EXPECT_EQ(first->getCommand(), 1u);
+    NqImageSize size{0, 0};
+    EXPECT_TRUE(first->getImage()->getSize(&size));
+    EXPECT_EQ(size.width, 2 << 16); // 16.16
+    EXPECT_EQ(size.height, 2 << 16);
+    EXPECT_EQ(layer_keys(app).substr(0, 17), "=4/1 | Next=4/3 |");
+    NqSetCurrAppCtx(0);
+    for (NqMID* m : {picture, junk, next})
+        GlueMemRelease(m);
 }
 
 // The labels of the soft keys of the layer on top of the application (a dialog's once shown).
