@@ -644,8 +644,9 @@ void NetWapTeardown(NqNetProxyInstance* proxy, bool disconnect, bool remove) {
         }
     NagsEndDoing(n);
     if (WspClient* wsp = session_of(n)) {
-        (void)disconnect; // no suspend in the session layer: always a Disconnect
-        if (WspIsEstablished(wsp)) WspDisconnectReq(wsp);
+        // A session the gateway lets resume is suspended (and saved so), unless asked to end.
+        if (!disconnect && WspCanResume(wsp)) WspSuspendReq(wsp);
+        else if (WspIsEstablished(wsp)) WspDisconnectReq(wsp);
     }
     NagsSaveSession(n);
     if (!remove) {

@@ -23,6 +23,8 @@ constexpr uint8_t kNeedsSecure = 1, kNeedsConnect = 2, kNeedsDeferred = 4, kNeed
 constexpr uint8_t kWtlsBehaviorFallback = 0x01, kWtlsKeyRefresh = 0x04;
 constexpr int32_t kNagsMaxAddresses = 8;
 constexpr int32_t kNagsSavedSessionSize = 340;
+// Where the WSP session's record begins in the saved session (after bearer, access point, address).
+constexpr int32_t kNagsSavedRecordAt = 44;
 constexpr int32_t kNagsResumeSize = 56;
 
 struct NagsSlot {
