@@ -88,6 +88,9 @@ class Agents : public Netwap {
         if (w && w->state == kWspConnecting) {
             connect_reply(p);
             drain();
+        } else if (w && w->state == kWspResuming) {
+            result(w, w->resumeHandle, reply_pdu(0x20, "")); // the gateway takes the session back
+            drain();
         }
         return a;
     }
@@ -471,13 +474,15 @@ TEST_F(Agents, SavedSessionOfTheWrongFormFallsBackToAFullConnect) {
     WdpAddrSetPort(&saved, 9400);
     struct Case {
         uint8_t length;
+        uint8_t sessionState; // of the WSP session's record behind the address
         bool restored;
-    } cases[] = {{30, false}, {0, false}, {4, true}};
+    } cases[] = {{30, 0, false}, {0, 0, false}, {4, 0, true}, {4, 7, false}, {4, 2, false}};
     int32_t l = 1;
     for (const Case& c : cases) {
         provision(l, 0, "127.0.0.1", "9201", "CO-WSP");
         saved.addrLen = c.length;
         memcpy(item + 4, &saved, sizeof saved);
+        item[kNagsSavedRecordAt] = c.sessionState; // a standing session without SDU sizes: bad
         NqConfigSetBinary(("state:pxlogical.." + std::to_string(l) + ".pxphysical..0.session").c_str(), item,
                           sizeof item);
         NqNetProxyInstance* p = create(l++, 0);
@@ -487,6 +492,59 @@ TEST_F(Agents, SavedSessionOfTheWrongFormFallsBackToAFullConnect) {
             EXPECT_EQ(WdpAddrPort(&agent(p)->inUse), 9400);
         }
     }
+}
+
+// A session the gateway lets resume outlives a bearer that goes down and the agent itself: it is
+// suspended, saved, and resumed by its id instead of connected afresh.
+TEST_F(Agents, ASessionTheGatewayKeepsIsSuspendedAndResumed) {
+    NqNetProxyInstance* p = connected();
+    uint32_t session = WspGetSessionId(wsp(p));
+    ASSERT_NE(session, 0u);
+    NqEvent_PostLegacy(19, 0x00000001); // the packet bearer closed
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(pdus.back(), (std::string{0x08, char(session)})) << "a Suspend of the session";
+    EXPECT_EQ(wsp(p)->state, kWspSuspendedState);
+    // The next request resumes (Resume, session id, no capabilities, no headers), then goes.
+    NqMID* a = action("http://origin.test/after");
+    p->fMethods->StartRequest(p, a);
+    drain();
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(pdus[0], (std::string{0x09, char(session), 0x00}));
+    result(wsp(p), wsp(p)->resumeHandle, reply_pdu(0x20, ""));
+    drain();
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(uint8_t(pdus[0][0]), 0x40);
+    EXPECT_NE(pdus[0].find("http://origin.test/after"), std::string::npos);
+    result(wsp(p), agent(p)->slots[0].handle, reply_pdu(0x20, "again"));
+    drain();
+    // Torn down without removing, saved suspended: a fresh agent of the proxy (a restarted
+    // handset) takes the session from the saved item and resumes it too.
+    NetWapTeardown(p, false, false);
+    drain();
+    sent();
+    uint8_t item[kNagsSavedSessionSize];
+    ASSERT_TRUE(WspProxyReadSession(WspProxyOf(p), item));
+    provision(1, 0, "127.0.0.1", "9201", "CO-WSP");
+    NqConfigSetBinary("state:pxlogical..1.pxphysical..0.session", item, sizeof item);
+    NqNetProxyInstance* r = create(1, 0);
+    ASSERT_TRUE(r && agent(r)->restored);
+    EXPECT_EQ(wsp(r)->state, kWspSuspendedState);
+    EXPECT_EQ(WspGetSessionId(wsp(r)), session);
+    r->fMethods->StartRequest(r, action("http://origin.test/restarted"));
+    drain();
+    pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(pdus[0], (std::string{0x09, char(session), 0x00})) << "resumed, not connected";
+    // A gateway that refuses the Resume (404) ends the session; the agent connects afresh.
+    result(wsp(r), wsp(r)->resumeHandle, reply_pdu(0x44, ""));
+    drain();
+    pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(uint8_t(pdus.back()[0]), 0x01) << "a Connect after the refusal";
 }
 
 TEST_F(Agents, ConnectHeadersInShortAndLongForm) {

@@ -398,8 +398,9 @@ bool NagsRestoreSession(Nags* n) {
     // be one) falls back to a full connect.
     if (a.addrLen == 0 || a.addrLen > MAX_WDP_ADDR_LEN || !fits(n, a)) return false;
     WspClient* wsp = session_of(n);
-    if (wsp && !WspRestoreSession(wsp, saved + kNagsSavedRecordAt, nullptr)) return false;
-    bind_to(n, a);
+    if (wsp && !WspSessionRecordValid(saved + kNagsSavedRecordAt)) return false;
+    bind_to(n, a); // binding configures the stack afresh: the session goes in after it
+    if (wsp) WspRestoreSession(wsp, saved + kNagsSavedRecordAt, nullptr);
     n->restored = 1;
     n->sessionId = wsp ? WspGetSessionId(wsp) : 0;
     NagsRestartWalk(n);

@@ -126,3 +126,5 @@ bool WspSaveSession(const WspClient* wsp, uint8_t record[kWspSessionRecordSize],
 // resuming as suspended.
 bool WspRestoreSession(WspClient* wsp, const uint8_t record[kWspSessionRecordSize],
                        const WtlsSavedState* wtls);
+// Whether WspRestoreSession would take the record.
+bool WspSessionRecordValid(const uint8_t record[kWspSessionRecordSize]);

@@ -49,18 +49,23 @@ bool WspSaveSession(const WspClient* wsp, uint8_t record[kWspSessionRecordSize],
     return true;
 }
 
+bool WspSessionRecordValid(const uint8_t record[kWspSessionRecordSize]) {
+    uint32_t state = get32(record);
+    if (state > kWspResuming || record[15] > kWspCapListBytes || record[26] > kWspCapListBytes ||
+        record[46] > 1)
+        return false;
+    // A session needs its SDU sizes; one saved while connecting never stood and needs none.
+    return state == kWspNull || state == kWspConnecting ||
+           (get32(record + 4) != 0 && get32(record + 8) != 0);
+}
+
 bool WspRestoreSession(WspClient* wsp, const uint8_t record[kWspSessionRecordSize],
                        const WtlsSavedState* wtls) {
-    if (!wsp || !wsp->wtp) return false;
+    if (!wsp || !wsp->wtp || !WspSessionRecordValid(record)) return false;
     uint32_t state = get32(record);
     uint32_t clientSdu = get32(record + 4), serverSdu = get32(record + 8);
     uint8_t methodsLength = record[15], pagesLength = record[26];
-    if (state > kWspResuming || methodsLength > kWspCapListBytes || pagesLength > kWspCapListBytes ||
-        record[46] > 1)
-        return false;
-    // A session saved while connecting never stood: there is none to restore.
     if (state == kWspConnecting) state = kWspNull;
-    if (state != kWspNull && (clientSdu == 0 || serverSdu == 0)) return false;
     WtpSavedState t;
     t.tidCounter = uint16_t(record[44] | record[45] << 8);
     t.segmentation = record[46] != 0;
