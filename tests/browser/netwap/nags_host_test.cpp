@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/net/nq_net_push.h"
@@ -346,6 +347,47 @@ TEST_F(Agents, KeyExchangeOnAPlainGatewayFailsWithThirtyOne) {
     drain();
     EXPECT_EQ(failures(), "31,");
     EXPECT_TRUE(sent().empty()) << "nothing went to the gateway";
+}
+
+// "device:key-exch" with the header text "type=anon": the user's anonymous key exchange offers
+// class 1 alone, for that handshake only; without the header both classes are offered.
+TEST_F(Agents, TheUsersAnonymousKeyExchangeOffersClassOneForOneHandshake) {
+    provision(1, 0, "127.0.0.1", "9203", "CO-SEC-WSP");
+    NqNetProxyInstance* p = create(1, 0);
+    ASSERT_TRUE(p);
+    Nags* n = agent(p);
+    ASSERT_TRUE(n && n->secure);
+    struct Case {
+        const char* headers;
+        uint8_t classes;
+    } cases[] = {
+        {"type: anon\r\n", kWtlsClass1},
+        {"", kWtlsClass1 | kWtlsClass2},
+        {"type: anon\r\nAccept: */*\r\n", kWtlsClass1 | kWtlsClass2}, // not exactly the text
+        {"Type:anon\r\n", kWtlsClass1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers);
+        NqMID* a = action("device:key-exch");
+        NqMID* list = MimeHeaderNew();
+        MimeHeaderParse(list, c.headers, int32_t(strlen(c.headers)), 0, 0);
+        static_cast<RequestAction*>(NqMidGetPtr(a))->request.headerMID = ptr_word(list);
+        p->fMethods->StartRequest(p, a);
+        drain();
+        WtlsConn* conn = WtlsStackConn(agent(p)->si);
+        ASSERT_TRUE(conn);
+        EXPECT_EQ(conn->p.classes, c.classes);
+        // The secure session stands (primitive 14): the next handshake offers both again.
+        NqMID* h = WapPrimitiveNew();
+        WapPrimitiveLock(h)->code = 14;
+        NqMidUnlock(h);
+        NagsPrimitive(agent(p)->si, h, WspProxyOf(p)->agent);
+        EXPECT_FALSE(agent(p)->wtlsBehavior & kWtlsBehaviorFallback);
+        p->fMethods->CancelRequest(p, a);
+        drain();
+        MimeHeaderFree(list);
+        static_cast<RequestAction*>(NqMidGetPtr(a))->request.headerMID = 0;
+    }
 }
 
 TEST_F(Agents, DialUpBearerPromptFailsWithNine) {

@@ -129,6 +129,10 @@ bool NagsRestoreSession(Nags* n);
 bool NagsRedirect(Nags* n, const uint8_t* pdu, int32_t length);
 void NagsWtlsFailure(Nags* n, int32_t alert);
 int32_t NagsSecureConnectStart(Nags* n);
+// The user asked for a key exchange with anonymous suites only ("device:key-exch" with the
+// header text "type=anon"): the agent's next handshake offers class 1 alone. It holds until a
+// secure session stands or the secure connect ends in failure, never for the agent's life.
+void NagsAskAnonymousKeyExchange(NqMID* agent);
 int32_t NagsSecureConnect(Nags* n);
 void NagsKeyRecordKept(Nags* n, const uint8_t* session, int32_t length);
 // The dial-up linger (decimal text): true when stored.

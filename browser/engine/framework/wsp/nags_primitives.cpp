@@ -330,6 +330,8 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         break;
     }
     case 14:
+        // The secure session stands: a requested anonymous-only exchange is done with.
+        n->wtlsBehavior &= uint8_t(~kWtlsBehaviorFallback);
         n->transportReady = 1;
         n->doing = 0;
         NagsPostStep(n->self);

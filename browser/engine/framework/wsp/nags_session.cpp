@@ -456,6 +456,10 @@ bool NagsRedirect(Nags* n, const uint8_t* pdu, int32_t length) {
     return true;
 }
 
+void NagsAskAnonymousKeyExchange(NqMID* agent) {
+    if (Nags* n = NagsOf(agent)) n->wtlsBehavior |= kWtlsBehaviorFallback;
+}
+
 int32_t NagsSecureConnectStart(Nags* n) {
     NagsEndDoing(n);
     if (n->secure) {
@@ -464,6 +468,7 @@ int32_t NagsSecureConnectStart(Nags* n) {
         NagsPostStep(n->self);
         return 0;
     }
+    n->wtlsBehavior &= uint8_t(~kWtlsBehaviorFallback);
     NagsFailAll(n, 31);
     return -1;
 }
@@ -480,8 +485,10 @@ int32_t NagsSecureConnect(Nags* n) {
     WtlsSession resume;
     bool have = !(n->wtlsBehavior & kWtlsKeyRefresh) && WtlsSessionFromRecord(n->resume, &resume);
     static const uint8_t kIdentity[2] = {' ', ' '};
+    uint8_t classes = (n->wtlsBehavior & kWtlsBehaviorFallback) ? kWtlsClass1
+                                                                 : uint8_t(kWtlsClass1 | kWtlsClass2);
     int32_t r = WtlsHandshakeStart(conn, kIdentity, 2, have ? &resume : nullptr, nullptr, true,
-                                   false, kWtlsClass1 | kWtlsClass2);
+                                   false, classes);
     if (r != kWtlsStarted) {
         NagsWtlsFailure(n, r < 256 ? r : 0);
         return -1;
@@ -492,6 +499,7 @@ int32_t NagsSecureConnect(Nags* n) {
 namespace {
 
 void general_end(Nags* n, int32_t code) {
+    n->wtlsBehavior &= uint8_t(~kWtlsBehaviorFallback); // an anonymous exchange was for one try
     NagsForgetLearned(n, true);
     if (n->type == kNagsPull && (n->needs & kNeedsSrvRqst)) NagsFailAll(n, code);
     n->needs = kNeedsDeferred;
