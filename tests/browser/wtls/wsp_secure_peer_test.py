@@ -84,11 +84,9 @@ def main():
               f"header Location: {base}/deck.wml" in out,
               f"key exchange: {got.returncode} {out[:4]} {got.stderr[-400:]!r}")
         log = open(os.path.join(work, "log")).read()
-        offers = [line.split(" ", 1)[1] for line in log.split("\n") if line.startswith("offered_kx ")]
-        check(offers and "8" in offers[-1].split(","),
-              f"a plain key exchange offers RSA (8) too: {offers}")
         # The user's anonymous key exchange ("type=anon"): the handshake offers anonymous
-        # suites alone, and the request is answered as before.
+        # suites alone (without trusted roots a plain one does too: the agent's own tests tell
+        # the two apart), and the request is answered as before.
         got = fetch("device:key-exch", "--config", config, "--header", "type: anon")
         out = got.stdout.decode(errors="replace").split("\n")
         check(got.returncode == 0 and out[0] == "status 302",
