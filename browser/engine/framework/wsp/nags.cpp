@@ -187,7 +187,9 @@ bool send_slot(Nags* n, int32_t i) {
         r = WspMethodGetReq(wsp, method, url, urlLength, headers, headersLength, &handle);
     }
     if (r != kWapSuccess) {
-        NagsFailSlot(n, i, r == kWspPduTooLarge ? 23 : 1);
+        // A streamed Post too large for the gateway (reason 160) or whose body could not be
+        // had (161) fails as those reasons do.
+        NagsFailSlot(n, i, r == kWspPduTooLarge ? 23 : r == kWtpTooLarge ? 16 : r == kWtpBodyFailed ? 21 : 1);
         return false;
     }
     s.handle = handle;

@@ -362,6 +362,10 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
     case kWapPrimIdle:
         reset = false;
         break;
+    case kWapPrimNextGroup:
+        // A streamed Post goes on: its time limit counts from each group.
+        if (n->slots[0].body) NagsRestartTxnTimer(n);
+        break;
     default:
         break;
     }

@@ -405,9 +405,16 @@ void on_idle(void* user) {
     report(wsp, kWapPrimIdle, 0xFFFF, 0xFFFF, nullptr, 0);
 }
 
+// A streamed Post's next group goes: the owner hears how much of the body is out.
+void on_next_group(void* user, uint16_t handle, int32_t sent, int32_t total) {
+    auto* wsp = static_cast<WspClient*>(user);
+    report(wsp, kWapPrimNextGroup, uint16_t(total > 0xFFFF ? 0xFFFF : total), handle, nullptr,
+           sent);
+}
+
 } // namespace
 
-const WtpUpOps kWspWtpOps = {on_cnf, on_result, on_abort, on_invoke, on_idle};
+const WtpUpOps kWspWtpOps = {on_cnf, on_result, on_abort, on_invoke, on_idle, on_next_group};
 
 void WspClientInit(WspClient* wsp, const uint8_t block[16]) {
     memcpy(wsp->block, block, sizeof wsp->block);
@@ -526,9 +533,24 @@ uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t
     if (wsp->state == kWspSuspendedState) return kWspSuspended;
     int32_t dataLength = NqMidGetSize(data);
     if (uriLength < 0 || headersLength < 0 || contentTypeLength <= 0 ||
-        int64_t(uriLength) + contentTypeLength + headersLength + dataLength > 60000)
+        int64_t(uriLength) + contentTypeLength + headersLength > 60000)
         return kWspPduTooLarge;
     int32_t fields = contentTypeLength + headersLength;
+    int32_t headLength = 1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) +
+                         uriLength + fields;
+    if (dataLength > 0 && int64_t(headLength) + dataLength >
+                              WtpSendLimit() - 4 - WapStackHeaderLen(&wsp->wtp->layer)) {
+        // More than one send carries: the body goes in groups as the gateway takes them.
+        WNetBufH h = pdu(wsp, headLength);
+        if (!h) return kWspPduTooLarge;
+        put(h, &type, 1);
+        put_uintvar(h, uint32_t(uriLength));
+        put_uintvar(h, uint32_t(fields));
+        put(h, reinterpret_cast<const uint8_t*>(uri), uriLength);
+        put(h, contentType, contentTypeLength);
+        put(h, headers, headersLength);
+        return WtpInvokeStreamReq(wsp->wtp, true, h, data, 2, wsp->serverSdu, handle);
+    }
     WNetBufH h = pdu(wsp, 1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) +
                               uriLength + fields + dataLength);
     if (!h) return kWspPduTooLarge;

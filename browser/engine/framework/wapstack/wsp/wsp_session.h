@@ -35,6 +35,7 @@ enum : uint8_t {
     kWapPrimNoResponse = 11,
     kWapPrimResumed = 20,
     kWapPrimIdle = 22,
+    kWapPrimNextGroup = 26, // a streamed Post's next group: value the body bytes sent
     kWapPrimResultFirst = 23,
     kWapPrimResultMiddle = 24,
     kWapPrimResultLast = 25,
@@ -87,7 +88,9 @@ uint16_t WspResumeReq(WspClient* wsp, const uint8_t* headers, int32_t headersLen
 uint16_t WspMethodGetReq(WspClient* wsp, uint8_t type, const char* uri, int32_t uriLength,
                          const uint8_t* headers, int32_t headersLength, uint16_t* handle);
 // A Post in the session: the content type's encoded value (at least one byte) and the
-// headers go before the data handle's whole size of body.
+// headers go before the data handle's whole size of body. A Post larger than one send is
+// streamed: the transaction keeps a reference to the body and sends it group by group
+// (primitive 26 as each further group goes); its size is bounded by the server's SDU size.
 uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t uriLength,
                           const uint8_t* contentType, int32_t contentTypeLength,
                           const uint8_t* headers, int32_t headersLength, NqMID* data,
