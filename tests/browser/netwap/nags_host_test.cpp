@@ -390,6 +390,81 @@ TEST_F(Agents, TheUsersAnonymousKeyExchangeOffersClassOneForOneHandshake) {
     }
 }
 
+// A gateway that accepts header code page 16: the agent connects again in the long form, and
+// the page-16 headers of a reply (notify, time of day) take effect; without the page they do not.
+TEST_F(Agents, PageSixteenReplyHeadersOnceTheGatewayAcceptsThePage) {
+    // Shift to page 16: notify 0x81 (poll wanted), time of day 4 octets.
+    const std::string headers = std::string("\x10\x83\x81\x90\x04\x01\x02\x03\x04", 9);
+    const std::string reply =
+        std::string{0x04, 0x20, char(1 + headers.size()), char(0x94)} + headers + "deck";
+    // A session that did not accept the page: the headers change nothing.
+    NqNetProxyInstance* q = connected();
+    Nags* m = agent(q);
+    m->needs &= uint8_t(~kNeedsPoll);
+    sent_request(q, "http://origin.test/y");
+    result(wsp(q), m->slots[0].handle, reply);
+    EXPECT_FALSE(m->needs & kNeedsPoll);
+    EXPECT_TRUE(m->timeWanted);
+    drain();
+    // One that did: the agent connects again in the long form, then the headers take effect.
+    provision(1, 0, "127.0.0.1", "9201", "CO-WSP");
+    NqNetProxyInstance* p = create(1, 0);
+    ASSERT_TRUE(p);
+    p->fMethods->StartRequest(p, action("http://origin.test/x"));
+    drain();
+    sent();
+    const std::string accepted = std::string("\x02\x21\x0A\x00", 4) +
+                                 std::string("\x09\x86\x10x-vd-1\0", 10);
+    ASSERT_EQ(wsp(p)->state, kWspConnecting);
+    result(wsp(p), wsp(p)->connectHandle, accepted);
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(uint8_t(pdus.back()[0]), 0x01) << "connected again, in the long form";
+    EXPECT_TRUE(agent(p)->longForm);
+    ASSERT_EQ(wsp(p)->state, kWspConnecting);
+    result(wsp(p), wsp(p)->connectHandle, accepted);
+    drain();
+    EXPECT_TRUE(agent(p)->page16Seen);
+    Nags* n = agent(p);
+    ASSERT_TRUE(n->slots[0].waiting);
+    n->needs &= uint8_t(~kNeedsPoll);
+    result(wsp(p), n->slots[0].handle, reply);
+    // Looked at before the step runs (which drops the poll: the gateway offers no poll method).
+    EXPECT_TRUE(n->needs & kNeedsPoll);
+    EXPECT_FALSE(n->timeWanted);
+    drain();
+}
+
+// A signal's poll: an agent without a session connects; at most one poll a minute, one asked
+// for meanwhile follows when the minute ends.
+TEST_F(Agents, PollForNotificationsAtMostOnceAMinute) {
+    NqNetProxyInstance* p = create();
+    ASSERT_EQ(agent(p)->sessionId, 0u);
+    NetWapPollNotify();
+    EXPECT_TRUE(agent(p)->needs & kNeedsPoll);
+    EXPECT_TRUE(agent(p)->needs & kNeedsConnect);
+    EXPECT_NE(agent(p)->pollTimer, 0u);
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(uint8_t(pdus.back()[0]), 0x01) << "a Connect for the poll";
+    connect_reply(p);
+    drain();
+    sent();
+    NetWapPollNotify(); // within the minute: kept for its end
+    EXPECT_TRUE(agent(p)->receivedSignal);
+    EXPECT_FALSE(agent(p)->needs & kNeedsPoll);
+    uint32_t first = agent(p)->pollTimer;
+    wait(60000);
+    EXPECT_FALSE(agent(p)->receivedSignal);
+    EXPECT_NE(agent(p)->pollTimer, 0u) << "the kept poll asked for again";
+    EXPECT_NE(agent(p)->pollTimer, first);
+    drain();
+    for (const std::string& pdu : sent())
+        EXPECT_NE(uint8_t(pdu[0]), 0x51) << "no poll method agreed: no poll sent";
+}
+
 TEST_F(Agents, DialUpBearerPromptFailsWithNine) {
     struct Case {
         const char* prompt;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
 #include "browser/engine/framework/wsp/nags_reply.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -656,6 +657,50 @@ void NetWapTeardown(NqNetProxyInstance* proxy, bool disconnect, bool remove) {
         return;
     }
     free_agent(h);
+}
+
+namespace {
+
+void poll_request(Nags* n);
+
+// The poll timer: one poll a minute at most; a poll asked for meanwhile runs when it ends.
+void poll_timer_fired(void* data) {
+    Nags* n = NagsOf(static_cast<NqMID*>(data));
+    if (!n) return;
+    n->pollTimer = 0;
+    if (n->receivedSignal) {
+        n->receivedSignal = 0;
+        poll_request(n);
+    }
+}
+
+void poll_request(Nags* n) {
+    if (n->pollTimer) {
+        n->receivedSignal = 1;
+        return;
+    }
+    n->pollTimer = NetTimerStart(60000, poll_timer_fired, n->self);
+    n->needs |= kNeedsPoll;
+    NagsPostStep(n->self);
+}
+
+bool poll_proxy(NqNetProxyInstance* proxy, void*) {
+    WspProxy* p = WspProxyOf(proxy);
+    Nags* n = p ? NagsOf(p->agent) : nullptr;
+    if (n && n->type == kNagsPull) {
+        // An agent without a session connects first, so the gateway has one to notify on.
+        if (!n->sessionId) n->needs |= kNeedsConnect;
+        poll_request(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void NetWapPollNotify() {
+    // The default proxy exists (and with it its agent) before the agents are asked.
+    if (NqNetProxyInstance* d = ProxyGetDefault()) ProxyRelease(d);
+    WspProxyForEach(poll_proxy, nullptr); // the WSP proxies are the ones with agents
 }
 
 void NetWapMarkReconnect() {

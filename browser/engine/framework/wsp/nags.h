@@ -112,6 +112,11 @@ void NetWapLocaleChanged();
 // removed. A handle that is no agent does nothing.
 void NetWapAbortAgent(NqMID* agent);
 void NetWapMarkReconnect();
+// Every proxy's pull agent polls for notifications (a signal push asks for it): one without a
+// session connects first; at most one poll a minute, one asked for meanwhile follows the minute.
+// The poll itself needs the gateway's extended method 0x51, which no Connect offers: without
+// it the poll need is dropped.
+void NetWapPollNotify();
 
 // Parts of the session's establishment (nags_session.cpp).
 int32_t NagsChooseAddress(Nags* n);
