@@ -413,8 +413,8 @@ TEST_F(Agents, PageSixteenReplyHeadersOnceTheGatewayAcceptsThePage) {
     p->fMethods->StartRequest(p, action("http://origin.test/x"));
     drain();
     sent();
-    const std::string accepted = std::string("\x02\x21\x0A\x00", 4) +
-                                 std::string("\x09\x86\x10x-vd-1\0", 10);
+    const std::string accepted =
+        std::string("\x02\x21\x0A\x00", 4) + std::string("\x09\x86\x10x-vd-1\0", 10);
     ASSERT_EQ(wsp(p)->state, kWspConnecting);
     result(wsp(p), wsp(p)->connectHandle, accepted);
     drain();

@@ -48,7 +48,9 @@ class WspSession : public WapStack {
 
 TEST_F(WspSession, ConnectCarriesTheCapabilitiesAndTheReplyNegotiates) {
     EXPECT_EQ(WspMethodGetReq(wsp_, 0x40, "u", 1, nullptr, 0, nullptr), kWspNoSession);
-    ASSERT_EQ(WspConnectReq(wsp_, nullptr, nullptr, reinterpret_cast<const uint8_t*>("\x81\xEA"), 2), kWapSuccess);
+    ASSERT_EQ(
+        WspConnectReq(wsp_, nullptr, nullptr, reinterpret_cast<const uint8_t*>("\x81\xEA"), 2),
+        kWapSuccess);
     // WTP Invoke, class 2; then Connect, version 1.0, capabilities and headers.
     std::string s = last();
     ASSERT_GE(s.size(), 8u);

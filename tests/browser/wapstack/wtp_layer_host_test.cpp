@@ -191,8 +191,9 @@ TEST_F(Wtp, AStreamedRequestGoesGroupByGroup) {
         body[i] = char('a' + i % 26);
     NqMID* data = NqMidFromBytes(body.data(), int32_t(body.size()), 0);
     uint16_t handle = 0xFFFF;
-    ASSERT_EQ(WtpInvokeStreamReq(&wtp_, true, WNetFromBytes(8, head.data(), 8), data, 2, 0, &handle),
-              kWtpResultOk);
+    ASSERT_EQ(
+        WtpInvokeStreamReq(&wtp_, true, WNetFromBytes(8, head.data(), 8), data, 2, 0, &handle),
+        kWtpResultOk);
     NqMidUnref(data); // the transaction holds its own reference
     std::string joined;
     auto take_group = [&](const std::vector<std::string>& headers) {

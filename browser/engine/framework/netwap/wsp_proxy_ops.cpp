@@ -355,7 +355,8 @@ void push_timer_fired(void* data) {
 bool anonymous_key_exchange(NqMID* url, NqMID* headers) {
     if (!url || !headers) return false;
     const char* u = static_cast<const char*>(NqMidGetPtr(url));
-    if (strnlen(u, size_t(NqMidGetSize(url))) != 15 || memcmp(u, "device:key-exch", 15)) return false;
+    if (strnlen(u, size_t(NqMidGetSize(url))) != 15 || memcmp(u, "device:key-exch", 15))
+        return false;
     MimeHeaderIter* it = MimeHeaderIterNew(headers);
     if (!it) return false;
     NqMID* value = nullptr;

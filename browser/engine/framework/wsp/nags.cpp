@@ -190,7 +190,11 @@ bool send_slot(Nags* n, int32_t i) {
     if (r != kWapSuccess) {
         // A streamed Post too large for the gateway (reason 160) or whose body could not be
         // had (161) fails as those reasons do.
-        NagsFailSlot(n, i, r == kWspPduTooLarge ? 23 : r == kWtpTooLarge ? 16 : r == kWtpBodyFailed ? 21 : 1);
+        NagsFailSlot(n, i,
+                     r == kWspPduTooLarge  ? 23
+                     : r == kWtpTooLarge   ? 16
+                     : r == kWtpBodyFailed ? 21
+                                           : 1);
         return false;
     }
     s.handle = handle;
@@ -648,8 +652,10 @@ void NetWapTeardown(NqNetProxyInstance* proxy, bool disconnect, bool remove) {
     NagsEndDoing(n);
     if (WspClient* wsp = session_of(n)) {
         // A session the gateway lets resume is suspended (and saved so), unless asked to end.
-        if (!disconnect && WspCanResume(wsp)) WspSuspendReq(wsp);
-        else if (WspIsEstablished(wsp)) WspDisconnectReq(wsp);
+        if (!disconnect && WspCanResume(wsp))
+            WspSuspendReq(wsp);
+        else if (WspIsEstablished(wsp))
+            WspDisconnectReq(wsp);
     }
     NagsSaveSession(n);
     if (!remove) {

@@ -265,7 +265,7 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
                 (k = UintvarDecode(&hdrs, data + at, length - at)) && (at += k) &&
                 caps <= uint32_t(length - at) && hdrs <= uint32_t(length - at) - caps)
                 again = NagsApplyReplyHeaders(n, data + at + caps, int32_t(hdrs),
-                                               wsp && WspHasCodePage(wsp, 16));
+                                              wsp && WspHasCodePage(wsp, 16));
         }
         if (again < 0) {
             NagsRestartWalk(n);

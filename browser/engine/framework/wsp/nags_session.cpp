@@ -485,8 +485,9 @@ int32_t NagsSecureConnect(Nags* n) {
     WtlsSession resume;
     bool have = !(n->wtlsBehavior & kWtlsKeyRefresh) && WtlsSessionFromRecord(n->resume, &resume);
     static const uint8_t kIdentity[2] = {' ', ' '};
-    uint8_t classes = (n->wtlsBehavior & kWtlsBehaviorFallback) ? kWtlsClass1
-                                                                 : uint8_t(kWtlsClass1 | kWtlsClass2);
+    uint8_t classes = (n->wtlsBehavior & kWtlsBehaviorFallback)
+                          ? kWtlsClass1
+                          : uint8_t(kWtlsClass1 | kWtlsClass2);
     int32_t r = WtlsHandshakeStart(conn, kIdentity, 2, have ? &resume : nullptr, nullptr, true,
                                    false, classes);
     if (r != kWtlsStarted) {

@@ -536,8 +536,8 @@ uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t
         int64_t(uriLength) + contentTypeLength + headersLength > 60000)
         return kWspPduTooLarge;
     int32_t fields = contentTypeLength + headersLength;
-    int32_t headLength = 1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) +
-                         uriLength + fields;
+    int32_t headLength =
+        1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) + uriLength + fields;
     if (dataLength > 0 && int64_t(headLength) + dataLength >
                               WtpSendLimit() - 4 - WapStackHeaderLen(&wsp->wtp->layer)) {
         // More than one send carries: the body goes in groups as the gateway takes them.
