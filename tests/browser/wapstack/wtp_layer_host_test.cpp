@@ -4,6 +4,7 @@
 // server's invokes, with every buffer given back at the end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,36 @@ TEST_F(Wtp, SegmentedResultWithANackAndFourGroups) {
     g_sent.clear();
     wait(40000);
     EXPECT_EQ(up(), "idle;");
+}
+
+// The peer's Total Message Size (an Option TPI on the first packet): a segmented Result that
+// brings more is aborted (provider, 9); one within it is delivered.
+TEST_F(Wtp, ASegmentedResultPastItsTotalMessageSizeIsAborted) {
+    struct Case {
+        char announced;
+        const char* up;
+    } cases[] = {{4, "idle;abort 0 9;"}, {5, "result 0 0 5 abcde;"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.announced));
+        uint16_t h = request("GET");
+        std::string tid = g_sent.back().substr(1, 2);
+        tid[0] = char(tid[0] | 0x80);
+        sent();
+        // Result with CON, no GTR or TTR; Option TPI: Total Message Size c.announced.
+        from_server(std::string("\x90", 1) + tid + std::string("\x12\x02", 2) + c.announced + "ab");
+        from_server(std::string("\x32", 1) + tid + "\x01" + "cde"); // PSN 1, TTR
+        std::string got = up();
+        EXPECT_EQ(got.substr(0, strlen(c.up)), c.up);
+        if (got.find("abort") != std::string::npos) {
+            std::string s = sent();
+            EXPECT_NE(s.find("09;"), std::string::npos) << s;
+        } else {
+            WtpResultRes(&wtp_, h);
+            sent();
+            wait(40000);
+            up();
+        }
+    }
 }
 
 TEST_F(Wtp, LongMessagesGoInPacketsAndTheThirdRequestIsTheLast) {

@@ -318,6 +318,13 @@ void add_packet(WtpLayer* wtp, WtpTxn* t, int32_t psn, WNetBufH buf, bool gtr, b
         abort_up(wtp, t, kProvider, 1, true);
         return;
     }
+    // More than the peer's announced Total Message Size: the message is not what it said.
+    t->receivedBytes += uint32_t(WNetDeref(buf) ? WNetDeref(buf)->actualDataLen : 0);
+    if (t->announcedSize && t->receivedBytes > t->announcedSize) {
+        WNetFree(buf);
+        abort_up(wtp, t, kProvider, 9, true);
+        return;
+    }
     t->packets[psn] = buf;
     if (psn > t->highestPsn) t->highestPsn = psn;
     if (ttr) t->ttrSeen = true;
@@ -373,6 +380,7 @@ void on_invoke(WtpLayer* wtp, const WtpPdu& pdu, uint16_t key, WNetBufH buf) {
     if (!pdu.gtr || !pdu.ttr) wtp->segmentation = wtp->segmentation || !(pdu.gtr && pdu.ttr);
     if (!pdu.ttr) {
         t->state = kWtpRecvInvoke;
+        t->announcedSize = pdu.totalSize;
         add_packet(wtp, t, 0, payload_of(buf, pdu.headerLength), pdu.gtr, false, pdu.rid);
         if (t->state != kWtpFree && t->timer == kNullTimerId) start_timer(t, kGroupTimerSeconds);
         return;
@@ -408,6 +416,7 @@ void on_result(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t, WNetBufH buf) {
         t->state = kWtpRecvResult;
         t->groupStart = 0;
         t->highestPsn = -1;
+        t->announcedSize = pdu.totalSize;
         add_packet(wtp, t, 0, payload_of(buf, pdu.headerLength), pdu.gtr, false, pdu.rid);
         if (t->state != kWtpFree && t->timer == kNullTimerId) start_timer(t, kGroupTimerSeconds);
         return;

@@ -81,6 +81,9 @@ struct WtpTxn {
     NqMID* body;
     int32_t bodySent, groupFirstPsn;
     bool lastGroup;
+    // A segmented message coming in: the peer's Total Message Size (0 when it gave none) and
+    // the payload bytes received so far.
+    uint32_t announcedSize, receivedBytes;
 };
 
 struct WtpLayer {
