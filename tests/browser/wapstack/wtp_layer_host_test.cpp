@@ -57,6 +57,10 @@ void invoked(void*, uint16_t h, int32_t tclass, WNetBufH buf, int32_t position, 
 void idle(void*) {
     g_up.push_back("idle");
 }
+bool g_connecting = true;
+bool connecting(void*) {
+    return g_connecting;
+}
 void next_group(void*, uint16_t h, int32_t sent, int32_t total) {
     g_up.push_back("next " + std::to_string(h) + " " + std::to_string(sent) + " " +
                    std::to_string(total));
@@ -368,6 +372,44 @@ TEST_F(Wtp, ASegmentedResultPastItsTotalMessageSizeIsAborted) {
             up();
         }
     }
+}
+
+// The peer does not do segmentation (provider abort, reason 4): segmentation goes off; while
+// connecting the request ends with 4; outside a connect a single Invoke is sent again (RID) and
+// a message in packets is aborted with 9.
+TEST_F(Wtp, APeerWithoutSegmentationAbortsWithReasonFour) {
+    wtp_.ops.connecting = connecting;
+    struct Case {
+        bool connecting;
+        std::string message;
+        const char* up;
+        const char* sentStart; // the first PDU sent after the abort, as hexadecimal
+        const char* sentEnd;
+    } cases[] = {
+        {true, "GET", "idle;abort 0 4;", "", ""},
+        {false, "GET", "", "0B", "124745+;"},                            // the Invoke with RID
+        {false, std::string(3000, 'x'), "idle;abort 0 9;", "20", "09;"}, // provider Abort 9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.connecting) + " " + std::to_string(c.message.size()));
+        g_connecting = c.connecting;
+        WtpSetSegmentation(&wtp_, true);
+        request(c.message);
+        std::string tid = g_sent.back().substr(1, 2);
+        tid[0] = char(tid[0] | 0x80);
+        sent();
+        from_server(std::string("\x20", 1) + tid + "\x04"); // Abort, provider, reason 4
+        EXPECT_EQ(up(), c.up);
+        std::string s = sent();
+        EXPECT_EQ(s.rfind(c.sentStart, 0), 0u) << s;
+        EXPECT_TRUE(s.size() >= strlen(c.sentEnd) &&
+                    s.compare(s.size() - strlen(c.sentEnd), strlen(c.sentEnd), c.sentEnd) == 0)
+            << s;
+        EXPECT_FALSE(WtpGetSegmentation(&wtp_));
+        WtpAbortAll(&wtp_, 0, false);
+        up();
+    }
+    g_connecting = true;
 }
 
 TEST_F(Wtp, LongMessagesGoInPacketsAndTheThirdRequestIsTheLast) {

@@ -412,9 +412,14 @@ void on_next_group(void* user, uint16_t handle, int32_t sent, int32_t total) {
            sent);
 }
 
+bool on_connecting(void* user) {
+    return static_cast<WspClient*>(user)->state == kWspConnecting;
+}
+
 } // namespace
 
-const WtpUpOps kWspWtpOps = {on_cnf, on_result, on_abort, on_invoke, on_idle, on_next_group};
+const WtpUpOps kWspWtpOps = {on_cnf,  on_result,     on_abort,     on_invoke,
+                             on_idle, on_next_group, on_connecting};
 
 void WspClientInit(WspClient* wsp, const uint8_t block[16]) {
     memcpy(wsp->block, block, sizeof wsp->block);

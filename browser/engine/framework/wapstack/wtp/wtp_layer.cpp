@@ -565,6 +565,30 @@ void on_nack(const WtpPdu& pdu, WtpTxn* t) {
     start_timer(t, kGroupTimerSeconds);
 }
 
+// The peer does not do segmentation (abort reason 4) while our Invoke waits: segmentation goes
+// off; outside a connect a single Invoke is sent again and a segmented message, which cannot
+// go as one packet, is aborted with 9; while connecting the transaction ends with 4.
+void not_segmenting(WtpLayer* wtp, WtpTxn* t) {
+    wtp->segmentation = false;
+    stop_timer(t);
+    bool connecting = !wtp->ops.connecting || wtp->ops.connecting(wtp->user);
+    if (connecting) {
+        uint16_t handle = t->index;
+        release(wtp, t);
+        if (wtp->ops.abortInd) wtp->ops.abortInd(wtp->user, handle, kWtpNoSar);
+        return;
+    }
+    if (t->packets || !t->invoke) {
+        free_packets(t);
+        abort_up(wtp, t, kProvider, 9, true);
+        return;
+    }
+    // The single Invoke again, with RID.
+    t->retransmissions = 0;
+    send_copy(t, t->invoke, true, retry_seconds(wtp, 0));
+    if (!t->deferred) start_timer(t, retry_seconds(wtp, 0));
+}
+
 void arrived(WapLayer* layer, const WdpAddress*, WNetBufH buf) {
     auto* wtp = reinterpret_cast<WtpLayer*>(layer);
     TWNetBuf* b = WNetLock(buf);
@@ -615,6 +639,11 @@ void arrived(WapLayer* layer, const WdpAddress*, WNetBufH buf) {
             on_ack(wtp, pdu, t);
             break;
         case kWtpAbort:
+            if (t && pdu.abortType == kProvider && pdu.reason == kWtpNoSar &&
+                t->state == kWtpResultWait && !t->server) {
+                not_segmenting(wtp, t);
+                break;
+            }
             if (t) {
                 uint16_t handle = t->index;
                 release(wtp, t);

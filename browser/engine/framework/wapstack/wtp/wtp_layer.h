@@ -37,6 +37,9 @@ struct WtpUpOps {
     // A streamed request's group was acknowledged and the next one goes (sent: body bytes sent
     // so far, total: the body's size); may be null.
     void (*nextGroup)(void* user, uint16_t handle, int32_t sent, int32_t total);
+    // True while the session is being connected (an abort for want of segmentation then ends
+    // the transaction); may be null (taken as connecting).
+    bool (*connecting)(void* user);
 };
 
 // The configuration row's WTP block (u16 fields).
