@@ -1,8 +1,10 @@
-// WTP input of any bytes into a layer with open transactions: two requests of the handset (one
-// Invoke, one in three packets, TIDs 0x0101 and 0x0102) wait while the input, a run of
+// WTP input of any bytes into a layer with open transactions: three requests of the handset (one
+// Invoke, one in three packets, a streamed one in groups of two packets whose later groups go
+// as the earlier are acknowledged; TIDs 0x0101-0x0103) wait while the input, a run of
 // datagrams (length byte, bytes), arrives from the server: Results, segments in any order,
 // Acks, Negative Acks, Aborts, server invokes. Whatever comes, every buffer and transaction is
-// given back once the layer aborts what is left, and nothing is sent past its buffer.
+// given back once the layer aborts what is left (the streamed body's reference too), and nothing
+// is sent past its buffer.
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WtpInvokeReq(&wtp, true, WNetFromBytes(8, "GET", 3), 2, &handle);
     std::string big(3000, 'x');
     WtpInvokeReq(&wtp, true, WNetFromBytes(8, big.data(), int32_t(big.size())), 2, &handle);
+    WtpSetGroupSize(&wtp, false, 3);
+    NqMID* body = NqMidNew(6000);
+    memset(NqMidGetPtr(body), 'b', 6000);
+    WtpInvokeStreamReq(&wtp, true, WNetFromBytes(8, "POST", 4), body, 2, 0, &handle);
     size_t at = 0;
     while (at < size) {
         size_t n = data[at++];
@@ -86,5 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WtpAbortAll(&wtp, 234, true);
     check(WtpBusyCount(&wtp) == 0);
     check(WNetLiveCount() == 0);
+    check(NqMidGetRefs(body) == 1);
+    NqMidUnref(body);
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/net/nq_net_push.h"
@@ -87,6 +88,9 @@ class Agents : public Netwap {
         WspClient* w = wsp(p);
         if (w && w->state == kWspConnecting) {
             connect_reply(p);
+            drain();
+        } else if (w && w->state == kWspResuming) {
+            result(w, w->resumeHandle, reply_pdu(0x20, "")); // the gateway takes the session back
             drain();
         }
         return a;
@@ -345,6 +349,122 @@ TEST_F(Agents, KeyExchangeOnAPlainGatewayFailsWithThirtyOne) {
     EXPECT_TRUE(sent().empty()) << "nothing went to the gateway";
 }
 
+// "device:key-exch" with the header text "type=anon": the user's anonymous key exchange offers
+// class 1 alone, for that handshake only; without the header both classes are offered.
+TEST_F(Agents, TheUsersAnonymousKeyExchangeOffersClassOneForOneHandshake) {
+    provision(1, 0, "127.0.0.1", "9203", "CO-SEC-WSP");
+    NqNetProxyInstance* p = create(1, 0);
+    ASSERT_TRUE(p);
+    Nags* n = agent(p);
+    ASSERT_TRUE(n && n->secure);
+    struct Case {
+        const char* headers;
+        uint8_t classes;
+    } cases[] = {
+        {"type: anon\r\n", kWtlsClass1},
+        {"", kWtlsClass1 | kWtlsClass2},
+        {"type: anon\r\nAccept: */*\r\n", kWtlsClass1 | kWtlsClass2}, // not exactly the text
+        {"Type:anon\r\n", kWtlsClass1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers);
+        NqMID* a = action("device:key-exch");
+        NqMID* list = MimeHeaderNew();
+        MimeHeaderParse(list, c.headers, int32_t(strlen(c.headers)), 0, 0);
+        static_cast<RequestAction*>(NqMidGetPtr(a))->request.headerMID = ptr_word(list);
+        p->fMethods->StartRequest(p, a);
+        drain();
+        WtlsConn* conn = WtlsStackConn(agent(p)->si);
+        ASSERT_TRUE(conn);
+        EXPECT_EQ(conn->p.classes, c.classes);
+        // The secure session stands (primitive 14): the next handshake offers both again.
+        NqMID* h = WapPrimitiveNew();
+        WapPrimitiveLock(h)->code = 14;
+        NqMidUnlock(h);
+        NagsPrimitive(agent(p)->si, h, WspProxyOf(p)->agent);
+        EXPECT_FALSE(agent(p)->wtlsBehavior & kWtlsBehaviorFallback);
+        p->fMethods->CancelRequest(p, a);
+        drain();
+        MimeHeaderFree(list);
+        static_cast<RequestAction*>(NqMidGetPtr(a))->request.headerMID = 0;
+    }
+}
+
+// A gateway that accepts header code page 16: the agent connects again in the long form, and
+// the page-16 headers of a reply (notify, time of day) take effect; without the page they do not.
+TEST_F(Agents, PageSixteenReplyHeadersOnceTheGatewayAcceptsThePage) {
+    // Shift to page 16: notify 0x81 (poll wanted), time of day 4 octets.
+    const std::string headers = std::string("\x10\x83\x81\x90\x04\x01\x02\x03\x04", 9);
+    const std::string reply =
+        std::string{0x04, 0x20, char(1 + headers.size()), char(0x94)} + headers + "deck";
+    // A session that did not accept the page: the headers change nothing.
+    NqNetProxyInstance* q = connected();
+    Nags* m = agent(q);
+    m->needs &= uint8_t(~kNeedsPoll);
+    sent_request(q, "http://origin.test/y");
+    result(wsp(q), m->slots[0].handle, reply);
+    EXPECT_FALSE(m->needs & kNeedsPoll);
+    EXPECT_TRUE(m->timeWanted);
+    drain();
+    // One that did: the agent connects again in the long form, then the headers take effect.
+    provision(1, 0, "127.0.0.1", "9201", "CO-WSP");
+    NqNetProxyInstance* p = create(1, 0);
+    ASSERT_TRUE(p);
+    p->fMethods->StartRequest(p, action("http://origin.test/x"));
+    drain();
+    sent();
+    const std::string accepted =
+        std::string("\x02\x21\x0A\x00", 4) + std::string("\x09\x86\x10x-vd-1\0", 10);
+    ASSERT_EQ(wsp(p)->state, kWspConnecting);
+    result(wsp(p), wsp(p)->connectHandle, accepted);
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(uint8_t(pdus.back()[0]), 0x01) << "connected again, in the long form";
+    EXPECT_TRUE(agent(p)->longForm);
+    ASSERT_EQ(wsp(p)->state, kWspConnecting);
+    result(wsp(p), wsp(p)->connectHandle, accepted);
+    drain();
+    EXPECT_TRUE(agent(p)->page16Seen);
+    Nags* n = agent(p);
+    ASSERT_TRUE(n->slots[0].waiting);
+    n->needs &= uint8_t(~kNeedsPoll);
+    result(wsp(p), n->slots[0].handle, reply);
+    // Looked at before the step runs (which drops the poll: the gateway offers no poll method).
+    EXPECT_TRUE(n->needs & kNeedsPoll);
+    EXPECT_FALSE(n->timeWanted);
+    drain();
+}
+
+// A signal's poll: an agent without a session connects; at most one poll a minute, one asked
+// for meanwhile follows when the minute ends.
+TEST_F(Agents, PollForNotificationsAtMostOnceAMinute) {
+    NqNetProxyInstance* p = create();
+    ASSERT_EQ(agent(p)->sessionId, 0u);
+    NetWapPollNotify();
+    EXPECT_TRUE(agent(p)->needs & kNeedsPoll);
+    EXPECT_TRUE(agent(p)->needs & kNeedsConnect);
+    EXPECT_NE(agent(p)->pollTimer, 0u);
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(uint8_t(pdus.back()[0]), 0x01) << "a Connect for the poll";
+    connect_reply(p);
+    drain();
+    sent();
+    NetWapPollNotify(); // within the minute: kept for its end
+    EXPECT_TRUE(agent(p)->receivedSignal);
+    EXPECT_FALSE(agent(p)->needs & kNeedsPoll);
+    uint32_t first = agent(p)->pollTimer;
+    wait(60000);
+    EXPECT_FALSE(agent(p)->receivedSignal);
+    EXPECT_NE(agent(p)->pollTimer, 0u) << "the kept poll asked for again";
+    EXPECT_NE(agent(p)->pollTimer, first);
+    drain();
+    for (const std::string& pdu : sent())
+        EXPECT_NE(uint8_t(pdu[0]), 0x51) << "no poll method agreed: no poll sent";
+}
+
 TEST_F(Agents, DialUpBearerPromptFailsWithNine) {
     struct Case {
         const char* prompt;
@@ -471,13 +591,15 @@ TEST_F(Agents, SavedSessionOfTheWrongFormFallsBackToAFullConnect) {
     WdpAddrSetPort(&saved, 9400);
     struct Case {
         uint8_t length;
+        uint8_t sessionState; // of the WSP session's record behind the address
         bool restored;
-    } cases[] = {{30, false}, {0, false}, {4, true}};
+    } cases[] = {{30, 0, false}, {0, 0, false}, {4, 0, true}, {4, 7, false}, {4, 2, false}};
     int32_t l = 1;
     for (const Case& c : cases) {
         provision(l, 0, "127.0.0.1", "9201", "CO-WSP");
         saved.addrLen = c.length;
         memcpy(item + 4, &saved, sizeof saved);
+        item[kNagsSavedRecordAt] = c.sessionState; // a standing session without SDU sizes: bad
         NqConfigSetBinary(("state:pxlogical.." + std::to_string(l) + ".pxphysical..0.session").c_str(), item,
                           sizeof item);
         NqNetProxyInstance* p = create(l++, 0);
@@ -487,6 +609,59 @@ TEST_F(Agents, SavedSessionOfTheWrongFormFallsBackToAFullConnect) {
             EXPECT_EQ(WdpAddrPort(&agent(p)->inUse), 9400);
         }
     }
+}
+
+// A session the gateway lets resume outlives a bearer that goes down and the agent itself: it is
+// suspended, saved, and resumed by its id instead of connected afresh.
+TEST_F(Agents, ASessionTheGatewayKeepsIsSuspendedAndResumed) {
+    NqNetProxyInstance* p = connected();
+    uint32_t session = WspGetSessionId(wsp(p));
+    ASSERT_NE(session, 0u);
+    NqEvent_PostLegacy(19, 0x00000001); // the packet bearer closed
+    drain();
+    std::vector<std::string> pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(pdus.back(), (std::string{0x08, char(session)})) << "a Suspend of the session";
+    EXPECT_EQ(wsp(p)->state, kWspSuspendedState);
+    // The next request resumes (Resume, session id, no capabilities, no headers), then goes.
+    NqMID* a = action("http://origin.test/after");
+    p->fMethods->StartRequest(p, a);
+    drain();
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(pdus[0], (std::string{0x09, char(session), 0x00}));
+    result(wsp(p), wsp(p)->resumeHandle, reply_pdu(0x20, ""));
+    drain();
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(uint8_t(pdus[0][0]), 0x40);
+    EXPECT_NE(pdus[0].find("http://origin.test/after"), std::string::npos);
+    result(wsp(p), agent(p)->slots[0].handle, reply_pdu(0x20, "again"));
+    drain();
+    // Torn down without removing, saved suspended: a fresh agent of the proxy (a restarted
+    // handset) takes the session from the saved item and resumes it too.
+    NetWapTeardown(p, false, false);
+    drain();
+    sent();
+    uint8_t item[kNagsSavedSessionSize];
+    ASSERT_TRUE(WspProxyReadSession(WspProxyOf(p), item));
+    provision(1, 0, "127.0.0.1", "9201", "CO-WSP");
+    NqConfigSetBinary("state:pxlogical..1.pxphysical..0.session", item, sizeof item);
+    NqNetProxyInstance* r = create(1, 0);
+    ASSERT_TRUE(r && agent(r)->restored);
+    EXPECT_EQ(wsp(r)->state, kWspSuspendedState);
+    EXPECT_EQ(WspGetSessionId(wsp(r)), session);
+    r->fMethods->StartRequest(r, action("http://origin.test/restarted"));
+    drain();
+    pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(pdus[0], (std::string{0x09, char(session), 0x00})) << "resumed, not connected";
+    // A gateway that refuses the Resume (404) ends the session; the agent connects afresh.
+    result(wsp(r), wsp(r)->resumeHandle, reply_pdu(0x44, ""));
+    drain();
+    pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    EXPECT_EQ(uint8_t(pdus.back()[0]), 0x01) << "a Connect after the refusal";
 }
 
 TEST_F(Agents, ConnectHeadersInShortAndLongForm) {

@@ -432,7 +432,7 @@ TEST_F(KannelPeer, SessionConnectGetAndDisconnect) {
     ASSERT_TRUE(si);
     WapStackSetOwner(si, keep_primitive, nullptr);
     auto* wsp = static_cast<WspClient*>(si->wsp);
-    ASSERT_EQ(WspConnectReq(wsp, nullptr, 0), kWapSuccess);
+    ASSERT_EQ(WspConnectReq(wsp, nullptr, nullptr, nullptr, 0), kWapSuccess);
     ASSERT_TRUE(await(kWapPrimConnected)) << "no ConnectReply";
     EXPECT_TRUE(WspIsEstablished(wsp));
     g_reported.clear();

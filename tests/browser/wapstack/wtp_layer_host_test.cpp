@@ -4,11 +4,14 @@
 // server's invokes, with every buffer given back at the end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/engine/framework/wapstack/wtp/wtp_layer.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_timer.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
@@ -53,6 +56,14 @@ void invoked(void*, uint16_t h, int32_t tclass, WNetBufH buf, int32_t position, 
 }
 void idle(void*) {
     g_up.push_back("idle");
+}
+bool g_connecting = true;
+bool connecting(void*) {
+    return g_connecting;
+}
+void next_group(void*, uint16_t h, int32_t sent, int32_t total) {
+    g_up.push_back("next " + std::to_string(h) + " " + std::to_string(sent) + " " +
+                   std::to_string(total));
 }
 
 class Wtp : public NetSuite {
@@ -173,6 +184,85 @@ TEST_F(Wtp, GroupSizeForcedSegmentationAndTheSavedState) {
     up();
 }
 
+// A streamed request: groups of two packets (group size 3 x 1405 less 100 bytes), the next one
+// sent once the peer acknowledged the last PSN of the one before; the packets' payloads joined
+// give back the head and the body.
+TEST_F(Wtp, AStreamedRequestGoesGroupByGroup) {
+    wtp_.ops.nextGroup = next_group;
+    WtpSetGroupSize(&wtp_, false, 3);
+    const std::string head = "POSTHEAD";
+    std::string body(5000, 0);
+    for (size_t i = 0; i < body.size(); i++)
+        body[i] = char('a' + i % 26);
+    NqMID* data = NqMidFromBytes(body.data(), int32_t(body.size()), 0);
+    uint16_t handle = 0xFFFF;
+    ASSERT_EQ(
+        WtpInvokeStreamReq(&wtp_, true, WNetFromBytes(8, head.data(), 8), data, 2, 0, &handle),
+        kWtpResultOk);
+    NqMidUnref(data); // the transaction holds its own reference
+    std::string joined;
+    auto take_group = [&](const std::vector<std::string>& headers) {
+        ASSERT_EQ(g_sent.size(), headers.size());
+        for (size_t i = 0; i < headers.size(); i++) {
+            EXPECT_EQ(g_sent[i].substr(0, 4), headers[i]) << i;
+            joined += g_sent[i].substr(4);
+        }
+        g_sent.clear();
+    };
+    // 5008 bytes in packets of 1401: Invoke, Segmented Invoke 1 with GTR; nothing more yet.
+    take_group({std::string("\x08\x01\x01\x12", 4), std::string("\x2C\x01\x01\x01", 4)});
+    wait(4999);
+    EXPECT_EQ(sent(), "") << "the second group waits for the Ack";
+    from_server(std::string("\x98\x81\x01\x19\x01", 5)); // Ack, PSN TPI 1
+    EXPECT_EQ(up(), "next " + std::to_string(handle) + " 2794 5000;");
+    // PSN 2, then 3 with TTR (the message's end).
+    take_group({std::string("\x28\x01\x01\x02", 4), std::string("\x2A\x01\x01\x03", 4)});
+    EXPECT_EQ(joined, head + body);
+    // An empty Negative Ack brings the whole second group again, with RID.
+    from_server(std::string("\x38\x81\x01\x00", 4));
+    EXPECT_EQ(sent(), "290101026D6E+;2B0101036A6B+;");
+    from_server(std::string("\x98\x81\x01\x19\x03", 5)); // the last PSN acknowledged
+    EXPECT_EQ(up(), "cnf " + std::to_string(handle) + ";");
+    from_server(kReply + "done");
+    EXPECT_EQ(up(), "result 0 0 4 done;");
+    WtpResultRes(&wtp_, handle);
+    sent();
+    wait(40000);
+    up();
+}
+
+TEST_F(Wtp, StreamedRequestsThatCannotGo) {
+    NqMID* big = NqMidNew(5000);
+    NqMID* small = NqMidFromBytes("body", 4, 0);
+    uint16_t handle = 0xFFFF;
+    struct Case {
+        const char* why;
+        NqMID* body;
+        uint32_t serverSdu;
+        bool segmentation;
+        uint16_t result;
+        const char* up;
+        const char* sent;
+    } cases[] = {
+        {"above the server's SDU size", big, 4096, true, kWtpTooLarge, "abort 65535 160;", ""},
+        {"segmentation off", big, 0, false, kWtpTooLarge, "abort 65535 160;", ""},
+        {"small enough for one Invoke", small, 0, false, kWtpResultOk, "", "0E0101124845+;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        WtpSetSegmentation(&wtp_, c.segmentation);
+        EXPECT_EQ(WtpInvokeStreamReq(&wtp_, true, WNetFromBytes(8, "HEAD", 4), c.body, 2,
+                                     c.serverSdu, &handle),
+                  c.result);
+        EXPECT_EQ(up(), c.up);
+        EXPECT_EQ(sent(), c.sent);
+    }
+    WtpAbortAll(&wtp_, 0, false);
+    up();
+    NqMidUnref(big);
+    NqMidUnref(small);
+}
+
 TEST_F(Wtp, RetransmissionsThenAbort240) {
     request("GET");
     sent();
@@ -252,6 +342,74 @@ TEST_F(Wtp, SegmentedResultWithANackAndFourGroups) {
     g_sent.clear();
     wait(40000);
     EXPECT_EQ(up(), "idle;");
+}
+
+// The peer's Total Message Size (an Option TPI on the first packet): a segmented Result that
+// brings more is aborted (provider, 9); one within it is delivered.
+TEST_F(Wtp, ASegmentedResultPastItsTotalMessageSizeIsAborted) {
+    struct Case {
+        char announced;
+        const char* up;
+    } cases[] = {{4, "idle;abort 0 9;"}, {5, "result 0 0 5 abcde;"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.announced));
+        uint16_t h = request("GET");
+        std::string tid = g_sent.back().substr(1, 2);
+        tid[0] = char(tid[0] | 0x80);
+        sent();
+        // Result with CON, no GTR or TTR; Option TPI: Total Message Size c.announced.
+        from_server(std::string("\x90", 1) + tid + std::string("\x12\x02", 2) + c.announced + "ab");
+        from_server(std::string("\x32", 1) + tid + "\x01" + "cde"); // PSN 1, TTR
+        std::string got = up();
+        EXPECT_EQ(got.substr(0, strlen(c.up)), c.up);
+        if (got.find("abort") != std::string::npos) {
+            std::string s = sent();
+            EXPECT_NE(s.find("09;"), std::string::npos) << s;
+        } else {
+            WtpResultRes(&wtp_, h);
+            sent();
+            wait(40000);
+            up();
+        }
+    }
+}
+
+// The peer does not do segmentation (provider abort, reason 4): segmentation goes off; while
+// connecting the request ends with 4; outside a connect a single Invoke is sent again (RID) and
+// a message in packets is aborted with 9.
+TEST_F(Wtp, APeerWithoutSegmentationAbortsWithReasonFour) {
+    wtp_.ops.connecting = connecting;
+    struct Case {
+        bool connecting;
+        std::string message;
+        const char* up;
+        const char* sentStart; // the first PDU sent after the abort, as hexadecimal
+        const char* sentEnd;
+    } cases[] = {
+        {true, "GET", "idle;abort 0 4;", "", ""},
+        {false, "GET", "", "0B", "124745+;"},                            // the Invoke with RID
+        {false, std::string(3000, 'x'), "idle;abort 0 9;", "20", "09;"}, // provider Abort 9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.connecting) + " " + std::to_string(c.message.size()));
+        g_connecting = c.connecting;
+        WtpSetSegmentation(&wtp_, true);
+        request(c.message);
+        std::string tid = g_sent.back().substr(1, 2);
+        tid[0] = char(tid[0] | 0x80);
+        sent();
+        from_server(std::string("\x20", 1) + tid + "\x04"); // Abort, provider, reason 4
+        EXPECT_EQ(up(), c.up);
+        std::string s = sent();
+        EXPECT_EQ(s.rfind(c.sentStart, 0), 0u) << s;
+        EXPECT_TRUE(s.size() >= strlen(c.sentEnd) &&
+                    s.compare(s.size() - strlen(c.sentEnd), strlen(c.sentEnd), c.sentEnd) == 0)
+            << s;
+        EXPECT_FALSE(WtpGetSegmentation(&wtp_));
+        WtpAbortAll(&wtp_, 0, false);
+        up();
+    }
+    g_connecting = true;
 }
 
 TEST_F(Wtp, LongMessagesGoInPacketsAndTheThirdRequestIsTheLast) {

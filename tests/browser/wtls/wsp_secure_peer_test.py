@@ -8,7 +8,7 @@ service on the secure port).
   saw a full handshake (our Finished verified) and relayed our WSP datagrams.
 - A missing page: status 404 over the same kind of session.
 - "device:key-exch": answered, once the secure session stands, with a redirect (302) to the
-  home page.
+  home page; with the header "type: anon" the handshake offers anonymous key exchanges only.
 
 usage: wsp_secure_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import importlib.util
@@ -84,6 +84,18 @@ def main():
               f"header Location: {base}/deck.wml" in out,
               f"key exchange: {got.returncode} {out[:4]} {got.stderr[-400:]!r}")
         log = open(os.path.join(work, "log")).read()
+        # The user's anonymous key exchange ("type=anon"): the handshake offers anonymous
+        # suites alone (without trusted roots a plain one does too: the agent's own tests tell
+        # the two apart), and the request is answered as before.
+        got = fetch("device:key-exch", "--config", config, "--header", "type: anon")
+        out = got.stdout.decode(errors="replace").split("\n")
+        check(got.returncode == 0 and out[0] == "status 302",
+              f"anonymous key exchange: {got.returncode} {out[:4]} {got.stderr[-400:]!r}")
+        log = open(os.path.join(work, "log")).read()
+        offers = [line.split(" ", 1)[1] for line in log.split("\n") if line.startswith("offered_kx ")]
+        anon_ids = {"1", "2", "3", "4", "5", "6", "7"}
+        check(offers and set(offers[-1].split(",")) <= anon_ids,
+              f"the anonymous key exchange offered more than anonymous ids: {offers[-1:]}")
         check("client_finished ok" in log, f"no verified Finished in the peer's log: {log[-600:]}")
         check("relayed 1" in log, "nothing relayed")
         check("error" not in log, f"the peer failed: {log[-600:]}")

@@ -2,8 +2,10 @@
 // parameters from the settings and the boot record, and the requests handed to the agent.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "browser/engine/framework/net/proxy/proxy_prov.h"
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
 #include "browser/engine/framework/netwap/wsp_proxy_ops.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -348,6 +350,35 @@ void push_timer_fired(void* data) {
     RequestRelease(action);
 }
 
+// A key exchange asking for anonymous suites only: "device:key-exch" whose header text is
+// "type=anon" (in a header list: its one header, "type" with the value "anon").
+bool anonymous_key_exchange(NqMID* url, NqMID* headers) {
+    if (!url || !headers) return false;
+    const char* u = static_cast<const char*>(NqMidGetPtr(url));
+    if (strnlen(u, size_t(NqMidGetSize(url))) != 15 || memcmp(u, "device:key-exch", 15))
+        return false;
+    MimeHeaderIter* it = MimeHeaderIterNew(headers);
+    if (!it) return false;
+    NqMID* value = nullptr;
+    int32_t id = MimeHeaderIterNext(it, &value), entries = id ? 1 : 0;
+    NqMID* more = nullptr;
+    if (id && MimeHeaderIterNext(it, &more)) entries++;
+    NqMidUnref(more);
+    MimeHeaderIterFree(it);
+    bool anon = false;
+    if (entries == 1 && value && (id == kHeaderType || id == kHeaderRaw)) {
+        // The list keeps "type" by its id (the value alone), any other name as a raw line.
+        const char* t = static_cast<const char*>(NqMidGetPtr(value));
+        size_t n = strnlen(t, size_t(NqMidGetSize(value)));
+        while (n && (t[n - 1] == '\r' || t[n - 1] == '\n'))
+            n--;
+        anon = id == kHeaderType ? n == 4 && !strncasecmp(t, "anon", 4)
+                                 : n == 9 && !strncasecmp(t, "type=anon", 9);
+    }
+    NqMidUnref(value);
+    return anon;
+}
+
 void start(WspProxy* p, NqMID* action) {
     RequestAction* a = action_record(action);
     if (!a) return;
@@ -393,12 +424,14 @@ void start(WspProxy* p, NqMID* action) {
             if (a->controlFlags & kReqUserAsked) NagsActivate(p->agent, true);
         }
     }
+    NqMID* url = word_ptr<NqMID>(a->request.urlMID);
+    if (p->agent && anonymous_key_exchange(url, word_ptr<NqMID>(a->request.headerMID)))
+        NagsAskAnonymousKeyExchange(p->agent);
     NqMID* headers = WspEncodeHeaders(word_ptr<NqMID>(a->request.headerMID));
     NqMID* body = word_ptr<NqMID>(a->request.bodyMID);
     if (body) NqMidRef(body);
     if (!body && (a->request.requestType == kRequestPost || a->request.requestType == kRequestPut))
         body = NqMidNew(0);
-    NqMID* url = word_ptr<NqMID>(a->request.urlMID);
     if (!p->agent || !url) {
         NqMidUnref(headers);
         NqMidUnref(body);

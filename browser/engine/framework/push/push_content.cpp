@@ -21,6 +21,7 @@
 #include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/wapstack/wdp_address.h"
+#include "browser/engine/framework/wsp/nags.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/common/nq_mid_utils.h"
@@ -380,10 +381,10 @@ int32_t PushContentDispatch(MimeHeaderList* headers, NqMID* content, NqMID* extr
         consumed = handle_multipart(headers, content, extra);
         break;
     case kPushSignal:
-        // The pull agents' poll for notifications is not built: the signal is taken and
-        // dropped.
+        // The content is dropped and the pull agents poll the gateways for notifications.
         PushObserve("signal");
         release(headers, content, extra);
+        NetWapPollNotify();
         consumed = 1;
         break;
     case kPushVendorAlert:

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
 #include "browser/engine/framework/wsp/nags_reply.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -187,7 +188,13 @@ bool send_slot(Nags* n, int32_t i) {
         r = WspMethodGetReq(wsp, method, url, urlLength, headers, headersLength, &handle);
     }
     if (r != kWapSuccess) {
-        NagsFailSlot(n, i, r == kWspPduTooLarge ? 23 : 1);
+        // A streamed Post too large for the gateway (reason 160) or whose body could not be
+        // had (161) fails as those reasons do.
+        NagsFailSlot(n, i,
+                     r == kWspPduTooLarge  ? 23
+                     : r == kWtpTooLarge   ? 16
+                     : r == kWtpBodyFailed ? 21
+                                           : 1);
         return false;
     }
     s.handle = handle;
@@ -644,8 +651,11 @@ void NetWapTeardown(NqNetProxyInstance* proxy, bool disconnect, bool remove) {
         }
     NagsEndDoing(n);
     if (WspClient* wsp = session_of(n)) {
-        (void)disconnect; // no suspend in the session layer: always a Disconnect
-        if (WspIsEstablished(wsp)) WspDisconnectReq(wsp);
+        // A session the gateway lets resume is suspended (and saved so), unless asked to end.
+        if (!disconnect && WspCanResume(wsp))
+            WspSuspendReq(wsp);
+        else if (WspIsEstablished(wsp))
+            WspDisconnectReq(wsp);
     }
     NagsSaveSession(n);
     if (!remove) {
@@ -653,6 +663,50 @@ void NetWapTeardown(NqNetProxyInstance* proxy, bool disconnect, bool remove) {
         return;
     }
     free_agent(h);
+}
+
+namespace {
+
+void poll_request(Nags* n);
+
+// The poll timer: one poll a minute at most; a poll asked for meanwhile runs when it ends.
+void poll_timer_fired(void* data) {
+    Nags* n = NagsOf(static_cast<NqMID*>(data));
+    if (!n) return;
+    n->pollTimer = 0;
+    if (n->receivedSignal) {
+        n->receivedSignal = 0;
+        poll_request(n);
+    }
+}
+
+void poll_request(Nags* n) {
+    if (n->pollTimer) {
+        n->receivedSignal = 1;
+        return;
+    }
+    n->pollTimer = NetTimerStart(60000, poll_timer_fired, n->self);
+    n->needs |= kNeedsPoll;
+    NagsPostStep(n->self);
+}
+
+bool poll_proxy(NqNetProxyInstance* proxy, void*) {
+    WspProxy* p = WspProxyOf(proxy);
+    Nags* n = p ? NagsOf(p->agent) : nullptr;
+    if (n && n->type == kNagsPull) {
+        // An agent without a session connects first, so the gateway has one to notify on.
+        if (!n->sessionId) n->needs |= kNeedsConnect;
+        poll_request(n);
+    }
+    return true;
+}
+
+} // namespace
+
+void NetWapPollNotify() {
+    // The default proxy exists (and with it its agent) before the agents are asked.
+    if (NqNetProxyInstance* d = ProxyGetDefault()) ProxyRelease(d);
+    WspProxyForEach(poll_proxy, nullptr); // the WSP proxies are the ones with agents
 }
 
 void NetWapMarkReconnect() {

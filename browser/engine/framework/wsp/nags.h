@@ -23,6 +23,8 @@ constexpr uint8_t kNeedsSecure = 1, kNeedsConnect = 2, kNeedsDeferred = 4, kNeed
 constexpr uint8_t kWtlsBehaviorFallback = 0x01, kWtlsKeyRefresh = 0x04;
 constexpr int32_t kNagsMaxAddresses = 8;
 constexpr int32_t kNagsSavedSessionSize = 340;
+// Where the WSP session's record begins in the saved session (after bearer, access point, address).
+constexpr int32_t kNagsSavedRecordAt = 44;
 constexpr int32_t kNagsResumeSize = 56;
 
 struct NagsSlot {
@@ -110,6 +112,11 @@ void NetWapLocaleChanged();
 // removed. A handle that is no agent does nothing.
 void NetWapAbortAgent(NqMID* agent);
 void NetWapMarkReconnect();
+// Every proxy's pull agent polls for notifications (a signal push asks for it): one without a
+// session connects first; at most one poll a minute, one asked for meanwhile follows the minute.
+// The poll itself needs the gateway's extended method 0x51, which no Connect offers: without
+// it the poll need is dropped.
+void NetWapPollNotify();
 
 // Parts of the session's establishment (nags_session.cpp).
 int32_t NagsChooseAddress(Nags* n);
@@ -127,6 +134,10 @@ bool NagsRestoreSession(Nags* n);
 bool NagsRedirect(Nags* n, const uint8_t* pdu, int32_t length);
 void NagsWtlsFailure(Nags* n, int32_t alert);
 int32_t NagsSecureConnectStart(Nags* n);
+// The user asked for a key exchange with anonymous suites only ("device:key-exch" with the
+// header text "type=anon"): the agent's next handshake offers class 1 alone. It holds until a
+// secure session stands or the secure connect ends in failure, never for the agent's life.
+void NagsAskAnonymousKeyExchange(NqMID* agent);
 int32_t NagsSecureConnect(Nags* n);
 void NagsKeyRecordKept(Nags* n, const uint8_t* session, int32_t length);
 // The dial-up linger (decimal text): true when stored.

@@ -86,13 +86,21 @@ int32_t value_extent(const uint8_t* p, int32_t n) {
 }
 
 // The reply headers of a method result: the gateway's time of day (X-Wap-Tod, a 4-octet long
-// integer) on the default page; the headers of page 16 (notify, push sequence) need that page,
-// which the session does not negotiate, so a shift ends the scan.
-void apply_result_headers(Nags* n, const uint8_t* h, int32_t length) {
+// integer, on the default page, or page 16's 0x10) and, once the session accepted page 16, its
+// notify header (0x03: 0x80 clears the poll need, 0x81 sets it). Headers of a page the session
+// did not accept end the scan.
+void apply_result_headers(Nags* n, const uint8_t* h, int32_t length, bool page16) {
+    uint8_t page = 1;
     for (int32_t at = 0; at < length;) {
         const uint8_t* p = h + at;
         int32_t left = length - at;
-        if (p[0] == 0x7F || (p[0] >= 1 && p[0] <= 31)) return;
+        if (p[0] == 0x7F || (p[0] >= 1 && p[0] <= 31)) {
+            if (p[0] == 0x7F && left < 2) return;
+            page = p[0] == 0x7F ? p[1] : p[0];
+            at += p[0] == 0x7F ? 2 : 1;
+            if (page != 1 && !(page == 16 && page16)) return;
+            continue;
+        }
         int32_t name = 1, value = 0;
         if (p[0] < 0x80) {
             name = value_extent(p, left);
@@ -100,10 +108,15 @@ void apply_result_headers(Nags* n, const uint8_t* h, int32_t length) {
         }
         value = value_extent(p + name, left - name);
         if (!value) return;
-        if (p[0] == 0xBF && value == 5 && p[1] == 4) {
+        bool tod = page == 1 ? p[0] == 0xBF : p[0] == 0x90;
+        if (tod && value == 5 && p[1] == 4) {
             uint32_t t = uint32_t(p[2]) << 24 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 8 | p[5];
             WapSinkPostEvent76(reinterpret_cast<void*>(uintptr_t(t)));
             n->timeWanted = 0;
+        }
+        if (page == 16 && p[0] == 0x83 && value == 1) {
+            if (p[1] == 0x80) n->needs &= uint8_t(~kNeedsPoll);
+            if (p[1] == 0x81) n->needs |= kNeedsPoll;
         }
         at += name + value;
     }
@@ -128,7 +141,9 @@ void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
         }
         if (first) s.replyStarted = 1;
         if (whole) n->securityAttempts = 0;
-        apply_result_headers(n, data + p->offsets[2], p->offsets[3]);
+        WspClient* wsp = session_of(n);
+        apply_result_headers(n, data + p->offsets[2], p->offsets[3],
+                             wsp && WspHasCodePage(wsp, 16));
     }
     if (n->doing == kNeedsConnect) {
         n->needs &= uint8_t(~(kNeedsConnect | kNeedsDeferred));
@@ -249,7 +264,8 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
                 (k = UintvarDecode(&caps, data + at, length - at)) && (at += k) &&
                 (k = UintvarDecode(&hdrs, data + at, length - at)) && (at += k) &&
                 caps <= uint32_t(length - at) && hdrs <= uint32_t(length - at) - caps)
-                again = NagsApplyReplyHeaders(n, data + at + caps, int32_t(hdrs), false);
+                again = NagsApplyReplyHeaders(n, data + at + caps, int32_t(hdrs),
+                                              wsp && WspHasCodePage(wsp, 16));
         }
         if (again < 0) {
             NagsRestartWalk(n);
@@ -329,6 +345,8 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         break;
     }
     case 14:
+        // The secure session stands: a requested anonymous-only exchange is done with.
+        n->wtlsBehavior &= uint8_t(~kWtlsBehaviorFallback);
         n->transportReady = 1;
         n->doing = 0;
         NagsPostStep(n->self);
@@ -358,6 +376,10 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         break;
     case kWapPrimIdle:
         reset = false;
+        break;
+    case kWapPrimNextGroup:
+        // A streamed Post goes on: its time limit counts from each group.
+        if (n->slots[0].body) NagsRestartTxnTimer(n);
         break;
     default:
         break;

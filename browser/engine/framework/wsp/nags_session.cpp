@@ -232,8 +232,10 @@ int32_t NagsSessionConnect(Nags* n, bool shortForm) {
         NagsPostStep(n->self);
         return -1;
     }
-    n->sessionId = 0;
-    if (!(n->transportReady && n->secure)) {
+    WspClient* wsp = session_of(n);
+    bool resumable = wsp && WspCanResume(wsp);
+    if (!resumable) n->sessionId = 0;
+    if (!resumable && !(n->transportReady && n->secure)) {
         if (n->restart) n->restart = 0;
         else if (!n->ownList && n->provisionedCount) NagsForgetLearned(n, true);
         if (n->noSegmentation && n->si && n->si->wtp)
@@ -245,13 +247,20 @@ int32_t NagsSessionConnect(Nags* n, bool shortForm) {
         NagsSecureConnectStart(n);
         return -1;
     }
-    WspClient* wsp = session_of(n);
     if (!wsp) return -1;
+    if (resumable) {
+        // The gateway keeps the session and its headers: a Resume carrying none keeps them.
+        uint16_t r = WspResumeReq(wsp, nullptr, 0);
+        n->transportReady = 0;
+        return r == kWapSuccess ? 0 : -1;
+    }
     NqMID* headers = NagsConnectHeaders(n, shortForm, false);
     int32_t length = NqMidGetSize(headers);
     auto* h = static_cast<uint8_t*>(NqMidLock(headers));
     DevCheckWSPSessionHeaders(h, &length);
-    uint16_t r = WspConnectReq(wsp, h, length);
+    // The session's headers may use page 16 once the gateway accepts it as "x-vd-1".
+    static const WspCapName kCodePages[] = {{16, "x-vd-1"}, {0, nullptr}};
+    uint16_t r = WspConnectReq(wsp, kCodePages, nullptr, h, length);
     NqMidUnlock(headers);
     NqMidUnref(headers);
     n->transportReady = 0;
@@ -364,8 +373,10 @@ int32_t NagsApplyReplyHeaders(Nags* n, const uint8_t* h, int32_t length, bool pa
     return 0;
 }
 
-// The saved session: bearer index, access point, the address in use, the session's id and
-// negotiated sizes; the rest zero.
+// The saved session: bearer index, access point, the address in use, the WSP session's record
+// (state, negotiated values, id, the WTP layer's TID counter); the rest zero. A secure stack's
+// WTLS state is not part of it: the item goes to the configuration store, which must never hold
+// the keys in the clear, so a restored secure session resumes or renews its keys by handshake.
 void NagsSaveSession(Nags* n) {
     WspProxy* p = proxy_of(n);
     if (!p || n->type != kNagsPull || !n->bound) return;
@@ -373,11 +384,7 @@ void NagsSaveSession(Nags* n) {
     saved[0] = uint8_t(n->bearerIndex);
     saved[2] = uint8_t(p->fBearer >> 8);
     memcpy(saved + 4, &n->inUse, sizeof n->inUse);
-    if (WspClient* wsp = session_of(n)) {
-        uint32_t words[3] = {WspIsEstablished(wsp) ? wsp->sessionId : 0, wsp->clientSdu,
-                             wsp->serverSdu};
-        memcpy(saved + 44, words, sizeof words);
-    }
+    if (WspClient* wsp = session_of(n)) WspSaveSession(wsp, saved + kNagsSavedRecordAt, nullptr);
     WspProxyWriteSession(p, saved, kNagsSavedSessionSize);
 }
 
@@ -387,12 +394,18 @@ bool NagsRestoreSession(Nags* n) {
     if (!p || !WspProxyReadSession(p, saved)) return false;
     WdpAddress a;
     memcpy(&a, saved + 4, sizeof a);
-    // A bad item (an address that cannot be one, another bearer) falls back to a full connect.
+    // A bad item (an address that cannot be one, another bearer, a session record that cannot
+    // be one) falls back to a full connect.
     if (a.addrLen == 0 || a.addrLen > MAX_WDP_ADDR_LEN || !fits(n, a)) return false;
-    bind_to(n, a);
+    WspClient* wsp = session_of(n);
+    if (wsp && !WspSessionRecordValid(saved + kNagsSavedRecordAt)) return false;
+    bind_to(n, a); // binding configures the stack afresh: the session goes in after it
+    if (wsp) WspRestoreSession(wsp, saved + kNagsSavedRecordAt, nullptr);
     n->restored = 1;
+    n->sessionId = wsp ? WspGetSessionId(wsp) : 0;
     NagsRestartWalk(n);
     n->needs |= kNeedsDeferred;
+    if (wsp && WspHasCodePage(wsp, 16)) n->longForm = n->page16Seen = 1;
     return true;
 }
 
@@ -443,6 +456,10 @@ bool NagsRedirect(Nags* n, const uint8_t* pdu, int32_t length) {
     return true;
 }
 
+void NagsAskAnonymousKeyExchange(NqMID* agent) {
+    if (Nags* n = NagsOf(agent)) n->wtlsBehavior |= kWtlsBehaviorFallback;
+}
+
 int32_t NagsSecureConnectStart(Nags* n) {
     NagsEndDoing(n);
     if (n->secure) {
@@ -451,6 +468,7 @@ int32_t NagsSecureConnectStart(Nags* n) {
         NagsPostStep(n->self);
         return 0;
     }
+    n->wtlsBehavior &= uint8_t(~kWtlsBehaviorFallback);
     NagsFailAll(n, 31);
     return -1;
 }
@@ -467,8 +485,11 @@ int32_t NagsSecureConnect(Nags* n) {
     WtlsSession resume;
     bool have = !(n->wtlsBehavior & kWtlsKeyRefresh) && WtlsSessionFromRecord(n->resume, &resume);
     static const uint8_t kIdentity[2] = {' ', ' '};
+    uint8_t classes = (n->wtlsBehavior & kWtlsBehaviorFallback)
+                          ? kWtlsClass1
+                          : uint8_t(kWtlsClass1 | kWtlsClass2);
     int32_t r = WtlsHandshakeStart(conn, kIdentity, 2, have ? &resume : nullptr, nullptr, true,
-                                   false, kWtlsClass1 | kWtlsClass2);
+                                   false, classes);
     if (r != kWtlsStarted) {
         NagsWtlsFailure(n, r < 256 ? r : 0);
         return -1;
@@ -479,6 +500,7 @@ int32_t NagsSecureConnect(Nags* n) {
 namespace {
 
 void general_end(Nags* n, int32_t code) {
+    n->wtlsBehavior &= uint8_t(~kWtlsBehaviorFallback); // an anonymous exchange was for one try
     NagsForgetLearned(n, true);
     if (n->type == kNagsPull && (n->needs & kNeedsSrvRqst)) NagsFailAll(n, code);
     n->needs = kNeedsDeferred;

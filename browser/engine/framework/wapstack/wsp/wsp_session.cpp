@@ -61,11 +61,20 @@ void report(WspClient* wsp, uint8_t code, uint16_t reason, uint16_t handle, WNet
 void reset(WspClient* wsp) {
     wsp->state = kWspNull;
     wsp->sessionId = 0;
+    wsp->largeTransfers = true;
     wsp->clientSdu = word(wsp->block);
     wsp->serverSdu = word(wsp->block + 4);
+    if (wsp->wtp && !WtpGetSegmentation(wsp->wtp)) {
+        // Without segmentation a message is one packet: the sizes a single datagram carries.
+        wsp->clientSdu = 4096;
+        wsp->serverSdu = 1450;
+        wsp->largeTransfers = false;
+    }
     wsp->options = wsp->block[8];
     wsp->methodMor = wsp->block[10];
     wsp->pushMor = wsp->block[12];
+    wsp->extMethodsLength = 0;
+    wsp->codePagesLength = 0;
     wsp->connectHandle = 0xFFFF;
     wsp->resumeHandle = 0xFFFF;
     wsp->resumeSession = 0;
@@ -105,6 +114,8 @@ bool negotiate(WspClient* wsp, const uint8_t* d, int32_t n, uint32_t* session) {
     int32_t end = at + int32_t(capLength);
     uint32_t clientSdu = wsp->clientSdu, serverSdu = wsp->serverSdu;
     uint8_t options = wsp->options, methodMor = wsp->methodMor, pushMor = wsp->pushMor;
+    uint8_t lists[2][kWspCapListBytes];
+    uint8_t listLength[2] = {0, 0};
     while (at < end) {
         uint32_t length = 0;
         if (!(k = UintvarDecode(&length, d + at, end - at))) return false;
@@ -136,6 +147,15 @@ bool negotiate(WspClient* wsp, const uint8_t* d, int32_t n, uint32_t* session) {
         case 4:
             if (vn >= 2) pushMor = v[1];
             break;
+        case 5:
+        case 6: {
+            // The gateway's accepted extended methods or header code pages: the first 10 bytes
+            // of the pairs are kept as sent (a later repeat of the capability replaces them).
+            int32_t i = id - 5, take = vn - 1 < kWspCapListBytes ? vn - 1 : kWspCapListBytes;
+            memcpy(lists[i], v + 1, size_t(take));
+            listLength[i] = uint8_t(take);
+            break;
+        }
         default:
             break;
         }
@@ -145,6 +165,10 @@ bool negotiate(WspClient* wsp, const uint8_t* d, int32_t n, uint32_t* session) {
     wsp->options = options;
     wsp->methodMor = methodMor;
     wsp->pushMor = pushMor;
+    memcpy(wsp->extMethods, lists[0], listLength[0]);
+    wsp->extMethodsLength = listLength[0];
+    memcpy(wsp->codePages, lists[1], listLength[1]);
+    wsp->codePagesLength = listLength[1];
     return true;
 }
 
@@ -381,24 +405,67 @@ void on_idle(void* user) {
     report(wsp, kWapPrimIdle, 0xFFFF, 0xFFFF, nullptr, 0);
 }
 
+// A streamed Post's next group goes: the owner hears how much of the body is out.
+void on_next_group(void* user, uint16_t handle, int32_t sent, int32_t total) {
+    auto* wsp = static_cast<WspClient*>(user);
+    report(wsp, kWapPrimNextGroup, uint16_t(total > 0xFFFF ? 0xFFFF : total), handle, nullptr,
+           sent);
+}
+
+bool on_connecting(void* user) {
+    return static_cast<WspClient*>(user)->state == kWspConnecting;
+}
+
 } // namespace
 
-const WtpUpOps kWspWtpOps = {on_cnf, on_result, on_abort, on_invoke, on_idle};
+const WtpUpOps kWspWtpOps = {on_cnf,  on_result,     on_abort,     on_invoke,
+                             on_idle, on_next_group, on_connecting};
 
 void WspClientInit(WspClient* wsp, const uint8_t block[16]) {
     memcpy(wsp->block, block, sizeof wsp->block);
     reset(wsp);
 }
 
-uint16_t WspConnectReq(WspClient* wsp, const uint8_t* headers, int32_t headersLength) {
+namespace {
+
+// The bytes of a Connect's list capability: {code, name, NUL} for each entry; -1 when a name is
+// too long for a PDU.
+int32_t cap_list_size(const WspCapName* list) {
+    int32_t n = 0;
+    for (; list && list->name; list++) {
+        size_t length = strlen(list->name);
+        if (length > 1000 || n > 4000) return -1;
+        n += 2 + int32_t(length);
+    }
+    return n;
+}
+
+void put_cap_list(WNetBufH h, uint8_t id, const WspCapName* list, int32_t size) {
+    put_uintvar(h, uint32_t(size + 1));
+    uint8_t tag = uint8_t(0x80 | id);
+    put(h, &tag, 1);
+    for (; list && list->name; list++) {
+        put(h, &list->code, 1);
+        put(h, reinterpret_cast<const uint8_t*>(list->name), int32_t(strlen(list->name)) + 1);
+    }
+}
+
+} // namespace
+
+uint16_t WspConnectReq(WspClient* wsp, const WspCapName* codePages, const WspCapName* extMethods,
+                       const uint8_t* headers, int32_t headersLength) {
     disconnect(wsp, kDisconnectReason, false);
     uint8_t sdu[2][5];
     int32_t sduLength[2] = {UintvarEncode(wsp->clientSdu, sdu[0], 5),
                             UintvarEncode(wsp->serverSdu, sdu[1], 5)};
+    int32_t methodsSize = cap_list_size(extMethods), pagesSize = cap_list_size(codePages);
+    if (methodsSize < 0 || pagesSize < 0) return kWspPduTooLarge;
     int32_t caps = 0;
     for (int32_t i = 0; i < 2; i++)
         caps += uintvar_size(uint32_t(sduLength[i] + 1)) + 1 + sduLength[i];
     caps += 3 * 3; // options, method MOR, push MOR: length 2, identifier, value
+    caps += uintvar_size(uint32_t(methodsSize + 1)) + 1 + methodsSize;
+    caps += uintvar_size(uint32_t(pagesSize + 1)) + 1 + pagesSize;
     if (headersLength < 0) headersLength = 0;
     int32_t length = 2 + uintvar_size(uint32_t(caps)) + uintvar_size(uint32_t(headersLength)) +
                      caps + headersLength;
@@ -413,6 +480,8 @@ uint16_t WspConnectReq(WspClient* wsp, const uint8_t* headers, int32_t headersLe
     put_capability(h, 2, &wsp->options, 1);
     put_capability(h, 3, &wsp->methodMor, 1);
     put_capability(h, 4, &wsp->pushMor, 1);
+    put_cap_list(h, 5, extMethods, methodsSize);
+    put_cap_list(h, 6, codePages, pagesSize);
     put(h, headers, headersLength);
     wsp->state = kWspConnecting;
     uint16_t handle = 0xFFFF;
@@ -469,9 +538,24 @@ uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t
     if (wsp->state == kWspSuspendedState) return kWspSuspended;
     int32_t dataLength = NqMidGetSize(data);
     if (uriLength < 0 || headersLength < 0 || contentTypeLength <= 0 ||
-        int64_t(uriLength) + contentTypeLength + headersLength + dataLength > 60000)
+        int64_t(uriLength) + contentTypeLength + headersLength > 60000)
         return kWspPduTooLarge;
     int32_t fields = contentTypeLength + headersLength;
+    int32_t headLength =
+        1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) + uriLength + fields;
+    if (dataLength > 0 && int64_t(headLength) + dataLength >
+                              WtpSendLimit() - 4 - WapStackHeaderLen(&wsp->wtp->layer)) {
+        // More than one send carries: the body goes in groups as the gateway takes them.
+        WNetBufH h = pdu(wsp, headLength);
+        if (!h) return kWspPduTooLarge;
+        put(h, &type, 1);
+        put_uintvar(h, uint32_t(uriLength));
+        put_uintvar(h, uint32_t(fields));
+        put(h, reinterpret_cast<const uint8_t*>(uri), uriLength);
+        put(h, contentType, contentTypeLength);
+        put(h, headers, headersLength);
+        return WtpInvokeStreamReq(wsp->wtp, true, h, data, 2, wsp->serverSdu, handle);
+    }
     WNetBufH h = pdu(wsp, 1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) +
                               uriLength + fields + dataLength);
     if (!h) return kWspPduTooLarge;
@@ -506,6 +590,32 @@ uint32_t WspGetSessionId(const WspClient* wsp) {
 
 bool WspIsEstablished(const WspClient* wsp) {
     return wsp->state == kWspConnected || wsp->state == kWspSuspendedState;
+}
+
+bool WspCanResume(const WspClient* wsp) {
+    return WspIsEstablished(wsp) && (wsp->options & kSessionResumeOption);
+}
+
+int32_t WspGetExtMethods(const WspClient* wsp, const uint8_t** data) {
+    if (data) *data = wsp->extMethods;
+    return wsp->extMethodsLength;
+}
+
+int32_t WspGetCodePages(const WspClient* wsp, const uint8_t** data) {
+    if (data) *data = wsp->codePages;
+    return wsp->codePagesLength;
+}
+
+bool WspHasCodePage(const WspClient* wsp, uint8_t page) {
+    // Pairs of {page, NUL-ended name}; a pair cut by the 10-byte limit still names its page.
+    for (int32_t at = 0; at < wsp->codePagesLength;) {
+        if (wsp->codePages[at] == page) return true;
+        at++;
+        while (at < wsp->codePagesLength && wsp->codePages[at])
+            at++;
+        at++;
+    }
+    return false;
 }
 
 uint16_t WspSuspendReq(WspClient* wsp) {

@@ -35,6 +35,7 @@ enum : uint8_t {
     kWapPrimNoResponse = 11,
     kWapPrimResumed = 20,
     kWapPrimIdle = 22,
+    kWapPrimNextGroup = 26, // a streamed Post's next group: value the body bytes sent
     kWapPrimResultFirst = 23,
     kWapPrimResultMiddle = 24,
     kWapPrimResultLast = 25,
@@ -43,12 +44,19 @@ enum : uint8_t {
     kWapPrimPushLast = 34,
 };
 
+// The negotiated lists keep at most this many bytes each (pairs of a code and a NUL-ended name,
+// as the gateway sent them).
+constexpr int32_t kWspCapListBytes = 10;
+
 struct WspClient {
     WapStackInstance* si;
     WtpLayer* wtp;
     uint32_t state;
     uint32_t clientSdu, serverSdu;
     uint8_t options, methodMor, pushMor;
+    uint8_t extMethodsLength, extMethods[kWspCapListBytes];
+    uint8_t codePagesLength, codePages[kWspCapListBytes];
+    bool largeTransfers; // off when the WTP layer cannot segment
     uint8_t block[16];
     uint16_t connectHandle;
     uint32_t sessionId;
@@ -59,8 +67,17 @@ struct WspClient {
 // The upward operations the WTP layer of the session takes.
 extern const WtpUpOps kWspWtpOps;
 
+// An extended method or header code page offered in a Connect; a list ends with a null name.
+struct WspCapName {
+    uint8_t code;
+    const char* name;
+};
+
 void WspClientInit(WspClient* wsp, const uint8_t block[16]);
-uint16_t WspConnectReq(WspClient* wsp, const uint8_t* headers, int32_t headersLength);
+// Connects afresh (any session torn down without PDUs) with the seven capabilities: the header
+// code pages and extended methods offered (either list may be null), the headers after them.
+uint16_t WspConnectReq(WspClient* wsp, const WspCapName* codePages, const WspCapName* extMethods,
+                       const uint8_t* headers, int32_t headersLength);
 uint16_t WspDisconnectReq(WspClient* wsp);
 // Suspends the session (its requests aborted with 226, a Suspend sent): 0xFFFF, else 12292
 // without a session, 12293 when suspended already, 12297 when session resume was not agreed.
@@ -71,7 +88,9 @@ uint16_t WspResumeReq(WspClient* wsp, const uint8_t* headers, int32_t headersLen
 uint16_t WspMethodGetReq(WspClient* wsp, uint8_t type, const char* uri, int32_t uriLength,
                          const uint8_t* headers, int32_t headersLength, uint16_t* handle);
 // A Post in the session: the content type's encoded value (at least one byte) and the
-// headers go before the data handle's whole size of body.
+// headers go before the data handle's whole size of body. A Post larger than one send is
+// streamed: the transaction keeps a reference to the body and sends it group by group
+// (primitive 26 as each further group goes); its size is bounded by the server's SDU size.
 uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t uriLength,
                           const uint8_t* contentType, int32_t contentTypeLength,
                           const uint8_t* headers, int32_t headersLength, NqMID* data,
@@ -82,3 +101,33 @@ void WspMethodResultRes(WspClient* wsp, uint16_t handle);
 void WspPushRes(WspClient* wsp, uint16_t handle);
 uint32_t WspGetSessionId(const WspClient* wsp);
 bool WspIsEstablished(const WspClient* wsp);
+// True when the session can be resumed instead of connected again: it stands (connected or
+// suspended) and the gateway agreed to session resume.
+bool WspCanResume(const WspClient* wsp);
+// The negotiated extended methods / header code pages as the gateway listed them (at most 10
+// bytes of {code, NUL-ended name} pairs): their length, the bytes through the pointer.
+int32_t WspGetExtMethods(const WspClient* wsp, const uint8_t** data);
+int32_t WspGetCodePages(const WspClient* wsp, const uint8_t** data);
+// True when the gateway accepted the header code page.
+bool WspHasCodePage(const WspClient* wsp, uint8_t page);
+
+// The session record the stack store keeps: state, the 36 bytes of negotiated values, the session
+// id, and the WTP layer's TID counter and segmentation flag, little-endian:
+//   0 state (4), 4 client SDU (4), 8 server SDU (4), 12 options, 13 method MOR, 14 push MOR,
+//   15 extended-methods length, 16 its 10 bytes, 26 code-pages length, 27 its 10 bytes,
+//   37 large transfers, 38-39 zero, 40 session id (4), 44 TID counter (2), 46 segmentation, 47 0.
+constexpr int32_t kWspSessionRecordSize = 48;
+struct WtlsSavedState;
+// Saves the session; for a secure stack also its WTLS state into *wtls when one is given (the
+// caller decides where key material may go; the record itself holds none). False without a
+// session layer.
+bool WspSaveSession(const WspClient* wsp, uint8_t record[kWspSessionRecordSize],
+                    WtlsSavedState* wtls);
+// Restores a saved record (and the WTLS state when given and valid). A record that cannot be one
+// (a state above 4, a list longer than 10 bytes, no SDU sizes for a session) is refused and the
+// session left as it was. A session saved while connecting comes back as none, one saved while
+// resuming as suspended.
+bool WspRestoreSession(WspClient* wsp, const uint8_t record[kWspSessionRecordSize],
+                       const WtlsSavedState* wtls);
+// Whether WspRestoreSession would take the record.
+bool WspSessionRecordValid(const uint8_t record[kWspSessionRecordSize]);

@@ -5,6 +5,7 @@
 
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_timer.h"
 
 namespace {
@@ -49,6 +50,8 @@ void release(WtpLayer* wtp, WtpTxn* t) {
     WNetFree(t->nack);
     t->ack = t->invoke = t->nack = nullptr;
     free_packets(t);
+    if (t->body) NqMidUnref(t->body);
+    t->body = nullptr;
     NQ_ASSERT(t->timer == kNullTimerId);
     unlink_busy(wtp, t);
     t->state = kWtpFree;
@@ -315,6 +318,13 @@ void add_packet(WtpLayer* wtp, WtpTxn* t, int32_t psn, WNetBufH buf, bool gtr, b
         abort_up(wtp, t, kProvider, 1, true);
         return;
     }
+    // More than the peer's announced Total Message Size: the message is not what it said.
+    t->receivedBytes += uint32_t(WNetDeref(buf) ? WNetDeref(buf)->actualDataLen : 0);
+    if (t->announcedSize && t->receivedBytes > t->announcedSize) {
+        WNetFree(buf);
+        abort_up(wtp, t, kProvider, 9, true);
+        return;
+    }
     t->packets[psn] = buf;
     if (psn > t->highestPsn) t->highestPsn = psn;
     if (ttr) t->ttrSeen = true;
@@ -370,6 +380,7 @@ void on_invoke(WtpLayer* wtp, const WtpPdu& pdu, uint16_t key, WNetBufH buf) {
     if (!pdu.gtr || !pdu.ttr) wtp->segmentation = wtp->segmentation || !(pdu.gtr && pdu.ttr);
     if (!pdu.ttr) {
         t->state = kWtpRecvInvoke;
+        t->announcedSize = pdu.totalSize;
         add_packet(wtp, t, 0, payload_of(buf, pdu.headerLength), pdu.gtr, false, pdu.rid);
         if (t->state != kWtpFree && t->timer == kNullTimerId) start_timer(t, kGroupTimerSeconds);
         return;
@@ -405,11 +416,95 @@ void on_result(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t, WNetBufH buf) {
         t->state = kWtpRecvResult;
         t->groupStart = 0;
         t->highestPsn = -1;
+        t->announcedSize = pdu.totalSize;
         add_packet(wtp, t, 0, payload_of(buf, pdu.headerLength), pdu.gtr, false, pdu.rid);
         if (t->state != kWtpFree && t->timer == kNullTimerId) start_timer(t, kGroupTimerSeconds);
         return;
     }
     deliver(wtp, t, payload_of(buf, pdu.headerLength), 0);
+}
+
+// Streamed requests: the message in groups of packets, the next group built from the body once
+// the peer acknowledged the one before.
+
+int32_t stream_payload(WtpLayer* wtp) {
+    int32_t limit = WtpSendLimit();
+    return (limit < kWtpPacketBytes ? limit : kWtpPacketBytes) - 4 - WapStackHeaderLen(&wtp->layer);
+}
+
+// Builds the group that starts at groupFirstPsn (the head first when given, then the body from
+// bodySent) and sends it: the last packet of a group carries GTR, that of the message TTR.
+uint16_t send_group(WtpLayer* wtp, WtpTxn* t, const uint8_t* head, int32_t headLength) {
+    int32_t payload = stream_payload(wtp);
+    int32_t groupBytes = wtp->groupSize > 100 ? wtp->groupSize - 100 : 0;
+    int32_t perGroup = groupBytes ? groupBytes / payload : kWtpMostPackets;
+    if (perGroup < 1) perGroup = 1;
+    int32_t bodySize = NqMidGetSize(t->body);
+    const auto* body = static_cast<const uint8_t*>(NqMidLock(t->body));
+    int32_t psn = t->groupFirstPsn, headAt = 0;
+    uint16_t r = kWtpResultOk;
+    for (int32_t i = 0; i < perGroup; i++, psn++) {
+        int32_t left = headLength - headAt + bodySize - t->bodySent;
+        if (left <= 0) break;
+        if (psn >= kWtpMostPackets) {
+            r = kWtpTooLarge;
+            break;
+        }
+        int32_t n = left < payload ? left : payload;
+        WNetBufH pdu = new_pdu(wtp, 4 + n);
+        if (!pdu) {
+            r = kWtpNoMemory;
+            break;
+        }
+        uint8_t* p = bytes(pdu);
+        int32_t at = 4;
+        int32_t fromHead = headLength - headAt < n ? headLength - headAt : n;
+        if (fromHead > 0) memcpy(p + at, head + headAt, size_t(fromHead));
+        headAt += fromHead;
+        at += fromHead;
+        if (n - fromHead > 0) memcpy(p + at, body + t->bodySent, size_t(n - fromHead));
+        t->bodySent += n - fromHead;
+        bool end = headLength - headAt + bodySize - t->bodySent == 0;
+        bool groupEnd = end || i == perGroup - 1;
+        p[0] = uint8_t((psn ? kWtpSegInvoke : kWtpInvoke) << 3 | (groupEnd && !end ? 4 : 0) |
+                       (end ? 2 : 0));
+        p[1] = uint8_t(t->tid >> 8);
+        p[2] = uint8_t(t->tid);
+        p[3] = psn ? uint8_t(psn)
+                   : uint8_t((t->tidNewSent ? 0x20 : 0) | (t->up ? 0x10 : 0) | t->tclass);
+        t->packets[psn] = pdu;
+        t->lastSentPsn = psn;
+        t->packetCount = psn + 1;
+        t->lastGroup = end;
+        if (groupEnd) break;
+    }
+    NqMidUnlock(t->body);
+    if (r != kWtpResultOk) return r;
+    for (int32_t i = t->groupFirstPsn; i <= t->lastSentPsn; i++) {
+        uint16_t s = send_copy(t, t->packets[i], false, retry_seconds(wtp, 0));
+        if (s != kWapSuccess && s != kWapSendDeferred) return s;
+    }
+    return kWtpResultOk;
+}
+
+// The group on the air was acknowledged: its packets go, the next group is sent.
+void next_group(WtpLayer* wtp, WtpTxn* t) {
+    for (int32_t i = t->groupFirstPsn; i <= t->lastSentPsn; i++) {
+        WNetFree(t->packets[i]);
+        t->packets[i] = nullptr;
+    }
+    t->groupFirstPsn = t->lastSentPsn + 1;
+    uint16_t handle = t->index;
+    if (wtp->ops.nextGroup)
+        wtp->ops.nextGroup(wtp->user, handle, t->bodySent, NqMidGetSize(t->body));
+    if (t->state == kWtpFree) return; // the owner gave the request up
+    if (send_group(wtp, t, nullptr, 0) != kWtpResultOk) {
+        wtp->localFailure = false;
+        abort_up(wtp, t, kUser, kWtpStreamNoBody, true);
+        return;
+    }
+    t->retransmissions = 0;
+    if (!t->deferred) start_timer(t, retry_seconds(wtp, 0));
 }
 
 void on_ack(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t) {
@@ -437,6 +532,10 @@ void on_ack(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t) {
     }
     if (t->packets && (!pdu.hasPsnTpi || pdu.psnTpi != t->lastSentPsn)) return;
     uint16_t handle = t->index;
+    if (t->body && !t->lastGroup) {
+        next_group(wtp, t);
+        return;
+    }
     if (t->tclass == 1) {
         release(wtp, t);
         if (wtp->ops.invokeCnf) wtp->ops.invokeCnf(wtp->user, handle);
@@ -454,13 +553,40 @@ void on_ack(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t) {
 void on_nack(const WtpPdu& pdu, WtpTxn* t) {
     if (!t || t->state != kWtpResultWait || !t->packets) return;
     stop_timer(t);
-    for (int32_t i = 0; i < (pdu.missingCount ? pdu.missingCount : t->packetCount); i++) {
-        int32_t psn = pdu.missingCount ? pdu.missing[i] : i;
-        if (psn > t->lastSentPsn || !t->packets[psn]) continue;
+    // The listed packets of the group on the air, or all of it for an empty list.
+    int32_t first = t->groupFirstPsn;
+    int32_t count = pdu.missingCount ? pdu.missingCount : t->lastSentPsn - first + 1;
+    for (int32_t i = 0; i < count; i++) {
+        int32_t psn = pdu.missingCount ? pdu.missing[i] : first + i;
+        if (psn < first || psn > t->lastSentPsn || !t->packets[psn]) continue;
         send_copy(t, t->packets[psn], true, 0);
     }
     t->retransmissions = 0;
     start_timer(t, kGroupTimerSeconds);
+}
+
+// The peer does not do segmentation (abort reason 4) while our Invoke waits: segmentation goes
+// off; outside a connect a single Invoke is sent again and a segmented message, which cannot
+// go as one packet, is aborted with 9; while connecting the transaction ends with 4.
+void not_segmenting(WtpLayer* wtp, WtpTxn* t) {
+    wtp->segmentation = false;
+    stop_timer(t);
+    bool connecting = !wtp->ops.connecting || wtp->ops.connecting(wtp->user);
+    if (connecting) {
+        uint16_t handle = t->index;
+        release(wtp, t);
+        if (wtp->ops.abortInd) wtp->ops.abortInd(wtp->user, handle, kWtpNoSar);
+        return;
+    }
+    if (t->packets || !t->invoke) {
+        free_packets(t);
+        abort_up(wtp, t, kProvider, 9, true);
+        return;
+    }
+    // The single Invoke again, with RID.
+    t->retransmissions = 0;
+    send_copy(t, t->invoke, true, retry_seconds(wtp, 0));
+    if (!t->deferred) start_timer(t, retry_seconds(wtp, 0));
 }
 
 void arrived(WapLayer* layer, const WdpAddress*, WNetBufH buf) {
@@ -513,6 +639,11 @@ void arrived(WapLayer* layer, const WdpAddress*, WNetBufH buf) {
             on_ack(wtp, pdu, t);
             break;
         case kWtpAbort:
+            if (t && pdu.abortType == kProvider && pdu.reason == kWtpNoSar &&
+                t->state == kWtpResultWait && !t->server) {
+                not_segmenting(wtp, t);
+                break;
+            }
             if (t) {
                 uint16_t handle = t->index;
                 release(wtp, t);
@@ -606,6 +737,7 @@ void WtpInit(WtpLayer* wtp, const WtpConfig* config, int32_t kind, const WtpUpOp
         wtp->txns[i].layer = wtp;
     }
     wtp->segmentation = true;
+    wtp->localFailure = true;
     wtp->mru = 1500;
     wtp->groupSize = 3;
 }
@@ -757,8 +889,74 @@ void WtpInvokeRes(WtpLayer* wtp, uint16_t handle) {
 void WtpAbortReq(WtpLayer* wtp, uint16_t handle, uint8_t reason) {
     WtpTxn* t = by_handle(wtp, handle);
     if (!t) return;
-    send_abort(wtp, t->tid, kUser, reason);
+    // After a body that could not be had the peer got no message to abort.
+    if (wtp->localFailure) send_abort(wtp, t->tid, kUser, reason);
+    wtp->localFailure = true;
     release(wtp, t);
+}
+
+uint16_t WtpInvokeStreamReq(WtpLayer* wtp, bool up, WNetBufH head, NqMID* body, int32_t tclass,
+                            uint32_t serverSdu, uint16_t* handle) {
+    TWNetBuf* b = WNetDeref(head);
+    if (!b || tclass < 1 || tclass > 2) {
+        WNetFree(head);
+        return kWtpNoMemory;
+    }
+    int32_t h = 4 + WapStackHeaderLen(&wtp->layer), limit = WtpSendLimit();
+    int32_t headLength = b->actualDataLen, bodySize = body ? NqMidGetSize(body) : 0;
+    int64_t total = int64_t(headLength) + bodySize;
+    int32_t payload = stream_payload(wtp);
+    bool refused = !wtp->localFailure || (serverSdu && total > serverSdu) ||
+                   (!wtp->segmentation && total > limit - h) || payload <= 0 ||
+                   (total + payload - 1) / payload > kWtpMostPackets;
+    if (refused) {
+        WNetFree(head);
+        wtp->localFailure = true;
+        if (wtp->ops.abortInd) wtp->ops.abortInd(wtp->user, 0xFFFF, kWtpStreamTooLarge);
+        return kWtpTooLarge;
+    }
+    if (total <= limit - h) {
+        // It fits one send: the whole message at once.
+        WNetBufH whole = WNetTryAlloc(h, int32_t(total));
+        if (!whole) {
+            WNetFree(head);
+            wtp->localFailure = false;
+            if (wtp->ops.abortInd) wtp->ops.abortInd(wtp->user, 0xFFFF, kWtpStreamNoBody);
+            return kWtpBodyFailed;
+        }
+        TWNetBuf* w = WNetLock(whole);
+        memcpy(WNetData(w), WNetData(WNetDeref(head)), size_t(headLength));
+        if (bodySize) {
+            memcpy(WNetData(w) + headLength, NqMidLock(body), size_t(bodySize));
+            NqMidUnlock(body);
+        }
+        w->actualDataLen = uint16_t(total);
+        WNetUnlock(whole);
+        WNetFree(head);
+        return WtpInvokeReq(wtp, up, whole, tclass, handle);
+    }
+    WtpTxn* t = take(wtp);
+    if (!t || !packets_array(t)) {
+        if (t) release(wtp, t);
+        WNetFree(head);
+        return kWtpNoMemory;
+    }
+    bool tidNew = false;
+    t->tid = WtpNextTid(&wtp->tids, &tidNew);
+    t->tclass = uint8_t(tclass);
+    t->up = up;
+    t->tidNewSent = tidNew;
+    t->body = body;
+    NqMidRef(body);
+    uint16_t r = send_group(wtp, t, WNetData(WNetDeref(head)), headLength);
+    WNetFree(head);
+    if (r != kWtpResultOk) {
+        release(wtp, t);
+        return r == kWapSendDeferred ? kWtpNoMemory : r;
+    }
+    if (handle) *handle = t->index;
+    if (!t->deferred) start_timer(t, retry_seconds(wtp, 0));
+    return kWtpResultOk;
 }
 
 void WtpAbortAll(WtpLayer* wtp, uint8_t reason, bool send) {

@@ -11,6 +11,8 @@
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/engine/framework/wapstack/wtp/wtp_pdu.h"
 
+struct NqMID;
+
 constexpr int32_t CMaxPendingTxns = 3;
 constexpr uint16_t kWtpNoMemory = 8193;
 
@@ -32,6 +34,12 @@ struct WtpUpOps {
     void (*invokeInd)(void* user, uint16_t handle, int32_t tclass, WNetBufH buf, int32_t position,
                       int32_t total);
     void (*idle)(void* user); // no transaction pending any more (primitive 22)
+    // A streamed request's group was acknowledged and the next one goes (sent: body bytes sent
+    // so far, total: the body's size); may be null.
+    void (*nextGroup)(void* user, uint16_t handle, int32_t sent, int32_t total);
+    // True while the session is being connected (an abort for want of segmentation then ends
+    // the transaction); may be null (taken as connecting).
+    bool (*connecting)(void* user);
 };
 
 // The configuration row's WTP block (u16 fields).
@@ -71,6 +79,14 @@ struct WtpTxn {
     WNetBufH nack;
     int32_t position; // of the next delivery: 0 whole, 1 first, 2 middle, 3 last
     uint32_t totalSize;
+    // A streamed request: the body (one reference, released with the transaction), the bytes
+    // of it sent so far, the first PSN of the group on the air and whether it is the last.
+    NqMID* body;
+    int32_t bodySent, groupFirstPsn;
+    bool lastGroup;
+    // A segmented message coming in: the peer's Total Message Size (0 when it gave none) and
+    // the payload bytes received so far.
+    uint32_t announcedSize, receivedBytes;
 };
 
 struct WtpLayer {
@@ -85,6 +101,9 @@ struct WtpLayer {
     void* user;
     bool segmentation, force;
     int32_t mru, groupSize;
+    // Cleared when a streamed request's body could not be had (reason 161): the next abort
+    // request sends no Abort and the next streamed request is refused (160); either sets it.
+    bool localFailure;
 };
 
 void WtpInit(WtpLayer* wtp, const WtpConfig* config, int32_t kind, const WtpUpOps* ops, void* user);
@@ -105,6 +124,17 @@ void WtpRestoreState(WtpLayer* wtp, const WtpSavedState* in);
 // Sends the message (the buffer is consumed in every case): 0xFFFF and the handle, or
 // 8193-8195 (see wtp_pdu.h). Class 0 gives no handle.
 uint16_t WtpInvokeReq(WtpLayer* wtp, bool up, WNetBufH buf, int32_t tclass, uint16_t* handle);
+// A streamed request: the head (the PDU's bytes before its body, consumed in every case) and the
+// body, whose reference the transaction takes. A message that fits one send goes as
+// WtpInvokeReq does; a larger one goes in groups of packets, each sent once the peer has
+// acknowledged the one before (the group size the peer allows, less 100 bytes). 8194 (the
+// upper layer told of reason 160) when it is larger than the server's SDU size, needs
+// segmentation that is off, more than 256 packets, or a body could not be had before; 8196
+// (reason 161) when the message cannot be put together.
+uint16_t WtpInvokeStreamReq(WtpLayer* wtp, bool up, WNetBufH head, NqMID* body, int32_t tclass,
+                            uint32_t serverSdu, uint16_t* handle);
+constexpr uint16_t kWtpBodyFailed = 8196;
+constexpr uint8_t kWtpStreamTooLarge = 160, kWtpStreamNoBody = 161;
 void WtpResultRes(WtpLayer* wtp, uint16_t handle);
 void WtpInvokeRes(WtpLayer* wtp, uint16_t handle);
 void WtpAbortReq(WtpLayer* wtp, uint16_t handle, uint8_t reason);

@@ -16,6 +16,7 @@ enum : uint8_t {
     kWtpNack = 7,
 };
 constexpr uint8_t kWtpAbortProtoErr = 1; // malformed PDU or TPIs
+constexpr uint8_t kWtpNoSar = 4;         // the peer does not do segmentation and reassembly
 constexpr uint16_t kWtpResultOk = 0xFFFF;
 constexpr uint16_t kWtpTooLarge = 8194; // more than 256 packets
 constexpr uint16_t kWtpClass0TooLarge = 8195;
