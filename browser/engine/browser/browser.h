@@ -174,6 +174,7 @@ int32_t BrowserConfigGetIntDefault(const char* key, int32_t fallback);
 int32_t BrowserConfigGetBool(const char* key); // 1 when present and not "0"
 void BrowserConfigSetBool(const char* key, int32_t value, int32_t commit);
 void BrowserConfigCommit(const char* key);
+int32_t BrowserConfigOnUnlessOff(const char* key); // 1 unless the setting reads "OFF"
 int32_t BrowserSecurityPromptEnabled();
 int32_t BrowserProvisioningTrusted();
 void BrowserSetProvisioningTrusted(int32_t value);

@@ -77,13 +77,17 @@ void BrowserConfigCommit(const char* key) {
     if (key) TVConfigCommit(nullptr, key);
 }
 
-int32_t BrowserSecurityPromptEnabled() {
-    NqMID* value = BrowserConfigGet("browser:ui.SecurityPrompt");
+int32_t BrowserConfigOnUnlessOff(const char* key) {
+    NqMID* value = BrowserConfigGet(key);
     if (!value) return 1;
     char text[8];
     text_of(value, text, int32_t(sizeof text));
     GlueMemRelease(value);
     return nq_strcmp(text, "OFF") == 0 ? 0 : 1;
+}
+
+int32_t BrowserSecurityPromptEnabled() {
+    return BrowserConfigOnUnlessOff("browser:ui.SecurityPrompt");
 }
 
 int32_t BrowserProvisioningTrusted() {

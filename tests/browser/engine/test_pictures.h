@@ -21,26 +21,6 @@ inline void chunk(std::string* s, const char* type, const std::string& data) {
     put32(s, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
-// A grey PNG of w x h; cut bytes short of its end.
-inline std::string png(uint32_t w, uint32_t h, size_t cut = 0) {
-    std::string s = "\x89PNG\r\n\x1a\n", ihdr;
-    put32(&ihdr, w);
-    put32(&ihdr, h);
-    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-    chunk(&s, "IHDR", ihdr);
-    std::string raw;
-    for (uint32_t y = 0; y < h; y++) raw += '\0' + std::string(size_t(w) * 3, '\x80');
-    uLongf n = compressBound(uLong(raw.size()));
-    std::string z(n, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(raw.data()),
-             uLong(raw.size()));
-    z.resize(n);
-    chunk(&s, "IDAT", z);
-    chunk(&s, "IEND", "");
-    s.resize(s.size() - std::min(cut, s.size()));
-    return s;
-}
-
 // A PNG of w x h whose pixels the function gives (0xRRGGBB at x, y).
 template <typename Pixel>
 inline std::string png_rgb(uint32_t w, uint32_t h, Pixel pixel) {
@@ -64,6 +44,13 @@ inline std::string png_rgb(uint32_t w, uint32_t h, Pixel pixel) {
     z.resize(n);
     chunk(&s, "IDAT", z);
     chunk(&s, "IEND", "");
+    return s;
+}
+
+// A grey PNG of w x h; cut bytes short of its end.
+inline std::string png(uint32_t w, uint32_t h, size_t cut = 0) {
+    std::string s = png_rgb(w, h, [](uint32_t, uint32_t) { return 0x808080u; });
+    s.resize(s.size() - std::min(cut, s.size()));
     return s;
 }
 

@@ -93,12 +93,7 @@ void reset(NqMID* request) {
 } // namespace
 
 int32_t NavRepostPromptEnabled() {
-    NqMID* value = BrowserConfigGet("ui:RepostPrompt");
-    if (!value) return 1;
-    char text[8];
-    GlueMemGetText(value, text, int32_t(sizeof text));
-    GlueMemRelease(value);
-    return nq_strcmp(text, "OFF") == 0 ? 0 : 1;
+    return BrowserConfigOnUnlessOff("ui:RepostPrompt");
 }
 
 int32_t NavNeedsRepost(NqMID* ctx, NavTaskRecord* task) {

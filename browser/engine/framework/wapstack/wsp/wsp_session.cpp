@@ -543,21 +543,10 @@ uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t
     int32_t fields = contentTypeLength + headersLength;
     int32_t headLength =
         1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) + uriLength + fields;
-    if (dataLength > 0 && int64_t(headLength) + dataLength >
-                              WtpSendLimit() - 4 - WapStackHeaderLen(&wsp->wtp->layer)) {
-        // More than one send carries: the body goes in groups as the gateway takes them.
-        WNetBufH h = pdu(wsp, headLength);
-        if (!h) return kWspPduTooLarge;
-        put(h, &type, 1);
-        put_uintvar(h, uint32_t(uriLength));
-        put_uintvar(h, uint32_t(fields));
-        put(h, reinterpret_cast<const uint8_t*>(uri), uriLength);
-        put(h, contentType, contentTypeLength);
-        put(h, headers, headersLength);
-        return WtpInvokeStreamReq(wsp->wtp, true, h, data, 2, wsp->serverSdu, handle);
-    }
-    WNetBufH h = pdu(wsp, 1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) +
-                              uriLength + fields + dataLength);
+    const bool streamed = dataLength > 0 && int64_t(headLength) + dataLength >
+                                                WtpSendLimit() - 4 - WapStackHeaderLen(&wsp->wtp->layer);
+    // A body more than one send carries goes in groups as the gateway takes them.
+    WNetBufH h = pdu(wsp, streamed ? headLength : headLength + dataLength);
     if (!h) return kWspPduTooLarge;
     put(h, &type, 1);
     put_uintvar(h, uint32_t(uriLength));
@@ -565,6 +554,7 @@ uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t
     put(h, reinterpret_cast<const uint8_t*>(uri), uriLength);
     put(h, contentType, contentTypeLength);
     put(h, headers, headersLength);
+    if (streamed) return WtpInvokeStreamReq(wsp->wtp, true, h, data, 2, wsp->serverSdu, handle);
     if (dataLength > 0) {
         put(h, static_cast<const uint8_t*>(NqMidLock(data)), dataLength);
         NqMidUnlock(data);
