@@ -254,6 +254,16 @@ void NqMenuMarkSource::removeMark(int32_t row) {
     }
 }
 
+void NqMenuMarkSource::sourceInserted(int32_t row, int32_t count) {
+    // New rows are unmarked; the marks after them move on.
+    if (row >= 0 && row <= fCount)
+        for (int32_t i = 0; i < count; i++)
+            insertMark(row + i);
+    else
+        sizeMarks();
+    NqDataSourceProxy::sourceInserted(row, count);
+}
+
 void NqMenuMarkSource::sourceChanged(int32_t code, int32_t row) {
     if (code == NqDataSourceEvent::kInsert && row >= 0 && row < fCount) {
         insertMark(row);
