@@ -67,8 +67,14 @@ void NqDataSourceSorter::insertedRange(int32_t r, int32_t count) {
     merged.SetCount(n + count);
     NqTArray<uint8_t> isNew;
     isNew.SetCount(n + count);
-    int32_t i = 0, j = 0;
-    for (int32_t o = 0; o < n + count; o++) {
+    // The old rows before the first new one's place stay where they are: found by halving,
+    // so that a batch landing at the end costs no walk through the rows before it.
+    int32_t i = insertionPoint(added[0]), j = 0;
+    for (int32_t o = 0; o < i; o++) {
+        merged[o] = fIndex[o];
+        isNew[o] = 0;
+    }
+    for (int32_t o = i; o < n + count; o++) {
         bool takeNew = j < count && (i >= n || compare(added[j], fIndex[i]));
         merged[o] = takeNew ? added[j++] : fIndex[i++];
         isNew[o] = takeNew ? 1 : 0;
