@@ -62,7 +62,7 @@ class NqCategoryPreviewProxy : public NqDataSourceProxy {
     void dropAll();
     int32_t findRow(int32_t row);
     int32_t findId(uint16_t id);
-    void sourceEvent(int32_t code, int32_t row);
+    void sourceEvent(int32_t code, int32_t row, int32_t span);
 
     NqTArray<Item> fCache;
     NqTArray<uint16_t> fUpdated;

@@ -414,12 +414,16 @@ void NqCategoryDatasourceManager::AddStaticRows() {
 
 void NqCategoryDatasourceManager::FlushPending() {
     if (!fEntries) return;
-    for (int32_t i = 0; i < fPending.count(); i++) {
-        NqCategoryEntry* e = fPending[i];
+    // The batch in one event: the sorter merges it and the list follows it once.
+    int32_t count = fPending.count();
+    NqTArray<NqPlugin*> batch;
+    batch.SetCount(count);
+    for (int32_t i = 0; i < count; i++) {
+        batch[i] = fPending[i];
         fPending[i] = nullptr;
-        fEntries->appendRow(e);
     }
     fPending.SetCount(0);
+    if (count > 0) fEntries->appendRows(&batch[0], count);
     int32_t selected = getSelection();
     if (selected <= 0 && fSorter && fSorter->getRowCount() > 0) setSelection(0);
 }

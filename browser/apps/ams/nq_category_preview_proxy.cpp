@@ -220,11 +220,12 @@ void NqCategoryPreviewProxy::setInFront(bool inFront) {
     announce();
 }
 
-void NqCategoryPreviewProxy::sourceEvent(int32_t code, int32_t row) {
+void NqCategoryPreviewProxy::sourceEvent(int32_t code, int32_t row, int32_t span) {
     switch (code) {
     case NqDataSourceEvent::kInsert:
+    case NqDataSourceEvent::kInsertRange:
         for (int32_t i = 0; i < fCache.count(); i++)
-            if (fCache[i].row >= row) fCache[i].row++;
+            if (fCache[i].row >= row) fCache[i].row += span;
         break;
     case NqDataSourceEvent::kRemove: {
         int32_t at = findRow(row);
@@ -254,7 +255,7 @@ bool NqCategoryPreviewProxy::HandleEvent(NqEvent* event) {
         return true;
     }
     if (NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(event)) {
-        sourceEvent(d->getCode(), d->getRow());
+        sourceEvent(d->getCode(), d->getRow(), d->getSpan());
         return NqDataSourceProxy::HandleEvent(event);
     }
     if (event->getType() == kWidget_NqEvent && fListView && event->getFast16() == 1) {

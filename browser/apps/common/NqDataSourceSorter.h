@@ -22,6 +22,9 @@ class NqDataSourceSorter : public NqDataSourceProxy {
 
   private:
     void inserted(int32_t sourceRow);
+    // count new source rows from sourceRow on: sorted among themselves and merged into the
+    // index in one pass, announced as one insert per run of them that lands together.
+    void insertedRange(int32_t sourceRow, int32_t count);
     void removed(int32_t sourceRow);
     void changed(int32_t sourceRow);
     int32_t find(int32_t sourceRow);

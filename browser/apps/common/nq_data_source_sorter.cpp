@@ -39,11 +39,73 @@ int32_t NqDataSourceSorter::find(int32_t r) {
 void NqDataSourceSorter::inserted(int32_t r) {
     int32_t n = fIndex.count();
     if (r < 0 || r > n) return;
-    for (int32_t i = 0; i < n; i++)
-        if (fIndex[i] >= r) fIndex[i]++;
+    // Rows added at the end move no other row's number.
+    if (r < n)
+        for (int32_t i = 0; i < n; i++)
+            if (fIndex[i] >= r) fIndex[i]++;
     int32_t at = insertionPoint(r);
     fIndex.Insert(at, r);
     sourceChanged(NqDataSourceEvent::kInsert, at);
+}
+
+void NqDataSourceSorter::insertedRange(int32_t r, int32_t count) {
+    int32_t n = fIndex.count();
+    if (r < 0 || r > n || count <= 0) return;
+    if (count == 1) return inserted(r);
+    if (r < n)
+        for (int32_t i = 0; i < n; i++)
+            if (fIndex[i] >= r) fIndex[i] += count;
+    NqTArray<int32_t> added;
+    added.SetCount(count);
+    for (int32_t i = 0; i < count; i++)
+        added[i] = r + i;
+    NqDataSourceSorterSort(&added[0], count, 12, this);
+    // Each new row goes before the first old row it must be shown before, after the others
+    // (as one insert at a time would place it); every step takes one row, so the merge ends
+    // with each row once whatever the comparison answers.
+    NqTArray<int32_t> merged;
+    merged.SetCount(n + count);
+    NqTArray<uint8_t> isNew;
+    isNew.SetCount(n + count);
+    // The old rows before the first new one's place stay where they are: found by halving,
+    // so that a batch landing at the end costs no walk through the rows before it.
+    int32_t i = insertionPoint(added[0]), j = 0;
+    for (int32_t o = 0; o < i; o++) {
+        merged[o] = fIndex[o];
+        isNew[o] = 0;
+    }
+    for (int32_t o = i; o < n + count; o++) {
+        bool takeNew = j < count && (i >= n || compare(added[j], fIndex[i]));
+        merged[o] = takeNew ? added[j++] : fIndex[i++];
+        isNew[o] = takeNew ? 1 : 0;
+    }
+    // Each run of new rows is announced where it lands, the runs in order, the index holding
+    // what the listeners have been told so far at every announcement.
+    int32_t runs = 0;
+    for (int32_t o = 0; o < n + count; o++)
+        if (isNew[o] && (o == 0 || !isNew[o - 1])) runs++;
+    if (runs == 1) {
+        int32_t at = 0;
+        while (!isNew[at])
+            at++;
+        fIndex.SetCount(n + count);
+        for (int32_t o = 0; o < n + count; o++)
+            fIndex[o] = merged[o];
+        sourceInserted(at, count);
+        return;
+    }
+    for (int32_t o = 0; o < n + count;) {
+        if (!isNew[o]) {
+            o++;
+            continue;
+        }
+        int32_t at = o;
+        while (o < n + count && isNew[o]) {
+            fIndex.Insert(o, merged[o]);
+            o++;
+        }
+        sourceInserted(at, o - at);
+    }
 }
 
 void NqDataSourceSorter::removed(int32_t r) {
@@ -84,6 +146,9 @@ bool NqDataSourceSorter::HandleEvent(NqEvent* e) {
     switch (d->getCode()) {
     case NqDataSourceEvent::kUnknownChange: sort(); break;
     case NqDataSourceEvent::kInsert: inserted(d->getRow()); break;
+    case NqDataSourceEvent::kInsertRange:
+        insertedRange(d->getRow(), d->getSpan());
+        break;
     case NqDataSourceEvent::kRemove: removed(d->getRow()); break;
     case NqDataSourceEvent::kChange: changed(d->getRow()); break;
     default: NqAssertFailed("false", __FILE__, __LINE__); break;

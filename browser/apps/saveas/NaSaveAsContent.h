@@ -20,9 +20,11 @@ class NaSaveAsContent : public NqDataSourceProxy {
     // Keeps the flags in step (1 insert, 2 remove, 3 change, others: the whole source), then
     // tells the listeners.
     void sourceChanged(int32_t code, int32_t row) override;
+    void sourceInserted(int32_t row, int32_t count) override;
 
   private:
     bool reserve(int32_t capacity);
+    void insertFlag(int32_t row);
     void freeFlags();
     void resetFlags();
 

@@ -48,20 +48,32 @@ void NaSaveAsContent::resetFlags() {
     std::memset(fItems, 0, size_t(rows));
 }
 
+void NaSaveAsContent::insertFlag(int32_t row) {
+    if (!NQ_CHECK_MSG(unsigned(row) <= unsigned(fUseCount),
+                      "unsigned(index) <= unsigned(fUseCount)"))
+        return;
+    if (fUseCount == fCapacity) {
+        int32_t capacity = fCapacity ? fCapacity : fUseCount + 1;
+        do
+            capacity *= 2;
+        while (capacity < fUseCount + 1);
+        if (!reserve(capacity)) return;
+    }
+    std::memmove(fItems + row + 1, fItems + row, size_t(fUseCount - row));
+    fItems[row] = 0;
+    fUseCount++;
+}
+
+void NaSaveAsContent::sourceInserted(int32_t row, int32_t count) {
+    for (int32_t i = 0; i < count; i++)
+        insertFlag(row + i);
+    NqDataSourceProxy::sourceInserted(row, count);
+}
+
 void NaSaveAsContent::sourceChanged(int32_t code, int32_t row) {
     switch (code) {
     case NqDataSourceEvent::kInsert:
-        if (!NQ_CHECK_MSG(unsigned(row) <= unsigned(fUseCount), "unsigned(index) <= unsigned(fUseCount)"))
-            break;
-        if (fUseCount == fCapacity) {
-            int32_t capacity = fCapacity ? fCapacity : fUseCount + 1;
-            do capacity *= 2;
-            while (capacity < fUseCount + 1);
-            if (!reserve(capacity)) break;
-        }
-        std::memmove(fItems + row + 1, fItems + row, size_t(fUseCount - row));
-        fItems[row] = 0;
-        fUseCount++;
+        insertFlag(row);
         break;
     case NqDataSourceEvent::kRemove:
         if (!NQ_CHECK_MSG(unsigned(row) < unsigned(fUseCount), "unsigned(index) < unsigned(fUseCount)"))

@@ -106,6 +106,20 @@ void NqCachingDataSource::appendRow(NqPlugin* entry) {
     insertRow(fCount, entry);
 }
 
+void NqCachingDataSource::appendRows(NqPlugin* const* entries, int32_t count) {
+    if (count <= 0) return;
+    if (!reserve(fCount + count)) {
+        for (int32_t i = 0; i < count; i++)
+            delete entries[i];
+        return;
+    }
+    int32_t first = fCount;
+    for (int32_t i = 0; i < count; i++)
+        fEntries[first + i] = entries[i];
+    fCount += count;
+    notifyInserted(first, count);
+}
+
 void NqCachingDataSource::removeRow(int32_t index) {
     if (!NQ_CHECK(index >= 0 && index < fCount)) return;
     delete fEntries[index];

@@ -41,6 +41,9 @@ class NqCachingDataSource : public NqDataSource {
     void reload();
     void insertRow(int32_t index, NqPlugin* entry); // (1, index)
     void appendRow(NqPlugin* entry);                // (1, the new last index)
+    // The entries after the last row (the source's from then on), told in one event (4, the
+    // first new index, count); all deleted when they cannot be kept.
+    void appendRows(NqPlugin* const* entries, int32_t count);
     void removeRow(int32_t index);                  // deletes its row object; (2, index)
     void setRow(int32_t index, NqPlugin* entry);    // the previous one is not deleted; (3, index)
 

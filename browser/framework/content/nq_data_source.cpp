@@ -34,6 +34,13 @@ void NqDataSource::notifyChange(int32_t row, int32_t code) {
     NqEventSink::SendToListeners(this, &e);
 }
 
+void NqDataSource::notifyInserted(int32_t row, int32_t count) {
+    if (count <= 0) return;
+    NqDataSourceEvent e(NqDataSourceEvent::kInsert, row);
+    e.setSpan(count);
+    NqEventSink::SendToListeners(this, &e);
+}
+
 // --- the list data source --------------------------------------------------------------------
 
 NqListDataSource::~NqListDataSource() {
@@ -103,6 +110,18 @@ NqDataSourceEvent::NqDataSourceEvent(int32_t code, int32_t row) : NqEvent(kType,
     setFast32(uint32_t(row));
 }
 
+void NqDataSourceEvent::setSpan(int32_t count) {
+    if (count <= 1) return;
+    setFast16(uint16_t(kInsertRange));
+    addInt(kSpanParam, count);
+}
+
+int32_t NqDataSourceEvent::getSpan() const {
+    int32_t span = 1;
+    if (getCode() != kInsertRange || !findInt(kSpanParam, &span) || span < 1) return 1;
+    return span;
+}
+
 NqDataSourceEvent* NqDataSourceEvent::FromEvent(NqEvent* e) {
     return e && e->getType() == kType ? static_cast<NqDataSourceEvent*>(e) : nullptr;
 }
@@ -115,10 +134,12 @@ void NqDataSourceEvent::SetRowIndex(NqEvent* e, int32_t row) {
     if (e) e->addInt(kRowIndexParam, row); // replaces an earlier value
 }
 
-bool NqDataSourceEvent::RowInRange(int32_t code, int32_t row, int32_t count) {
+bool NqDataSourceEvent::RowInRange(int32_t code, int32_t row, int32_t count, int32_t span) {
     if (row < 0) return code == kUnknownChange && row == -1;
     switch (code) {
     case kUnknownChange: return true;
+    case kInsertRange:
+        return span >= 1 && row < count && span <= count - row;
     case kInsert:
     case kChange: return row < count;
     case kRemove: return row <= count;

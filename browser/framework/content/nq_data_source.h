@@ -37,6 +37,9 @@ class NqDataSource : public NqEventSink {
     static NqDataSource* Create(const char* name);
     // Tells the listeners of a change (synchronously).
     void notifyChange(int32_t row, int32_t code);
+    // Tells the listeners that count rows from row on are new, in one event (an insert for
+    // a single row), so that they follow a batch at once instead of row by row.
+    void notifyInserted(int32_t row, int32_t count);
 };
 
 // Rows of one label and one image (or none), added in code or from "data" elements.
@@ -64,18 +67,31 @@ class NqDataSourceEvent : public NqEvent {
   public:
     static constexpr uint16_t kType = 7;
     static constexpr const char* kRowIndexParam = "rowindex";
-    enum Code : int32_t { kUnknownChange = 0, kInsert = 1, kRemove = 2, kChange = 3 };
+    static constexpr const char* kSpanParam = "rowspan";
+    // kInsertRange: the rows row .. row + getSpan() - 1 are new (at least two of them).
+    enum Code : int32_t {
+        kUnknownChange = 0,
+        kInsert = 1,
+        kRemove = 2,
+        kChange = 3,
+        kInsertRange = 4
+    };
     NqDataSourceEvent(int32_t code, int32_t row);
+    // An insert made a range insert of count rows (left a plain insert for one).
+    void setSpan(int32_t count);
     static NqDataSourceEvent* FromEvent(NqEvent* e);
     int32_t getCode() const { return int32_t(getFast16()); }
     int32_t getRow() const { return int32_t(getFast32()); }
+    // The rows a change covers: a range insert's count, 1 for the others.
+    int32_t getSpan() const;
     // The "rowindex" parameter of an event sent to a data source.
     static bool GetRowIndex(const NqEvent* e, int32_t* row);
     static void SetRowIndex(NqEvent* e, int32_t row);
     // Whether a change names a row a source of count rows can have had: an insert or a change
     // a row below count, a removal one up to count (the row is gone), any code the row -1 of
-    // an unknown change. Proxies and views ignore the others.
-    static bool RowInRange(int32_t code, int32_t row, int32_t count);
+    // an unknown change. Proxies and views ignore the others. A range insert's rows all below
+    // count.
+    static bool RowInRange(int32_t code, int32_t row, int32_t count, int32_t span = 1);
 };
 
 // A data source that shows another one through a row mapping: the base of the sorting,
@@ -104,6 +120,9 @@ class NqDataSourceProxy : public NqDataSource {
     virtual bool translateEvent(const NqDataSourceEvent* e);
     // A change of the source that needs no translation; tells the proxy's listeners.
     virtual void sourceChanged(int32_t code, int32_t row);
+    // The source's rows row .. row + count - 1 are new and map to themselves; tells the
+    // proxy's listeners in one event. Proxies that keep a value per row override it.
+    virtual void sourceInserted(int32_t row, int32_t count);
 
   private:
     NqDataSource* fSource = nullptr;

@@ -69,12 +69,28 @@ void NqDataSourceProxy::sourceChanged(int32_t code, int32_t row) {
     NqEventSink::SendToListeners(this, &e);
 }
 
+void NqDataSourceProxy::sourceInserted(int32_t row, int32_t count) {
+    if (count == 1) return sourceChanged(NqDataSourceEvent::kInsert, row);
+    NqDataSourceEvent e(NqDataSourceEvent::kInsert, row);
+    e.setSpan(count);
+    NqEventSink::SendToListeners(this, &e);
+}
+
 bool NqDataSourceProxy::HandleEvent(NqEvent* e) {
     if (NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(e)) {
         int32_t row = d->getRow();
         // A change naming a row the source cannot have is not passed on as one.
         int32_t count = fSource ? fSource->getRowCount() : 0;
-        if (!NqDataSourceEvent::RowInRange(d->getCode(), row, count)) return true;
+        int32_t span = d->getSpan();
+        if (!NqDataSourceEvent::RowInRange(d->getCode(), row, count, span)) return true;
+        if (d->getCode() == NqDataSourceEvent::kInsertRange) {
+            // A proxy whose rows are not the source's own cannot say where the range went.
+            if (row != mapRow(row) || row + span - 1 != mapRow(row + span - 1))
+                sourceChanged(NqDataSourceEvent::kUnknownChange, -1);
+            else
+                sourceInserted(row, span);
+            return true;
+        }
         if (row >= 0 && row != mapRow(row)) return translateEvent(d);
         sourceChanged(d->getCode(), row);
         return true;

@@ -157,6 +157,7 @@ TEST_F(MenuSuite, SelectionFollowsInsertsAndRemoves) {
         int32_t row;
         int32_t selection;
         const char* text; // of the selected row afterwards
+        int32_t batch = 0; // rows inserted in one event
     } cases[] = {
         {"insert above", 5, true, 2, 6, "Row 5"},
         {"insert at", 5, true, 5, 6, "Row 5"},
@@ -165,12 +166,18 @@ TEST_F(MenuSuite, SelectionFollowsInsertsAndRemoves) {
         {"remove below", 5, false, 8, 5, "Row 5"},
         {"remove selected", 5, false, 5, 5, "Row 6"},
         {"remove selected last", 9, false, 9, 8, "Row 8"},
+        {"batch above", 5, true, 2, 9, "Row 5", 4},
+        {"batch at", 5, true, 5, 8, "Row 5", 3},
+        {"batch below", 5, true, 6, 5, "Row 5", 30},
+        {"batch at the end", 9, true, 10, 9, "Row 9", 7},
     };
     for (const auto& c : cases) {
         TestRows* r = rows(10);
         NqMenuView* m = menu(r, "", 176, 80);
         ASSERT_TRUE(m->setSelection(c.selected));
-        if (c.insert)
+        if (c.batch)
+            r->insertRange(c.row, c.batch, "New");
+        else if (c.insert)
             r->insert(c.row, "New");
         else
             r->remove(c.row);
@@ -223,6 +230,13 @@ TEST_F(MenuSuite, MarksFollowTheRows) {
     EXPECT_EQ(marked(), ".x..x");
     r->insert(2, "New");
     EXPECT_EQ(marked(), ".x...x");
+    r->remove(1);
+    EXPECT_EQ(marked(), "....x");
+    // A batch inside the rows: new rows unmarked, the marks after them moved on.
+    r->insertRange(1, 3, "New");
+    EXPECT_EQ(marked(), ".......x");
+    r->remove(1);
+    r->remove(1);
     r->remove(1);
     EXPECT_EQ(marked(), "....x");
     // An append lies past the marks: the mark source takes it as a full change.

@@ -53,6 +53,15 @@ class TestRows : public NqDataSource {
                      std::vector<int32_t>(size_t(fIntegers > 0 ? fIntegers : 1), 0));
         tell(NqDataSourceEvent::kInsert, row);
     }
+    // count rows from row on, told in one event.
+    void insertRange(int32_t row, int32_t count, const std::string& text) {
+        for (int32_t i = 0; i < count; i++) {
+            fText.insert(fText.begin() + row, text);
+            fInts.insert(fInts.begin() + row,
+                         std::vector<int32_t>(size_t(fIntegers > 0 ? fIntegers : 1), 0));
+        }
+        notifyInserted(row, count);
+    }
     void remove(int32_t row) {
         fText.erase(fText.begin() + row);
         fInts.erase(fInts.begin() + row);

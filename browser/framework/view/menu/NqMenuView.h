@@ -123,7 +123,8 @@ struct NqMenuViewCore : NqHeapObject {
     }
 
     // --- the data source ---
-    void dataChanged(int32_t code, int32_t row);
+    // span: the rows of a range insert (1 for the other changes).
+    void dataChanged(int32_t code, int32_t row, int32_t span = 1);
     void rebuildMarkingSoftKeys();
 
     // --- drawing ---

@@ -254,6 +254,19 @@ void NqMenuMarkSource::removeMark(int32_t row) {
     }
 }
 
+void NqMenuMarkSource::sourceInserted(int32_t row, int32_t count) {
+    // New rows are unmarked and the marks after them move on; rows past the marks are a full
+    // change, as for a single insert.
+    if (row >= 0 && row < fCount) {
+        for (int32_t i = 0; i < count; i++)
+            insertMark(row + i);
+    } else {
+        sizeMarks();
+        setAllMarks(0);
+    }
+    NqDataSourceProxy::sourceInserted(row, count);
+}
+
 void NqMenuMarkSource::sourceChanged(int32_t code, int32_t row) {
     if (code == NqDataSourceEvent::kInsert && row >= 0 && row < fCount) {
         insertMark(row);

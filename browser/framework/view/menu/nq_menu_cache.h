@@ -75,6 +75,7 @@ class NqMenuMarkSource : public NqDataSourceProxy {
     int32_t getFieldCount(int32_t kind) override;
     int32_t getInteger(int32_t number, int32_t row) override;
     void sourceChanged(int32_t code, int32_t row) override;
+    void sourceInserted(int32_t row, int32_t count) override;
 
     int32_t markColumn() const { return fMarkColumn; }
     int32_t markCount() const { return fCount; }

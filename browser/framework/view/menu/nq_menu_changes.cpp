@@ -4,7 +4,7 @@
 #include "browser/framework/view/NqViewLayer.h"
 #include "browser/framework/view/menu/NqMenuView.h"
 
-void NqMenuViewCore::dataChanged(int32_t code, int32_t row) {
+void NqMenuViewCore::dataChanged(int32_t code, int32_t row, int32_t span) {
     uint16_t oldCount = fCount;
     fCache.bind(fData);
     fCount = uint16_t(fCache.rowCount());
@@ -16,12 +16,13 @@ void NqMenuViewCore::dataChanged(int32_t code, int32_t row) {
             sel = 0;
         else
             reapply = false;
-    } else if (code == NqDataSourceEvent::kInsert) {
+    } else if (code == NqDataSourceEvent::kInsert || code == NqDataSourceEvent::kInsertRange) {
         NQ_ASSERT(row >= 0 && fCount > 0);
+        // The selection stays on its item: after rows inserted before it, span rows on.
         if (sel < row)
             reapply = false;
-        else if (sel + 1 < fCount)
-            sel++;
+        else
+            sel = sel + span < fCount ? sel + span : fCount - 1;
     } else if (code == NqDataSourceEvent::kRemove) {
         if (row >= 0) {
             if (sel > row)

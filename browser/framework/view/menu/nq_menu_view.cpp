@@ -310,8 +310,9 @@ bool NqMenuView::HandleEvent(NqEvent* e) {
     if (NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(e)) {
         // A change naming a row the source does not have is no change of a row.
         int32_t rows = c->fData ? c->fData->getRowCount() : 0;
-        if (NqDataSourceEvent::RowInRange(d->getCode(), d->getRow(), rows))
-            c->dataChanged(d->getCode(), d->getRow());
+        int32_t span = d->getSpan();
+        if (NqDataSourceEvent::RowInRange(d->getCode(), d->getRow(), rows, span))
+            c->dataChanged(d->getCode(), d->getRow(), span);
         return true;
     }
     if (e->getType() == kCmd_NqEvent && c->fMarkSource) {

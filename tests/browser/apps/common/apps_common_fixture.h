@@ -20,6 +20,11 @@ class KeySource : public NqDataSource {
         keys.insert(keys.begin() + row, key);
         notifyChange(row, NqDataSourceEvent::kInsert);
     }
+    // The keys inserted from row on, told in one event.
+    void insertBatch(int32_t row, const std::vector<int32_t>& batch) {
+        keys.insert(keys.begin() + row, batch.begin(), batch.end());
+        notifyInserted(row, int32_t(batch.size()));
+    }
     void remove(int32_t row) {
         keys.erase(keys.begin() + row);
         notifyChange(row, NqDataSourceEvent::kRemove);
@@ -37,6 +42,26 @@ class ChangeLog : public NqEventSink {
     bool HandleEvent(NqEvent* e) override {
         if (NqDataSourceEvent* d = NqDataSourceEvent::FromEvent(e)) {
             got.emplace_back(d->getCode(), d->getRow());
+            spans.push_back(d->getSpan());
+            if (counted) {
+                // The count the listener follows from the events alone, checked against the
+                // source's at every event.
+                switch (d->getCode()) {
+                case NqDataSourceEvent::kInsert:
+                case NqDataSourceEvent::kInsertRange:
+                    tracked += d->getSpan();
+                    break;
+                case NqDataSourceEvent::kRemove:
+                    tracked--;
+                    break;
+                case NqDataSourceEvent::kChange:
+                    break;
+                default:
+                    tracked = counted->getRowCount();
+                    break;
+                }
+                if (tracked != counted->getRowCount()) countsWrong++;
+            }
             return true;
         }
         return false;
@@ -44,9 +69,14 @@ class ChangeLog : public NqEventSink {
     std::vector<std::pair<int32_t, int32_t>> take() {
         std::vector<std::pair<int32_t, int32_t>> out;
         out.swap(got);
+        spans.clear();
         return out;
     }
     std::vector<std::pair<int32_t, int32_t>> got;
+    std::vector<int32_t> spans;      // each event's rows (a range insert's count, else 1)
+    NqDataSource* counted = nullptr; // the source whose count is followed, or nil
+    int32_t tracked = 0;
+    int32_t countsWrong = 0;
 };
 
 using Changes = std::vector<std::pair<int32_t, int32_t>>;

@@ -143,16 +143,42 @@ TEST_F(Sorter, AnyComparisonKeepsEveryRowOnce) {
 // source's keys, every source row is shown once, each edit's event names the row where the
 // view changed, and a reload gives exactly the stable sort of the same rows.
 TEST_F(Sorter, UpkeepMatchesAFullSortThroughRandomEdits) {
-    attach(&byKey, source_);
+    log_->counted = attach(&byKey, source_);
     EXPECT_EQ(log_->take(), (Changes{{0, -1}})) << "an empty source: one reload";
     EXPECT_EQ(sorter_->getRowCount(), 0);
     std::mt19937 random(2024);
+    std::mt19937 batches(7);
     for (int32_t step = 0; step < 500; step++) {
         SCOPED_TRACE("step " + std::to_string(step));
         int32_t n = source_->getRowCount();
         uint32_t what = random() % 4;
         std::vector<int32_t> before = shownKeys();
-        if (what <= 1 || n == 0) {
+        if (step % 7 == 3) {
+            // A batch of new rows in one event, at the end or inside: announced as inserts
+            // in increasing order whose rows are exactly the batch's.
+            int32_t size = int32_t(1 + batches() % 40);
+            int32_t row = batches() % 2 ? n : int32_t(batches() % uint32_t(n + 1));
+            std::vector<int32_t> batch;
+            for (int32_t i = 0; i < size; i++)
+                batch.push_back(int32_t(batches() % 20));
+            source_->insertBatch(row, batch);
+            std::vector<int32_t> spans = log_->spans;
+            Changes got = log_->take();
+            ASSERT_FALSE(got.empty());
+            int32_t announced = 0, last = -1;
+            for (size_t e = 0; e < got.size(); e++) {
+                EXPECT_TRUE(got[e].first == 1 || got[e].first == 4) << got[e].first;
+                EXPECT_EQ(got[e].first == 4, spans[e] > 1);
+                EXPECT_GT(got[e].second, last) << "runs in increasing order, apart";
+                last = got[e].second + spans[e];
+                for (int32_t k = 0; k < spans[e]; k++) {
+                    int32_t shown = sorter_->mapRow(got[e].second + k);
+                    EXPECT_TRUE(shown >= row && shown < row + size) << "a new row";
+                }
+                announced += spans[e];
+            }
+            EXPECT_EQ(announced, size);
+        } else if (what <= 1 || n == 0) {
             int32_t row = int32_t(random() % uint32_t(n + 1));
             int32_t key = int32_t(random() % 20);
             source_->insert(row, key);
@@ -200,6 +226,57 @@ TEST_F(Sorter, UpkeepMatchesAFullSortThroughRandomEdits) {
             EXPECT_EQ(order(), stableOrder());
         }
     }
+    EXPECT_EQ(log_->countsWrong, 0) << "a listener's count followed from the events";
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A batch lands where inserting its rows one at a time in source order would put them: each
+// after the equal rows already shown; rows landing together are one range insert.
+TEST_F(Sorter, BatchesMergeLikeSingleInserts) {
+    struct Case {
+        std::vector<int32_t> keys;
+        int32_t row;
+        std::vector<int32_t> batch;
+        Changes events;
+        std::vector<int32_t> spans;
+        std::vector<int32_t> order;
+    };
+    const Case cases[] = {
+        {{1, 2}, 2, {7, 8, 9}, {{4, 2}}, {3}, {0, 1, 2, 3, 4}},
+        {{2}, 1, {2, 2}, {{4, 1}}, {2}, {0, 1, 2}},
+        {{1, 5}, 2, {5, 3, 9}, {{1, 1}, {4, 3}}, {1, 2}, {0, 3, 1, 2, 4}},
+        {{4, 6}, 0, {5, 1}, {{1, 0}, {1, 2}}, {1, 1}, {1, 2, 0, 3}},
+        {{}, 0, {3, 1, 2}, {{4, 0}}, {3}, {1, 2, 0}},
+        {{1, 2, 3}, 3, {0}, {{1, 0}}, {1}, {3, 0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.keys) + " + " + testing::PrintToString(c.batch));
+        log_->counted = nullptr;
+        if (sorter_) sorter_->Release();
+        source_->keys = c.keys;
+        log_->counted = attach(&byKey, source_);
+        log_->tracked = sorter_->getRowCount();
+        log_->take();
+        source_->insertBatch(c.row, c.batch);
+        EXPECT_EQ(log_->spans, c.spans);
+        EXPECT_EQ(log_->take(), c.events);
+        EXPECT_EQ(order(), c.order);
+        // One insert at a time gives the same order.
+        KeySource* one = new KeySource;
+        one->keys = c.keys;
+        NqCallbackDataSourceSorter single(&byKey, one);
+        single.setSource(one);
+        single.sort();
+        for (size_t i = 0; i < c.batch.size(); i++)
+            one->insert(c.row + int32_t(i), c.batch[i]);
+        std::vector<int32_t> singly;
+        for (int32_t i = 0; i < single.getRowCount(); i++)
+            singly.push_back(single.mapRow(i));
+        EXPECT_EQ(singly, c.order);
+        single.setSource(nullptr);
+        one->Release();
+    }
+    EXPECT_EQ(log_->countsWrong, 0);
     EXPECT_EQ(new_asserts(), 0u);
 }
 
