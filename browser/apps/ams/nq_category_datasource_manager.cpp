@@ -423,9 +423,13 @@ void NqCategoryDatasourceManager::FlushPending() {
         fPending[i] = nullptr;
     }
     fPending.SetCount(0);
+    const int32_t before = fSorter ? fSorter->getRowCount() : 0;
     if (count > 0) fEntries->appendRows(&batch[0], count);
+    // The first row is selected when the listing first has rows, or when nothing is; a later
+    // batch leaves a selection of row 0 as it is (selecting it again redraws the soft keys).
     int32_t selected = getSelection();
-    if (selected <= 0 && fSorter && fSorter->getRowCount() > 0) setSelection(0);
+    const int32_t rows = fSorter ? fSorter->getRowCount() : 0;
+    if (rows > 0 && (selected < 0 || (selected == 0 && before == 0))) setSelection(0);
 }
 
 void NqCategoryDatasourceManager::finishListing() {
