@@ -15,6 +15,7 @@
 
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
@@ -86,6 +87,9 @@ const char kBrowseAppUsage[] =
     "        \"T preview ROW NAME RRGGBB\" for each preview of the first screen's 8 rows.\n";
 
 namespace {
+
+// Where key steps go when not to the loop's own container (nil or 0: the loop's).
+uint32_t (*g_key_sink)();
 
 // The empty screen: a white application.
 class Blank : public NqApplication {
@@ -187,6 +191,14 @@ bool step(const std::string& text, const std::string& outDir, std::string* error
             *error = "bad key " + w[1];
             return false;
         }
+        if (uint32_t id = g_key_sink ? g_key_sink() : 0) {
+            // A container the launcher made: the key goes to it as the handset sends it.
+            NqEvent::PostTo(new NqKeyEvent(code, id), id);
+            uidemo::harness_run(100);
+            NqEvent::PostTo(new NqKeyUpEvent(code, id), id);
+            uidemo::harness_run(50);
+            return true;
+        }
         uidemo::harness_key(code, true);
         uidemo::harness_run(100);
         uidemo::harness_key(code, false);
@@ -226,6 +238,17 @@ bool browse_app_write_png(const std::string& file) {
     return write_png(file);
 }
 
+void browse_app_print_softkeys(NqSoftKeys* keys) {
+    int32_t slot = 0;
+    for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext, slot++)
+        printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
+               i->isEnabled() ? "enabled" : "disabled");
+}
+
+void browse_app_set_key_sink(uint32_t (*target)()) {
+    g_key_sink = target;
+}
+
 bool browse_app_step(const std::string& text, const std::string& outDir, std::string* error) {
     return step(text, outDir, error);
 }
@@ -242,6 +265,10 @@ int browse_app(int argc, char** argv) {
         (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about") ||
          !strcmp(argv[2], "editurl")))
         return browse_app_screen(argc, argv);
+    if (argc > 2 && argv[2][0] != '-' && strncmp(argv[2], "history:", 8) &&
+        strncmp(argv[2], "snapshot:", 9) && strncmp(argv[2], "bookmark:", 9) &&
+        strncmp(argv[2], "cat:", 4))
+        return browse_app_generic(argc, argv);
     if (argc > 2 && argv[2][0] != '-') {
         const char* root = nullptr;
         for (int i = 3; i < argc; i++) {
@@ -296,12 +323,8 @@ int browse_app(int argc, char** argv) {
                                        NqDialog::kNotice_Intent);
     uidemo::harness_run(50);
     printf("T dialog %ld %s\n", kind, text);
-    if (NqDialog* d = NqDialogMgr::DialogIDToDialog(id)) {
-        int32_t slot = 0;
-        for (NqSKItem* i = d->getActionSoftKeys()->first(); i; i = i->fNext, slot++)
-            printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                   i->isEnabled() ? "enabled" : "disabled");
-    }
+    if (NqDialog* d = NqDialogMgr::DialogIDToDialog(id))
+        browse_app_print_softkeys(d->getActionSoftKeys());
     flush();
     int rc = 0;
     for (size_t n = 0; n < script.size(); n++) {
