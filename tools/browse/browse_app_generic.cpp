@@ -66,6 +66,15 @@ NqAppContainer* front_container() {
     return static_cast<NqAppContainer*>(NqEventSink::LookupAnyContext(ac));
 }
 
+// When the launched application has ended, the screen below it comes back: the backdrop, as
+// the handset's launcher shows the container under the one that quit.
+void show_backdrop_when_ended() {
+    uint32_t ac = NqAppLauncher::GetFrontACID();
+    if (ac == g_backdrop_ac || (ac && NqAppContainerList::ACToAppID(ac))) return;
+    NqAppLauncher::SetFront(g_backdrop_ac, false);
+    uidemo::harness_run(0);
+}
+
 uint32_t front_sink() {
     NqAppContainer* ac = front_container();
     return ac ? ac->getSinkID() : 0;
@@ -185,6 +194,7 @@ int browse_app_generic(int argc, char** argv) {
         browse_app_flush();
         browse_app_set_key_sink(front_sink);
         for (size_t n = 0; n < script.size(); n++) {
+            show_backdrop_when_ended();
             std::string error;
             if (!browse_app_step(script[n], outDir, &error)) {
                 fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
