@@ -41,6 +41,7 @@ const char kBrowseAppUsage[] =
     "       browse app bookmarks --root DIR [--title T] [--url URL] [--vars V] [--keys SCRIPT]\n"
     "                            [--out DIR]\n"
     "       browse app cat:NAME --root DIR\n"
+    "       browse app NAME-OR-URL [--root DIR] [--keys SCRIPT] [--out DIR]\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -84,7 +85,15 @@ const char kBrowseAppUsage[] =
     "app     cat:NAME shows the category NAME whose folder is DIR/NAME (at most 12000 files):\n"
     "        \"T batch EVENT ROWS\" as the listing grows, \"T title TEXT\", then\n"
     "        \"T row INDEX KIND NAME\" (KIND file, folder or static), then\n"
-    "        \"T preview ROW NAME RRGGBB\" for each preview of the first screen's 8 rows.\n";
+    "        \"T preview ROW NAME RRGGBB\" for each preview of the first screen's 8 rows.\n"
+    "app     NAME-OR-URL: any other application of the launcher table started by its name, or\n"
+    "        a service request for a URL (about:, finder:, editurl:URL ...) as another\n"
+    "        application sends it; the script's keys go to the front container. Prints\n"
+    "        \"T screen TITLE\" (\"T screen -\" once it has ended), its \"T softkey SLOT LABEL\n"
+    "        STATE\", a dialog over it as \"T dialog INTENT TITLE\" with its keys, \"T notice\n"
+    "        TEXT\" and \"T response EVENT RESULT\" (EVENT the name or scheme), again after\n"
+    "        SCRIPT; frame NAME writes DIR/NAME.png. A name not in the table or a URL no\n"
+    "        service takes exits with 3 (the names are listed).\n";
 
 namespace {
 
@@ -308,7 +317,7 @@ int browse_app(int argc, char** argv) {
         }
     }
     if (!text) {
-        fprintf(stderr, "browse: app shows only common dialogs (--dialog KIND TEXT) so far\n");
+        fprintf(stderr, "browse: app takes an application name, a URL or --dialog KIND TEXT\n");
         return 2;
     }
     std::vector<std::string> script;

@@ -117,12 +117,7 @@ int browse_app_bookmarks(int argc, char** argv) {
     print_field("name");
     print_field("url");
     print_field("folder");
-    if (NqSoftKeys* sk = g_form->getSoftKeys()) {
-        int32_t slot = 0;
-        for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
-            printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                   i->isEnabled() ? "enabled" : "disabled");
-    }
+    browse_app_print_softkeys(g_form->getSoftKeys());
     browse_app_flush();
     int rc = 0;
     for (size_t n = 0; rc == 0 && n < script.size(); n++) {

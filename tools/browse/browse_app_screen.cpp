@@ -308,12 +308,7 @@ int browse_app_screen(int argc, char** argv) {
         fit_title_bar();
         printf("T metaview title %s\n", g_screen->getTitle());
         print_lines(g_screen);
-        if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
-            int32_t slot = 0;
-            for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
-                printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                       i->isEnabled() ? "enabled" : "disabled");
-        }
+        browse_app_print_softkeys(g_screen->getSoftKeys());
     } else if (editScreen) {
         // Asked for as the bookmark editor and the browser's menu ask.
         NqEventHandler::Unregister("editurl", NqEventHandler::kGlobal_Search);
@@ -331,12 +326,7 @@ int browse_app_screen(int argc, char** argv) {
         printf("T editurl text %s\n", text.text());
         printf("T editurl limit %d %d\n", edit->maxUrlBytes(),
                edit->editor() ? edit->editor()->getMaxCharacters() : -1);
-        if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
-            int32_t slot = 0;
-            for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
-                printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                       i->isEnabled() ? "enabled" : "disabled");
-        }
+        browse_app_print_softkeys(g_screen->getSoftKeys());
     } else if (aboutScreen) {
         // Asked for as a service, as the browser's menu asks.
         NqEventHandler::Unregister("about", NqEventHandler::kGlobal_Search);
@@ -359,12 +349,7 @@ int browse_app_screen(int argc, char** argv) {
             if (!last.empty() && last.back() == '\n') last.pop_back();
             printf("T about last %s\n", last.c_str());
         }
-        if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
-            int32_t slot = 0;
-            for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
-                printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                       i->isEnabled() ? "enabled" : "disabled");
-        }
+        browse_app_print_softkeys(g_screen->getSoftKeys());
     } else {
         int32_t types = texts[5] ? NaComposeService::ParseMsgTypes(texts[5]) : 2;
         NaComposeService::Compose(caller->getSinkID(), texts[0], texts[1], texts[2], texts[3],

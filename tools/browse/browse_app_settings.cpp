@@ -50,13 +50,6 @@ class Caller : public NqEventSink {
     }
 };
 
-void print_soft_keys(NqSoftKeys* sk) {
-    int32_t slot = 0;
-    for (NqSKItem* i = sk ? sk->first() : nullptr; i; i = i->fNext, slot++)
-        printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-               i->isEnabled() ? "enabled" : "disabled");
-}
-
 // The open screen: its title, depth, rows or choices and soft keys.
 void print_screen() {
     NaSettingElement* current = g_settings && !g_ended ? g_settings->getCurrent() : nullptr;
@@ -85,7 +78,7 @@ void print_screen() {
             printf("T option %d %s %s\n", n, radio->getLabel(), radio->isChecked() ? "on" : "off");
         }
     }
-    print_soft_keys(view->getSoftKeys());
+    browse_app_print_softkeys(view->getSoftKeys());
 }
 
 } // namespace
