@@ -100,17 +100,6 @@ namespace {
 // Where key steps go when not to the loop's own container (nil or 0: the loop's).
 uint32_t (*g_key_sink)();
 
-// The empty screen: a white application.
-class Blank : public NqApplication {
-  public:
-    Blank() { setOpaque(true); }
-    void onDraw(NqCanvas* canvas) override {
-        NqRect r;
-        getLocalBounds(&r);
-        canvas->drawRect(r, 0xFFFFFFFF);
-    }
-};
-
 // Prints the dialog's answers.
 class Answers : public NqEventSink {
   public:
@@ -247,6 +236,50 @@ bool browse_app_write_png(const std::string& file) {
     return write_png(file);
 }
 
+namespace {
+// The empty screen: a white application.
+class Blank : public NqApplication {
+  public:
+    Blank() { setOpaque(true); }
+    void onDraw(NqCanvas* canvas) override {
+        NqRect r;
+        getLocalBounds(&r);
+        canvas->drawRect(r, 0xFFFFFFFF);
+    }
+};
+} // namespace
+
+int browse_app_run_script(const std::vector<std::string>& script, const std::string& keys,
+                          const std::string& outDir, void (*before)()) {
+    for (size_t n = 0; n < script.size(); n++) {
+        if (before) before();
+        std::string error;
+        if (!step(script[n], outDir, &error)) {
+            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
+            return 2;
+        }
+        flush();
+    }
+    return 0;
+}
+
+bool browse_app_script_option(int argc, char** argv, int* i, std::string* keys,
+                              std::string* outDir) {
+    bool more = *i + 1 < argc;
+    if (more && !strcmp(argv[*i], "--keys")) {
+        *keys = argv[++*i];
+    } else if (more && !strcmp(argv[*i], "--out")) {
+        *outDir = argv[++*i];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+NqApplication* browse_app_blank() {
+    return new Blank;
+}
+
 void browse_app_print_softkeys(NqSoftKeys* keys) {
     int32_t slot = 0;
     for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext, slot++)
@@ -307,11 +340,7 @@ int browse_app(int argc, char** argv) {
                 return 2;
             }
             text = argv[++i];
-        } else if (!strcmp(argv[i], "--keys") && i + 1 < argc) {
-            keys = argv[++i];
-        } else if (!strcmp(argv[i], "--out") && i + 1 < argc) {
-            outDir = argv[++i];
-        } else {
+        } else if (!browse_app_script_option(argc, argv, &i, &keys, &outDir)) {
             fputs(kBrowseAppUsage, stderr);
             return 2;
         }
@@ -323,7 +352,7 @@ int browse_app(int argc, char** argv) {
     std::vector<std::string> script;
     if (!browse_read_script(keys, &script)) return 2;
     uidemo::harness_start();
-    Blank* app = new Blank;
+    NqApplication* app = browse_app_blank();
     uidemo::harness_launch(app);
     uidemo::harness_run(0);
     uidemo::harness_log().clear();
@@ -335,16 +364,7 @@ int browse_app(int argc, char** argv) {
     if (NqDialog* d = NqDialogMgr::DialogIDToDialog(id))
         browse_app_print_softkeys(d->getActionSoftKeys());
     flush();
-    int rc = 0;
-    for (size_t n = 0; n < script.size(); n++) {
-        std::string error;
-        if (!step(script[n], outDir, &error)) {
-            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
-            rc = 2;
-            break;
-        }
-        flush();
-    }
+    int rc = browse_app_run_script(script, keys, outDir, nullptr);
     uidemo::harness_run(50);
     flush();
     answers->Release();

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class NqApplication;
 class NqSoftKeys;
 
 // One script line (key, wait, frame); false with a message for a bad one.
@@ -12,6 +14,15 @@ bool browse_app_step(const std::string& text, const std::string& outDir, std::st
 bool browse_app_write_png(const std::string& file);
 // Prints the "T " lines logged since the last call.
 void browse_app_flush();
+// Runs the script's steps (before, when given, ahead of each), printing the log after each;
+// 0, or 2 with a message naming the line of a bad step.
+int browse_app_run_script(const std::vector<std::string>& script, const std::string& keys,
+                          const std::string& outDir, void (*before)());
+// Takes argv[*i] when it is --keys SCRIPT or --out DIR (moving *i past its value).
+bool browse_app_script_option(int argc, char** argv, int* i, std::string* keys,
+                              std::string* outDir);
+// A new empty screen: a white application.
+NqApplication* browse_app_blank();
 // Prints "T softkey SLOT LABEL STATE" for each key of the set (nil: none).
 void browse_app_print_softkeys(NqSoftKeys* keys);
 // Key steps go to the sink the function names (nil, or a 0 answer: the loop's container).

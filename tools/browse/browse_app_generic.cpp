@@ -33,17 +33,6 @@
 
 namespace {
 
-// The screen behind the launched one: a white application.
-class Backdrop : public NqApplication {
-  public:
-    Backdrop() { setOpaque(true); }
-    void onDraw(NqCanvas* canvas) override {
-        NqRect r;
-        getLocalBounds(&r);
-        canvas->drawRect(r, 0xFFFFFFFF);
-    }
-};
-
 // The caller's side of the request: prints the response it gets back.
 class Caller : public NqEventSink {
   public:
@@ -93,6 +82,13 @@ void flush_notices() {
     DevPrintClear();
 }
 
+// Before each step: the notices of the last one, and the screen below an ended application.
+void before_step() {
+    flush_notices();
+    browse_app_flush();
+    show_backdrop_when_ended();
+}
+
 void print_screen() {
     NqAppContainer* ac = front_container();
     NqApplication* app = ac ? ac->getApp() : nullptr;
@@ -133,11 +129,7 @@ int browse_app_generic(int argc, char** argv) {
     for (int i = 3; i < argc; i++) {
         if (!strcmp(argv[i], "--root") && i + 1 < argc) {
             root = argv[++i];
-        } else if (!strcmp(argv[i], "--keys") && i + 1 < argc) {
-            keys = argv[++i];
-        } else if (!strcmp(argv[i], "--out") && i + 1 < argc) {
-            outDir = argv[++i];
-        } else {
+        } else if (!browse_app_script_option(argc, argv, &i, &keys, &outDir)) {
             fputs(kBrowseAppUsage, stderr);
             return 2;
         }
@@ -165,7 +157,7 @@ int browse_app_generic(int argc, char** argv) {
         NaHistory_Start();
         NaSnapshot_Start();
     }
-    uidemo::harness_launch(new Backdrop);
+    uidemo::harness_launch(browse_app_blank());
     g_backdrop_ac = uidemo::harness_container()->getSinkID();
     uidemo::harness_run(0);
     uidemo::harness_log().clear();
@@ -193,17 +185,7 @@ int browse_app_generic(int argc, char** argv) {
         print_screen();
         browse_app_flush();
         browse_app_set_key_sink(front_sink);
-        for (size_t n = 0; n < script.size(); n++) {
-            show_backdrop_when_ended();
-            std::string error;
-            if (!browse_app_step(script[n], outDir, &error)) {
-                fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
-                rc = 2;
-                break;
-            }
-            flush_notices();
-            browse_app_flush();
-        }
+        rc = browse_app_run_script(script, keys, outDir, before_step);
         if (rc == 0 && !script.empty()) {
             uidemo::harness_run(50);
             flush_notices();

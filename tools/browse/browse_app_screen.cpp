@@ -103,17 +103,6 @@ uint32_t screen_sink(int32_t, const char*, void*, NqEvent*) {
     return g_screen ? g_screen->getSinkID() : 0;
 }
 
-// The empty screen behind a compose request: a white application.
-class Blank : public NqApplication {
-  public:
-    Blank() { setOpaque(true); }
-    void onDraw(NqCanvas* canvas) override {
-        NqRect r;
-        getLocalBounds(&r);
-        canvas->drawRect(r, 0xFFFFFFFF);
-    }
-};
-
 // The caller's side: prints the response it gets back.
 class Caller : public NqEventSink {
   public:
@@ -262,7 +251,7 @@ int browse_app_screen(int argc, char** argv) {
     g_screen = metaview      ? NaMetaViewApplication::Create()
                : aboutScreen ? NaAboutApp::Create()
                : editScreen  ? NaEditUrlApp::Create()
-                             : new Blank;
+                             : browse_app_blank();
     if (!g_screen) {
         fprintf(stderr, "browse: the screen cannot be made\n");
         NqJustifyLayout::UnregisterFactory();
@@ -357,15 +346,7 @@ int browse_app_screen(int argc, char** argv) {
         uidemo::harness_run(50);
     }
     browse_app_flush();
-    for (size_t n = 0; rc == 0 && n < script.size(); n++) {
-        std::string error;
-        if (!browse_app_step(script[n], outDir, &error)) {
-            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
-            rc = 2;
-            break;
-        }
-        browse_app_flush();
-    }
+    if (rc == 0) rc = browse_app_run_script(script, keys, outDir, nullptr);
     uidemo::harness_run(50);
     browse_app_flush();
     g_screen = nullptr;

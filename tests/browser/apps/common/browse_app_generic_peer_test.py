@@ -7,7 +7,6 @@ it cannot show puts up a notice whose OK takes it down again; a history folder k
 --root (two visits of python3 http.server pages) lists the same rows before and after a
 generic run over the same root; an unknown name and a URL no service takes end with exit
 status 3, a message naming them and nothing on stdout."""
-import functools
 import http.server
 import os
 import subprocess
@@ -15,19 +14,27 @@ import sys
 import tempfile
 import threading
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "support"))
+from http_test_handler import TestHandler  # noqa: E402
+
 BROWSE = sys.argv[1]
 PORT = 8092
+PAGES = {f"/p{n}.html": f"<html><head><title>Page {n}</title></head><body><p>{n}</p></body></html>"
+         for n in (1, 2)}
 failures = []
 
 
 def check(cond, what):
-    if not cond:
-        failures.append(what)
+    failures.extend([] if cond else [what])
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
+class Pages(TestHandler):
+    """The two pages of the history check, as text/html."""
+    def other(self, body):
+        page = PAGES.get(self.path)
+        self.reply(200 if page else 404, (page or "").encode(), "text/html")
+
+    do_GET = do_HEAD = TestHandler.answer
 
 
 def browse(*args, script=None, out=None):
@@ -39,6 +46,17 @@ def browse(*args, script=None, out=None):
         args += ["--keys", keys, "--out", out]
     r = subprocess.run([BROWSE, "app", *args], capture_output=True, text=True, timeout=120)
     return r.returncode, r.stdout.splitlines(), r.stderr
+
+
+def serve_pages():
+    """The pages' server on the namespace's loopback (None, and why, when it cannot run)."""
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Pages)
+    except OSError as e:
+        print(f"skipped: no loopback server: {e}")
+        return None
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
 
 
 def dark(image, box):
@@ -96,19 +114,10 @@ def main():
 
         # A history folder under --root survives a generic run over the same root.
         root = os.path.join(work, "root")
-        site = os.path.join(work, "site")
         os.mkdir(root)
-        os.mkdir(site)
-        for n in (1, 2):
-            with open(os.path.join(site, f"p{n}.html"), "w") as f:
-                f.write(f"<html><head><title>Page {n}</title></head><body><p>{n}</p></body></html>")
-        try:
-            server = http.server.ThreadingHTTPServer(
-                ("127.0.0.1", PORT), functools.partial(Quiet, directory=site))
-        except OSError as e:
-            print(f"skipped: no loopback server: {e}")
+        server = serve_pages()
+        if server is None:
             return 77
-        threading.Thread(target=server.serve_forever, daemon=True).start()
         for n in (1, 2):
             r = subprocess.run([BROWSE, "page", f"http://127.0.0.1:{PORT}/p{n}.html", "--boxes", "--root",
                                 root], capture_output=True, text=True, timeout=60)
