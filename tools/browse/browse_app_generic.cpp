@@ -38,8 +38,10 @@ class Caller : public NqEventSink {
   public:
     std::string fEvent;
     bool HandleEvent(NqEvent* e) override {
-        uidemo::harness_log().push_back("T response " + fEvent + " " +
-                                        std::to_string(NqServiceEvent::GetResult(e)));
+        // Only the answer carries a result; what else the service tells the caller is not one.
+        int32_t result;
+        if (!e->findInt(kServiceResult, &result)) return false;
+        uidemo::harness_log().push_back("T response " + fEvent + " " + std::to_string(result));
         return true;
     }
 };
@@ -196,8 +198,14 @@ int browse_app_generic(int argc, char** argv) {
         flush_notices();
         browse_app_flush();
     }
-    NqAppLauncher::QuitAll();
-    uidemo::harness_run(50);
+    // A launched application still running is asked to quit, as the handset's stop does.
+    if (front_container()) {
+        NqAppLauncher::QuitAll();
+        uidemo::harness_run(50);
+    }
+    if (DevAssertCount())
+        fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()),
+                DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
     caller->Release();
     if (root) {
         NaSnapshot_Stop();
