@@ -20,6 +20,7 @@
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 #include "tools/browse/browse_files.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
@@ -261,6 +262,12 @@ int browse_app_run_script(const std::vector<std::string>& script, const std::str
         flush();
     }
     return 0;
+}
+
+void browse_app_report_assertions() {
+    if (DevAssertCount())
+        fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()),
+                DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
 }
 
 bool browse_app_script_option(int argc, char** argv, int* i, std::string* keys,

@@ -18,6 +18,8 @@ void browse_app_flush();
 // 0, or 2 with a message naming the line of a bad step.
 int browse_app_run_script(const std::vector<std::string>& script, const std::string& keys,
                           const std::string& outDir, void (*before)());
+// Tells on stderr how many assertions the run hit and the last one (nothing for none).
+void browse_app_report_assertions();
 // Takes argv[*i] when it is --keys SCRIPT or --out DIR (moving *i past its value).
 bool browse_app_script_option(int argc, char** argv, int* i, std::string* keys,
                               std::string* outDir);

@@ -203,9 +203,7 @@ int browse_app_generic(int argc, char** argv) {
         NqAppLauncher::QuitAll();
         uidemo::harness_run(50);
     }
-    if (DevAssertCount())
-        fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()),
-                DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
+    browse_app_report_assertions();
     caller->Release();
     if (root) {
         NaSnapshot_Stop();

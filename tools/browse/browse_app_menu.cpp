@@ -241,9 +241,7 @@ int browse_app_menu(int argc, char** argv) {
     uidemo::harness_run(50);
     browse_app_flush();
     if (!script.empty()) print_entries(menu->getSoftKeys(), 0);
-    if (DevAssertCount())
-        fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()),
-                DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
+    browse_app_report_assertions();
     NqSysEvents_Unsubscribe(g_recorders[0]->getSinkID());
     menu->Release();
     uidemo::harness_stop();

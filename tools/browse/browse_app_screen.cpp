@@ -350,7 +350,7 @@ int browse_app_screen(int argc, char** argv) {
     uidemo::harness_run(50);
     browse_app_flush();
     g_screen = nullptr;
-    if (DevAssertCount()) fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()), DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
+    browse_app_report_assertions();
     caller->Release();
     g_msg->Release();
     g_freespace->Release();
