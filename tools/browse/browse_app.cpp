@@ -15,10 +15,12 @@
 
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "ruda/klvn/devlayer/devlayer.h"
 #include "tools/browse/browse_files.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_verbs.h"
@@ -40,6 +42,7 @@ const char kBrowseAppUsage[] =
     "       browse app bookmarks --root DIR [--title T] [--url URL] [--vars V] [--keys SCRIPT]\n"
     "                            [--out DIR]\n"
     "       browse app cat:NAME --root DIR\n"
+    "       browse app NAME-OR-URL [--root DIR] [--keys SCRIPT] [--out DIR]\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -83,20 +86,20 @@ const char kBrowseAppUsage[] =
     "app     cat:NAME shows the category NAME whose folder is DIR/NAME (at most 12000 files):\n"
     "        \"T batch EVENT ROWS\" as the listing grows, \"T title TEXT\", then\n"
     "        \"T row INDEX KIND NAME\" (KIND file, folder or static), then\n"
-    "        \"T preview ROW NAME RRGGBB\" for each preview of the first screen's 8 rows.\n";
+    "        \"T preview ROW NAME RRGGBB\" for each preview of the first screen's 8 rows.\n"
+    "app     NAME-OR-URL: any other application of the launcher table started by its name, or\n"
+    "        a service request for a URL (about:, finder:, editurl:URL ...) as another\n"
+    "        application sends it; the script's keys go to the front container. Prints\n"
+    "        \"T screen TITLE\" (\"T screen -\" once it has ended), its \"T softkey SLOT LABEL\n"
+    "        STATE\", a dialog over it as \"T dialog INTENT TITLE\" with its keys, \"T notice\n"
+    "        TEXT\" and \"T response EVENT RESULT\" (EVENT the name or scheme), again after\n"
+    "        SCRIPT; frame NAME writes DIR/NAME.png. A name not in the table or a URL no\n"
+    "        service takes exits with 3 (the names are listed).\n";
 
 namespace {
 
-// The empty screen: a white application.
-class Blank : public NqApplication {
-  public:
-    Blank() { setOpaque(true); }
-    void onDraw(NqCanvas* canvas) override {
-        NqRect r;
-        getLocalBounds(&r);
-        canvas->drawRect(r, 0xFFFFFFFF);
-    }
-};
+// Where key steps go when not to the loop's own container (nil or 0: the loop's).
+uint32_t (*g_key_sink)();
 
 // Prints the dialog's answers.
 class Answers : public NqEventSink {
@@ -187,6 +190,14 @@ bool step(const std::string& text, const std::string& outDir, std::string* error
             *error = "bad key " + w[1];
             return false;
         }
+        if (uint32_t id = g_key_sink ? g_key_sink() : 0) {
+            // A container the launcher made: the key goes to it as the handset sends it.
+            NqEvent::PostTo(new NqKeyEvent(code, id), id);
+            uidemo::harness_run(100);
+            NqEvent::PostTo(new NqKeyUpEvent(code, id), id);
+            uidemo::harness_run(50);
+            return true;
+        }
         uidemo::harness_key(code, true);
         uidemo::harness_run(100);
         uidemo::harness_key(code, false);
@@ -226,6 +237,67 @@ bool browse_app_write_png(const std::string& file) {
     return write_png(file);
 }
 
+namespace {
+// The empty screen: a white application.
+class Blank : public NqApplication {
+  public:
+    Blank() { setOpaque(true); }
+    void onDraw(NqCanvas* canvas) override {
+        NqRect r;
+        getLocalBounds(&r);
+        canvas->drawRect(r, 0xFFFFFFFF);
+    }
+};
+} // namespace
+
+int browse_app_run_script(const std::vector<std::string>& script, const std::string& keys,
+                          const std::string& outDir, void (*before)()) {
+    for (size_t n = 0; n < script.size(); n++) {
+        if (before) before();
+        std::string error;
+        if (!step(script[n], outDir, &error)) {
+            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
+            return 2;
+        }
+        flush();
+    }
+    return 0;
+}
+
+void browse_app_report_assertions() {
+    if (DevAssertCount())
+        fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()),
+                DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
+}
+
+bool browse_app_script_option(int argc, char** argv, int* i, std::string* keys,
+                              std::string* outDir) {
+    bool more = *i + 1 < argc;
+    if (more && !strcmp(argv[*i], "--keys")) {
+        *keys = argv[++*i];
+    } else if (more && !strcmp(argv[*i], "--out")) {
+        *outDir = argv[++*i];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+NqApplication* browse_app_blank() {
+    return new Blank;
+}
+
+void browse_app_print_softkeys(NqSoftKeys* keys) {
+    int32_t slot = 0;
+    for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext, slot++)
+        printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
+               i->isEnabled() ? "enabled" : "disabled");
+}
+
+void browse_app_set_key_sink(uint32_t (*target)()) {
+    g_key_sink = target;
+}
+
 bool browse_app_step(const std::string& text, const std::string& outDir, std::string* error) {
     return step(text, outDir, error);
 }
@@ -242,6 +314,10 @@ int browse_app(int argc, char** argv) {
         (!strcmp(argv[2], "metaview") || !strcmp(argv[2], "compose") || !strcmp(argv[2], "about") ||
          !strcmp(argv[2], "editurl")))
         return browse_app_screen(argc, argv);
+    if (argc > 2 && argv[2][0] != '-' && strncmp(argv[2], "history:", 8) &&
+        strncmp(argv[2], "snapshot:", 9) && strncmp(argv[2], "bookmark:", 9) &&
+        strncmp(argv[2], "cat:", 4))
+        return browse_app_generic(argc, argv);
     if (argc > 2 && argv[2][0] != '-') {
         const char* root = nullptr;
         for (int i = 3; i < argc; i++) {
@@ -271,23 +347,19 @@ int browse_app(int argc, char** argv) {
                 return 2;
             }
             text = argv[++i];
-        } else if (!strcmp(argv[i], "--keys") && i + 1 < argc) {
-            keys = argv[++i];
-        } else if (!strcmp(argv[i], "--out") && i + 1 < argc) {
-            outDir = argv[++i];
-        } else {
+        } else if (!browse_app_script_option(argc, argv, &i, &keys, &outDir)) {
             fputs(kBrowseAppUsage, stderr);
             return 2;
         }
     }
     if (!text) {
-        fprintf(stderr, "browse: app shows only common dialogs (--dialog KIND TEXT) so far\n");
+        fprintf(stderr, "browse: app takes an application name, a URL or --dialog KIND TEXT\n");
         return 2;
     }
     std::vector<std::string> script;
     if (!browse_read_script(keys, &script)) return 2;
     uidemo::harness_start();
-    Blank* app = new Blank;
+    NqApplication* app = browse_app_blank();
     uidemo::harness_launch(app);
     uidemo::harness_run(0);
     uidemo::harness_log().clear();
@@ -296,23 +368,10 @@ int browse_app(int argc, char** argv) {
                                        NqDialog::kNotice_Intent);
     uidemo::harness_run(50);
     printf("T dialog %ld %s\n", kind, text);
-    if (NqDialog* d = NqDialogMgr::DialogIDToDialog(id)) {
-        int32_t slot = 0;
-        for (NqSKItem* i = d->getActionSoftKeys()->first(); i; i = i->fNext, slot++)
-            printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                   i->isEnabled() ? "enabled" : "disabled");
-    }
+    if (NqDialog* d = NqDialogMgr::DialogIDToDialog(id))
+        browse_app_print_softkeys(d->getActionSoftKeys());
     flush();
-    int rc = 0;
-    for (size_t n = 0; n < script.size(); n++) {
-        std::string error;
-        if (!step(script[n], outDir, &error)) {
-            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
-            rc = 2;
-            break;
-        }
-        flush();
-    }
+    int rc = browse_app_run_script(script, keys, outDir, nullptr);
     uidemo::harness_run(50);
     flush();
     answers->Release();

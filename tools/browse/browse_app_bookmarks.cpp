@@ -117,28 +117,13 @@ int browse_app_bookmarks(int argc, char** argv) {
     print_field("name");
     print_field("url");
     print_field("folder");
-    if (NqSoftKeys* sk = g_form->getSoftKeys()) {
-        int32_t slot = 0;
-        for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
-            printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                   i->isEnabled() ? "enabled" : "disabled");
-    }
+    browse_app_print_softkeys(g_form->getSoftKeys());
     browse_app_flush();
-    int rc = 0;
-    for (size_t n = 0; rc == 0 && n < script.size(); n++) {
-        std::string error;
-        if (!browse_app_step(script[n], outDir, &error)) {
-            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
-            rc = 2;
-        }
-        browse_app_flush();
-    }
+    int rc = browse_app_run_script(script, keys, outDir, nullptr);
     uidemo::harness_run(50);
     browse_app_flush();
     g_form = nullptr;
-    if (DevAssertCount())
-        fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()),
-                DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
+    browse_app_report_assertions();
     caller->Release();
     if (!browse_visits_close(root, loaded) && rc == 0) rc = 2;
     uidemo::harness_stop();

@@ -151,16 +151,6 @@ uint32_t recorder_sink(int32_t, const char* name, void*, NqEvent*) {
     return 0;
 }
 
-class Screen : public NqApplication {
-  public:
-    Screen() { setOpaque(true); }
-    void onDraw(NqCanvas* canvas) override {
-        NqRect r;
-        getLocalBounds(&r);
-        canvas->drawRect(r, 0xFFFFFFFF);
-    }
-};
-
 void print_entries(NqSoftKeys* set, int32_t depth) {
     for (NqSKItem* i = set ? set->first() : nullptr; i; i = i->fNext) {
         if (i->isSeparator() || i->isMarker()) continue;
@@ -229,7 +219,7 @@ int browse_app_menu(int argc, char** argv) {
     }
     NqSysSubscription wanted = {NqSysNotifyEvent::kNetworkReset_ChangeBit, nullptr};
     NqSysEvents_Subscribe(g_recorders[0]->getSinkID(), &wanted);
-    Screen* screen = new Screen;
+    NqApplication* screen = browse_app_blank();
     uidemo::harness_launch(screen);
     uidemo::harness_run(0);
     NaBrowserMenu* menu = new NaBrowserMenu;
@@ -251,9 +241,7 @@ int browse_app_menu(int argc, char** argv) {
     uidemo::harness_run(50);
     browse_app_flush();
     if (!script.empty()) print_entries(menu->getSoftKeys(), 0);
-    if (DevAssertCount())
-        fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()),
-                DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
+    browse_app_report_assertions();
     NqSysEvents_Unsubscribe(g_recorders[0]->getSinkID());
     menu->Release();
     uidemo::harness_stop();

@@ -103,17 +103,6 @@ uint32_t screen_sink(int32_t, const char*, void*, NqEvent*) {
     return g_screen ? g_screen->getSinkID() : 0;
 }
 
-// The empty screen behind a compose request: a white application.
-class Blank : public NqApplication {
-  public:
-    Blank() { setOpaque(true); }
-    void onDraw(NqCanvas* canvas) override {
-        NqRect r;
-        getLocalBounds(&r);
-        canvas->drawRect(r, 0xFFFFFFFF);
-    }
-};
-
 // The caller's side: prints the response it gets back.
 class Caller : public NqEventSink {
   public:
@@ -262,7 +251,7 @@ int browse_app_screen(int argc, char** argv) {
     g_screen = metaview      ? NaMetaViewApplication::Create()
                : aboutScreen ? NaAboutApp::Create()
                : editScreen  ? NaEditUrlApp::Create()
-                             : new Blank;
+                             : browse_app_blank();
     if (!g_screen) {
         fprintf(stderr, "browse: the screen cannot be made\n");
         NqJustifyLayout::UnregisterFactory();
@@ -308,12 +297,7 @@ int browse_app_screen(int argc, char** argv) {
         fit_title_bar();
         printf("T metaview title %s\n", g_screen->getTitle());
         print_lines(g_screen);
-        if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
-            int32_t slot = 0;
-            for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
-                printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                       i->isEnabled() ? "enabled" : "disabled");
-        }
+        browse_app_print_softkeys(g_screen->getSoftKeys());
     } else if (editScreen) {
         // Asked for as the bookmark editor and the browser's menu ask.
         NqEventHandler::Unregister("editurl", NqEventHandler::kGlobal_Search);
@@ -331,12 +315,7 @@ int browse_app_screen(int argc, char** argv) {
         printf("T editurl text %s\n", text.text());
         printf("T editurl limit %d %d\n", edit->maxUrlBytes(),
                edit->editor() ? edit->editor()->getMaxCharacters() : -1);
-        if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
-            int32_t slot = 0;
-            for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
-                printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                       i->isEnabled() ? "enabled" : "disabled");
-        }
+        browse_app_print_softkeys(g_screen->getSoftKeys());
     } else if (aboutScreen) {
         // Asked for as a service, as the browser's menu asks.
         NqEventHandler::Unregister("about", NqEventHandler::kGlobal_Search);
@@ -359,12 +338,7 @@ int browse_app_screen(int argc, char** argv) {
             if (!last.empty() && last.back() == '\n') last.pop_back();
             printf("T about last %s\n", last.c_str());
         }
-        if (NqSoftKeys* sk = g_screen->getSoftKeys()) {
-            int32_t slot = 0;
-            for (NqSKItem* i = sk->first(); i; i = i->fNext, slot++)
-                printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-                       i->isEnabled() ? "enabled" : "disabled");
-        }
+        browse_app_print_softkeys(g_screen->getSoftKeys());
     } else {
         int32_t types = texts[5] ? NaComposeService::ParseMsgTypes(texts[5]) : 2;
         NaComposeService::Compose(caller->getSinkID(), texts[0], texts[1], texts[2], texts[3],
@@ -372,19 +346,11 @@ int browse_app_screen(int argc, char** argv) {
         uidemo::harness_run(50);
     }
     browse_app_flush();
-    for (size_t n = 0; rc == 0 && n < script.size(); n++) {
-        std::string error;
-        if (!browse_app_step(script[n], outDir, &error)) {
-            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
-            rc = 2;
-            break;
-        }
-        browse_app_flush();
-    }
+    if (rc == 0) rc = browse_app_run_script(script, keys, outDir, nullptr);
     uidemo::harness_run(50);
     browse_app_flush();
     g_screen = nullptr;
-    if (DevAssertCount()) fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()), DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
+    browse_app_report_assertions();
     caller->Release();
     g_msg->Release();
     g_freespace->Release();

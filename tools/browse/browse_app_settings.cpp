@@ -50,13 +50,6 @@ class Caller : public NqEventSink {
     }
 };
 
-void print_soft_keys(NqSoftKeys* sk) {
-    int32_t slot = 0;
-    for (NqSKItem* i = sk ? sk->first() : nullptr; i; i = i->fNext, slot++)
-        printf("T softkey %d %s %s\n", slot, i->getLabel() ? i->getLabel() : "",
-               i->isEnabled() ? "enabled" : "disabled");
-}
-
 // The open screen: its title, depth, rows or choices and soft keys.
 void print_screen() {
     NaSettingElement* current = g_settings && !g_ended ? g_settings->getCurrent() : nullptr;
@@ -85,7 +78,7 @@ void print_screen() {
             printf("T option %d %s %s\n", n, radio->getLabel(), radio->isChecked() ? "on" : "off");
         }
     }
-    print_soft_keys(view->getSoftKeys());
+    browse_app_print_softkeys(view->getSoftKeys());
 }
 
 } // namespace
@@ -133,21 +126,11 @@ int browse_app_settings(int argc, char** argv) {
     uidemo::harness_run(50);
     print_screen();
     browse_app_flush();
-    int rc = 0;
-    for (size_t n = 0; rc == 0 && n < script.size(); n++) {
-        std::string error;
-        if (!browse_app_step(script[n], outDir, &error)) {
-            fprintf(stderr, "browse: %s line %zu: %s\n", keys.c_str(), n + 1, error.c_str());
-            rc = 2;
-        }
-        browse_app_flush();
-    }
+    int rc = browse_app_run_script(script, keys, outDir, nullptr);
     uidemo::harness_run(50);
     if (!script.empty() && !g_ended) print_screen();
     browse_app_flush();
-    if (DevAssertCount())
-        fprintf(stderr, "browse: %u assertions, last %s at %s:%d\n", unsigned(DevAssertCount()),
-                DevAssertLast().expression, DevAssertLast().file, DevAssertLast().line);
+    browse_app_report_assertions();
     if (root && !browse_visits_close(root, loaded) && rc == 0) rc = 2;
     uidemo::harness_stop();
     g_settings = nullptr;
