@@ -16,6 +16,7 @@
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/line_metrics.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -464,6 +465,8 @@ void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t alwa
         y += h;
         ended = true;
     }
+    // Inline boxes opened on this line have their first row end here.
+    if (ended && open) SpanLineEnded(open, state->curY, int16_t(y > 32767 ? 32767 : y));
     if (ended && addGap) y += kParagraphGap;
     if (y > 32767 || y < 0) y = kMaxPageHeight; // a line past the 16-bit range
     state->curY = int16_t(y);

@@ -11,6 +11,8 @@
 #include "browser/engine/css/css_neighbours.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/span_close.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/glue/tv_draw.h"
@@ -739,5 +741,64 @@ TEST_F(Boxes, AnInlineBackgroundEndsWithItsLastLine) {
         EXPECT_EQ(d->y + d->height, all[inside].y + all[inside].h);
         EXPECT_EQ(d->height, c.lines * all[before].h);
         EXPECT_EQ(all[after].y, all[inside].y + all[inside].h - all[after].h) << "the text after it on its last line";
+    }
+}
+
+// An inline box keeps its rows: it starts where its text starts on the first row, that row ends
+// where the next line begins, and it ends where the text after it starts on its last row. On
+// one row its box is just its text; the rows it covers are what the painter fills.
+TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
+    const struct {
+        const char* words;
+        bool continued;
+    } cases[] = {{"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true}, {"bb", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                                      "</style></head><body><p>aa <span>") + c.words + "</span> zz</p></body></html>"),
+                  1);
+        std::vector<Box> all = boxes();
+        int32_t span = -1, inside = -1, after = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].kind == kKindSpan) span = i;
+            if (all[i].text == c.words) inside = i;
+            if (all[i].text == " zz") after = i;
+        }
+        ASSERT_TRUE(span >= 0 && inside >= 0 && after >= 0);
+        Drawable* text = DrawListLockItem(list_, inside);
+        const int32_t lines = TextRunLineCount(text);
+        int32_t fx = 0, fy = 0, lx = 0, ly = 0;
+        char buf[256];
+        ASSERT_GE(TextRunLineAt(text, 0, &fx, &fy, buf, sizeof buf), 0);
+        ASSERT_GE(TextRunLineAt(text, lines - 1, &lx, &ly, buf, sizeof buf), 0);
+        DrawListUnlockItem(list_, inside);
+        Drawable* d = DrawListLockItem(list_, span);
+        const ElementBox::SpanRows rows = DrawableBox(d)->span;
+        SpanRect rects[3];
+        const int32_t n = SpanRowRects(d, rects);
+        const int16_t x = d->x, y = d->y, w = d->width, h = d->height;
+        DrawListUnlockItem(list_, span);
+        EXPECT_EQ(rows.continued != 0, c.continued);
+        EXPECT_EQ(x, fx) << "it starts where its text starts";
+        EXPECT_EQ(y, fy);
+        EXPECT_EQ(rows.endX, all[after].x) << "it ends where the text after it starts";
+        EXPECT_EQ(rows.endY, all[after].y + all[after].h);
+        EXPECT_EQ(y + h, rows.endY);
+        if (c.continued) {
+            ASSERT_EQ(n, 2) << "the rest of the first row and the last row up to its end";
+            EXPECT_EQ(rows.firstBottom, ly) << "its first row ends where its next line begins";
+            EXPECT_EQ(rows.lastTop, ly);
+            EXPECT_EQ(rects[0].x, x);
+            EXPECT_EQ(rects[0].x + rects[0].w, rows.lineRight);
+            EXPECT_EQ(rects[0].h, ly - fy);
+            EXPECT_EQ(rects[1].x, rows.lineLeft);
+            EXPECT_EQ(rects[1].x + rects[1].w, all[after].x);
+            EXPECT_EQ(rects[1].y, ly);
+        } else {
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(x + w, all[after].x) << "on one row the box is its text";
+            EXPECT_EQ(rects[0].w, w);
+        }
     }
 }
