@@ -2,6 +2,7 @@
 #include "browser/engine/fugu/span_close.h"
 
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -164,6 +165,7 @@ void BlockEndLine(DrawList* list, LayoutState* s, int32_t index, int16_t value) 
 void DrawableMoveY(Drawable* d, int16_t dy) {
     if (!d || !dy) return;
     d->y = clamp(int32_t(d->y) + dy);
+    if (KeyGroupData* k = DrawableKeyGroup(d)) k->zero = 0;
     ElementBox* box = DrawableBox(d);
     if (!box) return;
     if (d->type == kKindSpan) {

@@ -11,6 +11,7 @@
 #include "browser/engine/css/css_neighbours.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -801,4 +802,104 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
             EXPECT_EQ(rects[0].w, w);
         }
     }
+}
+
+// An inline soft-key group covers the drawables after it: they lose their own focus, the group
+// takes their union as its box and the focus (or stays empty where the layout stands when none
+// of them shows); a focus span opened with it ends with it; moving a span moves its rows.
+TEST_F(Boxes, AKeyGroupCoversThePiecesAfterIt) {
+    struct Piece {
+        uint32_t kind;
+        int16_t x, y, w, h;
+    };
+    const struct {
+        const char* what;
+        std::vector<Piece> pieces;
+        bool focusable, several;
+        int16_t x, y, w, h;
+    } cases[] = {
+        {"a text and a picture", {{kKindText, 10, 5, 30, 12}, {kKindImg, 40, 4, 16, 17}}, true, true,
+         10, 4, 46, 17},
+        {"two texts", {{kKindText, 10, 5, 30, 12}, {kKindText, 40, 5, 8, 12}}, true, false, 10, 5,
+         38, 12},
+        {"one picture", {{kKindImg, 12, 5, 16, 16}}, true, false, 12, 5, 16, 16},
+        {"nothing that shows", {{kKindText, 10, 5, 0, 0}}, false, false, 56, 5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawList* list = DrawListNew(176, 200);
+        ASSERT_NE(list, nullptr);
+        auto* state = new LayoutState{};
+        state->drawList = ptr_word(list);
+        state->leftEdge = 0, state->rightEdge = 176, state->curY = 5, state->lineWidth = 10;
+        ASSERT_EQ(LayoutAddFocusSpan(77, list, state, 0), 0);
+        ASSERT_EQ(list->count, 2);
+        for (const Piece& p : c.pieces) {
+            uint32_t h = DrawableNew(state, p.kind, 0);
+            ASSERT_NE(h, 0u);
+            ASSERT_GE(DrawListAppend(list, h), 0);
+            Drawable* d = DrawListLockItem(list, list->count - 1);
+            d->x = p.x, d->y = p.y, d->width = p.w, d->height = p.h, d->flags = kDrawFocusable;
+            DrawListUnlockItem(list, list->count - 1);
+        }
+        state->lineWidth = 56, state->lineInfo[0] = 17, state->lineInfo[2] = 2;
+        EXPECT_EQ(LayoutCloseKeyGroup(list, state), 77u);
+        Drawable* key = DrawListLockItem(list, 1);
+        KeyGroupData* k = DrawableKeyGroup(key);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->count, c.pieces.size());
+        EXPECT_EQ(k->several != 0, c.several);
+        EXPECT_EQ((key->flags & kDrawFocusable) != 0, c.focusable);
+        EXPECT_EQ((key->flags & kDrawKeyEmpty) != 0, !c.focusable);
+        EXPECT_EQ(key->x, c.x);
+        EXPECT_EQ(key->y, c.y);
+        EXPECT_EQ(key->width, c.w);
+        EXPECT_EQ(key->height, c.h);
+        k->zero = 5;
+        DrawListUnlockItem(list, 1);
+        for (int32_t i = 2; i < list->count; i++) {
+            Drawable* d = DrawListLockItem(list, i);
+            EXPECT_EQ(d->flags, kDrawKeyCovered) << "piece " << i;
+            DrawListUnlockItem(list, i);
+        }
+        // The focus span ends where the line has got to, on the row it started on.
+        Drawable* span = DrawListLockItem(list, 0);
+        ElementBox::SpanRows rows = DrawableBox(span)->span;
+        EXPECT_EQ(rows.open, 0);
+        EXPECT_EQ(rows.continued, 0);
+        EXPECT_EQ(span->x, 10);
+        EXPECT_EQ(span->width, 46);
+        EXPECT_EQ(span->height, 17);
+        EXPECT_EQ(rows.endX, 56);
+        DrawListUnlockItem(list, 0);
+        DrawableShiftY(list, 0, 7);
+        DrawableShiftY(list, 1, 7);
+        span = DrawListLockItem(list, 0);
+        const ElementBox::SpanRows moved = DrawableBox(span)->span;
+        EXPECT_EQ(span->y, 12);
+        EXPECT_EQ(moved.startY, rows.startY + 7);
+        EXPECT_EQ(moved.endY, rows.endY + 7);
+        DrawListUnlockItem(list, 0);
+        key = DrawListLockItem(list, 1);
+        EXPECT_EQ(key->y, c.y + 7);
+        EXPECT_EQ(DrawableKeyGroup(key)->zero, 0) << "a moved group clears its word";
+        DrawListUnlockItem(list, 1);
+        DrawListFree(list);
+        delete state;
+    }
+    // A list without a group past its first drawable closes nothing.
+    DrawList* list = DrawListNew(176, 200);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    for (int32_t i = 0; i < 2; i++) {
+        uint32_t h = DrawableNew(state, kKindText, 0);
+        ASSERT_GE(DrawListAppend(list, h), 0);
+        DrawListLockItem(list, i)->flags = kDrawFocusable;
+        DrawListUnlockItem(list, i);
+    }
+    EXPECT_EQ(LayoutCloseKeyGroup(list, state), 0u);
+    EXPECT_EQ(DrawListLockItem(list, 1)->flags, kDrawFocusable);
+    DrawListUnlockItem(list, 1);
+    DrawListFree(list);
+    delete state;
 }
