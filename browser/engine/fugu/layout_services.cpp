@@ -438,8 +438,10 @@ static void align_line(DrawList* list, LayoutState* state) {
     int32_t shift = state->textAlign == 1 ? room / 2 : room;
     for (int32_t i = state->lineInfo[1] > 0 ? state->lineInfo[1] : 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
-        if (d && d->y == state->curY && d->type != kKindItem &&
-            (d->lineCount <= 1 || d->type == kKindHighlight))
+        if (d && d->type == kKindSpan)
+            SpanShiftX(d, state->curY, int16_t(shift)); // its points on this line
+        else if (d && d->y == state->curY && d->type != kKindItem &&
+                 (d->lineCount <= 1 || d->type == kKindHighlight))
             d->x = int16_t(d->x + shift);
         DrawListUnlockItem(list, i);
     }

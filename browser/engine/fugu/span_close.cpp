@@ -187,6 +187,19 @@ void DrawableShiftY(DrawList* list, int32_t index, int16_t dy) {
     DrawListUnlockItem(list, index);
 }
 
+void SpanShiftX(Drawable* d, int16_t lineTop, int16_t dx) {
+    ElementBox* box = d && d->type == kKindSpan ? DrawableBox(d) : nullptr;
+    if (!box || !dx) return;
+    ElementBox::SpanRows& r = box->span;
+    // A span still open when its first line ends goes on to the next line, like the text run
+    // in it, which keeps its place; one closed on the line moves with the line.
+    if (d->y == lineTop && !r.open && !r.continued) {
+        d->x = clamp(int32_t(d->x) + dx);
+        r.startX = clamp(int32_t(r.startX) + dx);
+        r.endX = clamp(int32_t(r.endX) + dx);
+    }
+}
+
 int32_t SpanRowRects(const Drawable* d, SpanRect out[3]) {
     int32_t n = 0;
     auto add = [&](int32_t x, int32_t y, int32_t w, int32_t h) {

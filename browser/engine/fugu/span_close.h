@@ -35,6 +35,11 @@ void BlockEndLine(DrawList* list, LayoutState* state, int32_t index, int16_t val
 void DrawableShiftY(DrawList* list, int32_t index, int16_t dy);
 void DrawableMoveY(Drawable* d, int16_t dy);
 
+// A line from lineTop moves right by dx (centred or right-aligned text): a span closed on it
+// moves with it; one still open goes on to the next line and keeps its start, as the text run
+// in it does.
+void SpanShiftX(Drawable* span, int16_t lineTop, int16_t dx);
+
 // The rectangles a span's rows cover, in page coordinates (up to three: the rest of the first
 // row, the rows between, the start of the last row); a span on one row, or a background, gives
 // its box. The count of rectangles with an area.

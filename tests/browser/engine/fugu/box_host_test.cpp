@@ -752,12 +752,19 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
     const struct {
         const char* words;
         bool continued;
-    } cases[] = {{"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true}, {"bb", false}};
+        const char* align;
+    } cases[] = {{"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true, "left"},
+                 {"bb", false, "left"},
+                 {"bb", false, "center"},
+                 {"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true, "right"}};
+    // (Right-aligned, the run over two lines keeps its place and the text after it moves: the
+    // span follows the run, ending where its text ends.)
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.words);
+        SCOPED_TRACE(std::string(c.words) + " " + c.align);
         ShowSetStyleSheetsChanged(1);
         ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
-                                      "</style></head><body><p>aa <span>") + c.words + "</span> zz</p></body></html>"),
+                                      " p { text-align: ") + c.align + " }</style></head><body><p>aa <span>" + c.words +
+                          "</span> zz</p></body></html>"),
                   1);
         std::vector<Box> all = boxes();
         int32_t span = -1, inside = -1, after = -1;
@@ -783,7 +790,10 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
         EXPECT_EQ(rows.continued != 0, c.continued);
         EXPECT_EQ(x, fx) << "it starts where its text starts";
         EXPECT_EQ(y, fy);
-        EXPECT_EQ(rows.endX, all[after].x) << "it ends where the text after it starts";
+        const bool moved = c.continued && strcmp(c.align, "left") != 0;
+        if (!moved) {
+            EXPECT_EQ(rows.endX, all[after].x) << "it ends where the text after it starts";
+        }
         EXPECT_EQ(rows.endY, all[after].y + all[after].h);
         EXPECT_EQ(y + h, rows.endY);
         if (c.continued) {
@@ -794,7 +804,11 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
             EXPECT_EQ(rects[0].x + rects[0].w, rows.lineRight);
             EXPECT_EQ(rects[0].h, ly - fy);
             EXPECT_EQ(rects[1].x, rows.lineLeft);
-            EXPECT_EQ(rects[1].x + rects[1].w, all[after].x);
+            if (moved) {
+                EXPECT_LT(rects[1].x + rects[1].w, all[after].x);
+            } else {
+                EXPECT_EQ(rects[1].x + rects[1].w, all[after].x);
+            }
             EXPECT_EQ(rects[1].y, ly);
         } else {
             ASSERT_EQ(n, 1);
