@@ -56,9 +56,9 @@ void SpanLineEnded(DrawList* list, int16_t lineTop, int16_t lineBottom) {
             ElementBox* box = d->type == kKindSpan ? DrawableBox(d) : nullptr;
             if (box && box->span.open && !box->span.firstBottom && box->span.startY <= lineTop)
                 box->span.firstBottom = lineBottom;
-            else if (!box && !is_float(d) && d->type != kKindBackground)
-                stop = int32_t(d->y) + (d->height > 0 ? d->height : 0) <= lineTop &&
-                       !(d->height <= 0 && d->y == lineTop);
+            // (A drawable without a height, the run being laid out among them, says nothing.)
+            else if (!box && !is_float(d) && d->type != kKindBackground && d->height > 0)
+                stop = int32_t(d->y) + d->height <= lineTop;
         }
         DrawListUnlockItem(list, i);
         if (stop) break;

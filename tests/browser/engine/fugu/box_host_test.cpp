@@ -917,3 +917,41 @@ TEST_F(Boxes, AKeyGroupCoversThePiecesAfterIt) {
     DrawListFree(list);
     delete state;
 }
+
+// A middle-aligned cell moves its drawables down: a span in it moves with its rows, which still
+// match the lines of its text.
+TEST_F(Boxes, ASpanInAMiddleCellMovesWithItsRows) {
+    ShowSetStyleSheetsChanged(1);
+    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                      " td { vertical-align: middle; width: 60px }</style></head><body><table><tr>"
+                      "<td>a<br/>a<br/>a<br/>a<br/>a<br/>a<br/>a<br/>a</td>"
+                      "<td>x <span>bb cc dd ee ff gg</span> z</td></tr></table></body></html>"),
+              1);
+    std::vector<Box> all = boxes();
+    int32_t span = -1, inside = -1, first = -1;
+    for (int32_t i = 0; i < int32_t(all.size()); i++) {
+        if (all[i].kind == kKindSpan) span = i;
+        if (all[i].text == "bb cc dd ee ff gg") inside = i;
+        if (first < 0 && all[i].text.rfind("a", 0) == 0) first = i;
+    }
+    ASSERT_TRUE(span >= 0 && inside >= 0 && first >= 0);
+    Drawable* text = DrawListLockItem(list_, inside);
+    const int32_t lines = TextRunLineCount(text);
+    int32_t fx = 0, fy = 0, lx = 0, ly = 0;
+    char buf[256];
+    ASSERT_GE(lines, 2) << "the span's text wraps in its cell";
+    TextRunLineAt(text, 0, &fx, &fy, buf, sizeof buf);
+    TextRunLineAt(text, lines - 1, &lx, &ly, buf, sizeof buf);
+    DrawListUnlockItem(list_, inside);
+    EXPECT_GT(fy, all[first].y + all[first].h) << "the cell was moved down";
+    Drawable* d = DrawListLockItem(list_, span);
+    const ElementBox::SpanRows rows = DrawableBox(d)->span;
+    EXPECT_EQ(d->y, fy);
+    EXPECT_EQ(rows.startY, fy);
+    EXPECT_NE(rows.continued, 0);
+    EXPECT_GT(rows.firstBottom, fy);
+    EXPECT_LE(rows.firstBottom, ly) << "its first row ends above its last line";
+    EXPECT_EQ(rows.lastTop, ly);
+    EXPECT_EQ(d->y + d->height, rows.endY);
+    DrawListUnlockItem(list_, span);
+}
