@@ -12,6 +12,7 @@
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/key_group.h"
+#include "browser/engine/fugu/line_metrics.h"
 #include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -954,4 +955,36 @@ TEST_F(Boxes, ASpanInAMiddleCellMovesWithItsRows) {
     EXPECT_EQ(rows.lastTop, ly);
     EXPECT_EQ(d->y + d->height, rows.endY);
     DrawListUnlockItem(list_, span);
+}
+
+// Closing a line stretches a soft-key group standing on it down to the line's bottom.
+TEST_F(Boxes, ALineClosingStretchesItsKeyGroupToTheLineBottom) {
+    DrawList* list = DrawListNew(176, 200);
+    ASSERT_NE(list, nullptr);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    state->rightEdge = 176, state->curY = 5;
+    LayoutAddKey(list, state, 9);
+    uint32_t h = DrawableNew(state, kKindImg, 0);
+    ASSERT_GE(DrawListAppend(list, h), 0);
+    Drawable* d = DrawListLockItem(list, 1);
+    d->x = 0, d->y = 5, d->width = 10, d->height = 20;
+    DrawListUnlockItem(list, 1);
+    // A taller picture after the group makes the line taller than the group's piece.
+    h = DrawableNew(state, kKindImg, 0);
+    ASSERT_GE(DrawListAppend(list, h), 0);
+    d = DrawListLockItem(list, 2);
+    d->x = 10, d->y = 5, d->width = 10, d->height = 30;
+    DrawListUnlockItem(list, 2);
+    KeyGroupClose(list, state, 0, 1);
+    EXPECT_EQ(DrawListLockItem(list, 0)->height, 20);
+    DrawListUnlockItem(list, 0);
+    const int16_t line = LineCloseLine(list, state);
+    EXPECT_GE(line, 30);
+    Drawable* key = DrawListLockItem(list, 0);
+    EXPECT_EQ(key->y, 5);
+    EXPECT_EQ(key->y + key->height, 5 + line);
+    DrawListUnlockItem(list, 0);
+    DrawListFree(list);
+    delete state;
 }
