@@ -56,12 +56,13 @@ int32_t LayoutAddFocusSpan(uint32_t element, DrawList* list, LayoutState* s, int
     if (!d) return -1;
     d->element = element;
     d->attr = s->textAttr;
-    d->flags |= kDrawFocusable;
+    // The group after it takes the focus; the span only shows it.
     ElementBox* box = DrawableBox(d);
     box->owner = element;
     box->background = TVWidgetColorForFlags(1) & 0xFFFFFF;
     box->colourFlags |= 1;
-    for (uint32_t& c : box->borderColor) c = kBorderColorNotGiven;
+    for (uint32_t& c : box->borderColor)
+        c = kBorderColorNotGiven;
     SpanOpen(d, s);
     const int32_t index = DrawListAppend(list, h);
     if (index < 0) {

@@ -34,8 +34,7 @@ KeyGroupData* DrawableKeyGroup(Drawable* d);
 int16_t LayoutAddKey(DrawList* list, LayoutState* state, uint32_t element);
 // Adds a focus span (an inline box in the focus colour of the list's frame style) and a key group
 // for `element` after it. The span's index or -1.
-int32_t LayoutAddFocusSpan(uint32_t element, DrawList* list, LayoutState* state,
-                           int32_t lineGroup);
+int32_t LayoutAddFocusSpan(uint32_t element, DrawList* list, LayoutState* state, int32_t lineGroup);
 // Closes the key group at keyIndex over the `count` drawables after it (see the header comment);
 // a group over nothing with a size stays unfocusable and empty at the state's place.
 void KeyGroupClose(DrawList* list, LayoutState* state, int32_t keyIndex, int32_t count);
