@@ -5,6 +5,7 @@
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -235,11 +236,8 @@ bool BlockRegionReuse(DrawList* list, LayoutState* state, const LayoutNode* elem
             uint32_t handle = items[k];
             items[k] = 0;
             auto* d = static_cast<Drawable*>(NqMidGetPtr(mid(handle)));
-            d->y = clamp16(d->y + dy);
-            if (ElementBox* box = DrawableBox(d)) { // a fixed background's own top
-                uint32_t top = uint32_t(int32_t(int16_t(box->words[0] >> 16)) + dy) & 0xFFFF;
-                box->words[0] = (box->words[0] & 0xFFFF) | (top << 16);
-            }
+            // Spans move their rows, backgrounds the top a fixed picture keeps.
+            DrawableMoveY(d, clamp16(dy));
             if (DrawListAppend(list, handle) >= 0) moved++;
         }
         const int32_t newIndex = b->numRegions;

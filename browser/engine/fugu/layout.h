@@ -25,7 +25,7 @@ static_assert(sizeof(LayoutNode) == 8);
 
 // Element kinds (also the types of drawables).
 enum : uint8_t {
-    kKindNone = 0, kKindNbsp = 1, kKindShy = 2, kKindDo = 5, kKindWidget = 6, kKindZoom = 7,
+    kKindNone = 0, kKindNbsp = 1, kKindShy = 2, kKindKeyGroup = 3, kKindDo = 5, kKindWidget = 6, kKindZoom = 7,
     kKindBr = 8, kKindHidden = 9, kKindHighlight = 10, kKindH1 = 11, kKindH6 = 16, kKindHr = 17,
     kKindP = 18,
     kKindPre = 19, kKindProgress = 20, kKindSpan = 21, kKindDiv = 22, kKindText = 23,

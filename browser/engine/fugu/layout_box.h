@@ -29,6 +29,20 @@ struct ElementBox {
     int16_t height;
     uint8_t contentType;
     int32_t drawnHeight;
+    // An inline box's rows (spans only, page coordinates). `continued` is non-zero once the box
+    // ends on a row below the one it starts on. The start point is where its first row begins
+    // (x, that row's top), the end point where its last row ends (x, that row's bottom);
+    // `firstBottom` is the first row's bottom (0 while that row is still open), `lastTop` the
+    // last row's top; the rows between run from `lineLeft` to `lineRight`. `open` is set from
+    // the box's start until it is closed.
+    struct SpanRows {
+        uint16_t continued;
+        uint16_t open;
+        int16_t startX, startY;
+        int16_t endX, endY;
+        int16_t firstBottom, lastTop;
+        int16_t lineLeft, lineRight;
+    } span;
 };
 constexpr uint32_t kBorderColorNotGiven = 0x12345678;
 

@@ -14,6 +14,7 @@
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/fugu/blockregion.h"
 #include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -163,6 +164,8 @@ void open_box(LayoutNode* node, DrawList* list, LayoutState* state) {
                 ElementBox* kept = DrawableBox(d);
                 *kept = box;
                 kept->owner = uint32_t(node->desc);
+                // An inline box starts where the line has got to and keeps its rows.
+                if (d->type == kKindSpan) SpanOpen(d, state);
                 box.image = box.context = 0;
                 if (DrawListAppend(list, h) < 0) DrawableFree(h);
             }
@@ -208,13 +211,12 @@ void close_box(LayoutNode* node, LayoutState* state) {
             if (mine && d->type == kKindBackground && box.height > 0 &&
                 int32_t(d->y) + box.height > state->curY)
                 state->curY = clamp16(int32_t(d->y) + box.height);
-            int32_t bottom = state->curY;
-            // An inline box ends with its last line: the line it reached, while that has content.
-            if (mine && d->type == kKindSpan && state->lineWidth > 0) bottom += state->lineInfo[0];
             DrawListUnlockItem(list, i);
             if (!mine) continue;
             if (node->kind == kKindBody && state->mode != 1) LayoutRaiseBoxExtent(list, i, list->height);
-            LayoutSetBoxHeight(list, i, clamp16(bottom));
+            // A background reaches the current y; an inline box ends where its last line has
+            // got to.
+            BlockEndLine(list, state, i + 1, state->curY);
             break;
         }
     }

@@ -16,6 +16,7 @@
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/line_metrics.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -437,8 +438,10 @@ static void align_line(DrawList* list, LayoutState* state) {
     int32_t shift = state->textAlign == 1 ? room / 2 : room;
     for (int32_t i = state->lineInfo[1] > 0 ? state->lineInfo[1] : 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
-        if (d && d->y == state->curY && d->type != kKindItem &&
-            (d->lineCount <= 1 || d->type == kKindHighlight))
+        if (d && d->type == kKindSpan)
+            SpanShiftX(d, state->curY, int16_t(shift)); // its points on this line
+        else if (d && d->y == state->curY && d->type != kKindItem &&
+                 (d->lineCount <= 1 || d->type == kKindHighlight))
             d->x = int16_t(d->x + shift);
         DrawListUnlockItem(list, i);
     }
@@ -464,6 +467,8 @@ void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t alwa
         y += h;
         ended = true;
     }
+    // Inline boxes opened on this line have their first row end here.
+    if (ended && open) SpanLineEnded(open, state->curY, int16_t(y > 32767 ? 32767 : y));
     if (ended && addGap) y += kParagraphGap;
     if (y > 32767 || y < 0) y = kMaxPageHeight; // a line past the 16-bit range
     state->curY = int16_t(y);

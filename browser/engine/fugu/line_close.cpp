@@ -1,7 +1,8 @@
 // Closing a line: the metrics of the drawables on it (text runs by their style, pictures and
 // objects by their height and vertical alignment, form controls by the text they show), the
 // line's height and baseline from them, and each of those drawables moved down to its place on
-// the line. Floats, backgrounds, spans, highlights and markers keep their rows.
+// the line. Floats, backgrounds, spans, highlights and markers keep their rows; soft-key groups
+// on the line reach down to its bottom.
 #include <cstdint>
 #include <vector>
 
@@ -116,6 +117,14 @@ int16_t LineCloseLine(DrawList* list, LayoutState* state) {
                 break;
             }
         }
+        DrawListUnlockItem(list, i);
+    }
+    // Soft-key groups standing on the line reach down to its bottom.
+    const int32_t bottom = int32_t(y) + height;
+    for (int32_t i = list->count - 1; i >= first; i--) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (d && d->type == kKindKeyGroup && d->y >= y && d->y < bottom)
+            d->height = int16_t(bottom - d->y);
         DrawListUnlockItem(list, i);
     }
     return height;

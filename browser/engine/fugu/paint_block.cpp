@@ -1,10 +1,13 @@
 // Element boxes on the page: colour, picture and borders of block and inline backgrounds.
 #include "browser/engine/fugu/paint_block.h"
 
+#include <algorithm>
+
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/glue/tv_draw.h"
 
 namespace {
@@ -74,24 +77,52 @@ void BlockPaint(const DrawList* list, const Drawable* d, const ElementBox* box, 
     if (!d || !box) return;
     const int32_t w = d->width, h = d->height;
     if (w <= 0 || h <= 0) return;
-    if (box->colourFlags & 1) TVDrawFillRect(0, box->background & 0xFFFFFF, x, y, w, h);
+    // The rows the box covers, in view coordinates: a span that goes on over further rows fills
+    // the rest of its first row, the rows below it and its last row up to where it ends.
+    SpanRect rows[3];
+    const int32_t count = SpanRowRects(d, rows);
+    const int32_t ox = x - d->x, oy = y - d->y;
+    for (int32_t i = 0; i < count; i++)
+        rows[i].x += ox, rows[i].y += oy;
+    if (box->colourFlags & 1)
+        for (int32_t i = 0; i < count; i++)
+            TVDrawFillRect(0, box->background & 0xFFFFFF, rows[i].x, rows[i].y, rows[i].w, rows[i].h);
     if (box->context) {
         int16_t iw = 0, ih = 0;
         ICImageGetSize(box->context, box->image, &iw, &ih, nullptr);
         if (iw > 0 && ih > 0) {
+            // Placed in the rectangle round every row the box covers, shown in each row.
+            int32_t bx = rows[0].x, by = rows[0].y, br = bx + rows[0].w, bb = by + rows[0].h;
+            for (int32_t i = 1; i < count; i++) {
+                bx = std::min(bx, rows[i].x), by = std::min(by, rows[i].y);
+                br = std::max(br, rows[i].x + rows[i].w), bb = std::max(bb, rows[i].y + rows[i].h);
+            }
+            const int32_t bw = count ? br - bx : w, bh = count ? bb - by : h;
+            if (!count) bx = x, by = y;
             int32_t px, py;
-            picture_position(list, box, iw, ih, w, h, &px, &py);
-            int32_t top = y;
+            picture_position(list, box, iw, ih, bw, bh, &px, &py);
+            int32_t top = by;
             // A fixed background keeps its place in the view while the page scrolls.
             if ((box->flags & kBoxFixed) && list) top = 0;
-            BlockPicturePlace p = BlockPicturePlacement(box->repeat, px, py, x, top, w, h, iw, ih);
-            ICImageDrawWhole(box->context, box->repeat, p.x, p.y, p.w, p.h, p.anchorX, p.anchorY,
-                             x, y, w, h);
+            BlockPicturePlace p =
+                BlockPicturePlacement(box->repeat, px, py, bx, top, bw, bh, iw, ih);
+            for (int32_t i = 0; i < count; i++)
+                ICImageDrawWhole(box->context, box->repeat, p.x, p.y, p.w, p.h, p.anchorX,
+                                 p.anchorY, rows[i].x, rows[i].y, rows[i].w, rows[i].h);
         }
     }
     // A side whose colour was never settled takes the text colour.
     uint32_t colours[4];
     for (int32_t i = 0; i < 4; i++)
         colours[i] = box->borderColor[i] == kBorderColorNotGiven ? d->attr.color : box->borderColor[i];
-    BoxBorderPaint(x, y, w, h, box->borderWidth, colours, 0x2 | 0x4 | 0x8 | 0x10);
+    if (count <= 1) {
+        BoxBorderPaint(x, y, w, h, box->borderWidth, colours, 0x2 | 0x4 | 0x8 | 0x10);
+        return;
+    }
+    // Over several rows: the top band and the left one on the first row where it starts, the
+    // bottom band and the right one on the last row where it ends.
+    const SpanRect& first = rows[0];
+    const SpanRect& last = rows[count - 1];
+    BoxBorderPaint(first.x, first.y, first.w, first.h, box->borderWidth, colours, 0x2 | 0x4);
+    BoxBorderPaint(last.x, last.y, last.w, last.h, box->borderWidth, colours, 0x10 | 0x8);
 }

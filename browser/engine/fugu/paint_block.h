@@ -1,6 +1,8 @@
 // The painter of element boxes: a block's background (drawable kind 4) or an inline box's
 // (kind 21), in the background pass: the background colour over the drawable's box, the
-// background picture placed by its repeat mode and position, then the borders.
+// background picture placed by its repeat mode and position, then the borders. An inline box
+// that goes on over further rows paints the rest of its first row, the rows between and its
+// last row up to where it ends.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // the CSS box, sizes the content (natural size, aspect scaling, fitting the layout area, the
 // 2000-pixel ceiling), sizes a placeholder of status icon and label when there is no usable
 // picture, and places the box inline, beside floats or as a float.
+#include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/sizeobj.h"
 
 #include <cstdio>
@@ -453,6 +454,7 @@ int32_t DrawableTailSize(uint32_t kind) {
     case kKindHr: return int32_t(sizeof(RulePart));
     case kKindProgress: return int32_t(sizeof(ProgressPart));
     case kKindBackground: case kKindSpan: return int32_t(sizeof(ElementBox));
+    case kKindKeyGroup: return int32_t(sizeof(KeyGroupData));
     case kKindItem: return int32_t(sizeof(MarkerPart));
     case kKindMarquee: return int32_t(sizeof(MarqueePart));
     default: return 0;
@@ -490,7 +492,7 @@ ProgressPart* GetProgressData(Drawable* box) {
 
 void DrawableReleaseParts(Drawable* box) {
     if (DrawableTailSize(box->type) == 0) return;
-    if (box->type == kKindHr) return;
+    if (box->type == kKindHr || box->type == kKindKeyGroup) return; // nothing they own
     if (box->type == kKindMarquee) { // its pending step goes with it
         MarqueePart* m = GetMarqueeData(box);
         if (m->timer) TimerCancel(m->timer);

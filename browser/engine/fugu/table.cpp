@@ -14,6 +14,7 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -385,13 +386,10 @@ int32_t sum_widths(const TableInfo* info) {
     return s;
 }
 
-// Moves the items [first, end) down by dy.
+// Moves the items [first, end) down by dy (spans with their rows).
 void shift_items(DrawList* list, int32_t first, int32_t end, int16_t dy) {
-    for (int32_t i = first; i < end && i < list->count; i++) {
-        Drawable* d = DrawListLockItem(list, i);
-        if (d) d->y = clamp16(int32_t(d->y) + dy);
-        DrawListUnlockItem(list, i);
-    }
+    for (int32_t i = first; i < end && i < list->count; i++)
+        DrawableShiftY(list, i, dy);
 }
 
 // A box item of the background kind for an element at x, y: its index, -1 when none. Its box

@@ -11,6 +11,10 @@
 #include "browser/engine/css/css_neighbours.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/key_group.h"
+#include "browser/engine/fugu/line_metrics.h"
+#include "browser/engine/fugu/span_close.h"
+#include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/glue/tv_draw.h"
@@ -740,4 +744,247 @@ TEST_F(Boxes, AnInlineBackgroundEndsWithItsLastLine) {
         EXPECT_EQ(d->height, c.lines * all[before].h);
         EXPECT_EQ(all[after].y, all[inside].y + all[inside].h - all[after].h) << "the text after it on its last line";
     }
+}
+
+// An inline box keeps its rows: it starts where its text starts on the first row, that row ends
+// where the next line begins, and it ends where the text after it starts on its last row. On
+// one row its box is just its text; the rows it covers are what the painter fills.
+TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
+    const struct {
+        const char* words;
+        bool continued;
+        const char* align;
+    } cases[] = {{"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true, "left"},
+                 {"bb", false, "left"},
+                 {"bb", false, "center"},
+                 {"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true, "right"}};
+    // (Right-aligned, the run over two lines keeps its place and the text after it moves: the
+    // span follows the run, ending where its text ends.)
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.words) + " " + c.align);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                                      " p { text-align: ") + c.align + " }</style></head><body><p>aa <span>" + c.words +
+                          "</span> zz</p></body></html>"),
+                  1);
+        std::vector<Box> all = boxes();
+        int32_t span = -1, inside = -1, after = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].kind == kKindSpan) span = i;
+            if (all[i].text == c.words) inside = i;
+            if (all[i].text == " zz") after = i;
+        }
+        ASSERT_TRUE(span >= 0 && inside >= 0 && after >= 0);
+        Drawable* text = DrawListLockItem(list_, inside);
+        const int32_t lines = TextRunLineCount(text);
+        int32_t fx = 0, fy = 0, lx = 0, ly = 0;
+        char buf[256];
+        ASSERT_GE(TextRunLineAt(text, 0, &fx, &fy, buf, sizeof buf), 0);
+        ASSERT_GE(TextRunLineAt(text, lines - 1, &lx, &ly, buf, sizeof buf), 0);
+        DrawListUnlockItem(list_, inside);
+        Drawable* d = DrawListLockItem(list_, span);
+        const ElementBox::SpanRows rows = DrawableBox(d)->span;
+        SpanRect rects[3];
+        const int32_t n = SpanRowRects(d, rects);
+        const int16_t x = d->x, y = d->y, w = d->width, h = d->height;
+        DrawListUnlockItem(list_, span);
+        EXPECT_EQ(rows.continued != 0, c.continued);
+        EXPECT_EQ(x, fx) << "it starts where its text starts";
+        EXPECT_EQ(y, fy);
+        const bool moved = c.continued && strcmp(c.align, "left") != 0;
+        if (!moved) {
+            EXPECT_EQ(rows.endX, all[after].x) << "it ends where the text after it starts";
+        }
+        EXPECT_EQ(rows.endY, all[after].y + all[after].h);
+        EXPECT_EQ(y + h, rows.endY);
+        if (c.continued) {
+            ASSERT_EQ(n, 2) << "the rest of the first row and the last row up to its end";
+            EXPECT_EQ(rows.firstBottom, ly) << "its first row ends where its next line begins";
+            EXPECT_EQ(rows.lastTop, ly);
+            EXPECT_EQ(rects[0].x, x);
+            EXPECT_EQ(rects[0].x + rects[0].w, rows.lineRight);
+            EXPECT_EQ(rects[0].h, ly - fy);
+            EXPECT_EQ(rects[1].x, rows.lineLeft);
+            if (moved) {
+                EXPECT_LT(rects[1].x + rects[1].w, all[after].x);
+            } else {
+                EXPECT_EQ(rects[1].x + rects[1].w, all[after].x);
+            }
+            EXPECT_EQ(rects[1].y, ly);
+        } else {
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(x + w, all[after].x) << "on one row the box is its text";
+            EXPECT_EQ(rects[0].w, w);
+        }
+    }
+}
+
+// An inline soft-key group covers the drawables after it: they lose their own focus, the group
+// takes their union as its box and the focus (or stays empty where the layout stands when none
+// of them shows); a focus span opened with it ends with it; moving a span moves its rows.
+TEST_F(Boxes, AKeyGroupCoversThePiecesAfterIt) {
+    struct Piece {
+        uint32_t kind;
+        int16_t x, y, w, h;
+    };
+    const struct {
+        const char* what;
+        std::vector<Piece> pieces;
+        bool focusable, several;
+        int16_t x, y, w, h;
+    } cases[] = {
+        {"a text and a picture", {{kKindText, 10, 5, 30, 12}, {kKindImg, 40, 4, 16, 17}}, true, true,
+         10, 4, 46, 17},
+        {"two texts", {{kKindText, 10, 5, 30, 12}, {kKindText, 40, 5, 8, 12}}, true, false, 10, 5,
+         38, 12},
+        {"one picture", {{kKindImg, 12, 5, 16, 16}}, true, false, 12, 5, 16, 16},
+        {"nothing that shows", {{kKindText, 10, 5, 0, 0}}, false, false, 56, 5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawList* list = DrawListNew(176, 200);
+        ASSERT_NE(list, nullptr);
+        auto* state = new LayoutState{};
+        state->drawList = ptr_word(list);
+        state->leftEdge = 0, state->rightEdge = 176, state->curY = 5, state->lineWidth = 10;
+        ASSERT_EQ(LayoutAddFocusSpan(77, list, state, 0), 0);
+        ASSERT_EQ(list->count, 2);
+        for (const Piece& p : c.pieces) {
+            uint32_t h = DrawableNew(state, p.kind, 0);
+            ASSERT_NE(h, 0u);
+            ASSERT_GE(DrawListAppend(list, h), 0);
+            Drawable* d = DrawListLockItem(list, list->count - 1);
+            d->x = p.x, d->y = p.y, d->width = p.w, d->height = p.h, d->flags = kDrawFocusable;
+            DrawListUnlockItem(list, list->count - 1);
+        }
+        state->lineWidth = 56, state->lineInfo[0] = 17, state->lineInfo[2] = 2;
+        EXPECT_EQ(LayoutCloseKeyGroup(list, state), 77u);
+        Drawable* key = DrawListLockItem(list, 1);
+        KeyGroupData* k = DrawableKeyGroup(key);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->count, c.pieces.size());
+        EXPECT_EQ(k->several != 0, c.several);
+        EXPECT_EQ((key->flags & kDrawFocusable) != 0, c.focusable);
+        EXPECT_EQ((key->flags & kDrawKeyEmpty) != 0, !c.focusable);
+        EXPECT_EQ(key->x, c.x);
+        EXPECT_EQ(key->y, c.y);
+        EXPECT_EQ(key->width, c.w);
+        EXPECT_EQ(key->height, c.h);
+        k->zero = 5;
+        DrawListUnlockItem(list, 1);
+        for (int32_t i = 2; i < list->count; i++) {
+            Drawable* d = DrawListLockItem(list, i);
+            EXPECT_EQ(d->flags, kDrawKeyCovered) << "piece " << i;
+            DrawListUnlockItem(list, i);
+        }
+        // The focus span ends where the line has got to, on the row it started on.
+        Drawable* span = DrawListLockItem(list, 0);
+        ElementBox::SpanRows rows = DrawableBox(span)->span;
+        EXPECT_EQ(rows.open, 0);
+        EXPECT_EQ(rows.continued, 0);
+        EXPECT_EQ(span->x, 10);
+        EXPECT_EQ(span->width, 46);
+        EXPECT_EQ(span->height, 17);
+        EXPECT_EQ(rows.endX, 56);
+        DrawListUnlockItem(list, 0);
+        DrawableShiftY(list, 0, 7);
+        DrawableShiftY(list, 1, 7);
+        span = DrawListLockItem(list, 0);
+        const ElementBox::SpanRows moved = DrawableBox(span)->span;
+        EXPECT_EQ(span->y, 12);
+        EXPECT_EQ(moved.startY, rows.startY + 7);
+        EXPECT_EQ(moved.endY, rows.endY + 7);
+        DrawListUnlockItem(list, 0);
+        key = DrawListLockItem(list, 1);
+        EXPECT_EQ(key->y, c.y + 7);
+        EXPECT_EQ(DrawableKeyGroup(key)->zero, 0) << "a moved group clears its word";
+        DrawListUnlockItem(list, 1);
+        DrawListFree(list);
+        delete state;
+    }
+    // A list without a group past its first drawable closes nothing.
+    DrawList* list = DrawListNew(176, 200);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    for (int32_t i = 0; i < 2; i++) {
+        uint32_t h = DrawableNew(state, kKindText, 0);
+        ASSERT_GE(DrawListAppend(list, h), 0);
+        DrawListLockItem(list, i)->flags = kDrawFocusable;
+        DrawListUnlockItem(list, i);
+    }
+    EXPECT_EQ(LayoutCloseKeyGroup(list, state), 0u);
+    EXPECT_EQ(DrawListLockItem(list, 1)->flags, kDrawFocusable);
+    DrawListUnlockItem(list, 1);
+    DrawListFree(list);
+    delete state;
+}
+
+// A middle-aligned cell moves its drawables down: a span in it moves with its rows, which still
+// match the lines of its text.
+TEST_F(Boxes, ASpanInAMiddleCellMovesWithItsRows) {
+    ShowSetStyleSheetsChanged(1);
+    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                      " td { vertical-align: middle; width: 60px }</style></head><body><table><tr>"
+                      "<td>a<br/>a<br/>a<br/>a<br/>a<br/>a<br/>a<br/>a</td>"
+                      "<td>x <span>bb cc dd ee ff gg</span> z</td></tr></table></body></html>"),
+              1);
+    std::vector<Box> all = boxes();
+    int32_t span = -1, inside = -1, first = -1;
+    for (int32_t i = 0; i < int32_t(all.size()); i++) {
+        if (all[i].kind == kKindSpan) span = i;
+        if (all[i].text == "bb cc dd ee ff gg") inside = i;
+        if (first < 0 && all[i].text.rfind("a", 0) == 0) first = i;
+    }
+    ASSERT_TRUE(span >= 0 && inside >= 0 && first >= 0);
+    Drawable* text = DrawListLockItem(list_, inside);
+    const int32_t lines = TextRunLineCount(text);
+    int32_t fx = 0, fy = 0, lx = 0, ly = 0;
+    char buf[256];
+    ASSERT_GE(lines, 2) << "the span's text wraps in its cell";
+    TextRunLineAt(text, 0, &fx, &fy, buf, sizeof buf);
+    TextRunLineAt(text, lines - 1, &lx, &ly, buf, sizeof buf);
+    DrawListUnlockItem(list_, inside);
+    EXPECT_GT(fy, all[first].y + all[first].h) << "the cell was moved down";
+    Drawable* d = DrawListLockItem(list_, span);
+    const ElementBox::SpanRows rows = DrawableBox(d)->span;
+    EXPECT_EQ(d->y, fy);
+    EXPECT_EQ(rows.startY, fy);
+    EXPECT_NE(rows.continued, 0);
+    EXPECT_GT(rows.firstBottom, fy);
+    EXPECT_LE(rows.firstBottom, ly) << "its first row ends above its last line";
+    EXPECT_EQ(rows.lastTop, ly);
+    EXPECT_EQ(d->y + d->height, rows.endY);
+    DrawListUnlockItem(list_, span);
+}
+
+// Closing a line stretches a soft-key group standing on it down to the line's bottom.
+TEST_F(Boxes, ALineClosingStretchesItsKeyGroupToTheLineBottom) {
+    DrawList* list = DrawListNew(176, 200);
+    ASSERT_NE(list, nullptr);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    state->rightEdge = 176, state->curY = 5;
+    LayoutAddKey(list, state, 9);
+    uint32_t h = DrawableNew(state, kKindImg, 0);
+    ASSERT_GE(DrawListAppend(list, h), 0);
+    Drawable* d = DrawListLockItem(list, 1);
+    d->x = 0, d->y = 5, d->width = 10, d->height = 20;
+    DrawListUnlockItem(list, 1);
+    // A taller picture after the group makes the line taller than the group's piece.
+    h = DrawableNew(state, kKindImg, 0);
+    ASSERT_GE(DrawListAppend(list, h), 0);
+    d = DrawListLockItem(list, 2);
+    d->x = 10, d->y = 5, d->width = 10, d->height = 30;
+    DrawListUnlockItem(list, 2);
+    KeyGroupClose(list, state, 0, 1);
+    EXPECT_EQ(DrawListLockItem(list, 0)->height, 20);
+    DrawListUnlockItem(list, 0);
+    const int16_t line = LineCloseLine(list, state);
+    EXPECT_GE(line, 30);
+    Drawable* key = DrawListLockItem(list, 0);
+    EXPECT_EQ(key->y, 5);
+    EXPECT_EQ(key->y + key->height, 5 + line);
+    DrawListUnlockItem(list, 0);
+    DrawListFree(list);
+    delete state;
 }

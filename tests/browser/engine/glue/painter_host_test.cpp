@@ -729,3 +729,81 @@ TEST_F(Painter, ElementBoxesPaintColourPictureAndBorders) {
     }
     painter_.setCanvas(&surface_.canvas);
 }
+
+// An inline box that goes on over further rows: the rest of its first row from where it starts,
+// the rows below it across the line, its last row up to where it ends; the top and left bands
+// where it starts, the bottom and right ones where it ends; a picture tiled over those rows.
+// On one row only its own box is painted.
+TEST_F(Painter, AnInlineBoxOverSeveralRowsPaintsEachRow) {
+    constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kBlack = 0x000000;
+    const std::string tile = test_pictures::png_rgb(4, 4, [](uint32_t x, uint32_t y) {
+        return x == 0 && y == 0 ? kBlue : kRed;
+    });
+    struct Probe {
+        int32_t x, y;
+        uint32_t rgb; // ~0u: the surface untouched
+    };
+    // Rows between x 4 and 56: the first from (20, 8) to 16, the middle 16 to 24, the last
+    // from 24 to 32 ending at x 30.
+    const ElementBox::SpanRows rows{1, 0, 20, 8, 30, 32, 16, 24, 4, 56};
+    struct Case {
+        const char* what;
+        bool continued, borders, picture;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"colour over three rows", true, false, false,
+         {{20, 10, kGreen}, {55, 10, kGreen}, {19, 10, ~0u}, {56, 10, ~0u}, {4, 20, kGreen},
+          {55, 20, kGreen}, {3, 20, ~0u}, {4, 28, kGreen}, {29, 28, kGreen}, {30, 28, ~0u},
+          {40, 28, ~0u}, {20, 32, ~0u}, {20, 7, ~0u}}},
+        {"bands where it starts and where it ends", true, true, false,
+         {{40, 8, kBlack}, {20, 12, kBlack}, {21, 12, kGreen}, {55, 12, kGreen},
+          {4, 20, kGreen}, {10, 31, kBlack}, {29, 28, kBlack}, {28, 28, kGreen},
+          {4, 17, kGreen}}},
+        {"tiles over every row", true, false, true,
+         {{4, 16, kBlue}, {8, 20, kBlue}, {5, 16, kRed}, {24, 8, kBlue}, {28, 28, kBlue},
+          {19, 8, ~0u}, {32, 28, ~0u}}},
+        {"on one row only its box", false, false, false,
+         {{20, 10, kGreen}, {55, 10, kGreen}, {4, 20, ~0u}, {4, 28, ~0u}, {19, 10, ~0u}}},
+    };
+    for (const Case& c : cases) {
+        Surface s;
+        painter_.setCanvas(&s.canvas);
+        DrawList* list = DrawListNew(Surface::W, Surface::H);
+        ASSERT_NE(list, nullptr);
+        auto* state = new LayoutState{};
+        state->drawList = ptr_word(list);
+        uint32_t h = DrawableNew(state, kKindSpan, 0);
+        ASSERT_NE(h, 0u);
+        ASSERT_GE(DrawListAppend(list, h), 0);
+        Drawable* d = DrawListLockItem(list, 0);
+        ASSERT_NE(d, nullptr);
+        ElementBox* box = DrawableBox(d);
+        ASSERT_NE(box, nullptr);
+        if (c.continued) {
+            box->span = rows;
+            d->x = 20, d->y = 8, d->width = 36, d->height = 24;
+        } else {
+            d->x = 20, d->y = 8, d->width = 36, d->height = 8;
+        }
+        box->background = kGreen, box->colourFlags |= 1;
+        if (c.borders)
+            for (int32_t i = 0; i < 4; i++) box->borderWidth[i] = 1, box->borderColor[i] = kBlack;
+        if (c.picture) {
+            box->colourFlags = 0;
+            NqMID* m = GlueMemNewFromBytes(tile.data(), int32_t(tile.size()));
+            ASSERT_NE(m, nullptr);
+            box->image = ptr_word(m);
+            box->context = ICImageCreate(box->image, -1, -1, "image/png");
+            ASSERT_NE(box->context, 0u) << c.what;
+        }
+        DrawListUnlockItem(list, 0);
+        TVDrawListPainter()->item(list, 0, 0, 0);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(s.at(p.x, p.y), p.rgb == ~0u ? kGrey : c565(p.rgb))
+                << c.what << " at " << p.x << "," << p.y;
+        DrawListFree(list);
+        delete state;
+        EXPECT_EQ(ICImageContextCount(), 0) << c.what;
+    }
+    painter_.setCanvas(&surface_.canvas);
+}

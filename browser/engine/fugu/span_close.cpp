@@ -1,0 +1,219 @@
+// Closing element boxes and vertical shifts (see span_close.h).
+#include "browser/engine/fugu/span_close.h"
+
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/key_group.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/text_run.h"
+
+namespace {
+
+int16_t clamp(int32_t v) {
+    return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+bool is_float(const Drawable* d) {
+    return d->placement == 3 || d->placement == 4;
+}
+
+// Whether the state's current line has anything on it yet.
+bool line_open(const LayoutState* s) {
+    return s->lineWidth > 0 || s->lineInfo[2] > 0;
+}
+
+} // namespace
+
+void SpanOpen(Drawable* span, const LayoutState* s) {
+    ElementBox* box = DrawableBox(span);
+    if (!box || span->type != kKindSpan) return;
+    ElementBox::SpanRows& r = box->span;
+    r = {};
+    r.open = 1;
+    r.lineLeft = clamp(s->leftEdge);
+    r.lineRight = clamp(s->rightEdge > s->leftEdge ? s->rightEdge : s->leftEdge);
+    r.startX = clamp(int32_t(s->leftEdge) + s->lineWidth);
+    if (r.startX > r.lineRight) r.startX = r.lineRight;
+    r.startY = s->curY;
+    r.endX = r.startX;
+    r.endY = r.startY;
+    r.lastTop = r.startY;
+    span->x = r.startX;
+    span->y = r.startY;
+    span->width = 0;
+    span->height = 0;
+}
+
+void SpanLineEnded(DrawList* list, int16_t lineTop, int16_t lineBottom) {
+    if (!list || lineBottom <= lineTop) return;
+    // Backwards over the drawables of this line: a span opened on it is among them; the walk
+    // ends at the first drawable lying wholly above the line.
+    for (int32_t i = list->count - 1; i >= 0; i--) {
+        Drawable* d = DrawListLockItem(list, i);
+        bool stop = false;
+        if (d) {
+            ElementBox* box = d->type == kKindSpan ? DrawableBox(d) : nullptr;
+            if (box && box->span.open && !box->span.firstBottom && box->span.startY <= lineTop)
+                box->span.firstBottom = lineBottom;
+            // (A drawable without a height, the run being laid out among them, says nothing.)
+            else if (!box && !is_float(d) && d->type != kKindBackground && d->height > 0)
+                stop = int32_t(d->y) + d->height <= lineTop;
+        }
+        DrawListUnlockItem(list, i);
+        if (stop) break;
+    }
+}
+
+void SetBlockHeight(Drawable* d, LayoutState* s, DrawList* list, int16_t value) {
+    ElementBox* box = DrawableBox(d);
+    if (!box) return;
+    if (d->type == kKindBackground) {
+        int32_t h = int32_t(value) - d->y;
+        if (h < box->height) {
+            h = box->height;
+            if (s && int32_t(d->y) + h > s->curY) s->curY = clamp(int32_t(d->y) + h);
+        }
+        d->height = clamp(h < 0 ? 0 : h);
+        box->drawnHeight = d->height;
+        return;
+    }
+    (void)list;
+    ElementBox::SpanRows& r = box->span;
+    if (!r.open && !r.lineRight) {
+        // A span never opened as one (made by hand): its box stands as it is.
+        box->drawnHeight = d->height;
+        return;
+    }
+    r.open = 0;
+    if (s && line_open(s)) {
+        // It ends on the open line, where the line has got to.
+        r.lastTop = s->curY;
+        r.endY = clamp(int32_t(s->curY) + s->lineInfo[0]);
+        r.endX = clamp(int32_t(s->leftEdge) + s->lineWidth);
+        if (r.endX > r.lineRight) r.endX = r.lineRight;
+        r.continued = r.firstBottom > 0 && r.endY > r.firstBottom;
+    } else {
+        // It ends with the row just closed: that row's end reaches the right edge. A line
+        // that ended with the box opened no further row (the gap below it is no row).
+        int32_t y = s ? s->curY : r.startY;
+        r.continued = r.firstBottom > 0 && y > r.firstBottom + kParagraphGap;
+        if (!r.firstBottom || !r.continued) {
+            r.endY = r.firstBottom ? r.firstBottom : clamp(y);
+            r.endX = r.firstBottom ? r.lineRight : r.startX;
+        } else {
+            r.endY = clamp(y);
+            r.endX = r.lineRight;
+        }
+        r.lastTop = r.endY;
+    }
+    if (r.endY < r.startY) r.endY = r.startY;
+    d->x = r.startX;
+    d->y = r.startY;
+    d->height = clamp(int32_t(r.endY) - r.startY);
+    d->width = clamp(r.continued ? int32_t(r.lineRight) - r.startX : int32_t(r.endX) - r.startX);
+    if (d->width < 0) d->width = 0;
+    box->drawnHeight = d->height;
+}
+
+bool SpanCloseIf(Drawable* span, const Drawable* next) {
+    ElementBox* box = span && span->type == kKindSpan ? DrawableBox(span) : nullptr;
+    if (!box) return false;
+    ElementBox::SpanRows& r = box->span;
+    // Nothing inside it, or everything it holds stayed on its first row.
+    bool single = !next || !r.continued;
+    if (next && r.continued && r.firstBottom > 0) {
+        const bool text = next->type == kKindText && TextRunLineCount(next) > 0;
+        if (!text && next->y >= r.firstBottom && int32_t(next->y) + next->height <= r.endY &&
+            r.lastTop == r.firstBottom)
+            single = false;
+    }
+    if (!single) return false;
+    r.continued = 0;
+    r.endX = clamp(int32_t(span->x) + span->width);
+    r.endY = clamp(int32_t(span->y) + span->height);
+    r.lastTop = span->y;
+    return true;
+}
+
+void BlockEndLine(DrawList* list, LayoutState* s, int32_t index, int16_t value) {
+    if (!list || index <= 0 || index > list->count) return;
+    Drawable* d = DrawListLockItem(list, index - 1);
+    if (!d) {
+        DrawListUnlockItem(list, index - 1);
+        return;
+    }
+    SetBlockHeight(d, s, list, value);
+    if (d->type == kKindSpan) {
+        // The first drawable inside the span, past a key group and text runs without lines.
+        int32_t k = index;
+        Drawable* next = nullptr;
+        for (; k < list->count; k++) {
+            next = DrawListLockItem(list, k);
+            if (next && next->type != kKindKeyGroup &&
+                !(next->type == kKindText && TextRunLineCount(next) == 0))
+                break;
+            DrawListUnlockItem(list, k);
+            next = nullptr;
+        }
+        SpanCloseIf(d, next);
+        if (next) DrawListUnlockItem(list, k);
+    }
+    DrawListUnlockItem(list, index - 1);
+}
+
+void DrawableMoveY(Drawable* d, int16_t dy) {
+    if (!d || !dy) return;
+    d->y = clamp(int32_t(d->y) + dy);
+    if (KeyGroupData* k = DrawableKeyGroup(d)) k->zero = 0;
+    ElementBox* box = DrawableBox(d);
+    if (!box) return;
+    if (d->type == kKindSpan) {
+        ElementBox::SpanRows& r = box->span;
+        r.startY = clamp(int32_t(r.startY) + dy);
+        r.endY = clamp(int32_t(r.endY) + dy);
+        r.lastTop = clamp(int32_t(r.lastTop) + dy);
+        if (r.firstBottom) r.firstBottom = clamp(int32_t(r.firstBottom) + dy);
+    } else {
+        // The top a fixed picture is measured from.
+        uint32_t top = uint32_t(int32_t(int16_t(box->words[0] >> 16)) + dy) & 0xFFFF;
+        box->words[0] = (box->words[0] & 0xFFFF) | (top << 16);
+    }
+}
+
+void DrawableShiftY(DrawList* list, int32_t index, int16_t dy) {
+    Drawable* d = DrawListLockItem(list, index);
+    DrawableMoveY(d, dy);
+    DrawListUnlockItem(list, index);
+}
+
+void SpanShiftX(Drawable* d, int16_t lineTop, int16_t dx) {
+    ElementBox* box = d && d->type == kKindSpan ? DrawableBox(d) : nullptr;
+    if (!box || !dx) return;
+    ElementBox::SpanRows& r = box->span;
+    // A span still open when its first line ends goes on to the next line, like the text run
+    // in it, which keeps its place; one closed on the line moves with the line.
+    if (d->y == lineTop && !r.open && !r.continued) {
+        d->x = clamp(int32_t(d->x) + dx);
+        r.startX = clamp(int32_t(r.startX) + dx);
+        r.endX = clamp(int32_t(r.endX) + dx);
+    }
+}
+
+int32_t SpanRowRects(const Drawable* d, SpanRect out[3]) {
+    int32_t n = 0;
+    auto add = [&](int32_t x, int32_t y, int32_t w, int32_t h) {
+        if (w > 0 && h > 0) out[n++] = {x, y, w, h};
+    };
+    const ElementBox* box = DrawableBox(const_cast<Drawable*>(d));
+    if (!box || d->type != kKindSpan || !box->span.continued || !box->span.firstBottom) {
+        if (d) add(d->x, d->y, d->width, d->height);
+        return n;
+    }
+    const ElementBox::SpanRows& r = box->span;
+    const int32_t width = int32_t(r.lineRight) - r.lineLeft;
+    add(d->x, d->y, int32_t(r.lineRight) - d->x, int32_t(r.firstBottom) - d->y);
+    add(r.lineLeft, r.firstBottom, width, int32_t(r.lastTop) - r.firstBottom);
+    add(r.lineLeft, r.lastTop, int32_t(r.endX) - r.lineLeft, int32_t(r.endY) - r.lastTop);
+    return n;
+}
