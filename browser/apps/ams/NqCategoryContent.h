@@ -56,7 +56,8 @@ class NqCategoryContent : public NqFolderContent {
                      kCmdByName = 17729, kCmdByDate = 17730, kCmdBySize = 17731,
                      kCmdByType = 17732, kCmdSelect = 17002, kCmdMove = 17008,
                      kCmdCopy = 17029, kCmdPaste = 17030, kCmdMark = 17031,
-                     kCmdStopMarking = 17032, kCmdNewFolder = 17733, kCmdChangeView = 17752 };
+                     kCmdStopMarking = 17032, kCmdNewFolder = 17733, kCmdChangeView = 17752,
+                     kCmdCut = 17028, kCmdRenameFolder = 17734, kCmdDeleteFolder = 17735 };
 
     NqCategoryContent(const char* path, NqFolderFilter* filter, int32_t pickMode,
                       const char* pickLabel);
@@ -71,8 +72,10 @@ class NqCategoryContent : public NqFolderContent {
     void Refresh(int32_t folderEvent);
     // Sort commands (17729-17732); the order in use again reverses it.
     void SortBy(int32_t command);
-    // Rows of the sorted list.
+    // Rows of the sorted list. Rename asks for a file's name without its extension or a
+    // folder's display name; DeleteFolder asks "Delete Folder?" first.
     void Rename(int32_t row);
+    void DeleteFolder(int32_t row);
     void DeleteSelection(const int32_t* rows, int32_t count);
     void DeleteAll();
     // Move (or copy) the file rows: they go to the clipboard and a folder picker asks for the
@@ -98,6 +101,11 @@ class NqCategoryContent : public NqFolderContent {
     NqCategoryEntry* rowEntry(int32_t row);
     void setState(int32_t state);
     void renameAnswered(NqEvent* event, int32_t row);
+    void folderRenameAnswered(NqEvent* event, int32_t row);
+    void deleteFolderAnswered(NqEvent* event, int32_t row);
+    // The commands of the rows the view marked ("selectioncount", "selectionindices"); false
+    // for another command or when the view gave no selection.
+    bool selectionCommand(NqEvent* event, int32_t command);
     void deleteAnswered(bool yes);
     void deleteAllAnswered(bool yes);
     int32_t deletePaths(NqTArray<NqString*>& paths);

@@ -17,6 +17,8 @@
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/event/nq_sys_events.h"
+#include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "tests/browser/event_fixture.h"
@@ -47,11 +49,12 @@ class CategoryFiles : public EventSuite {
     void TearDown() override {
         if (c_) c_->Release();
         drain();
+        NqFinderPicker_Stop(); // the shared filters of the picker's requests, as at shutdown
         NqFileDataCache_Stop();
         NqService_Stop();
         NqEventHandler_Stop();
         NqSysEvents_Stop();
-        for (const char* folder : {"/Photos/rn", "/Photos/rn/sub", "/Photos/rn/dst", "/Photos", "/Photos/pk/only"}) {
+        for (const char* folder : {"/Photos/rn", "/Photos/rn/sub", "/Photos/rn/dst", "/Photos", "/Photos/pk/only", "/Photos/rn/sub/deep", "/Photos/rn/other", "/Photos/rn/renamed", "/Photos/rn/renamed/deep"}) {
             NqFsListing* l = NqFsListFolder(folder);
             char path[kNqFsMaxPath];
             bool dir = false;
@@ -120,6 +123,24 @@ class CategoryFiles : public EventSuite {
         drain();
     }
     static bool printed(const char* text) { return std::strstr(DevPrintCaptured(), text); }
+    // A soft key's command as the folder view hands it on: the marked rows in
+    // "selectioncount" and "selectionindices" (nil rows: the view gave none).
+    bool command(int32_t cmd, std::vector<int32_t> rows, bool withSelection = true) {
+        NqCmdEvent e(uint32_t(cmd), 0, c_->getSinkID());
+        if (withSelection) {
+            e.addInt("selectioncount", int32_t(rows.size()));
+            int32_t none = 0;
+            NqMID* mid = NqMidFromBytes(rows.empty() ? static_cast<const void*>(&none) : rows.data(),
+                                        int32_t(rows.size() * sizeof(int32_t)), 0);
+            if (mid) {
+                e.addMid("selectionindices", mid);
+                NqMidUnref(mid);
+            }
+        }
+        bool handled = c_->HandleEvent(&e);
+        drain();
+        return handled;
+    }
     NqCategoryContent* c_ = nullptr;
 };
 
@@ -321,6 +342,107 @@ TEST_F(CategoryFiles, NewFolderNamesChangeViewAndMarking) {
                                             NqCategoryContent::kStopMarking}));
     NqEventSink::RemoveListener(c_, log);
     log->Release();
+}
+
+TEST_F(CategoryFiles, FoldersAreRenamedAndDeletedWithEverythingBelow) {
+    make("/Photos/rn/top.png");
+    make("/Photos/rn/sub/in.png");
+    make("/Photos/rn/sub/deep/d.png");
+    make("/Photos/rn/other/o.png");
+    open("/Photos/rn");
+    struct Case {
+        const char* typed; // nil: cancelled
+        const char* notice;
+        bool moved;        // the files now lie below /Photos/rn/renamed
+    } cases[] = {
+        {"other", "Folder could not be renamed", false}, // a folder of that name is there
+        {"../x", "Folder could not be renamed", false},
+        {"a/b", "Folder could not be renamed", false},
+        {"\xff", "Folder could not be renamed", false},
+        {"", "Folder could not be renamed", false},
+        {nullptr, "", false},
+        {"renamed", "Folder has been renamed", true},
+    };
+    for (const Case& k : cases) {
+        DevPrintClear();
+        int32_t r = row("sub");
+        ASSERT_GE(r, 0) << names().size();
+        EXPECT_TRUE(command(NqCategoryContent::kCmdRenameFolder, {r}));
+        EXPECT_EQ(c_->getState(), NqCategoryContent::kRename);
+        answer(NqCategoryEvent::kRenameFolderAnswer, r, k.typed ? 0 : 1, k.typed);
+        EXPECT_EQ(c_->getState(), NqCategoryContent::kIdle);
+        EXPECT_TRUE(printed(k.notice)) << (k.typed ? k.typed : "cancel") << DevPrintCaptured();
+        const char* in = k.moved ? "/Photos/rn/renamed/in.png" : "/Photos/rn/sub/in.png";
+        const char* deep = k.moved ? "/Photos/rn/renamed/deep/d.png" : "/Photos/rn/sub/deep/d.png";
+        EXPECT_TRUE(exists(in) && exists(deep)) << (k.typed ? k.typed : "cancel");
+        EXPECT_EQ(exists("/Photos/rn/sub/in.png"), !k.moved);
+        EXPECT_TRUE(exists("/Photos/rn/other/o.png")) << "the other folder is untouched";
+        EXPECT_FALSE(exists("/Photos/x") || exists("/Photos/rn/a/b"));
+    }
+    EXPECT_GE(row("renamed"), 0) << "the row shows the new name";
+    // Delete folder asks first; No keeps everything, Yes takes every file below it.
+    int32_t r = row("renamed");
+    EXPECT_TRUE(command(NqCategoryContent::kCmdDeleteFolder, {r}));
+    answer(NqCategoryEvent::kDeleteFolderAnswer, r, 1);
+    EXPECT_TRUE(exists("/Photos/rn/renamed/deep/d.png"));
+    DevPrintClear();
+    EXPECT_TRUE(command(NqCategoryContent::kCmdDeleteFolder, {r}));
+    answer(NqCategoryEvent::kDeleteFolderAnswer, r, 0);
+    EXPECT_TRUE(printed("Folder has been deleted")) << DevPrintCaptured();
+    EXPECT_FALSE(exists("/Photos/rn/renamed/in.png") || exists("/Photos/rn/renamed/deep/d.png"));
+    EXPECT_TRUE(exists("/Photos/rn/top.png") && exists("/Photos/rn/other/o.png"));
+    EXPECT_LT(row("renamed"), 0) << "the rows follow";
+    // A file row is no folder, and a category is never deleted or renamed as one.
+    DevPrintClear();
+    answer(NqCategoryEvent::kDeleteFolderAnswer, row("top"), 0);
+    EXPECT_TRUE(printed("Folder could not be deleted"));
+    EXPECT_TRUE(exists("/Photos/rn/top.png"));
+    EXPECT_LT(NqCategory::DeleteFolder("/Photos"), 0);
+    EXPECT_LT(NqCategory::RenameFolder("/Photos", "Pictures"), 0);
+    EXPECT_LT(NqCategory::DeleteFolder("/"), 0);
+    EXPECT_TRUE(exists("/Photos/rn/top.png"));
+}
+
+TEST_F(CategoryFiles, SoftKeyCommandsActOnTheViewsSelection) {
+    make("/Photos/rn/a.png");
+    make("/Photos/rn/b.png");
+    make("/Photos/rn/c.png");
+    open("/Photos/rn");
+    c_->SortBy(NqCategoryContent::kCmdByName);
+    struct Case {
+        int32_t cmd;
+        std::vector<const char*> rows;
+        bool withSelection;
+        bool handled;
+        int32_t state; // after the command
+    } cases[] = {
+        {NqCategoryContent::kCmdDelete, {}, false, false, NqCategoryContent::kIdle},
+        {NqCategoryContent::kCmdRename, {"a", "b"}, true, true, NqCategoryContent::kIdle},
+        {NqCategoryContent::kCmdDeleteFolder, {"a", "b"}, true, true, NqCategoryContent::kIdle},
+        {NqCategoryContent::kCmdRename, {"a"}, true, true, NqCategoryContent::kRename},
+        {NqCategoryContent::kCmdDelete, {"a", "c"}, true, true, NqCategoryContent::kDeleteSelection},
+    };
+    for (const Case& k : cases) {
+        std::vector<int32_t> rows;
+        for (const char* n : k.rows) rows.push_back(row(n));
+        EXPECT_EQ(command(k.cmd, rows, k.withSelection), k.handled) << k.cmd;
+        EXPECT_EQ(c_->getState(), k.state) << k.cmd;
+        if (c_->getState() == NqCategoryContent::kRename)
+            answer(NqCategoryEvent::kRenameFileAnswer, rows[0], 1);
+    }
+    // The two marked rows go on Yes, the third stays.
+    answer(NqCategoryEvent::kDeleteAnswer, -1, 0);
+    EXPECT_FALSE(exists("/Photos/rn/a.png") || exists("/Photos/rn/c.png"));
+    EXPECT_TRUE(exists("/Photos/rn/b.png"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"b"}));
+    // Copy takes the marked file to the clipboard and asks for a folder.
+    DevPrintClear();
+    EXPECT_TRUE(command(NqCategoryContent::kCmdCopy, {row("b")}));
+    NqEvent* pick = new NqCategoryEvent(NqCategoryEvent::kDestinationPicked, c_->getSinkID(), -1);
+    pick->addString("finderPick", "cat:/Photos/rn/dst");
+    NqEvent::Post(pick);
+    drain();
+    EXPECT_TRUE(exists("/Photos/rn/b.png") && exists("/Photos/rn/dst/b.png"));
 }
 
 } // namespace
