@@ -12,6 +12,7 @@
 #include "browser/framework/text/nq_string.h"
 
 class NqCategoryDatasourceManager;
+class NqSoftKeys;
 class NqCategoryEntry;
 class NqFolderFilter;
 class NqImage;
@@ -39,6 +40,29 @@ class NqCategoryEvent : public NqEvent {
     int32_t getRow() const { return int32_t(getFast32()); }
 };
 
+// The category's alternative views, as names and URLs; a command of the "Change view" submenu
+// (the view's index) comes back to the plug-in as command 17752 with the view's "url".
+class NqSkinList : public NqEventSink {
+  public:
+    NqSkinList(uint32_t plugin, int32_t pickMode);
+    ~NqSkinList() override;
+    void clear();
+    void append(const NqString& name, const NqString& url);
+    int32_t count() const { return fNames.count(); }
+    const NqString& name(int32_t i) { return *fNames[i]; }
+    const NqString& url(int32_t i) { return *fUrls[i]; }
+    bool HandleEvent(NqEvent* event) override;
+
+    NqSkinList(const NqSkinList&) = delete;
+    NqSkinList& operator=(const NqSkinList&) = delete;
+
+  private:
+    NqTArray<NqString*> fNames;
+    NqTArray<NqString*> fUrls;
+    uint32_t fPlugin;
+    int32_t fPickMode;
+};
+
 class NqCategoryContent : public NqFolderContent {
   public:
     enum State : int32_t { kIdle = 0, kDeleteSelection = 1, kDeleteAll = 2, kMoveOp = 3,
@@ -59,9 +83,17 @@ class NqCategoryContent : public NqFolderContent {
                      kCmdStopMarking = 17032, kCmdNewFolder = 17733, kCmdChangeView = 17752,
                      kCmdCut = 17028, kCmdRenameFolder = 17734, kCmdDeleteFolder = 17735 };
 
+    // The kinds of soft-key query: the row's own set, no row, several rows marked, none.
+    enum : int32_t { kRowKeys = 0, kNoRowKeys = 1, kMultiKeys = 2, kNoKeys = 3 };
+
     NqCategoryContent(const char* path, NqFolderFilter* filter, int32_t pickMode,
                       const char* pickLabel);
     ~NqCategoryContent() override;
+
+    // A new set (one reference) for a row of the sorted rows, or nil.
+    NqSoftKeys* GetSoftKeys(int32_t row, int32_t kind);
+    NqSkinList* getSkins() const { return fSkins; }
+    bool canCreateFolder() const { return fCanCreateFolder; }
 
     NqDataSource* getEntries() override; // the sorted rows, no reference added
     bool HandleEvent(NqEvent* event) override;
@@ -115,6 +147,11 @@ class NqCategoryContent : public NqFolderContent {
     void newFolderAnswered(NqEvent* event);
     void showResultNotice(int32_t code, int32_t count);
     void clearClipboard();
+    void LoadSoftKeys();
+    // The views configured under the category's key (".skin..N.url", ".name"); the first is
+    // the view in use when none is yet, else the key's ".skin".
+    void LoadSkins(const char* path);
+    void updateCanCreateFolder(const char* folder);
 
     int32_t fPendingState = kIdle;
     NqString fCategoryPath;
@@ -130,4 +167,10 @@ class NqCategoryContent : public NqFolderContent {
     // The move or copy selection between the picker and the paste.
     NqTArray<NqString*> fClip;
     bool fClipCopy = false;
+    NqSoftKeys* fKeysFolder = nullptr; // "file:cat"
+    NqSoftKeys* fKeysFile = nullptr;   // "file:item"
+    NqSoftKeys* fKeysNone = nullptr;   // "none-selected"
+    NqSoftKeys* fKeysMulti = nullptr;  // "file:multi-select"
+    NqSkinList* fSkins = nullptr;
+    bool fCanCreateFolder = false;
 };

@@ -20,6 +20,11 @@ class NqCategoryEntry : public NqFolderEntry {
     // Own flags: the row picks the category's folder.
     enum : uint8_t { kPickTarget = 0x08 };
     enum : int32_t { kPickTargetValue = 12, kMimeString = 6, kPathString = 5 };
+    // Integers read from the row's status: rename, delete and read allowed (-1 for a file or
+    // folder whose status cannot be read, 0 for a static row), size, modification time, and
+    // folder operations (a folder's 0x2000, a file's 0x1).
+    enum : int32_t { kRenameValue = 3, kDeleteValue = 4, kReadValue = 5, kSizeValue = 9,
+                     kDateValue = 10, kOperationsValue = 11 };
 
     NqCategoryEntry() = default;
     bool getString(NqString* out, int32_t number) override;
@@ -29,6 +34,8 @@ class NqCategoryEntry : public NqFolderEntry {
     // when it has one.
     bool mimeType(NqString* out);
     bool status(NqFsStatus* out);
+    // The category status of a folder row, the file status of a file row.
+    bool entryStatus(NqFsStatus* out);
 
     NqString fPath;
     NqString fMime;

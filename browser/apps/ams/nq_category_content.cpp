@@ -2,6 +2,7 @@
 #include "browser/apps/ams/NqCategoryContent.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqCategoryEntry.h"
@@ -18,6 +19,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/storage/posix/nq_mime_map.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 
 namespace {
 enum : uint32_t {
@@ -106,6 +108,8 @@ NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, i
     : fCategoryPath(path ? path : ""), fFilter(filter), fPickLabel(pickLabel ? pickLabel : ""),
       fPickMode(pickMode) {
     if (fFilter) fFilter->AddRef();
+    fSkins = new NqSkinList(getSinkID(), fPickMode);
+    LoadSoftKeys();
     if (!NqCategory::GetDisplayName(fCategoryPath.text(), &fTitle, false) || fTitle.isEmpty()) {
         if (!fCategoryPath.isEmpty()) NqFormatString::FileNameFromUrl(&fTitle, fCategoryPath.text());
         if (fTitle.isEmpty()) NqAppText(kTextOtherFiles, &fTitle);
@@ -118,6 +122,9 @@ NqCategoryContent::~NqCategoryContent() {
     for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
     if (fManager) fManager->Release();
     if (fFilter) fFilter->Release();
+    for (NqSoftKeys* set : {fKeysFolder, fKeysFile, fKeysNone, fKeysMulti})
+        if (set) set->Release();
+    if (fSkins) fSkins->Release();
 }
 
 const NqString& NqCategoryContent::getCurrentFolder() {
@@ -129,8 +136,16 @@ void NqCategoryContent::tell(uint16_t folderEvent) {
     NqEventSink::PostToListeners(this, &e);
 }
 
+void NqCategoryContent::updateCanCreateFolder(const char* folder) {
+    NqFsStatus status{};
+    fCanCreateFolder = NqFileDataCache::CategoryStat(NqString(folder), &status) &&
+                       (status.attributes & kNqCategoryAttrCreateFolders) &&
+                       fPickMode != NqCategoryDatasourceManager::kPickFile;
+}
+
 void NqCategoryContent::EnterFolder(const char* path, int32_t folderEvent) {
     fStack.Append(new NqString(path ? path : ""));
+    updateCanCreateFolder(path ? path : "");
     Refresh(folderEvent);
 }
 
@@ -152,6 +167,7 @@ void NqCategoryContent::Refresh(int32_t folderEvent) {
                                                    fPickMode, fPickLabel.text());
     else
         fManager->Reset(folder.text(), status);
+    LoadSkins(folder.text());
     bool picking = fPickMode == NqCategoryDatasourceManager::kPickFile ||
                    fPickMode == NqCategoryDatasourceManager::kPickFolder;
     if (descend && picking && fManager->IsSingleFolder()) {

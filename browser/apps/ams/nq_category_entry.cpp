@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/apps/ams/NqFileDataCache.h"
+#include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/prov/config/nq_config.h"
 
@@ -24,8 +25,32 @@ bool NqCategoryEntry::getString(NqString* out, int32_t number) {
 }
 
 int32_t NqCategoryEntry::getInteger(int32_t number) {
-    if (number == kPickTargetValue) return (fOwnFlags & kPickTarget) ? 1 : 0;
-    return NqFolderEntry::getInteger(number);
+    NqFsStatus st{};
+    switch (number) {
+    case kPickTargetValue: return (fOwnFlags & kPickTarget) ? 1 : 0;
+    case kRenameValue:
+    case kDeleteValue:
+    case kReadValue: {
+        if (!entryStatus(&st)) return fByte == kStaticRow ? 0 : -1;
+        uint32_t bit = number == kRenameValue   ? kNqCategoryAttrRename
+                       : number == kDeleteValue ? kNqCategoryAttrDelete
+                                                : kNqCategoryAttrRead;
+        return (st.attributes & bit) ? 1 : 0;
+    }
+    case kSizeValue: return entryStatus(&st) ? st.size : 0;
+    case kDateValue: return entryStatus(&st) ? int32_t(st.date) : 0;
+    case kOperationsValue:
+        if (!entryStatus(&st)) return 0;
+        return (st.attributes & (fByte == kFolderRow ? kNqCategoryAttrFolderOps : 0x1u)) ? 1 : 0;
+    default: return NqFolderEntry::getInteger(number);
+    }
+}
+
+bool NqCategoryEntry::entryStatus(NqFsStatus* out) {
+    if (fPath.isEmpty()) return false;
+    if (fByte == kFolderRow) return NqFileDataCache::CategoryStat(fPath, out);
+    if (fByte == kFileRow) return NqFileDataCache::FileStat(fPath, out) >= 0;
+    return false;
 }
 
 bool NqCategoryEntry::mimeType(NqString* out) {

@@ -21,6 +21,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "tests/browser/event_fixture.h"
 
 namespace {
@@ -35,6 +36,47 @@ class FolderLog : public NqEventSink {
     }
     std::vector<int> codes;
     std::vector<std::string> urls;
+};
+
+// A soft-key set written out: commands by number ("-" before a disabled one), a submenu as
+// "LABEL{...}", Select and a command of another sink as "LABEL=N".
+class KeysText : public NqSoftKeys::Visitor {
+  public:
+    explicit KeysText(uint32_t sink) : fSink(sink) {}
+    bool visitCommand(uint32_t command, uint16_t, uint32_t target, Entry& entry) override {
+        space();
+        if (!(getFlags(entry) & NqSKItem::kEnabled_Flag)) text += "-";
+        if (target != fSink || command == NqCategoryContent::kCmdSelect)
+            text += std::string(getLabel(entry) ? getLabel(entry) : "") + "=";
+        text += std::to_string(command);
+        return true;
+    }
+    bool beginSoftKeys(NqSoftKeys*, int32_t, Entry& entry) override {
+        space();
+        text += std::string(getLabel(entry) ? getLabel(entry) : "") + "{";
+        open = true;
+        return true;
+    }
+    bool endSoftKeys(NqSoftKeys*, int32_t, Entry&) override {
+        text += "}";
+        return true;
+    }
+    static std::string of(NqSoftKeys* set, uint32_t sink) {
+        if (!set) return "(none)";
+        KeysText t(sink);
+        set->accept(&t, NqSoftKeys::kALL_EntryTypes);
+        set->Release();
+        return t.text;
+    }
+    std::string text;
+
+  private:
+    void space() {
+        if (!text.empty() && !open) text += " ";
+        open = false;
+    }
+    uint32_t fSink;
+    bool open = false;
 };
 
 class CategoryFiles : public EventSuite {
@@ -443,6 +485,80 @@ TEST_F(CategoryFiles, SoftKeyCommandsActOnTheViewsSelection) {
     NqEvent::Post(pick);
     drain();
     EXPECT_TRUE(exists("/Photos/rn/b.png") && exists("/Photos/rn/dst/b.png"));
+}
+
+TEST_F(CategoryFiles, SoftKeySetsFollowTheRowThePickModeAndTheViews) {
+    make("/Photos/rn/a.png");
+    make("/Photos/rn/sub/in.png");
+    make("/Photos/rn/sub2/in.png");
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.path", "/Photos/rn"));
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.skin..1.url", "res:25031"));
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.skin..1.name", "List"));
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.skin..2.url", "res:25032"));
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.skin..2.name", "Grid"));
+    const std::string sort = "Sort{17729 17730 17731 17732}";
+    const std::string sortedByName = "Sort{-17729 17730 17731 17732}";
+    struct Case {
+        int32_t mode;
+        const char* row; // nil: no row
+        int32_t kind;
+        std::string keys; // before "Change view"
+    } cases[] = {
+        // New Folder is off: a plain sub-folder's status says nothing about making folders.
+        {0, "sub", NqCategoryContent::kRowKeys, "17735 17734 -17733 " + sortedByName},
+        {0, "a", NqCategoryContent::kRowKeys,
+         "17007 17004 17021 -17733 " + sortedByName + " 17029 17008"},
+        {0, nullptr, NqCategoryContent::kNoRowKeys, "-17733 " + sortedByName},
+        {0, "a", NqCategoryContent::kMultiKeys, "17004 " + sortedByName + " 17029 17008"},
+        {0, "a", NqCategoryContent::kNoKeys, "(none)"},
+        // Picking a file: only the orders are left.
+        {1, "a", NqCategoryContent::kRowKeys, sort},
+        {1, "sub", NqCategoryContent::kRowKeys, sort},
+        // Picking a folder: the pick row gets Select with the verb's text first.
+        {2, "a", NqCategoryContent::kRowKeys, "-17733 " + sort},
+        {2, "Here", NqCategoryContent::kRowKeys, "Here=17002 -17733 " + sort},
+    };
+    for (const Case& k : cases) {
+        open("/Photos/rn", k.mode);
+        if (k.mode == 0) c_->SortBy(NqCategoryContent::kCmdByName);
+        int32_t r = k.row ? row(k.row) : -1;
+        if (k.row) {
+            ASSERT_GE(r, 0) << k.row << " in mode " << k.mode;
+        }
+        std::string want = k.keys == "(none)" ? k.keys : k.keys + " Change view{Grid=1}";
+        std::string got = KeysText::of(c_->GetSoftKeys(r, k.kind), c_->getSinkID());
+        EXPECT_EQ(got, want) << "mode " << k.mode << " row " << (k.row ? k.row : "-")
+                             << " kind " << k.kind;
+        c_->Release();
+        c_ = nullptr;
+    }
+    // The other view from the submenu becomes the view in use; the submenu then offers the
+    // first one.
+    open("/Photos/rn");
+    EXPECT_STREQ(c_->getViewURL().text(), "res:25031");
+    FolderLog* log = new FolderLog;
+    NqEventSink::AddListener(c_, log);
+    NqCmdEvent pick(1, 0, c_->getSkins()->getSinkID());
+    EXPECT_TRUE(c_->getSkins()->HandleEvent(&pick));
+    drain();
+    EXPECT_STREQ(c_->getViewURL().text(), "res:25032");
+    EXPECT_EQ(log->codes, std::vector<int>{NqCategoryContent::kViewChanged});
+    EXPECT_EQ(KeysText::of(c_->GetSoftKeys(-1, NqCategoryContent::kNoRowKeys), c_->getSinkID()),
+              "-17733 " + sort + " Change view{List=0}");
+    // A command the submenu never offered changes nothing.
+    NqCmdEvent stray(5, 0, c_->getSkins()->getSinkID());
+    c_->getSkins()->HandleEvent(&stray);
+    drain();
+    EXPECT_STREQ(c_->getViewURL().text(), "res:25032");
+    NqEventSink::RemoveListener(c_, log);
+    log->Release();
+    // One view only: no submenu.
+    ASSERT_TRUE(NqConfigDelete("app:files.categories..7.skin..2"));
+    c_->Release();
+    c_ = nullptr;
+    open("/Photos/rn");
+    EXPECT_EQ(KeysText::of(c_->GetSoftKeys(-1, NqCategoryContent::kNoRowKeys), c_->getSinkID()),
+              "-17733 " + sort);
 }
 
 } // namespace
