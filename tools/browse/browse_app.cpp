@@ -39,7 +39,7 @@ const char kBrowseAppUsage[] =
     "       browse app bookmark:[#ID] --root DIR\n"
     "       browse app bookmarks --root DIR [--title T] [--url URL] [--vars V] [--keys SCRIPT]\n"
     "                            [--out DIR]\n"
-    "       browse app cat:NAME --root DIR\n"
+    "       browse app cat:NAME --root DIR [--sort name|date|size|type]\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
     "        \"T dialog KIND TEXT\", \"T softkey SLOT LABEL STATE\" (enabled or disabled) for\n"
@@ -244,9 +244,12 @@ int browse_app(int argc, char** argv) {
         return browse_app_screen(argc, argv);
     if (argc > 2 && argv[2][0] != '-') {
         const char* root = nullptr;
+        const char* sort = nullptr;
         for (int i = 3; i < argc; i++) {
             if (!strcmp(argv[i], "--root") && i + 1 < argc) {
                 root = argv[++i];
+            } else if (!strcmp(argv[i], "--sort") && i + 1 < argc && !strncmp(argv[2], "cat:", 4)) {
+                sort = argv[++i];
             } else {
                 fputs(kBrowseAppUsage, stderr);
                 return 2;
@@ -256,7 +259,7 @@ int browse_app(int argc, char** argv) {
             fputs(kBrowseAppUsage, stderr);
             return 2;
         }
-        if (!strncmp(argv[2], "cat:", 4)) return browse_app_category(argv[2], root);
+        if (!strncmp(argv[2], "cat:", 4)) return browse_app_category(argv[2], root, sort);
         return browse_app_folder(argv[2], root, 176);
     }
     long kind = -1;

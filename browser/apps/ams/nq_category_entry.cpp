@@ -8,6 +8,7 @@
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/text/nq_text.h"
 
 bool NqCategoryEntry::getString(NqString* out, int32_t number) {
     if (number == kMimeString) {
@@ -108,7 +109,11 @@ bool NqCategoryCompareDefault(NqDataSource* source, int32_t a, int32_t b) {
 
 bool NqCategoryCompareName(NqDataSource* source, int32_t a, int32_t b) {
     return ordered(source, a, b, [](NqDataSource* s, int32_t x, int32_t y) {
-        return std::strcmp(text_of(s, 0, x).text(), text_of(s, 0, y).text()) < 0;
+        // The suite's collation (letters before their capitals, case after the letters), bytes
+        // only to part names it finds equal, so that the order is total.
+        NqString nx = text_of(s, 0, x), ny = text_of(s, 0, y);
+        int32_t c = NqUTF8Collate(nx.text(), ny.text());
+        return c != 0 ? c < 0 : std::strcmp(nx.text(), ny.text()) < 0;
     });
 }
 
