@@ -6,6 +6,7 @@
 
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/common/NqFormatString.h"
@@ -19,6 +20,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/storage/posix/nq_mime_map.h"
+#include "browser/framework/view/NqProgressMgr.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 
 namespace {
@@ -52,6 +54,7 @@ enum : uint32_t {
     kTextFolderCreated = 17740,
     kTextFolderNotCreated = 17741,
     kTextMoveReadOnly = 17745,
+    kTextGeneratingList = 17215,
     kTextDeleteFolderQuestion = 17737,
     kTextFolderDeleted = 17738,
     kTextFolderNotDeleted = 17739,
@@ -158,6 +161,12 @@ bool NqCategoryContent::GoUp() {
 }
 
 void NqCategoryContent::Refresh(int32_t folderEvent) {
+    // The listing's first batch runs under the progress text; the guard ends it on every way
+    // out.
+    NqString text;
+    NqAppText(kTextGeneratingList, &text);
+    NqProgressTransactionGuard progress;
+    progress.set(NqProgressMgr::Begin(text.text(), 0));
     const NqString& folder = getCurrentFolder();
     NqFsStatus status{};
     bool known = NqFileDataCache::CategoryStat(folder, &status);
@@ -441,11 +450,26 @@ void NqCategoryContent::deleteAllAnswered(bool yes) {
     setState(kDeleteAll);
     NqTArray<NqString*> paths;
     NqDataSource* rows = getEntries();
-    for (int32_t r = 0; rows && r < rows->getRowCount(); r++) {
-        NqString path;
-        if (rows->getInteger(8, r) == NqCategoryEntry::kFileRow &&
-            rows->getString(&path, NqCategoryEntry::kPathString, r) && !path.isEmpty())
-            paths.Append(new NqString(path));
+    // The walk over the rows can be cancelled: then nothing is deleted.
+    NqString text;
+    NqAppText(kTextGeneratingList, &text);
+    bool cancelled = false;
+    {
+        NqProgressTransactionGuard progress;
+        progress.set(NqProgressMgr::Begin(text.text(),
+                                          NqProgressMgr::kCancellable_TransactionFlags));
+        for (int32_t r = 0; rows && r < rows->getRowCount() && !cancelled; r++) {
+            NqString path;
+            if (rows->getInteger(8, r) == NqCategoryEntry::kFileRow &&
+                rows->getString(&path, NqCategoryEntry::kPathString, r) && !path.isEmpty())
+                paths.Append(new NqString(path));
+            cancelled = !NqProgressMgr::Update(progress.get());
+        }
+    }
+    if (cancelled) {
+        for (int32_t i = 0; i < paths.count(); i++) delete paths[i];
+        setState(kIdle);
+        return;
     }
     int32_t result = deletePaths(paths);
     for (int32_t i = 0; i < paths.count(); i++) delete paths[i];

@@ -21,6 +21,7 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/storage/posix/nq_category.h"
+#include "browser/framework/view/NqProgressMgr.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "tests/browser/event_fixture.h"
 
@@ -77,6 +78,21 @@ class KeysText : public NqSoftKeys::Visitor {
     }
     uint32_t fSink;
     bool open = false;
+};
+
+// A progress handler that writes down the transactions and cancels at an update, when asked.
+struct Progress : NqProgressHandler {
+    static inline std::vector<std::string> log;
+    static inline int32_t cancelAt = -1; // the update (counted from 0) that answers cancelled
+    static inline int32_t updates = 0;
+    void begin(int32_t t, const char* text, uint32_t flags) override {
+        log.push_back("begin " + std::to_string(t) + " " + text +
+                      (flags & NqProgressMgr::kCancellable_TransactionFlags ? " cancellable" : ""));
+    }
+    bool update(int32_t) override { return updates++ != cancelAt; }
+    void end(int32_t t) override { log.push_back("end " + std::to_string(t)); }
+    void poll() override {}
+    static NqProgressHandler* make() { return new Progress; }
 };
 
 class CategoryFiles : public EventSuite {
@@ -559,6 +575,43 @@ TEST_F(CategoryFiles, SoftKeySetsFollowTheRowThePickModeAndTheViews) {
     open("/Photos/rn");
     EXPECT_EQ(KeysText::of(c_->GetSoftKeys(-1, NqCategoryContent::kNoRowKeys), c_->getSinkID()),
               "-17733 " + sort);
+}
+
+TEST_F(CategoryFiles, DeleteAllCancelledInItsWalkDeletesNothing) {
+    make("/Photos/rn/a.png");
+    make("/Photos/rn/b.png");
+    make("/Photos/rn/c.png");
+    NqProgressMgr::setHandlerFactory(Progress::make);
+    Progress::log.clear();
+    Progress::updates = 0;
+    Progress::cancelAt = 1; // the second row
+    open("/Photos/rn");
+    // Each listing runs in a transaction of its own that ends.
+    ASSERT_FALSE(Progress::log.empty());
+    EXPECT_NE(Progress::log[0].find("Generating file list"), std::string::npos) << Progress::log[0];
+    size_t begins = 0, ends = 0;
+    for (const std::string& l : Progress::log) (l.rfind("begin", 0) == 0 ? begins : ends)++;
+    EXPECT_EQ(begins, ends);
+    struct Case {
+        int32_t cancelAt;
+        bool deleted;
+    } cases[] = {{1, false}, {-1, true}};
+    for (const Case& k : cases) {
+        Progress::updates = 0;
+        Progress::cancelAt = k.cancelAt;
+        Progress::log.clear();
+        DevPrintClear();
+        c_->DeleteAll();
+        answer(NqCategoryEvent::kDeleteAllAnswer, -1, 0);
+        EXPECT_EQ(c_->getState(), NqCategoryContent::kIdle);
+        for (const char* p : {"/Photos/rn/a.png", "/Photos/rn/b.png", "/Photos/rn/c.png"})
+            EXPECT_EQ(exists(p), !k.deleted) << p << " cancel at " << k.cancelAt;
+        EXPECT_EQ(printed("All files deleted"), k.deleted);
+        ASSERT_FALSE(Progress::log.empty());
+        EXPECT_NE(Progress::log[0].find("cancellable"), std::string::npos) << Progress::log[0];
+    }
+    NqProgressMgr::Stop();
+    NqProgressMgr::setHandlerFactory(nullptr);
 }
 
 } // namespace
