@@ -110,7 +110,7 @@ bool NqCategoryCompareDefault(NqDataSource* source, int32_t a, int32_t b) {
 bool NqCategoryCompareName(NqDataSource* source, int32_t a, int32_t b) {
     return ordered(source, a, b, [](NqDataSource* s, int32_t x, int32_t y) {
         // The suite's collation (letters before their capitals, case after the letters), bytes
-        // only to part names it finds equal, so that the order is total.
+        // only to order names it finds equal, so that the order is total.
         NqString nx = text_of(s, 0, x), ny = text_of(s, 0, y);
         int32_t c = NqUTF8Collate(nx.text(), ny.text());
         return c != 0 ? c < 0 : std::strcmp(nx.text(), ny.text()) < 0;
