@@ -29,6 +29,8 @@ class NqCategoryEntry : public NqFolderEntry {
     NqCategoryEntry() = default;
     bool getString(NqString* out, int32_t number) override;
     int32_t getInteger(int32_t number) override;
+    // Image 0: the row's own, else for a file row the icon of its MIME type.
+    NqImage* getImage(int32_t number) override;
 
     // The row's MIME type (asked of the file data cache when the row has none), its status
     // when it has one.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/apps/ams/NqFileDataCache.h"
+#include "browser/apps/common/NqIconRegistry.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -45,6 +46,12 @@ int32_t NqCategoryEntry::getInteger(int32_t number) {
         return (st.attributes & (fByte == kFolderRow ? kNqCategoryAttrFolderOps : 0x1u)) ? 1 : 0;
     default: return NqFolderEntry::getInteger(number);
     }
+}
+
+NqImage* NqCategoryEntry::getImage(int32_t number) {
+    NqImage* image = NqFolderEntry::getImage(number);
+    if (number != 0 || image || fByte != kFileRow || fPath.isEmpty()) return image;
+    return NqIconRegistryGetForFile(fPath.text(), 0);
 }
 
 bool NqCategoryEntry::entryStatus(NqFsStatus* out) {

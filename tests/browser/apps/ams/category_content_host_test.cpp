@@ -12,6 +12,12 @@
 #include "browser/apps/ams/NqCategoryEntry.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/apps/common/NqIconRegistry.h"
+#include "browser/apps/common/nq_app_resources.h"
+#include "browser/framework/image/NqImage.h"
+#include "browser/framework/image/NqImageRegistry.h"
+#include "browser/framework/resource/nq_resources.h"
+#include "browser/framework/storage/posix/nq_mime_map.h"
 #include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/apps/NqService.h"
@@ -612,6 +618,61 @@ TEST_F(CategoryFiles, DeleteAllCancelledInItsWalkDeletesNothing) {
     }
     NqProgressMgr::Stop();
     NqProgressMgr::setHandlerFactory(nullptr);
+}
+
+// A file row without an image of its own shows the icon of its MIME type; a folder row keeps
+// its own (none here), and so does a file whose type has no icon of its own family.
+TEST_F(CategoryFiles, FileRowsShowTheirTypesIcon) {
+    make("/Photos/rn/a.png");
+    make("/Photos/rn/t.wav");
+    make("/Photos/rn/sub/in.png");
+    // The icons decode through the image registry.
+    struct Images {
+        Images() { NqImageService_Start(); }
+        ~Images() { NqImageService_Stop(); }
+    } images;
+    NqIconRegistry::Start();
+    ASSERT_NE(NqIconRegistry::Instance(), nullptr);
+    // Two pictures of the application's resources as the types' icons.
+    NqResources* res = NqAppResourcesOpen();
+    ASSERT_NE(res, nullptr);
+    const struct {
+        const char* file;
+        uint16_t image;
+    } icons[] = {{"/Photos/rn/a.png", 20031}, {"/Photos/rn/t.wav", 20032}};
+    for (const auto& i : icons) {
+        const char* type = NqFsGetMimeType(i.file);
+        ASSERT_NE(type, nullptr) << i.file;
+        NqImage* picture = NqImage::CreateFromResource(res, i.image);
+        ASSERT_NE(picture, nullptr);
+        NqIconRegistrySet(type, picture, 0, 0);
+        picture->Release();
+    }
+    NqRefCntLockedRelease(res);
+    open("/Photos/rn");
+    NqDataSource* rows = c_->getEntries();
+    struct Case {
+        const char* row;
+        const char* like; // the file whose type's icon it shows (nil: none)
+    } cases[] = {{"a", "/Photos/rn/a.png"}, {"t", "/Photos/rn/t.wav"}, {"sub", nullptr}};
+    for (const Case& k : cases) {
+        int32_t r = row(k.row);
+        ASSERT_GE(r, 0) << k.row;
+        NqImage* got = rows->getImage(0, r);
+        NqImage* want = k.like ? NqIconRegistryGetForFile(k.like, 0) : nullptr;
+        EXPECT_EQ(want != nullptr, k.like != nullptr) << k.row;
+        EXPECT_EQ(got, want) << k.row;
+        if (got) got->Release();
+        if (want) want->Release();
+    }
+    NqImage* png = NqIconRegistryGetForFile("/Photos/rn/a.png", 0);
+    NqImage* wav = NqIconRegistryGetForFile("/Photos/rn/t.wav", 0);
+    EXPECT_NE(png, wav) << "pictures and sounds have icons of their own";
+    if (png) png->Release();
+    if (wav) wav->Release();
+    c_->Release();
+    c_ = nullptr;
+    NqIconRegistry::Stop();
 }
 
 } // namespace
