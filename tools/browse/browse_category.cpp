@@ -2,9 +2,9 @@
 // shown as the file manager shows it: the host folder's files are loaded into the suite's file
 // layer under /NAME, the category content lists them in batches on the harness clock until the
 // listing ends ("T batch ROUND ROWS" each time the rows grew), and each row prints as
-// "T row INDEX KIND NAME" after "T title TEXT" (with --sort in that order). Then the first screen of rows (kScreenRows) asks
-// for its preview images as the folder view does; each one that arrives prints as
-// "T preview ROW NAME RRGGBB" (the colour at the picture's centre).
+// "T row INDEX KIND NAME" after "T title TEXT" (with --sort in that order). Then the first screen
+// of rows (kScreenRows) asks for its preview images as the folder view does; each one that arrives
+// prints as "T preview ROW NAME RRGGBB" (the colour at the picture's centre).
 #include <dirent.h>
 #include <sys/stat.h>
 

@@ -76,12 +76,26 @@ class NqCategoryContent : public NqFolderContent {
     // 3 read-only, 5 cancelled, others failure).
     static constexpr char kResultParam[] = "result";
     // Commands (the labels' numbers).
-    enum : int32_t { kCmdDelete = 17004, kCmdRename = 17007, kCmdDeleteAll = 17021,
-                     kCmdByName = 17729, kCmdByDate = 17730, kCmdBySize = 17731,
-                     kCmdByType = 17732, kCmdSelect = 17002, kCmdMove = 17008,
-                     kCmdCopy = 17029, kCmdPaste = 17030, kCmdMark = 17031,
-                     kCmdStopMarking = 17032, kCmdNewFolder = 17733, kCmdChangeView = 17752,
-                     kCmdCut = 17028, kCmdRenameFolder = 17734, kCmdDeleteFolder = 17735 };
+    enum : int32_t {
+        kCmdDelete = 17004,
+        kCmdRename = 17007,
+        kCmdDeleteAll = 17021,
+        kCmdByName = 17729,
+        kCmdByDate = 17730,
+        kCmdBySize = 17731,
+        kCmdByType = 17732,
+        kCmdSelect = 17002,
+        kCmdMove = 17008,
+        kCmdCopy = 17029,
+        kCmdPaste = 17030,
+        kCmdMark = 17031,
+        kCmdStopMarking = 17032,
+        kCmdNewFolder = 17733,
+        kCmdChangeView = 17752,
+        kCmdCut = 17028,
+        kCmdRenameFolder = 17734,
+        kCmdDeleteFolder = 17735
+    };
 
     // The kinds of soft-key query: the row's own set, no row, several rows marked, none.
     enum : int32_t { kRowKeys = 0, kNoRowKeys = 1, kMultiKeys = 2, kNoKeys = 3 };

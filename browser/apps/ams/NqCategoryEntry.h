@@ -23,8 +23,14 @@ class NqCategoryEntry : public NqFolderEntry {
     // Integers read from the row's status: rename, delete and read allowed (-1 for a file or
     // folder whose status cannot be read, 0 for a static row), size, modification time, and
     // folder operations (a folder's 0x2000, a file's 0x1).
-    enum : int32_t { kRenameValue = 3, kDeleteValue = 4, kReadValue = 5, kSizeValue = 9,
-                     kDateValue = 10, kOperationsValue = 11 };
+    enum : int32_t {
+        kRenameValue = 3,
+        kDeleteValue = 4,
+        kReadValue = 5,
+        kSizeValue = 9,
+        kDateValue = 10,
+        kOperationsValue = 11
+    };
 
     NqCategoryEntry() = default;
     bool getString(NqString* out, int32_t number) override;

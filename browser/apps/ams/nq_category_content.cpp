@@ -265,8 +265,7 @@ void NqCategoryContent::Rename(int32_t row) {
         int32_t extLength = 0;
         if (const char* ext = NqFsLastExtension(initial.text(), &extLength))
             initial.truncate(int32_t(ext - initial.text()) - 1);
-    } else if (!NqCategory::GetDisplayName(e->fPath.text(), &initial, false) ||
-               initial.isEmpty()) {
+    } else if (!NqCategory::GetDisplayName(e->fPath.text(), &initial, false) || initial.isEmpty()) {
         initial = e->fName;
     }
     NqString prompt;
@@ -317,9 +316,9 @@ void NqCategoryContent::DeleteFolder(int32_t row) {
     if (fPendingState != kIdle) return;
     NqString question;
     NqAppText(kTextDeleteFolderQuestion, &question);
-    NqCommonDialog::ShowForEvent(new NqCategoryEvent(NqCategoryEvent::kDeleteFolderAnswer,
-                                                     getSinkID(), row),
-                                 question.text(), NqCommonDialog::kYesNo, nullptr, 0, 3);
+    NqCommonDialog::ShowForEvent(
+        new NqCategoryEvent(NqCategoryEvent::kDeleteFolderAnswer, getSinkID(), row),
+        question.text(), NqCommonDialog::kYesNo, nullptr, 0, 3);
 }
 
 void NqCategoryContent::deleteFolderAnswered(NqEvent* event, int32_t row) {
@@ -456,8 +455,8 @@ void NqCategoryContent::deleteAllAnswered(bool yes) {
     bool cancelled = false;
     {
         NqProgressTransactionGuard progress;
-        progress.set(NqProgressMgr::Begin(text.text(),
-                                          NqProgressMgr::kCancellable_TransactionFlags));
+        progress.set(
+            NqProgressMgr::Begin(text.text(), NqProgressMgr::kCancellable_TransactionFlags));
         for (int32_t r = 0; rows && r < rows->getRowCount() && !cancelled; r++) {
             NqString path;
             if (rows->getInteger(8, r) == NqCategoryEntry::kFileRow &&
@@ -467,7 +466,8 @@ void NqCategoryContent::deleteAllAnswered(bool yes) {
         }
     }
     if (cancelled) {
-        for (int32_t i = 0; i < paths.count(); i++) delete paths[i];
+        for (int32_t i = 0; i < paths.count(); i++)
+            delete paths[i];
         setState(kIdle);
         return;
     }
@@ -609,9 +609,16 @@ void NqCategoryContent::ChangeView(const char* url) {
 
 bool NqCategoryContent::selectionCommand(NqEvent* event, int32_t command) {
     switch (command) {
-    case kCmdDelete: case kCmdRename: case kCmdMove: case kCmdCut: case kCmdCopy:
-    case kCmdRenameFolder: case kCmdDeleteFolder: break;
-    default: return false;
+    case kCmdDelete:
+    case kCmdRename:
+    case kCmdMove:
+    case kCmdCut:
+    case kCmdCopy:
+    case kCmdRenameFolder:
+    case kCmdDeleteFolder:
+        break;
+    default:
+        return false;
     }
     // The view adds the marked rows (or the current row) to the soft key's command.
     int32_t count = 0;
@@ -630,9 +637,16 @@ bool NqCategoryContent::selectionCommand(NqEvent* event, int32_t command) {
     const int32_t* first = count ? &rows[0] : nullptr;
     bool one = count == 1;
     switch (command) {
-    case kCmdDelete: DeleteSelection(first, count); break;
-    case kCmdMove: case kCmdCut: PickDestination(first, count, true); break;
-    case kCmdCopy: PickDestination(first, count, false); break;
+    case kCmdDelete:
+        DeleteSelection(first, count);
+        break;
+    case kCmdMove:
+    case kCmdCut:
+        PickDestination(first, count, true);
+        break;
+    case kCmdCopy:
+        PickDestination(first, count, false);
+        break;
     case kCmdRename:
     case kCmdRenameFolder:
         NQ_ASSERT_MSG(one, "cSelection == 1");
@@ -642,7 +656,8 @@ bool NqCategoryContent::selectionCommand(NqEvent* event, int32_t command) {
         NQ_ASSERT_MSG(one, "cSelection == 1");
         if (one) DeleteFolder(rows[0]);
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -665,8 +680,12 @@ bool NqCategoryContent::HandleEvent(NqEvent* event) {
         }
         case NqCategoryEvent::kDeleteAllAnswer: deleteAllAnswered(yes); break;
         case NqCategoryEvent::kRenameFileAnswer: renameAnswered(event, c->getRow()); break;
-        case NqCategoryEvent::kRenameFolderAnswer: folderRenameAnswered(event, c->getRow()); break;
-        case NqCategoryEvent::kDeleteFolderAnswer: deleteFolderAnswered(event, c->getRow()); break;
+        case NqCategoryEvent::kRenameFolderAnswer:
+            folderRenameAnswered(event, c->getRow());
+            break;
+        case NqCategoryEvent::kDeleteFolderAnswer:
+            deleteFolderAnswered(event, c->getRow());
+            break;
         case NqCategoryEvent::kDeleteAnswer: deleteAnswered(yes); break;
         default: break;
         }
@@ -690,8 +709,8 @@ bool NqCategoryContent::HandleEvent(NqEvent* event) {
                           "fPickMode == kMode_PickFolder");
             tell(kSelectFolder);
             return true;
-        default: return selectionCommand(event, int32_t(command)) ||
-                        NqFolderContent::HandleEvent(event);
+        default:
+            return selectionCommand(event, int32_t(command)) || NqFolderContent::HandleEvent(event);
         }
     }
     return NqFolderContent::HandleEvent(event);

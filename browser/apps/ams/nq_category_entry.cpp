@@ -29,7 +29,8 @@ bool NqCategoryEntry::getString(NqString* out, int32_t number) {
 int32_t NqCategoryEntry::getInteger(int32_t number) {
     NqFsStatus st{};
     switch (number) {
-    case kPickTargetValue: return (fOwnFlags & kPickTarget) ? 1 : 0;
+    case kPickTargetValue:
+        return (fOwnFlags & kPickTarget) ? 1 : 0;
     case kRenameValue:
     case kDeleteValue:
     case kReadValue: {
@@ -39,12 +40,15 @@ int32_t NqCategoryEntry::getInteger(int32_t number) {
                                                 : kNqCategoryAttrRead;
         return (st.attributes & bit) ? 1 : 0;
     }
-    case kSizeValue: return entryStatus(&st) ? st.size : 0;
-    case kDateValue: return entryStatus(&st) ? int32_t(st.date) : 0;
+    case kSizeValue:
+        return entryStatus(&st) ? st.size : 0;
+    case kDateValue:
+        return entryStatus(&st) ? int32_t(st.date) : 0;
     case kOperationsValue:
         if (!entryStatus(&st)) return 0;
         return (st.attributes & (fByte == kFolderRow ? kNqCategoryAttrFolderOps : 0x1u)) ? 1 : 0;
-    default: return NqFolderEntry::getInteger(number);
+    default:
+        return NqFolderEntry::getInteger(number);
     }
 }
 

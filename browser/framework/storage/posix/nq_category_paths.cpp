@@ -262,8 +262,10 @@ bool collect_files(const char* folder, NqTArray<NqString*>* out, int32_t depth) 
     bool directory = false;
     NqTArray<NqString*> folders;
     while (NqFsListNext(listing, path, &directory)) {
-        if (directory) folders.Append(new NqString(path));
-        else out->Append(new NqString(path));
+        if (directory)
+            folders.Append(new NqString(path));
+        else
+            out->Append(new NqString(path));
     }
     NqFsListClose(listing);
     bool ok = true;
@@ -275,7 +277,8 @@ bool collect_files(const char* folder, NqTArray<NqString*>* out, int32_t depth) 
 }
 
 void free_paths(NqTArray<NqString*>* paths) {
-    for (int32_t i = 0; i < paths->count(); i++) delete (*paths)[i];
+    for (int32_t i = 0; i < paths->count(); i++)
+        delete (*paths)[i];
     paths->SetCount(0);
 }
 

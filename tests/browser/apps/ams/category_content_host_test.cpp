@@ -118,7 +118,9 @@ class CategoryFiles : public EventSuite {
         NqService_Stop();
         NqEventHandler_Stop();
         NqSysEvents_Stop();
-        for (const char* folder : {"/Photos/rn", "/Photos/rn/sub", "/Photos/rn/dst", "/Photos", "/Photos/pk/only", "/Photos/rn/sub/deep", "/Photos/rn/other", "/Photos/rn/renamed", "/Photos/rn/renamed/deep"}) {
+        for (const char* folder : {"/Photos/rn", "/Photos/rn/sub", "/Photos/rn/dst", "/Photos",
+                                   "/Photos/pk/only", "/Photos/rn/sub/deep", "/Photos/rn/other",
+                                   "/Photos/rn/renamed", "/Photos/rn/renamed/deep"}) {
             NqFsListing* l = NqFsListFolder(folder);
             char path[kNqFsMaxPath];
             bool dir = false;
@@ -194,8 +196,9 @@ class CategoryFiles : public EventSuite {
         if (withSelection) {
             e.addInt("selectioncount", int32_t(rows.size()));
             int32_t none = 0;
-            NqMID* mid = NqMidFromBytes(rows.empty() ? static_cast<const void*>(&none) : rows.data(),
-                                        int32_t(rows.size() * sizeof(int32_t)), 0);
+            NqMID* mid =
+                NqMidFromBytes(rows.empty() ? static_cast<const void*>(&none) : rows.data(),
+                               int32_t(rows.size() * sizeof(int32_t)), 0);
             if (mid) {
                 e.addMid("selectionindices", mid);
                 NqMidUnref(mid);
@@ -417,7 +420,7 @@ TEST_F(CategoryFiles, FoldersAreRenamedAndDeletedWithEverythingBelow) {
     struct Case {
         const char* typed; // nil: cancelled
         const char* notice;
-        bool moved;        // the files now lie below /Photos/rn/renamed
+        bool moved; // the files now lie below /Photos/rn/renamed
     } cases[] = {
         {"other", "Folder could not be renamed", false}, // a folder of that name is there
         {"../x", "Folder could not be renamed", false},
@@ -484,11 +487,16 @@ TEST_F(CategoryFiles, SoftKeyCommandsActOnTheViewsSelection) {
         {NqCategoryContent::kCmdRename, {"a", "b"}, true, true, NqCategoryContent::kIdle},
         {NqCategoryContent::kCmdDeleteFolder, {"a", "b"}, true, true, NqCategoryContent::kIdle},
         {NqCategoryContent::kCmdRename, {"a"}, true, true, NqCategoryContent::kRename},
-        {NqCategoryContent::kCmdDelete, {"a", "c"}, true, true, NqCategoryContent::kDeleteSelection},
+        {NqCategoryContent::kCmdDelete,
+         {"a", "c"},
+         true,
+         true,
+         NqCategoryContent::kDeleteSelection},
     };
     for (const Case& k : cases) {
         std::vector<int32_t> rows;
-        for (const char* n : k.rows) rows.push_back(row(n));
+        for (const char* n : k.rows)
+            rows.push_back(row(n));
         EXPECT_EQ(command(k.cmd, rows, k.withSelection), k.handled) << k.cmd;
         EXPECT_EQ(c_->getState(), k.state) << k.cmd;
         if (c_->getState() == NqCategoryContent::kRename)
@@ -549,8 +557,8 @@ TEST_F(CategoryFiles, SoftKeySetsFollowTheRowThePickModeAndTheViews) {
         }
         std::string want = k.keys == "(none)" ? k.keys : k.keys + " Change view{Grid=1}";
         std::string got = KeysText::of(c_->GetSoftKeys(r, k.kind), c_->getSinkID());
-        EXPECT_EQ(got, want) << "mode " << k.mode << " row " << (k.row ? k.row : "-")
-                             << " kind " << k.kind;
+        EXPECT_EQ(got, want) << "mode " << k.mode << " row " << (k.row ? k.row : "-") << " kind "
+                             << k.kind;
         c_->Release();
         c_ = nullptr;
     }
@@ -596,7 +604,8 @@ TEST_F(CategoryFiles, DeleteAllCancelledInItsWalkDeletesNothing) {
     ASSERT_FALSE(Progress::log.empty());
     EXPECT_NE(Progress::log[0].find("Generating file list"), std::string::npos) << Progress::log[0];
     size_t begins = 0, ends = 0;
-    for (const std::string& l : Progress::log) (l.rfind("begin", 0) == 0 ? begins : ends)++;
+    for (const std::string& l : Progress::log)
+        (l.rfind("begin", 0) == 0 ? begins : ends)++;
     EXPECT_EQ(begins, ends);
     struct Case {
         int32_t cancelAt;
