@@ -41,7 +41,7 @@ const char kBrowseAppUsage[] =
     "       browse app bookmark:[#ID] --root DIR\n"
     "       browse app bookmarks --root DIR [--title T] [--url URL] [--vars V] [--keys SCRIPT]\n"
     "                            [--out DIR]\n"
-    "       browse app cat:NAME --root DIR\n"
+    "       browse app cat:NAME --root DIR [--sort name|date|size|type]\n"
     "       browse app NAME-OR-URL [--root DIR] [--keys SCRIPT] [--out DIR]\n"
     "\n"
     "app     --dialog: the common dialog of KIND (0-9) with TEXT on an empty screen; prints\n"
@@ -68,10 +68,13 @@ const char kBrowseAppUsage[] =
     "        with URL (none without --url), title, selected link, still loading, with a step\n"
     "        forward, with saved pages, or with Home refused; prints \"T bmenu entry DEPTH LABEL\n"
     "        visible|hidden enabled|disabled\" for its entries (again after SCRIPT), and for\n"
-    "        each request \"T service NAME URL [body=TEXT]\", \"T reset CODE\", \"T engine ACTION\"\n"
+    "        each request \"T service NAME URL [body=TEXT]\", \"T reset CODE\", \"T engine "
+    "ACTION\"\n"
     "        or \"T find TEXT\".\n"
-    "app     editurl: URL entry asked for with a URL, a title and a byte limit; prints \"T editurl\n"
-    "        title|scheme|text|limit ...\" and its soft keys, and \"T response editurl 1 url URL\"\n"
+    "app     editurl: URL entry asked for with a URL, a title and a byte limit; prints \"T "
+    "editurl\n"
+    "        title|scheme|text|limit ...\" and its soft keys, and \"T response editurl 1 url "
+    "URL\"\n"
     "        after a good OK (\"no-url\" after Cancel) when it closes.\n"
     "app     history: and snapshot: show the folders of the history and the saved pages kept\n"
     "        under DIR (by browse page --root DIR), bookmark:[#ID] a bookmark folder kept there\n"
@@ -320,9 +323,12 @@ int browse_app(int argc, char** argv) {
         return browse_app_generic(argc, argv);
     if (argc > 2 && argv[2][0] != '-') {
         const char* root = nullptr;
+        const char* sort = nullptr;
         for (int i = 3; i < argc; i++) {
             if (!strcmp(argv[i], "--root") && i + 1 < argc) {
                 root = argv[++i];
+            } else if (!strcmp(argv[i], "--sort") && i + 1 < argc && !strncmp(argv[2], "cat:", 4)) {
+                sort = argv[++i];
             } else {
                 fputs(kBrowseAppUsage, stderr);
                 return 2;
@@ -332,7 +338,7 @@ int browse_app(int argc, char** argv) {
             fputs(kBrowseAppUsage, stderr);
             return 2;
         }
-        if (!strncmp(argv[2], "cat:", 4)) return browse_app_category(argv[2], root);
+        if (!strncmp(argv[2], "cat:", 4)) return browse_app_category(argv[2], root, sort);
         return browse_app_folder(argv[2], root, 176);
     }
     long kind = -1;

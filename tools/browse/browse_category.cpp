@@ -2,9 +2,9 @@
 // shown as the file manager shows it: the host folder's files are loaded into the suite's file
 // layer under /NAME, the category content lists them in batches on the harness clock until the
 // listing ends ("T batch ROUND ROWS" each time the rows grew), and each row prints as
-// "T row INDEX KIND NAME" after "T title TEXT". Then the first screen of rows (kScreenRows) asks
-// for its preview images as the folder view does; each one that arrives prints as
-// "T preview ROW NAME RRGGBB" (the colour at the picture's centre).
+// "T row INDEX KIND NAME" after "T title TEXT" (with --sort in that order). Then the first screen
+// of rows (kScreenRows) asks for its preview images as the folder view does; each one that arrives
+// prints as "T preview ROW NAME RRGGBB" (the colour at the picture's centre).
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -96,7 +96,17 @@ const char* kind_name(int32_t kind) {
 }
 } // namespace
 
-int browse_app_category(const char* url, const char* root) {
+int browse_app_category(const char* url, const char* root, const char* sort) {
+    int32_t order = 0;
+    if (sort) {
+        const char* orders[] = {"name", "date", "size", "type"};
+        for (int32_t i = 0; i < 4 && !order; i++)
+            if (!strcmp(sort, orders[i])) order = NqCategoryContent::kCmdByName + i;
+        if (!order) {
+            fprintf(stderr, "browse: app cat: --sort takes name, date, size or type\n");
+            return 2;
+        }
+    }
     std::string name = url + 4;
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
         fprintf(stderr, "browse: app cat: takes one category name, not \"%s\"\n", name.c_str());
@@ -154,6 +164,8 @@ int browse_app_category(const char* url, const char* root) {
             uidemo::harness_run(10);
             quiet = changed || (manager && manager->IsListing()) ? 0 : quiet + 1;
         }
+        // The order the Sort submenu would set.
+        if (order) content->SortBy(order);
         printf("T title %s\n", content->getTitle().text());
         NqDataSource* rows = content->getEntries();
         for (int32_t r = 0; rows && r < rows->getRowCount(); r++) {

@@ -88,7 +88,8 @@ bool browse_record_visit(const std::string& url, const std::string& body);
 int browse_save_page(const std::string& name, const std::string& url, const std::string& body,
                      const std::string& compiled);
 int browse_app_folder(const char* url, const char* root, int16_t width);
-int browse_app_category(const char* url, const char* root);
+// sort: nil (the default order) or "name", "date", "size", "type".
+int browse_app_category(const char* url, const char* root, const char* sort);
 int browse_deck(int argc, char** argv);
 extern const char kBrowsePageUsage[];
 extern const char kBrowseDeckUsage[];

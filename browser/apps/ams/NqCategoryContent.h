@@ -12,6 +12,7 @@
 #include "browser/framework/text/nq_string.h"
 
 class NqCategoryDatasourceManager;
+class NqSoftKeys;
 class NqCategoryEntry;
 class NqFolderFilter;
 class NqImage;
@@ -39,6 +40,29 @@ class NqCategoryEvent : public NqEvent {
     int32_t getRow() const { return int32_t(getFast32()); }
 };
 
+// The category's alternative views, as names and URLs; a command of the "Change view" submenu
+// (the view's index) comes back to the plug-in as command 17752 with the view's "url".
+class NqSkinList : public NqEventSink {
+  public:
+    NqSkinList(uint32_t plugin, int32_t pickMode);
+    ~NqSkinList() override;
+    void clear();
+    void append(const NqString& name, const NqString& url);
+    int32_t count() const { return fNames.count(); }
+    const NqString& name(int32_t i) { return *fNames[i]; }
+    const NqString& url(int32_t i) { return *fUrls[i]; }
+    bool HandleEvent(NqEvent* event) override;
+
+    NqSkinList(const NqSkinList&) = delete;
+    NqSkinList& operator=(const NqSkinList&) = delete;
+
+  private:
+    NqTArray<NqString*> fNames;
+    NqTArray<NqString*> fUrls;
+    uint32_t fPlugin;
+    int32_t fPickMode;
+};
+
 class NqCategoryContent : public NqFolderContent {
   public:
     enum State : int32_t { kIdle = 0, kDeleteSelection = 1, kDeleteAll = 2, kMoveOp = 3,
@@ -52,15 +76,38 @@ class NqCategoryContent : public NqFolderContent {
     // 3 read-only, 5 cancelled, others failure).
     static constexpr char kResultParam[] = "result";
     // Commands (the labels' numbers).
-    enum : int32_t { kCmdDelete = 17004, kCmdRename = 17007, kCmdDeleteAll = 17021,
-                     kCmdByName = 17729, kCmdByDate = 17730, kCmdBySize = 17731,
-                     kCmdByType = 17732, kCmdSelect = 17002, kCmdMove = 17008,
-                     kCmdCopy = 17029, kCmdPaste = 17030, kCmdMark = 17031,
-                     kCmdStopMarking = 17032, kCmdNewFolder = 17733, kCmdChangeView = 17752 };
+    enum : int32_t {
+        kCmdDelete = 17004,
+        kCmdRename = 17007,
+        kCmdDeleteAll = 17021,
+        kCmdByName = 17729,
+        kCmdByDate = 17730,
+        kCmdBySize = 17731,
+        kCmdByType = 17732,
+        kCmdSelect = 17002,
+        kCmdMove = 17008,
+        kCmdCopy = 17029,
+        kCmdPaste = 17030,
+        kCmdMark = 17031,
+        kCmdStopMarking = 17032,
+        kCmdNewFolder = 17733,
+        kCmdChangeView = 17752,
+        kCmdCut = 17028,
+        kCmdRenameFolder = 17734,
+        kCmdDeleteFolder = 17735
+    };
+
+    // The kinds of soft-key query: the row's own set, no row, several rows marked, none.
+    enum : int32_t { kRowKeys = 0, kNoRowKeys = 1, kMultiKeys = 2, kNoKeys = 3 };
 
     NqCategoryContent(const char* path, NqFolderFilter* filter, int32_t pickMode,
                       const char* pickLabel);
     ~NqCategoryContent() override;
+
+    // A new set (one reference) for a row of the sorted rows, or nil.
+    NqSoftKeys* GetSoftKeys(int32_t row, int32_t kind);
+    NqSkinList* getSkins() const { return fSkins; }
+    bool canCreateFolder() const { return fCanCreateFolder; }
 
     NqDataSource* getEntries() override; // the sorted rows, no reference added
     bool HandleEvent(NqEvent* event) override;
@@ -71,8 +118,10 @@ class NqCategoryContent : public NqFolderContent {
     void Refresh(int32_t folderEvent);
     // Sort commands (17729-17732); the order in use again reverses it.
     void SortBy(int32_t command);
-    // Rows of the sorted list.
+    // Rows of the sorted list. Rename asks for a file's name without its extension or a
+    // folder's display name; DeleteFolder asks "Delete Folder?" first.
     void Rename(int32_t row);
+    void DeleteFolder(int32_t row);
     void DeleteSelection(const int32_t* rows, int32_t count);
     void DeleteAll();
     // Move (or copy) the file rows: they go to the clipboard and a folder picker asks for the
@@ -98,6 +147,11 @@ class NqCategoryContent : public NqFolderContent {
     NqCategoryEntry* rowEntry(int32_t row);
     void setState(int32_t state);
     void renameAnswered(NqEvent* event, int32_t row);
+    void folderRenameAnswered(NqEvent* event, int32_t row);
+    void deleteFolderAnswered(NqEvent* event, int32_t row);
+    // The commands of the rows the view marked ("selectioncount", "selectionindices"); false
+    // for another command or when the view gave no selection.
+    bool selectionCommand(NqEvent* event, int32_t command);
     void deleteAnswered(bool yes);
     void deleteAllAnswered(bool yes);
     int32_t deletePaths(NqTArray<NqString*>& paths);
@@ -107,6 +161,11 @@ class NqCategoryContent : public NqFolderContent {
     void newFolderAnswered(NqEvent* event);
     void showResultNotice(int32_t code, int32_t count);
     void clearClipboard();
+    void LoadSoftKeys();
+    // The views configured under the category's key (".skin..N.url", ".name"); the first is
+    // the view in use when none is yet, else the key's ".skin".
+    void LoadSkins(const char* path);
+    void updateCanCreateFolder(const char* folder);
 
     int32_t fPendingState = kIdle;
     NqString fCategoryPath;
@@ -122,4 +181,10 @@ class NqCategoryContent : public NqFolderContent {
     // The move or copy selection between the picker and the paste.
     NqTArray<NqString*> fClip;
     bool fClipCopy = false;
+    NqSoftKeys* fKeysFolder = nullptr; // "file:cat"
+    NqSoftKeys* fKeysFile = nullptr;   // "file:item"
+    NqSoftKeys* fKeysNone = nullptr;   // "none-selected"
+    NqSoftKeys* fKeysMulti = nullptr;  // "file:multi-select"
+    NqSkinList* fSkins = nullptr;
+    bool fCanCreateFolder = false;
 };

@@ -45,6 +45,7 @@ class NqCategoryDatasourceManager : public NqEventSink {
     bool IsListing() const { return fIterator != nullptr; }
     // Sets the order, keeping the selected row selected.
     void SetSorter(NqToggleSorter::Compare compare);
+    NqToggleSorter::Compare getCompare() const { return fCompare; }
     void DisableRefresh();
     void EnableRefresh();
     void SetInFront(bool inFront);

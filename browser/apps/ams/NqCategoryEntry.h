@@ -20,15 +20,30 @@ class NqCategoryEntry : public NqFolderEntry {
     // Own flags: the row picks the category's folder.
     enum : uint8_t { kPickTarget = 0x08 };
     enum : int32_t { kPickTargetValue = 12, kMimeString = 6, kPathString = 5 };
+    // Integers read from the row's status: rename, delete and read allowed (-1 for a file or
+    // folder whose status cannot be read, 0 for a static row), size, modification time, and
+    // folder operations (a folder's 0x2000, a file's 0x1).
+    enum : int32_t {
+        kRenameValue = 3,
+        kDeleteValue = 4,
+        kReadValue = 5,
+        kSizeValue = 9,
+        kDateValue = 10,
+        kOperationsValue = 11
+    };
 
     NqCategoryEntry() = default;
     bool getString(NqString* out, int32_t number) override;
     int32_t getInteger(int32_t number) override;
+    // Image 0: the row's own, else for a file row the icon of its MIME type.
+    NqImage* getImage(int32_t number) override;
 
     // The row's MIME type (asked of the file data cache when the row has none), its status
     // when it has one.
     bool mimeType(NqString* out);
     bool status(NqFsStatus* out);
+    // The category status of a folder row, the file status of a file row.
+    bool entryStatus(NqFsStatus* out);
 
     NqString fPath;
     NqString fMime;

@@ -2,9 +2,11 @@
 #include "browser/apps/ams/NqCategoryContent.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/common/NqFormatString.h"
@@ -15,8 +17,11 @@
 #include "browser/framework/content/nq_caching_data_source.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/storage/posix/nq_mime_map.h"
+#include "browser/framework/view/NqProgressMgr.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 
 namespace {
 enum : uint32_t {
@@ -49,6 +54,10 @@ enum : uint32_t {
     kTextFolderCreated = 17740,
     kTextFolderNotCreated = 17741,
     kTextMoveReadOnly = 17745,
+    kTextGeneratingList = 17215,
+    kTextDeleteFolderQuestion = 17737,
+    kTextFolderDeleted = 17738,
+    kTextFolderNotDeleted = 17739,
 };
 // Results of a file operation.
 enum : int32_t { kOpOk = 0, kOpFailed = 1, kOpReadOnly = 3, kOpCancelled = 5 };
@@ -64,6 +73,14 @@ int32_t dialog_answer(const NqEvent* event) {
 bool file_allows(const NqString& path, uint32_t bit) {
     NqFsStatus st{};
     return !path.isEmpty() && NqFileDataCache::FileStat(path, &st) >= 0 && (st.attributes & bit);
+}
+
+// A folder row's right: a status that cannot be read (a plain sub-folder) allows it, as the
+// row's value kinds 3 to 5 answer -1 then.
+bool folder_allows(const NqString& path, uint32_t bit) {
+    NqFsStatus st{};
+    if (path.isEmpty()) return false;
+    return !NqFileDataCache::CategoryStat(path, &st) || (st.attributes & bit);
 }
 } // namespace
 
@@ -94,6 +111,8 @@ NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, i
     : fCategoryPath(path ? path : ""), fFilter(filter), fPickLabel(pickLabel ? pickLabel : ""),
       fPickMode(pickMode) {
     if (fFilter) fFilter->AddRef();
+    fSkins = new NqSkinList(getSinkID(), fPickMode);
+    LoadSoftKeys();
     if (!NqCategory::GetDisplayName(fCategoryPath.text(), &fTitle, false) || fTitle.isEmpty()) {
         if (!fCategoryPath.isEmpty()) NqFormatString::FileNameFromUrl(&fTitle, fCategoryPath.text());
         if (fTitle.isEmpty()) NqAppText(kTextOtherFiles, &fTitle);
@@ -106,6 +125,9 @@ NqCategoryContent::~NqCategoryContent() {
     for (int32_t i = 0; i < fStack.count(); i++) delete fStack[i];
     if (fManager) fManager->Release();
     if (fFilter) fFilter->Release();
+    for (NqSoftKeys* set : {fKeysFolder, fKeysFile, fKeysNone, fKeysMulti})
+        if (set) set->Release();
+    if (fSkins) fSkins->Release();
 }
 
 const NqString& NqCategoryContent::getCurrentFolder() {
@@ -117,8 +139,16 @@ void NqCategoryContent::tell(uint16_t folderEvent) {
     NqEventSink::PostToListeners(this, &e);
 }
 
+void NqCategoryContent::updateCanCreateFolder(const char* folder) {
+    NqFsStatus status{};
+    fCanCreateFolder = NqFileDataCache::CategoryStat(NqString(folder), &status) &&
+                       (status.attributes & kNqCategoryAttrCreateFolders) &&
+                       fPickMode != NqCategoryDatasourceManager::kPickFile;
+}
+
 void NqCategoryContent::EnterFolder(const char* path, int32_t folderEvent) {
     fStack.Append(new NqString(path ? path : ""));
+    updateCanCreateFolder(path ? path : "");
     Refresh(folderEvent);
 }
 
@@ -131,6 +161,12 @@ bool NqCategoryContent::GoUp() {
 }
 
 void NqCategoryContent::Refresh(int32_t folderEvent) {
+    // The listing's first batch runs under the progress text; the guard ends it on every way
+    // out.
+    NqString text;
+    NqAppText(kTextGeneratingList, &text);
+    NqProgressTransactionGuard progress;
+    progress.set(NqProgressMgr::Begin(text.text(), 0));
     const NqString& folder = getCurrentFolder();
     NqFsStatus status{};
     bool known = NqFileDataCache::CategoryStat(folder, &status);
@@ -140,6 +176,7 @@ void NqCategoryContent::Refresh(int32_t folderEvent) {
                                                    fPickMode, fPickLabel.text());
     else
         fManager->Reset(folder.text(), status);
+    LoadSkins(folder.text());
     bool picking = fPickMode == NqCategoryDatasourceManager::kPickFile ||
                    fPickMode == NqCategoryDatasourceManager::kPickFolder;
     if (descend && picking && fManager->IsSingleFolder()) {
@@ -215,24 +252,88 @@ void NqCategoryContent::Rename(int32_t row) {
     NqCategoryEntry* e = rowEntry(row);
     if (!e || e->fByte == NqCategoryEntry::kStaticRow || fPendingState != kIdle) return;
     bool file = e->fByte == NqCategoryEntry::kFileRow;
-    if (!file || !file_allows(e->fPath, kNqCategoryAttrRename)) {
-        // Folders of the device's categories cannot be renamed from here.
+    if (!(file ? file_allows(e->fPath, kNqCategoryAttrRename)
+               : folder_allows(e->fPath, kNqCategoryAttrRename))) {
         notice(file ? kTextRenameReadOnly : kTextFolderRenameFailed);
         return;
     }
-    // The initial text: the file's name without its extension.
-    const char* slash = std::strrchr(e->fPath.text(), '/');
-    NqString initial(slash ? slash + 1 : e->fPath.text());
-    int32_t extLength = 0;
-    if (const char* ext = NqFsLastExtension(initial.text(), &extLength))
-        initial.truncate(int32_t(ext - initial.text()) - 1);
+    NqString initial;
+    if (file) {
+        // The initial text: the file's name without its extension.
+        const char* slash = std::strrchr(e->fPath.text(), '/');
+        initial.set(slash ? slash + 1 : e->fPath.text());
+        int32_t extLength = 0;
+        if (const char* ext = NqFsLastExtension(initial.text(), &extLength))
+            initial.truncate(int32_t(ext - initial.text()) - 1);
+    } else if (!NqCategory::GetDisplayName(e->fPath.text(), &initial, false) || initial.isEmpty()) {
+        initial = e->fName;
+    }
     NqString prompt;
-    NqAppText(kTextRenameFile, &prompt);
+    NqAppText(file ? kTextRenameFile : kTextRenameFolder, &prompt);
     setState(kRename);
     int32_t limit = kNqFsMaxPath - e->fPath.length() + initial.length();
-    NqCommonDialog::ShowRename(new NqCategoryEvent(NqCategoryEvent::kRenameFileAnswer,
+    NqCommonDialog::ShowRename(new NqCategoryEvent(file ? NqCategoryEvent::kRenameFileAnswer
+                                                        : NqCategoryEvent::kRenameFolderAnswer,
                                                    getSinkID(), row),
                                prompt.text(), initial.text(), limit, 4);
+}
+
+void NqCategoryContent::folderRenameAnswered(NqEvent* event, int32_t row) {
+    if (fPendingState != kRename) return;
+    if (dialog_answer(event) != 0) {
+        setState(kIdle);
+        return;
+    }
+    const char* typed = event->findString(NqCommonDialog::kNewNameEntry);
+    NqCategoryEntry* e = rowEntry(row);
+    int32_t typedLength = typed ? int32_t(std::strlen(typed)) : 0;
+    NqString oldPath = e ? e->fPath : NqString();
+    const char* slash = std::strrchr(oldPath.text(), '/');
+    NqString newPath;
+    if (!e || e->fByte != NqCategoryEntry::kFolderRow || !slash ||
+        !NaSaveAsService::NameAllowed(typed, typedLength) ||
+        NqCategory::RenameFolder(oldPath.text(), typed) != 0) {
+        notice(kTextFolderRenameFailed);
+        setState(kIdle);
+        return;
+    }
+    newPath.setBytes(oldPath.text(), int32_t(slash - oldPath.text()) + 1);
+    newPath.append(typed);
+    NqFileDataCache::Flush();
+    e->fPath = newPath;
+    e->fName.set(typed);
+    e->fURL = NqString::concat("cat:", newPath);
+    NqToggleSorter* sorted = fManager->getSorter();
+    NqCachingDataSource* entries = fManager->getEntries();
+    if (sorted && entries) entries->setRow(sorted->mapRow(row), e);
+    if (sorted) sorted->Release();
+    if (entries) entries->Release();
+    notice(kTextFolderRenamed);
+    setState(kIdle);
+}
+
+void NqCategoryContent::DeleteFolder(int32_t row) {
+    if (fPendingState != kIdle) return;
+    NqString question;
+    NqAppText(kTextDeleteFolderQuestion, &question);
+    NqCommonDialog::ShowForEvent(
+        new NqCategoryEvent(NqCategoryEvent::kDeleteFolderAnswer, getSinkID(), row),
+        question.text(), NqCommonDialog::kYesNo, nullptr, 0, 3);
+}
+
+void NqCategoryContent::deleteFolderAnswered(NqEvent* event, int32_t row) {
+    if (dialog_answer(event) != 0 || row < 0 || fPendingState != kIdle) return;
+    NqCategoryEntry* e = rowEntry(row);
+    if (!e || e->fByte != NqCategoryEntry::kFolderRow ||
+        !folder_allows(e->fPath, kNqCategoryAttrDelete) ||
+        NqCategory::DeleteFolder(e->fPath.text()) != 0) {
+        NqFileDataCache::Flush();
+        notice(kTextFolderNotDeleted);
+        return;
+    }
+    NqFileDataCache::Flush();
+    Refresh(kReloaded);
+    notice(kTextFolderDeleted);
 }
 
 void NqCategoryContent::renameAnswered(NqEvent* event, int32_t row) {
@@ -348,11 +449,27 @@ void NqCategoryContent::deleteAllAnswered(bool yes) {
     setState(kDeleteAll);
     NqTArray<NqString*> paths;
     NqDataSource* rows = getEntries();
-    for (int32_t r = 0; rows && r < rows->getRowCount(); r++) {
-        NqString path;
-        if (rows->getInteger(8, r) == NqCategoryEntry::kFileRow &&
-            rows->getString(&path, NqCategoryEntry::kPathString, r) && !path.isEmpty())
-            paths.Append(new NqString(path));
+    // The walk over the rows can be cancelled: then nothing is deleted.
+    NqString text;
+    NqAppText(kTextGeneratingList, &text);
+    bool cancelled = false;
+    {
+        NqProgressTransactionGuard progress;
+        progress.set(
+            NqProgressMgr::Begin(text.text(), NqProgressMgr::kCancellable_TransactionFlags));
+        for (int32_t r = 0; rows && r < rows->getRowCount() && !cancelled; r++) {
+            NqString path;
+            if (rows->getInteger(8, r) == NqCategoryEntry::kFileRow &&
+                rows->getString(&path, NqCategoryEntry::kPathString, r) && !path.isEmpty())
+                paths.Append(new NqString(path));
+            cancelled = !NqProgressMgr::Update(progress.get());
+        }
+    }
+    if (cancelled) {
+        for (int32_t i = 0; i < paths.count(); i++)
+            delete paths[i];
+        setState(kIdle);
+        return;
     }
     int32_t result = deletePaths(paths);
     for (int32_t i = 0; i < paths.count(); i++) delete paths[i];
@@ -490,6 +607,61 @@ void NqCategoryContent::ChangeView(const char* url) {
     tell(kViewChanged);
 }
 
+bool NqCategoryContent::selectionCommand(NqEvent* event, int32_t command) {
+    switch (command) {
+    case kCmdDelete:
+    case kCmdRename:
+    case kCmdMove:
+    case kCmdCut:
+    case kCmdCopy:
+    case kCmdRenameFolder:
+    case kCmdDeleteFolder:
+        break;
+    default:
+        return false;
+    }
+    // The view adds the marked rows (or the current row) to the soft key's command.
+    int32_t count = 0;
+    NqMID* indices = event->findMid("selectionindices");
+    if (!event->findInt("selectioncount", &count) || count < 0 || (count && !indices) ||
+        (count && NqMidGetSize(indices) / int32_t(sizeof(int32_t)) < count)) {
+        NQ_ASSERT_MSG(false, "selectioncount and selectionindices");
+        return false;
+    }
+    NqTArray<int32_t> rows;
+    for (int32_t i = 0; i < count; i++) {
+        int32_t r = -1;
+        NqMidRead(indices, i * int32_t(sizeof(int32_t)), int32_t(sizeof r), &r);
+        rows.Append(r);
+    }
+    const int32_t* first = count ? &rows[0] : nullptr;
+    bool one = count == 1;
+    switch (command) {
+    case kCmdDelete:
+        DeleteSelection(first, count);
+        break;
+    case kCmdMove:
+    case kCmdCut:
+        PickDestination(first, count, true);
+        break;
+    case kCmdCopy:
+        PickDestination(first, count, false);
+        break;
+    case kCmdRename:
+    case kCmdRenameFolder:
+        NQ_ASSERT_MSG(one, "cSelection == 1");
+        if (one) Rename(rows[0]);
+        break;
+    case kCmdDeleteFolder:
+        NQ_ASSERT_MSG(one, "cSelection == 1");
+        if (one) DeleteFolder(rows[0]);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 bool NqCategoryContent::HandleEvent(NqEvent* event) {
     if (NqCategoryEvent* c = NqCategoryEvent::FromEvent(event)) {
         bool yes = dialog_answer(event) == 0;
@@ -508,6 +680,12 @@ bool NqCategoryContent::HandleEvent(NqEvent* event) {
         }
         case NqCategoryEvent::kDeleteAllAnswer: deleteAllAnswered(yes); break;
         case NqCategoryEvent::kRenameFileAnswer: renameAnswered(event, c->getRow()); break;
+        case NqCategoryEvent::kRenameFolderAnswer:
+            folderRenameAnswered(event, c->getRow());
+            break;
+        case NqCategoryEvent::kDeleteFolderAnswer:
+            deleteFolderAnswered(event, c->getRow());
+            break;
         case NqCategoryEvent::kDeleteAnswer: deleteAnswered(yes); break;
         default: break;
         }
@@ -531,7 +709,8 @@ bool NqCategoryContent::HandleEvent(NqEvent* event) {
                           "fPickMode == kMode_PickFolder");
             tell(kSelectFolder);
             return true;
-        default: break;
+        default:
+            return selectionCommand(event, int32_t(command)) || NqFolderContent::HandleEvent(event);
         }
     }
     return NqFolderContent::HandleEvent(event);

@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "browser/apps/ams/NqFileDataCache.h"
+#include "browser/apps/common/NqIconRegistry.h"
+#include "browser/framework/storage/posix/nq_category.h"
 #include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/text/nq_text.h"
 
 bool NqCategoryEntry::getString(NqString* out, int32_t number) {
     if (number == kMimeString) {
@@ -24,8 +27,42 @@ bool NqCategoryEntry::getString(NqString* out, int32_t number) {
 }
 
 int32_t NqCategoryEntry::getInteger(int32_t number) {
-    if (number == kPickTargetValue) return (fOwnFlags & kPickTarget) ? 1 : 0;
-    return NqFolderEntry::getInteger(number);
+    NqFsStatus st{};
+    switch (number) {
+    case kPickTargetValue:
+        return (fOwnFlags & kPickTarget) ? 1 : 0;
+    case kRenameValue:
+    case kDeleteValue:
+    case kReadValue: {
+        if (!entryStatus(&st)) return fByte == kStaticRow ? 0 : -1;
+        uint32_t bit = number == kRenameValue   ? kNqCategoryAttrRename
+                       : number == kDeleteValue ? kNqCategoryAttrDelete
+                                                : kNqCategoryAttrRead;
+        return (st.attributes & bit) ? 1 : 0;
+    }
+    case kSizeValue:
+        return entryStatus(&st) ? st.size : 0;
+    case kDateValue:
+        return entryStatus(&st) ? int32_t(st.date) : 0;
+    case kOperationsValue:
+        if (!entryStatus(&st)) return 0;
+        return (st.attributes & (fByte == kFolderRow ? kNqCategoryAttrFolderOps : 0x1u)) ? 1 : 0;
+    default:
+        return NqFolderEntry::getInteger(number);
+    }
+}
+
+NqImage* NqCategoryEntry::getImage(int32_t number) {
+    NqImage* image = NqFolderEntry::getImage(number);
+    if (number != 0 || image || fByte != kFileRow || fPath.isEmpty()) return image;
+    return NqIconRegistryGetForFile(fPath.text(), 0);
+}
+
+bool NqCategoryEntry::entryStatus(NqFsStatus* out) {
+    if (fPath.isEmpty()) return false;
+    if (fByte == kFolderRow) return NqFileDataCache::CategoryStat(fPath, out);
+    if (fByte == kFileRow) return NqFileDataCache::FileStat(fPath, out) >= 0;
+    return false;
 }
 
 bool NqCategoryEntry::mimeType(NqString* out) {
@@ -83,7 +120,11 @@ bool NqCategoryCompareDefault(NqDataSource* source, int32_t a, int32_t b) {
 
 bool NqCategoryCompareName(NqDataSource* source, int32_t a, int32_t b) {
     return ordered(source, a, b, [](NqDataSource* s, int32_t x, int32_t y) {
-        return std::strcmp(text_of(s, 0, x).text(), text_of(s, 0, y).text()) < 0;
+        // The suite's collation (letters before their capitals, case after the letters), bytes
+        // only to order names it finds equal, so that the order is total.
+        NqString nx = text_of(s, 0, x), ny = text_of(s, 0, y);
+        int32_t c = NqUTF8Collate(nx.text(), ny.text());
+        return c != 0 ? c < 0 : std::strcmp(nx.text(), ny.text()) < 0;
     });
 }
 

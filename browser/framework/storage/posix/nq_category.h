@@ -100,10 +100,14 @@ class NqCategory {
     static bool NameFromURL(const char* url, NqString* out);
     // The saved-pages store's quota for "snapshottype" or "sys/snapshots/"; else -1 and false.
     static bool GetQuota(const char* path, const char* type, int32_t* quota);
-    // The device layer cannot make or rename category folders: -2 for a name that cleans to
-    // nothing, -6 for "/sys", "/tmp" and "/msg", else -1.
+    // The device layer cannot make category folders: -2 for a name that cleans to nothing, -6
+    // for "/sys", "/tmp" and "/msg", else -1.
     static int32_t CreateFolder(const char* name);
+    // A sub-folder of a category (never a category itself) is renamed in place by moving each
+    // file below it (0, or -2, -6, kNqFsErrExists for a taken name, else negative; a failure
+    // moves back what moved) or deleted with every file below it (0 or negative).
     static int32_t RenameFolder(const char* folder, const char* name);
+    static int32_t DeleteFolder(const char* folder);
 
     NqCategory(const NqCategory&) = delete;
     NqCategory& operator=(const NqCategory&) = delete;

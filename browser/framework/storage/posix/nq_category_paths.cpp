@@ -3,6 +3,7 @@
 // the quota of a storage area.
 #include <cstring>
 
+#include "browser/framework/common/nq_array.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/net/nq_random.h"
 #include "browser/framework/storage/posix/nq_category.h"
@@ -251,10 +252,96 @@ int32_t NqCategory::CreateFolder(const char* name) {
     return kNqFsErrAny;
 }
 
+namespace {
+// Every file below a folder, at any depth (the file layer's folders exist through their files).
+bool collect_files(const char* folder, NqTArray<NqString*>* out, int32_t depth) {
+    if (depth > kNqCategoryDepth * 4) return false;
+    NqFsListing* listing = NqFsListFolder(folder);
+    if (!listing) return false;
+    char path[kNqFsMaxPath];
+    bool directory = false;
+    NqTArray<NqString*> folders;
+    while (NqFsListNext(listing, path, &directory)) {
+        if (directory)
+            folders.Append(new NqString(path));
+        else
+            out->Append(new NqString(path));
+    }
+    NqFsListClose(listing);
+    bool ok = true;
+    for (int32_t i = 0; i < folders.count(); i++) {
+        if (ok) ok = collect_files(folders[i]->text(), out, depth + 1);
+        delete folders[i];
+    }
+    return ok;
+}
+
+void free_paths(NqTArray<NqString*>* paths) {
+    for (int32_t i = 0; i < paths->count(); i++)
+        delete (*paths)[i];
+    paths->SetCount(0);
+}
+
+// A folder the file manager may change: below a category, never a category, the root or a
+// reserved folder itself.
+bool changeable_folder(const char* folder) {
+    char name[kNqFsDisplayNameMax];
+    NqFsStatus st{};
+    return folder && folder[0] == '/' && folder[1] && !NqFsPathRefused(folder) &&
+           !reserved_folder(folder) && !NqFsCategoryDisplayName(folder, name) &&
+           NqFsStat(folder, &st) == kNqFsErrOk && (st.attributes & kNqFsAttrDir);
+}
+} // namespace
+
+int32_t NqCategory::DeleteFolder(const char* folder) {
+    if (!changeable_folder(folder)) return kNqFsErrAny;
+    NqTArray<NqString*> files;
+    bool listed = collect_files(folder, &files, 0);
+    int32_t result = listed ? 0 : kNqFsErrAny;
+    for (int32_t i = 0; listed && i < files.count(); i++)
+        if (NqFsDelete(files[i]->text()) != 0) result = kNqFsErrAny;
+    free_paths(&files);
+    return result;
+}
+
 int32_t NqCategory::RenameFolder(const char* folder, const char* name) {
     NqString cleaned;
     if (!CleanName(name, nullptr, &cleaned)) return kNqCategoryErrEmptyName;
     if ((folder && reserved_folder(folder)) || reserved_folder(cleaned.text()))
         return kNqCategoryErrReserved;
-    return kNqFsErrAny;
+    // The new name is one component beside the old folder, never a path.
+    if (std::strchr(cleaned.text(), '/') || cleaned.equals(".") || cleaned.equals(".."))
+        return kNqCategoryErrEmptyName;
+    if (!changeable_folder(folder)) return kNqFsErrAny;
+    const char* slash = std::strrchr(folder, '/');
+    NqString parent(folder, int32_t(slash - folder));
+    char target[kNqFsMaxPath];
+    NqFsStatus st{};
+    if (NqFsJoinPath(parent.isEmpty() ? "/" : parent.text(), cleaned.text(), target) != 0)
+        return kNqFsErrAny;
+    if (std::strcmp(target, folder) == 0) return 0;
+    if (NqFsStat(target, &st) == kNqFsErrOk) return kNqFsErrExists;
+    NqTArray<NqString*> files;
+    if (!collect_files(folder, &files, 0)) {
+        free_paths(&files);
+        return kNqFsErrAny;
+    }
+    // Each file moves to the same place below the new name; a failure puts back what moved.
+    int32_t prefix = int32_t(std::strlen(folder));
+    int32_t moved = 0, result = 0;
+    for (; moved < files.count(); moved++) {
+        NqString to(target);
+        to.append(files[moved]->text() + prefix);
+        if (to.length() >= kNqFsMaxPath || NqFsRename(files[moved]->text(), to.text()) != 0) {
+            result = kNqFsErrAny;
+            break;
+        }
+    }
+    for (int32_t i = 0; result != 0 && i < moved; i++) {
+        NqString to(target);
+        to.append(files[i]->text() + prefix);
+        NqFsRename(to.text(), files[i]->text());
+    }
+    free_paths(&files);
+    return result;
 }

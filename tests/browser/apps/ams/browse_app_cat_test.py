@@ -2,9 +2,11 @@
 """browse app cat:NAME --root DIR over a host folder of images (imagemagick) and a sound (sox),
 with awkward names: every file is listed once, named as the folder's own listing names it
 (extension cut, bytes that are no UTF-8 escaped as %XX); the pictures among the first screen's
-rows, and only those, get preview images, each of its picture's colour; a folder of 10,000
-files shows its first row in the first batch and lists every file once; a folder the host file
-layer cannot hold is refused with a message, not a crash."""
+rows, and only those, get preview images, each of its picture's colour; with --sort name the
+rows come in collation order (a letter beside its capital, the small one first), not byte
+order; a folder of 10,000 files shows its first row in the first batch and lists every file
+once, in name order when asked; a folder the host file layer cannot hold is refused with a
+message, not a crash."""
 import os
 import shutil
 import subprocess
@@ -27,6 +29,12 @@ def expected(name: bytes) -> str:
         else:
             out += ch
     return out
+
+
+def collation_key(name: str):
+    """The collation of names of ASCII letters and digits: the letters whatever their case
+    (digits before letters), then small before capital letter by letter."""
+    return (name.lower(), tuple(c.isupper() for c in name))
 
 
 def main():
@@ -80,6 +88,26 @@ def main():
             wanted = colours.get(names.get(row, ""))
             if not rgb or not wanted or max(abs(a - b) for a, b in zip(rgb, wanted)) > 8:
                 failures.append("preview of row %d (%s): %s" % (row, names.get(row), colour))
+        # By name: the collation's order over names that byte order puts elsewhere.
+        named = os.path.join(root, "named").encode()
+        os.mkdir(named)
+        for n in ("Zebra", "apple", "b10", "zebra", "Apple", "B2", "a", "etc", "banana", "42",
+                  "b9", "Etc"):
+            with open(os.path.join(named, n.encode() + b".txt"), "wb") as f:
+                f.write(b"x")
+        run = subprocess.run([browse, "app", "cat:named", "--root", root, "--sort", "name"],
+                             capture_output=True)
+        listed = [l.split(" ", 4)[4] for l in run.stdout.decode().splitlines()
+                  if l.startswith("T row ")]
+        want_named = sorted((expected(e.name) for e in os.scandir(named)), key=collation_key)
+        if run.returncode != 0 or listed != want_named:
+            failures.append("by name: %r, the collation gives %r" % (listed, want_named))
+        if want_named == sorted(want_named):
+            failures.append("the names do not tell collation from byte order")
+        run = subprocess.run([browse, "app", "cat:named", "--root", root, "--sort", "bytes"],
+                             capture_output=True)
+        if run.returncode != 2:
+            failures.append("--sort bytes: rc %d" % run.returncode)
         # 10,000 files: the first row in the first batch, every file listed once.
         many = os.path.join(root, "many").encode()
         os.mkdir(many)
@@ -100,6 +128,13 @@ def main():
         if sorted(listed) != want_many:
             failures.append("10,000 files: %d rows, %d distinct, %d files"
                             % (len(listed), len(set(listed)), len(want_many)))
+        run = subprocess.run([browse, "app", "cat:many", "--root", root, "--sort", "name"],
+                             capture_output=True, timeout=180)
+        listed = [l.split(" ", 4)[4] for l in run.stdout.decode("utf-8", "replace").splitlines()
+                  if l.startswith("T row ")]
+        if run.returncode != 0 or listed != sorted(want_many, key=collation_key):
+            failures.append("10,000 files by name: rc %d, %d rows, first %r"
+                            % (run.returncode, len(listed), listed[:3]))
         # More files than the host file layer keeps: refused with a message.
         for i in range(12000):
             with open(os.path.join(folder, b"f%d.txt" % i), "wb") as f:

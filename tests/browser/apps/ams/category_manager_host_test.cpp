@@ -346,3 +346,22 @@ TEST_F(CategoryRows, EveryOrderGroupsTheRowsFilesFirstWhenConfigured) {
 }
 
 } // namespace
+
+namespace {
+
+// By name the rows follow the suite's collation, not the bytes: a letter and its capital sit
+// together (the small one first), digits before letters, an accented letter beside its base.
+TEST_F(CategoryRows, ByNameFollowsTheCollationNotTheBytes) {
+    const char* names[] = {"Zebra", "apple", "b10",    "zebra", "Apple", "B2", "\xc3\xa9t\xc3\xa9",
+                           "a",     "etc",   "banana", "42",    "b9"};
+    for (const char* n : names)
+        make((std::string("/Photos/col/") + n + ".png").c_str());
+    open("/Photos/col");
+    drain();
+    m_->SetSorter(NqCategoryCompareName);
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"42", "a", "apple", "Apple", "b10", "B2", "b9", "banana",
+                                        "etc", "\xc3\xa9t\xc3\xa9", "zebra", "Zebra"}));
+}
+
+} // namespace

@@ -162,14 +162,14 @@ NqProgressHandler* make_end_log() {
 }
 
 TEST_F(FileOptions, SupportTypes) {
-    // The first transaction of the progress manager is number 0: the guard still ends it.
+    // The progress manager's first transaction is number 0 (its numbers go on across the
+    // tests of this program): the guard still ends a transaction 0.
     gEnded.clear();
     NqProgressMgr::setHandlerFactory(make_end_log);
     {
         NqProgressTransactionGuard none;
         NqProgressTransactionGuard first;
-        first.set(NqProgressMgr::Begin("copying", 0));
-        EXPECT_EQ(first.get(), 0);
+        first.set(0);
     }
     EXPECT_EQ(gEnded, std::vector<int32_t>{0});
     NqProgressMgr::setHandlerFactory(nullptr);
