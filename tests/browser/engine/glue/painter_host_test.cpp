@@ -78,6 +78,49 @@ class Painter : public ViewSuite {
     }
     Surface surface_;
     TVPainter painter_;
+
+  public:
+    struct Probe {
+        int32_t x, y;
+        uint32_t rgb; // ~0u: the surface untouched
+    };
+    // One background or span drawable of `kind` on a surface of its own, set up by `setUp`,
+    // painted by the page painter and read back at the probes.
+    template <typename SetUp>
+    void paint_box(uint32_t kind, const char* what, const std::vector<Probe>& probes, SetUp setUp) {
+        Surface s;
+        painter_.setCanvas(&s.canvas);
+        DrawList* list = DrawListNew(Surface::W, Surface::H);
+        ASSERT_NE(list, nullptr);
+        auto* state = new LayoutState{};
+        state->drawList = ptr_word(list);
+        uint32_t h = DrawableNew(state, kind, 0);
+        ASSERT_NE(h, 0u);
+        ASSERT_GE(DrawListAppend(list, h), 0);
+        Drawable* d = DrawListLockItem(list, 0);
+        ASSERT_NE(d, nullptr);
+        ElementBox* box = DrawableBox(d);
+        ASSERT_NE(box, nullptr);
+        setUp(d, box);
+        DrawListUnlockItem(list, 0);
+        TVDrawListPainter()->item(list, 0, 0, 0);
+        for (const Probe& p : probes)
+            EXPECT_EQ(s.at(p.x, p.y), p.rgb == ~0u ? kGrey : c565(p.rgb)) << what << " at " << p.x << "," << p.y;
+        DrawListFree(list);
+        delete state;
+        EXPECT_EQ(ICImageContextCount(), 0) << what;
+        painter_.setCanvas(&surface_.canvas);
+    }
+    // A 4 x 4 picture, blue in its top left pixel and red elsewhere (each tile's origin shows),
+    // as the box's picture with its decoded instance.
+    static void attach_marked_tile(ElementBox* box) {
+        static const std::string tile = test_pictures::png_rgb(4, 4, [](uint32_t x, uint32_t y) {
+            return x == 0 && y == 0 ? 0x0000FFu : 0xFF0000u;
+        });
+        NqMID* m = GlueMemNewFromBytes(tile.data(), int32_t(tile.size()));
+        box->image = m ? ptr_word(m) : 0;
+        box->context = box->image ? ICImageCreate(box->image, -1, -1, "image/png") : 0;
+    }
 };
 
 TEST_F(Painter, WidgetColoursOfFlags) {
@@ -648,14 +691,7 @@ TEST_F(Painter, WrappedRunPaintsEveryLine) {
 // elsewhere, so each tile's origin shows), clipped to the box, then its borders.
 TEST_F(Painter, ElementBoxesPaintColourPictureAndBorders) {
     constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kBlack = 0x000000;
-    const std::string tile = test_pictures::png_rgb(4, 4, [](uint32_t x, uint32_t y) {
-        return x == 0 && y == 0 ? kBlue : kRed;
-    });
     // The box: 40 x 24 at (8, 8).
-    struct Probe {
-        int32_t x, y;
-        uint32_t rgb; // ~0u: the surface untouched
-    };
     struct Case {
         const char* what;
         bool colour, picture, borders;
@@ -687,47 +723,23 @@ TEST_F(Painter, ElementBoxesPaintColourPictureAndBorders) {
          {{8, 8, kRed}, {9, 9, kBlack}, {10, 10, kRed}, {11, 11, kRed}, {12, 12, kGreen},
           {20, 20, kGreen}}},
     };
-    for (const Case& c : cases) {
-        Surface s;
-        painter_.setCanvas(&s.canvas);
-        DrawList* list = DrawListNew(Surface::W, Surface::H);
-        ASSERT_NE(list, nullptr);
-        auto* state = new LayoutState{};
-        state->drawList = ptr_word(list);
-        uint32_t h = DrawableNew(state, kKindBackground, 0);
-        ASSERT_NE(h, 0u);
-        ASSERT_GE(DrawListAppend(list, h), 0);
-        Drawable* d = DrawListLockItem(list, 0);
-        ASSERT_NE(d, nullptr);
-        d->x = 8, d->y = 8, d->width = 40, d->height = 24;
-        ElementBox* box = DrawableBox(d);
-        ASSERT_NE(box, nullptr);
-        if (c.colour) box->background = kGreen, box->colourFlags |= 1;
-        if (c.borders) {
-            const int16_t widths[4] = {2, 1, 1, 1}; // top, bottom, left, right
-            const uint32_t colours[4] = {kBlack, kBlue, kRed, kBlack};
-            for (int32_t i = 0; i < 4; i++) box->borderWidth[i] = widths[i], box->borderColor[i] = colours[i];
-        }
-        if (c.picture) {
-            NqMID* m = GlueMemNewFromBytes(tile.data(), int32_t(tile.size()));
-            ASSERT_NE(m, nullptr);
-            box->image = ptr_word(m);
-            box->context = ICImageCreate(box->image, -1, -1, "image/png");
-            ASSERT_NE(box->context, 0u) << c.what;
-            box->repeat = c.repeat;
-            box->position = uint32_t(uint16_t(int16_t(c.py))) << 16 | uint16_t(int16_t(c.px));
-            box->flags |= c.percent;
-        }
-        DrawListUnlockItem(list, 0);
-        TVDrawListPainter()->item(list, 0, 0, 0);
-        for (const Probe& p : c.probes)
-            EXPECT_EQ(s.at(p.x, p.y), p.rgb == ~0u ? kGrey : c565(p.rgb))
-                << c.what << " at " << p.x << "," << p.y;
-        DrawListFree(list);
-        delete state;
-        EXPECT_EQ(ICImageContextCount(), 0) << c.what;
-    }
-    painter_.setCanvas(&surface_.canvas);
+    for (const Case& c : cases)
+        paint_box(kKindBackground, c.what, c.probes, [&](Drawable* d, ElementBox* box) {
+            d->x = 8, d->y = 8, d->width = 40, d->height = 24;
+            if (c.colour) box->background = kGreen, box->colourFlags |= 1;
+            if (c.borders) {
+                const int16_t widths[4] = {2, 1, 1, 1}; // top, bottom, left, right
+                const uint32_t colours[4] = {kBlack, kBlue, kRed, kBlack};
+                for (int32_t i = 0; i < 4; i++) box->borderWidth[i] = widths[i], box->borderColor[i] = colours[i];
+            }
+            if (c.picture) {
+                attach_marked_tile(box);
+                EXPECT_NE(box->context, 0u) << c.what;
+                box->repeat = c.repeat;
+                box->position = uint32_t(uint16_t(int16_t(c.py))) << 16 | uint16_t(int16_t(c.px));
+                box->flags |= c.percent;
+            }
+        });
 }
 
 // An inline box that goes on over further rows: the rest of its first row from where it starts,
@@ -736,13 +748,6 @@ TEST_F(Painter, ElementBoxesPaintColourPictureAndBorders) {
 // On one row only its own box is painted.
 TEST_F(Painter, AnInlineBoxOverSeveralRowsPaintsEachRow) {
     constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00, kBlack = 0x000000;
-    const std::string tile = test_pictures::png_rgb(4, 4, [](uint32_t x, uint32_t y) {
-        return x == 0 && y == 0 ? kBlue : kRed;
-    });
-    struct Probe {
-        int32_t x, y;
-        uint32_t rgb; // ~0u: the surface untouched
-    };
     // Rows between x 4 and 56: the first from (20, 8) to 16, the middle 16 to 24, the last
     // from 24 to 32 ending at x 30.
     const ElementBox::SpanRows rows{1, 0, 20, 8, 30, 32, 16, 24, 4, 56};
@@ -765,45 +770,21 @@ TEST_F(Painter, AnInlineBoxOverSeveralRowsPaintsEachRow) {
         {"on one row only its box", false, false, false,
          {{20, 10, kGreen}, {55, 10, kGreen}, {4, 20, ~0u}, {4, 28, ~0u}, {19, 10, ~0u}}},
     };
-    for (const Case& c : cases) {
-        Surface s;
-        painter_.setCanvas(&s.canvas);
-        DrawList* list = DrawListNew(Surface::W, Surface::H);
-        ASSERT_NE(list, nullptr);
-        auto* state = new LayoutState{};
-        state->drawList = ptr_word(list);
-        uint32_t h = DrawableNew(state, kKindSpan, 0);
-        ASSERT_NE(h, 0u);
-        ASSERT_GE(DrawListAppend(list, h), 0);
-        Drawable* d = DrawListLockItem(list, 0);
-        ASSERT_NE(d, nullptr);
-        ElementBox* box = DrawableBox(d);
-        ASSERT_NE(box, nullptr);
-        if (c.continued) {
-            box->span = rows;
-            d->x = 20, d->y = 8, d->width = 36, d->height = 24;
-        } else {
-            d->x = 20, d->y = 8, d->width = 36, d->height = 8;
-        }
-        box->background = kGreen, box->colourFlags |= 1;
-        if (c.borders)
-            for (int32_t i = 0; i < 4; i++) box->borderWidth[i] = 1, box->borderColor[i] = kBlack;
-        if (c.picture) {
-            box->colourFlags = 0;
-            NqMID* m = GlueMemNewFromBytes(tile.data(), int32_t(tile.size()));
-            ASSERT_NE(m, nullptr);
-            box->image = ptr_word(m);
-            box->context = ICImageCreate(box->image, -1, -1, "image/png");
-            ASSERT_NE(box->context, 0u) << c.what;
-        }
-        DrawListUnlockItem(list, 0);
-        TVDrawListPainter()->item(list, 0, 0, 0);
-        for (const Probe& p : c.probes)
-            EXPECT_EQ(s.at(p.x, p.y), p.rgb == ~0u ? kGrey : c565(p.rgb))
-                << c.what << " at " << p.x << "," << p.y;
-        DrawListFree(list);
-        delete state;
-        EXPECT_EQ(ICImageContextCount(), 0) << c.what;
-    }
-    painter_.setCanvas(&surface_.canvas);
+    for (const Case& c : cases)
+        paint_box(kKindSpan, c.what, c.probes, [&](Drawable* d, ElementBox* box) {
+            if (c.continued) {
+                box->span = rows;
+                d->x = 20, d->y = 8, d->width = 36, d->height = 24;
+            } else {
+                d->x = 20, d->y = 8, d->width = 36, d->height = 8;
+            }
+            box->background = kGreen, box->colourFlags |= 1;
+            if (c.borders)
+                for (int32_t i = 0; i < 4; i++) box->borderWidth[i] = 1, box->borderColor[i] = kBlack;
+            if (c.picture) {
+                box->colourFlags = 0;
+                attach_marked_tile(box);
+                EXPECT_NE(box->context, 0u) << c.what;
+            }
+        });
 }
