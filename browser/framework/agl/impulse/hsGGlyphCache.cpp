@@ -154,6 +154,37 @@ void hsGKeptStrike::Keep(hsGGlyphCache* strike, const hsGTextRec* rec) {
     if (rec) std::memcpy(&fRec, rec, sizeof fRec);
 }
 
+namespace {
+NqMutex gKeptLock; // the records alive; taken before the glyph and list locks, never inside them
+hsGKeptStrike* gKept;
+} // namespace
+
+hsGKeptStrike::hsGKeptStrike() {
+    gKeptLock.lock();
+    fNextKept = gKept;
+    if (gKept) gKept->fPrevKept = this;
+    gKept = this;
+    gKeptLock.unlock();
+}
+
+hsGKeptStrike::~hsGKeptStrike() {
+    gKeptLock.lock();
+    if (fPrevKept)
+        fPrevKept->fNextKept = fNextKept;
+    else
+        gKept = fNextKept;
+    if (fNextKept) fNextKept->fPrevKept = fPrevKept;
+    gKeptLock.unlock();
+    Drop();
+}
+
+void hsGKeptStrike::DropAll() {
+    gKeptLock.lock();
+    for (hsGKeptStrike* k = gKept; k; k = k->fNextKept)
+        k->Drop();
+    gKeptLock.unlock();
+}
+
 void hsGKeptStrike::Drop() {
     KeepContext(nullptr);
     hsGGlyphCache* s = fStrike;
@@ -275,6 +306,8 @@ int32_t hsGGlyphCache::Reclaim(int32_t, int32_t severity) {
 }
 
 void hsGGlyphCache::Shutdown() {
+    // The drawing targets' kept strikes go first (they take the locks below as they release).
+    hsGKeptStrike::DropAll();
     Locked g(gGlyphLock);
     Locked l(gListLock);
     if (!gIdle) return;

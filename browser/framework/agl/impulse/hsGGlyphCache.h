@@ -91,14 +91,14 @@ class hsGTextContext;
 // The strike and the text context of a drawing target's last text, kept in use between its
 // texts: the next text with the same descriptor takes the strike without visiting the idle list
 // (a text without effects knows it by its text record alone, without building the descriptor),
-// and the context is made anew in place of a new one. After a purge or the shutdown the strike
-// is not taken again but let go at the next text.
+// and the context is made anew in place of a new one. After a purge the strike is not taken
+// again but let go at the next text; the shutdown lets every record's strike and context go.
 class hsGKeptStrike {
   public:
-    hsGKeptStrike() = default;
+    hsGKeptStrike();
     hsGKeptStrike(const hsGKeptStrike&) = delete;
     hsGKeptStrike& operator=(const hsGKeptStrike&) = delete;
-    ~hsGKeptStrike() { Drop(); }
+    ~hsGKeptStrike();
     // The kept strike with a reference for the caller when it is the descriptor's, else null.
     hsGGlyphCache* Find(const hsGGlyphDescriptor* desc);
     // The kept strike with a reference for the caller when its descriptor is the text record's
@@ -114,9 +114,15 @@ class hsGKeptStrike {
     void KeepContext(hsGTextContext* ctx);
     void Drop();
 
+    // Every record lets its strike and context go (the cache's shutdown: a drawing target may
+    // outlive the suite's life, its strike may not).
+    static void DropAll();
+
   private:
     hsGGlyphCache* fStrike = nullptr;
     hsGTextContext* fContext = nullptr;
+    hsGKeptStrike* fPrevKept = nullptr; // the records alive, for DropAll
+    hsGKeptStrike* fNextKept = nullptr;
     uint32_t fPurges = 0;
     bool fPlain = false;
     hsGTextRec fRec;
