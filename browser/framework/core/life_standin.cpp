@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/view/nq_skin.h"
 
 namespace {
@@ -43,6 +44,7 @@ void NqCanvas_Start() {
 }
 void NqCanvas_Stop() {
     note("NqCanvas_Stop");
+    nq_canvas_Stop(); // the glyph strikes go before the heap they live on
 }
 void NqUISkin_Start() {
     note("NqUISkin_Start");
