@@ -15,6 +15,7 @@
 #include "bench_report.h"
 #include "bench_suite_flash.h"
 #include "bench_support.h"
+#include "ui_folder_peer.h"
 #include "browser/apps/ams/NqCategoryContent.h"
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqFileDataCache.h"
@@ -40,36 +41,7 @@ std::string file_name(int i) {
 
 // python3's mean time for one os.scandir of the host folder with a stat of each entry.
 double python_ns() {
-    char dir[] = "/tmp/bench_ui_category_XXXXXX";
-    if (!mkdtemp(dir)) return 0;
-    for (int i = 0; i < kFiles; i++) {
-        std::string path = std::string(dir) + "/" + file_name(i);
-        if (FILE* f = fopen(path.c_str(), "wb")) {
-            fputc('x', f);
-            fclose(f);
-        }
-    }
-    std::string command = std::string("python3 -c '") +
-                          "import os,sys,time\n"
-                          "d=sys.argv[1]\n"
-                          "n=50 if not os.environ.get(\"HANDSET_BENCH_QUICK\") else 3\n"
-                          "t=time.perf_counter()\n"
-                          "for _ in range(n):\n"
-                          "    rows=[(e.name,e.stat().st_size) for e in os.scandir(d)]\n"
-                          "assert len(rows)==" +
-                          std::to_string(kFiles) +
-                          "\n"
-                          "print((time.perf_counter()-t)/n*1e9)\n' " +
-                          dir;
-    double ns = 0;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        if (fscanf(p, "%lf", &ns) != 1) ns = 0;
-        pclose(p);
-    }
-    for (int i = 0; i < kFiles; i++)
-        remove((std::string(dir) + "/" + file_name(i)).c_str());
-    rmdir(dir);
-    return ns;
+    return python_folder_ns(kFiles, file_name, "rows=[(e.name,e.stat().st_size) for e in os.scandir(d)]", "rows", 50, 3);
 }
 
 // Lists the folder to its last row; the rows listed.

@@ -16,6 +16,7 @@
 #include "bench_report.h"
 #include "bench_suite_flash.h"
 #include "bench_support.h"
+#include "ui_folder_peer.h"
 #include "browser/finder/NqFinder.h"
 #include "browser/finder/NqFolderService.h"
 #include "browser/framework/content/nq_data_source.h"
@@ -42,36 +43,7 @@ std::string file_name(int i) {
 
 // python3's mean time for one os.scandir of the host folder and a sort of its names.
 double python_ns() {
-    char dir[] = "/tmp/bench_ui_finder_XXXXXX";
-    if (!mkdtemp(dir)) return 0;
-    for (int i = 0; i < kFiles; i++) {
-        std::string path = std::string(dir) + "/" + file_name(i);
-        if (FILE* f = fopen(path.c_str(), "wb")) {
-            fputc('x', f);
-            fclose(f);
-        }
-    }
-    std::string command = std::string("python3 -c '") +
-                          "import os,sys,time\n"
-                          "d=sys.argv[1]\n"
-                          "n=200 if not os.environ.get(\"HANDSET_BENCH_QUICK\") else 5\n"
-                          "t=time.perf_counter()\n"
-                          "for _ in range(n):\n"
-                          "    names=sorted(e.name for e in os.scandir(d))\n"
-                          "assert len(names)==" +
-                          std::to_string(kFiles) +
-                          "\n"
-                          "print((time.perf_counter()-t)/n*1e9)\n' " +
-                          dir;
-    double ns = 0;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        if (fscanf(p, "%lf", &ns) != 1) ns = 0;
-        pclose(p);
-    }
-    for (int i = 0; i < kFiles; i++)
-        remove((std::string(dir) + "/" + file_name(i)).c_str());
-    rmdir(dir);
-    return ns;
+    return python_folder_ns(kFiles, file_name, "names=sorted(e.name for e in os.scandir(d))", "names", 200, 5);
 }
 
 void open_and_back() {

@@ -147,6 +147,10 @@ class NqCategoryContent : public NqFolderContent {
     NqCategoryEntry* rowEntry(int32_t row);
     void setState(int32_t state);
     void renameAnswered(NqEvent* event, int32_t row);
+    // A row renamed on the files: its entry takes the new path, name and URL (scheme and path),
+    // the listing shows it, the notice `text` follows.
+    void renamed(int32_t row, NqCategoryEntry* e, const NqString& newPath, const char* name,
+                 const char* scheme, uint32_t text);
     void folderRenameAnswered(NqEvent* event, int32_t row);
     void deleteFolderAnswered(NqEvent* event, int32_t row);
     // The commands of the rows the view marked ("selectioncount", "selectionindices"); false

@@ -299,17 +299,7 @@ void NqCategoryContent::folderRenameAnswered(NqEvent* event, int32_t row) {
     }
     newPath.setBytes(oldPath.text(), int32_t(slash - oldPath.text()) + 1);
     newPath.append(typed);
-    NqFileDataCache::Flush();
-    e->fPath = newPath;
-    e->fName.set(typed);
-    e->fURL = NqString::concat("cat:", newPath);
-    NqToggleSorter* sorted = fManager->getSorter();
-    NqCachingDataSource* entries = fManager->getEntries();
-    if (sorted && entries) entries->setRow(sorted->mapRow(row), e);
-    if (sorted) sorted->Release();
-    if (entries) entries->Release();
-    notice(kTextFolderRenamed);
-    setState(kIdle);
+    renamed(row, e, newPath, typed, "cat:", kTextFolderRenamed);
 }
 
 void NqCategoryContent::DeleteFolder(int32_t row) {
@@ -367,16 +357,21 @@ void NqCategoryContent::renameAnswered(NqEvent* event, int32_t row) {
         setState(kIdle);
         return;
     }
+    renamed(row, e, newPath, typed, "file:", kTextRenamed);
+}
+
+void NqCategoryContent::renamed(int32_t row, NqCategoryEntry* e, const NqString& newPath,
+                                const char* name, const char* scheme, uint32_t text) {
     NqFileDataCache::Flush();
     e->fPath = newPath;
-    e->fName.set(typed);
-    e->fURL = NqString::concat("file:", newPath);
+    e->fName.set(name);
+    e->fURL = NqString::concat(scheme, newPath);
     NqToggleSorter* sorted = fManager->getSorter();
     NqCachingDataSource* entries = fManager->getEntries();
     if (sorted && entries) entries->setRow(sorted->mapRow(row), e);
     if (sorted) sorted->Release();
     if (entries) entries->Release();
-    notice(kTextRenamed);
+    notice(text);
     setState(kIdle);
 }
 
