@@ -105,13 +105,21 @@ const char kBrowseDeckUsage[] =
     "        STATUS for each picture fetched (once per URL) and at the end T security STATE\n"
     "        (0 none, 1 partly secure, 2 secure). Exit status 0; 2\n"
     "        usage; 3 when a page is not a deck the engine can read.\n"
-    "        browse deck URL --app [--out FILE.png] [--set KEY=VALUE]... [--proxy ...]: the\n"
-    "        browser application run with the suite on the host loop (176x208, a fake clock):\n"
+    "        browse deck URL --app [--out FILE.png] [--keys SCRIPT] [--set KEY=VALUE]...\n"
+    "        [--proxy ...]: the browser application run with the suite on the host loop (176x208, a fake clock):\n"
     "        URL opened by its service request, the engine's steps pumped on the loop and the\n"
     "        card shown by the engine's own display road (splash included), for 3 s of the\n"
     "        loop; prints T app display D splash S (D 1 while the display runs; S 0 the splash\n"
-    "        ended), T softkey SLOT LABEL for each soft key of the application, and writes the\n"
-    "        screen to FILE.png.\n"
+    "        ended), T softkey SLOT LABEL for each soft key of the application, T menu INDEX\n"
+    "        LABEL visible|hidden enabled|disabled for each entry of the browser menu that\n"
+    "        follows them, T page loaded 0|1 link URL|- (what the menu reads of the page: it\n"
+    "        finished loading, the focused link), T clip STATE (the card's selection state, 1\n"
+    "        once Copy Text started one), and writes the screen to FILE.png. --keys\n"
+    "        SCRIPT then works the application with browse app's steps (key NAME, wait MS,\n"
+    "        frame NAME written beside FILE.png): the Options soft key opens the menu over the\n"
+    "        page (T popup open, T popup close REASON), a chosen entry acts on the engine or\n"
+    "        opens another application (T front NAME); the lines above print again when they\n"
+    "        change.\n"
     "        http and https pages go on the engine's own road: the engine's go through the\n"
     "        network action glue to the request manager, which follows redirects itself, and\n"
     "        the engine's reply handling makes the page. It prints T go METHOD URL for the\n"
@@ -1186,7 +1194,7 @@ int browse_deck(int argc, char** argv) {
         // its own for each go, so the application's pages come through the tool's fetches.
         gEngineRoad = false;
         gAppRoad = road;
-        int rc = browse_deck_app(url, sets, appOut, 3000, app_ready, app_done);
+        int rc = browse_deck_app(url, sets, appOut, 3000, app_ready, app_done, script);
         if (!gAppError.empty()) fprintf(stderr, "browse: %s\n", gAppError.c_str());
         return rc;
     }

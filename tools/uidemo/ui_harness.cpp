@@ -177,8 +177,9 @@ uint32_t harness_now() {
 }
 
 void harness_key(uint16_t code, bool press) {
-    if (!live_ac()) return;
-    uint32_t id = g_ac->getSinkID();
+    // The harness's own container, else the launcher's front one (an application it started).
+    uint32_t id = live_ac() ? g_ac->getSinkID() : NqAppLauncher::GetFrontACID();
+    if (!id) return;
     if (press)
         NqEvent::PostTo(new NqKeyEvent(code, id), id);
     else

@@ -2,6 +2,7 @@
 // variables) as the saved pages take it, the glue's page queries and engine commands.
 #include "browser/apps/browsermenu/NaBrowserMenu.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/engine/glue/tv_snapshot.h"
@@ -80,10 +81,14 @@ bool glue_saved_pages() {
     return NaSnapshotItem::GetCount() > 0;
 }
 
-// The saved pages take their page context from their own neighbour until the glue hands them
-// its page record; without one the page is not offered for saving.
+// The page record of the active page as the saved pages take it; nil without a page or for one
+// that cannot be saved.
 NqRefCnt* glue_capture() {
-    return nullptr;
+    TVSnapshotPage* page = TVSnapshotCapture();
+    if (!page) return nullptr;
+    NqRefCnt* context = TVSnapshotSavable(page) ? NaSnapshotContextOfPage(page) : nullptr;
+    page->Release();
+    return context;
 }
 
 bool glue_details(NqString* url, NqString* type, NqString* name) {

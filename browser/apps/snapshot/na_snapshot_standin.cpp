@@ -140,13 +140,25 @@ void snapshot_standin_reset() {
     gGoneCount = 0;
 }
 
-// A page's navigation context in its least form: the URL, title, document and size a caller
-// gave (snapshot_standin_context); storing it keeps the document as the page's stored copy.
+// A page in its least form for the saved pages' tests: the URL, title, document and size a
+// caller gave (snapshot_standin_context); storing it keeps the document as the page's stored
+// copy.
 namespace {
-class PageContext : public NqRefCnt {
+class PageContext : public NaSnapshotContext {
   public:
     NqString fUrl, fTitle, fDocument;
     int32_t fBytes = 0, fEntries = 0;
+    void getUrl(NqString* out) override { out->set(fUrl.text()); }
+    void getTitle(NqString* out) override { out->set(fTitle.text()); }
+    NqMID* getPostData() override { return nullptr; }
+    NqMID* getWmlVars() override { return nullptr; }
+    void getSize(int32_t* bytes, int32_t* entries) override {
+        *bytes = fBytes;
+        *entries = fEntries;
+    }
+    int32_t store(uint32_t sequence) override {
+        return SnapshotStorePage(sequence, fDocument.text(), fDocument.length());
+    }
 };
 int32_t gReloadRequests = 0;
 bool gReloadRefused = false;
@@ -166,32 +178,6 @@ NqRefCnt* snapshot_standin_context(const char* url, const char* title, const cha
 void snapshot_standin_set_reload(bool refused, int32_t requests) {
     gReloadRefused = refused;
     gReloadRequests = requests;
-}
-
-void SnapshotContextGetUrl(NqRefCnt* context, NqString* out) {
-    out->set(context ? static_cast<PageContext*>(context)->fUrl.text() : "");
-}
-
-void SnapshotContextGetTitle(NqRefCnt* context, NqString* out) {
-    out->set(context ? static_cast<PageContext*>(context)->fTitle.text() : "");
-}
-
-NqMID* SnapshotContextGetPostData(NqRefCnt*) {
-    return nullptr;
-}
-NqMID* SnapshotContextGetWmlVars(NqRefCnt*) {
-    return nullptr;
-}
-
-void SnapshotContextGetSize(NqRefCnt* context, int32_t* bytes, int32_t* entries) {
-    *bytes = context ? static_cast<PageContext*>(context)->fBytes : 0;
-    *entries = context ? static_cast<PageContext*>(context)->fEntries : 0;
-}
-
-int32_t SnapshotContextStore(NqRefCnt* context, uint32_t sequence) {
-    if (!context) return kSnapStsPuntError;
-    const NqString& doc = static_cast<PageContext*>(context)->fDocument;
-    return SnapshotStorePage(sequence, doc.text(), doc.length());
 }
 
 bool SnapshotReload(const char* munged, int32_t* requests) {

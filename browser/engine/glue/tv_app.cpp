@@ -321,6 +321,12 @@ NqSoftKeys* NqTovaroApp::topPushedSoftKeys() const {
              : nullptr;
 }
 
+NqSoftKeys* NqTovaroApp::topShowSoftKeys() const {
+    int32_t n = fShowSoftKeys.count();
+    return n ? static_cast<NqSoftKeys*>(const_cast<NqTArray<NqRefCnt*>&>(fShowSoftKeys)[n - 1])
+             : nullptr;
+}
+
 void NqTovaroApp::setTitleText(const char* text) {
     fTitleWanted = text != nullptr;
     setTitle(text);

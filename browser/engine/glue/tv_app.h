@@ -70,6 +70,9 @@ class NqTovaroApp : public NqApplication {
     uint32_t topSoftKeyReceiver() const;
     // The soft keys of the view message on top (the menu of the card's soft keys), or null.
     NqSoftKeys* topPushedSoftKeys() const;
+    // The soft keys the request that opened the current page asked to show (its
+    // "NqTovaroShowSoftkeys" set), or null.
+    NqSoftKeys* topShowSoftKeys() const;
     NqRefCnt* browserMenu() const { return fBrowserMenu; } // the NaBrowserMenu, or null
 
     // What the application's state shows (for the host tool and the control verb).
@@ -143,6 +146,7 @@ void TVPostBrowserKey(uint16_t key); // keys 242 and 243 of the browser menu
 NqSoftKeys* TVGetBrowserMenuSoftKeys();
 uint32_t TVGetBrowserMenuSink();
 void TVShowBrowserMenu();
+void TVShowBrowserMenuFromDialog(); // TVShowBrowserMenu when a browser application runs
 void TVPopViewMessage();
 // The engine's memory back to the suite: what the engine's purge steps freed (bytes).
 int32_t TVPurgeEngine(int32_t wanted);

@@ -10,6 +10,7 @@
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/view/dialog/NqDialog.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 
 namespace {
 
@@ -57,6 +58,23 @@ NqEvent* answer(NqTovaroApp* app, int32_t response) {
     return e;
 }
 
+void show_menu(NqEventSink*, NqEvent*) {
+    TVShowBrowserMenuFromDialog();
+}
+
+// The menu of a notice or question that the page stays behind (types 1 and 3): the browser
+// menu's entries, or without them one entry that opens the browser menu.
+void add_menu(NqDialog* dialog, NqTovaroApp* app) {
+    if (NqSoftKeys* menu = TVGetBrowserMenuSoftKeys()) {
+        dialog->mergeSoftKeys(menu, false);
+        return;
+    }
+    auto* one = new NqSoftKeys;
+    one->addEvent(new NqRPCEvent(show_menu, app->getSinkID()), nullptr, "XXX", nullptr, 0);
+    dialog->mergeSoftKeys(one, false);
+    one->Release();
+}
+
 uint32_t show_on(NqTovaroApp* app, uint32_t kind, const char* text) {
     const DialogType& type = kTypes[kind >> 16];
     auto* dialog = new NqDialog(type.intent);
@@ -76,6 +94,7 @@ uint32_t show_on(NqTovaroApp* app, uint32_t kind, const char* text) {
         dialog->addStandardAction(type.action0, answer(app, 1), true);
         if (type.action1) dialog->addStandardAction(type.action1, answer(app, 0), true);
     }
+    if ((kind >> 16) == 1 || (kind >> 16) == 3) add_menu(dialog, app);
     return NqDialog::show(dialog, app, nullptr);
 }
 

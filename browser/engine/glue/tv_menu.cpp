@@ -1,6 +1,7 @@
 // What the browser menu asks of the engine: engine events posted and the application woken
 // (see tv_glue.h).
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
@@ -78,9 +79,14 @@ int32_t TVCanUseKey225() {
     return BrowserHandleCommandKey(225) ? 1 : 0;
 }
 
+// The reload starts as the engine's task (the engine's own action, or the task runner a host
+// installed) on the page's URL; the application is woken so that it steps the engine now, not
+// at the next key or timer.
 void TVReload() {
-    if (NqMID* ctx = BrowserCurrentContext())
-        BrowserDoAction(ctx, kDoReloadFresh, nullptr, nullptr, 0);
+    NqMID* ctx = BrowserCurrentContext();
+    if (!ctx) return;
+    NavTaskStart(ctx, kDoReloadFresh, NavContextGetUrl(ctx), nullptr);
+    TVWakeApplication();
 }
 
 NqSoftKeys* TVGetBrowserMenuSoftKeys() {
@@ -98,4 +104,8 @@ uint32_t TVGetBrowserMenuSink() {
 void TVShowBrowserMenu() {
     if (NqSoftKeys* keys = TVGetBrowserMenuSoftKeys())
         NqSoftKeyPopup::Open(keys, nullptr, nullptr, nullptr);
+}
+
+void TVShowBrowserMenuFromDialog() {
+    if (TVCurrentBrowserApp()) TVShowBrowserMenu();
 }

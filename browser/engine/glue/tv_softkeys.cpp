@@ -1,11 +1,14 @@
 // The application's soft keys from the engine's entries (a card's soft keys as the interface
 // manager assigns them): one command per labelled entry, whose choice comes back to the
 // application as the engine event (argument, event value); the soft keys a view message pushed
-// follow as the menu. The layer keeps its set when the new one holds equal entries in order.
+// follow as the menu, else the browser menu's entries; an entry's picture is decoded from its
+// handle; the soft keys the page's opener asked to show are merged in. The layer keeps its set
+// when the new one holds equal entries in order.
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/core/nq_exceptions.h"
+#include "browser/framework/image/NqImage.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "ruda/arm/cpu.h"
@@ -42,16 +45,26 @@ void install(NqTovaroApp* app, const TVSoftKey* list, int32_t count) {
     for (int32_t i = 0; i < count; i++) {
         char label[64];
         label_of(list[i], label, int32_t(sizeof label));
-        if (!label[0]) continue; // an empty position (pictures are not decoded here)
+        NqMID* data = list[i].image ? word_ptr<NqMID>(list[i].image) : nullptr;
+        NqImage* picture = data ? NqImage::CreateFromMID(data) : nullptr;
+        if (!label[0] && !picture) continue; // an empty position
         if (!set) set = new NqSoftKeys;
-        set->addCommand(uint32_t(list[i].event), uint16_t(list[i].argument), 0, label, nullptr,
-                        list[i].intent);
+        // The entry takes the picture's reference.
+        set->addCommand(uint32_t(list[i].event), uint16_t(list[i].argument), 0,
+                        label[0] ? label : nullptr, picture, list[i].intent);
         if (++added == 1 && count > 1) set->addMarker(NqSKItem::kSecondary_MarkerType);
     }
-    if (NqSoftKeys* menu = app->topPushedSoftKeys()) {
+    NqSoftKeys* menu = app->topPushedSoftKeys();
+    if (!menu) menu = TVGetBrowserMenuSoftKeys();
+    if (menu) {
         if (!set) set = new NqSoftKeys;
         set->addMarker(NqSKItem::kAccel_MarkerType);
         set->addAll(*menu);
+    }
+    // The soft keys the page's opener asked for join the set.
+    if (NqSoftKeys* shown = app->topShowSoftKeys()) {
+        if (!set) set = new NqSoftKeys;
+        set->merge(*shown);
     }
     NqSoftKeys* current = app->NqViewLayer::getSoftKeys();
     if (set && current && same_entries(set, current)) {

@@ -95,6 +95,7 @@ namespace {
 // Equal over the length, compared a word at a time (descriptors are whole words), the check
 // word first.
 bool same_descriptor(const hsGGlyphDescriptor* a, const hsGGlyphDescriptor* b) {
+    if (!a || !b) return false; // a strike left without its descriptor matches nothing
     if (a->fLength != b->fLength || a->fCheck != b->fCheck) return false;
     const uint32_t* x = reinterpret_cast<const uint32_t*>(a);
     const uint32_t* y = reinterpret_cast<const uint32_t*>(b);

@@ -11,6 +11,8 @@
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
 #include "browser/framework/view/skin/NqUISkin.h"
+#include "browser/framework/image/NqImage.h"
+#include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/glue/tv_push.h"
@@ -552,26 +554,36 @@ TEST_F(BrowserApp, WmlPushesAreAcknowledgedByTheDispatchsAnswer) {
 
 namespace {
 
-// The labels of the layer's soft keys in order, "|" for a marker.
+// The labels of the layer's soft keys in order: a card's entry as LABEL=ARGUMENT/EVENT, "|" for
+// the divider after the first key, "||" for the menu's divider, after it the menu's labels.
 std::string layer_keys(NqTovaroApp* app) {
     std::string s;
+    bool menu = false;
     NqSoftKeys* keys = app->NqViewLayer::getSoftKeys();
     for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext) {
         if (!s.empty()) s += " ";
-        s += i->isMarker() ? "|" : std::string(i->getLabel() ? i->getLabel() : "") + "=" +
-                                       std::to_string(i->getValue()) + "/" +
-                                       std::to_string(i->getCommand());
+        if (i->isMarker()) {
+            menu = menu || i->getMarkerType() == NqSKItem::kAccel_MarkerType;
+            s += i->getMarkerType() == NqSKItem::kAccel_MarkerType ? "||" : "|";
+        } else if (menu) {
+            s += i->getLabel() ? i->getLabel() : "";
+        } else {
+            s += std::string(i->getLabel() ? i->getLabel() : "") + "=" +
+                 std::to_string(i->getValue()) + "/" + std::to_string(i->getCommand());
+        }
     }
     return s;
 }
 
 // A card's soft keys reach the application's layer: a command per labelled entry (its choice the
-// engine event (argument, slot)), the empty positions left out, a marker after the first key;
-// an equal list keeps the layer's set, no entries clear it, and a call from outside the
-// application changes nothing.
+// engine event (argument, slot)), the empty positions left out, a marker after the first key,
+// then the browser menu's divider and entries; an equal list keeps the layer's set, no entries
+// still give the menu, and a call from outside the application changes nothing.
 TEST_F(BrowserApp, TheCardsSoftKeysBecomeTheLayersSoftKeys) {
     NqTovaroApp* app = launch();
     ASSERT_NE(app, nullptr);
+    const std::string menu = "|| Bookmarks Add To Bookmarks Open Page Home History Save/View Items "
+                             "Save this Page Saved Pages More Exit";
     NqMID* next = GlueMemNewFromBytes("Next", 5);
     NqMID* help = GlueMemNewFromBytes("Help", 5);
     const TVSoftKey keys[] = {{ptr_word(next), 0, 1, 4, 0, 0},
@@ -579,18 +591,18 @@ TEST_F(BrowserApp, TheCardsSoftKeysBecomeTheLayersSoftKeys) {
                               {ptr_word(help), 0, 3, 4, 0, 0}};
     NqSetCurrAppCtx(app->getAppCtx());
     TVSetSoftKeys(keys, 3);
-    EXPECT_EQ(layer_keys(app), "Next=4/1 | Help=4/3");
+    EXPECT_EQ(layer_keys(app), "Next=4/1 | Help=4/3 " + menu);
     NqSoftKeys* installed = app->NqViewLayer::getSoftKeys();
     TVSetSoftKeys(keys, 3);
     EXPECT_EQ(app->NqViewLayer::getSoftKeys(), installed); // equal entries: the set stays
     TVSetSoftKeys(keys, 1);
-    EXPECT_EQ(layer_keys(app), "Next=4/1");
+    EXPECT_EQ(layer_keys(app), "Next=4/1 " + menu);
     NqSetCurrAppCtx(0);
     TVSetSoftKeys(keys, 3); // not in the application's context: nothing
-    EXPECT_EQ(layer_keys(app), "Next=4/1");
+    EXPECT_EQ(layer_keys(app), "Next=4/1 " + menu);
     NqSetCurrAppCtx(app->getAppCtx());
-    TVSetSoftKeys(nullptr, 0);
-    EXPECT_EQ(app->NqViewLayer::getSoftKeys(), nullptr);
+    TVSetSoftKeys(nullptr, 0); // no entries: the divider and the menu
+    EXPECT_EQ(layer_keys(app), menu);
     NqSetCurrAppCtx(0);
     GlueMemRelease(next);
     GlueMemRelease(help);
@@ -622,6 +634,80 @@ TEST_F(BrowserApp, OneDeviceDialogAtATime) {
     EXPECT_EQ(TVDeviceDialogShown(), 0);
     NqSetCurrAppCtx(0);
     run();
+}
+
+// An entry with a picture and no label is a soft key of its own, the picture decoded from the
+// handle; one whose data is no picture and that has no label is an empty position.
+TEST_F(BrowserApp, SoftKeysWithPicturesCarryThem) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    static const char kPng[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
+        "\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63"
+        "\xf8\xcf\xc0\x00\x44\x0c\x10\x0a\x00\x1f\xee\x03\xfd\x8b\x5f\x14\xd4\x00\x00\x00\x00\x49"
+        "\x45\x4e\x44\xae\x42\x60\x82";
+    NqMID* picture = GlueMemNewFromBytes(kPng, int32_t(sizeof kPng - 1));
+    NqMID* junk = GlueMemNewFromBytes("not a picture", 13);
+    NqMID* next = GlueMemNewFromBytes("Next", 5);
+    const TVSoftKey keys[] = {{0, ptr_word(picture), 1, 4, 0, 0},
+                              {0, ptr_word(junk), 2, 4, 0, 0},
+                              {ptr_word(next), 0, 3, 4, 0, 0}};
+    NqSetCurrAppCtx(app->getAppCtx());
+    TVSetSoftKeys(keys, 3);
+    NqSoftKeys* set = app->NqViewLayer::getSoftKeys();
+    ASSERT_NE(set, nullptr);
+    NqSKItem* first = set->first();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getLabel(), nullptr);
+    ASSERT_NE(first->getImage(), nullptr);
+    EXPECT_EQ(first->getCommand(), 1u);
+    NqImageSize size{0, 0};
+    EXPECT_TRUE(first->getImage()->getSize(&size));
+    EXPECT_EQ(size.width, 2 << 16); // 16.16
+    EXPECT_EQ(size.height, 2 << 16);
+    EXPECT_EQ(layer_keys(app).substr(0, 17), "=4/1 | Next=4/3 |");
+    NqSetCurrAppCtx(0);
+    for (NqMID* m : {picture, junk, next})
+        GlueMemRelease(m);
+}
+
+// The labels of the soft keys of the layer on top of the application (a dialog's once shown).
+std::string top_keys(NqTovaroApp* app) {
+    NqAppContainer* ac = app->getRootAC();
+    NqViewLayer* top = ac ? ac->getTopLayer(nullptr) : nullptr;
+    NqSoftKeys* keys = top ? top->getSoftKeys() : nullptr;
+    std::string s;
+    for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext)
+        if (!i->isMarker() && !i->isSeparator() && i->getLabel()) s += std::string(i->getLabel()) + ",";
+    return s;
+}
+
+// A notice (type 1) and a question the page stays behind (type 3) carry the browser menu's
+// entries after their actions; the other types carry their actions only.
+TEST_F(BrowserApp, NoticesAndQuestionsOverThePageCarryTheBrowserMenu) {
+    TVSetDeviceDialogHost(nullptr, nullptr);
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    struct Row {
+        uint32_t kind;
+        bool menu;
+    };
+    for (const Row& r : {Row{0x10050, true}, Row{0x30001, true}, Row{0x20017, false},
+                         Row{0x00001, false}}) {
+        SCOPED_TRACE(r.kind);
+        NqSetCurrAppCtx(app->getAppCtx());
+        ASSERT_EQ(TVOpenDeviceDialog(r.kind, "Over the page"), 1);
+        NqSetCurrAppCtx(0);
+        run();
+        std::string keys = top_keys(app);
+        EXPECT_NE(keys, "");
+        EXPECT_EQ(keys.find("Bookmarks,") != std::string::npos, r.menu) << keys;
+        EXPECT_EQ(keys.find("Exit,") != std::string::npos, r.menu) << keys;
+        NqSetCurrAppCtx(app->getAppCtx());
+        TVCloseDeviceDialog();
+        NqSetCurrAppCtx(0);
+        run();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/engine/browser/events/page_record.h"
@@ -339,6 +340,46 @@ TEST_F(SnapshotCache, TheGlueSavesARecordedPageUnderItsSequence) {
     page->Release(); // frees the record's contents with it
     SnapshotDelete(seq);
     EXPECT_EQ(usedEntries(), 0);
+}
+
+// The saved pages' save takes the engine's record of the page shown: the context the browser
+// menu hands them reads the record's URL, title and size, and storing it saves the page in the
+// cache under the sequence; without a context nothing is stored.
+TEST_F(SnapshotCache, TheSavedPagesSaveTheEnginesPageRecord) {
+    NqMID* record = NqMidAlloc(int32_t(sizeof(NavPageRecord)), 0);
+    ASSERT_NE(record, nullptr);
+    NavPageRecord* r = static_cast<NavPageRecord*>(NqMidLock(record));
+    memset(r, 0, sizeof *r);
+    r->url = ptr_word(mid("http://h/menu.wml"));
+    r->title = ptr_word(mid("Menu page"));
+    r->body = ptr_word(mid("compiled deck"));
+    r->kind = 10;
+    NqMidUnlock(record);
+    TVSnapshotPage* page = new TVSnapshotPage(record);
+    NqRefCnt* context = NaSnapshotContextOfPage(page);
+    page->Release(); // the context keeps the record
+    ASSERT_NE(context, nullptr);
+    NqString text;
+    SnapshotContextGetUrl(context, &text);
+    EXPECT_STREQ(text.text(), "http://h/menu.wml");
+    SnapshotContextGetTitle(context, &text);
+    EXPECT_STREQ(text.text(), "Menu page");
+    EXPECT_EQ(SnapshotContextGetPostData(context), nullptr);
+    int32_t bytes = 0, entries = 0;
+    SnapshotContextGetSize(context, &bytes, &entries);
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(bytes, int32_t(strlen("http://h/menu.wml") + 1 + strlen("compiled deck") + 1));
+    uint32_t seq = SnapshotFrameworkNewSequence();
+    EXPECT_EQ(SnapshotContextStore(context, seq), kSnapStsSaved);
+    EXPECT_EQ(bodyAt("snap://" + std::to_string(seq) + "/?http://h/menu.wml"),
+              std::string("compiled deck", 14));
+    context->Release();
+    SnapshotDelete(seq);
+    EXPECT_EQ(usedEntries(), 0);
+    EXPECT_EQ(NaSnapshotContextOfPage(nullptr), nullptr);
+    EXPECT_EQ(SnapshotContextStore(nullptr, seq), kSnapStsPuntError);
+    SnapshotContextGetUrl(nullptr, &text);
+    EXPECT_STREQ(text.text(), "");
 }
 
 } // namespace

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The browser menu on the browser screen's soft keys, through browse deck --app with key scripts:
+a deck compiled by kannel's wml_tester and served by a Python http.server on 127.0.0.1. The
+menu's page questions read the engine (the focused link resolved against the page, none for a
+mailto: link), the Options soft key opens the menu over the page (its rows drawn in the PNG where
+the plain page has none), and its entries act: Refresh fetches the page once more (the server's
+log), Copy Text starts a selection on the card, Home opens the engine's home, History opens the history picker in front, Save this Page
+hands the page to the saved pages.
+usage: browse_deck_menu_peer_test.py BROWSE"""
+import functools
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
+from console_model import read_png  # noqa: E402
+
+BROWSE = sys.argv[1]
+KANNEL = "/usr/lib/kannel/test/wml_tester"
+failures = []
+
+DECK = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
+<wml>
+<card id="menu" title="Menu">
+<p>Links <a href="next.wmlc">Next</a> and <a href="/far/away.wmlc">Away</a> then
+<a href="mailto:x@example.com">Mail</a></p></card>
+</wml>
+"""
+
+OPEN = ["key soft2", "wait 300"]
+MORE = OPEN + ["key down"] * 7 + ["key select", "wait 300"]  # the first row of More: Refresh
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
+    gets = []
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        Handler.gets.append(self.path)
+        super().do_GET()
+
+
+def run(work, url, steps, name):
+    script = os.path.join(work, name + ".keys")
+    with open(script, "w") as f:
+        f.write("\n".join(steps) + "\n")
+    Handler.gets.clear()
+    args = ["deck", url, "--app", "--out", os.path.join(work, name + ".png"), "--keys", script]
+    out = subprocess.run([BROWSE] + args, capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        failures.append(f"{name}: exit {out.returncode}: {out.stderr.strip()[:300]}")
+    if "AddressSanitizer" in out.stderr or "runtime error" in out.stderr:
+        failures.append(f"{name}: sanitizer: {out.stderr[:300]}")
+    return [line[2:] for line in out.stdout.splitlines() if line.startswith("T ")], list(Handler.gets)
+
+
+def text_lines(path, top, bottom):
+    """The runs of rows between top and bottom holding dark (text) pixels, inside the popup's frame."""
+    _, _, rows = read_png(path)
+    dark = [any(sum(rows[y][3 * x:3 * x + 3]) < 300 for x in range(16, 150)) for y in range(top, bottom)]
+    return sum(1 for i, d in enumerate(dark) if d and (i == 0 or not dark[i - 1]))
+
+
+def main():
+    if not os.path.exists(KANNEL):
+        print(f"FAIL: {KANNEL} missing (./handset setup installs it)")
+        return 1
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
+    work = tempfile.mkdtemp()
+    try:
+        with open(os.path.join(work, "menu.wml"), "w") as f:
+            f.write(DECK)
+        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "menu.wmlc"), os.path.join(work, "menu.wml")],
+                       check=True, capture_output=True)
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        base = f"http://127.0.0.1:{server.server_address[1]}"
+        url = base + "/menu.wmlc"
+
+        # The focused link as the menu reads it, step by step; the card has no soft keys of
+        # its own, so the application's are the menu's.
+        lines, plain_gets = run(work, url, ["key down", "wait 200", "key down", "wait 200", "key up"], "links")
+        pages = [l for l in lines if l.startswith("page ")]
+        check(pages == [f"page loaded 1 link {base}/next.wmlc", f"page loaded 1 link {base}/far/away.wmlc",
+                        "page loaded 1 link -", f"page loaded 1 link {base}/far/away.wmlc"],
+              f"the focused links: {pages}")
+        check(not any(l.startswith("softkey ") for l in lines), f"card soft keys on a card without any: {lines}")
+        menu = [l for l in lines if l.startswith("menu ")]
+        check(menu[:1] == ["menu 0 Bookmarks visible enabled"] and menu[-1:] == ["menu 9 Exit visible enabled"],
+              f"the menu's entries on the soft keys: {menu}")
+
+        # Options opens the menu over the page: its rows are drawn where the page shows nothing.
+        lines, _ = run(work, url, OPEN + ["frame open"], "open")
+        check("popup open" in lines, f"Options opened no menu: {lines}")
+        page_rows = text_lines(os.path.join(work, "links.png"), 60, 190)  # the page before the script
+        menu_rows = text_lines(os.path.join(work, "open.png"), 40, 190)
+        check(page_rows == 0 and menu_rows >= 8, f"text lines: page {page_rows}, menu {menu_rows}")
+
+        # Refresh (More's first row) fetches the page once more than a run without it.
+        lines, gets = run(work, url, MORE + ["key select", "wait 1000"], "refresh")
+        check(lines.count("popup close 0") == 1, f"Refresh was not chosen: {lines}")
+        check(gets.count("/menu.wmlc") == plain_gets.count("/menu.wmlc") + 1,
+              f"Refresh: {gets} against {plain_gets}")
+
+        # Copy Text (More's second row) starts a selection on the card through the clipboard's
+        # menu command.
+        lines, _ = run(work, url, MORE + ["key down", "key select", "wait 500"], "copy")
+        check("clip 1" in lines, f"Copy Text: {lines}")
+
+        # Home opens the engine's home; History brings the history picker in front.
+        lines, _ = run(work, url, OPEN + ["key down"] * 3 + ["key select", "wait 500"], "home")
+        after = lines[lines.index("popup open"):] if "popup open" in lines else []
+        check("internal device:home" in after, f"Home: {lines}")
+        lines, _ = run(work, url, OPEN + ["key down"] * 4 + ["key select", "wait 1000"], "history")
+        check("front NqFinderPicker" in lines, f"History: {lines}")
+        # Save this Page hands the engine's record of the page to the saved pages, whose name
+        # question comes in front.
+        lines, _ = run(work, url, OPEN + ["key down"] * 6 + ["key select", "wait 1000"], "save")
+        check("front snapshotapp" in lines, f"Save this Page: {lines}")
+        server.shutdown()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print("ok: the browser menu on the soft keys")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
