@@ -463,6 +463,68 @@ TEST(Heap, PagesGivenBackInsideFreeChunksAreMappedAgainOnUse) {
     });
     EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
 }
+// Every free physical page taken (and given back by give_back_pages): the fault handler can map
+// nothing any more.
+u32 g_eaten[1u << 15];
+u32 g_eaten_count;
+void eat_pages() {
+    g_eaten_count = 0;
+    while (g_eaten_count < (1u << 15)) {
+        u32 pa = pagemap_alloc_page(0x10F);
+        if (is_error(pa)) break;
+        g_eaten[g_eaten_count++] = pa;
+    }
+}
+void give_back_pages() {
+    while (g_eaten_count)
+        pagemap_release_page(g_eaten[--g_eaten_count]);
+}
+
+// Pages given back inside a free chunk stay given back in what is left of it when a request takes
+// its front, and in the top when the chunk joins it. With no page left a request that would land
+// on them fails (the heap maps them before use, it never leaves that to a fault that cannot be
+// served); once pages are free again the same request is served and its bytes hold. Lowering the
+// break over pages given back earlier does not count them off twice.
+TEST(Heap, PagesGivenBackAreMappedBeforeUseOrTheRequestFails) {
+    for (bool into_top : {false, true}) {
+        SCOPED_TRACE(into_top ? "the chunk joined the top" : "the rest of a split chunk");
+        RunResult r = run_kernel([into_top] {
+            boot_memory();
+            u32 n = into_top ? 300000 : 60000;
+            auto* a = static_cast<u8*>(emalloc(n));
+            void* fence = emalloc(100);
+            memset(a, 0x5A, n);
+            efree(a);
+            heap_release_pages();
+            u32 want = 40000;
+            if (into_top) {
+                s32 before = vm_stats.heap_bytes;
+                efree(fence); // a's chunk, its pages given back, joins the top
+                heap_release_pages();
+                KCHECK(before - vm_stats.heap_bytes <= 20 * 4096);
+                want = 50000;
+            } else {
+                auto* b = static_cast<u8*>(emalloc(5000)); // the front of a's chunk
+                KCHECK(b == a);
+                memset(b, 1, 5000);
+            }
+            eat_pages();
+            KCHECK(g_eaten_count > 0 && vm_stats.free_pages == 0);
+            void* c = emalloc_nogc(want);
+            if (!is_error_ptr(c)) memset(c, 2, want);
+            KCHECK(is_error_ptr(c));
+            give_back_pages();
+            auto* d = static_cast<u8*>(emalloc_nogc(want));
+            KCHECK(!is_error_ptr(d));
+            memset(d, 3, want);
+            for (u32 i = 0; i < want; i += 512)
+                KCHECK(d[i] == 3);
+            return 0;
+        });
+        EXPECT_EQ(r.exit_code, 0) << r.output << r.errors;
+    }
+}
+
 // The collector's batches: blocks next to each other, listed in either order, go back as one
 // chunk that a request of their joint size takes whole; a block left out keeps its bytes; a
 // pointer that is no live block (one inside a block, one listed twice) is reported and skipped.

@@ -104,6 +104,7 @@ u32 vmem_stack_alloc(u32 kind, u32 pages);
 u32 vmem_stack_trim(u32 slot, u32 kind, u32 sp, u32 mode);
 u32 vmem_region_break(AddressSpace* region, s32 bytes);
 u32 vmem_region_release(AddressSpace* region, u32 va, u32 length);
+u32 vmem_region_commit(AddressSpace* region, u32 va, u32 length);
 u32 vmem_map_fresh(u32 va, u32 length);
 u32 vmem_release_pages(u32 va, u32 length);
 u32 vmem_map_table(const u32* table, u32 size, AddressSpace* range, u32 attrs);

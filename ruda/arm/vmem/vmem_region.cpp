@@ -69,8 +69,9 @@ u64 h_break(u32 region, u32 bytes, u32, u32) {
     } else if (n < 0) {
         u32 shrink = u32(-s64(n)) & ~(kBreakUnit - 1);
         if (shrink <= brk - r->lo) {
-            release(brk - shrink, shrink);
-            vm_stats.heap_bytes -= s32(shrink);
+            // Pages given back earlier below the break are not counted again.
+            u32 count = release(brk - shrink, shrink);
+            vm_stats.heap_bytes -= s32(count * PAGESIZE);
             r->first_page = brk - shrink;
         }
     }
@@ -95,6 +96,25 @@ u64 h_region_release(u32 region, u32 va, u32 length, u32) {
     return count;
 }
 
+// Pages given back below the break mapped again now, so that a full memory shows as an error here
+// rather than as a fault when they are first touched.
+u64 h_region_commit(u32 region, u32 va, u32 length, u32) {
+    arm_cpsr_write(arm_cpsr_read() & ~PSR_I);
+    auto* r = word_ptr<AddressSpace>(region);
+    if (!r) return VM_E_BAD_RANGE;
+    lock_acquire(&r->lock);
+    if (length > r->first_page - r->lo || va < r->lo ||
+        va - r->lo > r->first_page - r->lo - length) {
+        lock_release(&r->lock);
+        return VM_E_TOO_LARGE;
+    }
+    u32 mapped;
+    u32 err = map_fresh(va, length, &mapped);
+    vm_stats.heap_bytes += s32(mapped * PAGESIZE);
+    lock_release(&r->lock);
+    return err;
+}
+
 u64 h_map_fresh(u32, u32 va, u32 length, u32) {
     arm_cpsr_write(arm_cpsr_read() & ~PSR_I);
     u32 mapped;
@@ -114,6 +134,7 @@ void vm_region_calls_init() {
     swi_register(0x28, h_region_release);
     swi_register(0x29, h_map_fresh);
     swi_register(0x2a, h_release_pages);
+    swi_register(0x2b, h_region_commit);
 }
 
 // A grow-only region: lo is its start and the initial break, hi its limit.
@@ -133,6 +154,9 @@ u32 vmem_region_break(AddressSpace* region, s32 bytes) {
 }
 u32 vmem_region_release(AddressSpace* region, u32 va, u32 length) {
     return swi_result_low(swi_call(0x28, h_region_release, ptr_word(region), va, length));
+}
+u32 vmem_region_commit(AddressSpace* region, u32 va, u32 length) {
+    return swi_result_low(swi_call(0x2b, h_region_commit, ptr_word(region), va, length));
 }
 u32 vmem_map_fresh(u32 va, u32 length) {
     return swi_result_low(swi_call(0x29, h_map_fresh, 0, va, length));

@@ -77,6 +77,9 @@ struct HeapRecord {
     u32 round_peaks[kIdleRounds];
     KeptBlock kept[kKeptMax];
     u32 kept_count;
+    // The part of the top that may hold pages given back (free chunks with released pages that
+    // merged into it); empty when gap_lo >= gap_hi.
+    u32 gap_lo, gap_hi;
 };
 
 HeapRecord* heap;
@@ -284,11 +287,12 @@ void set_last_remainder(u32 c) {
 
 // Use chunk c (already unlinked) for s bytes: split off the rest when it is 16 bytes or more.
 u32 use_chunk(u32 c, u32 s, bool rest_to_remainder) {
-    u32 size = csize(c), keep = cflags(c) & kPrevInUse;
+    u32 size = csize(c), keep = cflags(c) & kPrevInUse, rel = cflags(c) & kReleased;
     if (size - s >= kMinChunk) {
+        // The rest may still hold pages given back: it keeps the mark.
         u32 rest = c + s;
         set_head(c, s, keep);
-        set_head(rest, size - s, kPrevInUse | (cflags(c) & kReleased));
+        set_head(rest, size - s, kPrevInUse | rel);
         set_foot(rest, size - s);
         if (rest_to_remainder)
             set_last_remainder(rest);
@@ -303,6 +307,39 @@ u32 use_chunk(u32 c, u32 s, bool rest_to_remainder) {
 
 bool released(u32 c) {
     return cflags(c) & kReleased;
+}
+
+// Pages given back are mapped again before a chunk holding them is handed out or has a header
+// written into them: when no page is left that is an allocation failure, not a fault on first
+// touch (the fault handler can map nothing then either).
+u32 commit(u32 lo, u32 hi) {
+    lo &= ~0xFFFu;
+    return lo < hi ? vmem_region_commit(&heap->region, lo, hi - lo) : 0;
+}
+
+// A released chunk c about to be used for s bytes: its pages up to the rest's links and stamp.
+u32 commit_chunk(u32 c, u32 s) {
+    if (!released(c)) return 0;
+    u32 size = csize(c), end = size - s >= kMinChunk ? c + s + kStampAt + 4 : c + size;
+    return commit(c, end < c + size ? end : c + size);
+}
+
+bool top_gap_in(u32 t, u32 end) {
+    return heap->gap_lo < heap->gap_hi && heap->gap_lo < end && heap->gap_hi > t;
+}
+
+// The top about to be carved up to end (its new header included).
+u32 commit_top(u32 t, u32 end) {
+    if (!top_gap_in(t, end)) return 0;
+    u32 err = commit(t > heap->gap_lo ? t : heap->gap_lo, end < heap->gap_hi ? end : heap->gap_hi);
+    if (err) return err;
+    if (end > heap->gap_lo) heap->gap_lo = end;
+    return 0;
+}
+
+// After the break went down: what lies above it is no longer part of the top's gap.
+void break_lowered() {
+    if (heap->gap_hi > heap->region.first_page) heap->gap_hi = heap->region.first_page;
 }
 
 u32 alloc_large(u32 s) {
@@ -391,22 +428,36 @@ u32 grow_top(u32 s) {
     return 0;
 }
 
-// The chunk allocator for chunk size s; permission allows growing and released chunks.
-u32 chunk_alloc(u32 s, bool expand) {
+// How far the chunk allocator may go. Growing and using pages given back (released chunks and the
+// top's gap) take new physical pages and need the memory manager's permission: without it the
+// best fit being such a chunk ends the search (the caller asks again with permission, so a hole
+// is reused before the top), or, when permission was refused, such chunks are passed over.
+enum Reach { kMapped, kMappedOnly, kGrow };
+
+// The chunk allocator for chunk size s.
+u32 chunk_alloc(u32 s, Reach reach) {
+    bool expand = reach == kGrow;
     auto take = [&](u32 c) -> bool { return !released(c) || expand; };
+    // A chunk that is not taken: the search goes on only when the caller holds no permission.
+    auto stop = [&]() -> bool { return reach == kMapped; };
     if (s < 504) {
         for (u32 i = s / 8; i <= s / 8 + 1; i++) {
             u32 bin = bin_at(i), c = bk(bin);
             if (c == bin) continue;
-            if (!take(c)) return HEAP_E_MISC;
+            if (!take(c)) {
+                if (stop()) return HEAP_E_MISC;
+                continue;
+            }
+            if (u32 err = commit_chunk(c, csize(c))) return err;
             unlink(c);
             W(c + 4) &= ~kReleased;
             return use_chunk(c, csize(c), false);
         }
     } else if (s < kSortedMin) {
         u32 bin = bin_at(s / 8), c = bk(bin);
-        if (c != bin) {
-            if (!take(c)) return HEAP_E_MISC;
+        if (c != bin && !take(c) && stop()) return HEAP_E_MISC;
+        if (c != bin && take(c)) {
+            if (u32 err = commit_chunk(c, csize(c))) return err;
             unlink(c);
             W(c + 4) &= ~kReleased;
             return use_chunk(c, csize(c), false);
@@ -422,22 +473,23 @@ u32 chunk_alloc(u32 s, bool expand) {
                 n = bk_size(n);
             // One behind the first of its size, when there is one, leaves the size ring alone.
             u32 c = fd(n) != bin && csize(fd(n)) == csize(n) ? fd(n) : n;
-            if (!take(c)) return HEAP_E_MISC;
-            unlink(c);
-            bool rel = released(c);
-            W(c + 4) &= ~kReleased;
-            if (rel) W(c + 4) |= kReleased;
-            u32 r = use_chunk(c, s, true);
-            W(r + 4) &= ~kReleased;
-            return r;
+            if (!take(c) && stop()) return HEAP_E_MISC;
+            if (take(c)) {
+                if (u32 err = commit_chunk(c, s)) return err;
+                unlink(c);
+                u32 r = use_chunk(c, s, true);
+                W(r + 4) &= ~kReleased;
+                return r;
+            }
         }
     }
     // The last remainder.
     u32 lrbin = bin_at(kLastRemainder);
     if (fd(lrbin) != lrbin) {
         u32 c = fd(lrbin);
-        if (csize(c) >= s) {
-            if (!take(c)) return HEAP_E_MISC;
+        if (csize(c) >= s && !take(c) && stop()) return HEAP_E_MISC;
+        if (csize(c) >= s && take(c)) {
+            if (u32 err = commit_chunk(c, s)) return err;
             unlink(c);
             u32 r = use_chunk(c, s, true);
             W(r + 4) &= ~kReleased;
@@ -452,7 +504,11 @@ u32 chunk_alloc(u32 s, bool expand) {
     for (u32 i = next_marked(start); i < 127; i = next_marked(i + 1)) {
         u32 bin = bin_at(i), c = bk(bin);
         if (c == bin || csize(c) < s) continue;
-        if (!take(c)) return HEAP_E_MISC;
+        if (!take(c)) {
+            if (stop()) return HEAP_E_MISC;
+            continue;
+        }
+        if (u32 err = commit_chunk(c, s)) return err;
         unlink(c);
         u32 r = use_chunk(c, s, true);
         W(r + 4) &= ~kReleased;
@@ -460,7 +516,10 @@ u32 chunk_alloc(u32 s, bool expand) {
     }
     // The top chunk.
     u32 t = top();
-    if (csize(t) >= s + kMinChunk) {
+    if (csize(t) >= s + kMinChunk && !expand && top_gap_in(t, t + s + 8) && stop())
+        return HEAP_E_MISC;
+    if (csize(t) >= s + kMinChunk && (expand || !top_gap_in(t, t + s + 8))) {
+        if (u32 err = commit_top(t, t + s + 8)) return err;
         u32 size = csize(t);
         set_head(t, s, cflags(t) & kPrevInUse);
         top() = t + s;
@@ -475,7 +534,17 @@ u32 chunk_alloc(u32 s, bool expand) {
     if (s >= kLargeThreshold) return alloc_large(s);
     u32 err = grow_top(s + kMinChunk - (csize(t) < s + kMinChunk ? csize(t) : 0));
     if (err) return err;
-    return chunk_alloc(s, false);
+    return chunk_alloc(s, kGrow);
+}
+
+// With permission; when the pages cannot be had after all, from what is mapped.
+u32 chunk_alloc_grow(u32 s) {
+    u32 c = chunk_alloc(s, kGrow);
+    if (is_error(c)) {
+        u32 m = chunk_alloc(s, kMappedOnly);
+        if (!is_error(m)) return m;
+    }
+    return c;
 }
 
 // The chunk after a collection (or none): from expansion where the memory manager allows it,
@@ -483,12 +552,12 @@ u32 chunk_alloc(u32 s, bool expand) {
 u32 chunk_alloc_after_gc(u32 s, const char** failure) {
     if (!mmgr_may_expand(s) && heap->kept_count) give_back_kept(true, 0);
     if (mmgr_may_expand(s)) {
-        u32 c = chunk_alloc(s, true);
+        u32 c = chunk_alloc_grow(s);
         if (is_error(c)) *failure = "could not expand";
         return c;
     }
     // What a collection freed is in the bins: it serves a request of any size.
-    u32 c = chunk_alloc(s, false);
+    u32 c = chunk_alloc(s, kMappedOnly);
     if (is_error(c)) {
         *failure = s >= 4096 ? "memory manager denied" : "could not steal";
         if (s >= 4096) c = VM_E_NO_PHYS;
@@ -555,20 +624,26 @@ void* allocate(u32 n, Kind kind) {
             return word_ptr(c + 8);
         }
     }
-    u32 c = chunk_alloc(s, false);
+    u32 c = chunk_alloc(s, kMapped);
     if (is_error(c)) {
         cache_flush();
-        c = chunk_alloc(s, false);
+        c = chunk_alloc(s, kMapped);
     }
     if (is_error(c)) {
         if (kind == NOGC) {
             if (!mmgr_may_expand(s) && heap->kept_count) give_back_kept(true, 0);
             if (!mmgr_may_expand(s)) {
+                c = chunk_alloc(s, kMappedOnly);
+                if (!is_error(c)) {
+                    count(c, false, true);
+                    lock_release(&heap->lock);
+                    return word_ptr(c + 8);
+                }
                 lock_release(&heap->lock);
                 kprintf("emalloc_nogc(%d) - memory manager denied\n", int(n));
                 return word_ptr(VM_E_NO_PHYS);
             }
-            c = chunk_alloc(s, true);
+            c = chunk_alloc_grow(s);
             if (is_error(c)) {
                 lock_release(&heap->lock);
                 kprintf("emalloc_nogc(%d) - could not expand heap\n", int(n));
@@ -620,14 +695,20 @@ void free_chunk(u32 c, bool trim) {
         c = prev;
     }
     if (next == top()) {
+        if (rel) {
+            if (heap->gap_lo >= heap->gap_hi) heap->gap_hi = next;
+            heap->gap_lo = c;
+        }
         size += csize(next);
         set_head(c, size, kPrevInUse);
         top() = c;
         if (trim && size >= kTrimThreshold) {
             u32 brk_before = heap->region.first_page;
             u32 brk = vmem_region_break(&heap->region, -s32(size - kTopPad));
-            if (!is_error(brk) && brk < brk_before)
+            if (!is_error(brk) && brk < brk_before) {
                 set_head(c, size - (brk_before - brk), kPrevInUse);
+                break_lowered();
+            }
         }
         return;
     }
@@ -837,7 +918,8 @@ void* erealloc(void* p, u32 n) {
             lock_release(&heap->lock);
             return p;
         }
-        if (next == top() && csize(next) >= s - size + kMinChunk) {
+        if (next == top() && csize(next) >= s - size + kMinChunk &&
+            !commit_top(next, c + s + 8)) {
             count(c, false, false);
             u32 tsize = csize(next);
             set_head(c, s, cflags(c) & kPrevInUse);
@@ -882,8 +964,10 @@ void heap_release_pages() {
     if (csize(t) > kReleaseKeep + kMinChunk) {
         u32 brk_before = heap->region.first_page;
         u32 brk = vmem_region_break(&heap->region, -s32(csize(t) - kReleaseKeep - kMinChunk));
-        if (!is_error(brk) && brk < brk_before)
+        if (!is_error(brk) && brk < brk_before) {
             set_head(t, csize(t) - (brk_before - brk), kPrevInUse);
+            break_lowered();
+        }
     }
     for (u32 i = 126; i >= 100; i--) {
         u32 bin = bin_at(i);
@@ -920,8 +1004,10 @@ void heap_release_idle_pages() {
     u32 brk_before = heap->region.first_page;
     if (brk_before > keep_end) {
         u32 brk = vmem_region_break(&heap->region, -s32(brk_before - keep_end));
-        if (!is_error(brk) && brk < brk_before)
+        if (!is_error(brk) && brk < brk_before) {
             set_head(t, csize(t) - (brk_before - brk), kPrevInUse);
+            break_lowered();
+        }
     }
     // Free chunks that none of the last rounds filed again.
     for (u32 i = 126; i >= 100; i--) {
