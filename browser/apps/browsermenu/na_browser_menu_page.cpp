@@ -123,6 +123,9 @@ void glue_act(int32_t action) {
     case NaBrowserMenuPage::kCopyText:
         TVPostMenuEvent();
         break;
+    case NaBrowserMenuPage::kRestart:
+        TVRestartEngine();
+        break;
     default:
         break; // the engine has no road for the others yet
     }

@@ -12,6 +12,7 @@
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_draw.h"
+#include "browser/engine/glue/tv_edit.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_page_view.h"
 #include "browser/engine/glue/tv_painter.h"
@@ -28,6 +29,7 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "ruda/arm/cpu.h"
 
 volatile uint8_t gTVBrowserAppExists;
@@ -162,6 +164,33 @@ void TVPostBrowserKey(uint16_t key) {
     NqTovaroApp* app = TVCurrentBrowserApp();
     if (!app || (key != 242 && key != 243)) return;
     NqEvent::Post(new NqCmdEvent(key, 1, app->getSinkID()));
+}
+
+namespace {
+constexpr char kRestartParam[] = "TVRestartEngine";
+}
+
+void TVRestartEngine() {
+    NqTextEditView::ClearAutofill(kInputAutofillStore);
+    NqTovaroApp* app = TVCurrentBrowserApp();
+    if (!app) return;
+    auto* e = new NqEvent(kCustom_NqEvent, app->getSinkID());
+    e->addBool(kRestartParam, true);
+    NqEvent::Post(e);
+}
+
+void NqTovaroApp::restartEngine() {
+    if (!TVEngineStarted()) return;
+    drainEngineOnQuit();
+    commitHistory();
+    TVBrowserStop();
+    TVSetBrowserTarget(getSinkID());
+    TVBrowserStart(this);
+    if (fShown)
+        post(kEvFocus, 2); // home, as on a first showing
+    else
+        fGoHomeOnShow = true;
+    stepAndWake();
 }
 
 void TVPopViewMessage() {
@@ -590,6 +619,10 @@ void NqTovaroApp::setLaunchUrl(const char* url) {
 
 bool NqTovaroApp::handleCustomEvent(NqEvent* e) {
     bool result;
+    if (e->findBool(kRestartParam, &result)) {
+        restartEngine();
+        return true;
+    }
     if (e->findBool("DownloadResult", &result)) post(kEvFocus, 8);
     return handleTovaroEvent(e);
 }

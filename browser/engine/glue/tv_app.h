@@ -96,6 +96,7 @@ class NqTovaroApp : public NqApplication {
     bool step(); // one engine step: true when it leaves work
     void stepAndWake();
     bool handleCustomEvent(NqEvent* event);
+    void restartEngine();
     void handleHistoryNotice(NqEvent* event);
     void configChanged(const char* key);
     static bool KeyAction(uint16_t key, uint16_t action, int32_t kind, uint32_t context);
@@ -141,6 +142,10 @@ bool TVBrowserIsActive();
 const char* TVGetLaunchUrl();
 void TVNoteHistoryChange();
 void TVPostBrowserKey(uint16_t key); // keys 242 and 243 of the browser menu
+// The browser menu's Restart Browser: the input fields' remembered entries go and the engine
+// stops and starts again on the browser application's loop (never inside an engine step), then
+// goes to the home page as on a first start. Nothing without a browser application.
+void TVRestartEngine();
 // The browser menu's soft keys, refreshed (null without a browser application or menu), its
 // sink, and the menu opened as a soft-key popup.
 NqSoftKeys* TVGetBrowserMenuSoftKeys();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browser/engine/glue/tv_app_neighbours.h"
+#include "browser/engine/glue/tv_edit.h"
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
@@ -14,6 +15,7 @@
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqAppContainer.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
+#include "browser/framework/widgets/textedit/NqEntryHistory.h"
 #include "browser/engine/framework/net/nq_http_request.h"
 #include "browser/engine/glue/tv_push.h"
 #include "browser/framework/event/nq_event_sink.h"
@@ -708,6 +710,44 @@ TEST_F(BrowserApp, NoticesAndQuestionsOverThePageCarryTheBrowserMenu) {
         NqSetCurrAppCtx(0);
         run();
     }
+}
+
+// Restart Browser: the input fields' remembered entries of the browser go (those of other
+// contexts stay); the engine, its queue drained first, is stopped and started once on the
+// application's loop, not inside the menu's call, and goes home as on a first showing.
+TEST_F(BrowserApp, RestartDrainsStopsAndStartsTheEngineAndForgetsTheBrowsersEntries) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    app->visibilityChanged(true);
+    run();
+    auto* browser = new NqEntryHistory("name", kInputAutofillStore, 0);
+    auto* other = new NqEntryHistory("name", "te_other", 0);
+    ASSERT_TRUE(browser->Add("Alice") && other->Add("Bob"));
+    browser->Release();
+    other->Release();
+    engine_.post(kEvNothing, 0);
+    engine_.post(kEvNothing, 0);
+    TVRestartEngine();
+    EXPECT_EQ(engine_.shutdowns, 0); // not inside the call
+    size_t posted = engine_.posted.size();
+    run();
+    EXPECT_EQ(engine_.shutdowns, 1);
+    EXPECT_EQ(engine_.inits, 2);
+    EXPECT_EQ(engine_.queuedAtShutdown, 0u);
+    bool home = false;
+    for (size_t i = posted; i < engine_.posted.size(); i++)
+        home |= engine_.posted[i] == std::make_pair(uint16_t(kEvFocus), uint32_t(2));
+    EXPECT_TRUE(home);
+    EXPECT_TRUE(TVEngineStarted());
+    NqEntryHistory again("name", kInputAutofillStore, 0), kept("name", "te_other", 0);
+    EXPECT_EQ(again.Entries().count(), 0);
+    EXPECT_EQ(kept.Entries().count(), 1);
+    // Without a browser application nothing is restarted.
+    NqAppLauncher::QuitAllForShutdown();
+    run();
+    TVRestartEngine();
+    run();
+    EXPECT_EQ(engine_.inits, 2);
 }
 
 } // namespace

@@ -21,8 +21,10 @@ struct EngineDouble {
     std::vector<std::pair<uint16_t, uint32_t>> posted; // every event accepted, in order
     int32_t steps = 0;
     int32_t inits = 0;
-    int32_t busySteps = 0;  // the next steps that answer "work left"
-    bool producing = false; // every step queues one more event
+    int32_t shutdowns = 0;
+    size_t queuedAtShutdown = 0; // what the queue held when the engine was stopped
+    int32_t busySteps = 0;       // the next steps that answer "work left"
+    bool producing = false;      // every step queues one more event
     bool reportKeys = false;
     int32_t keyVerdict = 1;
 
@@ -34,7 +36,10 @@ struct EngineDouble {
         current() = this;
         static const TVEngineOps ops = {
             [](int32_t, int32_t, const char*) { current()->inits++; },
-            [] {},
+            [] {
+                current()->shutdowns++;
+                current()->queuedAtShutdown = current()->queue.size();
+            },
             [] { return current()->step(); },
             [](uint16_t t, uint32_t c) -> int16_t { return current()->post(t, c); },
             [] { return int32_t(current()->queue.empty()); },
