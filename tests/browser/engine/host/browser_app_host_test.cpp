@@ -109,17 +109,17 @@ TEST_F(BrowserApp, StepRulesPerEvent) {
     struct Row {
         const char* what;
         NqEvent* (*make)();
-        bool report;          // the engine reports the key on the step that takes it
-        bool producing;       // the engine keeps finding work
-        int32_t steps;        // steps the handling ran
-        uint16_t postType;    // an event the handling must post (0xFFFF: none)
+        bool report;       // the engine reports the key on the step that takes it
+        bool producing;    // the engine keeps finding work
+        int32_t steps;     // steps the handling ran
+        uint16_t postType; // an event the handling must post (0xFFFF: none)
         uint32_t postCode;
     };
     const Row rows[] = {
         {"unicode: one step", [] { return static_cast<NqEvent*>(new NqUnicodeEvent('x', 0)); },
          false, false, 1, kEvText, 'x'},
-        {"timer: (25, 0) and one step",
-         [] { return new NqEvent(kTimer_NqEvent, 0); }, false, false, 1, kEvTimersDue, 0},
+        {"timer: (25, 0) and one step", [] { return new NqEvent(kTimer_NqEvent, 0); }, false, false,
+         1, kEvTimersDue, 0},
         {"call: no step", [] { return static_cast<NqEvent*>(new NqRPCEvent(nullptr, 0)); }, false,
          false, 0, 0xFFFF, 0},
         {"type 32: no step", [] { return new NqEvent(32, 0); }, false, false, 0, 0xFFFF, 0},
@@ -127,17 +127,14 @@ TEST_F(BrowserApp, StepRulesPerEvent) {
          [] { return static_cast<NqEvent*>(new NqCmdEvent(17801, 3, 0)); }, false, false, 1, 3,
          17801},
         {"key reported at once: one burst step and the event's step",
-         [] { return static_cast<NqEvent*>(new NqKeyEvent(229, 0)); }, true, false, 2, kEvKey,
-         229},
+         [] { return static_cast<NqEvent*>(new NqKeyEvent(229, 0)); }, true, false, 2, kEvKey, 229},
         {"key never reported: a burst of 15 and the event's step",
          [] { return static_cast<NqEvent*>(new NqKeyEvent(229, 0)); }, false, false, 16, kEvKey,
          229},
         {"key with the engine busy: the burst stops at the first step with work",
-         [] { return static_cast<NqEvent*>(new NqKeyEvent(229, 0)); }, false, true, 2, kEvKey,
-         229},
-        {"key 209: posted, no burst",
-         [] { return static_cast<NqEvent*>(new NqKeyEvent(209, 0)); }, false, false, 1, kEvKey,
-         209},
+         [] { return static_cast<NqEvent*>(new NqKeyEvent(229, 0)); }, false, true, 2, kEvKey, 229},
+        {"key 209: posted, no burst", [] { return static_cast<NqEvent*>(new NqKeyEvent(209, 0)); },
+         false, false, 1, kEvKey, 209},
         {"navigation keys go by: no burst",
          [] { return static_cast<NqEvent*>(new NqKeyEvent(212, 0)); }, false, false, 1, 0xFFFF, 0},
     };
@@ -610,6 +607,56 @@ TEST_F(BrowserApp, TheCardsSoftKeysBecomeTheLayersSoftKeys) {
     GlueMemRelease(help);
 }
 
+// The soft keys a page's opener hands over with the page join the card's and the menu's: a new
+// entry at the end, a submenu of the same label merged into the menu's own, without changing
+// the browser menu itself; each install starts from the menu again, so nothing doubles.
+TEST_F(BrowserApp, TheOpenersSoftKeysMergeIntoTheCardsAndTheMenus) {
+    NqTovaroApp* app = launch();
+    ASSERT_NE(app, nullptr);
+    auto* more = new NqSoftKeys;
+    more->addCommand(901, 0, 0, "Archive", nullptr, 4);
+    auto* opener = new NqSoftKeys;
+    opener->addCommand(900, 0, 0, "Reply", nullptr, 4);
+    opener->addSubmenu(more, "More", nullptr, 4);
+    more->Release();
+    NqEvent* e = request(app, 2, [&](NqEvent* r) {
+        r->addString("NqTovaroUrl", "http://example.test/child");
+        r->addRefCnt("NqTovaroShowSoftkeys", opener);
+    });
+    opener->Release();
+    send(app, e);
+    run();
+    NqMID* next = GlueMemNewFromBytes("Next", 5);
+    const TVSoftKey keys[] = {{ptr_word(next), 0, 1, 4, 0, 0}};
+    auto labels = [](const NqSoftKeys* set) {
+        std::string s;
+        for (const NqSKItem* i = set ? set->first() : nullptr; i; i = i->fNext)
+            if (!i->isMarker())
+                s += std::string(s.empty() ? "" : " ") + (i->getLabel() ? i->getLabel() : "");
+        return s;
+    };
+    auto submenu = [](const NqSoftKeys* set, const char* label) -> const NqSoftKeys* {
+        for (const NqSKItem* i = set ? set->first() : nullptr; i; i = i->fNext)
+            if (i->dataIsSoftKeys() && i->getLabel() && !strcmp(i->getLabel(), label))
+                return i->getSoftKeys();
+        return nullptr;
+    };
+    NqSetCurrAppCtx(app->getAppCtx());
+    std::string menuMore = labels(submenu(TVGetBrowserMenuSoftKeys(), "More"));
+    ASSERT_FALSE(menuMore.empty());
+    for (int round = 0; round < 2; round++) {
+        TVSetSoftKeys(keys, 1);
+        NqSoftKeys* layer = app->NqViewLayer::getSoftKeys();
+        std::string top = labels(layer);
+        EXPECT_EQ(top.substr(0, 5), "Next ");
+        EXPECT_EQ(top.substr(top.size() - 11), " Exit Reply") << top;
+        EXPECT_EQ(labels(submenu(layer, "More")), menuMore + " Archive");
+        EXPECT_EQ(labels(submenu(TVGetBrowserMenuSoftKeys(), "More")), menuMore);
+    }
+    NqSetCurrAppCtx(0);
+    GlueMemRelease(next);
+}
+
 } // namespace
 
 namespace {
@@ -680,7 +727,8 @@ std::string top_keys(NqTovaroApp* app) {
     NqSoftKeys* keys = top ? top->getSoftKeys() : nullptr;
     std::string s;
     for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext)
-        if (!i->isMarker() && !i->isSeparator() && i->getLabel()) s += std::string(i->getLabel()) + ",";
+        if (!i->isMarker() && !i->isSeparator() && i->getLabel())
+            s += std::string(i->getLabel()) + ",";
     return s;
 }
 
@@ -694,8 +742,8 @@ TEST_F(BrowserApp, NoticesAndQuestionsOverThePageCarryTheBrowserMenu) {
         uint32_t kind;
         bool menu;
     };
-    for (const Row& r : {Row{0x10050, true}, Row{0x30001, true}, Row{0x20017, false},
-                         Row{0x00001, false}}) {
+    for (const Row& r :
+         {Row{0x10050, true}, Row{0x30001, true}, Row{0x20017, false}, Row{0x00001, false}}) {
         SCOPED_TRACE(r.kind);
         NqSetCurrAppCtx(app->getAppCtx());
         ASSERT_EQ(TVOpenDeviceDialog(r.kind, "Over the page"), 1);
