@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "browser/apps/saveas/NaSaveAsService.h"
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
@@ -122,6 +123,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
     }
     DrawListSetEventHook(ClipHandleEvent); // as the glue's start object does on the handset
     TVGlueStart();
+    NaSaveAsService::Register(); // as the save-as service's start object does on the handset
     NqAppLauncher::Start();
     uidemo::harness_run(0);
     NqAppLauncher::Launch("browser", false, nullptr);
@@ -188,6 +190,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
     NqSetCurrAppCtx(0);
     NqAppLauncher::QuitAllForShutdown();
     uidemo::harness_run(0);
+    NaSaveAsService::Unregister();
     TVGlueStop();
     DrawListSetEventHook(nullptr);
     done();

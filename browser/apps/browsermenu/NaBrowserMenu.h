@@ -144,3 +144,6 @@ class NaBrowserMenu : public NqEventSink {
     NqSoftKeys* fSoftKeys = nullptr;
     bool fPick = false;
 };
+
+// The name Save/View Items gives an item of the page: its URL's file name without the extension.
+void NaPageItemName(const char* url, NqString* out);

@@ -1,12 +1,14 @@
 // The browser menu's page on the engine glue: the active page's record (URL, title, post data,
 // variables) as the saved pages take it, the glue's page queries and engine commands.
 #include "browser/apps/browsermenu/NaBrowserMenu.h"
+#include "browser/apps/saveas/NaSaveAsService.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/engine/glue/tv_snapshot.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/transfer/nq_content_source.h"
 
 namespace {
 
@@ -98,8 +100,59 @@ bool glue_details(NqString* url, NqString* type, NqString* name) {
     return true;
 }
 
+// One item of the page as the save-as service takes it: its name, type and the bytes that came.
+class PageItem : public NaSaveAsObject {
+  public:
+    PageItem(const NqString& name, const NqString& type, NqMID* data)
+        : fName(name), fType(type), fData(data) {}
+    ~PageItem() override { NqMidUnref(fData); }
+    void getSuggestedName(NqString* out) override { out->set(fName.text()); }
+    void getMimeType(NqString* out) override { out->set(fType.text()); }
+    int32_t getSize() override { return NqMidGetSize(fData); }
+    NqContentSource* openSource() override {
+        return NqContentSource::CreateFromMID(fData, fType.text(), 0, true);
+    }
+
+  private:
+    NqString fName, fType;
+    NqMID* fData; // one reference
+};
+
+} // namespace
+
+// The file name of an item's URL without its extension: the last path segment (before a query
+// or fragment), cut at its last dot unless the dot begins it; empty for a URL ending in "/".
+void NaPageItemName(const char* url, NqString* out) {
+    const char* end = url;
+    while (*end && *end != '?' && *end != '#')
+        end++;
+    const char* start = end;
+    while (start > url && start[-1] != '/')
+        start--;
+    const char* dot = end;
+    for (const char* p = start + 1; p < end; p++)
+        if (*p == '.') dot = p;
+    out->setBytes(start, int32_t(dot - start));
+}
+
+namespace {
+
+// The page's pictures that arrived, offered in the save-as service's save-items view.
 bool glue_items() {
-    return false;
+    auto* list = new NaSaveAsObjectList;
+    NqString url, type;
+    NqMID* data = nullptr;
+    for (int32_t n = 0; TVGetPageItem(n, &url, &type, &data); n++) {
+        NqString name;
+        NaPageItemName(url.text(), &name);
+        if (name.isEmpty()) name.set("image");
+        auto* item = new PageItem(name, type, data);
+        list->append(item);
+        item->Release();
+    }
+    bool shown = NaSaveAsService::ShowItems(list);
+    list->Release();
+    return shown;
 }
 
 void glue_find(const char* text) {

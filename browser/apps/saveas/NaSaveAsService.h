@@ -52,6 +52,12 @@ class NaSaveAsService : public NqEventSink {
     static void Unregister();
     // The service the handler started last, while it lives.
     static NaSaveAsService* LastRequested();
+    // The save-items view: the list's objects by suggested name in a soft-key popup; choosing
+    // one sends the handler a save request for it. False for an empty list or when no popup
+    // opens. The list is kept (one reference) while it is the one offered.
+    static bool ShowItems(NaSaveAsObjectList* list);
+    static NaSaveAsObjectList* OfferedItems(); // no reference added
+    static bool PickItem(int32_t index);       // what choosing the index-th row does
 
     // The "NaFileSaveEventCommand" of a file-save event.
     enum Command : int32_t { kFolderChosen = 0, kNameEntered = 1 };

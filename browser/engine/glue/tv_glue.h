@@ -7,6 +7,7 @@
 #include "browser/framework/common/nq_timeutil.h"
 
 struct NqMID;
+class NqString;
 class NqTextTranscoder;
 
 // --- alerts (type "BROWSER", source "tovaro") ---------------------------------------------
@@ -46,6 +47,9 @@ void TVReload();          // engine action 25 (reload) on the main navigation co
 int32_t TVIsPageLoaded(); // the main context's page has finished loading
 // The focused link's URL on the context's page (a new handle), or null.
 NqMID* TVGetFocusedLinkUrl(NqMID* context);
+// The shown page's items a user may save (its pictures that arrived whole), in page order: the
+// n-th one's URL, MIME type and data (a new reference); false past the last.
+bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data);
 
 // --- text ----------------------------------------------------------------------------------
 // Copies UTF-8 as the native form (which is UTF-8): the bytes copied, at most room - 1, with a

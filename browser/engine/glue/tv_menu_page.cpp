@@ -8,6 +8,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
@@ -16,6 +17,7 @@
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/engine/wm/wm.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/text/nq_string.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -111,4 +113,21 @@ NqMID* TVGetFocusedLinkUrl(NqMID* context) {
         plain = nullptr;
     }
     return plain;
+}
+
+bool TVGetPageItem(int32_t n, NqString* url, NqString* mimeType, NqMID** data) {
+    NqMID *u, *d;
+    int32_t type;
+    if (n < 0 || !ShowPageItem(n, &u, &type, &d)) return false;
+    int32_t size = NqMidGetSize(u);
+    const char* text = static_cast<const char*>(NqMidLock(u));
+    int32_t length = 0;
+    while (length < size && text[length])
+        length++;
+    url->setBytes(text, length);
+    NqMidUnlock(u);
+    mimeType->set(ContentTypeToString(type));
+    GlueMemRetain(d);
+    *data = d;
+    return true;
 }

@@ -40,8 +40,13 @@ struct ShowImage {
     uint8_t contentType;
     uint8_t done;
     uint16_t unused;
+    uint32_t url; // handle: the picture's full URL, one reference, or 0
 };
 constexpr int32_t kShowMaxImages = 48;
+// The shown page's pictures that arrived whole (status 2xx with data), in the order the page
+// asked for them: the n-th one's URL, content type number and data, without new references;
+// false past the last.
+bool ShowPageItem(int32_t n, NqMID** url, int32_t* type, NqMID** data);
 
 struct ShowState {
     int32_t enabled;

@@ -52,7 +52,13 @@ ShowImage* image_of_action(ShowState* s, NqMID* action) {
 void drop_image(ShowState* s, ShowImage* item) {
     if (item->action) GlueMemRelease(mid(item->action));
     if (item->data) GlueMemRelease(mid(item->data));
+    if (item->url) GlueMemRelease(mid(item->url));
     *item = s->images[--s->numImages];
+}
+
+void keep_url(ShowImage* item, NqMID* url) {
+    GlueMemRetain(url);
+    item->url = ptr_word(url);
 }
 
 void undo_count(uint32_t context) {
@@ -179,6 +185,7 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
         char type[128] = "";
         int32_t got = 4;
         uint32_t data = gImageSource(text_of(ptr_word(full)), &got, type, sizeof type);
+        if (data) keep_url(item, full);
         GlueMemRelease(full);
         *status = got;
         if (!data) {
@@ -206,6 +213,7 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
     // The cache answers first: a picture it holds needs no request.
     if (from_cache(record.request, item)) {
         if (referer) GlueMemRelease(referer);
+        keep_url(item, full);
         GlueMemRelease(full);
         s->numImages++;
         uint32_t data = take_result(item, source, status);
@@ -218,6 +226,7 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
     }
     NqMID* action = TVNetStart(&record);
     if (referer) GlueMemRelease(referer);
+    if (action) keep_url(item, full);
     GlueMemRelease(full);
     if (!action) {
         if (ShowCounters* c = ShowCountersOf(context)) c->imageRequestCount--;
@@ -227,6 +236,21 @@ uint32_t BrowserLoadImage(uint32_t url, uint32_t icon, int32_t fetchNow, int32_t
     s->numImages++;
     item->action = ptr_word(action);
     return *status = 0, 0;
+}
+
+bool ShowPageItem(int32_t n, NqMID** url, int32_t* type, NqMID** data) {
+    ShowState* s = ShowGetState();
+    for (int32_t i = 0; s && i < s->numImages; i++) {
+        const ShowImage& item = s->images[i];
+        if (!item.done || !item.data || !item.url || item.status < 200 || item.status >= 300)
+            continue;
+        if (n-- > 0) continue;
+        *url = mid(item.url);
+        *type = item.contentType;
+        *data = mid(item.data);
+        return true;
+    }
+    return false;
 }
 
 void ImageSourceFree(ImageSource* source) {

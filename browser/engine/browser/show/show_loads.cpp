@@ -255,6 +255,7 @@ void ShowReleasePage() {
     for (int32_t i = 0; i < s->numImages; i++) {
         if (s->images[i].action) GlueMemRelease(mid(s->images[i].action));
         if (s->images[i].data) GlueMemRelease(mid(s->images[i].data));
+        if (s->images[i].url) GlueMemRelease(mid(s->images[i].url));
     }
     s->numImages = 0;
     memset(s->counters, 0, sizeof s->counters);

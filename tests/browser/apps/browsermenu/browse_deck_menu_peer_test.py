@@ -5,7 +5,8 @@ menu's page questions read the engine (the focused link resolved against the pag
 mailto: link), the Options soft key opens the menu over the page (its rows drawn in the PNG where
 the plain page has none), and its entries act: Refresh fetches the page once more (the server's
 log), Copy Text starts a selection on the card, Home opens the engine's home, History opens the history picker in front, Save this Page
-hands the page to the saved pages.
+hands the page to the saved pages, Save/View Items offers the page's picture by name and its
+choice goes to the save-as service (its folder picker comes in front).
 usage: browse_deck_menu_peer_test.py BROWSE"""
 import functools
 import http.server
@@ -15,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 import threading
+import struct
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "display"))
 from console_model import read_png  # noqa: E402
@@ -32,6 +35,23 @@ DECK = """<?xml version="1.0"?>
 </wml>
 """
 
+ITEMS_DECK = """<?xml version="1.0"?>
+<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" "http://www.wapforum.org/DTD/wml_1.1.xml">
+<wml>
+<card id="items" title="Items"><p>A picture <img src="pic.png" alt="pic"/> here</p></card>
+</wml>
+"""
+
+
+def png(width, height, rgb):
+    raw = b"".join(b"\0" + bytes(rgb) * width for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
 OPEN = ["key soft2", "wait 300"]
 MORE = OPEN + ["key down"] * 7 + ["key select", "wait 300"]  # the first row of More: Refresh
 
@@ -42,7 +62,7 @@ def check(cond, what):
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {".wmlc": "application/vnd.wap.wmlc", "": "text/plain"}
+    extensions_map = {".wmlc": "application/vnd.wap.wmlc", ".png": "image/png", "": "text/plain"}
     gets = []
 
     def log_message(self, *args):
@@ -81,10 +101,13 @@ def main():
     subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
     work = tempfile.mkdtemp()
     try:
-        with open(os.path.join(work, "menu.wml"), "w") as f:
-            f.write(DECK)
-        subprocess.run([KANNEL, "-b", "-f", os.path.join(work, "menu.wmlc"), os.path.join(work, "menu.wml")],
-                       check=True, capture_output=True)
+        for name, deck in (("menu", DECK), ("items", ITEMS_DECK)):
+            with open(os.path.join(work, name + ".wml"), "w") as f:
+                f.write(deck)
+            subprocess.run([KANNEL, "-b", "-f", os.path.join(work, name + ".wmlc"), os.path.join(work, name + ".wml")],
+                           check=True, capture_output=True)
+        with open(os.path.join(work, "pic.png"), "wb") as f:
+            f.write(png(12, 10, (200, 30, 30)))
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
         threading.Thread(target=server.serve_forever, daemon=True).start()
         base = f"http://127.0.0.1:{server.server_address[1]}"
@@ -130,6 +153,18 @@ def main():
         # question comes in front.
         lines, _ = run(work, url, OPEN + ["key down"] * 6 + ["key select", "wait 1000"], "save")
         check("front snapshotapp" in lines, f"Save this Page: {lines}")
+        # Save/View Items offers the page's one picture in a popup of its own; choosing it hands
+        # it to the save-as service, whose folder picker comes in front. A page without pictures
+        # offers none.
+        items = OPEN + ["key down"] * 5 + ["key select", "wait 500"]
+        lines, gets = run(work, base + "/items.wmlc", items + ["key select", "wait 1000"], "items")
+        check("/pic.png" in gets, f"the picture was not fetched: {gets}")
+        check(lines.count("popup open") == 2 and lines.count("popup close 0") == 2,
+              f"Save/View Items opened no items popup: {lines}")
+        check("front NqFinderPicker" in lines, f"the chosen item reached no save-as service: {lines}")
+        lines, _ = run(work, url, items + ["key select", "wait 1000"], "noitems")
+        check(lines.count("popup open") == 1 and "front NqFinderPicker" not in lines,
+              f"Save/View Items on a page without pictures: {lines}")
         server.shutdown()
     finally:
         shutil.rmtree(work, ignore_errors=True)

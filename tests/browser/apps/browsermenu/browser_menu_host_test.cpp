@@ -490,4 +490,22 @@ TEST_F(BrowserMenu, SetHomepageAsksFirst) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// The names Save/View Items gives the page's items: the URL's file name without its extension.
+TEST_F(BrowserMenu, AnItemIsNamedByItsFileNameWithoutTheExtension) {
+    const struct {
+        const char* url;
+        const char* name;
+    } cases[] = {
+        {"http://h.test/a/b.png", "b"},           {"http://h.test/pic.tar.gz", "pic.tar"},
+        {"http://h.test/x.png?size=2.5#f.g", "x"}, {"http://h.test/.hidden", ".hidden"},
+        {"http://h.test/dir/", ""},               {"http://h.test/noext", "noext"},
+        {"logo.gif", "logo"},                     {"", ""},
+    };
+    for (const auto& c : cases) {
+        NqString name;
+        NaPageItemName(c.url, &name);
+        EXPECT_STREQ(name.text(), c.name) << c.url;
+    }
+}
+
 } // namespace

@@ -213,4 +213,37 @@ TEST_F(SaveAs, NamedHandlerSavesTheChosenObjectOfTheList) {
                                               NqEventHandler::kGlobal_Search));
 }
 
+// The save-items view keeps the list it offers: choosing a row saves that object through the
+// handler (the name prompt's OK writes its bytes), a row past the end or of an older list
+// chooses nothing, an empty list is not offered and leaves the offered one.
+TEST_F(SaveAs, TheSaveItemsViewSavesTheChosenRowOfTheListItOffers) {
+    ASSERT_TRUE(NaSaveAsService::Register());
+    auto* list = new NaSaveAsObjectList;
+    for (auto* d : {new Download("a", "image/png", "FIRST"), new Download("b", "image/png", "SECOND")}) {
+        list->append(d);
+        d->Release();
+    }
+    NaSaveAsService::ShowItems(list); // no application here: no popup, the list is offered
+    EXPECT_EQ(NaSaveAsService::OfferedItems(), list);
+    auto* empty = new NaSaveAsObjectList;
+    EXPECT_FALSE(NaSaveAsService::ShowItems(empty));
+    EXPECT_EQ(NaSaveAsService::OfferedItems(), list);
+    empty->Release();
+    list->Release(); // the view keeps its own reference
+    EXPECT_FALSE(NaSaveAsService::PickItem(2));
+    EXPECT_FALSE(NaSaveAsService::PickItem(-1));
+    ASSERT_TRUE(NaSaveAsService::PickItem(1));
+    drain();
+    NaSaveAsService* s = NaSaveAsService::LastRequested();
+    ASSERT_NE(s, nullptr);
+    NqEvent* ok = NaSaveAsService::NewEvent(NaSaveAsService::kNameEntered, s->getSinkID());
+    ok->addInt(NqCommonDialog::kResponseParam, 0);
+    ok->addString(NqCommonDialog::kNewNameEntry, "pick");
+    NqEvent::Post(ok);
+    drain();
+    EXPECT_EQ(read("/Photos/pick.png"), "SECOND");
+    NqFsDelete("/Photos/pick.png");
+    NaSaveAsService::Unregister();
+}
+
 } // namespace
