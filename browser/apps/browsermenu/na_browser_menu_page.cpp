@@ -5,10 +5,12 @@
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/engine/glue/tv_app.h"
+#include "browser/engine/glue/tv_edit.h"
 #include "browser/engine/glue/tv_glue.h"
 #include "browser/engine/glue/tv_snapshot.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/transfer/nq_content_source.h"
+#include "browser/framework/widgets/textedit/NqTextEditView.h"
 
 namespace {
 
@@ -177,6 +179,8 @@ void glue_act(int32_t action) {
         TVPostMenuEvent();
         break;
     case NaBrowserMenuPage::kRestart:
+        // The fields' remembered entries of the browser go with the engine's state.
+        NqTextEditView::ClearAutofill(kInputAutofillStore);
         TVRestartEngine();
         break;
     default:

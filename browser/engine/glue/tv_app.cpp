@@ -12,7 +12,6 @@
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_draw.h"
-#include "browser/engine/glue/tv_edit.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_page_view.h"
 #include "browser/engine/glue/tv_painter.h"
@@ -29,7 +28,6 @@
 #include "browser/framework/graphics/NqCanvas.h"
 #include "browser/framework/text/nq_string.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
-#include "browser/framework/widgets/textedit/NqTextEditView.h"
 #include "ruda/arm/cpu.h"
 
 volatile uint8_t gTVBrowserAppExists;
@@ -171,7 +169,6 @@ constexpr char kRestartParam[] = "TVRestartEngine";
 }
 
 void TVRestartEngine() {
-    NqTextEditView::ClearAutofill(kInputAutofillStore);
     NqTovaroApp* app = TVCurrentBrowserApp();
     if (!app) return;
     auto* e = new NqEvent(kCustom_NqEvent, app->getSinkID());

@@ -142,9 +142,9 @@ bool TVBrowserIsActive();
 const char* TVGetLaunchUrl();
 void TVNoteHistoryChange();
 void TVPostBrowserKey(uint16_t key); // keys 242 and 243 of the browser menu
-// The browser menu's Restart Browser: the input fields' remembered entries go and the engine
-// stops and starts again on the browser application's loop (never inside an engine step), then
-// goes to the home page as on a first start. Nothing without a browser application.
+// The engine stops and starts again on the browser application's loop (never inside an engine
+// step), then goes to the home page as on a first start (the browser menu's Restart Browser).
+// Nothing without a browser application.
 void TVRestartEngine();
 // The browser menu's soft keys, refreshed (null without a browser application or menu), its
 // sink, and the menu opened as a soft-key popup.

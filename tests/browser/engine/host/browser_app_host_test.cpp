@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "browser/apps/browsermenu/NaBrowserMenu.h"
 #include "browser/engine/glue/tv_app_neighbours.h"
 #include "browser/engine/glue/tv_edit.h"
 #include "browser/engine/glue/tv_control.h"
@@ -775,7 +776,7 @@ TEST_F(BrowserApp, RestartDrainsStopsAndStartsTheEngineAndForgetsTheBrowsersEntr
     other->Release();
     engine_.post(kEvNothing, 0);
     engine_.post(kEvNothing, 0);
-    TVRestartEngine();
+    NaBrowserMenu::GluePage()->act(NaBrowserMenuPage::kRestart);
     EXPECT_EQ(engine_.shutdowns, 0); // not inside the call
     size_t posted = engine_.posted.size();
     run();
