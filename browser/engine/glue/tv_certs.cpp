@@ -192,6 +192,18 @@ TVCertBlock* TVCertBlockForWtls(const void* bytes, int32_t length) {
     return b;
 }
 
+namespace {
+TVCertBlock* (*gSecurityQuery)();
+}
+
+void TVSetSecurityQuery(TVCertBlock* (*query)()) {
+    gSecurityQuery = query;
+}
+
+TVCertBlock* TVGetSecurityInfo() {
+    return gSecurityQuery ? gSecurityQuery() : nullptr;
+}
+
 int32_t TVGetCertCount(const TVCertBlock* block) {
     return block ? block->count : 0;
 }

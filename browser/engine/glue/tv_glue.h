@@ -126,9 +126,17 @@ struct TVCertEntry {
 TVCertBlock* TVGetTlsRootCerts();     // kind 2 over the TLS root store's certificates
 TVCertBlock* TVGetWtlsTrustedCerts(); // kind 1, no bytes, the trusted WTLS certificates' count
 TVCertBlock* TVCertBlockForWtls(const void* bytes, int32_t length); // kind 1 over a copy
-// The certificates of the page shown: null without a secure connection (free with
-// TVFreeSecurityInfo).
+// Kind 2 over every certificate of the distinct chains (certificate store records) a handle of
+// 32-bit words names, each chain server first, dates in the phone's format; null for none.
+TVCertBlock* TVCertBlockForChains(NqMID* list);
+// The certificates of the page shown: null without a browser application, a proxy or a secure
+// connection; a secure WAP gateway's stored certificate (kind 1) or the page's TLS chains (kind
+// 2). Free with TVFreeSecurityInfo.
 TVCertBlock* TVGetSecurityInfo();
+// The query TVGetSecurityInfo asks while the engine runs (the engine binding's start installs
+// TVShownPageSecurity, its stop takes it away): programs without the engine answer none.
+void TVSetSecurityQuery(TVCertBlock* (*query)());
+TVCertBlock* TVShownPageSecurity();
 int32_t TVGetCertCount(const TVCertBlock* block);
 TVCertEntry* TVGetCertificateEntry(const TVCertBlock* block, int32_t n); // null past the count
 void TVFreeCertificateEntry(TVCertEntry* entry);

@@ -1,9 +1,16 @@
 // The content slave's timer numbers, the one dialog at a time, the security prompt, the browser
 // services and the retry and credential dialogs, on the running engine with its stand-ins.
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <string>
 #include <vector>
 
 #include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/netinet/certstor.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/services/browser_services.h"
+#include "browser/engine/glue/tv_glue.h"
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/auth_calls.h"
@@ -506,4 +513,85 @@ TEST_F(Retry, TheErrorDialogSaysTheStatusMessage) {
         RequestRelease(action);
         drain();
     }
+}
+
+// A document's certificate chain has one holder per copy of the document: a page's record and
+// its result are copies of the reply, and releasing both leaves the chain to its other holders
+// (the connection that showed it); the last holder's release takes it out of the store.
+TEST_F(Dialogs, EveryCopyOfADocumentHoldsItsCertificateChain) {
+    NqMID* record = NqMidAlloc(int32_t(sizeof(CertInfo)), 0);
+    ASSERT_NE(record, nullptr);
+    *static_cast<CertInfo*>(NqMidGetPtr(record)) = CertInfo{};
+    const int32_t before = CertStoreCount();
+    NqMID* chain = CertStoreAdd(record); // the connection's hold
+    ASSERT_EQ(chain, record);
+    NqMidRef(chain); // the reply's, as the response attaches it
+    RequestResult reply{};
+    reply.certificatesMID = ptr_word(chain);
+    RequestResult copy = reply;
+    RequestResultAddRef(&copy);
+    RequestResultRelease(&reply);
+    EXPECT_TRUE(CertStoreContains(chain));
+    RequestResultRelease(&copy);
+    ASSERT_TRUE(CertStoreContains(chain)) << "the copies released the connection's hold";
+    EXPECT_EQ(CertStoreCount(), before + 1);
+    CertStoreFree(chain);
+    EXPECT_EQ(CertStoreCount(), before);
+}
+
+// The shown page's certificates for the browser menu's view: the chain the main page's reply
+// came with, each certificate an entry whose texts are the chain's and whose dates read as the
+// phone's dates. The certificate is made by OpenSSL; a page without one lists none.
+TEST_F(Dialogs, TheShownPagesChainBecomesTheCertificateViewsEntries) {
+    EXPECT_EQ(BrowserRequestSecurityList(), nullptr);
+    EVP_PKEY* key = EVP_RSA_gen(1024);
+    X509* x = X509_new();
+    ASSERT_TRUE(key && x);
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), 0x1234);
+    ASN1_TIME_set(X509_getm_notBefore(x), 1893553445); // 2030-01-02 03:04:05
+    ASN1_TIME_set(X509_getm_notAfter(x), 946684799);   // 1999-12-31 23:59:59
+    X509_NAME* name = X509_get_subject_name(x);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("page.test"), -1, -1, 0);
+    X509_set_issuer_name(x, name);
+    X509_set_pubkey(x, key);
+    ASSERT_GT(X509_sign(x, key, EVP_sha256()), 0);
+    NqMID* chain = CertStoreAdd(CertInfoFromCertificate(x));
+    X509_free(x);
+    EVP_PKEY_free(key);
+    ASSERT_NE(chain, nullptr);
+    NqMidRef(chain); // the page's hold
+    NavContext* c = NavContextLock(current());
+    ASSERT_NE(c, nullptr);
+    c->slave.currentRecord.document.certificatesMID = ptr_word(chain);
+    NavContextUnlock(current());
+    NqMID* list = BrowserRequestSecurityList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(NqMidGetSize(list), 4);
+    EXPECT_EQ(*static_cast<const uint32_t*>(NqMidGetPtr(list)), ptr_word(chain));
+    TVCertBlock* block = TVCertBlockForChains(list);
+    GlueMemRelease(list);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(TVGetCertCount(block), 1);
+    TVCertEntry* e = TVGetCertificateEntry(block, 0);
+    ASSERT_NE(e, nullptr);
+    auto text = [](NqMID* m) { return std::string(m ? static_cast<const char*>(NqMidGetPtr(m)) : "?"); };
+    const auto* info = static_cast<const CertInfo*>(NqMidGetPtr(chain));
+    EXPECT_EQ(text(e->subject), CertInfoText(info, 5));
+    EXPECT_NE(text(e->subject).find("page.test"), std::string::npos) << text(e->subject);
+    EXPECT_EQ(text(e->serial), "1234");
+    for (auto [date, seconds] : {std::pair{e->notBefore, 1893553445u}, std::pair{e->notAfter, 946684799u}}) {
+        NqMID* expected = TVFormatDate(seconds);
+        EXPECT_EQ(text(date), text(expected));
+        GlueMemRelease(expected);
+    }
+    TVFreeCertificateEntry(e);
+    TVFreeCertList(block);
+    c = NavContextLock(current());
+    c->slave.currentRecord.document.certificatesMID = 0;
+    NavContextUnlock(current());
+    CertStoreFree(chain);
+    CertStoreFree(chain);
+    EXPECT_FALSE(CertStoreContains(chain));
 }

@@ -22,5 +22,8 @@ int32_t BrowserHasChild8();
 void BrowserGoHomeFromStart(NqMID* ctx);
 void BrowserMarkRestart();
 NqMID* BrowserPhoneHomeUrl(); // a new handle
+// The certificate chains (the certificate store's records) of the shown page's secure
+// connections, the main page's own first, as a new handle of 32-bit words; null without one.
+NqMID* BrowserRequestSecurityList();
 int32_t BrowserReclaimMemory();
 void BrowserTimer14();

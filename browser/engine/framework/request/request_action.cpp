@@ -133,6 +133,8 @@ void RequestResultAddRef(RequestResult* r) {
     ref(r->responseUriMID);
     ref(r->fileNameMID);
     ref(r->originalTypeMID);
+    // Each copy's release drops a holder of the chain: each copy holds one.
+    ref(r->certificatesMID);
 }
 
 void RequestResultRelease(RequestResult* r) {
