@@ -230,6 +230,7 @@ int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly, b
         if (!strcasecmp(h.first.c_str(), "Content-Type")) type = h.second;
     if (!treeOnly) {
         printf("status %d\n", reply.status);
+        if (!reply.source.empty()) printf("%s\n", reply.source.c_str());
         if (reply.redirected && !reply.finalUrl.empty()) printf("url %s\n", reply.finalUrl.c_str());
         for (const auto& h : reply.headers)
             printf("header %s: %s\n", h.first.c_str(), h.second.c_str());
