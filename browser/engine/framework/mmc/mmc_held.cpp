@@ -14,6 +14,7 @@
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/response/response.h"
+#include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/toolkit/NqBrowserInvocationService.h"
@@ -192,7 +193,9 @@ int32_t MmcRetryHeld(const char* header, const char* value) {
             MimeHeaderAdd(headers, header, value);
     }
     NqMidRef(held);
-    RequestRetry(held); // the detour's end forgets it here
+    // A page request rejoins the page load (stopping the page stops it); the detour's end
+    // forgets it here.
+    RetrySendAgain(held);
     NqMidUnref(held);
     gRetried = true;
     return kMmcOk;
