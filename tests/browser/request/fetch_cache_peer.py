@@ -6,8 +6,9 @@ What each server logged is compared with what the runs printed: a fresh entry is
 "from cache" and the server never sees the second request; a stale one goes out with
 If-None-Match equal to the ETag nginx sent (If-Modified-Since equal to the Last-Modified Python
 sent), the server answers 304 and the body printed ("revalidated") equals the file; a changed
-file comes back 200 with its new body; a body over 64 KB and a GET with a query and no expiry
-are never kept. Runs in the test's network namespace; exits 77 (skipped) without nginx.
+file comes back 200 with its new body; a body over 64 KB, a GET with a query and no expiry and
+a compiled deck whose meta tag says no-store are never kept (a query with max-age and a deck
+whose meta gives max-age are). Runs in the test's network namespace; exits 77 (skipped) without nginx.
 Usage: fetch_cache_peer.py BROWSE WORK."""
 import email.utils
 import http.server
@@ -100,6 +101,19 @@ def main():
     for name, data in files.items():
         with open(os.path.join(site, name), "wb") as f:
             f.write(data)
+    # Compiled decks whose own meta tags rule their caching: no-store is never kept, max-age is.
+    os.makedirs(os.path.join(site, "decks"))
+    for name, content in (("nostore", "no-store"), ("kept", "max-age=600")):
+        src = os.path.join(WORK, name + ".wml")
+        with open(src, "w") as f:
+            f.write('<?xml version="1.0"?>\n<!DOCTYPE wml PUBLIC "-//WAPFORUM//DTD WML 1.1//EN" '
+                    '"http://www.wapforum.org/DTD/wml_1.1.xml">\n<wml><head><meta http-equiv="Cache-Control" '
+                    'content="%s"/></head><card id="c"><p>%s deck</p></card></wml>\n' % (content, name))
+        r = subprocess.run(["xml2wbxml", "-o", os.path.join(site, "decks", name + ".wmlc"), src],
+                           capture_output=True)
+        if r.returncode != 0:
+            print("skipped: xml2wbxml does not compile the decks")
+            return 77
     tmp = os.path.join(WORK, "tmp")
     os.makedirs(tmp)
     log = os.path.join(WORK, "access.log")
@@ -115,6 +129,7 @@ http {{ include /etc/nginx/mime.types;
   uwsgi_temp_path {tmp}; scgi_temp_path {tmp};
   server {{ listen 127.0.0.1:{NGINX_PORT}; root {site};
     location /check/ {{ add_header Cache-Control no-cache; }}
+    location /aged/ {{ add_header Cache-Control max-age=600; alias {site}/fresh/; }}
   }}
 }}
 """)
@@ -143,14 +158,16 @@ def run(site, log):
     base = "http://127.0.0.1:%d" % NGINX_PORT
     store = os.path.join(WORK, "store")
     urls = [base + "/fresh/a.txt", base + "/check/b.txt", base + "/fresh/big.txt",
-            base + "/fresh/a.txt?x=1"]
-    names = ["fresh/a.txt", "check/b.txt", "fresh/big.txt", "fresh/a.txt"]
+            base + "/fresh/a.txt?x=1", base + "/aged/a.txt?x=2", base + "/decks/nostore.wmlc",
+            base + "/decks/kept.wmlc"]
+    names = ["fresh/a.txt", "check/b.txt", "fresh/big.txt", "fresh/a.txt", "fresh/a.txt",
+             "decks/nostore.wmlc", "decks/kept.wmlc"]
 
     # Run 1: everything from nginx.
     rc, out, err = fetch(store, *urls)
     first = replies(out, len(urls))
-    check("run 1", rc == 0 and len(first) == 4, f"{rc} {out[:400]!r} {err[-300:]!r}")
-    if len(first) != 4:
+    check("run 1", rc == 0 and len(first) == len(urls), f"{rc} {out[:400]!r} {err[-300:]!r}")
+    if len(first) != len(urls):
         return report(failures)
     for r, name in zip(first, names):
         check("run 1 " + name, r["source"] == "" and r["body"] == files_of(site, name), f"{r!r}"[:300])
@@ -161,9 +178,10 @@ def run(site, log):
     # revalidated, the big body and the query go to nginx again.
     rc, out, err = fetch(store, *urls)
     second = replies(out, len(urls))
-    check("run 2", rc == 0 and len(second) == 4, f"{rc} {out[:400]!r} {err[-300:]!r}")
-    if len(second) == 4:
-        expect = ["from cache", "revalidated", "", ""]
+    check("run 2", rc == 0 and len(second) == len(urls), f"{rc} {out[:400]!r} {err[-300:]!r}")
+    if len(second) == len(urls):
+        # A query is kept only with an expiry; a deck's own no-store is never kept.
+        expect = ["from cache", "revalidated", "", "", "from cache", "", "from cache"]
         for r, name, source in zip(second, names, expect):
             check("run 2 " + name, r["status"] == "status 200" and r["source"] == source
                   and r["body"] == files_of(site, name), f"{source} {r!r}"[:300])
@@ -182,16 +200,18 @@ def run(site, log):
     check("run 4", rc == 0 and fourth[0]["source"] == "revalidated"
           and fourth[0]["body"] == files_of(site, "check/b.txt"), f"{rc} {out[:400]!r}")
 
-    lines = read_log(log, 12)
+    lines = read_log(log, 13)
     got = [(uri, status, inm or "-") for uri, status, inm, _ in lines]
     want = [("/fresh/a.txt", "200", "-"), ("/check/b.txt", "200", "-"), ("/fresh/big.txt", "200", "-"),
-            ("/fresh/a.txt?x=1", "200", "-"),
+            ("/fresh/a.txt?x=1", "200", "-"), ("/aged/a.txt?x=2", "200", "-"),
+            ("/decks/nostore.wmlc", "200", "-"), ("/decks/kept.wmlc", "200", "-"),
             ("/check/b.txt", "304", etag), ("/fresh/big.txt", "200", "-"), ("/fresh/a.txt?x=1", "200", "-"),
+            ("/decks/nostore.wmlc", "200", "-"),
             ("/check/b.txt", "200", etag), ("/check/b.txt", "304", new_etag)]
     check("nginx log", got == want, f"\n  got  {got!r}\n  want {want!r}")
     # Each conditional request also names the Last-Modified nginx sent.
     modified = first[1]["headers"].get("last-modified", "")
-    check("If-Modified-Since", len(lines) > 4 and lines[4][3] == modified, f"{lines!r} {modified!r}")
+    check("If-Modified-Since", len(lines) > 7 and lines[7][3] == modified, f"{lines!r} {modified!r}")
 
     # Python's server: Last-Modified only; two fetches in one run, the second revalidated.
     url = "http://127.0.0.1:%d/c.txt" % PY_PORT
