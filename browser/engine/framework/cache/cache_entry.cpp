@@ -434,6 +434,17 @@ CacheHandle FindFreshCacheHandle(NqMID* uri, uint32_t key, bool allowExpired) {
     return allowExpired || GetCacheRemaining(e) > 0 ? e : nullptr;
 }
 
+CacheHandle CacheFindForRevalidation(NqMID* uri, uint32_t key, bool freshUnlessRevalidating,
+                                     bool snapped, bool any, uint32_t* lastModified) {
+    if (lastModified) *lastModified = 0;
+    CacheHandle e = FindCacheHandle(uri, key);
+    if (!e || (!snapped && handleIsSnapped(e))) return nullptr;
+    if (!any && freshUnlessRevalidating && !GetCacheRevalidate(e) && GetCacheRemaining(e) <= 0)
+        return nullptr;
+    if (lastModified) *lastModified = GetCacheLastModified(e);
+    return e;
+}
+
 void CachePolicyInit() {
     CacheClearRevalListeners();
     NqCache* c = cache();

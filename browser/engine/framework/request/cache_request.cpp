@@ -264,11 +264,12 @@ void CachePrepareConditional(NqMID* action) {
     if (p.requestType != kRequestGet || (p.cacheFlags & kCacheBypass) || !sent ||
         MimeHeaderSetP(sent, kHeaderIfNoneMatch) || MimeHeaderSetP(sent, kHeaderIfModifiedSince))
         return;
-    CacheHandle e = FindCacheHandle(word_ptr<NqMID>(p.urlMID), 0);
+    // Any entry of the URL, fresh or not (a saved page's is never asked about).
+    uint32_t lastModified = 0;
+    CacheHandle e = CacheFindForRevalidation(word_ptr<NqMID>(p.urlMID), 0, false, false, true, &lastModified);
     if (!e) return;
     char etag[48] = {};
     if (!GetCacheEtag(e, etag, int32_t(sizeof etag))) etag[0] = 0;
-    uint32_t lastModified = GetCacheLastModified(e);
     if (!etag[0] && !lastModified) return;
     NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr;
     int32_t revalidate = 0;
