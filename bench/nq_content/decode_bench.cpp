@@ -39,15 +39,20 @@ const char kContentType[] = "text/vnd.wap.wml; charset=iso-8859-1";
 // The page: about 200 KB of WML cards with accented words, links and options. (Debian's
 // libwbxml carries no XHTML tables, so the page the peer can compile is a WML deck.)
 std::string page() {
-    std::string s = "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" "
-                    "\"http://www.wapforum.org/DTD/wml13.dtd\">\n<wml>\n";
+    std::string s =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.3//EN\" "
+        "\"http://www.wapforum.org/DTD/wml13.dtd\">\n<wml>\n";
     char buf[768];
     for (int i = 0; s.size() < 200 * 1024 - 800; i++) {
         snprintf(buf, sizeof buf,
-                 "<card id=\"c%d\" title=\"Caf\xe9 %d\"><p>Paragraphe %d : le gar\xe7on na\xefve du caf\xe9 "
-                 "sert une cr\xe8me br\xfbl\xe9" "e <a href=\"http://www.example.com/page/%d\">suite %d</a>."
-                 "<select name=\"s%d\"><option value=\"a\">entr\xe9" "e</option><option value=\"b\">"
-                 "d\xe9" "j\xe0 vu</option></select></p></card>\n",
+                 "<card id=\"c%d\" title=\"Caf\xe9 %d\"><p>Paragraphe %d : le gar\xe7on na\xefve "
+                 "du caf\xe9 "
+                 "sert une cr\xe8me br\xfbl\xe9"
+                 "e <a href=\"http://www.example.com/page/%d\">suite %d</a>."
+                 "<select name=\"s%d\"><option value=\"a\">entr\xe9"
+                 "e</option><option value=\"b\">"
+                 "d\xe9"
+                 "j\xe0 vu</option></select></p></card>\n",
                  i, i, i, i, i, i);
         s += buf;
     }
@@ -135,7 +140,8 @@ int32_t gather(void* context, NqMID* piece) {
     }
     int32_t at = NqMidGetSize(*body), n = NqMidGetSize(piece);
     bool grown = NqMidResizeEx(*body, at + n, 2);
-    if (grown) memcpy(static_cast<uint8_t*>(NqMidGetPtr(*body)) + at, NqMidGetPtr(piece), size_t(n));
+    if (grown)
+        memcpy(static_cast<uint8_t*>(NqMidGetPtr(*body)) + at, NqMidGetPtr(piece), size_t(n));
     NqMidUnref(piece);
     return grown ? 0 : 12;
 }
@@ -172,7 +178,8 @@ size_t expected_cards() {
     iconv_close(cd);
     std::string part = compiled_part(utf8.data(), utf8.size() - ol);
     size_t cards = 0;
-    for (size_t at = 0; (at = part.find("<card ", at)) != std::string::npos; at++) cards++;
+    for (size_t at = 0; (at = part.find("<card ", at)) != std::string::npos; at++)
+        cards++;
     return cards;
 }
 
@@ -183,9 +190,10 @@ size_t ours_once(size_t* cards = nullptr) {
     NqMID* body = nullptr;
     int32_t code = 0;
     for (size_t at = 0; !code && at < coded.size(); at += kPiece) {
-        int32_t n = int32_t(coded.size() - at < size_t(kPiece) ? coded.size() - at : size_t(kPiece));
-        code = MimeInflaterFeed(inflater, reinterpret_cast<const uint8_t*>(coded.data()) + at, n, gather,
-                                &body);
+        int32_t n =
+            int32_t(coded.size() - at < size_t(kPiece) ? coded.size() - at : size_t(kPiece));
+        code = MimeInflaterFeed(inflater, reinterpret_cast<const uint8_t*>(coded.data()) + at, n,
+                                gather, &body);
     }
     if (!code) code = MimeInflaterEnd(inflater, gather, &body);
     MimeInflaterFree(inflater);
@@ -199,7 +207,8 @@ size_t ours_once(size_t* cards = nullptr) {
     MimeHeaderSetString(headers, kHeaderContentType, kContentType);
     body = ContentToUtf8(headers, body, kTypeWml);
     MimeHeaderFree(headers);
-    std::string part = compiled_part(static_cast<const char*>(NqMidLock(body)), size_t(NqMidGetSize(body)));
+    std::string part =
+        compiled_part(static_cast<const char*>(NqMidLock(body)), size_t(NqMidGetSize(body)));
     NqMidUnlock(body);
     NqMID* deck = nullptr;
     if (!part.empty() && NqMidResizeEx(body, int32_t(part.size()), 2)) {
@@ -270,9 +279,11 @@ int main(int argc, char** argv) {
         size_t ours = ours_once(&cards), peer = peer_once();
         // The whole part comes through: every card of it is in the compiled deck.
         if (cards != want || peer == 0)
-            sim::testing::fail("bench_nq_decode: %zu of %zu cards compiled (the peer's deck %zu bytes)", cards,
-                               want, peer);
-        std::printf("page %zu bytes, %zu gzip-coded, %zu cards; compiled %zu bytes (the peer's %zu)\n",
-                    plain_page().size(), coded_page().size(), want, ours, peer);
+            sim::testing::fail(
+                "bench_nq_decode: %zu of %zu cards compiled (the peer's deck %zu bytes)", cards,
+                want, peer);
+        std::printf(
+            "page %zu bytes, %zu gzip-coded, %zu cards; compiled %zu bytes (the peer's %zu)\n",
+            plain_page().size(), coded_page().size(), want, ours, peer);
     });
 }

@@ -237,7 +237,8 @@ TEST_F(CachePolicy, StaleEntriesGoUnlessTheyCanBeRevalidated) {
         SCOPED_TRACE(r.url);
         NqMID* url = mid(r.url);
         uint32_t lastModified = 99;
-        CacheHandle e = CacheFindForRevalidation(url, 0, r.freshUnlessRevalidating, r.snapped, r.any, &lastModified);
+        CacheHandle e = CacheFindForRevalidation(url, 0, r.freshUnlessRevalidating, r.snapped,
+                                                 r.any, &lastModified);
         EXPECT_EQ(e != nullptr, r.found);
         EXPECT_EQ(lastModified, r.lastModified);
         NqMidUnref(url);

@@ -308,7 +308,8 @@ namespace {
 TEST_F(CacheRequests, ABodyIsCopiedWholeWhenItsCopyMovesIt) {
     const int32_t kBody = 12000;
     std::string pattern(size_t(kBody), 0);
-    for (int32_t i = 0; i < kBody; i++) pattern[size_t(i)] = char('a' + i % 23);
+    for (int32_t i = 0; i < kBody; i++)
+        pattern[size_t(i)] = char('a' + i % 23);
     std::vector<NqMID*> fill;
     NqMID* body = nullptr;
     // Holes of 4 KB around the body: every second fill block goes.
@@ -326,11 +327,13 @@ TEST_F(CacheRequests, ABodyIsCopiedWholeWhenItsCopyMovesIt) {
     NqMID* url = mid("http://a.test/moved");
     CacheHandle e = NewCacheHandle(url, 200, 0, body, nullptr, kCachePriorityOther, 60, 0, 0,
                                    nullptr, 0, false, 0, nullptr, nullptr);
-    for (NqMID* m : fill) NqMidUnref(m);
+    for (NqMID* m : fill)
+        NqMidUnref(m);
     ASSERT_NE(e, nullptr);
     NqMID* data = GetCacheData(e);
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::string(static_cast<char*>(NqMidGetPtr(data)), size_t(NqMidGetSize(data))), pattern);
+    EXPECT_EQ(std::string(static_cast<char*>(NqMidGetPtr(data)), size_t(NqMidGetSize(data))),
+              pattern);
     NqMidUnref(url);
     NqMidUnref(body);
 }

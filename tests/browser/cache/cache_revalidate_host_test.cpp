@@ -41,14 +41,15 @@ std::string header(NqMID* list, int32_t id) {
 std::string entity(NqMID* action) {
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
     NqMID* body = word_ptr<NqMID>(a->document.entityMID);
-    std::string b = body ? std::string(static_cast<char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body))) : "";
+    std::string b =
+        body ? std::string(static_cast<char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body))) : "";
     NqMidUnlock(action);
     return b;
 }
 
 void on_success(NqMID* action, int32_t status, NqMID* headers) {
-    outcome() += "ok " + std::to_string(status) + " " + entity(action) + " type=" + header(headers, kHeaderContentType) +
-                 ";";
+    outcome() += "ok " + std::to_string(status) + " " + entity(action) +
+                 " type=" + header(headers, kHeaderContentType) + ";";
 }
 void on_failure(NqMID*, int32_t code, NqMID*) {
     outcome() += "fail " + std::to_string(code) + ";";
@@ -56,11 +57,14 @@ void on_failure(NqMID*, int32_t code, NqMID*) {
 const RequestBlockTable kBlock = {on_success, on_failure};
 
 int32_t stream_headers(NqMID*, int32_t status, NqMID* headers) {
-    outcome() += "headers " + std::to_string(status) + " type=" + header(headers, kHeaderContentType) + ";";
+    outcome() +=
+        "headers " + std::to_string(status) + " type=" + header(headers, kHeaderContentType) + ";";
     return 1;
 }
 int32_t stream_data(NqMID*, NqMID* data) {
-    outcome() += "data " + std::string(static_cast<char*>(NqMidGetPtr(data)), size_t(NqMidGetSize(data))) + ";";
+    outcome() += "data " +
+                 std::string(static_cast<char*>(NqMidGetPtr(data)), size_t(NqMidGetSize(data))) +
+                 ";";
     return 1;
 }
 void stream_end(NqMID*, int32_t status) {
@@ -76,7 +80,7 @@ void on_starting(NqMID*) {
     outcome() += "starting;";
 }
 const RequestFeedbackTable kFeedback = {on_starting, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr};
+                                        nullptr,     nullptr, nullptr, nullptr, nullptr};
 
 struct Sent {
     std::string url, ifNoneMatch, ifModifiedSince;
@@ -173,9 +177,10 @@ TEST_F(Revalidation, AnOlderEntrySendsItsValidatorsAndA304ServesIt) {
         std::string ifNoneMatch, ifModifiedSince;
         const char* after304;
     } rows[] = {
-        {"tag and date", std::string("ETag: \"v1\"\r\nLast-Modified: ") + date + "\r\n", "\"v1\"", date,
+        {"tag and date", std::string("ETag: \"v1\"\r\nLast-Modified: ") + date + "\r\n", "\"v1\"",
+         date, "starting;ok 200 kept type=text/plain;"},
+        {"tag alone", "ETag: W/\"v1\"\r\n", "W/\"v1\"", "-",
          "starting;ok 200 kept type=text/plain;"},
-        {"tag alone", "ETag: W/\"v1\"\r\n", "W/\"v1\"", "-", "starting;ok 200 kept type=text/plain;"},
         {"date alone", std::string("Last-Modified: ") + date + "\r\n", "-", date,
          "starting;ok 200 kept type=text/plain;"},
         // A tag of 32 characters or more is not kept: the date alone goes.
@@ -186,7 +191,8 @@ TEST_F(Revalidation, AnOlderEntrySendsItsValidatorsAndA304ServesIt) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        for (CacheHandle e = FirstCacheHandle(); e; e = FirstCacheHandle()) NqCacheGlobal()->deleteEntry(e);
+        for (CacheHandle e = FirstCacheHandle(); e; e = FirstCacheHandle())
+            NqCacheGlobal()->deleteEntry(e);
         store("http://a.test/page", "Cache-Control: max-age=60\r\n" + row.validators, "kept", 120);
         int starts = gStarts;
         begin("http://a.test/page");
@@ -222,7 +228,8 @@ TEST_F(Revalidation, A304RenewsTheEntryForItsLifetime) {
 TEST_F(Revalidation, AnyOtherAnswerReplacesTheCopy) {
     store("http://a.test/c", "Cache-Control: max-age=60\r\nETag: \"c1\"\r\n", "old body", 120);
     begin("http://a.test/c");
-    answer(200, "Content-Type: text/plain\r\nCache-Control: max-age=60\r\nETag: \"c2\"\r\n", "new body");
+    answer(200, "Content-Type: text/plain\r\nCache-Control: max-age=60\r\nETag: \"c2\"\r\n",
+           "new body");
     EXPECT_EQ(outcome(), "ok 200 new body type=text/plain;");
     EXPECT_EQ(cached("http://a.test/c"), "new body");
     gNow += 120;
@@ -260,12 +267,14 @@ TEST_F(Revalidation, ARedirectDropsTheValidatorsOfTheOldUrl) {
 
 TEST_F(Revalidation, StreamedBodiesAreStoredAndServedAfterA304) {
     begin("http://a.test/s", true);
-    answer(200, "Content-Type: text/plain\r\nCache-Control: max-age=60\r\nETag: \"s1\"\r\n", "streamed");
+    answer(200, "Content-Type: text/plain\r\nCache-Control: max-age=60\r\nETag: \"s1\"\r\n",
+           "streamed");
     EXPECT_EQ(outcome(), "headers 200 type=text/plain;data streamed;end 200;");
     EXPECT_EQ(cached("http://a.test/s"), "streamed");
     // A body past the stream copy's bound is not stored.
     begin("http://a.test/big", true);
-    answer(200, "Content-Type: text/plain\r\nCache-Control: max-age=60\r\n", std::string(70000, 'b'));
+    answer(200, "Content-Type: text/plain\r\nCache-Control: max-age=60\r\n",
+           std::string(70000, 'b'));
     EXPECT_EQ(cached("http://a.test/big"), "");
     // Answered fresh from the cache, then from the copy after a 304.
     begin("http://a.test/s", true);

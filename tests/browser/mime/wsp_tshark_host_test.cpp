@@ -22,7 +22,8 @@ void put16(std::string& s, uint32_t v) {
     s += char(v);
 }
 void put32le(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; i++) s += char(v >> (8 * i));
+    for (int i = 0; i < 4; i++)
+        s += char(v >> (8 * i));
 }
 std::string uintvar(uint32_t v) {
     std::string s;
@@ -56,10 +57,13 @@ std::string record(uint16_t from, uint16_t to, const std::string& payload, uint3
     ip += char(64);
     ip += char(17);
     put16(ip, 0);
-    for (int i = 0; i < 2; i++) ip += std::string("\x7f\x00\x00\x01", 4);
+    for (int i = 0; i < 2; i++)
+        ip += std::string("\x7f\x00\x00\x01", 4);
     uint32_t sum = 0;
-    for (size_t i = 0; i < 20; i += 2) sum += (uint8_t(ip[i]) << 8) | uint8_t(ip[i + 1]);
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    for (size_t i = 0; i < 20; i += 2)
+        sum += (uint8_t(ip[i]) << 8) | uint8_t(ip[i + 1]);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
     ip[10] = char(~sum >> 8);
     ip[11] = char(~sum);
     ip += udp;
@@ -86,7 +90,8 @@ std::string run(const std::string& command) {
     if (!p) return out;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     return out;
 }
@@ -101,8 +106,9 @@ TEST_F(WspTshark, OurGetAndReplyDecodeToTheHeadersWeStartedFrom) {
                                 "If-Modified-Since: Tue, 15 Nov 1994 08:12:31 GMT\r\n"
                                 "Cache-Control: no-cache\r\nX-Handset-Note: kept\r\n";
     const std::string type = encoded("Content-Type: text/vnd.wap.wml; charset=utf-8");
-    const std::string reply = "Cache-Control: max-age=60\r\nETag: \"v2\"\r\n"
-                              "Last-Modified: Tue, 15 Nov 1994 08:12:31 GMT\r\nContent-Length: 5\r\n";
+    const std::string reply =
+        "Cache-Control: max-age=60\r\nETag: \"v2\"\r\n"
+        "Last-Modified: Tue, 15 Nov 1994 08:12:31 GMT\r\nContent-Length: 5\r\n";
     std::string get = encoded(request), headers = encoded(reply);
     ASSERT_FALSE(get.empty());
     ASSERT_GT(type.size(), 1u);
@@ -114,8 +120,8 @@ TEST_F(WspTshark, OurGetAndReplyDecodeToTheHeadersWeStartedFrom) {
     // WTP Result of the same transaction, then WSP Reply 200 with our content type and headers.
     std::string result = std::string("\x16\x80\x01", 3);
     std::string typeValue = type.substr(1);
-    result += char(0x04) + std::string(1, char(0x20)) + uintvar(uint32_t(typeValue.size() + headers.size())) +
-              typeValue + headers + "hello";
+    result += char(0x04) + std::string(1, char(0x20)) +
+              uintvar(uint32_t(typeValue.size() + headers.size())) + typeValue + headers + "hello";
     std::string pcap;
     put32le(pcap, 0xa1b2c3d4);
     pcap += std::string("\x02\x00\x04\x00", 4);
@@ -133,7 +139,8 @@ TEST_F(WspTshark, OurGetAndReplyDecodeToTheHeadersWeStartedFrom) {
     unlink(path);
     // What tshark names each header and its value, as it prints them (compared without case:
     // it writes charset names in capitals; dates in its own layouts).
-    for (char& c : out) c = char(tolower(uint8_t(c)));
+    for (char& c : out)
+        c = char(tolower(uint8_t(c)));
     const char* expected[] = {
         "pdu type: get (0x40)",
         "uri: http://a.test/page",
@@ -153,7 +160,8 @@ TEST_F(WspTshark, OurGetAndReplyDecodeToTheHeadersWeStartedFrom) {
         "last-modified: tue, 15 nov 1994 08:12:31 gmt",
         "content-length: 5",
     };
-    for (const char* e : expected) EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
+    for (const char* e : expected)
+        EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
     EXPECT_EQ(out.find("malformed"), std::string::npos) << out;
     EXPECT_EQ(out.find("expert info"), std::string::npos) << out;
 }

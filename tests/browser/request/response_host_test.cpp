@@ -292,8 +292,9 @@ TEST_F(Responses, APageSentAgainByManagementRejoinsThePageLoad) {
     BrowserGlobals globals{};
     BrowserGlobals* saved = browser_globals_ptr;
     browser_globals_ptr = &globals;
-    const std::string kDoc = "<mmc status-uri=\"http://a.test/status\">"
-                             "<method name=\"open\" id=\"1\"/><method name=\"retry\" id=\"2\"/></mmc>";
+    const std::string kDoc =
+        "<mmc status-uri=\"http://a.test/status\">"
+        "<method name=\"open\" id=\"1\"/><method name=\"retry\" id=\"2\"/></mmc>";
     ASSERT_TRUE(NqConfigSetString("browser:domain.trusted", "http:a.test"));
     begin("http://a.test/page", kRequestGet, true);
     answer(409, "Content-Type: application/vnd.tessaly.mmc-xml\r\n", kDoc);

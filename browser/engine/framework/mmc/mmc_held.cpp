@@ -85,11 +85,12 @@ void run_document() {
 // code when the post failed): the browser shows an error deck saying so, the page of the URI.
 void show_error_deck(int32_t status, const char* statusUri) {
     char deck[512];
-    int32_t n = snprintf(deck, sizeof deck,
-                         "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
-                         "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n<wml><card id=\"error\" "
-                         "title=\"Error\"><p>Error %d</p></card></wml>\n",
-                         int(status < 0 ? 0 : status));
+    int32_t n =
+        snprintf(deck, sizeof deck,
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                 "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n<wml><card id=\"error\" "
+                 "title=\"Error\"><p>Error %d</p></card></wml>\n",
+                 int(status < 0 ? 0 : status));
     NqMID* content = n > 0 && n < int32_t(sizeof deck) ? NqMidFromBytes(deck, n, 0) : nullptr;
     if (!content) return;
     NqBrowserInvocationService::ShowContent(content, kErrorDeckType, statusUri, nullptr);

@@ -230,11 +230,6 @@ void CacheCopyRelease(RequestWork* w) {
     w->fromCachedCopy = 0;
 }
 
-bool CacheHasConditional(NqMID* action) {
-    ActionLock a(action);
-    return a.work() && a.work()->cachedEntity != 0;
-}
-
 bool CacheServesCopy(NqMID* action) {
     ActionLock a(action);
     return a.work() && a.work()->fromCachedCopy;
@@ -266,7 +261,8 @@ void CachePrepareConditional(NqMID* action) {
         return;
     // Any entry of the URL, fresh or not (a saved page's is never asked about).
     uint32_t lastModified = 0;
-    CacheHandle e = CacheFindForRevalidation(word_ptr<NqMID>(p.urlMID), 0, false, false, true, &lastModified);
+    CacheHandle e =
+        CacheFindForRevalidation(word_ptr<NqMID>(p.urlMID), 0, false, false, true, &lastModified);
     if (!e) return;
     char etag[48] = {};
     if (!GetCacheEtag(e, etag, int32_t(sizeof etag))) etag[0] = 0;

@@ -45,8 +45,7 @@ void CachePrepareConditional(NqMID* action);
 // The kept copy dropped and the conditional headers made from it removed from the request: a
 // redirect to another URL, or an answer other than 304.
 void CacheDropConditional(NqMID* action);
-// Whether the work record keeps a copy, and whether a 304 let it answer the response.
-bool CacheHasConditional(NqMID* action);
+// Whether a 304 let the kept copy answer the response.
 bool CacheServesCopy(NqMID* action);
 struct RequestWork;
 // The copy's references released and its fields cleared (the work record's free and resets).
