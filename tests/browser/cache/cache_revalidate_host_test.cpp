@@ -112,7 +112,8 @@ class Revalidation : public RequestSuite {
         RequestSuite::TearDown();
     }
     // A GET of the URL to a block consumer (or a stream one), with the caller's own headers.
-    void begin(const char* url, bool stream = false, const char* ownIfNoneMatch = nullptr) {
+    void begin(const char* url, bool stream = false, const char* ownIfNoneMatch = nullptr,
+               const char* accept = nullptr) {
         release();
         outcome().clear();
         RequestAction r = record(url, 'x', proxy_, true);
@@ -121,6 +122,10 @@ class Revalidation : public RequestSuite {
         r.feedback = ptr_word(&kFeedback);
         NqMID* h = MimeHeaderNew();
         if (ownIfNoneMatch) MimeHeaderSetString(h, 31, ownIfNoneMatch);
+        if (accept) {
+            MimeHeaderSetString(h, kHeaderAccept, accept);
+            r.request.acceptKind = 5;
+        }
         r.request.headerMID = ptr_word(h);
         action_ = RequestStart(&r);
         drain();
@@ -239,6 +244,21 @@ TEST_F(Revalidation, AnyOtherAnswerReplacesTheCopy) {
     answer(404, "Content-Type: text/plain\r\n", "missing");
     EXPECT_EQ(outcome(), "ok 404 missing type=text/plain;");
     EXPECT_EQ(cached("http://a.test/c"), "new body");
+}
+
+// A body of a type the content table does not know is kept without a type; the request whose
+// Accept took it gets the copy after a 304, never 21 for the type the copy cannot name.
+TEST_F(Revalidation, ACopyWithoutAKnownTypeIsStillTaken) {
+    const char* kType = "application/x-handset-note";
+    begin("http://a.test/n", false, nullptr, kType);
+    answer(200, std::string("Content-Type: ") + kType + "\r\nCache-Control: max-age=60\r\nETag: \"n1\"\r\n",
+           "a note");
+    EXPECT_EQ(outcome(), std::string("ok 200 a note type=") + kType + ";");
+    gNow += 61;
+    begin("http://a.test/n", true, nullptr, kType);
+    EXPECT_EQ(sent().ifNoneMatch, "\"n1\"");
+    answer(304, "");
+    EXPECT_EQ(outcome(), "headers 200 type=-;starting;data a note;end 200;");
 }
 
 TEST_F(Revalidation, TheCallersOwnConditionalRequestGetsItsOwn304) {

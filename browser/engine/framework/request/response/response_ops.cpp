@@ -256,7 +256,9 @@ bool take_type(NqMID* action, NqMID* headers, int32_t status) {
     a->document.originalTypeMID = ptr_word(type);
     a->document.type = uint8_t(ResponseTypeNumber(type));
     int32_t klass = (status & 0x7FFF) / 100;
-    if (klass != 2 || !a.work() || a.work()->contentLength == 0) return true;
+    // A kept cache copy was taken when it was stored (its list names only the stored kind).
+    if (klass != 2 || !a.work() || a.work()->contentLength == 0 || a.work()->fromCachedCopy)
+        return true;
     return RequestAcceptable(&a->request, &a->document);
 }
 
