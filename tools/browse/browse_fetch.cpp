@@ -9,8 +9,9 @@
 // (browse_tree.h), any other body as "body LENGTH" and its bytes. --tree-only prints only the
 // tree part. Exit 0 with a response, 2 for usage or a failed exchange, 3 when a WBXML body is
 // rejected. Several URLs run one after another in one run (each printed after a "fetch URL" line),
-// carrying credentials and cookies over; --store DIR keeps the suite's /sys (the configuration
-// store) in a host folder between runs; --user answers a 401 or 407 the store cannot.
+// carrying credentials, cookies and the cache over ("from cache" or "revalidated" after the status
+// line says where a body came from); --store DIR keeps the suite's /sys (the configuration store
+// and the cache) in a host folder between runs; --user answers a 401 or 407 the store cannot.
 #include "tools/browse/browse_fetch.h"
 
 #include <cstdio>
@@ -75,6 +76,11 @@ const char kBrowseFetchUsage[] =
     "        KEY VALUE into the configuration store), --proxy http://HOST:PORT provisions one\n"
     "        logical proxy with an HTTP physical proxy on that port, neither one access point\n"
     "        INTERNET with the internet flag on the host's bearer (direct connections).\n"
+    "        Several URLs run one after another, credentials, cookies and the cache carried over;\n"
+    "        --store DIR keeps the configuration store and the cache between runs; --user answers\n"
+    "        a 401 or 407 the credential store cannot. A body the cache answered prints \"from\n"
+    "        cache\" after its status, one a 304 confirmed (the cache's validators sent)\n"
+    "        \"revalidated\".\n"
     "        Exit status: 0 an HTTP status, 2 usage or a request-manager code, 3 a WBXML body that is\n"
     "        rejected or markup that does not compile.\n"
     "        browse fetch [--config FILE] [--proxy URL] --describe URL: provisions the proxies\n"
@@ -230,6 +236,7 @@ int print_reply(const std::string& url, BrowseHttpReply& reply, bool treeOnly, b
         if (!strcasecmp(h.first.c_str(), "Content-Type")) type = h.second;
     if (!treeOnly) {
         printf("status %d\n", reply.status);
+        if (!reply.source.empty()) printf("%s\n", reply.source.c_str());
         if (reply.redirected && !reply.finalUrl.empty()) printf("url %s\n", reply.finalUrl.c_str());
         for (const auto& h : reply.headers)
             printf("header %s: %s\n", h.first.c_str(), h.second.c_str());

@@ -24,6 +24,7 @@ struct BrowseHttpReply {
     std::string body;
     std::string finalUrl; // the response URL
     bool redirected = false; // the request layer followed a redirect
+    std::string source; // "from cache", "revalidated" (a 304 let the cached copy answer), or ""
 };
 struct BrowseFetchOptions {
     std::string post; // a file whose bytes are posted

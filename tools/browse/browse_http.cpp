@@ -19,14 +19,18 @@
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/event/nq_event.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/security/nq_security.h"
+#include "browser/framework/toolkit/NqBrowserInvocationService.h"
 #include "ruda/arm/cpu.h"
 #include "ruda/klvn/devlayer/devlayer_host_tcp.h"
 #include "ruda/klvn/devlayer/devlayer_host_wdp.h"
@@ -42,6 +46,10 @@ namespace {
 
 BrowseHttpReply* gReply;
 bool gOver;
+// Whether the request went to its proxy, and whether its headers came: headers of a request that
+// never went out came from the cache; a start after the headers is the request layer telling
+// that a 304 let the cached copy answer.
+bool gWentOut, gHeadersSeen;
 
 void add_lines(const char* text) {
     while (*text) {
@@ -61,6 +69,8 @@ void add_lines(const char* text) {
 int32_t on_headers(NqMID* action, int32_t status, NqMID* headers) {
     gReply->status = status;
     gReply->code = status < 100;
+    gHeadersSeen = true;
+    if (!gWentOut && status >= 100) gReply->source = "from cache";
     if (headers) {
         NqMID* text = MimeHeaderToText(headers);
         add_lines(static_cast<const char*>(NqMidGetPtr(text)));
@@ -93,7 +103,11 @@ const RequestStreamTable kStream = {on_headers, on_data, on_end, 4096};
 void on_redirected(NqMID*, NqMID*) {
     gReply->redirected = true;
 }
-const RequestFeedbackTable kFeedback = {nullptr, nullptr, nullptr, on_redirected, nullptr,
+void on_starting(NqMID*) {
+    if (gHeadersSeen) gReply->source = "revalidated";
+    gWentOut = true;
+}
+const RequestFeedbackTable kFeedback = {on_starting, nullptr, nullptr, on_redirected, nullptr,
                                         nullptr, nullptr, nullptr, nullptr, nullptr};
 
 bool over(void*) {
@@ -194,6 +208,7 @@ bool browse_road_fetch(const std::string& url, const BrowseRoadRequest& request,
     }
     gReply = reply;
     gOver = false;
+    gWentOut = gHeadersSeen = false;
     RequestAction record{};
     record.request.urlMID = ptr_word(NqMidFromCString(url.c_str(), 4));
     NqMID* headers = MimeHeaderNew();
@@ -279,6 +294,21 @@ void set_request_header(BrowseRoadRequest* request, const char* name, const std:
     request->headers.emplace_back(name, value);
 }
 
+// A page the browser is asked to show (remote management's error deck when its reply was not
+// taken): printed as "shown URL TYPE LENGTH" and its bytes, as no browser runs under the tool.
+bool print_shown(uint16_t, const char*, NqEvent*, int32_t*, NqEvent* request) {
+    if (!request || !request->hasInt("NqTovaroAction", NqBrowserInvocationService::kShowContent))
+        return false;
+    const char* url = request->findString("NqTovaroUrl");
+    const char* type = request->findString("NqTovaroContentType");
+    NqMID* content = request->findMid("NqTovaroXHTMLDoc");
+    int32_t n = content ? NqMidGetSize(content) : 0;
+    printf("shown %s %s %d\n", url ? url : "", type ? type : "", int(n));
+    if (n > 0) fwrite(NqMidGetPtr(content), 1, size_t(n), stdout);
+    printf("\n");
+    return false;
+}
+
 } // namespace
 
 bool browse_http_session_start(const BrowseFetchOptions& options, std::string* error) {
@@ -299,7 +329,12 @@ bool browse_http_session_start(const BrowseFetchOptions& options, std::string* e
     NqSysEvents_Start();
     NqConfigAdminStart();
     gSession = true;
-    if (browse_road_start(options, error)) return true;
+    if (browse_road_start(options, error)) {
+        // The cache (/sys/cache, kept with --store) answers and keeps what the fetches bring.
+        NqInitObject::InitToLevel(NqInitObject::kCache);
+        NqService::RegisterProc("NqBrowserInvocationService", print_shown);
+        return true;
+    }
     std::string ignored;
     browse_http_session_stop(options, &ignored);
     return false;
@@ -359,6 +394,8 @@ bool browse_http_session_fetch(const std::string& url, const BrowseFetchOptions&
 
 bool browse_http_session_stop(const BrowseFetchOptions& options, std::string* error) {
     if (!gSession) return true;
+    NqEventHandler::Unregister("NqBrowserInvocationService", NqEventHandler::kGlobal_Search);
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
     browse_road_stop();
     NqConfigAdminStop();
     NqSysEvents_Stop();

@@ -217,6 +217,33 @@ TEST_F(CachePolicy, StaleEntriesGoUnlessTheyCanBeRevalidated) {
     EXPECT_EQ(FindFreshCacheHandle(u, 0, false), nullptr);
     EXPECT_NE(FindFreshCacheHandle(u, 0, true), nullptr);
     NqMidUnref(u);
+    // Entries to ask the network about: any of them, a stale one only when it demands
+    // revalidation, a saved page's only when asked for, each with its Last-Modified.
+    SetCacheRevalidate(find("http://a.test/etag"), true);
+    SetCacheSnapVar(find("http://a.test/fresh"), 5);
+    const struct {
+        const char* url;
+        bool freshUnlessRevalidating, snapped, any, found;
+        uint32_t lastModified;
+    } rows[] = {
+        {"http://a.test/dated", false, false, true, true, 1000},
+        {"http://a.test/dated", true, false, false, false, 0},
+        {"http://a.test/etag", true, false, false, true, 0},
+        {"http://a.test/fresh", false, false, true, false, 0},
+        {"http://a.test/fresh", false, true, true, true, 0},
+        {"http://a.test/none", false, true, true, false, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.url);
+        NqMID* url = mid(r.url);
+        uint32_t lastModified = 99;
+        CacheHandle e = CacheFindForRevalidation(url, 0, r.freshUnlessRevalidating, r.snapped,
+                                                 r.any, &lastModified);
+        EXPECT_EQ(e != nullptr, r.found);
+        EXPECT_EQ(lastModified, r.lastModified);
+        NqMidUnref(url);
+    }
+    SetCacheSnapVar(find("http://a.test/fresh"), 0);
 }
 
 TEST_F(CachePolicy, AClockMovedBackEmptiesTheCacheOfRemovableEntries) {

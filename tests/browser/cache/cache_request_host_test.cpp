@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "browser/engine/framework/compiler/compiler.h"
@@ -295,6 +296,46 @@ TEST_F(CacheRequests, CacheOperationDocumentsInvalidate) {
         NqMidUnref(base);
         EXPECT_EQ(left(), r.left);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A body stored while the heap has no room for the cache's copy but by moving blocks: the
+// handles of memory are fragmented with holes smaller than the body, so the copy's allocation
+// compacts and moves the (unlocked) body on the way.
+TEST_F(CacheRequests, ABodyIsCopiedWholeWhenItsCopyMovesIt) {
+    const int32_t kBody = 12000;
+    std::string pattern(size_t(kBody), 0);
+    for (int32_t i = 0; i < kBody; i++)
+        pattern[size_t(i)] = char('a' + i % 23);
+    std::vector<NqMID*> fill;
+    NqMID* body = nullptr;
+    // Holes of 4 KB around the body: every second fill block goes.
+    for (int32_t i = 0; i < 4096; i++) {
+        NqMID* m = NqMidAlloc(4000, 0);
+        if (!m) break;
+        fill.push_back(m);
+        if (i == 8) body = bytes(pattern);
+    }
+    ASSERT_NE(body, nullptr);
+    for (size_t i = 0; i < fill.size(); i += 2) {
+        NqMidUnref(fill[i]);
+        fill[i] = nullptr;
+    }
+    NqMID* url = mid("http://a.test/moved");
+    CacheHandle e = NewCacheHandle(url, 200, 0, body, nullptr, kCachePriorityOther, 60, 0, 0,
+                                   nullptr, 0, false, 0, nullptr, nullptr);
+    for (NqMID* m : fill)
+        NqMidUnref(m);
+    ASSERT_NE(e, nullptr);
+    NqMID* data = GetCacheData(e);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<char*>(NqMidGetPtr(data)), size_t(NqMidGetSize(data))),
+              pattern);
+    NqMidUnref(url);
+    NqMidUnref(body);
 }
 
 } // namespace

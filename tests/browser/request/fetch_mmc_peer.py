@@ -8,7 +8,8 @@ line, whose 200 is what the fetch prints. Without "retry" the held request ends 
 status URI answered; a retry value carrying a line break never starts a header of its own; a
 trusted 409 that is no management document reaches the fetch as the 409 (the engine, which would
 show its message instead, does not run here). From an untrusted origin the 409 reaches the fetch
-as it came and nothing is posted. Runs in the test's network namespace; usage:
+as it came and nothing is posted. A status URI answering 500 has the browser shown an error deck
+(printed by the tool). Runs in the test's network namespace; usage:
 fetch_mmc_peer.py BROWSE WORK."""
 import email
 import email.policy
@@ -66,6 +67,8 @@ class Origin(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(n)
         SEEN.append(("POST", self.path, None, None))
         POSTS.append((self.headers.get("Content-Type"), body))
+        if self.path == "/refuse":
+            return self.reply(500, "text/plain", b"not today")
         self.reply(200, "text/plain", b"thanks")
 
 
@@ -133,6 +136,25 @@ def main():
     check("no retry", rc == 2 and out.startswith("status 25")
           and SEEN == [("GET", "/noretry", None, None), ("POST", "/status", None, None)],
           f"{rc} {SEEN!r} {out[-200:]!r} {err[-300:]!r}")
+
+    # A status URI that does not take the reply: the browser is asked to show an error deck
+    # naming the status (the tool prints what it would show), and the session ends.
+    DOCS["/refused"] = document(OPEN, WRITE, status_uri=BASE + "/refuse")
+    SEEN.clear(), POSTS.clear()
+    rc, out, err = fetch("--config", trusted, BASE + "/refused")
+    shown = out.split("\n", 1)
+    deck = shown[1].split("\nstatus ", 1)[0] if len(shown) == 2 else ""
+    try:
+        card = ET.fromstring(deck.split("?>", 1)[-1].split(">", 1)[-1]).find("card")
+        words = "".join(card.itertext()) if card is not None else ""
+    except ET.ParseError:
+        words = ""
+    check("refused reply", rc == 2 and shown[0].startswith("shown %s/refuse text/vnd.wap.wml " % BASE)
+          and words == "Error 500" and "\nstatus 25" in out
+          and SEEN == [("GET", "/refused", None, None), ("POST", "/refuse", None, None)],
+          f"{rc} {SEEN!r} {out[-400:]!r} {err[-300:]!r}")
+    # A reply taken (the other cases) shows nothing.
+    check("no deck", "shown " not in fetch("--config", trusted, BASE + "/noretry")[1], "a deck for a 200")
 
     # A retry value with a line break never starts a header of its own.
     SEEN.clear(), POSTS.clear()

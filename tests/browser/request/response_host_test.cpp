@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mmc/mmc.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
@@ -282,6 +283,39 @@ TEST_F(Responses, AConflictDetourEndsAtTheActionsOwnConsumers) {
         action_ = nullptr;
         drain();
     }
+    NqConfigDelete("browser:domain.trusted");
+}
+
+// A page request that remote management held and sent again with its "retry" rejoins the page
+// load (a new one begun when the page's had ended): stopping the page stops it too.
+TEST_F(Responses, APageSentAgainByManagementRejoinsThePageLoad) {
+    BrowserGlobals globals{};
+    BrowserGlobals* saved = browser_globals_ptr;
+    browser_globals_ptr = &globals;
+    const std::string kDoc =
+        "<mmc status-uri=\"http://a.test/status\">"
+        "<method name=\"open\" id=\"1\"/><method name=\"retry\" id=\"2\"/></mmc>";
+    ASSERT_TRUE(NqConfigSetString("browser:domain.trusted", "http:a.test"));
+    begin("http://a.test/page", kRequestGet, true);
+    answer(409, "Content-Type: application/vnd.tessaly.mmc-xml\r\n", kDoc);
+    EXPECT_EQ(outcome(), "");
+    EXPECT_TRUE(RequestIsRunning(action_)) << "sent again";
+    uint8_t group;
+    {
+        auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+        group = a->groupId;
+        NqMidUnlock(action_);
+    }
+    EXPECT_NE(globals.loadGroup, 0);
+    EXPECT_EQ(group, globals.loadGroup);
+    // The user stops the page: the request sent again ends with it.
+    if (globals.loadGroup) RequestGroupCancel(globals.loadGroup, 1);
+    globals.loadGroup = 0;
+    drain();
+    EXPECT_EQ(outcome(), "fail 25;");
+    MmcAbort();
+    drain();
+    browser_globals_ptr = saved;
     NqConfigDelete("browser:domain.trusted");
 }
 

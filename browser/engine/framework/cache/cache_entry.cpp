@@ -53,11 +53,15 @@ bool write_info(CacheHandle e, const CacheInfo& i) {
     return c && c->writeSegment(e, kSegInfo, b, kInfoSize) && c->flushEntry(e);
 }
 
+// The block stays locked while the cache copies it: the copy's allocation may compact the
+// heap, which moves unlocked blocks.
 bool write_block(NqCache* c, CacheHandle e, int32_t seg, NqMID* block) {
     if (!block) return true;
     int32_t n = NqMidGetSize(block);
-    const void* p = NqMidGetPtr(block);
-    return c->writeSegment(e, seg, p, n);
+    const void* p = NqMidLock(block);
+    bool ok = c->writeSegment(e, seg, p, n);
+    NqMidUnlock(block);
+    return ok;
 }
 
 } // namespace
@@ -428,6 +432,17 @@ CacheHandle FindFreshCacheHandle(NqMID* uri, uint32_t key, bool allowExpired) {
     CacheHandle e = FindCacheHandle(uri, key);
     if (!e) return nullptr;
     return allowExpired || GetCacheRemaining(e) > 0 ? e : nullptr;
+}
+
+CacheHandle CacheFindForRevalidation(NqMID* uri, uint32_t key, bool freshUnlessRevalidating,
+                                     bool snapped, bool any, uint32_t* lastModified) {
+    if (lastModified) *lastModified = 0;
+    CacheHandle e = FindCacheHandle(uri, key);
+    if (!e || (!snapped && handleIsSnapped(e))) return nullptr;
+    if (!any && freshUnlessRevalidating && !GetCacheRevalidate(e) && GetCacheRemaining(e) <= 0)
+        return nullptr;
+    if (lastModified) *lastModified = GetCacheLastModified(e);
+    return e;
 }
 
 void CachePolicyInit() {

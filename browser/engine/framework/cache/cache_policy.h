@@ -103,6 +103,11 @@ CacheHandle FindCacheHandleByName(const char* uri, uint32_t key);
 CacheHandle FirstCacheHandle();
 CacheHandle NextCacheHandle(CacheHandle entry);
 CacheHandle FindFreshCacheHandle(NqMID* uri, uint32_t key, bool allowExpired);
+// The entry of the URI and key to ask the network about, with its Last-Modified (0 none): any
+// entry with any set; otherwise, with freshUnlessRevalidating, a stale one only when it demands
+// revalidation. Snapped entries (saved pages) only with snapped set.
+CacheHandle CacheFindForRevalidation(NqMID* uri, uint32_t key, bool freshUnlessRevalidating,
+                                     bool snapped, bool any, uint32_t* lastModified);
 void CacheExpireIfModified(CacheHandle entry, uint32_t time);
 void CachePin(CacheHandle entry);
 void CacheUnpin(CacheHandle entry);

@@ -14,8 +14,10 @@
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/response/response.h"
+#include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/toolkit/NqBrowserInvocationService.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -23,6 +25,7 @@ namespace {
 constexpr uint8_t kTypeMmcWbxml = 3, kTypeMmcXml = 4;
 constexpr int32_t kReplyMax = 16384;
 constexpr char kReplyId[] = "mmc-reply@handset";
+constexpr char kErrorDeckType[] = "text/vnd.wap.wml";
 
 NqMID* gHeld;  // the page request, one reference
 NqMID* gReply; // the reply in flight, one reference
@@ -78,8 +81,24 @@ void run_document() {
     release_proxy_when_idle();
 }
 
-// The status URI's answer: another management document runs next, anything else ends the
-// session.
+// A reply the status URI did not take (an HTTP status outside 2xx, or the request layer's
+// code when the post failed): the browser shows an error deck saying so, the page of the URI.
+void show_error_deck(int32_t status, const char* statusUri) {
+    char deck[512];
+    int32_t n =
+        snprintf(deck, sizeof deck,
+                 "<?xml version=\"1.0\"?>\n<!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                 "\"http://www.wapforum.org/DTD/wml_1.1.xml\">\n<wml><card id=\"error\" "
+                 "title=\"Error\"><p>Error %d</p></card></wml>\n",
+                 int(status < 0 ? 0 : status));
+    NqMID* content = n > 0 && n < int32_t(sizeof deck) ? NqMidFromBytes(deck, n, 0) : nullptr;
+    if (!content) return;
+    NqBrowserInvocationService::ShowContent(content, kErrorDeckType, statusUri, nullptr);
+    NqMidUnref(content); // the request holds its own reference
+}
+
+// The status URI's answer: another management document runs next; a 2xx ends the session, any
+// other answer ends it with an error deck.
 void reply_end(NqMID* action, int32_t status, NqMID*) {
     if (action != gReply) return;
     RequestResult document;
@@ -87,8 +106,10 @@ void reply_end(NqMID* action, int32_t status, NqMID*) {
         ActionLock a(action);
         document = a->document;
     }
-    bool next = status >= 200 && status < 300 && read_document(&document, &gDoc);
+    bool taken = status >= 200 && status < 300;
+    bool next = taken && read_document(&document, &gDoc);
     gReply = nullptr;
+    if (!taken) show_error_deck(status, gDoc.statusUri);
     if (next)
         run_document();
     else
@@ -173,7 +194,9 @@ int32_t MmcRetryHeld(const char* header, const char* value) {
             MimeHeaderAdd(headers, header, value);
     }
     NqMidRef(held);
-    RequestRetry(held); // the detour's end forgets it here
+    // A page request rejoins the page load (stopping the page stops it); the detour's end
+    // forgets it here.
+    RetrySendAgain(held);
     NqMidUnref(held);
     gRetried = true;
     return kMmcOk;

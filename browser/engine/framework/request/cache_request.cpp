@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mime/mime_values.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
@@ -17,6 +18,7 @@
 #include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 
@@ -25,8 +27,9 @@
 namespace {
 
 constexpr int32_t kHeaderAge = 7, kHeaderCacheControl = 10, kHeaderContentLength = 16,
-                  kHeaderDate = 23, kHeaderExpires = 26, kHeaderPragma = 39;
-constexpr uint8_t kTypeWmlc = 10;
+                  kHeaderDate = 23, kHeaderExpires = 26, kHeaderIfModifiedSince = 30,
+                  kHeaderIfNoneMatch = 31, kHeaderPragma = 39, kHeaderTypeName = 119;
+
 constexpr uint8_t kTagWml = 0x3F, kTagHead = 0x2C, kTagMeta = 0x30;
 
 const char* text(NqMID* m) {
@@ -84,6 +87,19 @@ int32_t CacheEntryToResponse(CacheHandle e, NqMID** finalUrl, NqMID** headers, N
     if (!data) return 0;
     NqMidRef(data);
     NqMID* list = MimeHeaderNew();
+    // The stored kind, charset and file name stand for the response's own headers.
+    if (uint16_t kind = GetCacheType(e)) {
+        const char* type = ContentTypeToString(kind);
+        if (type && *type) MimeHeaderSetString(list, kHeaderContentType, type);
+    }
+    if (uint16_t charset = GetCacheCharset(e)) {
+        const char* name = CharsetToName(charset);
+        if (name && *name) MimeHeaderSetString(list, kHeaderCharset, name);
+    }
+    if (NqMID* name = GetCacheFileName(e)) {
+        if (text(name)) MimeHeaderSetString(list, kHeaderTypeName, text(name));
+        NqMidUnref(name);
+    }
     char n[16];
     snprintf(n, sizeof n, "%d", NqMidGetSize(data));
     MimeHeaderSetString(list, kHeaderContentLength, n);
@@ -146,6 +162,8 @@ int32_t CachePutResponse(NqMID* action, NqMID* headers, NqMID* certificates) {
         proxy = word_ptr<NqNetProxyInstance>(a->proxy);
     }
     if (!url || !body || (p.cacheFlags & kCacheNoStore) || !storable_method(p)) return 0;
+    // A body nobody converted yet keeps the charset its response named.
+    if (!charset && headers) charset = ContentGetCharset(headers, 0);
     NqMID* deck = type == kTypeWmlc ? deck_cache_headers(body, headers) : nullptr;
     NqMID* rules = deck ? deck : headers;
     int32_t mustRevalidate = 0, noStore = 0, noCache = 0, lifetime = 0, noExpiry = 0;
@@ -183,6 +201,87 @@ void CacheRenewEntry(NqMID* action) {
         url = word_ptr<NqMID>(a->request.urlMID);
     }
     if (CacheHandle e = FindCacheHandle(url, 0)) CacheRestamp(e, int32_t(GetCacheLifetime(e)));
+}
+
+namespace {
+
+// An HTTP date of the cache clock's seconds (RFC 1123, always GMT).
+void http_date(uint32_t seconds, char* out, size_t size) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    nq_tm tm;
+    out[0] = 0;
+    if (!nq_timeutil_gmtime(seconds, &tm)) return;
+    snprintf(out, size, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7],
+             int(tm.tm_mday) & 31, kMonths[tm.tm_mon % 12], (tm.tm_year + 1900) % 10000,
+             int(tm.tm_hour) % 24, int(tm.tm_min) % 60, int(tm.tm_sec) % 62);
+}
+
+} // namespace
+
+void CacheCopyRelease(RequestWork* w) {
+    if (!w) return;
+    NqMidUnref(word_ptr<NqMID>(w->cachedUri));
+    MimeHeaderFree(word_ptr<NqMID>(w->cachedHeader));
+    NqMidUnref(word_ptr<NqMID>(w->cachedEntity));
+    w->cachedUri = w->cachedHeader = w->cachedEntity = 0;
+    w->cachedRevalidate = 0;
+    w->fromCachedCopy = 0;
+}
+
+bool CacheServesCopy(NqMID* action) {
+    ActionLock a(action);
+    return a.work() && a.work()->fromCachedCopy;
+}
+
+void CacheDropConditional(NqMID* action) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    if (!w || !w->cachedEntity) return;
+    CacheCopyRelease(w);
+    // The copy's validators were the only conditional headers (a caller's own keep it from
+    // being made).
+    NqMID* sent = word_ptr<NqMID>(a->request.headerMID);
+    MimeHeaderRemove(sent, kHeaderIfNoneMatch);
+    MimeHeaderRemove(sent, kHeaderIfModifiedSince);
+}
+
+void CachePrepareConditional(NqMID* action) {
+    CacheDropConditional(action);
+    RequestParams p;
+    {
+        ActionLock a(action);
+        if (!a.work()) return;
+        p = a->request;
+    }
+    NqMID* sent = word_ptr<NqMID>(p.headerMID);
+    if (p.requestType != kRequestGet || (p.cacheFlags & kCacheBypass) || !sent ||
+        MimeHeaderSetP(sent, kHeaderIfNoneMatch) || MimeHeaderSetP(sent, kHeaderIfModifiedSince))
+        return;
+    // Any entry of the URL, fresh or not (a saved page's is never asked about).
+    uint32_t lastModified = 0;
+    CacheHandle e =
+        CacheFindForRevalidation(word_ptr<NqMID>(p.urlMID), 0, false, false, true, &lastModified);
+    if (!e) return;
+    char etag[48] = {};
+    if (!GetCacheEtag(e, etag, int32_t(sizeof etag))) etag[0] = 0;
+    if (!etag[0] && !lastModified) return;
+    NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr;
+    int32_t revalidate = 0;
+    if (!CacheEntryToResponse(e, &finalUrl, &headers, &body, nullptr, &revalidate)) return;
+    if (etag[0]) MimeHeaderSetString(sent, kHeaderIfNoneMatch, etag);
+    if (lastModified) {
+        char date[48];
+        http_date(lastModified, date, sizeof date);
+        if (date[0]) MimeHeaderSetString(sent, kHeaderIfModifiedSince, date);
+    }
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    w->cachedUri = ptr_word(finalUrl);
+    w->cachedHeader = ptr_word(headers);
+    w->cachedEntity = ptr_word(body);
+    w->cachedRevalidate = revalidate ? 1 : 0;
 }
 
 uint8_t CachePriorityFor(NqMID* url, NqNetProxyInstance* proxy) {

@@ -36,6 +36,20 @@ int32_t CacheLookupRequest(NqMID* action, NqMID** finalUrl, NqMID** headers, NqM
 int32_t CachePutResponse(NqMID* action, NqMID* headers, NqMID* certificates);
 // After a 304: the entry of the action's URL (key 0) lives its stored lifetime again.
 void CacheRenewEntry(NqMID* action);
+// The conditional request of a GET that neither bypasses the cache nor carries a conditional
+// header of its caller's: the URL's entry (key 0, fresh or not) with an entity tag or a
+// Last-Modified is kept as the work record's copy (any earlier copy dropped first), and
+// If-None-Match (the tag as stored) and If-Modified-Since are added to the request. A 304 then
+// serves the copy (response_ops.cpp).
+void CachePrepareConditional(NqMID* action);
+// The kept copy dropped and the conditional headers made from it removed from the request: a
+// redirect to another URL, or an answer other than 304.
+void CacheDropConditional(NqMID* action);
+// Whether a 304 let the kept copy answer the response.
+bool CacheServesCopy(NqMID* action);
+struct RequestWork;
+// The copy's references released and its fields cleared (the work record's free and resets).
+void CacheCopyRelease(RequestWork* work);
 // 0xF2 the proxy's home page itself, 0xF3 a URL that begins with it, 0xF4 any other (and every
 // URL when the proxy has no home page).
 uint8_t CachePriorityFor(NqMID* url, NqNetProxyInstance* proxy);

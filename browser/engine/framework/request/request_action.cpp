@@ -7,6 +7,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/browser/nav/nav.h"
+#include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/request_queues.h"
@@ -151,6 +152,7 @@ void RequestWorkFree(NqMID* work) {
         MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
         NqMidUnref(word_ptr<NqMID>(w->streamCopy));
         NqMidUnref(word_ptr<NqMID>(w->pendingSegment));
+        CacheCopyRelease(w);
     }
     NqMidUnref(work);
 }

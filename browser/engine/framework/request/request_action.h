@@ -123,7 +123,8 @@ struct RequestWork {
     uint32_t blockedBlock, blockedStream, blockedFeedback, blockedStatusHook;
     uint8_t detour;
     uint8_t requestConditional; // the caller's own If-Modified-Since or If-None-Match
-    uint16_t unused;
+    uint8_t cachedRevalidate;   // the kept copy's revalidate flag
+    uint8_t fromCachedCopy;     // a 304 answered: the kept copy is the response
     uint32_t decoder; // MimeInflater of a body with a content coding, decodeFlags bit 4
     // A stream's copy of the body (announced at most kStreamCopyMax bytes), the document's
     // entity at the end; dropped (docFlags kDocCopyDropped) when it grows past that.
@@ -132,6 +133,9 @@ struct RequestWork {
     uint32_t pendingSegment;
     // Called with the action when its detour ends (function (action)), 0 none.
     uint32_t detourEnd;
+    // An older cache entry's copy kept while the conditional request made from it runs
+    // (cache_request.h): its final URL (0 none), header list and body, one reference each.
+    uint32_t cachedUri, cachedHeader, cachedEntity;
 };
 constexpr int32_t kStreamCopyMax = 65536;
 // detour: 0 none, 1 the detour's response is read and dropped, 2 its body is kept for the

@@ -301,5 +301,7 @@ void RequestStartNew(NqMID* action) {
     }
     // A host that asked us to wait is not asked again before its time.
     if (RetryAfterCheck(u)) return fail(action, 503);
+    // An older entry of the URL is asked about with its validators: a 304 serves it.
+    CachePrepareConditional(action);
     RequestPlace(action, false, false);
 }

@@ -158,8 +158,12 @@ def main():
         other = f"snap://{int(saved[0]) + 1}/?{url}"
         out = run([other, "--offline", "--boxes", "--root", root], "unknown sequence")
         check(out.returncode == 3 and "T error 41" in out.stdout, f"{other}: exit {out.returncode} {out.stdout[:200]}")
+        # The live load left its deck in the cache: offline it answers from there; a live URL
+        # the cache does not hold is refused.
         out = run([url, "--offline", "--boxes", "--root", root], "offline live")
-        check(out.returncode == 2 and "T box" not in out.stdout, f"offline {url}: exit {out.returncode}")
+        check(out.returncode == 0 and "T box" in out.stdout, f"offline {url}: exit {out.returncode}")
+        out = run([url + "?never", "--offline", "--boxes", "--root", root], "offline uncached")
+        check(out.returncode == 2 and "T box" not in out.stdout, f"offline {url}?never: exit {out.returncode}")
         check(len(requests) == after_save, f"requests after the save: {requests[after_save:]}")
 
         # browse deck: the step save keeps the deck shown; offline it is the same card again.

@@ -43,6 +43,15 @@ void restart_end(NqMID* action, int32_t code, NqMID*) {
 
 const RequestBlockTable kRestartBlock = {restart_end, restart_end};
 
+// A try sent again keeps the conditional request's copy: its headers are still in the request
+// (a redirect drops both, cache_request.h).
+void keep_cached_copy(RequestWork* w, const RequestWork& kept) {
+    w->cachedUri = kept.cachedUri;
+    w->cachedHeader = kept.cachedHeader;
+    w->cachedEntity = kept.cachedEntity;
+    w->cachedRevalidate = kept.cachedRevalidate;
+}
+
 } // namespace
 
 int32_t DetourBegin(NqMID* action, uint32_t block, uint32_t stream, uint32_t feedback) {
@@ -115,12 +124,13 @@ void ResponseRestart(NqMID* action, bool endOnProxy) {
         RequestWork* w = a.work();
         header = w ? word_ptr<NqMID>(w->header) : nullptr;
         if (w) {
-            uint8_t budget = w->detourBudget, conditional = w->requestConditional;
+            RequestWork kept = *w;
             MimeInflaterFree(word_ptr<MimeInflater>(w->decoder));
             NqMidUnref(word_ptr<NqMID>(w->streamCopy));
             *w = RequestWork{};
-            w->detourBudget = budget;
-            w->requestConditional = conditional;
+            w->detourBudget = kept.detourBudget;
+            w->requestConditional = kept.requestConditional;
+            keep_cached_copy(w, kept);
         }
         entity = word_ptr<NqMID>(a->document.entityMID);
         type = word_ptr<NqMID>(a->document.originalTypeMID);
@@ -158,6 +168,7 @@ void RequestResetDocument(NqMID* action) {
             w->blockedFeedback = kept.blockedFeedback;
             w->blockedStatusHook = kept.blockedStatusHook;
             w->detourEnd = kept.detourEnd;
+            keep_cached_copy(w, kept);
         }
         entity = word_ptr<NqMID>(a->document.entityMID);
         type = word_ptr<NqMID>(a->document.originalTypeMID);

@@ -82,6 +82,8 @@ void drop_gathered(NqMID* action) {
     a->document.entityMID = 0;
 }
 
+void keep_copy(NqMID* action, NqMID* data, int32_t count);
+
 // A coded body, gathered whole, decoded at its end: handed to a stream consumer in one piece,
 // or kept as the document's body. 0, or the failure code.
 int32_t decode_body(NqMID* action, NqMID* headers, bool stream, int32_t limit) {
@@ -98,6 +100,7 @@ int32_t decode_body(NqMID* action, NqMID* headers, bool stream, int32_t limit) {
     if (!decoded) return failure;
     if (stream) {
         const RequestStreamTable* s = consumers(action).stream;
+        keep_copy(action, decoded, NqMidGetSize(decoded));
         if (s->data && NqMidGetSize(decoded) > 0) s->data(action, decoded);
         NqMidUnref(decoded);
     } else {
@@ -253,13 +256,82 @@ bool take_type(NqMID* action, NqMID* headers, int32_t status) {
     a->document.originalTypeMID = ptr_word(type);
     a->document.type = uint8_t(ResponseTypeNumber(type));
     int32_t klass = (status & 0x7FFF) / 100;
-    if (klass != 2 || !a.work() || a.work()->contentLength == 0) return true;
+    // A kept cache copy was taken when it was stored (its list names only the stored kind).
+    if (klass != 2 || !a.work() || a.work()->contentLength == 0 || a.work()->fromCachedCopy)
+        return true;
     return RequestAcceptable(&a->request, &a->document);
 }
 
 // The running action ends: out of the running queue, the queue's reference dropped.
 void finish(NqMID* action) {
     RequestFinished(action, consumers(action).proxy);
+}
+
+// A 304 to the layer's conditional request: the kept copy's headers and length take the
+// response's place (the response's own list goes), its final URL and revalidate flag the
+// document's; the data step serves the copy's body. The copy's header list, or null when the
+// work record keeps none.
+NqMID* serve_copy(NqMID* action) {
+    ActionLock a(action);
+    RequestWork* w = a.work();
+    if (!w || !w->cachedEntity) return nullptr;
+    MimeHeaderFree(word_ptr<NqMID>(w->header));
+    NqMID* headers = word_ptr<NqMID>(w->cachedHeader);
+    w->header = w->cachedHeader;
+    w->cachedHeader = 0;
+    w->contentLength = NqMidGetSize(word_ptr<NqMID>(w->cachedEntity));
+    w->fromCachedCopy = 1;
+    if (w->cachedUri) {
+        NqMidUnref(word_ptr<NqMID>(a->document.responseUriMID));
+        a->document.responseUriMID = w->cachedUri;
+        w->cachedUri = 0;
+    }
+    a->document.docFlags = uint8_t((a->document.docFlags & ~1) | (w->cachedRevalidate & 1));
+    return headers;
+}
+
+// The end of a response that a 304 let the kept copy answer: the copy's body is the document
+// (a stream hears it in one piece), the entry lives its lifetime again, feedback entry 0 says
+// the body was revalidated.
+void end_from_copy(NqMID* action, const Consumers& c) {
+    NqMID* headers = take_headers(action);
+    NqMID* body;
+    {
+        ActionLock a(action);
+        RequestWork* w = a.work();
+        body = word_ptr<NqMID>(w->cachedEntity);
+        w->cachedEntity = 0;
+        CacheCopyRelease(w);
+        NqMidUnref(word_ptr<NqMID>(a->document.entityMID));
+        a->document.entityMID = ptr_word(body);
+        a->status = 200;
+        w->status = 200;
+    }
+    NqMidRef(action);
+    finish(action);
+    CacheRenewEntry(action);
+    if (c.feedback && c.feedback->starting) c.feedback->starting(action);
+    if (c.stream) {
+        if (body && c.stream->data) c.stream->data(action, body);
+        if (c.stream->end) c.stream->end(action, 200);
+    } else if (c.block && c.block->success) {
+        c.block->success(action, 200, headers);
+    }
+    if (c.feedback && c.feedback->finished) c.feedback->finished(action, 1, 200);
+    MimeHeaderFree(headers);
+    RequestRelease(action); // the running queue's
+    NqMidUnref(action);
+}
+
+// A stream's copy of a whole body goes into the cache as a block consumer's body does; a copy
+// dropped on the way (kDocCopyDropped) stores nothing.
+void store_copy(NqMID* action, NqMID* headers, int32_t status) {
+    if (status != 200 && status != 203 && status != 300 && status != 410) return;
+    {
+        ActionLock a(action);
+        if (!a->document.entityMID || (a->document.docFlags & kDocCopyDropped)) return;
+    }
+    CachePutResponse(action, headers, nullptr);
 }
 
 } // namespace
@@ -284,8 +356,16 @@ int32_t ResponseStart(NqMID* action, int32_t status, NqMID* headers, int32_t rem
         }
     }
     status = ResponseRewriteStart(action, status, headers);
+    if ((status & 0x7FFF) == 304) {
+        if (NqMID* kept = serve_copy(action)) {
+            headers = kept;
+            status = 200;
+        }
+    }
     int32_t shown = status;
     bool detour = RequestDetour(action, &shown, headers) != 0;
+    // Any answer but a 304 ends the conditional request (a detour sends it again as it is).
+    if (!detour && !CacheServesCopy(action)) CacheDropConditional(action);
     {
         ActionLock a(action);
         a->status = shown;
@@ -325,6 +405,11 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     Consumers c = consumers(action);
     bool coded = false, dropped = false, detour = false, inflating = false;
     int32_t failing = 0;
+    if (CacheServesCopy(action)) {
+        // The 304's own bytes are dropped; the copy answers at the end.
+        if (flags & 0x80) end_from_copy(action, c);
+        return 1;
+    }
     {
         ActionLock a(action);
         RequestWork* w = a.work();
@@ -403,7 +488,10 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
     if (code) {
         RequestDeliverFailure(action, code);
     } else {
-        if (c.stream) take_copy(action);
+        if (c.stream) {
+            take_copy(action);
+            store_copy(action, headers, status);
+        }
         if (c.stream && c.stream->end) {
             c.stream->end(action, status);
         } else if (!c.stream && c.block && c.block->success) {

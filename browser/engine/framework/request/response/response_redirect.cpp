@@ -7,6 +7,7 @@
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/auth_store.h"
+#include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/response/response.h"
@@ -77,6 +78,8 @@ int32_t RequestApplyRedirect(NqMID* action, int32_t status, NqMID* location) {
         if (to) ProxyRelease(to);
     }
     NqMidUnref(base);
+    // Validators of the old URL's entry would let a 304 of the new one serve the old body.
+    CacheDropConditional(action);
 
     const RequestFeedbackTable* feedback;
     NqMID* dropBody = nullptr;

@@ -72,7 +72,8 @@ int32_t ResponseRewriteStart(NqMID* action, int32_t status, NqMID* headers) {
         NqMID* sent = word_ptr<NqMID>(a->request.headerMID);
         conditional = MimeHeaderSetP(sent, kHeaderIfModifiedSince) ||
                       MimeHeaderSetP(sent, kHeaderIfNoneMatch);
-        if (RequestWork* w = a.work()) w->requestConditional = conditional;
+        // Validators of a kept cache copy are the layer's own, not the caller's.
+        if (RequestWork* w = a.work()) w->requestConditional = conditional && !w->cachedEntity;
     }
     if (s >= 200 && s < 300 && headers) {
         move_response_url(action, headers, kHeaderProxyRequestUri);
@@ -94,8 +95,8 @@ int32_t ResponseRewriteStart(NqMID* action, int32_t status, NqMID* headers) {
             status = s = 200;
         }
     }
-    // The request layer sends no conditional request of its own: a 304 is the caller's answer
-    // or a malformed one.
+    // A 304 answers the layer's conditional request (the response start serves the kept
+    // copy) or the caller's own; any other is malformed.
     if (s == 304 && !conditional) status = s = kRespMalformed;
     if (!parts) {
         bool trusted = NetIsTrustedUrl(url, proxy);

@@ -86,8 +86,9 @@ void release_action(uint32_t user) {
     RequestRelease(word_ptr<NqMID>(user));
 }
 
-// A navigation request joins the page-load group before it is sent again.
-void retry(NqMID* action) {
+} // namespace
+
+void RetrySendAgain(NqMID* action) {
     if (control_flags(action, 0) & kReqNavRequest) {
         BrowserBeginLoad();
         uint8_t group = BrowserGetLoadGroup();
@@ -97,6 +98,8 @@ void retry(NqMID* action) {
     }
     RequestRetry(action);
 }
+
+namespace {
 
 // Opens a dialog about the action with a text; the dialog holds a reference on the action.
 void open_about(NqMID* action, uint32_t kind, NqMID* text) {
@@ -193,7 +196,7 @@ void RetryAnswer(int32_t, uint32_t user, int32_t yes, NqMID*) {
     RequestRetain(action);
     control_flags(action, kReqUserAsked);
     set_dialog_handle(action, 0);
-    if (yes) retry(action);
+    if (yes) RetrySendAgain(action);
     else RequestCancel(action, 1);
     RequestRelease(action);
 }
@@ -215,7 +218,7 @@ int32_t RetryAuthDialog(NqMID* action, const RetryPromptRecord* record) {
     // once the request carries an answer the user is asked instead.
     if (!carried && responseHeaders &&
         RequestAuthFromStore(action, responseHeaders, record->challengeHeader == kHeaderProxyAuthenticate)) {
-        retry(action);
+        RetrySendAgain(action);
         return 1;
     }
     NqMID* value = responseHeaders ? MimeHeaderGet(responseHeaders, record->challengeHeader) : nullptr;
@@ -264,7 +267,7 @@ void RetryAuthAnswer(int32_t handle, uint32_t context, int32_t ok, NqMID* answer
         const char* pass = VarsFindValueAny(answers, "pass");
         RequestAuthAnswer(action, challenge.scheme == 1 ? "B" : "D", user ? user : "",
                           pass ? pass : "", &challenge);
-        retry(action);
+        RetrySendAgain(action);
     } else {
         RequestCancel(action, 1);
     }

@@ -26,6 +26,9 @@ extern const RetryPromptRecord kRetryServerPrompt, kRetryProxyPrompt;
 int32_t RetryAuthDialog(NqMID* action, const RetryPromptRecord* record);
 void RetryAuthAnswer(int32_t handle, uint32_t context, int32_t ok, NqMID* answers);
 bool RetryCrossesSecurity(NqMID* action, NqMID* previousUrl);
+// A parked action sent again (RequestRetry); a navigation request first joins the page load's
+// request group (a new load begun when none is open), so that stopping the page stops it too.
+void RetrySendAgain(NqMID* action);
 void RetryDetourEnd(NqMID* action);
 // The engine's internal authentication page: 0, or 1 when its result cannot be read.
 int32_t RetryAuthPageCancel(NqMID* action, WBXMLDoc* page, NqMID* value);
