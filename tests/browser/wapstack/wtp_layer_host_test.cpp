@@ -448,3 +448,77 @@ TEST_F(Wtp, MalformedPdusAbortTheirTransaction) {
 }
 
 } // namespace
+
+std::string hex(const std::string& bytes) {
+    std::string all;
+    for (unsigned char c : bytes) {
+        char h[4];
+        snprintf(h, sizeof h, "%02X", c);
+        all += h;
+    }
+    return all;
+}
+
+// The final Ack carries the caller's Info (short form up to three bytes, long form with a length
+// byte above) and an Error TPI for each TPI of the peer that could not be read (here Option TPIs
+// with parameters 7 and 9 that WTP does not define: error code 2, identity 2, the parameter),
+// behind the PSN of a segmented message; every TPI but the last has CON set. A retransmitted
+// Result is answered with the same Ack, RID set.
+TEST_F(Wtp, TheFinalAckCarriesInfoAndErrorTpis) {
+    struct Case {
+        const char* why;
+        std::string result; // the server's PDUs, each behind a one-byte length
+        std::string info;
+        const char* ack; // hex
+    } cases[] = {
+        {"no TPIs", std::string("\x05\x12\x81\x01", 4) + "r", "", "180101"},
+        {"short Info", std::string("\x05\x12\x81\x01", 4) + "r", "ab", "9801010A6162"},
+        {"long Info", std::string("\x05\x12\x81\x01", 4) + "r", "abcd", "9801010C0461626364"},
+        {"an unknown parameter", std::string("\x07\x92\x81\x01\x12\x07\x01", 7) + "r", "",
+         "980101022207"},
+        {"Info then Error", std::string("\x07\x92\x81\x01\x12\x07\x01", 7) + "r", "abcd",
+         "9801018C0461626364022207"},
+        {"two unknown, one of them repeated by the second packet, behind the PSN",
+         std::string("\x0A\x90\x81\x01\x92\x07\x01\x12\x09\x01", 10) + "a" +
+             std::string("\x08\xB2\x81\x01\x01\x12\x07\x01", 8) + "b",
+         "", "9801019901822207022209"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        wtp_.tids.counter = 0x0100; // TID 0x0101 each time
+        uint16_t h = request("GET");
+        sent();
+        for (size_t at = 0; at < c.result.size(); at += 1 + size_t(uint8_t(c.result[at])))
+            from_server(c.result.substr(at + 1, uint8_t(c.result[at])));
+        g_sent.clear();
+        up();
+        WtpResultRes(&wtp_, h, reinterpret_cast<const uint8_t*>(c.info.data()),
+                     int32_t(c.info.size()));
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(hex(g_sent[0]), c.ack);
+        g_sent.clear();
+        // The Result again (RID): the stored Ack again, RID set.
+        std::string again = c.result.substr(1, uint8_t(c.result[0]));
+        again[0] = char(again[0] | 1);
+        from_server(again);
+        ASSERT_EQ(g_sent.size(), 1u);
+        std::string expected = c.ack;
+        expected[1] = char(expected[1] + 1);
+        EXPECT_EQ(hex(g_sent[0]), expected);
+        g_sent.clear();
+        WtpAbortAll(&wtp_, 0, false);
+        up();
+    }
+}
+
+// A confirmed push (class 1 with U/P) with an unknown parameter is answered by TR-Invoke.res:
+// the Ack on the server's TID carries the acknowledgement headers and the Error TPI.
+TEST_F(Wtp, AConfirmedPushIsAcknowledgedWithItsHeadersAndErrors) {
+    from_server(std::string("\x8A\x00\x07\x11\x12\x07\x01", 7) + "push");
+    EXPECT_EQ(up(), "invoke 0 1 0 push;");
+    EXPECT_EQ(g_sent.size(), 0u) << "the user acknowledges";
+    WtpInvokeRes(&wtp_, 0, reinterpret_cast<const uint8_t*>("\x81\xEA"), 2);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(hex(g_sent[0]), "9880078A81EA022207");
+    g_sent.clear();
+}
