@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
@@ -142,6 +143,35 @@ void answer_key_exchange(Nags* n, int32_t i) {
     NagsPostStep(n->self);
 }
 
+// The page-16 headers a request carries once the gateway accepted the page, while the gateway's
+// time of day is wanted, the push agent has seen a numbered push or a poll is wanted: the push
+// sequence number last stored (x-vd-proxy-push-seq, an integer) and, while the time is wanted,
+// the time-of-day request (x-vd-proxy-tod). Their length (at most 10 octets) in out.
+int32_t page16_request_headers(const Nags* n, WspClient* wsp, uint8_t out[10]) {
+    if (!WspHasCodePage(wsp, 16) || !(n->timeWanted || n->pushSeqSeen || (n->needs & kNeedsPoll)))
+        return 0;
+    uint16_t number = uint16_t(CacheGetSavedWord());
+    int32_t k = 0;
+    out[k++] = 0x10; // shift to page 16
+    out[k++] = 0x82;
+    if (number < 0x80) {
+        out[k++] = uint8_t(0x80 | number);
+    } else if (number < 0x100) {
+        out[k++] = 1;
+        out[k++] = uint8_t(number);
+    } else {
+        out[k++] = 2;
+        out[k++] = uint8_t(number >> 8);
+        out[k++] = uint8_t(number);
+    }
+    if (n->timeWanted) {
+        out[k++] = 0x10;
+        out[k++] = 0x90;
+        out[k++] = 0x80;
+    }
+    return k;
+}
+
 // Sends one slot's request; false when nothing went out.
 bool send_slot(Nags* n, int32_t i) {
     NagsSlot& s = n->slots[i];
@@ -164,6 +194,22 @@ bool send_slot(Nags* n, int32_t i) {
     const uint8_t* headers =
         s.headers ? static_cast<const uint8_t*>(NqMidGetPtr(s.headers)) : nullptr;
     int32_t headersLength = NqMidGetSize(s.headers);
+    uint8_t page16[10];
+    int32_t page16Length = page16_request_headers(n, wsp, page16);
+    NqMID* grown = nullptr; // the slot's headers with the page-16 ones behind them
+    if (page16Length) {
+        grown = NqMidNew(headersLength + page16Length);
+        if (!grown) {
+            NagsFailSlot(n, i, 23);
+            return false;
+        }
+        auto* g = static_cast<uint8_t*>(NqMidLock(grown));
+        if (headersLength) memcpy(g, headers, size_t(headersLength));
+        memcpy(g + headersLength, page16, size_t(page16Length));
+        NqMidUnlock(grown);
+        headers = static_cast<const uint8_t*>(NqMidGetPtr(grown));
+        headersLength += page16Length;
+    }
     uint16_t handle = 0xFFFF;
     uint16_t r;
     if (s.body) {
@@ -187,6 +233,7 @@ bool send_slot(Nags* n, int32_t i) {
         uint8_t method = a && a->request.requestType == 2 ? 0x42 : 0x40;
         r = WspMethodGetReq(wsp, method, url, urlLength, headers, headersLength, &handle);
     }
+    if (grown) NqMidUnref(grown);
     if (r != kWapSuccess) {
         // A streamed Post too large for the gateway (reason 160) or whose body could not be
         // had (161) fails as those reasons do.

@@ -1,6 +1,7 @@
 // What an agent does with the primitives its stack reports.
 #include <cstring>
 
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
 #include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -22,7 +23,7 @@ namespace {
 WspClient* session_of(const Nags* n) {
     return n->si && (n->si->kind == CNonSecureWapStack || n->si->kind == CSecureWapStack)
                ? static_cast<WspClient*>(n->si->wsp)
-                                                      : nullptr;
+               : nullptr;
 }
 
 int32_t abort_code(uint16_t reason) {
@@ -87,8 +88,8 @@ int32_t value_extent(const uint8_t* p, int32_t n) {
 
 // The reply headers of a method result: the gateway's time of day (X-Wap-Tod, a 4-octet long
 // integer, on the default page, or page 16's 0x10) and, once the session accepted page 16, its
-// notify header (0x03: 0x80 clears the poll need, 0x81 sets it). Headers of a page the session
-// did not accept end the scan.
+// notify header (0x03: 0x80 clears the poll need, 0x81 sets it) and push sequence number. Headers
+// of a page the session did not accept end the scan.
 void apply_result_headers(Nags* n, const uint8_t* h, int32_t length, bool page16) {
     uint8_t page = 1;
     for (int32_t at = 0; at < length;) {
@@ -113,6 +114,12 @@ void apply_result_headers(Nags* n, const uint8_t* h, int32_t length, bool page16
             uint32_t t = uint32_t(p[2]) << 24 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 8 | p[5];
             WapSinkPostEvent76(reinterpret_cast<void*>(uintptr_t(t)));
             n->timeWanted = 0;
+        }
+        // The gateway's push sequence number (page 16's 0x02, an integer of at most 16 bits).
+        if (page == 16 && p[0] == 0x82) {
+            if (value == 1 && (p[1] & 0x80)) CacheSetSavedWord(p[1] & 0x7F);
+            if (value >= 2 && value <= 3 && p[1] == value - 1)
+                CacheSetSavedWord(value == 2 ? p[2] : uint32_t(p[2]) << 8 | p[3]);
         }
         if (page == 16 && p[0] == 0x83 && value == 1) {
             if (p[1] == 0x80) n->needs &= uint8_t(~kNeedsPoll);
@@ -150,11 +157,13 @@ void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
         return;
     }
     uint16_t offsets[6] = {};
-    if (first || whole) memcpy(offsets, p->offsets, sizeof offsets);
-    else offsets[5] = uint16_t(length);
+    if (first || whole)
+        memcpy(offsets, p->offsets, sizeof offsets);
+    else
+        offsets[5] = uint16_t(length);
     uint8_t type = whole ? kNagsReplyWhole : p->code;
-    NqMID* message =
-        NagsReplyNew(s.action, type, first || whole ? p->status : 0, p->value, data, length, offsets);
+    NqMID* message = NagsReplyNew(s.action, type, first || whole ? p->status : 0, p->value, data,
+                                  length, offsets);
     if (!message) {
         NagsFailSlot(n, slot, 23);
         return;
@@ -212,8 +221,10 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         int32_t slot = matching_slot(n, p->handle);
         if (slot >= 0) {
             n->slots[slot].waiting = 0;
-            if (n->needs & kNeedsSrvRqst) NagsFailSlot(n, slot, abort_code(p->reason));
-            else NagsClearSlot(n, slot);
+            if (n->needs & kNeedsSrvRqst)
+                NagsFailSlot(n, slot, abort_code(p->reason));
+            else
+                NagsClearSlot(n, slot);
             if (!n->slots[0].waiting && !n->slots[1].waiting && n->doing == kNeedsSrvRqst)
                 NagsEndDoing(n);
             NagsPostStep(n->self);
@@ -240,8 +251,8 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         int32_t length = 0;
         if ((n->needs & kNeedsSrvRqst) && n->slots[0].action && window(p, &data, &length) &&
             length >= 3 && int32_t(p->offsets[4]) + p->offsets[5] <= length && p->offsets[4]) {
-            post_reply(NagsReplyNew(n->slots[0].action, kNagsReplyWhole, p->status, p->value,
-                                    data, length, p->offsets),
+            post_reply(NagsReplyNew(n->slots[0].action, kNagsReplyWhole, p->status, p->value, data,
+                                    length, p->offsets),
                        false);
             NagsClearSlot(n, 0);
         }
@@ -295,7 +306,8 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
             NagsPostStep(n->self);
             break;
         }
-        if (p->code == kWapPrimResultFirst || p->code == kWapPrimResultMiddle) NagsRestartTxnTimer(n);
+        if (p->code == kWapPrimResultFirst || p->code == kWapPrimResultMiddle)
+            NagsRestartTxnTimer(n);
         handle_result(n, p, slot);
         if (!n->slots[0].waiting && !n->slots[1].waiting && n->doing == kNeedsSrvRqst)
             NagsEndDoing(n);
@@ -361,8 +373,10 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         const uint8_t* data = nullptr;
         int32_t length = 0;
         if (WspProxy* wp = WspProxyOf(n->proxy)) {
-            if (window(p, &data, &length)) WspProxySetCert(wp, data, length);
-            else WspProxySetCert(wp, nullptr, 0);
+            if (window(p, &data, &length))
+                WspProxySetCert(wp, data, length);
+            else
+                WspProxySetCert(wp, nullptr, 0);
         }
         break;
     }
