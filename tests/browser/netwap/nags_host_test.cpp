@@ -500,8 +500,10 @@ TEST_F(Agents, PageSixteenRequestHeadersCarryThePushSequenceAndTheTimeRequest) {
     result(wsp(p), n->slots[0].handle, reply_pdu(0x20, "y"));
     drain();
     WtpAbortAll(wsp(p)->wtp, 0, false);
-    // A numbered push was seen: the number goes, the time request does not.
-    n->pushSeqSeen = 1;
+    // The push agent saw a numbered push: the number goes, the time request does not.
+    Nags* push = NagsPushAgent(kNagsPushType);
+    ASSERT_TRUE(push);
+    push->pushSeqSeen = 1;
     sent_request(p, "http://origin.test/z");
     pdus = sent();
     ASSERT_EQ(pdus.size(), 1u);
@@ -939,6 +941,70 @@ TEST_F(Agents, BearerNotificationsOfTheDeviceReachTheAgentsOnThatBearer) {
     p->fMethods->StartRequest(p, action("http://origin.test/z"));
     drain();
     EXPECT_EQ(failures(), "2,");
+}
+
+// The two push agents listen on the SMS adapter (the first adapter with a push port that is not
+// the dial-up bearer's): type 1 on the gateway's port 4445, type 2 on 2948. Type 1 takes a push
+// only when its page-16 sequence number follows the stored one (any while none is stored) and
+// stores it; type 2 takes every push. What they take reaches the push dispatch.
+TEST_F(Agents, PushAgentsOfBothTypesKeepTheirPortsAndTheSequence) {
+    CacheProbe cache;
+    ASSERT_TRUE(cache.running());
+    CacheSetSavedWord(0);
+    Nags* one = NagsPushAgent(kNagsPushType);
+    Nags* two = NagsPushAgent(kNagsWapPushType);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(NagsCount(), 0) << "push agents are no gateway's";
+    ASSERT_TRUE(one->si && two->si);
+    EXPECT_EQ(one->si->kind, CPushOnlyStack);
+    EXPECT_EQ(one->si->localPort, 4445);
+    EXPECT_EQ(two->si->localPort, 2948);
+    EXPECT_EQ(one->bearerIndex, two->bearerIndex);
+    WdpAdapterInstance* sms = WdpAdapterFind(one->bearerIndex);
+    ASSERT_TRUE(sms);
+    auto* app = new KeptPushes;
+    app->SetAppURI("x-wap-application:wml.ua");
+    const std::string si = std::string("\x02\x05\x6A\x00\x45\xC6\x0B\x03hi\x00\x01\x01", 14);
+    const std::string type = "application/vnd.wap.sic ";
+    WdpAddress from{};
+    from.addrLen = 4;
+    from.bearerType = CBearer_GSM_SMS;
+    memcpy(from.address, "\x91\x21\x43\x65", 4);
+    uint8_t tid = 0x30;
+    // A connectionless push (transaction id, Push, headers: the content type 0xAE and, when
+    // numbered, page 16's sequence number) to the port.
+    auto push_to = [&](uint16_t port, int32_t number) {
+        std::string headers = "\xAE";
+        if (number >= 0) headers += std::string("\x10\x82") + char(0x80 | number);
+        std::string pdu = std::string{char(tid++), 0x06, char(headers.size())} + headers + si;
+        WdpAdapterDeliver(sms, port, &from, WNetFromBytes(0, pdu.data(), int32_t(pdu.size())),
+                          9200);
+        drain();
+    };
+    struct Step {
+        uint16_t port;
+        int32_t number; // -1: none
+        bool taken;
+        uint32_t stored; // afterwards
+    } steps[] = {
+        {4445, 5, true, 5}, {4445, 5, false, 5}, {4445, 7, false, 5},
+        {4445, 6, true, 6}, {2948, -1, true, 6}, {2948, 3, true, 6},
+    };
+    size_t taken = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.port) + " " + std::to_string(st.number));
+        push_to(st.port, st.number);
+        taken += st.taken;
+        ASSERT_EQ(app->got.size(), taken);
+        if (st.taken) {
+            EXPECT_EQ(app->got.back(), type + si);
+        }
+        EXPECT_EQ(CacheGetSavedWord(), st.stored);
+    }
+    EXPECT_TRUE(one->pushSeqSeen);
+    EXPECT_FALSE(two->pushSeqSeen);
+    app->Release();
+    CacheSetSavedWord(0);
 }
 
 } // namespace

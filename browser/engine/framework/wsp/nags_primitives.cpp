@@ -129,6 +129,79 @@ void apply_result_headers(Nags* n, const uint8_t* h, int32_t length, bool page16
     }
 }
 
+// The push sequence number of a push's headers (page 16's 0x02, a short or long integer of at
+// most 16 bits); false when the headers carry none.
+bool push_sequence(const uint8_t* h, int32_t length, uint16_t* number) {
+    uint8_t page = 1;
+    for (int32_t at = 0; at < length;) {
+        const uint8_t* p = h + at;
+        int32_t left = length - at;
+        if (p[0] == 0x7F || (p[0] >= 1 && p[0] <= 31)) {
+            if (p[0] == 0x7F && left < 2) return false;
+            page = p[0] == 0x7F ? p[1] : p[0];
+            at += p[0] == 0x7F ? 2 : 1;
+            continue;
+        }
+        int32_t name = 1;
+        if (p[0] < 0x80 && !(name = value_extent(p, left))) return false;
+        int32_t value = value_extent(p + name, left - name);
+        if (!value) return false;
+        if (page == 16 && p[0] == 0x82) {
+            if (value == 1 && (p[1] & 0x80)) {
+                *number = p[1] & 0x7F;
+                return true;
+            }
+            if (value >= 2 && value <= 3 && p[1] == value - 1) {
+                *number = value == 2 ? p[2] : uint16_t(p[2] << 8 | p[3]);
+                return true;
+            }
+            return false;
+        }
+        at += name + value;
+    }
+    return false;
+}
+
+// A push handed to the push dispatch (event 77): the block head (kind, push id, the proxy, which
+// the block holds a reference of when there is one) and a copy of the push's bytes.
+void post_push(uint8_t kind, uint16_t pushID, NqNetProxyInstance* proxy, const uint8_t* data,
+               int32_t length) {
+    NqNetPushBlock head{};
+    head.kind = kind;
+    head.pushID = pushID;
+    head.proxy = proxy;
+    NqMID* copy = NqMidNew(int32_t(sizeof head) + length);
+    if (!copy) return;
+    auto* bytes = static_cast<uint8_t*>(NqMidLock(copy));
+    memcpy(bytes, &head, sizeof head);
+    if (length) memcpy(bytes + sizeof head, data, size_t(length));
+    NqMidUnlock(copy);
+    if (proxy) ProxyAddRef(proxy);
+    if (!WapSinkPostPush(copy) && proxy) ProxyRelease(proxy);
+    NqMidUnref(copy);
+}
+
+// A connectionless push to a push agent. The type-1 agent (the gateway's own push port) keeps the
+// sequence: a push is taken only when its number follows the stored one (any while none is
+// stored); a taken one stores its number. The type-2 agent takes every push. A taken push goes
+// to the dispatch from its PDU type on, with no proxy.
+void push_agent_push(Nags* n, const WapPrimitive* p) {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    if (!window(p, &data, &length) || length < 2) return;
+    if (n->type == kNagsPushType) {
+        uint16_t number = 0;
+        bool numbered = false;
+        uint32_t at = p->offsets[2], size = p->offsets[3];
+        if (at <= uint32_t(length) && size <= uint32_t(length) - at)
+            numbered = push_sequence(data + at, int32_t(size), &number);
+        if (!NagsPushSequenceAccepted(uint16_t(CacheGetSavedWord()), number)) return;
+        CacheSetSavedWord(number);
+        if (numbered) n->pushSeqSeen = 1;
+    }
+    post_push(kWapPrimClPush, 0xFFFF, nullptr, data + 1, length - 1);
+}
+
 void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
     const uint8_t* data = nullptr;
     int32_t length = 0;
@@ -207,6 +280,12 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
     Nags* n = NagsOf(static_cast<NqMID*>(user));
     WapPrimitive* p = primitive ? WapPrimitiveLock(primitive) : nullptr;
     if (!n || !p) {
+        WapPrimitiveFree(primitive);
+        return;
+    }
+    if (n->type != kNagsPull) {
+        // A push agent hears connectionless pushes only.
+        if (p->code == kWapPrimClPush) push_agent_push(n, p);
         WapPrimitiveFree(primitive);
         return;
     }
@@ -332,21 +411,9 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
             // A copy behind the push block goes with the event (which holds its only reference);
             // the block holds the proxy.
             if (window(p, &data, &length) && length >= 0) {
-                NqNetPushBlock head{};
-                head.kind = uint8_t(p->code);
-                head.pushID = 0xFFFF;
-                if (wsp && p->handle < CMaxPendingTxns) head.pushID = wsp->wtp->txns[p->handle].tid;
-                head.proxy = n->proxy;
-                NqMID* copy = NqMidNew(int32_t(sizeof head) + length);
-                if (copy) {
-                    auto* bytes = static_cast<uint8_t*>(NqMidLock(copy));
-                    memcpy(bytes, &head, sizeof head);
-                    if (length) memcpy(bytes + sizeof head, data, size_t(length));
-                    NqMidUnlock(copy);
-                    ProxyAddRef(n->proxy);
-                    if (!WapSinkPostPush(copy)) ProxyRelease(n->proxy);
-                    NqMidUnref(copy);
-                }
+                uint16_t pushID = 0xFFFF;
+                if (wsp && p->handle < CMaxPendingTxns) pushID = wsp->wtp->txns[p->handle].tid;
+                post_push(uint8_t(p->code), pushID, n->proxy, data, length);
             }
         }
         break;
