@@ -943,6 +943,39 @@ TEST_F(Agents, BearerNotificationsOfTheDeviceReachTheAgentsOnThatBearer) {
     EXPECT_EQ(failures(), "2,");
 }
 
+// A confirmed push too long for one packet comes as a segmented invoke in three groups: the agent
+// hands on its first, middle and last pieces (primitives 32, 33, 34), the dispatch joins them for
+// the application, and the gateway gets an Ack at each group's end and the final one.
+TEST_F(Agents, ASessionPushInThreeGroupsReachesTheApplicationWhole) {
+    NqNetProxyInstance* p = connected();
+    ASSERT_TRUE(p);
+    auto* app = new KeptPushes;
+    app->SetAppURI("x-wap-application:wml.ua");
+    const std::string si = std::string("\x02\x05\x6A\x00\x45\xC6\x0B\x03hi\x00\x01\x01", 14);
+    raw_.clear();
+    // Invoke (group end), class 1 with U/P, TID 0x0201: ConfirmedPush, the content type, 5 bytes.
+    send_to_handset(std::string("\x0C\x02\x01\x11", 4) + std::string("\x07\x01\xAE", 3) +
+                    si.substr(0, 5));
+    deliver();
+    // Segmented Invoke PSN 1 (group end), then PSN 2 (the message's end).
+    send_to_handset(std::string("\x2C\x02\x01\x01", 4) + si.substr(5, 5));
+    deliver();
+    EXPECT_TRUE(app->got.empty()) << "not whole yet";
+    send_to_handset(std::string("\x2A\x02\x01\x02", 4) + si.substr(10));
+    deliver();
+    ASSERT_EQ(app->got.size(), 1u);
+    EXPECT_EQ(app->got[0], "application/vnd.wap.sic " + si);
+    sent();
+    // Acks of TID 0x8201: PSN 0 and 1 at the group ends, then the final one (PSN 2).
+    std::vector<int32_t> psns;
+    for (const std::string& d : raw_)
+        if (d.size() >= 3 && ((uint8_t(d[0]) >> 3) & 0x0F) == 3 && uint8_t(d[1]) == 0x82 &&
+            uint8_t(d[2]) == 0x01)
+            psns.push_back(d.size() >= 5 && uint8_t(d[3]) == 0x19 ? uint8_t(d[4]) : -1);
+    EXPECT_EQ(psns, (std::vector<int32_t>{0, 1, 2})) << raw_.size() << " datagrams";
+    app->Release();
+}
+
 // The two push agents listen on the SMS adapter (the first adapter with a push port that is not
 // the dial-up bearer's): type 1 on the gateway's port 4445, type 2 on 2948. Type 1 takes a push
 // only when its page-16 sequence number follows the stored one (any while none is stored) and
