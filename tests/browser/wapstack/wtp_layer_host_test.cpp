@@ -13,6 +13,7 @@
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_timer.h"
+#include "tests/browser/net/net_fixture.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
 namespace {
@@ -521,4 +522,74 @@ TEST_F(Wtp, AConfirmedPushIsAcknowledgedWithItsHeadersAndErrors) {
     ASSERT_EQ(g_sent.size(), 1u);
     EXPECT_EQ(hex(g_sent[0]), "9880078A81EA022207");
     g_sent.clear();
+}
+
+// Our final Acks in a pcap (UDP from 8502 to 9201, written by Python), dissected by tshark: the
+// TPIs read as we meant them (the Info, the PSN, one Error TPI per unread TPI of the peer) and
+// nothing is malformed.
+const char kAckPeer[] = R"(
+import struct, subprocess, sys, tempfile, os, shutil
+if not shutil.which('tshark'):
+    sys.stdout.write('no tshark'); sys.exit(0)
+def pcap(payloads):
+    out = struct.pack('<IHHiIII', 0xa1b2c3d4, 2, 4, 0, 0, 65535, 101)
+    for i, data in enumerate(payloads):
+        udp = struct.pack('>HHHH', 8502, 9201, 8 + len(data), 0) + data
+        ip = struct.pack('>BBHHHBBH4s4s', 0x45, 0, 20 + len(udp), i + 1, 0, 64, 17, 0,
+                         bytes([127, 0, 0, 1]), bytes([127, 0, 0, 1]))
+        s = sum(struct.unpack('>10H', ip)); s = (s & 0xffff) + (s >> 16); s = (s & 0xffff) + (s >> 16)
+        ip = ip[:10] + struct.pack('>H', ~s & 0xffff) + ip[12:]
+        out += struct.pack('<IIII', 1, i, len(ip + udp), len(ip + udp)) + ip + udp
+    return out
+path = tempfile.mktemp(suffix='.pcap')
+open(path, 'wb').write(pcap([bytes.fromhex(h) for h in ACKS]))
+r = subprocess.run(['tshark', '-r', path, '-V', '-d', 'udp.port==9201,wtp'], capture_output=True,
+                   text=True)
+os.remove(path)
+sys.stdout.write(r.stdout)
+)";
+
+TEST_F(Wtp, TsharkReadsTheFinalAcksTpis) {
+    // Info and an unknown parameter; then a segmented Result whose packets named two.
+    std::vector<std::string> acks;
+    const std::string results[] = {
+        std::string("\x92\x81\x01\x12\x07\x01", 6) + "r",
+        std::string("\x90\x81\x01\x92\x07\x01\x12\x09\x01", 9) + "a",
+    };
+    for (const std::string& r : results) {
+        wtp_.tids.counter = 0x0100;
+        uint16_t h = request("GET");
+        sent();
+        from_server(r);
+        if (acks.size() == 1) from_server(std::string("\xB2\x81\x01\x01\x12\x07\x01", 7) + "b");
+        g_sent.clear();
+        up();
+        WtpResultRes(&wtp_, h, reinterpret_cast<const uint8_t*>("abcd"), acks.empty() ? 4 : 0);
+        ASSERT_EQ(g_sent.size(), 1u);
+        acks.push_back(hex(g_sent[0]));
+        g_sent.clear();
+        WtpAbortAll(&wtp_, 0, false);
+        up();
+    }
+    std::string program = kAckPeer;
+    program.replace(program.find("ACKS"), 4, "['" + acks[0] + "', '" + acks[1] + "']");
+    std::string out = python(program);
+    if (out.empty()) GTEST_SKIP() << "python3 not available";
+    if (out == "no tshark") GTEST_SKIP() << "tshark not installed";
+    EXPECT_EQ(out.find("Malformed"), std::string::npos) << out;
+    size_t second = out.find("Frame 2:");
+    ASSERT_NE(second, std::string::npos) << out;
+    auto count = [](const std::string& text, const char* what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    std::string first = out.substr(0, second), other = out.substr(second);
+    EXPECT_EQ(count(first, "PDU Type: Ack (0x3)"), 1u) << first;
+    EXPECT_EQ(count(first, "TPI: Info (0x01)"), 1u) << first;
+    EXPECT_EQ(count(first, "TPI: Error (0x00)"), 1u) << first;
+    EXPECT_EQ(count(other, "Packet sequence number: 1"), 1u) << other;
+    EXPECT_EQ(count(other, "TPI: Error (0x00)"), 2u) << other;
+    EXPECT_EQ(count(other, "TPI: Info"), 0u) << other;
 }
