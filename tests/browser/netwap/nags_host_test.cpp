@@ -945,7 +945,8 @@ TEST_F(Agents, BearerNotificationsOfTheDeviceReachTheAgentsOnThatBearer) {
 
 // A confirmed push too long for one packet comes as a segmented invoke in three groups: the agent
 // hands on its first, middle and last pieces (primitives 32, 33, 34), the dispatch joins them for
-// the application, and the gateway gets an Ack at each group's end and the final one.
+// the application, and the gateway gets an Ack at each group's end (with the Maximum Group Size
+// the handset takes) and the final one.
 TEST_F(Agents, ASessionPushInThreeGroupsReachesTheApplicationWhole) {
     NqNetProxyInstance* p = connected();
     ASSERT_TRUE(p);
@@ -968,11 +969,16 @@ TEST_F(Agents, ASessionPushInThreeGroupsReachesTheApplicationWhole) {
     sent();
     // Acks of TID 0x8201: PSN 0 and 1 at the group ends, then the final one (PSN 2).
     std::vector<int32_t> psns;
+    // The group ends' Acks also say the handset takes groups of up to 4096 bytes.
+    std::vector<bool> sized;
     for (const std::string& d : raw_)
         if (d.size() >= 3 && ((uint8_t(d[0]) >> 3) & 0x0F) == 3 && uint8_t(d[1]) == 0x82 &&
-            uint8_t(d[2]) == 0x01)
-            psns.push_back(d.size() >= 5 && uint8_t(d[3]) == 0x19 ? uint8_t(d[4]) : -1);
+            uint8_t(d[2]) == 0x01) {
+            psns.push_back(d.size() >= 5 && (uint8_t(d[3]) & 0x7F) == 0x19 ? uint8_t(d[4]) : -1);
+            sized.push_back(d.size() == 9 && d.substr(5) == std::string("\x13\x04\x10\x00", 4));
+        }
     EXPECT_EQ(psns, (std::vector<int32_t>{0, 1, 2})) << raw_.size() << " datagrams";
+    EXPECT_EQ(sized, (std::vector<bool>{true, true, false}));
     app->Release();
 }
 

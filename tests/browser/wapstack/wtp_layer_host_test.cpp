@@ -29,6 +29,16 @@ std::string window(WNetBufH buf) {
     return s;
 }
 
+std::string hex(const std::string& bytes) {
+    std::string all;
+    for (unsigned char c : bytes) {
+        char h[4];
+        snprintf(h, sizeof h, "%02X", c);
+        all += h;
+    }
+    return all;
+}
+
 uint16_t capture(WapLayer*, WNetBufH buf) {
     g_sent.push_back(window(buf));
     WNetFree(buf);
@@ -331,7 +341,11 @@ TEST_F(Wtp, SegmentedResultWithANackAndFourGroups) {
     EXPECT_EQ(sent(), "3801010102;") << "NACK of 2";
     EXPECT_EQ(up(), "");
     from_server(std::string("\x30\x81\x01\x02", 4) + "c");
-    EXPECT_EQ(sent(), "9801011903;") << "Ack of PSN 3";
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(hex(g_sent[0]), "9801019903"
+                              "13041000")
+        << "Ack of PSN 3, groups up to 4096 bytes";
+    g_sent.clear();
     EXPECT_EQ(up(), "result 0 1 4 abcd;");
     // Groups of one packet each: a middle one twice, then the last.
     from_server(std::string("\x34\x81\x01\x04", 4) + "e");
@@ -450,16 +464,6 @@ TEST_F(Wtp, MalformedPdusAbortTheirTransaction) {
 
 } // namespace
 
-std::string hex(const std::string& bytes) {
-    std::string all;
-    for (unsigned char c : bytes) {
-        char h[4];
-        snprintf(h, sizeof h, "%02X", c);
-        all += h;
-    }
-    return all;
-}
-
 // The final Ack carries the caller's Info (short form up to three bytes, long form with a length
 // byte above) and an Error TPI for each TPI of the peer that could not be read (here Option TPIs
 // with parameters 7 and 9 that WTP does not define: error code 2, identity 2, the parameter),
@@ -524,9 +528,9 @@ TEST_F(Wtp, AConfirmedPushIsAcknowledgedWithItsHeadersAndErrors) {
     g_sent.clear();
 }
 
-// Our final Acks in a pcap (UDP from 8502 to 9201, written by Python), dissected by tshark: the
-// TPIs read as we meant them (the Info, the PSN, one Error TPI per unread TPI of the peer) and
-// nothing is malformed.
+// Our final Acks and a group's Ack in a pcap (UDP from 8502 to 9201, written by Python),
+// dissected by tshark: the TPIs read as we meant them (the Info, the PSN, one Error TPI per
+// unread TPI of the peer, the Maximum Group Size option) and nothing is malformed.
 const char kAckPeer[] = R"(
 import struct, subprocess, sys, tempfile, os, shutil
 if not shutil.which('tshark'):
@@ -571,8 +575,20 @@ TEST_F(Wtp, TsharkReadsTheFinalAcksTpis) {
         WtpAbortAll(&wtp_, 0, false);
         up();
     }
+    // A group's end (a Result with GTR): the Ack of its PSN with the Maximum Group Size option.
+    wtp_.tids.counter = 0x0100;
+    request("GET");
+    sent();
+    from_server(std::string("\x14\x81\x01", 3) + "a");
+    ASSERT_EQ(g_sent.size(), 1u);
+    acks.push_back(hex(g_sent[0]));
+    EXPECT_EQ(acks.back(), "980101990013041000");
+    g_sent.clear();
+    WtpAbortAll(&wtp_, 0, false);
+    up();
     std::string program = kAckPeer;
-    program.replace(program.find("ACKS"), 4, "['" + acks[0] + "', '" + acks[1] + "']");
+    program.replace(program.find("ACKS"), 4,
+                    "['" + acks[0] + "', '" + acks[1] + "', '" + acks[2] + "']");
     std::string out = python(program);
     if (out.empty()) GTEST_SKIP() << "python3 not available";
     if (out == "no tshark") GTEST_SKIP() << "tshark not installed";
@@ -585,6 +601,12 @@ TEST_F(Wtp, TsharkReadsTheFinalAcksTpis) {
             n++;
         return n;
     };
+    size_t third = out.find("Frame 3:");
+    ASSERT_NE(third, std::string::npos) << out;
+    std::string group = out.substr(third);
+    out = out.substr(0, third);
+    EXPECT_EQ(count(group, "Packet sequence number: 0"), 1u) << group;
+    EXPECT_EQ(count(group, "Option: Maximum group (0x04)"), 1u) << group;
     std::string first = out.substr(0, second), other = out.substr(second);
     EXPECT_EQ(count(first, "PDU Type: Ack (0x3)"), 1u) << first;
     EXPECT_EQ(count(first, "TPI: Info (0x01)"), 1u) << first;

@@ -154,17 +154,28 @@ void send_abort(WtpLayer* wtp, uint16_t tid, uint8_t type, uint8_t reason) {
     WapStackSendDown(&wtp->layer, h);
 }
 
-// An Ack of the transaction: Tve/Tok, and a PSN TPI when given (psn >= 0).
-WNetBufH make_ack(WtpLayer* wtp, uint16_t tid, bool tok, int32_t psn) {
-    WNetBufH h = new_pdu(wtp, psn >= 0 ? 5 : 3);
+// The largest group the handset takes, told in the Ack at the end of each group it received.
+constexpr uint16_t kWtpReceiveGroupSize = 4096;
+
+// An Ack of the transaction: Tve/Tok, and a PSN TPI when given (psn >= 0); at the end of a group
+// also an Option TPI with the Maximum Group Size the handset takes (option 4, 16 bits).
+WNetBufH make_ack(WtpLayer* wtp, uint16_t tid, bool tok, int32_t psn, bool groupSize = false) {
+    groupSize = groupSize && psn >= 0;
+    WNetBufH h = new_pdu(wtp, psn < 0 ? 3 : groupSize ? 9 : 5);
     if (!h) return nullptr;
     uint8_t* p = bytes(h);
     p[0] = uint8_t((psn >= 0 ? 0x80 : 0) | kWtpAck << 3 | (tok ? 4 : 0));
     p[1] = uint8_t(tid >> 8);
     p[2] = uint8_t(tid);
     if (psn >= 0) {
-        p[3] = 3 << 3 | 1; // PSN TPI, one byte
+        p[3] = uint8_t((groupSize ? 0x80 : 0) | 3 << 3 | 1); // PSN TPI, one byte
         p[4] = uint8_t(psn);
+    }
+    if (groupSize) {
+        p[5] = 2 << 3 | 3; // Option TPI, three bytes: the option and its value
+        p[6] = 4;          // Maximum Group Size
+        p[7] = uint8_t(kWtpReceiveGroupSize >> 8);
+        p[8] = uint8_t(kWtpReceiveGroupSize);
     }
     return h;
 }
@@ -337,7 +348,7 @@ void group_end(WtpLayer* wtp, WtpTxn* t, int32_t end, bool ttr) {
     t->highestPsn = end;
     if (!ttr || !t->up || t->server) {
         WNetFree(t->ack);
-        t->ack = make_ack(wtp, t->tid, false, end);
+        t->ack = make_ack(wtp, t->tid, false, end, true);
         if (!ttr && t->ack) send_copy(t, t->ack, false, 0);
     }
     WNetBufH whole = join(t, start, end);
