@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     proxy->fMethods->StartRequest(proxy, actions[started++]);
     drain();
     for (size_t at = 0; at + 3 <= size;) {
-        uint8_t op = data[at] % 10, arg = data[at + 1];
+        uint8_t op = data[at] % 11, arg = data[at + 1];
         size_t length = data[at + 2];
         at += 3;
         if (length > size - at) length = size - at;
@@ -129,8 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 4:
             if (w)
-                kWspWtpOps.invokeInd(w, 0xFFFF, arg % 3 ? 1 : 0, WNetFromBytes(0, bytes, int32_t(length)),
-                                     arg & 3, int32_t(length));
+                kWspWtpOps.invokeInd(w, 0xFFFF, arg % 3 ? 1 : 0,
+                                     WNetFromBytes(0, bytes, int32_t(length)), arg & 3,
+                                     int32_t(length));
             break;
         case 5:
             if (n) NagsRedirect(n, bytes, int32_t(length));
@@ -143,6 +144,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 8:
             if (started < 4) proxy->fMethods->StartRequest(proxy, actions[started++]);
+            break;
+        case 9:
+            // A connectionless push to a push agent's port (its sequence number read from the
+            // push's headers).
+            if (Nags* push = NagsPushAgent(arg & 1 ? kNagsPushType : kNagsWapPushType)) {
+                WdpAddress from{};
+                from.addrLen = 1;
+                WdpAdapterDeliver(WdpAdapterFind(push->bearerIndex), push->si->localPort, &from,
+                                  WNetFromBytes(0, bytes, int32_t(length)), 9200);
+            }
             break;
         default:
             DevHostSetInterfaceState(arg % 5);

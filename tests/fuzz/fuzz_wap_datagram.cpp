@@ -5,6 +5,7 @@
 // buffer or primitive is left over, and parsed offsets stay inside the datagram.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/engine/framework/wapstack/wdp/wap_cl_layers.h"
@@ -55,6 +56,16 @@ void addresses(const uint8_t* data, size_t size) {
     WdpAddrToText(&w, text, sizeof text);
     check(strlen(text) < sizeof text);
     WdpAddrEqual(&w, &w);
+    // The input as the text of a setting: the hexadecimal and dotted readers stay inside it, and
+    // what the hexadecimal one reads is exactly its digits and fits the record.
+    std::string line(reinterpret_cast<const char*>(data), size);
+    line = line.c_str();
+    WdpAddress h{};
+    int32_t read = WdpAddrDecode(&h, line.c_str());
+    check(read >= 0 && size_t(read) <= line.size() && read % 2 == 0);
+    check(!read || h.addrLen <= MAX_WDP_ADDR_LEN);
+    WdpAddress d{};
+    if (WdpAddrFromDotted(&d, line.c_str())) check(d.addrLen == 4 && WdpAddrPort(&d) == 0);
 }
 
 } // namespace

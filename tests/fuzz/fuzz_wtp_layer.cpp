@@ -86,8 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n > size - at) n = size - at;
         wtp.layer.m_UnitdataArrived(&wtp.layer, nullptr, WNetFromBytes(0, data + at, int32_t(n)));
         at += n;
-        for (uint16_t h = 0; h < CMaxPendingTxns; h++)
-            WtpResultRes(&wtp, h);
+        // The final Acks, with the datagram's own bytes as Info (of any length, none past 255)
+        // and the Error TPIs of whatever the peer sent that could not be read.
+        for (uint16_t h = 0; h < CMaxPendingTxns; h++) {
+            WtpResultRes(&wtp, h, data + at - n, int32_t(n));
+            WtpInvokeRes(&wtp, h, data + at - n, int32_t(n));
+        }
     }
     WtpAbortAll(&wtp, 234, true);
     check(WtpBusyCount(&wtp) == 0);

@@ -35,6 +35,7 @@
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "ruda/klvn/devlayer/devlayer_host_wdp.h"
 #include "tools/browse/browse_fetch.h"
+#include "tools/browse/browse_verbs.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ NqMID* header_list(const std::vector<std::string>& lines, bool post) {
 
 } // namespace
 
-bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* config, const char* postFile,
-                      const std::vector<std::string>& headerLines, BrowseHttpReply* reply,
-                      std::string* error) {
+bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* config,
+                      const char* postFile, const std::vector<std::string>& headerLines,
+                      BrowseHttpReply* reply, std::string* error) {
     std::string body;
     if (postFile) {
         std::ifstream f(postFile, std::ios::binary);
@@ -117,6 +118,8 @@ bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* con
     NetWapStart();
     ProxyModuleStart();
     DevHostSetInterfaceState(3);
+    // A push the gateway sends during the run (over the session) is printed as it comes.
+    browse_push_print_start();
     bool ok = browse_provision_proxy(proxy);
     if (!ok) *error = "--proxy takes wsp://HOST:PORT (an IPv4 host, a port of 1 to 65535)";
     if (ok && config && !browse_load_config(config)) {
@@ -159,14 +162,17 @@ bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* con
     }
     if (action) {
         WspProxy* wsp = WspProxyOf(member);
-        int32_t bearerIndex = wsp && wsp->agent && NagsOf(wsp->agent) ? NagsOf(wsp->agent)->bearerIndex : 0;
+        int32_t bearerIndex =
+            wsp && wsp->agent && NagsOf(wsp->agent) ? NagsOf(wsp->agent)->bearerIndex : 0;
         uint32_t start = DevGetMilliseconds();
         while (!outcome.done && DevGetMilliseconds() - start < 60000) {
             if (NqEvent_DispatchOne() || NqTimer_FireDue()) continue;
             WdpAdapterReceive(bearerIndex, 0, kWdpSessionPort);
         }
-        if (!outcome.done) *error = "the gateway did not answer within 60 seconds";
-        else if (outcome.failure) *error = "the request failed with code " + std::to_string(outcome.failure);
+        if (!outcome.done)
+            *error = "the gateway did not answer within 60 seconds";
+        else if (outcome.failure)
+            *error = "the request failed with code " + std::to_string(outcome.failure);
         ok = outcome.done && !outcome.failure;
         if (!outcome.done) RequestCancel(action, 0);
         RequestRelease(action);
@@ -176,6 +182,7 @@ bool browse_wsp_fetch(const std::string& url, const char* proxy, const char* con
         }
     }
     gOutcome = nullptr;
+    browse_push_print_stop();
     ProxyRelease(found);
     ProxyModuleStop();
     NetWapStop();

@@ -92,6 +92,34 @@ void drain() {
     }
 }
 
+WmlListener* g_wml;
+SiaListener* g_sia;
+
+} // namespace
+
+void browse_push_print_start() {
+    PushModuleStart();
+    PushSetObserver(print_line);
+    g_wml = new WmlListener;
+    g_wml->SetAppURI(NqNetPush::kDefaultAppURI);
+    g_wml->SetAppID(NqNetPush::kDefaultAppID);
+    g_sia = new SiaListener;
+    g_sia->SetAppURI("x-wap-application:push.sia");
+    g_sia->SetAppID(1);
+}
+
+void browse_push_print_stop() {
+    PushSetObserver(nullptr);
+    if (g_sia) g_sia->Release();
+    if (g_wml) g_wml->Release();
+    g_sia = nullptr;
+    g_wml = nullptr;
+    drain();
+    PushModuleStop();
+}
+
+namespace {
+
 // The push connection: requests read from the proxy's stream, each answered in turn.
 struct PushConnection {
     int fd = -1;
@@ -149,8 +177,8 @@ bool serve(PushConnection* c) {
             MimeHeaderFree(headers);
             return true; // the body is still coming
         }
-        NqMID* body = bodyLength ? NqMidFromBytes(c->buffer + headLength, int32_t(bodyLength), 0)
-                                 : nullptr;
+        NqMID* body =
+            bodyLength ? NqMidFromBytes(c->buffer + headLength, int32_t(bodyLength), 0) : nullptr;
         MimeHeaderList* response = nullptr;
         g_last_answer = -1;
         int32_t status =
@@ -222,14 +250,7 @@ int browse_push_listen(int argc, char** argv) {
     NqSetCurrAppCtx(0);
     NqEvent_Start();
     NqConfigAdminStart();
-    PushModuleStart();
-    PushSetObserver(print_line);
-    auto* wml = new WmlListener;
-    wml->SetAppURI(NqNetPush::kDefaultAppURI);
-    wml->SetAppID(NqNetPush::kDefaultAppID);
-    auto* sia = new SiaListener;
-    sia->SetAppURI("x-wap-application:push.sia");
-    sia->SetAppID(1);
+    browse_push_print_start();
     double end = now_seconds() + seconds;
     static uint8_t buffer[65536];
     static PushConnection connection;
@@ -274,8 +295,8 @@ int browse_push_listen(int argc, char** argv) {
         if (!(p[0].revents & POLLIN)) continue;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                             &fromLength);
+        ssize_t n =
+            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) continue;
         char ip[INET_ADDRSTRLEN] = "";
         inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
@@ -290,11 +311,7 @@ int browse_push_listen(int argc, char** argv) {
         drain();
     }
     close(fd);
-    PushSetObserver(nullptr);
-    sia->Release();
-    wml->Release();
-    drain();
-    PushModuleStop();
+    browse_push_print_stop();
     NqConfigAdminStop();
     NqEvent_FlushSystemQueue();
     NqEvent_Stop();

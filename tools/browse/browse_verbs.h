@@ -102,3 +102,8 @@ int browse_app(int argc, char** argv);
 extern const char kBrowseAppUsage[];
 int browse_push_listen(int argc, char** argv);
 extern const char kBrowsePushUsage[];
+// The handset's push applications (the browser's and session initiation) for the run of a verb:
+// every push that reaches them is decoded and printed as push-listen prints it ("push TYPE",
+// then what it carried, then "answer N"). Started on a running event system, stopped before it.
+void browse_push_print_start();
+void browse_push_print_stop();

@@ -14,10 +14,12 @@
 
 #include <cstring>
 
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/wapstack/wtls/wtls_layer.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/net/nq_net_push.h"
+#include "tests/browser/cache/cache_probe.h"
 
 namespace {
 
@@ -51,7 +53,8 @@ class Agents : public Netwap {
                              &size)) > 0) {
             handset_ = from;
             raw_.emplace_back(buffer, size_t(n));
-            if (n > 4 && ((buffer[0] >> 3) & 0x0F) == 1) out.emplace_back(buffer + 4, size_t(n - 4));
+            if (n > 4 && ((buffer[0] >> 3) & 0x0F) == 1)
+                out.emplace_back(buffer + 4, size_t(n - 4));
         }
         return out;
     }
@@ -135,7 +138,9 @@ TEST_F(Agents, ReplyWithTheGatewaysTimeOfDay) {
     p->fMethods->StartRequest(p, action("http://origin.test/t"));
     drain();
     // Content type WMLC, then Server (text), X-Wap-Tod (4 octets) and the data.
-    std::string headers = std::string("\x94\xA6" "gw\0\xBF\x04\x5F\x00\x00\x01", 11);
+    std::string headers = std::string("\x94\xA6"
+                                      "gw\0\xBF\x04\x5F\x00\x00\x01",
+                                      11);
     std::string pdu = std::string{char(0x04), char(0x20), char(headers.size())} + headers + "deck";
     calls();
     result(wsp(p), agent(p)->slots[0].handle, pdu);
@@ -181,8 +186,10 @@ TEST_F(Agents, AbortsFailTheirRequestWithTheMappedCode) {
         p->fMethods->StartRequest(p, action("http://origin.test/x"));
         drain();
         Nags* n = agent(p);
-        ASSERT_TRUE(n->slots[0].waiting) << int(c.reason) << " needs " << int(n->needs) << " doing "
-                                         << int(n->doing) << " url " << (n->slots[0].url != nullptr) << " failures " << failures() << " state " << wsp(p)->state;
+        ASSERT_TRUE(n->slots[0].waiting)
+            << int(c.reason) << " needs " << int(n->needs) << " doing " << int(n->doing) << " url "
+            << (n->slots[0].url != nullptr) << " failures " << failures() << " state "
+            << wsp(p)->state;
         // The transaction ends in WTP, which tells the session.
         WtpAbortReq(wsp(p)->wtp, n->slots[0].handle, c.reason);
         kWspWtpOps.abortInd(wsp(p), n->slots[0].handle, c.reason);
@@ -258,8 +265,9 @@ TEST_F(Agents, ConnectTimeoutsWalkEveryAddressThenEighteen) {
         WdpAddrSetPort(&a, uint16_t(9301 + i));
         char text[80];
         ASSERT_TRUE(WspAddressToText(&a, text, sizeof text));
-        NqConfigSetString(("browser:pxlogical..0.pxphysical..0.address.." + std::to_string(i) + ".wdp").c_str(),
-                          text);
+        NqConfigSetString(
+            ("browser:pxlogical..0.pxphysical..0.address.." + std::to_string(i) + ".wdp").c_str(),
+            text);
     }
     NqNetProxyInstance* p = create();
     p->fMethods->StartRequest(p, action("http://origin.test/x"));
@@ -329,7 +337,7 @@ TEST_F(Agents, InterfaceChangesReachTheProxysListeners) {
     // The state at the listener's start (up and connected), then down, activating, idle and up
     // again (the session still there: no connect needed yet).
     EXPECT_EQ(g_states, (std::vector<int32_t>{kProxyConnected, kProxyUnavailable, kProxyActivating,
-                                             kProxyIdle, kProxyConnected}));
+                                              kProxyIdle, kProxyConnected}));
     EXPECT_TRUE(agent(p)->needs & (kNeedsConnect | kNeedsDeferred)) << "a new connect is due";
 }
 
@@ -436,6 +444,77 @@ TEST_F(Agents, PageSixteenReplyHeadersOnceTheGatewayAcceptsThePage) {
     drain();
 }
 
+// Once the gateway accepted page 16, requests carry the push sequence number last stored and,
+// while the gateway's time of day is wanted, the time request; a reply's page-16 push sequence
+// number is stored and its time of day ends the request. Without a reason to send them (time
+// had, no numbered push seen, no poll wanted) and on a session without the page, none goes.
+TEST_F(Agents, PageSixteenRequestHeadersCarryThePushSequenceAndTheTimeRequest) {
+    CacheProbe cache; // the push sequence number is kept in the cache's counters
+    ASSERT_TRUE(cache.running());
+    CacheSetSavedWord(5);
+    // A session without the page: no page-16 header although the time is wanted.
+    NqNetProxyInstance* q = connected();
+    ASSERT_TRUE(agent(q)->timeWanted);
+    sent_request(q, "http://origin.test/plain");
+    std::vector<std::string> pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(pdus[0].find('\x10'), std::string::npos) << "no shift to page 16";
+    result(wsp(q), agent(q)->slots[0].handle, reply_pdu(0x20, "a"));
+    drain();
+    provision(1, 0, "127.0.0.1", "9201", "CO-WSP");
+    NqNetProxyInstance* p = create(1, 0);
+    ASSERT_TRUE(p);
+    p->fMethods->StartRequest(p, action("http://origin.test/x"));
+    drain();
+    sent();
+    const std::string accepted =
+        std::string("\x02\x21\x0A\x00", 4) + std::string("\x09\x86\x10x-vd-1\0", 10);
+    for (int32_t i = 0; i < 2; i++) { // the short form accepted, then the long one
+        ASSERT_EQ(wsp(p)->state, kWspConnecting);
+        result(wsp(p), wsp(p)->connectHandle, accepted);
+        drain();
+    }
+    Nags* n = agent(p);
+    ASSERT_TRUE(n->slots[0].waiting);
+    pdus = sent();
+    ASSERT_FALSE(pdus.empty());
+    const std::string& get = pdus.back();
+    ASSERT_EQ(uint8_t(get[0]), 0x40);
+    EXPECT_EQ(get.substr(get.size() - 6),
+              std::string("\x10\x82\x85") + std::string("\x10\x90\x80", 3));
+    n->needs &= uint8_t(~kNeedsPoll);
+    // The reply: page 16's push sequence 0x0107 (a long integer) and time of day.
+    const std::string headers = std::string("\x10\x82\x02\x01\x07\x90\x04\x01\x02\x03\x04", 11);
+    result(wsp(p), n->slots[0].handle,
+           std::string{0x04, 0x20, char(1 + headers.size()), char(0x94)} + headers + "deck");
+    drain();
+    // The replies came to the session straight: the WTP transactions are let go here.
+    WtpAbortAll(wsp(p)->wtp, 0, false);
+    EXPECT_FALSE(n->timeWanted);
+    EXPECT_EQ(CacheGetSavedWord(), 0x0107u);
+    // Nothing to ask for: no page-16 header.
+    sent_request(p, "http://origin.test/y");
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    EXPECT_EQ(pdus[0].find('\x10'), std::string::npos);
+    result(wsp(p), n->slots[0].handle, reply_pdu(0x20, "y"));
+    drain();
+    WtpAbortAll(wsp(p)->wtp, 0, false);
+    // The push agent saw a numbered push: the number goes, the time request does not.
+    Nags* push = NagsPushAgent(kNagsPushType);
+    ASSERT_TRUE(push);
+    push->pushSeqSeen = 1;
+    sent_request(p, "http://origin.test/z");
+    pdus = sent();
+    ASSERT_EQ(pdus.size(), 1u);
+    const std::string seq("\x10\x82\x02\x01\x07", 5);
+    EXPECT_EQ(pdus[0].substr(pdus[0].size() - seq.size()), seq);
+    EXPECT_EQ(pdus[0].find("\x90\x80"), std::string::npos);
+    result(wsp(p), n->slots[0].handle, reply_pdu(0x20, "z"));
+    drain();
+    CacheSetSavedWord(0);
+}
+
 // A signal's poll: an agent without a session connects; at most one poll a minute, one asked
 // for meanwhile follows when the minute ends.
 TEST_F(Agents, PollForNotificationsAtMostOnceAMinute) {
@@ -470,7 +549,10 @@ TEST_F(Agents, DialUpBearerPromptFailsWithNine) {
         const char* prompt;
         uint8_t flags;
         const char* outcome;
-    } cases[] = {{"t", 0, "9,"}, {"t", kReqForeground, "9,"}, {"f", 0, "5,"}, {"f", kReqForeground, "5,"},
+    } cases[] = {{"t", 0, "9,"},
+                 {"t", kReqForeground, "9,"},
+                 {"f", 0, "5,"},
+                 {"f", kReqForeground, "5,"},
                  {"t", kReqUserAsked, "5,"}};
     int32_t l = 1;
     for (const Case& c : cases) {
@@ -516,8 +598,8 @@ TEST_F(Agents, WtlsFailuresRetryTransportAlertsAndNeverDowngrade) {
     EXPECT_EQ(failures(), "1,") << "the fourth fails the requests";
     struct Case {
         int32_t alert, code;
-    } cases[] = {{42, 28}, {43, 29}, {44, 30}, {45, 31}, {46, 31}, {48, 31},
-                 {52, 29}, {53, 30}, {54, 31}, {47, 28}};
+    } cases[] = {{42, 28}, {43, 29}, {44, 30}, {45, 31}, {46, 31},
+                 {48, 31}, {52, 29}, {53, 30}, {54, 31}, {47, 28}};
     for (const Case& c : cases) {
         g_handed.clear();
         p->fMethods->StartRequest(p, action("http://origin.test/x"));
@@ -533,10 +615,10 @@ TEST_F(Agents, WtlsFailuresRetryTransportAlertsAndNeverDowngrade) {
 TEST_F(Agents, KeyRecordStaysOutOfTheStore) {
     NqNetProxyInstance* p = connected();
     uint8_t session[kNagsResumeSize] = {};
-    session[0] = 5;             // bulk cipher
-    session[4] = 2;             // MAC
+    session[0] = 5;                // bulk cipher
+    session[4] = 2;                // MAC
     memset(session + 8, 0xAB, 20); // master secret
-    session[28] = 3;            // id length
+    session[28] = 3;               // id length
     memcpy(session + 29, "\x01\x02\x03", 3);
     memset(session + 44, 0xCD, 12);
     NagsKeyRecordKept(agent(p), session, sizeof session);
@@ -560,14 +642,15 @@ TEST_F(Agents, RedirectsAreReadWithinTheirBytes) {
     } cases[] = {
         {std::string("\x40", 1), false},                                // no address
         {std::string("\x40\x9A\x0B", 3) + std::string(26, 'a'), false}, // 26 octets
-        {std::string("\x40\x44\x23", 3), false},                         // cut in the port
-        {std::string("\x40\x04\x7f\x00\x00", 5), false},                 // cut in the address
-        {std::string("\x40\x44\x23\x29\x7f\x00\x00\x02", 8), true},      // port 9001, 127.0.0.2
+        {std::string("\x40\x44\x23", 3), false},                        // cut in the port
+        {std::string("\x40\x04\x7f\x00\x00", 5), false},                // cut in the address
+        {std::string("\x40\x44\x23\x29\x7f\x00\x00\x02", 8), true},     // port 9001, 127.0.0.2
     };
     for (const Case& c : cases) {
         int32_t before = n->provisionedCount;
-        EXPECT_EQ(NagsRedirect(n, reinterpret_cast<const uint8_t*>(c.pdu.data()), int32_t(c.pdu.size())),
-                  c.taken)
+        EXPECT_EQ(
+            NagsRedirect(n, reinterpret_cast<const uint8_t*>(c.pdu.data()), int32_t(c.pdu.size())),
+            c.taken)
             << c.pdu.size();
         if (!c.taken) {
             EXPECT_EQ(n->provisionedCount, before);
@@ -600,8 +683,9 @@ TEST_F(Agents, SavedSessionOfTheWrongFormFallsBackToAFullConnect) {
         saved.addrLen = c.length;
         memcpy(item + 4, &saved, sizeof saved);
         item[kNagsSavedRecordAt] = c.sessionState; // a standing session without SDU sizes: bad
-        NqConfigSetBinary(("state:pxlogical.." + std::to_string(l) + ".pxphysical..0.session").c_str(), item,
-                          sizeof item);
+        NqConfigSetBinary(
+            ("state:pxlogical.." + std::to_string(l) + ".pxphysical..0.session").c_str(), item,
+            sizeof item);
         NqNetProxyInstance* p = create(l++, 0);
         ASSERT_TRUE(p);
         EXPECT_EQ(bool(agent(p)->restored), c.restored) << int(c.length);
@@ -669,18 +753,23 @@ TEST_F(Agents, ConnectHeadersInShortAndLongForm) {
     Nags* n = agent(p);
     NqMID* shortForm = NagsConnectHeaders(n, true, false);
     NqMID* longForm = NagsConnectHeaders(n, false, false);
-    std::string s(static_cast<const char*>(NqMidGetPtr(shortForm)), size_t(NqMidGetSize(shortForm)));
+    std::string s(static_cast<const char*>(NqMidGetPtr(shortForm)),
+                  size_t(NqMidGetSize(shortForm)));
     std::string l(static_cast<const char*>(NqMidGetPtr(longForm)), size_t(NqMidGetSize(longForm)));
     NqMidUnref(shortForm);
     NqMidUnref(longForm);
-    EXPECT_EQ(s.substr(0, 21), std::string("Encoding-version\0" "1.3\0", 21));
+    EXPECT_EQ(s.substr(0, 21), std::string("Encoding-version\0"
+                                           "1.3\0",
+                                           21));
     // The Accepts from WMLC to WBMP, then the push types.
     EXPECT_EQ(s.substr(21, 8), "\x80\x94\x80\x95\x80\xB3\x80\xA3");
     size_t wbmp = s.find("\x80\xA1"), push = s.find("\x80\xAE\x80\xB0\x80\xB2");
     EXPECT_EQ(push, wbmp + 2);
     EXPECT_EQ(s.find('\x10'), std::string::npos) << "no page 16 in the short form";
     EXPECT_NE(s.find("application/vnd.morvast.bearer-choice-wbxml"), std::string::npos);
-    EXPECT_EQ(l.substr(21, 24), std::string("Encoding-version\0" "10 1.3\0", 24));
+    EXPECT_EQ(l.substr(21, 24), std::string("Encoding-version\0"
+                                            "10 1.3\0",
+                                            24));
     EXPECT_NE(l.find("x-vd-proxy-enable-trust"), std::string::npos);
     EXPECT_NE(l.find("\x10\x91\x81\x93\x81"), std::string::npos);
     // The header form as connect replies decide it.
@@ -688,8 +777,10 @@ TEST_F(Agents, ConnectHeadersInShortAndLongForm) {
         bool longForm, seen, page16;
         int32_t result;
         bool longAfter, seenAfter;
-    } cases[] = {{false, false, true, -1, true, true},  {true, false, true, 0, true, true},
-                 {false, true, true, 0, false, true},   {true, true, false, -1, false, false},
+    } cases[] = {{false, false, true, -1, true, true},
+                 {true, false, true, 0, true, true},
+                 {false, true, true, 0, false, true},
+                 {true, true, false, -1, false, false},
                  {false, false, false, 0, false, false}};
     for (const Case& c : cases) {
         n->longForm = c.longForm;
@@ -704,10 +795,11 @@ TEST_F(Agents, PushSequenceNumbersAndLinger) {
     struct Seq {
         uint16_t stored, number;
         bool taken;
-    } seqs[] = {{4, 5, true}, {4, 6, false}, {4, 4, false}, {0xFFFF, 0, true}, {0xFFFF, 1, true},
-                {0xFFFF, 2, false}, {0, 77, true}};
+    } seqs[] = {{4, 5, true},      {4, 6, false},      {4, 4, false}, {0xFFFF, 0, true},
+                {0xFFFF, 1, true}, {0xFFFF, 2, false}, {0, 77, true}};
     for (const Seq& s : seqs)
-        EXPECT_EQ(NagsPushSequenceAccepted(s.stored, s.number), s.taken) << s.stored << " " << s.number;
+        EXPECT_EQ(NagsPushSequenceAccepted(s.stored, s.number), s.taken)
+            << s.stored << " " << s.number;
     EXPECT_TRUE(NagsStoreLinger("45", 2));
     char text[16];
     int32_t length = sizeof text;
@@ -716,7 +808,8 @@ TEST_F(Agents, PushSequenceNumbersAndLinger) {
     struct Linger {
         const char* value;
         bool stored;
-    } lingers[] = {{"10", false}, {"29", false}, {"30", true}, {"x1", false}, {"12345678901234", false}};
+    } lingers[] = {
+        {"10", false}, {"29", false}, {"30", true}, {"x1", false}, {"12345678901234", false}};
     for (const Linger& g : lingers) {
         NqConfigDelete("phone:bearer.csd.linger");
         EXPECT_EQ(NagsStoreLinger(g.value, int32_t(strlen(g.value))), g.stored) << g.value;
@@ -778,8 +871,8 @@ TEST_F(Agents, SessionPushesReachTheDispatchAndTheConfirmedOneIsAcknowledged) {
     EXPECT_TRUE(acked) << "no Ack of TID 0x0102 among " << raw_.size();
     // Class 1 again, for an application nobody listens to: refused with an Abort (type 4).
     raw_.clear();
-    send_to_handset(std::string("\x0A\x01\x03\x01", 4) +
-                    std::string("\x07\x03\xAE\xAF\x89", 5) + si); // X-Wap-Application-Id 9
+    send_to_handset(std::string("\x0A\x01\x03\x01", 4) + std::string("\x07\x03\xAE\xAF\x89", 5) +
+                    si); // X-Wap-Application-Id 9
     deliver();
     EXPECT_EQ(app->got.size(), 2u);
     sent();
@@ -848,6 +941,109 @@ TEST_F(Agents, BearerNotificationsOfTheDeviceReachTheAgentsOnThatBearer) {
     p->fMethods->StartRequest(p, action("http://origin.test/z"));
     drain();
     EXPECT_EQ(failures(), "2,");
+}
+
+// A confirmed push too long for one packet comes as a segmented invoke in three groups: the agent
+// hands on its first, middle and last pieces (primitives 32, 33, 34), the dispatch joins them for
+// the application, and the gateway gets an Ack at each group's end (with the Maximum Group Size
+// the handset takes) and the final one.
+TEST_F(Agents, ASessionPushInThreeGroupsReachesTheApplicationWhole) {
+    NqNetProxyInstance* p = connected();
+    ASSERT_TRUE(p);
+    auto* app = new KeptPushes;
+    app->SetAppURI("x-wap-application:wml.ua");
+    const std::string si = std::string("\x02\x05\x6A\x00\x45\xC6\x0B\x03hi\x00\x01\x01", 14);
+    raw_.clear();
+    // Invoke (group end), class 1 with U/P, TID 0x0201: ConfirmedPush, the content type, 5 bytes.
+    send_to_handset(std::string("\x0C\x02\x01\x11", 4) + std::string("\x07\x01\xAE", 3) +
+                    si.substr(0, 5));
+    deliver();
+    // Segmented Invoke PSN 1 (group end), then PSN 2 (the message's end).
+    send_to_handset(std::string("\x2C\x02\x01\x01", 4) + si.substr(5, 5));
+    deliver();
+    EXPECT_TRUE(app->got.empty()) << "not whole yet";
+    send_to_handset(std::string("\x2A\x02\x01\x02", 4) + si.substr(10));
+    deliver();
+    ASSERT_EQ(app->got.size(), 1u);
+    EXPECT_EQ(app->got[0], "application/vnd.wap.sic " + si);
+    sent();
+    // Acks of TID 0x8201: PSN 0 and 1 at the group ends, then the final one (PSN 2).
+    std::vector<int32_t> psns;
+    // The group ends' Acks also say the handset takes groups of up to 4096 bytes.
+    std::vector<bool> sized;
+    for (const std::string& d : raw_)
+        if (d.size() >= 3 && ((uint8_t(d[0]) >> 3) & 0x0F) == 3 && uint8_t(d[1]) == 0x82 &&
+            uint8_t(d[2]) == 0x01) {
+            psns.push_back(d.size() >= 5 && (uint8_t(d[3]) & 0x7F) == 0x19 ? uint8_t(d[4]) : -1);
+            sized.push_back(d.size() == 9 && d.substr(5) == std::string("\x13\x04\x10\x00", 4));
+        }
+    EXPECT_EQ(psns, (std::vector<int32_t>{0, 1, 2})) << raw_.size() << " datagrams";
+    EXPECT_EQ(sized, (std::vector<bool>{true, true, false}));
+    app->Release();
+}
+
+// The two push agents listen on the SMS adapter (the first adapter with a push port that is not
+// the dial-up bearer's): type 1 on the gateway's port 4445, type 2 on 2948. Type 1 takes a push
+// only when its page-16 sequence number follows the stored one (any while none is stored) and
+// stores it; type 2 takes every push. What they take reaches the push dispatch.
+TEST_F(Agents, PushAgentsOfBothTypesKeepTheirPortsAndTheSequence) {
+    CacheProbe cache;
+    ASSERT_TRUE(cache.running());
+    CacheSetSavedWord(0);
+    Nags* one = NagsPushAgent(kNagsPushType);
+    Nags* two = NagsPushAgent(kNagsWapPushType);
+    ASSERT_TRUE(one && two);
+    EXPECT_EQ(NagsCount(), 0) << "push agents are no gateway's";
+    ASSERT_TRUE(one->si && two->si);
+    EXPECT_EQ(one->si->kind, CPushOnlyStack);
+    EXPECT_EQ(one->si->localPort, 4445);
+    EXPECT_EQ(two->si->localPort, 2948);
+    EXPECT_EQ(one->bearerIndex, two->bearerIndex);
+    WdpAdapterInstance* sms = WdpAdapterFind(one->bearerIndex);
+    ASSERT_TRUE(sms);
+    auto* app = new KeptPushes;
+    app->SetAppURI("x-wap-application:wml.ua");
+    const std::string si = std::string("\x02\x05\x6A\x00\x45\xC6\x0B\x03hi\x00\x01\x01", 14);
+    const std::string type = "application/vnd.wap.sic ";
+    WdpAddress from{};
+    from.addrLen = 4;
+    from.bearerType = CBearer_GSM_SMS;
+    memcpy(from.address, "\x91\x21\x43\x65", 4);
+    uint8_t tid = 0x30;
+    // A connectionless push (transaction id, Push, headers: the content type 0xAE and, when
+    // numbered, page 16's sequence number) to the port.
+    auto push_to = [&](uint16_t port, int32_t number) {
+        std::string headers = "\xAE";
+        if (number >= 0) headers += std::string("\x10\x82") + char(0x80 | number);
+        std::string pdu = std::string{char(tid++), 0x06, char(headers.size())} + headers + si;
+        WdpAdapterDeliver(sms, port, &from, WNetFromBytes(0, pdu.data(), int32_t(pdu.size())),
+                          9200);
+        drain();
+    };
+    struct Step {
+        uint16_t port;
+        int32_t number; // -1: none
+        bool taken;
+        uint32_t stored; // afterwards
+    } steps[] = {
+        {4445, 5, true, 5}, {4445, 5, false, 5}, {4445, 7, false, 5},
+        {4445, 6, true, 6}, {2948, -1, true, 6}, {2948, 3, true, 6},
+    };
+    size_t taken = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::to_string(st.port) + " " + std::to_string(st.number));
+        push_to(st.port, st.number);
+        taken += st.taken;
+        ASSERT_EQ(app->got.size(), taken);
+        if (st.taken) {
+            EXPECT_EQ(app->got.back(), type + si);
+        }
+        EXPECT_EQ(CacheGetSavedWord(), st.stored);
+    }
+    EXPECT_TRUE(one->pushSeqSeen);
+    EXPECT_FALSE(two->pushSeqSeen);
+    app->Release();
+    CacheSetSavedWord(0);
 }
 
 } // namespace

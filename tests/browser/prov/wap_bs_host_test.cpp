@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/framework/push/push.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/event/nq_sys_events.h"
@@ -198,6 +199,19 @@ TEST_F(BootstrapSuite, NetworkPinDocumentAppliesAfterTheQuestion) {
     EXPECT_EQ(get("phone:napdef..0.napid"), "INTERNET");
     EXPECT_EQ(gAgent.notifyDelay, NqWapBS::kNotifyCloses);
     EXPECT_EQ(NqWapBS::Current(), nullptr);
+}
+
+// A provisioning document pushed to the browser's push application (its content type says what
+// it is) goes to the provisioning protocol: the same question, then the settings applied.
+TEST_F(BootstrapSuite, AProvisioningPushToTheBrowserApplicationReachesTheProtocol) {
+    std::vector<uint8_t> doc = settings();
+    MimeHeaderList* h = headers("; sec=0; mac=" + mac(doc, "1234"));
+    EXPECT_EQ(PushAppDispatchWml(h, mid(doc), nullptr), 0) << "consumed";
+    settle();
+    ASSERT_FALSE(gAgent.log.empty());
+    EXPECT_EQ(gAgent.log.front(), "session-start OK to update network configuration?");
+    EXPECT_TRUE(logged(kDone));
+    EXPECT_EQ(get("browser:pxlogical..0.proxy-id"), "proxy-a");
 }
 
 TEST_F(BootstrapSuite, PushesDroppedOrRefused) {

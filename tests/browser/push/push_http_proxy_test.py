@@ -3,10 +3,12 @@
 connection to it (the proxy's credentials "proxy"/"secret") and answers the proxy's requests.
 Checked: 401 without credentials, then OPTIONS 204 with X-Wap-Push-Status 501 (capabilities and
 the CPI tag) and 500 once the tag is repeated, 403 for POST "/index", 405 for GET, 600 for OTA
-version "2.0", 256 for another CPI tag, a pushed SI accepted (400) and decoded, 235 while
+version "2.0", 256 for another CPI tag, the proxy's own challenges answered (Basic, and a Digest
+response Python's hashlib computes the same; 412 "Digest failed_noretry" for another scheme), a pushed SI accepted (400) and decoded, 235 while
 closing after "last", and the connection closed about 10 s after it.
 Usage: push_http_proxy_test.py BROWSE"""
 import base64
+import hashlib
 import re
 import socket
 import subprocess
@@ -83,6 +85,27 @@ def main():
     status, f = request(conn, "OPTIONS", "*", {"X-Wap-CPITag": tag[0] if tag else ""})
     expect("OPTIONS with the tag", (status, get(f, "X-Wap-Push-Status")), (204, ["500"]))
     expect("no capabilities with the tag", get(f, "X-Wap-Push-Accept"), [])
+    # The proxy's own challenges, answered from its credentials.
+    status, f = request(conn, "OPTIONS", "*", {"X-Wap-Authenticate": 'Basic realm="ppg"'})
+    expect("a Basic challenge", (status, get(f, "X-Wap-Authorization")), (204, [good]))
+    status, f = request(conn, "OPTIONS", "*",
+                        {"X-Wap-Authenticate": 'Digest realm="ppg", nonce="dcd98b7102dd", qop="auth"'})
+    answer = get(f, "X-Wap-Authorization")
+    expect("a Digest challenge", (status, [a.split()[0] for a in answer]), (204, ["Digest"]))
+    if answer:
+        params = dict((k.lower(), v.strip('"')) for k, v in
+                      re.findall(r'(\w+)=("[^"]*"|[^,\s]+)', answer[0]))
+        ha1 = hashlib.md5(b"proxy:ppg:secret").hexdigest()
+        ha2 = hashlib.md5(b"OPTIONS:*").hexdigest()
+        want = hashlib.md5(f"{ha1}:dcd98b7102dd:{params.get('nc')}:{params.get('cnonce')}:auth:"
+                           f"{ha2}".encode()).hexdigest()
+        expect("the Digest fields", (params.get("username"), params.get("realm"),
+                                     params.get("nonce"), params.get("uri")),
+               ("proxy", "ppg", "dcd98b7102dd", "*"))
+        expect("the Digest response", params.get("response"), want)
+    status, f = request(conn, "OPTIONS", "*", {"X-Wap-Authenticate": "Foo realm=x"})
+    expect("another scheme", (status, get(f, "X-Wap-Authorization")),
+           (412, ["Digest failed_noretry"]))
     status, _ = request(conn, "POST", "/index", {}, b"Content-Type: text/plain\nx")
     expect("POST /index", status, 403)
     status, _ = request(conn, "GET", "/wappush")

@@ -19,6 +19,7 @@
 struct Reported {
     uint8_t code;
     uint16_t tid;
+    uint16_t reason;
     std::string data; // the carried buffer's window
     WdpAddress from;
     uint16_t offsets[6];
@@ -32,6 +33,7 @@ inline void keep_primitive(WapStackInstance* si, NqMID* primitive, void*) {
     Reported r{};
     r.code = p->code;
     r.tid = p->tid;
+    r.reason = p->reason;
     r.si = si;
     memcpy(&r.from, p->address, sizeof r.from);
     memcpy(r.offsets, p->offsets, sizeof r.offsets);

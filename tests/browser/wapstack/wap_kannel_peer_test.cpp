@@ -28,6 +28,8 @@
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/net/nq_net_sinks.h"
+#include "browser/framework/net/nq_net_timer.h"
+#include "browser/framework/event/nq_timer.h"
 #include "browser/framework/net/sms/nq_sms_service.h"
 #include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/sms/sms_deliver.h"
@@ -143,8 +145,8 @@ class KannelPeer : public WapStack {
         stop(bearerbox_);
         stop(origin_);
         if (HasFailure()) {
-            for (const char* log :
-                 {"/bearerbox.log", "/wapbox.log", "/wb.out", "/bb.out", "/smsc.out", "/ppg.out"}) {
+            for (const char* log : {"/bearerbox.log", "/wapbox.log", "/wb.out", "/wb2.out",
+                                    "/bb.out", "/smsc.out", "/ppg.out"}) {
                 std::ifstream f(dir_ + log);
                 std::string text((std::istreambuf_iterator<char>(f)), {});
                 printf("--- %s\n%s\n", log, text.c_str());
@@ -256,8 +258,8 @@ std::vector<std::string> long_si_over_sms(const std::string& dir_) {
             std::string(kTestPpg) + " -c si http://127.0.0.1:18080/cgi-bin/wap-push.cgi " + dir_ +
             "/si.txt /usr/lib/kannel/test/smstestppg.txt >>" + dir_ + "/ppg.out 2>&1";
         EXPECT_EQ(system(command.c_str()), 0);
-        for (int32_t wait = 0; wait < 30 && (messages = smsc_printed(dir_ + "/smsc.out")).size() < 3;
-             wait++)
+        for (int32_t wait = 0;
+             wait < 30 && (messages = smsc_printed(dir_ + "/smsc.out")).size() < 3; wait++)
             usleep(100 * 1000);
     }
     if (messages.size() != 3) return messages;
@@ -337,9 +339,9 @@ TEST_F(KannelPeer, PushOverSmsThroughTheSmsService) {
     for (int32_t seq : {3, 1, 1, 2}) {
         const std::string& m = messages[size_t(seq - 1)];
         std::string sms = sms_deliver_pdu(m.substr(1, size_t(uint8_t(m[0]))), m.substr(12));
-        EXPECT_EQ(NqSMSReceive(0, reinterpret_cast<const uint8_t*>(sms.data()),
-                               int32_t(sms.size()), 0),
-                  kSMSTakenAck)
+        EXPECT_EQ(
+            NqSMSReceive(0, reinterpret_cast<const uint8_t*>(sms.data()), int32_t(sms.size()), 0),
+            kSMSTakenAck)
             << seq;
         while (NqEvent_DispatchOne()) {
         }
@@ -350,7 +352,8 @@ TEST_F(KannelPeer, PushOverSmsThroughTheSmsService) {
     EXPECT_EQ(r.data, pdu);
     EXPECT_EQ(WdpAddrPort(&r.from), 9200);
     int32_t acks = 0;
-    for (const SmsSent& s : sms_sent()) acks += s.kind == 1;
+    for (const SmsSent& s : sms_sent())
+        acks += s.kind == 1;
     EXPECT_EQ(acks, 4);
     EXPECT_EQ(PushHandleConnectionless(reinterpret_cast<const uint8_t*>(r.data.data()),
                                        int32_t(r.data.size()), &r.from),
@@ -473,7 +476,8 @@ TEST_F(KannelPeer, SessionConnectGetAndDisconnect) {
     // The capture reaches its file in its own time (a busy host delays it): wait until the
     // Disconnect, the last datagram sent, is in it, then end the capture.
     const std::string read = "/usr/bin/tshark -r " + dir_ + "/session.pcap -Y ";
-    const std::string disconnect = read + "'udp.srcport == 8502 && wsp.pdu_type == 0x05' 2>/dev/null";
+    const std::string disconnect =
+        read + "'udp.srcport == 8502 && wsp.pdu_type == 0x05' 2>/dev/null";
     for (int32_t i = 0; i < 100 && output_of(disconnect).empty(); i++)
         usleep(100 * 1000);
     usleep(200 * 1000);
@@ -488,6 +492,192 @@ TEST_F(KannelPeer, SessionConnectGetAndDisconnect) {
     EXPECT_NE(output_of(read + "'udp.srcport == 8502 && wsp.pdu_type == 0x01' 2>/dev/null"), "")
         << "the Connect";
     EXPECT_NE(output_of(disconnect), "") << "the Disconnect";
+}
+
+// The network timer on a clock of the test's: retransmissions and timeouts come when the test
+// moves it on, not while it waits for a datagram.
+uint32_t g_now = 1000;
+uint32_t test_clock() {
+    return g_now;
+}
+struct TimedRun {
+    TimedRun() {
+        NqSetCurrAppCtx(0);
+        NqEvent_Start();
+        g_now = 1000;
+        NqTimer_SetClock(test_clock);
+        NetTimerInit();
+    }
+    ~TimedRun() {
+        NetTimerStop();
+        NqEvent_FlushSystemQueue();
+        NqEvent_Stop();
+        NqTimer_SetClock(nullptr);
+    }
+    static void advance(uint32_t ms) {
+        g_now += ms;
+        NqTimer_FireDue();
+        while (NqEvent_DispatchOne()) {
+        }
+    }
+};
+
+// A Get in the session: the deck's WMLC body, or "" when the request ended otherwise (the
+// primitive that ended it is then in *ended). Each round waits up to two seconds for a datagram
+// and moves the test's clock on by one, so a lost request is sent again on the retry timer.
+std::string session_get(WspClient* wsp, const char* deck, uint8_t* ended) {
+    std::string uri = std::string("http://127.0.0.1:8080/") + deck;
+    const uint8_t accept[2] = {0x80, 0x94};
+    uint16_t handle = 0xFFFF;
+    *ended = 0;
+    g_reported.clear();
+    if (WspMethodGetReq(wsp, 0x40, uri.data(), int32_t(uri.size()), accept, 2, &handle) !=
+        kWapSuccess)
+        return "";
+    std::string body;
+    for (int32_t i = 0; i < 40; i++) {
+        WdpAdapterReceive(kGprs, 0, 8502);
+        for (const Reported& r : g_reported) {
+            if (r.code == kWapPrimResult || r.code == kWapPrimResultFirst) {
+                body += r.data.substr(r.offsets[4]);
+            } else if (r.code == kWapPrimResultMiddle || r.code == kWapPrimResultLast) {
+                body += r.data;
+            } else if (r.code == kWapPrimMethodAbort || r.code == kWapPrimNoResponse ||
+                       r.code == kWapPrimDisconnected) {
+                *ended = r.code;
+                g_reported.clear();
+                return "";
+            }
+            if (r.code == kWapPrimResult || r.code == kWapPrimResultLast) {
+                WspMethodResultRes(wsp, handle);
+                g_reported.clear();
+                return body;
+            }
+        }
+        g_reported.clear();
+        TimedRun::advance(1000);
+    }
+    return "";
+}
+
+// The wapbox restarted in the middle of a session: the new one does not know the session, so
+// its WSP aborts the next method (our session ends) and a new Connect brings the page. Then the
+// handset's TIDs jump back (as after a restart of the handset that drew a lower start): the
+// gateway's WTP holds a later TID of ours and asks to verify the Invoke (an Ack with Tve),
+// which we answer with Tok, and the Reply comes. tshark's capture shows both.
+TEST_F(KannelPeer, AWapboxRestartAndTidsGoingBackMidSession) {
+    if (access("/usr/bin/tshark", X_OK) != 0)
+        GTEST_SKIP() << "no tshark: ./handset setup installs it";
+    ASSERT_TRUE(gateway_ready(adapter(kGprs))) << "the gateway does not answer";
+    pid_t tshark =
+        spawn({"/usr/bin/tshark", "-i", "lo", "-w", dir_ + "/restart.pcap"}, dir_ + "/tshark.out");
+    for (int32_t i = 0; i < 100 && !file_has(dir_ + "/tshark.out", "Capture started"); i++)
+        usleep(100 * 1000);
+    ASSERT_TRUE(file_has(dir_ + "/tshark.out", "Capture started"));
+    TimedRun timed;
+    WdpAddress gateway = ipv4(127, 0, 0, 1, 9201);
+    WapStackInstance* si = WapStackCreate(adapter(kGprs), 8502, &gateway, 9201, CNonSecureWapStack);
+    ASSERT_TRUE(si);
+    WapStackSetOwner(si, keep_primitive, nullptr);
+    auto* wsp = static_cast<WspClient*>(si->wsp);
+    ASSERT_EQ(WspConnectReq(wsp, nullptr, nullptr, nullptr, 0), kWapSuccess);
+    ASSERT_TRUE(await(kWapPrimConnected)) << "no ConnectReply";
+    // The gateway segments: the Connect's large transfers stand.
+    EXPECT_TRUE(wsp->largeTransfers);
+    EXPECT_TRUE(WtpGetSegmentation(wsp->wtp));
+    uint8_t ended = 0;
+    EXPECT_NE(session_get(wsp, "deck.wml", &ended).find("Hello from the origin"),
+              std::string::npos);
+    stop(wapbox_);
+    wapbox_ = spawn({"/usr/sbin/wapbox", dir_ + "/kannel.conf"}, dir_ + "/wb2.out");
+    ASSERT_TRUE(gateway_ready(adapter(kGprs))) << "the new wapbox does not answer";
+    std::string body = session_get(wsp, "deck.wml", &ended);
+    std::string events = "ended " + std::to_string(ended) + ", body " + std::to_string(body.size());
+    if (body.empty()) {
+        // The session is gone with the old wapbox: connect again.
+        EXPECT_FALSE(WspIsEstablished(wsp)) << events;
+        ASSERT_EQ(WspConnectReq(wsp, nullptr, nullptr, nullptr, 0), kWapSuccess);
+        ASSERT_TRUE(await(kWapPrimConnected)) << "no ConnectReply from the new wapbox";
+        body = session_get(wsp, "deck.wml", &ended);
+    }
+    EXPECT_NE(body.find("Hello from the origin"), std::string::npos) << events;
+    EXPECT_EQ(ended, 0) << events;
+    WtpLayer* wtp = wsp->wtp;
+    wtp->tids.counter = uint16_t((wtp->tids.counter + 0x8000 - 1000) & 0x7FFF);
+    body = session_get(wsp, "deck.wml", &ended);
+    EXPECT_NE(body.find("Hello from the origin"), std::string::npos) << "ended " << int(ended);
+    EXPECT_EQ(WspDisconnectReq(wsp), kWtpResultOk);
+    WapStackFree(si);
+    g_reported.clear();
+    const std::string read = "/usr/bin/tshark -r " + dir_ + "/restart.pcap -Y ";
+    const std::string disconnect =
+        read + "'udp.srcport == 8502 && wsp.pdu_type == 0x05' 2>/dev/null";
+    for (int32_t i = 0; i < 100 && output_of(disconnect).empty(); i++)
+        usleep(100 * 1000);
+    usleep(200 * 1000);
+    kill(tshark, SIGINT);
+    int status = 0;
+    waitpid(tshark, &status, 0);
+    printf("%s\n", events.c_str());
+    EXPECT_NE(output_of(read + "'udp.srcport == 9201 && wtp.pdu_type == 3 && wtp.ack.tvetok == 1' "
+                               "2>/dev/null"),
+              "")
+        << "the new wapbox asks to verify our TID";
+    EXPECT_NE(output_of(read + "'udp.srcport == 8502 && wtp.pdu_type == 3 && wtp.ack.tvetok == 1' "
+                               "2>/dev/null"),
+              "")
+        << "we answer with Tok";
+    EXPECT_EQ(output_of(read + "'udp.srcport == 8502 && (_ws.malformed || !wtp)' 2>/dev/null"), "");
+}
+
+// A gateway port that takes datagrams and never answers: the Connect is sent again with RID on
+// the retry timer (5, 7, 8, 10 and 15 s: five retransmissions), then the handset gives up with a
+// provider Abort of reason 240 and the session reports primitive 3 with 240.
+TEST_F(KannelPeer, ASilentPortGivesAbort240AfterTheRetries) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(9299);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    TimedRun timed;
+    WdpAddress silent = ipv4(127, 0, 0, 1, 9299);
+    WapStackInstance* si = WapStackCreate(adapter(kGprs), 8502, &silent, 9299, CNonSecureWapStack);
+    ASSERT_TRUE(si);
+    WapStackSetOwner(si, keep_primitive, nullptr);
+    auto* wsp = static_cast<WspClient*>(si->wsp);
+    ASSERT_EQ(WspConnectReq(wsp, nullptr, nullptr, nullptr, 0), kWapSuccess);
+    std::vector<std::string> got;
+    auto take = [&] {
+        char buf[2048];
+        ssize_t n;
+        while ((n = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+            got.emplace_back(buf, size_t(n));
+    };
+    int32_t seconds = 0;
+    for (; seconds < 120 && g_reported.empty(); seconds++)
+        TimedRun::advance(1000);
+    take();
+    close(fd);
+    ASSERT_EQ(got.size(), 7u) << "the Connect, five retransmissions and the Abort";
+    EXPECT_EQ(seconds, 5 + 7 + 8 + 10 + 15 + 15);
+    for (size_t i = 0; i < 6; i++) {
+        EXPECT_EQ(uint8_t(got[i][0]) & 0x78, 0x08) << "an Invoke " << i;
+        EXPECT_EQ(uint8_t(got[i][0]) & 1, i ? 1 : 0) << "RID " << i;
+        EXPECT_EQ(got[i].substr(1, 2), got[0].substr(1, 2)) << "the same TID";
+    }
+    EXPECT_EQ(got[6], std::string{0x20} + got[0].substr(1, 2) + std::string(1, char(240)))
+        << "Abort, provider, reason 240";
+    // The transaction released (nothing pending: 22), then primitive 3 with 240.
+    ASSERT_EQ(g_reported.size(), 2u);
+    EXPECT_EQ(g_reported[0].code, kWapPrimIdle);
+    EXPECT_EQ(g_reported[1].code, kWapPrimDisconnected);
+    EXPECT_EQ(g_reported[1].reason, 240);
+    g_reported.clear();
+    EXPECT_FALSE(WspIsEstablished(wsp));
+    WapStackFree(si);
+    g_reported.clear();
 }
 
 } // namespace

@@ -115,6 +115,55 @@ TEST_F(WapStack, AddressesCompareAndPrint) {
     EXPECT_EQ(new_asserts(), 2u);
 }
 
+// The hexadecimal form of the settings (header byte: bearer and port flags, the length) and the
+// dotted IPv4 form; anything that is not exactly such an address leaves the record as it was.
+TEST_F(WapStack, HexadecimalAndDottedAddressTexts) {
+    struct Case {
+        const char* text;
+        int32_t read; // 0: refused
+        uint8_t bearer;
+        uint16_t port;
+        std::string address;
+    } cases[] = {
+        {"c4002391c0a80001", 16, 0x00, 0x2391, std::string("\xC0\xA8\x00\x01", 4)},
+        {"84060a000001", 12, 0x06, 0, std::string("\x0A\x00\x00\x01", 4)},
+        {"44235a7f000001", 14, 0, 0x235A, std::string("\x7F\x00\x00\x01", 4)},
+        {"047F000001 and more", 10, 0, 0, std::string("\x7F\x00\x00\x01", 4)},
+        {"C400239", 0, 0, 0, ""},            // an odd count of digits
+        {"c40023910a000001ff", 0, 0, 0, ""}, // a byte more than the length says
+        {"c4002391c0a800", 0, 0, 0, ""},     // bytes missing
+        {"1a0102030405060708090a0b0c0d0e0f101112131415161718191a", 0, 0, 0, ""}, // 26 bytes
+        {"", 0, 0, 0, ""},
+        {"zz", 0, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WdpAddress a{};
+        a.addrLen = 99; // a refused text leaves it
+        EXPECT_EQ(WdpAddrDecode(&a, c.text), c.read);
+        if (!c.read) {
+            EXPECT_EQ(a.addrLen, 99);
+            continue;
+        }
+        EXPECT_EQ(a.bearerType, c.bearer);
+        EXPECT_EQ(WdpAddrPort(&a), c.port);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.address), a.addrLen), c.address);
+    }
+    WdpAddress d{};
+    ASSERT_TRUE(WdpAddrFromDotted(&d, "192.168.254.2"));
+    IPv4HostAddress ip{};
+    WDP2IP(&ip, &d);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ip.address), 4), "\xC0\xA8\xFE\x02");
+    EXPECT_EQ(WdpAddrPort(&d), 0);
+    for (const char* bad :
+         {"256.1.1.1", "1.2.3", "1.2.3.4.", "1..2.3", "a.b.c.d", "1.2.3.4 ", "0001.2.3.4", ""}) {
+        WdpAddress keep{};
+        keep.addrLen = 99;
+        EXPECT_FALSE(WdpAddrFromDotted(&keep, bad)) << bad;
+        EXPECT_EQ(keep.addrLen, 99) << bad;
+    }
+}
+
 TEST_F(WapStack, BuffersKeepHeadRoomForHeaders) {
     WNetBufH h = WNetAlloc(384, 0);
     TWNetBuf* b = WNetLock(h);

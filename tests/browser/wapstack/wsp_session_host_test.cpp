@@ -95,6 +95,31 @@ TEST_F(WspSession, ALargerClientSduOrABrokenReplyEndsTheSession) {
     }
 }
 
+// A gateway that answers the Connect in one packet saying it does not segment (GTR and TTR
+// both set) cannot carry the large transfers the Connect offered: the session ends with 229 and
+// no PDU (the reply acknowledged first), and the next Connect offers what one packet carries
+// (Client-SDU 4096, Server-SDU 1450), which the same answer then establishes.
+TEST_F(WspSession, AGatewayThatDoesNotSegmentEndsALargeTransferConnectWith229) {
+    ASSERT_EQ(WspConnectReq(wsp_, nullptr, nullptr, nullptr, 0), kWapSuccess);
+    EXPECT_NE(last().find(std::string("\x04\x80\x94\x80\x00", 5)), std::string::npos);
+    const std::string reply("\x02\x05\x00\x00", 4);
+    from_server(std::string{0x16} + answer_tid() + reply);
+    ASSERT_GE(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0].code, kWapPrimDisconnected);
+    EXPECT_EQ(g_reported[0].reason, 229);
+    codes();
+    EXPECT_FALSE(WspIsEstablished(wsp_));
+    EXPECT_EQ(uint8_t(last()[0]), 0x18) << "the ConnectReply acknowledged, no Disconnect";
+    EXPECT_FALSE(wsp_->largeTransfers);
+    ASSERT_EQ(WspConnectReq(wsp_, nullptr, nullptr, nullptr, 0), kWapSuccess);
+    std::string s = last();
+    EXPECT_EQ(uint8_t(s[0]), 0x0E) << "an Invoke saying we do not segment either";
+    EXPECT_NE(s.find(std::string("\x03\x80\xA0\x00\x03\x81\x8B\x2A", 8)), std::string::npos);
+    from_server(std::string{0x16} + answer_tid() + reply);
+    EXPECT_EQ(codes(), "5,");
+    EXPECT_TRUE(WspIsEstablished(wsp_));
+}
+
 TEST_F(WspSession, AServerDisconnectAbortsEveryOpenRequest) {
     connect("");
     codes();

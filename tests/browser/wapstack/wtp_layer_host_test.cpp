@@ -13,6 +13,7 @@
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_timer.h"
+#include "tests/browser/net/net_fixture.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
 namespace {
@@ -26,6 +27,16 @@ std::string window(WNetBufH buf) {
     std::string s(reinterpret_cast<const char*>(WNetData(b)), b->actualDataLen);
     WNetUnlock(buf);
     return s;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string all;
+    for (unsigned char c : bytes) {
+        char h[4];
+        snprintf(h, sizeof h, "%02X", c);
+        all += h;
+    }
+    return all;
 }
 
 uint16_t capture(WapLayer*, WNetBufH buf) {
@@ -330,7 +341,11 @@ TEST_F(Wtp, SegmentedResultWithANackAndFourGroups) {
     EXPECT_EQ(sent(), "3801010102;") << "NACK of 2";
     EXPECT_EQ(up(), "");
     from_server(std::string("\x30\x81\x01\x02", 4) + "c");
-    EXPECT_EQ(sent(), "9801011903;") << "Ack of PSN 3";
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(hex(g_sent[0]), "9801019903"
+                              "13041000")
+        << "Ack of PSN 3, groups up to 4096 bytes";
+    g_sent.clear();
     EXPECT_EQ(up(), "result 0 1 4 abcd;");
     // Groups of one packet each: a middle one twice, then the last.
     from_server(std::string("\x34\x81\x01\x04", 4) + "e");
@@ -448,3 +463,155 @@ TEST_F(Wtp, MalformedPdusAbortTheirTransaction) {
 }
 
 } // namespace
+
+// The final Ack carries the caller's Info (short form up to three bytes, long form with a length
+// byte above) and an Error TPI for each TPI of the peer that could not be read (here Option TPIs
+// with parameters 7 and 9 that WTP does not define: error code 2, identity 2, the parameter),
+// behind the PSN of a segmented message; every TPI but the last has CON set. A retransmitted
+// Result is answered with the same Ack, RID set.
+TEST_F(Wtp, TheFinalAckCarriesInfoAndErrorTpis) {
+    struct Case {
+        const char* why;
+        std::string result; // the server's PDUs, each behind a one-byte length
+        std::string info;
+        const char* ack; // hex
+    } cases[] = {
+        {"no TPIs", std::string("\x05\x12\x81\x01", 4) + "r", "", "180101"},
+        {"short Info", std::string("\x05\x12\x81\x01", 4) + "r", "ab", "9801010A6162"},
+        {"long Info", std::string("\x05\x12\x81\x01", 4) + "r", "abcd", "9801010C0461626364"},
+        {"an unknown parameter", std::string("\x07\x92\x81\x01\x12\x07\x01", 7) + "r", "",
+         "980101022207"},
+        {"Info then Error", std::string("\x07\x92\x81\x01\x12\x07\x01", 7) + "r", "abcd",
+         "9801018C0461626364022207"},
+        {"two unknown, one of them repeated by the second packet, behind the PSN",
+         std::string("\x0A\x90\x81\x01\x92\x07\x01\x12\x09\x01", 10) + "a" +
+             std::string("\x08\xB2\x81\x01\x01\x12\x07\x01", 8) + "b",
+         "", "9801019901822207022209"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        wtp_.tids.counter = 0x0100; // TID 0x0101 each time
+        uint16_t h = request("GET");
+        sent();
+        for (size_t at = 0; at < c.result.size(); at += 1 + size_t(uint8_t(c.result[at])))
+            from_server(c.result.substr(at + 1, uint8_t(c.result[at])));
+        g_sent.clear();
+        up();
+        WtpResultRes(&wtp_, h, reinterpret_cast<const uint8_t*>(c.info.data()),
+                     int32_t(c.info.size()));
+        ASSERT_EQ(g_sent.size(), 1u);
+        EXPECT_EQ(hex(g_sent[0]), c.ack);
+        g_sent.clear();
+        // The Result again (RID): the stored Ack again, RID set.
+        std::string again = c.result.substr(1, uint8_t(c.result[0]));
+        again[0] = char(again[0] | 1);
+        from_server(again);
+        ASSERT_EQ(g_sent.size(), 1u);
+        std::string expected = c.ack;
+        expected[1] = char(expected[1] + 1);
+        EXPECT_EQ(hex(g_sent[0]), expected);
+        g_sent.clear();
+        WtpAbortAll(&wtp_, 0, false);
+        up();
+    }
+}
+
+// A confirmed push (class 1 with U/P) with an unknown parameter is answered by TR-Invoke.res:
+// the Ack on the server's TID carries the acknowledgement headers and the Error TPI.
+TEST_F(Wtp, AConfirmedPushIsAcknowledgedWithItsHeadersAndErrors) {
+    from_server(std::string("\x8A\x00\x07\x11\x12\x07\x01", 7) + "push");
+    EXPECT_EQ(up(), "invoke 0 1 0 push;");
+    EXPECT_EQ(g_sent.size(), 0u) << "the user acknowledges";
+    WtpInvokeRes(&wtp_, 0, reinterpret_cast<const uint8_t*>("\x81\xEA"), 2);
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(hex(g_sent[0]), "9880078A81EA022207");
+    g_sent.clear();
+}
+
+// Our final Acks and a group's Ack in a pcap (UDP from 8502 to 9201, written by Python),
+// dissected by tshark: the TPIs read as we meant them (the Info, the PSN, one Error TPI per
+// unread TPI of the peer, the Maximum Group Size option) and nothing is malformed.
+const char kAckPeer[] = R"(
+import struct, subprocess, sys, tempfile, os, shutil
+if not shutil.which('tshark'):
+    sys.stdout.write('no tshark'); sys.exit(0)
+def pcap(payloads):
+    out = struct.pack('<IHHiIII', 0xa1b2c3d4, 2, 4, 0, 0, 65535, 101)
+    for i, data in enumerate(payloads):
+        udp = struct.pack('>HHHH', 8502, 9201, 8 + len(data), 0) + data
+        ip = struct.pack('>BBHHHBBH4s4s', 0x45, 0, 20 + len(udp), i + 1, 0, 64, 17, 0,
+                         bytes([127, 0, 0, 1]), bytes([127, 0, 0, 1]))
+        s = sum(struct.unpack('>10H', ip)); s = (s & 0xffff) + (s >> 16); s = (s & 0xffff) + (s >> 16)
+        ip = ip[:10] + struct.pack('>H', ~s & 0xffff) + ip[12:]
+        out += struct.pack('<IIII', 1, i, len(ip + udp), len(ip + udp)) + ip + udp
+    return out
+path = tempfile.mktemp(suffix='.pcap')
+open(path, 'wb').write(pcap([bytes.fromhex(h) for h in ACKS]))
+r = subprocess.run(['tshark', '-r', path, '-V', '-d', 'udp.port==9201,wtp'], capture_output=True,
+                   text=True)
+os.remove(path)
+sys.stdout.write(r.stdout)
+)";
+
+TEST_F(Wtp, TsharkReadsTheFinalAcksTpis) {
+    // Info and an unknown parameter; then a segmented Result whose packets named two.
+    std::vector<std::string> acks;
+    const std::string results[] = {
+        std::string("\x92\x81\x01\x12\x07\x01", 6) + "r",
+        std::string("\x90\x81\x01\x92\x07\x01\x12\x09\x01", 9) + "a",
+    };
+    for (const std::string& r : results) {
+        wtp_.tids.counter = 0x0100;
+        uint16_t h = request("GET");
+        sent();
+        from_server(r);
+        if (acks.size() == 1) from_server(std::string("\xB2\x81\x01\x01\x12\x07\x01", 7) + "b");
+        g_sent.clear();
+        up();
+        WtpResultRes(&wtp_, h, reinterpret_cast<const uint8_t*>("abcd"), acks.empty() ? 4 : 0);
+        ASSERT_EQ(g_sent.size(), 1u);
+        acks.push_back(hex(g_sent[0]));
+        g_sent.clear();
+        WtpAbortAll(&wtp_, 0, false);
+        up();
+    }
+    // A group's end (a Result with GTR): the Ack of its PSN with the Maximum Group Size option.
+    wtp_.tids.counter = 0x0100;
+    request("GET");
+    sent();
+    from_server(std::string("\x14\x81\x01", 3) + "a");
+    ASSERT_EQ(g_sent.size(), 1u);
+    acks.push_back(hex(g_sent[0]));
+    EXPECT_EQ(acks.back(), "980101990013041000");
+    g_sent.clear();
+    WtpAbortAll(&wtp_, 0, false);
+    up();
+    std::string program = kAckPeer;
+    program.replace(program.find("ACKS"), 4,
+                    "['" + acks[0] + "', '" + acks[1] + "', '" + acks[2] + "']");
+    std::string out = python(program);
+    if (out.empty()) GTEST_SKIP() << "python3 not available";
+    if (out == "no tshark") GTEST_SKIP() << "tshark not installed";
+    EXPECT_EQ(out.find("Malformed"), std::string::npos) << out;
+    size_t second = out.find("Frame 2:");
+    ASSERT_NE(second, std::string::npos) << out;
+    auto count = [](const std::string& text, const char* what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            n++;
+        return n;
+    };
+    size_t third = out.find("Frame 3:");
+    ASSERT_NE(third, std::string::npos) << out;
+    std::string group = out.substr(third);
+    out = out.substr(0, third);
+    EXPECT_EQ(count(group, "Packet sequence number: 0"), 1u) << group;
+    EXPECT_EQ(count(group, "Option: Maximum group (0x04)"), 1u) << group;
+    std::string first = out.substr(0, second), other = out.substr(second);
+    EXPECT_EQ(count(first, "PDU Type: Ack (0x3)"), 1u) << first;
+    EXPECT_EQ(count(first, "TPI: Info (0x01)"), 1u) << first;
+    EXPECT_EQ(count(first, "TPI: Error (0x00)"), 1u) << first;
+    EXPECT_EQ(count(other, "Packet sequence number: 1"), 1u) << other;
+    EXPECT_EQ(count(other, "TPI: Error (0x00)"), 2u) << other;
+    EXPECT_EQ(count(other, "TPI: Info"), 0u) << other;
+}

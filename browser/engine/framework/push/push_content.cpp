@@ -26,6 +26,7 @@
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/memory/nq_mid.h"
+#include "browser/framework/prov/wapbs/nq_wap_prov_protocol.h"
 
 namespace {
 
@@ -387,10 +388,15 @@ int32_t PushContentDispatch(MimeHeaderList* headers, NqMID* content, NqMID* extr
         NetWapPollNotify();
         consumed = 1;
         break;
-    case kPushVendorAlert:
     case kPushProvisioning:
-        // Their receivers (the engine's alert handling and the provisioning protocol) take no
-        // pushes yet.
+        // The provisioning protocol checks the document and asks the user before it applies it.
+        PushObserve("provisioning handed on");
+        NqWapProvProtocol::PushReceived(headers, content);
+        release(headers, content, extra);
+        consumed = 1;
+        break;
+    case kPushVendorAlert:
+        // The engine's alert handling takes no pushes yet.
         PushObserve("push dropped: no receiver for %s", bare);
         release(headers, content, extra);
         break;

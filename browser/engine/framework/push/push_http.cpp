@@ -50,8 +50,7 @@ void param(NqNetProxyInstance* proxy, int32_t index, char* out) {
     out[0] = 0;
     if (!proxy) return;
     int32_t length = kPushHttpCredentialMax - 1;
-    if (ProxyGetParam(proxy, index, out, &length) && length >= 0 &&
-        length < kPushHttpCredentialMax)
+    if (ProxyGetParam(proxy, index, out, &length) && length >= 0 && length < kPushHttpCredentialMax)
         out[length] = 0;
     else
         out[0] = 0;
@@ -99,17 +98,20 @@ bool same_secret(const char* a, const char* b) {
 
 bool basic_matches(const char* authorization, const PushHttpSession* s) {
     if (!authorization || strncasecmp(authorization, "basic", 5) != 0) return false;
-    NqMID* expected = MimeBasicCredentials(NqMidFromCString(s->user, 0),
-                                           NqMidFromCString(s->password, 0));
+    NqMID* expected =
+        MimeBasicCredentials(NqMidFromCString(s->user, 0), NqMidFromCString(s->password, 0));
     if (!expected) return false;
     const char* e = static_cast<const char*>(NqMidGetPtr(expected)) + 5;
     const char* c = authorization + 5;
-    while (*e == ' ') e++;
-    while (*c == ' ' || *c == '\t') c++;
+    while (*e == ' ')
+        e++;
+    while (*c == ' ' || *c == '\t')
+        c++;
     char given[256];
     snprintf(given, sizeof given, "%s", c);
     size_t n = strlen(given);
-    while (n && (given[n - 1] == ' ' || given[n - 1] == '\t')) given[--n] = 0;
+    while (n && (given[n - 1] == ' ' || given[n - 1] == '\t'))
+        given[--n] = 0;
     bool ok = same_secret(given, e);
     NqMidUnref(expected);
     return ok;
@@ -142,7 +144,8 @@ void add_capability_headers(MimeHeaderList* list) {
         add(list, "X-Wap-Push-Accept", PushContentTypeName(i));
     add(list, "X-Wap-Push-Accept-Charset", "utf-8");
     if (const char* const* langs = DevGetAcceptLanguages())
-        for (int32_t i = 0; langs[i]; i++) add(list, "X-Wap-Push-Accept-Language", langs[i]);
+        for (int32_t i = 0; langs[i]; i++)
+            add(list, "X-Wap-Push-Accept-Language", langs[i]);
 }
 
 void add_capabilities(MimeHeaderList* response) {
@@ -169,7 +172,8 @@ bool ota_version_ok(const char* list) {
         if (n && p[0] >= '0' && p[0] <= '9') {
             int major = 0;
             size_t k = 0;
-            while (k < n && p[k] >= '0' && p[k] <= '9' && major < 1000) major = major * 10 + (p[k++] - '0');
+            while (k < n && p[k] >= '0' && p[k] <= '9' && major < 1000)
+                major = major * 10 + (p[k++] - '0');
             if (major == 1 && (k == n || p[k] == '.')) return true;
         }
         p += n;
@@ -186,6 +190,47 @@ bool lists_word(const char* list, const char* word) {
         p += n;
     }
     return false;
+}
+
+// The push proxy's own challenge (X-Wap-Authenticate): kept as the proxy's challenge and
+// answered in X-Wap-Authorization from the proxy's credentials, Basic or the Digest response for
+// the method and request-URI. 0 when answered, else 412 (the proxy refused the challenge, or a
+// challenge of another scheme or that does not read: "Digest failed_noretry").
+int32_t answer_challenge(const PushHttpSession* s, NqNetProxyInstance* proxy, const char* method,
+                         const char* uri, const char* challenge, MimeHeaderList* out) {
+    if (proxy && proxy->fMethods && proxy->fMethods->SetProxyAuthChallenge) {
+        NqMID* value = NqMidFromCString(challenge, 0);
+        bool kept = value && proxy->fMethods->SetProxyAuthChallenge(proxy, value);
+        if (value) NqMidUnref(value);
+        if (!kept) return 412;
+    }
+    AuthParam param{};
+    NqMID* value = nullptr;
+    if (MimeAuthParse(NqMidFromCString(challenge, 0), &param)) {
+        NqMID* user = NqMidFromCString(s->user, 0);
+        NqMID* password = NqMidFromCString(s->password, 0);
+        if (param.scheme == 2) {
+            value = MimeDigestCredentials(&param, method ? method : "", NqMidFromCString(uri, 0),
+                                          user, password);
+        } else {
+            if (param.scheme == 1)
+                value = MimeBasicCredentials(user, password);
+            else {
+                if (user) NqMidUnref(user);
+                if (password) NqMidUnref(password);
+            }
+            MimeAuthParamRelease(&param);
+        }
+    }
+    if (!value) {
+        add(out, "X-Wap-Authorization", "Digest failed_noretry");
+        return 412;
+    }
+    char* text = NqMidDupCString(value, 0);
+    NqMidUnref(value);
+    if (text) add(out, "X-Wap-Authorization", text);
+    MimeHeaderFreeString(text);
+    return 0;
 }
 
 int32_t answer(MimeHeaderList* response, int32_t status, const char* pushStatus) {
@@ -249,7 +294,8 @@ void PushHttpClose(PushHttpSession* s) {
 }
 
 void PushHttpCloseAll() {
-    while (g_sessions) PushHttpClose(g_sessions);
+    while (g_sessions)
+        PushHttpClose(g_sessions);
 }
 
 void PushHttpReset() {
@@ -294,13 +340,20 @@ void PushHttpCpiTag(char* out) {
 
 const char* PushHttpReason(int32_t status) {
     switch (status) {
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 405: return "Method Not Allowed";
-    case 412: return "Precondition Failed";
-    default: return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 405:
+        return "Method Not Allowed";
+    case 412:
+        return "Precondition Failed";
+    default:
+        return "OK";
     }
 }
 
@@ -315,8 +368,10 @@ int32_t PushHttpRequest(PushHttpSession* s, NqNetProxyInstance* proxy, const cha
     if (s->state == kPushHttpSessionClosing) return answer(out, 204, "235");
     char* info = header(headers, "X-Wap-Push-Info");
     if (info) {
-        if (lists_word(info, "last")) PushHttpClosing(s, kPushHttpLastDelay);
-        else PushHttpKeepAlive(s, kPushHttpKeepAlive);
+        if (lists_word(info, "last"))
+            PushHttpClosing(s, kPushHttpLastDelay);
+        else
+            PushHttpKeepAlive(s, kPushHttpKeepAlive);
     }
     free_header(info);
     bool post = method && strcmp(method, "POST") == 0;
@@ -342,6 +397,11 @@ int32_t PushHttpRequest(PushHttpSession* s, NqNetProxyInstance* proxy, const cha
         }
         s->authRequired = false;
     }
+    if (char* challenge = header(headers, "X-Wap-Authenticate")) {
+        int32_t refused = answer_challenge(s, proxy, method, uri, challenge, out);
+        free_header(challenge);
+        if (refused) return answer(out, refused, nullptr);
+    }
     char* tag = header(headers, "X-Wap-CPITag");
     bool tagged = tag != nullptr, tagOk = tag_matches(tag);
     free_header(tag);
@@ -360,8 +420,10 @@ int32_t PushHttpRequest(PushHttpSession* s, NqNetProxyInstance* proxy, const cha
         NqMID* content = NqMidFromBytes(lf + 1, length - headerEnd, 0);
         int32_t result = NqNetPush::Dispatch(proxy, 0, pushHeaders, content, true, nullptr);
         if (result == NqNetPush::kAckPending) return answer(out, 0, nullptr);
-        const char* status = result == 0 ? "400" : result == 2 ? "236" : result == 5 ? "238"
-                                                                                    : "235";
+        const char* status = result == 0   ? "400"
+                             : result == 2 ? "236"
+                             : result == 5 ? "238"
+                                           : "235";
         return answer(out, 204, status);
     }
     add(out, "X-Wap-Terminal-Id", tid);

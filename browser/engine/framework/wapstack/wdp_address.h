@@ -85,3 +85,13 @@ bool WdpAddrEqual(const WdpAddress* a, const WdpAddress* b);
 char* WdpAddrToText(const WdpAddress* wdp, char* buffer, int32_t size);
 // The same into one static 100-byte buffer, overwritten by the next call.
 const char* WdpAddrText(const WdpAddress* wdp);
+// A WDP address written as hexadecimal text (as settings keep them): a first byte with bit 7 set
+// when a bearer byte follows, bit 6 when a 16-bit port follows and the address length in bits
+// 0-5, then the bearer, the port (most significant byte first) and the address bytes. The text
+// runs to its end or to the first character that is no hexadecimal digit. Returns the text
+// length read, or 0 (out untouched) when the bytes are not such an address: an odd count of
+// digits, a length other than that of the rest, an address over 25 bytes.
+int32_t WdpAddrDecode(WdpAddress* out, const char* text);
+// Four decimal numbers of 0 to 255 separated by three dots, nothing else: an IPv4 WDP address
+// (port 0). False (out untouched) for any other text.
+bool WdpAddrFromDotted(WdpAddress* out, const char* text);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
@@ -25,7 +26,18 @@
 
 namespace {
 
-NqMID* gAgents[kNagsMax];
+// The pull agents (at most kNagsMax, one per gateway) and behind them the two push agents.
+constexpr int32_t kTableSize = kNagsMax + 2;
+NqMID* gAgents[kTableSize];
+// The adapter the push agents listen on (its index in the adapter list), -1 before the choice.
+int32_t gPushAdapter = -1;
+
+int32_t pull_count() {
+    int32_t count = 0;
+    for (NqMID* h : gAgents)
+        count += h && static_cast<Nags*>(NqMidGetPtr(h))->type == kNagsPull;
+    return count;
+}
 
 constexpr uint8_t kUserReq = 0xEA;
 
@@ -142,6 +154,36 @@ void answer_key_exchange(Nags* n, int32_t i) {
     NagsPostStep(n->self);
 }
 
+// The page-16 headers a request carries once the gateway accepted the page, while the gateway's
+// time of day is wanted, the type-1 push agent has seen a numbered push or a poll is wanted: the
+// push sequence number last stored (x-vd-proxy-push-seq, an integer) and, while the time is wanted,
+// the time-of-day request (x-vd-proxy-tod). Their length (at most 10 octets) in out.
+int32_t page16_request_headers(const Nags* n, WspClient* wsp, uint8_t out[10]) {
+    const Nags* push = NagsPushAgent(kNagsPushType);
+    bool seen = push && push->pushSeqSeen;
+    if (!WspHasCodePage(wsp, 16) || !(n->timeWanted || seen || (n->needs & kNeedsPoll))) return 0;
+    uint16_t number = uint16_t(CacheGetSavedWord());
+    int32_t k = 0;
+    out[k++] = 0x10; // shift to page 16
+    out[k++] = 0x82;
+    if (number < 0x80) {
+        out[k++] = uint8_t(0x80 | number);
+    } else if (number < 0x100) {
+        out[k++] = 1;
+        out[k++] = uint8_t(number);
+    } else {
+        out[k++] = 2;
+        out[k++] = uint8_t(number >> 8);
+        out[k++] = uint8_t(number);
+    }
+    if (n->timeWanted) {
+        out[k++] = 0x10;
+        out[k++] = 0x90;
+        out[k++] = 0x80;
+    }
+    return k;
+}
+
 // Sends one slot's request; false when nothing went out.
 bool send_slot(Nags* n, int32_t i) {
     NagsSlot& s = n->slots[i];
@@ -164,6 +206,22 @@ bool send_slot(Nags* n, int32_t i) {
     const uint8_t* headers =
         s.headers ? static_cast<const uint8_t*>(NqMidGetPtr(s.headers)) : nullptr;
     int32_t headersLength = NqMidGetSize(s.headers);
+    uint8_t page16[10];
+    int32_t page16Length = page16_request_headers(n, wsp, page16);
+    NqMID* grown = nullptr; // the slot's headers with the page-16 ones behind them
+    if (page16Length) {
+        grown = NqMidNew(headersLength + page16Length);
+        if (!grown) {
+            NagsFailSlot(n, i, 23);
+            return false;
+        }
+        auto* g = static_cast<uint8_t*>(NqMidLock(grown));
+        if (headersLength) memcpy(g, headers, size_t(headersLength));
+        memcpy(g + headersLength, page16, size_t(page16Length));
+        NqMidUnlock(grown);
+        headers = static_cast<const uint8_t*>(NqMidGetPtr(grown));
+        headersLength += page16Length;
+    }
     uint16_t handle = 0xFFFF;
     uint16_t r;
     if (s.body) {
@@ -187,6 +245,7 @@ bool send_slot(Nags* n, int32_t i) {
         uint8_t method = a && a->request.requestType == 2 ? 0x42 : 0x40;
         r = WspMethodGetReq(wsp, method, url, urlLength, headers, headersLength, &handle);
     }
+    if (grown) NqMidUnref(grown);
     if (r != kWapSuccess) {
         // A streamed Post too large for the gateway (reason 160) or whose body could not be
         // had (161) fails as those reasons do.
@@ -268,7 +327,7 @@ void execute(Nags* n, uint8_t d) {
 }
 
 void step(Nags* n) {
-    if (n->needs == kNeedsDeferred) return;
+    if (n->type != kNagsPull || n->needs == kNeedsDeferred) return;
     if (!usable_address(n)) {
         n->needs = 0;
         return;
@@ -366,13 +425,13 @@ void free_agent(NqMID* h) {
     n->si = nullptr;
     memset(n->resume, 0, sizeof n->resume);
     int32_t at = -1;
-    for (int32_t i = 0; i < kNagsMax; i++)
+    for (int32_t i = 0; i < kTableSize; i++)
         if (gAgents[i] == h) at = i;
     NQ_ASSERT_MSG(at >= 0, "0");
     if (at >= 0) {
-        for (int32_t i = at; i + 1 < kNagsMax; i++)
+        for (int32_t i = at; i + 1 < kTableSize; i++)
             gAgents[i] = gAgents[i + 1];
-        gAgents[kNagsMax - 1] = nullptr;
+        gAgents[kTableSize - 1] = nullptr;
     }
     NqMidUnref(h);
 }
@@ -394,15 +453,20 @@ Nags* NagsOf(NqMID* agent) {
 }
 
 int32_t NagsCount() {
-    int32_t count = 0;
-    for (NqMID* h : gAgents)
-        count += h != nullptr;
-    return count;
+    return pull_count();
 }
 
 NqMID* NagsFindByProxy(NqNetProxyInstance* proxy) {
+    if (!proxy) return nullptr;
     for (NqMID* h : gAgents)
         if (h && static_cast<Nags*>(NqMidGetPtr(h))->proxy == proxy) return h;
+    return nullptr;
+}
+
+Nags* NagsPushAgent(int32_t type) {
+    for (NqMID* h : gAgents)
+        if (h && static_cast<Nags*>(NqMidGetPtr(h))->type == type)
+            return static_cast<Nags*>(NqMidGetPtr(h));
     return nullptr;
 }
 
@@ -428,7 +492,10 @@ uint8_t NagsWdpBearerType(const Nags* n) {
 void NetWapStart() {
     for (NqMID*& h : gAgents)
         h = nullptr;
+    gPushAdapter = -1;
     if (!WdpStackStarted()) WdpStackStart();
+    NagsCreate(kNagsPushType, nullptr);
+    NagsCreate(kNagsWapPushType, nullptr);
 }
 
 void NetWapStop() {
@@ -442,9 +509,55 @@ void NetWapStop() {
     if (WdpStackStarted()) WdpStackStop();
 }
 
+namespace {
+
+// A push agent: a push-only stack on the push adapter, the first adapter that is not the
+// dial-up bearer's and has a push port of its own (SMS: 4445). Type 1 listens on that port, type
+// 2 on the WAP push port 2948 of the same adapter. None when no adapter qualifies.
+NqMID* create_push_agent(int32_t type) {
+    if (!WdpStackStarted() || NagsPushAgent(type)) return nullptr;
+    int32_t count = 0, bearers = 0;
+    WdpAdapterInstance* all = WdpAdapterList(&count);
+    const DevBearerRecord* list = DevGetBearerList(&bearers);
+    if (gPushAdapter < 0) {
+        for (int32_t i = 0; i < count && gPushAdapter < 0; i++) {
+            int32_t b = all[i].bearerIndex;
+            if (!list || b >= bearers || list[b].bearerId == 2) continue;
+            if (WdpAdapterPushPort(i)) gPushAdapter = i;
+        }
+    }
+    if (gPushAdapter < 0 || gPushAdapter >= count) return nullptr;
+    WdpAdapterInstance* wdp = &all[gPushAdapter];
+    uint16_t port = type == kNagsPushType ? WdpAdapterPushPort(gPushAdapter) : kWdpPushPort;
+    NqMID* h = NqMidAlloc(int32_t(sizeof(Nags)), 2);
+    if (!h) return nullptr;
+    Nags* n = static_cast<Nags*>(NqMidGetPtr(h));
+    memset(n, 0, sizeof *n);
+    n->self = h;
+    n->type = type;
+    n->connectAttempts = 1;
+    n->timeWanted = 1;
+    n->bearerIndex = wdp->bearerIndex;
+    n->si = WapStackCreate(wdp, port, nullptr, 0xFFFF, CPushOnlyStack);
+    if (!n->si) {
+        NqMidUnref(h);
+        return nullptr;
+    }
+    WapStackSetOwner(n->si, NagsPrimitive, h);
+    for (NqMID*& slot : gAgents)
+        if (!slot) {
+            slot = h;
+            break;
+        }
+    return h;
+}
+
+} // namespace
+
 NqMID* NagsCreate(int32_t type, NqNetProxyInstance* proxy) {
     NQ_ASSERT_MSG(type >= 1 && type <= 4, "type >= 1 && type <= 4");
-    if (gAgents[kNagsMax - 1] || type != kNagsPull) return nullptr;
+    if (type == kNagsPushType || type == kNagsWapPushType) return create_push_agent(type);
+    if (pull_count() >= kNagsMax || type != kNagsPull) return nullptr;
     WspProxy* p = WspProxyOf(proxy);
     if (!p) return nullptr;
     NqMID* h = NqMidAlloc(int32_t(sizeof(Nags)), 2);

@@ -73,8 +73,12 @@ struct Nags {
 // The table.
 void NetWapStart();
 void NetWapStop();
+// An agent of the type: a pull agent (kNagsPull) of the proxy, at most kNagsMax of them, or one
+// of the two push agents (types 1 and 2, made by NetWapStart, no proxy).
 NqMID* NagsCreate(int32_t type, NqNetProxyInstance* proxy);
-int32_t NagsCount();
+int32_t NagsCount(); // the pull agents
+// The push agent of type 1 or 2, or null when none listens.
+Nags* NagsPushAgent(int32_t type);
 Nags* NagsOf(NqMID* agent); // null for a handle not in the table
 NqMID* NagsFindByProxy(NqNetProxyInstance* proxy);
 

@@ -1,6 +1,7 @@
 // What an agent does with the primitives its stack reports.
 #include <cstring>
 
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/netwap/wsp_proxy.h"
 #include "browser/engine/framework/util/inet/inet_util.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -22,7 +23,7 @@ namespace {
 WspClient* session_of(const Nags* n) {
     return n->si && (n->si->kind == CNonSecureWapStack || n->si->kind == CSecureWapStack)
                ? static_cast<WspClient*>(n->si->wsp)
-                                                      : nullptr;
+               : nullptr;
 }
 
 int32_t abort_code(uint16_t reason) {
@@ -87,8 +88,8 @@ int32_t value_extent(const uint8_t* p, int32_t n) {
 
 // The reply headers of a method result: the gateway's time of day (X-Wap-Tod, a 4-octet long
 // integer, on the default page, or page 16's 0x10) and, once the session accepted page 16, its
-// notify header (0x03: 0x80 clears the poll need, 0x81 sets it). Headers of a page the session
-// did not accept end the scan.
+// notify header (0x03: 0x80 clears the poll need, 0x81 sets it) and push sequence number. Headers
+// of a page the session did not accept end the scan.
 void apply_result_headers(Nags* n, const uint8_t* h, int32_t length, bool page16) {
     uint8_t page = 1;
     for (int32_t at = 0; at < length;) {
@@ -114,12 +115,91 @@ void apply_result_headers(Nags* n, const uint8_t* h, int32_t length, bool page16
             WapSinkPostEvent76(reinterpret_cast<void*>(uintptr_t(t)));
             n->timeWanted = 0;
         }
+        // The gateway's push sequence number (page 16's 0x02, an integer of at most 16 bits).
+        if (page == 16 && p[0] == 0x82) {
+            if (value == 1 && (p[1] & 0x80)) CacheSetSavedWord(p[1] & 0x7F);
+            if (value >= 2 && value <= 3 && p[1] == value - 1)
+                CacheSetSavedWord(value == 2 ? p[2] : uint32_t(p[2]) << 8 | p[3]);
+        }
         if (page == 16 && p[0] == 0x83 && value == 1) {
             if (p[1] == 0x80) n->needs &= uint8_t(~kNeedsPoll);
             if (p[1] == 0x81) n->needs |= kNeedsPoll;
         }
         at += name + value;
     }
+}
+
+// The push sequence number of a push's headers (page 16's 0x02, a short or long integer of at
+// most 16 bits); false when the headers carry none.
+bool push_sequence(const uint8_t* h, int32_t length, uint16_t* number) {
+    uint8_t page = 1;
+    for (int32_t at = 0; at < length;) {
+        const uint8_t* p = h + at;
+        int32_t left = length - at;
+        if (p[0] == 0x7F || (p[0] >= 1 && p[0] <= 31)) {
+            if (p[0] == 0x7F && left < 2) return false;
+            page = p[0] == 0x7F ? p[1] : p[0];
+            at += p[0] == 0x7F ? 2 : 1;
+            continue;
+        }
+        int32_t name = 1;
+        if (p[0] < 0x80 && !(name = value_extent(p, left))) return false;
+        int32_t value = value_extent(p + name, left - name);
+        if (!value) return false;
+        if (page == 16 && p[0] == 0x82) {
+            if (value == 1 && (p[1] & 0x80)) {
+                *number = p[1] & 0x7F;
+                return true;
+            }
+            if (value >= 2 && value <= 3 && p[1] == value - 1) {
+                *number = value == 2 ? p[2] : uint16_t(p[2] << 8 | p[3]);
+                return true;
+            }
+            return false;
+        }
+        at += name + value;
+    }
+    return false;
+}
+
+// A push handed to the push dispatch (event 77): the block head (kind, push id, the proxy, which
+// the block holds a reference of when there is one) and a copy of the push's bytes.
+void post_push(uint8_t kind, uint16_t pushID, NqNetProxyInstance* proxy, const uint8_t* data,
+               int32_t length) {
+    NqNetPushBlock head{};
+    head.kind = kind;
+    head.pushID = pushID;
+    head.proxy = proxy;
+    NqMID* copy = NqMidNew(int32_t(sizeof head) + length);
+    if (!copy) return;
+    auto* bytes = static_cast<uint8_t*>(NqMidLock(copy));
+    memcpy(bytes, &head, sizeof head);
+    if (length) memcpy(bytes + sizeof head, data, size_t(length));
+    NqMidUnlock(copy);
+    if (proxy) ProxyAddRef(proxy);
+    if (!WapSinkPostPush(copy) && proxy) ProxyRelease(proxy);
+    NqMidUnref(copy);
+}
+
+// A connectionless push to a push agent. The type-1 agent (the gateway's own push port) keeps the
+// sequence: a push is taken only when its number follows the stored one (any while none is
+// stored); a taken one stores its number. The type-2 agent takes every push. A taken push goes
+// to the dispatch from its PDU type on, with no proxy.
+void push_agent_push(Nags* n, const WapPrimitive* p) {
+    const uint8_t* data = nullptr;
+    int32_t length = 0;
+    if (!window(p, &data, &length) || length < 2) return;
+    if (n->type == kNagsPushType) {
+        uint16_t number = 0;
+        bool numbered = false;
+        uint32_t at = p->offsets[2], size = p->offsets[3];
+        if (at <= uint32_t(length) && size <= uint32_t(length) - at)
+            numbered = push_sequence(data + at, int32_t(size), &number);
+        if (!NagsPushSequenceAccepted(uint16_t(CacheGetSavedWord()), number)) return;
+        CacheSetSavedWord(number);
+        if (numbered) n->pushSeqSeen = 1;
+    }
+    post_push(kWapPrimClPush, 0xFFFF, nullptr, data + 1, length - 1);
 }
 
 void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
@@ -150,11 +230,13 @@ void handle_result(Nags* n, const WapPrimitive* p, int32_t slot) {
         return;
     }
     uint16_t offsets[6] = {};
-    if (first || whole) memcpy(offsets, p->offsets, sizeof offsets);
-    else offsets[5] = uint16_t(length);
+    if (first || whole)
+        memcpy(offsets, p->offsets, sizeof offsets);
+    else
+        offsets[5] = uint16_t(length);
     uint8_t type = whole ? kNagsReplyWhole : p->code;
-    NqMID* message =
-        NagsReplyNew(s.action, type, first || whole ? p->status : 0, p->value, data, length, offsets);
+    NqMID* message = NagsReplyNew(s.action, type, first || whole ? p->status : 0, p->value, data,
+                                  length, offsets);
     if (!message) {
         NagsFailSlot(n, slot, 23);
         return;
@@ -201,6 +283,12 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         WapPrimitiveFree(primitive);
         return;
     }
+    if (n->type != kNagsPull) {
+        // A push agent hears connectionless pushes only.
+        if (p->code == kWapPrimClPush) push_agent_push(n, p);
+        WapPrimitiveFree(primitive);
+        return;
+    }
     bool reset = true;
     WspClient* wsp = session_of(n);
     switch (p->code) {
@@ -212,8 +300,10 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         int32_t slot = matching_slot(n, p->handle);
         if (slot >= 0) {
             n->slots[slot].waiting = 0;
-            if (n->needs & kNeedsSrvRqst) NagsFailSlot(n, slot, abort_code(p->reason));
-            else NagsClearSlot(n, slot);
+            if (n->needs & kNeedsSrvRqst)
+                NagsFailSlot(n, slot, abort_code(p->reason));
+            else
+                NagsClearSlot(n, slot);
             if (!n->slots[0].waiting && !n->slots[1].waiting && n->doing == kNeedsSrvRqst)
                 NagsEndDoing(n);
             NagsPostStep(n->self);
@@ -240,8 +330,8 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         int32_t length = 0;
         if ((n->needs & kNeedsSrvRqst) && n->slots[0].action && window(p, &data, &length) &&
             length >= 3 && int32_t(p->offsets[4]) + p->offsets[5] <= length && p->offsets[4]) {
-            post_reply(NagsReplyNew(n->slots[0].action, kNagsReplyWhole, p->status, p->value,
-                                    data, length, p->offsets),
+            post_reply(NagsReplyNew(n->slots[0].action, kNagsReplyWhole, p->status, p->value, data,
+                                    length, p->offsets),
                        false);
             NagsClearSlot(n, 0);
         }
@@ -295,7 +385,8 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
             NagsPostStep(n->self);
             break;
         }
-        if (p->code == kWapPrimResultFirst || p->code == kWapPrimResultMiddle) NagsRestartTxnTimer(n);
+        if (p->code == kWapPrimResultFirst || p->code == kWapPrimResultMiddle)
+            NagsRestartTxnTimer(n);
         handle_result(n, p, slot);
         if (!n->slots[0].waiting && !n->slots[1].waiting && n->doing == kNeedsSrvRqst)
             NagsEndDoing(n);
@@ -320,21 +411,9 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
             // A copy behind the push block goes with the event (which holds its only reference);
             // the block holds the proxy.
             if (window(p, &data, &length) && length >= 0) {
-                NqNetPushBlock head{};
-                head.kind = uint8_t(p->code);
-                head.pushID = 0xFFFF;
-                if (wsp && p->handle < CMaxPendingTxns) head.pushID = wsp->wtp->txns[p->handle].tid;
-                head.proxy = n->proxy;
-                NqMID* copy = NqMidNew(int32_t(sizeof head) + length);
-                if (copy) {
-                    auto* bytes = static_cast<uint8_t*>(NqMidLock(copy));
-                    memcpy(bytes, &head, sizeof head);
-                    if (length) memcpy(bytes + sizeof head, data, size_t(length));
-                    NqMidUnlock(copy);
-                    ProxyAddRef(n->proxy);
-                    if (!WapSinkPostPush(copy)) ProxyRelease(n->proxy);
-                    NqMidUnref(copy);
-                }
+                uint16_t pushID = 0xFFFF;
+                if (wsp && p->handle < CMaxPendingTxns) pushID = wsp->wtp->txns[p->handle].tid;
+                post_push(uint8_t(p->code), pushID, n->proxy, data, length);
             }
         }
         break;
@@ -361,8 +440,10 @@ void NagsPrimitive(WapStackInstance*, NqMID* primitive, void* user) {
         const uint8_t* data = nullptr;
         int32_t length = 0;
         if (WspProxy* wp = WspProxyOf(n->proxy)) {
-            if (window(p, &data, &length)) WspProxySetCert(wp, data, length);
-            else WspProxySetCert(wp, nullptr, 0);
+            if (window(p, &data, &length))
+                WspProxySetCert(wp, data, length);
+            else
+                WspProxySetCert(wp, nullptr, 0);
         }
         break;
     }

@@ -17,6 +17,7 @@ constexpr uint8_t kProtocolError = 224, kDisconnectReason = 225, kSuspendReason 
                   kResumeReason = 227, kConnectError = 229, kMruExceeded = 230, kUserRequest = 234,
                   kNoResponse = 240;
 constexpr uint8_t kSessionResumeOption = 0x20;
+constexpr uint8_t kAckHeadersOption = 0x10;
 
 uint32_t word(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -291,6 +292,16 @@ void on_result(void* user, uint16_t handle, WNetBufH buf, int32_t position, int3
                 return;
             }
             WtpResultRes(wsp->wtp, handle);
+            if (wsp->largeTransfers && !WtpGetSegmentation(wsp->wtp)) {
+                // The gateway answered in one packet that it does not segment: the sizes offered
+                // cannot be had. The session ends without a PDU; the next Connect offers what a
+                // single packet carries.
+                WNetFree(buf);
+                wsp->largeTransfers = false;
+                report(wsp, kWapPrimDisconnected, kConnectError, handle, nullptr, 0);
+                disconnect(wsp, kConnectError, false);
+                return;
+            }
             wsp->sessionId = session;
             wsp->state = kWspConnected;
             wsp->connectHandle = 0xFFFF;
@@ -543,8 +554,9 @@ uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t
     int32_t fields = contentTypeLength + headersLength;
     int32_t headLength =
         1 + uintvar_size(uint32_t(uriLength)) + uintvar_size(uint32_t(fields)) + uriLength + fields;
-    const bool streamed = dataLength > 0 && int64_t(headLength) + dataLength >
-                                                WtpSendLimit() - 4 - WapStackHeaderLen(&wsp->wtp->layer);
+    const bool streamed =
+        dataLength > 0 &&
+        int64_t(headLength) + dataLength > WtpSendLimit() - 4 - WapStackHeaderLen(&wsp->wtp->layer);
     // A body more than one send carries goes in groups as the gateway takes them.
     WNetBufH h = pdu(wsp, streamed ? headLength : headLength + dataLength);
     if (!h) return kWspPduTooLarge;
@@ -566,12 +578,15 @@ void WspMethodAbortReq(WspClient* wsp, uint16_t handle, uint8_t reason) {
     WtpAbortReq(wsp->wtp, handle, reason);
 }
 
-void WspMethodResultRes(WspClient* wsp, uint16_t handle) {
-    WtpResultRes(wsp->wtp, handle);
+void WspMethodResultRes(WspClient* wsp, uint16_t handle, const uint8_t* headers,
+                        int32_t headersLength) {
+    if (!(wsp->options & kAckHeadersOption)) headersLength = 0;
+    WtpResultRes(wsp->wtp, handle, headersLength ? headers : nullptr, headersLength);
 }
 
-void WspPushRes(WspClient* wsp, uint16_t handle) {
-    WtpInvokeRes(wsp->wtp, handle);
+void WspPushRes(WspClient* wsp, uint16_t handle, const uint8_t* headers, int32_t headersLength) {
+    if (!(wsp->options & kAckHeadersOption)) headersLength = 0;
+    WtpInvokeRes(wsp->wtp, handle, headersLength ? headers : nullptr, headersLength);
 }
 
 uint32_t WspGetSessionId(const WspClient* wsp) {

@@ -97,8 +97,12 @@ uint16_t WspMethodPostReq(WspClient* wsp, uint8_t type, const char* uri, int32_t
                           uint16_t* handle);
 // Aborts one method of the session with the reason (the Abort is sent).
 void WspMethodAbortReq(WspClient* wsp, uint16_t handle, uint8_t reason);
-void WspMethodResultRes(WspClient* wsp, uint16_t handle);
-void WspPushRes(WspClient* wsp, uint16_t handle);
+// The final acknowledgement of a method's reply or of a confirmed push; the acknowledgement
+// headers go with it (as the WTP Ack's Info) only when the gateway agreed to them (option 0x10).
+void WspMethodResultRes(WspClient* wsp, uint16_t handle, const uint8_t* headers = nullptr,
+                        int32_t headersLength = 0);
+void WspPushRes(WspClient* wsp, uint16_t handle, const uint8_t* headers = nullptr,
+                int32_t headersLength = 0);
 uint32_t WspGetSessionId(const WspClient* wsp);
 bool WspIsEstablished(const WspClient* wsp);
 // True when the session can be resumed instead of connected again: it stands (connected or

@@ -154,17 +154,28 @@ void send_abort(WtpLayer* wtp, uint16_t tid, uint8_t type, uint8_t reason) {
     WapStackSendDown(&wtp->layer, h);
 }
 
-// An Ack of the transaction: Tve/Tok, and a PSN TPI when given (psn >= 0).
-WNetBufH make_ack(WtpLayer* wtp, uint16_t tid, bool tok, int32_t psn) {
-    WNetBufH h = new_pdu(wtp, psn >= 0 ? 5 : 3);
+// The largest group the handset takes, told in the Ack at the end of each group it received.
+constexpr uint16_t kWtpReceiveGroupSize = 4096;
+
+// An Ack of the transaction: Tve/Tok, and a PSN TPI when given (psn >= 0); at the end of a group
+// also an Option TPI with the Maximum Group Size the handset takes (option 4, 16 bits).
+WNetBufH make_ack(WtpLayer* wtp, uint16_t tid, bool tok, int32_t psn, bool groupSize = false) {
+    groupSize = groupSize && psn >= 0;
+    WNetBufH h = new_pdu(wtp, psn < 0 ? 3 : groupSize ? 9 : 5);
     if (!h) return nullptr;
     uint8_t* p = bytes(h);
     p[0] = uint8_t((psn >= 0 ? 0x80 : 0) | kWtpAck << 3 | (tok ? 4 : 0));
     p[1] = uint8_t(tid >> 8);
     p[2] = uint8_t(tid);
     if (psn >= 0) {
-        p[3] = 3 << 3 | 1; // PSN TPI, one byte
+        p[3] = uint8_t((groupSize ? 0x80 : 0) | 3 << 3 | 1); // PSN TPI, one byte
         p[4] = uint8_t(psn);
+    }
+    if (groupSize) {
+        p[5] = 2 << 3 | 3; // Option TPI, three bytes: the option and its value
+        p[6] = 4;          // Maximum Group Size
+        p[7] = uint8_t(kWtpReceiveGroupSize >> 8);
+        p[8] = uint8_t(kWtpReceiveGroupSize);
     }
     return h;
 }
@@ -173,6 +184,66 @@ void store_and_send_ack(WtpTxn* t, int32_t psn) {
     WNetFree(t->ack);
     t->ack = make_ack(t->layer, t->tid, false, psn);
     if (t->ack) send_copy(t, t->ack, false, 0);
+}
+
+// The peer's TPIs a PDU of the transaction carried that could not be read, kept (at most three)
+// for the Error TPIs of the final Ack.
+void keep_unknown(WtpTxn* t, const WtpPdu& pdu) {
+    for (int32_t i = 0; i < pdu.unknownCount && t->unknownCount < 3; i++) {
+        const WtpTpiUnknown& u = pdu.unknown[i];
+        bool known = false; // a retransmitted packet names the same one again
+        for (int32_t k = 0; k < t->unknownCount; k++)
+            known = known || (t->unknown[k].identity == u.identity &&
+                              t->unknown[k].kind == u.kind && t->unknown[k].extra == u.extra);
+        if (!known) t->unknown[t->unknownCount++] = u;
+    }
+}
+
+// The final Ack: the Ack header, then the TPIs, each but the last with CON set: the PSN of the
+// last packet (psn >= 0), the Info TPI (short form up to 3 bytes, else the long form with a
+// length byte) and one Error TPI per unread TPI of the peer (error code in the high half of
+// the first byte, the TPI's identity in the low half, the parameter behind it for an unknown
+// parameter).
+WNetBufH make_final_ack(WtpTxn* t, int32_t psn, const uint8_t* info, int32_t infoLength) {
+    if (!info || infoLength <= 0 || infoLength > 255) infoLength = 0;
+    int32_t length = 3 + (psn >= 0 ? 2 : 0);
+    if (infoLength) length += (infoLength <= 3 ? 1 : 2) + infoLength;
+    for (int32_t i = 0; i < t->unknownCount; i++)
+        length += t->unknown[i].kind == 2 ? 3 : 2;
+    WNetBufH h = new_pdu(t->layer, length);
+    if (!h) return nullptr;
+    uint8_t* p = bytes(h);
+    p[0] = uint8_t((length > 3 ? 0x80 : 0) | kWtpAck << 3);
+    p[1] = uint8_t(t->tid >> 8);
+    p[2] = uint8_t(t->tid);
+    int32_t at = 3;
+    uint8_t* previous = nullptr; // the TPI whose CON bit the next one sets
+    auto tpi = [&](uint8_t first) {
+        if (previous) *previous |= 0x80;
+        previous = p + at;
+        p[at++] = first;
+    };
+    if (psn >= 0) {
+        tpi(3 << 3 | 1);
+        p[at++] = uint8_t(psn);
+    }
+    if (infoLength) {
+        if (infoLength <= 3) {
+            tpi(uint8_t(1 << 3 | infoLength));
+        } else {
+            tpi(1 << 3 | 4);
+            p[at++] = uint8_t(infoLength);
+        }
+        memcpy(p + at, info, size_t(infoLength));
+        at += infoLength;
+    }
+    for (int32_t i = 0; i < t->unknownCount; i++) {
+        const WtpTpiUnknown& u = t->unknown[i];
+        tpi(uint8_t(u.kind == 2 ? 2 : 1));
+        p[at++] = uint8_t(u.kind << 4 | (u.identity & 0xF));
+        if (u.kind == 2) p[at++] = u.extra;
+    }
+    return h;
 }
 
 void abort_up(WtpLayer* wtp, WtpTxn* t, uint8_t type, uint8_t reason, bool tell) {
@@ -277,7 +348,7 @@ void group_end(WtpLayer* wtp, WtpTxn* t, int32_t end, bool ttr) {
     t->highestPsn = end;
     if (!ttr || !t->up || t->server) {
         WNetFree(t->ack);
-        t->ack = make_ack(wtp, t->tid, false, end);
+        t->ack = make_ack(wtp, t->tid, false, end, true);
         if (!ttr && t->ack) send_copy(t, t->ack, false, 0);
     }
     WNetBufH whole = join(t, start, end);
@@ -377,6 +448,7 @@ void on_invoke(WtpLayer* wtp, const WtpPdu& pdu, uint16_t key, WNetBufH buf) {
     t->server = 1;
     t->up = pdu.up;
     t->tclass = 1;
+    keep_unknown(t, pdu);
     if (!pdu.gtr || !pdu.ttr) wtp->segmentation = wtp->segmentation || !(pdu.gtr && pdu.ttr);
     if (!pdu.ttr) {
         t->state = kWtpRecvInvoke;
@@ -394,6 +466,7 @@ void on_result(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t, WNetBufH buf) {
         return;
     }
     if (t->state == kWtpRecvResult) {
+        keep_unknown(t, pdu);
         add_packet(wtp, t, 0, payload_of(buf, pdu.headerLength), pdu.gtr, pdu.ttr, pdu.rid);
         return;
     }
@@ -410,6 +483,7 @@ void on_result(WtpLayer* wtp, const WtpPdu& pdu, WtpTxn* t, WNetBufH buf) {
     WNetFree(t->invoke);
     t->invoke = nullptr;
     free_packets(t);
+    keep_unknown(t, pdu);
     if (pdu.gtr && pdu.ttr && !wtp->force) wtp->segmentation = false;
     if (!t->verified) wtp->tids.tidNewPending = false;
     if (!pdu.ttr) {
@@ -629,11 +703,13 @@ void arrived(WapLayer* layer, const WdpAddress*, WNetBufH buf) {
         case kWtpSegInvoke:
         case kWtpSegResult:
             if (t && ((pdu.type == kWtpSegResult && t->state == kWtpRecvResult) ||
-                      (pdu.type == kWtpSegInvoke && t->state == kWtpRecvInvoke)))
+                      (pdu.type == kWtpSegInvoke && t->state == kWtpRecvInvoke))) {
+                keep_unknown(t, pdu);
                 add_packet(wtp, t, pdu.psn, payload_of(one, pdu.headerLength), pdu.gtr, pdu.ttr,
                            pdu.rid);
-            else
+            } else {
                 WNetFree(one);
+            }
             break;
         case kWtpAck:
             on_ack(wtp, pdu, t);
@@ -707,10 +783,13 @@ void fired(void* data) {
 }
 
 // The final Ack of a delivered result or invoke.
-void final_ack(WtpLayer* wtp, uint16_t handle, uint8_t state) {
+void final_ack(WtpLayer* wtp, uint16_t handle, uint8_t state, const uint8_t* info,
+               int32_t infoLength) {
     WtpTxn* t = by_handle(wtp, handle);
     if (!t || t->state != state) return;
-    store_and_send_ack(t, t->highestPsn > 0 ? t->highestPsn : -1);
+    WNetFree(t->ack);
+    t->ack = make_final_ack(t, t->highestPsn > 0 ? t->highestPsn : -1, info, infoLength);
+    if (t->ack) send_copy(t, t->ack, false, 0);
     t->state = kWtpWaitTimeout;
     start_timer(t, wtp->config.w);
 }
@@ -878,12 +957,12 @@ uint16_t WtpInvokeReq(WtpLayer* wtp, bool up, WNetBufH buf, int32_t tclass, uint
     return kWtpResultOk;
 }
 
-void WtpResultRes(WtpLayer* wtp, uint16_t handle) {
-    final_ack(wtp, handle, kWtpResultRespWait);
+void WtpResultRes(WtpLayer* wtp, uint16_t handle, const uint8_t* info, int32_t infoLength) {
+    final_ack(wtp, handle, kWtpResultRespWait, info, infoLength);
 }
 
-void WtpInvokeRes(WtpLayer* wtp, uint16_t handle) {
-    final_ack(wtp, handle, kWtpInvokeRespWait);
+void WtpInvokeRes(WtpLayer* wtp, uint16_t handle, const uint8_t* info, int32_t infoLength) {
+    final_ack(wtp, handle, kWtpInvokeRespWait, info, infoLength);
 }
 
 void WtpAbortReq(WtpLayer* wtp, uint16_t handle, uint8_t reason) {

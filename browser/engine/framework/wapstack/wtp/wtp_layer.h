@@ -87,6 +87,10 @@ struct WtpTxn {
     // A segmented message coming in: the peer's Total Message Size (0 when it gave none) and
     // the payload bytes received so far.
     uint32_t announcedSize, receivedBytes;
+    // The peer's TPIs this transaction could not read (at most three), answered by Error TPIs
+    // in the final Ack.
+    WtpTpiUnknown unknown[3];
+    uint8_t unknownCount;
 };
 
 struct WtpLayer {
@@ -135,8 +139,14 @@ uint16_t WtpInvokeStreamReq(WtpLayer* wtp, bool up, WNetBufH head, NqMID* body, 
                             uint32_t serverSdu, uint16_t* handle);
 constexpr uint16_t kWtpBodyFailed = 8196;
 constexpr uint8_t kWtpStreamTooLarge = 160, kWtpStreamNoBody = 161;
-void WtpResultRes(WtpLayer* wtp, uint16_t handle);
-void WtpInvokeRes(WtpLayer* wtp, uint16_t handle);
+// The final Ack of a delivered result (TR-Result.res) or server invoke (TR-Invoke.res): the
+// last PSN of a segmented message, an Info TPI with the caller's data when given (at most 255
+// bytes: longer data is left out), and an Error TPI for each TPI of the peer that could not be
+// read.
+void WtpResultRes(WtpLayer* wtp, uint16_t handle, const uint8_t* info = nullptr,
+                  int32_t infoLength = 0);
+void WtpInvokeRes(WtpLayer* wtp, uint16_t handle, const uint8_t* info = nullptr,
+                  int32_t infoLength = 0);
 void WtpAbortReq(WtpLayer* wtp, uint16_t handle, uint8_t reason);
 void WtpAbortAll(WtpLayer* wtp, uint8_t reason, bool send);
 WtpTxn* WtpFindTxn(WtpLayer* wtp, uint16_t tid);
