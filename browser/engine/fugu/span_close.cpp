@@ -143,7 +143,11 @@ void BlockEndLine(DrawList* list, LayoutState* s, int32_t index, int16_t value) 
         DrawListUnlockItem(list, index - 1);
         return;
     }
+    const bool spanOnLine = d->type == kKindSpan && DrawableBox(d) && DrawableBox(d)->span.open &&
+                            s && line_open(s);
     SetBlockHeight(d, s, list, value);
+    if (spanOnLine && (!s->lineInfo[kLineFirstSpanEnded] || s->lineInfo[kLineFirstSpanEnded] > index))
+        if (index <= 32767) s->lineInfo[kLineFirstSpanEnded] = int16_t(index); // its index + 1
     if (d->type == kKindSpan) {
         // The first drawable inside the span, past a key group and text runs without lines.
         int32_t k = index;
@@ -191,12 +195,42 @@ void SpanShiftX(Drawable* d, int16_t lineTop, int16_t dx) {
     ElementBox* box = d && d->type == kKindSpan ? DrawableBox(d) : nullptr;
     if (!box || !dx) return;
     ElementBox::SpanRows& r = box->span;
-    // A span still open when its first line ends goes on to the next line, like the text run
-    // in it, which keeps its place; one closed on the line moves with the line.
-    if (d->y == lineTop && !r.open && !r.continued) {
-        d->x = clamp(int32_t(d->x) + dx);
-        r.startX = clamp(int32_t(r.startX) + dx);
-        r.endX = clamp(int32_t(r.endX) + dx);
+    if (r.open) {
+        // Still open when the line ends: its first row goes on to the next line, the text in it
+        // moving along on this one.
+        if (r.startY == lineTop && !r.firstBottom) {
+            d->x = clamp(int32_t(d->x) + dx);
+            r.startX = clamp(int32_t(r.startX) + dx);
+            r.endX = r.startX;
+        }
+        return;
+    }
+    if (!r.continued) {
+        // On one row: the whole box moves with the line.
+        if (d->y == lineTop) {
+            d->x = clamp(int32_t(d->x) + dx);
+            r.startX = clamp(int32_t(r.startX) + dx);
+            r.endX = clamp(int32_t(r.endX) + dx);
+        }
+        return;
+    }
+    // Over several rows and ended on this one: its end moves with the text before it.
+    if (r.lastTop == lineTop && r.endX < r.lineRight) r.endX = clamp(int32_t(r.endX) + dx);
+}
+
+void SpanLineGrown(DrawList* list, int32_t from, int16_t lineTop, int16_t lineBottom) {
+    if (!list || lineBottom <= lineTop) return;
+    for (int32_t i = from < 0 ? 0 : from; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        ElementBox* box = d && d->type == kKindSpan ? DrawableBox(d) : nullptr;
+        if (box && !box->span.open && box->span.lineRight && box->span.lastTop == lineTop &&
+            box->span.endY < lineBottom && box->span.endY > lineTop) {
+            ElementBox::SpanRows& r = box->span;
+            r.endY = lineBottom;
+            d->height = clamp(int32_t(r.endY) - d->y);
+            box->drawnHeight = d->height;
+        }
+        DrawListUnlockItem(list, i);
     }
 }
 

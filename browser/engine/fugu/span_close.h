@@ -35,10 +35,18 @@ void BlockEndLine(DrawList* list, LayoutState* state, int32_t index, int16_t val
 void DrawableShiftY(DrawList* list, int32_t index, int16_t dy);
 void DrawableMoveY(Drawable* d, int16_t dy);
 
-// A line from lineTop moves right by dx (centred or right-aligned text): a span closed on it
-// moves with it; one still open goes on to the next line and keeps its start, as the text run
-// in it does.
+// The slot of the layout state's line record holding the index + 1 of the first span that
+// ended on the open line (0 none): aligning the line moves where it ends.
+constexpr int32_t kLineFirstSpanEnded = 3;
+
+// A line from lineTop moves right by dx (centred or right-aligned text): a span on one row moves
+// with it; a span whose first row it is moves its start, one whose last row it is its end.
 void SpanShiftX(Drawable* span, int16_t lineTop, int16_t dx);
+
+// The line from lineTop closed taller than it stood (a picture or a larger text after a span
+// ended on it): every span from index `from` on whose last row it is reaches down to its new
+// bottom, as the text in it moves down on the line.
+void SpanLineGrown(DrawList* list, int32_t from, int16_t lineTop, int16_t lineBottom);
 
 // The rectangles a span's rows cover, in page coordinates (up to three: the rest of the first
 // row, the rows between, the start of the last row); a span on one row, or a background, gives

@@ -748,18 +748,18 @@ TEST_F(Boxes, AnInlineBackgroundEndsWithItsLastLine) {
 
 // An inline box keeps its rows: it starts where its text starts on the first row, that row ends
 // where the next line begins, and it ends where the text after it starts on its last row. On
-// one row its box is just its text; the rows it covers are what the painter fills.
+// one row its box is just its text; the rows it covers are what the painter fills. On centred
+// and right-aligned lines every line of the text in it moves (the run's first line with the text
+// before it), and the box's start and end move with the text.
 TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
+    const char* kLong = "bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq";
     const struct {
         const char* words;
         bool continued;
         const char* align;
-    } cases[] = {{"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true, "left"},
-                 {"bb", false, "left"},
-                 {"bb", false, "center"},
-                 {"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true, "right"}};
-    // (Right-aligned, the run over two lines keeps its place and the text after it moves: the
-    // span follows the run, ending where its text ends.)
+    } cases[] = {{kLong, true, "left"},   {"bb", false, "left"}, {"bb", false, "center"},
+                 {kLong, true, "right"},  {kLong, true, "center"}};
+    const int16_t space = text_w(" ");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.words) + " " + c.align);
         ShowSetStyleSheetsChanged(1);
@@ -768,18 +768,20 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
                           "</span> zz</p></body></html>"),
                   1);
         std::vector<Box> all = boxes();
-        int32_t span = -1, inside = -1, after = -1;
+        int32_t span = -1, before = -1, inside = -1, after = -1;
         for (int32_t i = 0; i < int32_t(all.size()); i++) {
             if (all[i].kind == kKindSpan) span = i;
+            if (all[i].text == "aa ") before = i;
             if (all[i].text == c.words) inside = i;
             if (all[i].text == " zz") after = i;
         }
-        ASSERT_TRUE(span >= 0 && inside >= 0 && after >= 0);
+        ASSERT_TRUE(span >= 0 && before >= 0 && inside >= 0 && after >= 0);
         Drawable* text = DrawListLockItem(list_, inside);
         const int32_t lines = TextRunLineCount(text);
         int32_t fx = 0, fy = 0, lx = 0, ly = 0;
         char buf[256];
         ASSERT_GE(TextRunLineAt(text, 0, &fx, &fy, buf, sizeof buf), 0);
+        const int16_t firstW = text_w(buf);
         ASSERT_GE(TextRunLineAt(text, lines - 1, &lx, &ly, buf, sizeof buf), 0);
         DrawListUnlockItem(list_, inside);
         Drawable* d = DrawListLockItem(list_, span);
@@ -791,12 +793,21 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
         EXPECT_EQ(rows.continued != 0, c.continued);
         EXPECT_EQ(x, fx) << "it starts where its text starts";
         EXPECT_EQ(y, fy);
-        const bool moved = c.continued && strcmp(c.align, "left") != 0;
-        if (!moved) {
-            EXPECT_EQ(rows.endX, all[after].x) << "it ends where the text after it starts";
-        }
+        EXPECT_EQ(rows.endX, all[after].x) << "it ends where the text after it starts";
         EXPECT_EQ(rows.endY, all[after].y + all[after].h);
         EXPECT_EQ(y + h, rows.endY);
+        // Where the first row's text stands between the line's edges.
+        // (Measured as one string, a row may differ from the widths layout summed by a pixel or
+        // two: a space's width is the tolerance.)
+        const int32_t rowEnd = c.continued ? fx + firstW : all[after].x + text_w(" zz");
+        const int32_t leftGap = all[before].x - rows.lineLeft, rightGap = rows.lineRight - rowEnd;
+        if (!strcmp(c.align, "left")) {
+            EXPECT_EQ(leftGap, 0);
+        } else if (!strcmp(c.align, "right")) {
+            EXPECT_LE(std::abs(rightGap), space) << "the first row ends at the right edge";
+        } else {
+            EXPECT_LE(std::abs(leftGap - rightGap), space + 1) << "the first row is centred";
+        }
         if (c.continued) {
             ASSERT_EQ(n, 2) << "the rest of the first row and the last row up to its end";
             EXPECT_EQ(rows.firstBottom, ly) << "its first row ends where its next line begins";
@@ -805,12 +816,10 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
             EXPECT_EQ(rects[0].x + rects[0].w, rows.lineRight);
             EXPECT_EQ(rects[0].h, ly - fy);
             EXPECT_EQ(rects[1].x, rows.lineLeft);
-            if (moved) {
-                EXPECT_LT(rects[1].x + rects[1].w, all[after].x);
-            } else {
-                EXPECT_EQ(rects[1].x + rects[1].w, all[after].x);
-            }
+            EXPECT_EQ(rects[1].x + rects[1].w, all[after].x);
             EXPECT_EQ(rects[1].y, ly);
+            // The last row's text ends where the span does.
+            EXPECT_EQ(lx + text_w(buf), rows.endX);
         } else {
             ASSERT_EQ(n, 1);
             EXPECT_EQ(x + w, all[after].x) << "on one row the box is its text";
@@ -987,4 +996,40 @@ TEST_F(Boxes, ALineClosingStretchesItsKeyGroupToTheLineBottom) {
     DrawListUnlockItem(list, 0);
     DrawListFree(list);
     delete state;
+}
+
+// A span that ended on a line the line then outgrows (a taller picture after it): the text in
+// it moves down to the line's baseline and the span's row reaches down to the line's bottom, so
+// that its colour stays behind its text.
+TEST_F(Boxes, ASpanEndedOnALineReachesTheBottomTheLineGrowsTo) {
+    for (const char* align : {"left", "center"}) {
+        SCOPED_TRACE(align);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                                      " p { text-align: ") + align + " }</style></head><body><p>aa <span>bb</span> "
+                          "<img src=\"x.png\" width=\"20\" height=\"40\" alt=\"\"/> zz</p></body></html>"),
+                  1);
+        std::vector<Box> all = boxes();
+        int32_t span = -1, inside = -1, img = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].kind == kKindSpan) span = i;
+            if (all[i].text == "bb") inside = i;
+            if (all[i].kind == kKindImg) img = i;
+        }
+        ASSERT_TRUE(span >= 0 && inside >= 0 && img >= 0);
+        ASSERT_GE(all[img].h, 40);
+        Drawable* d = DrawListLockItem(list_, span);
+        const ElementBox::SpanRows rows = DrawableBox(d)->span;
+        const int16_t x = d->x, y = d->y, w = d->width, h = d->height;
+        DrawListUnlockItem(list_, span);
+        EXPECT_EQ(rows.continued, 0);
+        EXPECT_GT(all[inside].y, y) << "the text moved down to the baseline";
+        // Its row reaches the line's bottom: past the picture and the glyphs of its text (the
+        // text's box holds the 2-pixel leading below them).
+        EXPECT_GE(y + h, all[img].y + all[img].h);
+        EXPECT_GE(y + h, all[inside].y + all[inside].h - 2) << "the text's glyphs are on the row";
+        EXPECT_LE(y + h, all[inside].y + all[inside].h);
+        EXPECT_EQ(x, all[inside].x);
+        EXPECT_EQ(x + w, all[inside].x + all[inside].w);
+    }
 }

@@ -583,7 +583,33 @@ TEST_F(Layout, AlignedLines) {
     EXPECT_EQ(t[1].x, 100 - text_w("ab ") - cd);    // right: "ab " and bold "cd" end at the edge
     EXPECT_EQ(t[2].x, 100 - cd);
     EXPECT_EQ(t[3].x, 0);
-    EXPECT_EQ(t[4].x, 0); // a wrapped run keeps the left edge of its lines
+    // A wrapped run: every line centred on its own (the room left on each line halved on
+    // both sides, a trailing space within the line's width).
+    int32_t run = -1;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindText && TextRunLineCount(d) > 1) run = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_GE(run, 0);
+    Drawable* d = DrawListLockItem(list_, run);
+    const int32_t n = TextRunLineCount(d);
+    EXPECT_GE(n, 3);
+    const int16_t space = text_w(" ");
+    bool somewhereRight = false;
+    for (int32_t i = 0; i < n; i++) {
+        int32_t x = 0, y = 0;
+        char buf[128];
+        ASSERT_GE(TextRunLineAt(d, i, &x, &y, buf, sizeof buf), 0);
+        std::string line(buf);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        const int32_t w = text_w(line.c_str());
+        SCOPED_TRACE(line);
+        EXPECT_LE(std::abs(x - (100 - (x + w))), space + 2) << "centred";
+        somewhereRight = somewhereRight || x > 0;
+    }
+    EXPECT_TRUE(somewhereRight);
+    DrawListUnlockItem(list_, run);
 }
 
 } // namespace
