@@ -9,6 +9,7 @@
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/marquee.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -29,8 +30,8 @@ bool visible(const DrawList* list, Drawable* d) {
     if (!d || (d->attr.font & kAttrHidden) == kAttrHidden) return false;
     const ElementBox* box = DrawableBox(d);
     if (box && (box->flags & kBoxFixed)) return true; // stays in the view while it scrolls
-    int16_t h = d->height > 0 ? d->height : 1;
-    return d->y < list->scrollY + list->height && d->y + h > list->scrollY;
+    const SpanRect view{0, 0, list->width, list->height};
+    return RectsOverlapY(d, list, &view);
 }
 
 bool is_back(uint32_t kind) {

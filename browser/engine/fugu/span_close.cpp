@@ -251,3 +251,45 @@ int32_t SpanRowRects(const Drawable* d, SpanRect out[3]) {
     add(r.lineLeft, r.lastTop, int32_t(r.endX) - r.lineLeft, int32_t(r.endY) - r.lastTop);
     return n;
 }
+
+namespace {
+
+bool link_piece(const Drawable* d) {
+    return (d->flags & kDrawLink) && d->type != kKindHighlight;
+}
+
+// The page rows [top, bottom) the drawable covers, one row at least.
+void rows_of(const Drawable* d, int32_t* top, int32_t* bottom) {
+    *top = d->y;
+    *bottom = int32_t(d->y) + (d->height > 0 ? d->height : 1);
+}
+
+} // namespace
+
+bool DrawableContainsY(const Drawable* d, int32_t y) {
+    if (!d) return false;
+    if (d->height <= 0) return y == d->y;
+    SpanRect rows[3];
+    const int32_t n = SpanRowRects(d, rows);
+    if (n == 0) return y >= d->y && y < int32_t(d->y) + d->height;
+    for (int32_t i = 0; i < n; i++)
+        if (y >= rows[i].y && y < rows[i].y + rows[i].h) return true;
+    return false;
+}
+
+bool RectsOverlapY(const Drawable* d, const DrawList* view, const SpanRect* rect) {
+    if (!d || !view || !rect || rect->h <= 0) return false;
+    int32_t top = 0, bottom = 0;
+    rows_of(d, &top, &bottom);
+    top -= view->scrollY;
+    bottom -= view->scrollY;
+    return top < rect->y + rect->h && bottom > rect->y;
+}
+
+bool DrawablesOverlap(const Drawable* a, const Drawable* b) {
+    if (!a || !b || link_piece(a) || link_piece(b)) return false;
+    int32_t at = 0, ab = 0, bt = 0, bb = 0;
+    rows_of(a, &at, &ab);
+    rows_of(b, &bt, &bb);
+    return at < bb && bt < ab;
+}

@@ -48,6 +48,18 @@ void SpanShiftX(Drawable* span, int16_t lineTop, int16_t dx);
 // bottom, as the text in it moves down on the line.
 void SpanLineGrown(DrawList* list, int32_t from, int16_t lineTop, int16_t lineBottom);
 
+// Whether page row y is on the drawable: y within [top, bottom), or exactly the top of a
+// drawable without a height; a span over several rows answers for its rows.
+bool DrawableContainsY(const Drawable* d, int32_t y);
+// Whether the drawable's rows on the screen of the list's view (its page rows less the scroll)
+// overlap the rows of rect, a rectangle in the view (a drawable without a height counting one
+// row).
+struct SpanRect;
+bool RectsOverlapY(const Drawable* d, const DrawList* view, const SpanRect* rect);
+// Whether two drawables share a page row; a link's text piece (its highlight answers for it)
+// overlaps nothing.
+bool DrawablesOverlap(const Drawable* a, const Drawable* b);
+
 // The rectangles a span's rows cover, in page coordinates (up to three: the rest of the first
 // row, the rows between, the start of the last row); a span on one row, or a background, gives
 // its box. The count of rectangles with an area.

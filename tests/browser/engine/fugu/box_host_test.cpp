@@ -1033,3 +1033,89 @@ TEST_F(Boxes, ASpanEndedOnALineReachesTheBottomTheLineGrowsTo) {
         EXPECT_EQ(x + w, all[inside].x + all[inside].w);
     }
 }
+
+// Which rows a drawable is on: its box's rows (one row for a drawable without a height), the
+// rows a span covers, the rows on the screen once the view scrolls; a link's text piece
+// overlaps nothing (its highlight answers for it).
+TEST_F(Boxes, RowsADrawableCoversOnThePageAndOnTheScreen) {
+    DrawList* list = DrawListNew(176, 40);
+    ASSERT_NE(list, nullptr);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    state->rightEdge = 176;
+    const struct {
+        uint32_t kind;
+        uint16_t flags;
+        int16_t y, h;
+    } made[] = {{kKindImg, 0, 10, 20},        {kKindImg, 0, 10, 0},         {kKindHighlight, kDrawLink, 25, 12},
+                {kKindText, kDrawLink, 12, 12}, {kKindImg, 0, 30, 5}};
+    for (const auto& m : made) {
+        uint32_t h = DrawableNew(state, m.kind, 0);
+        const int32_t at = DrawListAppend(list, h);
+        ASSERT_GE(at, 0);
+        Drawable* d = DrawListLockItem(list, at);
+        d->flags = m.flags, d->x = 0, d->y = m.y, d->width = 10, d->height = m.h;
+        DrawListUnlockItem(list, at);
+    }
+    auto item = [&](int32_t i) {
+        Drawable* d = DrawListLockItem(list, i);
+        DrawListUnlockItem(list, i); // the list keeps the drawable; the test only reads it
+        return d;
+    };
+    const struct {
+        int32_t index, y;
+        bool in;
+    } contains[] = {{0, 9, false}, {0, 10, true}, {0, 29, true}, {0, 30, false},
+                    {1, 10, true}, {1, 11, false}, {1, 9, false}};
+    for (const auto& c : contains)
+        EXPECT_EQ(DrawableContainsY(item(c.index), c.y), c.in) << c.index << " at " << c.y;
+    const struct {
+        int16_t scroll;
+        SpanRect rect;
+        int32_t index;
+        bool overlap;
+    } screen[] = {{0, {0, 0, 176, 10}, 0, false},  {0, {0, 0, 176, 11}, 0, true},
+                  {15, {0, 0, 176, 10}, 0, true},  {15, {0, 15, 176, 5}, 0, false},
+                  {15, {0, 14, 176, 1}, 0, true},  {0, {0, 10, 176, 1}, 1, true},
+                  {0, {0, 11, 176, 5}, 1, false},  {0, {0, 0, 176, 0}, 0, false}};
+    for (const auto& c : screen) {
+        list->scrollY = c.scroll;
+        EXPECT_EQ(RectsOverlapY(item(c.index), list, &c.rect), c.overlap)
+            << c.index << " scrolled " << c.scroll << " rect y " << c.rect.y << " h " << c.rect.h;
+    }
+    const struct {
+        int32_t a, b;
+        bool overlap;
+    } pairs[] = {{0, 2, true}, {2, 0, true}, {0, 3, false}, {3, 0, false}, {0, 4, false},
+                 {2, 4, true}, {1, 0, true}, {1, 4, false}};
+    for (const auto& c : pairs)
+        EXPECT_EQ(DrawablesOverlap(item(c.a), item(c.b)), c.overlap) << c.a << " and " << c.b;
+    DrawListFree(list);
+    delete state;
+
+    // A span over two rows: on its rows, not below its last one.
+    ShowSetStyleSheetsChanged(1);
+    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                      "</style></head><body><p>aa <span>bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq</span> zz</p>"
+                      "<p>after</p></body></html>"),
+              1);
+    std::vector<Box> all = boxes();
+    int32_t span = -1, after = -1;
+    for (int32_t i = 0; i < int32_t(all.size()); i++) {
+        if (all[i].kind == kKindSpan) span = i;
+        if (all[i].text == "after") after = i;
+    }
+    ASSERT_TRUE(span >= 0 && after >= 0);
+    Drawable* d = DrawListLockItem(list_, span);
+    const ElementBox::SpanRows rows = DrawableBox(d)->span;
+    ASSERT_NE(rows.continued, 0);
+    EXPECT_TRUE(DrawableContainsY(d, rows.startY));
+    EXPECT_TRUE(DrawableContainsY(d, rows.firstBottom));
+    EXPECT_TRUE(DrawableContainsY(d, rows.endY - 1));
+    EXPECT_FALSE(DrawableContainsY(d, rows.endY));
+    EXPECT_FALSE(DrawableContainsY(d, rows.startY - 1));
+    Drawable* below = DrawListLockItem(list_, after);
+    EXPECT_FALSE(DrawablesOverlap(d, below));
+    DrawListUnlockItem(list_, after);
+    DrawListUnlockItem(list_, span);
+}
