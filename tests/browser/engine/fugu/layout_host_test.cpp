@@ -648,6 +648,44 @@ namespace {
 // A link whose words wrap over three lines: one highlight per line, after the link's run, each
 // from the first piece of the link on its line to its last, the rows one under the other; the
 // focus stays on the link's text.
+// On centred and right-aligned lines each highlight of a link stays on its line's text: it
+// starts where the link's text starts on that row and ends where it ends.
+TEST_F(Layout, AlignedLinkHighlightsStayOnTheirText) {
+    for (const char* align : {"center", "right"}) {
+        SCOPED_TRACE(align);
+        ASSERT_EQ(lay_out(page(std::string("<p style=\"text-align: ") + align +
+                               "\">lead <a href=\"#t\">one two three four five six seven</a> tail</p>"),
+                          1, 96),
+                  1);
+        auto marks = of_kind(kKindHighlight);
+        ASSERT_EQ(marks.size(), 3u);
+        int32_t run = -1;
+        for (int32_t i = 0; i < list_->count; i++) {
+            Drawable* d = DrawListLockItem(list_, i);
+            if (d->type == kKindText && d->linkElement) run = i;
+            DrawListUnlockItem(list_, i);
+        }
+        ASSERT_GE(run, 0);
+        Drawable* d = DrawListLockItem(list_, run);
+        ASSERT_EQ(TextRunLineCount(d), 3);
+        bool moved = false;
+        for (int32_t i = 0; i < 3; i++) {
+            int32_t x = 0, y = 0;
+            char buf[128];
+            ASSERT_GE(TextRunLineAt(d, i, &x, &y, buf, sizeof buf), 0);
+            std::string line(buf);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            SCOPED_TRACE(line);
+            EXPECT_EQ(marks[size_t(i)].x, x) << "the highlight starts on its text";
+            EXPECT_GE(marks[size_t(i)].x + marks[size_t(i)].w, x + text_w(line.c_str()));
+            EXPECT_LE(marks[size_t(i)].x + marks[size_t(i)].w, 96);
+            moved = moved || (i > 0 && x > 0);
+        }
+        EXPECT_TRUE(moved) << "the link's later lines moved off the left edge";
+        DrawListUnlockItem(list_, run);
+    }
+}
+
 TEST_F(Layout, LinkOverThreeLinesHasAHighlightPerLine) {
     ASSERT_EQ(lay_out(page("<p>lead <a href=\"#t\">one two three four five six seven</a> tail</p>"),
                       1, 96),
