@@ -166,6 +166,36 @@ void BlockEndLine(DrawList* list, LayoutState* s, int32_t index, int16_t value) 
     DrawListUnlockItem(list, index - 1);
 }
 
+void BlockGrow(Drawable* d, int16_t* dy, int16_t from, int16_t to, int16_t extra) {
+    if (!dy) return;
+    ElementBox* box = d ? DrawableBox(d) : nullptr;
+    if (!box || (d->type != kKindBackground && d->type != kKindSpan) || d->y > from ||
+        int32_t(d->y) + d->height < to) {
+        *dy = 0;
+        return;
+    }
+    const int32_t want = int32_t(*dy) + extra;
+    int32_t height = int32_t(d->height) + want;
+    if (d->type == kKindBackground && box->height > 0) {
+        // Its content reaches at least the grown drawable's old bottom; below its minimum the
+        // box keeps the minimum.
+        const int32_t content = d->height > box->height ? d->height : int32_t(to) - d->y;
+        height = content + want;
+        if (height < box->height) height = box->height;
+    }
+    if (height < 0) height = 0;
+    const int32_t grew = height - d->height;
+    d->height = clamp(height);
+    box->drawnHeight = d->height;
+    if (d->type == kKindSpan) {
+        ElementBox::SpanRows& r = box->span;
+        r.endY = clamp(int32_t(r.endY) + grew);
+        if (r.lastTop >= to) r.lastTop = clamp(int32_t(r.lastTop) + grew);
+        if (r.firstBottom >= to) r.firstBottom = clamp(int32_t(r.firstBottom) + grew);
+    }
+    *dy = clamp(grew);
+}
+
 void DrawableMoveY(Drawable* d, int16_t dy) {
     if (!d || !dy) return;
     d->y = clamp(int32_t(d->y) + dy);

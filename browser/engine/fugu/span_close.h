@@ -30,6 +30,13 @@ bool SpanCloseIf(Drawable* span, const Drawable* next);
 // skipping a key group and text runs without lines after it, lets a span settle where it ends
 // (SpanCloseIf).
 void BlockEndLine(DrawList* list, LayoutState* state, int32_t index, int16_t value);
+// The background or span d grows because a drawable inside it grew by *dy: only when its box
+// covers the rows from `from` down to `to` (the grown drawable's top and old bottom). extra is
+// added to the growth. A background with a minimum height takes the growth of its content (the
+// rows down to `to` at least) and never shrinks below its minimum: what its height did not take
+// is not handed on; a span's last row moves down with it. *dy becomes what d grew by (0 when it
+// does not cover the rows).
+void BlockGrow(Drawable* d, int16_t* dy, int16_t from, int16_t to, int16_t extra);
 // Moves the drawable at index down by dy (up for a negative dy): a span also moves its rows, a
 // background the top its picture is fixed to.
 void DrawableShiftY(DrawList* list, int32_t index, int16_t dy);

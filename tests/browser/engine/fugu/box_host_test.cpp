@@ -14,6 +14,7 @@
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/line_metrics.h"
 #include "browser/engine/fugu/span_close.h"
+#include "browser/engine/fugu/drawlist_shift.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -1118,4 +1119,98 @@ TEST_F(Boxes, RowsADrawableCoversOnThePageAndOnTheScreen) {
     EXPECT_FALSE(DrawablesOverlap(d, below));
     DrawListUnlockItem(list_, after);
     DrawListUnlockItem(list_, span);
+}
+
+// A drawable that grows after layout: the boxes around it grow (a box with a minimum height only
+// once its content passes the minimum), what lies below moves by what the boxes grew, the page
+// height follows and the scroll stays on the page (with the relayout bit, on the focus).
+TEST_F(Boxes, ADrawableThatGrowsMovesWhatLiesBelowIt) {
+    const struct {
+        const char* name;
+        const char* divStyle;
+        int16_t dy;
+        bool relayout;
+    } cases[] = {{"grows", "", 10, false},
+                 {"shrinks", "", -6, false},
+                 {"within the minimum", "height: 100px", 10, false},
+                 {"past the minimum", "height: 100px", 200, false},
+                 {"the focus kept in view", "", 30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(
+            lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>div { "
+                                "background-color: #ff0; ") +
+                    c.divStyle +
+                    " }</style></head><body><div><p>aa</p><p>bb</p></div><p>after</p>"
+                    "<p><a href=\"#x\">link</a></p></body></html>"),
+            1);
+        list_->height = 40; // a view shorter than the page: it scrolls
+        std::vector<Box> all = boxes();
+        int32_t aa = -1, bb = -1, after = -1, link = -1, div = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].text == "aa") aa = i;
+            if (all[i].text == "bb") bb = i;
+            if (all[i].text == "after") after = i;
+            if (all[i].text == "link") link = i;
+        }
+        ASSERT_TRUE(aa >= 0 && bb >= 0 && after >= 0 && link >= 0);
+        for (int32_t i = 0; i < aa; i++)
+            if (all[i].kind == kKindBackground && all[i].y <= all[aa].y &&
+                all[i].y + all[i].h >= all[aa].y + all[aa].h && (div < 0 || all[i].h < all[div].h))
+                div = i;
+        ASSERT_GE(div, 0);
+        const int16_t minimum = *c.divStyle ? 100 : 0;
+        const int32_t page = list_->pageHeight;
+        // The drawable grows; the list is told.
+        Drawable* d = DrawListLockItem(list_, aa);
+        d->height = int16_t(d->height + c.dy);
+        DrawListUnlockItem(list_, aa);
+        const int32_t focus = [&] {
+            for (int32_t i = link; i < list_->count; i++)
+                if (DrawListLockItem(list_, i)->flags & kDrawFocusable) {
+                    DrawListUnlockItem(list_, i);
+                    return i;
+                } else {
+                    DrawListUnlockItem(list_, i);
+                }
+            return -1;
+        }();
+        ASSERT_GE(focus, 0);
+        const int16_t focusY = DrawListLockItem(list_, focus)->y;
+        DrawListUnlockItem(list_, focus);
+        list_->focus = int16_t(focus);
+        if (c.relayout) list_->flags |= kDrawListRelayout;
+        list_->scrollY =
+            int16_t(page - list_->height > 0 ? page - list_->height : 0); // at the page's end
+        const int16_t scroll = list_->scrollY;
+        DrawListShiftFrom(list_, aa, aa, c.dy, 0, -1, -1, 0, -1);
+        // What the box grows by: its content (down to aa's old bottom at least) plus dy, never
+        // below its minimum.
+        const int32_t content =
+            all[div].h > minimum ? all[div].h : all[aa].y + all[aa].h - all[div].y;
+        int32_t height = all[div].h + c.dy;
+        if (minimum) height = std::max<int32_t>(minimum, content + c.dy);
+        const int32_t grew = height - all[div].h;
+        std::vector<Box> now = boxes();
+        EXPECT_EQ(now[aa].y, all[aa].y);
+        EXPECT_EQ(now[div].h, height);
+        EXPECT_EQ(now[bb].y, all[bb].y + (all[bb].y >= all[aa].y + all[aa].h ? c.dy : 0))
+            << "inside the box: by dy";
+        EXPECT_EQ(now[after].y, all[after].y + grew) << "below the box: by what it grew";
+        EXPECT_EQ(list_->pageHeight, page + grew);
+        const int32_t most = std::max<int32_t>(0, list_->pageHeight - list_->height);
+        EXPECT_GE(list_->scrollY, 0);
+        EXPECT_LE(list_->scrollY, most);
+        if (c.relayout) {
+            EXPECT_EQ(list_->scrollY, std::min<int32_t>(most, scroll + grew))
+                << "the focus stays where it was";
+        } else {
+            EXPECT_EQ(list_->scrollY, std::min<int32_t>(most, scroll));
+        }
+        Drawable* f = DrawListLockItem(list_, focus);
+        EXPECT_EQ(f->y, focusY + grew);
+        DrawListUnlockItem(list_, focus);
+        list_->flags &= ~uint32_t(kDrawListRelayout);
+    }
 }
