@@ -386,6 +386,18 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
         for (int32_t i = 0; DispTextGetBreak(&part, i, &b); i++) {
             if (i > 0 && list) new_line();
             int32_t w = b.width > 0 ? b.width : 0;
+            // A line the breaker put below the floats (its first word too wide beside them)
+            // goes below them here too.
+            if (i > 0 && list && wrap && !b.leftIndent && !b.rightIndent && w > 0) {
+                const int16_t goingOn = state->lineInfo[kLineRunGoingOn];
+                for (int32_t moves = 0; moves < 2; moves++) {
+                    int16_t lf = 0, rf = 0, bottom = 0;
+                    DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
+                    if ((!lf && !rf) || bottom <= state->curY || w <= room - lf - rf) break;
+                    LineBreak(list, state, bottom, 1, 0, 0, 0);
+                }
+                state->lineInfo[kLineRunGoingOn] = goingOn;
+            }
             // A trailing space (the last line keeps it: the next run follows it) is not drawn.
             int32_t seen = w;
             if (t && !keep && b.end > prevEnd && t[b.end - 1] == ' ' && i + 1 == part.m_numBreaks)

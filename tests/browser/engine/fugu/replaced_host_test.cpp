@@ -802,3 +802,87 @@ TEST_F(Replaced, AccessKeyTargets) {
 }
 
 } // namespace
+
+// Text around a float inside one run: the lines beside the float keep the 2-pixel gap on its
+// side, the lines below its bottom take the whole line again; a line never reaches past the
+// edge the float leaves it. Both sides, and a float taller than a few lines.
+TEST_F(Replaced, ARunAroundAFloatTakesTheWholeLineBelowIt) {
+    serve("t.png", png(40, 50));
+    std::string words = "ab";
+    for (int i = 0; i < 80; i++) words += " ab";
+    for (const char* side : {"left", "right"}) {
+        for (const char* pic : {"a.png", "t.png"}) {
+            SCOPED_TRACE(std::string(side) + " " + pic);
+            page_of(std::string("<p><img src=\"") + pic + "\" style=\"float:" + side + "\"/>" + words + "</p>", kKindImg);
+            Drawable* img = item(kKindImg);
+            Drawable* t = item(kKindText);
+            ASSERT_TRUE(img && t);
+            const int32_t bottom = img->y + img->height;
+            const bool left = !strcmp(side, "left");
+            const int32_t n = TextRunLineCount(t);
+            ASSERT_GT(n, 4);
+            int32_t beside = 0, below = 0;
+            for (int32_t i = 0; i < n; i++) {
+                int32_t x = 0, y = 0;
+                char buf[512];
+                const int32_t len = TextRunLineAt(t, i, &x, &y, buf, int32_t(sizeof buf));
+                ASSERT_GE(len, 0);
+                std::string line(buf, size_t(len));
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                if (line.empty()) continue;
+                const int32_t w = text_w(line.c_str());
+                SCOPED_TRACE(line + " at y " + std::to_string(y));
+                const bool by = y < bottom;
+                beside += by, below += !by;
+                EXPECT_EQ(x, by && left ? img->width + 2 : 0);
+                EXPECT_LE(x + w, by && !left ? 176 - img->width - 2 : 176);
+                // A line below the float is filled: the next word would not have fitted.
+                if (!by && i + 1 < n) {
+                    EXPECT_GT(x + w + text_w(" ab"), 176 - text_w(" ") - 1);
+                }
+            }
+            EXPECT_GT(beside, 0);
+            EXPECT_GT(below, 0);
+        }
+    }
+}
+
+// Inside a run, a line that starts beside a float with a word too wide for the room there (but
+// narrow enough for the whole line) goes below the float with its word whole, instead of the
+// word being split at the float's edge; the lines before it stay beside the float.
+TEST_F(Replaced, AWordTooWideBesideAFloatGoesBelowItInsideARun) {
+    serve("t.png", png(40, 50));
+    std::string wide;
+    while (text_w((wide + "W").c_str()) <= 176 - 40 - 2) wide += "W";
+    wide += "WW";
+    ASSERT_LE(text_w(wide.c_str()), 176);
+    for (const char* side : {"left", "right"}) {
+        SCOPED_TRACE(side);
+        page_of(std::string("<p><img src=\"t.png\" style=\"float:") + side +
+                    "\"/>ab ab ab ab ab ab ab ab ab " + wide + " ab ab</p>",
+                kKindImg);
+        Drawable* img = item(kKindImg);
+        Drawable* t = item(kKindText);
+        ASSERT_TRUE(img && t);
+        const int32_t bottom = img->y + img->height;
+        bool found = false, besideBefore = false;
+        for (int32_t i = 0; i < TextRunLineCount(t); i++) {
+            int32_t x = 0, y = 0;
+            char buf[512];
+            ASSERT_GE(TextRunLineAt(t, i, &x, &y, buf, int32_t(sizeof buf)), 0);
+            const std::string line(buf);
+            SCOPED_TRACE(line);
+            EXPECT_EQ(line.find("W") == std::string::npos || line.find(wide) != std::string::npos, true)
+                << "the wide word is never split";
+            if (line.find(wide) == 0) {
+                found = true;
+                EXPECT_GE(y, bottom) << "below the float";
+                EXPECT_EQ(x, 0);
+            } else if (!found && y < bottom) {
+                besideBefore = true;
+            }
+        }
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(besideBefore);
+    }
+}
