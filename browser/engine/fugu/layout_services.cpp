@@ -16,6 +16,7 @@
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/line_metrics.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/table.h"
 #include "browser/engine/fugu/text_run.h"
@@ -436,7 +437,10 @@ void LineInfoReset(LayoutState* state, int16_t lineHeight) {
 // of the line its highlight.
 static void align_line(DrawList* list, LayoutState* state) {
     if (!list || (state->textAlign != 1 && state->textAlign != 2) || state->noWrap) return;
-    int32_t room = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth;
+    // The room is what the floats beside the line leave (the line's width counts without them).
+    int16_t lf = 0, rf = 0, bottom = 0;
+    DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
+    int32_t room = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth - lf - rf;
     if (room <= 0) return;
     const int16_t shift = int16_t(state->textAlign == 1 ? room / 2 : room);
     const int16_t y = state->curY;
@@ -458,8 +462,9 @@ static void align_line(DrawList* list, LayoutState* state) {
                    TextRunShiftLineX(d, y, shift)) {
             // (A run before the line's first item shifts only when it drew a line above and
             // stands within this line's edges: the slot may be left from a cell's measuring.)
-        } else if (i >= first && d->y == y && d->type != kKindItem &&
-                   (d->lineCount <= 1 || d->type == kKindHighlight)) {
+        } else if (i >= first && d->y == y && d->type != kKindItem && d->placement != 3 &&
+                   d->placement != 4 && (d->lineCount <= 1 || d->type == kKindHighlight)) {
+            // (Floats keep their side.)
             d->x = int16_t(d->x + shift);
         }
         DrawListUnlockItem(list, i);

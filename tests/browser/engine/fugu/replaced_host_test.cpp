@@ -886,3 +886,45 @@ TEST_F(Replaced, AWordTooWideBesideAFloatGoesBelowItInsideARun) {
         EXPECT_TRUE(besideBefore);
     }
 }
+
+// On a centred or right-aligned line beside a float the float keeps its side and the text is
+// aligned within the room the float leaves (its width and the 2-pixel gap); below the float the
+// whole line is the room again.
+TEST_F(Replaced, AlignedTextBesideAFloatUsesTheRoomItLeaves) {
+    std::string words = "ab";
+    for (int i = 0; i < 40; i++) words += " ab";
+    for (const char* side : {"left", "right"}) {
+        for (const char* align : {"right", "center"}) {
+            SCOPED_TRACE(std::string(side) + " float, " + align);
+            page_of(std::string("<p style=\"text-align:") + align + "\"><img src=\"a.png\" style=\"float:" + side +
+                        "\"/>" + words + "</p>",
+                    kKindImg);
+            Drawable* img = item(kKindImg);
+            Drawable* t = item(kKindText);
+            ASSERT_TRUE(img && t);
+            const bool left = !strcmp(side, "left");
+            EXPECT_EQ(img->x, left ? 0 : 176 - img->width) << "the float keeps its side";
+            const int32_t n = TextRunLineCount(t);
+            ASSERT_GT(n, 2);
+            for (int32_t i = 0; i + 1 < n; i++) { // the last line may be short either way
+                int32_t x = 0, y = 0;
+                char buf[512];
+                ASSERT_GE(TextRunLineAt(t, i, &x, &y, buf, int32_t(sizeof buf)), 0);
+                std::string line(buf);
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                SCOPED_TRACE(line + " at y " + std::to_string(y));
+                const bool beside = y < img->y + img->height;
+                const int32_t from = beside && left ? img->width + 2 : 0;
+                const int32_t to = beside && !left ? 176 - img->width - 2 : 176;
+                const int32_t w = text_w(line.c_str()), space = text_w(" ");
+                EXPECT_GE(x, from);
+                EXPECT_LE(x + w, to);
+                if (!strcmp(align, "right")) {
+                    EXPECT_GE(x + w, to - space - 1) << "it ends at the room's right edge";
+                } else {
+                    EXPECT_LE(std::abs((x - from) - (to - (x + w))), space + 2) << "centred in the room";
+                }
+            }
+        }
+    }
+}
