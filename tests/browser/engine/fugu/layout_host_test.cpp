@@ -120,6 +120,25 @@ TEST_F(Layout, LinesAdvanceByTheirHeightAndEmptyBreaksStillAdvance) {
     EXPECT_EQ(list_->pageHeight, t[3].y + L + 2);
 }
 
+// A line taller than its text (a line-height) shares the spare height: half above the text
+// (rounded down), the rest below; the text's own 2-pixel leading stays below it. Lines of the
+// text's own height keep the text at their top.
+TEST_F(Layout, ATallLineSplitsItsSpareHeightAboveAndBelowTheText) {
+    const int16_t L = line_h();
+    for (int16_t lh : {int16_t(0), int16_t(40), int16_t(24), int16_t(L)}) {
+        SCOPED_TRACE(lh);
+        const std::string style = lh ? " style=\"line-height:" + std::to_string(lh) + "px\"" : "";
+        ASSERT_EQ(lay_out(page("<p>one</p><p" + style + ">two</p><p>three</p>")), 1);
+        auto t = of_kind(kKindText);
+        ASSERT_EQ(t.size(), 3u);
+        const int32_t lineTop = t[0].y + L + 2;
+        const int32_t line = lh > L ? lh : L;
+        const int32_t above = (line - L) / 2; // of the spare beside the glyphs and their leading
+        EXPECT_EQ(t[1].y, lineTop + above);
+        EXPECT_EQ(t[2].y, lineTop + line + 2) << "the next line starts below the whole line";
+    }
+}
+
 TEST_F(Layout, LineBreakingEdges) {
     struct Case {
         const char* text;

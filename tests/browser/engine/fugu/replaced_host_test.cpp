@@ -390,8 +390,11 @@ TEST_F(Replaced, PicturesClearTheFloatsTheyName) {
                              c.clear + "\"/></p>",
                          kKindImg);
         ASSERT_EQ(b.size(), 3u) << c.clear;
-        EXPECT_GE(b[2].y, c.minY) << c.clear;
-        EXPECT_LE(b[2].y, c.maxY) << c.clear;
+        // The 10-pixel picture alone on its line: the line's minimum (the text's height) less
+        // its height is split, half above it.
+        const int32_t above = (line_h() - 2 - 10) / 2;
+        EXPECT_GE(b[2].y, c.minY + above) << c.clear;
+        EXPECT_LE(b[2].y, c.maxY + above) << c.clear;
     }
 }
 
