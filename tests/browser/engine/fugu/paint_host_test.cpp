@@ -1,0 +1,208 @@
+// The paint dispatch by kind, on drawables made through the drawable API (no layout) and painted
+// through a recording table of drawing operations: which icon a check box or radio button shows
+// and with which flags, a rule's aligned box in its colour, a link highlight's flags by the
+// list's frame style, and nothing at all in the measuring pass.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/paint_kinds.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/table.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
+#include "tests/browser/suite_fixture.h"
+
+namespace {
+
+struct Call {
+    std::string op;
+    int32_t a, x, y, w, h;
+    uint32_t flags, colour;
+    bool operator==(const Call&) const = default;
+};
+std::vector<Call>& calls() {
+    static std::vector<Call> c;
+    return c;
+}
+void rec_box(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags, uint32_t colour) {
+    calls().push_back({"box", 0, x, y, w, h, flags, colour});
+}
+void rec_icon(int32_t number, uint32_t flags, int32_t x, int32_t y) {
+    calls().push_back({"icon", number, x, y, 0, 0, flags, 0});
+}
+void rec_invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
+    calls().push_back({"invalidate", 0, x, y, w, h, 0, 0});
+}
+const KindPaintOps kRecording = {rec_box, rec_icon, rec_invalidate};
+
+std::string text_of(const std::vector<Call>& cs) {
+    std::string s;
+    for (const Call& c : cs)
+        s += c.op + "(" + std::to_string(c.a) + " @" + std::to_string(c.x) + "," +
+             std::to_string(c.y) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " f" +
+             std::to_string(c.flags) + " c" + std::to_string(c.colour) + ") ";
+    return s;
+}
+
+class Paint : public Suite {
+  protected:
+    void SetUp() override {
+        Suite::SetUp();
+        list_ = DrawListNew(176, 100);
+        ASSERT_NE(list_, nullptr);
+        state_ = new LayoutState{};
+        state_->drawList = ptr_word(list_);
+        KindPaintSetOps(&kRecording);
+        calls().clear();
+    }
+    void TearDown() override {
+        KindPaintSetOps(nullptr);
+        DrawListFree(list_);
+        delete state_;
+        Suite::TearDown();
+    }
+    // A drawable of `kind` at (x, y), w x h; set up by the caller through the pointer.
+    Drawable* add(uint32_t kind, int16_t x, int16_t y, int16_t w, int16_t h) {
+        uint32_t handle = DrawableNew(state_, kind, 0);
+        const int32_t at = DrawListAppend(list_, handle);
+        EXPECT_GE(at, 0);
+        Drawable* d = DrawListLockItem(list_, at);
+        DrawListUnlockItem(list_, at);
+        d->x = x, d->y = y, d->width = w, d->height = h;
+        return d;
+    }
+    int32_t paint(Drawable* d, uint32_t flags, uint16_t mode = 0, bool* handled = nullptr) {
+        calls().clear();
+        return DrawablePaintKind(list_, d, d->x, d->y, flags, mode, handled);
+    }
+    DrawList* list_ = nullptr;
+    LayoutState* state_ = nullptr;
+};
+
+// Check boxes and radio buttons show the icons of their state: 3 a checked radio button, 4 an
+// unchecked one, 5 a checked check box, 6 an unchecked one; the focus adds 0x8, pressing 0x200,
+// a disabled control 0x1000000, a link's piece 0x400000.
+TEST_F(Paint, ControlsShowTheIconOfTheirState) {
+    const struct {
+        uint32_t kind;
+        uint8_t on;
+        uint16_t drawFlags;
+        uint32_t paint;
+        int32_t icon;
+        uint32_t flags;
+    } cases[] = {
+        {kKindRadio, 1, 0, 0, 3, 0},
+        {kKindRadio, 0, 0, 0, 4, 0},
+        {kKindCheckbox, 1, 0, 0, 5, 0},
+        {kKindCheckbox, 0, 0, 0, 6, 0},
+        {kKindCheckbox, 0, 0, kPaintFocused, 6, 0x8},
+        {kKindRadio, 1, 0, kPaintFocused | kPaintPressed, 3, 0x208},
+        {kKindCheckbox, 1, kDrawDisabled, 0, 5, 0x1000000},
+        {kKindRadio, 0, kDrawLink, 0, 4, 0x400000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " on " + std::to_string(c.on) + " paint " +
+                     std::to_string(c.paint));
+        Drawable* d = add(c.kind, 10, 20, 12, 12);
+        d->on = c.on;
+        d->flags = c.drawFlags;
+        bool handled = false;
+        EXPECT_EQ(paint(d, c.paint, 0, &handled), 22);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(calls(), (std::vector<Call>{{"icon", c.icon, 10, 20, 0, 0, c.flags, 0}}))
+            << text_of(calls());
+    }
+}
+
+// A rule is a box in its colour over its height, moved by the room it leaves on its line when
+// centred (half of it) or right-aligned (all of it).
+TEST_F(Paint, RulesAreBoxesInTheirColourAlignedInTheirRoom) {
+    const struct {
+        uint8_t placement;
+        int16_t room;
+        int32_t x;
+    } cases[] = {{0, 40, 5}, {1, 40, 25}, {1, 41, 25}, {2, 40, 45}, {2, -3, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.placement) + " room " + std::to_string(c.room));
+        Drawable* d = add(kKindHr, 5, 30, 60, 3);
+        d->placement = c.placement;
+        d->spaceRight = c.room;
+        GetRuleData(d)->color = 0x00FF00;
+        EXPECT_EQ(paint(d, 0), c.x + 60);
+        EXPECT_EQ(calls(), (std::vector<Call>{{"box", 0, c.x, 30, 60, 3, 0x10008, 0x00FF00}}))
+            << text_of(calls());
+    }
+}
+
+// A focused link highlight takes the focus flags of the list's frame style (a page 0x1, a nested
+// list of style 7 0x400001, of style 3 0x80001, of another style 0x801), a selected one adds
+// 0x800000; an unfocused, unmarked one draws nothing; a marked one shows the marker at its end.
+// The box is cut to the view's rows.
+TEST_F(Paint, HighlightsTakeTheFocusFlagsOfTheFrameStyle) {
+    const struct {
+        uint16_t style;
+        uint32_t paint;
+        int16_t y, h;
+        std::vector<Call> want;
+    } cases[] = {
+        {0, kPaintFocused, 10, 12, {{"box", 0, 4, 10, 50, 12, 0x1, 0}}},
+        {7, kPaintFocused, 10, 12, {{"box", 0, 4, 10, 50, 12, 0x400001, 0}}},
+        {3, kPaintFocused, 10, 12, {{"box", 0, 4, 10, 50, 12, 0x80001, 0}}},
+        {9, kPaintFocused, 10, 12, {{"box", 0, 4, 10, 50, 12, 0x801, 0}}},
+        {0, kPaintFocused | kPaintSelected, 10, 12, {{"box", 0, 4, 10, 50, 12, 0x800001, 0}}},
+        {0, 0, 10, 12, {}},
+        {0, kPaintFocused, -5, 12, {{"box", 0, 4, 0, 50, 7, 0x1, 0}}},
+        {0, kPaintFocused, 95, 12, {{"box", 0, 4, 95, 50, 5, 0x1, 0}}},
+        {0, kPaintFocused, 100, 12, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + " paint " + std::to_string(c.paint) + " y " +
+                     std::to_string(c.y));
+        list_->frameStyle = c.style;
+        Drawable* d = add(kKindHighlight, 4, c.y, 50, c.h);
+        paint(d, c.paint);
+        EXPECT_EQ(calls(), c.want) << text_of(calls());
+    }
+    list_->frameStyle = 0;
+    Drawable* d = add(kKindHighlight, 4, 10, 50, 12);
+    paint(d, kPaintMarked);
+    ASSERT_EQ(calls().size(), 2u) << text_of(calls());
+    EXPECT_EQ(calls()[0], (Call{"invalidate", 0, 4, 10, 50, 12, 0, 0}));
+    EXPECT_EQ(calls()[1].op, "icon");
+    EXPECT_EQ(calls()[1].a, 0);
+}
+
+// In the measuring pass no painter draws; hidden drawables draw nothing either; the kinds other
+// painters own are left to them.
+TEST_F(Paint, TheMeasuringPassAndHiddenDrawablesDrawNothing) {
+    for (uint32_t kind : {kKindRadio, kKindCheckbox, kKindHr, kKindHighlight, kKindProgress}) {
+        SCOPED_TRACE(kind);
+        Drawable* d = add(kind, 1, 2, 30, 10);
+        bool handled = false;
+        EXPECT_EQ(paint(d, kPaintFocused, kPaintMeasure, &handled), kPaintNothing);
+        EXPECT_TRUE(handled);
+        EXPECT_TRUE(calls().empty()) << text_of(calls());
+        d->attr.font |= kAttrHidden;
+        EXPECT_EQ(paint(d, kPaintFocused, 0, &handled), kPaintNothing);
+        EXPECT_TRUE(calls().empty()) << text_of(calls());
+    }
+    for (uint32_t kind : {kKindHiddenInput, kKindBgsound}) {
+        bool handled = false;
+        EXPECT_EQ(paint(add(kind, 0, 0, 5, 5), kPaintFocused, 0, &handled), kPaintNothing);
+        EXPECT_TRUE(handled);
+        EXPECT_TRUE(calls().empty());
+    }
+    for (uint32_t kind : {uint32_t(kKindText), uint32_t(kKindImg), uint32_t(kKindInput),
+                          kKindBackground, uint32_t(kKindKeyGroup)}) {
+        bool handled = true;
+        EXPECT_EQ(paint(add(kind, 0, 0, 5, 5), kPaintFocused, 0, &handled), kPaintNothing);
+        EXPECT_FALSE(handled) << kind;
+        EXPECT_TRUE(calls().empty());
+    }
+}
+
+} // namespace
