@@ -9,6 +9,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/reload_focused.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/framework/apps/NqService.h"
@@ -929,5 +930,45 @@ TEST_F(Replaced, AlignedTextBesideAFloatUsesTheRoomItLeaves) {
                 }
             }
         }
+    }
+}
+
+// Reloading the focused picture fetches it again past what the page already has: the picture
+// itself when focused, the one under a focused link's highlight; a focus on text, no focus or a
+// built-in icon fetches nothing.
+TEST_F(Replaced, ReloadingTheFocusedPictureFetchesItAgain) {
+    page_of("<p><a href=\"#x\"><img src=\"a.png\" alt=\"\"/></a> <a href=\"#y\">text</a> "
+            "<img localsrc=\"check\" src=\"b.gif\" alt=\"\"/></p>",
+            kKindImg);
+    ASSERT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/a.png"), 1);
+    // The focus stops: the highlights of the two links, the built-in icon on its own.
+    std::vector<int32_t> highlights;
+    int32_t icon = -1;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindHighlight) highlights.push_back(i);
+        if (d->type == kKindImg && !d->linkElement) icon = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_EQ(highlights.size(), 2u);
+    ASSERT_GE(icon, 0);
+    const struct {
+        const char* what;
+        int32_t focus;
+        int32_t result;
+        int32_t fetches;
+    } cases[] = {
+        {"the picture under a link", highlights[0], 2, 2},
+        {"again", highlights[0], 2, 3},
+        {"a text link", highlights[1], 0, 3},
+        {"a built-in icon", icon, 0, 3},
+        {"no focus", -1, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list_->focus = int16_t(c.focus);
+        EXPECT_EQ(DrawListReloadFocused(list_, &doc_, ptr_word(window_)), c.result);
+        EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/a.png"), c.fetches);
+        EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/b.gif"), 0);
     }
 }
