@@ -11,6 +11,7 @@
 #include "browser/engine/css/css_neighbours.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/line_metrics.h"
 #include "browser/engine/fugu/span_close.h"
@@ -1212,5 +1213,44 @@ TEST_F(Boxes, ADrawableThatGrowsMovesWhatLiesBelowIt) {
         EXPECT_EQ(f->y, focusY + grew);
         DrawListUnlockItem(list_, focus);
         list_->flags &= ~uint32_t(kDrawListRelayout);
+    }
+}
+
+// A key group takes the element's own focus colour (its ":focus" colour) over the page's link
+// colour and the text colour; the state then says a colour was set, as it does for the page's
+// link colour, and not for the text colour.
+TEST_F(Boxes, AKeyGroupTakesTheElementsOwnFocusColour) {
+    const struct {
+        const char* style;
+        bool pageLink;
+        uint32_t colour;
+        bool set;
+    } cases[] = {
+        {"span:focus { color: #00ff00 }", false, 0x00FF00, true},
+        {"span:focus { color: #00ff00 }", true, 0x00FF00, true},
+        {"", true, 0xFF0000, true},
+        {"", false, 0x123456, false},
+        {"span:focus { color: transparent }", false, 0x123456, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + (c.pageLink ? " with a page link colour" : ""));
+        ASSERT_TRUE(page_with(std::string("<style>") + c.style + "</style>", "<p><span title=\"k\">x</span></p>"));
+        LayoutNode n = node("k", kKindSpan);
+        ASSERT_GE(n.desc, 0);
+        probe_.textAttr.color = 0x123456;
+        probe_.textAttr.flags = 0;
+        probe_.linkColours[0] = c.pageLink ? (kLinkColourGiven | 0xFF0000) : 0;
+        DrawList* list = DrawListNew(176, 100);
+        ASSERT_NE(list, nullptr);
+        probe_.drawList = ptr_word(list);
+        LayoutAddKey(list, &probe_, uint32_t(n.desc));
+        ASSERT_EQ(list->count, 1);
+        Drawable* d = DrawListLockItem(list, 0);
+        EXPECT_EQ(DrawableKeyGroup(d)->focusColour, c.colour);
+        EXPECT_EQ(d->attr.linkColor, c.colour);
+        DrawListUnlockItem(list, 0);
+        EXPECT_EQ((probe_.textAttr.flags & kStyleColourSet) != 0, c.set);
+        probe_.drawList = 0;
+        DrawListFree(list);
     }
 }

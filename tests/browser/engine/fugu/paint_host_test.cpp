@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/paint_kinds.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -203,6 +205,57 @@ TEST_F(Paint, TheMeasuringPassAndHiddenDrawablesDrawNothing) {
         EXPECT_FALSE(handled) << kind;
         EXPECT_TRUE(calls().empty());
     }
+}
+
+// What the list's painter was handed: the index and whether it was painted focused.
+std::vector<std::pair<int32_t, int32_t>>& handed() {
+    static std::vector<std::pair<int32_t, int32_t>> h;
+    return h;
+}
+void rec_item(DrawList*, int32_t index, int32_t focused, int32_t) {
+    handed().push_back({index, focused});
+}
+void rec_frame(DrawList*, uint32_t) {}
+const DrawListPainter kRecordingList = {rec_item, rec_frame, nullptr};
+
+// A soft-key group paints the drawables it covers with its own focus state, and they are painted
+// through it only: never on their own in the list's pass nor when one of them is repainted alone.
+// (The focus goes last in the list's pass.)
+TEST_F(Paint, AKeyGroupPaintsWhatItCoversWithItsFocus) {
+    Drawable* key = nullptr;
+    {
+        const int32_t at = list_->count;
+        LayoutAddKey(list_, state_, 0x1234);
+        key = DrawListLockItem(list_, at);
+        DrawListUnlockItem(list_, at);
+    }
+    ASSERT_NE(key, nullptr);
+    add(kKindText, 0, 0, 20, 12);
+    add(kKindImg, 20, 0, 10, 12);
+    KeyGroupClose(list_, state_, 0, 2);
+    add(kKindText, 0, 14, 20, 12); // after the group
+    ASSERT_EQ(list_->count, 4);
+    ASSERT_TRUE(key->flags & kDrawFocusable);
+    const DrawListPainter* was = DrawListGetPainter();
+    DrawListSetPainter(&kRecordingList);
+    const struct {
+        int16_t focus;
+        int32_t first, second;
+        std::vector<std::pair<int32_t, int32_t>> want;
+    } cases[] = {
+        {0, -1, -1, {{3, 0}, {1, 1}, {2, 1}}}, // (the focus is painted last)
+        {3, -1, -1, {{1, 0}, {2, 0}, {3, 1}}},
+        {0, 0, 0, {{1, 1}, {2, 1}}},
+        {0, 1, 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.focus) + " " + std::to_string(c.first) + "," + std::to_string(c.second));
+        list_->focus = c.focus;
+        handed().clear();
+        DrawListPaint(list_, c.first, c.second, nullptr, 0);
+        EXPECT_EQ(handed(), c.want);
+    }
+    DrawListSetPainter(was);
 }
 
 } // namespace
