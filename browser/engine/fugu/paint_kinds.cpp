@@ -85,12 +85,7 @@ int32_t highlight_paint(DrawList* list, Drawable* d, int32_t x, int32_t y, uint3
 }
 
 int32_t rule_paint(Drawable* d, int32_t x, int32_t y, uint32_t paint) {
-    // Aligned within the room it leaves on its line: centred by half of it, right by all of it.
-    const int32_t room = d->spaceRight > 0 ? d->spaceRight : 0;
-    if (d->placement == 1)
-        x += room / 2;
-    else if (d->placement == 2)
-        x += room;
+    // (The layout has already moved a centred or right-aligned rule within its line.)
     const RulePart* rp = GetRuleData(d);
     // (The rules' icon class gives no margin in this system's glue.)
     const int32_t margin = 0;

@@ -120,24 +120,25 @@ TEST_F(Paint, ControlsShowTheIconOfTheirState) {
     }
 }
 
-// A rule is a box in its colour over its height, moved by the room it leaves on its line when
-// centred (half of it) or right-aligned (all of it).
-TEST_F(Paint, RulesAreBoxesInTheirColourAlignedInTheirRoom) {
+// A rule is a box in its colour over its thickness, where the layout placed it (the layout moves
+// a centred or right-aligned rule: the room it leaves on its line moves it no further).
+TEST_F(Paint, RulesAreBoxesInTheirColour) {
     const struct {
         uint8_t placement;
-        int16_t room;
-        int32_t x;
-    } cases[] = {{0, 40, 5}, {1, 40, 25}, {1, 41, 25}, {2, 40, 45}, {2, -3, 5}};
+        int16_t room, height;
+    } cases[] = {{0, 40, 3}, {1, 40, 3}, {2, 40, 1}, {2, -3, 5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.placement) + " room " + std::to_string(c.room));
-        Drawable* d = add(kKindHr, 5, 30, 60, 3);
+        Drawable* d = add(kKindHr, 5, 30, 60, c.height);
         d->placement = c.placement;
         d->spaceRight = c.room;
         GetRuleData(d)->color = 0x00FF00;
-        EXPECT_EQ(paint(d, 0), c.x + 60);
-        EXPECT_EQ(calls(), (std::vector<Call>{{"box", 0, c.x, 30, 60, 3, 0x10008, 0x00FF00}}))
-            << text_of(calls());
+        EXPECT_EQ(paint(d, 0), 65);
+        EXPECT_EQ(calls(), (std::vector<Call>{{"box", 0, 5, 30, 60, c.height, 0x10008, 0x00FF00}})) << text_of(calls());
     }
+    Drawable* d = add(kKindHr, 5, 30, 60, 0);
+    EXPECT_EQ(paint(d, 0), kPaintNothing);
+    EXPECT_TRUE(calls().empty());
 }
 
 // A focused link highlight takes the focus flags of the list's frame style (a page 0x1, a nested

@@ -792,7 +792,7 @@ TEST_F(Painter, AnInlineBoxOverSeveralRowsPaintsEachRow) {
 }
 
 // The page painter's rules, check boxes and radio buttons: a rule is filled in its own colour
-// over its thickness, placed by its alignment in the room it leaves; a check box and a radio
+// over its thickness where the layout placed it; a check box and a radio
 // button show the skin's shape for their state inside their box, checked and unchecked apart.
 TEST_F(Painter, RulesAndControlsArePaintedByTheirKind) {
     constexpr uint32_t kRed = 0xFF0000;
@@ -820,7 +820,7 @@ TEST_F(Painter, RulesAndControlsArePaintedByTheirKind) {
             d->placement = placement;
             GetRuleData(d)->color = kRed;
         });
-        const int32_t x0 = 4 + (placement == 1 ? 15 : placement == 2 ? 30 : 0);
+        const int32_t x0 = 4; // where the layout placed it, whatever its alignment
         for (int32_t y = 8; y < 16; y++)
             for (int32_t x = 0; x < Surface::W; x++) {
                 const bool in = x >= x0 && x < x0 + 20 && y >= 10 && y < 14;
