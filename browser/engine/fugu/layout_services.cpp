@@ -458,10 +458,10 @@ static void align_line(DrawList* list, LayoutState* state) {
         } else if (d->type == kKindSpan) {
             SpanShiftX(d, y, shift); // its points on this line
         } else if (d->type == kKindText &&
-                   (i >= first || (i == goingOn && TextRunDrewAbove(d, y) && d->x >= state->leftEdge)) &&
+                   (i >= first || (i == goingOn && d->y < y && d->x >= state->leftEdge)) &&
                    TextRunShiftLineX(d, y, shift)) {
-            // (A run before the line's first item shifts only when it drew a line above and
-            // stands within this line's edges: the slot may be left from a cell's measuring.)
+            // (A run before the line's first item shifts only when it began on a line above and
+            // stands within this line's edges: a cell's measuring may leave the slot behind.)
         } else if (i >= first && d->y == y && d->type != kKindItem && d->placement != 3 &&
                    d->placement != 4 && (d->lineCount <= 1 || d->type == kKindHighlight)) {
             // (Floats keep their side.)

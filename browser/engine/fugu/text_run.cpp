@@ -520,19 +520,6 @@ bool TextRunOnLine(const Drawable* d, int16_t y) {
     return false;
 }
 
-bool TextRunDrewAbove(const Drawable* d, int16_t y) {
-    if (const std::vector<TextRunLine>* held = active_lines(d)) {
-        for (const TextRunLine& l : *held)
-            if (l.y < y && l.seen > 0) return true;
-        return false;
-    }
-    const int32_t n = TextRunLineCount(d);
-    const auto* p = n > 0 ? static_cast<const TextRunLine*>(NqMidGetPtr(mid_of(d->runLines))) : nullptr;
-    for (int32_t i = 0; p && i < n; i++)
-        if (d->y + p[i].y < y && p[i].seen > 0) return true;
-    return false;
-}
-
 bool TextRunShiftLineX(Drawable* d, int16_t y, int16_t dx) {
     if (std::vector<TextRunLine>* held = active_lines(d)) {
         for (TextRunLine& l : *held)

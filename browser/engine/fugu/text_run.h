@@ -50,8 +50,6 @@ bool TextRunOnLine(const Drawable* d, int16_t y);
 // Moves the run's lines at page row y down by dy (a line closing aligns them), the box growing
 // to cover them.
 void TextRunShiftLine(Drawable* d, int16_t y, int16_t dy);
-// Whether the run drew text on a line above page row y.
-bool TextRunDrewAbove(const Drawable* d, int16_t y);
 // Moves the run's lines at page row y right by dx (a centred or right-aligned line), the box
 // following its drawn lines; false for a drawable without lines (nothing moved).
 bool TextRunShiftLineX(Drawable* d, int16_t y, int16_t dx);
