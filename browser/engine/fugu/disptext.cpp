@@ -70,11 +70,11 @@ int16_t style_line_height(const TextAttr* style) {
     return int16_t(a + d);
 }
 
-void floats_at(const DispTextFrame* f, int16_t y, int16_t* l, int16_t* r) {
+void floats_at(const DispTextFrame* f, int16_t y, int16_t* l, int16_t* r, int16_t* bottom = nullptr) {
     *l = *r = 0;
-    if (!f->list || !f->state) return;
-    int16_t bottom;
-    DrawListFloatRoom(f->list, f->state, y, l, r, &bottom);
+    int16_t low = 0;
+    if (f->list && f->state) DrawListFloatRoom(f->list, f->state, y, l, r, &low);
+    if (bottom) *bottom = low;
 }
 
 // The width of a line's bytes without its line end and, outside single-row mode, without a
@@ -322,8 +322,26 @@ int16_t DispTextBreakLines(DispText* dt, const DispTextFrame* f, int16_t* x, int
     bool stopped = false;
     // 4. One line at a time.
     while (lineStart < len) {
-        int16_t lf, rf;
-        floats_at(f, *y, &lf, &rf);
+        int16_t lf, rf, floatBottom;
+        floats_at(f, *y, &lf, &rf, &floatBottom);
+        // A line starting beside floats whose first word does not fit there but fits the whole
+        // line goes down below them (at most twice: a lower float may still cover the next
+        // rows) rather than splitting the word at the float's edge.
+        for (int32_t moves = 0; moves < 2 && *x == 0 && !f->singleRow && (lf || rf) &&
+                                floatBottom > *y;
+             moves++) {
+            int32_t b = DispTextNextBreak(t, lineStart, len, wrap);
+            int32_t wordEnd = b < 0 ? len : lineStart + b;
+            int32_t n;
+            while (wordEnd > lineStart && space_at(t, VdCharStartBefore(t, wordEnd), len, &n) &&
+                   VdCharStartBefore(t, wordEnd) + n == wordEnd)
+                wordEnd = VdCharStartBefore(t, wordEnd);
+            const int32_t word = width_of(t, lineStart, wordEnd, f->style);
+            if (word <= 0 || f->indent + word <= f->width - lf - rf || f->indent + word > f->width)
+                break;
+            *y = floatBottom;
+            floats_at(f, *y, &lf, &rf, &floatBottom);
+        }
         const int32_t limit = f->width - lf - rf;
         const int32_t pitch = (dt->lineHeight >= 0 ? dt->lineHeight : lh) + kLineGap;
         if (f->maxHeight > 0 && int32_t(dt->m_numBreaks) * pitch >= f->maxHeight) {

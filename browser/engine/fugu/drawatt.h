@@ -37,6 +37,9 @@ int16_t DrawAttParseLength(const char* text, int16_t reference, const DrawAttCon
 
 // --- property values -----------------------------------------------------------------------------
 constexpr uint32_t kStyleOblique = 0x40000, kStyleLineThrough = 0x2000, kStyleOverline = 0x4000;
+// The layout state's text flags: a colour was set by the page (a key group took the page's link
+// colour or an element's own focus colour).
+constexpr uint32_t kStyleColourSet = 0x2000000;
 // Each returns true when the value was one it knows (and changed the style as it says).
 bool DrawAttFontWeight(const char* value, TextAttr* style);
 bool DrawAttFontStyle(const char* value, TextAttr* style);

@@ -6,9 +6,11 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/marquee.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
@@ -29,16 +31,41 @@ bool visible(const DrawList* list, Drawable* d) {
     if (!d || (d->attr.font & kAttrHidden) == kAttrHidden) return false;
     const ElementBox* box = DrawableBox(d);
     if (box && (box->flags & kBoxFixed)) return true; // stays in the view while it scrolls
-    int16_t h = d->height > 0 ? d->height : 1;
-    return d->y < list->scrollY + list->height && d->y + h > list->scrollY;
+    const SpanRect view{0, 0, list->width, list->height};
+    return RectsOverlapY(d, list, &view);
 }
 
 bool is_back(uint32_t kind) {
     return kind == 4 || kind == kKindSpan;
 }
 
+void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly);
+
+// A soft-key group paints the drawables it covers (after it) with its own focus state; they are
+// painted through it only.
+void paint_key_group(DrawList* list, int32_t index, int32_t count, int32_t invalidateOnly) {
+    const int32_t focused = index == list->focus;
+    for (int32_t i = index + 1; i <= index + count && i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        const bool show = d && visible(list, d) && !(d->flags & kDrawInMarquee) &&
+                          d->type != kKindBgsound && d->type != kKindKeyGroup;
+        DrawListUnlockItem(list, i);
+        if (show && gPainter && gPainter->item) gPainter->item(list, i, focused, invalidateOnly);
+    }
+}
+
 void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly) {
     Drawable* d = DrawListLockItem(list, index);
+    if (d && (d->flags & kDrawKeyCovered)) {
+        DrawListUnlockItem(list, index); // painted through its group
+        return;
+    }
+    if (const KeyGroupData* k = DrawableKeyGroup(d)) {
+        const int32_t count = k->count;
+        DrawListUnlockItem(list, index);
+        paint_key_group(list, index, count, invalidateOnly);
+        return;
+    }
     bool show = d && visible(list, d) && d->type != kKindBgsound;
     // A marquee paints the drawables inside it, moved by its ticker offset.
     if (show && !invalidateOnly && (d->flags & kDrawInMarquee)) show = false;

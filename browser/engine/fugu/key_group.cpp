@@ -1,10 +1,13 @@
 // Inline soft-key groups and focus spans (see key_group.h).
 #include "browser/engine/fugu/key_group.h"
 
+#include "browser/engine/css/css.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/span_close.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -44,6 +47,16 @@ int16_t LayoutAddKey(DrawList* list, LayoutState* s, uint32_t element) {
     KeyGroupData* k = DrawableKeyGroup(d);
     k->action = element;
     k->focusColour = group_colour(s);
+    if (s->linkColours[0] & kLinkColourGiven) s->textAttr.flags |= kStyleColourSet;
+    // The element's own focus colour (its ":focus" colour) wins.
+    char v[32];
+    uint32_t own = 0;
+    int32_t found = 0;
+    if (element && s->doc && LayoutProperty(s, int32_t(element), kCssFocus, v, sizeof v) &&
+        DrawAttColor(v, &found, &own)) {
+        k->focusColour = own & 0xFFFFFF;
+        s->textAttr.flags |= kStyleColourSet;
+    }
     d->attr.linkColor = k->focusColour;
     if (!list || DrawListAppend(list, h) < 0) DrawableFree(h);
     return 0;

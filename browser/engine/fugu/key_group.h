@@ -28,9 +28,10 @@ enum : uint16_t { kDrawKeyCovered = 1 << 13, kDrawKeyEmpty = 1 << 15 };
 
 // The data of a key group drawable (null for other kinds).
 KeyGroupData* DrawableKeyGroup(Drawable* d);
-// Adds an empty key group for `element` at the state's place: its colour the page's link colour
-// when the page sets one, else the state's text colour; appended to the list (freed at once
-// without one). Its width (0).
+// Adds an empty key group for `element` at the state's place: its colour the element's own
+// focus colour (its ":focus" colour), else the page's link colour when the page sets one, else
+// the state's text colour (the state's kStyleColourSet raised for the first two); appended to
+// the list (freed at once without one). Its width (0).
 int16_t LayoutAddKey(DrawList* list, LayoutState* state, uint32_t element);
 // Adds a focus span (an inline box in the focus colour of the list's frame style) and a key group
 // for `element` after it. The span's index or -1.

@@ -16,7 +16,9 @@
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/line_metrics.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/span_close.h"
+#include "browser/engine/fugu/table.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -430,20 +432,46 @@ void LineInfoReset(LayoutState* state, int16_t lineHeight) {
 }
 
 // Centred and right-aligned lines: the boxes that started on the line and end on it move
-// right by the room left (half of it when centred).
+// right by the room left (half of it when centred); a run's line on it moves with it (a run that
+// began on an earlier line included), a span its points on the line, the current link's piece
+// of the line its highlight.
 static void align_line(DrawList* list, LayoutState* state) {
     if (!list || (state->textAlign != 1 && state->textAlign != 2) || state->noWrap) return;
-    int32_t room = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth;
+    // The room is what the floats beside the line leave (the line's width counts without them).
+    int16_t lf = 0, rf = 0, bottom = 0;
+    DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
+    int32_t room = int32_t(state->rightEdge) - state->leftEdge - state->lineWidth - lf - rf;
     if (room <= 0) return;
-    int32_t shift = state->textAlign == 1 ? room / 2 : room;
-    for (int32_t i = state->lineInfo[1] > 0 ? state->lineInfo[1] : 0; i < list->count; i++) {
+    const int16_t shift = int16_t(state->textAlign == 1 ? room / 2 : room);
+    const int16_t y = state->curY;
+    const int32_t first = state->lineInfo[1] > 0 ? state->lineInfo[1] : 0;
+    // Before the line's first item: the run whose text went on to this line, and the spans
+    // that ended on this line.
+    int32_t from = first;
+    const int32_t goingOn = state->lineInfo[kLineRunGoingOn] - 1;
+    if (goingOn >= 0 && goingOn < from) from = goingOn;
+    if (state->lineInfo[kLineFirstSpanEnded] > 0 && state->lineInfo[kLineFirstSpanEnded] - 1 < from)
+        from = state->lineInfo[kLineFirstSpanEnded] - 1;
+    for (int32_t i = from; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
-        if (d && d->type == kKindSpan)
-            SpanShiftX(d, state->curY, int16_t(shift)); // its points on this line
-        else if (d && d->y == state->curY && d->type != kKindItem &&
-                 (d->lineCount <= 1 || d->type == kKindHighlight))
+        if (!d) {
+        } else if (d->type == kKindSpan) {
+            SpanShiftX(d, y, shift); // its points on this line
+        } else if (d->type == kKindText &&
+                   (i >= first || (i == goingOn && d->y < y && d->x >= state->leftEdge)) &&
+                   TextRunShiftLineX(d, y, shift)) {
+            // (A run before the line's first item shifts only when it began on a line above and
+            // stands within this line's edges: a cell's measuring may leave the slot behind.)
+        } else if (i >= first && d->y == y && d->type != kKindItem && d->placement != 3 &&
+                   d->placement != 4 && (d->lineCount <= 1 || d->type == kKindHighlight)) {
+            // (Floats keep their side.)
             d->x = int16_t(d->x + shift);
+        }
         DrawListUnlockItem(list, i);
+    }
+    if (state->linkPieces && state->linkTop == y) {
+        state->linkLeft = int16_t(state->linkLeft + shift);
+        state->linkRight = int16_t(state->linkRight + shift);
     }
 }
 

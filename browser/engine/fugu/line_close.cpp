@@ -10,6 +10,8 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/line_metrics.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/span_close.h"
 #include "browser/engine/fugu/text_run.h"
 
 namespace {
@@ -78,7 +80,10 @@ int16_t LineCloseLine(DrawList* list, LayoutState* state) {
     }
     if (held.empty()) return 0;
     LineMetrics m;
-    LineMetricsReset(&m, 0);
+    // The line's minimum height (a line-height taller than the text): the spare height is split
+    // above and below the text. The 2-pixel leading a text line keeps below its glyphs stays
+    // out of the split, so that a line of the text's own height keeps its text at the top.
+    LineMetricsReset(&m, int16_t(state->lineHeight > kLineGap ? state->lineHeight - kLineGap : 0));
     for (int32_t i : held) {
         Drawable* d = DrawListLockItem(list, i);
         if (d) {
@@ -119,8 +124,13 @@ int16_t LineCloseLine(DrawList* list, LayoutState* state) {
         }
         DrawListUnlockItem(list, i);
     }
-    // Soft-key groups standing on the line reach down to its bottom.
+    // Spans that ended on the line reach down to its bottom.
     const int32_t bottom = int32_t(y) + height;
+    int32_t spans = first;
+    if (state->lineInfo[kLineFirstSpanEnded] > 0 && state->lineInfo[kLineFirstSpanEnded] - 1 < spans)
+        spans = state->lineInfo[kLineFirstSpanEnded] - 1;
+    SpanLineGrown(list, spans, y, int16_t(bottom > 32767 ? 32767 : bottom));
+    // Soft-key groups standing on the line reach down to its bottom.
     for (int32_t i = list->count - 1; i >= first; i--) {
         Drawable* d = DrawListLockItem(list, i);
         if (d && d->type == kKindKeyGroup && d->y >= y && d->y < bottom)

@@ -143,7 +143,11 @@ void BlockEndLine(DrawList* list, LayoutState* s, int32_t index, int16_t value) 
         DrawListUnlockItem(list, index - 1);
         return;
     }
+    const bool spanOnLine = d->type == kKindSpan && DrawableBox(d) && DrawableBox(d)->span.open &&
+                            s && line_open(s);
     SetBlockHeight(d, s, list, value);
+    if (spanOnLine && (!s->lineInfo[kLineFirstSpanEnded] || s->lineInfo[kLineFirstSpanEnded] > index))
+        if (index <= 32767) s->lineInfo[kLineFirstSpanEnded] = int16_t(index); // its index + 1
     if (d->type == kKindSpan) {
         // The first drawable inside the span, past a key group and text runs without lines.
         int32_t k = index;
@@ -160,6 +164,36 @@ void BlockEndLine(DrawList* list, LayoutState* s, int32_t index, int16_t value) 
         if (next) DrawListUnlockItem(list, k);
     }
     DrawListUnlockItem(list, index - 1);
+}
+
+void BlockGrow(Drawable* d, int16_t* dy, int16_t from, int16_t to, int16_t extra) {
+    if (!dy) return;
+    ElementBox* box = d ? DrawableBox(d) : nullptr;
+    if (!box || (d->type != kKindBackground && d->type != kKindSpan) || d->y > from ||
+        int32_t(d->y) + d->height < to) {
+        *dy = 0;
+        return;
+    }
+    const int32_t want = int32_t(*dy) + extra;
+    int32_t height = int32_t(d->height) + want;
+    if (d->type == kKindBackground && box->height > 0) {
+        // Its content reaches at least the grown drawable's old bottom; below its minimum the
+        // box keeps the minimum.
+        const int32_t content = d->height > box->height ? d->height : int32_t(to) - d->y;
+        height = content + want;
+        if (height < box->height) height = box->height;
+    }
+    if (height < 0) height = 0;
+    const int32_t grew = height - d->height;
+    d->height = clamp(height);
+    box->drawnHeight = d->height;
+    if (d->type == kKindSpan) {
+        ElementBox::SpanRows& r = box->span;
+        r.endY = clamp(int32_t(r.endY) + grew);
+        if (r.lastTop >= to) r.lastTop = clamp(int32_t(r.lastTop) + grew);
+        if (r.firstBottom >= to) r.firstBottom = clamp(int32_t(r.firstBottom) + grew);
+    }
+    *dy = clamp(grew);
 }
 
 void DrawableMoveY(Drawable* d, int16_t dy) {
@@ -191,12 +225,42 @@ void SpanShiftX(Drawable* d, int16_t lineTop, int16_t dx) {
     ElementBox* box = d && d->type == kKindSpan ? DrawableBox(d) : nullptr;
     if (!box || !dx) return;
     ElementBox::SpanRows& r = box->span;
-    // A span still open when its first line ends goes on to the next line, like the text run
-    // in it, which keeps its place; one closed on the line moves with the line.
-    if (d->y == lineTop && !r.open && !r.continued) {
-        d->x = clamp(int32_t(d->x) + dx);
-        r.startX = clamp(int32_t(r.startX) + dx);
-        r.endX = clamp(int32_t(r.endX) + dx);
+    if (r.open) {
+        // Still open when the line ends: its first row goes on to the next line, the text in it
+        // moving along on this one.
+        if (r.startY == lineTop && !r.firstBottom) {
+            d->x = clamp(int32_t(d->x) + dx);
+            r.startX = clamp(int32_t(r.startX) + dx);
+            r.endX = r.startX;
+        }
+        return;
+    }
+    if (!r.continued) {
+        // On one row: the whole box moves with the line.
+        if (d->y == lineTop) {
+            d->x = clamp(int32_t(d->x) + dx);
+            r.startX = clamp(int32_t(r.startX) + dx);
+            r.endX = clamp(int32_t(r.endX) + dx);
+        }
+        return;
+    }
+    // Over several rows and ended on this one: its end moves with the text before it.
+    if (r.lastTop == lineTop && r.endX < r.lineRight) r.endX = clamp(int32_t(r.endX) + dx);
+}
+
+void SpanLineGrown(DrawList* list, int32_t from, int16_t lineTop, int16_t lineBottom) {
+    if (!list || lineBottom <= lineTop) return;
+    for (int32_t i = from < 0 ? 0 : from; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        ElementBox* box = d && d->type == kKindSpan ? DrawableBox(d) : nullptr;
+        if (box && !box->span.open && box->span.lineRight && box->span.lastTop == lineTop &&
+            box->span.endY < lineBottom && box->span.endY > lineTop) {
+            ElementBox::SpanRows& r = box->span;
+            r.endY = lineBottom;
+            d->height = clamp(int32_t(r.endY) - d->y);
+            box->drawnHeight = d->height;
+        }
+        DrawListUnlockItem(list, i);
     }
 }
 
@@ -216,4 +280,46 @@ int32_t SpanRowRects(const Drawable* d, SpanRect out[3]) {
     add(r.lineLeft, r.firstBottom, width, int32_t(r.lastTop) - r.firstBottom);
     add(r.lineLeft, r.lastTop, int32_t(r.endX) - r.lineLeft, int32_t(r.endY) - r.lastTop);
     return n;
+}
+
+namespace {
+
+bool link_piece(const Drawable* d) {
+    return (d->flags & kDrawLink) && d->type != kKindHighlight;
+}
+
+// The page rows [top, bottom) the drawable covers, one row at least.
+void rows_of(const Drawable* d, int32_t* top, int32_t* bottom) {
+    *top = d->y;
+    *bottom = int32_t(d->y) + (d->height > 0 ? d->height : 1);
+}
+
+} // namespace
+
+bool DrawableContainsY(const Drawable* d, int32_t y) {
+    if (!d) return false;
+    if (d->height <= 0) return y == d->y;
+    SpanRect rows[3];
+    const int32_t n = SpanRowRects(d, rows);
+    if (n == 0) return y >= d->y && y < int32_t(d->y) + d->height;
+    for (int32_t i = 0; i < n; i++)
+        if (y >= rows[i].y && y < rows[i].y + rows[i].h) return true;
+    return false;
+}
+
+bool RectsOverlapY(const Drawable* d, const DrawList* view, const SpanRect* rect) {
+    if (!d || !view || !rect || rect->h <= 0) return false;
+    int32_t top = 0, bottom = 0;
+    rows_of(d, &top, &bottom);
+    top -= view->scrollY;
+    bottom -= view->scrollY;
+    return top < rect->y + rect->h && bottom > rect->y;
+}
+
+bool DrawablesOverlap(const Drawable* a, const Drawable* b) {
+    if (!a || !b || link_piece(a) || link_piece(b)) return false;
+    int32_t at = 0, ab = 0, bt = 0, bb = 0;
+    rows_of(a, &at, &ab);
+    rows_of(b, &bt, &bb);
+    return at < bb && bt < ab;
 }

@@ -30,15 +30,42 @@ bool SpanCloseIf(Drawable* span, const Drawable* next);
 // skipping a key group and text runs without lines after it, lets a span settle where it ends
 // (SpanCloseIf).
 void BlockEndLine(DrawList* list, LayoutState* state, int32_t index, int16_t value);
+// The background or span d grows because a drawable inside it grew by *dy: only when its box
+// covers the rows from `from` down to `to` (the grown drawable's top and old bottom). extra is
+// added to the growth. A background with a minimum height takes the growth of its content (the
+// rows down to `to` at least) and never shrinks below its minimum: what its height did not take
+// is not handed on; a span's last row moves down with it. *dy becomes what d grew by (0 when it
+// does not cover the rows).
+void BlockGrow(Drawable* d, int16_t* dy, int16_t from, int16_t to, int16_t extra);
 // Moves the drawable at index down by dy (up for a negative dy): a span also moves its rows, a
 // background the top its picture is fixed to.
 void DrawableShiftY(DrawList* list, int32_t index, int16_t dy);
 void DrawableMoveY(Drawable* d, int16_t dy);
 
-// A line from lineTop moves right by dx (centred or right-aligned text): a span closed on it
-// moves with it; one still open goes on to the next line and keeps its start, as the text run
-// in it does.
+// The slot of the layout state's line record holding the index + 1 of the first span that
+// ended on the open line (0 none): aligning the line moves where it ends.
+constexpr int32_t kLineFirstSpanEnded = 3;
+
+// A line from lineTop moves right by dx (centred or right-aligned text): a span on one row moves
+// with it; a span whose first row it is moves its start, one whose last row it is its end.
 void SpanShiftX(Drawable* span, int16_t lineTop, int16_t dx);
+
+// The line from lineTop closed taller than it stood (a picture or a larger text after a span
+// ended on it): every span from index `from` on whose last row it is reaches down to its new
+// bottom, as the text in it moves down on the line.
+void SpanLineGrown(DrawList* list, int32_t from, int16_t lineTop, int16_t lineBottom);
+
+// Whether page row y is on the drawable: y within [top, bottom), or exactly the top of a
+// drawable without a height; a span over several rows answers for its rows.
+bool DrawableContainsY(const Drawable* d, int32_t y);
+// Whether the drawable's rows on the screen of the list's view (its page rows less the scroll)
+// overlap the rows of rect, a rectangle in the view (a drawable without a height counting one
+// row).
+struct SpanRect;
+bool RectsOverlapY(const Drawable* d, const DrawList* view, const SpanRect* rect);
+// Whether two drawables share a page row; a link's text piece (its highlight answers for it)
+// overlaps nothing.
+bool DrawablesOverlap(const Drawable* a, const Drawable* b);
 
 // The rectangles a span's rows cover, in page coordinates (up to three: the rest of the first
 // row, the rows between, the start of the last row); a span on one row, or a background, gives

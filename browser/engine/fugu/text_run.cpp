@@ -284,7 +284,15 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
     auto new_line = [&]() {
         if (lineH > state->lineInfo[0]) state->lineInfo[0] = lineH;
         state->lineInfo[2]++;
+        // The run's index (among the last few: highlights of its lines follow it), for the
+        // line it goes on to.
+        int32_t at = -1;
+        for (int32_t i = list ? list->count - 1 : -1; i >= 0 && at < 0; i--) {
+            if (DrawListLockItem(list, i) == d) at = i;
+            DrawListUnlockItem(list, i);
+        }
         LineBreak(list, state, 0, 1, 0, 0, 0);
+        if (at >= 0 && at < 32767) state->lineInfo[kLineRunGoingOn] = int16_t(at + 1);
     };
     // A run that continues on the line its last line is on breaks that line again together
     // with the new text: the break between the two falls where the joined text has one.
@@ -378,6 +386,18 @@ void TextRunLayout(Drawable* d, LayoutState* state, const char* text, int32_t le
         for (int32_t i = 0; DispTextGetBreak(&part, i, &b); i++) {
             if (i > 0 && list) new_line();
             int32_t w = b.width > 0 ? b.width : 0;
+            // A line the breaker put below the floats (its first word too wide beside them)
+            // goes below them here too.
+            if (i > 0 && list && wrap && !b.leftIndent && !b.rightIndent && w > 0) {
+                const int16_t goingOn = state->lineInfo[kLineRunGoingOn];
+                for (int32_t moves = 0; moves < 2; moves++) {
+                    int16_t lf = 0, rf = 0, bottom = 0;
+                    DrawListFloatRoom(list, state, state->curY, &lf, &rf, &bottom);
+                    if ((!lf && !rf) || bottom <= state->curY || w <= room - lf - rf) break;
+                    LineBreak(list, state, bottom, 1, 0, 0, 0);
+                }
+                state->lineInfo[kLineRunGoingOn] = goingOn;
+            }
             // A trailing space (the last line keeps it: the next run follows it) is not drawn.
             int32_t seen = w;
             if (t && !keep && b.end > prevEnd && t[b.end - 1] == ' ' && i + 1 == part.m_numBreaks)
@@ -498,6 +518,41 @@ bool TextRunOnLine(const Drawable* d, int16_t y) {
     for (int32_t i = n - 1; p && i >= 0; i--)
         if (d->y + p[i].y == y) return true;
     return false;
+}
+
+bool TextRunShiftLineX(Drawable* d, int16_t y, int16_t dx) {
+    if (std::vector<TextRunLine>* held = active_lines(d)) {
+        for (TextRunLine& l : *held)
+            if (l.y == y) l.x = clamp16(l.x + dx);
+        return true; // the layout call sets the box when it stores the lines
+    }
+    std::vector<TextRunLine> lines = load_lines(d);
+    const int32_t n = TextRunLineCount(d);
+    if (lines.empty() || n <= 0) return false;
+    if (!dx) return true;
+    if (int32_t(lines.size()) > n) lines.resize(size_t(n));
+    bool moved = false;
+    int32_t left = 32767, right = -32768;
+    for (TextRunLine& l : lines) {
+        l.x = clamp16(l.x + d->x);
+        if (int32_t(l.y) + d->y == y) {
+            l.x = clamp16(l.x + dx);
+            moved = true;
+        }
+        if (l.seen > 0) {
+            if (l.x < left) left = l.x;
+            if (l.x + l.seen > right) right = l.x + l.seen;
+        }
+    }
+    if (!moved) return true;
+    // The box over every drawn line, as layout sets it.
+    if (left <= right) {
+        d->x = int16_t(left);
+        d->width = clamp16(right - left);
+    }
+    for (TextRunLine& l : lines) l.x = clamp16(l.x - d->x);
+    store_lines(d, lines);
+    return true;
 }
 
 void TextRunShiftLine(Drawable* d, int16_t y, int16_t dy) {

@@ -14,6 +14,10 @@
 
 struct LayoutState;
 
+// The slot of the layout state's line record holding the index + 1 of the run whose text went
+// on to the open line from the line before (0 none).
+constexpr int32_t kLineRunGoingOn = 4;
+
 // One line of a run: its position relative to the drawable's x and y, the layout's line width
 // where it starts, the width it advances the line by and the width of its drawn text (a trailing
 // space of the run's last line left out).
@@ -46,6 +50,9 @@ bool TextRunOnLine(const Drawable* d, int16_t y);
 // Moves the run's lines at page row y down by dy (a line closing aligns them), the box growing
 // to cover them.
 void TextRunShiftLine(Drawable* d, int16_t y, int16_t dy);
+// Moves the run's lines at page row y right by dx (a centred or right-aligned line), the box
+// following its drawn lines; false for a drawable without lines (nothing moved).
+bool TextRunShiftLineX(Drawable* d, int16_t y, int16_t dx);
 // The display text of the run, or null.
 const DispText* TextRunDispText(const Drawable* d);
 void TextRunFree(Drawable* d);

@@ -12,6 +12,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/paint_block.h"
+#include "browser/engine/fugu/paint_kinds.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
@@ -92,8 +93,8 @@ void frame_link_lines(DrawList* list, uint32_t link) {
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* h = DrawListLockItem(list, i);
         if (h && h->type == kKindHighlight && h->linkElement == link)
-            TVDrawBox(h->x - list->viewX, h->y - list->scrollY - list->viewY, h->width, h->height,
-                      0x1, 0);
+            DrawablePaintKind(list, h, h->x - list->viewX, h->y - list->scrollY - list->viewY,
+                              kPaintFocused, 0, nullptr);
         DrawListUnlockItem(list, i);
     }
     // The link's pieces (texts, pictures) over its frames.
@@ -111,6 +112,14 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
     int32_t x = d->x - list->viewX, y = d->y - list->scrollY - list->viewY;
     if (invalidateOnly) {
         TVDrawInvalidateRect(x, y, d->width, d->height);
+        DrawListUnlockItem(list, index);
+        return;
+    }
+    // Rules, progress boxes, check boxes and radio buttons have painters of their own.
+    bool handled = false;
+    if (d->type != kKindHighlight)
+        DrawablePaintKind(list, d, x, y, focused ? uint32_t(kPaintFocused) : 0u, 0, &handled);
+    if (handled) {
         DrawListUnlockItem(list, index);
         return;
     }
@@ -132,9 +141,6 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
     case kKindHighlight:
         // The focused link is framed on every line it takes.
         if (focused) frame_link_lines(list, d->linkElement);
-        break;
-    case kKindHr:
-        TVDrawLine(x, y + d->height / 2, x + d->width - 1, y + d->height / 2, 1);
         break;
     case kKindInput:
     case kKindSelect:

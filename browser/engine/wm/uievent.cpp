@@ -15,6 +15,7 @@
 #include "browser/engine/browser/tasks/deck_reader.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/reload_focused.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uipopup.h"
@@ -418,7 +419,14 @@ Route route(const BrowserEvent* event) {
     const int32_t key = code & 0xFF;
     UIContext* ui = UIGetContext();
     // Types that do their own close.
-    if (type == 42 && code == 1) { // reload the focused picture: nothing reloads on the host
+    if (type == 42 && code == 1) { // reload the focused picture
+        UIWindow* w = top_window();
+        DrawList* list = top_list();
+        ShowState* show = ShowGetState();
+        // A picture that came back at once is shown as an arriving one is.
+        if (w && list && DrawListReloadFocused(list, &w->doc, w->layoutWindow) == 2 && show &&
+            show->shownContext)
+            BrowserPostEvent(53, show->shownContext);
         r.result = 1;
         return r;
     }

@@ -11,9 +11,11 @@
 #include "browser/engine/css/css_neighbours.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
 #include "browser/engine/fugu/layout_box.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/line_metrics.h"
 #include "browser/engine/fugu/span_close.h"
+#include "browser/engine/fugu/drawlist_shift.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/fugu/sizeobj.h"
@@ -748,18 +750,18 @@ TEST_F(Boxes, AnInlineBackgroundEndsWithItsLastLine) {
 
 // An inline box keeps its rows: it starts where its text starts on the first row, that row ends
 // where the next line begins, and it ends where the text after it starts on its last row. On
-// one row its box is just its text; the rows it covers are what the painter fills.
+// one row its box is just its text; the rows it covers are what the painter fills. On centred
+// and right-aligned lines every line of the text in it moves (the run's first line with the text
+// before it), and the box's start and end move with the text.
 TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
+    const char* kLong = "bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq";
     const struct {
         const char* words;
         bool continued;
         const char* align;
-    } cases[] = {{"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true, "left"},
-                 {"bb", false, "left"},
-                 {"bb", false, "center"},
-                 {"bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq", true, "right"}};
-    // (Right-aligned, the run over two lines keeps its place and the text after it moves: the
-    // span follows the run, ending where its text ends.)
+    } cases[] = {{kLong, true, "left"},   {"bb", false, "left"}, {"bb", false, "center"},
+                 {kLong, true, "right"},  {kLong, true, "center"}};
+    const int16_t space = text_w(" ");
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.words) + " " + c.align);
         ShowSetStyleSheetsChanged(1);
@@ -768,18 +770,20 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
                           "</span> zz</p></body></html>"),
                   1);
         std::vector<Box> all = boxes();
-        int32_t span = -1, inside = -1, after = -1;
+        int32_t span = -1, before = -1, inside = -1, after = -1;
         for (int32_t i = 0; i < int32_t(all.size()); i++) {
             if (all[i].kind == kKindSpan) span = i;
+            if (all[i].text == "aa ") before = i;
             if (all[i].text == c.words) inside = i;
             if (all[i].text == " zz") after = i;
         }
-        ASSERT_TRUE(span >= 0 && inside >= 0 && after >= 0);
+        ASSERT_TRUE(span >= 0 && before >= 0 && inside >= 0 && after >= 0);
         Drawable* text = DrawListLockItem(list_, inside);
         const int32_t lines = TextRunLineCount(text);
         int32_t fx = 0, fy = 0, lx = 0, ly = 0;
         char buf[256];
         ASSERT_GE(TextRunLineAt(text, 0, &fx, &fy, buf, sizeof buf), 0);
+        const int16_t firstW = text_w(buf);
         ASSERT_GE(TextRunLineAt(text, lines - 1, &lx, &ly, buf, sizeof buf), 0);
         DrawListUnlockItem(list_, inside);
         Drawable* d = DrawListLockItem(list_, span);
@@ -791,12 +795,21 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
         EXPECT_EQ(rows.continued != 0, c.continued);
         EXPECT_EQ(x, fx) << "it starts where its text starts";
         EXPECT_EQ(y, fy);
-        const bool moved = c.continued && strcmp(c.align, "left") != 0;
-        if (!moved) {
-            EXPECT_EQ(rows.endX, all[after].x) << "it ends where the text after it starts";
-        }
+        EXPECT_EQ(rows.endX, all[after].x) << "it ends where the text after it starts";
         EXPECT_EQ(rows.endY, all[after].y + all[after].h);
         EXPECT_EQ(y + h, rows.endY);
+        // Where the first row's text stands between the line's edges.
+        // (Measured as one string, a row may differ from the widths layout summed by a pixel or
+        // two: a space's width is the tolerance.)
+        const int32_t rowEnd = c.continued ? fx + firstW : all[after].x + text_w(" zz");
+        const int32_t leftGap = all[before].x - rows.lineLeft, rightGap = rows.lineRight - rowEnd;
+        if (!strcmp(c.align, "left")) {
+            EXPECT_EQ(leftGap, 0);
+        } else if (!strcmp(c.align, "right")) {
+            EXPECT_LE(std::abs(rightGap), space) << "the first row ends at the right edge";
+        } else {
+            EXPECT_LE(std::abs(leftGap - rightGap), space + 1) << "the first row is centred";
+        }
         if (c.continued) {
             ASSERT_EQ(n, 2) << "the rest of the first row and the last row up to its end";
             EXPECT_EQ(rows.firstBottom, ly) << "its first row ends where its next line begins";
@@ -805,12 +818,10 @@ TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
             EXPECT_EQ(rects[0].x + rects[0].w, rows.lineRight);
             EXPECT_EQ(rects[0].h, ly - fy);
             EXPECT_EQ(rects[1].x, rows.lineLeft);
-            if (moved) {
-                EXPECT_LT(rects[1].x + rects[1].w, all[after].x);
-            } else {
-                EXPECT_EQ(rects[1].x + rects[1].w, all[after].x);
-            }
+            EXPECT_EQ(rects[1].x + rects[1].w, all[after].x);
             EXPECT_EQ(rects[1].y, ly);
+            // The last row's text ends where the span does.
+            EXPECT_EQ(lx + text_w(buf), rows.endX);
         } else {
             ASSERT_EQ(n, 1);
             EXPECT_EQ(x + w, all[after].x) << "on one row the box is its text";
@@ -987,4 +998,259 @@ TEST_F(Boxes, ALineClosingStretchesItsKeyGroupToTheLineBottom) {
     DrawListUnlockItem(list, 0);
     DrawListFree(list);
     delete state;
+}
+
+// A span that ended on a line the line then outgrows (a taller picture after it): the text in
+// it moves down to the line's baseline and the span's row reaches down to the line's bottom, so
+// that its colour stays behind its text.
+TEST_F(Boxes, ASpanEndedOnALineReachesTheBottomTheLineGrowsTo) {
+    for (const char* align : {"left", "center"}) {
+        SCOPED_TRACE(align);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                                      " p { text-align: ") + align + " }</style></head><body><p>aa <span>bb</span> "
+                          "<img src=\"x.png\" width=\"20\" height=\"40\" alt=\"\"/> zz</p></body></html>"),
+                  1);
+        std::vector<Box> all = boxes();
+        int32_t span = -1, inside = -1, img = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].kind == kKindSpan) span = i;
+            if (all[i].text == "bb") inside = i;
+            if (all[i].kind == kKindImg) img = i;
+        }
+        ASSERT_TRUE(span >= 0 && inside >= 0 && img >= 0);
+        ASSERT_GE(all[img].h, 40);
+        Drawable* d = DrawListLockItem(list_, span);
+        const ElementBox::SpanRows rows = DrawableBox(d)->span;
+        const int16_t x = d->x, y = d->y, w = d->width, h = d->height;
+        DrawListUnlockItem(list_, span);
+        EXPECT_EQ(rows.continued, 0);
+        EXPECT_GT(all[inside].y, y) << "the text moved down to the baseline";
+        // Its row reaches the line's bottom: past the picture and the glyphs of its text (the
+        // text's box holds the 2-pixel leading below them).
+        EXPECT_GE(y + h, all[img].y + all[img].h);
+        EXPECT_GE(y + h, all[inside].y + all[inside].h - 2) << "the text's glyphs are on the row";
+        EXPECT_LE(y + h, all[inside].y + all[inside].h);
+        EXPECT_EQ(x, all[inside].x);
+        EXPECT_EQ(x + w, all[inside].x + all[inside].w);
+    }
+}
+
+// Which rows a drawable is on: its box's rows (one row for a drawable without a height), the
+// rows a span covers, the rows on the screen once the view scrolls; a link's text piece
+// overlaps nothing (its highlight answers for it).
+TEST_F(Boxes, RowsADrawableCoversOnThePageAndOnTheScreen) {
+    DrawList* list = DrawListNew(176, 40);
+    ASSERT_NE(list, nullptr);
+    auto* state = new LayoutState{};
+    state->drawList = ptr_word(list);
+    state->rightEdge = 176;
+    const struct {
+        uint32_t kind;
+        uint16_t flags;
+        int16_t y, h;
+    } made[] = {{kKindImg, 0, 10, 20},        {kKindImg, 0, 10, 0},         {kKindHighlight, kDrawLink, 25, 12},
+                {kKindText, kDrawLink, 12, 12}, {kKindImg, 0, 30, 5}};
+    for (const auto& m : made) {
+        uint32_t h = DrawableNew(state, m.kind, 0);
+        const int32_t at = DrawListAppend(list, h);
+        ASSERT_GE(at, 0);
+        Drawable* d = DrawListLockItem(list, at);
+        d->flags = m.flags, d->x = 0, d->y = m.y, d->width = 10, d->height = m.h;
+        DrawListUnlockItem(list, at);
+    }
+    auto item = [&](int32_t i) {
+        Drawable* d = DrawListLockItem(list, i);
+        DrawListUnlockItem(list, i); // the list keeps the drawable; the test only reads it
+        return d;
+    };
+    const struct {
+        int32_t index, y;
+        bool in;
+    } contains[] = {{0, 9, false}, {0, 10, true}, {0, 29, true}, {0, 30, false},
+                    {1, 10, true}, {1, 11, false}, {1, 9, false}};
+    for (const auto& c : contains)
+        EXPECT_EQ(DrawableContainsY(item(c.index), c.y), c.in) << c.index << " at " << c.y;
+    const struct {
+        int16_t scroll;
+        SpanRect rect;
+        int32_t index;
+        bool overlap;
+    } screen[] = {{0, {0, 0, 176, 10}, 0, false},  {0, {0, 0, 176, 11}, 0, true},
+                  {15, {0, 0, 176, 10}, 0, true},  {15, {0, 15, 176, 5}, 0, false},
+                  {15, {0, 14, 176, 1}, 0, true},  {0, {0, 10, 176, 1}, 1, true},
+                  {0, {0, 11, 176, 5}, 1, false},  {0, {0, 0, 176, 0}, 0, false}};
+    for (const auto& c : screen) {
+        list->scrollY = c.scroll;
+        EXPECT_EQ(RectsOverlapY(item(c.index), list, &c.rect), c.overlap)
+            << c.index << " scrolled " << c.scroll << " rect y " << c.rect.y << " h " << c.rect.h;
+    }
+    const struct {
+        int32_t a, b;
+        bool overlap;
+    } pairs[] = {{0, 2, true}, {2, 0, true}, {0, 3, false}, {3, 0, false}, {0, 4, false},
+                 {2, 4, true}, {1, 0, true}, {1, 4, false}};
+    for (const auto& c : pairs)
+        EXPECT_EQ(DrawablesOverlap(item(c.a), item(c.b)), c.overlap) << c.a << " and " << c.b;
+    DrawListFree(list);
+    delete state;
+
+    // A span over two rows: on its rows, not below its last one.
+    ShowSetStyleSheetsChanged(1);
+    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                      "</style></head><body><p>aa <span>bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq</span> zz</p>"
+                      "<p>after</p></body></html>"),
+              1);
+    std::vector<Box> all = boxes();
+    int32_t span = -1, after = -1;
+    for (int32_t i = 0; i < int32_t(all.size()); i++) {
+        if (all[i].kind == kKindSpan) span = i;
+        if (all[i].text == "after") after = i;
+    }
+    ASSERT_TRUE(span >= 0 && after >= 0);
+    Drawable* d = DrawListLockItem(list_, span);
+    const ElementBox::SpanRows rows = DrawableBox(d)->span;
+    ASSERT_NE(rows.continued, 0);
+    EXPECT_TRUE(DrawableContainsY(d, rows.startY));
+    EXPECT_TRUE(DrawableContainsY(d, rows.firstBottom));
+    EXPECT_TRUE(DrawableContainsY(d, rows.endY - 1));
+    EXPECT_FALSE(DrawableContainsY(d, rows.endY));
+    EXPECT_FALSE(DrawableContainsY(d, rows.startY - 1));
+    Drawable* below = DrawListLockItem(list_, after);
+    EXPECT_FALSE(DrawablesOverlap(d, below));
+    DrawListUnlockItem(list_, after);
+    DrawListUnlockItem(list_, span);
+}
+
+// A drawable that grows after layout: the boxes around it grow (a box with a minimum height only
+// once its content passes the minimum), what lies below moves by what the boxes grew, the page
+// height follows and the scroll stays on the page (with the relayout bit, on the focus).
+TEST_F(Boxes, ADrawableThatGrowsMovesWhatLiesBelowIt) {
+    const struct {
+        const char* name;
+        const char* divStyle;
+        int16_t dy;
+        bool relayout;
+    } cases[] = {{"grows", "", 10, false},
+                 {"shrinks", "", -6, false},
+                 {"within the minimum", "height: 100px", 10, false},
+                 {"past the minimum", "height: 100px", 200, false},
+                 {"the focus kept in view", "", 30, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(
+            lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>div { "
+                                "background-color: #ff0; ") +
+                    c.divStyle +
+                    " }</style></head><body><div><p>aa</p><p>bb</p></div><p>after</p>"
+                    "<p><a href=\"#x\">link</a></p></body></html>"),
+            1);
+        list_->height = 40; // a view shorter than the page: it scrolls
+        std::vector<Box> all = boxes();
+        int32_t aa = -1, bb = -1, after = -1, link = -1, div = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].text == "aa") aa = i;
+            if (all[i].text == "bb") bb = i;
+            if (all[i].text == "after") after = i;
+            if (all[i].text == "link") link = i;
+        }
+        ASSERT_TRUE(aa >= 0 && bb >= 0 && after >= 0 && link >= 0);
+        for (int32_t i = 0; i < aa; i++)
+            if (all[i].kind == kKindBackground && all[i].y <= all[aa].y &&
+                all[i].y + all[i].h >= all[aa].y + all[aa].h && (div < 0 || all[i].h < all[div].h))
+                div = i;
+        ASSERT_GE(div, 0);
+        const int16_t minimum = *c.divStyle ? 100 : 0;
+        const int32_t page = list_->pageHeight;
+        // The drawable grows; the list is told.
+        Drawable* d = DrawListLockItem(list_, aa);
+        d->height = int16_t(d->height + c.dy);
+        DrawListUnlockItem(list_, aa);
+        const int32_t focus = [&] {
+            for (int32_t i = link; i < list_->count; i++)
+                if (DrawListLockItem(list_, i)->flags & kDrawFocusable) {
+                    DrawListUnlockItem(list_, i);
+                    return i;
+                } else {
+                    DrawListUnlockItem(list_, i);
+                }
+            return -1;
+        }();
+        ASSERT_GE(focus, 0);
+        const int16_t focusY = DrawListLockItem(list_, focus)->y;
+        DrawListUnlockItem(list_, focus);
+        list_->focus = int16_t(focus);
+        if (c.relayout) list_->flags |= kDrawListRelayout;
+        list_->scrollY =
+            int16_t(page - list_->height > 0 ? page - list_->height : 0); // at the page's end
+        const int16_t scroll = list_->scrollY;
+        DrawListShiftFrom(list_, aa, aa, c.dy, 0, -1, -1, 0, -1);
+        // What the box grows by: its content (down to aa's old bottom at least) plus dy, never
+        // below its minimum.
+        const int32_t content =
+            all[div].h > minimum ? all[div].h : all[aa].y + all[aa].h - all[div].y;
+        int32_t height = all[div].h + c.dy;
+        if (minimum) height = std::max<int32_t>(minimum, content + c.dy);
+        const int32_t grew = height - all[div].h;
+        std::vector<Box> now = boxes();
+        EXPECT_EQ(now[aa].y, all[aa].y);
+        EXPECT_EQ(now[div].h, height);
+        EXPECT_EQ(now[bb].y, all[bb].y + (all[bb].y >= all[aa].y + all[aa].h ? c.dy : 0))
+            << "inside the box: by dy";
+        EXPECT_EQ(now[after].y, all[after].y + grew) << "below the box: by what it grew";
+        EXPECT_EQ(list_->pageHeight, page + grew);
+        const int32_t most = std::max<int32_t>(0, list_->pageHeight - list_->height);
+        EXPECT_GE(list_->scrollY, 0);
+        EXPECT_LE(list_->scrollY, most);
+        if (c.relayout) {
+            EXPECT_EQ(list_->scrollY, std::min<int32_t>(most, scroll + grew))
+                << "the focus stays where it was";
+        } else {
+            EXPECT_EQ(list_->scrollY, std::min<int32_t>(most, scroll));
+        }
+        Drawable* f = DrawListLockItem(list_, focus);
+        EXPECT_EQ(f->y, focusY + grew);
+        DrawListUnlockItem(list_, focus);
+        list_->flags &= ~uint32_t(kDrawListRelayout);
+    }
+}
+
+// A key group takes the element's own focus colour (its ":focus" colour) over the page's link
+// colour and the text colour; the state then says a colour was set, as it does for the page's
+// link colour, and not for the text colour.
+TEST_F(Boxes, AKeyGroupTakesTheElementsOwnFocusColour) {
+    const struct {
+        const char* style;
+        bool pageLink;
+        uint32_t colour;
+        bool set;
+    } cases[] = {
+        {"span:focus { color: #00ff00 }", false, 0x00FF00, true},
+        {"span:focus { color: #00ff00 }", true, 0x00FF00, true},
+        {"", true, 0xFF0000, true},
+        {"", false, 0x123456, false},
+        {"span:focus { color: transparent }", false, 0x123456, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + (c.pageLink ? " with a page link colour" : ""));
+        ASSERT_TRUE(page_with(std::string("<style>") + c.style + "</style>", "<p><span title=\"k\">x</span></p>"));
+        LayoutNode n = node("k", kKindSpan);
+        ASSERT_GE(n.desc, 0);
+        probe_.textAttr.color = 0x123456;
+        probe_.textAttr.flags = 0;
+        probe_.linkColours[0] = c.pageLink ? (kLinkColourGiven | 0xFF0000) : 0;
+        DrawList* list = DrawListNew(176, 100);
+        ASSERT_NE(list, nullptr);
+        probe_.drawList = ptr_word(list);
+        LayoutAddKey(list, &probe_, uint32_t(n.desc));
+        ASSERT_EQ(list->count, 1);
+        Drawable* d = DrawListLockItem(list, 0);
+        EXPECT_EQ(DrawableKeyGroup(d)->focusColour, c.colour);
+        EXPECT_EQ(d->attr.linkColor, c.colour);
+        DrawListUnlockItem(list, 0);
+        EXPECT_EQ((probe_.textAttr.flags & kStyleColourSet) != 0, c.set);
+        probe_.drawList = 0;
+        DrawListFree(list);
+    }
 }

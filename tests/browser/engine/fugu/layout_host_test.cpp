@@ -120,6 +120,25 @@ TEST_F(Layout, LinesAdvanceByTheirHeightAndEmptyBreaksStillAdvance) {
     EXPECT_EQ(list_->pageHeight, t[3].y + L + 2);
 }
 
+// A line taller than its text (a line-height) shares the spare height: half above the text
+// (rounded down), the rest below; the text's own 2-pixel leading stays below it. Lines of the
+// text's own height keep the text at their top.
+TEST_F(Layout, ATallLineSplitsItsSpareHeightAboveAndBelowTheText) {
+    const int16_t L = line_h();
+    for (int16_t lh : {int16_t(0), int16_t(40), int16_t(24), int16_t(L)}) {
+        SCOPED_TRACE(lh);
+        const std::string style = lh ? " style=\"line-height:" + std::to_string(lh) + "px\"" : "";
+        ASSERT_EQ(lay_out(page("<p>one</p><p" + style + ">two</p><p>three</p>")), 1);
+        auto t = of_kind(kKindText);
+        ASSERT_EQ(t.size(), 3u);
+        const int32_t lineTop = t[0].y + L + 2;
+        const int32_t line = lh > L ? lh : L;
+        const int32_t above = (line - L) / 2; // of the spare beside the glyphs and their leading
+        EXPECT_EQ(t[1].y, lineTop + above);
+        EXPECT_EQ(t[2].y, lineTop + line + 2) << "the next line starts below the whole line";
+    }
+}
+
 TEST_F(Layout, LineBreakingEdges) {
     struct Case {
         const char* text;
@@ -583,7 +602,33 @@ TEST_F(Layout, AlignedLines) {
     EXPECT_EQ(t[1].x, 100 - text_w("ab ") - cd);    // right: "ab " and bold "cd" end at the edge
     EXPECT_EQ(t[2].x, 100 - cd);
     EXPECT_EQ(t[3].x, 0);
-    EXPECT_EQ(t[4].x, 0); // a wrapped run keeps the left edge of its lines
+    // A wrapped run: every line centred on its own (the room left on each line halved on
+    // both sides, a trailing space within the line's width).
+    int32_t run = -1;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindText && TextRunLineCount(d) > 1) run = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_GE(run, 0);
+    Drawable* d = DrawListLockItem(list_, run);
+    const int32_t n = TextRunLineCount(d);
+    EXPECT_GE(n, 3);
+    const int16_t space = text_w(" ");
+    bool somewhereRight = false;
+    for (int32_t i = 0; i < n; i++) {
+        int32_t x = 0, y = 0;
+        char buf[128];
+        ASSERT_GE(TextRunLineAt(d, i, &x, &y, buf, sizeof buf), 0);
+        std::string line(buf);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        const int32_t w = text_w(line.c_str());
+        SCOPED_TRACE(line);
+        EXPECT_LE(std::abs(x - (100 - (x + w))), space + 2) << "centred";
+        somewhereRight = somewhereRight || x > 0;
+    }
+    EXPECT_TRUE(somewhereRight);
+    DrawListUnlockItem(list_, run);
 }
 
 } // namespace
@@ -622,6 +667,44 @@ namespace {
 // A link whose words wrap over three lines: one highlight per line, after the link's run, each
 // from the first piece of the link on its line to its last, the rows one under the other; the
 // focus stays on the link's text.
+// On centred and right-aligned lines each highlight of a link stays on its line's text: it
+// starts where the link's text starts on that row and ends where it ends.
+TEST_F(Layout, AlignedLinkHighlightsStayOnTheirText) {
+    for (const char* align : {"center", "right"}) {
+        SCOPED_TRACE(align);
+        ASSERT_EQ(lay_out(page(std::string("<p style=\"text-align: ") + align +
+                               "\">lead <a href=\"#t\">one two three four five six seven</a> tail</p>"),
+                          1, 96),
+                  1);
+        auto marks = of_kind(kKindHighlight);
+        ASSERT_EQ(marks.size(), 3u);
+        int32_t run = -1;
+        for (int32_t i = 0; i < list_->count; i++) {
+            Drawable* d = DrawListLockItem(list_, i);
+            if (d->type == kKindText && d->linkElement) run = i;
+            DrawListUnlockItem(list_, i);
+        }
+        ASSERT_GE(run, 0);
+        Drawable* d = DrawListLockItem(list_, run);
+        ASSERT_EQ(TextRunLineCount(d), 3);
+        bool moved = false;
+        for (int32_t i = 0; i < 3; i++) {
+            int32_t x = 0, y = 0;
+            char buf[128];
+            ASSERT_GE(TextRunLineAt(d, i, &x, &y, buf, sizeof buf), 0);
+            std::string line(buf);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            SCOPED_TRACE(line);
+            EXPECT_EQ(marks[size_t(i)].x, x) << "the highlight starts on its text";
+            EXPECT_GE(marks[size_t(i)].x + marks[size_t(i)].w, x + text_w(line.c_str()));
+            EXPECT_LE(marks[size_t(i)].x + marks[size_t(i)].w, 96);
+            moved = moved || (i > 0 && x > 0);
+        }
+        EXPECT_TRUE(moved) << "the link's later lines moved off the left edge";
+        DrawListUnlockItem(list_, run);
+    }
+}
+
 TEST_F(Layout, LinkOverThreeLinesHasAHighlightPerLine) {
     ASSERT_EQ(lay_out(page("<p>lead <a href=\"#t\">one two three four five six seven</a> tail</p>"),
                       1, 96),

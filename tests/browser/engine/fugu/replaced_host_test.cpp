@@ -9,6 +9,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/reload_focused.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/framework/apps/NqService.h"
@@ -390,8 +391,11 @@ TEST_F(Replaced, PicturesClearTheFloatsTheyName) {
                              c.clear + "\"/></p>",
                          kKindImg);
         ASSERT_EQ(b.size(), 3u) << c.clear;
-        EXPECT_GE(b[2].y, c.minY) << c.clear;
-        EXPECT_LE(b[2].y, c.maxY) << c.clear;
+        // The 10-pixel picture alone on its line: the line's minimum (the text's height) less
+        // its height is split, half above it.
+        const int32_t above = (line_h() - 2 - 10) / 2;
+        EXPECT_GE(b[2].y, c.minY + above) << c.clear;
+        EXPECT_LE(b[2].y, c.maxY + above) << c.clear;
     }
 }
 
@@ -802,3 +806,169 @@ TEST_F(Replaced, AccessKeyTargets) {
 }
 
 } // namespace
+
+// Text around a float inside one run: the lines beside the float keep the 2-pixel gap on its
+// side, the lines below its bottom take the whole line again; a line never reaches past the
+// edge the float leaves it. Both sides, and a float taller than a few lines.
+TEST_F(Replaced, ARunAroundAFloatTakesTheWholeLineBelowIt) {
+    serve("t.png", png(40, 50));
+    std::string words = "ab";
+    for (int i = 0; i < 80; i++) words += " ab";
+    for (const char* side : {"left", "right"}) {
+        for (const char* pic : {"a.png", "t.png"}) {
+            SCOPED_TRACE(std::string(side) + " " + pic);
+            page_of(std::string("<p><img src=\"") + pic + "\" style=\"float:" + side + "\"/>" + words + "</p>", kKindImg);
+            Drawable* img = item(kKindImg);
+            Drawable* t = item(kKindText);
+            ASSERT_TRUE(img && t);
+            const int32_t bottom = img->y + img->height;
+            const bool left = !strcmp(side, "left");
+            const int32_t n = TextRunLineCount(t);
+            ASSERT_GT(n, 4);
+            int32_t beside = 0, below = 0;
+            for (int32_t i = 0; i < n; i++) {
+                int32_t x = 0, y = 0;
+                char buf[512];
+                const int32_t len = TextRunLineAt(t, i, &x, &y, buf, int32_t(sizeof buf));
+                ASSERT_GE(len, 0);
+                std::string line(buf, size_t(len));
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                if (line.empty()) continue;
+                const int32_t w = text_w(line.c_str());
+                SCOPED_TRACE(line + " at y " + std::to_string(y));
+                const bool by = y < bottom;
+                beside += by, below += !by;
+                EXPECT_EQ(x, by && left ? img->width + 2 : 0);
+                EXPECT_LE(x + w, by && !left ? 176 - img->width - 2 : 176);
+                // A line below the float is filled: the next word would not have fitted.
+                if (!by && i + 1 < n) {
+                    EXPECT_GT(x + w + text_w(" ab"), 176 - text_w(" ") - 1);
+                }
+            }
+            EXPECT_GT(beside, 0);
+            EXPECT_GT(below, 0);
+        }
+    }
+}
+
+// Inside a run, a line that starts beside a float with a word too wide for the room there (but
+// narrow enough for the whole line) goes below the float with its word whole, instead of the
+// word being split at the float's edge; the lines before it stay beside the float.
+TEST_F(Replaced, AWordTooWideBesideAFloatGoesBelowItInsideARun) {
+    serve("t.png", png(40, 50));
+    std::string wide;
+    while (text_w((wide + "W").c_str()) <= 176 - 40 - 2) wide += "W";
+    wide += "WW";
+    ASSERT_LE(text_w(wide.c_str()), 176);
+    for (const char* side : {"left", "right"}) {
+        SCOPED_TRACE(side);
+        page_of(std::string("<p><img src=\"t.png\" style=\"float:") + side +
+                    "\"/>ab ab ab ab ab ab ab ab ab " + wide + " ab ab</p>",
+                kKindImg);
+        Drawable* img = item(kKindImg);
+        Drawable* t = item(kKindText);
+        ASSERT_TRUE(img && t);
+        const int32_t bottom = img->y + img->height;
+        bool found = false, besideBefore = false;
+        for (int32_t i = 0; i < TextRunLineCount(t); i++) {
+            int32_t x = 0, y = 0;
+            char buf[512];
+            ASSERT_GE(TextRunLineAt(t, i, &x, &y, buf, int32_t(sizeof buf)), 0);
+            const std::string line(buf);
+            SCOPED_TRACE(line);
+            EXPECT_EQ(line.find("W") == std::string::npos || line.find(wide) != std::string::npos, true)
+                << "the wide word is never split";
+            if (line.find(wide) == 0) {
+                found = true;
+                EXPECT_GE(y, bottom) << "below the float";
+                EXPECT_EQ(x, 0);
+            } else if (!found && y < bottom) {
+                besideBefore = true;
+            }
+        }
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(besideBefore);
+    }
+}
+
+// On a centred or right-aligned line beside a float the float keeps its side and the text is
+// aligned within the room the float leaves (its width and the 2-pixel gap); below the float the
+// whole line is the room again.
+TEST_F(Replaced, AlignedTextBesideAFloatUsesTheRoomItLeaves) {
+    std::string words = "ab";
+    for (int i = 0; i < 40; i++) words += " ab";
+    for (const char* side : {"left", "right"}) {
+        for (const char* align : {"right", "center"}) {
+            SCOPED_TRACE(std::string(side) + " float, " + align);
+            page_of(std::string("<p style=\"text-align:") + align + "\"><img src=\"a.png\" style=\"float:" + side +
+                        "\"/>" + words + "</p>",
+                    kKindImg);
+            Drawable* img = item(kKindImg);
+            Drawable* t = item(kKindText);
+            ASSERT_TRUE(img && t);
+            const bool left = !strcmp(side, "left");
+            EXPECT_EQ(img->x, left ? 0 : 176 - img->width) << "the float keeps its side";
+            const int32_t n = TextRunLineCount(t);
+            ASSERT_GT(n, 2);
+            for (int32_t i = 0; i + 1 < n; i++) { // the last line may be short either way
+                int32_t x = 0, y = 0;
+                char buf[512];
+                ASSERT_GE(TextRunLineAt(t, i, &x, &y, buf, int32_t(sizeof buf)), 0);
+                std::string line(buf);
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                SCOPED_TRACE(line + " at y " + std::to_string(y));
+                const bool beside = y < img->y + img->height;
+                const int32_t from = beside && left ? img->width + 2 : 0;
+                const int32_t to = beside && !left ? 176 - img->width - 2 : 176;
+                const int32_t w = text_w(line.c_str()), space = text_w(" ");
+                EXPECT_GE(x, from);
+                EXPECT_LE(x + w, to);
+                if (!strcmp(align, "right")) {
+                    EXPECT_GE(x + w, to - space - 1) << "it ends at the room's right edge";
+                } else {
+                    EXPECT_LE(std::abs((x - from) - (to - (x + w))), space + 2) << "centred in the room";
+                }
+            }
+        }
+    }
+}
+
+// Reloading the focused picture fetches it again past what the page already has: the picture
+// itself when focused, the one under a focused link's highlight; a focus on text, no focus or a
+// built-in icon fetches nothing.
+TEST_F(Replaced, ReloadingTheFocusedPictureFetchesItAgain) {
+    page_of("<p><a href=\"#x\"><img src=\"a.png\" alt=\"\"/></a> <a href=\"#y\">text</a> "
+            "<img localsrc=\"check\" src=\"b.gif\" alt=\"\"/></p>",
+            kKindImg);
+    ASSERT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/a.png"), 1);
+    // The focus stops: the highlights of the two links, the built-in icon on its own.
+    std::vector<int32_t> highlights;
+    int32_t icon = -1;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d->type == kKindHighlight) highlights.push_back(i);
+        if (d->type == kKindImg && !d->linkElement) icon = i;
+        DrawListUnlockItem(list_, i);
+    }
+    ASSERT_EQ(highlights.size(), 2u);
+    ASSERT_GE(icon, 0);
+    const struct {
+        const char* what;
+        int32_t focus;
+        int32_t result;
+        int32_t fetches;
+    } cases[] = {
+        {"the picture under a link", highlights[0], 2, 2},
+        {"again", highlights[0], 2, 3},
+        {"a text link", highlights[1], 0, 3},
+        {"a built-in icon", icon, 0, 3},
+        {"no focus", -1, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list_->focus = int16_t(c.focus);
+        EXPECT_EQ(DrawListReloadFocused(list_, &doc_, ptr_word(window_)), c.result);
+        EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/a.png"), c.fetches);
+        EXPECT_EQ(std::count(asked().begin(), asked().end(), "http://h/d/b.gif"), 0);
+    }
+}

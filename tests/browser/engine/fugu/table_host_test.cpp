@@ -174,13 +174,16 @@ TEST_F(Table, Cases) {
               "<td>zzzzzz</td></tr></table></p>"),
          {{1, 5, 1 + 1, kWide}},
          [](Table& t) {
-             // Column c's content box: from its left-aligned text to the next column's, less
-             // the spacing (1) and both paddings (1 each).
+             // Column c's content box: from its text to the next column's, less the spacing
+             // (1) and both paddings (1 each). The second row's words are wider than their
+             // columns and wrap; their rows take the column's alignment too, so in the centred
+             // and right columns their x marks the column's edge to within a glyph's width.
              auto left = [&](const char* s) { return int32_t(t.text(s).x); };
              int32_t w1 = left("xxxxxx") - left("wwwwww") - 3, w2 = left("yyyyyy") - left("xxxxxx") - 3;
-             EXPECT_EQ(left("a"), left("vvvvvv"));                              // L
-             EXPECT_EQ(left("b"), left("wwwwww") + (w1 - t.text("b").w) / 2);    // C
-             EXPECT_EQ(left("c") + t.text("c").w, left("xxxxxx") + w2);          // R
+             const int32_t glyph = text_w("w");
+             EXPECT_EQ(left("a"), left("vvvvvv"));                                      // L
+             EXPECT_NEAR(left("b"), left("wwwwww") + (w1 - t.text("b").w) / 2, glyph);  // C
+             EXPECT_NEAR(left("c") + t.text("c").w, left("xxxxxx") + w2, glyph);        // R
              EXPECT_EQ(left("d"), left("yyyyyy")); // the terminator: left
              EXPECT_EQ(left("e"), left("zzzzzz")); // past it: the row's
          }},

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/text_run.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_icons.h"
@@ -787,4 +789,77 @@ TEST_F(Painter, AnInlineBoxOverSeveralRowsPaintsEachRow) {
                 EXPECT_NE(box->context, 0u) << c.what;
             }
         });
+}
+
+// The page painter's rules, check boxes and radio buttons: a rule is filled in its own colour
+// over its thickness where the layout placed it; a check box and a radio
+// button show the skin's shape for their state inside their box, checked and unchecked apart.
+TEST_F(Painter, RulesAndControlsArePaintedByTheirKind) {
+    constexpr uint32_t kRed = 0xFF0000;
+    auto paint_one = [&](uint32_t kind, auto setUp) {
+        auto s = std::make_unique<Surface>();
+        painter_.setCanvas(&s->canvas);
+        DrawList* list = DrawListNew(Surface::W, Surface::H);
+        auto* state = new LayoutState{};
+        state->drawList = ptr_word(list);
+        uint32_t h = DrawableNew(state, kind, 0);
+        EXPECT_GE(DrawListAppend(list, h), 0);
+        Drawable* d = DrawListLockItem(list, 0);
+        setUp(d);
+        DrawListUnlockItem(list, 0);
+        TVDrawListPainter()->item(list, 0, 0, 0);
+        DrawListFree(list);
+        delete state;
+        painter_.setCanvas(&surface_.canvas);
+        return s;
+    };
+    for (uint8_t placement : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        SCOPED_TRACE(placement);
+        auto s = paint_one(kKindHr, [&](Drawable* d) {
+            d->x = 4, d->y = 10, d->width = 20, d->height = 4, d->spaceRight = 30;
+            d->placement = placement;
+            GetRuleData(d)->color = kRed;
+        });
+        const int32_t x0 = 4; // where the layout placed it, whatever its alignment
+        for (int32_t y = 8; y < 16; y++)
+            for (int32_t x = 0; x < Surface::W; x++) {
+                const bool in = x >= x0 && x < x0 + 20 && y >= 10 && y < 14;
+                ASSERT_EQ(s->at(x, y), in ? c565(kRed) : kGrey) << x << "," << y;
+            }
+    }
+    // The controls: each state shows the glue's shape for it (check box off and on, radio button
+    // off and on) at the box's place and nothing around the box; the unchecked shapes show.
+    for (uint32_t kind : {uint32_t(kKindCheckbox), uint32_t(kKindRadio)}) {
+        SCOPED_TRACE(kind);
+        const bool box = kind == kKindCheckbox;
+        for (uint8_t on : {uint8_t(0), uint8_t(1)}) {
+            SCOPED_TRACE(int(on));
+            const int32_t type = box ? (on ? kSpecialCheckboxOn : kSpecialCheckboxOff)
+                                     : (on ? kSpecialRadioOn : kSpecialRadioOff);
+            int16_t w = 0, h = 0;
+            TVDrawSpecialSize(type, &w, &h, nullptr);
+            ASSERT_GT(w, 0);
+            auto s = paint_one(kind, [&](Drawable* d) {
+                d->x = 10, d->y = 10, d->width = w, d->height = h;
+                d->on = on;
+            });
+            Surface want;
+            painter_.setCanvas(&want.canvas);
+            painter_.drawSpecial(type, 0, 10, 10);
+            painter_.setCanvas(&surface_.canvas);
+            EXPECT_EQ(s->pixels, want.pixels);
+            int32_t inside = 0;
+            for (int32_t y = 0; y < Surface::H; y++)
+                for (int32_t x = 0; x < Surface::W; x++) {
+                    const bool in = x >= 10 && x < 10 + w && y >= 10 && y < 10 + h;
+                    if (!in) {
+                        ASSERT_EQ(s->at(x, y), kGrey) << x << "," << y;
+                    }
+                    inside += in && s->at(x, y) != kGrey;
+                }
+            if (!on) {
+                EXPECT_GT(inside, 0) << "the unchecked shape shows in the box";
+            }
+        }
+    }
 }
