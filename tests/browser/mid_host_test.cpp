@@ -336,6 +336,12 @@ TEST_F(MidTest, AFullRegionRefusesUntilABlockOfItIsFreed) {
     EXPECT_TRUE(NqMidMoveToRegion(r, outside)); // the block moved out left its hole
     EXPECT_TRUE(r->Holds(NqMidGetPtr(outside)));
     EXPECT_EQ(NqMidAllocInRegion(r, 200), nullptr);
+    // A block the full region already holds is in it: it stays where it is, bytes and all.
+    fill(held[8], 3);
+    void* where = NqMidGetPtr(held[8]);
+    EXPECT_TRUE(NqMidMoveToRegion(r, held[8]));
+    EXPECT_EQ(NqMidGetPtr(held[8]), where);
+    EXPECT_TRUE(holds(held[8], 3));
 
     NqMidSetPurgeLevel(held[7], 1);
     EXPECT_GT(r->Purge(1000, 1), 0u);

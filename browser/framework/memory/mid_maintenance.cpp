@@ -230,7 +230,8 @@ bool NqMidMoveToRegion(NqMidRegion* region, NqMID* mid) {
     Lock();
     uint32_t bit = own_pin_bit();
     if (bit && (info_of(mid) & bit)) DevAtomicAdd(&mid->info, -int32_t(bit));
-    bool ok = region->MoveBlock(MID_BLOCK::of(mid), 0);
+    // A block already in the region stays where it is: a move inside it would only copy it.
+    bool ok = region->Holds(MID_BLOCK::of(mid)) || region->MoveBlock(MID_BLOCK::of(mid), 0);
     Unlock();
     return ok;
 }
