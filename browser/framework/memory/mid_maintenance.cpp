@@ -217,6 +217,8 @@ NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size) {
     if (b) {
         m->size = size;
         m->data = ptr_word(b->data());
+        // Zeroed while the lock holds the block in place: a caller would lock it to do so.
+        if (size > 0) memset(b->data(), 0, size_t(size));
     } else {
         free_record(m);
         m = nullptr;
