@@ -150,7 +150,9 @@ const char* LayoutTagName(WBXMLDoc* doc, int32_t desc) {
 
 // The element an open element's snapshot (an item of the state's ancestors) stands for.
 int32_t LayoutSnapshotElement(uint32_t snapshot) {
-    const auto* s = snapshot ? static_cast<const LayoutSnapshot*>(NqMidGetPtr(mid(snapshot))) : nullptr;
+    // A block too small to be a snapshot is not read as one.
+    if (!snapshot || NqMidGetSize(mid(snapshot)) < int32_t(sizeof(LayoutSnapshot))) return -1;
+    const auto* s = static_cast<const LayoutSnapshot*>(NqMidGetPtr(mid(snapshot)));
     return s ? s->node.desc : -1;
 }
 
