@@ -122,8 +122,15 @@ unsigned do_write(uint64_t start, uint64_t len, const uint8_t* src) {
         memset(run, 0xFF, n);
         if (src) {
             if (pread(g_doc.fd, run, n, off_t(start + o)) < 0) return DOC_IO_ERROR;
-            for (uint64_t i = 0; i < n; i++)
-                run[i] &= src[o + i];
+            // Eight bytes at a time: a run is whole sectors.
+            static_assert(kSector % 8 == 0);
+            for (uint64_t i = 0; i < n; i += 8) {
+                uint64_t have, put;
+                memcpy(&have, run + i, 8);
+                memcpy(&put, src + o + i, 8);
+                have &= put;
+                memcpy(run + i, &have, 8);
+            }
         }
         if (pwrite(g_doc.fd, run, n, off_t(start + o)) != ssize_t(n)) return DOC_IO_ERROR;
         uint64_t pages = n / kSector;

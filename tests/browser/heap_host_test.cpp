@@ -36,6 +36,20 @@ TEST_F(HeapTest, BlockSizesAndTheirLimits) {
     EXPECT_EQ(new_asserts(), 0u);
 }
 
+// Free lists by size: 4-byte steps below 72, one list up to 127, then one per power of two
+// from 128, the last from 16 KB on.
+TEST_F(HeapTest, BlockSizesFindTheirFreeList) {
+    const struct {
+        uint32_t size;
+        int bin;
+    } cases[] = {{16, 0},     {19, 0},     {20, 1},     {71, 13},     {72, 14},
+                 {127, 14},   {128, 15},   {255, 15},   {256, 16},    {511, 16},
+                 {512, 17},   {8191, 20},  {8192, 21},  {16383, 21},  {16384, 22},
+                 {32767, 22}, {32768, 23}, {1u << 20, 23}, {0xFFFFFFF0u, 23}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Region::BinIndex(c.size), c.bin) << c.size;
+}
+
 TEST_F(HeapTest, FreedBlockOfASizeComesBackFromTheCache) {
     void* a = NqMalloc(40);
     void* keep = NqMalloc(40); // a neighbour, so that a does not merge into the top

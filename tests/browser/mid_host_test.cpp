@@ -1,5 +1,6 @@
 // Movable memory handles: sizes, purging, resizing in place and by moving, compaction,
 // counts at their limits and misuse.
+#include <algorithm>
 #include <cstring>
 
 #include "browser/framework/memory/mid_internal.h"
@@ -321,10 +322,16 @@ TEST_F(MidTest, AFullRegionRefusesUntilABlockOfItIsFreed) {
     NqMID* outside = NqMidNew(200);
     EXPECT_FALSE(NqMidMoveToRegion(r, outside));
 
+    fill(held[3], 5);
+    void* hole = NqMidGetPtr(held[3]);
     NqMidDelete(held[3]); // a hole in the middle
     NqMID* again = NqMidAllocInRegion(r, 200);
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(r->Holds(NqMidGetPtr(again)));
+    // The block made in the hole starts zeroed, not with the bytes of the block before it.
+    ASSERT_EQ(NqMidGetPtr(again), hole);
+    const auto* zp = static_cast<const uint8_t*>(NqMidGetPtr(again));
+    EXPECT_EQ(std::count(zp, zp + 200, 0), 200);
     held[3] = again;
     EXPECT_EQ(NqMidAllocInRegion(r, 200), nullptr);
 
@@ -336,6 +343,12 @@ TEST_F(MidTest, AFullRegionRefusesUntilABlockOfItIsFreed) {
     EXPECT_TRUE(NqMidMoveToRegion(r, outside)); // the block moved out left its hole
     EXPECT_TRUE(r->Holds(NqMidGetPtr(outside)));
     EXPECT_EQ(NqMidAllocInRegion(r, 200), nullptr);
+    // A block the full region already holds is in it: it stays where it is, bytes and all.
+    fill(held[8], 3);
+    void* where = NqMidGetPtr(held[8]);
+    EXPECT_TRUE(NqMidMoveToRegion(r, held[8]));
+    EXPECT_EQ(NqMidGetPtr(held[8]), where);
+    EXPECT_TRUE(holds(held[8], 3));
 
     NqMidSetPurgeLevel(held[7], 1);
     EXPECT_GT(r->Purge(1000, 1), 0u);

@@ -467,6 +467,12 @@ const char* lookup_value(WBXMLDoc* doc, int32_t element, uint32_t style, const i
     return css_str(v);
 }
 
+// Without rules only an element's attributes answer (its style attribute, else the attribute
+// of the property's name): an element without attributes has no value at all.
+bool nothing_answers(const CssDocStyle* s, int32_t element) {
+    return (!s || !s->lists) && !WBXMLDescHasAttributes(element);
+}
+
 bool no_image(const char* v, int32_t property) {
     return (property == kCssBackgroundImage || property == kCssListStyleImage) && !strcasecmp(v, "none");
 }
@@ -475,7 +481,8 @@ bool no_image(const char* v, int32_t property) {
 
 uint32_t CssElementProperty(WBXMLDoc* doc, int32_t element, uint32_t style, const int32_t* anc,
                             int32_t count, int32_t property) {
-    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
+    if (!doc || WBXMLDescKind(element) != kWBXMLElement || nothing_answers(css_style(style), element))
+        return 0;
     bool own;
     const char* v = lookup_value(doc, element, style, anc, count, property, &own);
     if (own) return CssAttributeFallback(element, fallback_name(property), property, doc);
@@ -487,12 +494,14 @@ int32_t CssElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style, c
                                int32_t count, int32_t property, char* out, int32_t room) {
     if (room <= 0) return 0;
     out[0] = 0;
-    if (!doc || WBXMLDescKind(element) != kWBXMLElement) return 0;
+    if (!doc || WBXMLDescKind(element) != kWBXMLElement || nothing_answers(css_style(style), element))
+        return 0;
     bool own;
     const char* v = lookup_value(doc, element, style, anc, count, property, &own);
     if (own) {
+        if (!WBXMLDescHasAttributes(element)) return 0;
         const char* name = fallback_name(property);
-        if (!CssAttributeFallbackAllowed(property, name) || !WBXMLDescHasAttributes(element)) return 0;
+        if (!CssAttributeFallbackAllowed(property, name)) return 0;
         WBXMLDesc a = WBXMLFindAttribute(doc, element, name);
         if (!a) return 0;
         int32_t n = WBXMLGetAttributeValue(doc, a, out, room);
@@ -524,6 +533,10 @@ int32_t CssGetElementPropertyText(WBXMLDoc* doc, int32_t element, uint32_t style
     int32_t anc[32];
     int32_t count = 0;
     const CssDocStyle* s = css_style(style);
+    if (doc && WBXMLDescKind(element) == kWBXMLElement && nothing_answers(s, element)) {
+        if (room > 0) out[0] = 0;
+        return 0;
+    }
     if (s && s->lists && property >= 1 && property <= 79)
         snapshot_elements(ancestors, element, anc, &count, 32);
     return CssElementPropertyText(doc, element, style, anc, count, property, out, room);

@@ -287,10 +287,9 @@ void DrawListSetCurrent(DrawList* list, int32_t index, int32_t) {
 
 uint32_t DrawableNew(LayoutState*, uint32_t kind, uint32_t) {
     int32_t size = int32_t(sizeof(Drawable)) + DrawableTailSize(kind);
-    NqMID* m = GlueMemAlloc(size, 0);
+    NqMID* m = GlueMemAlloc(size, 0); // zeroed
     if (!m) return 0;
     auto* d = static_cast<Drawable*>(NqMidGetPtr(m));
-    memset(d, 0, size_t(size));
     d->type = kind;
     d->parentIndex = -1;
     GlueMemFix(m); // drawables stay where they are while the list holds them

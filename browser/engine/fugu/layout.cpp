@@ -57,9 +57,11 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
                 LayoutNode child;
                 FirstChildElement(&child, &cur, doc, style, stack);
                 if (child.kind != kKindNone) {
-                    NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutNode)), 0);
+                    // The stack is the children's ancestors for their style look-ups, which
+                    // read its items as the walk's snapshots: each is one, with its node.
+                    NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutSnapshot)), 0);
                     if (!m) break;
-                    auto* saved = static_cast<LayoutNode*>(NqMidGetPtr(m));
+                    LayoutNode* saved = &static_cast<LayoutSnapshot*>(NqMidGetPtr(m))->node;
                     *saved = cur;
                     saved->expanded = 1;
                     if (!HandleListPush(&stack, ptr_word(m))) {
@@ -83,7 +85,7 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
         }
         if (WBXMLDescKind(next.desc) == kWBXMLEnd) endDesc = next.desc;
         uint32_t h = HandleListPop(&stack);
-        cur = *static_cast<LayoutNode*>(NqMidGetPtr(mid(h)));
+        cur = static_cast<LayoutSnapshot*>(NqMidGetPtr(mid(h)))->node;
         GlueMemRelease(mid(h));
         entered = true;
     }

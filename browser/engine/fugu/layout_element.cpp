@@ -120,6 +120,13 @@ void box_edges(const LayoutState* state, const LayoutNode* node, int16_t* left, 
                       ReadLength(state, node->desc, kPropPaddingBottom, 0, 0, nullptr, &p));
 }
 
+// The element's bottom margin and padding (what the end of a grid element moves the pen by).
+int16_t box_bottom(const LayoutState* state, const LayoutNode* node) {
+    int32_t p;
+    return clamp16(ReadLength(state, node->desc, kPropMarginBottom, 0, 0, nullptr, &p) +
+                   ReadLength(state, node->desc, kPropPaddingBottom, 0, 0, nullptr, &p));
+}
+
 bool grid_kind(uint8_t k) {
     return k == kKindTable || k == kKindTd || k == kKindTh || k == kKindTr || k == kKindTbody ||
            k == kKindCaption;
@@ -185,9 +192,8 @@ void open_box(LayoutNode* node, DrawList* list, LayoutState* state) {
 }
 
 void close_box(LayoutNode* node, LayoutState* state) {
-    int16_t l, r, t, b;
     if (grid_kind(node->kind)) {
-        box_edges(state, node, &l, &r, &t, &b);
+        int16_t b = box_bottom(state, node);
         if (b > 0) state->curY = clamp16(state->curY + b);
         return;
     }

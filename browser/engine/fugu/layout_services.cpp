@@ -152,7 +152,9 @@ const char* LayoutTagName(WBXMLDoc* doc, int32_t desc) {
 
 // The element an open element's snapshot (an item of the state's ancestors) stands for.
 int32_t LayoutSnapshotElement(uint32_t snapshot) {
-    const auto* s = snapshot ? static_cast<const LayoutSnapshot*>(NqMidGetPtr(mid(snapshot))) : nullptr;
+    // A block too small to be a snapshot is not read as one.
+    if (!snapshot || NqMidGetSize(mid(snapshot)) < int32_t(sizeof(LayoutSnapshot))) return -1;
+    const auto* s = static_cast<const LayoutSnapshot*>(NqMidGetPtr(mid(snapshot)));
     return s ? s->node.desc : -1;
 }
 
@@ -525,29 +527,42 @@ void LayoutWrapIfNeeded(Drawable*, LayoutState* state, int16_t width, int16_t li
         LineBreak(LayoutList(state), state, 0, 0, 0, 0, 0);
 }
 
-uint32_t LayoutNodeText(const LayoutNode* node, WBXMLDoc* doc, int32_t) {
+namespace {
+
+// The bytes of a content node's text (n of them, in the document, in small or in a buffer of
+// the layout's), or null for a node that is not content.
+const char* node_text(const LayoutNode* node, WBXMLDoc* doc, char (&small)[8], int32_t* n) {
     int32_t d = node->desc;
-    if (WBXMLDescKind(d) != kWBXMLContent) return 0;
+    *n = 0;
+    if (WBXMLDescKind(d) != kWBXMLContent) return nullptr;
     uint8_t t = WBXMLDescToken(d);
-    const char* text = nullptr;
-    char small[8];
+    const char* text = "";
     static char value[4096];
-    int32_t n = 0;
     if (node->kind == kKindNbsp) {
         text = kNoBreakSpace;
-        n = int32_t(strlen(kNoBreakSpace));
+        *n = int32_t(strlen(kNoBreakSpace));
     } else if (t == kWBXMLStrI || t == kWBXMLStrT) {
         uint16_t len = 0;
-        text = WBXMLGetString(doc, d, &len);
-        n = text ? int32_t(strlen(text)) : 0;
+        const char* s = WBXMLGetString(doc, d, &len);
+        if (s) text = s, *n = int32_t(strlen(s));
     } else if (t == kWBXMLEntity) {
-        n = utf8(WBXMLGetEntity(doc, d), small);
+        *n = utf8(WBXMLGetEntity(doc, d), small);
         text = small;
     } else if (WBXMLIsExtensionToken(t)) {
-        n = WBXMLExpandVariable(doc, d, value, sizeof value);
-        n = n > 0 ? int32_t(strlen(value)) : 0;
+        int32_t got = WBXMLExpandVariable(doc, d, value, sizeof value);
+        *n = got > 0 ? int32_t(strlen(value)) : 0;
         text = value;
     }
+    return text;
+}
+
+} // namespace
+
+uint32_t LayoutNodeText(const LayoutNode* node, WBXMLDoc* doc, int32_t) {
+    char small[8];
+    int32_t n;
+    const char* text = node_text(node, doc, small, &n);
+    if (!text) return 0;
     NqMID* m = GlueMemAlloc(n + 1, 0);
     if (!m) return 0;
     char* p = static_cast<char*>(NqMidGetPtr(m));
@@ -556,16 +571,16 @@ uint32_t LayoutNodeText(const LayoutNode* node, WBXMLDoc* doc, int32_t) {
     return ptr_word(m);
 }
 
+// Read in place: a copy of the text only to look at it would cost a block per text node.
 int32_t LayoutTextIsBlank(const LayoutNode* node, WBXMLDoc* doc) {
     if (node->kind != kKindText) return 0;
-    uint32_t h = LayoutNodeText(node, doc, 0);
-    if (!h) return 1;
-    const char* p = static_cast<const char*>(NqMidGetPtr(mid(h)));
-    int32_t blank = 1;
-    for (; *p; p++)
-        if (!is_space(*p)) blank = 0;
-    GlueMemRelease(mid(h));
-    return blank;
+    char small[8];
+    int32_t n;
+    const char* p = node_text(node, doc, small, &n);
+    if (!p) return 1;
+    for (int32_t i = 0; i < n && p[i]; i++)
+        if (!is_space(p[i])) return 0;
+    return 1;
 }
 
 int32_t TitleLine(DrawList* list, LayoutState* state, const char* text) {

@@ -161,11 +161,12 @@ NqMID* GlueMemAlloc(int32_t size, int32_t flags) {
     }
     NqMidLegacyReleaseAll();
     if (size < 0) size = 0;
-    NqMID* mid = gRegion ? NqMidAllocInRegion(gRegion, size) : nullptr;
+    NqMID* mid = gRegion ? NqMidAllocInRegion(gRegion, size) : nullptr; // zeroed there
+    const bool zeroed = mid != nullptr;
     if (!mid) mid = NqMidAlloc(size, severity(flags));
     if (!mid) return nullptr;
     live_add(mid);
-    if (size > 0) {
+    if (size > 0 && !zeroed) {
         nq_memset(NqMidLock(mid), 0, size_t(size));
         NqMidUnlock(mid);
     }

@@ -49,9 +49,7 @@ void Region::Init(void* memory, uint32_t bytes) {
 int Region::BinIndex(uint32_t s) {
     if (s < 72) return int((s - 16) / 4);
     if (s < 128) return 14;
-    int bits = 0;
-    for (uint32_t v = s / 128; v; v >>= 1)
-        bits++;
+    int bits = 32 - __builtin_clz(s / 128); // the bits of s / 128 (at least 1 here)
     int i = 14 + bits;
     return i > 23 ? 23 : i;
 }

@@ -217,6 +217,8 @@ NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size) {
     if (b) {
         m->size = size;
         m->data = ptr_word(b->data());
+        // Zeroed while the lock holds the block in place: a caller would lock it to do so.
+        if (size > 0) memset(b->data(), 0, size_t(size));
     } else {
         free_record(m);
         m = nullptr;
@@ -230,7 +232,8 @@ bool NqMidMoveToRegion(NqMidRegion* region, NqMID* mid) {
     Lock();
     uint32_t bit = own_pin_bit();
     if (bit && (info_of(mid) & bit)) DevAtomicAdd(&mid->info, -int32_t(bit));
-    bool ok = region->MoveBlock(MID_BLOCK::of(mid), 0);
+    // A block already in the region stays where it is: a move inside it would only copy it.
+    bool ok = region->Holds(MID_BLOCK::of(mid)) || region->MoveBlock(MID_BLOCK::of(mid), 0);
     Unlock();
     return ok;
 }

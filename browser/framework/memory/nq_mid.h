@@ -56,7 +56,7 @@ inline void* NqMidResizeLocked(NqMID* mid, int32_t size) {
 struct NqMidRegion;
 NqMidRegion* NqMidCreateDetachedRegion(uint32_t* size);
 int32_t NqMidAdoptRegion(NqMidRegion* region);
-NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size);
+NqMID* NqMidAllocInRegion(NqMidRegion* region, int32_t size); // zeroed; null without room
 bool NqMidMoveToRegion(NqMidRegion* region, NqMID* mid);
 bool NqMidMoveToAnyRegion(NqMID* mid);
 

@@ -58,6 +58,22 @@ TEST_F(Layout, SingleSelectCardsArePresentedAsOne) {
         EXPECT_EQ(UICardPresentation(), c.presentation) << c.body;
         EXPECT_EQ(list_->presentation, c.presentation) << c.body;
     }
+    // The scan sees what the style sheet hides: a rule on the input's ancestors (its div, its
+    // body) hides it, a rule on an element it is not inside does not. (The input follows a
+    // text: an element's first child is classified before the element is on the stack.)
+    const Case styled[] = {
+        {"<style>div input { display: none }</style>", 2},
+        {"<style>body div input { display: none }</style>", 2},
+        {"<style>p input { display: none }</style>", 1},
+    };
+    for (const Case& c : styled) {
+        ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" + std::string(c.body) +
+                          "</head><body><div>x<input name=\"i\"/></div><select name=\"s\"><option>a"
+                          "</option></select></body></html>"),
+                  1)
+            << c.body;
+        EXPECT_EQ(UICardPresentation(), c.presentation) << c.body;
+    }
 }
 
 TEST_F(Layout, ModeFourLaysNothingOutAndLeavesAnEmptyList) {
