@@ -6,10 +6,12 @@
 
 #include <algorithm>
 
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/css/css.h"
 #include "browser/engine/css/css_neighbours.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/line_metrics.h"
@@ -216,6 +218,59 @@ TEST_F(Boxes, BackgroundImagesFromStyleValues) {
         LayoutBoxRelease(&box);
         ShowHostClose();
     }
+}
+
+// With the images setting on, a style picture is fetched only when forced or when the page's
+// window always loads its pictures; built-in icons show either way.
+TEST_F(Boxes, StylePicturesFollowTheImagesSettingAndThePagesWindow) {
+    const struct {
+        const char* disabled;
+        uint32_t pictureFlags;
+        int32_t force;
+        bool fetched;
+    } cases[] = {
+        {"0", 0, 0, true},
+        {"1", 0, 0, false},
+        {"1", kWindowAlwaysLoadPictures, 0, true},
+        {"1", kWindowForceReload, 0, false},
+        {"1", 0, 1, true},
+    };
+    NqConfigAdminStart(); // the settings the layout reads
+    NqMID* window = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
+    ASSERT_NE(window, nullptr);
+    for (const auto& c : cases) {
+        BrowserConfigSet("browser:disable.images", c.disabled, 2, 0);
+        memset(NqMidGetPtr(window), 0, sizeof(LayoutWindow));
+        static_cast<LayoutWindow*>(NqMidGetPtr(window))->pictureFlags = c.pictureFlags;
+        ShowHostOpen(nullptr);
+        ShowHostSetImageSource(serve_picture);
+        ShowSetPageBase("http://h/d/page.html");
+        gAskedPictures.clear();
+        ASSERT_TRUE(page_with("<style>div { background-image: url(bg.png) } p { background-image: "
+                              "localsrc(star1) }</style>",
+                              "<div title=\"k\">x</div><p title=\"i\">y</p>"));
+        probe_.flagsB |= kFlagsBOptionB;
+        probe_.window = ptr_word(window);
+        ImageSource source;
+        int32_t found = 0;
+        LayoutNode n = node("k", kKindDiv);
+        uint32_t picture = LayoutCssImage(&n, &probe_, kCssBackgroundImage, &source, c.force, &found);
+        EXPECT_EQ(found, 1) << c.disabled << " " << c.pictureFlags << " " << c.force;
+        EXPECT_EQ(picture != 0, c.fetched) << c.disabled << " " << c.pictureFlags << " " << c.force;
+        EXPECT_EQ(gAskedPictures, c.fetched ? std::vector<std::string>{"http://h/d/bg.png"}
+                                            : std::vector<std::string>{})
+            << c.disabled << " " << c.pictureFlags << " " << c.force;
+        if (picture) GlueMemRelease(word_ptr<NqMID>(picture));
+        LayoutNode icon = node("i", kKindP);
+        uint32_t star = LayoutCssImage(&icon, &probe_, kCssBackgroundImage, &source, 0, &found);
+        EXPECT_NE(star, 0u) << "built-in icons ignore the setting";
+        if (star) GlueMemRelease(word_ptr<NqMID>(star));
+        probe_.window = 0;
+        ShowHostClose();
+    }
+    BrowserConfigSet("browser:disable.images", "0", 2, 0);
+    GlueMemRelease(window);
+    NqConfigAdminStop();
 }
 
 TEST_F(Boxes, TableBordersFromTheTableAttributes) {
