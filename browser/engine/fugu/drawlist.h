@@ -59,7 +59,7 @@ struct Drawable {
     uint32_t form;          // the element of the XHTML form holding it, or 0
     uint32_t selectElement; // option: the element of its select
     uint16_t optionIndex;   // option: 1-based among its select's options
-    uint8_t presentation;   // option: its select's presentation code
+    uint8_t presentation;   // select and option: the select's presentation code
     uint8_t fieldFlags;     // text entry: kField* flags
     // Text runs (text_run.h): the run's display text (a DispText record in a handle: the text
     // as broken, with its line breaks) and where layout put each of its lines.
