@@ -77,6 +77,7 @@ enum : int32_t {
     kPropScrollDelay = 92,
     kPropBehavior = 93,
     kPropDirection = 94,
+    kPropFace = 86,
     kPropDir = 95,
     kPropAlt = 96,
     kPropHref = 97,
@@ -139,6 +140,8 @@ struct FontFamily {
     int16_t baseSize;
 };
 const FontFamily* TVDrawGetDefaultFont(int32_t* count);
+// The pixel size the painter draws a text attribute at.
+int16_t TVDrawTextSize(const TextAttr* attr);
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
                        int16_t* ascent, int16_t* descent);
 void TVDrawGetViewSize(int16_t* width, int16_t* height);

@@ -703,6 +703,56 @@ TEST_F(Boxes, BodyColoursAndFontColours) {
     }
 }
 
+// A font element's size counts in steps of its family's base size (1 to 7 about 3, +n and -n
+// from the size it is in); its face and a style's font-family pick a family of the font table;
+// what names no size or family leaves the style as it is; a heading inside sets its own size.
+TEST_F(Boxes, FontElementsTakeTheirFaceAndSize) {
+    ASSERT_TRUE(page_with("", "<font size=\"7\" title=\"7\">a</font><font size=\"1\" title=\"1\">a</font>"
+                              "<font size=\"+2\" title=\"+2\">a</font><font size=\"-1\" title=\"-1\">a</font>"
+                              "<font size=\"x\" title=\"x\">a</font><font face=\"monospace\" title=\"m\">a</font>"
+                              "<font face=\"nosuch\" title=\"n\">a</font>"
+                              "<span style=\"font-family: nosuch, monospace\" title=\"s\">a</span>"
+                              "<h1 title=\"h\">a</h1>"));
+    int32_t count = 0;
+    const FontFamily* fonts = TVDrawGetDefaultFont(&count);
+    ASSERT_GE(count, 2);
+    const int16_t base = fonts[0].baseSize;
+    TextAttr plain{};
+    DrawAttrInit(kKindText, 7, &plain);
+    ASSERT_EQ(TVDrawTextSize(&plain), base);
+    TextAttr big = plain;
+    big.font = (big.font & ~kAttrSizeMask) | 3;
+    const int16_t bigSize = TVDrawTextSize(&big);
+    const struct {
+        const char* key;
+        uint8_t kind;
+        const TextAttr* in;
+        int32_t size;
+        bool mono;
+    } cases[] = {
+        {"7", kKindFont, &plain, base + 4, false},  {"1", kKindFont, &plain, base - 2, false},
+        {"+2", kKindFont, &plain, base + 2, false}, {"-1", kKindFont, &big, bigSize - 1, false},
+        {"x", kKindFont, &big, bigSize, false},     {"m", kKindFont, &plain, fonts[1].baseSize, true},
+        {"n", kKindFont, &plain, base, false},      {"s", kKindSpan, &plain, fonts[1].baseSize, true},
+    };
+    for (const auto& c : cases) {
+        probe_.textAttr = *c.in;
+        LayoutNode n = node(c.key, c.kind);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ(TVDrawTextSize(&probe_.textAttr), c.size) << c.key;
+        EXPECT_EQ((probe_.textAttr.font & kAttrMono) != 0, c.mono) << c.key;
+    }
+    // A heading inside a font of size 1 has the heading's own size.
+    probe_.textAttr = plain;
+    LayoutNode f = node("1", kKindFont);
+    LayoutElementTextAttr(&probe_, &f);
+    LayoutNode h = node("h", kKindH1);
+    LayoutElementTextAttr(&probe_, &h);
+    TextAttr h1 = plain;
+    h1.font = (h1.font & ~kAttrSizeMask) | 4 | kAttrBold;
+    EXPECT_EQ(TVDrawTextSize(&probe_.textAttr), TVDrawTextSize(&h1));
+}
+
 // A heading is bold only: the inherited underline and italic go. Given its parent's style,
 // what the heading leaves unset comes back from the parent: italic and the size (the parent's
 // underline does not), unless the heading sets font-style or font-size itself.
