@@ -512,9 +512,12 @@ void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t alwa
         y += h;
         ended = true;
     }
-    // Inline boxes opened on this line have their first row end here.
-    if (ended && open) SpanLineEnded(open, state->curY, int16_t(y > 32767 ? 32767 : y));
+    // Inline boxes opened on this line have their first row end here (or begin on the next).
+    const int32_t bottom = y;
     if (ended && addGap) y += kParagraphGap;
+    if (ended && open)
+        SpanLineEnded(open, state->curY, int16_t(bottom > 32767 ? 32767 : bottom),
+                      int16_t(state->leftEdge + state->lineWidth), int16_t(y > 32767 ? 32767 : y));
     if (y > 32767 || y < 0) y = kMaxPageHeight; // a line past the 16-bit range
     state->curY = int16_t(y);
     state->lineWidth = 0;

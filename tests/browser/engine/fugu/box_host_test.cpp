@@ -854,6 +854,56 @@ TEST_F(Boxes, AnInlineBackgroundEndsWithItsLastLine) {
 // An inline box keeps its rows: it starts where its text starts on the first row, that row ends
 // where the next line begins, and it ends where the text after it starts on its last row. On
 // one row its box is just its text; the rows it covers are what the painter fills.
+// A span that opens where a line ends, its first word going on to the next line, starts at that
+// line's left edge (nothing of it on the line it opened at); one that a break inside it ends
+// ends where its text on that row does, not at the right edge.
+TEST_F(Boxes, AnInlineBoxStartsWithItsFirstWordAndEndsAtABreak) {
+    const struct {
+        const char* before;
+        const char* words;
+        const char* after;
+        int32_t rects;
+    } cases[] = {{"aaaa bbbb cccc dddd eeee ", "wrapped", " zz", 1},
+                 {"xx ", "aa<br/>", "zz", 1},
+                 {"xx ", "bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq<br/>", "zz", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                                      "</style></head><body><p>") + c.before + "<span>" + c.words + "</span>" + c.after +
+                          "</p></body></html>"),
+                  1);
+        std::vector<Box> all = boxes();
+        int32_t span = -1, inside = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].kind == kKindSpan) span = i;
+            if (span >= 0 && inside < 0 && i > span && all[i].kind == kKindText) inside = i;
+        }
+        ASSERT_TRUE(span >= 0 && inside >= 0);
+        Drawable* text = DrawListLockItem(list_, inside);
+        const int32_t lines = TextRunLineCount(text);
+        ASSERT_GT(lines, 0);
+        int32_t fx = 0, fy = 0, lx = 0, ly = 0;
+        char first[256], last[256];
+        int32_t k = 0; // the first line that holds text
+        do {
+            ASSERT_GE(TextRunLineAt(text, k, &fx, &fy, first, sizeof first), 0);
+        } while (!first[0] && ++k < lines);
+        ASSERT_GE(TextRunLineAt(text, lines - 1, &lx, &ly, last, sizeof last), 0);
+        DrawListUnlockItem(list_, inside);
+        Drawable* d = DrawListLockItem(list_, span);
+        SpanRect rects[3];
+        const int32_t n = SpanRowRects(d, rects);
+        DrawListUnlockItem(list_, span);
+        ASSERT_EQ(n, c.rects);
+        EXPECT_EQ(rects[0].x, fx) << "it starts where its first word does";
+        EXPECT_EQ(rects[0].y, fy);
+        const SpanRect& end = rects[n - 1];
+        EXPECT_EQ(end.x + end.w, lx + text_w(last)) << "it ends where its text on its last row does";
+        EXPECT_EQ(end.y, ly);
+    }
+}
+
 TEST_F(Boxes, AnInlineBoxKeepsWhereItStartsAndEndsOnItsRows) {
     const struct {
         const char* words;
