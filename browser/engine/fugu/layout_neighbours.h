@@ -156,6 +156,8 @@ void UICardLayoutBegin();
 void UICardLayoutEnd();
 void UICardLayoutDone(DrawList* list, uint32_t window);
 void UICardSetPresentation(int32_t code);
+// Lays the shown card of the context out again (its objects' data arrived).
+void UICardRelayout(uint32_t context);
 int32_t UIInterruptPending();
 void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint32_t* table,
                           int32_t fetchAllowed);

@@ -24,7 +24,14 @@ struct ObjectOwner {
     uint8_t autoPlay;
     uint8_t refreshes; // times the card was asked to be laid out again
     uint8_t pad[2];
+    uint32_t context; // the card context laid out again once its loads end (0 none)
 };
+// The owner of the objects a card window lays out (LayoutWindow::objects, made on first need):
+// its context and the context's set of embedded loads (one reference kept), before a layout.
+void ObjectWindowOwner(uint32_t window, uint32_t context, uint32_t kids);
+// The window goes: its owner forgets the context and the loads (records that still hold the
+// owner keep its handle, no longer its context).
+void ObjectWindowOwnerFree(uint32_t* owner);
 
 // Failure codes stored as an action's status.
 constexpr int32_t kObjectNotSupported = 21, kObjectNoRoom = 25;

@@ -13,6 +13,8 @@
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -61,7 +63,9 @@ uint32_t new_text(const char* s, size_t n) {
 // The card is laid out again once no load is in flight.
 void refresh_owner(PluginInfo* p) {
     ObjectOwner* o = owner_of(p);
-    if (o && o->loads == 0) o->refreshes++;
+    if (!o || o->loads != 0) return;
+    o->refreshes++;
+    if (o->context) UICardRelayout(o->context);
 }
 
 void count_inline(uint32_t record) {
@@ -312,6 +316,34 @@ void ObjectOnDone(NqMID* action, int32_t status) {
     refresh_owner(PluginInfoGet(record));
 }
 
+void ObjectWindowOwner(uint32_t window, uint32_t context, uint32_t kids) {
+    auto* w = window ? static_cast<LayoutWindow*>(NqMidGetPtr(mid(window))) : nullptr;
+    if (!w) return;
+    if (!w->objects) {
+        NqMID* m = GlueMemAlloc(int32_t(sizeof(ObjectOwner)), 0);
+        if (!m) return;
+        w = static_cast<LayoutWindow*>(NqMidGetPtr(mid(window)));
+        w->objects = ptr_word(m);
+    }
+    auto* o = static_cast<ObjectOwner*>(NqMidGetPtr(mid(w->objects)));
+    o->context = context;
+    if (o->kids != kids) {
+        if (kids) GlueMemRetain(mid(kids));
+        if (o->kids) ActionSetFree(mid(o->kids));
+        o->kids = kids;
+    }
+}
+
+void ObjectWindowOwnerFree(uint32_t* owner) {
+    if (!owner || !*owner) return;
+    auto* o = static_cast<ObjectOwner*>(NqMidGetPtr(mid(*owner)));
+    o->context = 0;
+    if (o->kids) ActionSetFree(mid(o->kids));
+    o->kids = 0;
+    GlueMemRelease(mid(*owner));
+    *owner = 0;
+}
+
 const RequestStreamTable kObjectStream = {ObjectOnHeaders, ObjectOnData, ObjectOnDone, 0};
 
 void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList*) {
@@ -320,10 +352,10 @@ void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList*) {
     const char* type = p->typeMID ? text(p->typeMID) : nullptr;
     int32_t isSound =
         type && (ContentTypeGetFlags(ContentTypeFromString(type)) & kFlagSound) ? 1 : 0;
-    // The settings answer first; a fetch needs the request manager.
+    // The settings answer first; a fetch needs the network.
     bool refused = !(p->playFlags & kPluginLoadAnyway) &&
                    (BrowserConfigGetBool("browser:disable.objects") ||
                     (isSound && BrowserConfigGetBool("browser:disable.sound")));
-    if (!refused && !ReqManGetAvailable()) return;
+    if (!refused && !TVNetAvailable()) return;
     ObjectLoad(record, &kObjectStream, forceReload, isSound);
 }
