@@ -10,6 +10,7 @@
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/glue/tv_app.h"
+#include "browser/engine/wm/wm.h"
 #include "browser/framework/apps/NqAppLauncher.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -18,6 +19,7 @@
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_deck_app.h"
+#include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
 
 namespace {
@@ -79,6 +81,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
                                              : -1)
                      : -2);
 
+        browse_objects_print(UICardGetDrawList()); // the shown card's objects
         int32_t slot = 0;
         NqSoftKeys* keys = app->NqViewLayer::getSoftKeys();
         for (NqSKItem* i = keys ? keys->first() : nullptr; i; i = i->fNext)

@@ -16,6 +16,7 @@
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -345,6 +346,10 @@ void UICardRelayout(uint32_t context) {
     if (live) GlueMemRelease(live);
     w = &ui->windows[index];
     w->needImages = w->needStyle = 0;
+    // Boxes may have moved: the whole view is drawn again, not only where the new ones lie.
+    int16_t viewW = 0, viewH = 0;
+    TVDrawGetViewSize(&viewW, &viewH);
+    TVDrawInvalidateRect(0, 0, viewW, viewH);
     UICardPaint(list_of(w), -1, -1, nullptr, 1);
     UIContextLeave();
 }
