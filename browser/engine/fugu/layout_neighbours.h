@@ -145,6 +145,7 @@ int16_t TVDrawTextSize(const TextAttr* attr);
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
                        int16_t* ascent, int16_t* descent);
 void TVDrawGetViewSize(int16_t* width, int16_t* height);
+void TVDrawInvalidateRect(int32_t x, int32_t y, int32_t w, int32_t h);
 // Creates the text-edit widget of an input control: its width and height for a field of `size`
 // characters (`rows` lines).
 uint32_t TVDrawCreateImage(const TextAttr* attr, int32_t size, int32_t rows, int16_t* width,
