@@ -545,6 +545,16 @@ TEST_F(CardDisplay, AnObjectsDataLaysItsCardOutAgain) {
         if (c.status == 200) {
             ASSERT_NE(p->handle, 0u);
             EXPECT_STREQ(PluginTextOf(p->handle), "Object text");
+            // Its box is its text's: one line of the text table's font, as wide as the text.
+            DrawList* list = UICardGetDrawList();
+            for (int32_t i = 0; i < list->count; i++) {
+                Drawable* dr = DrawListLockItem(list, i);
+                if (dr && dr->type == kKindObject) {
+                    EXPECT_EQ(dr->width, text_w("Object text", 0)) << "the box of the running text";
+                    EXPECT_EQ(dr->height, line_h(0));
+                }
+                DrawListUnlockItem(list, i);
+            }
         }
         // The card laid out again from the top finds what the context fetched.
         UICardRelayout(ptr_word(a));
