@@ -3,6 +3,7 @@
 // with its code.
 #include "browser/engine/fugu/uiobject.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -104,6 +105,21 @@ bool header_param(const char* value, const char* name, char* out, size_t size) {
         return true;
     }
     return false;
+}
+
+// The Content-Type parameter "name" as the header list keeps it (kHeader_ctparam + 5).
+constexpr int32_t kHeaderTypeName = kHeader_ctparam + 5;
+
+// A parameter: its own entry in the header list, else "name=value" in the header value given.
+bool param(NqMID* headers, int32_t id, const char* value, const char* name, char* out, size_t size) {
+    char* own = nullptr;
+    if (headers && MimeHeaderGetString(headers, id, &own) > 0 && own) {
+        snprintf(out, size, "%s", own);
+        MimeHeaderFreeString(own);
+        return true;
+    }
+    if (own) MimeHeaderFreeString(own);
+    return value && name && header_param(value, name, out, size);
 }
 
 } // namespace
@@ -215,11 +231,16 @@ int32_t ObjectOnHeaders(NqMID* action, int32_t status, NqMID* headers) {
         return ObjectFail(action, record, kObjectNoRoom), 0;
     }
     char value[256];
-    if (contentType && header_param(contentType, "charset", value, sizeof value))
+    // The header list keeps the parameters of Content-Type and Content-Disposition as entries of
+    // their own (a value that still carries them is read too). The name: the disposition's file
+    // name, else the type's name, else the content location (the first of two equal names stays).
+    if (param(headers, kHeaderCharset, contentType, "charset", value, sizeof value))
         PluginParamListAdd(&PluginInfoGet(record)->params, "charset", value);
-    if (contentType && header_param(contentType, "name", value, sizeof value))
+    if (param(headers, kHeaderFileName, nullptr, nullptr, value, sizeof value))
         PluginParamListAdd(&PluginInfoGet(record)->params, "name", value);
-    if (contentType && header_param(contentType, "boundary", value, sizeof value))
+    if (param(headers, kHeaderTypeName, contentType, "name", value, sizeof value))
+        PluginParamListAdd(&PluginInfoGet(record)->params, "name", value);
+    if (param(headers, kHeaderBoundary, contentType, "boundary", value, sizeof value))
         PluginParamListAdd(&PluginInfoGet(record)->params, "boundary", value);
     MimeHeaderFreeString(contentType);
     if (char* location = header(headers, "Content-Location")) {

@@ -174,6 +174,47 @@ TEST_F(ObjectLoads, HeadersDecideOrFailWithTheirCode) {
     }
 }
 
+// The parameters the headers give the object: "charset" and "boundary" of the type, and its
+// "name": the disposition's file name first, then the type's name, then the content location.
+TEST_F(ObjectLoads, HeaderParametersReachTheObjectsParameters) {
+    const struct {
+        const char* disposition;
+        const char* type;
+        const char* location;
+        const char* name; // null: none
+        const char* charset;
+    } cases[] = {
+        {"attachment; filename=\"a.txt\"", "text/plain; name=b.txt", "http://h/c.txt", "a.txt", nullptr},
+        {"inline", "text/plain; charset=utf-8; name=b.txt", "http://h/c.txt", "b.txt", "utf-8"},
+        {nullptr, "text/plain", "http://h/c.txt", "http://h/c.txt", nullptr},
+        {nullptr, "text/plain", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        uint32_t r = record("http://h/o");
+        owner()->loads = 1;
+        NqMID* a = action_for(r);
+        NqMID* h = headers(c.type);
+        if (c.disposition) MimeHeaderSetString(h, MimeHeaderNameToId("Content-Disposition"), c.disposition);
+        if (c.location) MimeHeaderSetString(h, MimeHeaderNameToId("Content-Location"), c.location);
+        EXPECT_EQ(ObjectOnHeaders(a, 200, h), 1);
+        MimeHeaderFree(h);
+        const uint32_t params = PluginInfoGet(r)->params;
+        const char* name = PluginParamListFind(params, "name");
+        const char* charset = PluginParamListFind(params, "charset");
+        if (c.name) {
+            EXPECT_STREQ(name, c.name);
+        } else {
+            EXPECT_EQ(name, nullptr);
+        }
+        if (c.charset) {
+            EXPECT_STREQ(charset, c.charset);
+        } else {
+            EXPECT_EQ(charset, nullptr);
+        }
+    }
+}
+
 TEST_F(ObjectLoads, TextIsShownAndALaterPageReusesTheData) {
     uint32_t first = record("http://h/o.txt");
     NqMID* a = action_for(first);
