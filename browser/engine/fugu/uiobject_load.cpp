@@ -8,12 +8,15 @@
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/framework/request/url.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/mem/uimemory.h"
@@ -176,7 +179,18 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
     GlueMemRetain(mid(record)); // the request's reference
     rec.requesterMID = record;
     rec.requesterFree = fn_word(&release_record);
+    // The Referer: the page of the owning context (the network keeps its own copy).
+    NqMID* referer = nullptr;
+    if (o && o->context) {
+        NqMID* page = NavContextGetUrl(mid(o->context));
+        char value[kUrlMax];
+        if (page && BrowserRefererFor(static_cast<const char*>(NqMidGetPtr(page)), text(p->srcMID), value,
+                                      sizeof value))
+            referer = GlueMemNewFromBytes(value, int32_t(strlen(value)) + 1);
+    }
+    rec.request.refererMID = ptr_word(referer);
     NqMID* action = TVNetStart(&rec);
+    if (referer) GlueMemRelease(referer);
     if (!action) {
         NqAssertFailed("actionMID", __FILE__, __LINE__);
         PluginInfoRelease(mid(record));

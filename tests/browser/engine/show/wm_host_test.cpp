@@ -464,7 +464,10 @@ TEST_F(CardDisplay, TheTopCardsSoftKeysAreAssigned) {
 namespace {
 
 std::vector<NqMID*> gObjectLoads;
+std::vector<std::string> gObjectReferers; // "" for none
 NqMID* start_object(const RequestAction* record) {
+    NqMID* referer = word_ptr<NqMID>(record->request.refererMID);
+    gObjectReferers.push_back(referer ? static_cast<const char*>(NqMidGetPtr(referer)) : "");
     NqMID* action = GlueMemAlloc(int32_t(sizeof(RequestAction)), 0);
     memcpy(NqMidGetPtr(action), record, sizeof *record);
     gObjectLoads.push_back(action); // the network's reference, dropped at the test's end
@@ -511,6 +514,7 @@ TEST_F(CardDisplay, AnObjectsDataLaysItsCardOutAgain) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.status);
         gObjectLoads.clear();
+        gObjectReferers.clear();
         glue_standin_set_net(start_object, nullptr);
         uint32_t card = 0;
         NqMID* d = deck("<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
@@ -525,9 +529,13 @@ TEST_F(CardDisplay, AnObjectsDataLaysItsCardOutAgain) {
         RequestParams params{};
         params.urlMID = ptr_word(GlueMemNewFromBytes("http://h.example/", 18));
         NavContextPushActivation(a, &doc, &params, nullptr, nullptr, nullptr, nullptr, 0);
+        NavContext* shownPage = NavContextLock(a); // the page the context shows
+        shownPage->slave.result.responseUriMID = ptr_word(GlueMemNewFromBytes("http://h.example/page", 22));
+        NavContextUnlock(a);
         UIShow(records({record(a, 3, d, card)}), 1, 0);
         EXPECT_EQ(events(), "open " + std::to_string(ui()->windows[0].id) + " 3, layout 0, paint 0");
         ASSERT_EQ(gObjectLoads.size(), 1u) << "the object is fetched once";
+        EXPECT_EQ(gObjectReferers, std::vector<std::string>{"http://h.example/page"}) << "the page is the Referer";
         NavActivation shown{};
         ASSERT_TRUE(NavCurrentActivation(a, &shown));
         ASSERT_NE(shown.rootDoc.kidsMID, 0u);
@@ -567,5 +575,9 @@ TEST_F(CardDisplay, AnObjectsDataLaysItsCardOutAgain) {
             RequestRelease(m);
         UIShow(nullptr, 0, 0);
         events();
+        shownPage = NavContextLock(a);
+        GlueMemRelease(word_ptr<NqMID>(shownPage->slave.result.responseUriMID));
+        shownPage->slave.result.responseUriMID = 0;
+        NavContextUnlock(a);
     }
 }
