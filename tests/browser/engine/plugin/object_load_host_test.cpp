@@ -18,6 +18,7 @@
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
+#include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
@@ -213,6 +214,44 @@ TEST_F(ObjectLoads, HeaderParametersReachTheObjectsParameters) {
             EXPECT_EQ(charset, nullptr);
         }
     }
+}
+
+// The small questions about an object: loading until it runs, markup shown by a running text
+// instance, a plug-in type by its flag, auto-play as asked; no record answers none of them, and
+// a drawable without one can show inline.
+TEST_F(ObjectLoads, TheSmallQuestions) {
+    NqService_AddDevContent("application/x-streamed", 0x800);
+    const struct {
+        const char* type;
+        uint32_t state;
+        bool running, autoPlay;
+        int32_t loading, markup, pluginType, autoPlays;
+    } cases[] = {
+        {"text/plain", kPluginIdle, false, false, 1, 0, 0, 0},
+        {"text/plain", kPluginData, false, false, 1, 0, 0, 0},
+        {"text/plain", kPluginRunning, true, false, 0, 1, 0, 0},
+        {"image/png", kPluginRunning, true, false, 0, 0, 0, 0},
+        {"application/x-streamed", kPluginHeaders, false, true, 1, 0, 1, 1},
+        {"text/plain", kPluginFailed, false, false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.state));
+        uint32_t r = record("http://h/o");
+        PluginInfo* p = PluginInfoGet(r);
+        p->typeMID = text_word(c.type);
+        p->state = c.state;
+        if (c.running) p->handle = 1; // stands for a running instance; taken away below
+        if (c.autoPlay) p->playFlags |= kPluginAutoPlay;
+        EXPECT_EQ(ObjectIsLoading(r), c.loading);
+        EXPECT_EQ(ObjectShowsMarkup(r), c.markup);
+        EXPECT_EQ(ObjectIsPluginType(r), c.pluginType);
+        EXPECT_EQ(ObjectAutoPlays(r), c.autoPlays);
+        PluginInfoGet(r)->handle = 0;
+    }
+    EXPECT_EQ(ObjectIsLoading(0) | ObjectShowsMarkup(0) | ObjectIsPluginType(0) | ObjectAutoPlays(0), 0);
+    EXPECT_EQ(ObjectGetPluginInfo(nullptr), 0u);
+    EXPECT_EQ(ObjectDrawableCanShowInline(nullptr), 1);
+    NqService_RemoveDevContent("application/x-streamed");
 }
 
 TEST_F(ObjectLoads, TextIsShownAndALaterPageReusesTheData) {
