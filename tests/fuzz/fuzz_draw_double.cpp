@@ -12,13 +12,26 @@ int16_t class_pixels(uint32_t font) {
 }
 } // namespace
 
+// A size in steps of the 12-pixel base (a font element's) replaces the class's.
+int16_t TVDrawTextSize(const TextAttr* attr) {
+    const uint32_t font = attr ? attr->font : 7;
+    if (uint32_t step = (font & kAttrStepMask) >> kAttrStepShift) {
+        int32_t px = 12 + int32_t(step) - 8;
+        return int16_t(px < 1 ? 1 : px);
+    }
+    return class_pixels(font);
+}
+
+// No view to draw again here.
+void TVDrawInvalidateRect(int32_t, int32_t, int32_t, int32_t) {}
+
 // Measures here cost nothing: none are kept.
 void TVDrawMeasureCacheBegin() {}
 void TVDrawMeasureCacheEnd() {}
 
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
                        int16_t* ascent, int16_t* descent) {
-    int16_t px = class_pixels(attr ? attr->font : 7);
+    int16_t px = TVDrawTextSize(attr);
     int32_t chars = 0;
     for (int32_t i = 0; i < length && text; i++)
         if ((uint8_t(text[i]) & 0xC0) != 0x80) chars++;

@@ -110,7 +110,10 @@ const char kBrowseDeckUsage[] =
     "        URL opened by its service request, the engine's steps pumped on the loop and the\n"
     "        card shown by the engine's own display road (splash included), for 3 s of the\n"
     "        loop; prints T app display D splash S (D 1 while the display runs; S 0 the splash\n"
-    "        ended), T softkey SLOT LABEL for each soft key of the application, T menu INDEX\n"
+    "        ended), T plugin TYPE STATE for each object of the shown card (its data fetched\n"
+    "        over the road after the layout, the card laid out again once the loads end; T text\n"
+    "        INDEX TEXT for text shown inline, T fallback INDEX ALT for a failed one), T softkey\n"
+    "        SLOT LABEL for each soft key of the application, T menu INDEX\n"
     "        LABEL visible|hidden enabled|disabled for each entry of the browser menu that\n"
     "        follows them, T page loaded 0|1 link URL|- (what the menu reads of the page: it\n"
     "        finished loading, the focused link), T clip STATE (the card's selection state, 1\n"
@@ -1125,8 +1128,9 @@ std::string gAppError;
 // The road and the hooks of the engine's neighbours, once the application's loop runs.
 bool app_ready() {
     if (!browse_road_start(gAppRoad, &gAppError)) return false;
-    // The decks and pictures come through this tool's own fetches (the task runner below).
-    glue_standin_set_net([](const RequestAction*) -> NqMID* { return nullptr; }, nullptr);
+    // The decks and pictures come through this tool's own fetches (the task runner below), the
+    // objects' data over the road after the layout that asked for it.
+    glue_standin_set_net(browse_objects_net_start, nullptr);
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_watch_soft_keys();
     browse_phone_start();
@@ -1149,6 +1153,7 @@ void app_done() {
     engine_core_standin_set_go_continue(nullptr);
     request_later_set_retry(nullptr);
     glue_standin_set_dialog_hook(nullptr);
+    browse_objects_net_stop();
     glue_standin_set_net(nullptr, nullptr);
     browse_phone_stop();
     AuthEntriesClear();

@@ -32,6 +32,7 @@
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_app.h"
 #include "tools/browse/browse_deck_app.h"
+#include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
 
 namespace {
@@ -152,6 +153,7 @@ int browse_deck_app(const std::string& url, const std::vector<std::string>& sets
                                              : -1)
                      : -2);
 
+        browse_objects_print(UICardGetDrawList()); // the shown card's objects
         std::string keysShown = soft_key_lines(app);
         fputs(keysShown.c_str(), stdout);
         std::string pageShown = page_line(), clipShown = clip_line();

@@ -11,9 +11,11 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
@@ -99,14 +101,9 @@ std::string text_of(uint32_t h) {
     return h ? static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(h))) : "";
 }
 
-// One object's data through the layout's stream handlers.
-void fetch_object(uint32_t record, NqMID* owner) {
-    PluginInfo* p = PluginInfoGet(record);
-    p->owner = ptr_word(owner);
-    std::string url = text_of(p->srcMID);
-    NqMID* action = RequestActionNew();
-    GlueMemRetain(word_ptr<NqMID>(record)); // the action's reference
-    static_cast<RequestAction*>(NqMidGetPtr(action))->requesterMID = record;
+// An object's data over the road, through the layout's stream handlers on its action.
+void answer_object(NqMID* action, const std::string& url) {
+    uint32_t record = static_cast<RequestAction*>(NqMidGetPtr(action))->requesterMID;
     BrowseHttpReply reply;
     std::string error;
     NqMID* headers = MimeHeaderNew();
@@ -114,6 +111,7 @@ void fetch_object(uint32_t record, NqMID* owner) {
         !browse_road_fetch(url, BrowseRoadRequest(), &reply, &error) || reply.code) {
         ObjectFail(action, record, 21);
     } else {
+        static_cast<RequestAction*>(NqMidGetPtr(action))->status = reply.status;
         for (const auto& h : reply.headers) {
             int32_t id = MimeHeaderNameToId(h.first.c_str());
             if (id) MimeHeaderSetString(headers, id, h.second.c_str());
@@ -125,10 +123,72 @@ void fetch_object(uint32_t record, NqMID* owner) {
         }
     }
     MimeHeaderFree(headers);
+}
+
+// One object's data through the layout's stream handlers.
+void fetch_object(uint32_t record, NqMID* owner) {
+    PluginInfo* p = PluginInfoGet(record);
+    p->owner = ptr_word(owner);
+    std::string url = text_of(p->srcMID);
+    NqMID* action = RequestActionNew();
+    GlueMemRetain(word_ptr<NqMID>(record)); // the action's reference
+    static_cast<RequestAction*>(NqMidGetPtr(action))->requesterMID = record;
+    answer_object(action, url);
     RequestRelease(action);
 }
 
+// The engine's object loads on the application's road: answered on the engine's next timer
+// turn (after the layout that asked), each by a GET over the road.
+std::vector<NqMID*> gObjectLoads;
+
+void serve_object_loads(uint32_t, uint32_t) {
+    std::vector<NqMID*> loads;
+    loads.swap(gObjectLoads);
+    for (NqMID* action : loads) {
+        const auto* a = static_cast<RequestAction*>(NqMidGetPtr(action));
+        answer_object(action, text_of(a->request.urlMID));
+        RequestRelease(action); // the road's reference
+    }
+}
+
 } // namespace
+
+void browse_objects_print(DrawList* list) {
+    for (int32_t i = 0; list && i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        ObjectPart* op = d && d->type == kKindObject ? GetObjectData(d) : nullptr;
+        uint32_t record = op && !op->showAsImage ? op->pluginInfo : 0;
+        std::string alt = d && d->text ? text_of(d->text) : "";
+        DrawListUnlockItem(list, i);
+        PluginInfo* p = PluginInfoGet(record);
+        if (!p) continue;
+        printf("T plugin %s %u\n", p->typeMID ? text_of(p->typeMID).c_str() : "-", p->state);
+        if (p->handle && PluginOpsOf(p) == &kPluginTextOps && PluginTextOf(p->handle))
+            printf("T text %d %s\n", i, PluginTextOf(p->handle));
+        if (p->state == kPluginFailed) printf("T fallback %d %s\n", i, alt.c_str());
+    }
+}
+
+NqMID* browse_objects_net_start(const RequestAction* record) {
+    if (!record || word_ptr<const RequestStreamTable>(record->stream) != &kObjectStream) return nullptr;
+    NqMID* action = RequestActionNew();
+    if (!action) return nullptr;
+    auto* a = static_cast<RequestAction*>(NqMidGetPtr(action));
+    a->requesterMID = record->requesterMID;
+    a->requesterFree = record->requesterFree;
+    a->stream = record->stream;
+    a->request.urlMID = record->request.urlMID;
+    if (a->request.urlMID) GlueMemRetain(word_ptr<NqMID>(a->request.urlMID));
+    if (gObjectLoads.empty()) TimerStart(0, serve_object_loads, 0);
+    gObjectLoads.push_back(action);
+    return action;
+}
+
+void browse_objects_net_stop() {
+    for (NqMID* action : gObjectLoads)
+        RequestRelease(action);
+    gObjectLoads.clear();
+}
 
 void browse_budget_start() {
     static bool started;

@@ -46,6 +46,15 @@ void browse_objects_start();
 // a page laid out without the engine counts its handles against it (made once).
 void browse_budget_start();
 void browse_objects_run(DrawList* list);
+// The engine's object loads on browse deck --app's road (the glue stand-in's start for them;
+// null for any other fetch), answered after the layout that asked; the stop drops those left.
+struct RequestAction;
+struct NqMID;
+NqMID* browse_objects_net_start(const RequestAction* record);
+void browse_objects_net_stop();
+// The objects of a shown list: "T plugin TYPE STATE", "T text INDEX TEXT" for text shown inline,
+// "T fallback INDEX ALT" for a failed one.
+void browse_objects_print(DrawList* list);
 // browse deck's form steps (browse_deck_forms.cpp): "down", "text STRING", "select" on the
 // current card's controls and "find TEXT" in its text; false for another step.
 struct NqMID;

@@ -392,6 +392,8 @@ void LayoutSelectOptions(uint32_t drawable, LayoutState* state, LayoutNode* node
     nested->rows = int16_t(rows > 10 ? 10 : rows);
     d->nested = ptr_word(nested);
     d->selectMode = rows == 0 ? 5 : 7;
+    // Its presentation: a popup when it shows no rows, else by its type, method and multiple.
+    d->presentation = uint8_t(LayoutSelectPresentation(node, state, 0, rows == 0 ? 1 : 0, 0));
     LayoutRequest r{};
     r.mode = d->selectMode;
     r.width = width;

@@ -7,7 +7,9 @@
 #include <cstdint>
 
 // Text attributes: the font word (bits 0-3 the size class, 4 bold, 5 italic, 6 underline, 7-8
-// hidden, 9 monospace, 10 keep white space), a flag word, colours.
+// hidden, 9 monospace, 10 keep white space, 11-14 a size in steps of the family's base size
+// plus 8 that replaces the class's (0 none), 15-17 the family's entry in the font table, 0 by
+// the monospace bit), a flag word, colours.
 struct TextAttr {
     uint32_t font;
     uint32_t flags;
@@ -19,6 +21,8 @@ static_assert(sizeof(TextAttr) == 20);
 enum : uint32_t {
     kAttrSizeMask = 0xF, kAttrBold = 1 << 4, kAttrItalic = 1 << 5, kAttrUnderline = 1 << 6,
     kAttrHidden = 0x180, kAttrMono = 1 << 9, kAttrKeepSpace = 1 << 10,
+    kAttrStepShift = 11, kAttrStepMask = 0xFu << 11, kAttrFamilyShift = 15,
+    kAttrFamilyMask = 0x7u << 15,
 };
 
 // Drawing flags.
@@ -59,7 +63,7 @@ struct Drawable {
     uint32_t form;          // the element of the XHTML form holding it, or 0
     uint32_t selectElement; // option: the element of its select
     uint16_t optionIndex;   // option: 1-based among its select's options
-    uint8_t presentation;   // option: its select's presentation code
+    uint8_t presentation;   // select and option: the select's presentation code
     uint8_t fieldFlags;     // text entry: kField* flags
     // Text runs (text_run.h): the run's display text (a DispText record in a handle: the text
     // as broken, with its line breaks) and where layout put each of its lines.

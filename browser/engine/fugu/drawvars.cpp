@@ -237,7 +237,7 @@ void copy_prop(WBXMLDoc* doc, uint32_t style, int32_t element, int32_t prop, NqM
 void commit_option(const Drawable* d, WBXMLDoc* doc, uint32_t style, NqMID** live, NqMID** fresh,
                    NqMID** form, PostSlots* post, int32_t focused, RadioGroupCache* cache) {
     uint8_t code = d->presentation;
-    if (code != 7 && code != 9 && code != 11 && code != 12 && code != 18) return;
+    if (!SelectFollowsCursor(code) && code != kSelectMultiple && code != kSelectRadio) return;
     if (cache->select != int32_t(d->selectElement)) {
         release_cache(cache);
         cache->select = int32_t(d->selectElement);
@@ -870,8 +870,10 @@ void LayoutInitOptions(DrawList* options, int32_t first, int32_t select, uint32_
 
 void LayoutInitSelect(Drawable* select, LayoutState* state, int32_t multiple) {
     if (!select || !select->nested) return;
-    uint8_t code = multiple ? kSelectMultiple
-                            : select->selectMode == 5 ? kSelectFollowsCursor : kSelectRadio;
+    // The code the select was laid out with (one made elsewhere: by its list's kind).
+    uint8_t code = select->presentation;
+    if (multiple) code = kSelectMultiple;
+    else if (!code) code = select->selectMode == 5 ? kSelectPopup : kSelectFollowsCursor;
     LayoutInitOptions(word_ptr<DrawList>(select->nested), -1, int32_t(select->element),
                       select->form, state, multiple, code);
 }

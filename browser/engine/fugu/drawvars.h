@@ -25,12 +25,22 @@ enum : uint8_t {
     kFieldPicked = 1 << 4,    // the file field's value is the user's pick
 };
 
-// Presentation codes of a select as its options carry them.
+// Presentation codes of a select as it and its options carry them
+// (LayoutSelectPresentation): with 7, 11 and 18 the option under the cursor is the choice, with
+// 12 the selected option; 8 and 14 commit nothing.
 enum : uint8_t {
-    kSelectFollowsCursor = 7, // a popup: the option under the cursor is the choice
+    kSelectFollowsCursor = 7, // a single choice
+    kSelectList = 8,
     kSelectMultiple = 9,
-    kSelectRadio = 12,        // a list: the selected option is the choice
+    kSelectPopup = 11,
+    kSelectRadio = 12,
+    kSelectHinted = 14,
+    kSelectAlpha = 18,
 };
+// Whether the option under the cursor is the choice of a select of this code.
+inline bool SelectFollowsCursor(uint8_t code) {
+    return code == kSelectFollowsCursor || code == kSelectPopup || code == kSelectAlpha;
+}
 
 // An initial text is cut to this many characters (UTF-8 sequences).
 constexpr int32_t kFieldInitialMax = 1024;

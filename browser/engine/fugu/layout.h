@@ -83,6 +83,7 @@ struct LayoutWindow {
     uint32_t pagePlugin;
     uint32_t resources;
     int32_t resourceCount;
+    uint32_t objects; // handle of the window's ObjectOwner (uiobject.h), 0 none
 };
 enum : uint32_t { kWindowAlwaysLoadPictures = 1 << 0, kWindowForceReload = 1 << 1 };
 

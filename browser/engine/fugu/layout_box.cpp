@@ -234,6 +234,15 @@ int32_t LayoutCssImageRef(const char* value, int32_t property, char* out, int32_
     return form;
 }
 
+namespace {
+// The page's window asks for its pictures whatever the images setting says.
+bool images_allowed(const LayoutState* s) {
+    const auto* w = s->window ? static_cast<const LayoutWindow*>(NqMidGetPtr(word_ptr<NqMID>(s->window)))
+                              : nullptr;
+    return w && (w->pictureFlags & kWindowAlwaysLoadPictures);
+}
+} // namespace
+
 uint32_t LayoutCssImage(const LayoutNode* node, LayoutState* s, int32_t property,
                         ImageSource* source, int32_t force, int32_t* found) {
     memset(source, 0, sizeof *source);
@@ -248,7 +257,8 @@ uint32_t LayoutCssImage(const LayoutNode* node, LayoutState* s, int32_t property
         if (uint32_t icon = LayoutIconImage(arg, 0, 0, 0)) return icon;
         if (property == kCssBackgroundImage) return 0;
     }
-    if (!arg[0] || (!force && LayoutSettingOn("browser:disable.images"))) return 0;
+    if (!arg[0] || (!force && !images_allowed(s) && LayoutSettingOn("browser:disable.images")))
+        return 0;
     NqMID* url = GlueMemNewFromBytes(arg, int32_t(strlen(arg)) + 1);
     if (!url) return 0;
     int32_t status = 4;

@@ -34,7 +34,7 @@ int32_t collect(DrawList* list, uint32_t select, uint8_t* out, int32_t room, int
         if (d->type == kKindItem && d->selectElement == select) {
             if (out && n < room) {
                 uint32_t on =
-                    d->presentation == kSelectFollowsCursor ? (list->current == i) : (d->on != 0);
+                    SelectFollowsCursor(d->presentation) ? (list->current == i) : (d->on != 0);
                 memcpy(out + 4 * n, &on, 4);
             }
             n++;

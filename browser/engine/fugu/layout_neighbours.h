@@ -77,6 +77,7 @@ enum : int32_t {
     kPropScrollDelay = 92,
     kPropBehavior = 93,
     kPropDirection = 94,
+    kPropFace = 86,
     kPropDir = 95,
     kPropAlt = 96,
     kPropHref = 97,
@@ -139,9 +140,12 @@ struct FontFamily {
     int16_t baseSize;
 };
 const FontFamily* TVDrawGetDefaultFont(int32_t* count);
+// The pixel size the painter draws a text attribute at.
+int16_t TVDrawTextSize(const TextAttr* attr);
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,
                        int16_t* ascent, int16_t* descent);
 void TVDrawGetViewSize(int16_t* width, int16_t* height);
+void TVDrawInvalidateRect(int32_t x, int32_t y, int32_t w, int32_t h);
 // Creates the text-edit widget of an input control: its width and height for a field of `size`
 // characters (`rows` lines).
 uint32_t TVDrawCreateImage(const TextAttr* attr, int32_t size, int32_t rows, int16_t* width,
@@ -153,6 +157,8 @@ void UICardLayoutBegin();
 void UICardLayoutEnd();
 void UICardLayoutDone(DrawList* list, uint32_t window);
 void UICardSetPresentation(int32_t code);
+// Lays the shown card of the context out again (its objects' data arrived).
+void UICardRelayout(uint32_t context);
 int32_t UIInterruptPending();
 void SoftKeysFromDocument(WBXMLDoc* doc, uint32_t elements, int32_t count, uint32_t* table,
                           int32_t fetchAllowed);

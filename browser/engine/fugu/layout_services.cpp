@@ -335,13 +335,56 @@ void LayoutStateInit(LayoutState* state, uint16_t width, uint8_t fontClass) {
     LineInfoReset(state, state->lineHeight);
 }
 
+namespace {
+
+// The family of the font table (DrawAttFontFamily) into the font word; none leaves it.
+void set_family(TextAttr* a, const FontFamily* family) {
+    int32_t count = 0;
+    const FontFamily* table = TVDrawGetDefaultFont(&count);
+    if (!family || !table || family < table || family >= table + count || family - table > 7) return;
+    const uint32_t entry = uint32_t(family - table);
+    a->font = (a->font & ~(kAttrFamilyMask | kAttrMono)) | (entry << kAttrFamilyShift);
+    if (entry == 1) a->font |= kAttrMono; // the fixed-pitch font
+}
+
+const char* family_name(const TextAttr* a) {
+    int32_t count = 0;
+    const FontFamily* table = TVDrawGetDefaultFont(&count);
+    if (!table || count <= 0) return nullptr;
+    int32_t entry = int32_t((a->font & kAttrFamilyMask) >> kAttrFamilyShift);
+    if (!entry && (a->font & kAttrMono) && count > 1) entry = 1;
+    return table[entry < count ? entry : 0].name;
+}
+
+// A font element: its face's family and its size (1 to 7 about the family's base size 3, or +n
+// and -n from the size it is in); its colour is read as every element's.
+void font_element(LayoutState* state, const LayoutNode* node, TextAttr* a) {
+    char v[128];
+    if (LayoutProperty(state, node->desc, kPropFace, v, sizeof v)) set_family(a, DrawAttFontFamily(v));
+    if (LayoutProperty(state, node->desc, kPropSize, v, sizeof v)) {
+        const char* family = family_name(a);
+        const int16_t now = TVDrawTextSize(a);
+        DrawAttContext context{family, now};
+        int32_t valid = 0;
+        int16_t size = DrawAttParseLength(v, 0, &context, kLengthFontElement, nullptr, now, &valid);
+        int32_t step = family ? size - FontFamilySize(family, 0) : 0;
+        if (size != now) {
+            step = step < -7 ? -7 : step > 7 ? 7 : step;
+            a->font = (a->font & ~kAttrStepMask) | (uint32_t(step + 8) << kAttrStepShift);
+        }
+    }
+}
+
+} // namespace
+
 void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const TextAttr* parent) {
     TextAttr* a = &state->textAttr;
     uint8_t k = node->kind;
     if (k >= kKindH1 && k <= kKindH6) {
         // A heading is bold only: the inherited italic, underline and strike-through go.
         static const uint8_t kClass[6] = {4, 3, 3, 2, 2, 2};
-        a->font = (a->font & ~(kAttrSizeMask | kAttrItalic | kAttrUnderline)) | kClass[k - kKindH1] | kAttrBold;
+        a->font = (a->font & ~(kAttrSizeMask | kAttrStepMask | kAttrItalic | kAttrUnderline)) |
+                  kClass[k - kKindH1] | kAttrBold;
         a->flags &= ~kStyleLineThrough;
     }
     if (k == kKindBody) LayoutBodyColours(state, node);
@@ -349,13 +392,15 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
     case 50: case 56: a->font |= kAttrBold; break;                      // b, strong
     case 51: case 52: case 57: case 58: case 59: a->font |= kAttrItalic; break;
     case 53: a->font |= kAttrUnderline; break;                          // u
-    case 54: a->font = (a->font & ~kAttrSizeMask) | 3; break;           // big
-    case 55: case kKindSub: case kKindSup: a->font = (a->font & ~kAttrSizeMask) | 5; break;
+    case 54: a->font = (a->font & ~(kAttrSizeMask | kAttrStepMask)) | 3; break; // big
+    case 55: case kKindSub: case kKindSup: a->font = (a->font & ~(kAttrSizeMask | kAttrStepMask)) | 5; break;
+    case kKindFont: font_element(state, node, a); break;
     case 60: case 61: case 62: case 63: case kKindPre: a->font |= kAttrMono; break;
     case kKindAnchor: a->font |= kAttrUnderline; break;
     default: break;
     }
     char v[64];
+    if (LayoutProperty(state, node->desc, kCssFontFamily, v, sizeof v)) set_family(a, DrawAttFontFamily(v));
     bool link = k == kKindAnchor || k == kKindArea || k == kKindFrame;
     if (link) {
         // Links: blue, or red once visited (the page itself counts), then color, then the
@@ -393,7 +438,7 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
         if (!LayoutProperty(state, node->desc, kCssFontStyle, v, sizeof v)) a->font |= parent->font & kAttrItalic;
         if (!LayoutProperty(state, node->desc, kPropFontWeight, v, sizeof v)) a->font |= parent->font & kAttrBold;
         if (!LayoutProperty(state, node->desc, kCssFontSize, v, sizeof v))
-            a->font = (a->font & ~kAttrSizeMask) | (parent->font & kAttrSizeMask);
+            a->font = (a->font & ~(kAttrSizeMask | kAttrStepMask)) | (parent->font & (kAttrSizeMask | kAttrStepMask));
     }
     if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) DrawAttTextDecoration(v, a, nullptr);
 }
@@ -497,9 +542,12 @@ void LineBreak(DrawList* list, LayoutState* state, int16_t targetY, int32_t alwa
         y += h;
         ended = true;
     }
-    // Inline boxes opened on this line have their first row end here.
-    if (ended && open) SpanLineEnded(open, state->curY, int16_t(y > 32767 ? 32767 : y));
+    // Inline boxes opened on this line have their first row end here (or begin on the next).
+    const int32_t bottom = y;
     if (ended && addGap) y += kParagraphGap;
+    if (ended && open)
+        SpanLineEnded(open, state->curY, int16_t(bottom > 32767 ? 32767 : bottom),
+                      int16_t(state->leftEdge + state->lineWidth), int16_t(y > 32767 ? 32767 : y));
     if (y > 32767 || y < 0) y = kMaxPageHeight; // a line past the 16-bit range
     state->curY = int16_t(y);
     state->lineWidth = 0;

@@ -219,8 +219,8 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
         uint8_t flagsB = state->flagsB;
         if (LayoutPropertyIs(state, cur->desc, kPropDisabled, "disabled")) state->flagsB |= kFlagsBDisabled;
         TextAttr attr = state->textAttr;
-        char v[16];
-        bool multiple = LayoutProperty(state, cur->desc, kPropMultiple, v, sizeof v);
+        // multiple "true" or "multiple" only (WML's "false" is a single choice).
+        bool multiple = LayoutSelectPresentation(cur, state, 0, 0, 0) == kSelectMultiple;
         if (!multiple) {
             // One control: a popup, or a list box for a "size" or a spin.
             DrawAttrInit(kKindSelect, 7, &state->textAttr);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -91,6 +92,7 @@ void PageResourcesClear(uint32_t window) {
 void LayoutWindowFree(uint32_t* window) {
     if (!window || !*window) return;
     PageResourcesClear(*window);
+    ObjectWindowOwnerFree(&static_cast<LayoutWindow*>(NqMidGetPtr(word_ptr<NqMID>(*window)))->objects);
     GlueMemRelease(word_ptr<NqMID>(*window));
     *window = 0;
 }

@@ -626,7 +626,9 @@ int16_t SizeObject(Drawable* box, uint32_t boxHandle, LayoutState* state, Layout
     // Step 4.
     PluginInfo* p = plugin(plugin_slot(box));
     uint32_t contentFlags = ContentTypeGetFlags(ContentTypeFromString(mimeType));
-    bool content = picture || (p && p->handle && (contentFlags & (0x20 | 0x1000)));
+    // A text object shown inline by the plug-in host is content too: its lines give the size.
+    const bool text = p && p->handle && PluginOpsOf(p) == &kPluginTextOps;
+    bool content = picture || (p && p->handle && ((contentFlags & (0x20 | 0x1000)) || text));
     bool suppressed = false;
     int32_t hExtra = 0, vExtra = 0;
     if (content && (!p || ObjectIsVisible(plugin_slot(box)))) {

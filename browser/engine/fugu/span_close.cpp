@@ -18,6 +18,14 @@ bool is_float(const Drawable* d) {
     return d->placement == 3 || d->placement == 4;
 }
 
+// The line that ended last and where its content ended: a span that ends with it (a break
+// inside the span closed the line) ends there, not at the right edge.
+struct EndedLine {
+    const DrawList* list;
+    int16_t top, bottom, endX;
+};
+EndedLine gEnded{};
+
 // Whether the state's current line has anything on it yet.
 bool line_open(const LayoutState* s) {
     return s->lineWidth > 0 || s->lineInfo[2] > 0;
@@ -45,8 +53,10 @@ void SpanOpen(Drawable* span, const LayoutState* s) {
     span->height = 0;
 }
 
-void SpanLineEnded(DrawList* list, int16_t lineTop, int16_t lineBottom) {
+void SpanLineEnded(DrawList* list, int16_t lineTop, int16_t lineBottom, int16_t lineEndX,
+                   int16_t nextTop) {
     if (!list || lineBottom <= lineTop) return;
+    gEnded = {list, lineTop, lineBottom, lineEndX};
     // Backwards over the drawables of this line: a span opened on it is among them; the walk
     // ends at the first drawable lying wholly above the line.
     for (int32_t i = list->count - 1; i >= 0; i--) {
@@ -54,8 +64,16 @@ void SpanLineEnded(DrawList* list, int16_t lineTop, int16_t lineBottom) {
         bool stop = false;
         if (d) {
             ElementBox* box = d->type == kKindSpan ? DrawableBox(d) : nullptr;
-            if (box && box->span.open && !box->span.firstBottom && box->span.startY <= lineTop)
-                box->span.firstBottom = lineBottom;
+            ElementBox::SpanRows* r = box ? &box->span : nullptr;
+            if (r && r->open && !r->firstBottom && r->startY <= lineTop && r->startX >= lineEndX) {
+                // Nothing of it on this line: its first row is the next one, from its left.
+                r->startX = r->endX = r->lineLeft;
+                r->startY = r->endY = r->lastTop = nextTop;
+                d->x = r->startX;
+                d->y = r->startY;
+            } else if (r && r->open && !r->firstBottom && r->startY <= lineTop) {
+                r->firstBottom = lineBottom;
+            }
             // (A drawable without a height, the run being laid out among them, says nothing.)
             else if (!box && !is_float(d) && d->type != kKindBackground && d->height > 0)
                 stop = int32_t(d->y) + d->height <= lineTop;
@@ -78,7 +96,6 @@ void SetBlockHeight(Drawable* d, LayoutState* s, DrawList* list, int16_t value) 
         box->drawnHeight = d->height;
         return;
     }
-    (void)list;
     ElementBox::SpanRows& r = box->span;
     if (!r.open && !r.lineRight) {
         // A span never opened as one (made by hand): its box stands as it is.
@@ -106,6 +123,18 @@ void SetBlockHeight(Drawable* d, LayoutState* s, DrawList* list, int16_t value) 
             r.endX = r.lineRight;
         }
         r.lastTop = r.endY;
+        // That row is the line that ended last: the span ends where its content did.
+        const bool last = list && gEnded.list == list && r.firstBottom > 0 &&
+                          (gEnded.bottom == y || gEnded.bottom + kParagraphGap == y);
+        if (last && !r.continued && gEnded.top <= r.startY) {
+            r.endX = gEnded.endX > r.startX ? gEnded.endX : r.startX;
+            r.lastTop = r.startY;
+        } else if (last && r.continued && gEnded.top >= r.firstBottom) {
+            r.endY = gEnded.bottom;
+            r.lastTop = gEnded.top;
+            r.endX = gEnded.endX;
+        }
+        if (r.endX > r.lineRight) r.endX = r.lineRight;
     }
     if (r.endY < r.startY) r.endY = r.startY;
     d->x = r.startX;

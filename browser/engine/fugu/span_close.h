@@ -14,9 +14,12 @@ struct LayoutState;
 // Marks an inline box that opens at the state's current place (its first row starts there) and
 // whose rows run between the state's left and right edges.
 void SpanOpen(Drawable* span, const LayoutState* state);
-// A line from lineTop ends at lineBottom: every open span whose first row is that line records
-// the row's bottom. Called by the line breaker before the next line starts.
-void SpanLineEnded(DrawList* list, int16_t lineTop, int16_t lineBottom);
+// A line from lineTop ends at lineBottom, its content at lineEndX: every open span whose first
+// row is that line records the row's bottom, unless nothing of it got onto the line (it opened
+// where the line ended, its first word went on to the next line): that one starts at the left
+// of the next line, at nextTop. Called by the line breaker before the next line starts.
+void SpanLineEnded(DrawList* list, int16_t lineTop, int16_t lineBottom, int16_t lineEndX,
+                   int16_t nextTop);
 // Sets the box of the background or span `d` from the state: a background's height becomes the
 // distance to value (at least its minimum, the state's y raised to its bottom when the minimum is
 // larger); a span gets its end point where the state stands (the open line's end, or the end

@@ -49,9 +49,15 @@ uint32_t standby_text(const LayoutState* state, int32_t element) {
 }
 
 uint32_t new_record(const LayoutState* state, Drawable* box, int32_t element, uint32_t url) {
-    uint32_t h = ObjectNewPluginInfo(0);
+    const LayoutWindow* window = window_of(state);
+    uint32_t owner = window ? window->objects : 0;
+    uint32_t h = ObjectNewPluginInfo(owner);
     if (!h) return 0;
     PluginInfo* p = record_of(h);
+    if (owner) {
+        GlueMemRetain(mid(owner)); // the record's reference
+        p->ownerHeld = 1;
+    }
     p->element = box->element;
     p->state = 0;
     int32_t declared = 0;

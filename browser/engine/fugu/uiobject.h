@@ -24,7 +24,14 @@ struct ObjectOwner {
     uint8_t autoPlay;
     uint8_t refreshes; // times the card was asked to be laid out again
     uint8_t pad[2];
+    uint32_t context; // the card context laid out again once its loads end (0 none)
 };
+// The owner of the objects a card window lays out (LayoutWindow::objects, made on first need):
+// its context and the context's set of embedded loads (one reference kept), before a layout.
+void ObjectWindowOwner(uint32_t window, uint32_t context, uint32_t kids);
+// The window goes: its owner forgets the context and the loads (records that still hold the
+// owner keep its handle, no longer its context).
+void ObjectWindowOwnerFree(uint32_t* owner);
 
 // Failure codes stored as an action's status.
 constexpr int32_t kObjectNotSupported = 21, kObjectNoRoom = 25;
@@ -72,6 +79,16 @@ void ObjectGetSize(uint32_t record, int16_t* width, int16_t* height, int16_t ava
 void ObjectDraw(uint32_t record, int32_t x, int32_t y, int32_t width, int32_t height,
                 int32_t scrollX, int32_t scrollY);
 int32_t ObjectShowsInstance(uint32_t record);
+// The small questions about a drawable's object: its record (a picture's or an object box's,
+// else 0); loading (a record not yet running, state below 3); markup shown by its instance (the
+// type's flags exactly 2); a plug-in type (flag 0x800); auto-play asked for; whether the
+// drawable's content can show inline (true without a record).
+uint32_t ObjectGetPluginInfo(Drawable* d);
+int32_t ObjectIsLoading(uint32_t record);
+int32_t ObjectShowsMarkup(uint32_t record);
+int32_t ObjectIsPluginType(uint32_t record);
+int32_t ObjectAutoPlays(uint32_t record);
+int32_t ObjectDrawableCanShowInline(Drawable* d);
 // A plug-in event (type 129) for the instance: its record among the card's fails (state 4);
 // true for type 129.
 int32_t ObjectHandleEvent(uint16_t type, uint32_t code, const PluginList* card);

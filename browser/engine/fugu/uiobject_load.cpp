@@ -3,16 +3,22 @@
 // with its code.
 #include "browser/engine/fugu/uiobject.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/action_set.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/framework/request/url.h"
+#include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -61,7 +67,9 @@ uint32_t new_text(const char* s, size_t n) {
 // The card is laid out again once no load is in flight.
 void refresh_owner(PluginInfo* p) {
     ObjectOwner* o = owner_of(p);
-    if (o && o->loads == 0) o->refreshes++;
+    if (!o || o->loads != 0) return;
+    o->refreshes++;
+    if (o->context) UICardRelayout(o->context);
 }
 
 void count_inline(uint32_t record) {
@@ -100,6 +108,21 @@ bool header_param(const char* value, const char* name, char* out, size_t size) {
         return true;
     }
     return false;
+}
+
+// The Content-Type parameter "name" as the header list keeps it (kHeader_ctparam + 5).
+constexpr int32_t kHeaderTypeName = kHeader_ctparam + 5;
+
+// A parameter: its own entry in the header list, else "name=value" in the header value given.
+bool param(NqMID* headers, int32_t id, const char* value, const char* name, char* out, size_t size) {
+    char* own = nullptr;
+    if (headers && MimeHeaderGetString(headers, id, &own) > 0 && own) {
+        snprintf(out, size, "%s", own);
+        MimeHeaderFreeString(own);
+        return true;
+    }
+    if (own) MimeHeaderFreeString(own);
+    return value && name && header_param(value, name, out, size);
 }
 
 } // namespace
@@ -156,7 +179,18 @@ NqMID* ObjectLoad(uint32_t record, const RequestStreamTable* stream, int32_t rel
     GlueMemRetain(mid(record)); // the request's reference
     rec.requesterMID = record;
     rec.requesterFree = fn_word(&release_record);
+    // The Referer: the page of the owning context (the network keeps its own copy).
+    NqMID* referer = nullptr;
+    if (o && o->context) {
+        NqMID* page = NavContextGetUrl(mid(o->context));
+        char value[kUrlMax];
+        if (page && BrowserRefererFor(static_cast<const char*>(NqMidGetPtr(page)), text(p->srcMID), value,
+                                      sizeof value))
+            referer = GlueMemNewFromBytes(value, int32_t(strlen(value)) + 1);
+    }
+    rec.request.refererMID = ptr_word(referer);
     NqMID* action = TVNetStart(&rec);
+    if (referer) GlueMemRelease(referer);
     if (!action) {
         NqAssertFailed("actionMID", __FILE__, __LINE__);
         PluginInfoRelease(mid(record));
@@ -211,11 +245,16 @@ int32_t ObjectOnHeaders(NqMID* action, int32_t status, NqMID* headers) {
         return ObjectFail(action, record, kObjectNoRoom), 0;
     }
     char value[256];
-    if (contentType && header_param(contentType, "charset", value, sizeof value))
+    // The header list keeps the parameters of Content-Type and Content-Disposition as entries of
+    // their own (a value that still carries them is read too). The name: the disposition's file
+    // name, else the type's name, else the content location (the first of two equal names stays).
+    if (param(headers, kHeaderCharset, contentType, "charset", value, sizeof value))
         PluginParamListAdd(&PluginInfoGet(record)->params, "charset", value);
-    if (contentType && header_param(contentType, "name", value, sizeof value))
+    if (param(headers, kHeaderFileName, nullptr, nullptr, value, sizeof value))
         PluginParamListAdd(&PluginInfoGet(record)->params, "name", value);
-    if (contentType && header_param(contentType, "boundary", value, sizeof value))
+    if (param(headers, kHeaderTypeName, contentType, "name", value, sizeof value))
+        PluginParamListAdd(&PluginInfoGet(record)->params, "name", value);
+    if (param(headers, kHeaderBoundary, contentType, "boundary", value, sizeof value))
         PluginParamListAdd(&PluginInfoGet(record)->params, "boundary", value);
     MimeHeaderFreeString(contentType);
     if (char* location = header(headers, "Content-Location")) {
@@ -312,6 +351,34 @@ void ObjectOnDone(NqMID* action, int32_t status) {
     refresh_owner(PluginInfoGet(record));
 }
 
+void ObjectWindowOwner(uint32_t window, uint32_t context, uint32_t kids) {
+    auto* w = window ? static_cast<LayoutWindow*>(NqMidGetPtr(mid(window))) : nullptr;
+    if (!w) return;
+    if (!w->objects) {
+        NqMID* m = GlueMemAlloc(int32_t(sizeof(ObjectOwner)), 0);
+        if (!m) return;
+        w = static_cast<LayoutWindow*>(NqMidGetPtr(mid(window)));
+        w->objects = ptr_word(m);
+    }
+    auto* o = static_cast<ObjectOwner*>(NqMidGetPtr(mid(w->objects)));
+    o->context = context;
+    if (o->kids != kids) {
+        if (kids) GlueMemRetain(mid(kids));
+        if (o->kids) ActionSetFree(mid(o->kids));
+        o->kids = kids;
+    }
+}
+
+void ObjectWindowOwnerFree(uint32_t* owner) {
+    if (!owner || !*owner) return;
+    auto* o = static_cast<ObjectOwner*>(NqMidGetPtr(mid(*owner)));
+    o->context = 0;
+    if (o->kids) ActionSetFree(mid(o->kids));
+    o->kids = 0;
+    GlueMemRelease(mid(*owner));
+    *owner = 0;
+}
+
 const RequestStreamTable kObjectStream = {ObjectOnHeaders, ObjectOnData, ObjectOnDone, 0};
 
 void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList*) {
@@ -320,10 +387,10 @@ void ObjectStartTransfer(uint32_t record, int32_t forceReload, DrawList*) {
     const char* type = p->typeMID ? text(p->typeMID) : nullptr;
     int32_t isSound =
         type && (ContentTypeGetFlags(ContentTypeFromString(type)) & kFlagSound) ? 1 : 0;
-    // The settings answer first; a fetch needs the request manager.
+    // The settings answer first; a fetch needs the network.
     bool refused = !(p->playFlags & kPluginLoadAnyway) &&
                    (BrowserConfigGetBool("browser:disable.objects") ||
                     (isSound && BrowserConfigGetBool("browser:disable.sound")));
-    if (!refused && !ReqManGetAvailable()) return;
+    if (!refused && !TVNetAvailable()) return;
     ObjectLoad(record, &kObjectStream, forceReload, isSound);
 }

@@ -140,6 +140,43 @@ void ObjectDraw(uint32_t record, int32_t x, int32_t y, int32_t width, int32_t he
     if (!p->suspended) ops->draw(p->handle, p->owner, x, y, width, height, scrollX, scrollY);
 }
 
+namespace {
+uint32_t type_flags(const PluginInfo* p) {
+    return p && p->typeMID ? ContentTypeGetFlags(ContentTypeFromString(text(p->typeMID))) : 0;
+}
+} // namespace
+
+uint32_t ObjectGetPluginInfo(Drawable* d) {
+    if (!d || (d->type != kKindImg && d->type != kKindObject)) return 0;
+    if (ObjectPart* op = GetObjectData(d)) return op->pluginInfo;
+    ImagePart* ip = GetImageData_(d);
+    return ip ? ip->pluginInfo : 0;
+}
+
+int32_t ObjectIsLoading(uint32_t record) {
+    PluginInfo* p = PluginInfoGet(record);
+    return p && p->state < kPluginRunning ? 1 : 0;
+}
+
+int32_t ObjectShowsMarkup(uint32_t record) {
+    PluginInfo* p = PluginInfoGet(record);
+    return p && p->handle && type_flags(p) == 2 ? 1 : 0;
+}
+
+int32_t ObjectIsPluginType(uint32_t record) {
+    return (type_flags(PluginInfoGet(record)) & 0x800) ? 1 : 0;
+}
+
+int32_t ObjectAutoPlays(uint32_t record) {
+    PluginInfo* p = PluginInfoGet(record);
+    return p && (p->playFlags & kPluginAutoPlay) ? 1 : 0;
+}
+
+int32_t ObjectDrawableCanShowInline(Drawable* d) {
+    uint32_t record = ObjectGetPluginInfo(d);
+    return record ? ObjectCanShowInline(record) : 1;
+}
+
 int32_t ObjectShowsInstance(uint32_t record) {
     PluginInfo* p = PluginInfoGet(record);
     const PluginOps* ops = PluginOpsOf(p);

@@ -190,10 +190,27 @@ TVStyle TVStyleFromAttr(const TextAttr* attr) {
     if (f & kAttrItalic) s.flags |= kTVStyleItalic;
     if (f & kAttrUnderline) s.flags |= kTVStyleUnderline;
     if (f & kAttrMono) s.family = "monospace";
-    s.size = class_size(f, fonts[(f & kAttrMono) ? 1 : 0].baseSize);
+    int32_t entry = (f & kAttrMono) ? 1 : 0;
+    if (uint32_t family = (f & kAttrFamilyMask) >> kAttrFamilyShift; family && int32_t(family) < gFontCount) {
+        entry = int32_t(family);
+        s.family = fonts[entry].name;
+    }
+    // A size in steps of the family's base (a font element's, 1 pixel a step), else the class's.
+    if (uint32_t step = (f & kAttrStepMask) >> kAttrStepShift) {
+        int32_t px = fonts[entry].baseSize + int32_t(step) - 8;
+        s.size = int16_t(px < 1 ? 1 : px);
+    } else {
+        s.size = class_size(f, fonts[entry].baseSize);
+    }
     s.color = attr->color & 0xFFFFFF;
     s.color2 = (attr->background & 0xFFFFFF);
     return s;
+}
+
+int16_t TVDrawTextSize(const TextAttr* attr) {
+    int16_t size = 0;
+    guarded([&] { size = TVStyleFromAttr(attr).size; });
+    return size;
 }
 
 void TVDrawMeasureText(const char* text, int32_t length, const TextAttr* attr, int16_t* width,

@@ -470,6 +470,10 @@ void TVNetCloseGroup(uint8_t group, int32_t force) {
 
 // --- the engine's starts and cancels ------------------------------------------------------------
 
+int32_t TVNetAvailable() {
+    return glue_standin_net_start() || ReqManGetAvailable() ? 1 : 0;
+}
+
 NqMID* TVNetStart(const RequestAction* record) {
     // Host tools and tests may answer the engine's fetches themselves (the glue stand-in's hook).
     if (GlueStandinNetStart start = glue_standin_net_start()) return start(record);

@@ -41,7 +41,8 @@ struct PluginInfo {
     int32_t length;       // announced content length, -1 none
     uint8_t playFlags;    // kPluginAutoPlay, kPluginLoadAnyway
     uint8_t open;         // set while the instance is set up
-    uint8_t pad[2];
+    uint8_t ownerHeld;    // the record holds a reference on its owner's handle
+    uint8_t pad;
     uint32_t suspended; // while non-zero no operation is called on the instance
     uint32_t extraMID;  // a further handle owned by the record
 };

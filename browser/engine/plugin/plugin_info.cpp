@@ -74,6 +74,7 @@ void PluginInfoRelease(NqMID* record) {
         for (uint32_t* h :
              {&p->typeMID, &p->srcMID, &p->locationMID, &p->dataMID, &p->nameMID, &p->extraMID})
             release_word(h);
+        if (p->ownerHeld) release_word(&p->owner);
         memset(p, 0, sizeof *p);
         g_records--;
         GlueMemUnlock(record);

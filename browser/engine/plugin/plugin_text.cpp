@@ -59,6 +59,13 @@ TextAttr default_attr() {
     return a;
 }
 
+// A line of the text as the layout's lines are: ascent, descent and 2 pixels of leading.
+int16_t line_height(const TextAttr* attr) {
+    int16_t a = 0, d = 0;
+    TVDrawMeasureText("W", 1, attr, nullptr, &a, &d);
+    return int16_t(a + d + 2);
+}
+
 // Walks the text's lines for the width: each line's start and length (broken at newlines, and
 // at the last space that fits, else at the last character that fits).
 template <typename F> void each_line(const char* text, int32_t width, F&& line) {
@@ -90,8 +97,7 @@ template <typename F> void each_line(const char* text, int32_t width, F&& line) 
 void lay_out(TextState* s, int16_t available) {
     if (s->laidOut == uint32_t(available) + 1) return;
     TextAttr attr = default_attr();
-    int16_t zero = 0, lineHeight = 0, ascent = 0;
-    TVDrawGetFontMetrics(&attr, &zero, &lineHeight, &ascent);
+    const int16_t lineHeight = line_height(&attr);
     int32_t widest = 0, lines = 0;
     each_line(text_of(s), available, [&](const char* line, int32_t n) {
         int16_t w = 0, a = 0, d = 0;
@@ -181,11 +187,10 @@ void text_draw(uint32_t instance, uint32_t, int32_t x, int32_t y, int32_t width,
     if (!s || !s->complete) return;
     lay_out(s, int16_t(width));
     TextAttr attr = default_attr();
-    int16_t zero = 0, lineHeight = 0, ascent = 0;
-    TVDrawGetFontMetrics(&attr, &zero, &lineHeight, &ascent);
+    const int16_t lineHeight = line_height(&attr);
     int32_t at = y;
     each_line(text_of(s), width, [&](const char* line, int32_t n) {
-        TVDrawText(line, n, &attr, x, at + ascent, 0);
+        TVDrawText(line, n, &attr, x, at, 0); // the line's top: the glue places the baseline
         at += lineHeight;
     });
 }

@@ -15,6 +15,8 @@
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
+#include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -163,6 +165,11 @@ int32_t run_layout(UIContext* ui, int32_t index, uint32_t docVars, uint32_t card
         }
     }
     request.softKeyElements = w->softKeyMap;
+    // The card's objects belong to its context: their loads join the context's embedded ones,
+    // and the card is laid out again when they end.
+    NavActivation shown{};
+    uint32_t kids = w->context && NavCurrentActivation(mid(w->context), &shown) ? shown.rootDoc.kidsMID : 0;
+    ObjectWindowOwner(w->layoutWindow, w->context, kids);
     int32_t result = LayoutDocument(list_of(w), &card, &w->doc, &request);
     UIMemSetReserveMode(0);
     w->laidOut++;
@@ -339,6 +346,10 @@ void UICardRelayout(uint32_t context) {
     if (live) GlueMemRelease(live);
     w = &ui->windows[index];
     w->needImages = w->needStyle = 0;
+    // Boxes may have moved: the whole view is drawn again, not only where the new ones lie.
+    int16_t viewW = 0, viewH = 0;
+    TVDrawGetViewSize(&viewW, &viewH);
+    TVDrawInvalidateRect(0, 0, viewW, viewH);
     UICardPaint(list_of(w), -1, -1, nullptr, 1);
     UIContextLeave();
 }

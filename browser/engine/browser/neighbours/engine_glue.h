@@ -66,6 +66,8 @@ int32_t TVPhoneMakeCall(const char* number);
 NqMID* GlueResourceText(int32_t number);
 int32_t TVNetSubmit(NqMID* action);
 NqMID* TVNetStart(const struct RequestAction* record);
+// Whether TVNetStart can start a fetch now (the request manager runs, or a host tool answers).
+int32_t TVNetAvailable();
 // Cancels the transfer of an action that TVNetStart started (its handlers hear no more of it).
 void TVNetCancel(NqMID* action);
 // The application's soft keys: up to 24 entries {label handle, image handle, event value,

@@ -6,5 +6,5 @@
 #include <cstdint>
 
 // Runs until done(data) answers true; false when nothing more can happen (no event, timer or
-// open socket is left) before that.
+// open socket is left) before that. The caller's application context is current again on return.
 bool NetinetHostRun(bool (*done)(void* data), void* data);

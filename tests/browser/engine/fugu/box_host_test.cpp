@@ -6,10 +6,12 @@
 
 #include <algorithm>
 
+#include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/css/css.h"
 #include "browser/engine/css/css_neighbours.h"
 #include "browser/framework/apps/nq_apps_neighbours.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/key_group.h"
@@ -218,6 +220,59 @@ TEST_F(Boxes, BackgroundImagesFromStyleValues) {
         LayoutBoxRelease(&box);
         ShowHostClose();
     }
+}
+
+// With the images setting on, a style picture is fetched only when forced or when the page's
+// window always loads its pictures; built-in icons show either way.
+TEST_F(Boxes, StylePicturesFollowTheImagesSettingAndThePagesWindow) {
+    const struct {
+        const char* disabled;
+        uint32_t pictureFlags;
+        int32_t force;
+        bool fetched;
+    } cases[] = {
+        {"0", 0, 0, true},
+        {"1", 0, 0, false},
+        {"1", kWindowAlwaysLoadPictures, 0, true},
+        {"1", kWindowForceReload, 0, false},
+        {"1", 0, 1, true},
+    };
+    NqConfigAdminStart(); // the settings the layout reads
+    NqMID* window = GlueMemAlloc(int32_t(sizeof(LayoutWindow)), 0);
+    ASSERT_NE(window, nullptr);
+    for (const auto& c : cases) {
+        BrowserConfigSet("browser:disable.images", c.disabled, 2, 0);
+        memset(NqMidGetPtr(window), 0, sizeof(LayoutWindow));
+        static_cast<LayoutWindow*>(NqMidGetPtr(window))->pictureFlags = c.pictureFlags;
+        ShowHostOpen(nullptr);
+        ShowHostSetImageSource(serve_picture);
+        ShowSetPageBase("http://h/d/page.html");
+        gAskedPictures.clear();
+        ASSERT_TRUE(page_with("<style>div { background-image: url(bg.png) } p { background-image: "
+                              "localsrc(star1) }</style>",
+                              "<div title=\"k\">x</div><p title=\"i\">y</p>"));
+        probe_.flagsB |= kFlagsBOptionB;
+        probe_.window = ptr_word(window);
+        ImageSource source;
+        int32_t found = 0;
+        LayoutNode n = node("k", kKindDiv);
+        uint32_t picture = LayoutCssImage(&n, &probe_, kCssBackgroundImage, &source, c.force, &found);
+        EXPECT_EQ(found, 1) << c.disabled << " " << c.pictureFlags << " " << c.force;
+        EXPECT_EQ(picture != 0, c.fetched) << c.disabled << " " << c.pictureFlags << " " << c.force;
+        EXPECT_EQ(gAskedPictures, c.fetched ? std::vector<std::string>{"http://h/d/bg.png"}
+                                            : std::vector<std::string>{})
+            << c.disabled << " " << c.pictureFlags << " " << c.force;
+        if (picture) GlueMemRelease(word_ptr<NqMID>(picture));
+        LayoutNode icon = node("i", kKindP);
+        uint32_t star = LayoutCssImage(&icon, &probe_, kCssBackgroundImage, &source, 0, &found);
+        EXPECT_NE(star, 0u) << "built-in icons ignore the setting";
+        if (star) GlueMemRelease(word_ptr<NqMID>(star));
+        probe_.window = 0;
+        ShowHostClose();
+    }
+    BrowserConfigSet("browser:disable.images", "0", 2, 0);
+    GlueMemRelease(window);
+    NqConfigAdminStop();
 }
 
 TEST_F(Boxes, TableBordersFromTheTableAttributes) {
@@ -650,6 +705,56 @@ TEST_F(Boxes, BodyColoursAndFontColours) {
     }
 }
 
+// A font element's size counts in steps of its family's base size (1 to 7 about 3, +n and -n
+// from the size it is in); its face and a style's font-family pick a family of the font table;
+// what names no size or family leaves the style as it is; a heading inside sets its own size.
+TEST_F(Boxes, FontElementsTakeTheirFaceAndSize) {
+    ASSERT_TRUE(page_with("", "<font size=\"7\" title=\"7\">a</font><font size=\"1\" title=\"1\">a</font>"
+                              "<font size=\"+2\" title=\"+2\">a</font><font size=\"-1\" title=\"-1\">a</font>"
+                              "<font size=\"x\" title=\"x\">a</font><font face=\"monospace\" title=\"m\">a</font>"
+                              "<font face=\"nosuch\" title=\"n\">a</font>"
+                              "<span style=\"font-family: nosuch, monospace\" title=\"s\">a</span>"
+                              "<h1 title=\"h\">a</h1>"));
+    int32_t count = 0;
+    const FontFamily* fonts = TVDrawGetDefaultFont(&count);
+    ASSERT_GE(count, 2);
+    const int16_t base = fonts[0].baseSize;
+    TextAttr plain{};
+    DrawAttrInit(kKindText, 7, &plain);
+    ASSERT_EQ(TVDrawTextSize(&plain), base);
+    TextAttr big = plain;
+    big.font = (big.font & ~kAttrSizeMask) | 3;
+    const int16_t bigSize = TVDrawTextSize(&big);
+    const struct {
+        const char* key;
+        uint8_t kind;
+        const TextAttr* in;
+        int32_t size;
+        bool mono;
+    } cases[] = {
+        {"7", kKindFont, &plain, base + 4, false},  {"1", kKindFont, &plain, base - 2, false},
+        {"+2", kKindFont, &plain, base + 2, false}, {"-1", kKindFont, &big, bigSize - 1, false},
+        {"x", kKindFont, &big, bigSize, false},     {"m", kKindFont, &plain, fonts[1].baseSize, true},
+        {"n", kKindFont, &plain, base, false},      {"s", kKindSpan, &plain, fonts[1].baseSize, true},
+    };
+    for (const auto& c : cases) {
+        probe_.textAttr = *c.in;
+        LayoutNode n = node(c.key, c.kind);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ(TVDrawTextSize(&probe_.textAttr), c.size) << c.key;
+        EXPECT_EQ((probe_.textAttr.font & kAttrMono) != 0, c.mono) << c.key;
+    }
+    // A heading inside a font of size 1 has the heading's own size.
+    probe_.textAttr = plain;
+    LayoutNode f = node("1", kKindFont);
+    LayoutElementTextAttr(&probe_, &f);
+    LayoutNode h = node("h", kKindH1);
+    LayoutElementTextAttr(&probe_, &h);
+    TextAttr h1 = plain;
+    h1.font = (h1.font & ~kAttrSizeMask) | 4 | kAttrBold;
+    EXPECT_EQ(TVDrawTextSize(&probe_.textAttr), TVDrawTextSize(&h1));
+}
+
 // A heading is bold only: the inherited underline and italic go. Given its parent's style,
 // what the heading leaves unset comes back from the parent: italic and the size (the parent's
 // underline does not), unless the heading sets font-style or font-size itself.
@@ -745,6 +850,56 @@ TEST_F(Boxes, AnInlineBackgroundEndsWithItsLastLine) {
         EXPECT_EQ(d->y + d->height, all[inside].y + all[inside].h);
         EXPECT_EQ(d->height, c.lines * all[before].h);
         EXPECT_EQ(all[after].y, all[inside].y + all[inside].h - all[after].h) << "the text after it on its last line";
+    }
+}
+
+// A span that opens where a line ends, its first word going on to the next line, starts at that
+// line's left edge (nothing of it on the line it opened at); one that a break inside it ends
+// ends where its text on that row does, not at the right edge.
+TEST_F(Boxes, AnInlineBoxStartsWithItsFirstWordAndEndsAtABreak) {
+    const struct {
+        const char* before;
+        const char* words;
+        const char* after;
+        int32_t rects;
+    } cases[] = {{"aaaa bbbb cccc dddd eeee ", "wrapped", " zz", 1},
+                 {"xx ", "aa<br/>", "zz", 1},
+                 {"xx ", "bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq<br/>", "zz", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(lay_out(std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>span { background-color: #f00 }"
+                                      "</style></head><body><p>") + c.before + "<span>" + c.words + "</span>" + c.after +
+                          "</p></body></html>"),
+                  1);
+        std::vector<Box> all = boxes();
+        int32_t span = -1, inside = -1;
+        for (int32_t i = 0; i < int32_t(all.size()); i++) {
+            if (all[i].kind == kKindSpan) span = i;
+            if (span >= 0 && inside < 0 && i > span && all[i].kind == kKindText) inside = i;
+        }
+        ASSERT_TRUE(span >= 0 && inside >= 0);
+        Drawable* text = DrawListLockItem(list_, inside);
+        const int32_t lines = TextRunLineCount(text);
+        ASSERT_GT(lines, 0);
+        int32_t fx = 0, fy = 0, lx = 0, ly = 0;
+        char first[256], last[256];
+        int32_t k = 0; // the first line that holds text
+        do {
+            ASSERT_GE(TextRunLineAt(text, k, &fx, &fy, first, sizeof first), 0);
+        } while (!first[0] && ++k < lines);
+        ASSERT_GE(TextRunLineAt(text, lines - 1, &lx, &ly, last, sizeof last), 0);
+        DrawListUnlockItem(list_, inside);
+        Drawable* d = DrawListLockItem(list_, span);
+        SpanRect rects[3];
+        const int32_t n = SpanRowRects(d, rects);
+        DrawListUnlockItem(list_, span);
+        ASSERT_EQ(n, c.rects);
+        EXPECT_EQ(rects[0].x, fx) << "it starts where its first word does";
+        EXPECT_EQ(rects[0].y, fy);
+        const SpanRect& end = rects[n - 1];
+        EXPECT_EQ(end.x + end.w, lx + text_w(last)) << "it ends where its text on its last row does";
+        EXPECT_EQ(end.y, ly);
     }
 }
 

@@ -43,6 +43,7 @@ struct Box {
     std::string text;
     uint8_t selectMode;
     uint16_t inputModes;
+    uint8_t presentation;
 };
 
 // What the drawing glue measures: a text's width in a font class (7 the body text), a line's
@@ -131,7 +132,8 @@ class Layout : public Suite {
         std::vector<Box> out;
         for (int32_t i = 0; list && i < list->count; i++) {
             Drawable* d = DrawListLockItem(list, i);
-            Box b{d->type, d->x, d->y, d->width, d->height, d->flags, "", d->selectMode, d->inputModes};
+            Box b{d->type, d->x, d->y, d->width, d->height, d->flags, "", d->selectMode, d->inputModes,
+                  d->presentation};
             if (d->text) b.text = static_cast<const char*>(NqMidGetPtr(word_ptr<NqMID>(d->text)));
             out.push_back(b);
             DrawListUnlockItem(list, i);

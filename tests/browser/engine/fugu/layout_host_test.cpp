@@ -9,6 +9,7 @@
 #include "browser/engine/framework/util/strutil.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/fugu/progrend.h"
@@ -347,6 +348,26 @@ TEST_F(Layout, SelectControlsTakeModeFiveOrSeven) {
     EXPECT_GT(s[1].h, s[0].h);
     // The popup's width fits its widest option: "one" + the control's 16.
     EXPECT_EQ(s[0].w, text_w("one") + 16);
+}
+
+// A select control carries its presentation: a popup when it shows no rows, a list box a single
+// choice, else its type's; multiple "true" lays its options out in the card as a multiple
+// select, multiple "false" is a single choice (one control).
+TEST_F(Layout, SelectControlsCarryTheirPresentation) {
+    ASSERT_EQ(lay_out(card("<p><select name=\"a\"><option>one</option></select>"
+                           "<select name=\"b\" size=\"3\"><option>two</option><option>x</option></select>"
+                           "<select name=\"c\" size=\"2\" type=\"radio\"><option>three</option></select>"
+                           "<select name=\"d\" multiple=\"false\"><option>four</option></select>"
+                           "<select name=\"e\" multiple=\"true\"><option>five</option><option>six</option>"
+                           "</select></p>")),
+              1);
+    auto s = of_kind(kKindSelect);
+    ASSERT_EQ(s.size(), 4u);
+    const uint8_t codes[] = {kSelectPopup, kSelectFollowsCursor, kSelectRadio, kSelectPopup};
+    for (size_t i = 0; i < s.size(); i++) EXPECT_EQ(s[i].presentation, codes[i]) << i;
+    auto options = of_kind(kKindItem); // the multiple select's, in the card's own list
+    ASSERT_EQ(options.size(), 2u);
+    for (const Box& o : options) EXPECT_EQ(o.presentation, kSelectMultiple);
 }
 
 TEST_F(Layout, TheEleventhMarqueeWraps) {

@@ -6,6 +6,9 @@ enough to wrap. `browse page --boxes --out` lays it out and paints its frame; De
 ImageMagick (`convert ... rgb:-`) reads the frame back. On the span's first row the red starts
 where the span starts (none left of it), its second row is red from the line's left edge, and
 the text after the span on that row is not red. A single-row span is red over its own box only.
+A span whose first word goes on to the next line is red from that line's left edge, none of
+it on the line it opened at; one that a break inside it ends is red up to its text's end
+(FreeType's width of the body font, text_metrics.py), not to the right edge.
 
 usage: span_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import functools
@@ -17,6 +20,8 @@ import sys
 import tempfile
 import threading
 
+import text_metrics
+
 BROWSE = sys.argv[1]
 CONVERT = "/usr/bin/convert"
 W, H = 176, 208
@@ -24,7 +29,7 @@ PAGE = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//W3C//DTD XHTML Basic 1.0
         '"http://www.w3.org/TR/xhtml-basic/xhtml-basic10.dtd">'
         '<html xmlns="http://www.w3.org/1999/xhtml"><head><title>s</title>'
         '<style>span { background-color: #ff0000 } body { background-color: #ffffff }</style></head>'
-        '<body><p>aaaa aaaa <span>{words}</span> zz</p></body></html>')
+        '<body><p>{before}<span>{words}</span>{after}</p></body></html>')
 
 failures = []
 
@@ -85,9 +90,12 @@ def main():
     work = tempfile.mkdtemp()
     try:
         long_words = "bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq"
-        for name, words in (("long.xhtml", long_words), ("short.xhtml", "bb")):
+        for name, before, words, after in (("long.xhtml", "aaaa aaaa ", long_words, " zz"),
+                                           ("short.xhtml", "aaaa aaaa ", "bb", " zz"),
+                                           ("wrapped.xhtml", "aaaa bbbb cccc dddd eeee ", "wrapped", " zz"),
+                                           ("break.xhtml", "xx ", "aa<br/>", "zz")):
             with open(os.path.join(work, name), "w") as f:
-                f.write(PAGE.replace("{words}", words))
+                f.write(PAGE.replace("{before}", before).replace("{words}", words).replace("{after}", after))
 
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {".xhtml": "application/xhtml+xml", "": "text/plain"}
@@ -118,6 +126,25 @@ def main():
             check(right is not None and right < 0.05, f"short: right of its box: {right} red")
             below = share(px, 0, W - 1, y + h + 1, y + 2 * h)
             check(below is not None and below < 0.05, f"short: the row below: {below} red")
+        line = text_metrics.line()
+        got = paint(base, "wrapped.xhtml", work)
+        if got:
+            (x, y, w, h), px = got
+            words = text_metrics.width("wrapped")
+            first = share(px, 0, W - 1, 1, line - 1)
+            check(first is not None and first < 0.02, f"wrapped: the line it opened at: {first} red")
+            second = share(px, 1, words - 1, line + 1, 2 * line - 1)
+            check(second is not None and second > 0.5, f"wrapped: its word on the next line: {second} red")
+            after = share(px, words + 2, W - 1, line + 1, 2 * line - 1)
+            check(after is not None and after < 0.05, f"wrapped: right of its word: {after} red")
+        got = paint(base, "break.xhtml", work)
+        if got:
+            (x, y, w, h), px = got
+            words = text_metrics.width("aa")
+            inside = share(px, x + 1, x + words - 1, 1, line - 1)
+            check(inside is not None and inside > 0.5, f"break: its text from x {x}: {inside} red")
+            right = share(px, x + words + 2, W - 1, 1, line - 1)
+            check(right is not None and right < 0.05, f"break: right of its text: {right} red")
         server.shutdown()
     finally:
         shutil.rmtree(work)

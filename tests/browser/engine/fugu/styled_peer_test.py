@@ -6,6 +6,8 @@ border and text colours, a border and padding, and a bold paragraph. Every backg
 be as wide as the sheet says, in the sheet's colours, its text placed inside its border and
 padding in the sheet's text colour, and every one-line text box as wide as FreeType's reading of
 the body font makes the same text (text_metrics.py: the widths the drawing glue's fonts give).
+Font elements' texts take their size (1 to 7, relative) and face: each as wide and as tall as
+FreeType's reading of that face at that size.
 The page's two pictures and its object (PNG files made by ImageMagick) are each listed once in
 the window's resource list ("T resource URL SIZE FLAG") with the size of the file served.
 
@@ -30,8 +32,21 @@ PAGE = """<?xml version="1.0"?>
 <link rel="stylesheet" type="text/css" href="css/look.css"/></head>
 <body><div class="a">Short</div><div class="b">Half way</div><p class="c">One line here</p>
 <p class="d">Bold words</p><p><img src="pic/one.png" alt="one"/><img src="pic/two.png" alt="two"/>
-<img src="pic/one.png" alt="again"/><object data="pic/obj.png" type="image/png"/></p></body></html>
+<img src="pic/one.png" alt="again"/><object data="pic/obj.png" type="image/png"/></p>
+<p><font size="7" color="#445566">Huge</font></p><p><font size="1" color="#667788">Tiny</font></p>
+<p><big><font size="-1" color="#778899">Less</font></big></p>
+<p><font face="nosuch, monospace" color="#556677">Fixed</font></p>
+<p><font face="serif" color="#8899aa">Serif</font></p></body></html>
 """
+# Font elements, told apart by their colours: (colour, text, pixel size, FreeType face). Sizes 1
+# to 7 lie about the body font's 12 px (3), a step a pixel; -1 counts from big's 14 px.
+FONTS = [
+    (0x445566, "Huge", 16, "DejaVuSans"),
+    (0x667788, "Tiny", 10, "DejaVuSans"),
+    (0x778899, "Less", 13, "DejaVuSans"),
+    (0x556677, "Fixed", 12, "DejaVuSansMono"),
+    (0x8899AA, "Serif", 12, "DejaVuSerif"),
+]
 # What the sheet gives each box: (class, text, width in px, background, border colour, border
 # width, padding, text colour, bold).
 BOXES = [
@@ -124,6 +139,14 @@ def main():
             want = text_metrics.width("Bold words", bold=True)
             check(boxes[bold[0]][3] == want, f"bold text {boxes[bold[0]][3]} wide, the font gives {want}")
             check(want != text_metrics.width("Bold words"), "the bold face measures like the plain one")
+        # Font elements: each text as wide and its line as tall as FreeType's face at that size.
+        for colour, text, size, family in FONTS:
+            found = [i for i in order if boxes[i][0] == 23 and colours.get(i) == colour]
+            check(len(found) == 1, f"{text}: text boxes {found}")
+            if found:
+                _, _, _, w, h = boxes[found[0]]
+                want = (text_metrics.width(text, size=size, family=family), text_metrics.line(size=size, family=family))
+                check((w, h) == want, f"{text}: {w} x {h}, {family} at {size} px gives {want[0]} x {want[1]}")
         # The resource list: each picture and the object once, with the size of the file served.
         want = [(base + "pic/" + n + ".png", os.path.getsize(os.path.join(work, "pic", n + ".png")), 1)
                 for n in ("one", "two", "obj")]

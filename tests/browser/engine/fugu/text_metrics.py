@@ -1,5 +1,5 @@
-"""Reference text metrics of the handset's body font for the layout peer tests: DejaVu Sans read
-by FreeType (python3-freetype), unhinted advances in 16.16 summed and rounded up, ascent and
+"""Reference text metrics of the handset's body font (and of its fixed-pitch and serif faces) for
+the layout peer tests: DejaVu Sans read by FreeType (python3-freetype), unhinted advances in 16.16 summed and rounded up, ascent and
 descent rounded up from the face's metrics; a line is both and 2 px of leading."""
 import math
 
@@ -9,15 +9,15 @@ FONT_DIR = "/usr/share/fonts/truetype/dejavu/"
 _faces = {}
 
 
-def _face(bold):
-    name = "DejaVuSans-Bold.ttf" if bold else "DejaVuSans.ttf"
+def _face(bold, family="DejaVuSans"):
+    name = family + ("-Bold.ttf" if bold else ".ttf")
     if name not in _faces:
         _faces[name] = freetype.Face(FONT_DIR + name)
     return _faces[name]
 
 
-def width(text, size=12, bold=False):
-    face = _face(bold)
+def width(text, size=12, bold=False, family="DejaVuSans"):
+    face = _face(bold, family)
     face.set_char_size(size * 64)
     total = 0
     for ch in text:
@@ -26,8 +26,8 @@ def width(text, size=12, bold=False):
     return (total + 0xFFFF) >> 16
 
 
-def line(size=12, bold=False):
-    face = _face(bold)
+def line(size=12, bold=False, family="DejaVuSans"):
+    face = _face(bold, family)
     upem = face.units_per_EM
     ascent = math.ceil(face.ascender * size / upem)
     descent = math.ceil(-face.descender * size / upem)

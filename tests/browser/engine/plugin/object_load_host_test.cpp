@@ -18,6 +18,7 @@
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/mem/uimemory.h"
 #include "browser/engine/plugin/plugin.h"
+#include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/arm/cpu.h"
@@ -172,6 +173,85 @@ TEST_F(ObjectLoads, HeadersDecideOrFailWithTheirCode) {
         }
         if (c.setting) BrowserConfigSetBool(c.setting, 0, 0);
     }
+}
+
+// The parameters the headers give the object: "charset" and "boundary" of the type, and its
+// "name": the disposition's file name first, then the type's name, then the content location.
+TEST_F(ObjectLoads, HeaderParametersReachTheObjectsParameters) {
+    const struct {
+        const char* disposition;
+        const char* type;
+        const char* location;
+        const char* name; // null: none
+        const char* charset;
+    } cases[] = {
+        {"attachment; filename=\"a.txt\"", "text/plain; name=b.txt", "http://h/c.txt", "a.txt", nullptr},
+        {"inline", "text/plain; charset=utf-8; name=b.txt", "http://h/c.txt", "b.txt", "utf-8"},
+        {nullptr, "text/plain", "http://h/c.txt", "http://h/c.txt", nullptr},
+        {nullptr, "text/plain", nullptr, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        uint32_t r = record("http://h/o");
+        owner()->loads = 1;
+        NqMID* a = action_for(r);
+        NqMID* h = headers(c.type);
+        if (c.disposition) MimeHeaderSetString(h, MimeHeaderNameToId("Content-Disposition"), c.disposition);
+        if (c.location) MimeHeaderSetString(h, MimeHeaderNameToId("Content-Location"), c.location);
+        EXPECT_EQ(ObjectOnHeaders(a, 200, h), 1);
+        MimeHeaderFree(h);
+        const uint32_t params = PluginInfoGet(r)->params;
+        const char* name = PluginParamListFind(params, "name");
+        const char* charset = PluginParamListFind(params, "charset");
+        if (c.name) {
+            EXPECT_STREQ(name, c.name);
+        } else {
+            EXPECT_EQ(name, nullptr);
+        }
+        if (c.charset) {
+            EXPECT_STREQ(charset, c.charset);
+        } else {
+            EXPECT_EQ(charset, nullptr);
+        }
+    }
+}
+
+// The small questions about an object: loading until it runs, markup shown by a running text
+// instance, a plug-in type by its flag, auto-play as asked; no record answers none of them, and
+// a drawable without one can show inline.
+TEST_F(ObjectLoads, TheSmallQuestions) {
+    NqService_AddDevContent("application/x-streamed", 0x800);
+    const struct {
+        const char* type;
+        uint32_t state;
+        bool running, autoPlay;
+        int32_t loading, markup, pluginType, autoPlays;
+    } cases[] = {
+        {"text/plain", kPluginIdle, false, false, 1, 0, 0, 0},
+        {"text/plain", kPluginData, false, false, 1, 0, 0, 0},
+        {"text/plain", kPluginRunning, true, false, 0, 1, 0, 0},
+        {"image/png", kPluginRunning, true, false, 0, 0, 0, 0},
+        {"application/x-streamed", kPluginHeaders, false, true, 1, 0, 1, 1},
+        {"text/plain", kPluginFailed, false, false, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.state));
+        uint32_t r = record("http://h/o");
+        PluginInfo* p = PluginInfoGet(r);
+        p->typeMID = text_word(c.type);
+        p->state = c.state;
+        if (c.running) p->handle = 1; // stands for a running instance; taken away below
+        if (c.autoPlay) p->playFlags |= kPluginAutoPlay;
+        EXPECT_EQ(ObjectIsLoading(r), c.loading);
+        EXPECT_EQ(ObjectShowsMarkup(r), c.markup);
+        EXPECT_EQ(ObjectIsPluginType(r), c.pluginType);
+        EXPECT_EQ(ObjectAutoPlays(r), c.autoPlays);
+        PluginInfoGet(r)->handle = 0;
+    }
+    EXPECT_EQ(ObjectIsLoading(0) | ObjectShowsMarkup(0) | ObjectIsPluginType(0) | ObjectAutoPlays(0), 0);
+    EXPECT_EQ(ObjectGetPluginInfo(nullptr), 0u);
+    EXPECT_EQ(ObjectDrawableCanShowInline(nullptr), 1);
+    NqService_RemoveDevContent("application/x-streamed");
 }
 
 TEST_F(ObjectLoads, TextIsShownAndALaterPageReusesTheData) {

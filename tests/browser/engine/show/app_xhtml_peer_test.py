@@ -4,7 +4,10 @@ style sheet, served by a Python http.server on 127.0.0.1, is shown on the applic
 (a document without WML cards is shown whole), the boxes painted
 where the sheet puts them: the div's yellow background framed on all four sides by its blue
 border, the paragraph's green background below it with the paragraph's red text inside it. The
-sheet is fetched once. The PNG is read by the display tests' reader.
+sheet is fetched once. The page's title is in the application's title bar above the page, also
+for a page without a DOCTYPE served as text/html with the same sheet (a sheet fetched while the
+page was laid out once left the application's title bar unheard). The PNGs are read by the
+display tests' reader.
 usage: app_xhtml_peer_test.py BROWSE"""
 import functools
 import http.server
@@ -26,6 +29,11 @@ PAGE = """<?xml version="1.0"?>
 <html xmlns="http://www.w3.org/1999/xhtml"><head><title>Boxes</title>
 <link rel="stylesheet" type="text/css" href="boxes.css"/></head>
 <body><div class="a">In the box</div><p class="b">A green paragraph</p></body></html>
+"""
+# No DOCTYPE, no XML declaration: the markup compiler's HTML road.
+PLAIN = """<html><head><title>Plain</title>
+<link rel="stylesheet" type="text/css" href="boxes.css"/></head>
+<body><div class="a">In the box</div></body></html>
 """
 SHEET = """div.a { background-color: #ffff00; border: 4px solid #0000ff; padding: 4px }
 p.b { background-color: #00ff00; color: #ff0000 }
@@ -50,6 +58,22 @@ def kind(px):
     return None
 
 
+def title_bar(rows, width, name):
+    """The application's title bar: the first 16 rows one colour at both edges, unlike the page's
+    background below it, with the title's dark ink near the middle of the bar."""
+    bar = {tuple(rows[y][3 * x:3 * x + 3]) for y in range(16) for x in (0, width - 1)}
+    check(len(bar) == 1, f"{name}: the title bar's edges: {sorted(bar)[:4]}")
+    if len(bar) != 1:
+        return
+    colour = bar.pop()
+    check(colour != (255, 255, 255), f"{name}: the title bar is the page's white")
+    ink = [x for y in range(16) for x in range(width) if max(rows[y][3 * x:3 * x + 3]) < 100]
+    check(len(ink) > 20, f"{name}: the title bar shows no title: {len(ink)} dark pixels")
+    if ink:
+        middle = (min(ink) + max(ink)) // 2
+        check(abs(middle - width // 2) < width // 8, f"{name}: the title is not centred: {min(ink)}-{max(ink)}")
+
+
 def main():
     subprocess.run(["ip", "link", "set", "lo", "up"], check=False)
     work = tempfile.mkdtemp()
@@ -57,11 +81,14 @@ def main():
     try:
         with open(os.path.join(work, "page.xhtml"), "w") as f:
             f.write(PAGE)
+        with open(os.path.join(work, "plain.html"), "w") as f:
+            f.write(PLAIN)
         with open(os.path.join(work, "boxes.css"), "w") as f:
             f.write(SHEET)
 
         class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".xhtml": "application/xhtml+xml", ".css": "text/css", "": "text/plain"}
+            extensions_map = {".xhtml": "application/xhtml+xml", ".html": "text/html", ".css": "text/css",
+                              "": "text/plain"}
 
             def log_message(self, fmt, *args):
                 gets.append(self.path)
@@ -75,11 +102,26 @@ def main():
         check(out.returncode == 0, f"browse deck --app: exit {out.returncode}: {out.stderr.strip()[:300]}")
         check("AddressSanitizer" not in out.stderr and "runtime error" not in out.stderr,
               f"sanitizer: {out.stderr[:300]}")
+        plain_png = os.path.join(work, "plain.png")
+        plain_url = url.replace("page.xhtml", "plain.html")
+        out = subprocess.run([BROWSE, "deck", plain_url, "--app", "--out", plain_png], capture_output=True,
+                             text=True, timeout=120)
+        check(out.returncode == 0, f"browse deck --app plain.html: exit {out.returncode}: {out.stderr.strip()[:300]}")
         server.shutdown()
+        if not os.path.exists(plain_png):
+            failures.append("no screen written for the page without a DOCTYPE")
+        else:
+            width, height, rows = read_png(plain_png)
+            title_bar(rows, width, "plain.html")
+            yellow = [y for y in range(height - 16) for x in range(width)
+                      if kind(tuple(rows[y][3 * x:3 * x + 3])) == "yellow"]
+            check(len(yellow) > 500 and min(yellow) >= 16 + 4, f"plain.html: the div's box: {len(yellow)} yellow "
+                  f"pixels from row {min(yellow) if yellow else None}")
         if not os.path.exists(png):
             failures.append("no screen written")
         else:
             width, height, rows = read_png(png)
+            title_bar(rows, width, "page.xhtml")
             at = lambda x, y: kind(tuple(rows[y][3 * x:3 * x + 3]))  # noqa: E731
             page = [(x, y) for y in range(height - 16) for x in range(width)]  # above the soft keys
             yellow = [(x, y) for x, y in page if at(x, y) == "yellow"]
@@ -87,6 +129,7 @@ def main():
             if yellow:
                 x0, x1 = min(x for x, _ in yellow), max(x for x, _ in yellow)
                 y0, y1 = min(y for _, y in yellow), max(y for _, y in yellow)
+                check(y0 >= 16 + 4, f"the div's box reaches into the title bar: yellow from row {y0}")
                 mid_x, mid_y = (x0 + x1) // 2, (y0 + y1) // 2
                 # Four blue pixels of the border outside each side of the yellow area.
                 for name, xs, ys in (("top", [mid_x] * 4, range(y0 - 4, y0)),
@@ -103,7 +146,7 @@ def main():
                 if green and red:
                     gy0, gy1 = min(y for _, y in green), max(y for _, y in green)
                     check(all(gy0 <= y <= gy1 for _, y in red), "red text outside the paragraph's box")
-        check(gets.count("/boxes.css") == 1, f"the sheet fetched {gets.count('/boxes.css')} times: {gets}")
+        check(gets.count("/boxes.css") == 2, f"the sheet fetched {gets.count('/boxes.css')} times for two pages: {gets}")
     finally:
         shutil.rmtree(work)
     for f in failures:

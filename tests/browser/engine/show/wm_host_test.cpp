@@ -1,5 +1,12 @@
 // The window stack of the WML interface manager and card display on the running engine.
 #include "browser/engine/fugu/drawvars.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/engine/fugu/uiobject.h"
+#include "browser/engine/framework/mime/mime_headers.h"
+#include "browser/engine/framework/request/action_set.h"
+#include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/plugin/plugin.h"
 #include "tests/browser/engine/show/show_fixture.h"
 
 #include "ruda/klvn/devlayer/devlayer.h"
@@ -453,3 +460,124 @@ TEST_F(CardDisplay, TheTopCardsSoftKeysAreAssigned) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<NqMID*> gObjectLoads;
+std::vector<std::string> gObjectReferers; // "" for none
+NqMID* start_object(const RequestAction* record) {
+    NqMID* referer = word_ptr<NqMID>(record->request.refererMID);
+    gObjectReferers.push_back(referer ? static_cast<const char*>(NqMidGetPtr(referer)) : "");
+    NqMID* action = GlueMemAlloc(int32_t(sizeof(RequestAction)), 0);
+    memcpy(NqMidGetPtr(action), record, sizeof *record);
+    gObjectLoads.push_back(action); // the network's reference, dropped at the test's end
+    return action;
+}
+
+// The object record of the card's first object box, or 0.
+uint32_t object_record(DrawList* list) {
+    uint32_t record = 0;
+    for (int32_t i = 0; list && i < list->count && !record; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (d && d->type == kKindObject)
+            if (ObjectPart* op = GetObjectData(d)) record = op->pluginInfo;
+        DrawListUnlockItem(list, i);
+    }
+    return record;
+}
+
+// Answers an object's load as the request layer does: headers, data, the end.
+void answer(NqMID* action, int32_t status, const char* type, const char* body) {
+    static_cast<RequestAction*>(NqMidGetPtr(action))->status = status;
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, MimeHeaderNameToId("Content-Type"), type);
+    if (ObjectOnHeaders(action, status, headers)) {
+        NqMID* data = GlueMemNewFromBytes(body, int32_t(strlen(body)));
+        if (ObjectOnData(action, data)) ObjectOnDone(action, status);
+        GlueMemRelease(data);
+    }
+    MimeHeaderFree(headers);
+}
+
+} // namespace
+
+// The objects of a shown card belong to its context: the card's object is fetched once, the
+// load joins the context's embedded loads, and when its data has come the card is laid out
+// again with the object running (its text shown inline); a second showing of the page finds the
+// data among the context's loads and asks for nothing. A load that fails lays the card out
+// again too, the object then on its fallback.
+TEST_F(CardDisplay, AnObjectsDataLaysItsCardOutAgain) {
+    const struct {
+        int32_t status;
+        uint32_t state;
+    } kCases[] = {{200, kPluginRunning}, {404, kPluginFailed}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.status);
+        gObjectLoads.clear();
+        gObjectReferers.clear();
+        glue_standin_set_net(start_object, nullptr);
+        uint32_t card = 0;
+        NqMID* d = deck("<?xml version=\"1.0\"?><!DOCTYPE wml PUBLIC \"-//WAPFORUM//DTD WML 1.1//EN\" "
+                        "\"http://www.wapforum.org/DTD/wml_1.1.xml\"><wml><card id=\"c\"><p>before</p>"
+                        "<object data=\"http://h.example/o.txt\" type=\"text/plain\">alt</object></card></wml>",
+                        &card);
+        NqMID* a = context();
+        NavContextPushContext(a, nullptr, GlueMemNewFromBytes("", 1), 0, 0, 0, 0);
+        NavRootDoc doc{};
+        doc.document.entityMID = ptr_word(GlueMemNewFromBytes("doc", 4));
+        doc.kidsMID = ptr_word(ActionSetNew()); // the page's embedded loads
+        RequestParams params{};
+        params.urlMID = ptr_word(GlueMemNewFromBytes("http://h.example/", 18));
+        NavContextPushActivation(a, &doc, &params, nullptr, nullptr, nullptr, nullptr, 0);
+        NavContext* shownPage = NavContextLock(a); // the page the context shows
+        shownPage->slave.result.responseUriMID = ptr_word(GlueMemNewFromBytes("http://h.example/page", 22));
+        NavContextUnlock(a);
+        UIShow(records({record(a, 3, d, card)}), 1, 0);
+        EXPECT_EQ(events(), "open " + std::to_string(ui()->windows[0].id) + " 3, layout 0, paint 0");
+        ASSERT_EQ(gObjectLoads.size(), 1u) << "the object is fetched once";
+        EXPECT_EQ(gObjectReferers, std::vector<std::string>{"http://h.example/page"}) << "the page is the Referer";
+        NavActivation shown{};
+        ASSERT_TRUE(NavCurrentActivation(a, &shown));
+        ASSERT_NE(shown.rootDoc.kidsMID, 0u);
+        NqMID* url = GlueMemNewFromBytes("http://h.example/o.txt", 23);
+        EXPECT_NE(ActionSetFind(word_ptr<NqMID>(shown.rootDoc.kidsMID), RequestCacheKey(kRequestGet, url, nullptr)),
+                  nullptr)
+            << "the load is among the context's embedded loads";
+        GlueMemRelease(url);
+        answer(gObjectLoads[0], c.status, "text/plain", "Object text");
+        EXPECT_EQ(events(), "layout 0, paint 0") << "laid out again once the load ended";
+        uint32_t record = object_record(UICardGetDrawList());
+        PluginInfo* p = PluginInfoGet(record);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->state, c.state);
+        if (c.status == 200) {
+            ASSERT_NE(p->handle, 0u);
+            EXPECT_STREQ(PluginTextOf(p->handle), "Object text");
+            // Its box is its text's: one line of the text table's font, as wide as the text.
+            DrawList* list = UICardGetDrawList();
+            for (int32_t i = 0; i < list->count; i++) {
+                Drawable* dr = DrawListLockItem(list, i);
+                if (dr && dr->type == kKindObject) {
+                    EXPECT_EQ(dr->width, text_w("Object text", 0)) << "the box of the running text";
+                    EXPECT_EQ(dr->height, line_h(0));
+                }
+                DrawListUnlockItem(list, i);
+            }
+        }
+        // The card laid out again from the top finds what the context fetched.
+        UICardRelayout(ptr_word(a));
+        EXPECT_EQ(gObjectLoads.size(), 1u) << "nothing asked for again";
+        p = PluginInfoGet(object_record(UICardGetDrawList()));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->state, c.state);
+        glue_standin_set_net(nullptr, nullptr);
+        for (NqMID* m : gObjectLoads)
+            RequestRelease(m);
+        UIShow(nullptr, 0, 0);
+        events();
+        shownPage = NavContextLock(a);
+        GlueMemRelease(word_ptr<NqMID>(shownPage->slave.result.responseUriMID));
+        shownPage->slave.result.responseUriMID = 0;
+        NavContextUnlock(a);
+    }
+}
