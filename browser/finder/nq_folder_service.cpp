@@ -145,6 +145,8 @@ bool load_layout(NqFolderDataSource* folder, NqRODom* dom) {
     NqResources* resources = NqResourceFactory::OpenSystem();
     if (!resources) return false;
     uint32_t id = layout_resource(folder);
+    // A folder's own layout that the pack does not hold is passed over for the default.
+    if (id != 25000 && resources->getHandle(id).isEmpty()) id = 25000;
     bool loaded = dom->loadResource(resources, id) && dom->getRootNode();
     if (!loaded && id != 25000) loaded = dom->loadResource(resources, 25000) && dom->getRootNode();
     resources->Release();
@@ -234,6 +236,10 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     : NqPluginView(flags | kVisible_Flag | kCanFocus_Flag) {
     fFolder = folder_of(content);
     if (fFolder) NqEventSink::AddListenerID(fFolder, getSinkID());
+    buildViews();
+}
+
+void NqFolderServiceView::buildViews() {
     if (!inflateLayout()) {
         // No usable layout document: the tab manager and its menu with the look in code, and
         // the view's own soft keys (Back and the two marking commands).
@@ -281,26 +287,41 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     watchItems();
 }
 
-NqFolderServiceView::~NqFolderServiceView() {
+// The views the layout made, their listeners and soft keys go (the folder stays).
+void NqFolderServiceView::dropViews() {
     if (fWatched) {
         NqEventSink::RemoveListener(fWatched, this);
         fWatched->Release();
+        fWatched = nullptr;
     }
     if (fTabManager) NqEventSink::RemoveListener(fTabManager, this);
     if (fLink) {
         if (fMenu) NqEventSink::RemoveListener(fMenu, fLink);
         fLink->Release();
+        fLink = nullptr;
     }
     if (fMenu) {
         NqEventSink::RemoveListener(fMenu, this);
         fMenu->Release();
+        fMenu = nullptr;
     }
     if (fTabManager) fTabManager->Release();
-    if (fRoot) fRoot->Release();
+    fTabManager = nullptr;
+    if (fRoot) {
+        if (fRoot->getParent() == this) fRoot->removeFromParent();
+        fRoot->Release();
+        fRoot = nullptr;
+    }
     if (fSoftKeys) fSoftKeys->Release();
+    fSoftKeys = nullptr;
+    fFromLayout = false;
+}
+
+NqFolderServiceView::~NqFolderServiceView() {
+    if (fFolder) fFolder->setMenu(nullptr); // before the menu may go
+    dropViews();
     if (fShown) fShown->Release();
     if (fFolder) {
-        fFolder->setMenu(nullptr);
         NqEventSink::RemoveListenerID(fFolder, getSinkID());
         fFolder->Release();
     }
@@ -628,7 +649,21 @@ void NqFolderServiceView::folderEvent(NqEvent* event, uint16_t code) {
         if (fMarkMode != (code == 7)) setMarkMode(code == 7);
         break;
     case 9:
-        bindDataSource();
+        // Another view of the folder: the views are made again from its layout document,
+        // marking ends with the old menu, the selected row stays selected and the new menu
+        // takes the focus.
+        {
+            int32_t row = fMenu ? fMenu->getSelection() : -1;
+            if (fFolder) fFolder->setMenu(nullptr);
+            dropViews();
+            fMarkMode = false;
+            buildViews();
+            if (fRoot) fRoot->setSize(getWidth(), getHeight());
+            if (fMenu && items() && row >= 0 && row < items()->getRowCount()) {
+                fMenu->setSelection(row);
+                if (fLink) fLink->update(row);
+            }
+        }
         updateSoftKeys();
         if (fMenu) focusInLayer(fMenu, true);
         break;

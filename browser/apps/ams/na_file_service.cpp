@@ -50,6 +50,24 @@ class NqCategoryFolder : public NqFolderDataSource {
         return rows() ? rows()->getInteger(number, row) : 0;
     }
     const NqString& getTitle() override { return fContent->getTitle(); }
+    // The layout document is the category's view in use ("Change view" picks another).
+    const NqString& getSkin() override { return fContent->getViewURL(); }
+    // The soft keys of a row are the category's, for the row of its sorted rows the view's
+    // menu shows: the row's own set, the set without a selection, the marking set, or none
+    // while marking with nothing marked. Their commands go to the category content, which
+    // reads the rows they act on from the selection the view adds when one is pressed.
+    NqSoftKeys* getContextSoftKeys(int32_t row, int32_t context) override {
+        switch (context) {
+        case 0:
+            return fContent->GetSoftKeys(row, NqCategoryContent::kRowKeys);
+        case 1:
+            return fContent->GetSoftKeys(-1, NqCategoryContent::kNoRowKeys);
+        case 2:
+            return fContent->GetSoftKeys(row, NqCategoryContent::kMultiKeys);
+        default:
+            return fContent->GetSoftKeys(row, NqCategoryContent::kNoKeys);
+        }
+    }
     bool canMark() override { return true; }
     bool isContainer(int32_t row, bool) override {
         NqDataSource* rows = getItemSource();

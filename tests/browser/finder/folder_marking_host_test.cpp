@@ -299,7 +299,12 @@ TEST_F(FolderMarking, FolderEventCodes) {
             else
                 e.addString(p.substr(0, colon).c_str(), p.substr(colon + 1).c_str());
         }
+        NqMenuView* menuBefore = view_->getMenu();
         view_->HandleEvent(&e);
+        if (c.code == 9) {
+            EXPECT_NE(view_->getMenu(), menuBefore) << "another view: the views made again";
+            EXPECT_EQ(view_->getMenu()->getDataSource()->getRowCount(), 4);
+        }
         EXPECT_EQ(host_->told, c.told);
         if (c.selectionAfter != -2) {
             EXPECT_EQ(view_->getMenu()->getSelection(), c.selectionAfter);
