@@ -3,7 +3,12 @@
 
 #include <cstdio>
 
+#include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/finder/NqFinderPicker.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/event/nq_event.h"
 #include "browser/framework/download/nq_descriptor.h"
 #include "browser/framework/download/nq_download_service.h"
 #include "browser/framework/storage/posix/nq_category.h"
@@ -26,7 +31,14 @@ void common_close(uint32_t dialog) {
     NqDialog::Dismiss(dialog, nullptr);
 }
 
-const NqOtaDialogs kCommonDialogs = {common_show, common_close};
+// The finder's folder picker: a pick by the roles, with the two labels as its select verb.
+void finder_pick(NqEvent* answer, uint32_t roles, const char* select, const char* here) {
+    NqStringPairRef* verb = new NqStringPairRef(select, here);
+    NqFinderPicker::PickFilesByRole(answer, roles, verb, nullptr);
+    verb->Release();
+}
+
+const NqOtaDialogs kCommonDialogs = {common_show, common_close, finder_pick};
 const NqOtaDialogs* g_dialogs = &kCommonDialogs;
 
 } // namespace
@@ -134,6 +146,20 @@ void NqOtaUI::showDetails(int32_t status) {
 
 void NqOtaUI::showNoticeText(int32_t status, const char* text) {
     show(kNoticeText, 4, text, status, true);
+}
+
+void NqOtaUI::showFolderPicker(NqEvent* answer, const char* type) {
+    NQ_ASSERT_MSG(!fAwaitingUserResponse, "!fAwaitingUserResponse");
+    if (fClosed) {
+        delete answer;
+        return;
+    }
+    if (fDialog) g_dialogs->close(fDialog);
+    fDialog = 0;
+    fAwaitingUserResponse = true;
+    uint32_t roles = type ? NqService::GetContentTypeFlags(type) : 0;
+    auto pick = g_dialogs->pickFolder ? g_dialogs->pickFolder : finder_pick;
+    pick(answer, roles, NqDownloadString(kNqDlStrSave), NqDownloadString(kNqDlStrSaveHere));
 }
 
 void NqOtaUI::showCompletion(const char* title, bool showNext, const char* name, uint32_t size) {
