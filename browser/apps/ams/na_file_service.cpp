@@ -6,6 +6,7 @@
 #include "browser/apps/ams/NqCategoryContent.h"
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/apps/common/NqFolderDataSource.h"
 #include "browser/apps/common/NqDataSourceSorter.h"
 #include "browser/finder/NqFinderPicker.h"
@@ -127,7 +128,14 @@ class NqCategoryRequestContent : public NqContent {
     NqDataSource* getDataSource() override {
         // A request's filter may be a folder filter or a role filter, which cannot be told
         // apart here: the rows are not filtered by it (the picker checks its pick).
-        if (!fContent) fContent = new NqCategoryContent(fPath.text(), nullptr, fPickMode, nullptr);
+        // The pick verb (the picker's requests make it a pair of texts): its second text
+        // labels the row that picks the folder shown, its first the Select key.
+        if (!fContent) {
+            auto* verb = static_cast<NqStringPairRef*>(fVerb);
+            fContent = new NqCategoryContent(fPath.text(), nullptr, fPickMode,
+                                             verb ? verb->fSecond.text() : nullptr,
+                                             verb ? verb->fFirst.text() : nullptr);
+        }
         if (!fFolder) fFolder = new NqCategoryFolder(fContent);
         return fFolder; // this content keeps it
     }

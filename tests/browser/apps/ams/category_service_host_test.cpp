@@ -8,6 +8,8 @@
 
 #include "browser/apps/ams/NaFileService.h"
 #include "browser/apps/ams/NqCategoryContent.h"
+#include "browser/apps/ams/NqCategorySupport.h"
+#include "browser/finder/NqFinderPicker.h"
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/finder/NqFolderService.h"
@@ -371,6 +373,66 @@ TEST_F(CategoryService, ChangeViewInTheFolderViewMakesItsViewsAgain) {
     EXPECT_TRUE(view->fromLayout());
     EXPECT_EQ(names_of(view->getMenu()->getDataSource()), std::vector<std::string>{"a"});
     EXPECT_EQ(ShownKeys::of(view).text, rowKeys + "Change view{0@} 17015 17031");
+    view->Release();
+    carried->Release();
+    new_asserts();
+}
+
+// What the view tells its host it picked.
+class PickSeen : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        NqPluginEvent* p = NqPluginEvent::FromEvent(e);
+        if (p && p->getMessage() == NqPluginEvent::kPickURL_Message && p->getURL())
+            picked.push_back(p->getURL());
+        return true;
+    }
+    std::vector<std::string> picked;
+};
+
+// A folder pick: the row that picks the folder shown, labelled with the request's verb,
+// answers that folder's URL when it is picked.
+TEST_F(CategoryService, TheRowThatPicksTheFolderAnswersTheFolder) {
+    ASSERT_TRUE(NaFileService::Register());
+    NqFolderService_Register();
+    make("/Photos/pk/a.png");
+    Carried* carried = new Carried;
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest,
+                                       new NqEvent(kNotify_NqEvent, carried->getSinkID()), 0, 0);
+    NqFinderPicker::SetPickType(request, NqFinderPicker::kRolePick); // a folder
+    auto* verb = new NqStringPairRef("Save", "Save here...");
+    NqFinderPicker::SetSelectVerb(request, verb);
+    verb->Release();
+    ASSERT_TRUE(NqService::DispatchURL("cat:/Photos/pk", request));
+    drain();
+    ASSERT_NE(carried->content, nullptr);
+    auto* view =
+        static_cast<NqFolderServiceView*>(static_cast<NqView*>(carried->content->createView(0, 0)));
+    ASSERT_NE(view, nullptr);
+    drain();
+    std::vector<std::string> names = names_of(view->getMenu()->getDataSource());
+    auto here = std::find(names.begin(), names.end(), "Save here...");
+    ASSERT_NE(here, names.end()) << ::testing::PrintToString(names);
+    int32_t row = int32_t(here - names.begin());
+    NqString url;
+    EXPECT_TRUE(view->getFolder()->getRowURL(row, &url));
+    EXPECT_STREQ(url.text(), "file:/Photos/pk");
+    PickSeen* seen = new PickSeen;
+    NqEventSink::AddListener(view, seen);
+    NqPluginEvent mode(NqPluginEvent::kMode_Message, int32_t(0), view->getSinkID());
+    view->HandleEvent(&mode);
+    view->getMenu()->setSelection(row);
+    view->updateSoftKeys();
+    // The Select key is the verb's first text, the category's (the view adds none of its own).
+    std::vector<std::string> labels;
+    for (NqSKItem* i = view->getShownSoftKeys()->first(); i; i = i->fNext)
+        labels.push_back(i->getLabel() ? i->getLabel() : "");
+    EXPECT_EQ(labels.empty() ? "" : labels[0], "Save") << ::testing::PrintToString(labels);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Select"), 0);
+    view->pick();
+    EXPECT_EQ(seen->picked, std::vector<std::string>{"file:/Photos/pk"});
+    NqEventSink::RemoveListener(view, seen);
+    seen->Release();
     view->Release();
     carried->Release();
     new_asserts();
