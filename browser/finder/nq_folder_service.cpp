@@ -7,9 +7,12 @@
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/common/nq_app_strings.h"
 #include "browser/finder/NqMarkupFolderSource.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/content/nq_content_service.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/content/nq_folder.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -139,11 +142,42 @@ uint32_t layout_resource(NqFolderDataSource* folder) {
 
 namespace {
 
-// The layout document of the folder (its own "res:N", else the default); false when neither
-// loads.
+// The most of a layout document read from a file.
+constexpr int32_t kMostLayoutBytes = 32768;
+
+// A folder's layout document kept in a file ("file:" and a path of the suite's files; one that
+// leaves them is not read): false when it cannot be read or parsed.
+bool load_layout_file(const char* skin, NqResources* resources, NqRODom* dom) {
+    NqString path;
+    if (!skin || strncmp(skin, "file:", 5) != 0 || !NqContentServiceFilePath(skin, &path))
+        return false;
+    int32_t fd = NqFsOpen(path.text(), kNqFsReadOnly);
+    if (fd < 0) return false;
+    char* text = static_cast<char*>(NqMalloc(kMostLayoutBytes + 1));
+    int32_t length = 0;
+    while (text && length <= kMostLayoutBytes) {
+        int32_t n = NqFsRead(fd, text + length, kMostLayoutBytes + 1 - length);
+        if (n <= 0) break;
+        length += n;
+    }
+    NqFsClose(fd);
+    // A document past the limit is not cut short: it is no layout at all.
+    bool parsed = text && length > 0 && length <= kMostLayoutBytes &&
+                  dom->parseText(text, length, resources, true) && dom->getRootNode();
+    if (text) NqFree(text);
+    return parsed;
+}
+
+// The layout document of the folder (its own "res:N" or "file:" document, else the default);
+// false when none loads.
 bool load_layout(NqFolderDataSource* folder, NqRODom* dom) {
     NqResources* resources = NqResourceFactory::OpenSystem();
     if (!resources) return false;
+    if (folder && load_layout_file(folder->getSkin().text(), resources, dom)) {
+        resources->Release();
+        return true;
+    }
+    dom->Clear();
     uint32_t id = layout_resource(folder);
     // A folder's own layout that the pack does not hold is passed over for the default.
     if (id != 25000 && resources->getHandle(id).isEmpty()) id = 25000;
