@@ -241,6 +241,30 @@ TEST_F(Ota, OneDialogAtATimeAndNothingOnceClosed) {
         EXPECT_STREQ(NqDownloadString(NqOtaUI::StatusString(c.status)), c.text) << c.status;
 }
 
+// The signer's question: string 28 with an empty name, the certificate shown with it, an
+// answer awaited and the status kept for a refusal; nothing once closed.
+TEST_F(Ota, TheSignerQuestionShowsItsCertificate) {
+    question_answer() = -1;
+    NqOtaUI ui(1234);
+    NqCommonDialog::Certificate cert{3,      "01",   "sha1WithRSA", "CN=Root",
+                                     "2026", "2027", "CN=Games Inc"};
+    ui.showSigner(12, &cert);
+    ASSERT_EQ(shown_dialogs().size(), 1u);
+    EXPECT_EQ(shown_dialogs()[0].op, int32_t(NqOtaUI::kSigner));
+    EXPECT_EQ(shown_dialogs()[0].text, "Do you want to install application signed by ");
+    EXPECT_EQ(shown_dialogs()[0].subject, "CN=Games Inc");
+    EXPECT_TRUE(ui.awaiting());
+    EXPECT_EQ(ui.status(), 12);
+    ui.showNotTrusted(12);
+    EXPECT_EQ(closed_dialogs(), std::vector<uint32_t>{shown_dialogs()[0].id});
+    ASSERT_EQ(shown_dialogs().size(), 2u);
+    EXPECT_EQ(shown_dialogs()[1].text, "Content is not trusted");
+    EXPECT_EQ(shown_dialogs()[1].subject, "");
+    ui.setClosed();
+    ui.showSigner(12, &cert);
+    EXPECT_EQ(shown_dialogs().size(), 2u);
+}
+
 TEST_F(Ota, StatusLinesAndTheErrorMap) {
     struct Line {
         int32_t status;

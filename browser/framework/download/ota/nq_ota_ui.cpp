@@ -21,6 +21,8 @@ uint32_t common_show(const NqOtaDialog& d, uint32_t target) {
     if (d.op == NqOtaUI::kCompletion)
         return NqCommonDialog::ShowDownloadComplete(d.location, d.offerNext, target, d.name,
                                                     d.size);
+    if (d.op == NqOtaUI::kSigner && d.certificate)
+        return NqCommonDialog::ShowCertificate(d.text, *d.certificate, target);
     if (d.op == NqOtaUI::kNotice || d.op == NqOtaUI::kStatusNotice ||
         d.op == NqOtaUI::kNoticeTextOnly)
         return NqCommonDialog::ShowNotice(d.text, target, nullptr, 0);
@@ -167,6 +169,17 @@ void NqOtaUI::showCompletion(const char* title, bool showNext, const char* name,
     if (fDialog) g_dialogs->close(fDialog);
     NqOtaDialog d = {kCompletion, 0, "", name ? name : "", title, size, showNext, true};
     fStatus = 0;
+    fAwaitingUserResponse = true;
+    fDialog = g_dialogs->show(d, fTarget);
+}
+
+void NqOtaUI::showSigner(int32_t status, const NqCommonDialog::Certificate* certificate) {
+    if (fClosed) return;
+    if (fDialog) g_dialogs->close(fDialog);
+    char text[160];
+    snprintf(text, sizeof text, NqDownloadString(kNqDlStrSigned), "");
+    NqOtaDialog d = {kSigner, 2, text, nullptr, nullptr, 0, false, true, certificate};
+    fStatus = status;
     fAwaitingUserResponse = true;
     fDialog = g_dialogs->show(d, fTarget);
 }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "browser/apps/common/NqCommonDialog.h"
+
 class NqDescriptor;
 
 // One dialog to show. op is the operation that shows it (below), kind the common-dialog kind.
@@ -22,6 +24,8 @@ struct NqOtaDialog {
     uint32_t size;
     bool offerNext;
     bool waits; // an answer is awaited
+    // The signer's question: the certificate shown with it (nil for the other dialogs).
+    const NqCommonDialog::Certificate* certificate;
 };
 class NqEvent;
 struct NqOtaDialogs {
@@ -71,6 +75,8 @@ class NqOtaUI {
     // (the handler's download event 2). Not while an answer is awaited.
     virtual void showFolderPicker(NqEvent* answer, const char* type);
     virtual void showCompletion(const char* title, bool showNext, const char* name, uint32_t size);
+    // Whether to install what the certificate's holder signed (the certificate shown).
+    virtual void showSigner(int32_t status, const NqCommonDialog::Certificate* certificate);
     virtual void showDeleteData(int32_t status);
     virtual void showAppRunning(int32_t status);
     virtual void showNotice(int32_t stringID);
