@@ -431,6 +431,38 @@ TEST_F(Ota, AnInvalidDescriptorNeverFetchesTheObject) {
     }
 }
 
+// An object larger than the volume's free space is never fetched: status 1 with its notice;
+// one that fits goes on to the object's fetch, and so does one when the volume cannot say.
+TEST_F(Ota, AnObjectThatCannotFitIsNotFetched) {
+    NqOtaDownloadHandler::SetStateProc(watch);
+    struct Case {
+        int64_t free;
+        bool fetched;
+    } cases[] = {{6, false}, {7, true}, {-1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free);
+        NqFsHostSetFreeSpace(c.free);
+        seen_states().clear();
+        shown_dialogs().clear();
+        question_answer() = 0;
+        NqOMAHandler* h = feed(dd("<objectURI>http://127.0.0.1:9/o.png</objectURI>"));
+        while (h->state() != 12 && h->state() != 23 && NqEvent_DispatchOne()) {
+        }
+        bool fetched = std::count(seen_states().begin(), seen_states().end(), 12) > 0;
+        EXPECT_EQ(fetched, c.fetched) << ::testing::PrintToString(seen_states());
+        if (!c.fetched) {
+            EXPECT_EQ(seen_states(), (std::vector<int32_t>{1, 2, 3, 24, 23}));
+            EXPECT_EQ(h->status(), 1);
+            ASSERT_FALSE(shown_dialogs().empty());
+            EXPECT_EQ(shown_dialogs().back().text, "Not enough memory to complete download.");
+        }
+        NqDownloadServiceBroadcast();
+        drain();
+        h->Release();
+    }
+    NqFsHostSetFreeSpace(1 << 20);
+}
+
 TEST_F(Ota, StoppingAllDownloadsDuringTheObjectFetchEndsTheHandlerWithoutAReport) {
     // The download reaches the URL source weakly: this program links it through this call.
     NqContentSource* probe = NqContentSource::CreateURL("http://127.0.0.1:9/", (const char*)nullptr,

@@ -158,11 +158,15 @@ int32_t NqOtaDownloadHandler::checkType() {
     return 0;
 }
 
-int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t) {
-    // The category's first folder; the file layer reports no free space per storage, so a
-    // write that does not fit fails the object's transfer instead.
+int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t size) {
+    // The category's first folder (the file layer tells no storage of a folder: the suite's
+    // one volume holds them all).
     fFolder.set("");
     if (!type || !NqCategory::GetFirstEntry(type, NqCategoryFilter{0, 57}, &fFolder)) return 11;
+    // An object that cannot fit in the volume's free space is not fetched at all; a volume
+    // that cannot say lets the write find out.
+    int64_t free = NqFsFreeSpace();
+    if (!fSink->received(NqOtaSink::kObject) && free >= 0 && size > 0 && free < size) return 1;
     return 0;
 }
 
