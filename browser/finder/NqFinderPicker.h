@@ -73,6 +73,8 @@ class NqFinderPicker : public NqFinder {
     static bool GetAllowMultiSelect(const NqEvent* e); // false when absent
     static void SetInitialSelection(NqEvent* e, const char* url);
     static bool GetInitialSelection(const NqEvent* e, NqString* out);
+    // The select verb is a pair of texts (NqStringPairRef): the Select key's label and the
+    // label of the row that picks the folder shown.
     static void SetSelectVerb(NqEvent* e, NqRefCnt* verb);
     static NqRefCnt* GetSelectVerb(const NqEvent* e);
     static void SetPick(NqEvent* reply, const char* url);

@@ -90,6 +90,9 @@ class NqFolderServiceView : public NqPluginView {
   private:
     // The layout document's tab manager and content menu (false: none usable).
     bool inflateLayout();
+    // The views, from the layout document (or the look in code), bound to the folder's rows.
+    void buildViews();
+    void dropViews();
     void actOnCurrent();
     void bindDataSource();
     void folderEvent(NqEvent* event, uint16_t code);

@@ -2,6 +2,7 @@
 // full-screen layers with its transitions, back, and the layers' in-front notices.
 #include "browser/finder/NqFinder.h"
 
+#include <cstring>
 #include <strings.h>
 
 #include "browser/finder/NqFinderViewer.h"
@@ -35,6 +36,20 @@ NqMetaData* host_params() {
     NqMetaData* md = new NqMetaData();
     md->addString("host", "finder");
     return md;
+}
+
+// The services that start a finder or a picker: a URL of theirs names an application, not a
+// content, and fetching it would start another finder, which would fetch it again.
+const char* const kFinderSchemes[] = {"finder", "picker-files", "picker-bookmarks",
+                                      "history-picker", "snapshot-pick"};
+
+bool is_finder_url(const char* url) {
+    const char* colon = url ? strchr(url, ':') : nullptr;
+    if (!colon) return false;
+    size_t n = size_t(colon - url);
+    for (const char* scheme : kFinderSchemes)
+        if (strlen(scheme) == n && strncasecmp(url, scheme, n) == 0) return true;
+    return false;
 }
 
 bool is_file_url(const char* url) {
@@ -102,7 +117,7 @@ void NqFinder::RequestServiceURL(const char* url, NqEvent* response) {
 }
 
 bool NqFinder::IsOpenableURL(const char* url) {
-    if (!url || !*url) return false;
+    if (!url || !*url || is_finder_url(url)) return false;
     return !is_file_url(url) || NqContentServiceFilePath(url, nullptr);
 }
 
@@ -268,7 +283,10 @@ bool NqFinder::HandleEvent(NqEvent* e) {
         NQ_CHECK_MSG(fResponse == nullptr, "fpImpl->fpResponse == nil");
         if (fResponse) delete fResponse;
         fResponse = se->getResponse();
-        if (const char* url = se->getURL())
+        // A URL that names the finder itself ("finder:") asks for the finder as such.
+        const char* url = se->getURL();
+        if (url && is_finder_url(url)) url = kHome;
+        if (url)
             openURL(url);
         else if (NqContent* content = se->GetContent())
             showContent(content);
@@ -309,7 +327,10 @@ bool NqFinder::HandleEvent(NqEvent* e) {
     if (e->getType() == kCmd_NqEvent && NqCmdEvent::GetCommand(e) == 0) {
         NQ_CHECK_MSG(fRequestActive, "fpImpl->fRequestActive");
         fRequestActive = 0;
-        if (NqServiceEvent::GetResult(e))
+        // A service that could not serve the request may answer without a result: nothing
+        // to show, as for a false one.
+        int32_t result = 0;
+        if (e->findInt(kServiceResult, &result) && result)
             showContent(static_cast<NqContent*>(e->findRefCnt(kServiceContent)));
         else
             showNotice(kNqStrUnableToView);

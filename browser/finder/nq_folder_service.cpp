@@ -7,9 +7,12 @@
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/common/nq_app_strings.h"
 #include "browser/finder/NqMarkupFolderSource.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/content/nq_content_service.h"
 #include "browser/framework/common/xml/nq_handset.h"
 #include "browser/framework/content/nq_folder.h"
+#include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -139,12 +142,45 @@ uint32_t layout_resource(NqFolderDataSource* folder) {
 
 namespace {
 
-// The layout document of the folder (its own "res:N", else the default); false when neither
-// loads.
+// The most of a layout document read from a file.
+constexpr int32_t kMostLayoutBytes = 32768;
+
+// A folder's layout document kept in a file ("file:" and a path of the suite's files; one that
+// leaves them is not read): false when it cannot be read or parsed.
+bool load_layout_file(const char* skin, NqResources* resources, NqRODom* dom) {
+    NqString path;
+    if (!skin || strncmp(skin, "file:", 5) != 0 || !NqContentServiceFilePath(skin, &path))
+        return false;
+    int32_t fd = NqFsOpen(path.text(), kNqFsReadOnly);
+    if (fd < 0) return false;
+    char* text = static_cast<char*>(NqMalloc(kMostLayoutBytes + 1));
+    int32_t length = 0;
+    while (text && length <= kMostLayoutBytes) {
+        int32_t n = NqFsRead(fd, text + length, kMostLayoutBytes + 1 - length);
+        if (n <= 0) break;
+        length += n;
+    }
+    NqFsClose(fd);
+    // A document past the limit is not cut short: it is no layout at all.
+    bool parsed = text && length > 0 && length <= kMostLayoutBytes &&
+                  dom->parseText(text, length, resources, true) && dom->getRootNode();
+    if (text) NqFree(text);
+    return parsed;
+}
+
+// The layout document of the folder (its own "res:N" or "file:" document, else the default);
+// false when none loads.
 bool load_layout(NqFolderDataSource* folder, NqRODom* dom) {
     NqResources* resources = NqResourceFactory::OpenSystem();
     if (!resources) return false;
+    if (folder && load_layout_file(folder->getSkin().text(), resources, dom)) {
+        resources->Release();
+        return true;
+    }
+    dom->Clear();
     uint32_t id = layout_resource(folder);
+    // A folder's own layout that the pack does not hold is passed over for the default.
+    if (id != 25000 && resources->getHandle(id).isEmpty()) id = 25000;
     bool loaded = dom->loadResource(resources, id) && dom->getRootNode();
     if (!loaded && id != 25000) loaded = dom->loadResource(resources, 25000) && dom->getRootNode();
     resources->Release();
@@ -234,6 +270,10 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     : NqPluginView(flags | kVisible_Flag | kCanFocus_Flag) {
     fFolder = folder_of(content);
     if (fFolder) NqEventSink::AddListenerID(fFolder, getSinkID());
+    buildViews();
+}
+
+void NqFolderServiceView::buildViews() {
     if (!inflateLayout()) {
         // No usable layout document: the tab manager and its menu with the look in code, and
         // the view's own soft keys (Back and the two marking commands).
@@ -281,26 +321,41 @@ NqFolderServiceView::NqFolderServiceView(NqContent* content, uint32_t flags)
     watchItems();
 }
 
-NqFolderServiceView::~NqFolderServiceView() {
+// The views the layout made, their listeners and soft keys go (the folder stays).
+void NqFolderServiceView::dropViews() {
     if (fWatched) {
         NqEventSink::RemoveListener(fWatched, this);
         fWatched->Release();
+        fWatched = nullptr;
     }
     if (fTabManager) NqEventSink::RemoveListener(fTabManager, this);
     if (fLink) {
         if (fMenu) NqEventSink::RemoveListener(fMenu, fLink);
         fLink->Release();
+        fLink = nullptr;
     }
     if (fMenu) {
         NqEventSink::RemoveListener(fMenu, this);
         fMenu->Release();
+        fMenu = nullptr;
     }
     if (fTabManager) fTabManager->Release();
-    if (fRoot) fRoot->Release();
+    fTabManager = nullptr;
+    if (fRoot) {
+        if (fRoot->getParent() == this) fRoot->removeFromParent();
+        fRoot->Release();
+        fRoot = nullptr;
+    }
     if (fSoftKeys) fSoftKeys->Release();
+    fSoftKeys = nullptr;
+    fFromLayout = false;
+}
+
+NqFolderServiceView::~NqFolderServiceView() {
+    if (fFolder) fFolder->setMenu(nullptr); // before the menu may go
+    dropViews();
     if (fShown) fShown->Release();
     if (fFolder) {
-        fFolder->setMenu(nullptr);
         NqEventSink::RemoveListenerID(fFolder, getSinkID());
         fFolder->Release();
     }
@@ -628,7 +683,21 @@ void NqFolderServiceView::folderEvent(NqEvent* event, uint16_t code) {
         if (fMarkMode != (code == 7)) setMarkMode(code == 7);
         break;
     case 9:
-        bindDataSource();
+        // Another view of the folder: the views are made again from its layout document,
+        // marking ends with the old menu, the selected row stays selected and the new menu
+        // takes the focus.
+        {
+            int32_t row = fMenu ? fMenu->getSelection() : -1;
+            if (fFolder) fFolder->setMenu(nullptr);
+            dropViews();
+            fMarkMode = false;
+            buildViews();
+            if (fRoot) fRoot->setSize(getWidth(), getHeight());
+            if (fMenu && items() && row >= 0 && row < items()->getRowCount()) {
+                fMenu->setSelection(row);
+                if (fLink) fLink->update(row);
+            }
+        }
         updateSoftKeys();
         if (fMenu) focusInLayer(fMenu, true);
         break;

@@ -3,11 +3,18 @@
 // expects, and the console's report), and the bearer table.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
 #include "ruda/klvn/devlayer/dev_net.h"
 #include "ruda/klvn/devlayer/devlayer.h"
+#include "ruda/klvn/devlayer/entry/dev_java.h"
 
 namespace {
 
@@ -145,6 +152,31 @@ TEST(DevBearers, TableAndDatagramParameter) {
     EXPECT_NE(DevSocketTCPOpenLike(5, 1, 2) & 0x8000, 0);
     EXPECT_EQ(DevSMSListen(7, 9), 7);
     EXPECT_EQ(DevSMSListenFiltered(3, 1, 2, 4), 3);
+}
+
+// A host socket of the device layer sends each write as it comes: no write waits for the
+// peer's acknowledgement of the one before (a request's head and body written in turn would
+// otherwise wait out the peer's delayed acknowledgement).
+TEST(DevSockets, AHostSocketSendsEachWriteAsItComes) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (listener >= 0) close(listener);
+        GTEST_SKIP() << "no loopback here";
+    }
+    int16_t handle = DevSocketTCPOpen(0, 0x7F00, 0x0001, ntohs(a.sin_port), 0);
+    ASSERT_GE(handle, 0);
+    int on = 0;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(getsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+    EXPECT_NE(on, 0);
+    DevSocketClose(handle, 0);
+    close(listener);
 }
 
 // The device's own addresses in the WAP stack's form, compared byte for byte with the form

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/common/nq_app_resources.h"
 #include "browser/engine/framework/push/push.h"
 #include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/apps/NqAppLauncher.h"
@@ -435,6 +436,28 @@ TEST_F(Life, TheViewsStopFreesTheHandsetsWidgetCommands) {
         nqi_life_Stop(g);
     joined();
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+// The applications' pack stays open between texts, and goes before the resources stop: a
+// stop with it still open would be reported ("resources still open at shutdown").
+TEST_F(Life, TheApplicationsPackIsKeptWhileRunningAndLetGoByTheStop) {
+    for (int round = 0; round < 2; round++) {
+        start_all();
+        {
+            NqString back; // gone before its heap ends
+            NqAppText(17015, &back);
+            EXPECT_STREQ(back.text(), "Back");
+        }
+        NqResources* a = NqAppResourcesOpen();
+        NqResources* b = NqAppResourcesOpen();
+        EXPECT_EQ(a, b) << "one pack while running";
+        if (a) a->Release();
+        if (b) b->Release();
+        for (int32_t g = 3; g >= 0; g--)
+            nqi_life_Stop(g);
+        joined();
+        EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+    }
 }
 
 } // namespace

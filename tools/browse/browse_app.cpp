@@ -93,11 +93,12 @@ const char kBrowseAppUsage[] =
     "app     NAME-OR-URL: any other application of the launcher table started by its name, or\n"
     "        a service request for a URL (about:, finder:, editurl:URL ...) as another\n"
     "        application sends it; the script's keys go to the front container. Prints\n"
-    "        \"T screen TITLE\" (\"T screen -\" once it has ended), its \"T softkey SLOT LABEL\n"
-    "        STATE\", a dialog over it as \"T dialog INTENT TITLE\" with its keys, \"T notice\n"
-    "        TEXT\" and \"T response EVENT RESULT\" (EVENT the name or scheme), again after\n"
-    "        SCRIPT; frame NAME writes DIR/NAME.png. A name not in the table or a URL no\n"
-    "        service takes exits with 3 (the names are listed).\n";
+    "        \"T screen TITLE\" (\"T screen -\" once it has ended), \"T row INDEX TEXT\" for\n"
+    "        the rows of its list in view, its \"T softkey SLOT LABEL STATE\", a dialog over\n"
+    "        it as \"T dialog KIND TEXT\" (KIND the button set 0-9 of a standard dialog, else\n"
+    "        -) with its keys, \"T notice TEXT\" and \"T response EVENT RESULT\" (EVENT the\n"
+    "        name or scheme), again after SCRIPT; frame NAME writes DIR/NAME.png. A name not\n"
+    "        in the table or a URL no service takes exits with 3 (the names are listed).\n";
 
 namespace {
 

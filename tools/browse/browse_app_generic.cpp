@@ -2,15 +2,24 @@
 // service request sent for a URL, on uidemo's host loop (176x208, the built-in skin, a fake
 // millisecond clock). The launcher makes the application's container as the handset does; the
 // key script goes to the front container. Prints what the front screen holds:
-//   T screen TITLE, T softkey SLOT LABEL STATE (the screen's keys), T dialog INTENT TITLE and
-//   its keys for a dialog over the screen, T notice TEXT, and T response EVENT RESULT when
-//   the request is answered.
+//   T screen TITLE, T row INDEX TEXT for the rows of the screen's list in view, T softkey SLOT
+//   LABEL STATE (the screen's keys), T dialog KIND TEXT and its keys for a dialog over the
+//   screen, T notice TEXT, and T response EVENT RESULT when the request is answered.
+// The services the handset's start registers for contents (files, resources, folders and the
+// categories) are registered here as well.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "browser/apps/ams/NaFileService.h"
+#include "browser/apps/ams/NqFileDataCache.h"
 #include "browser/apps/history/NaHistory.h"
+#include "browser/finder/NqFolderService.h"
+#include "browser/framework/content/nq_content_service.h"
+#include "browser/framework/content/nq_data_source.h"
+#include "browser/framework/view/menu/NqMenuView.h"
+#include "browser/framework/view/widget/NqWidget.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/framework/apps/NqAppContainerList.h"
 #include "browser/framework/apps/NqAppLauncher.h"
@@ -91,6 +100,84 @@ void before_step() {
     show_backdrop_when_ended();
 }
 
+// The lists the applications make: every menu comes from the widget factory, which asks
+// this one first; the menus are found again by their sinks (a menu that went is not found).
+std::vector<uint32_t> g_menus;
+
+NqView* recording_menu_factory(const char* name, int32_t type, uint32_t flags) {
+    if (type != NqMenuView::kWidgetType && !(name && !strcmp(name, "menu"))) return nullptr;
+    NqView* menu = NqMenuView_New(flags);
+    if (menu) g_menus.push_back(menu->getSinkID());
+    return menu;
+}
+
+bool inside(NqView* view, NqView* ancestor) {
+    for (NqView* v = view; v; v = v->getParent())
+        if (v == ancestor) return true;
+    return false;
+}
+
+// The layer a view is shown in: its ancestor right below the container, whose children are
+// its layers (the application's own among them).
+NqViewLayer* layer_of(NqView* view, NqAppContainer* ac) {
+    NqView* layer = view;
+    while (layer->getParent() && layer->getParent() != ac)
+        layer = layer->getParent();
+    return layer->getParent() == ac ? static_cast<NqViewLayer*>(layer) : nullptr;
+}
+
+// How far up the view's layer lies among the application's layers (later ones are above).
+int32_t depth_of_layer(NqView* view, NqAppContainer* ac) {
+    NqView* layer = layer_of(view, ac);
+    int32_t depth = 0;
+    for (NqView* below = layer ? layer->prevSibling() : nullptr; below;
+         below = below->prevSibling())
+        depth++;
+    return depth;
+}
+
+// The screen's list: of the menus shown in the front container, one in the layer on top
+// (the focused one there, else the one made last); its rows in view by their first text.
+// Returns the menu (nil: none shown).
+NqMenuView* print_rows(NqAppContainer* ac) {
+    NqMenuView* shown = nullptr;
+    int32_t shownDepth = -1;
+    for (uint32_t id : g_menus) {
+        auto* menu = static_cast<NqMenuView*>(NqEventSink::LookupAnyContext(id));
+        if (!menu || !menu->isVisibleInTree() || !inside(menu, ac)) continue;
+        int32_t depth = depth_of_layer(menu, ac);
+        if (depth < shownDepth || (depth == shownDepth && shown->isFocused())) continue;
+        shown = menu;
+        shownDepth = depth;
+    }
+    NqDataSource* rows = shown ? shown->getDataSource() : nullptr;
+    if (!rows) return shown;
+    NqMenuScrollState state;
+    shown->getScrollState(&state);
+    int32_t count = rows->getRowCount();
+    int32_t first = state.fTop;
+    int32_t last = first + (state.fVisibleRows ? state.fVisibleRows : 1) *
+                               (state.fVisibleCols ? state.fVisibleCols : 1);
+    for (int32_t r = first; r < last && r < count; r++) {
+        NqString text;
+        rows->getString(&text, 0, r);
+        printf("T row %d %s\n", r, text.text());
+    }
+    return shown;
+}
+
+// A dialog's text: its text lines, one space apart, else its title.
+std::string dialog_text(const NqDialog* dialog) {
+    std::string text;
+    for (NqDialog::Entry* e = dialog->firstEntry(); e; e = e->fNext) {
+        const char* line = e->shownText();
+        if (!line || !*line) continue;
+        if (!text.empty()) text += ' ';
+        text += line;
+    }
+    return text.empty() ? dialog->getTitle().text() : text;
+}
+
 void print_screen() {
     NqAppContainer* ac = front_container();
     NqApplication* app = ac ? ac->getApp() : nullptr;
@@ -99,7 +186,13 @@ void print_screen() {
         return;
     }
     printf("T screen %s\n", app->getTitle() ? app->getTitle() : "");
-    browse_app_print_softkeys(app->getSoftKeys());
+    NqMenuView* list = print_rows(ac);
+    // The application's keys, else those of the layer its list is shown in (an application
+    // of layers, as the finder, keeps its keys there).
+    NqSoftKeys* keys = app->getSoftKeys();
+    NqViewLayer* listLayer = list ? layer_of(list, ac) : nullptr;
+    if (!keys && listLayer) keys = listLayer->getSoftKeys();
+    browse_app_print_softkeys(keys);
     // A dialog over the screen: its intent, title and keys (what answers it).
     bool isDialog = false;
     NqViewLayer* top = ac->getTopLayer(&isDialog);
@@ -111,7 +204,9 @@ void print_screen() {
         if (static_cast<NqViewLayer*>(NqDialogMgr::DialogIDToLayer(id)) == top)
             dialog = NqDialogMgr::DialogIDToDialog(id);
     if (!dialog) return;
-    printf("T dialog %d %s\n", dialog->getIntent(), dialog->getTitle().text());
+    // The standard dialogs' button set as the kind; "-" for any other dialog.
+    std::string kind = dialog->getKind() >= 0 ? std::to_string(dialog->getKind()) : "-";
+    printf("T dialog %s %s\n", kind.c_str(), dialog_text(dialog).c_str());
     browse_app_print_softkeys(dialog->getActionSoftKeys());
 }
 
@@ -159,6 +254,14 @@ int browse_app_generic(int argc, char** argv) {
         NaHistory_Start();
         NaSnapshot_Start();
     }
+    // The contents' services of the handset's start: "file:", "app:" and "resource:" URLs,
+    // folders, and the "cat:" categories over the file data cache.
+    NqContentService_Register();
+    NqFolderService_Register();
+    NqFileDataCache_Start();
+    NaFileService::Register();
+    g_menus.clear();
+    NqWidget::RegisterFactory(recording_menu_factory);
     uidemo::harness_launch(browse_app_blank());
     g_backdrop_ac = uidemo::harness_container()->getSinkID();
     uidemo::harness_run(0);
@@ -204,6 +307,8 @@ int browse_app_generic(int argc, char** argv) {
         uidemo::harness_run(50);
     }
     browse_app_report_assertions();
+    NqWidget::UnregisterFactory(recording_menu_factory);
+    NqFileDataCache_Stop();
     caller->Release();
     if (root) {
         NaSnapshot_Stop();

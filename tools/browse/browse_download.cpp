@@ -14,6 +14,7 @@
 #include "browser/framework/apps/nq_appctx.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/core/nq_download.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/download/nq_descriptor.h"
 #include "browser/framework/download/nq_download_service.h"
 #include "browser/framework/download/ota/nq_ota_handler.h"
@@ -184,6 +185,9 @@ int browse_download(int argc, char** argv) {
     NqContent_Start();
     NqTransfer_Start();
     NqDownloadService_Start();
+    // The host build's volume is the host's memory: room for the objects a download brings
+    // (its 1 MiB at first are the quota queries' figure for the suite's own stores).
+    NqFsHostSetFreeSpace(int64_t(256) << 20);
     // The fetches go over the network road (request manager, proxy selection, HTTP client).
     std::string error;
     int rc = browse_road_start(BrowseFetchOptions{}, &error) ? run(root, url) : 2;

@@ -100,8 +100,10 @@ class NqCategoryContent : public NqFolderContent {
     // The kinds of soft-key query: the row's own set, no row, several rows marked, none.
     enum : int32_t { kRowKeys = 0, kNoRowKeys = 1, kMultiKeys = 2, kNoKeys = 3 };
 
+    // The pick label names the row that picks the folder shown; the select label, the Select
+    // key of a folder pick (the pick label when nil): a pick verb's second and first texts.
     NqCategoryContent(const char* path, NqFolderFilter* filter, int32_t pickMode,
-                      const char* pickLabel);
+                      const char* pickLabel, const char* selectLabel = nullptr);
     ~NqCategoryContent() override;
 
     // A new set (one reference) for a row of the sorted rows, or nil.
@@ -176,6 +178,7 @@ class NqCategoryContent : public NqFolderContent {
     NqString fTitle;
     NqFolderFilter* fFilter;
     NqString fPickLabel;
+    NqString fSelectLabel;
     int32_t fPickMode;
     NqCategoryDatasourceManager* fManager = nullptr;
     NqTArray<NqString*> fStack;

@@ -6,6 +6,7 @@
 #include "browser/apps/ams/NqCategoryContent.h"
 #include "browser/apps/ams/NqCategoryDatasourceManager.h"
 #include "browser/apps/ams/NqCategoryEntry.h"
+#include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/apps/common/NqFolderDataSource.h"
 #include "browser/apps/common/NqDataSourceSorter.h"
 #include "browser/finder/NqFinderPicker.h"
@@ -50,6 +51,24 @@ class NqCategoryFolder : public NqFolderDataSource {
         return rows() ? rows()->getInteger(number, row) : 0;
     }
     const NqString& getTitle() override { return fContent->getTitle(); }
+    // The layout document is the category's view in use ("Change view" picks another).
+    const NqString& getSkin() override { return fContent->getViewURL(); }
+    // The soft keys of a row are the category's, for the row of its sorted rows the view's
+    // menu shows: the row's own set, the set without a selection, the marking set, or none
+    // while marking with nothing marked. Their commands go to the category content, which
+    // reads the rows they act on from the selection the view adds when one is pressed.
+    NqSoftKeys* getContextSoftKeys(int32_t row, int32_t context) override {
+        switch (context) {
+        case 0:
+            return fContent->GetSoftKeys(row, NqCategoryContent::kRowKeys);
+        case 1:
+            return fContent->GetSoftKeys(-1, NqCategoryContent::kNoRowKeys);
+        case 2:
+            return fContent->GetSoftKeys(row, NqCategoryContent::kMultiKeys);
+        default:
+            return fContent->GetSoftKeys(row, NqCategoryContent::kNoKeys);
+        }
+    }
     bool canMark() override { return true; }
     bool isContainer(int32_t row, bool) override {
         NqDataSource* rows = getItemSource();
@@ -109,7 +128,14 @@ class NqCategoryRequestContent : public NqContent {
     NqDataSource* getDataSource() override {
         // A request's filter may be a folder filter or a role filter, which cannot be told
         // apart here: the rows are not filtered by it (the picker checks its pick).
-        if (!fContent) fContent = new NqCategoryContent(fPath.text(), nullptr, fPickMode, nullptr);
+        // The pick verb (the picker's requests make it a pair of texts): its second text
+        // labels the row that picks the folder shown, its first the Select key.
+        if (!fContent) {
+            auto* verb = static_cast<NqStringPairRef*>(fVerb);
+            fContent = new NqCategoryContent(fPath.text(), nullptr, fPickMode,
+                                             verb ? verb->fSecond.text() : nullptr,
+                                             verb ? verb->fFirst.text() : nullptr);
+        }
         if (!fFolder) fFolder = new NqCategoryFolder(fContent);
         return fFolder; // this content keeps it
     }

@@ -107,9 +107,9 @@ NqCategoryEvent* NqCategoryEvent::FromEvent(NqEvent* event) {
 }
 
 NqCategoryContent::NqCategoryContent(const char* path, NqFolderFilter* filter, int32_t pickMode,
-                                     const char* pickLabel)
+                                     const char* pickLabel, const char* selectLabel)
     : fCategoryPath(path ? path : ""), fFilter(filter), fPickLabel(pickLabel ? pickLabel : ""),
-      fPickMode(pickMode) {
+      fSelectLabel(selectLabel ? selectLabel : ""), fPickMode(pickMode) {
     if (fFilter) fFilter->AddRef();
     fSkins = new NqSkinList(getSinkID(), fPickMode);
     LoadSoftKeys();

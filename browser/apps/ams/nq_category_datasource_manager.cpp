@@ -380,6 +380,8 @@ void NqCategoryDatasourceManager::AddStaticRows() {
         if (slash > 0) folder.truncate(slash);
         else found = false;
         e->fPath = folder;
+        // The row's URL is what a pick of it answers: the folder it picks.
+        if (found && !folder.isEmpty()) e->fURL = NqString::concat("file:", folder);
         if (!found || folder.isEmpty() || !(fStatus.attributes & kNqCategoryAttrRename)) {
             e->fFlags |= NqCategoryEntry::kDisabled;
             NqAppText(kReadOnlyFolderText, &e->fAltName);

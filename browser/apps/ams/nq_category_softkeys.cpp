@@ -150,7 +150,8 @@ NqSoftKeys* NqCategoryContent::GetSoftKeys(int32_t row, int32_t kind) {
     auto* result = new NqSoftKeys;
     if (fPickMode == NqCategoryDatasourceManager::kPickFolder && row >= 0 && staticRow) {
         NQ_ASSERT_MSG(!fPickLabel.isEmpty(), "fpDescription != nil");
-        result->addCommand(kCmdSelect, 0, sink, fPickLabel.text(), nullptr, kSelectPriority);
+        const NqString& label = fSelectLabel.isEmpty() ? fPickLabel : fSelectLabel;
+        result->addCommand(kCmdSelect, 0, sink, label.text(), nullptr, kSelectPriority);
     }
     result->addAll(*chosen);
     if (folderRow) {

@@ -2,8 +2,60 @@
 
 #include <cstring>
 
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/core/nq_thread.h"
+#include "browser/framework/memory/nq_heap.h"
+#include "browser/framework/resource/nq_locale.h"
+
+namespace {
+
+// The pack stays open between uses: every label and notice of the applications is looked up
+// when used, and opening the pack checks its whole image again. It is kept for one locale and
+// one start of the memory manager (a pack of an ended heap went with it and is only
+// forgotten), and let go before the toolkit stops, so the resources end with nothing open.
+NqMutex gPackLock;
+NqResources* gPack;
+int32_t gPackLocale;
+uint32_t gPackHeap;
+
+void let_pack_go() {
+    gPackLock.lock();
+    NqResources* pack = gPack;
+    bool live = pack && gPackHeap == NqMemoryManager_Generation();
+    gPack = nullptr;
+    gPackLock.unlock();
+    if (live) NqRefCntLockedRelease(pack);
+}
+
+class AppPackInit : public NqInitObject {
+  public:
+    AppPackInit() : NqInitObject(kFirstToolkit) {}
+    void Terminate() override { let_pack_go(); }
+};
+AppPackInit gAppPackInit;
+
+} // namespace
+
 NqResources* NqAppResourcesOpen() {
-    return NqResourceFactory::Open(&kNqAppResourceDescriptor);
+    int32_t locale = NqLocale::GetCurrent();
+    uint32_t heap = NqMemoryManager_Generation();
+    NqResources* stale = nullptr;
+    gPackLock.lock();
+    if (gPack && gPackHeap != heap) gPack = nullptr;
+    if (gPack && gPackLocale != locale) {
+        stale = gPack;
+        gPack = nullptr;
+    }
+    if (!gPack) {
+        gPack = NqResourceFactory::Open(&kNqAppResourceDescriptor);
+        gPackLocale = locale;
+        gPackHeap = heap;
+    }
+    NqResources* pack = gPack;
+    if (pack) NqRefCntLockedAddRef(pack);
+    gPackLock.unlock();
+    if (stale) NqRefCntLockedRelease(stale);
+    return pack;
 }
 
 NqImage* NqAppImage(uint32_t id) {

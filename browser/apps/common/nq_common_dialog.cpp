@@ -179,6 +179,7 @@ uint32_t NqCommonDialog::ShowForEvent(NqEvent* event, const char* message, int32
     g.hold(event);
     g.fDialog = new NqDialog(intent);
     NqDialog* d = g.fDialog;
+    d->setKind(kind);
     d->addText(message ? message : "");
     if (title) d->setTitle(title);
     if (timeoutMs != 0) {

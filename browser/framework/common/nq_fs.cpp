@@ -39,6 +39,10 @@ int32_t NqFsRemove(const char* path) {
     return NqFsDelete(path);
 }
 
+int64_t NqFsFreeSpace() {
+    return DevFsFreeSpace();
+}
+
 int32_t NqFsStat(const char* path, NqFsStatus* status) {
     if (NqFsPathRefused(path)) return kNqFsErrAny;
     DevFsStatus st;

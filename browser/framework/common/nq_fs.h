@@ -59,6 +59,8 @@ int32_t NqFsFlush(int32_t fd); // pushes the file's data to the device
 int32_t NqFsDelete(const char* path);
 int32_t NqFsRemove(const char* path); // the same as NqFsDelete
 int32_t NqFsStat(const char* path, NqFsStatus* status); // kNqFsErrOk or negative
+// The free bytes of the suite's volume; negative when the volume cannot say.
+int64_t NqFsFreeSpace();
 // Both paths checked: nil -1, kNqFsMaxPath characters or more -3. Copy: -5 a missing source,
 // -4 an existing target (-1 a directory), 512 bytes at a time. Rename: -4 an existing target.
 int32_t NqFsCopy(const char* source, const char* target);
@@ -106,7 +108,8 @@ void NqFsHostDropAll();
 // Host build only: the attribute bits a file's status reports (0x400 read, 0x100 rename, 0x800
 // delete; a new file has 0x400); false for no such file.
 bool NqFsHostSetAttributes(const char* path, uint32_t attributes);
-// The free bytes the host's quota query reports (negative: the query fails); 1 MiB at first.
+// The free bytes the host's quota query and NqFsFreeSpace report (negative: they fail);
+// 1 MiB at first.
 void NqFsHostSetFreeSpace(int64_t bytes);
 // Host build only: how many files the layer holds at most (96 at first, at most 20000); files
 // beyond a lowered limit stay.

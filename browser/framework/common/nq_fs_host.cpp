@@ -511,6 +511,10 @@ void NqFsHostSetFreeSpace(int64_t bytes) {
     g_free_space = bytes;
 }
 
+int64_t NqFsFreeSpace() {
+    return g_free_space < 0 ? -1 : g_free_space;
+}
+
 bool DevQuotaGetFreeSpace(const char* path, const char* quotaType, uint32_t* out) {
     if (out) *out = 1;
     if (!path || !*path) return false;

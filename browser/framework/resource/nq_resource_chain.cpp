@@ -18,6 +18,17 @@ struct Known {
 Known* gKnown;
 int32_t gKnownCount;
 int32_t gKnownCapacity;
+// The memory manager's start the table lives on: chains left open when that heap ended (a
+// kept pack, a picture still holding its container) went with it, and so did the table.
+uint32_t gKnownHeap;
+
+void forget_chains_of_an_ended_heap() {
+    if (gKnown && gKnownHeap != NqMemoryManager_Generation()) {
+        gKnown = nullptr;
+        gKnownCount = 0;
+        gKnownCapacity = 0;
+    }
+}
 
 // The table changes under the registry's lock (given back when an exception passes).
 class KnownLock : public NqStackCleanup {
@@ -28,6 +39,7 @@ class KnownLock : public NqStackCleanup {
 
 void know(const NqResourceDescriptor* d) {
     KnownLock guard;
+    forget_chains_of_an_ended_heap();
     for (int32_t i = 0; i < gKnownCount; i++) {
         if (gKnown[i].descriptor == d) {
             gKnown[i].chains++;
@@ -40,12 +52,14 @@ void know(const NqResourceDescriptor* d) {
         if (!p) return; // the chain works; its URIs do not resolve
         gKnown = static_cast<Known*>(p);
         gKnownCapacity = grown;
+        gKnownHeap = NqMemoryManager_Generation();
     }
     gKnown[gKnownCount++] = Known{d, 1};
 }
 
 void forget(const NqResourceDescriptor* d) {
     KnownLock guard;
+    forget_chains_of_an_ended_heap();
     for (int32_t i = 0; i < gKnownCount; i++) {
         if (gKnown[i].descriptor != d) continue;
         if (--gKnown[i].chains == 0) gKnown[i] = gKnown[--gKnownCount];
@@ -62,6 +76,7 @@ const NqResourceDescriptor* known(uintptr_t token) {
     if (token == reinterpret_cast<uintptr_t>(NqResourceFactory::SystemDescriptor()))
         return NqResourceFactory::SystemDescriptor();
     KnownLock guard;
+    forget_chains_of_an_ended_heap();
     for (int32_t i = 0; i < gKnownCount; i++)
         if (reinterpret_cast<uintptr_t>(gKnown[i].descriptor) == token) return gKnown[i].descriptor;
     return nullptr;

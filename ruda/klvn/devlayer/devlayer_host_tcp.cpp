@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -60,6 +61,11 @@ int16_t DevSocketTCPOpen(int32_t, int32_t high, int32_t low, int32_t port, int32
         close(s);
         return -1;
     }
+    // The device's stack sends what the suite writes as it comes: a request's head and its
+    // body written one after the other must not wait for the peer's delayed acknowledgement
+    // of the head (some 40 ms a request on the host's stack).
+    int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));

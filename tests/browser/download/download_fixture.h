@@ -41,6 +41,7 @@ struct ShownDialog {
     int32_t op;
     std::string text;
     uint32_t id;
+    std::string subject; // the certificate's holder, shown with the signer's question
 };
 inline std::vector<ShownDialog>& shown_dialogs() {
     static std::vector<ShownDialog> log;
@@ -58,7 +59,9 @@ inline int32_t& question_answer() {
 }
 inline uint32_t record_dialog(const NqOtaDialog& d, uint32_t target) {
     static uint32_t next = 100;
-    shown_dialogs().push_back({d.op, d.text ? d.text : "", next});
+    shown_dialogs().push_back(
+        {d.op, d.text ? d.text : "", next,
+         d.certificate && d.certificate->subject ? d.certificate->subject : ""});
     if (d.waits && d.op != NqOtaUI::kProcessing && question_answer() >= 0) {
         bool notice = d.op == NqOtaUI::kNotice || d.op == NqOtaUI::kStatusNotice ||
                       d.op == NqOtaUI::kNoticeTextOnly;

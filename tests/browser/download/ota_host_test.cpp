@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "browser/apps/ams/NqCategorySupport.h"
+#include "browser/finder/NqFinderPicker.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/core/nq_download.h"
 #include "browser/framework/download/nq_descriptor.h"
 #include "browser/framework/download/ota/nq_ota_handler.h"
@@ -237,6 +241,30 @@ TEST_F(Ota, OneDialogAtATimeAndNothingOnceClosed) {
         EXPECT_STREQ(NqDownloadString(NqOtaUI::StatusString(c.status)), c.text) << c.status;
 }
 
+// The signer's question: string 28 with an empty name, the certificate shown with it, an
+// answer awaited and the status kept for a refusal; nothing once closed.
+TEST_F(Ota, TheSignerQuestionShowsItsCertificate) {
+    question_answer() = -1;
+    NqOtaUI ui(1234);
+    NqCommonDialog::Certificate cert{3,      "01",   "sha1WithRSA", "CN=Root",
+                                     "2026", "2027", "CN=Games Inc"};
+    ui.showSigner(12, &cert);
+    ASSERT_EQ(shown_dialogs().size(), 1u);
+    EXPECT_EQ(shown_dialogs()[0].op, int32_t(NqOtaUI::kSigner));
+    EXPECT_EQ(shown_dialogs()[0].text, "Do you want to install application signed by ");
+    EXPECT_EQ(shown_dialogs()[0].subject, "CN=Games Inc");
+    EXPECT_TRUE(ui.awaiting());
+    EXPECT_EQ(ui.status(), 12);
+    ui.showNotTrusted(12);
+    EXPECT_EQ(closed_dialogs(), std::vector<uint32_t>{shown_dialogs()[0].id});
+    ASSERT_EQ(shown_dialogs().size(), 2u);
+    EXPECT_EQ(shown_dialogs()[1].text, "Content is not trusted");
+    EXPECT_EQ(shown_dialogs()[1].subject, "");
+    ui.setClosed();
+    ui.showSigner(12, &cert);
+    EXPECT_EQ(shown_dialogs().size(), 2u);
+}
+
 TEST_F(Ota, StatusLinesAndTheErrorMap) {
     struct Line {
         int32_t status;
@@ -403,6 +431,38 @@ TEST_F(Ota, AnInvalidDescriptorNeverFetchesTheObject) {
     }
 }
 
+// An object larger than the volume's free space is never fetched: status 1 with its notice;
+// one that fits goes on to the object's fetch, and so does one when the volume cannot say.
+TEST_F(Ota, AnObjectThatCannotFitIsNotFetched) {
+    NqOtaDownloadHandler::SetStateProc(watch);
+    struct Case {
+        int64_t free;
+        bool fetched;
+    } cases[] = {{6, false}, {7, true}, {-1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free);
+        NqFsHostSetFreeSpace(c.free);
+        seen_states().clear();
+        shown_dialogs().clear();
+        question_answer() = 0;
+        NqOMAHandler* h = feed(dd("<objectURI>http://127.0.0.1:9/o.png</objectURI>"));
+        while (h->state() != 12 && h->state() != 23 && NqEvent_DispatchOne()) {
+        }
+        bool fetched = std::count(seen_states().begin(), seen_states().end(), 12) > 0;
+        EXPECT_EQ(fetched, c.fetched) << ::testing::PrintToString(seen_states());
+        if (!c.fetched) {
+            EXPECT_EQ(seen_states(), (std::vector<int32_t>{1, 2, 3, 24, 23}));
+            EXPECT_EQ(h->status(), 1);
+            ASSERT_FALSE(shown_dialogs().empty());
+            EXPECT_EQ(shown_dialogs().back().text, "Not enough memory to complete download.");
+        }
+        NqDownloadServiceBroadcast();
+        drain();
+        h->Release();
+    }
+    NqFsHostSetFreeSpace(1 << 20);
+}
+
 TEST_F(Ota, StoppingAllDownloadsDuringTheObjectFetchEndsTheHandlerWithoutAReport) {
     // The download reaches the URL source weakly: this program links it through this call.
     NqContentSource* probe = NqContentSource::CreateURL("http://127.0.0.1:9/", (const char*)nullptr,
@@ -426,6 +486,143 @@ TEST_F(Ota, StoppingAllDownloadsDuringTheObjectFetchEndsTheHandlerWithoutAReport
     EXPECT_EQ(temporary_files(), 0);
     h->Release();
     EXPECT_EQ(NqDownloadService_SinkCount(), 0);
+}
+
+// The folder pickers asked for: the roles and the two labels; the answer goes back with the
+// pick the test chose (nil: none).
+struct PickAsked {
+    uint32_t roles;
+    std::string select, here;
+};
+std::vector<PickAsked>& picks_asked() {
+    static std::vector<PickAsked> log;
+    return log;
+}
+const char* g_pick = nullptr;
+void record_pick(NqEvent* answer, uint32_t roles, const char* select, const char* here) {
+    picks_asked().push_back({roles, select ? select : "", here ? here : ""});
+    if (g_pick) NqFinderPicker::SetPick(answer, g_pick);
+    NqEvent::Post(answer);
+}
+const NqOtaDialogs kRecordedPicks = {record_dialog, record_close, record_pick};
+
+// The folder picker: asked for the type's roles with "Save" and "Save here...", waiting for
+// the pick; never while another answer is awaited, nothing once closed. Without a table of
+// its own it is the finder's folder pick with the two labels as its select verb.
+TEST_F(Ota, TheFolderPickerAsksForAFolderForTheTypeWithTheSaveLabels) {
+    NqOtaSetDialogs(&kRecordedPicks);
+    picks_asked().clear();
+    g_pick = nullptr;
+    question_answer() = -1;
+    NqOtaUI ui(1234);
+    ui.showNotice(1);
+    ASSERT_EQ(shown_dialogs().size(), 1u);
+    ui.stopWaiting();
+    ui.showFolderPicker(new NqDownloadEvent(NqDownloadEvent::kFolderPicked, 1234), "image/png");
+    ASSERT_EQ(picks_asked().size(), 1u);
+    EXPECT_EQ(picks_asked()[0].roles, NqService::GetContentTypeFlags("image/png"));
+    EXPECT_EQ(picks_asked()[0].select, "Save");
+    EXPECT_EQ(picks_asked()[0].here, "Save here...");
+    EXPECT_TRUE(ui.awaiting());
+    EXPECT_EQ(closed_dialogs(), std::vector<uint32_t>{shown_dialogs()[0].id})
+        << "the notice went first";
+    uint32_t before = DevAssertCount();
+    ui.showFolderPicker(new NqDownloadEvent(NqDownloadEvent::kFolderPicked, 1234), "image/png");
+    EXPECT_EQ(DevAssertCount(), before + 1) << "asked again while waiting";
+    ui.close();
+    ui.setClosed();
+    ui.showFolderPicker(new NqDownloadEvent(NqDownloadEvent::kFolderPicked, 1234), "image/png");
+    EXPECT_EQ(picks_asked().size(), 2u) << "nothing once closed";
+    drain();
+
+    // The finder's picker: a folder pick whose select verb holds the two labels.
+    NqOtaSetDialogs(&kRecordedDialogs);
+    NqEventHandler::Unregister("picker-files", NqEventHandler::kGlobal_Search);
+    static int32_t pickType;
+    static std::string labels;
+    pickType = -1;
+    labels.clear();
+    ASSERT_TRUE(NqService::RegisterProc(
+        "picker-files", [](uint16_t, const char*, NqEvent* response, int32_t*, NqEvent* request) {
+            pickType = NqFinderPicker::GetPickType(request);
+            auto* verb = static_cast<NqStringPairRef*>(NqFinderPicker::GetSelectVerb(request));
+            if (verb) labels = std::string(verb->fFirst.text()) + "|" + verb->fSecond.text();
+            delete response;
+            return true;
+        }));
+    NqOtaUI plain(1234);
+    plain.showFolderPicker(new NqDownloadEvent(NqDownloadEvent::kFolderPicked, 1234), "image/png");
+    drain();
+    EXPECT_EQ(pickType, int32_t(NqFinderPicker::kRolePick));
+    EXPECT_EQ(labels, "Save|Save here...");
+    NqEventHandler::Unregister("picker-files", NqEventHandler::kGlobal_Search);
+}
+
+std::vector<std::pair<int32_t, std::string>>& seen_paths() {
+    static std::vector<std::pair<int32_t, std::string>> log;
+    return log;
+}
+void watch_paths(NqOtaDownloadHandler* h, int32_t state) {
+    seen_paths().push_back({state, h->installedPath()});
+}
+
+// The folder the user picks (download event 2) is where the object goes, under a new unique
+// name for the descriptor's name and type; a pick that leaves the suite's files, or none, keeps
+// the category's folder.
+TEST_F(Ota, APickedFolderIsWhereTheObjectGoes) {
+    NqOtaSetDialogs(&kRecordedPicks);
+    NqOtaDownloadHandler::SetStateProc(watch_paths);
+    // Folders of the file layer are there through their files.
+    for (const char* f : {"/Photos/picked/kept.png", "/Photos/also/kept.png"}) {
+        int32_t fd = NqFsOpen(f, kNqFsWriteOnly | kNqFsCreate, 0);
+        ASSERT_GE(fd, 0) << f;
+        NqFsClose(fd);
+    }
+    struct Case {
+        const char* pick;
+        const char* folder; // where the path made after the pick lies (nil: none made)
+    } cases[] = {
+        {"file:/Photos/picked", "/Photos/picked/"},
+        {"cat:/Photos/also", "/Photos/also/"},
+        {"file:/Photos/../../etc", nullptr},
+        {"cat:/Photos/%2e%2e/x", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick ? c.pick : "no pick");
+        seen_paths().clear();
+        g_pick = c.pick;
+        question_answer() = -1; // the details wait: the user opens the picker instead
+        NqOMAHandler* h = feed(dd("<objectURI>http://127.0.0.1:9/o.png</objectURI>"));
+        while (h->state() != 9 && NqEvent_DispatchOne()) {
+        }
+        ASSERT_EQ(h->state(), 9);
+        ASSERT_TRUE(h->ui()->awaiting());
+        h->ui()->close();
+        h->ui()->showFolderPicker(
+            new NqDownloadEvent(NqDownloadEvent::kFolderPicked, h->getSinkID()), "image/png");
+        while (h->state() == 9 && NqEvent_DispatchOne()) {
+        }
+        // The state after the details (the object's fetch) has the path made in the picked
+        // folder.
+        ASSERT_FALSE(seen_paths().empty());
+        auto after = std::find_if(seen_paths().begin(), seen_paths().end(),
+                                  [](const auto& p) { return p.first == 12; });
+        ASSERT_NE(after, seen_paths().end());
+        if (c.folder) {
+            EXPECT_EQ(after->second.rfind(c.folder, 0), 0u) << after->second;
+            EXPECT_EQ(after->second.substr(after->second.size() - 4), ".png") << after->second;
+        } else {
+            EXPECT_EQ(after->second, "");
+        }
+        NqDownloadServiceBroadcast();
+        drain();
+        EXPECT_EQ(h->state(), 23);
+        h->Release();
+    }
+    g_pick = nullptr;
+    NqFsDelete("/Photos/picked/kept.png");
+    NqFsDelete("/Photos/also/kept.png");
 }
 
 } // namespace

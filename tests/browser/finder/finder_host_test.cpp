@@ -227,6 +227,48 @@ TEST_F(Finder, FilePathCases) {
     EXPECT_FALSE(NqContentServiceFilePath(longURL.c_str(), nullptr)) << "longer than a path";
 }
 
+// A request for the finder's own URL ("finder:") asks for the finder itself: it opens home,
+// and no second finder starts (each would ask for the same URL again). URLs of the finder's
+// and the pickers' services are never fetched from inside it.
+TEST_F(Finder, TheFinderAskedForItselfOpensHomeAndStartsNoOther) {
+    gAnswer = new TestContent(false);
+    uint32_t before = DevAssertCount();
+    request("finder:");
+    run();
+    EXPECT_EQ(asked(), std::vector<std::string>{"home"});
+    EXPECT_EQ(NqAppLauncher::CountInstances("NqFinder"), 1);
+    EXPECT_EQ(gFinder->countLayers(), 1);
+    for (const char* url : {"finder:", "finder:resource:home", "picker-files:x", "FINDER:"}) {
+        asked().clear();
+        DevPrintClear();
+        plugin(new NqPluginEvent(NqPluginEvent::kURL_Message, url, gFinder->getSinkID()));
+        EXPECT_TRUE(asked().empty()) << url;
+        EXPECT_NE(strstr(DevPrintCaptured(), "notice File not found"), nullptr) << url;
+        EXPECT_EQ(NqAppLauncher::CountInstances("NqFinder"), 1) << url;
+        EXPECT_EQ(NqAppLauncher::CountInstances("NqFinderPicker"), 0) << url;
+        EXPECT_EQ(gFinder->countLayers(), 1) << url;
+    }
+    EXPECT_EQ(DevAssertCount(), before) << DevAssertLast().expression;
+}
+
+// A service that answers without a result could not serve the request: the finder shows
+// its notice as for a false result, and reports nothing.
+TEST_F(Finder, AnAnswerWithoutAResultShowsTheNotice) {
+    NqEventHandler::Unregister("test", NqEventHandler::kGlobal_Search);
+    ASSERT_TRUE(NqService::RegisterProc(
+        "test", [](uint16_t, const char*, NqEvent* response, int32_t*, NqEvent*) {
+            NqEvent::Post(response); // no result in it
+            return true;
+        }));
+    uint32_t before = DevAssertCount();
+    DevPrintClear();
+    request("test:x");
+    EXPECT_NE(strstr(DevPrintCaptured(), "notice Unable to view this file"), nullptr);
+    EXPECT_FALSE(gFinder->isRequestActive());
+    EXPECT_EQ(gFinder->countLayers(), 0);
+    EXPECT_EQ(DevAssertCount(), before) << DevAssertLast().expression;
+}
+
 TEST_F(Finder, QuitPostsAPendingResponse) {
     NqEventHandler::Unregister("test", NqEventHandler::kGlobal_Search);
     ASSERT_TRUE(NqService::RegisterProc("test", [](uint16_t, const char*, NqEvent* response,

@@ -9,6 +9,7 @@
 
 #include "browser/apps/common/NqFolderDataSource.h"
 #include "browser/finder/NqFolderService.h"
+#include "browser/framework/common/nq_fs.h"
 #include "browser/framework/content/nq_content.h"
 #include "browser/framework/content/nq_data_source.h"
 #include "browser/framework/content/nq_folder.h"
@@ -299,7 +300,12 @@ TEST_F(FolderMarking, FolderEventCodes) {
             else
                 e.addString(p.substr(0, colon).c_str(), p.substr(colon + 1).c_str());
         }
+        NqMenuView* menuBefore = view_->getMenu();
         view_->HandleEvent(&e);
+        if (c.code == 9) {
+            EXPECT_NE(view_->getMenu(), menuBefore) << "another view: the views made again";
+            EXPECT_EQ(view_->getMenu()->getDataSource()->getRowCount(), 4);
+        }
         EXPECT_EQ(host_->told, c.told);
         if (c.selectionAfter != -2) {
             EXPECT_EQ(view_->getMenu()->getSelection(), c.selectionAfter);
@@ -353,6 +359,55 @@ TEST_F(FolderMarking, PreviewAndSoftKeysComeFromTheLayout) {
     }
     EXPECT_FALSE(offered(NqFolderServiceView::kStopMarking_Cmd));
     EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A folder whose layout document is a file of the suite's ("file:" skin) is made from that
+// document; one outside the suite's files, one that is no document and one past the size a
+// layout may have are not read, and the default layout is used.
+TEST_F(FolderMarking, ALayoutDocumentInAFileMakesTheView) {
+    const std::string layout =
+        "<view><justify-layout/><tabmanager id='tabmanager'><menu id='content'>"
+        "<box type='normal' height='30'><rect width='-1' style='solid' color='#ffffffff'/>"
+        "<text color='#ff000000'/></box></menu></tabmanager>"
+        "<softkeys><cmd command='17015' label='Away' intent='1'/></softkeys></view>";
+    auto put = [](const char* path, const std::string& text) {
+        int32_t fd = NqFsOpen(path, kNqFsWriteOnly | kNqFsCreate, 0);
+        ASSERT_GE(fd, 0) << path;
+        ASSERT_EQ(NqFsWrite(fd, text.data(), int32_t(text.size())), int32_t(text.size()));
+        NqFsClose(fd);
+    };
+    put("/skins/own.xml", layout);
+    put("/skins/junk.xml", "not a document <<<");
+    put("/skins/big.xml", layout + std::string(40000, ' '));
+    struct Case {
+        const char* skin;
+        const char* back; // the Back key's label: "Away" from the file, "Back" by default
+    } cases[] = {
+        {"file:/skins/own.xml", "Away"},  {"file:/skins/../skins/own.xml", "Back"},
+        {"file:/skins/junk.xml", "Back"}, {"file:/skins/big.xml", "Back"},
+        {"file:/skins/none.xml", "Back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.skin);
+        auto* folder = new TestFolder;
+        folder->setSkin(c.skin);
+        FolderObject* content = new FolderObject(folder);
+        auto* view = new NqFolderServiceView(content, 0);
+        content->Release();
+        EXPECT_TRUE(view->fromLayout());
+        view->updateSoftKeys();
+        NqSKItem* back = view->getShownSoftKeys()
+                             ? view->getShownSoftKeys()->findCommand(NqFolderServiceView::kBack_Cmd,
+                                                                     0, view->getSinkID())
+                             : nullptr;
+        ASSERT_NE(back, nullptr);
+        EXPECT_STREQ(back->getLabel(), c.back);
+        EXPECT_EQ(view->getMenu()->getDataSource()->getRowCount(), 4);
+        view->Release();
+    }
+    for (const char* f : {"/skins/own.xml", "/skins/junk.xml", "/skins/big.xml"})
+        NqFsDelete(f);
+    new_asserts();
 }
 
 // Entering a level (1), leaving it (2) and reloading (3) each bring a new content menu into the

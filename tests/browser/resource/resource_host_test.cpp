@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -440,6 +441,7 @@ class Chains : public Resources {
                                               {locales_, kNqResourceType_Locale},
                                               {nullptr, kNqResourceType_None}};
     const NqResourceDescriptor chain_{members_, kNqResourceType_ResChain};
+    char want_[64] = {};
 };
 
 TEST_F(Chains, FirstMemberWinsAndLocalesChoose) {
@@ -539,6 +541,48 @@ TEST_F(Chains, DescriptorURIsNameOnlyOpenChains) {
     ASSERT_TRUE(back);
     EXPECT_EQ(id, 412u);
     back->Release();
+}
+
+// A chain still open when its heap ends (a pack kept for later, a picture holding its
+// container) goes with that heap: the next heap's chains and their URIs work afresh, and the
+// old chain's descriptor names nothing there.
+TEST_F(Chains, ChainsLeftInAnEndedHeapAreForgotten) {
+    ASSERT_NE(NqResourceFactory::OpenForLocale(&chain_, 1), nullptr); // never released
+    suite_stop();
+    suite_start();
+    NqString uri;
+    NqResources* kept = NqResourceFactory::OpenSystem(); // a chain of the new heap, kept
+    ASSERT_TRUE(kept);
+    uint32_t id = 0;
+    snprintf(want_, sizeof want_, "res:desc:%lx?5",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&chain_)));
+    EXPECT_EQ(NqResourceChain::OpenURI(want_, &id), nullptr) << "a chain of the ended heap";
+    // Several chains over several descriptors grow the new heap's table.
+    std::vector<NqResourceDescriptor> descriptors;
+    std::vector<NqResources*> open;
+    NqResourceDescriptor end{nullptr, kNqResourceType_None};
+    std::vector<std::array<NqResourceDescriptor, 2>> lists(12);
+    for (auto& l : lists)
+        l = {NqResourceDescriptor{&a, kNqResourceType_ROM}, end};
+    for (auto& l : lists)
+        descriptors.push_back(NqResourceDescriptor{l.data(), kNqResourceType_ResChain});
+    for (const NqResourceDescriptor& d : descriptors) {
+        NqResources* r = NqResourceFactory::OpenForLocale(&d, 1);
+        ASSERT_TRUE(r);
+        open.push_back(r);
+    }
+    for (size_t i = 0; i < open.size(); i++) {
+        ASSERT_TRUE(open[i]->getURI(5, &uri));
+        NqResources* back = NqResourceChain::OpenURI(uri.text(), &id);
+        ASSERT_TRUE(back) << i;
+        EXPECT_EQ(text(back, id), "a5");
+        EXPECT_EQ(static_cast<NqResourceChain*>(back)->descriptor(), &descriptors[i]);
+        back->Release();
+    }
+    for (NqResources* r : open)
+        r->Release();
+    kept->Release();
+    EXPECT_TRUE(NqHeapCheck());
 }
 
 // The build's system resources: the texts of each locale and the handset description.

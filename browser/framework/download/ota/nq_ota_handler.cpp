@@ -3,13 +3,16 @@
 #include "browser/framework/download/ota/nq_ota_handler.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/finder/NqFinderPicker.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_mid_utils.h"
+#include "browser/framework/content/nq_content_service.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/download/nq_descriptor.h"
@@ -155,11 +158,15 @@ int32_t NqOtaDownloadHandler::checkType() {
     return 0;
 }
 
-int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t) {
-    // The category's first folder; the file layer reports no free space per storage, so a
-    // write that does not fit fails the object's transfer instead.
+int32_t NqOtaDownloadHandler::checkStorage(const char* type, int32_t, int32_t size) {
+    // The category's first folder (the file layer tells no storage of a folder: the suite's
+    // one volume holds them all).
     fFolder.set("");
     if (!type || !NqCategory::GetFirstEntry(type, NqCategoryFilter{0, 57}, &fFolder)) return 11;
+    // An object that cannot fit in the volume's free space is not fetched at all; a volume
+    // that cannot say lets the write find out.
+    int64_t free = NqFsFreeSpace();
+    if (!fSink->received(NqOtaSink::kObject) && free >= 0 && size > 0 && free < size) return 1;
     return 0;
 }
 
@@ -394,7 +401,34 @@ void NqOtaDownloadHandler::stopAll() {
     step();
 }
 
-void NqOtaDownloadHandler::handleDownloadEvent(uint16_t code, int32_t value) {
+void NqOtaDownloadHandler::folderPicked(NqEvent* event) {
+    // The pick names a folder of the suite's files ("file:" or "cat:" and its path); one that
+    // leaves them is no folder to save into.
+    const char* pick = NqFinderPicker::GetPick(event);
+    NqString folder;
+    if (pick && strncmp(pick, "cat:", 4) == 0) {
+        NqString url = NqString::concat("file:", NqString(pick + 4));
+        if (!NqContentServiceFilePath(url.text(), &folder)) folder.set("");
+    } else if (pick && !NqContentServiceFilePath(pick, &folder)) {
+        folder.set("");
+    }
+    if (folder.isEmpty() || !fDescriptor) return;
+    const char* name = fDescriptor->attributeAt(NqDescriptor::kName);
+    const char* type = fDescriptor->attributeAt(NqDescriptor::kType);
+    uint32_t info = fSink->getInfo(2);
+    NqString path;
+    bool made = safe_name(name) && MakeUniquePath(name, type, folder.text(), &path, info);
+    if (!made)
+        made = MakeUniquePathFromURL(fDescriptor->attributeAt(NqDescriptor::kObjectURI), type,
+                                     folder.text(), &path, info);
+    if (!made) return;
+    // The path is chosen in the picked folder again when the object is installed.
+    fPath = path;
+    fFolder = folder;
+    fAltFolder.set("");
+}
+
+void NqOtaDownloadHandler::handleDownloadEvent(NqEvent* event, uint16_t code, int32_t value) {
     switch (code) {
     case NqDownloadEvent::kComponentEnded:
         fFlags &= ~kTransferRuns;
@@ -409,6 +443,11 @@ void NqOtaDownloadHandler::handleDownloadEvent(uint16_t code, int32_t value) {
         return;
     case NqDownloadEvent::kResume:
         fFlags &= ~kTransferRuns;
+        fUI->close();
+        step();
+        return;
+    case NqDownloadEvent::kFolderPicked:
+        folderPicked(event);
         fUI->close();
         step();
         return;
@@ -454,7 +493,7 @@ bool NqOtaDownloadHandler::HandleEvent(NqEvent* event) {
         int32_t value = download->getValue();
         volatile bool thrown = false;
         NQ_TRY(frame) {
-            handleDownloadEvent(code, value);
+            handleDownloadEvent(event, code, value);
         }
         NQ_CATCH(frame) {
             thrown = true;

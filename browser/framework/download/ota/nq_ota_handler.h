@@ -75,7 +75,9 @@ class NqOtaDownloadHandler : public NqDownloadHandler {
     int32_t fetch(int32_t component, const char* url, int32_t length);
     bool choosePath();
     void stopAll();
-    void handleDownloadEvent(uint16_t code, int32_t value);
+    void handleDownloadEvent(NqEvent* event, uint16_t code, int32_t value);
+    // The folder the user picked: the object goes there under a new unique name.
+    void folderPicked(NqEvent* event);
     void handleAnswer(int32_t answer);
     void setState(int32_t state);
 

@@ -3,7 +3,12 @@
 
 #include <cstdio>
 
+#include "browser/apps/ams/NqCategorySupport.h"
 #include "browser/apps/common/NqCommonDialog.h"
+#include "browser/finder/NqFinderPicker.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/core/nq_assert.h"
+#include "browser/framework/event/nq_event.h"
 #include "browser/framework/download/nq_descriptor.h"
 #include "browser/framework/download/nq_download_service.h"
 #include "browser/framework/storage/posix/nq_category.h"
@@ -16,6 +21,8 @@ uint32_t common_show(const NqOtaDialog& d, uint32_t target) {
     if (d.op == NqOtaUI::kCompletion)
         return NqCommonDialog::ShowDownloadComplete(d.location, d.offerNext, target, d.name,
                                                     d.size);
+    if (d.op == NqOtaUI::kSigner && d.certificate)
+        return NqCommonDialog::ShowCertificate(d.text, *d.certificate, target);
     if (d.op == NqOtaUI::kNotice || d.op == NqOtaUI::kStatusNotice ||
         d.op == NqOtaUI::kNoticeTextOnly)
         return NqCommonDialog::ShowNotice(d.text, target, nullptr, 0);
@@ -26,7 +33,14 @@ void common_close(uint32_t dialog) {
     NqDialog::Dismiss(dialog, nullptr);
 }
 
-const NqOtaDialogs kCommonDialogs = {common_show, common_close};
+// The finder's folder picker: a pick by the roles, with the two labels as its select verb.
+void finder_pick(NqEvent* answer, uint32_t roles, const char* select, const char* here) {
+    NqStringPairRef* verb = new NqStringPairRef(select, here);
+    NqFinderPicker::PickFilesByRole(answer, roles, verb, nullptr);
+    verb->Release();
+}
+
+const NqOtaDialogs kCommonDialogs = {common_show, common_close, finder_pick};
 const NqOtaDialogs* g_dialogs = &kCommonDialogs;
 
 } // namespace
@@ -136,11 +150,36 @@ void NqOtaUI::showNoticeText(int32_t status, const char* text) {
     show(kNoticeText, 4, text, status, true);
 }
 
+void NqOtaUI::showFolderPicker(NqEvent* answer, const char* type) {
+    NQ_ASSERT_MSG(!fAwaitingUserResponse, "!fAwaitingUserResponse");
+    if (fClosed) {
+        delete answer;
+        return;
+    }
+    if (fDialog) g_dialogs->close(fDialog);
+    fDialog = 0;
+    fAwaitingUserResponse = true;
+    uint32_t roles = type ? NqService::GetContentTypeFlags(type) : 0;
+    auto pick = g_dialogs->pickFolder ? g_dialogs->pickFolder : finder_pick;
+    pick(answer, roles, NqDownloadString(kNqDlStrSave), NqDownloadString(kNqDlStrSaveHere));
+}
+
 void NqOtaUI::showCompletion(const char* title, bool showNext, const char* name, uint32_t size) {
     if (fClosed) return;
     if (fDialog) g_dialogs->close(fDialog);
     NqOtaDialog d = {kCompletion, 0, "", name ? name : "", title, size, showNext, true};
     fStatus = 0;
+    fAwaitingUserResponse = true;
+    fDialog = g_dialogs->show(d, fTarget);
+}
+
+void NqOtaUI::showSigner(int32_t status, const NqCommonDialog::Certificate* certificate) {
+    if (fClosed) return;
+    if (fDialog) g_dialogs->close(fDialog);
+    char text[160];
+    snprintf(text, sizeof text, NqDownloadString(kNqDlStrSigned), "");
+    NqOtaDialog d = {kSigner, 2, text, nullptr, nullptr, 0, false, true, certificate};
+    fStatus = status;
     fAwaitingUserResponse = true;
     fDialog = g_dialogs->show(d, fTarget);
 }

@@ -1,11 +1,14 @@
 // The user interface of one OTA download: at most one dialog at a time (questions, notices,
-// progress notices, the descriptor details, the completion), the install status that applies
-// when the user declines, and whether an answer is awaited. Once closed (all downloads were
-// stopped) it shows nothing more. The dialogs go through a replaceable table (the suite's
-// common dialogs by default); their answers reach the target as common-dialog events.
+// progress notices, the descriptor details, the folder picker, the completion), the install
+// status that applies when the user declines, and whether an answer is awaited. Once closed
+// (all downloads were stopped) it shows nothing more. The dialogs go through a replaceable
+// table (the suite's common dialogs and the finder's picker by default); their answers reach
+// the target as common-dialog events, a picked folder as the picker's answer event.
 #pragma once
 
 #include <cstdint>
+
+#include "browser/apps/common/NqCommonDialog.h"
 
 class NqDescriptor;
 
@@ -21,10 +24,17 @@ struct NqOtaDialog {
     uint32_t size;
     bool offerNext;
     bool waits; // an answer is awaited
+    // The signer's question: the certificate shown with it (nil for the other dialogs).
+    const NqCommonDialog::Certificate* certificate;
 };
+class NqEvent;
 struct NqOtaDialogs {
     uint32_t (*show)(const NqOtaDialog& dialog, uint32_t target); // the dialog's id
     void (*close)(uint32_t dialog);
+    // Asks for a folder for contents of the roles, the Select key and the row that picks the
+    // folder shown labelled; the answer event (taken) comes back with the pick. Nil: the
+    // finder's picker.
+    void (*pickFolder)(NqEvent* answer, uint32_t roles, const char* select, const char* here);
 };
 // Nil restores the common dialogs; the previous table is answered.
 const NqOtaDialogs* NqOtaSetDialogs(const NqOtaDialogs* dialogs);
@@ -61,7 +71,12 @@ class NqOtaUI {
     virtual void showQuestion(int32_t status, const char* text);
     virtual void showDetails(int32_t status);
     virtual void showNoticeText(int32_t status, const char* text);
+    // The folder picker for contents of the type; the answer (taken) carries the pick back
+    // (the handler's download event 2). Not while an answer is awaited.
+    virtual void showFolderPicker(NqEvent* answer, const char* type);
     virtual void showCompletion(const char* title, bool showNext, const char* name, uint32_t size);
+    // Whether to install what the certificate's holder signed (the certificate shown).
+    virtual void showSigner(int32_t status, const NqCommonDialog::Certificate* certificate);
     virtual void showDeleteData(int32_t status);
     virtual void showAppRunning(int32_t status);
     virtual void showNotice(int32_t stringID);

@@ -58,6 +58,8 @@ class NqDialog : public NqHeapObject {
         virtual bool setInputMode(int32_t mode);
         virtual bool setMaxCharacters(int32_t count);
         virtual bool isContextBound();
+        // The text the entry shows of its own (a text line's), nil for the other entries.
+        virtual const char* shownText() const { return nullptr; }
         // The entry's view inside parent (nil: none); x may move the view's left edge.
         virtual NqView* createView(NqView* parent, int32_t width, int32_t height, int32_t* x,
                                    const NqUISkinFont* font);
@@ -77,6 +79,9 @@ class NqDialog : public NqHeapObject {
     // --- building, in the creating context ---
     void setTitle(const char* text);
     void setAllowUserDismissal(bool on) { fAllowUserDismissal = on; }
+    // The button set of a standard dialog that built it (0-9), -1 for any other dialog.
+    void setKind(int32_t kind) { fKind = kind; }
+    int32_t getKind() const { return fKind; }
     int32_t addText(const char* text);
     int32_t addInputEntry(const char* initialText, int32_t contentHint, int32_t lineCount,
                           const char* name, int32_t editMode, uint32_t allowedModes,
@@ -184,6 +189,7 @@ class NqDialog : public NqHeapObject {
     int32_t fIntent;
     NqView* fHeaderView = nullptr;
     bool fAllowUserDismissal = true;
+    int32_t fKind = -1;
 };
 
 // The global table of shown dialogs. Searches go from the last registered to the first.

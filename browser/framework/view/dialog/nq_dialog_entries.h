@@ -11,6 +11,7 @@ class NqDialog::TextEntry : public NqDialog::Entry {
   public:
     explicit TextEntry(const char* text) : fText(text ? text : "") {}
     bool setText(const char* text) override;
+    const char* shownText() const override { return fText.text(); }
     NqView* createView(NqView* parent, int32_t width, int32_t height, int32_t* x,
                        const NqUISkinFont* font) override;
     NqString fText;

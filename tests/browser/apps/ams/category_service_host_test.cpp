@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "browser/apps/ams/NaFileService.h"
+#include "browser/apps/ams/NqCategoryContent.h"
+#include "browser/apps/ams/NqCategorySupport.h"
+#include "browser/finder/NqFinderPicker.h"
+#include "browser/apps/common/NqCommonDialog.h"
+#include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/finder/NqFolderService.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/view/menu/NqMenuView.h"
@@ -194,6 +199,238 @@ TEST_F(CategoryService, TheFolderServiceShowsACategory) {
     NqCmdEvent back(NqFolderServiceView::kBack_Cmd, 0, view->getSinkID());
     view->HandleEvent(&back);
     EXPECT_EQ(seen->backs, 1) << "the category's own folder: back goes to the host";
+    NqEventSink::RemoveListener(view, seen);
+    seen->Release();
+    view->Release();
+    carried->Release();
+    new_asserts();
+}
+
+// The soft keys a view shows written out: "N" for a command of the view, "N@" for one of
+// another sink (the category's), "-" before a disabled one, a submenu as "LABEL{...}".
+class ShownKeys : public NqSoftKeys::Visitor {
+  public:
+    explicit ShownKeys(uint32_t view) : fView(view) {}
+    bool visitCommand(uint32_t command, uint16_t, uint32_t target, Entry& entry) override {
+        if (!(getFlags(entry) & NqSKItem::kVisible_Flag)) return true;
+        space();
+        if (!(getFlags(entry) & NqSKItem::kEnabled_Flag)) text += "-";
+        text += std::to_string(command);
+        if (target != fView) {
+            text += "@";
+            other = target;
+        }
+        return true;
+    }
+    bool beginSoftKeys(NqSoftKeys*, int32_t, Entry& entry) override {
+        space();
+        text += std::string(getLabel(entry) ? getLabel(entry) : "") + "{";
+        open = true;
+        return true;
+    }
+    bool endSoftKeys(NqSoftKeys*, int32_t, Entry&) override {
+        text += "}";
+        return true;
+    }
+    static ShownKeys of(NqFolderServiceView* view) {
+        ShownKeys t(view->getSinkID());
+        if (NqSoftKeys* keys = view->getShownSoftKeys())
+            keys->accept(&t, NqSoftKeys::kALL_EntryTypes);
+        return t;
+    }
+    std::string text;
+    uint32_t other = 0; // the sink of the last command of another sink
+
+  private:
+    void space() {
+        if (!text.empty() && !open) text += " ";
+        open = false;
+    }
+    uint32_t fView;
+    bool open = false;
+};
+
+// The folder view shows the category's soft keys for the selected row (a file's, without a
+// selection, while marking), each command addressed to the category content; pressed, a
+// command carries the view's selection, and the content acts on the rows it names.
+TEST_F(CategoryService, TheFolderViewOffersTheCategorysKeysAndTheirCommandsActOnTheSelection) {
+    ASSERT_TRUE(NaFileService::Register());
+    NqFolderService_Register();
+    make("/Photos/sk/a.png");
+    make("/Photos/sk/b.png");
+    make("/Photos/sk/sub/c.png");
+    ASSERT_TRUE(NqFsHostSetAttributes("/Photos/sk/a.png", 0xD00)); // may be deleted
+    Carried* carried = new Carried;
+    ASSERT_TRUE(NqService::RequestURL("cat:/Photos/sk",
+                                      new NqEvent(kNotify_NqEvent, carried->getSinkID())));
+    drain();
+    ASSERT_NE(carried->content, nullptr);
+    auto* view =
+        static_cast<NqFolderServiceView*>(static_cast<NqView*>(carried->content->createView(0, 0)));
+    ASSERT_NE(view, nullptr);
+    drain();
+    NqDataSource* rows = view->getMenu()->getDataSource();
+    std::vector<std::string> names = names_of(rows);
+    auto row_of = [&](const char* name) {
+        auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? -1 : int32_t(it - names.begin());
+    };
+    ASSERT_GE(row_of("a"), 0);
+    ASSERT_GE(row_of("sub"), 0);
+    const std::string tail = " 17015 17031"; // Back and Mark Items, the layout's
+    struct Case {
+        const char* row;
+        const char* keys;
+    } cases[] = {
+        {"a", "17001 17007@ 17004@ 17021@ -17733@ "},
+        {"sub", "17001 17735@ 17734@ -17733@ "},
+    };
+    for (const Case& k : cases) {
+        view->getMenu()->setSelection(row_of(k.row));
+        view->updateSoftKeys();
+        ShownKeys shown = ShownKeys::of(view);
+        std::string want = std::string(k.keys) + "Sort{17729@ 17730@ 17731@ 17732@}";
+        if (std::string(k.row) == "a") want += " 17029@ 17008@";
+        EXPECT_EQ(shown.text, want + tail) << k.row;
+    }
+
+    // Delete pressed on the file "a": the command reaches the content with the selection,
+    // and the content asks whether to delete that one file.
+    view->getMenu()->setSelection(row_of("a"));
+    view->updateSoftKeys();
+    uint32_t content = ShownKeys::of(view).other;
+    ASSERT_NE(content, 0u);
+    auto* category = static_cast<NqCategoryContent*>(NqEventSink::Lookup(content));
+    ASSERT_NE(category, nullptr);
+    NqCmdEvent* press = new NqCmdEvent(NqCategoryContent::kCmdDelete, 0, content);
+    EXPECT_TRUE(view->handleSoftKey(press, 0));
+    int32_t count = -1;
+    EXPECT_TRUE(press->findInt("selectioncount", &count));
+    EXPECT_EQ(count, 1);
+    uint32_t before = DevAssertCount();
+    NqEvent::Post(press);
+    drain();
+    EXPECT_EQ(DevAssertCount(), before) << DevAssertLast().expression;
+    EXPECT_EQ(category->getState(), int32_t(NqCategoryContent::kDeleteSelection));
+    NqEvent* yes = new NqCategoryEvent(NqCategoryEvent::kDeleteAnswer, content, -1);
+    yes->addInt(NqCommonDialog::kResponseParam, 0);
+    NqEvent::Post(yes);
+    drain();
+    NqFsStatus st;
+    EXPECT_NE(NqFsStat("/Photos/sk/a.png", &st), 0) << "the selected file is deleted";
+    EXPECT_EQ(NqFsStat("/Photos/sk/b.png", &st), 0) << "the other stays";
+    names = names_of(view->getMenu()->getDataSource());
+    EXPECT_EQ(row_of("a"), -1) << "and leaves the rows";
+
+    // Marking: nothing marked offers none of the category's keys, a marked row its set for
+    // several rows.
+    NqCmdEvent mark(NqFolderServiceView::kMark_Cmd, 0, view->getSinkID());
+    view->HandleEvent(&mark);
+    ASSERT_TRUE(view->inMarkMode());
+    EXPECT_EQ(ShownKeys::of(view).text, "17015 17032") << "nothing marked";
+    view->getMenu()->setSelection(row_of("b"));
+    NqCmdEvent toggle(1, 0, view->getMenu()->getSinkID());
+    view->getMenu()->HandleEvent(&toggle);
+    view->updateSoftKeys();
+    EXPECT_EQ(ShownKeys::of(view).text,
+              "17004@ Sort{17729@ 17730@ 17731@ 17732@} 17029@ 17008@ 17015 17032");
+    view->Release();
+    carried->Release();
+    new_asserts();
+}
+
+// The category's views reach the folder view as a "Change view" submenu of the other views;
+// picking one makes the view's menus again from that view's layout (one the resources do not
+// hold falls back to the default), and the submenu then offers the first.
+TEST_F(CategoryService, ChangeViewInTheFolderViewMakesItsViewsAgain) {
+    ASSERT_TRUE(NaFileService::Register());
+    NqFolderService_Register();
+    make("/Photos/cw/a.png");
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.path", "/Photos/cw"));
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.skin..1.url", "res:25000"));
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.skin..1.name", "List"));
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.skin..2.url", "res:24999"));
+    ASSERT_TRUE(NqConfigSetString("app:files.categories..7.skin..2.name", "Grid"));
+    Carried* carried = new Carried;
+    ASSERT_TRUE(NqService::RequestURL("cat:/Photos/cw",
+                                      new NqEvent(kNotify_NqEvent, carried->getSinkID())));
+    drain();
+    ASSERT_NE(carried->content, nullptr);
+    auto* view =
+        static_cast<NqFolderServiceView*>(static_cast<NqView*>(carried->content->createView(0, 0)));
+    ASSERT_NE(view, nullptr);
+    drain();
+    view->updateSoftKeys();
+    ShownKeys shown = ShownKeys::of(view);
+    const std::string rowKeys = "17001 17007@ 17004@ 17021@ -17733@ "
+                                "Sort{17729@ 17730@ 17731@ 17732@} 17029@ 17008@ ";
+    EXPECT_EQ(shown.text, rowKeys + "Change view{1@} 17015 17031");
+    uint32_t views = shown.other; // the submenu's commands go to the category's view list
+    NqMenuView* menu = view->getMenu();
+    NqEvent::Post(new NqCmdEvent(1, 0, views));
+    drain();
+    EXPECT_NE(view->getMenu(), menu) << "the views are made again";
+    EXPECT_TRUE(view->fromLayout());
+    EXPECT_EQ(names_of(view->getMenu()->getDataSource()), std::vector<std::string>{"a"});
+    EXPECT_EQ(ShownKeys::of(view).text, rowKeys + "Change view{0@} 17015 17031");
+    view->Release();
+    carried->Release();
+    new_asserts();
+}
+
+// What the view tells its host it picked.
+class PickSeen : public NqEventSink {
+  public:
+    bool HandleEvent(NqEvent* e) override {
+        NqPluginEvent* p = NqPluginEvent::FromEvent(e);
+        if (p && p->getMessage() == NqPluginEvent::kPickURL_Message && p->getURL())
+            picked.push_back(p->getURL());
+        return true;
+    }
+    std::vector<std::string> picked;
+};
+
+// A folder pick: the row that picks the folder shown, labelled with the request's verb,
+// answers that folder's URL when it is picked.
+TEST_F(CategoryService, TheRowThatPicksTheFolderAnswersTheFolder) {
+    ASSERT_TRUE(NaFileService::Register());
+    NqFolderService_Register();
+    make("/Photos/pk/a.png");
+    Carried* carried = new Carried;
+    auto* request = new NqServiceEvent(NqServiceEvent::kRequest,
+                                       new NqEvent(kNotify_NqEvent, carried->getSinkID()), 0, 0);
+    NqFinderPicker::SetPickType(request, NqFinderPicker::kRolePick); // a folder
+    auto* verb = new NqStringPairRef("Save", "Save here...");
+    NqFinderPicker::SetSelectVerb(request, verb);
+    verb->Release();
+    ASSERT_TRUE(NqService::DispatchURL("cat:/Photos/pk", request));
+    drain();
+    ASSERT_NE(carried->content, nullptr);
+    auto* view =
+        static_cast<NqFolderServiceView*>(static_cast<NqView*>(carried->content->createView(0, 0)));
+    ASSERT_NE(view, nullptr);
+    drain();
+    std::vector<std::string> names = names_of(view->getMenu()->getDataSource());
+    auto here = std::find(names.begin(), names.end(), "Save here...");
+    ASSERT_NE(here, names.end()) << ::testing::PrintToString(names);
+    int32_t row = int32_t(here - names.begin());
+    NqString url;
+    EXPECT_TRUE(view->getFolder()->getRowURL(row, &url));
+    EXPECT_STREQ(url.text(), "file:/Photos/pk");
+    PickSeen* seen = new PickSeen;
+    NqEventSink::AddListener(view, seen);
+    NqPluginEvent mode(NqPluginEvent::kMode_Message, int32_t(0), view->getSinkID());
+    view->HandleEvent(&mode);
+    view->getMenu()->setSelection(row);
+    view->updateSoftKeys();
+    // The Select key is the verb's first text, the category's (the view adds none of its own).
+    std::vector<std::string> labels;
+    for (NqSKItem* i = view->getShownSoftKeys()->first(); i; i = i->fNext)
+        labels.push_back(i->getLabel() ? i->getLabel() : "");
+    EXPECT_EQ(labels.empty() ? "" : labels[0], "Save") << ::testing::PrintToString(labels);
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "Select"), 0);
+    view->pick();
+    EXPECT_EQ(seen->picked, std::vector<std::string>{"file:/Photos/pk"});
     NqEventSink::RemoveListener(view, seen);
     seen->Release();
     view->Release();

@@ -2,8 +2,9 @@
 """browse_app_generic_peer_test.py BROWSE: `browse app NAME-OR-URL` for applications of the
 launcher table and URLs. "about:" sent as a service request shows the screen the specialised
 `browse app about` shows (same title and soft keys), its Cancel answers the request with 1 and
-the frames read with PIL show its text and then the empty screen; the finder asked for a URL
-it cannot show puts up a notice whose OK takes it down again; a history folder kept under
+the frames read with PIL show its text and then the empty screen; the finder asked for itself
+lists its home folder's rows, enters My Stuff, and a row it cannot show puts up a notice
+(kind 0 and its text) whose OK takes it down again; a history folder kept under
 --root (two visits of python3 http.server pages) lists the same rows before and after a
 generic run over the same root; an unknown name and a URL no service takes end with exit
 status 3, a message naming them and nothing on stdout."""
@@ -100,16 +101,35 @@ def main():
         check(dark(shown, text_box) > 50, f"about: no text in the frame: {dark(shown, text_box)}")
         check(dark(gone, (0, 0, 176, 208)) == 0, "about: the screen stays after Cancel")
 
-        # A notice over the finder, taken down by its OK.
-        rc, lines, err = browse("finder:", script="key softleft\n", out=work)
+        # The finder asked for itself opens its home folder: the rows in view, its keys,
+        # and nothing reported on the way.
+        rc, lines, err = browse("finder:")
+        check(rc == 0 and "assertion" not in err, f"finder: exit {rc}: {err.strip()}")
+        rows = [l for l in lines if l.startswith("T row ")]
+        check(lines[:1] == ["T screen Home"] and len(rows) >= 3 and "T row 2 My Stuff" in rows
+              and [l.split(" ")[2] for l in rows] == [str(i) for i in range(len(rows))],
+              f"finder: the home folder's rows: {lines}")
+        check("T softkey 0 Open enabled" in lines, f"finder: no Open key: {lines}")
+        # Down to My Stuff and in: its rows replace the home folder's.
+        rc, lines, err = browse("finder:", script="key down\nkey down\nkey select\nwait 500\n",
+                                out=work)
+        after = lines[lines.index("T screen My Stuff"):] if "T screen My Stuff" in lines else []
+        check(rc == 0 and "T row 0 Pictures" in after and "T row 0 Games" not in after,
+              f"finder: My Stuff: {lines}")
+        # A row that names nothing a service shows: a notice (the standard dialog of kind 0
+        # with its text) over the folder, taken down by its OK.
+        to_phone = "key down\nkey down\nkey down\nkey select\nwait 500\nkey select\nwait 500\n"
+        rc, lines, err = browse("finder:", script=to_phone, out=work)
         check(rc == 0, f"finder: exit {rc}: {err.strip()}")
         dialogs = [i for i, l in enumerate(lines) if l.startswith("T dialog ")]
-        check(len(dialogs) == 1 and lines[dialogs[0] + 1] == "T softkey 0 OK enabled",
-              f"finder: one dialog with OK: {lines}")
-        check(any(l.startswith("T notice ") and len(l) > 9 for l in lines),
-              f"finder: no notice: {lines}")
-        last = lines[lines.index("T screen  ", 1):] if lines.count("T screen  ") > 1 else []
-        check(last and not any(l.startswith("T dialog ") for l in last),
+        check(len(dialogs) == 1 and lines[dialogs[0]] == "T dialog 0 Unable to view this file"
+              and lines[dialogs[0] + 1:] == ["T softkey 0 OK enabled"],
+              f"finder: one notice with OK: {lines}")
+        check("T notice Unable to view this file" in lines, f"finder: no notice: {lines}")
+        rc, lines, err = browse("finder:", script=to_phone + "key softleft\n", out=work)
+        last = lines[lines.index("T screen Settings"):] if "T screen Settings" in lines else []
+        check(rc == 0 and "T row 0 Phone Settings" in last and
+              not any(l.startswith("T dialog ") for l in last),
               f"finder: the notice stays after OK: {lines}")
 
         # A history folder under --root survives a generic run over the same root.

@@ -116,6 +116,9 @@ TEST_F(CommonDialogs, TheTenButtonSets) {
             ASSERT_NE(d, nullptr);
             EXPECT_EQ(keys(d), c.keys);
             EXPECT_STREQ(static_cast<NqDialog::TextEntry*>(d->firstEntry())->fText.text(), "Message");
+            // What a reader of the dialog tells of it: the button set and the text line.
+            EXPECT_EQ(d->getKind(), c.kind);
+            EXPECT_STREQ(d->firstEntry()->shownText(), "Message");
             EXPECT_TRUE(d->getTitle().isEmpty());
             // The positive command sits on the left soft key, the others on the right.
             press(c.keys[k].intent == 18 ? 212 : 213);
@@ -263,6 +266,9 @@ TEST_F(CommonDialogs, ReadyMadeDialogs) {
     EXPECT_EQ(keys(d), (std::vector<Key>{{"OK", 18, 0}, {"Cancel", 2, 1}}));
     auto* input = static_cast<NqDialog::InputEntry*>(d->firstEntry()->fNext);
     EXPECT_STREQ(input->fName.text(), "new-name");
+    EXPECT_EQ(d->getKind(), -1) << "no button set of the ten";
+    EXPECT_STREQ(d->firstEntry()->shownText(), "New name:");
+    EXPECT_EQ(input->shownText(), nullptr) << "the typed text is no text of the dialog";
     EXPECT_EQ(input->fMaxChars, 4);
     fprintf(stderr, "layer %p asserts %u\n", (void*)NqDialogMgr::DialogIDToLayer(id), new_asserts());
     NqDialog::Dismiss(id, nullptr);
