@@ -41,6 +41,7 @@
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_files.h"
 #include "tools/browse/browse_fetch.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "tools/browse/browse_snapshot.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/browse/browse_deck_app.h"
@@ -1212,15 +1213,13 @@ int browse_deck(int argc, char** argv) {
         NqConfigAdminStop();
         return 2;
     }
-    // Saved pages live in the cache: /sys/cache and the saved pages' sequences, DIR/sys's files.
+    // Saved pages live in the cache (/sys/cache) and their records in "NqSSDB": DIR/sys's files.
     bool saving = browse_snapshot_offline() || !url.compare(0, 7, "snap://");
     for (const auto& line : script)
         saving = saving || line == "save";
     std::vector<std::string> sysKept;
-    if (saving && !root.empty())
-        for (const char* name : {"cache", "snap-sequences"})
-            if (browse_load_sys_file(root + "/sys/" + name, std::string("/sys/") + name))
-                sysKept.push_back(name);
+    if (saving && !root.empty() && !browse_load_folder(root + "/sys", "/sys", &sysKept, true))
+        fprintf(stderr, "browse: cannot read every file of %s/sys\n", root.c_str());
     if (saving) browse_snapshot_start();
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_watch_soft_keys(); // T softkey lines
@@ -1281,6 +1280,7 @@ int browse_deck(int argc, char** argv) {
     ShowHostSetSheetSource(nullptr);
     gPictures.clear();
     if (saving) browse_snapshot_stop();
+    if (saving) NqDB::CloseIdle(false); // the saved pages' records written out
     if (saving && !root.empty() && !browse_save_folder(root + "/sys", "/sys", sysKept)) {
         fprintf(stderr, "browse: cannot write the files of %s/sys\n", root.c_str());
         rc = 2;

@@ -523,9 +523,12 @@ int page_or_file(const std::string& url, int16_t width) {
         }
     }
     if (g_root && !browse_record_visit(url, reply.body)) return 2;
-    if (!g_save.empty() && browse_save_page(g_save, url, reply.body, bytes) != 0) return 2;
     browse_snapshot_set_page(url, bytes);
-    return lay_out(bytes, width, url.c_str());
+    int rc = lay_out(bytes, width, url.c_str());
+    // Saved once laid out: the pictures and sheets it loaded are saved with it.
+    if (rc == 0 && !g_save.empty() && browse_save_page(g_save, url, reply.body, bytes) != 0)
+        return 2;
+    return rc;
 }
 
 int lay_out_file(const std::string& path, int16_t width) {

@@ -108,6 +108,8 @@ class NaSnapshotItem {
 
     // Live items (the database stays open while there is one).
     static int32_t LiveCount();
+    // Whether "NqSSDB" opens (or is open).
+    static bool StoreAvailable();
 
   private:
     void setFlag(uint16_t flag, bool on);
@@ -154,9 +156,9 @@ NqMID* SnapshotFrameworkGetPostData(uint32_t id); // one reference, or nil
 void SnapshotFrameworkReleaseUsage(int32_t bytes, int32_t entries);
 bool SnapshotFrameworkValidate(NqMID* munged, uint32_t id);
 bool SnapshotFrameworkFits(int32_t bytes, int32_t entries);
-// The sequences of saved pages: a new one (0 when none is left), whether one is known, and
-// forgetting one; whether the store that keeps saved pages is there.
-uint32_t SnapshotFrameworkNewSequence();
+// The sequence of a saved page is the id of its record: whether one is known (a page's record
+// holds it), forgetting one (its record goes, protected or not: its cache data is gone), and
+// whether the store that keeps saved pages can be opened.
 bool SnapshotFrameworkIsKnown(uint32_t sequence);
 void SnapshotFrameworkForget(uint32_t sequence);
 bool SnapshotFrameworkStoreAvailable();

@@ -2,7 +2,7 @@
 // framework calls the engine's saved-page code makes.
 #include "browser/apps/common/NaFreeSpace.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -22,7 +22,8 @@ uint16_t gNaSnapshotEvent = 0;
 void NaSnapshotUsage::init() {
     if (gUsage.initialized) return;
     gUsage = {kSnapshotBudgetBytes, kSnapshotBudgetEntries, true};
-    SnapshotRecount();
+    // The engine drops the cache data of pages no record names and counts what the others use.
+    SnapshotStartupCheck();
 }
 
 void NaSnapshotUsage::consume(int32_t bytes, int32_t entries) {
@@ -116,6 +117,22 @@ bool SnapshotFrameworkValidate(NqMID* munged, uint32_t id) {
     item.remove();
     return false;
 }
+
+bool SnapshotFrameworkIsKnown(uint32_t sequence) {
+    if (sequence == kSSIDRoot) return false;
+    NaSnapshotItem item;
+    return item.load(sequence) == kOk && !item.isRoot();
+}
+
+void SnapshotFrameworkForget(uint32_t sequence) {
+    if (sequence == kSSIDRoot) return;
+    NaSnapshotItem item;
+    if (item.load(sequence) != kOk) return;
+    item.setProtected(false);
+    item.remove();
+}
+
+bool SnapshotFrameworkStoreAvailable() { return NaSnapshotItem::StoreAvailable(); }
 
 bool SnapshotFrameworkFits(int32_t bytes, int32_t entries) { return NaSnapshotUsage::fits(bytes, entries); }
 

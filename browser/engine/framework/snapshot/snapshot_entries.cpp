@@ -184,20 +184,6 @@ bool SnapshotLoadUrl(NqMID* munged, NqMID** body, uint16_t* kind, uint32_t* opti
     return true;
 }
 
-int32_t SnapshotRefreshPending(bool countOnly) {
-    int32_t count = 0;
-    for (CacheHandle e = FirstCacheHandle(); e; e = NextCacheHandle(e)) {
-        uint32_t word = GetCacheSnapVar(e);
-        if (!(word & kSnapRefreshBit)) continue;
-        if (countOnly) {
-            count++;
-            continue;
-        }
-        // Refetching needs the network glue's requests: a page is left pending until then.
-    }
-    return count;
-}
-
 void SnapshotStartupCheck() {
     bool dropped = true;
     while (dropped) {
