@@ -83,7 +83,7 @@ const char kBrowseDeckUsage[] =
     "        softkeys, inputmodes, symbols, info) and T popup close; the wait prints T wait\n"
     "        REASON for each reason handed to the wait dialog and T wait stop.\n"
     "        save (the deck shown and the pictures it loaded kept as a saved page in the cache,\n"
-    "        DIR/sys/cache with --root: T saved SEQ STATUS URL, as browse page prints it).\n"
+    "        DIR/sys with --root: T saved SEQ STATUS URL, as browse page prints it).\n"
     "        A snap://SEQ/?URL deck answers from the cache alone (an error when the cache holds\n"
     "        no such saved page, never a fetch); --offline: nothing but the cache answers.\n"
     "        --set stores a setting first. A compiled script (application/vnd.wap.wmlscriptc)\n"

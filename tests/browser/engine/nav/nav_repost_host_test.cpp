@@ -11,13 +11,18 @@
 #include "browser/engine/browser/events/repost_prompt.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_keys.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/glue/tv_net.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/net/cache/nq_cache.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 
@@ -190,5 +195,104 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"yesDropped", nullptr, 1, kB, "POST http://h.example/d/b.wml body=x=1&y=2 fresh", true},
         Row{"noDropped", nullptr, 0, kA, "", true}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// The same prompt outside the history: a reload of a page that answered a post, and a post whose
+// reply the cache holds only in its must-revalidate state.
+class RepostGo : public Repost {};
+
+TEST_F(RepostGo, AReloadOfAPostPageAsksBeforeSendingTheDataAgain) {
+    struct Case {
+        const char* name;
+        const char* setting;
+        int32_t answer; // -1 no dialog
+        const char* sent;
+    } cases[] = {
+        {"yes", nullptr, 1, "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
+        {"no", nullptr, 0, ""},
+        {"OFF", "OFF", -1, "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setting)
+            ASSERT_TRUE(NqConfigSetString("ui:RepostPrompt", c.setting));
+        else
+            NqConfigDelete("ui:RepostPrompt");
+        fetch(kA, nullptr, "a");
+        fetch(kB, "x=1&y=2", "b");
+        ASSERT_EQ(page(), kB);
+        gDialogs.clear();
+        size_t before = gSent.size();
+        BrowserDoAction(current(), kDoReloadFresh, nullptr, nullptr, 0);
+        loop();
+        if (c.answer >= 0) {
+            ASSERT_EQ(gDialogs.size(), 1u);
+            EXPECT_EQ(gDialogs[0], std::to_string(0x20052) + " Page expired. Resend data?");
+            EXPECT_EQ(gSent.size(), before) << "the data went out before the answer";
+            EXPECT_EQ(DialogComplete(c.answer, nullptr, 0), 1);
+            loop();
+        } else {
+            EXPECT_TRUE(gDialogs.empty());
+        }
+        std::string sent = gSent.size() > before ? gSent.back().line : "";
+        EXPECT_EQ(sent, c.sent) << "a reload never turns the post into a GET";
+        if (gSent.size() > before) reply(gSent.back().action, deck("b2"), kB);
+        EXPECT_EQ(DialogActiveHandle(), 0);
+    }
+}
+
+TEST_F(RepostGo, APostTheCacheHoldsForRevalidationAsksFirst) {
+    NqFsDelete("/sys/cache");
+    NqInitObject::InitToLevel(NqInitObject::kCache);
+    ASSERT_NE(NqCacheGlobal(), nullptr);
+    fetch(kA, nullptr, "a");
+    NqMID* url = text_mid(kB);
+    NqMID* body = text_mid("x=1&y=2");
+    NqMID* other = text_mid("x=2");
+    RequestParams p;
+    memset(&p, 0, sizeof p);
+    p.urlMID = ptr_word(url);
+    p.bodyMID = ptr_word(body);
+    p.requestType = kRequestPost;
+    NqMID* cached = text_mid("<wml/>");
+    ASSERT_NE(NewCacheHandle(url, 200, RequestPostKey(&p), cached, nullptr, kCachePriorityOther,
+                             600, 29, 0, nullptr, 0, true, 0, nullptr, nullptr),
+              nullptr);
+    GlueMemRelease(cached);
+    struct Case {
+        const char* name;
+        NqMID* body;
+        int32_t answer; // -1 no dialog
+        const char* sent;
+    } cases[] = {
+        {"yes", body, 1, "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
+        {"no", body, 0, ""},
+        {"another form", other, -1, "POST http://h.example/d/b.wml body=x=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDialogs.clear();
+        size_t before = gSent.size();
+        NavTaskStartPost(current(), kDoGo, url, c.body, "application/x-www-form-urlencoded");
+        loop();
+        if (c.answer >= 0) {
+            ASSERT_EQ(gDialogs.size(), 1u);
+            EXPECT_EQ(gDialogs[0], std::to_string(0x20052) + " Page expired. Resend data?");
+            EXPECT_EQ(gSent.size(), before) << "the data went out before the answer";
+            EXPECT_EQ(DialogComplete(c.answer, nullptr, 0), 1);
+            loop();
+        } else {
+            EXPECT_TRUE(gDialogs.empty());
+        }
+        std::string sent = gSent.size() > before ? gSent.back().line : "";
+        EXPECT_EQ(sent, c.sent);
+        if (gSent.size() > before) reply(gSent.back().action, deck("b2"), kB);
+        EXPECT_EQ(DialogActiveHandle(), 0);
+    }
+    GlueMemRelease(url);
+    GlueMemRelease(body);
+    GlueMemRelease(other);
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NqFsDelete("/sys/cache");
+}
 
 } // namespace
