@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/context/nav_stack_access.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/events/repost_prompt.h"
 #include "browser/engine/browser/nav/nav.h"
@@ -17,6 +19,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_keys.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/glue/tv_net.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/apps/nq_appctx.h"
@@ -293,6 +296,76 @@ TEST_F(RepostGo, APostTheCacheHoldsForRevalidationAsksFirst) {
     GlueMemRelease(other);
     NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
     NqFsDelete("/sys/cache");
+}
+
+// The security prompt shown as an engine page: the page's GoSecure answers only the prompt whose
+// context shows it. The same page in a context of another kind (a child, whose user data is its
+// slot number) is no prompt: nothing is taken as a request and nothing is sent.
+class PromptPage : public Repost {
+  protected:
+    // ctx shows a document: its current document handle, the one the page's reader is over.
+    static NqMID* show(NqMID* ctx) {
+        NqMID* doc = text_mid("\x03\x04\x6a\x00prompt");
+        NavContext* c = NavContextLock(ctx);
+        c->slave.currentDocumentMID = ptr_word(doc);
+        NavContextUnlock(ctx);
+        return doc;
+    }
+    static void hide(NqMID* ctx) {
+        NavContext* c = NavContextLock(ctx);
+        c->slave.currentDocumentMID = 0;
+        NavContextUnlock(ctx);
+    }
+    static WBXMLDoc reader(NqMID* doc) {
+        WBXMLDoc d{};
+        d.start = static_cast<const uint8_t*>(NqMidGetPtr(doc));
+        return d;
+    }
+    int32_t answer(WBXMLDoc* d, const char* value) {
+        return BrowserSecurityPromptAnswer(d, text_mid(value));
+    }
+};
+
+TEST_F(PromptPage, OnlyAContextMadeForThePromptAnswersGoSecure) {
+    fetch(kA, nullptr, "a");
+    NqMID* action = RequestActionNew();
+    {
+        ActionLock a(action);
+        a->request.urlMID = ptr_word(text_mid(kB));
+    }
+    // A child context showing the same kind of page: its user data (slot 3) is no request.
+    NqMID* child = NavContextCreate(1, 1, 3, [](uint32_t) {}, nullptr, nullptr, nullptr);
+    NqMID* childDoc = show(child);
+    WBXMLDoc childReader = reader(childDoc);
+    EXPECT_EQ(NavDocumentPromptRequest(&childReader), nullptr);
+    size_t before = gSent.size();
+    EXPECT_EQ(answer(&childReader, "1"), 0);
+    loop();
+    EXPECT_EQ(gSent.size(), before) << "a child's slot number taken for a prompt request";
+
+    NqMID* prompt = BrowserSecurityPromptContext(current(), nullptr, action, 5150);
+    RequestRelease(action); // the prompt holds its own
+    ASSERT_NE(prompt, nullptr);
+    NqMID* promptDoc = show(prompt);
+    WBXMLDoc promptReader = reader(promptDoc);
+    EXPECT_NE(NavDocumentPromptRequest(&promptReader), nullptr);
+    EXPECT_EQ(NavDocumentPromptRequest(&childReader), nullptr) << "another document";
+    EXPECT_EQ(answer(&promptReader, "x"), 1) << "not a number";
+    EXPECT_EQ(answer(&promptReader, "1"), 0);
+    loop();
+    ASSERT_EQ(gSent.size(), before + 1);
+    EXPECT_EQ(gSent.back().line, std::string("GET ") + kB + " body=-");
+    // Answered once: a second answer finds the navigation gone.
+    EXPECT_EQ(answer(&promptReader, "1"), 0);
+    loop();
+    EXPECT_EQ(gSent.size(), before + 1);
+
+    hide(child);
+    hide(prompt);
+    GlueMemRelease(childDoc);
+    GlueMemRelease(promptDoc);
+    NavContextRelease(child);
+    NavContextRelease(prompt); // gives the prompt's request back
 }
 
 } // namespace
