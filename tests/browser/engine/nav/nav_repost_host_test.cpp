@@ -13,6 +13,8 @@
 #include "browser/engine/browser/events/repost_prompt.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/flax/flax.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/mime/mime_headers.h"
@@ -366,6 +368,31 @@ TEST_F(PromptPage, OnlyAContextMadeForThePromptAnswersGoSecure) {
     GlueMemRelease(promptDoc);
     NavContextRelease(child);
     NavContextRelease(prompt); // gives the prompt's request back
+}
+
+// A built-in page's "(:RequestManager:Cancel 0)" cancels the pending request of the current page
+// context: the go in flight is abandoned.
+TEST_F(PromptPage, TheRequestManagersCancelEndsThePendingGoOfTheCurrentContext) {
+    fetch(kA, nullptr, "a");
+    NqMID* u = text_mid(kB);
+    NavGoRequest go{u, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+    ASSERT_EQ(NavGoFetch(current(), &go), 1);
+    GlueMemRelease(u);
+    NqMID* pending = NavGoPending(current());
+    ASSERT_NE(pending, nullptr);
+    ASSERT_EQ(pending, gSent.back().action);
+    WBXMLDoc builtIn{};
+    FlaxSetBuiltInPage(1);
+    NqMID* in = text_mid("(:RequestManager:Cancel 0)");
+    NqMID* out = FlaxExpand(&builtIn, in);
+    FlaxSetBuiltInPage(0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(mid_text(out), "0");
+    GlueMemRelease(out);
+    GlueMemRelease(in);
+    loop();
+    EXPECT_EQ(NavGoPending(current()), nullptr) << "the go still waits";
+    EXPECT_EQ(page(), kA);
 }
 
 } // namespace
