@@ -11,6 +11,7 @@
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
+#include "browser/engine/glue/tv_snapshot.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -52,6 +53,7 @@ bool browse_snapshot_offline() {
 void browse_snapshot_start() {
     if (g_cache_started) return;
     NqInitObject::InitToLevel(NqInitObject::kCache);
+    TVSnapshotInstall(); // the saved pages reach the engine's side as on the handset
     NaSnapshotUsage::init();
     SnapshotStartupCheck();
     g_cache_started = NqCacheGlobal() != nullptr;
@@ -60,6 +62,7 @@ void browse_snapshot_start() {
 void browse_snapshot_stop() {
     if (!g_cache_started) return;
     NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NaSnapshotSetEngine(nullptr);
     g_cache_started = false;
 }
 

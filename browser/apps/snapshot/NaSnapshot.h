@@ -168,6 +168,24 @@ void SnapshotFrameworkSetRequestProc(NaSnapshotRequestProc proc);
 void SnapshotFrameworkRequestDone(int32_t status);
 void SnapshotFrameworkRequestFailed();
 
+// The engine's side of a captured page (the glue's page record, carried as "newsnapcontext") and
+// of an update, as the engine's glue installs it when it starts (TVSnapshotInstall): the
+// applications reach the engine only through it, so programs that link the applications
+// without the engine still link. Without it a page has no URL or title, saving one fails (4)
+// and an update is refused.
+class NqRefCnt;
+struct NaSnapshotEngine {
+    void (*getUrl)(NqRefCnt* page, NqString* out);
+    void (*getTitle)(NqRefCnt* page, NqString* out);
+    NqMID* (*getRequestData)(NqRefCnt* page); // without a new reference
+    NqMID* (*getVars)(NqRefCnt* page);        // without a new reference
+    void (*estimate)(NqRefCnt* page, int32_t* bytes, int32_t* entries);
+    int32_t (*save)(NqRefCnt* page, uint32_t sequence); // the engine's saving status
+    bool (*reload)(const char* munged, int32_t* requests);
+};
+void NaSnapshotSetEngine(const NaSnapshotEngine* engine); // null: none
+const NaSnapshotEngine* NaSnapshotGetEngine();            // never null
+
 // The status a saving would get for a page of that size: 3 beyond the whole budget, 2 when the
 // remaining budget or the file system has no room, else 0.
 int32_t NaSnapshotCheckSize(int32_t bytes, int32_t entries);

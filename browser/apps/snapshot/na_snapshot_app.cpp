@@ -6,7 +6,6 @@
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
-#include "browser/engine/glue/tv_snapshot.h"
 #include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -121,7 +120,7 @@ bool NaSnapshotApp::HandleEvent(NqEvent* event) {
             context->AddRef();
             if (fContext) fContext->Release();
             fContext = context;
-            TVSnapshotGetTitle(static_cast<TVSnapshotPage*>(fContext), &fName);
+            NaSnapshotGetEngine()->getTitle(fContext, &fName);
             askName("New Saved Page");
             return true;
         }

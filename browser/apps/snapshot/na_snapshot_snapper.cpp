@@ -5,7 +5,6 @@
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
-#include "browser/engine/glue/tv_snapshot.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -176,20 +175,20 @@ int32_t NaSnapshotSavePage(const char* name, NqRefCnt* context, uint32_t* id, in
     item.setName(name);
     item.touch();
     NqString url;
-    TVSnapshotPage* page = static_cast<TVSnapshotPage*>(context);
-    TVSnapshotGetUrl(page, &url);
+    const NaSnapshotEngine* engine = NaSnapshotGetEngine();
+    engine->getUrl(context, &url);
     item.setUrl(url.text());
-    item.setPostData(retained(TVSnapshotGetRequestData(page)));
-    item.setWmlVars(retained(TVSnapshotGetVars(page)));
+    item.setPostData(retained(engine->getRequestData(context)));
+    item.setWmlVars(retained(engine->getVars(context)));
     NaSnapshotDateSettings dates;
     if (dates.show() == 1 || dates.show() == 2) item.setShowDate(true);
     *error = item.add();
     if (*error != kOk) return kSnapStsPuntError;
     *id = item.getID();
     int32_t bytes = 0, entries = 0;
-    TVSnapshotEstimate(page, &bytes, &entries);
+    engine->estimate(context, &bytes, &entries);
     int32_t status = NaSnapshotCheckSize(bytes, entries);
-    if (status == kSnapStsSaved) status = engine_status(TVSnapshotSave(page, item.getID()));
+    if (status == kSnapStsSaved) status = engine_status(engine->save(context, item.getID()));
     if (status != kSnapStsSaved) NQ_ASSERT_MSG(item.remove() == kOk, "remove");
     return status;
 }
@@ -218,7 +217,7 @@ void NaSnapshotSnapper::doUpdate() {
     NqString munged;
     item.getMungedUrl(&munged);
     int32_t requests = 0;
-    if (error != kOk || !SnapshotReload(munged.text(), &requests)) {
+    if (error != kOk || !NaSnapshotGetEngine()->reload(munged.text(), &requests)) {
         if (fpResponse) fpResponse->addInt(kStatusParam, kSnapStsPuntError);
         finish();
         return;

@@ -91,6 +91,22 @@ bool NaSnapshotEventIs(const NqEvent* event) {
     return event && gNaSnapshotEvent && event->getType() == gNaSnapshotEvent;
 }
 
+namespace {
+void no_text(NqRefCnt*, NqString* out) { out->set(""); }
+NqMID* no_block(NqRefCnt*) { return nullptr; }
+void no_size(NqRefCnt*, int32_t* bytes, int32_t* entries) { *bytes = *entries = 0; }
+int32_t no_save(NqRefCnt*, uint32_t) { return kSnapStsPuntError; }
+bool no_reload(const char*, int32_t* requests) {
+    *requests = 0;
+    return false;
+}
+const NaSnapshotEngine kNoEngine = {no_text, no_text, no_block, no_block, no_size, no_save, no_reload};
+const NaSnapshotEngine* gEngine = nullptr;
+} // namespace
+
+void NaSnapshotSetEngine(const NaSnapshotEngine* engine) { gEngine = engine; }
+const NaSnapshotEngine* NaSnapshotGetEngine() { return gEngine ? gEngine : &kNoEngine; }
+
 NqMID* SnapshotFrameworkGetPostData(uint32_t id) {
     NaSnapshotItem item;
     if (item.load(id) != kOk || !item.getPostData()) return nullptr;

@@ -184,6 +184,15 @@ bool SnapshotLoadUrl(NqMID* munged, NqMID** body, uint16_t* kind, uint32_t* opti
     return true;
 }
 
+bool SnapshotIsStored(uint32_t sequence) {
+    if (!sequence || (sequence & kSnapSequenceMask) != sequence) return false;
+    for (CacheHandle e = FirstCacheHandle(); e; e = NextCacheHandle(e)) {
+        uint32_t word = GetCacheSnapVar(e);
+        if ((word & kSnapSequenceMask) == sequence && (word & kSnapRootBit)) return true;
+    }
+    return false;
+}
+
 void SnapshotStartupCheck() {
     bool dropped = true;
     while (dropped) {

@@ -345,10 +345,6 @@ bool start_alone(uint32_t sequence, NqMID* url) {
 
 } // namespace
 
-bool SnapshotIsStored(uint32_t sequence) {
-    return sequence && (sequence & kSnapSequenceMask) == sequence && root_of(sequence);
-}
-
 bool SnapshotReload(const char* munged, int32_t* requests) {
     *requests = 0;
     if (!munged || !SnapshotUrlIsValid(munged)) return false;

@@ -33,10 +33,12 @@ inline std::vector<NqMID*>& kept() {
     return mids;
 }
 
-// The cache over a fresh "/sys/cache", with the budget counted from it, and the network's
-// timers (a fetch's proxy reference ends on one).
+// The cache over a fresh "/sys/cache", with the budget counted from it, the engine's side of
+// the saved pages installed as the glue's start installs it, and the network's timers (a
+// fetch's proxy reference ends on one).
 inline void start_cache() {
     NetTimerInit();
+    TVSnapshotInstall();
     NqFsDelete("/sys/cache");
     NqInitObject::InitToLevel(NqInitObject::kCache);
     ASSERT_NE(NqCacheGlobal(), nullptr);
@@ -49,6 +51,7 @@ inline void stop_cache() {
     for (NqMID* m : kept())
         NqMidUnref(m);
     kept().clear();
+    NaSnapshotSetEngine(nullptr);
     NetTimerStop();
 }
 
