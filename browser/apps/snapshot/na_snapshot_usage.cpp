@@ -92,20 +92,33 @@ bool NaSnapshotEventIs(const NqEvent* event) {
 }
 
 namespace {
-void no_text(NqRefCnt*, NqString* out) { out->set(""); }
-NqMID* no_block(NqRefCnt*) { return nullptr; }
-void no_size(NqRefCnt*, int32_t* bytes, int32_t* entries) { *bytes = *entries = 0; }
-int32_t no_save(NqRefCnt*, uint32_t) { return kSnapStsPuntError; }
+void no_text(NqRefCnt*, NqString* out) {
+    out->set("");
+}
+NqMID* no_block(NqRefCnt*) {
+    return nullptr;
+}
+void no_size(NqRefCnt*, int32_t* bytes, int32_t* entries) {
+    *bytes = *entries = 0;
+}
+int32_t no_save(NqRefCnt*, uint32_t) {
+    return kSnapStsPuntError;
+}
 bool no_reload(const char*, int32_t* requests) {
     *requests = 0;
     return false;
 }
-const NaSnapshotEngine kNoEngine = {no_text, no_text, no_block, no_block, no_size, no_save, no_reload};
+const NaSnapshotEngine kNoEngine = {no_text, no_text, no_block, no_block,
+                                    no_size, no_save, no_reload};
 const NaSnapshotEngine* gEngine = nullptr;
 } // namespace
 
-void NaSnapshotSetEngine(const NaSnapshotEngine* engine) { gEngine = engine; }
-const NaSnapshotEngine* NaSnapshotGetEngine() { return gEngine ? gEngine : &kNoEngine; }
+void NaSnapshotSetEngine(const NaSnapshotEngine* engine) {
+    gEngine = engine;
+}
+const NaSnapshotEngine* NaSnapshotGetEngine() {
+    return gEngine ? gEngine : &kNoEngine;
+}
 
 NqMID* SnapshotFrameworkGetPostData(uint32_t id) {
     NaSnapshotItem item;
@@ -148,7 +161,9 @@ void SnapshotFrameworkForget(uint32_t sequence) {
     item.remove();
 }
 
-bool SnapshotFrameworkStoreAvailable() { return NaSnapshotItem::StoreAvailable(); }
+bool SnapshotFrameworkStoreAvailable() {
+    return NaSnapshotItem::StoreAvailable();
+}
 
 bool SnapshotFrameworkFits(int32_t bytes, int32_t entries) { return NaSnapshotUsage::fits(bytes, entries); }
 

@@ -133,8 +133,8 @@ void save(const char* name, char* answer, uint32_t size) {
     int32_t status = NaSnapshotSavePage(name, page, &sequence, &error);
     page->Release();
     if (error != kOk) {
-        snprintf(answer, size, "error browser: the page cannot be saved as \"%s\" (error %d)",
-                 name, int(error));
+        snprintf(answer, size, "error browser: the page cannot be saved as \"%s\" (error %d)", name,
+                 int(error));
         return;
     }
     if (status != kSnapStsSaved) {

@@ -176,7 +176,13 @@ TEST_F(RequestStartLocal, AKnownSavedPageAnswersFromItsEntriesAlone) {
     NqMID* url = NqMidFromCString("http://a.test/page", 0);
     NqMID* body = NqMidFromCString("saved copy", 0);
     SnapshotLoad picture = {NqMidFromCString("http://a.test/p.png", 0),
-                            NqMidFromCString("PNG", 0), 2, 200, 0, true, 0, 0};
+                            NqMidFromCString("PNG", 0),
+                            2,
+                            200,
+                            0,
+                            true,
+                            0,
+                            0};
     int32_t status = -1;
     NqMID* munged = SnapshotSave(id, false, url, &picture, 1, body, 1, 0, 0, &status);
     ASSERT_EQ(status, kSnapSaveOk);

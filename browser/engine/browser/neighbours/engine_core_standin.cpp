@@ -66,5 +66,3 @@ void NavResetResourceSet() {}
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
     NavTaskHostsOf()->goOn = go;
 }
-
-

@@ -146,8 +146,8 @@ inline void answer_fetch(int32_t status, const std::string& body = "", std::stri
     ASSERT_FALSE(fetches().empty());
     Fetch f = fetches().front();
     fetches().erase(fetches().begin());
-    const auto* block =
-        word_ptr<const RequestBlockTable>(static_cast<RequestAction*>(NqMidGetPtr(f.action))->block);
+    const auto* block = word_ptr<const RequestBlockTable>(
+        static_cast<RequestAction*>(NqMidGetPtr(f.action))->block);
     NqMID* headers = MimeHeaderNew();
     if (status < 0) {
         block->failure(f.action, 1, headers);

@@ -15,7 +15,6 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/event_fixture.h"
 
-
 namespace {
 
 class Snapshots : public EventSuite {

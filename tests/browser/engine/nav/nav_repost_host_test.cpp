@@ -336,7 +336,8 @@ TEST_F(PromptPage, OnlyAContextMadeForThePromptAnswersGoSecure) {
         a->request.urlMID = ptr_word(text_mid(kB));
     }
     // A child context showing the same kind of page: its user data (slot 3) is no request.
-    NqMID* child = NavContextCreate(1, 1, 3, [](uint32_t) {}, nullptr, nullptr, nullptr);
+    NqMID* child = NavContextCreate(
+        1, 1, 3, [](uint32_t) {}, nullptr, nullptr, nullptr);
     NqMID* childDoc = show(child);
     WBXMLDoc childReader = reader(childDoc);
     EXPECT_EQ(NavDocumentPromptRequest(&childReader), nullptr);

@@ -376,8 +376,9 @@ TEST_F(SnapshotCache, ARefreshFetchesThePageAndItsPlaceholdersAgain) {
     std::string at = "snap://" + std::to_string(seq) + "/?http://h/d/";
     EXPECT_EQ(SnapshotRefreshPending(true), 2) << "both pictures wait as placeholders";
 
-    for (const std::string& bad : {"snap://" + std::to_string(seq + 1) + "/?http://h/d/deck.wml",
-                                   std::string("http://h/d/deck.wml"), std::string("snap://x/?y")}) {
+    for (const std::string& bad :
+         {"snap://" + std::to_string(seq + 1) + "/?http://h/d/deck.wml",
+          std::string("http://h/d/deck.wml"), std::string("snap://x/?y")}) {
         int32_t requests = -1;
         EXPECT_FALSE(SnapshotReload(bad.c_str(), &requests)) << bad;
         EXPECT_EQ(requests, 0);
