@@ -54,8 +54,7 @@ void browse_snapshot_start() {
     if (g_cache_started) return;
     NqInitObject::InitToLevel(NqInitObject::kCache);
     TVSnapshotInstall(); // the saved pages reach the engine's side as on the handset
-    NaSnapshotUsage::init();
-    SnapshotStartupCheck();
+    NaSnapshotUsage::init(); // its recount drops the pages no record names (SnapshotStartupCheck)
     g_cache_started = NqCacheGlobal() != nullptr;
 }
 
