@@ -41,6 +41,7 @@
 #include "ruda/arm/cpu.h"
 #include "tools/browse/browse_files.h"
 #include "tools/browse/browse_fetch.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "tools/browse/browse_snapshot.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/browse/browse_deck_app.h"
@@ -82,7 +83,7 @@ const char kBrowseDeckUsage[] =
     "        softkeys, inputmodes, symbols, info) and T popup close; the wait prints T wait\n"
     "        REASON for each reason handed to the wait dialog and T wait stop.\n"
     "        save (the deck shown and the pictures it loaded kept as a saved page in the cache,\n"
-    "        DIR/sys/cache with --root: T saved SEQ STATUS URL, as browse page prints it).\n"
+    "        DIR/sys with --root: T saved SEQ STATUS URL, as browse page prints it).\n"
     "        A snap://SEQ/?URL deck answers from the cache alone (an error when the cache holds\n"
     "        no such saved page, never a fetch); --offline: nothing but the cache answers.\n"
     "        --set stores a setting first. A compiled script (application/vnd.wap.wmlscriptc)\n"
@@ -1225,15 +1226,13 @@ int browse_deck(int argc, char** argv) {
         NqConfigAdminStop();
         return 2;
     }
-    // Saved pages live in the cache: /sys/cache and the saved pages' sequences, DIR/sys's files.
+    // Saved pages live in the cache (/sys/cache) and their records in "NqSSDB": DIR/sys's files.
     bool saving = browse_snapshot_offline() || !url.compare(0, 7, "snap://");
     for (const auto& line : script)
         saving = saving || line == "save";
     std::vector<std::string> sysKept;
-    if (saving && !root.empty())
-        for (const char* name : {"cache", "snap-sequences"})
-            if (browse_load_sys_file(root + "/sys/" + name, std::string("/sys/") + name))
-                sysKept.push_back(name);
+    if (saving && !root.empty() && !browse_load_folder(root + "/sys", "/sys", &sysKept, true))
+        fprintf(stderr, "browse: cannot read every file of %s/sys\n", root.c_str());
     if (saving) browse_snapshot_start();
     glue_standin_set_dialog_hook(print_dialog);
     glue_standin_watch_soft_keys(); // T softkey lines
@@ -1294,6 +1293,7 @@ int browse_deck(int argc, char** argv) {
     ShowHostSetSheetSource(nullptr);
     gPictures.clear();
     if (saving) browse_snapshot_stop();
+    if (saving) NqDB::CloseIdle(false); // the saved pages' records written out
     if (saving && !root.empty() && !browse_save_folder(root + "/sys", "/sys", sysKept)) {
         fprintf(stderr, "browse: cannot write the files of %s/sys\n", root.c_str());
         rc = 2;

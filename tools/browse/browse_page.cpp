@@ -88,12 +88,14 @@ const char kBrowsePageUsage[] =
     "        \"http://\"): compiled WBXML (WMLC) as it is, anything else compiled as markup "
     "first.\n"
     "        --root DIR: the suite's /sys is DIR's files; a page fetched is recorded in the\n"
-    "        history there; --save NAME also keeps it as a saved page NAME (\"T saved ID NAME\n"
-    "        TITLE\"), which browse app snapshot: --root DIR lists and opens offline.\n"
+    "        history there; --save NAME also keeps it, once laid out, as a saved page NAME with\n"
+    "        the pictures and sheets it loaded (\"T saved ID NAME TITLE\"), which browse app\n"
+    "        snapshot: --root DIR lists and opens offline.\n"
     "        --key save keeps the page shown and the pictures and style sheets it loaded as a\n"
-    "        saved page in the cache (/sys/cache, DIR's with --root): T saved SEQ STATUS URL\n"
-    "        (STATUS 0 saved, 1 a part not cacheable, 2 the store refused, 4 failed; URL the\n"
-    "        saved page's snap://SEQ/?URL). browse page snap://SEQ/?URL shows a saved page and\n"
+    "        saved page named after its URL: its record in NqSSDB, its entries in the cache\n"
+    "        (/sys/cache, DIR's with --root): T saved SEQ STATUS URL (SEQ the record's id,\n"
+    "        STATUS 0 saved, 2 no room, 3 too large, 4 failed; URL the saved page's\n"
+    "        snap://SEQ/?URL). browse page snap://SEQ/?URL shows a saved page and\n"
     "        its resources from the cache alone (T error 41 and status 3 when the cache holds\n"
     "        no such saved page: nothing is fetched); --offline: nothing but the cache answers.\n";
 
@@ -523,9 +525,12 @@ int page_or_file(const std::string& url, int16_t width) {
         }
     }
     if (g_root && !browse_record_visit(url, reply.body)) return 2;
-    if (!g_save.empty() && browse_save_page(g_save, url, reply.body, bytes) != 0) return 2;
     browse_snapshot_set_page(url, bytes);
-    return lay_out(bytes, width, url.c_str());
+    int rc = lay_out(bytes, width, url.c_str());
+    // Saved once laid out: the pictures and sheets it loaded are saved with it.
+    if (rc == 0 && !g_save.empty() && browse_save_page(g_save, url, reply.body, bytes) != 0)
+        return 2;
+    return rc;
 }
 
 int lay_out_file(const std::string& path, int16_t width) {

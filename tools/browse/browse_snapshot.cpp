@@ -11,6 +11,7 @@
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
+#include "browser/engine/glue/tv_snapshot.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -52,14 +53,15 @@ bool browse_snapshot_offline() {
 void browse_snapshot_start() {
     if (g_cache_started) return;
     NqInitObject::InitToLevel(NqInitObject::kCache);
-    NaSnapshotUsage::init();
-    SnapshotStartupCheck();
+    TVSnapshotInstall(); // the saved pages reach the engine's side as on the handset
+    NaSnapshotUsage::init(); // its recount drops the pages no record names (SnapshotStartupCheck)
     g_cache_started = NqCacheGlobal() != nullptr;
 }
 
 void browse_snapshot_stop() {
     if (!g_cache_started) return;
     NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NaSnapshotSetEngine(nullptr);
     g_cache_started = false;
 }
 
@@ -123,36 +125,70 @@ int browse_snapshot_open(const std::string& url, std::string* bytes, std::string
     return 0;
 }
 
-void browse_snapshot_save(const std::string& pageUrl, const std::string& compiled) {
-    int32_t status = kSnapSaveFailed;
-    uint32_t sequence = g_cache_started && !g_shown ? SnapshotFrameworkNewSequence() : 0;
-    std::string shown = pageUrl;
-    if (sequence) {
-        std::vector<SnapshotLoad> loads;
-        for (const Load& l : g_loads) {
-            int32_t kind = ContentTypeFromString(l.type.c_str());
-            loads.push_back({NqMidFromCString(l.url.c_str(), 0), block(l.body), uint16_t(kind),
-                             l.status, 0, true, 0, 0});
-        }
-        NqMID* page = NqMidFromCString(pageUrl.c_str(), 0);
-        NqMID* body = block(compiled);
-        NqMID* munged = SnapshotSave(sequence, false, page, loads.data(), int32_t(loads.size()),
-                                     body, uint16_t(kTypeWmlc), 0, 0, &status);
-        if (munged) {
-            shown = text(munged);
-            if (!shown.empty() && shown.back() == 0) shown.pop_back();
-            NqMidUnref(munged);
-        } else {
-            SnapshotFrameworkForget(sequence);
-        }
-        for (SnapshotLoad& l : loads) {
-            NqMidUnref(l.url);
-            NqMidUnref(l.body);
-        }
-        NqMidUnref(page);
-        NqMidUnref(body);
+int32_t browse_snapshot_store(const std::string& name, const std::string& pageUrl,
+                              const std::string& compiled, uint32_t* sequence, int32_t* error,
+                              std::string* munged) {
+    *sequence = 0;
+    *error = kOk;
+    munged->clear();
+    if (!g_cache_started || g_shown) return kSnapStsPuntError;
+    // The saved page's record first: its id is the sequence the cache entries carry.
+    NaSnapshotItem item;
+    item.setName(name.c_str());
+    item.setUrl(pageUrl.c_str());
+    item.touch();
+    *error = item.add();
+    if (*error != kOk) return kSnapStsPuntError;
+    std::vector<SnapshotLoad> loads;
+    for (const Load& l : g_loads) {
+        int32_t kind = ContentTypeFromString(l.type.c_str());
+        loads.push_back({NqMidFromCString(l.url.c_str(), 0), block(l.body), uint16_t(kind),
+                         l.status, 0, true, 0, 0});
     }
-    printf("T saved %u %d %s\n", unsigned(sequence), int(status), shown.c_str());
+    NqMID* page = NqMidFromCString(pageUrl.c_str(), 0);
+    NqMID* body = block(compiled);
+    int32_t bytes = 0, entries = 0;
+    SnapshotEstimate(false, page, loads.data(), int32_t(loads.size()), body, &bytes, &entries);
+    int32_t status = NaSnapshotCheckSize(bytes, entries);
+    if (status == kSnapStsSaved) {
+        int32_t saved = kSnapSaveFailed;
+        NqMID* url = SnapshotSave(item.getID(), false, page, loads.data(), int32_t(loads.size()),
+                                  body, uint16_t(kTypeWmlc), 0, 0, &saved);
+        if (url) {
+            *munged = text(url);
+            if (!munged->empty() && munged->back() == 0) munged->pop_back();
+            NqMidUnref(url);
+        }
+        status = saved == kSnapSaveOk            ? kSnapStsSaved
+                 : saved == kSnapSaveStoreFailed ? kSnapStsNoRoom
+                                                 : kSnapStsPuntError;
+    }
+    if (status == kSnapStsSaved)
+        *sequence = item.getID();
+    else
+        item.remove();
+    for (SnapshotLoad& l : loads) {
+        NqMidUnref(l.url);
+        NqMidUnref(l.body);
+    }
+    NqMidUnref(page);
+    NqMidUnref(body);
+    return status;
+}
+
+void browse_snapshot_save(const std::string& pageUrl, const std::string& compiled) {
+    // The step names the page after its URL ("URL (2)" and on when that name is taken).
+    uint32_t sequence = 0;
+    int32_t error = kOk;
+    std::string munged;
+    int32_t status = kSnapStsPuntError;
+    for (int n = 1; n <= 20; n++) {
+        std::string name = n == 1 ? pageUrl : pageUrl + " (" + std::to_string(n) + ")";
+        status = browse_snapshot_store(name, pageUrl, compiled, &sequence, &error, &munged);
+        if (error != kErrNameUsed) break;
+    }
+    printf("T saved %u %d %s\n", unsigned(sequence), int(status),
+           munged.empty() ? pageUrl.c_str() : munged.c_str());
     fflush(stdout);
 }
 

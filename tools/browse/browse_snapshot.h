@@ -19,7 +19,15 @@ bool browse_snapshot_answer(const char* url, bool* answered, std::string* body, 
 // Opens "snap://SEQ/?URL": 0 with the compiled page and the URL it was saved from, 3 (after
 // "T error 41") when it is not a saved page of the cache.
 int browse_snapshot_open(const std::string& url, std::string* bytes, std::string* base);
-// Saves the page shown with the resources recorded: prints T saved SEQ STATUS URL.
+// Saves a page with the resources recorded as a saved page named name: its record in "NqSSDB"
+// and, under the record's id, its entries in the cache. The status (0 saved, 2 no room, 3 too
+// large, 4 failed), *sequence the id (0 unless saved), *error the record's error, *munged the
+// saved page's URL; a page not saved leaves no record.
+int32_t browse_snapshot_store(const std::string& name, const std::string& pageUrl,
+                              const std::string& compiled, uint32_t* sequence, int32_t* error,
+                              std::string* munged);
+// Saves the page shown with the resources recorded, named after its URL: prints T saved SEQ
+// STATUS URL.
 void browse_snapshot_save(const std::string& pageUrl, const std::string& compiled);
 // The page shown (its URL and compiled document), and the step "save" of it.
 void browse_snapshot_set_page(const std::string& url, const std::string& compiled);

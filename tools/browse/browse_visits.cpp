@@ -13,9 +13,10 @@
 #include "browser/apps/history/NaHistoryDataSource.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/storage/db/nq_db.h"
+#include "tools/browse/browse_snapshot.h"
 #include "tools/browse/browse_sys_folder.h"
 #include "tools/browse/browse_verbs.h"
 #include "tools/uidemo/ui_harness.h"
@@ -82,24 +83,20 @@ bool browse_record_visit(const std::string& url, const std::string& body) {
 
 int browse_save_page(const std::string& name, const std::string& url, const std::string& body,
                      const std::string& compiled) {
-    NaSnapshotItem item;
-    item.setName(name.c_str());
-    item.setUrl(url.c_str());
-    item.touch();
-    int32_t error = item.add();
+    uint32_t id = 0;
+    int32_t error = kOk;
+    std::string munged;
+    int32_t status = browse_snapshot_store(name, url, compiled, &id, &error, &munged);
     if (error != kOk) {
-        fprintf(stderr, "browse: the page cannot be saved as \"%s\": error %d\n", name.c_str(), error);
+        fprintf(stderr, "browse: the page cannot be saved as \"%s\": error %d\n", name.c_str(),
+                error);
         return 2;
     }
-    int32_t status = NaSnapshotCheckSize(int32_t(compiled.size()), 1);
-    if (status == kSnapStsSaved) status = SnapshotStorePage(item.getID(), compiled.data(), int32_t(compiled.size()));
     if (status != kSnapStsSaved) {
-        item.remove();
         fprintf(stderr, "browse: the page cannot be saved: status %d\n", status);
         return 2;
     }
-    SnapshotFrameworkReleaseUsage(int32_t(compiled.size()), 1);
-    printf("T saved %u %s %s\n", unsigned(item.getID()), item.getName().text(), title_of(body).c_str());
+    printf("T saved %u %s %s\n", unsigned(id), name.c_str(), title_of(body).c_str());
     return 0;
 }
 
@@ -139,15 +136,13 @@ int snapshot_folder(const char* url, int16_t width) {
         }
         NqString munged;
         page.getMungedUrl(&munged);
-        NqMID* stored = SnapshotReadPage(page.getID());
-        if (!stored) {
+        std::string bytes, base;
+        if (!SnapshotIsStored(page.getID()) ||
+            browse_snapshot_open(munged.text(), &bytes, &base) != 0) {
             // The engine lost the copy: the row is broken, never fetched live instead.
             fprintf(stderr, "browse: saved page %s is gone from the cache\n", rest + 1);
             return 3;
         }
-        std::string bytes(static_cast<const char*>(NqMidLock(stored)), size_t(NqMidGetSize(stored)));
-        NqMidUnlock(stored);
-        NqMidUnref(stored);
         printf("T open %s\n", munged.text());
         return browse_lay_out_compiled(bytes, width, page.getUrl().text());
     }
@@ -212,10 +207,13 @@ int browse_app_folder(const char* url, const char* root, int16_t width) {
     }
     NaHistory_Start();
     NaSnapshot_Start();
+    bool snapshots = !history && !bookmarks;
+    if (snapshots) browse_snapshot_start(); // the saved pages' copies are in the cache
     int rc = bookmarks ? bookmark_folder(url)
              : history ? history_folder(url)
                        : snapshot_folder(url, width);
     uidemo::harness_run(50);
+    if (snapshots) browse_snapshot_stop();
     NaSnapshot_Stop();
     NaHistory_Stop();
     if (!browse_visits_close(root, loaded) && rc == 0) rc = 2;

@@ -3,7 +3,6 @@
 #include "browser/apps/browsermenu/NaBrowserMenu.h"
 #include "browser/apps/saveas/NaSaveAsService.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/engine/glue/tv_app.h"
 #include "browser/engine/glue/tv_edit.h"
 #include "browser/engine/glue/tv_glue.h"
@@ -90,9 +89,9 @@ bool glue_saved_pages() {
 NqRefCnt* glue_capture() {
     TVSnapshotPage* page = TVSnapshotCapture();
     if (!page) return nullptr;
-    NqRefCnt* context = TVSnapshotSavable(page) ? NaSnapshotContextOfPage(page) : nullptr;
+    if (TVSnapshotSavable(page)) return page; // the saved pages read it through the engine's table
     page->Release();
-    return context;
+    return nullptr;
 }
 
 bool glue_details(NqString* url, NqString* type, NqString* name) {

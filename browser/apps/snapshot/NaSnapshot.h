@@ -108,6 +108,8 @@ class NaSnapshotItem {
 
     // Live items (the database stays open while there is one).
     static int32_t LiveCount();
+    // Whether "NqSSDB" opens (or is open).
+    static bool StoreAvailable();
 
   private:
     void setFlag(uint16_t flag, bool on);
@@ -154,9 +156,9 @@ NqMID* SnapshotFrameworkGetPostData(uint32_t id); // one reference, or nil
 void SnapshotFrameworkReleaseUsage(int32_t bytes, int32_t entries);
 bool SnapshotFrameworkValidate(NqMID* munged, uint32_t id);
 bool SnapshotFrameworkFits(int32_t bytes, int32_t entries);
-// The sequences of saved pages: a new one (0 when none is left), whether one is known, and
-// forgetting one; whether the store that keeps saved pages is there.
-uint32_t SnapshotFrameworkNewSequence();
+// The sequence of a saved page is the id of its record: whether one is known (a page's record
+// holds it), forgetting one (its record goes, protected or not: its cache data is gone), and
+// whether the store that keeps saved pages can be opened.
 bool SnapshotFrameworkIsKnown(uint32_t sequence);
 void SnapshotFrameworkForget(uint32_t sequence);
 bool SnapshotFrameworkStoreAvailable();
@@ -165,6 +167,24 @@ using NaSnapshotRequestProc = void (*)(int32_t status);
 void SnapshotFrameworkSetRequestProc(NaSnapshotRequestProc proc);
 void SnapshotFrameworkRequestDone(int32_t status);
 void SnapshotFrameworkRequestFailed();
+
+// The engine's side of a captured page (the glue's page record, carried as "newsnapcontext") and
+// of an update, as the engine's glue installs it when it starts (TVSnapshotInstall): the
+// applications reach the engine only through it, so programs that link the applications
+// without the engine still link. Without it a page has no URL or title, saving one fails (4)
+// and an update is refused.
+class NqRefCnt;
+struct NaSnapshotEngine {
+    void (*getUrl)(NqRefCnt* page, NqString* out);
+    void (*getTitle)(NqRefCnt* page, NqString* out);
+    NqMID* (*getRequestData)(NqRefCnt* page); // without a new reference
+    NqMID* (*getVars)(NqRefCnt* page);        // without a new reference
+    void (*estimate)(NqRefCnt* page, int32_t* bytes, int32_t* entries);
+    int32_t (*save)(NqRefCnt* page, uint32_t sequence); // the engine's saving status
+    bool (*reload)(const char* munged, int32_t* requests);
+};
+void NaSnapshotSetEngine(const NaSnapshotEngine* engine); // null: none
+const NaSnapshotEngine* NaSnapshotGetEngine();            // never null
 
 // The status a saving would get for a page of that size: 3 beyond the whole budget, 2 when the
 // remaining budget or the file system has no room, else 0.

@@ -9,6 +9,12 @@
 #include "browser/framework/event/nq_event_sink.h"
 #include "browser/framework/view/NqApplication.h"
 
+// Saves the page of a capture (the engine's page record, TVSnapshotPage) as a new saved page
+// named name, at once: its record added, sized against the budget and stored by the engine
+// under the record's id. The status (0 saved, 2 no room, 3 too large, 4 failed), the record's
+// error (add()) and the id (0 unless added); a page not saved leaves no record.
+int32_t NaSnapshotSavePage(const char* name, NqRefCnt* context, uint32_t* id, int32_t* error);
+
 class NaSnapshotSnapper : public NqEventSink {
   public:
     enum Operation : int32_t { kNone = 0, kSnap = 1, kResnap = 2 };

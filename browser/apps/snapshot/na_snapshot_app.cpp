@@ -5,7 +5,7 @@
 
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
@@ -120,7 +120,7 @@ bool NaSnapshotApp::HandleEvent(NqEvent* event) {
             context->AddRef();
             if (fContext) fContext->Release();
             fContext = context;
-            SnapshotContextGetTitle(fContext, &fName);
+            NaSnapshotGetEngine()->getTitle(fContext, &fName);
             askName("New Saved Page");
             return true;
         }

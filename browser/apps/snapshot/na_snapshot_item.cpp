@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "browser/apps/snapshot/NaSnapshot.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -109,6 +109,11 @@ NqMID* mid_copy(NqMID* mid) {
 } // namespace
 
 int32_t NaSnapshotItem::LiveCount() { return gLive; }
+
+bool NaSnapshotItem::StoreAvailable() {
+    NaSnapshotItem hold; // keeps the database open while it is asked for
+    return db() != nullptr;
+}
 
 NaSnapshotItem::NaSnapshotItem() {
     fName.set("/");

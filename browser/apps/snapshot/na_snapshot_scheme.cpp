@@ -6,7 +6,7 @@
 
 #include "browser/apps/common/NaFolderContent.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/content/nq_content.h"

@@ -4,7 +4,7 @@
 
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -14,6 +14,18 @@
 
 namespace {
 NaSnapshotSnapper* gSnapper = nullptr;
+
+NqMID* retained(NqMID* mid) {
+    if (mid) NqMidRef(mid);
+    return mid;
+}
+
+// The engine's saving status as the application's: 0 saved, 2 the store refused (no room),
+// anything else failed.
+int32_t engine_status(int32_t status) {
+    if (status == kSnapSaveOk) return kSnapStsSaved;
+    return status == kSnapSaveStoreFailed ? kSnapStsNoRoom : kSnapStsPuntError;
+}
 } // namespace
 
 NaSnapshotSnapper* NaSnapshotSnapper::Running() {
@@ -157,32 +169,40 @@ void NaSnapshotSnapper::finish() {
     if (reply) NqEvent::Post(reply);
 }
 
+int32_t NaSnapshotSavePage(const char* name, NqRefCnt* context, uint32_t* id, int32_t* error) {
+    *id = 0;
+    NaSnapshotItem item;
+    item.setName(name);
+    item.touch();
+    NqString url;
+    const NaSnapshotEngine* engine = NaSnapshotGetEngine();
+    engine->getUrl(context, &url);
+    item.setUrl(url.text());
+    item.setPostData(retained(engine->getRequestData(context)));
+    item.setWmlVars(retained(engine->getVars(context)));
+    NaSnapshotDateSettings dates;
+    if (dates.show() == 1 || dates.show() == 2) item.setShowDate(true);
+    *error = item.add();
+    if (*error != kOk) return kSnapStsPuntError;
+    *id = item.getID();
+    int32_t bytes = 0, entries = 0;
+    engine->estimate(context, &bytes, &entries);
+    int32_t status = NaSnapshotCheckSize(bytes, entries);
+    if (status == kSnapStsSaved) status = engine_status(engine->save(context, item.getID()));
+    if (status != kSnapStsSaved) NQ_ASSERT_MSG(item.remove() == kOk, "remove");
+    return status;
+}
+
 void NaSnapshotSnapper::doSave() {
     if (!NQ_CHECK_MSG(gSnapper == nullptr, "gSnapper == nil")) return;
     gSnapper = this;
-    NaSnapshotItem item;
-    item.setName(fName.text());
-    item.touch();
-    NqString url;
-    SnapshotContextGetUrl(fContext, &url);
-    item.setUrl(url.text());
-    item.setPostData(SnapshotContextGetPostData(fContext));
-    item.setWmlVars(SnapshotContextGetWmlVars(fContext));
-    NaSnapshotDateSettings dates;
-    if (dates.show() == 1 || dates.show() == 2) item.setShowDate(true);
-    int32_t error = item.add();
-    int32_t status = kSnapStsPuntError;
-    if (error == kOk) {
-        int32_t bytes = 0, entries = 0;
-        SnapshotContextGetSize(fContext, &bytes, &entries);
-        status = NaSnapshotCheckSize(bytes, entries);
-        if (status == kSnapStsSaved) status = SnapshotContextStore(fContext, item.getID());
-        if (status != kSnapStsSaved) NQ_ASSERT_MSG(item.remove() == kOk, "remove");
-    }
+    uint32_t id = 0;
+    int32_t error = kErrDatabase;
+    int32_t status = NaSnapshotSavePage(fName.text(), fContext, &id, &error);
     if (fpResponse) {
         fpResponse->addInt(kErrorParam, error);
         fpResponse->addInt(kStatusParam, status);
-        if (error == kOk) fpResponse->addInt(kIdParam, int32_t(item.getID()));
+        if (error == kOk) fpResponse->addInt(kIdParam, int32_t(id));
     }
     finish();
 }
@@ -197,7 +217,7 @@ void NaSnapshotSnapper::doUpdate() {
     NqString munged;
     item.getMungedUrl(&munged);
     int32_t requests = 0;
-    if (error != kOk || !SnapshotReload(munged.text(), &requests)) {
+    if (error != kOk || !NaSnapshotGetEngine()->reload(munged.text(), &requests)) {
         if (fpResponse) fpResponse->addInt(kStatusParam, kSnapStsPuntError);
         finish();
         return;

@@ -9,7 +9,7 @@
 #include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "browser/framework/common/xml/nq_rodom.h"

@@ -2,7 +2,7 @@
 // framework calls the engine's saved-page code makes.
 #include "browser/apps/common/NaFreeSpace.h"
 #include "browser/apps/snapshot/NaSnapshot.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/prov/config/nq_config.h"
@@ -22,7 +22,8 @@ uint16_t gNaSnapshotEvent = 0;
 void NaSnapshotUsage::init() {
     if (gUsage.initialized) return;
     gUsage = {kSnapshotBudgetBytes, kSnapshotBudgetEntries, true};
-    SnapshotRecount();
+    // The engine drops the cache data of pages no record names and counts what the others use.
+    SnapshotStartupCheck();
 }
 
 void NaSnapshotUsage::consume(int32_t bytes, int32_t entries) {
@@ -90,6 +91,35 @@ bool NaSnapshotEventIs(const NqEvent* event) {
     return event && gNaSnapshotEvent && event->getType() == gNaSnapshotEvent;
 }
 
+namespace {
+void no_text(NqRefCnt*, NqString* out) {
+    out->set("");
+}
+NqMID* no_block(NqRefCnt*) {
+    return nullptr;
+}
+void no_size(NqRefCnt*, int32_t* bytes, int32_t* entries) {
+    *bytes = *entries = 0;
+}
+int32_t no_save(NqRefCnt*, uint32_t) {
+    return kSnapStsPuntError;
+}
+bool no_reload(const char*, int32_t* requests) {
+    *requests = 0;
+    return false;
+}
+const NaSnapshotEngine kNoEngine = {no_text, no_text, no_block, no_block,
+                                    no_size, no_save, no_reload};
+const NaSnapshotEngine* gEngine = nullptr;
+} // namespace
+
+void NaSnapshotSetEngine(const NaSnapshotEngine* engine) {
+    gEngine = engine;
+}
+const NaSnapshotEngine* NaSnapshotGetEngine() {
+    return gEngine ? gEngine : &kNoEngine;
+}
+
 NqMID* SnapshotFrameworkGetPostData(uint32_t id) {
     NaSnapshotItem item;
     if (item.load(id) != kOk || !item.getPostData()) return nullptr;
@@ -115,6 +145,24 @@ bool SnapshotFrameworkValidate(NqMID* munged, uint32_t id) {
     item.setProtected(false);
     item.remove();
     return false;
+}
+
+bool SnapshotFrameworkIsKnown(uint32_t sequence) {
+    if (sequence == kSSIDRoot) return false;
+    NaSnapshotItem item;
+    return item.load(sequence) == kOk && !item.isRoot();
+}
+
+void SnapshotFrameworkForget(uint32_t sequence) {
+    if (sequence == kSSIDRoot) return;
+    NaSnapshotItem item;
+    if (item.load(sequence) != kOk) return;
+    item.setProtected(false);
+    item.remove();
+}
+
+bool SnapshotFrameworkStoreAvailable() {
+    return NaSnapshotItem::StoreAvailable();
 }
 
 bool SnapshotFrameworkFits(int32_t bytes, int32_t entries) { return NaSnapshotUsage::fits(bytes, entries); }

@@ -1,5 +1,6 @@
 // The engine's start and stop, in the order its neighbours need: the global record and the
 // event queues first, the modules, then the navigation layer with the current context.
+#include "browser/engine/taxi/taxi.h"
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/context/nav_context.h"
@@ -85,6 +86,7 @@ void BrowserInit(int32_t, int32_t, const char* text) {
     TimerStateReset();
     NavResetResourceSet();
     WmInit();
+    TaxiInit(); // the WAX rewrite of the pages the interface manager shows
     ShowInit();
     DialogStateReset();
     NavRestartDone();
@@ -101,6 +103,7 @@ void BrowserShutdown() {
     NavDisplayShutdown();
     DialogCloseActive();
     WmShutdown();
+    TaxiShutdown();
     ShowShutdown();
     VMHeapShutdown();
     TimerStopAll();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "browser/apps/snapshot/NaSnapshot.h"
+#include "browser/apps/snapshot/NaSnapshotSnapper.h"
 #include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/engine/browser/events/page_record.h"
@@ -125,24 +126,26 @@ void save(const char* name, char* answer, uint32_t size) {
         page->Release();
         return;
     }
-    uint32_t sequence = SnapshotFrameworkNewSequence();
-    if (!sequence) {
-        say(answer, size, "error browser: no saved-page number is left");
-        page->Release();
+    // A saved page under NAME, its sequence the id of its record, as the saved-pages
+    // application's own save makes it.
+    uint32_t sequence = 0;
+    int32_t error = kOk;
+    int32_t status = NaSnapshotSavePage(name, page, &sequence, &error);
+    page->Release();
+    if (error != kOk) {
+        snprintf(answer, size, "error browser: the page cannot be saved as \"%s\" (error %d)", name,
+                 int(error));
         return;
     }
-    NqMID* munged = nullptr;
-    int32_t status = NavPageRecordSave(record, sequence, &munged);
-    page->Release();
-    if (!munged) {
-        SnapshotFrameworkForget(sequence);
+    if (status != kSnapStsSaved) {
         snprintf(answer, size, "error browser: the page was not saved (status %d)", int(status));
         return;
     }
-    char saved[300];
-    mid_text(munged, saved, sizeof saved);
-    NqMidUnref(munged);
-    snprintf(answer, size, "ok saved %s %u %d %s", name, unsigned(sequence), int(status), saved);
+    NqString munged;
+    NaSnapshotItem item;
+    if (item.load(sequence) == kOk) item.getMungedUrl(&munged);
+    snprintf(answer, size, "ok saved %s %u %d %s", name, unsigned(sequence), int(status),
+             munged.text());
 }
 
 bool TVControlSink::HandleEvent(NqEvent* event) {

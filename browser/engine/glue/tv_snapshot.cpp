@@ -1,6 +1,8 @@
 // The glue of saved pages over the navigation's page record.
 #include "browser/engine/glue/tv_snapshot.h"
 
+#include "browser/apps/snapshot/NaSnapshot.h"
+
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/engine/browser/events/page_record.h"
@@ -85,4 +87,29 @@ int32_t TVSnapshotSave(TVSnapshotPage* page, uint32_t sequence) {
     int32_t status = NavPageRecordSave(page->record(), sequence, &munged);
     if (munged) NqMidUnref(munged);
     return status;
+}
+
+namespace {
+
+// The application's page is the glue's record (the only kind it is handed).
+TVSnapshotPage* page_of(NqRefCnt* page) {
+    return static_cast<TVSnapshotPage*>(page);
+}
+
+const NaSnapshotEngine kEngine = {
+    [](NqRefCnt* p, NqString* out) { TVSnapshotGetUrl(page_of(p), out); },
+    [](NqRefCnt* p, NqString* out) { TVSnapshotGetTitle(page_of(p), out); },
+    [](NqRefCnt* p) { return TVSnapshotGetRequestData(page_of(p)); },
+    [](NqRefCnt* p) { return TVSnapshotGetVars(page_of(p)); },
+    [](NqRefCnt* p, int32_t* bytes, int32_t* entries) {
+        TVSnapshotEstimate(page_of(p), bytes, entries);
+    },
+    [](NqRefCnt* p, uint32_t sequence) { return TVSnapshotSave(page_of(p), sequence); },
+    SnapshotReload,
+};
+
+} // namespace
+
+void TVSnapshotInstall() {
+    NaSnapshotSetEngine(&kEngine);
 }

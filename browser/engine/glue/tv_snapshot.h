@@ -30,3 +30,7 @@ NqMID* TVSnapshotGetRequestData(TVSnapshotPage* page); // without a new referenc
 NqMID* TVSnapshotGetVars(TVSnapshotPage* page);        // without a new reference
 void TVSnapshotEstimate(TVSnapshotPage* page, int32_t* bytes, int32_t* entries);
 int32_t TVSnapshotSave(TVSnapshotPage* page, uint32_t sequence); // 0 saved, 1, 2 or 4
+
+// Hands the saved-pages application the calls above (and the engine's refresh of a saved page)
+// as its engine (NaSnapshotSetEngine); the glue's start does it.
+void TVSnapshotInstall();

@@ -378,7 +378,9 @@ void TaxiInit() {
     gTaxiState = 0;
 }
 
-void TaxiShutdown() {}
+void TaxiShutdown() {
+    TaxiReset(); // the loop bindings and the alias cache of the last page go
+}
 
 NqMID* TaxiBeginDocument(WBXMLDoc* doc) {
     TaxiReset();

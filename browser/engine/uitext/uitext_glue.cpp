@@ -1,8 +1,9 @@
-// The text-entry fields' reach into the engine: the key report to the browser application and
-// engine events (through an installed services table when a caller gives one, else the
-// engine's own calls), and one-shot timers on the engine's timer list.
+// The text-entry fields' reach into the engine: the key report to the browser application,
+// engine events and the console (through an installed services table when a caller gives one,
+// else the engine's own calls), and one-shot timers on the engine's timer list.
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/timers/timers.h"
+#include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/uitext/uitext_glue.h"
 #include "ruda/arm/cpu.h"
 
@@ -47,4 +48,12 @@ void GlueTimerCancel(uint32_t timer) {
         g_services->timerCancel(timer);
     else if (!g_services || !g_services->timerStart)
         TimerCancel(timer);
+}
+
+void GlueConsoleWrite(const char* text) {
+    // The engine's own debug output keeps nothing in this build (TVDebugPrint).
+    if (g_services && g_services->consoleWrite)
+        g_services->consoleWrite(text);
+    else
+        TVDebugPrint(text);
 }

@@ -1,9 +1,9 @@
 // What the engine's text-entry fields use of the engine's glue and interface manager and of its
 // layout engine: the engine's memory handles (suite handles), the character functions, the key
 // report to the browser application, engine events, one-shot engine timers, engine strings and
-// the console, and the layout engine's focused-field query. The key report, the events and the
-// timers are uitext_glue.cpp's (through a table of functions a caller installs, tests install a
-// double); the console is glue_standin.cpp's until the engine has a debug output.
+// the console, and the layout engine's focused-field query. The key report, the events, the
+// timers and the console are uitext_glue.cpp's (through a table of functions a caller installs,
+// tests install a double; the console's own road is the glue's TVDebugPrint).
 #pragma once
 
 #include <cstdint>

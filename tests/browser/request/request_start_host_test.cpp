@@ -5,11 +5,14 @@
 
 #include <string>
 
+#include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_start.h"
+#include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/init_object.h"
+#include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/request/request_fixture.h"
 
 namespace {
@@ -153,6 +156,51 @@ TEST_F(RequestStartLocal, AFreshCacheEntryAnswersWithoutTheProxy) {
     NqMidUnref(url);
     NqMidUnref(body);
     NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NqFsDelete("/sys/cache");
+}
+
+// A saved page the application knows answers from its own cache entries, the page and its
+// resources alike, and never reaches the proxy; once the page is deleted the same URL fails
+// with 41 and still nothing is fetched.
+TEST_F(RequestStartLocal, AKnownSavedPageAnswersFromItsEntriesAlone) {
+    NqFsDelete("/sys/cache");
+    NqDB::Delete(kSnapshotDBName);
+    NqInitObject::InitToLevel(NqInitObject::kCache);
+    NaSnapshot_Start();
+    NaSnapshotUsage::init();
+    NaSnapshotItem item;
+    item.setName("saved");
+    item.setUrl("http://a.test/page");
+    ASSERT_EQ(item.add(), kOk);
+    uint32_t id = item.getID();
+    NqMID* url = NqMidFromCString("http://a.test/page", 0);
+    NqMID* body = NqMidFromCString("saved copy", 0);
+    SnapshotLoad picture = {NqMidFromCString("http://a.test/p.png", 0),
+                            NqMidFromCString("PNG", 0),
+                            2,
+                            200,
+                            0,
+                            true,
+                            0,
+                            0};
+    int32_t status = -1;
+    NqMID* munged = SnapshotSave(id, false, url, &picture, 1, body, 1, 0, 0, &status);
+    ASSERT_EQ(status, kSnapSaveOk);
+    std::string page = static_cast<const char*>(NqMidGetPtr(munged));
+    std::string at = "snap://" + std::to_string(id) + "/?http://a.test/p.png";
+    NqNetProxyInstance* p = rec_proxy(0, kProxyConnected);
+    take_proxy_log();
+    EXPECT_EQ(load(page.c_str(), p), std::string("ok 200 saved copy") + '\0' + ";");
+    EXPECT_EQ(load(at.c_str(), p), std::string("ok 200 PNG") + '\0' + ";");
+    SnapshotDelete(id);
+    EXPECT_EQ(load(page.c_str(), p), "fail 41;");
+    EXPECT_EQ(take_proxy_log(), "") << "a saved-page URL reached the network";
+    for (NqMID* m : {url, body, munged, picture.url, picture.body})
+        NqMidUnref(m);
+    NaSnapshot_Stop();
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NqDB::CloseIdle(false);
+    NqDB::Delete(kSnapshotDBName);
     NqFsDelete("/sys/cache");
 }
 

@@ -66,6 +66,14 @@ void live_remove(NqMID* ctx) {
 
 } // namespace
 
+int32_t NavContextLiveCount() {
+    return gLiveCount;
+}
+
+NqMID* NavContextLiveAt(int32_t index) {
+    return index >= 0 && index < gLiveCount ? gLiveContexts[index] : nullptr;
+}
+
 bool NavContextIsLive(NqMID* ctx) {
     for (int32_t i = 0; ctx && i < gLiveCount; i++)
         if (gLiveContexts[i] == ctx) return true;

@@ -127,6 +127,9 @@ NqMID* NavContextCreate(int32_t trimming, int32_t second, uint32_t userData,
                         NavStatusCallback status, NqMID* url);
 NqMID* NavContextCreateCurrent(); // the engine's top context, stored in BrowserGlobals
 bool NavContextIsLive(NqMID* ctx); // created and not yet released to its end
+// The live contexts, in no order (a release reorders them).
+int32_t NavContextLiveCount();
+NqMID* NavContextLiveAt(int32_t index);
 void NavContextRetain(NqMID* ctx);
 void NavContextRelease(NqMID* ctx);
 NqMID* NavContextGetUrl(NqMID* ctx); // the response URL, else the requested one

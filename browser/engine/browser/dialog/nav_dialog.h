@@ -78,5 +78,10 @@ void BrowserSecurityPromptOpen(NqMID* ctx, const NavTaskRecord* task, NqMID* act
 int32_t BrowserSecurityCheck(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
                              uint32_t message);
 int32_t BrowserSecurityPromptAnswer(WBXMLDoc* doc, NqMID* expression);
+// The context made for the prompt shown as an engine page: it carries the prompt's request (the
+// navigation held) as its user data, given back when the context ends (one reference, the
+// caller's). Only such a context answers the page's GoSecure.
+NqMID* BrowserSecurityPromptContext(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
+                                    uint32_t message);
 // The engine's remembered secure state (kept by the navigation layer).
 void BrowserSetSecurePage(int32_t secure, NqMID* url);

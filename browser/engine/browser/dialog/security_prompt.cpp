@@ -8,6 +8,8 @@
 #include "browser/engine/browser/services/browser_services.h"
 #include "browser/engine/framework/common/nq_stdc.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -144,12 +146,17 @@ int32_t BrowserSecurityTransition(NqMID* ctx, const NavTaskRecord* task, NqMID* 
     return from ? -1 : 1;
 }
 
-void BrowserSecurityPromptOpen(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
-                               uint32_t message) {
+namespace {
+
+// A prompt's request block over the navigation it holds (the context, task record and action
+// each with a reference of the block's own).
+NqMID* new_request(NqMID* ctx, const NavTaskRecord* task, NqMID* action, uint32_t message) {
     NqMID* request = GlueMemAlloc(int32_t(sizeof(DialogRequest)), 0);
+    if (!request) return nullptr;
     NavContextRetain(ctx);
     if (action) RequestRetain(action);
     DialogRequest* r = static_cast<DialogRequest*>(GlueMemLock(request));
+    nq_memset(r, 0, sizeof *r);
     r->context = ptr_word(ctx);
     if (task) {
         r->task = *task;
@@ -161,7 +168,45 @@ void BrowserSecurityPromptOpen(NqMID* ctx, const NavTaskRecord* task, NqMID* act
     r->result = prompt_result;
     r->reset = prompt_reset;
     GlueMemUnlock(request);
-    DialogShowRequest(0x20051, 1, request);
+    return request;
+}
+
+// The request a context made for the prompt carries, when ctx is one and shows doc: only such
+// a context's user data is a prompt request (a child context's is its slot number).
+NqMID* prompt_request_of(NqMID* ctx, const WBXMLDoc* doc) {
+    NavContext* c = ctx ? NavContextLock(ctx) : nullptr;
+    if (!c) return nullptr;
+    NqMID* shown = word_ptr<NqMID>(c->slave.currentDocumentMID);
+    bool prompt = c->releaseCallback == fn_word(prompt_close) && c->userData && shown &&
+                  GlueGetMIDSize(shown) > 0 && NqMidGetPtr(shown) == doc->start;
+    uint32_t user = prompt ? c->userData : 0;
+    NavContextUnlock(ctx);
+    return word_ptr<NqMID>(user);
+}
+
+} // namespace
+
+NqMID* BrowserSecurityPromptContext(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
+                                    uint32_t message) {
+    if (!ctx) return nullptr;
+    NqMID* request = new_request(ctx, task, action, message);
+    if (!request) return nullptr;
+    // The context's end gives the request (and what it still holds) back.
+    return NavContextCreate(0, 0, ptr_word(request), prompt_close, nullptr, nullptr, nullptr);
+}
+
+NqMID* NavDocumentPromptRequest(WBXMLDoc* doc) {
+    if (!doc || !doc->start) return nullptr;
+    // The context that shows the page, whichever slot or stack holds it.
+    for (int32_t i = 0; i < NavContextLiveCount(); i++)
+        if (NqMID* request = prompt_request_of(NavContextLiveAt(i), doc)) return request;
+    return nullptr;
+}
+
+void BrowserSecurityPromptOpen(NqMID* ctx, const NavTaskRecord* task, NqMID* action,
+                               uint32_t message) {
+    NqMID* request = new_request(ctx, task, action, message);
+    if (request) DialogShowRequest(0x20051, 1, request);
 }
 
 int32_t BrowserSecurityCheck(NqMID* ctx, const NavTaskRecord* task, NqMID* action,

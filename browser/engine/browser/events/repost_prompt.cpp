@@ -1,4 +1,4 @@
-// The repost prompt before a history step sends a page's form data again.
+// The repost prompt before a history step, a reload or a go sends a page's form data again.
 #include "browser/engine/browser/events/repost_prompt.h"
 
 #include "browser/engine/browser/browser.h"
@@ -9,7 +9,11 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/framework/common/nq_stdc.h"
+#include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_keys.h"
+#include "browser/engine/framework/request/request_queues.h"
 #include "ruda/arm/cpu.h"
 
 namespace {
@@ -18,6 +22,8 @@ namespace {
 void drop(DialogRequest* r) {
     NavTaskRecordRelease(&r->task);
     nq_memset(&r->task, 0, sizeof r->task);
+    if (r->action) RequestRelease(word_ptr<NqMID>(r->action));
+    r->action = 0;
     if (r->context) NavContextRelease(word_ptr<NqMID>(r->context));
     r->context = 0;
 }
@@ -43,6 +49,26 @@ void resend(NqMID* ctx, NavTaskRecord* task) {
     RequestParamsRelease(&params);
 }
 
+// Yes to a go's prompt: the go the prompt held (its URL, body, type and headers), past the
+// cache.
+void resend_go(NqMID* ctx, NqMID* action) {
+    NqMID* url = RequestGetUrl(action);
+    NqMID *body, *headers;
+    {
+        ActionLock a(action);
+        body = word_ptr<NqMID>(a->request.bodyMID);
+        headers = word_ptr<NqMID>(a->request.headerMID);
+    }
+    char* type = nullptr;
+    if (body && headers) MimeHeaderGetString(headers, kHeaderContentType, &type);
+    if (url && NavContextIsLive(ctx)) {
+        NavGoRequest go{url, body, type, nullptr, 1, 1, 0, 0, 0};
+        NavGoFetch(ctx, &go);
+    }
+    if (type) MimeHeaderFreeString(type);
+    if (url) GlueMemRelease(url);
+}
+
 // No: one entry further back, nothing sent; without a step, back.
 void decline(NqMID* ctx, NavTaskRecord* task) {
     int32_t delta = task->historyDelta;
@@ -61,16 +87,21 @@ void answered(int32_t, uint32_t user, int32_t result, NqMID*) {
     DialogRequest* r = static_cast<DialogRequest*>(GlueMemLock(request));
     NqMID* ctx = word_ptr<NqMID>(r->context);
     NavTaskRecord task = r->task;
+    NqMID* action = word_ptr<NqMID>(r->action);
     nq_memset(&r->task, 0, sizeof r->task);
     r->context = 0;
+    r->action = 0;
     GlueMemUnlock(request);
     if (ctx && NavContextIsLive(ctx)) {
-        if (result)
+        if (result && action)
+            resend_go(ctx, action);
+        else if (result)
             resend(ctx, &task);
         else
             decline(ctx, &task);
     }
     NavTaskRecordRelease(&task);
+    if (action) RequestRelease(action);
     if (ctx) NavContextRelease(ctx);
 }
 
@@ -100,16 +131,25 @@ int32_t NavNeedsRepost(NqMID* ctx, NavTaskRecord* task) {
     return ctx && task && NavHistoryNeedsRepost(ctx, task) ? 1 : 0;
 }
 
-int32_t NavRepostPrompt(NqMID* ctx, const NavTaskRecord* task, uint32_t message) {
-    if (!ctx || !task) return 0;
+namespace {
+
+// Opens the prompt over the records (the task record's references are taken, and the action's
+// one).
+int32_t open_prompt(NqMID* ctx, const NavTaskRecord* task, NqMID* action, uint32_t message) {
     NqMID* request = GlueMemAlloc(int32_t(sizeof(DialogRequest)), 0);
-    if (!request) return 0;
+    if (!request) {
+        if (action) RequestRelease(action);
+        return 0;
+    }
     NavContextRetain(ctx);
     DialogRequest* r = static_cast<DialogRequest*>(GlueMemLock(request));
     nq_memset(r, 0, sizeof *r);
     r->context = ptr_word(ctx);
-    r->task = *task;
-    NavTaskRecordRetain(&r->task);
+    r->action = ptr_word(action);
+    if (task) {
+        r->task = *task;
+        NavTaskRecordRetain(&r->task);
+    }
     r->message = uint16_t(message);
     r->close = closed;
     r->result = answered;
@@ -117,4 +157,44 @@ int32_t NavRepostPrompt(NqMID* ctx, const NavTaskRecord* task, uint32_t message)
     GlueMemUnlock(request);
     // A refused dialog has run the close callback already: the block is gone.
     return DialogShowRequest(kNavRepostDialog, 1, request);
+}
+
+} // namespace
+
+int32_t NavRepostPrompt(NqMID* ctx, const NavTaskRecord* task, uint32_t message) {
+    if (!ctx || !task) return 0;
+    return open_prompt(ctx, task, nullptr, message);
+}
+
+int32_t NavGoNeedsRepost(const NavGoRequest* go) {
+    if (!go || !go->url || !go->body || go->reload) return 0;
+    RequestParams p;
+    nq_memset(&p, 0, sizeof p);
+    p.urlMID = ptr_word(go->url);
+    p.bodyMID = ptr_word(go->body);
+    p.requestType = kRequestPost;
+    CacheHandle e = FindCacheHandle(go->url, RequestPostKey(&p));
+    return e && GetCacheRevalidate(e) ? 1 : 0;
+}
+
+int32_t NavRepostPromptGo(NqMID* ctx, const NavGoRequest* go, uint32_t message) {
+    if (!ctx || !go || !go->url) return 0;
+    NqMID* action = RequestActionNew();
+    if (!action) return 0;
+    {
+        ActionLock a(action);
+        GlueMemRetain(go->url);
+        a->request.urlMID = ptr_word(go->url);
+        if (go->body) {
+            GlueMemRetain(go->body);
+            a->request.bodyMID = ptr_word(go->body);
+            a->request.requestType = kRequestPost;
+            NqMID* headers = MimeHeaderNew();
+            MimeHeaderSetString(headers, kHeaderContentType,
+                                go->type && go->type[0] ? go->type
+                                                        : "application/x-www-form-urlencoded");
+            a->request.headerMID = ptr_word(headers);
+        }
+    }
+    return open_prompt(ctx, nullptr, action, message);
 }

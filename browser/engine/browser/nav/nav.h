@@ -54,6 +54,10 @@ struct NavGoNote {
 
 // A task of the engine: 1 when it started a go or changed the page, 0 when it did nothing.
 int32_t BrowserDoAction(NqMID* ctx, int32_t code, NqMID* url, NqMID* vars, int32_t flag);
+// The last step of a task's go (nav_tasks.cpp): a post whose reply the cache holds only in its
+// must-revalidate state asks the repost prompt first (unless "ui:RepostPrompt" is "OFF"), else
+// the go starts (NavGoFetch). 1 when it started or waits for the answer.
+int32_t NavTaskSubmit(NqMID* ctx, const NavGoRequest* go);
 // Starts the go of ctx (nav_fetch.cpp): an engine page is answered at once from the built-in
 // decks; a go between a secure and a plain page waits for the security prompt's answer (which
 // goes on through NavGoContinue); any other target is fetched, the pending go of ctx cancelled

@@ -4,6 +4,7 @@
 #include "browser/engine/browser/nav/nav.h"
 
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/events/repost_prompt.h"
 #include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/glue/tv_memory.h"
@@ -43,7 +44,7 @@ int32_t go_to(NqMID* ctx, NqMID* url, NqMID* body, const char* type, NqMID* head
               int32_t spawn = 0) {
     if (!url) return 0;
     NavGoRequest go{url, body, type, headers, reload, 0, spawn, 0, 0};
-    return NavGoFetch(ctx, &go);
+    return NavTaskSubmit(ctx, &go);
 }
 
 bool shows_page(NqMID* ctx) {
@@ -74,8 +75,34 @@ int32_t go_home(NqMID* ctx) {
     return ran;
 }
 
+// A page that answered a post, reloaded: its form data goes again only once the user said so
+// (the repost prompt; with "ui:RepostPrompt" "OFF" at once), never as a plain GET of its URL.
+// -1 when the page shown answered no post.
+int32_t reload_post(NqMID* ctx) {
+    RequestParams params;
+    nq_memset(&params, 0, sizeof params);
+    if (!NavHistoryEntryParams(ctx, 0, 0, &params, nullptr)) return -1;
+    int32_t ran = -1;
+    NqMID* url = word_ptr<NqMID>(params.urlMID);
+    NqMID* body = word_ptr<NqMID>(params.bodyMID);
+    if (url && body && params.requestType == kRequestPost) {
+        if (NavRepostPromptEnabled()) {
+            NavTaskRecord none; // no step: the entry shown is sent again
+            nq_memset(&none, 0, sizeof none);
+            ran = NavRepostPrompt(ctx, &none, kNavRepostMessage);
+        } else {
+            NavGoRequest go{url, body, nullptr, word_ptr<NqMID>(params.headerMID), 1, 1, 0, 0, 0};
+            ran = NavGoFetch(ctx, &go);
+        }
+    }
+    RequestParamsRelease(&params);
+    return ran;
+}
+
 // The page shown again from the network (the cache passed by with fresh).
 int32_t reload(NqMID* ctx, int32_t fresh) {
+    int32_t posted = reload_post(ctx);
+    if (posted >= 0) return posted;
     NqMID* current = NavContextGetRequestedUrl(ctx);
     if (!current) current = NavContextGetUrl(ctx);
     if (!current) return fresh ? go_home(ctx) : 0;
@@ -93,6 +120,14 @@ void start_task(NqMID* ctx, int32_t task, NqMID* url, NqMID* vars) {
 }
 
 } // namespace
+
+int32_t NavTaskSubmit(NqMID* ctx, const NavGoRequest* go) {
+    if (!go) return 0;
+    if (NavRepostPromptEnabled() && NavGoNeedsRepost(go) &&
+        NavRepostPromptGo(ctx ? ctx : NavContextCurrent(), go, kNavRepostMessage))
+        return 1; // the go waits for the answer
+    return NavGoFetch(ctx, go);
+}
 
 NavTaskHosts* NavTaskHostsOf() {
     return &gHosts;

@@ -54,8 +54,9 @@ NqMID* NavAppEntry(WBXMLDoc* doc);
 void NavDisplayStamp(NqMID* ctx);
 int32_t NavDisplaySyncVars(NqMID* ctx);
 // Continues a navigation after the security prompt was accepted (takes the record's and the
-// action's references); the security prompt request an engine page's
-// context carries (null: none); the list of the page's embedded loads freed.
+// action's references); the security prompt request that the context made for the prompt
+// carries when it shows doc (security_prompt.cpp; null: none, and never another context's user
+// data); the list of the page's embedded loads freed.
 struct NavTaskRecord;
 void NavGoContinue(NqMID* ctx, NavTaskRecord* task, NqMID* action);
 NqMID* NavDocumentPromptRequest(WBXMLDoc* doc);

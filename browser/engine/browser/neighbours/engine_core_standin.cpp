@@ -66,9 +66,3 @@ void NavResetResourceSet() {}
 void engine_core_standin_set_go_continue(EngineStandinGoContinue go) {
     NavTaskHostsOf()->goOn = go;
 }
-
-// No engine page shows the security prompt here (the toolkit's dialog does): no document's
-// context carries a prompt request.
-NqMID* NavDocumentPromptRequest(WBXMLDoc*) {
-    return nullptr;
-}

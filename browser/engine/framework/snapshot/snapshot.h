@@ -74,8 +74,18 @@ bool SnapshotMarkForRefresh(NqMID* munged);
 // to the application, or the cache holds no entry.
 bool SnapshotLoadUrl(NqMID* munged, NqMID** body, uint16_t* kind, uint32_t* options,
                      uint32_t* extra);
-// With countOnly the number of pages waiting for a refresh; else the refresh requests started.
+// With countOnly the number of entries waiting for a refresh; else the refresh requests
+// started (snapshot_reload.cpp): a page's document fetched again, or a placeholder alone.
 int32_t SnapshotRefreshPending(bool countOnly);
+// Refreshes the saved page of a munged URL (its plain URL fetched again past the cache, with
+// the post data the application keeps for it, then its placeholders): false when the URL is
+// no valid saved-page URL, the application does not know the sequence, the cache holds no
+// document of it or no request could start. *requests: how many requests the application
+// hears of through SnapshotFrameworkRequestDone (0 stored, 2 no room) or
+// SnapshotFrameworkRequestFailed (no new document: the saved copy stays as it was).
+bool SnapshotReload(const char* munged, int32_t* requests);
+// Whether the cache holds the document (root entry) of the sequence's saved page.
+bool SnapshotIsStored(uint32_t sequence);
 void SnapshotStartupCheck();
 
 // Snaps the resources that a saved document (compiled WML/XHTML, or a style sheet) refers to

@@ -184,18 +184,13 @@ bool SnapshotLoadUrl(NqMID* munged, NqMID** body, uint16_t* kind, uint32_t* opti
     return true;
 }
 
-int32_t SnapshotRefreshPending(bool countOnly) {
-    int32_t count = 0;
+bool SnapshotIsStored(uint32_t sequence) {
+    if (!sequence || (sequence & kSnapSequenceMask) != sequence) return false;
     for (CacheHandle e = FirstCacheHandle(); e; e = NextCacheHandle(e)) {
         uint32_t word = GetCacheSnapVar(e);
-        if (!(word & kSnapRefreshBit)) continue;
-        if (countOnly) {
-            count++;
-            continue;
-        }
-        // Refetching needs the network glue's requests: a page is left pending until then.
+        if ((word & kSnapSequenceMask) == sequence && (word & kSnapRootBit)) return true;
     }
-    return count;
+    return false;
 }
 
 void SnapshotStartupCheck() {

@@ -98,8 +98,7 @@ def main():
         check(rc == 0 and offline == live_boxes and offline,
               f"offline {saved[0][1]}: exit {rc}: {offline} against {live_boxes} {err.strip()}")
         # The stored copy gone: broken, and not fetched from the server that is back.
-        page_id = saved[0][1].split("#")[1]
-        os.unlink(os.path.join(root, f"snap-{page_id}.page"))
+        os.unlink(os.path.join(root, "cache"))
         back = serve("127.0.0.5", os.path.join(work, "site5"))
         rc, out, err = browse("app", "snapshot:", "--root", root)
         check([r[0] for r in rows(out)] == ["broken"], f"broken row: {rows(out)}")

@@ -8,7 +8,6 @@
 
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/snapshot/NaSnapshotSnapper.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/finder/NqFinderPicker.h"
 #include "browser/framework/apps/NqService.h"
 #include "browser/framework/event/nq_event_handler.h"
@@ -17,11 +16,8 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
+#include "tests/browser/apps/snapshot/snapshot_pages.h"
 #include "tests/browser/view/view_fixture.h"
-
-NqRefCnt* snapshot_standin_context(const char* url, const char* title, const char* document,
-                                   int32_t bytes, int32_t entries);
-void snapshot_standin_set_reload(bool refused, int32_t requests);
 
 namespace {
 
@@ -56,6 +52,7 @@ class Capture : public ViewSuite {
         ViewSuite::SetUp();
         NaSnapshot_Start();
         wipe();
+        saved_pages::start_cache();
         // The application in front, as the launcher starts it.
         app_ = static_cast<NaSnapshotApp*>(snapshotapp());
         uidemo::harness_launch(app_);
@@ -63,22 +60,21 @@ class Capture : public ViewSuite {
     }
     void TearDown() override {
         uidemo::harness_run(50);
-        snapshot_standin_set_reload(false, 0);
+        saved_pages::hold_fetches(false);
         NaSnapshot_Stop();
         wipe();
+        saved_pages::stop_cache();
         ViewSuite::TearDown();
     }
     static void wipe() {
         NqDB::CloseIdle(false);
         NqDB::Delete(kSnapshotDBName);
         NqFsDelete("/sys/NqSSDB-master.ind");
-        for (uint32_t id = 1; id < 30; id++)
-            SnapshotDelete(id);
     }
-    // The application asked to save a page of this size.
-    void request(const char* title, int32_t bytes = 500, int32_t entries = 3) {
-        NqRefCnt* context =
-            snapshot_standin_context("http://p.example/", title, "doc", bytes, entries);
+    // The application asked to save a page with a document of this size and this many
+    // pictures beside it.
+    void request(const char* title, int32_t bytes = 500, int32_t pictures = 0) {
+        NqRefCnt* context = saved_pages::page_of("http://p.example/", title, bytes, pictures);
         auto* e = new NqServiceEvent(NqServiceEvent::kRequest, nullptr, 0, app_->getSinkID());
         e->addRefCnt("newsnapcontext", context);
         context->Release();
@@ -118,18 +114,18 @@ TEST_F(Capture, CancellingTheNameSavesNothing) {
 TEST_F(Capture, NameDialogAndReport) {
     struct Case {
         const char* name;
-        int32_t bytes, entries;
+        int32_t bytes, pictures;
         const char* report;
         int32_t pages;
     } cases[] = {
         {"Front page", 500, 3, "Page added.", 1},
         {"Front page", 500, 3, "Enter a unique name", 1},
         {"   ", 500, 3, "Invalid name", 1},
-        {"Huge", 51201, 3, "Cannot save page because it exceeds storage limits.", 1},
-        {"Many", 10, 101, "Cannot save page because it exceeds storage limits.", 1},
+        {"Huge", 51201, 0, "Cannot save page because it exceeds storage limits.", 1},
+        {"Many", 10, 100, "Cannot save page because it exceeds storage limits.", 1},
     };
     for (const Case& c : cases) {
-        request("Front page", c.bytes, c.entries);
+        request("Front page", c.bytes, c.pictures);
         answer(0, c.name);
         EXPECT_EQ(shown(), c.report) << c.name;
         EXPECT_EQ(pages(), c.pages) << c.name;
@@ -137,6 +133,8 @@ TEST_F(Capture, NameDialogAndReport) {
     NaSnapshotItem page;
     ASSERT_EQ(page.loadByPath("/Front page"), kOk);
     EXPECT_TRUE(SnapshotIsStored(page.getID()));
+    EXPECT_EQ(saved_pages::copy_of(page.getID(), "http://p.example/"), std::string(500, 'd'))
+        << "the engine keeps the page's document under the record's id";
     EXPECT_STREQ(page.getUrl().text(), "http://p.example/");
     // Ten pages: the make-room question.
     for (int i = 0; i < 9; i++) {
@@ -153,36 +151,55 @@ TEST_F(Capture, NameDialogAndReport) {
     EXPECT_EQ(pages(), 10);
 }
 
-TEST_F(Capture, UpdateReportsTheWorstRequest) {
+// An update fetches the page again for real: a good reply replaces the saved document and
+// reports 0; a failed or redirected reply is a failure (5) and the saved copy stays; a page
+// whose copy the cache lost is refused (4) without a fetch.
+TEST_F(Capture, UpdateRefetchesThePageAndReportsAFailureAsFailure) {
     NaSnapshotItem page;
     page.setName("p");
     page.setUrl("http://p.example/");
     page.setTime(5);
     ASSERT_EQ(page.add(), kOk);
+    saved_pages::store_copy(page.getID(), "http://p.example/");
+    saved_pages::hold_fetches(true);
     Replies* replies = new Replies();
     struct Case {
-        bool refused;
-        std::vector<int32_t> statuses;
+        const char* name;
+        int32_t status; // the reply's HTTP status, -1 a failed fetch, 0 no fetch expected
+        const char* from;
         std::pair<int32_t, int32_t> reply;
+        const char* copy; // the saved document afterwards
     } cases[] = {
-        {false, {0, 0}, {kSnapStsSaved, kOk}},
-        {false, {0, 4, 0}, {kSnapStsPuntError, kOk}},
-        {false, {}, {kSnapStsSaved, kOk}},
-        {true, {}, {kSnapStsPuntError, kOk}},
+        {"ok", 200, "", {kSnapStsSaved, kOk}, "new page"},
+        {"failed fetch", -1, "", {kSnapStsNoPage, kOk}, "new page"},
+        {"404", 404, "", {kSnapStsNoPage, kOk}, "new page"},
+        {"redirected", 200, "http://elsewhere.example/", {kSnapStsNoPage, kOk}, "new page"},
+        {"ok again", 200, "", {kSnapStsSaved, kOk}, "new page"},
+        {"copy lost", 0, "", {kSnapStsPuntError, kOk}, "<none>"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         replies->got.clear();
-        snapshot_standin_set_reload(c.refused, int32_t(c.statuses.size()));
+        if (c.status == 0) {
+            int32_t bytes, entries;
+            SnapshotReleaseSequence(page.getID(), &bytes, &entries);
+            SnapshotFrameworkReleaseUsage(-bytes, -entries);
+        }
         NaSnapshotSnapper* snapper = new NaSnapshotSnapper();
         snapper->Resnap(page.getID(), new NqEvent(kNotify_NqEvent, replies->getSinkID()));
         uidemo::harness_run(50);
-        for (int32_t s : c.statuses) {
-            EXPECT_TRUE(replies->got.empty()) << "a reply before every request finished";
-            SnapshotFrameworkRequestDone(s);
+        if (c.status != 0) {
+            ASSERT_EQ(saved_pages::fetches().size(), 1u);
+            EXPECT_EQ(saved_pages::fetches()[0].url, "http://p.example/");
+            EXPECT_FALSE(saved_pages::fetches()[0].post);
+            EXPECT_TRUE(replies->got.empty()) << "a reply before the page's fetch ended";
+            saved_pages::answer_fetch(c.status, "new page", c.from);
             uidemo::harness_run(50);
         }
+        EXPECT_TRUE(saved_pages::fetches().empty());
         ASSERT_EQ(replies->got.size(), 1u);
         EXPECT_EQ(replies->got[0], c.reply);
+        EXPECT_EQ(saved_pages::copy_of(page.getID(), "http://p.example/"), c.copy);
         EXPECT_EQ(NaSnapshotSnapper::Running(), nullptr);
         snapper->Release();
     }
@@ -196,13 +213,14 @@ TEST_F(Capture, UpdateReportsTheWorstRequest) {
 // every 500 ms the bar shows the finished requests out of those announced, and the ticks stop
 // with the update.
 TEST_F(Capture, UpdateProgressMovesEveryHalfSecond) {
-    new_asserts(); // the fixture's wipe of stored copies releases usage never counted
+    new_asserts(); // only this test's own assertions count below
     NaSnapshotItem page;
     page.setName("p");
     page.setUrl("http://p.example/");
     ASSERT_EQ(page.add(), kOk);
+    saved_pages::store_copy(page.getID(), "http://p.example/");
+    saved_pages::hold_fetches(true);
     Replies* replies = new Replies();
-    snapshot_standin_set_reload(false, 2);
     NaSnapshotSnapper* snapper = new NaSnapshotSnapper();
     snapper->Resnap(page.getID(), new NqEvent(kNotify_NqEvent, replies->getSinkID()));
     uidemo::harness_run(50);
@@ -220,13 +238,10 @@ TEST_F(Capture, UpdateProgressMovesEveryHalfSecond) {
     };
     EXPECT_EQ(bar(), "0/0") << "before the first tick";
     uidemo::harness_run(500);
-    EXPECT_EQ(bar(), "0/2");
-    SnapshotFrameworkRequestDone(0);
-    uidemo::harness_run(50);
-    EXPECT_EQ(bar(), "0/2") << "moved by the tick, not the request";
+    EXPECT_EQ(bar(), "0/1") << "the page's one fetch";
     uidemo::harness_run(500);
-    EXPECT_EQ(bar(), "1/2");
-    SnapshotFrameworkRequestDone(0);
+    EXPECT_EQ(bar(), "0/1");
+    saved_pages::answer_fetch(200, "new page");
     uidemo::harness_run(50);
     ASSERT_EQ(replies->got.size(), 1u);
     EXPECT_EQ(replies->got[0], std::make_pair(int32_t(kSnapStsSaved), int32_t(kOk)));
@@ -253,7 +268,7 @@ class MakeRoom : public Capture {
             more.setName(("p" + std::to_string(i)).c_str());
             more.setUrl("http://q.example/");
             ASSERT_EQ(more.add(), kOk);
-            SnapshotStorePage(more.getID(), "doc", 3);
+            saved_pages::store_copy(more.getID(), "http://q.example/");
             ids_.push_back(more.getID());
         }
     }

@@ -8,7 +8,6 @@
 #include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/metaview/NaMetaViewService.h"
 #include "browser/apps/snapshot/NaSnapshotDataSource.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/framework/apps/NqServiceEvent.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/content/nq_content.h"
@@ -20,9 +19,8 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "browser/framework/view/dialog/NqDialog.h"
 #include "browser/framework/view/dialog/nq_dialog_entries.h"
+#include "tests/browser/apps/snapshot/snapshot_pages.h"
 #include "tests/browser/view/view_fixture.h"
-
-void snapshot_standin_set_reload(bool refused, int32_t requests);
 
 namespace {
 
@@ -67,21 +65,22 @@ class SnapshotFolder : public ViewSuite {
         launch();
         NaSnapshot_Start();
         wipe();
+        saved_pages::start_cache();
     }
     void TearDown() override {
         for (NaSnapshotDataSource* s : sources_)
             s->Release();
         uidemo::harness_run(50);
+        saved_pages::hold_fetches(false);
         NaSnapshot_Stop();
         wipe();
+        saved_pages::stop_cache();
         ViewSuite::TearDown();
     }
     static void wipe() {
         NqDB::CloseIdle(false);
         NqDB::Delete(kSnapshotDBName);
         NqFsDelete("/sys/NqSSDB-master.ind");
-        for (uint32_t id = 1; id < 20; id++)
-            SnapshotDelete(id);
     }
     static uint32_t page(const char* name, bool stored = true, bool protect = false) {
         NaSnapshotItem item;
@@ -89,7 +88,7 @@ class SnapshotFolder : public ViewSuite {
         item.setUrl("http://x.example/");
         item.setProtected(protect);
         EXPECT_EQ(item.add(), kOk) << name;
-        if (stored) SnapshotStorePage(item.getID(), "doc", 3);
+        if (stored) saved_pages::store_copy(item.getID());
         return item.getID();
     }
     NaSnapshotDataSource* open(bool deleteMode = false) {
@@ -224,19 +223,20 @@ TEST_F(SnapshotFolder, FlagsAndDates) {
 TEST_F(SnapshotFolder, UpdateReports) {
     page("alpha");
     NaSnapshotDataSource* folder = open();
+    saved_pages::hold_fetches(true);
     struct Case {
-        bool refused;
+        int32_t status; // the page's reply, -1 a failed fetch
         const char* notice;
-    } cases[] = {{false, "Page updated."}, {true, "There was an error updating the page."}};
+    } cases[] = {{200, "Page updated."}, {-1, "There was an error updating the page."}};
     for (const Case& c : cases) {
-        snapshot_standin_set_reload(c.refused, 0);
         command(folder, kSnapCmdUpdate, 0);
+        uidemo::harness_run(100);
+        saved_pages::answer_fetch(c.status, "new");
         uidemo::harness_run(100);
         EXPECT_EQ(text_of(folder->lastDialog()), c.notice);
         NqDialog::Dismiss(folder->lastDialog(), nullptr);
         uidemo::harness_run(50);
     }
-    snapshot_standin_set_reload(false, 0);
 }
 
 TEST_F(SnapshotFolder, SchemeOpensOnlyStoredPages) {

@@ -15,9 +15,6 @@
 #include "browser/framework/storage/db/nq_db.h"
 #include "tests/browser/event_fixture.h"
 
-void snapshot_standin_mark_gone(uint32_t sequence);
-void snapshot_standin_reset();
-
 namespace {
 
 class Snapshots : public EventSuite {
@@ -29,7 +26,6 @@ class Snapshots : public EventSuite {
         wipe();
     }
     void TearDown() override {
-        snapshot_standin_reset();
         NaSnapshot_Stop();
         wipe();
         NqConfigAdminStop();

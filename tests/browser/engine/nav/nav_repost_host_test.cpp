@@ -6,18 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "browser/engine/browser/context/nav_context.h"
 #include "browser/engine/browser/context/nav_stack_access.h"
+#include "browser/engine/browser/neighbours/engine_core.h"
 #include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/events/repost_prompt.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/browser/tasks/tasks.h"
+#include "browser/engine/flax/flax.h"
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/framework/request/request_keys.h"
 #include "browser/engine/framework/request/request_queues.h"
+#include "browser/engine/framework/wbxml/wbxml.h"
 #include "browser/engine/glue/tv_net.h"
 #include "browser/framework/event/nq_event_queue.h"
 #include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/init_object.h"
+#include "browser/framework/net/cache/nq_cache.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/engine/engine_fixture.h"
 
@@ -190,5 +200,200 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"yesDropped", nullptr, 1, kB, "POST http://h.example/d/b.wml body=x=1&y=2 fresh", true},
         Row{"noDropped", nullptr, 0, kA, "", true}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// The same prompt outside the history: a reload of a page that answered a post, and a post whose
+// reply the cache holds only in its must-revalidate state.
+class RepostGo : public Repost {};
+
+TEST_F(RepostGo, AReloadOfAPostPageAsksBeforeSendingTheDataAgain) {
+    struct Case {
+        const char* name;
+        const char* setting;
+        int32_t answer; // -1 no dialog
+        const char* sent;
+    } cases[] = {
+        {"yes", nullptr, 1, "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
+        {"no", nullptr, 0, ""},
+        {"OFF", "OFF", -1, "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setting)
+            ASSERT_TRUE(NqConfigSetString("ui:RepostPrompt", c.setting));
+        else
+            NqConfigDelete("ui:RepostPrompt");
+        fetch(kA, nullptr, "a");
+        fetch(kB, "x=1&y=2", "b");
+        ASSERT_EQ(page(), kB);
+        gDialogs.clear();
+        size_t before = gSent.size();
+        BrowserDoAction(current(), kDoReloadFresh, nullptr, nullptr, 0);
+        loop();
+        if (c.answer >= 0) {
+            ASSERT_EQ(gDialogs.size(), 1u);
+            EXPECT_EQ(gDialogs[0], std::to_string(0x20052) + " Page expired. Resend data?");
+            EXPECT_EQ(gSent.size(), before) << "the data went out before the answer";
+            EXPECT_EQ(DialogComplete(c.answer, nullptr, 0), 1);
+            loop();
+        } else {
+            EXPECT_TRUE(gDialogs.empty());
+        }
+        std::string sent = gSent.size() > before ? gSent.back().line : "";
+        EXPECT_EQ(sent, c.sent) << "a reload never turns the post into a GET";
+        if (gSent.size() > before) reply(gSent.back().action, deck("b2"), kB);
+        EXPECT_EQ(DialogActiveHandle(), 0);
+    }
+}
+
+TEST_F(RepostGo, APostTheCacheHoldsForRevalidationAsksFirst) {
+    NqFsDelete("/sys/cache");
+    NqInitObject::InitToLevel(NqInitObject::kCache);
+    ASSERT_NE(NqCacheGlobal(), nullptr);
+    fetch(kA, nullptr, "a");
+    NqMID* url = text_mid(kB);
+    NqMID* body = text_mid("x=1&y=2");
+    NqMID* other = text_mid("x=2");
+    RequestParams p;
+    memset(&p, 0, sizeof p);
+    p.urlMID = ptr_word(url);
+    p.bodyMID = ptr_word(body);
+    p.requestType = kRequestPost;
+    NqMID* cached = text_mid("<wml/>");
+    ASSERT_NE(NewCacheHandle(url, 200, RequestPostKey(&p), cached, nullptr, kCachePriorityOther,
+                             600, 29, 0, nullptr, 0, true, 0, nullptr, nullptr),
+              nullptr);
+    GlueMemRelease(cached);
+    struct Case {
+        const char* name;
+        NqMID* body;
+        int32_t answer; // -1 no dialog
+        const char* sent;
+    } cases[] = {
+        {"yes", body, 1, "POST http://h.example/d/b.wml body=x=1&y=2 fresh"},
+        {"no", body, 0, ""},
+        {"another form", other, -1, "POST http://h.example/d/b.wml body=x=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gDialogs.clear();
+        size_t before = gSent.size();
+        NavTaskStartPost(current(), kDoGo, url, c.body, "application/x-www-form-urlencoded");
+        loop();
+        if (c.answer >= 0) {
+            ASSERT_EQ(gDialogs.size(), 1u);
+            EXPECT_EQ(gDialogs[0], std::to_string(0x20052) + " Page expired. Resend data?");
+            EXPECT_EQ(gSent.size(), before) << "the data went out before the answer";
+            EXPECT_EQ(DialogComplete(c.answer, nullptr, 0), 1);
+            loop();
+        } else {
+            EXPECT_TRUE(gDialogs.empty());
+        }
+        std::string sent = gSent.size() > before ? gSent.back().line : "";
+        EXPECT_EQ(sent, c.sent);
+        if (gSent.size() > before) reply(gSent.back().action, deck("b2"), kB);
+        EXPECT_EQ(DialogActiveHandle(), 0);
+    }
+    GlueMemRelease(url);
+    GlueMemRelease(body);
+    GlueMemRelease(other);
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NqFsDelete("/sys/cache");
+}
+
+// The security prompt shown as an engine page: the page's GoSecure answers only the prompt whose
+// context shows it. The same page in a context of another kind (a child, whose user data is its
+// slot number) is no prompt: nothing is taken as a request and nothing is sent.
+class PromptPage : public Repost {
+  protected:
+    // ctx shows a document: its current document handle, the one the page's reader is over.
+    static NqMID* show(NqMID* ctx) {
+        NqMID* doc = text_mid("\x03\x04\x6a\x00prompt");
+        NavContext* c = NavContextLock(ctx);
+        c->slave.currentDocumentMID = ptr_word(doc);
+        NavContextUnlock(ctx);
+        return doc;
+    }
+    static void hide(NqMID* ctx) {
+        NavContext* c = NavContextLock(ctx);
+        c->slave.currentDocumentMID = 0;
+        NavContextUnlock(ctx);
+    }
+    static WBXMLDoc reader(NqMID* doc) {
+        WBXMLDoc d{};
+        d.start = static_cast<const uint8_t*>(NqMidGetPtr(doc));
+        return d;
+    }
+    int32_t answer(WBXMLDoc* d, const char* value) {
+        return BrowserSecurityPromptAnswer(d, text_mid(value));
+    }
+};
+
+TEST_F(PromptPage, OnlyAContextMadeForThePromptAnswersGoSecure) {
+    fetch(kA, nullptr, "a");
+    NqMID* action = RequestActionNew();
+    {
+        ActionLock a(action);
+        a->request.urlMID = ptr_word(text_mid(kB));
+    }
+    // A child context showing the same kind of page: its user data (slot 3) is no request.
+    NqMID* child = NavContextCreate(
+        1, 1, 3, [](uint32_t) {}, nullptr, nullptr, nullptr);
+    NqMID* childDoc = show(child);
+    WBXMLDoc childReader = reader(childDoc);
+    EXPECT_EQ(NavDocumentPromptRequest(&childReader), nullptr);
+    size_t before = gSent.size();
+    EXPECT_EQ(answer(&childReader, "1"), 0);
+    loop();
+    EXPECT_EQ(gSent.size(), before) << "a child's slot number taken for a prompt request";
+
+    NqMID* prompt = BrowserSecurityPromptContext(current(), nullptr, action, 5150);
+    RequestRelease(action); // the prompt holds its own
+    ASSERT_NE(prompt, nullptr);
+    NqMID* promptDoc = show(prompt);
+    WBXMLDoc promptReader = reader(promptDoc);
+    EXPECT_NE(NavDocumentPromptRequest(&promptReader), nullptr);
+    EXPECT_EQ(NavDocumentPromptRequest(&childReader), nullptr) << "another document";
+    EXPECT_EQ(answer(&promptReader, "x"), 1) << "not a number";
+    EXPECT_EQ(answer(&promptReader, "1"), 0);
+    loop();
+    ASSERT_EQ(gSent.size(), before + 1);
+    EXPECT_EQ(gSent.back().line, std::string("GET ") + kB + " body=-");
+    // Answered once: a second answer finds the navigation gone.
+    EXPECT_EQ(answer(&promptReader, "1"), 0);
+    loop();
+    EXPECT_EQ(gSent.size(), before + 1);
+
+    hide(child);
+    hide(prompt);
+    GlueMemRelease(childDoc);
+    GlueMemRelease(promptDoc);
+    NavContextRelease(child);
+    NavContextRelease(prompt); // gives the prompt's request back
+}
+
+// A built-in page's "(:RequestManager:Cancel 0)" cancels the pending request of the current page
+// context: the go in flight is abandoned.
+TEST_F(PromptPage, TheRequestManagersCancelEndsThePendingGoOfTheCurrentContext) {
+    fetch(kA, nullptr, "a");
+    NqMID* u = text_mid(kB);
+    NavGoRequest go{u, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0};
+    ASSERT_EQ(NavGoFetch(current(), &go), 1);
+    GlueMemRelease(u);
+    NqMID* pending = NavGoPending(current());
+    ASSERT_NE(pending, nullptr);
+    ASSERT_EQ(pending, gSent.back().action);
+    WBXMLDoc builtIn{};
+    FlaxSetBuiltInPage(1);
+    NqMID* in = text_mid("(:RequestManager:Cancel 0)");
+    NqMID* out = FlaxExpand(&builtIn, in);
+    FlaxSetBuiltInPage(0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(mid_text(out), "0");
+    GlueMemRelease(out);
+    GlueMemRelease(in);
+    loop();
+    EXPECT_EQ(NavGoPending(current()), nullptr) << "the go still waits";
+    EXPECT_EQ(page(), kA);
+}
 
 } // namespace

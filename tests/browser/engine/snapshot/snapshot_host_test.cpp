@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "browser/apps/snapshot/NaSnapshot.h"
-#include "browser/apps/snapshot/na_snapshot_neighbours.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/engine/browser/events/page_record.h"
@@ -20,6 +19,8 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/cache/nq_cache.h"
 #include "browser/framework/prov/config/nq_config.h"
+#include "browser/framework/storage/db/nq_db.h"
+#include "tests/browser/apps/snapshot/snapshot_pages.h"
 #include "tests/browser/net/net_layer_fixture.h"
 
 namespace {
@@ -106,7 +107,7 @@ class SnapshotCache : public NetSuite {
     void SetUp() override {
         NetSuite::SetUp();
         NqFsDelete("/sys/cache");
-        NqFsDelete("/sys/snap-sequences");
+        wipe();
         NqInitObject::InitToLevel(NqInitObject::kCache);
         ASSERT_NE(NqCacheGlobal(), nullptr);
         NaSnapshot_Start();
@@ -120,9 +121,24 @@ class SnapshotCache : public NetSuite {
         NaSnapshot_Stop();
         NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
         NqFsDelete("/sys/cache");
-        NqFsDelete("/sys/snap-sequences");
+        wipe();
         NetSuite::TearDown();
     }
+    static void wipe() {
+        NqDB::CloseIdle(false);
+        NqDB::Delete(kSnapshotDBName);
+        NqFsDelete("/sys/NqSSDB-master.ind");
+    }
+    // A saved page's record, as the saved-pages application adds it: its id is the sequence.
+    uint32_t newPage(const char* url = "http://h/", NqMID* post = nullptr) {
+        NaSnapshotItem item;
+        item.setName(("page " + std::to_string(++pages_)).c_str());
+        item.setUrl(url);
+        if (post) item.setPostData(post);
+        EXPECT_EQ(item.add(), kOk);
+        return item.getID();
+    }
+    int32_t pages_ = 0;
     NqMID* keep(NqMID* m) {
         mids_.push_back(m);
         return m;
@@ -154,7 +170,7 @@ class SnapshotCache : public NetSuite {
 };
 
 TEST_F(SnapshotCache, SavesThePageWithItsResourcesAndDeleteGivesBackWhatSavingTook) {
-    uint32_t seq = SnapshotFrameworkNewSequence();
+    uint32_t seq = newPage();
     ASSERT_GT(seq, 0u);
     // A plain cache entry of another page stays untouched by everything below.
     NqMID* other = keep(mid("http://h/other"));
@@ -205,7 +221,7 @@ TEST_F(SnapshotCache, StatusesLeaveNoPartialPage) {
     int32_t status = -1;
     {
         // Every part answered 404: the page is its document alone.
-        uint32_t seq = SnapshotFrameworkNewSequence();
+        uint32_t seq = newPage();
         SnapshotLoad loads[] = {load("http://h/a.png", "nf", 404),
                                 load("http://h/b.png", "nf", 404)};
         NqMID* m = SnapshotSave(seq, false, page, loads, 2, body, 10, 0, 0, &status);
@@ -218,7 +234,7 @@ TEST_F(SnapshotCache, StatusesLeaveNoPartialPage) {
     {
         // Resources only, and each one refused or skipped: nothing saved, status 1 when a part
         // was refused as not cacheable, else 4.
-        uint32_t seq = SnapshotFrameworkNewSequence();
+        uint32_t seq = newPage();
         SnapshotLoad refused[] = {load("http://h/a.png", "A", 200, 2, kSnapLoadNotCacheable),
                                   load("http://h/b.png", "B", 200, 2, 0, kSnapLoadSkipped)};
         EXPECT_EQ(SnapshotSave(seq, true, page, refused, 2, body, 10, 0, 0, &status), nullptr);
@@ -231,7 +247,7 @@ TEST_F(SnapshotCache, StatusesLeaveNoPartialPage) {
     }
     {
         // A part that the cache cannot take (its URL cannot be saved) releases what was saved.
-        uint32_t seq = SnapshotFrameworkNewSequence();
+        uint32_t seq = newPage();
         SnapshotLoad loads[] = {load("http://h/a.png", "A", 200, 2),
                                 load("ftp://h/b.png", "B", 200, 2)};
         EXPECT_EQ(SnapshotSave(seq, false, page, loads, 2, body, 10, 0, 0, &status), nullptr);
@@ -244,7 +260,7 @@ TEST_F(SnapshotCache, StatusesLeaveNoPartialPage) {
 }
 
 TEST_F(SnapshotCache, OnlyKnownValidSavedPagesLoadAndStartupDropsForgottenOnes) {
-    uint32_t seq = SnapshotFrameworkNewSequence();
+    uint32_t seq = newPage();
     NqMID* page = keep(mid("http://h/p.wml"));
     int32_t status = -1;
     NqMID* munged = SnapshotSave(seq, false, page, nullptr, 0, keep(mid("doc")), 10, 0, 0, &status);
@@ -290,7 +306,7 @@ TEST_F(SnapshotCache, ResourcesTheDocumentNamesAreCopiedOrKeptAsPlaceholders) {
                                  kCachePriorityOther, 600, 2, 0, nullptr, 0, false, 0, nullptr,
                                  nullptr),
                   nullptr);
-        uint32_t seq = SnapshotFrameworkNewSequence();
+        uint32_t seq = newPage();
         int32_t status = -1;
         NqMID* body = keep(NqMidFromBytes(kDeck, int32_t(sizeof kDeck - 1), 0));
         NqMID* m = SnapshotSave(seq, false, keep(mid("http://h/d/deck.wml")), nullptr, 0, body, 10,
@@ -333,7 +349,7 @@ TEST_F(SnapshotCache, TheGlueSavesARecordedPageUnderItsSequence) {
     TVSnapshotEstimate(page, &bytes, &entries);
     EXPECT_EQ(entries, 1);
     EXPECT_EQ(bytes, int32_t(strlen("http://h/rec.wml") + 1 + strlen("compiled") + 1));
-    uint32_t seq = SnapshotFrameworkNewSequence();
+    uint32_t seq = newPage();
     EXPECT_EQ(TVSnapshotSave(page, seq), kSnapSaveOk);
     EXPECT_EQ(bodyAt("snap://" + std::to_string(seq) + "/?http://h/rec.wml"),
               std::string("compiled", 9));
@@ -342,44 +358,96 @@ TEST_F(SnapshotCache, TheGlueSavesARecordedPageUnderItsSequence) {
     EXPECT_EQ(usedEntries(), 0);
 }
 
-// The saved pages' save takes the engine's record of the page shown: the context the browser
-// menu hands them reads the record's URL, title and size, and storing it saves the page in the
-// cache under the sequence; without a context nothing is stored.
-TEST_F(SnapshotCache, TheSavedPagesSaveTheEnginesPageRecord) {
-    NqMID* record = NqMidAlloc(int32_t(sizeof(NavPageRecord)), 0);
-    ASSERT_NE(record, nullptr);
-    NavPageRecord* r = static_cast<NavPageRecord*>(NqMidLock(record));
-    memset(r, 0, sizeof *r);
-    r->url = ptr_word(mid("http://h/menu.wml"));
-    r->title = ptr_word(mid("Menu page"));
-    r->body = ptr_word(mid("compiled deck"));
-    r->kind = 10;
-    NqMidUnlock(record);
-    TVSnapshotPage* page = new TVSnapshotPage(record);
-    NqRefCnt* context = NaSnapshotContextOfPage(page);
-    page->Release(); // the context keeps the record
-    ASSERT_NE(context, nullptr);
-    NqString text;
-    SnapshotContextGetUrl(context, &text);
-    EXPECT_STREQ(text.text(), "http://h/menu.wml");
-    SnapshotContextGetTitle(context, &text);
-    EXPECT_STREQ(text.text(), "Menu page");
-    EXPECT_EQ(SnapshotContextGetPostData(context), nullptr);
-    int32_t bytes = 0, entries = 0;
-    SnapshotContextGetSize(context, &bytes, &entries);
-    EXPECT_EQ(entries, 1);
-    EXPECT_EQ(bytes, int32_t(strlen("http://h/menu.wml") + 1 + strlen("compiled deck") + 1));
-    uint32_t seq = SnapshotFrameworkNewSequence();
-    EXPECT_EQ(SnapshotContextStore(context, seq), kSnapStsSaved);
-    EXPECT_EQ(bodyAt("snap://" + std::to_string(seq) + "/?http://h/menu.wml"),
-              std::string("compiled deck", 14));
-    context->Release();
+// A refresh fetches the page again past the cache: the new document replaces the saved one,
+// its placeholders are fetched after it and take their pictures, and deleting the page then
+// gives back exactly what it holds. A page saved from a post sends its post data again. Nothing
+// starts for a URL that is no saved page of the application, and a failed refresh keeps the
+// saved copy.
+TEST_F(SnapshotCache, ARefreshFetchesThePageAndItsPlaceholdersAgain) {
+    saved_pages::hold_fetches(true);
+    const std::string deck(kDeck, sizeof kDeck - 1);
+    uint32_t seq = newPage("http://h/d/deck.wml");
+    int32_t status = -1;
+    NqMID* body = keep(NqMidFromBytes(kDeck, int32_t(sizeof kDeck - 1), 0));
+    NqMID* m = SnapshotSave(seq, false, keep(mid("http://h/d/deck.wml")), nullptr, 0, body, 10, 0,
+                            0, &status);
+    ASSERT_EQ(status, kSnapSaveOk);
+    std::string munged = take(m);
+    std::string at = "snap://" + std::to_string(seq) + "/?http://h/d/";
+    EXPECT_EQ(SnapshotRefreshPending(true), 2) << "both pictures wait as placeholders";
+
+    for (const std::string& bad :
+         {"snap://" + std::to_string(seq + 1) + "/?http://h/d/deck.wml",
+          std::string("http://h/d/deck.wml"), std::string("snap://x/?y")}) {
+        int32_t requests = -1;
+        EXPECT_FALSE(SnapshotReload(bad.c_str(), &requests)) << bad;
+        EXPECT_EQ(requests, 0);
+    }
+    EXPECT_TRUE(saved_pages::fetches().empty());
+
+    int32_t requests = 0;
+    ASSERT_TRUE(SnapshotReload(munged.c_str(), &requests));
+    EXPECT_EQ(requests, 1);
+    ASSERT_EQ(saved_pages::fetches().size(), 1u);
+    EXPECT_EQ(saved_pages::fetches()[0].url, "http://h/d/deck.wml");
+    // The new deck names the same pictures; each is fetched once the deck is in.
+    saved_pages::answer_fetch(200, deck, "", 10);
+    EXPECT_EQ(bodyAt(at + "deck.wml"), deck);
+    CacheHandle root = SnapshotFindEntryByName((at + "deck.wml").c_str());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(GetCacheSnapVar(root), seq | kSnapRootBit);
+    EXPECT_GT(GetCacheRemaining(root), 2592000 - 60) << "a refreshed document lives 30 days";
+    ASSERT_EQ(saved_pages::fetches().size(), 2u);
+    EXPECT_EQ(saved_pages::fetches()[0].url, "http://h/d/a.png");
+    EXPECT_EQ(saved_pages::fetches()[1].url, "http://h/d/b.png");
+    saved_pages::answer_fetch(200, "PNGA", "", 2);
+    saved_pages::answer_fetch(-1); // b.png fails: it keeps waiting
+    EXPECT_EQ(bodyAt(at + "a.png"), "PNGA");
+    EXPECT_EQ(GetCacheSnapVar(SnapshotFindEntryByName((at + "a.png").c_str())), seq);
+    EXPECT_EQ(GetCacheSnapVar(SnapshotFindEntryByName((at + "b.png").c_str())),
+              seq | kSnapRefreshBit);
+    EXPECT_EQ(SnapshotRefreshPending(true), 1);
+    EXPECT_EQ(usedEntries(), 3);
+
+    // The waiting picture alone, through the pending walk.
+    EXPECT_EQ(SnapshotRefreshPending(false), 1);
+    ASSERT_EQ(saved_pages::fetches().size(), 1u);
+    EXPECT_EQ(saved_pages::fetches()[0].url, "http://h/d/b.png");
+    saved_pages::answer_fetch(200, "GIFB", "", 3);
+    EXPECT_EQ(bodyAt(at + "b.png"), "GIFB");
+    EXPECT_EQ(SnapshotRefreshPending(true), 0);
+
+    // A failed refresh and a redirected one leave the saved deck as it is.
+    for (int32_t code : {-1, 500}) {
+        ASSERT_TRUE(SnapshotReload(munged.c_str(), &requests));
+        saved_pages::answer_fetch(code, "gone", code < 0 ? "" : "http://other/");
+        EXPECT_EQ(bodyAt(at + "deck.wml"), deck);
+    }
+    ASSERT_TRUE(SnapshotReload(munged.c_str(), &requests));
+    saved_pages::answer_fetch(200, deck, "http://h/elsewhere.wml", 10);
+    EXPECT_EQ(bodyAt(at + "deck.wml"), deck);
+    EXPECT_TRUE(saved_pages::fetches().empty());
+
     SnapshotDelete(seq);
+    EXPECT_EQ(usedBytes(), 0);
     EXPECT_EQ(usedEntries(), 0);
-    EXPECT_EQ(NaSnapshotContextOfPage(nullptr), nullptr);
-    EXPECT_EQ(SnapshotContextStore(nullptr, seq), kSnapStsPuntError);
-    SnapshotContextGetUrl(nullptr, &text);
-    EXPECT_STREQ(text.text(), "");
+
+    // A page saved from a post is asked with its post data again.
+    uint32_t posted = newPage("http://h/form", NqMidFromCString("a=1", 0));
+    NqMID* pm = SnapshotSave(posted, false, keep(mid("http://h/form")), nullptr, 0,
+                             keep(mid("doc")), 1, 0, 0, &status);
+    ASSERT_NE(pm, nullptr);
+    std::string postedUrl = take(pm);
+    ASSERT_TRUE(SnapshotReload(postedUrl.c_str(), &requests));
+    ASSERT_EQ(saved_pages::fetches().size(), 1u);
+    EXPECT_TRUE(saved_pages::fetches()[0].post);
+    saved_pages::answer_fetch(200, "new doc");
+    EXPECT_EQ(bodyAt("snap://" + std::to_string(posted) + "/?http://h/form"),
+              std::string("new doc", 7));
+    SnapshotDelete(posted);
+    saved_pages::hold_fetches(false);
+    EXPECT_EQ(usedBytes(), 0);
+    EXPECT_EQ(usedEntries(), 0);
 }
 
 } // namespace
