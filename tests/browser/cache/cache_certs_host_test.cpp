@@ -224,6 +224,24 @@ std::string bytes_of(NqMID* m) {
     return std::string(static_cast<const char*>(NqMidGetPtr(m)), size_t(NqMidGetSize(m)));
 }
 
+// A document copied (as the history and the content slave copy it) holds its own reference on
+// the chain: the chain stays while any copy does and goes with the last release.
+TEST_F(CacheCerts, EveryCopyOfADocumentHoldsTheChain) {
+    NqMID* chain = CertStoreAdd(record(3, {"01", "a", "/CN=r", "", "", "/CN=s", "00"}));
+    ASSERT_TRUE(CertStoreContains(chain));
+    RequestResult document = {};
+    document.certificatesMID = ptr_word(chain);
+    RequestResult copies[2] = {document, document};
+    RequestResultAddRef(&copies[0]);
+    RequestResultAddRef(&copies[1]);
+    RequestResultRelease(&document);
+    RequestResultRelease(&copies[0]);
+    EXPECT_TRUE(CertStoreContains(chain));
+    EXPECT_EQ(fields_of(chain).size(), 1u);
+    RequestResultRelease(&copies[1]);
+    EXPECT_EQ(CertStoreCount(), 0);
+}
+
 TEST_F(CacheCerts, CertificateSegmentsAreReadAsOutsideInput) {
     // A text that is absent stays absent; an empty one stays empty.
     NqMID* one = record(1, {"0A", nullptr, "/CN=i", "", "01/02/30 00:00:00", "/CN=s", "AB"});

@@ -133,6 +133,7 @@ void RequestResultAddRef(RequestResult* r) {
     ref(r->responseUriMID);
     ref(r->fileNameMID);
     ref(r->originalTypeMID);
+    ref(r->certificatesMID); // the copy's own holder reference, dropped by its release
 }
 
 void RequestResultRelease(RequestResult* r) {
