@@ -233,11 +233,17 @@ TEST_F(Responses, RetrySendsAParkedActionAgainToItsOwnConsumers) {
 // A trusted 409 is the conflict detour: its management document is held by remote management
 // until a retry or the session's end. Whatever ends it, the action's own consumers hear the end
 // once: a body cut short, the user's cancel while it is held, a document without a status URI
-// (nothing to wait for), an origin that is not trusted (the 409 itself).
+// (nothing to wait for) or too long to compile whole, an origin that is not trusted (the 409
+// itself).
 TEST_F(Responses, AConflictDetourEndsAtTheActionsOwnConsumers) {
     const std::string kDoc = "<mmc status-uri=\"http://a.test/status\">"
                              "<method name=\"open\" id=\"1\" reportstatus=\"true\"/></mmc>";
     const std::string kNoUri = "<mmc><method name=\"open\" id=\"1\"/></mmc>";
+    // Longer than the markup compiler takes: its commands would run only in part.
+    const std::string kLong = "<mmc status-uri=\"http://a.test/status\">"
+                              "<method name=\"open\" id=\"1\" reportstatus=\"true\"/>" +
+                              std::string(64000, ' ') +
+                              "<method name=\"open\" id=\"2\" reportstatus=\"true\"/></mmc>";
     const char* kType = "Content-Type: application/vnd.tessaly.mmc-xml\r\n";
     struct {
         const char* name;
@@ -250,6 +256,7 @@ TEST_F(Responses, AConflictDetourEndsAtTheActionsOwnConsumers) {
         {"cut", true, &kDoc, true, false, "fail 7;", 1},
         {"cancelled while held", true, &kDoc, false, true, "fail 25;", 2},
         {"no status URI", true, &kNoUri, false, false, "fail 25;", 1},
+        {"past the compiler's limit", true, &kLong, false, false, "fail 409;", 1},
         {"not trusted", false, &kDoc, false, false, "ok 409 " + kDoc + ";", 1},
     };
     for (const auto& row : rows) {
