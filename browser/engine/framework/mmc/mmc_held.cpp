@@ -51,8 +51,8 @@ bool read_document(const RequestResult* document, MmcDocument* out) {
     NqMID* copy = NqMidFromBytes(NqMidGetPtr(entity), n, 0);
     if (!copy) return false;
     int32_t leftOut = 0;
-    bool ok = document->type == kTypeMmcWbxml ||
-              (CompileMarkup(0, copy, &leftOut) == 0 && leftOut == 0);
+    bool ok =
+        document->type == kTypeMmcWbxml || (CompileMarkup(0, copy, &leftOut) == 0 && leftOut == 0);
     ok = ok &&
          MmcReadDocument(static_cast<const uint8_t*>(NqMidGetPtr(copy)), NqMidGetSize(copy), out);
     NqMidUnref(copy);
