@@ -183,6 +183,11 @@ TEST_F(Markup, APageOverTheLimitSaysWhatWasLeftOut) {
     std::string tree = tree_of(m);
     EXPECT_EQ(tree.find('\xC3'), std::string::npos);
     NqMidUnref(m);
+    // Charset detection reads text not yet in UTF-8: its cut stays at 64 000 bytes.
+    m = handle_of(page);
+    EXPECT_EQ(DetectMarkupCharset(m), 0);
+    EXPECT_EQ(NqMidGetSize(m), 64002);
+    NqMidUnref(m);
 }
 
 // The device's answer to "go on?" after each element close: it stops on the Nth question, or
