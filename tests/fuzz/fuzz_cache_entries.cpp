@@ -2,12 +2,14 @@
 // (a length byte each for the header and the info segment, then their bytes), written straight
 // through the browser's cache as a damaged file would hold them, and the policy started over
 // them. Every entry left reads as a whole header and info (the others were deleted), the
-// records read back write the same fields, and the readers never pass a segment's end.
+// records read back write the same fields, and the readers never pass a segment's end. The
+// input read as a certificate segment gives a chain that writes the same bytes, or none.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -70,7 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CacheInfoWrite(&back, twice);
         check(memcmp(again, twice, 72) == 0);
     }
-    // Entries of a damaged file under the policy's start.
+    // The bytes as a certificate segment: a chain read from them writes the same bytes back.
+    NqMID* chain = CacheCertsDecode(data, int32_t(size));
+    check(CacheCertsValid(data, int32_t(size)) == (chain != nullptr));
+    if (chain) {
+        NqMID* again = CacheCertsEncode(chain);
+        check(again && size_t(NqMidGetSize(again)) == size &&
+              memcmp(NqMidGetPtr(again), data, size) == 0);
+        NqMidUnref(again);
+        CertInfoListFree(chain);
+    }
+    // Entries of a damaged file under the policy's start (the second with the whole input as
+    // its certificate segment).
     NqFsDelete("/sys/cache");
     NqInitObject::InitToLevel(NqInitObject::kCache);
     NqCache* c = NqCacheGlobal();
@@ -85,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (hn) c->writeSegment(e, 0, data + at, int32_t(hn));
         if (in) c->writeSegment(e, 3, data + at + hn, int32_t(in));
         c->writeSegment(e, 1, "b", 1);
+        if (i == 1) c->writeSegment(e, 4, data, int32_t(size));
         c->flushEntry(e);
         at += hn + in;
     }
@@ -95,7 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(CacheEntryIsSound(e));
         NqMID* body = GetCacheData(e);
         check(NqMidGetSize(body) == 1 && *static_cast<char*>(NqMidGetPtr(body)) == 'b');
+        CertStoreFree(GetCacheCertificates(e));
     }
+    check(CertStoreCount() == 0);
     NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
     NqFsDelete("/sys/cache");
     return 0;

@@ -4,6 +4,7 @@
 
 struct NqMID;
 
-int32_t CompileMarkup(int32_t, NqMID*) {
+int32_t CompileMarkup(int32_t, NqMID*, int32_t* leftOut) {
+    if (leftOut) *leftOut = 0;
     return 13;
 }

@@ -13,6 +13,7 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/common/nq_fs.h"
@@ -113,7 +114,7 @@ std::string lookup(const std::string& url, uint8_t cacheFlags = 0, uint8_t metho
         MimeHeaderFree(headers);
         NqMidUnref(body);
         NqMidUnref(finalUrl);
-        NqMidUnref(certs);
+        CertStoreFree(certs);
     }
     NqMidUnref(u);
     NqMidUnref(b);

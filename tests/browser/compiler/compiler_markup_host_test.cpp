@@ -3,6 +3,7 @@
 // charset a document declares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,54 @@ TEST_F(Markup, BoundsOnInputAndNesting) {
         EXPECT_TRUE(got.rfind("<html>", 0) == 0 || got.rfind("error 12", 0) == 0 || got.empty())
             << text << " -> " << got;
     }
+}
+
+// The tree the reader prints of a compiled handle, "unreadable" when it cannot read it.
+std::string tree_of(NqMID* m) {
+    std::string tree, error;
+    if (!browse_tree("application/vnd.wap.wmlc", static_cast<const uint8_t*>(NqMidGetPtr(m)),
+                     NqMidGetSize(m), &tree, &error))
+        return "unreadable";
+    return tree;
+}
+
+// Pages around the 64 000-byte limit: a page within it compiles whole and says nothing was left
+// out; a longer one compiles from its first bytes and says how many it left out, so the caller
+// never takes it for the whole page. A cut that would split a UTF-8 character moves back to the
+// character's start.
+TEST_F(Markup, APageOverTheLimitSaysWhatWasLeftOut) {
+    struct Case {
+        int32_t size;     // bytes of the page
+        int32_t left_out; // bytes not compiled
+    } cases[] = {{63999, 0}, {64000, 0}, {64001, 1}, {200000, 136000}};
+    for (const Case& c : cases) {
+        std::string page = "<p>";
+        while (int32_t(page.size()) < c.size)
+            page += 'w';
+        page.resize(size_t(c.size));
+        NqMID* m = handle_of(page);
+        int32_t left_out = -1;
+        ASSERT_EQ(CompileMarkup(0, m, &left_out), 0) << c.size;
+        EXPECT_EQ(left_out, c.left_out) << c.size;
+        std::string tree = tree_of(m);
+        // The text compiled is exactly the bytes kept: every 'w' of them, none beyond.
+        EXPECT_EQ(std::count(tree.begin(), tree.end(), 'w'), c.size - 3 - c.left_out) << c.size;
+        NqMidUnref(m);
+    }
+    // A two-byte character across the limit is left out whole, never half of it compiled.
+    std::string page = "<p>" + std::string(64000 - 4, 'w') + "\xC3\xA9" + "tail";
+    NqMID* m = handle_of(page);
+    int32_t left_out = -1;
+    ASSERT_EQ(CompileMarkup(0, m, &left_out), 0);
+    EXPECT_EQ(left_out, int32_t(page.size()) - 63999);
+    std::string tree = tree_of(m);
+    EXPECT_EQ(tree.find('\xC3'), std::string::npos);
+    NqMidUnref(m);
+    // Charset detection reads text not yet in UTF-8: its cut stays at 64 000 bytes.
+    m = handle_of(page);
+    EXPECT_EQ(DetectMarkupCharset(m), 0);
+    EXPECT_EQ(NqMidGetSize(m), 64002);
+    NqMidUnref(m);
 }
 
 // The device's answer to "go on?" after each element close: it stops on the Nth question, or

@@ -1,12 +1,14 @@
 // The start of new actions from local sources on the request manager: part URLs without a
 // reply set, "file:" URLs (served to the handset's own loads inside the file tree only), the
-// codes of URLs without a proxy, and an answer from the cache that never reaches the proxy.
+// codes of URLs without a proxy, and an answer from the cache that never reaches the proxy (with
+// the certificate chain the entry keeps).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_start.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
@@ -26,8 +28,16 @@ void on_success(NqMID* action, int32_t status, NqMID*) {
     auto* a = static_cast<RequestAction*>(NqMidLock(action));
     NqMID* body = word_ptr<NqMID>(a->document.entityMID);
     std::string text = body ? std::string(static_cast<char*>(NqMidGetPtr(body)), size_t(NqMidGetSize(body))) : "";
+    // The document's certificate chain: a chain of the store, its subjects in order.
+    NqMID* chain = word_ptr<NqMID>(a->document.certificatesMID);
+    std::string certs = chain && !CertStoreContains(chain) ? " unstored" : "";
+    for (NqMID* r = certs.empty() ? chain : nullptr; r;) {
+        auto* info = static_cast<CertInfo*>(NqMidGetPtr(r));
+        certs += std::string(" cert ") + CertInfoText(info, 5);
+        r = info->next;
+    }
     NqMidUnlock(action);
-    outcome() += "ok " + std::to_string(status) + " " + text + ";";
+    outcome() += "ok " + std::to_string(status) + " " + text + certs + ";";
 }
 
 void on_failure(NqMID*, int32_t code, NqMID*) {
@@ -201,6 +211,47 @@ TEST_F(RequestStartLocal, AKnownSavedPageAnswersFromItsEntriesAlone) {
     NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
     NqDB::CloseIdle(false);
     NqDB::Delete(kSnapshotDBName);
+    NqFsDelete("/sys/cache");
+}
+
+// A chain of certificates with these subjects (the other texts empty), stored.
+NqMID* chain_of(std::initializer_list<const char*> subjects) {
+    NqMID *first = nullptr, *last = nullptr;
+    for (const char* subject : subjects) {
+        NqMID* r = NqMidNew(int32_t(sizeof(CertInfo)));
+        auto* info = static_cast<CertInfo*>(NqMidGetPtr(r));
+        *info = {};
+        info->version = 3;
+        info->subject = NqMidFromCString(subject, 0);
+        if (last)
+            static_cast<CertInfo*>(NqMidGetPtr(last))->next = r;
+        else
+            first = r;
+        last = r;
+    }
+    return CertStoreAdd(first);
+}
+
+TEST_F(RequestStartLocal, ACachedSecurePageIsDeliveredWithItsChain) {
+    NqFsDelete("/sys/cache");
+    CertStoreStart();
+    NqInitObject::InitToLevel(NqInitObject::kCache);
+    NqMID* url = NqMidFromCString("https://a.test/cart", 0);
+    NqMID* body = NqMidFromCString("kept", 0);
+    NqMID* chain = chain_of({"/CN=a.test", "/CN=Root"});
+    ASSERT_NE(NewCacheHandle(url, 200, 0, body, nullptr, 0xF4, 600, 0, 0, nullptr, 0, false, 0,
+                             chain, nullptr),
+              nullptr);
+    CertStoreFree(chain); // the connection that showed it is gone
+    EXPECT_EQ(CertStoreCount(), 0);
+    NqNetProxyInstance* p = rec_proxy(0, kProxyConnected);
+    for (int i = 0; i < 2; i++) // each load holds the chain while it lasts, then gives it back
+        EXPECT_EQ(load("https://a.test/cart", p),
+                  std::string("ok 200 kept") + '\0' + " cert /CN=a.test cert /CN=Root;");
+    EXPECT_EQ(CertStoreCount(), 0);
+    NqMidUnref(url);
+    NqMidUnref(body);
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
     NqFsDelete("/sys/cache");
 }
 

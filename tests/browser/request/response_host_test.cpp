@@ -1,7 +1,7 @@
 // Responses on the request manager over a recording proxy: redirects followed by the request
 // layer (the method, body and credentials of the request sent again, the count of redirects),
 // the Retry-After list and the start's status rewrites (503 shown and cached, 304, 498, the
-// response URL).
+// response URL), and a secure response cached with the chain of its connection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,13 +9,17 @@
 #include <zlib.h>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mmc/mmc.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/response/response.h"
 #include "browser/engine/framework/request/response/retry_after.h"
+#include "browser/framework/common/nq_fs.h"
+#include "browser/framework/core/init_object.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "ruda/klvn/devlayer/devlayer.h"
 #include "tests/browser/request/request_fixture.h"
@@ -230,11 +234,17 @@ TEST_F(Responses, RetrySendsAParkedActionAgainToItsOwnConsumers) {
 // A trusted 409 is the conflict detour: its management document is held by remote management
 // until a retry or the session's end. Whatever ends it, the action's own consumers hear the end
 // once: a body cut short, the user's cancel while it is held, a document without a status URI
-// (nothing to wait for), an origin that is not trusted (the 409 itself).
+// (nothing to wait for) or too long to compile whole, an origin that is not trusted (the 409
+// itself).
 TEST_F(Responses, AConflictDetourEndsAtTheActionsOwnConsumers) {
     const std::string kDoc = "<mmc status-uri=\"http://a.test/status\">"
                              "<method name=\"open\" id=\"1\" reportstatus=\"true\"/></mmc>";
     const std::string kNoUri = "<mmc><method name=\"open\" id=\"1\"/></mmc>";
+    // Longer than the markup compiler takes: its commands would run only in part.
+    const std::string kLong = "<mmc status-uri=\"http://a.test/status\">"
+                              "<method name=\"open\" id=\"1\" reportstatus=\"true\"/>" +
+                              std::string(64000, ' ') +
+                              "<method name=\"open\" id=\"2\" reportstatus=\"true\"/></mmc>";
     const char* kType = "Content-Type: application/vnd.tessaly.mmc-xml\r\n";
     struct {
         const char* name;
@@ -247,6 +257,7 @@ TEST_F(Responses, AConflictDetourEndsAtTheActionsOwnConsumers) {
         {"cut", true, &kDoc, true, false, "fail 7;", 1},
         {"cancelled while held", true, &kDoc, false, true, "fail 25;", 2},
         {"no status URI", true, &kNoUri, false, false, "fail 25;", 1},
+        {"past the compiler's limit", true, &kLong, false, false, "fail 409;", 1},
         {"not trusted", false, &kDoc, false, false, "ok 409 " + kDoc + ";", 1},
     };
     for (const auto& row : rows) {
@@ -501,6 +512,40 @@ TEST_F(Responses, A503WithRetryAfterIsShownCachedAndHoldsTheHost) {
     answer(503, "Retry-After: 5\r\n");
     EXPECT_EQ(outcome(), "ok 503 ;");
     EXPECT_TRUE(RetryAfterCheck("http://busy.test/"));
+}
+
+TEST_F(Responses, ASecureResponseIsCachedWithTheChainOfItsConnection) {
+    NqFsDelete("/sys/cache");
+    CertStoreStart();
+    NqInitObject::InitToLevel(NqInitObject::kCache);
+    begin("https://shop.test/cart");
+    // The connection's chain on the document, as the HTTP client leaves it.
+    NqMID* record = NqMidNew(int32_t(sizeof(CertInfo)));
+    auto* info = static_cast<CertInfo*>(NqMidGetPtr(record));
+    *info = {};
+    info->version = 3;
+    info->subject = NqMidFromCString("/CN=shop.test", 4);
+    NqMID* chain = CertStoreAdd(record);
+    {
+        auto* a = static_cast<RequestAction*>(NqMidLock(action_));
+        a->document.certificatesMID = ptr_word(chain);
+        NqMidUnlock(action_);
+    }
+    answer(200, "Content-Type: text/html\r\nContent-Length: 4\r\nCache-Control: max-age=600\r\n",
+           "cart");
+    EXPECT_EQ(outcome(), "ok 200 cart cc=max-age=600;");
+    RequestRelease(action_);
+    action_ = nullptr;
+    drain();
+    EXPECT_EQ(CertStoreCount(), 0); // the document gave its reference back
+    CacheHandle e = FindCacheHandleByName("https://shop.test/cart", 0);
+    ASSERT_NE(e, nullptr);
+    NqMID* kept = GetCacheCertificates(e);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_STREQ(CertInfoText(static_cast<CertInfo*>(NqMidGetPtr(kept)), 5), "/CN=shop.test");
+    CertStoreFree(kept);
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NqFsDelete("/sys/cache");
 }
 
 TEST_F(Responses, StatusRewritesAtTheStart) {

@@ -115,12 +115,11 @@ NqMID* page_referer(uint32_t context, const char* target) {
 // A fresh cache entry of the request fills the item as a finished one: true when the cache
 // answered.
 bool from_cache(const RequestParams& request, ShowImage* item) {
-    NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr, *certificates = nullptr;
+    NqMID *finalUrl = nullptr, *headers = nullptr, *body = nullptr;
     int32_t revalidate = 0;
-    int32_t status = CacheLookupParams(&request, &finalUrl, &headers, &body, &certificates, &revalidate);
+    int32_t status = CacheLookupParams(&request, &finalUrl, &headers, &body, nullptr, &revalidate);
     if (finalUrl) GlueMemRelease(finalUrl);
     if (headers) MimeHeaderFree(headers);
-    if (certificates) GlueMemRelease(certificates);
     if (!status) {
         if (body) GlueMemRelease(body);
         return false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/common/nq_timeutil.h"
 #include "browser/framework/core/nq_assert.h"
@@ -131,7 +132,13 @@ bool CacheGetInfo(CacheHandle e, CacheInfo* i) {
 bool CacheEntryIsSound(CacheHandle e) {
     CacheHeader h;
     CacheInfo i;
-    return CacheGetHeader(e, &h) && CacheGetInfo(e, &i);
+    if (!CacheGetHeader(e, &h) || !CacheGetInfo(e, &i)) return false;
+    NqMID* certs = cache()->getSegment(e, kSegCerts);
+    if (!certs) return true;
+    bool sound =
+        CacheCertsValid(static_cast<const uint8_t*>(NqMidGetPtr(certs)), NqMidGetSize(certs));
+    NqMidUnref(certs);
+    return sound;
 }
 
 void CacheSetClockSource(uint32_t (*now)()) {
@@ -192,6 +199,13 @@ CacheHandle NewCacheHandle(NqMID* uri, int32_t status, uint32_t key, NqMID* body
     info.flags = revalidate ? 1 : 0;
     info.options = options;
     if (etag && strlen(etag) < size_t(kCacheEtagMax)) strcpy(info.etag, etag);
+    // The chain goes in as bytes; one that cannot be written keeps the page out of the cache
+    // rather than in it without its certificates.
+    NqMID* certs = certificates ? CacheCertsEncode(certificates) : nullptr;
+    if (certificates && !certs) {
+        c->deleteEntry(e);
+        return nullptr;
+    }
     uint8_t hb[kHeaderSize], ib[kInfoSize];
     CacheHeaderWrite(&h, hb);
     CacheInfoWrite(&info, ib);
@@ -199,9 +213,9 @@ CacheHandle NewCacheHandle(NqMID* uri, int32_t status, uint32_t key, NqMID* body
     // it whole or absent.
     bool ok = c->writeSegment(e, kSegHeader, hb, kHeaderSize) &&
               c->writeSegment(e, kSegInfo, ib, kInfoSize) && write_block(c, e, kSegBody, body) &&
-              write_block(c, e, kSegFinalUrl, finalUrl) &&
-              write_block(c, e, kSegCerts, certificates) &&
+              write_block(c, e, kSegFinalUrl, finalUrl) && write_block(c, e, kSegCerts, certs) &&
               write_block(c, e, kSegFileName, fileName) && c->flushEntry(e);
+    NqMidUnref(certs);
     if (!ok) {
         c->deleteEntry(e);
         return nullptr;
@@ -229,7 +243,12 @@ NqMID* GetCacheFinalUrl(CacheHandle e) {
 
 NqMID* GetCacheCertificates(CacheHandle e) {
     NqCache* c = cache();
-    return c && e ? c->getSegment(e, kSegCerts) : nullptr;
+    NqMID* bytes = c && e ? c->getSegment(e, kSegCerts) : nullptr;
+    if (!bytes) return nullptr;
+    NqMID* chain =
+        CacheCertsDecode(static_cast<const uint8_t*>(NqMidGetPtr(bytes)), NqMidGetSize(bytes));
+    NqMidUnref(bytes);
+    return chain ? CertStoreAdd(chain) : nullptr;
 }
 
 NqMID* GetCacheFileName(CacheHandle e) {

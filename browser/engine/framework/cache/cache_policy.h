@@ -10,7 +10,8 @@
 // NUL-terminated; only tags under 32 characters are kept).
 //
 // Entries read from the cache file are outside input: one whose header or info segment is
-// missing or of another size, or whose entity tag has no NUL inside its 48 bytes, is dropped
+// missing or of another size, whose entity tag has no NUL inside its 48 bytes, or whose
+// certificate segment is not one whole encoded chain, is dropped
 // and deleted, never read past its end (at the policy's start and whenever a look-up meets it).
 #pragma once
 
@@ -66,10 +67,22 @@ CacheHandle NewCacheHandle(NqMID* uri, int32_t status, uint32_t key, NqMID* body
                            const char* etag, uint32_t lastModified, bool revalidate,
                            uint32_t options, NqMID* certificates, NqMID* fileName);
 
+// The server certificates (segment 4) are stored as bytes, never as the store's records (which
+// hold pointers): a count of certificates (1 to 16), then for each its version byte and its
+// seven texts of certstor.h's order, each a 16-bit little-endian length (0xFFFF for none) and
+// the text's bytes without NUL. Encode gives null for a chain that cannot be written; Decode
+// makes a new chain (not in the store) of exactly one encoded chain, else null; Valid checks.
+constexpr int32_t kCacheCertsMaxChain = 16;
+NqMID* CacheCertsEncode(NqMID* chain);
+NqMID* CacheCertsDecode(const uint8_t* bytes, int32_t length);
+bool CacheCertsValid(const uint8_t* bytes, int32_t length);
+
 // Reading. The blocks come with one more reference (the caller's) unless said otherwise.
 NqMID* GetCacheData(CacheHandle entry); // without a reference
 NqMID* GetCacheUrl(CacheHandle entry);
 NqMID* GetCacheFinalUrl(CacheHandle entry);
+// The entry's server certificate chain, as the certificate store holds it, with one holder
+// reference of the caller's (given back with CertStoreFree); null when the entry has none.
 NqMID* GetCacheCertificates(CacheHandle entry);
 NqMID* GetCacheFileName(CacheHandle entry);
 uint16_t GetCacheType(CacheHandle entry);

@@ -12,10 +12,19 @@
 
 namespace {
 
-// At most 64000 bytes of text and two NUL bytes after them: the text length, or -1.
-int32_t terminate(NqMID* handle) {
-    int32_t n = NqMidGetSize(handle);
-    if (n > kCompileMaxText) n = kCompileMaxText;
+// At most 64000 bytes of text and two NUL bytes after them: the text length, or -1. For
+// compiling (the text is UTF-8 by then) a cut inside a UTF-8 sequence moves back to its first
+// byte so that no half character is compiled; *leftOut gets the bytes the cut left out.
+int32_t terminate(NqMID* handle, int32_t* leftOut, bool wholeCharacters) {
+    int32_t size = NqMidGetSize(handle);
+    int32_t n = size;
+    if (n > kCompileMaxText) {
+        n = kCompileMaxText;
+        const uint8_t* p = static_cast<const uint8_t*>(NqMidGetPtr(handle));
+        for (int32_t back = 0; wholeCharacters && back < 3 && (p[n] & 0xC0) == 0x80; back++)
+            n--;
+    }
+    if (leftOut) *leftOut = size - n;
     if (!NqMidResizeEx(handle, n + 2, 2)) return -1;
     char* p = static_cast<char*>(NqMidGetPtr(handle));
     p[n] = p[n + 1] = 0;
@@ -24,12 +33,13 @@ int32_t terminate(NqMID* handle) {
 
 } // namespace
 
-int32_t CompileMarkup(int32_t reserved, NqMID* handle) {
+int32_t CompileMarkup(int32_t reserved, NqMID* handle, int32_t* leftOut) {
     (void)reserved;
+    if (leftOut) *leftOut = 0;
     if (!handle) return kCompNoMemory;
     NqMidRef(handle);
     DevThreadBoostPriority();
-    int32_t n = terminate(handle);
+    int32_t n = terminate(handle, leftOut, true);
     char* text = n >= 0 ? static_cast<char*>(NqMidLock(handle)) : nullptr;
     if (!text || !CompIntReset(handle, text)) {
         if (text) NqMidUnlock(handle);
@@ -52,7 +62,7 @@ uint16_t DetectMarkupCharset(NqMID* handle) {
     if (!handle) return 0;
     DevThreadBoostPriority();
     uint16_t found = 0;
-    int32_t n = terminate(handle);
+    int32_t n = terminate(handle, nullptr, false);
     if (n >= 0) {
         char* text = static_cast<char*>(NqMidLock(handle));
         CompIntReset(handle, text); // the scanner's actions advance the interpreter's position

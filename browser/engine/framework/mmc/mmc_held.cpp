@@ -44,14 +44,18 @@ void release_proxy_when_idle() {
     ProxyRelease(proxy);
 }
 
-// The document's bytes as WBXML: a management WBXML as it came, the XML kind compiled.
+// The document's bytes as WBXML: a management WBXML as it came, the XML kind compiled. A text
+// longer than the compiler takes is refused whole: its first part alone would run only some of
+// the commands and report them as the document's.
 bool read_document(const RequestResult* document, MmcDocument* out) {
     NqMID* entity = word_ptr<NqMID>(document->entityMID);
     if (!entity || (document->type != kTypeMmcWbxml && document->type != kTypeMmcXml)) return false;
     int32_t n = NqMidGetSize(entity);
     NqMID* copy = NqMidFromBytes(NqMidGetPtr(entity), n, 0);
     if (!copy) return false;
-    bool ok = document->type == kTypeMmcWbxml || CompileMarkup(0, copy) == 0;
+    int32_t leftOut = 0;
+    bool ok =
+        document->type == kTypeMmcWbxml || (CompileMarkup(0, copy, &leftOut) == 0 && leftOut == 0);
     ok = ok &&
          MmcReadDocument(static_cast<const uint8_t*>(NqMidGetPtr(copy)), NqMidGetSize(copy), out);
     NqMidUnref(copy);

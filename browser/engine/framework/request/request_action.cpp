@@ -134,8 +134,7 @@ void RequestResultAddRef(RequestResult* r) {
     ref(r->responseUriMID);
     ref(r->fileNameMID);
     ref(r->originalTypeMID);
-    // Each copy's release drops a holder of the chain: each copy holds one.
-    ref(r->certificatesMID);
+    ref(r->certificatesMID); // the copy's own holder reference, dropped by its release
 }
 
 void RequestResultRelease(RequestResult* r) {

@@ -31,8 +31,8 @@ constexpr int32_t kRequestParamsHeadWords = 8; // urlMID to cacheFlags
 constexpr uint8_t kRequestGet = 0, kRequestPost = 1, kRequestPut = 3, kRequestPushReg = 5;
 
 // A loaded document. RequestResultAddRef and RequestResultRelease add and drop one reference
-// on the entity, response URL, file name, content type and the certificate chain (the last
-// holder's release frees the chain).
+// on the entity, response URL, file name, content type and certificate chain (a chain of the
+// certificate store: each copy holds its own reference, and the last release frees it).
 struct RequestResult {
     uint32_t entityMID;
     uint16_t charset;

@@ -15,6 +15,7 @@
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mime/mime_multipart.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/cache_request.h"
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_calls_later.h"
@@ -111,7 +112,7 @@ void load_snapshot(NqMID* action, NqMID* url) {
     NqMidUnref(finalUrl);
     MimeHeaderFree(headers);
     NqMidUnref(body);
-    NqMidUnref(certificates);
+    CertStoreFree(certificates);
 }
 
 } // namespace
@@ -174,8 +175,10 @@ void ResponseDeliverLocal(NqMID* action, NqMID* responseUrl, NqMID* headers, NqM
             a->document.originalTypeMID = ptr_word(type);
         }
         a->document.docFlags = uint8_t((a->document.docFlags & ~1) | (revalidate ? 1 : 0));
-        if (certificates) {
+        if (certificates) { // the document's own holder reference, in place of any earlier one
             NqMidRef(certificates);
+            if (a->document.certificatesMID)
+                CertStoreFree(word_ptr<void>(a->document.certificatesMID));
             a->document.certificatesMID = ptr_word(certificates);
         }
     }
@@ -296,7 +299,7 @@ void RequestStartNew(NqMID* action) {
         NqMidUnref(finalUrl);
         MimeHeaderFree(headers);
         NqMidUnref(body);
-        NqMidUnref(certificates);
+        CertStoreFree(certificates);
         return;
     }
     // A host that asked us to wait is not asked again before its time.

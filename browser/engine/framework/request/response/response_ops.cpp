@@ -495,8 +495,14 @@ int32_t ResponseData(NqMID* action, NqMID* data, int32_t count, int32_t flags) {
         if (c.stream && c.stream->end) {
             c.stream->end(action, status);
         } else if (!c.stream && c.block && c.block->success) {
-            if (status == 200 || status == 203 || status == 300 || status == 410)
-                CachePutResponse(action, headers, nullptr);
+            if (status == 200 || status == 203 || status == 300 || status == 410) {
+                NqMID* certificates;
+                {
+                    ActionLock a(action);
+                    certificates = word_ptr<NqMID>(a->document.certificatesMID);
+                }
+                CachePutResponse(action, headers, certificates);
+            }
             c.block->success(action, status, headers);
         }
         if (c.feedback && c.feedback->finished) c.feedback->finished(action, 1, status);
