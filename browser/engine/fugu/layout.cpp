@@ -55,17 +55,20 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
                 if (++selects > 1) break;
             } else {
                 LayoutNode child;
-                FirstChildElement(&child, &cur, doc, style, stack);
-                if (child.kind != kKindNone) {
-                    NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutNode)), 0);
+                if (FirstChildNode(&child, &cur, doc)) {
+                    // The open element as a snapshot record: the style lookups of its children
+                    // read the stack as the walk's ancestors.
+                    NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutSnapshot)), 0);
                     if (!m) break;
-                    auto* saved = static_cast<LayoutNode*>(NqMidGetPtr(m));
-                    *saved = cur;
-                    saved->expanded = 1;
+                    auto* saved = static_cast<LayoutSnapshot*>(NqMidGetPtr(m));
+                    memset(saved, 0, sizeof *saved);
+                    saved->node = cur;
+                    saved->node.expanded = 1;
                     if (!HandleListPush(&stack, ptr_word(m))) {
                         GlueMemRelease(m);
                         break;
                     }
+                    LayoutClassifyChild(&child, doc, style, stack);
                     cur = child;
                     continue;
                 }
@@ -83,7 +86,7 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
         }
         if (WBXMLDescKind(next.desc) == kWBXMLEnd) endDesc = next.desc;
         uint32_t h = HandleListPop(&stack);
-        cur = *static_cast<LayoutNode*>(NqMidGetPtr(mid(h)));
+        cur = static_cast<LayoutSnapshot*>(NqMidGetPtr(mid(h)))->node;
         GlueMemRelease(mid(h));
         entered = true;
     }
