@@ -101,3 +101,27 @@ TEST_F(Selectors, EveryChildSeesItsParentAndAncestors) {
 }
 
 } // namespace
+
+// The single-select scan before the layout sees the same selectors: a select hidden as a div's
+// first child is not counted, so the page keeps one select (presentation 2) against two.
+TEST_F(Selectors, TheSingleSelectScanSeesEachChildsAncestors) {
+    const struct {
+        const char* sheet;
+        uint8_t presentation;
+    } cases[] = {{"div select { display: none }", 2},
+                 {"div > select { display: none }", 2},
+                 {"p select { display: none }", 1},
+                 {"", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        ShowSetStyleSheetsChanged(1);
+        ASSERT_EQ(
+            lay_out(
+                std::string("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><style>") +
+                c.sheet +
+                "</style></head><body><form><select name=\"a\"><option>x</option></select>"
+                "<div><select name=\"b\"><option>y</option></select></div></form></body></html>"),
+            1);
+        EXPECT_EQ(list_->presentation, c.presentation);
+    }
+}
