@@ -282,15 +282,16 @@ void FirstChildElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, u
 }
 
 uint32_t LayoutOpenChildren(LayoutState* state, const LayoutNode* element) {
+    const LayoutNode node = *element; // element may lie in a block the allocation moves
     int32_t n = MemListGetCount(&state->ancestors);
     if (n > 0 &&
-        LayoutSnapshotElement(ptr_word(MemListGetItem(&state->ancestors, n - 1))) == element->desc)
+        LayoutSnapshotElement(ptr_word(MemListGetItem(&state->ancestors, n - 1))) == node.desc)
         return 0;
     NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutSnapshot)), 0);
     if (!m) return 0;
     auto* record = static_cast<LayoutSnapshot*>(NqMidGetPtr(m));
     memset(record, 0, sizeof *record);
-    record->node = *element;
+    record->node = node;
     if (!HandleListPush(&state->ancestors, ptr_word(m))) {
         GlueMemRelease(m);
         return 0;

@@ -500,12 +500,13 @@ int32_t row_section(int32_t* cursor, WBXMLDoc* doc, const LayoutNode* table, int
 RowOpen open_row(LayoutState* state, int32_t* cursor, const LayoutNode* table,
                  const LayoutNode* row) {
     RowOpen o;
-    int32_t section = row_section(cursor, LayoutDoc(state), table, row->desc);
+    const LayoutNode r = *row; // row may lie in the grid's block, which an allocation moves
+    int32_t section = row_section(cursor, LayoutDoc(state), table, r.desc);
     if (section) {
         LayoutNode s{section, kKindTbody, 0, 0};
         o.section = LayoutOpenChildren(state, &s);
     }
-    o.row = LayoutOpenChildren(state, row);
+    o.row = LayoutOpenChildren(state, &r);
     return o;
 }
 
