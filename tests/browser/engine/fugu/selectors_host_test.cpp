@@ -22,6 +22,13 @@ struct Case {
     Expect expect[3];
 };
 
+// Forty short paragraphs: what follows lies in a later region of the progressive layout.
+#define FORTY_LINES                                                                                \
+    "<p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p>"             \
+    "<p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p>"             \
+    "<p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p>"             \
+    "<p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p><p>l</p>"
+
 const Case kCases[] = {
     // A first child, then a later one.
     {"div span { display: none }",
@@ -69,6 +76,10 @@ const Case kCases[] = {
     {"table > tr > td { display: none }",
      "<table><tbody><tr><td>aa</td></tr></tbody><tr><td>bb</td><td>cc</td></tr></table>",
      {{"aa", true, 0}, {"bb", false, 0}, {"cc", false, 0}}},
+    // Past the first region: the walk that resumes there opens the elements the same way.
+    {"div > span { display: none } div > p > span { color: #0000ff }",
+     FORTY_LINES "<div><span>aa</span> bb<p><span>cc</span></p></div>",
+     {{"aa", false, 0}, {"bb", true, 0}, {"cc", true, 0x0000FF}}},
 };
 
 TEST_F(Selectors, EveryChildSeesItsParentAndAncestors) {
