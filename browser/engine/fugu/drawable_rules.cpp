@@ -201,17 +201,16 @@ int32_t LayoutDoElement(LayoutNode* element, DrawList* drawList, LayoutState* st
     };
     if (LayoutPropertyIs(state, element->desc, kPropType, "button")) return as_button();
     WBXMLDoc* doc = LayoutDoc(state);
+    uint32_t opened = LayoutOpenChildren(state, element);
     LayoutNode child;
     FirstChildElement(&child, element, doc, state->style, state->ancestors);
-    while (child.kind != kKindNone) {
-        if (child.kind == kKindWidget) {
-            int32_t answer = LayoutWidgetHook(&child, state);
-            if (answer == 3) return as_button();
-            if (answer) return answer;
-        }
+    int32_t answer = 0;
+    while (child.kind != kKindNone && !answer) {
+        if (child.kind == kKindWidget) answer = LayoutWidgetHook(&child, state);
         LayoutNode next;
         NextSiblingElement(&next, &child, doc, state->style, state->ancestors);
         child = next;
     }
-    return 0;
+    LayoutCloseChildren(state, opened);
+    return answer == 3 ? as_button() : answer;
 }

@@ -55,19 +55,20 @@ bool single_select(const LayoutNode* start, WBXMLDoc* doc, uint32_t style) {
                 if (++selects > 1) break;
             } else {
                 LayoutNode child;
-                FirstChildElement(&child, &cur, doc, style, stack);
-                if (child.kind != kKindNone) {
-                    // The stack is the children's ancestors for their style look-ups, which
-                    // read its items as the walk's snapshots: each is one, with its node.
+                if (FirstChildNode(&child, &cur, doc)) {
+                    // The open element as a snapshot record: the style lookups of its children
+                    // read the stack as the walk's ancestors.
                     NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutSnapshot)), 0);
                     if (!m) break;
-                    LayoutNode* saved = &static_cast<LayoutSnapshot*>(NqMidGetPtr(m))->node;
-                    *saved = cur;
-                    saved->expanded = 1;
+                    auto* saved = static_cast<LayoutSnapshot*>(NqMidGetPtr(m));
+                    memset(saved, 0, sizeof *saved);
+                    saved->node = cur;
+                    saved->node.expanded = 1;
                     if (!HandleListPush(&stack, ptr_word(m))) {
                         GlueMemRelease(m);
                         break;
                     }
+                    LayoutClassifyChild(&child, doc, style, stack);
                     cur = child;
                     continue;
                 }

@@ -15,6 +15,7 @@ int16_t SelectOptionsWidth(LayoutNode* node, LayoutState* state, int32_t mode, i
     if (mode == 0) BeginElement(nullptr, node, state, 0);
     state->leftEdge = 0;
     WBXMLDoc* doc = LayoutDoc(state);
+    uint32_t opened = LayoutOpenChildren(state, node);
     LayoutNode child;
     FirstChildElement(&child, node, doc, state->style, state->ancestors);
     while (child.kind != kKindNone) {
@@ -34,6 +35,7 @@ int16_t SelectOptionsWidth(LayoutNode* node, LayoutState* state, int32_t mode, i
         NextSiblingElement(&next, &child, doc, state->style, state->ancestors);
         child = next;
     }
+    LayoutCloseChildren(state, opened);
     if (restore) RestoreLayoutState(state, &saved);
     return result;
 }

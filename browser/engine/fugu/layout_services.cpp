@@ -261,14 +261,56 @@ static void classify_or_none(LayoutNode* out, WBXMLDoc* doc, uint32_t style, Mem
     LayoutClassifyNode(out, doc, style, ancestors, 0);
 }
 
-void FirstChildElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
-                       MemList ancestors) {
+bool FirstChildNode(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc) {
     if (WBXMLDescKind(node->desc) != kWBXMLElement || !WBXMLDescHasContent(node->desc)) {
         *out = LayoutNode{0, kKindNone, 0, 0};
-        return;
+        return false;
     }
-    out->desc = WBXMLFirstChild(doc, node->desc);
+    *out = LayoutNode{WBXMLFirstChild(doc, node->desc), kKindNone, 0, 0};
+    // What classify_or_none gives a kind to: an element or content (no tag is of kind none).
+    int32_t kind = WBXMLDescKind(out->desc);
+    return (WBXMLDescIsNode(out->desc) || kind == kWBXMLContent) &&
+           (kind == kWBXMLElement || kind == kWBXMLContent);
+}
+
+void LayoutClassifyChild(LayoutNode* out, WBXMLDoc* doc, uint32_t style, MemList ancestors) {
     classify_or_none(out, doc, style, ancestors);
+}
+
+void FirstChildElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
+                       MemList ancestors) {
+    if (FirstChildNode(out, node, doc))
+        classify_or_none(out, doc, style, ancestors);
+    else
+        out->kind = kKindNone;
+}
+
+uint32_t LayoutOpenChildren(LayoutState* state, const LayoutNode* element) {
+    const LayoutNode node = *element; // element may lie in a block the allocation moves
+    int32_t n = MemListGetCount(&state->ancestors);
+    if (n > 0 &&
+        LayoutSnapshotElement(ptr_word(MemListGetItem(&state->ancestors, n - 1))) == node.desc)
+        return 0;
+    NqMID* m = GlueMemAlloc(int32_t(sizeof(LayoutSnapshot)), 0);
+    if (!m) return 0;
+    auto* record = static_cast<LayoutSnapshot*>(NqMidGetPtr(m));
+    memset(record, 0, sizeof *record);
+    record->node = node;
+    if (!HandleListPush(&state->ancestors, ptr_word(m))) {
+        GlueMemRelease(m);
+        return 0;
+    }
+    return ptr_word(m);
+}
+
+void LayoutCloseChildren(LayoutState* state, uint32_t opened) {
+    if (!opened) return;
+    int32_t n = MemListGetCount(&state->ancestors);
+    if (n > 0 && ptr_word(MemListGetItem(&state->ancestors, n - 1)) == opened)
+        HandleListPop(&state->ancestors);
+    else
+        LayoutAssert("the opened element is the top of the ancestors", 0);
+    GlueMemRelease(mid(opened));
 }
 
 void NextSiblingElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,

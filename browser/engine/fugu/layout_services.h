@@ -24,8 +24,21 @@ DrawList* LayoutList(const LayoutState* state);
 void LayoutClassifyNode(LayoutNode* node, WBXMLDoc* doc, uint32_t style, MemList ancestors,
                         int32_t root);
 // The first child of an element with content, or the next sibling, classified; kind 0 none.
+// A child's style matches against the ancestors given: for the first child as for the later
+// ones, `ancestors` must already hold `node` (its snapshot on top, or LayoutOpenChildren's).
 void FirstChildElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
                        MemList ancestors);
+// The first child's node not yet classified (kind 0): true when there is one that
+// FirstChildElement would give a kind. The walk opens node first (its snapshot on the
+// ancestors), then classifies the child with LayoutClassifyChild.
+bool FirstChildNode(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc);
+void LayoutClassifyChild(LayoutNode* out, WBXMLDoc* doc, uint32_t style, MemList ancestors);
+// A walk over an element's children outside the layout walk (table rows and cells, option
+// lists, do and zoom contents) opens the element for them: a record standing for it goes on
+// the state's ancestors, so that the children's selectors see it as their parent. 0 (nothing
+// to close) when the element's snapshot is already the top or memory is short.
+uint32_t LayoutOpenChildren(LayoutState* state, const LayoutNode* element);
+void LayoutCloseChildren(LayoutState* state, uint32_t opened);
 void NextSiblingElement(LayoutNode* out, const LayoutNode* node, WBXMLDoc* doc, uint32_t style,
                         MemList ancestors);
 // The next sibling of an element whose END token `end` is (what NextSiblingElement answered for

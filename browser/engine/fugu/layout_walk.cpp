@@ -352,10 +352,12 @@ int32_t LayoutElementContent(const LayoutNode* node, DrawList* drawList, LayoutS
                     descend = element_start(&cur, drawList, state, saved, descend, passThrough);
                 }
                 LayoutNode child;
-                FirstChildElement(&child, &cur, doc, state->style, state->ancestors);
-                if (child.kind != kKindNone && descend) {
+                if (FirstChildNode(&child, &cur, doc) && descend) {
                     uint32_t snap = SaveLayoutSnapshot(drawList, &cur, state, measuring ? 1 : 0);
                     if (snap && HandleListPush(&state->ancestors, snap)) {
+                        // Classified once cur is open: the first child's selectors see cur and
+                        // its ancestors as its later siblings' do.
+                        LayoutClassifyChild(&child, doc, state->style, state->ancestors);
                         cur = child;
                         continue;
                     }

@@ -246,6 +246,7 @@ void grid_row(Grid* g, const LayoutNode* row, LayoutState* state) {
     }
     at<TableRow>(g->rows)[g->rowCount] = TableRow{int16_t(g->rowCount), 0, *row};
     int32_t cursor = 0;
+    uint32_t opened = LayoutOpenChildren(state, row);
     LayoutNode child;
     FirstChildElement(&child, row, doc, state->style, state->ancestors);
     while (child.kind != kKindNone) {
@@ -263,6 +264,7 @@ void grid_row(Grid* g, const LayoutNode* row, LayoutState* state) {
                 !block_room(&g->cells, &g->cellCap, g->cellCount + 1, int32_t(sizeof(TableCell))) ||
                 !block_room(&g->occ, &g->occCap, cursor + colspan, 2)) {
                 g->failed = true;
+                LayoutCloseChildren(state, opened);
                 return;
             }
             at<TableCell>(g->cells)[g->cellCount++] =
@@ -281,6 +283,7 @@ void grid_row(Grid* g, const LayoutNode* row, LayoutState* state) {
         child = next;
         if (cursor > kRowColumnLimit) break;
     }
+    LayoutCloseChildren(state, opened);
     if (cursor > g->maxcols) g->maxcols = cursor;
     g->rowCount++;
 }
@@ -289,17 +292,23 @@ void grid_build(Grid* g, const LayoutNode* table, LayoutState* state) {
     WBXMLDoc* doc = LayoutDoc(state);
     LayoutNode child, section{};
     bool inSection = false;
+    // The rows and cells see the table and their section as their ancestors.
+    uint32_t openedTable = LayoutOpenChildren(state, table);
+    uint32_t openedSection = 0;
     FirstChildElement(&child, table, doc, state->style, state->ancestors);
     for (;;) {
-        if (g->failed) return;
+        if (g->failed) break;
         if (child.kind == kKindNone) {
             if (!inSection) break;
             inSection = false;
+            LayoutCloseChildren(state, openedSection);
+            openedSection = 0;
             NextSiblingElement(&child, &section, doc, state->style, state->ancestors);
             continue;
         }
         if (child.kind == kKindTbody && !inSection) {
             LayoutNode first;
+            openedSection = LayoutOpenChildren(state, &child);
             FirstChildElement(&first, &child, doc, state->style, state->ancestors);
             section = child;
             inSection = true;
@@ -315,6 +324,9 @@ void grid_build(Grid* g, const LayoutNode* table, LayoutState* state) {
         NextSiblingElement(&next, &child, doc, state->style, state->ancestors);
         child = next;
     }
+    LayoutCloseChildren(state, openedSection);
+    LayoutCloseChildren(state, openedTable);
+    if (g->failed) return;
     if (!(g->occSize == g->maxcols || (g->maxcols == 0 && g->occSize == 1)))
         table_assert("occupiedSize == maxcols || (maxcols == 0 && occupiedSize == 1)", 0);
 }
@@ -460,6 +472,50 @@ void align_cells(const TableInfo* info, DrawList* list, const LayoutState* state
     }
 }
 
+// A row's section and the row itself opened on the state's ancestors while the row's cells are
+// measured or laid out (the table is open already), so that the selectors of the cells and
+// their content see the elements above them as the walk would.
+struct RowOpen {
+    uint32_t section = 0, row = 0;
+};
+
+// The tbody a row lies in, 0 when the table is its parent. Rows come in document order, so
+// *cursor (the table's child at or before the last row asked, 0 before the first) only moves on.
+int32_t row_section(int32_t* cursor, WBXMLDoc* doc, const LayoutNode* table, int32_t row) {
+    if (!*cursor) {
+        LayoutNode first;
+        if (!FirstChildNode(&first, table, doc)) return 0;
+        *cursor = first.desc;
+    }
+    const uint32_t rowAt = WBXMLDescOffset(row);
+    for (;;) {
+        int32_t next = WBXMLNextSibling(doc, *cursor);
+        if (!WBXMLDescIsNode(next) || WBXMLDescOffset(next) > rowAt) break;
+        *cursor = next;
+    }
+    return WBXMLDescOffset(*cursor) != rowAt && WBXMLDescKind(*cursor) == kWBXMLElement ? *cursor
+                                                                                        : 0;
+}
+
+RowOpen open_row(LayoutState* state, int32_t* cursor, const LayoutNode* table,
+                 const LayoutNode* row) {
+    RowOpen o;
+    const LayoutNode r = *row; // row may lie in the grid's block, which an allocation moves
+    int32_t section = row_section(cursor, LayoutDoc(state), table, r.desc);
+    if (section) {
+        LayoutNode s{section, kKindTbody, 0, 0};
+        o.section = LayoutOpenChildren(state, &s);
+    }
+    o.row = LayoutOpenChildren(state, &r);
+    return o;
+}
+
+void close_row(LayoutState* state, RowOpen* o) {
+    LayoutCloseChildren(state, o->row);
+    LayoutCloseChildren(state, o->section);
+    *o = RowOpen{};
+}
+
 } // namespace
 
 void TableAlignCells(const TableInfo* info, DrawList* list, const LayoutState* state, int16_t top) {
@@ -510,8 +566,12 @@ int16_t TableColumnWidths(LayoutNode* table, TableInfo* info, int16_t maxWidth, 
     for (int32_t i = 0; i < info->cellCount; i++) anyWide = anyWide || cells[i].colspan > 1;
     for (int32_t pass = 1; pass <= (anyWide ? 2 : 1) && !failed; pass++) {
         int32_t ci = 0;
+        int32_t sectionCursor = 0;
         for (int32_t r = 0; r < info->numRows && !failed; r++) {
             bool firstInRow = true;
+            RowOpen opened;
+            if (r < info->rowRefCount)
+                opened = open_row(state, &sectionCursor, table, &rows[r].elem);
             for (; ci < info->cellCount && cells[ci].row < r; ci++) {}
             for (; ci < info->cellCount && cells[ci].row == r; ci++) {
                 TableCell cell = cells[ci];
@@ -600,6 +660,7 @@ int16_t TableColumnWidths(LayoutNode* table, TableInfo* info, int16_t maxWidth, 
                     if (ap > aw[c]) aw[c] = clamp16(ap);
                 }
             }
+            close_row(state, &opened);
             if (failed) break;
             // Too wide: the natural total against three times the room.
             auto* w = at<int16_t>(widthsH);
@@ -722,6 +783,8 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
     const int16_t depth = state->tableDepth;
     const LayoutState s0 = *state;
     const int32_t count0 = context ? context->count : 0;
+    // The table stays open on the ancestors for its rows, cells and caption.
+    uint32_t openedTable = LayoutOpenChildren(state, table);
     LineInfoReset(state, state->lineHeight);
     read_table_border(table, width0, state);
     state->elementItem = -1;
@@ -849,12 +912,15 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
         info.rowBottoms = failed ? 0 : block_new(info.numRows * 2);
         if (!info.rowBottoms) failed = true;
         int32_t ci = 0;
+        int32_t sectionCursor = 0;
         for (int32_t r = 0; r < info.numRows && !failed; r++) {
             const int16_t rowTop = state->curY;
             const LayoutState s1 = *state;
             auto* rows = at<TableRow>(info.rowRefs);
             bool haveRow = r < info.rowRefCount;
             LayoutNode rowElem = haveRow ? rows[r].elem : LayoutNode{};
+            RowOpen opened;
+            if (haveRow) opened = open_row(state, &sectionCursor, table, &rowElem);
             if (haveRow) {
                 state->curElement = rowElem;
                 BeginElement(context, &rowElem, state, 0);
@@ -962,6 +1028,7 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
                 auto* cells = at<TableCell>(info.cells);
                 while (ci < info.cellCount && cells[ci].row == r) ci++;
             }
+            close_row(state, &opened);
             if (failed) break;
             if (rowHeight < 0 || int32_t(rowTop) + rowHeight > 32767) rowHeight = kRunawayRow;
             RestoreLayoutState(state, &s1);
@@ -1009,6 +1076,7 @@ int16_t LayoutTable(LayoutNode* table, DrawList* context, LayoutState* state,
         DrawListTruncate(context, count0);
         curY = s0.curY;
     }
+    LayoutCloseChildren(state, openedTable);
     RestoreLayoutState(state, &s0);
     state->curY = curY;
     state->cellRow = cellRow;
