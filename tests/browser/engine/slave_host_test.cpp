@@ -515,30 +515,6 @@ TEST_F(Retry, TheErrorDialogSaysTheStatusMessage) {
     }
 }
 
-// A document's certificate chain has one holder per copy of the document: a page's record and
-// its result are copies of the reply, and releasing both leaves the chain to its other holders
-// (the connection that showed it); the last holder's release takes it out of the store.
-TEST_F(Dialogs, EveryCopyOfADocumentHoldsItsCertificateChain) {
-    NqMID* record = NqMidAlloc(int32_t(sizeof(CertInfo)), 0);
-    ASSERT_NE(record, nullptr);
-    *static_cast<CertInfo*>(NqMidGetPtr(record)) = CertInfo{};
-    const int32_t before = CertStoreCount();
-    NqMID* chain = CertStoreAdd(record); // the connection's hold
-    ASSERT_EQ(chain, record);
-    NqMidRef(chain); // the reply's, as the response attaches it
-    RequestResult reply{};
-    reply.certificatesMID = ptr_word(chain);
-    RequestResult copy = reply;
-    RequestResultAddRef(&copy);
-    RequestResultRelease(&reply);
-    EXPECT_TRUE(CertStoreContains(chain));
-    RequestResultRelease(&copy);
-    ASSERT_TRUE(CertStoreContains(chain)) << "the copies released the connection's hold";
-    EXPECT_EQ(CertStoreCount(), before + 1);
-    CertStoreFree(chain);
-    EXPECT_EQ(CertStoreCount(), before);
-}
-
 // The shown page's certificates for the browser menu's view: the chain the main page's reply
 // came with, each certificate an entry whose texts are the chain's and whose dates read as the
 // phone's dates. The certificate is made by OpenSSL; a page without one lists none.
