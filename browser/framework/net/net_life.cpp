@@ -1,4 +1,5 @@
 // NetStart and NetStop: the network services in their order, as tables of steps.
+#include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/engine/framework/netinet/sockets.h"
@@ -30,14 +31,14 @@ constexpr Step kStart[] = {
     {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthInstallDefault},
     {"NetCryptoStart", NetCryptoStart},   {"WapBufferCacheCreate", wap_buffers},
     {"NetStackStart", NetStackStart},     {"NetinetStart", NetinetStart},
-    {"NapProxiesStart", NapProxiesStart}, {"ReqManSinkStart", ReqManSinkStart},
+    {"ProxyModuleStart", ProxyModuleStart}, {"ReqManSinkStart", ReqManSinkStart},
 };
 
 constexpr Step kStop[] = {
     {"ReqManSinkStop", ReqManSinkStop},
     {"NetinetStop", NetinetStop},
     {"NetStackStop", NetStackStop},
-    {"NapProxiesStop", NapProxiesStop},
+    {"ProxyModuleStop", ProxyModuleStop},
     {"WapBufCacheStop", wap_buffers_stop},
     {"NetTimerStop", NetTimerStop},
     {"NqNetConfigRelease", NqNetConfigRelease},

@@ -20,8 +20,6 @@ void AuthInstallDefault(); // the default of "auth:enabled"
 void NetCryptoStart();
 void NetStackStart(); // calls WapSinkStart
 void NetStackStop();  // calls WapSinkStop
-void NapProxiesStart();
-void NapProxiesStop();
 
 // The handlers and steps the sinks run (the bearer notifications go to the network agents,
 // NetWap* of browser/engine/framework/wsp/nags.h, and the access-point proxies,

@@ -28,12 +28,6 @@ void NetStackStop() {
     WdpStackStop();
     WapSinkStop();
 }
-void NapProxiesStart() {
-    EngineStandinLog("NapProxiesStart");
-}
-void NapProxiesStop() {
-    EngineStandinLog("NapProxiesStop");
-}
 
 void NapProxiesResetAll() {
     EngineStandinLog("NapProxiesResetAll");

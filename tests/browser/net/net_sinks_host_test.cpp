@@ -77,7 +77,8 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
     EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;"
-                       "NetStackStart;NapProxiesStart;");
+                       "NetStackStart;");
+    EXPECT_FALSE(ProxyModuleStopping()); // the proxy module runs
     // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
     EXPECT_EQ(WapBufCacheInstance()->baseSize, 44);
     EXPECT_EQ(WapBufCacheInstance()->segmentSize, 170);
@@ -90,7 +91,10 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 1), 1);
     EXPECT_EQ(WNetLiveCount(), 1);
     NetStop();
-    EXPECT_EQ(calls(), "NetStackStop;NapProxiesStop;");
+    EXPECT_EQ(calls(), "NetStackStop;");
+    // The proxy module stopped: its maps and proxies went with the stop, so a start after it
+    // builds them anew instead of reading those of an ended run.
+    EXPECT_TRUE(ProxyModuleStopping());
     EXPECT_FALSE(WdpStackStarted());
     EXPECT_EQ(WNetLiveCount(), 0) << "the reassembly's buffer lost";
     NetSetStepObserver(nullptr);
