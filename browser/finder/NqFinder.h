@@ -38,8 +38,11 @@ class NqFinder : public NqApplication {
     static void RequestService(NqContent* content, NqEvent* response);
     static void RequestServiceURL(const char* url, NqEvent* response);
     // Whether a URL may be opened: "file:" URLs must name a path below the suite's files root
-    // without "." or ".." components; other schemes are the services' to judge.
+    // without "." or ".." components; the finder's own services' and pickers' URLs never;
+    // other schemes are the services' to judge.
     static bool IsOpenableURL(const char* url);
+    // A URL of the finder's own service or of a picker's (finder:, picker-files:, ...).
+    static bool IsOwnServiceURL(const char* url);
 
     explicit NqFinder(uint32_t flags = 0);
     ~NqFinder() override;

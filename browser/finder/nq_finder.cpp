@@ -116,6 +116,10 @@ void NqFinder::RequestServiceURL(const char* url, NqEvent* response) {
     NqService::Send("finder", e);
 }
 
+bool NqFinder::IsOwnServiceURL(const char* url) {
+    return is_finder_url(url);
+}
+
 bool NqFinder::IsOpenableURL(const char* url) {
     if (!url || !*url || is_finder_url(url)) return false;
     return !is_file_url(url) || NqContentServiceFilePath(url, nullptr);

@@ -46,8 +46,10 @@ void start() {
 void check_url(const char* url) {
     NqString path;
     bool ok = NqContentServiceFilePath(url, &path);
-    if (NqFinder::IsOpenableURL(url) != (ok || (url && *url && strncasecmp(url, "file:", 5) != 0)))
-        __builtin_trap();
+    // Openable: a file: URL naming a file of the suite's, or any other scheme but the finder's
+    // own services' and pickers'.
+    bool other = url && *url && strncasecmp(url, "file:", 5) != 0 && !NqFinder::IsOwnServiceURL(url);
+    if (NqFinder::IsOpenableURL(url) != (ok || other)) __builtin_trap();
     if (!ok) {
         if (!path.isEmpty()) __builtin_trap();
         return;

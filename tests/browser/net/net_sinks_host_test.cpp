@@ -102,8 +102,8 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(steps(),
               (std::vector<std::string>{"NetTimerInit", "AuthInstallDefault", "NetCryptoStart",
                                         "WapBufferCacheCreate", "NetStackStart", "NetinetStart",
-                                        "NapProxiesStart", "ReqManSinkStart", "ReqManSinkStop",
-                                        "NetinetStop", "NetStackStop", "NapProxiesStop",
+                                        "ProxyModuleStart", "ReqManSinkStart", "ReqManSinkStop",
+                                        "NetinetStop", "NetStackStop", "ProxyModuleStop",
                                         "WapBufCacheStop", "NetTimerStop", "NqNetConfigRelease"}));
     EXPECT_EQ(gWapSink, nullptr);
     EXPECT_EQ(gInetSink, nullptr);
