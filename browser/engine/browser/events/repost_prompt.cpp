@@ -185,16 +185,7 @@ int32_t NavRepostPromptGo(NqMID* ctx, const NavGoRequest* go, uint32_t message) 
         ActionLock a(action);
         GlueMemRetain(go->url);
         a->request.urlMID = ptr_word(go->url);
-        if (go->body) {
-            GlueMemRetain(go->body);
-            a->request.bodyMID = ptr_word(go->body);
-            a->request.requestType = kRequestPost;
-            NqMID* headers = MimeHeaderNew();
-            MimeHeaderSetString(headers, kHeaderContentType,
-                                go->type && go->type[0] ? go->type
-                                                        : "application/x-www-form-urlencoded");
-            a->request.headerMID = ptr_word(headers);
-        }
+        NavRequestTakeBody(&a->request, go);
     }
     return open_prompt(ctx, nullptr, action, message);
 }

@@ -63,6 +63,10 @@ int32_t NavTaskSubmit(NqMID* ctx, const NavGoRequest* go);
 // goes on through NavGoContinue); any other target is fetched, the pending go of ctx cancelled
 // first. 1 when it started or waits.
 int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go);
+// A go's body as the request's: a POST of the body (one more reference) with its Content-Type
+// (form encoding by default); nothing without a body.
+struct RequestParams;
+void NavRequestTakeBody(RequestParams* request, const NavGoRequest* go);
 // The pending go of ctx cancelled (its consumers hear no more of it) and forgotten.
 void NavGoCancel(NqMID* ctx);
 // The request manager's cancel of action: when it is the current context's page load, the

@@ -99,16 +99,7 @@ bool prompt_first(NqMID* ctx, const char* target, const char* fragment, const Na
     {
         ActionLock a(action);
         a->request.urlMID = ptr_word(text_mid(whole));
-        if (go->body) {
-            GlueMemRetain(go->body);
-            a->request.bodyMID = ptr_word(go->body);
-            a->request.requestType = kRequestPost;
-            NqMID* headers = MimeHeaderNew();
-            MimeHeaderSetString(headers, kHeaderContentType,
-                                go->type && go->type[0] ? go->type
-                                                        : "application/x-www-form-urlencoded");
-            a->request.headerMID = ptr_word(headers);
-        }
+        NavRequestTakeBody(&a->request, go);
     }
     NavTaskRecord task;
     nq_memset(&task, 0, sizeof task);
@@ -325,4 +316,15 @@ int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {
         NavContextUnlock(ctx);
     }
     return 1;
+}
+
+void NavRequestTakeBody(RequestParams* request, const NavGoRequest* go) {
+    if (!go->body) return;
+    GlueMemRetain(go->body);
+    request->bodyMID = ptr_word(go->body);
+    request->requestType = kRequestPost;
+    NqMID* headers = MimeHeaderNew();
+    MimeHeaderSetString(headers, kHeaderContentType,
+                        go->type && go->type[0] ? go->type : "application/x-www-form-urlencoded");
+    request->headerMID = ptr_word(headers);
 }

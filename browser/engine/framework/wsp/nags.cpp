@@ -514,6 +514,19 @@ namespace {
 // A push agent: a push-only stack on the push adapter, the first adapter that is not the
 // dial-up bearer's and has a push port of its own (SMS: 4445). Type 1 listens on that port, type
 // 2 on the WAP push port 2948 of the same adapter. None when no adapter qualifies.
+// A new agent record of the type: its own handle, one connect attempt, the time of day wanted.
+NqMID* new_agent(int32_t type) {
+    NqMID* h = NqMidAlloc(int32_t(sizeof(Nags)), 2);
+    if (!h) return nullptr;
+    Nags* n = static_cast<Nags*>(NqMidGetPtr(h));
+    memset(n, 0, sizeof *n);
+    n->self = h;
+    n->type = type;
+    n->connectAttempts = 1;
+    n->timeWanted = 1;
+    return h;
+}
+
 NqMID* create_push_agent(int32_t type) {
     if (!WdpStackStarted() || NagsPushAgent(type)) return nullptr;
     int32_t count = 0, bearers = 0;
@@ -529,14 +542,9 @@ NqMID* create_push_agent(int32_t type) {
     if (gPushAdapter < 0 || gPushAdapter >= count) return nullptr;
     WdpAdapterInstance* wdp = &all[gPushAdapter];
     uint16_t port = type == kNagsPushType ? WdpAdapterPushPort(gPushAdapter) : kWdpPushPort;
-    NqMID* h = NqMidAlloc(int32_t(sizeof(Nags)), 2);
+    NqMID* h = new_agent(type);
     if (!h) return nullptr;
     Nags* n = static_cast<Nags*>(NqMidGetPtr(h));
-    memset(n, 0, sizeof *n);
-    n->self = h;
-    n->type = type;
-    n->connectAttempts = 1;
-    n->timeWanted = 1;
     n->bearerIndex = wdp->bearerIndex;
     n->si = WapStackCreate(wdp, port, nullptr, 0xFFFF, CPushOnlyStack);
     if (!n->si) {
@@ -560,14 +568,9 @@ NqMID* NagsCreate(int32_t type, NqNetProxyInstance* proxy) {
     if (pull_count() >= kNagsMax || type != kNagsPull) return nullptr;
     WspProxy* p = WspProxyOf(proxy);
     if (!p) return nullptr;
-    NqMID* h = NqMidAlloc(int32_t(sizeof(Nags)), 2);
+    NqMID* h = new_agent(type);
     if (!h) return nullptr;
     Nags* n = static_cast<Nags*>(NqMidGetPtr(h));
-    memset(n, 0, sizeof *n);
-    n->self = h;
-    n->type = type;
-    n->connectAttempts = 1;
-    n->timeWanted = 1;
     n->needs = kNeedsDeferred;
     n->proxy = proxy;
     for (NqMID*& slot : gAgents)
