@@ -8,6 +8,7 @@
 
 #include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/engine/framework/cache/cache_policy.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/netinet/certstor.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/request_start.h"
@@ -164,6 +165,57 @@ TEST_F(RequestStartLocal, AFreshCacheEntryAnswersWithoutTheProxy) {
     load("http://a.test/other", p);
     EXPECT_NE(take_proxy_log().find("start"), std::string::npos);
     NqMidUnref(url);
+    NqMidUnref(body);
+    NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
+    NqFsDelete("/sys/cache");
+}
+
+// A local answer names its document's type as a reply from the network does: the consumer
+// reads the number, and a cached deck of a suite started again (nothing of the first fetch's
+// action left) is a deck, not a reply of unknown type.
+TEST_F(RequestStartLocal, ALocalAnswerNamesTheTypeOfItsDocument) {
+    static int32_t seen;
+    static const RequestBlockTable typeBlock = {
+        [](NqMID* action, int32_t, NqMID*) {
+            auto* a = static_cast<RequestAction*>(NqMidLock(action));
+            seen = a->document.type;
+            NqMidUnlock(action);
+        },
+        [](NqMID*, int32_t code, NqMID*) { seen = -code; }};
+    NqFsDelete("/sys/cache");
+    NqInitObject::InitToLevel(NqInitObject::kCache);
+    const int32_t wml = ContentTypeFromString("text/vnd.wap.wml");
+    const int32_t png = ContentTypeFromString("image/png");
+    ASSERT_GT(wml, 0);
+    ASSERT_GT(png, 0);
+    NqMID* body = NqMidFromCString("<wml/>", 0);
+    for (auto [url, type] : {std::pair{"http://a.test/deck", wml}, {"http://a.test/pic", png},
+                             {"http://a.test/untyped", 0}}) {
+        NqMID* u = NqMidFromCString(url, 0);
+        ASSERT_NE(NewCacheHandle(u, 200, 0, body, nullptr, 0xF4, 600, uint16_t(type), 0, nullptr,
+                                 0, false, 0, nullptr, nullptr),
+                  nullptr);
+        NqMidUnref(u);
+    }
+    put_file("/Other/deck.wml", "<wml/>");
+    NqNetProxyInstance* p = rec_proxy(0, kProxyConnected);
+    struct {
+        const char* url;
+        int32_t type;
+    } rows[] = {{"http://a.test/deck", wml}, {"http://a.test/pic", png},
+                {"http://a.test/untyped", 0}, {"file:///Other/deck.wml", wml}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.url);
+        seen = -1000;
+        RequestAction rec = record(r.url, 'x', p, true);
+        rec.block = ptr_word(&typeBlock);
+        NqMID* action = RequestStart(&rec);
+        drain();
+        if (action) RequestRelease(action);
+        drain();
+        EXPECT_EQ(seen, r.type);
+    }
+    EXPECT_EQ(take_proxy_log(), "");
     NqMidUnref(body);
     NqInitObject::TerminateToLevel(NqInitObject::kCache - 1);
     NqFsDelete("/sys/cache");

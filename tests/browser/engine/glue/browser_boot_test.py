@@ -282,6 +282,21 @@ def main():
                                 90, transcript)
             if not again.startswith("ok started yes"):
                 failure = "the left soft key did not start the browser a second time"
+        if not failure and FETCH:
+            # The second run opens the page the first one left in the cache.
+            asked = Handler.asked.count("/deck.wml")
+            transcript.append(f"the server was asked for {Handler.asked}")
+            opened = h.control("browser open " + URL)
+            transcript.append("browser open (second run) -> " + opened)
+            if opened != "ok open " + URL:
+                failure = "browser open in the second run: " + opened
+            else:
+                got = await_state(h, lambda s: s.endswith(" url " + URL), 90, transcript)
+                transcript.append(f"the server was asked for {Handler.asked}")
+                if not got.endswith(" url " + URL):
+                    failure = "the second run does not show the page the cache holds"
+                elif Handler.asked.count("/deck.wml") != asked:
+                    failure = "the second run fetched the page the cache holds again"
     finally:
         if server:
             server.shutdown()
