@@ -1,6 +1,6 @@
 // The interface manager's neighbours that the engine's fuzz targets do not carry: the glue's
-// wait dialog (no dialog, the period only counted), the text entry's insertion (refused) and
-// its text input timer (no field has a text cycle here).
+// wait dialog (no dialog, the period only counted), the text entry's insertion (refused), its
+// modes (none listed, none taken) and its text input timer (no field has a text cycle here).
 #include "browser/engine/glue/tv_wait.h"
 #include "browser/engine/uitext/uitext.h"
 
@@ -18,6 +18,13 @@ void TVWaitEnd() {
 void TVWaitTick() {}
 
 bool UITextInsertString(GlueMID, const char*, bool) {
+    return false;
+}
+
+void UITextListModes(GlueMID, int32_t* count, int32_t, uint16_t*, int16_t*, const char**) {
+    if (count) *count = 0;
+}
+bool UITextSelectMode(GlueMID, const char*) {
     return false;
 }
 

@@ -11,15 +11,11 @@
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
 
-namespace {
-
-bool is_picture(const Drawable* d) {
-    return d && d->type == kKindImg && d->element;
-}
-
-// The picture the focus at index stands for: the drawable itself, the first picture among the
-// pieces a highlight covers (before it) or a key group covers (after it); -1 none.
-int32_t picture_of_focus(DrawList* list, int32_t index) {
+int32_t DrawListPictureOfFocus(DrawList* list, int32_t index, bool objects) {
+    auto is_picture = [objects](const Drawable* d) {
+        return d && d->element && (d->type == kKindImg || (objects && d->type == kKindObject));
+    };
+    if (!list || index < 0 || index >= list->count) return -1;
     Drawable* d = DrawListLockItem(list, index);
     if (!d) {
         DrawListUnlockItem(list, index);
@@ -46,11 +42,9 @@ int32_t picture_of_focus(DrawList* list, int32_t index) {
     return -1;
 }
 
-} // namespace
-
 int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window) {
     if (!list || !doc || list->focus < 0 || list->focus >= list->count) return 0;
-    const int32_t at = picture_of_focus(list, list->focus);
+    const int32_t at = DrawListPictureOfFocus(list, list->focus, false);
     if (at < 0) return 0;
     Drawable* d = DrawListLockItem(list, at);
     const uint32_t element = d ? d->element : 0;

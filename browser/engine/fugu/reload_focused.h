@@ -14,3 +14,7 @@ struct WBXMLDoc;
 // window: the card window's layout record (its settings decide nothing here: a reload is asked
 // for).
 int32_t DrawListReloadFocused(DrawList* list, WBXMLDoc* doc, uint32_t window);
+// The index of the picture (or, with objects set, the picture or object) the focus at `index`
+// stands for: the drawable itself, the first among the pieces a link highlight covers (before
+// it) or a key group covers (after it); -1 none.
+int32_t DrawListPictureOfFocus(DrawList* list, int32_t index, bool objects);

@@ -330,8 +330,12 @@ bool UITextSelectMode(GlueMID field, const char* name) {
             if (strcmp(TVGetResource(kUITextModes[mode].names[0]), name) ||
                 !ui_mode_allowed(td, mode))
                 continue;
+            const int32_t before = td->mode;
             done = switch_to(td, mode);
-            if (done) td->lastMode = int16_t(mode);
+            if (done)
+                td->lastMode = int16_t(mode);
+            else if (before >= 0)
+                switch_to(td, before); // a mode the field refuses leaves it in the one it had
         }
     }
     GlueMemUnlock(field);

@@ -13,11 +13,15 @@
 #include "browser/engine/framework/wbxml/wml.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/drawvars.h"
+#include "browser/engine/fugu/key_group.h"
+#include "browser/engine/fugu/reload_focused.h"
+#include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/uiobject.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/mem/uimemory.h"
+#include "browser/engine/plugin/plugin.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -460,4 +464,43 @@ void UICardResume() {
     UIContextEnter();
     DrawListResume(UIWindowTopDrawList());
     UIContextLeave();
+}
+
+uint32_t UICardFocusedElementAt(int32_t which) {
+    UIContext* ui = UIGetContext();
+    if (which != 0 || !ui || ui->numWindows <= 0) return 0;
+    DrawList* list = list_of(&ui->windows[0]);
+    if (!list || list->focus < 0 || list->focus >= list->count) return 0;
+    int32_t at = list->focus;
+    Drawable* d = DrawListLockItem(list, at);
+    if (const KeyGroupData* k = d ? DrawableKeyGroup(d) : nullptr; k && k->count > 0) {
+        DrawListUnlockItem(list, at);
+        at++; // the group stands for the first piece it covers
+        d = DrawListLockItem(list, at);
+    }
+    const uint32_t element = d ? d->element : 0;
+    DrawListUnlockItem(list, at);
+    return element;
+}
+
+void UICardFocusedImageInfo(int32_t* sizeOut, int16_t* heightOut, int16_t* widthOut) {
+    int32_t size = 0;
+    int16_t height = 0, width = 0;
+    DrawList* list = UIWindowTopDrawList();
+    const int32_t at = list ? DrawListPictureOfFocus(list, list->focus, true) : -1;
+    if (at >= 0) {
+        Drawable* d = DrawListLockItem(list, at);
+        ImagePart* ip = d ? GetImageData_(d) : nullptr;
+        if (ip && ip->imageMID) {
+            size = GlueGetMIDSize(word_ptr<NqMID>(ip->imageMID));
+            ICImageGetSize(ip->context, ip->imageMID, &width, &height, nullptr);
+        } else if (d && d->type == kKindObject && d->plugin) {
+            const auto* info = static_cast<const PluginInfo*>(NqMidGetPtr(word_ptr<NqMID>(d->plugin)));
+            size = info && info->length > 0 ? info->length : 0;
+        }
+        DrawListUnlockItem(list, at);
+    }
+    if (sizeOut) *sizeOut = size;
+    if (heightOut) *heightOut = height;
+    if (widthOut) *widthOut = width;
 }

@@ -301,6 +301,42 @@ void UIPopupInsertText(const char* text) {
 
 void UIPopupNothing() {}
 
+int32_t UITextEntryCommand(NqMID* entry, const char* command) {
+    UIContext* ui = UIGetContext();
+    if (!ui || !entry || !command || !command[0]) return 0;
+    // The entry's own labels of its symbol-table and web-address commands, cut to 31 characters.
+    constexpr int32_t kModes = 10;
+    int32_t count = 0;
+    uint16_t flags[kModes] = {};
+    const char* names[kModes] = {};
+    UITextListModes(entry, &count, kModes, flags, nullptr, names);
+    char symbol[32] = "", address[32] = "";
+    for (int32_t i = 0; i < count && i < kModes; i++) {
+        char* into = flags[i] & 0x20 ? symbol : flags[i] & 0x8000 ? address : nullptr;
+        if (!into || !names[i] || into[0]) continue;
+        strncpy(into, names[i], 31);
+        into[31] = 0;
+    }
+    const bool toSymbols = symbol[0] && !strcmp(command, symbol);
+    const bool toAddress = !toSymbols && address[0] && !strcmp(command, address);
+    if (!toSymbols && !toAddress) return UITextSelectMode(entry, command) ? 1 : 0;
+    UITextSelectMode(entry, toSymbols ? symbol : address);
+    ui->symbolMode = toSymbols ? kUISymbolGrid : kUISymbolAddress;
+    return UISymbolTableOpen();
+}
+
+int32_t UITextEntryCommandPublic(const char* command) {
+    UIContext* ui = UIGetContext();
+    if (!entered(ui)) return 0;
+    UIWindow* top = top_window(ui);
+    if (!top || !top->textEntry) return 0;
+    if (!UITextEntryCommand(word_ptr<NqMID>(top->textEntry), command)) return 0;
+    top = top_window(ui); // the symbol table may lie over the card now
+    UISoftKeysAssign(top->softKeyMap, UIWindowTopDrawList(), &top->doc, nullptr,
+                     UIWindowTopIsNotSymbolTable());
+    return 1;
+}
+
 int32_t UIPopupKey(int32_t key) {
     UIContext* ui = UIGetContext();
     if (!entered(ui)) return 0;
@@ -347,7 +383,10 @@ int32_t UIPopupKey(int32_t key) {
             value[0] = 0;
         else
             option_attribute(doc, option, "onpick", value, sizeof value);
-        close_popup(ui, 1); // the input-mode command goes to an inline entry, none in this build
+        const uint32_t entry = card_below(ui)->textEntry;
+        UIOverlayCloseTop(1);
+        UITextEntryCommand(word_ptr<NqMID>(entry), value);
+        refresh_top(ui);
         return 1;
     }
     case kUIWindowSymbols:

@@ -22,6 +22,8 @@ enum : int32_t { kUINestedMenu = 2, kUINestedGrid = 4, kUIPosRightBottom = 4 };
 // grid, of 0x8000 the web address shortcuts; any other mode has none.
 NqMID* UIPopupBuildSoftKeyDeck(const uint32_t* softKeys, int32_t count);
 NqMID* UIPopupBuildSymbolDeck(int16_t mode);
+// A deck of one card whose paragraph holds the text (null without text or memory).
+NqMID* UIPopupBuildTextDeck(const char* text);
 
 // Lays the deck out in the top window (which takes the handle and counts it in the engine
 // budget) as a nested list of `nestedKind`
@@ -40,6 +42,14 @@ int32_t UIPopupKeyMenu();
 // reported not consumed); the focused drawable is marked changed.
 void UIPopupInsertText(const char* text);
 void UIPopupNothing();
+// A command of a text entry's input-mode menu: the entry's symbol-table command (its mode with
+// flag 0x20) or web-address command (flag 0x8000) switches the entry to that mode and opens the
+// symbol table in that mode; any other command is the name of the entry's new mode. Nothing
+// without an entry or with an empty command. 1 when the entry took the mode (or the table opened).
+int32_t UITextEntryCommand(NqMID* entry, const char* command);
+// The same for the top window's inline text entry; the card's soft keys are assigned again when
+// the command was taken.
+int32_t UITextEntryCommandPublic(const char* command);
 // The top card's scroll extents: the content height, how far it is scrolled, and what lies
 // below the view (0 when nothing). All 0 without a window.
 void UIGetScrollExtents(int32_t* contentOut, int32_t* offsetOut, int32_t* restOut);

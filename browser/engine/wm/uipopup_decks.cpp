@@ -105,3 +105,20 @@ NqMID* UIPopupBuildSymbolDeck(int16_t mode) {
         *pick = nullptr;
     });
 }
+
+NqMID* UIPopupBuildTextDeck(const char* text) {
+    if (!text) return nullptr;
+    auto write = [text](uint8_t* out) {
+        int32_t n = WmlWriteDeckStart(out, nullptr);
+        n += WmlWriteParagraphStart(out ? out + n : nullptr);
+        n += WmlWriteText(out ? out + n : nullptr, text);
+        n += WmlWriteEnd(out ? out + n : nullptr); // p
+        return n + WmlWriteDeckEnd(out ? out + n : nullptr);
+    };
+    int32_t size = write(nullptr);
+    NqMID* m = GlueMemAlloc(size, 0);
+    if (!m) return nullptr;
+    write(static_cast<uint8_t*>(GlueMemLock(m)));
+    GlueMemUnlock(m);
+    return m;
+}

@@ -154,6 +154,14 @@ void UICardForget();
 // The top window's list suspended (its animations and card timer stopped) and resumed.
 void UICardSuspend();
 void UICardResume();
+// The element of the bottom window's focused drawable (which 0; for a key group the first
+// drawable it covers), or of the drawable a second focus index names (which not 0: that index
+// stays -1 in this engine, so none); 0 for none.
+uint32_t UICardFocusedElementAt(int32_t which);
+// The top list's focused picture or object: a picture with data gives its data's size and its
+// pixel size, an object without picture data the length its plug-in record announced (its
+// pixel sizes 0); anything else zeros. Any output may be null.
+void UICardFocusedImageInfo(int32_t* sizeOut, int16_t* heightOut, int16_t* widthOut);
 
 // What card display reports to a listener (browse deck, tests): a window opened (id, kind,
 // context) or closed (id), a card laid out (window index), a window painted (index).

@@ -277,6 +277,9 @@ TEST_F(UIText, ModesAndTheMissingKeyTables) {
     EXPECT_EQ(count, 3) << "alpha, symbols, numeric; the fourth only in URL fields";
     EXPECT_TRUE(UITextSelectMode(m, "123"));
     EXPECT_EQ(UITextGetModeCode(m), 0x56446E75u);
+    // The web-address mode of a field that is not a URL field is refused, the mode kept.
+    EXPECT_FALSE(UITextSelectMode(m, TVGetResource(6682)));
+    EXPECT_EQ(UITextGetModeCode(m), 0x56446E75u);
     GlueMID url = make("*M", 100, kUITextURL);
     UITextListModes(url, &count, 4, nullptr, nullptr, names);
     EXPECT_EQ(count, 4);

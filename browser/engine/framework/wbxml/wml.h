@@ -65,5 +65,7 @@ int32_t WmlWriteCatch(uint8_t* out);
 int32_t WmlWritePrev(uint8_t* out);
 int32_t WmlWriteSelectStart(uint8_t* out);
 int32_t WmlWriteParagraphStart(uint8_t* out);
+// Text as an inline string (STR_I, the bytes, NUL).
+int32_t WmlWriteText(uint8_t* out, const char* text);
 int32_t WmlWriteEmphasisStart(uint8_t* out);
 int32_t WmlWriteSwitchPageFF(uint8_t* out);

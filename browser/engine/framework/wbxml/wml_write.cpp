@@ -41,6 +41,10 @@ int32_t WmlWriteDeckStart(uint8_t* out, const char* table) {
     return w.b(0).b(0x7F).b(0x67).n;
 }
 
+int32_t WmlWriteText(uint8_t* out, const char* text) {
+    return Writer{out}.s(text).n;
+}
+
 int32_t WmlWriteEmptyDeckStart(uint8_t* out) {
     return Writer{out}.b(0x00).b(0x01).b(0x00).b(0x7F).b(0x67).n;
 }

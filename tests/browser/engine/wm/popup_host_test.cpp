@@ -3,6 +3,7 @@
 // entry, the refusals without a card, and the scroll extents of the top card.
 #include "tests/browser/engine/show/show_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <fstream>
@@ -16,6 +17,10 @@
 #include "browser/engine/uitext/uitext.h"
 #include "browser/engine/wm/softkeys.h"
 #include "browser/engine/wm/uipopup.h"
+#include "browser/engine/fugu/sizeobj.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/event/nq_event_handler.h"
+#include "browser/framework/image/NqImageRegistry.h"
 
 namespace {
 
@@ -323,6 +328,152 @@ TEST_F(Popups, SymbolTableTypesIntoTheCard) {
         ui()->windows[0].textEntry = 0;
         UITextDestroy(field);
     }
+}
+
+// The input-mode menu hands the chosen command to the card's text entry: the entry's symbol
+// command opens the symbol grid over the card and its web-address command the address list (the
+// entry switched to that mode), another mode's name switches the entry and opens nothing, and an
+// unknown name or an empty choice leaves the entry as it was.
+TEST_F(Popups, InputModeCommandsSwitchTheEntryOrOpenTheSymbolTable) {
+    show("<p>x</p>");
+    const uint32_t kAlpha = 0x5644616Cu, kSymbols = 0x56447379u, kNumeric = 0x56446E75u,
+                   kAddress = 0x56447777u; // the modes' four-character codes
+    const struct {
+        uint32_t flags;
+        const char* option;
+        uint32_t windowOnTop;
+        int16_t symbolMode;
+        uint32_t mode;
+    } kCases[] = {
+        {0, "<option onpick=\"Symbols\">S</option>", kUIWindowSymbols, kUISymbolGrid, kSymbols},
+        {kUITextURL, "<option onpick=\"www.\">W</option>", kUIWindowSymbols, kUISymbolAddress,
+         kAddress},
+        {0, "<option onpick=\"123\">N</option>", kUIWindowCard, 0, kNumeric},
+        {0, "<option onpick=\"www.\">W</option>", kUIWindowCard, 0, kAlpha}, // not a URL field
+        {0, "<option onpick=\"nonsense\">X</option>", kUIWindowCard, 0, kAlpha},
+        {0, "<option>E</option>", kUIWindowCard, 0, kAlpha},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.option);
+        NqMID* field = UITextCreate(c.flags, kUITextFormatType, "*M", "Generic", 10, 1, 100);
+        ASSERT_NE(field, nullptr);
+        UITextSelectMode(field, "abc");
+        ASSERT_EQ(UITextGetModeCode(field), kAlpha);
+        ui()->windows[0].textEntry = ptr_word(field);
+        ui()->symbolMode = 0;
+        uint32_t card = 0;
+        NqMID* d = deck(card_deck(std::string("<p><select>") + c.option + "</select></p>"), &card);
+        NqMID* copy = GlueMemNewFromBytes(NqMidGetPtr(d), GlueGetMIDSize(d));
+        UIContextEnter();
+        ASSERT_NE(UIWindowOpen(), 0u);
+        top()->type = kUIWindowInputModes;
+        UIPopupLayout(copy, kUINestedMenu, kUIPosCentred, 1, 0, 0, nullptr, nullptr);
+        UIContextLeave();
+        focus_option(0);
+        EXPECT_EQ(key(212), 1);
+        EXPECT_EQ(top()->type, c.windowOnTop);
+        EXPECT_EQ(ui()->symbolMode, c.symbolMode);
+        EXPECT_EQ(UITextGetModeCode(field), c.mode);
+        if (ui()->numWindows > 1) {
+            UIContextEnter();
+            UIOverlayCloseTop(1);
+            UIContextLeave();
+        }
+        ASSERT_EQ(ui()->numWindows, 1);
+        ui()->windows[0].textEntry = 0;
+        UITextDestroy(field);
+    }
+    // Without an entry or a command nothing happens.
+    UIContextEnter();
+    EXPECT_EQ(UITextEntryCommand(nullptr, "Symbols"), 0);
+    NqMID* field = UITextCreateGeneric(10, 1, 100);
+    EXPECT_EQ(UITextEntryCommand(field, ""), 0);
+    EXPECT_EQ(UITextEntryCommand(field, nullptr), 0);
+    UIContextLeave();
+    EXPECT_EQ(ui()->numWindows, 1);
+    UITextDestroy(field);
+}
+
+// A text deck reads back (libwbxml) as one card whose paragraph holds the text.
+TEST_F(Popups, ATextDeckHoldsItsTextInOneCard) {
+    if (system("command -v wbxml2xml >/dev/null 2>&1") != 0) GTEST_SKIP() << "no wbxml2xml";
+    NqMID* m = UIPopupBuildTextDeck("Hello & goodbye");
+    ASSERT_NE(m, nullptr);
+    UIContextEnter();
+    ASSERT_NE(UIWindowOpen(), 0u);
+    top()->type = kUIWindowInfo;
+    top()->deckMID = ptr_word(m);
+    UIContextLeave();
+    std::string xml = decoded_deck();
+    xml.erase(std::remove(xml.begin(), xml.end(), '\n'), xml.end());
+    EXPECT_NE(xml.find("<wml><card><p>Hello &amp; goodbye</p></card></wml>"), std::string::npos)
+        << xml;
+    UIContextEnter();
+    UIOverlayCloseTop(1);
+    UIContextLeave();
+    EXPECT_EQ(UIPopupBuildTextDeck(nullptr), nullptr);
+}
+
+// What the card's focus holds: the element of the focused drawable, and the focused picture's
+// data and pixel sizes (a picture inside a link); a text link has no picture.
+TEST_F(Popups, TheFocusedElementAndPictureOfTheCard) {
+    NqImageService_Start(); // the picture's size is read by its decoder
+    show("<p><a href=\"http://127.0.0.1/a\"><img src=\"http://127.0.0.1/p.gif\" alt=\"s\"/></a> "
+         "<a href=\"http://127.0.0.1/b\">Text</a></p>");
+    DrawList* list = top_list();
+    // The picture's data as it would arrive: a GIF of 3 x 2 pixels.
+    static const uint8_t kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00,
+                                   0xf0, 0x00, 0x00, 0xff, 0xff, 0xff, 0x00, 0x00, 0x00, 0x21,
+                                   0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00,
+                                   0x00, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x84,
+                                   0x5f, 0x00, 0x3b};
+    {
+        Drawable* d = DrawListLockItem(list, 0);
+        ASSERT_EQ(d->type, kKindImg);
+        GetImageData_(d)->imageMID = ptr_word(GlueMemNewFromBytes(kGif, int32_t(sizeof kGif)));
+        DrawListUnlockItem(list, 0);
+    }
+    std::vector<int32_t> focusable;
+    for (int32_t i = 0; i < list->count; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        if (d->flags & kDrawFocusable) focusable.push_back(i);
+        DrawListUnlockItem(list, i);
+    }
+    ASSERT_EQ(focusable.size(), 2u);
+    auto named = [&](uint32_t element) {
+        WBXMLDesc e = WBXMLDesc(element);
+        const char* n = e && WBXMLDescKind(e) == kWBXMLElement ? WBXMLTagName(&top()->doc, e) : "";
+        return std::string(n ? n : "");
+    };
+    int32_t size = -1;
+    int16_t height = -1, width = -1;
+    list->focus = int16_t(focusable[0]);
+    UIContextEnter();
+    const std::string first = named(UICardFocusedElementAt(0));
+    UICardFocusedImageInfo(&size, &height, &width);
+    UIContextLeave();
+    EXPECT_TRUE(first == "img" || first == "a") << first;
+    EXPECT_EQ(size, int32_t(sizeof kGif));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    list->focus = int16_t(focusable[1]);
+    UIContextEnter();
+    EXPECT_NE(UICardFocusedElementAt(0), 0u);
+    EXPECT_EQ(UICardFocusedElementAt(1), 0u); // the second focus index is never set
+    UICardFocusedImageInfo(&size, &height, &width);
+    UIContextLeave();
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    list->focus = -1;
+    UIContextEnter();
+    EXPECT_EQ(UICardFocusedElementAt(0), 0u);
+    UICardFocusedImageInfo(nullptr, nullptr, nullptr); // outputs may be missing
+    UIContextLeave();
+    UIShow(nullptr, 0, 0);
+    NqImageService_Stop();
+    NqService_Stop();
+    NqEventHandler_Stop(); // the image types' content handlers
 }
 
 // Without a card window nothing opens; keys answer 0 without a popup on top.
