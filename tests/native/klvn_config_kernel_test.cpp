@@ -73,8 +73,11 @@ std::string config(const char* key) {
 
 // The suite's heap and its configuration service, started as the life cycle starts them: the
 // service's start tells the Java side, registers the "phone:" store and imports the bootstrap.
-void start_config() {
-    suite_flash_start(); // the default namespaces live in its files
+void start_config(bool restart = false) {
+    if (restart)
+        suite_flash_restart(); // the flash as the last run left it
+    else
+        suite_flash_start(); // the default namespaces live in its files
     if (NqInitObject::IsIdle()) NqInitObject::InitToLevel(NqInitObject::kMemoryManager);
     NqExceptions_Init();
     NqMemoryManager_Init();
@@ -255,13 +258,68 @@ TEST(KlvnConfig, PhoneStoreServedByJava) {
         expect("committed", phone("net.mode"), "gprs");
         t = NqConfigTxnOpen();
         KCHECK(t && NqConfigTxnSetString(t, "phone:net.mode", "csd"));
+        expect("inside the transaction", phone("net.mode"), "csd");
         NqConfigTxnRollback(t);
         KCHECK(counter("rollbacks") == rollbacks + 1);
+        expect("rolled back", phone("net.mode"), "gprs");
         // Deletion takes the folder's keys.
         KCHECK(NqConfigDelete("phone:owner"));
         expect("deleted name", phone("owner.name"), "null");
         expect("deleted tel", phone("owner.tel"), "null");
-        expect("kept", phone("net.mode"), "csd"); // this store writes at once
+        expect("kept", phone("net.mode"), "gprs");
+        KCHECK(!vm_exceptionPending());
+    });
+}
+
+// The "phone:" store outlives a restart (a user's access point is not lost): what was written
+// and committed comes back, a rolled-back change does not; a kept file cut short or changed is
+// not read (the store starts empty and gets the factory settings), and a new copy left beside a
+// deleted old one (a cut between the two steps of a save) is read.
+TEST(KlvnConfig, PhoneStoreOutlivesARestart) {
+    vmtest::run([] {
+        start_config();
+        KCHECK(NqConfigSetString("phone:napdef..1.napid", "MYNET"));
+        NqConfigTransaction* t = NqConfigTxnOpen();
+        KCHECK(t && NqConfigTxnSetString(t, "phone:owner.name", "Annemarie") &&
+               NqConfigTxnCommit(t));
+        t = NqConfigTxnOpen();
+        KCHECK(t && NqConfigTxnSetString(t, "phone:owner.name", "Bob"));
+        NqConfigTxnRollback(t);
+        NqConfigAdminStop();
+    });
+    vmtest::run([] {
+        start_config(true);
+        expect("an access point of the user", config("phone:napdef..1.napid"), "MYNET");
+        expect("the factory access point", config("phone:napdef..0.napid"), "INTERNET");
+        expect("committed", config("phone:owner.name"), "Annemarie");
+        NqConfigAdminStop();
+        // What a cut between the save's two steps leaves: the new copy without the old one.
+        KCHECK(ffs_rename(1, "/phone.cfg", "/phone.new") == 0);
+    });
+    vmtest::run([] {
+        start_config(true);
+        expect("read from the new copy", config("phone:napdef..1.napid"), "MYNET");
+        KCHECK(NqConfigSetString("phone:owner.tel", "+4930123")); // kept whole again
+        NqConfigAdminStop();
+        KCHECK(ffstest::get(1, "/phone.new").rfind("<error", 0) == 0); // it took the old one's place
+        std::string kept = ffstest::get(1, "/phone.cfg");
+        KCHECK(kept.size() > 8);
+        kept[kept.size() / 2] ^= 0x20; // a changed byte
+        KCHECK(ffstest::put(1, "/phone.cfg", kept) == 0);
+    });
+    vmtest::run([] {
+        start_config(true);
+        expect("a changed file is not read", config("phone:napdef..1.napid"), "<none>");
+        expect("the factory settings again", config("phone:napdef..0.napid"), "INTERNET");
+        KCHECK(NqConfigSetString("phone:owner.name", "Carl"));
+        NqConfigAdminStop();
+        std::string kept = ffstest::get(1, "/phone.cfg");
+        KCHECK(kept.size() > 8);
+        KCHECK(ffstest::put(1, "/phone.cfg", kept.substr(0, kept.size() - 3)) == 0);
+    });
+    vmtest::run([] {
+        start_config(true);
+        expect("a file cut short is not read", config("phone:owner.name"), "<none>");
         KCHECK(!vm_exceptionPending());
     });
 }

@@ -297,6 +297,17 @@ def main():
                     failure = "the second run does not show the page the cache holds"
                 elif Handler.asked.count("/deck.wml") != asked:
                     failure = "the second run fetched the page the cache holds again"
+        if not failure and FETCH:
+            # The phone's settings outlive the power going: the access point the first start
+            # applied is in the kept store on flash volume 1.
+            h.process.kill()
+            h.process.wait()
+            h.process = None
+            kept = subprocess.run([os.path.join(BUILD, "bin", "nandimg"), "get", h.nand, "1",
+                                   "/phone.cfg"], capture_output=True).stdout
+            transcript.append(f"the kept phone settings: {len(kept)} bytes")
+            if b"INTERNET" not in kept:
+                failure = "the phone's settings are not kept on the flash"
     finally:
         if server:
             server.shutdown()
