@@ -134,7 +134,11 @@ const char kBrowseDeckUsage[] =
     "        engine shows (its error page, or its error dialog: dialog 10050 ... for a type it\n"
     "        cannot show, which keeps the page), T deck URL when the page changed, then T var\n"
     "        and T history. Targets the engine answers itself print T internal URL and are\n"
-    "        never fetched. --direct-road: the tool fetches each page itself (the HTTP client,\n"
+    "        never fetched. A challenge the stored credentials cannot answer (401, 407) asks\n"
+    "        for a user name and password (dialog 40010 ...; answer 1 USER PASS sends the\n"
+    "        request again, answer 0 ends the go), and a redirect between a secure and a plain\n"
+    "        page asks first while security prompts are on (dialog 20051 ...).\n"
+    "        --direct-road: the tool fetches each page itself (the HTTP client,\n"
     "        following redirects: T reply for every answer, load URL status N) and hands it to\n"
     "        the engine; failed navigations raise the request layer's retry and credential\n"
     "        dialogs there (--app always takes this road). --engine-road is the default.\n";
@@ -957,6 +961,8 @@ bool run_step(NqMID* ctx, const std::string& line) {
         if (!DialogComplete(atoi(words[0].c_str()), values.data(), int32_t(values.size())))
             printf("no dialog\n");
         drain();
+        // An answer that sent the page's request again: the go goes on on the engine's road.
+        if (gEngineRoad && !browse_deck_engine_follow(NavContextCurrent())) gStatus = 3;
         return true;
     }
     if (op == "key" && words.size() == 1 && !words[0].compare(0, 4, "soft")) {

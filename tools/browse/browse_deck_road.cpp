@@ -11,6 +11,7 @@
 #include <string>
 
 #include "browser/engine/browser/context/nav_context.h"
+#include "browser/engine/browser/dialog/nav_dialog.h"
 #include "browser/engine/browser/nav/nav.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/tasks/tasks.h"
@@ -123,8 +124,19 @@ void on_error(NqMID*, int32_t code) {
     printf("T error %d\n", int(code));
 }
 
+// The dialog open when the go began (one the page left open, such as a phone call's question).
+int32_t gDialogBefore;
+
+// A dialog opened since the go began: the request layer asks the user (a credential prompt, a
+// retry question), and a later step answers.
+bool asks_user() {
+    int32_t open = DialogActiveHandle();
+    return open != 0 && open != gDialogBefore;
+}
+
+// The go is over, or waits for the user's answer.
 bool go_over(void*) {
-    return !NavGoPending(gCtx);
+    return !NavGoPending(gCtx) || asks_user();
 }
 
 // The document the context shows (a new one for every page made, the same URL included).
@@ -137,20 +149,62 @@ uint32_t shown_document(NqMID* ctx) {
 
 } // namespace
 
-bool browse_deck_engine_go(NqMID* ctx, const std::string& url, const std::string* body,
-                           const std::string* type) {
+namespace {
+
+// The road set up for one go (and what was there before it), taken down at its end.
+struct Road {
+    GlueStandinNetStart start;
+    GlueStandinNetSubmit submit;
+    NavTaskHosts saved;
+    std::string before;
+    uint32_t shown;
+};
+
+Road road_up(NqMID* ctx) {
     gCtx = ctx;
-    GlueStandinNetStart start = glue_standin_net_start();
-    GlueStandinNetSubmit submit = glue_standin_net_submit();
+    gDialogBefore = DialogActiveHandle();
+    Road r{glue_standin_net_start(), glue_standin_net_submit(), *NavTaskHostsOf(),
+           text(NavContextGetUrl(ctx)), shown_document(ctx)};
     glue_standin_set_net(nullptr, nullptr); // the glue's own road
     tv_net_set_request_calls(&kWatchedCalls);
     NavTaskHosts* hosts = NavTaskHostsOf();
-    NavTaskHosts saved = *hosts;
     *hosts = NavTaskHosts{};
     hosts->reply = on_reply;
     hosts->error = on_error;
-    std::string before = text(NavContextGetUrl(ctx));
-    uint32_t shown = shown_document(ctx);
+    return r;
+}
+
+// Runs the network until the go is over (or asks the user), then the gos the page starts.
+bool road_run(bool answered) {
+    answered = answered && NetinetHostRun(go_over, nullptr);
+    browse_deck_drain();
+    // A go the page started once its reply was handled (a script's at its end, a timer's)
+    // is followed on the same road.
+    for (int i = 0; answered && i < 16 && NavGoPending(gCtx) && !asks_user(); i++) {
+        answered = NetinetHostRun(go_over, nullptr);
+        browse_deck_drain();
+    }
+    return answered;
+}
+
+bool road_down(const Road& r, NqMID* ctx, const std::string& url, bool answered) {
+    *NavTaskHostsOf() = r.saved;
+    tv_net_set_request_calls(nullptr);
+    glue_standin_set_net(r.start, r.submit);
+    std::string now = text(NavContextGetUrl(ctx));
+    if (!answered) {
+        printf("error %s: the exchange stopped without an answer\n", url.c_str());
+        return false;
+    }
+    if (now != r.before || shown_document(ctx) != r.shown) printf("T deck %s\n", now.c_str());
+    return true;
+}
+
+} // namespace
+
+bool browse_deck_engine_go(NqMID* ctx, const std::string& url, const std::string* body,
+                           const std::string* type) {
+    Road r = road_up(ctx);
     NqMID* target = GlueMemNewFromBytes(url.c_str(), int32_t(url.size()) + 1);
     NqMID* data = body ? GlueMemNewFromBytes(body->data(), int32_t(body->size())) : nullptr;
     // The tool asked the security prompt before it came here.
@@ -160,22 +214,13 @@ bool browse_deck_engine_go(NqMID* ctx, const std::string& url, const std::string
     if (target) GlueMemRelease(target);
     size_t hash = url.find('#');
     gFragment = hash == std::string::npos ? "" : url.substr(hash + 1);
-    bool answered = !started || NetinetHostRun(go_over, nullptr);
-    browse_deck_drain();
-    // A go the page started once its reply was handled (a script's at its end, a timer's)
-    // is followed on the same road.
-    for (int i = 0; answered && i < 16 && NavGoPending(gCtx); i++) {
-        answered = NetinetHostRun(go_over, nullptr);
-        browse_deck_drain();
-    }
-    *hosts = saved;
-    tv_net_set_request_calls(nullptr);
-    glue_standin_set_net(start, submit);
-    std::string now = text(NavContextGetUrl(ctx));
-    if (!answered) {
-        printf("error %s: the exchange stopped without an answer\n", url.c_str());
-        return false;
-    }
-    if (now != before || shown_document(ctx) != shown) printf("T deck %s\n", now.c_str());
-    return true;
+    bool answered = !started || road_run(true);
+    return road_down(r, ctx, url, answered);
+}
+
+bool browse_deck_engine_follow(NqMID* ctx) {
+    if (!NavGoPending(ctx) || DialogActiveHandle()) return true; // nothing sent, or asked again
+    Road r = road_up(ctx);
+    std::string url = text(NavContextGetUrl(ctx));
+    return road_down(r, ctx, url, road_run(true));
 }

@@ -11,5 +11,8 @@ struct NqMID;
 // without an answer.
 bool browse_deck_engine_go(NqMID* ctx, const std::string& url, const std::string* body,
                            const std::string* type);
+// A go of ctx still pending after a step (a dialog's answer sent its request again) followed on
+// the same road until it is over or asks again; false when the exchange stopped.
+bool browse_deck_engine_follow(NqMID* ctx);
 // Engine steps until the engine is idle (browse_deck.cpp).
 void browse_deck_drain();

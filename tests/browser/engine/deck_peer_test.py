@@ -296,11 +296,23 @@ http {{ access_log off; types {{ application/vnd.wap.wmlc wmlc; }}
     try:
         wait_port(8098)
         url = "http://127.0.0.1:8098/private/deck.wmlc"
-        # The credential dialog comes from the tool's direct road; the engine's road shows its
-        # error page for the challenge.
-        direct = ["--direct-road"]
+        # On the engine's road the request layer asks (its dialog detour): the answer sends the
+        # request again with the credentials and the page loads; a wrong one asks again; a
+        # cancel ends the go without a page. The tool's direct road asks the same.
+        asked = "dialog 40010 Enter user name and password for Deck Room"
         rc, out = browse(url)
-        check("nginx engine road", "T error 401" in out and "card std" in out, out)
+        check("nginx engine road asks", asked in out and "T error 401" not in out and
+              "card c1" not in out, out)
+        rc, out = browse(url, steps=["answer 1 alice s3cret"])
+        check("nginx engine road answered", "T reply 200 application/vnd.wap.wmlc " + url in out
+              and "card c1" in out and not any("s3cret" in l for l in out), out)
+        rc, out = browse(url, steps=["answer 1 alice wrong"])
+        check("nginx engine road wrong password asks again",
+              "dialog 40010 Wrong user name or password for Deck Room" in out and "card c1" not in out, out)
+        rc, out = browse(url, steps=["answer 0"])
+        check("nginx engine road cancelled", "card c1" not in out and "T wait stop" in out and
+              "T error 401" not in out, out)
+        direct = ["--direct-road"]
         rc, out = browse(url, extra=direct)
         check("nginx dialog", "load " + url + " status 401" in out and
               "dialog 40010 Enter user name and password for Deck Room" in out, out)

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <zlib.h>
 
 #include "browser/engine/browser/browser.h"
+#include "browser/engine/browser/dialog/nav_dialog.h"
+#include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/cache/cache_policy.h"
 #include "browser/engine/framework/mime/mime_headers.h"
 #include "browser/engine/framework/mmc/mmc.h"
 #include "browser/engine/framework/net/proxy/proxy_find.h"
 #include "browser/engine/framework/netinet/certstor.h"
+#include "browser/engine/framework/request/auth_calls.h"
 #include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/request/request_calls_later.h"
 #include "browser/engine/framework/request/response/response.h"
@@ -619,6 +623,101 @@ TEST_F(Responses, ChallengesAreAnsweredOnceFromWhatIsStored) {
     answer(407, "Proxy-Authenticate: Basic realm=\"p\"\r\n", "proxy no");
     EXPECT_EQ(outcome(), "ok 407 proxy no;");
     EXPECT_EQ(gProxyChallenges, 1);
+}
+
+// A page load asks the user where the stored credentials cannot answer: the 401 of a
+// navigation is read and dropped, its consumer hears nothing, and the credential dialog names
+// the realm; the answer sends the request again with the credentials, and the page that then
+// comes is the consumer's. A cancel ends the load with 25; a request that is no page load hears
+// the 401 itself. A redirect of a page load between a secure and a plain page asks first while
+// security prompts are on.
+std::vector<std::string>& dialogs() {
+    static std::vector<std::string> d;
+    return d;
+}
+void on_dialog(uint32_t kind, const char* text) {
+    if (kind) dialogs().push_back(std::to_string(kind) + " " + (text ? text : ""));
+}
+
+TEST_F(Responses, APageLoadsChallengeAndSecurityCrossingAskTheUser) {
+    BrowserGlobals globals{};
+    BrowserGlobals* saved = browser_globals_ptr;
+    browser_globals_ptr = &globals;
+    glue_standin_set_dialog_hook(on_dialog);
+    AuthStoreInit();
+    const char* kChallenge = "WWW-Authenticate: Basic realm=\"Room\"\r\n";
+    const char* const kAnswer[] = {"alice", "pw"};
+    // Answered: sent again with the credentials, the page is the consumer's.
+    dialogs().clear();
+    begin("http://a.test/page", kRequestGet, true);
+    answer(401, kChallenge, "who");
+    EXPECT_EQ(outcome(), "");
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].rfind("262160 ", 0), 0u) << dialogs()[0]; // kind 0x40010
+    EXPECT_NE(dialogs()[0].find("Room"), std::string::npos) << dialogs()[0];
+    EXPECT_EQ(gStarts, 1);
+    ASSERT_EQ(DialogComplete(1, kAnswer, 2), 1);
+    drain();
+    EXPECT_EQ(gStarts, 2);
+    EXPECT_EQ(sent().auth, "Basic YWxpY2U6cHc="); // base64 of alice:pw
+    answer(200, "Content-Type: text/vnd.wap.wml\r\n", "page");
+    EXPECT_EQ(outcome(), "ok 200 page;");
+    RequestRelease(action_);
+    action_ = nullptr;
+    drain();
+    AuthEntriesClear();
+    // Cancelled: the consumer hears 25 and nothing is sent again.
+    outcome().clear();
+    dialogs().clear();
+    gStarts = 0;
+    begin("http://a.test/other", kRequestGet, true);
+    answer(401, kChallenge, "who");
+    ASSERT_EQ(dialogs().size(), 1u);
+    ASSERT_EQ(DialogComplete(0, nullptr, 0), 1);
+    drain();
+    EXPECT_EQ(outcome(), "fail 25;");
+    EXPECT_EQ(gStarts, 1);
+    RequestRelease(action_);
+    action_ = nullptr;
+    drain();
+    // Not a page load: the 401 itself, no dialog.
+    outcome().clear();
+    dialogs().clear();
+    begin("http://a.test/part");
+    answer(401, kChallenge, "who");
+    EXPECT_EQ(outcome(), "ok 401 who;");
+    EXPECT_TRUE(dialogs().empty());
+    RequestRelease(action_);
+    action_ = nullptr;
+    drain();
+    // A page load moved from a secure page to a plain one asks first; with the prompts off it
+    // goes at once.
+    for (bool prompts : {true, false}) {
+        SCOPED_TRACE(prompts ? "prompts on" : "prompts off");
+        ASSERT_TRUE(NqConfigSetString("browser:ui.SecurityPrompt", prompts ? "ON" : "OFF"));
+        outcome().clear();
+        dialogs().clear();
+        gStarts = 0;
+        begin("https://a.test/secure", kRequestGet, true);
+        answer(302, "Location: http://a.test/plain\r\n", "moved");
+        EXPECT_EQ(sent().url, "http://a.test/plain");
+        EXPECT_EQ(dialogs().size(), prompts ? 1u : 0u);
+        EXPECT_EQ(gStarts, prompts ? 1 : 2);
+        if (prompts) {
+            EXPECT_EQ(dialogs()[0].rfind("131153 ", 0), 0u) << dialogs()[0]; // kind 0x20051
+            ASSERT_EQ(DialogComplete(1, nullptr, 0), 1);
+            drain();
+            EXPECT_EQ(gStarts, 2);
+        }
+        answer(200, "Content-Type: text/vnd.wap.wml\r\n", "plain");
+        EXPECT_EQ(outcome(), "ok 200 plain;");
+        RequestRelease(action_);
+        action_ = nullptr;
+        drain();
+    }
+    NqConfigDelete("browser:ui.SecurityPrompt");
+    glue_standin_set_dialog_hook(nullptr);
+    browser_globals_ptr = saved;
 }
 
 TEST_F(Responses, ContentLocationMovesTheResponseUrlWithinTheOriginOnly) {

@@ -201,6 +201,7 @@ void NavGoClearPendingFor(NqMID* action) {
     RequestRelease(action); // the start's own reference
     RequestRelease(action);
     BrowserEndLoad(0);
+    UIWaitProgressEnd(); // the fetch's wait: the abandoned go's own end does not come through
 }
 
 int32_t NavGoFetch(NqMID* ctx, const NavGoRequest* go) {

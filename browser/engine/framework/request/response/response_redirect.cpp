@@ -11,6 +11,7 @@
 #include "browser/engine/framework/request/request_action.h"
 #include "browser/engine/framework/request/request_queues.h"
 #include "browser/engine/framework/request/response/response.h"
+#include "browser/engine/framework/request/retry/request_retry.h"
 #include "browser/engine/framework/request/url.h"
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/core/nq_assert.h"
@@ -177,6 +178,52 @@ bool no_auth_marks(NqMID* action) {
 
 int32_t follow_redirect(NqMID* action, int32_t* status, NqMID* headers);
 
+// A page load that asks the user: a navigation request handed its page whole (a streamed one
+// reads its own answer as it comes, and answers its challenges itself).
+bool asks_the_user(NqMID* action) {
+    ActionLock a(action);
+    return (a->controlFlags & kReqNavRequest) != 0 && !a->stream;
+}
+
+// The dialog detour of a navigation request: the response is read to its end and dropped, then
+// the user is asked (the retry and credential dialogs), whose answer sends the action again or
+// cancels it; the detour budget is full again for the next try. The action keeps its navigation
+// context, so the engine hears the page the answer brings, or the cancel that ends its go.
+// Both entries. The action has read the response to its end (it is still running) or was
+// cancelled meanwhile (already out of the running queue). A whole response parks the action
+// and asks the user: the dialogs read the response's challenge from the work record, so its
+// header list goes back there, and the handler takes the running queue's reference.
+void dialog_end(NqMID* action, int32_t code, NqMID* headers) {
+    bool running = RequestIsRunning(action);
+    if (running) RequestFinished(action, RequestGetProxy(action));
+    if (code >= 100 && running) {
+        RequestPark(action);
+        {
+            ActionLock a(action);
+            RequestWork* w = a.work();
+            if (w && !w->header && headers) {
+                MimeHeaderAddRef(headers);
+                w->header = ptr_word(headers);
+            }
+        }
+        RetryDialogHandler(action, code, nullptr);
+        return;
+    }
+    // A cut response or a cancel: the action's own consumers hear it.
+    DetourEnd(action);
+    RequestDeliverFailure(action, code < 100 ? code : kRespMalformed);
+    if (running) RequestRelease(action);
+}
+
+const RequestBlockTable kDialogDetour = {dialog_end, dialog_end};
+
+int32_t begin_dialog_detour(NqMID* action) {
+    if (!DetourBeginEx(action, ptr_word(&kDialogDetour), 0, 0, nullptr, false)) return 0;
+    ActionLock a(action);
+    a.work()->detourBudget = kBudgetFull;
+    return 1;
+}
+
 } // namespace
 
 int32_t RequestDetour(NqMID* action, int32_t* status, NqMID* headers) {
@@ -194,6 +241,9 @@ int32_t RequestDetour(NqMID* action, int32_t* status, NqMID* headers) {
         if (s < 200 || s > 300) AuthForgetLast();
         else AuthClearLastMark();
     }
+    // A challenge the stored credentials could not answer: a navigation asks the user.
+    if ((s == 401 || s == 407) && asks_the_user(action) && !DetourActive(action))
+        return begin_dialog_detour(action);
     return 0;
 }
 
@@ -214,15 +264,25 @@ int32_t follow_redirect(NqMID* action, int32_t* status, NqMID* headers) {
     if (options & kReqNoRedirects) return 0;
     bool left = (budget & kBudgetRedirects) != 0;
     NqMID* location = left ? MimeHeaderGet(headers, kHeaderLocation) : nullptr;
-    bool moved = false;
+    bool moved = false, crosses = false;
     if (location) {
         if (!NQ_CHECK_MSG(!DetourActive(action), "cannot stack redirects")) {
             NqMidUnref(location);
             return 0;
         }
+        NqMID* previous;
+        {
+            ActionLock a(action);
+            previous = word_ptr<NqMID>(a->request.urlMID);
+            if (previous) NqMidRef(previous);
+        }
         moved = RequestApplyRedirect(action, s, location) != 0;
+        // A navigation moved between a secure and a plain page asks first.
+        crosses = moved && previous && asks_the_user(action) && RetryCrossesSecurity(action, previous);
+        NqMidUnref(previous);
         NqMidUnref(location);
     }
+    if (crosses) return begin_dialog_detour(action);
     if (moved && DetourBeginRestart(action)) {
         ActionLock a(action);
         a.work()->detourBudget = uint8_t(budget - 0x08);
