@@ -84,6 +84,10 @@ const Case kCases[] = {
      "<table><thead><tr><td>cc</td></tr></thead><tbody><tr><td>aa</td></tr></tbody>"
      "<tr><td>bb</td></tr></table>",
      {{"aa", false, 0}, {"bb", true, 0}, {"cc", true, 0x00FF00}}},
+    // A zoom's contents are walked apart: their parent is still the zoom.
+    {"zoom > span { display: none } div zoom p { color: #ff0000 }",
+     "<div><zoom><span>aa</span><p>cc</p></zoom></div><span>bb</span>",
+     {{"aa", false, 0}, {"bb", true, 0}, {"cc", true, 0xFF0000}}},
     // Past the first region: the walk that resumes there opens the elements the same way.
     {"div > span { display: none } div > p > span { color: #0000ff }",
      FORTY_LINES "<div><span>aa</span> bb<p><span>cc</span></p></div>",
