@@ -326,8 +326,10 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
         open_list(drawList, node, state);
         break;
     case kKindOptionList:
+        // Each option's check box stands in the item area, its text beside it.
         state->itemStyle = kItemOption;
-        state->itemAreaWidth = 0;
+        state->itemAreaWidth = kOptionControlSize + kOptionControlGap;
+        state->flagsC |= kFlagsCStart;
         break;
     case kKindTr:
         LineBreak(drawList, state, 0, 0, 0, 0, 0);

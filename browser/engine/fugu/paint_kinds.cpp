@@ -6,6 +6,8 @@
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_painter.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
 
 namespace {
 
@@ -40,7 +42,11 @@ void glue_invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
     TVDrawInvalidateRect(x, y, w, h);
 }
 
-const KindPaintOps kGlueOps = {glue_box, glue_icon, glue_invalidate};
+void glue_text(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y) {
+    TVDrawText(text, length, attr, x, y, 0);
+}
+
+const KindPaintOps kGlueOps = {glue_box, glue_icon, glue_invalidate, glue_text};
 const KindPaintOps* g_ops = &kGlueOps;
 
 // The glue's size of an icon (the special widget it is drawn as).
@@ -109,6 +115,23 @@ int32_t control_paint(Drawable* d, int32_t x, int32_t y, uint32_t paint) {
     return x + d->width;
 }
 
+// A list item: an option's control where layout gave it the room, else its marker's text (a
+// marker picture, an option without a control and an empty marker draw nothing here).
+int32_t item_paint(Drawable* d, int32_t x, int32_t y, uint32_t paint) {
+    if (ControlIconNumber(d) >= 0) return control_paint(d, x, y, paint);
+    if (d->selectElement || !d->text || !g_ops->text) return kPaintNothing;
+    if (const MarkerPart* part = GetMarkerData(d); part && part->picture) return kPaintNothing;
+    NqMID* m = word_ptr<NqMID>(d->text);
+    const char* text = static_cast<const char*>(NqMidGetPtr(m));
+    const int32_t size = text ? NqMidGetSize(m) : 0;
+    int32_t n = 0;
+    while (n < size && text[n]) n++;
+    if (n <= 0) return kPaintNothing;
+    if (paint & kPaintInvalidate) g_ops->invalidate(x, y, d->width, d->height);
+    g_ops->text(text, n, &d->attr, x, y);
+    return x + d->width;
+}
+
 } // namespace
 
 void KindPaintSetOps(const KindPaintOps* ops) {
@@ -138,6 +161,8 @@ int32_t ControlIconNumber(const Drawable* d) {
     if (!d) return -1;
     if (d->type == kKindRadio) return d->on ? 3 : 4;
     if (d->type == kKindCheckbox) return d->on ? 5 : 6;
+    if (d->type == kKindItem && d->selectElement && d->width >= kOptionControlSize)
+        return d->presentation == 12 ? (d->on ? 3 : 4) : (d->on ? 5 : 6);
     return -1;
 }
 
@@ -151,6 +176,7 @@ int32_t DrawablePaintKind(DrawList* list, Drawable* d, int32_t x, int32_t y, uin
         case kKindProgress:
         case kKindCheckbox:
         case kKindRadio:
+        case kKindItem:
         case kKindHiddenInput:
         case kKindHiddenSubmit:
         case kKindHiddenReset:
@@ -175,6 +201,8 @@ int32_t DrawablePaintKind(DrawList* list, Drawable* d, int32_t x, int32_t y, uin
     case kKindCheckbox:
     case kKindRadio:
         return control_paint(d, x, y, paint);
+    case kKindItem:
+        return item_paint(d, x, y, paint);
     default:
         return kPaintNothing; // hidden inputs, background sounds
     }

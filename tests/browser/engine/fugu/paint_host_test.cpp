@@ -4,6 +4,7 @@
 // list's frame style, and nothing at all in the measuring pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,10 @@ void rec_icon(int32_t number, uint32_t flags, int32_t x, int32_t y) {
 void rec_invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
     calls().push_back({"invalidate", 0, x, y, w, h, 0, 0});
 }
-const KindPaintOps kRecording = {rec_box, rec_icon, rec_invalidate};
+void rec_text(const char* text, int32_t length, const TextAttr*, int32_t x, int32_t y) {
+    calls().push_back({"text " + std::string(text, size_t(length)), length, x, y, 0, 0, 0, 0});
+}
+const KindPaintOps kRecording = {rec_box, rec_icon, rec_invalidate, rec_text};
 
 std::string text_of(const std::vector<Call>& cs) {
     std::string s;
@@ -204,6 +208,44 @@ TEST_F(Paint, TheMeasuringPassAndHiddenDrawablesDrawNothing) {
         bool handled = true;
         EXPECT_EQ(paint(add(kind, 0, 0, 5, 5), kPaintFocused, 0, &handled), kPaintNothing);
         EXPECT_FALSE(handled) << kind;
+        EXPECT_TRUE(calls().empty());
+    }
+}
+
+// List items (kind 76): an option the layout gave a control's room shows a check box, or a
+// radio button for a single choice (presentation 12), by its state; one without that room draws
+// nothing over its text; a list marker draws its text in its place, an empty one nothing.
+TEST_F(Paint, ListItemsShowTheirOptionsControlOrTheirMarker) {
+    const struct {
+        uint32_t select;
+        int16_t width;
+        uint8_t presentation, on;
+        const char* marker;
+        std::vector<Call> want;
+    } cases[] = {
+        {7, 12, 9, 0, nullptr, {{"icon", 6, 4, 30, 0, 0, 0, 0}}},
+        {7, 12, 9, 1, nullptr, {{"icon", 5, 4, 30, 0, 0, 0, 0}}},
+        {7, 12, 12, 1, nullptr, {{"icon", 3, 4, 30, 0, 0, 0, 0}}},
+        {7, 12, 12, 0, nullptr, {{"icon", 4, 4, 30, 0, 0, 0, 0}}},
+        {7, 0, 9, 1, nullptr, {}},
+        {0, 8, 0, 0, "\xE2\x80\xA2", {{"text \xE2\x80\xA2", 3, 4, 30, 0, 0, 0, 0}}},
+        {0, 14, 0, 0, "12.", {{"text 12.", 3, 4, 30, 0, 0, 0, 0}}},
+        {0, 0, 0, 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.select) + " " + std::to_string(c.width) + " " +
+                     std::to_string(c.presentation) + " " + (c.marker ? c.marker : "-"));
+        Drawable* d = add(kKindItem, 4, 30, c.width, 17);
+        d->selectElement = c.select;
+        d->presentation = c.presentation;
+        d->on = c.on;
+        if (c.marker) d->text = ptr_word(GlueMemNewFromBytes(c.marker, int32_t(strlen(c.marker)) + 1));
+        bool handled = false;
+        const int32_t x = paint(d, 0, 0, &handled);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(x, c.want.empty() ? kPaintNothing : 4 + c.width);
+        EXPECT_EQ(calls(), c.want) << text_of(calls());
+        EXPECT_EQ(paint(d, 0, kPaintMeasure), kPaintNothing);
         EXPECT_TRUE(calls().empty());
     }
 }
