@@ -133,7 +133,7 @@ struct DrawList {
     uint8_t presentation; // 1 normal, 2 single select
     uint8_t stopReported;
     uint8_t complete; // the last walk ran to the end
-    uint8_t blinkPhase; // kBlinkPhaseOn: blinking drawables shown; kBlinkPass: a blink repaint
+    uint8_t blinkPhase; // kBlinkPhaseOn: blinking texts hidden; kBlinkPass: a blink repaint
     uint32_t self; // the list's own handle
     // The page's access keys "0"-"9", "*", "#": 0 free, 1 a named target not found, else the
     // element's descriptor.

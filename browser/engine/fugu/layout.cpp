@@ -5,6 +5,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/fugu/drawvars.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/blockregion.h"
@@ -272,7 +273,10 @@ int32_t layout_document(DrawList* drawList, LayoutNode* node, WBXMLDoc* givenDoc
     }
     drawList->flags &= ~kDrawListRunning;
     LayoutResolveAccessKeys(drawList, &state);
-    if (mode == 0 || mode == 1) UICardLayoutDone(drawList, state.window);
+    if (mode == 0 || mode == 1) {
+        UICardLayoutDone(drawList, state.window);
+        DrawListStartBlinking(drawList);
+    }
     LayoutReleasePending(&state.accessKeys);
     bool focusSelect = (state.flagsC & kFlagsCSingleSelect) && window && (window->focusFlags & 0x20);
     if (mode != 4)

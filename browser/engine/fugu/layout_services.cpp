@@ -500,7 +500,13 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
         if (!LayoutProperty(state, node->desc, kCssFontSize, v, sizeof v))
             a->font = (a->font & ~(kAttrSizeMask | kAttrStepMask)) | (parent->font & (kAttrSizeMask | kAttrStepMask));
     }
-    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) DrawAttTextDecoration(v, a, nullptr);
+    if (k == kKindBlink) a->flags |= kStyleBlink;
+    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) {
+        int32_t blink = -1;
+        DrawAttTextDecoration(v, a, &blink);
+        if (blink == 1) a->flags |= kStyleBlink;
+        else if (blink == 0) a->flags &= ~kStyleBlink;
+    }
 }
 
 void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node) {

@@ -12,6 +12,7 @@
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/framework/wbxml/wbxml.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
 #include "browser/engine/glue/tv_draw.h"
@@ -376,6 +377,7 @@ void ProgressiveStop(DrawList* list, uint32_t window, int32_t report) {
     ProgressiveHeader* h = header(list);
     if (h) finish(list, h);
     UICardLayoutDone(list, window);
+    DrawListStartBlinking(list);
 }
 
 int32_t ProgressiveDone(const DrawList* list) {

@@ -822,6 +822,52 @@ TEST_F(Boxes, FontSizeSetsTheTextSize) {
     EXPECT_EQ(TVDrawTextSize(&probe_.textAttr), 30);
 }
 
+// Blinking text: a blink element, or "text-decoration: blink" among other decorations; "none"
+// stops what the parent made blink, another decoration keeps it.
+TEST_F(Boxes, BlinkElementsAndTheBlinkDecorationMakeTextBlink) {
+    ASSERT_TRUE(page_with("", "<blink title=\"b\">a</blink>"
+                              "<span style=\"text-decoration: underline blink\" title=\"d\">a</span>"
+                              "<span style=\"text-decoration: none\" title=\"n\">a</span>"
+                              "<span style=\"text-decoration: overline\" title=\"o\">a</span>"
+                              "<span title=\"p\">a</span>"));
+    TextAttr plain{};
+    DrawAttrInit(kKindText, 7, &plain);
+    TextAttr blinking = plain;
+    blinking.flags |= kStyleBlink;
+    const struct {
+        const char* key;
+        uint8_t kind;
+        const TextAttr* in;
+        bool blinks;
+    } cases[] = {
+        {"b", kKindBlink, &plain, true},     {"d", kKindSpan, &plain, true},
+        {"n", kKindSpan, &blinking, false},  {"o", kKindSpan, &blinking, true},
+        {"p", kKindSpan, &plain, false},     {"p", kKindSpan, &blinking, true},
+    };
+    for (const auto& c : cases) {
+        probe_.textAttr = *c.in;
+        LayoutNode n = node(c.key, c.kind);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ((probe_.textAttr.flags & kStyleBlink) != 0, c.blinks) << c.key;
+    }
+    // The text runs of a blinking element carry it.
+    ShowSetStyleSheetsChanged(1);
+    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>still <blink>moving</blink>"
+                      "</p></body></html>"),
+              1);
+    int32_t runs = 0, blinks = 0;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d && d->type == kKindText) {
+            runs++;
+            if (d->attr.flags & kStyleBlink) blinks++;
+        }
+        DrawListUnlockItem(list_, i);
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(blinks, 1);
+}
+
 // A heading is bold only: the inherited underline and italic go. Given its parent's style,
 // what the heading leaves unset comes back from the parent: italic and the size (the parent's
 // underline does not), unless the heading sets font-style or font-size itself.
