@@ -141,6 +141,9 @@ void item_data(Drawable* d, LayoutState* state, const LayoutNode* node, bool onL
         ICImageGetSize(0, part->picture, &pw, &ph, ContentTypeToString(part->contentType));
         w = pw;
         if (ph > h) h = ph;
+        // Decoded for painting once it stands on the list.
+        if (onList && !(state->flagsA & kFlagsAMeasuring))
+            part->context = ICImageCreate(part->picture, -1, -1, ContentTypeToString(part->contentType));
     } else {
         TVDrawMeasureText(text, int32_t(strlen(text)), &d->attr, &w, nullptr, nullptr);
     }

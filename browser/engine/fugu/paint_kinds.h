@@ -22,6 +22,8 @@ struct KindPaintOps {
     void (*invalidate)(int32_t x, int32_t y, int32_t w, int32_t h);
     // A label in its style (a list item's marker); null draws none.
     void (*text)(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y);
+    // A decoded picture at its natural size w x h (a list item's marker picture); null draws none.
+    void (*picture)(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h);
 };
 // Installs the operations (null: the drawing glue's again).
 void KindPaintSetOps(const KindPaintOps* ops);

@@ -918,7 +918,7 @@ TEST_F(Backgrounds, ListMarkersShowTheListStyleImage) {
         SCOPED_TRACE(c.style);
         gAskedPictures.clear();
         ASSERT_EQ(lay_out_page(c.style, "<ul><li class=\"b\">one</li><li>two</li></ul>"), 1);
-        int32_t pictures = 0;
+        int32_t pictures = 0, decoded = 0;
         int16_t first = -2;
         for (int32_t i = 0; i < list_->count; i++) {
             Drawable* d = DrawListLockItem(list_, i);
@@ -926,9 +926,12 @@ TEST_F(Backgrounds, ListMarkersShowTheListStyleImage) {
             MarkerPart* part = GetMarkerData(d);
             ASSERT_NE(part, nullptr);
             if (part->picture) pictures++;
+            if (part->context) decoded++; // for the painter; given back with the list
             if (first == -2) first = part->picture ? d->width : -1;
         }
         EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(decoded, c.pictures);
+        EXPECT_EQ(ICImageContextCount(), instances_ + decoded);
         EXPECT_EQ(first, c.width);
         if (*c.asked) {
             ASSERT_FALSE(gAskedPictures.empty());

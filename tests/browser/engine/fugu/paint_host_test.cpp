@@ -45,7 +45,10 @@ void rec_invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
 void rec_text(const char* text, int32_t length, const TextAttr*, int32_t x, int32_t y) {
     calls().push_back({"text " + std::string(text, size_t(length)), length, x, y, 0, 0, 0, 0});
 }
-const KindPaintOps kRecording = {rec_box, rec_icon, rec_invalidate, rec_text};
+void rec_picture(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h) {
+    calls().push_back({"picture", int32_t(instance), x, y, w, h, 0, 0});
+}
+const KindPaintOps kRecording = {rec_box, rec_icon, rec_invalidate, rec_text, rec_picture};
 
 std::string text_of(const std::vector<Call>& cs) {
     std::string s;

@@ -42,9 +42,11 @@ LISTS = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//W3C//DTD XHTML Basic 1.
          '<html xmlns="http://www.w3.org/1999/xhtml"><head><title>l</title>'
          '<style>body { background-color: #ffffff; color: #000000 }</style></head>'
          '<body><ul><li>alpha</li><li>beta</li></ul><ol><li>gamma</li></ol>'
+         '<ul style="list-style-image: url(dot.png)"><li>delta</li></ul>'
          '<form action="/y"><p><select name="m" multiple="multiple"><option value="1">one</option>'
          '<option value="2">two</option></select></p></form></body></html>')
 MARKERS = ["\u2022", "\u2022", "1."]
+DOT = 6  # the marker picture: a red square made by ImageMagick
 
 failures = []
 
@@ -65,7 +67,7 @@ def main():
             f.write(PAGE)
 
         class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".xhtml": "application/xhtml+xml", "": "text/plain"}
+            extensions_map = {".xhtml": "application/xhtml+xml", ".png": "image/png", "": "text/plain"}
 
             def log_message(self, *args):
                 pass
@@ -75,6 +77,7 @@ def main():
         base = f"http://127.0.0.1:{server.server_address[1]}/"
         with open(os.path.join(work, "l.xhtml"), "w") as f:
             f.write(LISTS)
+        subprocess.run(["convert", "-size", f"{DOT}x{DOT}", "xc:red", os.path.join(work, "dot.png")], check=True)
         got = shoot(base, "p.xhtml", work)
         if not got:
             return report()
@@ -128,15 +131,22 @@ def main():
         if got:
             boxes, view, px = got
             items = boxes.get(76, [])
-            check(len(items) == 5, f"list items {items}")
+            check(len(items) == 6, f"list items {items}")
             inked = lambda b: sum(1 for yy in range(b[1], b[1] + b[3]) for xx in range(b[0], b[0] + b[2])
                                   if sum(px(xx, yy)) < 600)
             for box, marker in zip(items[:3], MARKERS):
                 want = text_metrics.width(marker)
                 check(box[2] == want, f"marker {marker!r} box {box}: {box[2]} wide, the font gives {want}")
                 check(inked(box) > 0, f"marker {marker!r} at {box}: nothing drawn")
+            if len(items) == 6:
+                # The picture marker: red over its natural size at the box's corner, nowhere else.
+                x, y, w, h = items[3]
+                check(w == DOT, f"picture marker box {items[3]}: not {DOT} wide")
+                reds = [(xx, yy) for yy in range(y, y + h) for xx in range(x, x + w) if red(px(xx, yy))]
+                check(len(reds) == DOT * DOT and min(reds) == (x, y),
+                      f"picture marker at {items[3]}: {len(reds)} red pixels from {min(reds) if reds else None}")
             texts = boxes.get(23, [])
-            for box in items[3:]:
+            for box in items[4:]:
                 check(inked(box) > 0, f"option's check box at {box}: nothing drawn")
                 beside = [t for t in texts if t[1] == box[1]]
                 check(len(beside) == 1 and beside[0][0] >= box[0] + box[2],
