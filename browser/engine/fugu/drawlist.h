@@ -212,6 +212,11 @@ void DrawListReloadStyle(DrawList* list, WBXMLDoc* doc);
 // those alone. Nothing is painted while painting is disabled (0x80) or without drawables.
 void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void* clip,
                    int32_t invalidateOnly);
+// Blinking texts (kStyleBlink) are painted only in the blink phase without kBlinkPhaseOn, and a
+// blink tick's pass (kBlinkPass) invalidates them alone. Whether the list holds one; after a
+// layout pass, a list with one starts the interface manager's blink ticks.
+bool DrawListHasBlinking(DrawList* list);
+void DrawListStartBlinking(DrawList* list);
 // The frame of a list: the painter flags drawn (0 when none is drawn).
 uint32_t DrawListPaintFrame(DrawList* list, int32_t focused, int32_t pressed, int32_t nested);
 int16_t DrawListFrameThickness(uint16_t frameStyle);

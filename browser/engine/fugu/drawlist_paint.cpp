@@ -143,6 +143,21 @@ void jump_to_fragment(DrawList* list) {
 
 } // namespace
 
+bool DrawListHasBlinking(DrawList* list) {
+    if (!list) return false;
+    bool any = false;
+    for (int32_t i = 0; i < list->count && !any; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        any = blinking(d);
+        DrawListUnlockItem(list, i);
+    }
+    return any;
+}
+
+void DrawListStartBlinking(DrawList* list) {
+    if (DrawListHasBlinking(list)) UIBlinkStart(1);
+}
+
 void DrawListSetPainter(const DrawListPainter* painter) {
     gPainter = painter;
 }

@@ -6,9 +6,7 @@
 
 #include <cstring>
 
-#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist.h"
-#include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/layout_box.h"
 #include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/layout_services.h"
@@ -43,21 +41,6 @@ void DrawListBlink(DrawList* list) {
     list->blinkPhase |= kBlinkPass;
     DrawListPaint(list, -1, -1, nullptr, 1);
     list->blinkPhase &= uint8_t(~kBlinkPass);
-}
-
-bool DrawListHasBlinking(DrawList* list) {
-    if (!list) return false;
-    bool any = false;
-    for (int32_t i = 0; i < list->count && !any; i++) {
-        Drawable* d = DrawListLockItem(list, i);
-        any = d && d->type == kKindText && (d->attr.flags & kStyleBlink);
-        DrawListUnlockItem(list, i);
-    }
-    return any;
-}
-
-void DrawListStartBlinking(DrawList* list) {
-    if (DrawListHasBlinking(list)) UIBlinkStart(1);
 }
 
 void DrawListAnimateImage(DrawList* list, int32_t index) {
