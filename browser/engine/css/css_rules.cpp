@@ -35,6 +35,13 @@ int32_t literal_number(const char* name, int32_t length) {
         if (c < 0) hi = mid - 1;
         else lo = mid + 1;
     }
+    // Table sections and the other elements pages keep by name that layout styles: numbered on
+    // after the table above, so rules can name them as every element of the page.
+    static const char* const kMore[] = {"area",  "button", "frame", "noframes", "progress",
+                                        "strike", "sub",   "tbody", "tfoot",    "thead", "zoom"};
+    for (int32_t i = 0; i < int32_t(sizeof kMore / sizeof kMore[0]); i++)
+        if (int32_t(strlen(kMore[i])) == length && !strncasecmp(name, kMore[i], size_t(length)))
+            return 45 + i;
     return 255;
 }
 

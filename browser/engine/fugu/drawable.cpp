@@ -132,11 +132,18 @@ void item_data(Drawable* d, LayoutState* state, const LayoutNode* node, bool onL
     const char* text = static_cast<const char*>(NqMidGetPtr(mid(d->text)));
     int16_t w = 0;
     int16_t h = DrawAttrLineHeight(&d->attr, 0);
-    if (part && part->picture) {
+    if (style == kItemOption && state->itemAreaWidth >= kOptionControlSize + kOptionControlGap) {
+        // An option in the card: its check box.
+        w = kOptionControlSize;
+        if (kOptionControlSize > h) h = kOptionControlSize;
+    } else if (part && part->picture) {
         int16_t pw = 0, ph = 0;
         ICImageGetSize(0, part->picture, &pw, &ph, ContentTypeToString(part->contentType));
         w = pw;
         if (ph > h) h = ph;
+        // Decoded for painting once it stands on the list.
+        if (onList && !(state->flagsA & kFlagsAMeasuring))
+            part->context = ICImageCreate(part->picture, -1, -1, ContentTypeToString(part->contentType));
     } else {
         TVDrawMeasureText(text, int32_t(strlen(text)), &d->attr, &w, nullptr, nullptr);
     }

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 // Text attributes: the font word (bits 0-3 the size class, 4 bold, 5 italic, 6 underline, 7-8
-// hidden, 9 monospace, 10 keep white space, 11-14 a size in steps of the family's base size
-// plus 8 that replaces the class's (0 none), 15-17 the family's entry in the font table, 0 by
-// the monospace bit), a flag word, colours.
+// hidden, 9 monospace, 10 keep white space, 15-17 the family's entry in the font table, 0 by
+// the monospace bit, 18-25 a size in pixel steps of the family's base size plus 128 that
+// replaces the class's (0 none)), a flag word, colours.
 struct TextAttr {
     uint32_t font;
     uint32_t flags;
@@ -21,9 +21,11 @@ static_assert(sizeof(TextAttr) == 20);
 enum : uint32_t {
     kAttrSizeMask = 0xF, kAttrBold = 1 << 4, kAttrItalic = 1 << 5, kAttrUnderline = 1 << 6,
     kAttrHidden = 0x180, kAttrMono = 1 << 9, kAttrKeepSpace = 1 << 10,
-    kAttrStepShift = 11, kAttrStepMask = 0xFu << 11, kAttrFamilyShift = 15,
-    kAttrFamilyMask = 0x7u << 15,
+    kAttrFamilyShift = 15, kAttrFamilyMask = 0x7u << 15, kAttrStepShift = 18,
+    kAttrStepMask = 0xFFu << 18,
 };
+// The size step field: kAttrStepZero is the family's base size, each unit a pixel about it.
+constexpr int32_t kAttrStepZero = 128, kAttrStepMax = 127;
 
 // Drawing flags.
 enum : uint16_t {
@@ -131,7 +133,7 @@ struct DrawList {
     uint8_t presentation; // 1 normal, 2 single select
     uint8_t stopReported;
     uint8_t complete; // the last walk ran to the end
-    uint8_t blinkPhase; // kBlinkPhaseOn: blinking drawables shown; kBlinkPass: a blink repaint
+    uint8_t blinkPhase; // kBlinkPhaseOn: blinking texts hidden; kBlinkPass: a blink repaint
     uint32_t self; // the list's own handle
     // The page's access keys "0"-"9", "*", "#": 0 free, 1 a named target not found, else the
     // element's descriptor.
@@ -210,6 +212,11 @@ void DrawListReloadStyle(DrawList* list, WBXMLDoc* doc);
 // those alone. Nothing is painted while painting is disabled (0x80) or without drawables.
 void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void* clip,
                    int32_t invalidateOnly);
+// Blinking texts (kStyleBlink) are painted only in the blink phase without kBlinkPhaseOn, and a
+// blink tick's pass (kBlinkPass) invalidates them alone. Whether the list holds one; after a
+// layout pass, a list with one starts the interface manager's blink ticks.
+bool DrawListHasBlinking(DrawList* list);
+void DrawListStartBlinking(DrawList* list);
 // The frame of a list: the painter flags drawn (0 when none is drawn).
 uint32_t DrawListPaintFrame(DrawList* list, int32_t focused, int32_t pressed, int32_t nested);
 int16_t DrawListFrameThickness(uint16_t frameStyle);

@@ -5,6 +5,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout_box.h"
@@ -54,8 +55,21 @@ void paint_key_group(DrawList* list, int32_t index, int32_t count, int32_t inval
     }
 }
 
+bool blinking(const Drawable* d) {
+    return d && d->type == kKindText && (d->attr.flags & kStyleBlink);
+}
+
 void paint_item(DrawList* list, int32_t index, int32_t invalidateOnly) {
     Drawable* d = DrawListLockItem(list, index);
+    // A blink tick repaints only what blinks; a blinking text is hidden in every other phase.
+    if (d && (list->blinkPhase & kBlinkPass) && !blinking(d)) {
+        DrawListUnlockItem(list, index);
+        return;
+    }
+    if (d && !invalidateOnly && blinking(d) && (list->blinkPhase & kBlinkPhaseOn)) {
+        DrawListUnlockItem(list, index);
+        return;
+    }
     if (d && (d->flags & kDrawKeyCovered)) {
         DrawListUnlockItem(list, index); // painted through its group
         return;
@@ -128,6 +142,21 @@ void jump_to_fragment(DrawList* list) {
 }
 
 } // namespace
+
+bool DrawListHasBlinking(DrawList* list) {
+    if (!list) return false;
+    bool any = false;
+    for (int32_t i = 0; i < list->count && !any; i++) {
+        Drawable* d = DrawListLockItem(list, i);
+        any = blinking(d);
+        DrawListUnlockItem(list, i);
+    }
+    return any;
+}
+
+void DrawListStartBlinking(DrawList* list) {
+    if (DrawListHasBlinking(list)) UIBlinkStart(1);
+}
 
 void DrawListSetPainter(const DrawListPainter* painter) {
     gPainter = painter;

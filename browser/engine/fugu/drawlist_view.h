@@ -8,8 +8,10 @@
 
 struct DrawList;
 
-// One blink tick: the list's blink phase turns over and the list is repainted.
+// One blink tick: the list's blink phase turns over and its blinking texts are repainted (their
+// rectangles invalidated; a blinking text is drawn only in the phase without kBlinkPhaseOn).
 void DrawListBlink(DrawList* list);
+
 // One frame step of the animated image of drawable `index` while the list's animations run
 // (its image handler resumed).
 void DrawListAnimateImage(DrawList* list, int32_t index);

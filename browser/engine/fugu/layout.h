@@ -197,6 +197,9 @@ enum : uint8_t {
     kItemUpperAlpha = 6, kItemLowerRoman = 7, kItemUpperRoman = 8, kItemNone = 11,
     kItemOption = 17, kItemInside = 18,
 };
+// The options of a select laid out in the card show a check box each: its size and the room
+// beside it before the option's text.
+constexpr int16_t kOptionControlSize = 12, kOptionControlGap = 2;
 
 // The per-call layout state.
 // Marks a link colour the body gives (the layout state starts without any).

@@ -325,10 +325,16 @@ void BeginElement(DrawList* drawList, LayoutNode* node, LayoutState* state, int3
     case kKindUl: case kKindOl: case kKindDl:
         open_list(drawList, node, state);
         break;
-    case kKindOptionList:
+    case kKindOptionList: {
+        // Options laid out in the card (a multiple choice): each one's check box stands in the
+        // item area, its text beside it. A select's own option list (a popup's rows) has none.
         state->itemStyle = kItemOption;
-        state->itemAreaWidth = 0;
+        const DrawList* holder = LayoutList(state);
+        const bool inCard = !holder || (holder->mode != 5 && holder->mode != 7);
+        state->itemAreaWidth = inCard ? kOptionControlSize + kOptionControlGap : 0;
+        if (inCard) state->flagsC |= kFlagsCStart;
         break;
+    }
     case kKindTr:
         LineBreak(drawList, state, 0, 0, 0, 0, 0);
         break;

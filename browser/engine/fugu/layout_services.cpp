@@ -398,6 +398,14 @@ const char* family_name(const TextAttr* a) {
     return table[entry < count ? entry : 0].name;
 }
 
+// A size in pixels as the step about the family's base size (within the step field's range).
+void set_size(TextAttr* a, const char* family, int16_t size) {
+    int32_t step = family ? size - FontFamilySize(family, 0) : 0;
+    step = step < -kAttrStepMax ? -kAttrStepMax : step > kAttrStepMax ? kAttrStepMax : step;
+    a->font = (a->font & ~(kAttrSizeMask | kAttrStepMask)) |
+              (uint32_t(step + kAttrStepZero) << kAttrStepShift);
+}
+
 // A font element: its face's family and its size (1 to 7 about the family's base size 3, or +n
 // and -n from the size it is in); its colour is read as every element's.
 void font_element(LayoutState* state, const LayoutNode* node, TextAttr* a) {
@@ -409,12 +417,19 @@ void font_element(LayoutState* state, const LayoutNode* node, TextAttr* a) {
         DrawAttContext context{family, now};
         int32_t valid = 0;
         int16_t size = DrawAttParseLength(v, 0, &context, kLengthFontElement, nullptr, now, &valid);
-        int32_t step = family ? size - FontFamilySize(family, 0) : 0;
-        if (size != now) {
-            step = step < -7 ? -7 : step > 7 ? 7 : step;
-            a->font = (a->font & ~kAttrStepMask) | (uint32_t(step + 8) << kAttrStepShift);
-        }
+        if (size != now) set_size(a, family, size);
     }
+}
+
+// "font-size": keywords about the family's base size, smaller and larger, lengths and
+// percentages of the size the parent gives (em and % included); it replaces the kind's size.
+void font_size(TextAttr* a, const char* value, int16_t parentSize) {
+    const char* family = family_name(a);
+    DrawAttContext context{family, parentSize};
+    int32_t valid = 1;
+    const int16_t size =
+        DrawAttParseLength(value, parentSize, &context, kLengthFontSize, nullptr, parentSize, &valid);
+    if (size > 0) set_size(a, family, size);
 }
 
 } // namespace
@@ -422,6 +437,8 @@ void font_element(LayoutState* state, const LayoutNode* node, TextAttr* a) {
 void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const TextAttr* parent) {
     TextAttr* a = &state->textAttr;
     uint8_t k = node->kind;
+    // The size the element is in (its parent's), the base of its relative font sizes.
+    const int16_t parentSize = TVDrawTextSize(parent ? parent : a);
     if (k >= kKindH1 && k <= kKindH6) {
         // A heading is bold only: the inherited italic, underline and strike-through go.
         static const uint8_t kClass[6] = {4, 3, 3, 2, 2, 2};
@@ -443,6 +460,7 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
     }
     char v[64];
     if (LayoutProperty(state, node->desc, kCssFontFamily, v, sizeof v)) set_family(a, DrawAttFontFamily(v));
+    if (LayoutProperty(state, node->desc, kCssFontSize, v, sizeof v)) font_size(a, v, parentSize);
     bool link = k == kKindAnchor || k == kKindArea || k == kKindFrame;
     if (link) {
         // Links: blue, or red once visited (the page itself counts), then color, then the
@@ -482,7 +500,13 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
         if (!LayoutProperty(state, node->desc, kCssFontSize, v, sizeof v))
             a->font = (a->font & ~(kAttrSizeMask | kAttrStepMask)) | (parent->font & (kAttrSizeMask | kAttrStepMask));
     }
-    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) DrawAttTextDecoration(v, a, nullptr);
+    if (k == kKindBlink) a->flags |= kStyleBlink;
+    if (LayoutProperty(state, node->desc, kCssTextDecoration, v, sizeof v)) {
+        int32_t blink = -1;
+        DrawAttTextDecoration(v, a, &blink);
+        if (blink == 1) a->flags |= kStyleBlink;
+        else if (blink == 0) a->flags &= ~kStyleBlink;
+    }
 }
 
 void LayoutWhiteSpace(LayoutState* state, const LayoutNode* node) {

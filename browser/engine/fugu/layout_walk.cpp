@@ -166,6 +166,8 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
         LayoutState copy = *state;
         state->leftEdge = uint16_t(state->leftEdge + 5);
         state->linkElement = 0;
+        // The contents' selectors see the zoom as their parent.
+        const uint32_t opened = LayoutOpenChildren(state, cur);
         LayoutNode child;
         FirstChildElement(&child, cur, LayoutDoc(state), state->style, state->ancestors);
         while (child.kind != kKindNone) {
@@ -174,6 +176,7 @@ bool element_start(LayoutNode* cur, DrawList* list, LayoutState* state, uint32_t
             NextSiblingElement(&next, &child, LayoutDoc(state), state->style, state->ancestors);
             child = next;
         }
+        LayoutCloseChildren(state, opened);
         // The content keeps the height it took.
         int16_t y = state->curY;
         uint16_t lw = state->lineWidth;

@@ -1,11 +1,15 @@
 // The paint dispatch by kind for decorations and controls (see paint_kinds.h).
 #include "browser/engine/fugu/paint_kinds.h"
 
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/fugu/drawlist.h"
 #include "browser/engine/fugu/layout.h"
+#include "browser/engine/fugu/layout_neighbours.h"
 #include "browser/engine/fugu/sizeobj.h"
 #include "browser/engine/glue/tv_draw.h"
 #include "browser/engine/glue/tv_painter.h"
+#include "browser/framework/memory/nq_mid.h"
+#include "ruda/arm/cpu.h"
 
 namespace {
 
@@ -40,7 +44,15 @@ void glue_invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
     TVDrawInvalidateRect(x, y, w, h);
 }
 
-const KindPaintOps kGlueOps = {glue_box, glue_icon, glue_invalidate};
+void glue_text(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y) {
+    TVDrawText(text, length, attr, x, y, 0);
+}
+
+void glue_picture(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h) {
+    ICImageDraw(instance, x, y, w, h);
+}
+
+const KindPaintOps kGlueOps = {glue_box, glue_icon, glue_invalidate, glue_text, glue_picture};
 const KindPaintOps* g_ops = &kGlueOps;
 
 // The glue's size of an icon (the special widget it is drawn as).
@@ -109,6 +121,33 @@ int32_t control_paint(Drawable* d, int32_t x, int32_t y, uint32_t paint) {
     return x + d->width;
 }
 
+// A list item: an option's control where layout gave it the room, else its marker's picture at
+// its natural size or its marker's text (an option without a control, a picture that did not
+// decode and an empty marker draw nothing).
+int32_t item_paint(Drawable* d, int32_t x, int32_t y, uint32_t paint) {
+    if (ControlIconNumber(d) >= 0) return control_paint(d, x, y, paint);
+    if (d->selectElement) return kPaintNothing;
+    if (const MarkerPart* part = GetMarkerData(d); part && part->picture) {
+        if (!part->context || !g_ops->picture) return kPaintNothing;
+        int16_t w = 0, h = 0;
+        ICImageGetSize(0, part->picture, &w, &h, ContentTypeToString(part->contentType));
+        if (w <= 0 || h <= 0) return kPaintNothing;
+        if (paint & kPaintInvalidate) g_ops->invalidate(x, y, d->width, d->height);
+        g_ops->picture(part->context, x, y, w, h);
+        return x + d->width;
+    }
+    if (!d->text || !g_ops->text) return kPaintNothing;
+    NqMID* m = word_ptr<NqMID>(d->text);
+    const char* text = static_cast<const char*>(NqMidGetPtr(m));
+    const int32_t size = text ? NqMidGetSize(m) : 0;
+    int32_t n = 0;
+    while (n < size && text[n]) n++;
+    if (n <= 0) return kPaintNothing;
+    if (paint & kPaintInvalidate) g_ops->invalidate(x, y, d->width, d->height);
+    g_ops->text(text, n, &d->attr, x, y);
+    return x + d->width;
+}
+
 } // namespace
 
 void KindPaintSetOps(const KindPaintOps* ops) {
@@ -138,6 +177,8 @@ int32_t ControlIconNumber(const Drawable* d) {
     if (!d) return -1;
     if (d->type == kKindRadio) return d->on ? 3 : 4;
     if (d->type == kKindCheckbox) return d->on ? 5 : 6;
+    if (d->type == kKindItem && d->selectElement && d->width >= kOptionControlSize)
+        return d->presentation == 12 ? (d->on ? 3 : 4) : (d->on ? 5 : 6);
     return -1;
 }
 
@@ -151,6 +192,7 @@ int32_t DrawablePaintKind(DrawList* list, Drawable* d, int32_t x, int32_t y, uin
         case kKindProgress:
         case kKindCheckbox:
         case kKindRadio:
+        case kKindItem:
         case kKindHiddenInput:
         case kKindHiddenSubmit:
         case kKindHiddenReset:
@@ -175,6 +217,8 @@ int32_t DrawablePaintKind(DrawList* list, Drawable* d, int32_t x, int32_t y, uin
     case kKindCheckbox:
     case kKindRadio:
         return control_paint(d, x, y, paint);
+    case kKindItem:
+        return item_paint(d, x, y, paint);
     default:
         return kPaintNothing; // hidden inputs, background sounds
     }

@@ -1,6 +1,6 @@
 // The paint dispatch by kind for the decoration and control kinds of a draw list: link
-// highlights, rules, progress boxes, check boxes and radio buttons (hidden inputs and background
-// sounds draw nothing). Each
+// highlights, rules, progress boxes, check boxes and radio buttons, list items (an option's
+// control, a list marker's text; hidden inputs and background sounds draw nothing). Each
 // painter draws through a small table of drawing operations, the drawing glue's by default; in
 // the measuring pass (mode kPaintMeasure) nothing is drawn. Text runs, inputs, selects, pictures,
 // objects, key groups, marquees and element boxes are painted by their own painters (the page
@@ -11,6 +11,7 @@
 
 struct DrawList;
 struct Drawable;
+struct TextAttr;
 
 // What the painters draw with: a box of the glue's kinds (TVDrawBox flags), a built-in icon by
 // its number (3 radio button on, 4 radio button off, 5 check box on, 6 check box off, 0 the marker
@@ -19,6 +20,10 @@ struct KindPaintOps {
     void (*box)(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags, uint32_t colour);
     void (*icon)(int32_t number, uint32_t flags, int32_t x, int32_t y);
     void (*invalidate)(int32_t x, int32_t y, int32_t w, int32_t h);
+    // A label in its style (a list item's marker); null draws none.
+    void (*text)(const char* text, int32_t length, const TextAttr* attr, int32_t x, int32_t y);
+    // A decoded picture at its natural size w x h (a list item's marker picture); null draws none.
+    void (*picture)(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h);
 };
 // Installs the operations (null: the drawing glue's again).
 void KindPaintSetOps(const KindPaintOps* ops);
@@ -39,7 +44,9 @@ constexpr int32_t kPaintNothing = -1000;
 uint32_t FrameStyleColorFlags(uint16_t frameStyle);
 uint32_t FrameStyleFocusFlags(uint16_t frameStyle);
 
-// The icon number a check box or radio button shows (checked or not), -1 for other kinds.
+// The icon number a check box or radio button shows (checked or not), -1 for other kinds. An
+// option laid out in the card with a control's room (a list item of a select) shows a check box,
+// or a radio button for a single choice (presentation 12).
 int32_t ControlIconNumber(const Drawable* d);
 
 // Paints the drawable d of list at view position (x, y) when its kind is one of this file's:

@@ -504,8 +504,9 @@ void DrawableReleaseParts(Drawable* box) {
         return;
     }
     if (MarkerPart* marker = GetMarkerData(box)) {
+        if (marker->context) ICImageRelease(marker->context);
         if (marker->picture) GlueMemRelease(mid(marker->picture));
-        marker->picture = 0;
+        marker->picture = marker->context = 0;
         return;
     }
     if (box->type == kKindProgress) {

@@ -62,6 +62,7 @@ struct MarkerPart {
     uint32_t picture; // a reference to the picture's data, or 0
     uint8_t contentType;
     uint8_t pad[3];
+    uint32_t context; // the picture decoded for painting (laid out on a list), or 0
 };
 
 // The bytes a drawable of a kind takes after its header.

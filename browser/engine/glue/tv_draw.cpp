@@ -197,7 +197,7 @@ TVStyle TVStyleFromAttr(const TextAttr* attr) {
     }
     // A size in steps of the family's base (a font element's, 1 pixel a step), else the class's.
     if (uint32_t step = (f & kAttrStepMask) >> kAttrStepShift) {
-        int32_t px = fonts[entry].baseSize + int32_t(step) - 8;
+        int32_t px = fonts[entry].baseSize + int32_t(step) - kAttrStepZero;
         s.size = int16_t(px < 1 ? 1 : px);
     } else {
         s.size = class_size(f, fonts[entry].baseSize);

@@ -755,6 +755,119 @@ TEST_F(Boxes, FontElementsTakeTheirFaceAndSize) {
     EXPECT_EQ(TVDrawTextSize(&probe_.textAttr), TVDrawTextSize(&h1));
 }
 
+// font-size: keywords about the family's base size, smaller and larger, pixels, points, em and
+// percentages of the size the element is in; it replaces a heading's or big's own size, and a
+// size far from the base is kept whole (no cap at a few pixels).
+TEST_F(Boxes, FontSizeSetsTheTextSize) {
+    ASSERT_TRUE(page_with("<style>.k { font-size: x-large } .t { font: italic 9px serif }</style>",
+                          "<span style=\"font-size: 20px\" title=\"px\">a</span>"
+                          "<span style=\"font-size: 40px\" title=\"big\">a</span>"
+                          "<span style=\"font-size: 1.5em\" title=\"em\">a</span>"
+                          "<span style=\"font-size: 50%\" title=\"pc\">a</span>"
+                          "<span style=\"font-size: 16pt\" title=\"pt\">a</span>"
+                          "<span style=\"font-size: xx-small\" title=\"xs\">a</span>"
+                          "<span style=\"font-size: larger\" title=\"lg\">a</span>"
+                          "<span style=\"font-size: smaller\" title=\"sm\">a</span>"
+                          "<span style=\"font-size: wide\" title=\"x\">a</span>"
+                          "<span class=\"k\" title=\"k\">a</span>"
+                          "<span class=\"t\" title=\"t\">a</span>"
+                          "<h1 style=\"font-size: 11px\" title=\"h\">a</h1>"
+                          "<big style=\"font-size: 13px\" title=\"b\">a</big>"));
+    int32_t count = 0;
+    const FontFamily* fonts = TVDrawGetDefaultFont(&count);
+    ASSERT_GE(count, 1);
+    const int16_t base = fonts[0].baseSize;
+    TextAttr plain{};
+    DrawAttrInit(kKindText, 7, &plain);
+    ASSERT_EQ(TVDrawTextSize(&plain), base);
+    TextAttr big = plain;
+    big.font = (big.font & ~kAttrSizeMask) | 3;
+    const int16_t bigSize = TVDrawTextSize(&big);
+    ASSERT_NE(bigSize, base);
+    const struct {
+        const char* key;
+        uint8_t kind;
+        const TextAttr* in;
+        int32_t size;
+    } cases[] = {
+        {"px", kKindSpan, &plain, 20},
+        {"big", kKindSpan, &plain, 40},
+        // (the engine's rounded hundredths)
+        {"em", kKindSpan, &big, bigSize + DrawAttRound100(50 * uint32_t(bigSize))},
+        {"pc", kKindSpan, &big, DrawAttRound100(50 * uint32_t(bigSize))},
+        {"pt", kKindSpan, &plain, 16},
+        {"xs", kKindSpan, &plain, base - 3},
+        {"lg", kKindSpan, &big, bigSize + 1},
+        {"sm", kKindSpan, &big, bigSize - 1},
+        {"x", kKindSpan, &big, bigSize},
+        {"k", kKindSpan, &plain, base + 2},
+        {"t", kKindSpan, &plain, 9},
+        {"h", kKindH1, &plain, 11},
+        {"b", 54, &plain, 13},
+    };
+    for (const auto& c : cases) {
+        probe_.textAttr = *c.in;
+        LayoutNode n = node(c.key, c.kind);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ(TVDrawTextSize(&probe_.textAttr), c.size) << c.key;
+    }
+    // Given the parent's style, an element without font-size is in the parent's size.
+    TextAttr parent = plain;
+    probe_.textAttr = plain;
+    LayoutNode p = node("px", kKindSpan);
+    LayoutElementTextAttr(&probe_, &p);
+    parent = probe_.textAttr;
+    LayoutNode e = node("em", kKindSpan);
+    LayoutElementTextAttr(&probe_, &e, &parent);
+    EXPECT_EQ(TVDrawTextSize(&probe_.textAttr), 30);
+}
+
+// Blinking text: a blink element, or "text-decoration: blink" among other decorations; "none"
+// stops what the parent made blink, another decoration keeps it.
+TEST_F(Boxes, BlinkElementsAndTheBlinkDecorationMakeTextBlink) {
+    ASSERT_TRUE(page_with("", "<blink title=\"b\">a</blink>"
+                              "<span style=\"text-decoration: underline blink\" title=\"d\">a</span>"
+                              "<span style=\"text-decoration: none\" title=\"n\">a</span>"
+                              "<span style=\"text-decoration: overline\" title=\"o\">a</span>"
+                              "<span title=\"p\">a</span>"));
+    TextAttr plain{};
+    DrawAttrInit(kKindText, 7, &plain);
+    TextAttr blinking = plain;
+    blinking.flags |= kStyleBlink;
+    const struct {
+        const char* key;
+        uint8_t kind;
+        const TextAttr* in;
+        bool blinks;
+    } cases[] = {
+        {"b", kKindBlink, &plain, true},     {"d", kKindSpan, &plain, true},
+        {"n", kKindSpan, &blinking, false},  {"o", kKindSpan, &blinking, true},
+        {"p", kKindSpan, &plain, false},     {"p", kKindSpan, &blinking, true},
+    };
+    for (const auto& c : cases) {
+        probe_.textAttr = *c.in;
+        LayoutNode n = node(c.key, c.kind);
+        LayoutElementTextAttr(&probe_, &n);
+        EXPECT_EQ((probe_.textAttr.flags & kStyleBlink) != 0, c.blinks) << c.key;
+    }
+    // The text runs of a blinking element carry it.
+    ShowSetStyleSheetsChanged(1);
+    ASSERT_EQ(lay_out("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>still <blink>moving</blink>"
+                      "</p></body></html>"),
+              1);
+    int32_t runs = 0, blinks = 0;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        if (d && d->type == kKindText) {
+            runs++;
+            if (d->attr.flags & kStyleBlink) blinks++;
+        }
+        DrawListUnlockItem(list_, i);
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(blinks, 1);
+}
+
 // A heading is bold only: the inherited underline and italic go. Given its parent's style,
 // what the heading leaves unset comes back from the parent: italic and the size (the parent's
 // underline does not), unless the heading sets font-style or font-size itself.
@@ -805,7 +918,7 @@ TEST_F(Backgrounds, ListMarkersShowTheListStyleImage) {
         SCOPED_TRACE(c.style);
         gAskedPictures.clear();
         ASSERT_EQ(lay_out_page(c.style, "<ul><li class=\"b\">one</li><li>two</li></ul>"), 1);
-        int32_t pictures = 0;
+        int32_t pictures = 0, decoded = 0;
         int16_t first = -2;
         for (int32_t i = 0; i < list_->count; i++) {
             Drawable* d = DrawListLockItem(list_, i);
@@ -813,9 +926,12 @@ TEST_F(Backgrounds, ListMarkersShowTheListStyleImage) {
             MarkerPart* part = GetMarkerData(d);
             ASSERT_NE(part, nullptr);
             if (part->picture) pictures++;
+            if (part->context) decoded++; // for the painter; given back with the list
             if (first == -2) first = part->picture ? d->width : -1;
         }
         EXPECT_EQ(pictures, c.pictures);
+        EXPECT_EQ(decoded, c.pictures);
+        EXPECT_EQ(ICImageContextCount(), instances_ + decoded);
         EXPECT_EQ(first, c.width);
         if (*c.asked) {
             ASSERT_FALSE(gAskedPictures.empty());

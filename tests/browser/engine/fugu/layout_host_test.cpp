@@ -368,6 +368,34 @@ TEST_F(Layout, SelectControlsCarryTheirPresentation) {
     auto options = of_kind(kKindItem); // the multiple select's, in the card's own list
     ASSERT_EQ(options.size(), 2u);
     for (const Box& o : options) EXPECT_EQ(o.presentation, kSelectMultiple);
+    // Each of them has its check box's room, its text after it; the rows of the other selects'
+    // own lists have none.
+    auto texts = of_kind(kKindText);
+    for (const Box& o : options) {
+        EXPECT_EQ(o.w, kOptionControlSize);
+        int32_t beside = 0;
+        for (const Box& t : texts)
+            if (t.y == o.y) {
+                beside++;
+                EXPECT_EQ(t.x, o.x + kOptionControlSize + kOptionControlGap);
+            }
+        EXPECT_EQ(beside, 1);
+    }
+    int32_t rows = 0;
+    for (int32_t i = 0; i < list_->count; i++) {
+        Drawable* d = DrawListLockItem(list_, i);
+        DrawList* nested = d && d->type == kKindSelect ? word_ptr<DrawList>(d->nested) : nullptr;
+        for (int32_t j = 0; nested && j < nested->count; j++) {
+            Drawable* o = DrawListLockItem(nested, j);
+            if (o && o->type == kKindItem) {
+                rows++;
+                EXPECT_EQ(o->width, 0) << i << " " << j;
+            }
+            DrawListUnlockItem(nested, j);
+        }
+        DrawListUnlockItem(list_, i);
+    }
+    EXPECT_EQ(rows, 5);
 }
 
 TEST_F(Layout, TheEleventhMarqueeWraps) {

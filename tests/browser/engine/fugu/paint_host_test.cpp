@@ -4,11 +4,14 @@
 // list's frame style, and nothing at all in the measuring pass.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/paint_kinds.h"
@@ -39,7 +42,13 @@ void rec_icon(int32_t number, uint32_t flags, int32_t x, int32_t y) {
 void rec_invalidate(int32_t x, int32_t y, int32_t w, int32_t h) {
     calls().push_back({"invalidate", 0, x, y, w, h, 0, 0});
 }
-const KindPaintOps kRecording = {rec_box, rec_icon, rec_invalidate};
+void rec_text(const char* text, int32_t length, const TextAttr*, int32_t x, int32_t y) {
+    calls().push_back({"text " + std::string(text, size_t(length)), length, x, y, 0, 0, 0, 0});
+}
+void rec_picture(uint32_t instance, int32_t x, int32_t y, int32_t w, int32_t h) {
+    calls().push_back({"picture", int32_t(instance), x, y, w, h, 0, 0});
+}
+const KindPaintOps kRecording = {rec_box, rec_icon, rec_invalidate, rec_text, rec_picture};
 
 std::string text_of(const std::vector<Call>& cs) {
     std::string s;
@@ -208,6 +217,44 @@ TEST_F(Paint, TheMeasuringPassAndHiddenDrawablesDrawNothing) {
     }
 }
 
+// List items (kind 76): an option the layout gave a control's room shows a check box, or a
+// radio button for a single choice (presentation 12), by its state; one without that room draws
+// nothing over its text; a list marker draws its text in its place, an empty one nothing.
+TEST_F(Paint, ListItemsShowTheirOptionsControlOrTheirMarker) {
+    const struct {
+        uint32_t select;
+        int16_t width;
+        uint8_t presentation, on;
+        const char* marker;
+        std::vector<Call> want;
+    } cases[] = {
+        {7, 12, 9, 0, nullptr, {{"icon", 6, 4, 30, 0, 0, 0, 0}}},
+        {7, 12, 9, 1, nullptr, {{"icon", 5, 4, 30, 0, 0, 0, 0}}},
+        {7, 12, 12, 1, nullptr, {{"icon", 3, 4, 30, 0, 0, 0, 0}}},
+        {7, 12, 12, 0, nullptr, {{"icon", 4, 4, 30, 0, 0, 0, 0}}},
+        {7, 0, 9, 1, nullptr, {}},
+        {0, 8, 0, 0, "\xE2\x80\xA2", {{"text \xE2\x80\xA2", 3, 4, 30, 0, 0, 0, 0}}},
+        {0, 14, 0, 0, "12.", {{"text 12.", 3, 4, 30, 0, 0, 0, 0}}},
+        {0, 0, 0, 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.select) + " " + std::to_string(c.width) + " " +
+                     std::to_string(c.presentation) + " " + (c.marker ? c.marker : "-"));
+        Drawable* d = add(kKindItem, 4, 30, c.width, 17);
+        d->selectElement = c.select;
+        d->presentation = c.presentation;
+        d->on = c.on;
+        if (c.marker) d->text = ptr_word(GlueMemNewFromBytes(c.marker, int32_t(strlen(c.marker)) + 1));
+        bool handled = false;
+        const int32_t x = paint(d, 0, 0, &handled);
+        EXPECT_TRUE(handled);
+        EXPECT_EQ(x, c.want.empty() ? kPaintNothing : 4 + c.width);
+        EXPECT_EQ(calls(), c.want) << text_of(calls());
+        EXPECT_EQ(paint(d, 0, kPaintMeasure), kPaintNothing);
+        EXPECT_TRUE(calls().empty());
+    }
+}
+
 // What the list's painter was handed: the index and whether it was painted focused.
 std::vector<std::pair<int32_t, int32_t>>& handed() {
     static std::vector<std::pair<int32_t, int32_t>> h;
@@ -255,6 +302,36 @@ TEST_F(Paint, AKeyGroupPaintsWhatItCoversWithItsFocus) {
         handed().clear();
         DrawListPaint(list_, c.first, c.second, nullptr, 0);
         EXPECT_EQ(handed(), c.want);
+    }
+    DrawListSetPainter(was);
+}
+
+// Blinking texts: a blink tick invalidates only them; in the phase after it they are not painted
+// at all, in the next they are again, and every other drawable is painted in both.
+TEST_F(Paint, ABlinkTickShowsAndHidesOnlyTheBlinkingTexts) {
+    add(kKindText, 0, 0, 20, 12);
+    EXPECT_FALSE(DrawListHasBlinking(list_)); // (such a list starts no blink ticks)
+    add(kKindText, 0, 14, 20, 12)->attr.flags |= kStyleBlink;
+    add(kKindImg, 20, 0, 10, 12);
+    add(kKindText, 0, 28, 20, 12)->attr.flags |= kStyleBlink;
+    list_->focus = -1;
+    EXPECT_TRUE(DrawListHasBlinking(list_));
+    const DrawListPainter* was = DrawListGetPainter();
+    DrawListSetPainter(&kRecordingList);
+    using Handed = std::vector<std::pair<int32_t, int32_t>>;
+    const Handed all = {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, steady = {{0, 0}, {2, 0}},
+                 blinking = {{1, 0}, {3, 0}};
+    for (int32_t tick = 0; tick < 4; tick++) {
+        SCOPED_TRACE(tick);
+        handed().clear();
+        DrawListPaint(list_, -1, -1, nullptr, 0);
+        EXPECT_EQ(handed(), tick % 2 ? steady : all);
+        handed().clear();
+        DrawListPaint(list_, 1, 3, nullptr, 0); // repainted alone
+        EXPECT_EQ(handed(), tick % 2 ? Handed{} : blinking);
+        handed().clear();
+        DrawListBlink(list_);
+        EXPECT_EQ(handed(), blinking);
     }
     DrawListSetPainter(was);
 }

@@ -7,7 +7,9 @@ and 4 pixels, a check box, a radio button and a centred paragraph long enough to
 `browse page --boxes --out` lays it out and paints its frame; Debian's ImageMagick
 (`convert ... rgb:-`) reads the frame back. The rule is red over its centred band only; the check
 box and the radio button show something inside their boxes; every row of the paragraph's text
-has as much room left of its ink as right of it.
+has as much room left of its ink as right of it. On a second page each list item's marker is
+inked in its box, as wide as FreeType's reading of the body font makes its text (text_metrics.py),
+and each option of a multiple choice shows its check box before its text.
 
 usage: paint_peer_test.py BROWSE   (run inside a network namespace of the test's own)"""
 import functools
@@ -18,6 +20,8 @@ import subprocess
 import sys
 import tempfile
 import threading
+
+import text_metrics
 
 BROWSE = sys.argv[1]
 CONVERT = "/usr/bin/convert"
@@ -32,6 +36,17 @@ PAGE = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//W3C//DTD XHTML Basic 1.0
         '<input type="radio" name="r" value="1"/> r</p></form>'
         '<p style="text-align: center">one two three four five six seven eight nine ten eleven '
         'twelve thirteen fourteen fifteen</p></body></html>')
+# Lists and a multiple choice laid out in the card: each item's marker, each option's check box.
+LISTS = ('<?xml version="1.0"?><!DOCTYPE html PUBLIC "-//W3C//DTD XHTML Basic 1.0//EN" '
+         '"http://www.w3.org/TR/xhtml-basic/xhtml-basic10.dtd">'
+         '<html xmlns="http://www.w3.org/1999/xhtml"><head><title>l</title>'
+         '<style>body { background-color: #ffffff; color: #000000 }</style></head>'
+         '<body><ul><li>alpha</li><li>beta</li></ul><ol><li>gamma</li></ol>'
+         '<ul style="list-style-image: url(dot.png)"><li>delta</li></ul>'
+         '<form action="/y"><p><select name="m" multiple="multiple"><option value="1">one</option>'
+         '<option value="2">two</option></select></p></form></body></html>')
+MARKERS = ["\u2022", "\u2022", "1."]
+DOT = 6  # the marker picture: a red square made by ImageMagick
 
 failures = []
 
@@ -52,7 +67,7 @@ def main():
             f.write(PAGE)
 
         class Handler(http.server.SimpleHTTPRequestHandler):
-            extensions_map = {".xhtml": "application/xhtml+xml", "": "text/plain"}
+            extensions_map = {".xhtml": "application/xhtml+xml", ".png": "image/png", "": "text/plain"}
 
             def log_message(self, *args):
                 pass
@@ -60,36 +75,13 @@ def main():
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=work))
         threading.Thread(target=server.serve_forever, daemon=True).start()
         base = f"http://127.0.0.1:{server.server_address[1]}/"
-        script = os.path.join(work, "script")
-        with open(script, "w") as f:
-            f.write("frame shot\n")
-        shots = os.path.join(work, "shots")
-        os.mkdir(shots)
-        out = subprocess.run([BROWSE, "page", base + "p.xhtml", "--boxes", "--out", shots, "--keys", script],
-                             capture_output=True, text=True, timeout=120)
-        check(out.returncode == 0, f"browse exit {out.returncode}: {out.stderr.strip()[:300]}")
-        check("runtime error" not in out.stderr and "AddressSanitizer" not in out.stderr,
-              f"sanitizer: {out.stderr[:300]}")
-        boxes, view = {}, None
-        for line in out.stdout.splitlines():
-            f = line.split()
-            if f[:2] == ["T", "box"] and len(f) >= 8:
-                boxes.setdefault(int(f[3]), []).append(tuple(int(v) for v in f[4:8]))
-            elif f[:2] == ["T", "pageview"]:
-                view = tuple(int(v) for v in f[2:6])
-        shot = os.path.join(shots, "shot.png")
-        if not view or not os.path.exists(shot):
-            failures.append(f"page view {view}, {os.listdir(shots)}")
+        with open(os.path.join(work, "l.xhtml"), "w") as f:
+            f.write(LISTS)
+        subprocess.run(["convert", "-size", f"{DOT}x{DOT}", "xc:red", os.path.join(work, "dot.png")], check=True)
+        got = shoot(base, "p.xhtml", work)
+        if not got:
             return report()
-        rgb = subprocess.run([CONVERT, shot, "-depth", "8", "rgb:-"], capture_output=True).stdout
-        if len(rgb) != W * H * 3:
-            failures.append(f"{len(rgb)} bytes of RGB")
-            return report()
-
-        def px(x, y):
-            x, y = x + view[0], y + view[1]
-            i = (y * W + x) * 3
-            return tuple(rgb[i:i + 3])
+        boxes, view, px = got
 
         red = lambda p: p[0] > 200 and p[1] < 80 and p[2] < 80
         # The rule: red over its centred band, nowhere else on its rows.
@@ -135,10 +127,69 @@ def main():
             for lo, hi in bands:
                 lroom, rroom = lo, page_w - 1 - hi
                 check(abs(lroom - rroom) <= 6, f"text line {lo}..{hi}: {lroom} left of the ink, {rroom} right of it")
+        got = shoot(base, "l.xhtml", work)
+        if got:
+            boxes, view, px = got
+            items = boxes.get(76, [])
+            check(len(items) == 6, f"list items {items}")
+            inked = lambda b: sum(1 for yy in range(b[1], b[1] + b[3]) for xx in range(b[0], b[0] + b[2])
+                                  if sum(px(xx, yy)) < 600)
+            for box, marker in zip(items[:3], MARKERS):
+                want = text_metrics.width(marker)
+                check(box[2] == want, f"marker {marker!r} box {box}: {box[2]} wide, the font gives {want}")
+                check(inked(box) > 0, f"marker {marker!r} at {box}: nothing drawn")
+            if len(items) == 6:
+                # The picture marker: red over its natural size at the box's corner, nowhere else.
+                x, y, w, h = items[3]
+                check(w == DOT, f"picture marker box {items[3]}: not {DOT} wide")
+                reds = [(xx, yy) for yy in range(y, y + h) for xx in range(x, x + w) if red(px(xx, yy))]
+                check(len(reds) == DOT * DOT and min(reds) == (x, y),
+                      f"picture marker at {items[3]}: {len(reds)} red pixels from {min(reds) if reds else None}")
+            texts = boxes.get(23, [])
+            for box in items[4:]:
+                check(inked(box) > 0, f"option's check box at {box}: nothing drawn")
+                beside = [t for t in texts if t[1] == box[1]]
+                check(len(beside) == 1 and beside[0][0] >= box[0] + box[2],
+                      f"option at {box}: its text {beside} not after its check box")
         server.shutdown()
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return report()
+
+
+def shoot(base, name, work):
+    """The page's boxes by kind, the page view and a pixel reader of its painted frame."""
+    script = os.path.join(work, "script")
+    with open(script, "w") as f:
+        f.write("frame shot\n")
+    shots = os.path.join(work, "shots-" + name)
+    os.mkdir(shots)
+    out = subprocess.run([BROWSE, "page", base + name, "--boxes", "--out", shots, "--keys", script],
+                         capture_output=True, text=True, timeout=120)
+    check(out.returncode == 0, f"{name}: browse exit {out.returncode}: {out.stderr.strip()[:300]}")
+    check("runtime error" not in out.stderr and "AddressSanitizer" not in out.stderr,
+          f"{name}: sanitizer: {out.stderr[:300]}")
+    boxes, view = {}, None
+    for line in out.stdout.splitlines():
+        f = line.split()
+        if f[:2] == ["T", "box"] and len(f) >= 8:
+            boxes.setdefault(int(f[3]), []).append(tuple(int(v) for v in f[4:8]))
+        elif f[:2] == ["T", "pageview"]:
+            view = tuple(int(v) for v in f[2:6])
+    shot = os.path.join(shots, "shot.png")
+    if not view or not os.path.exists(shot):
+        failures.append(f"{name}: page view {view}, {os.listdir(shots)}")
+        return None
+    rgb = subprocess.run([CONVERT, shot, "-depth", "8", "rgb:-"], capture_output=True).stdout
+    if len(rgb) != W * H * 3:
+        failures.append(f"{name}: {len(rgb)} bytes of RGB")
+        return None
+
+    def px(x, y):
+        x, y = x + view[0], y + view[1]
+        i = (y * W + x) * 3
+        return tuple(rgb[i:i + 3])
+    return boxes, view, px
 
 
 def report():

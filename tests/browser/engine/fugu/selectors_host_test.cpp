@@ -76,6 +76,18 @@ const Case kCases[] = {
     {"table > tr > td { display: none }",
      "<table><tbody><tr><td>aa</td></tr></tbody><tr><td>bb</td><td>cc</td></tr></table>",
      {{"aa", true, 0}, {"bb", false, 0}, {"cc", false, 0}}},
+    // Rules naming a row section: its rows and cells take them, rows outside it do not.
+    {"tbody td { color: #ff0000 }",
+     "<table><tbody><tr><td>aa</td></tr></tbody><tr><td>bb</td></tr></table>",
+     {{"aa", true, 0xFF0000}, {"bb", true, 0}}},
+    {"table > tbody > tr > td { display: none } thead td { color: #00ff00 }",
+     "<table><thead><tr><td>cc</td></tr></thead><tbody><tr><td>aa</td></tr></tbody>"
+     "<tr><td>bb</td></tr></table>",
+     {{"aa", false, 0}, {"bb", true, 0}, {"cc", true, 0x00FF00}}},
+    // A zoom's contents are walked apart: their parent is still the zoom.
+    {"zoom > span { display: none } div zoom p { color: #ff0000 }",
+     "<div><zoom><span>aa</span><p>cc</p></zoom></div><span>bb</span>",
+     {{"aa", false, 0}, {"bb", true, 0}, {"cc", true, 0xFF0000}}},
     // Past the first region: the walk that resumes there opens the elements the same way.
     {"div > span { display: none } div > p > span { color: #0000ff }",
      FORTY_LINES "<div><span>aa</span> bb<p><span>cc</span></p></div>",

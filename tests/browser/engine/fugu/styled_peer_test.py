@@ -6,7 +6,8 @@ border and text colours, a border and padding, and a bold paragraph. Every backg
 be as wide as the sheet says, in the sheet's colours, its text placed inside its border and
 padding in the sheet's text colour, and every one-line text box as wide as FreeType's reading of
 the body font makes the same text (text_metrics.py: the widths the drawing glue's fonts give).
-Font elements' texts take their size (1 to 7, relative) and face: each as wide and as tall as
+Font elements' texts take their size (1 to 7, relative) and face, and texts styled with
+font-size (pixels, em, percent, a heading's size replaced) theirs: each as wide and as tall as
 FreeType's reading of that face at that size.
 The page's two pictures and its object (PNG files made by ImageMagick) are each listed once in
 the window's resource list ("T resource URL SIZE FLAG") with the size of the file served.
@@ -36,7 +37,9 @@ PAGE = """<?xml version="1.0"?>
 <p><font size="7" color="#445566">Huge</font></p><p><font size="1" color="#667788">Tiny</font></p>
 <p><big><font size="-1" color="#778899">Less</font></big></p>
 <p><font face="nosuch, monospace" color="#556677">Fixed</font></p>
-<p><font face="serif" color="#8899aa">Serif</font></p></body></html>
+<p><font face="serif" color="#8899aa">Serif</font></p>
+<p class="e">Sized <span class="f">Inner</span></p><p style="font-size: 150%; color: #345678">Half</p>
+<h1 style="font-size: 11px; color: #456789">Small</h1></body></html>
 """
 # Font elements, told apart by their colours: (colour, text, pixel size, FreeType face). Sizes 1
 # to 7 lie about the body font's 12 px (3), a step a pixel; -1 counts from big's 14 px.
@@ -46,6 +49,12 @@ FONTS = [
     (0x778899, "Less", 13, "DejaVuSans"),
     (0x556677, "Fixed", 12, "DejaVuSansMono"),
     (0x8899AA, "Serif", 12, "DejaVuSerif"),
+    # font-size from the sheet and the style attribute: pixels, em of the parent's 20 px,
+    # a percentage of the body's 12 px, a heading's own size replaced.
+    (0x123456, "Sized", 20, "DejaVuSans"),
+    (0x234567, "Inner", 10, "DejaVuSans"),
+    (0x345678, "Half", 18, "DejaVuSans"),
+    (0x456789, "Small", 11, "DejaVuSans", True),
 ]
 # What the sheet gives each box: (class, text, width in px, background, border colour, border
 # width, padding, text colour, bold).
@@ -58,6 +67,8 @@ SHEET = """div.a { width: 120px; background-color: #00ff00; border: 2px solid #0
 div.b { width: 50%; background-color: #ff00ff }
 p.c { color: #804020; background-color: #c0c0c0 }
 p.d { font-weight: bold; color: #112233 }
+p.e { font-size: 20px; color: #123456 }
+span.f { font-size: 0.5em; color: #234567 }
 """
 
 failures = []
@@ -140,12 +151,14 @@ def main():
             check(boxes[bold[0]][3] == want, f"bold text {boxes[bold[0]][3]} wide, the font gives {want}")
             check(want != text_metrics.width("Bold words"), "the bold face measures like the plain one")
         # Font elements: each text as wide and its line as tall as FreeType's face at that size.
-        for colour, text, size, family in FONTS:
+        for colour, text, size, family, *heavy in FONTS:
+            bold = bool(heavy and heavy[0])
             found = [i for i in order if boxes[i][0] == 23 and colours.get(i) == colour]
             check(len(found) == 1, f"{text}: text boxes {found}")
             if found:
                 _, _, _, w, h = boxes[found[0]]
-                want = (text_metrics.width(text, size=size, family=family), text_metrics.line(size=size, family=family))
+                want = (text_metrics.width(text, size=size, bold=bold, family=family),
+                        text_metrics.line(size=size, bold=bold, family=family))
                 check((w, h) == want, f"{text}: {w} x {h}, {family} at {size} px gives {want[0]} x {want[1]}")
         # The resource list: each picture and the object once, with the size of the file served.
         want = [(base + "pic/" + n + ".png", os.path.getsize(os.path.join(work, "pic", n + ".png")), 1)

@@ -6,7 +6,9 @@
 
 #include "browser/engine/browser/timers/timers.h"
 #include "browser/engine/framework/request/request_action.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/drawlist.h"
+#include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/marquee.h"
 #include "browser/engine/glue/tv_wait.h"
 #include "browser/engine/wm/uievent.h"
@@ -161,6 +163,34 @@ TEST_F(UITimers, StepsWaitWhileTheInterfaceTimerRuns) {
     // One tick: the blinking drawables' phase turned over, the repaint's pass mark cleared.
     EXPECT_EQ(list()->blinkPhase, phase ^ kBlinkPhaseOn);
     EXPECT_EQ(TimerRemaining(uint32_t(ui()->blinkTimer)), 800u);
+    UIBlinkStop();
+}
+
+// A card with a blinking text starts the blink ticks once its layout is done (a card without one
+// starts none): each second the phase turns over.
+TEST_F(UITimers, ABlinkingTextStartsTheBlinkTicks) {
+    DrawList* l = list();
+    ASSERT_NE(l, nullptr);
+    UIBlinkStop();
+    DrawListStartBlinking(l);
+    EXPECT_EQ(ui()->blinkTimer, 0);
+    int32_t text = -1;
+    for (int32_t i = 0; i < l->count && text < 0; i++) {
+        Drawable* d = DrawListLockItem(l, i);
+        if (d && d->type == kKindText) {
+            d->attr.flags |= kStyleBlink;
+            text = i;
+        }
+        DrawListUnlockItem(l, i);
+    }
+    ASSERT_GE(text, 0);
+    const uint8_t phase = l->blinkPhase;
+    DrawListStartBlinking(l);
+    ASSERT_NE(ui()->blinkTimer, 0);
+    run_for(1000);
+    EXPECT_EQ(l->blinkPhase, phase ^ kBlinkPhaseOn);
+    run_for(1000);
+    EXPECT_EQ(l->blinkPhase, phase);
     UIBlinkStop();
 }
 
