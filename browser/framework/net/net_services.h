@@ -1,5 +1,5 @@
 // What the network layer's start, stop and sinks call of the WAP stack, the
-// Internet layer, the proxies and the push layer (the proxy objects themselves and their
+// Internet layer and the proxies (the proxy objects themselves and their
 // selection are the request layer's, browser/engine/framework/net). Until those services are built here,
 // net_services_standin.cpp gives each its least form: it records the call (with its arguments)
 // in the log below and, where the service owns a sink, starts or stops that sink as the service
@@ -27,9 +27,8 @@ void NetStackStop();  // calls WapSinkStop
 // push_sl_run.h).
 void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack
 
-// The push layer.
-void PushLayerStart();
-void PushLayerStop();
+// The push layer starts and stops with the push service (PushModuleStart and PushModuleStop,
+// browser/engine/framework/push/push.h).
 // The HTTP cache layer's purge at a memory-pressure level: the bytes it freed.
 int32_t CachePurge(int32_t level);
 // The cache layer's start and stop and its make-room call are the cache policy's

@@ -1,5 +1,5 @@
-// Stand-ins of the request manager, WAP stack, Internet layer, proxy life cycle and push layer
-// for the network layer's sinks: each call is logged; the stack and the Internet layer start
+// Stand-ins of the request manager, WAP stack, Internet layer and proxy life cycle for the
+// network layer's sinks: each call is logged; the stack and the Internet layer start
 // and stop their sinks.
 #include "browser/framework/net/net_services.h"
 
@@ -9,7 +9,6 @@
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "browser/framework/net/nq_net_sinks.h"
-#include "browser/engine/framework/push/push_receive.h"
 #include "browser/framework/net/nq_net_push.h"
 
 void AuthInstallDefault() {
@@ -31,12 +30,6 @@ void NetStackStop() {
 
 void NapProxiesResetAll() {
     EngineStandinLog("NapProxiesResetAll");
-}
-void PushLayerStart() {
-    EngineStandinLog("PushLayerStart");
-}
-void PushLayerStop() {
-    EngineStandinLog("PushLayerStop");
 }
 int32_t CachePurge(int32_t level) {
     EngineStandinLog("CachePurge %d", level);
