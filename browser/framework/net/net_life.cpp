@@ -1,5 +1,6 @@
 // NetStart and NetStop: the network services in their order, as tables of steps.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/engine/framework/netinet/sockets.h"
@@ -28,7 +29,7 @@ struct Step {
 };
 
 constexpr Step kStart[] = {
-    {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthInstallDefault},
+    {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthStoreInit},
     {"NetCryptoStart", NetCryptoStart},   {"WapBufferCacheCreate", wap_buffers},
     {"NetStackStart", NetStackStart},     {"NetinetStart", NetinetStart},
     {"ProxyModuleStart", ProxyModuleStart}, {"ReqManSinkStart", ReqManSinkStart},

@@ -16,7 +16,7 @@ struct NqMID;
 struct NqNetProxyInstance;
 
 // Start and stop.
-void AuthInstallDefault(); // the default of "auth:enabled"
+// The default of "auth:enabled" is the credential store's (AuthStoreInit, auth_store.h).
 void NetCryptoStart();
 void NetStackStart(); // calls WapSinkStart
 void NetStackStop();  // calls WapSinkStop

@@ -11,9 +11,6 @@
 #include "browser/framework/net/nq_net_sinks.h"
 #include "browser/framework/net/nq_net_push.h"
 
-void AuthInstallDefault() {
-    EngineStandinLog("AuthInstallDefault");
-}
 void NetCryptoStart() {
     EngineStandinLog("NetCryptoStart");
 }

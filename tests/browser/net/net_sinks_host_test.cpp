@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/auth_store.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/framework/request/response/retry_after.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
@@ -66,6 +68,36 @@ class NetSinks : public NetSuite {
 
 class NetLife : public NetSuite {};
 
+// The second step of the start installs the credential store's default: "auth:enabled" reads
+// "1" where it was missing (a stored "0" stays) and the last answer's mark goes, before the
+// crypto provider starts.
+TEST_F(NetLife, TheCredentialDefaultIsInstalledByItsOwnStep) {
+    static std::string seen;
+    for (const char* stored : {static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(stored ? stored : "missing");
+        if (stored)
+            NqConfigSetString("auth:enabled", stored);
+        else
+            NqConfigDelete("auth:enabled");
+        NqConfigSetString("auth:entry.lastentry", "3");
+        seen.clear();
+        NetSetStepObserver([](const char* name) {
+            if (strcmp(name, "NetCryptoStart") != 0) return;
+            char value[8] = "-";
+            int32_t length = sizeof value;
+            if (!NqConfigGetStringBuf("auth:enabled", value, &length)) strcpy(value, "-");
+            seen = std::string(value) + (NqConfigGetType("auth:entry.lastentry") ==
+                                                 kNqConfigUndefined
+                                             ? " unmarked"
+                                             : " marked");
+        });
+        NetStart();
+        NetSetStepObserver(nullptr);
+        EXPECT_EQ(seen, std::string(stored ? stored : "1") + " unmarked");
+        NetStop();
+    }
+}
+
 TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     steps().clear();
     NetSetStepObserver(record_step);
@@ -77,7 +109,7 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kWdpSms_Receiver), gWapSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
-    EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;"
+    EXPECT_EQ(calls(), "NetCryptoStart;"
                        "NetStackStart;");
     EXPECT_FALSE(ProxyModuleStopping()); // the proxy module runs
     // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
