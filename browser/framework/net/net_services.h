@@ -18,8 +18,8 @@ struct NqNetProxyInstance;
 // Start and stop.
 // The default of "auth:enabled" is the credential store's (AuthStoreInit, auth_store.h).
 void NetCryptoStart();
-void NetStackStart(); // calls WapSinkStart
-void NetStackStop();  // calls WapSinkStop
+// The WAP stack starts and stops with its sink (WapSinkStart and NetWapStart, NetWapStop and
+// WapSinkStop: browser/engine/framework/wsp/nags.h).
 
 // The handlers and steps the sinks run (the bearer notifications go to the network agents,
 // NetWap* of browser/engine/framework/wsp/nags.h, and the access-point proxies,

@@ -14,16 +14,6 @@
 void NetCryptoStart() {
     EngineStandinLog("NetCryptoStart");
 }
-void NetStackStart() {
-    EngineStandinLog("NetStackStart");
-    WapSinkStart();
-    WdpStackStart();
-}
-void NetStackStop() {
-    EngineStandinLog("NetStackStop");
-    WdpStackStop();
-    WapSinkStop();
-}
 
 void NapProxiesResetAll() {
     EngineStandinLog("NapProxiesResetAll");

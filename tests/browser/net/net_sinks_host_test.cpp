@@ -18,6 +18,7 @@
 #include "browser/engine/framework/request/response/retry_after.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
+#include "browser/engine/framework/wsp/nags.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -109,8 +110,11 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kWdpSms_Receiver), gWapSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
-    EXPECT_EQ(calls(), "NetCryptoStart;"
-                       "NetStackStart;");
+    EXPECT_EQ(calls(), "NetCryptoStart;");
+    // The WAP stack's start made the two push agents: the device's push port and WAP push's.
+    EXPECT_NE(NagsPushAgent(kNagsPushType), nullptr);
+    EXPECT_NE(NagsPushAgent(kNagsWapPushType), nullptr);
+    EXPECT_EQ(NagsCount(), 0); // no pull agent before a request
     EXPECT_FALSE(ProxyModuleStopping()); // the proxy module runs
     // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
     EXPECT_EQ(WapBufCacheInstance()->baseSize, 44);
@@ -124,7 +128,9 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 1), 1);
     EXPECT_EQ(WNetLiveCount(), 1);
     NetStop();
-    EXPECT_EQ(calls(), "NetStackStop;");
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(NagsPushAgent(kNagsPushType), nullptr);
+    EXPECT_EQ(NagsPushAgent(kNagsWapPushType), nullptr);
     // The proxy module stopped: its maps and proxies went with the stop, so a start after it
     // builds them anew instead of reading those of an ended run.
     EXPECT_TRUE(ProxyModuleStopping());
