@@ -1,10 +1,9 @@
-// What the network layer's start, stop and sinks call of the WAP stack, the
-// Internet layer and the proxies (the proxy objects themselves and their
-// selection are the request layer's, browser/engine/framework/net). Until those services are built here,
-// net_services_standin.cpp gives each its least form: it records the call (with its arguments)
-// in the log below and, where the service owns a sink, starts or stops that sink as the service
-// will. The calls of the cache, cookies, authentication entries and the Retry-After list are the
-// engine's neighbours' (browser/engine/browser/neighbours/request_calls.h).
+// What the network layer's start, stop and sinks call of the secure layers and the HTTP cache
+// layer that is still a stand-in (net_services_standin.cpp: each call is recorded, with its
+// arguments, in the engine's stand-in log), and where the rest of what they call lives (the
+// proxy objects themselves and their selection are the request layer's,
+// browser/engine/framework/net). The calls of the cache, cookies, authentication entries and the
+// Retry-After list are the engine's neighbours' (browser/engine/browser/neighbours/request_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -24,8 +23,8 @@ void NetCryptoStart();
 // The handlers and steps the sinks run (the bearer notifications go to the network agents,
 // NetWap* of browser/engine/framework/wsp/nags.h, and the access-point proxies,
 // NapProxyStateChanged; events 27 and 28 suspend and resume the service loading's queue,
-// push_sl_run.h).
-void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack
+// push_sl_run.h; a network reset's bit 5 drops every proxy's stored challenge,
+// ReqManClearProxyChallenges of the request manager).
 
 // The push layer starts and stops with the push service (PushModuleStart and PushModuleStop,
 // browser/engine/framework/push/push.h).

@@ -1,6 +1,5 @@
-// Stand-ins of the request manager, WAP stack, Internet layer and proxy life cycle for the
-// network layer's sinks: each call is logged; the stack and the Internet layer start
-// and stop their sinks.
+// Stand-ins of the secure layers' crypto provider start and the HTTP cache layer's purge by
+// memory-pressure level for the network layer's start and reclaim hook: each call is logged.
 #include "browser/framework/net/net_services.h"
 
 #include <cstring>
@@ -15,9 +14,6 @@ void NetCryptoStart() {
     EngineStandinLog("NetCryptoStart");
 }
 
-void NapProxiesResetAll() {
-    EngineStandinLog("NapProxiesResetAll");
-}
 int32_t CachePurge(int32_t level) {
     EngineStandinLog("CachePurge %d", level);
     return 0;

@@ -28,6 +28,7 @@
 #include "ruda/arm/cpu.h"
 #include "tests/browser/cache/cache_probe.h"
 #include "tests/browser/net/net_layer_fixture.h"
+#include "tests/browser/net/recording_proxy.h"
 
 namespace {
 
@@ -231,13 +232,16 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
     } cases[] = {
         {0x9, ""}, // the cache, credentials and the Retry-After hosts go, cookies stay (below)
         {0x4, ""}, // the cookies go (below)
-        {0x20, "NapProxiesResetAll;"},
+        {0x20, ""}, // every proxy's stored challenge goes (below)
         {0x2, ""},
     };
     CacheProbe cache;
     ASSERT_TRUE(cache.running());
+    NqNetProxyInstance* proxy = recording_proxy_new(3);
+    ASSERT_NE(proxy, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
+        int32_t cleared = recording_proxy_challenges_cleared(proxy);
         ASSERT_TRUE(cache.store("http://page.test/") && cache.store("http://saved.test/", true));
         ASSERT_TRUE(NqConfigSetBinary("cookie:example_com..0.cookie", "x", 1));
         ASSERT_TRUE(NqConfigSetString("auth:entry..0.netloc", "a.test"));
@@ -254,8 +258,10 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         EXPECT_EQ(RetryAfterCheck("http://busy.test/"), !(c.bits & 0x1));
         EXPECT_EQ(cache.has("http://page.test/"), !(c.bits & 0x1));
         EXPECT_TRUE(cache.has("http://saved.test/")); // a saved page stays
+        EXPECT_EQ(recording_proxy_challenges_cleared(proxy) - cleared, c.bits & 0x20 ? 1 : 0);
         RetryAfterListClear();
     }
+    ProxyRelease(proxy);
 }
 
 TEST_F(NetSinks, PostsToSinksThatAreGoneAreRefusedAndFreed) {
