@@ -127,9 +127,5 @@ class NqCategory {
     int32_t fReturned = 0;
 };
 
-// The saved-pages store's quota in bytes: the whole budget of the applications' saved pages
-// (browser/apps/snapshot/na_snapshot_quota.cpp).
-int32_t NqSavedPagesQuota();
-
 void NqCategory_Start(); // makes the category cache
 void NqCategory_Stop();
