@@ -19,6 +19,10 @@ void wap_buffers() {
     WapBufferCacheCreate(44, 170);
 }
 
+// The secure layers' crypto provider is the crypto kit (kits/crypto), whose calls keep no state
+// between them: there is nothing to start.
+void crypto_start() {}
+
 // The WAP stack with its sink: the stacks, the agent table and the two push agents.
 void wap_start() {
     WapSinkStart();
@@ -43,7 +47,7 @@ struct Step {
 
 constexpr Step kStart[] = {
     {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthStoreInit},
-    {"NetCryptoStart", NetCryptoStart},   {"WapBufferCacheCreate", wap_buffers},
+    {"NetCryptoStart", crypto_start},   {"WapBufferCacheCreate", wap_buffers},
     {"NetStackStart", wap_start},     {"NetinetStart", NetinetStart},
     {"ProxyModuleStart", ProxyModuleStart}, {"ReqManSinkStart", ReqManSinkStart},
 };

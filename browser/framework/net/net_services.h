@@ -1,9 +1,9 @@
-// What the network layer's start, stop and sinks call of the secure layers and the HTTP cache
-// layer that is still a stand-in (net_services_standin.cpp: each call is recorded, with its
-// arguments, in the engine's stand-in log), and where the rest of what they call lives (the
-// proxy objects themselves and their selection are the request layer's,
-// browser/engine/framework/net). The calls of the cache, cookies, authentication entries and the
-// Retry-After list are the engine's neighbours' (browser/engine/browser/neighbours/request_calls.h).
+// What the network layer's start, stop, sinks and reclaim hook call of other modules, and where
+// it lives. The HTTP cache layer's purge by level is still a stand-in (net_services_standin.cpp:
+// each call is recorded, with its argument, in the engine's stand-in log). The proxy objects
+// themselves and their selection are the request layer's (browser/engine/framework/net); the
+// calls of the cache, cookies, authentication entries and the Retry-After list are the engine's
+// neighbours' (browser/engine/browser/neighbours/request_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,8 @@ struct NqMID;
 struct NqNetProxyInstance;
 
 // Start and stop.
-// The default of "auth:enabled" is the credential store's (AuthStoreInit, auth_store.h).
-void NetCryptoStart();
+// The default of "auth:enabled" is the credential store's (AuthStoreInit, auth_store.h); the
+// crypto provider (the crypto kit) has nothing to start.
 // The WAP stack starts and stops with its sink (WapSinkStart and NetWapStart, NetWapStop and
 // WapSinkStop: browser/engine/framework/wsp/nags.h).
 

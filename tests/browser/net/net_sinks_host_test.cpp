@@ -111,7 +111,7 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kWdpSms_Receiver), gWapSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
-    EXPECT_EQ(calls(), "NetCryptoStart;");
+    EXPECT_EQ(calls(), "");
     // The WAP stack's start made the two push agents: the device's push port and WAP push's.
     EXPECT_NE(NagsPushAgent(kNagsPushType), nullptr);
     EXPECT_NE(NagsPushAgent(kNagsWapPushType), nullptr);
