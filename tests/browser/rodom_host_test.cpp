@@ -205,9 +205,9 @@ TEST_F(RODom, ColourAttributesReadTheGraphicsLiterals) {
         {"  navy ", true, 0xFF000080u},
         {"RGB(0, 128, 300)", true, 0xFF0080FFu},
         {"rgb(0%, 50%, 100%)", true, 0xFF0080FFu},
-        {"ff0000", false, 0},    // a bare number is no literal
-        {"#e0", false, 0},       // nor two digits
-        {"red blue", false, 0},  // nor a literal with more after it
+        {"ff0000", false, 0},   // a bare number is no literal
+        {"#e0", false, 0},      // nor two digits
+        {"red blue", false, 0}, // nor a literal with more after it
         {"rgb(1,2,3)x", false, 0},
         {"", false, 0},
     };
@@ -217,7 +217,8 @@ TEST_F(RODom, ColourAttributesReadTheGraphicsLiterals) {
         dom.fVariables.addString("v", c.text);
         for (const char* name : {"col", "var"}) {
             NqColor got = 0x12345678;
-            EXPECT_EQ(dom.getAttrColor(dom.getRootNode(), name, &got), c.ok) << c.text << " " << name;
+            EXPECT_EQ(dom.getAttrColor(dom.getRootNode(), name, &got), c.ok)
+                << c.text << " " << name;
             EXPECT_EQ(got, c.ok ? c.colour : 0x12345678u) << c.text << " " << name;
         }
     }

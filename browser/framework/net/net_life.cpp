@@ -46,9 +46,9 @@ struct Step {
 };
 
 constexpr Step kStart[] = {
-    {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthStoreInit},
-    {"NetCryptoStart", crypto_start},   {"WapBufferCacheCreate", wap_buffers},
-    {"NetStackStart", wap_start},     {"NetinetStart", NetinetStart},
+    {"NetTimerInit", NetTimerInit},         {"AuthInstallDefault", AuthStoreInit},
+    {"NetCryptoStart", crypto_start},       {"WapBufferCacheCreate", wap_buffers},
+    {"NetStackStart", wap_start},           {"NetinetStart", NetinetStart},
     {"ProxyModuleStart", ProxyModuleStart}, {"ReqManSinkStart", ReqManSinkStart},
 };
 

@@ -88,10 +88,9 @@ TEST_F(NetLife, TheCredentialDefaultIsInstalledByItsOwnStep) {
             char value[8] = "-";
             int32_t length = sizeof value;
             if (!NqConfigGetStringBuf("auth:enabled", value, &length)) strcpy(value, "-");
-            seen = std::string(value) + (NqConfigGetType("auth:entry.lastentry") ==
-                                                 kNqConfigUndefined
-                                             ? " unmarked"
-                                             : " marked");
+            seen = std::string(value) +
+                   (NqConfigGetType("auth:entry.lastentry") == kNqConfigUndefined ? " unmarked"
+                                                                                  : " marked");
         });
         NetStart();
         NetSetStepObserver(nullptr);
@@ -115,7 +114,7 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     // The WAP stack's start made the two push agents: the device's push port and WAP push's.
     EXPECT_NE(NagsPushAgent(kNagsPushType), nullptr);
     EXPECT_NE(NagsPushAgent(kNagsWapPushType), nullptr);
-    EXPECT_EQ(NagsCount(), 0); // no pull agent before a request
+    EXPECT_EQ(NagsCount(), 0);           // no pull agent before a request
     EXPECT_FALSE(ProxyModuleStopping()); // the proxy module runs
     // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
     EXPECT_EQ(WapBufCacheInstance()->baseSize, 44);
@@ -230,8 +229,8 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         uint16_t bits;
         const char* calls;
     } cases[] = {
-        {0x9, ""}, // the cache, credentials and the Retry-After hosts go, cookies stay (below)
-        {0x4, ""}, // the cookies go (below)
+        {0x9, ""},  // the cache, credentials and the Retry-After hosts go, cookies stay (below)
+        {0x4, ""},  // the cookies go (below)
         {0x20, ""}, // every proxy's stored challenge goes (below)
         {0x2, ""},
     };
