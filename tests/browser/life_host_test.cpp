@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/common/NqCommonDialog.h"
 #include "browser/apps/common/nq_app_resources.h"
 #include "browser/engine/framework/push/push.h"
 #include "browser/framework/apps/NqAppContainerList.h"
@@ -15,7 +16,6 @@
 #include "browser/framework/common/nq_mid_utils.h"
 #include "browser/framework/download/nq_download_service.h"
 #include "browser/framework/core/init_object.h"
-#include "browser/framework/core/life_standin.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/core/nq_download.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -30,6 +30,7 @@
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/common/xml/nq_rodom.h"
+#include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/widget/NqWidget.h"
 #include "tests/browser/net/recording_proxy.h"
 #include "browser/framework/storage/db/nq_db.h"
@@ -110,7 +111,6 @@ class Life : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(NqInitObject::IsIdle());
         calls().clear();
-        NqLifeStandinClear();
         asserts_ = DevAssertCount();
     }
     void TearDown() override {
@@ -143,7 +143,6 @@ TEST_F(Life, DeferredStartupRunsAtTheFirstLevelNewestFirstAndAtOnceAfterwards) {
 
 TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
     ASSERT_EQ(nqi_life_Start(0), 0);
-    EXPECT_STREQ(NqLifeStandinLog(), "NqApplication_Start NqCanvas_Start ");
     EXPECT_TRUE(NqConfigSetInt("tmp:started", 1)); // the configuration service runs
     EXPECT_TRUE(NqConfigSetInt("browser:started", 1));
     EXPECT_TRUE(NqEvent_Started());
@@ -159,16 +158,36 @@ TEST_F(Life, GroupsStartUpwardsAndStopDownwardsWithEveryCheckHolding) {
     EXPECT_EQ(NqAppLauncher::GetFrontACID(), NqAppLauncher::GetRootACID());
     EXPECT_NE(NqAppLauncher::GetMagicACID(), 0u);
     EXPECT_EQ(NqAppCtx_IdMap(), 7u);
-    NqLifeStandinClear();
     nqi_life_Stop(3);
     EXPECT_TRUE(NqAppContainerList::IsEmpty());
     EXPECT_EQ(NqAppCtx_IdMap(), 1u);
-    EXPECT_STREQ(NqLifeStandinLog(), "");
     for (int32_t g = 2; g >= 0; g--)
         nqi_life_Stop(g);
     EXPECT_EQ(joined(), "-app -bookmark -serviceB -serviceA -file");
     EXPECT_FALSE(NqEvent_Started());
     EXPECT_FALSE(NqMemoryManager_Running());
+    EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
+}
+
+// The last step of the applications' start is the common dialogs' start: their event type is
+// registered before any application waits for a dialog's answer. The toolkit's stop releases
+// the current skin and reports one that something still holds.
+TEST_F(Life, TheCommonDialogsStartLastAndTheSkinsStopReleasesTheCurrentSkin) {
+    for (int32_t g = 0; g <= 2; g++)
+        ASSERT_EQ(nqi_life_Start(g), 0);
+    uint16_t type = 0;
+    EXPECT_FALSE(NqEvent::LookupType("common-dialog", &type));
+    ASSERT_EQ(nqi_life_Start(3), 0);
+    ASSERT_TRUE(NqEvent::LookupType("common-dialog", &type));
+    EXPECT_EQ(NqCommonDialog::EventType(), type);
+    NqUISkin* held = NqUISkin::GetCurrent();
+    ASSERT_NE(held, nullptr);
+    for (int32_t g = 3; g >= 1; g--)
+        nqi_life_Stop(g);
+    EXPECT_EQ(new_asserts(), 1u);
+    EXPECT_STREQ(DevAssertLast().expression, "gCurrSkin == nil || gCurrSkin->refcnt() == 1");
+    NqUISkin::Release(held); // the last reference
+    nqi_life_Stop(0);
     EXPECT_EQ(new_asserts(), 0u) << DevAssertLast().expression;
 }
 

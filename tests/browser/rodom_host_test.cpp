@@ -161,11 +161,11 @@ TEST_F(RODom, TypedGetters) {
 
     NqColor c = 0;
     EXPECT_TRUE(dom.getAttrColor(e, "col", &c));
-    EXPECT_EQ(c & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(c, 0xFFFF0000u);
     EXPECT_TRUE(dom.getAttrColor(e, "rescol", &c));
     EXPECT_EQ(c, 0xFF00FF00u);
     EXPECT_TRUE(dom.getAttrColor(e, "varcol", &c));
-    EXPECT_EQ(c & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(c, 0xFF0000FFu);
 
     NqString s;
     EXPECT_TRUE(dom.findString(e, "s", &s));
@@ -189,6 +189,40 @@ TEST_F(RODom, TypedGetters) {
     NqRODom bare(doc, int32_t(strlen(doc)), nullptr, true);
     EXPECT_FALSE(bare.findString(bare.getRootNode(), "s", &s));
     EXPECT_EQ(new_asserts(), 1u);
+}
+
+// A colour attribute reads the graphics module's colour literals: opaque unless the literal
+// gives its alpha, whole texts only, the same literals through a variable.
+TEST_F(RODom, ColourAttributesReadTheGraphicsLiterals) {
+    const struct {
+        const char* text;
+        bool ok;
+        NqColor colour;
+    } cases[] = {
+        {"#ff0000", true, 0xFFFF0000u},
+        {"#F00", true, 0xFFFF0000u},
+        {"#80ff0000", true, 0x80FF0000u},
+        {"  navy ", true, 0xFF000080u},
+        {"RGB(0, 128, 300)", true, 0xFF0080FFu},
+        {"rgb(0%, 50%, 100%)", true, 0xFF0080FFu},
+        {"ff0000", false, 0},   // a bare number is no literal
+        {"#e0", false, 0},      // nor two digits
+        {"red blue", false, 0}, // nor a literal with more after it
+        {"rgb(1,2,3)x", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        std::string doc = std::string("<e col='") + c.text + "' var='$(v)'/>";
+        NqRODom dom(doc.c_str(), int32_t(doc.size()), resources(), true);
+        dom.fVariables.addString("v", c.text);
+        for (const char* name : {"col", "var"}) {
+            NqColor got = 0x12345678;
+            EXPECT_EQ(dom.getAttrColor(dom.getRootNode(), name, &got), c.ok)
+                << c.text << " " << name;
+            EXPECT_EQ(got, c.ok ? c.colour : 0x12345678u) << c.text << " " << name;
+        }
+    }
+    EXPECT_EQ(new_asserts(), 0u);
 }
 
 TEST_F(RODom, TextExpansion) {

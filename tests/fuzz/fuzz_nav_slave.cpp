@@ -45,8 +45,6 @@ int32_t DevGetClientId(uint8_t*, int32_t, int32_t* length) {
     return 0;
 }
 
-// The access-point call of the request manager's event receiver.
-void NapProxiesResetAll() {}
 // The history that the glue queues shown pages with is not part of this target.
 void TVHistoryAdd(const RequestParams*, NqMID*, NqMID*, NqMID*, NqMID*) {}
 // The handset description is not read here.

@@ -42,7 +42,6 @@ int32_t DevGetClientId(uint8_t*, int32_t, int32_t* length) {
     *length = 0;
     return 0;
 }
-void NapProxiesResetAll() {}
 // The handset description is not read here.
 const char* NqRODom::GetAttr(const Node*, const char*) {
     return nullptr;

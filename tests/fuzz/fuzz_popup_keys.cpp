@@ -43,7 +43,6 @@ int32_t DevGetClientId(uint8_t*, int32_t, int32_t* length) {
     *length = 0;
     return 0;
 }
-void NapProxiesResetAll() {}
 void TVHistoryAdd(const RequestParams*, NqMID*, NqMID*, NqMID*, NqMID*) {}
 const char* NqRODom::GetAttr(const Node*, const char*) {
     return nullptr;

@@ -90,3 +90,8 @@ class NqCommonDialog {
     // A heap copy (parameters copied) with the response set.
     static NqEvent* CopyEvent(const NqEvent* event, int32_t response);
 };
+
+// The common dialogs' start in the suite's life cycle: registers the "common-dialog" event type
+// before any application waits for an answer of that type (the registry empties when the event
+// module stops, and EventType registers it again on first use after that).
+void NqCommonDialog_Start();

@@ -120,6 +120,10 @@ uint16_t NqCommonDialog::EventType() {
     return type;
 }
 
+void NqCommonDialog_Start() {
+    NqCommonDialog::EventType();
+}
+
 bool NqCommonDialog::IsDialogEvent(const NqEvent* e) {
     return e && e->getType() != 6 && e->getType() == EventType();
 }

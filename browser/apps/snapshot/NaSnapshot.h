@@ -51,6 +51,9 @@ constexpr int32_t kSnapshotMaxPages = 10;
 constexpr int32_t kSnapshotMaxPostData = 2048;
 constexpr char kSnapshotDBName[] = "NqSSDB";
 
+// The saved-pages store's quota in bytes as the file categories report it: the whole budget.
+int32_t NqSavedPagesQuota();
+
 // How dates show beside page names ("app:snapshot.date-*", read once each).
 class NaSnapshotDateSettings {
   public:

@@ -17,6 +17,9 @@ class hsGBlitter;
 // drawing keeps between calls (the idle glyph strikes).
 void nq_canvas_Start();
 void nq_canvas_Stop();
+// The canvas module's start and stop in the suite's life cycle: the graphics level's hooks.
+void NqCanvas_Start();
+void NqCanvas_Stop();
 
 // A drawing surface over a bitmap: the engine's raster device with a save stack, a clip
 // region in device pixels and an exclusion region (what later drawing covers) taken away

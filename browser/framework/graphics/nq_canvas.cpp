@@ -11,6 +11,15 @@ void nq_canvas_Stop() {
     hsGGlyphCache::Shutdown();
 }
 
+void NqCanvas_Start() {
+    nq_canvas_Start();
+}
+
+// The glyph strikes go before the heap they live on.
+void NqCanvas_Stop() {
+    nq_canvas_Stop();
+}
+
 NqCanvas::NqCanvas() : fDevice(new hsGRasterDevice()), fAttr(new hsGAttribute(0)) {}
 
 NqCanvas::NqCanvas(const NqBitmap* bitmap) : NqCanvas() {

@@ -72,3 +72,13 @@ const char* nq_color_parse(const char* text, int32_t length, NqColor* out) {
     if (out) *out = colour;
     return text + at;
 }
+
+bool NqColorParse(const char* text, int32_t length, NqColor* out) {
+    if (!text) return false;
+    if (length < 0) length = int32_t(nq_strlen(text));
+    NqColor colour;
+    const char* end = nq_color_parse(text, length, &colour);
+    if (!end || end != text + length) return false;
+    if (out) *out = colour;
+    return true;
+}

@@ -1,6 +1,8 @@
 // NetStart and NetStop: the network services in their order, as tables of steps.
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/auth_store.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
+#include "browser/engine/framework/wsp/nags.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/engine/framework/netinet/sockets.h"
 #include "browser/framework/net/net_services.h"
@@ -17,6 +19,22 @@ void wap_buffers() {
     WapBufferCacheCreate(44, 170);
 }
 
+// The secure layers' crypto provider is the crypto kit (kits/crypto), whose calls keep no state
+// between them: there is nothing to start.
+void crypto_start() {}
+
+// The WAP stack with its sink: the stacks, the agent table and the two push agents.
+void wap_start() {
+    WapSinkStart();
+    NetWapStart();
+}
+
+// Every agent goes with its stack, then the sink.
+void wap_stop() {
+    NetWapStop();
+    WapSinkStop();
+}
+
 // Reassemblies still under way are given up.
 void wap_buffers_stop() {
     WapBufCacheStop(WapBufCacheInstance());
@@ -28,16 +46,16 @@ struct Step {
 };
 
 constexpr Step kStart[] = {
-    {"NetTimerInit", NetTimerInit},       {"AuthInstallDefault", AuthInstallDefault},
-    {"NetCryptoStart", NetCryptoStart},   {"WapBufferCacheCreate", wap_buffers},
-    {"NetStackStart", NetStackStart},     {"NetinetStart", NetinetStart},
+    {"NetTimerInit", NetTimerInit},         {"AuthInstallDefault", AuthStoreInit},
+    {"NetCryptoStart", crypto_start},       {"WapBufferCacheCreate", wap_buffers},
+    {"NetStackStart", wap_start},           {"NetinetStart", NetinetStart},
     {"ProxyModuleStart", ProxyModuleStart}, {"ReqManSinkStart", ReqManSinkStart},
 };
 
 constexpr Step kStop[] = {
     {"ReqManSinkStop", ReqManSinkStop},
     {"NetinetStop", NetinetStop},
-    {"NetStackStop", NetStackStop},
+    {"NetStackStop", wap_stop},
     {"ProxyModuleStop", ProxyModuleStop},
     {"WapBufCacheStop", wap_buffers_stop},
     {"NetTimerStop", NetTimerStop},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "browser/engine/framework/net/nq_http_request.h"
+#include "browser/engine/framework/push/push.h"
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
@@ -286,11 +287,12 @@ void NqNetPush::ServiceStart() {
         Locked lock;
         g_listeners = nullptr;
     }
-    PushLayerStart();
+    PushModuleStart(); // the service-loading queue, empty and not suspended
 }
 
+// The queue goes, and a service-loading fetch under way is cancelled.
 void NqNetPush::ServiceStop() {
-    PushLayerStop();
+    PushModuleStop();
 }
 
 int32_t NqNetPush::ListenerCount() {

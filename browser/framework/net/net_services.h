@@ -1,10 +1,9 @@
-// What the network layer's start, stop and sinks call of the WAP stack, the
-// Internet layer, the proxies and the push layer (the proxy objects themselves and their
-// selection are the request layer's, browser/engine/framework/net). Until those services are built here,
-// net_services_standin.cpp gives each its least form: it records the call (with its arguments)
-// in the log below and, where the service owns a sink, starts or stops that sink as the service
-// will. The calls of the cache, cookies, authentication entries and the Retry-After list are the
-// engine's neighbours' (browser/engine/browser/neighbours/request_calls.h).
+// What the network layer's start, stop, sinks and reclaim hook call of other modules, and where
+// it lives. The HTTP cache layer's purge by level is still a stand-in (net_services_standin.cpp:
+// each call is recorded, with its argument, in the engine's stand-in log). The proxy objects
+// themselves and their selection are the request layer's (browser/engine/framework/net); the
+// calls of the cache, cookies, authentication entries and the Retry-After list are the engine's
+// neighbours' (browser/engine/browser/neighbours/request_calls.h).
 #pragma once
 
 #include <cstdint>
@@ -16,20 +15,19 @@ struct NqMID;
 struct NqNetProxyInstance;
 
 // Start and stop.
-void AuthInstallDefault(); // the default of "auth:enabled"
-void NetCryptoStart();
-void NetStackStart(); // calls WapSinkStart
-void NetStackStop();  // calls WapSinkStop
+// The default of "auth:enabled" is the credential store's (AuthStoreInit, auth_store.h); the
+// crypto provider (the crypto kit) has nothing to start.
+// The WAP stack starts and stops with its sink (WapSinkStart and NetWapStart, NetWapStop and
+// WapSinkStop: browser/engine/framework/wsp/nags.h).
 
 // The handlers and steps the sinks run (the bearer notifications go to the network agents,
 // NetWap* of browser/engine/framework/wsp/nags.h, and the access-point proxies,
 // NapProxyStateChanged; events 27 and 28 suspend and resume the service loading's queue,
-// push_sl_run.h).
-void NapProxiesResetAll(); // drops the saved proxy state, resets every proxy and the WAP stack
+// push_sl_run.h; a network reset's bit 5 drops every proxy's stored challenge,
+// ReqManClearProxyChallenges of the request manager).
 
-// The push layer.
-void PushLayerStart();
-void PushLayerStop();
+// The push layer starts and stops with the push service (PushModuleStart and PushModuleStop,
+// browser/engine/framework/push/push.h).
 // The HTTP cache layer's purge at a memory-pressure level: the bytes it freed.
 int32_t CachePurge(int32_t level);
 // The cache layer's start and stop and its make-room call are the cache policy's

@@ -2,6 +2,7 @@
 // "auth:enabled" and "phone:network.current", and the network-reset notifications.
 #include "browser/engine/browser/neighbours/request_calls.h"
 #include "browser/engine/framework/push/push_sl_run.h"
+#include "browser/engine/framework/request/request_action.h"
 #include "browser/framework/core/init_object.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/core/nq_exceptions.h"
@@ -112,7 +113,7 @@ void network_reset(uint16_t bits) {
     }
     if (bits & 0x4) CookiesDeleteAll();
     if (bits & 0x8) AuthEntriesDeleteAll();
-    if (bits & 0x20) NapProxiesResetAll();
+    if (bits & 0x20) ReqManClearProxyChallenges(); // the proxies' stored challenges
 }
 
 class ReqManSink : public NqEventSink {

@@ -76,5 +76,10 @@ class NqApplication : public NqViewLayer {
     const char* fActivityPriority = nullptr;
 };
 
+// The application module's start and stop in the suite's life cycle: nothing to set up or give
+// back (each application and its context come and go with the launcher).
+void NqApplication_Start();
+void NqApplication_Stop();
+
 // Widget types the container asks its application for.
 enum : int32_t { kNqSoftKeyView_WidgetType = 10, kNqTitleBar_WidgetType = 15 };

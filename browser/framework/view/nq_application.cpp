@@ -259,3 +259,7 @@ void NqApplication::GetScreenResolution(NqSize* out) {
     out->fWidth = 72;
     out->fHeight = 72;
 }
+
+void NqApplication_Start() {}
+
+void NqApplication_Stop() {}

@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include "browser/engine/framework/net/nq_net_proxy_instance.h"
+#include "browser/engine/framework/request/auth_store.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/engine/framework/request/response/retry_after.h"
 #include "browser/engine/framework/wapstack/wap_buf_cache.h"
 #include "browser/engine/framework/wapstack/wdp/wap_stack.h"
+#include "browser/engine/framework/wsp/nags.h"
 #include "browser/framework/event/nq_legacy_events.h"
 #include "browser/framework/event/nq_sys_events.h"
 #include "browser/framework/memory/nq_mid.h"
@@ -25,6 +28,7 @@
 #include "ruda/arm/cpu.h"
 #include "tests/browser/cache/cache_probe.h"
 #include "tests/browser/net/net_layer_fixture.h"
+#include "tests/browser/net/recording_proxy.h"
 
 namespace {
 
@@ -66,6 +70,35 @@ class NetSinks : public NetSuite {
 
 class NetLife : public NetSuite {};
 
+// The second step of the start installs the credential store's default: "auth:enabled" reads
+// "1" where it was missing (a stored "0" stays) and the last answer's mark goes, before the
+// crypto provider starts.
+TEST_F(NetLife, TheCredentialDefaultIsInstalledByItsOwnStep) {
+    static std::string seen;
+    for (const char* stored : {static_cast<const char*>(nullptr), "0"}) {
+        SCOPED_TRACE(stored ? stored : "missing");
+        if (stored)
+            NqConfigSetString("auth:enabled", stored);
+        else
+            NqConfigDelete("auth:enabled");
+        NqConfigSetString("auth:entry.lastentry", "3");
+        seen.clear();
+        NetSetStepObserver([](const char* name) {
+            if (strcmp(name, "NetCryptoStart") != 0) return;
+            char value[8] = "-";
+            int32_t length = sizeof value;
+            if (!NqConfigGetStringBuf("auth:enabled", value, &length)) strcpy(value, "-");
+            seen = std::string(value) +
+                   (NqConfigGetType("auth:entry.lastentry") == kNqConfigUndefined ? " unmarked"
+                                                                                  : " marked");
+        });
+        NetStart();
+        NetSetStepObserver(nullptr);
+        EXPECT_EQ(seen, std::string(stored ? stored : "1") + " unmarked");
+        NetStop();
+    }
+}
+
 TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     steps().clear();
     NetSetStepObserver(record_step);
@@ -77,8 +110,11 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(NqEvent::GetReceiver(kWdpSms_Receiver), gWapSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kInternet_Receiver), gInetSink->getSinkID());
     EXPECT_EQ(NqEvent::GetReceiver(kNetworkEvent_Receiver), gReqManSink->getSinkID());
-    EXPECT_EQ(calls(), "AuthInstallDefault;NetCryptoStart;"
-                       "NetStackStart;");
+    EXPECT_EQ(calls(), "");
+    // The WAP stack's start made the two push agents: the device's push port and WAP push's.
+    EXPECT_NE(NagsPushAgent(kNagsPushType), nullptr);
+    EXPECT_NE(NagsPushAgent(kNagsWapPushType), nullptr);
+    EXPECT_EQ(NagsCount(), 0);           // no pull agent before a request
     EXPECT_FALSE(ProxyModuleStopping()); // the proxy module runs
     // The reassembly store with its sizes, all slots free; the WAP stack with its adapters.
     EXPECT_EQ(WapBufCacheInstance()->baseSize, 44);
@@ -92,7 +128,9 @@ TEST_F(NetLife, StartAndStopRunTheirStepsInOrder) {
     EXPECT_EQ(WapBufCacheCount(WapBufCacheInstance(), 1), 1);
     EXPECT_EQ(WNetLiveCount(), 1);
     NetStop();
-    EXPECT_EQ(calls(), "NetStackStop;");
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(NagsPushAgent(kNagsPushType), nullptr);
+    EXPECT_EQ(NagsPushAgent(kNagsWapPushType), nullptr);
     // The proxy module stopped: its maps and proxies went with the stop, so a start after it
     // builds them anew instead of reading those of an ended run.
     EXPECT_TRUE(ProxyModuleStopping());
@@ -191,15 +229,18 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         uint16_t bits;
         const char* calls;
     } cases[] = {
-        {0x9, ""}, // the cache, credentials and the Retry-After hosts go, cookies stay (below)
-        {0x4, ""}, // the cookies go (below)
-        {0x20, "NapProxiesResetAll;"},
+        {0x9, ""},  // the cache, credentials and the Retry-After hosts go, cookies stay (below)
+        {0x4, ""},  // the cookies go (below)
+        {0x20, ""}, // every proxy's stored challenge goes (below)
         {0x2, ""},
     };
     CacheProbe cache;
     ASSERT_TRUE(cache.running());
+    NqNetProxyInstance* proxy = recording_proxy_new(3);
+    ASSERT_NE(proxy, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bits);
+        int32_t cleared = recording_proxy_challenges_cleared(proxy);
         ASSERT_TRUE(cache.store("http://page.test/") && cache.store("http://saved.test/", true));
         ASSERT_TRUE(NqConfigSetBinary("cookie:example_com..0.cookie", "x", 1));
         ASSERT_TRUE(NqConfigSetString("auth:entry..0.netloc", "a.test"));
@@ -216,8 +257,10 @@ TEST_F(NetSinks, NetworkResetClearsWhatItsBitsName) {
         EXPECT_EQ(RetryAfterCheck("http://busy.test/"), !(c.bits & 0x1));
         EXPECT_EQ(cache.has("http://page.test/"), !(c.bits & 0x1));
         EXPECT_TRUE(cache.has("http://saved.test/")); // a saved page stays
+        EXPECT_EQ(recording_proxy_challenges_cleared(proxy) - cleared, c.bits & 0x20 ? 1 : 0);
         RetryAfterListClear();
     }
+    ProxyRelease(proxy);
 }
 
 TEST_F(NetSinks, PostsToSinksThatAreGoneAreRefusedAndFreed) {

@@ -15,6 +15,7 @@ struct Member {
     int32_t logical;
     int32_t state;
     std::string* log;
+    int32_t challengesCleared;
 };
 
 // Records stay where they are: the proxy module still writes to one after destroying it.
@@ -69,7 +70,8 @@ bool m_get_param_mid(NqNetProxyInstance* p, int32_t index, NqMID** value) {
 void m_auth(NqNetProxyInstance*, NqMID** a, NqMID** u, NqMID** w) {
     *a = *u = *w = nullptr;
 }
-bool m_challenge(NqNetProxyInstance*, NqMID*) {
+bool m_challenge(NqNetProxyInstance* p, NqMID* headers) {
+    if (!headers) mem(p)->challengesCleared++;
     return false;
 }
 void m_credentials(NqNetProxyInstance*, NqMID*, NqMID*) {}
@@ -124,6 +126,7 @@ NqNetProxyInstance* recording_proxy_new(int32_t logical) {
         m.logical = logical;
         m.state = kProxyIdle;
         m.log = nullptr;
+        m.challengesCleared = 0;
         return &m.header;
     }
     return nullptr;
@@ -140,4 +143,8 @@ const char* recording_proxy_log(NqNetProxyInstance* proxy) {
 
 void recording_proxy_clear_log(NqNetProxyInstance* proxy) {
     if (mem(proxy)->log) mem(proxy)->log->clear();
+}
+
+int32_t recording_proxy_challenges_cleared(NqNetProxyInstance* proxy) {
+    return mem(proxy)->challengesCleared;
 }

@@ -13,3 +13,5 @@ NqNetProxyInstance* recording_proxy_new(int32_t logical);
 void recording_proxy_set_state(NqNetProxyInstance* proxy, int32_t state);
 const char* recording_proxy_log(NqNetProxyInstance* proxy);
 void recording_proxy_clear_log(NqNetProxyInstance* proxy);
+// How often its stored challenge was dropped (a challenge of none set).
+int32_t recording_proxy_challenges_cleared(NqNetProxyInstance* proxy);

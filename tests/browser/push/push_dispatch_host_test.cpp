@@ -13,6 +13,7 @@
 #include "browser/engine/framework/push/push_sl_queue.h"
 #include "browser/engine/framework/push/push_sl_run.h"
 #include "browser/engine/glue/tv_glue.h"
+#include "browser/framework/net/nq_net_push.h"
 #include "browser/framework/prov/config/nq_config.h"
 #include "tests/browser/alert/alert_fixture.h"
 #include "tests/browser/push/push_support.h"
@@ -157,6 +158,21 @@ TEST_F(PushDispatch, ServiceLoadingSettings) {
                                           "<sl href=\"http://c.test/p\" action=\"fly\"/>"),
               6);
     EXPECT_EQ(SlQueueState()->count, 1);
+}
+
+// The push service's start and stop are the service-loading queue's: what waits goes with the
+// stop.
+TEST_F(PushDispatch, ThePushServiceStartsAndStopsTheServiceLoadingQueue) {
+    set("slmode", "on");
+    PushModuleStop();
+    NqNetPush::ServiceStart();
+    SlQueueSuspend();
+    std::string sl = std::string(kSlHead) + "<sl href=\"http://c.test/page\"/>";
+    EXPECT_EQ(push("text/vnd.wap.sl", sl), 0);
+    ASSERT_EQ(SlQueueState()->count, 1);
+    NqNetPush::ServiceStop();
+    EXPECT_EQ(SlQueueState()->count, 0);
+    PushModuleStart(); // as the fixture's stop expects
 }
 
 TEST_F(PushDispatch, MultipartPartsInheritAndNestedMultipartsGo) {

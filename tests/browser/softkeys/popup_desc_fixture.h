@@ -17,9 +17,10 @@ class DescribedPopup : public Popup {
         NqResourceFactory::SetSystemDescriptor(previous_);
         Popup::TearDown();
     }
-    // The next popups read this description.
-    void describe(const char* xml) {
-        image_ = ores_test_image({{NqSoftKeyPopupDesc::kResourceID, "text/xml", xml}});
+    // The next popups read this description (and the resources it names, when given).
+    void describe(const char* xml, std::vector<OresTestEntry> more = {}) {
+        more.insert(more.begin(), {NqSoftKeyPopupDesc::kResourceID, "text/xml", xml});
+        image_ = ores_test_image(more);
         record_ = NqResImage{image_.data(), uint32_t(image_.size())};
         chain_[0] = {&record_, kNqResourceType_ROM};
         chain_[1] = *previous_;

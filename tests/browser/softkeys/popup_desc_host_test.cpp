@@ -10,6 +10,7 @@
 
 #include "browser/framework/view/NqApplication.h"
 #include "browser/framework/view/softkeys/NqSoftKeyPopupDesc.h"
+#include "tests/browser/engine/test_pictures.h"
 #include "tests/browser/softkeys/popup_desc_fixture.h"
 
 namespace {
@@ -228,6 +229,32 @@ TEST_F(PopupDesc, WithoutItsOwnTextTheTitleBarShowsTheApplicationsTitleAsItChang
     app_->setTitle("Outbox");
     uidemo::harness_run(50);
     EXPECT_GT(ink(tr, tr.top, tr.bottom), 20);
+    press(224, 400);
+    EXPECT_EQ(new_asserts(), 0u);
+}
+
+// A title bar's picture is drawn at its own size at the bar's origin, without the bar's colour
+// (and without a title, no text over it).
+TEST_F(PopupDesc, TheTitleBarsPictureIsDrawnAtItsOwnSizeAtTheOrigin) {
+    const uint32_t bg = 0xFF183060;
+    describe("<p><titlebar bg-color='#ff183060' font-size='12' bg-image-id='res:900'/></p>",
+             {{900, "image/png",
+               test_pictures::png_rgb(12, 6, [](uint32_t, uint32_t) { return 0xF80000u; })}});
+    app_->setTitle("");
+    NqSoftKeyPopup* p = open();
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->titleView(), nullptr);
+    hsGIRect tr = onScreen(p->titleView());
+    ASSERT_GE(tr.bottom - tr.top, 8);
+    ASSERT_GE(tr.right - tr.left, 24);
+    const uint16_t* px = uidemo::harness_pixels();
+    auto red = [&](int32_t x, int32_t y) { return px[y * 176 + x] == 0xF800; };
+    for (int32_t y = tr.top; y < tr.top + 8; y++) {
+        EXPECT_EQ(red(tr.left, y), y < tr.top + 6) << y;
+        EXPECT_EQ(red(tr.left + 11, y), y < tr.top + 6) << y;
+        EXPECT_FALSE(red(tr.left + 12, y)) << y;
+    }
+    EXPECT_EQ(share(tr, tr.top, tr.bottom, bg), 0);
     press(224, 400);
     EXPECT_EQ(new_asserts(), 0u);
 }

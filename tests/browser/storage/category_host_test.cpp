@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/framework/common/nq_fs.h"
 #include "browser/framework/apps/nq_service_internal.h"
 #include "browser/framework/storage/posix/nq_category.h"
@@ -247,9 +248,13 @@ TEST_F(Category, SoundOrVideoExtensionsFollowTheFolder) {
 
 TEST_F(Category, QuotasAndFolderOperations) {
     int32_t quota = 0;
+    // The saved pages' quota is the whole budget that the saved-page store spends.
     EXPECT_TRUE(NqCategory::GetQuota(nullptr, "SnapshotType", &quota));
-    EXPECT_EQ(quota, NqSavedPagesQuota());
+    EXPECT_EQ(quota, kSnapshotBudgetBytes);
+    EXPECT_EQ(quota, 51200);
+    quota = 0;
     EXPECT_TRUE(NqCategory::GetQuota("SYS/snapshots/", nullptr, &quota));
+    EXPECT_EQ(quota, 51200);
     EXPECT_FALSE(NqCategory::GetQuota("sys/other/", "bookmarktype", &quota));
     EXPECT_EQ(quota, -1);
     EXPECT_EQ(new_asserts(), 0u);

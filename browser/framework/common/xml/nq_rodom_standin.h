@@ -1,7 +1,7 @@
 // What the DOM and the handset description use of the suite's graphics, content, toolkit,
-// network and application modules. Until those modules exist, nq_xml_standin.cpp holds the
-// least behaviour behind their names: colour literals through the C library's colour parser
-// and images through the toolkit's picture reader.
+// network and application modules: colour literals through the graphics module's parser
+// (nq_color.h), images through the toolkit's picture reader, and the modules' readers of the
+// handset description.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 class NqRODom;
 struct NqRODomNode;
 
-bool NqColorParse(const char* text, int32_t length, NqColor* color);
+#include "browser/framework/graphics/nq_color.h"
 
 #include "browser/framework/view/skin/nq_image.h"
 

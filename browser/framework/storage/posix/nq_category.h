@@ -127,8 +127,5 @@ class NqCategory {
     int32_t fReturned = 0;
 };
 
-// The saved-pages store's quota in bytes (the applications' saved pages).
-int32_t NqSavedPagesQuota();
-
 void NqCategory_Start(); // makes the category cache
 void NqCategory_Stop();

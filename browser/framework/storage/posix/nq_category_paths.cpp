@@ -3,6 +3,7 @@
 // the quota of a storage area.
 #include <cstring>
 
+#include "browser/apps/snapshot/NaSnapshot.h"
 #include "browser/framework/common/nq_array.h"
 #include "browser/framework/core/nq_assert.h"
 #include "browser/framework/net/nq_random.h"

@@ -257,3 +257,8 @@ class NqUISkin : public NqRefCnt {
     Custom* fCustom = nullptr;
     int32_t fCustomCount = 0;
 };
+
+// The skin module's start (the current skin is read when first asked for) and stop (the current
+// skin is released; nothing else may still hold it).
+void NqUISkin_Start();
+void NqUISkin_Stop();

@@ -1,6 +1,6 @@
 // Images as the toolkit draws them: the pixels of the pictures the image service's factories
-// make (NqImagePixels.h, for the skins and widgets that cut parts out of them), and a part of
-// one drawn scaled.
+// make (NqImagePixels.h, for the skins and widgets that cut parts out of them); a picture draws
+// itself (NqImage::drawAt, drawIn, drawScaled).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +11,3 @@
 
 class NqCanvas;
 class NqResources;
-
-// Draws the part of the picture inside the source rectangle (whole pixels) scaled into the
-// destination (16.16); nothing for an empty rectangle or a source outside the picture.
-void nq_image_draw_rect(const NqImage* image, NqCanvas* canvas, const NqRect& srcPixels,
-                        const NqRect& dst, uint8_t alpha);

@@ -402,7 +402,13 @@ void NqUISkin::Shutdown() {
     gCurrSkin = nullptr;
     g_lock.leave();
     if (skin) {
-        NQ_ASSERT(skin->RefCount() == 1);
+        NQ_ASSERT_MSG(skin->RefCount() == 1, "gCurrSkin == nil || gCurrSkin->refcnt() == 1");
         skin->NqRefCnt::Release();
     }
+}
+
+void NqUISkin_Start() {}
+
+void NqUISkin_Stop() {
+    NqUISkin::Shutdown();
 }

@@ -11,7 +11,7 @@
 #include "browser/framework/memory/nq_heap.h"
 #include "browser/framework/resource/nq_resources.h"
 #include "browser/framework/view/NqApplication.h"
-#include "browser/framework/view/skin/nq_image.h"
+#include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/softkeys/NqSoftKeyPopup.h"
 
 namespace {
@@ -70,11 +70,9 @@ class TitleView : public NqView {
         NqRect r;
         getLocalBounds(&r);
         if (fImage) {
-            NqRect src;
-            src.set(0, 0, nq_image_width(fImage), nq_image_height(fImage));
-            NqRect dst;
-            dst.set(0, 0, nq_image_width(fImage) << 16, nq_image_height(fImage) << 16);
-            nq_image_draw_rect(fImage, canvas, src, dst, 255);
+            // At its own size at the origin, as the image draws itself (its current frame, and
+            // what has been decoded of a picture not wholly readable).
+            fImage->drawAt(canvas, 0, 0, 255, false);
         } else {
             canvas->drawRect(r, fBackColor);
         }

@@ -15,9 +15,7 @@
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/view/softkeys/NqSoftKeys.h"
 #include "browser/framework/view/widget/NqWidget.h"
-
-// The stock widgets this build has (widget_standin.cpp until they exist): nil for the others.
-NqView* NqWidget_CreateStock(int32_t type, uint32_t flags);
+#include "browser/framework/widgets/NqStockWidgets.h"
 
 namespace {
 
@@ -73,7 +71,7 @@ NqView* NqWidget::Create(int32_t type, uint32_t flags) {
     if (type == 5) return new NqViewLayer(flags & NqView::kViewFlagsMask);
     if (type == NqMenuView::kWidgetType) return NqMenuView_New(flags);
     if (type == NqTabMenuView::kWidgetType) return NqTabMenuView_New(flags);
-    return NqWidget_CreateStock(type, flags);
+    return NqStockWidgets_Create(type, flags); // nil for a type the module has none of
 }
 
 NqView* NqWidget::CreateByName(const char* name, uint32_t flags) {

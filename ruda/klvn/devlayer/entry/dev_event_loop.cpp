@@ -2,7 +2,10 @@
 // initialisation levels: 0 the core, 1 the services, 2 the toolkit, 3 the applications.
 #include <cstring>
 
-#include "browser/framework/core/life_standin.h"
+#include "browser/framework/apps/NqAppLauncher.h"
+#include "browser/framework/apps/NqService.h"
+#include "browser/framework/apps/nq_appctx.h"
+#include "browser/framework/event/nq_event_handler.h"
 #include "browser/framework/demo/ui_scenes.h"
 #include "browser/framework/view/nq_view_life.h"
 #include "browser/framework/core/nq_life.h"
