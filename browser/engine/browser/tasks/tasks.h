@@ -211,11 +211,13 @@ int32_t NavTaskGoHref(NqMID* ctx, NqMID* href, NqMID* body, const char* type);
 bool BrowserStoreActionsAllowed(const char* url);
 // Whether a store action may write key: only the "tmp:" and "ui:" namespaces.
 bool BrowserStoreKeyAllowed(const char* key);
-// The store actions of element for a page at url: 1 when an action ran, 0 when none did; -1
+// The store actions and effects of element for a page at url: 1 when one ran, 0 when none did; -1
 // when the page may not run them or a key was refused (nothing of it written).
 int32_t BrowserRunStoreActions(const char* url, WBXMLDoc* doc, WBXMLDesc element);
-// The store actions of element for the page of ctx.
-void NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element);
+// The store actions and effects (the inline text of "effect"/"wax:effect" evaluated; only the
+// engine's own pages call engine actions from it) of element for the page of ctx: as
+// BrowserRunStoreActions.
+int32_t NavRunWax(NqMID* ctx, WBXMLDoc* doc, WBXMLDesc element);
 
 // --- the go in flight (nav_go.cpp) ------------------------------------------------------------
 // Reply handling by status and content-type index.

@@ -46,6 +46,7 @@ int32_t BrowserInternalDeckId(const char* url) {
         {"internal:syserr-text", 20483},  {"internal:encryption", 20483},
         {"internal:apperr-text", 20482},  {"internal:e2e-expired", 20541},
         {"internal:loop", 20519},         {"internal:set-repost", 26625},
+        {"internal:security-prompt", 20560},
     };
     if (!url) return 0;
     for (const auto& p : kPages) {
