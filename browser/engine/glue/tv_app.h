@@ -18,6 +18,7 @@ class NqString;
 class NqServiceEvent;
 class NqSoftKeys;
 class NqCanvas;
+class TVViewMessage;
 struct NqMID;
 
 // What the application uses of the engine core. The engine's own entry points unless a test
@@ -82,6 +83,7 @@ class NqTovaroApp : public NqApplication {
     bool stepPending() const { return fStepPending; }
     int32_t titleCount() const { return fTitles.count(); }
     int32_t viewMessageCount() const { return fViewMsg.count(); }
+    const TVViewMessage* topViewMessage() { return fViewMsg.empty() ? nullptr : fViewMsg.top(); }
     int32_t softKeyCount() const { return fSoftKeys.count(); }
     int32_t showSoftKeyCount() const { return fShowSoftKeys.count(); }
     uint8_t historyCounter() const { return fHistoryCount; }
@@ -111,7 +113,7 @@ class NqTovaroApp : public NqApplication {
     NqTArray<NqString*> fTitles;
     NqTArray<NqRefCnt*> fSoftKeys;
     NqTArray<uint32_t> fSoftKeyOverrideReceiverID;
-    NqTArray<NqEvent*> fViewMsg; // a copy of the request each view message was made from
+    NqTArray<TVViewMessage*> fViewMsg; // the view messages, the newest on top
     NqTArray<NqRefCnt*> fShowSoftKeys;
     NqView* fPageView = nullptr; // the page view (the last child), made at the start
     NqRefCnt* fBrowserMenu = nullptr;

@@ -12,6 +12,7 @@
 #include "browser/engine/glue/tv_control.h"
 #include "browser/engine/glue/tv_memory.h"
 #include "browser/engine/glue/tv_painter.h"
+#include "browser/engine/glue/tv_viewmsg.h"
 #include "browser/framework/view/skin/NqUISkin.h"
 #include "browser/framework/image/NqImage.h"
 #include "browser/framework/view/NqAppContainer.h"
@@ -359,8 +360,10 @@ TEST_F(BrowserApp, ViewRequestsPushTheirStacksAndQuitPopsThem) {
     EXPECT_EQ(app->viewMessageCount(), 1);
     EXPECT_EQ(app->softKeyCount(), 1);
     EXPECT_STREQ(app->topTitle(), "Message");
-    run(); // the custom event shows the top view message
-    EXPECT_NE(std::string(engine_standin_log()).find("TVViewMessageShow mms:1"), std::string::npos);
+    ASSERT_NE(app->topViewMessage(), nullptr);
+    EXPECT_STREQ(app->topViewMessage()->url(), "mms:1");
+    run(); // the custom event shows the top view message, once
+    EXPECT_STREQ(app->topViewMessage()->url(), "");
     // With a pushed title the title setting shows it, unless titles are off.
     app->applyTitleSetting("Page");
     EXPECT_STREQ(app->getTitle(), "Message");
