@@ -226,8 +226,15 @@ struct DrawListPainter {
     void (*item)(DrawList* list, int32_t index, int32_t focused, int32_t invalidateOnly);
     void (*frame)(DrawList* list, uint32_t flags);
     void (*picture)(DrawList* list, int32_t index, const ElementBox* box, int32_t invalidateOnly);
+    // The scroll indicator: the content height, the scroll offset and the rows left below the
+    // view (null: none).
+    void (*scroll)(int32_t content, int32_t offset, int32_t range);
 };
 void DrawListSetPainter(const DrawListPainter* painter);
+// The scroll indicator updated after a full paint: the painter's scroll slot gets the page's
+// height, the scroll offset and what is left below the view (at least 0); with flags 0x10 list
+// flags 0x1 and 0x2 are cleared first.
+void DrawListPaintScrollBar(DrawList* list, uint32_t flags);
 const DrawListPainter* DrawListGetPainter(); // the installed painter, or null
 // The card's engine events: keys (type 1, the key code in the low byte), 46 view resized,
 // 100 continue progressive layout, 103 refresh the current item, 104 scroll check. 1 handled,

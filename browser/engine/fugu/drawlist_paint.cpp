@@ -183,6 +183,16 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*, i
         if (!back && i != list->focus) paint_item(list, i, invalidateOnly);
     }
     if (list->focus >= 0 && list->focus < list->count) paint_item(list, list->focus, invalidateOnly);
+    if (!invalidateOnly) DrawListPaintScrollBar(list, list->flags);
+}
+
+void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {
+    if (!list) return;
+    if (flags & 0x10) list->flags &= ~0x3u;
+    int32_t range = int32_t(list->pageHeight) - list->scrollY - list->height;
+    if (range < 0) range = 0;
+    // The glue's indicator repaints itself when what it shows changed.
+    if (gPainter && gPainter->scroll) gPainter->scroll(list->pageHeight, list->scrollY, range);
 }
 
 void DrawListSuspend(DrawList* list) {

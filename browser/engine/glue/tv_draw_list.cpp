@@ -168,7 +168,14 @@ void paint_frame(DrawList* list, uint32_t flags) {
 
 // Slots in the draw list's order; the picture slot stays empty here (a box's picture is painted
 // with its colour and borders, before them).
-const DrawListPainter kPainter = {.item = paint_item, .frame = paint_frame};
+// The page view's scroll bars take the visible part of the content.
+void paint_scroll(int32_t content, int32_t offset, int32_t range) {
+    int32_t visible = content - offset - range;
+    auto clamp = [](int32_t v) { return int16_t(v < 0 ? 0 : v > 32767 ? 32767 : v); };
+    TVDrawScrollChanged(clamp(content), clamp(offset), clamp(visible));
+}
+
+const DrawListPainter kPainter = {.item = paint_item, .frame = paint_frame, .scroll = paint_scroll};
 
 } // namespace
 

@@ -100,6 +100,45 @@ TEST_F(DrawLists, PaintOrderPutsTheFocusLast) {
     DrawListFree(empty);
 }
 
+// The scroll indicator follows each full paint: the page's height, the offset and the rows left
+// below the view (none past the end); partial and invalidating paints leave it; flags 0x10
+// clears the list's paint attribute bits first.
+std::vector<std::string> gScroll;
+void record_scroll(int32_t content, int32_t offset, int32_t range) {
+    gScroll.push_back(std::to_string(content) + "/" + std::to_string(offset) + "/" +
+                      std::to_string(range));
+}
+
+TEST_F(DrawLists, TheScrollIndicatorFollowsEachFullPaint) {
+    const DrawListPainter withScroll{paint_item, paint_frame, nullptr, record_scroll};
+    DrawListSetPainter(&withScroll);
+    ASSERT_EQ(lay_out(page("<p>one</p>")), 1);
+    gScroll.clear();
+    const struct {
+        int16_t pageHeight, height, scrollY;
+        int32_t first, invalidate;
+        const char* shown; // "" nothing handed over
+    } kCases[] = {{500, 100, 0, -1, 0, "500/0/400"},   {500, 100, 150, -1, 0, "500/150/250"},
+                  {500, 100, 400, -1, 0, "500/400/0"},  {500, 100, 450, -1, 0, "500/450/0"},
+                  {80, 100, 0, -1, 0, "80/0/0"},        {500, 100, 0, -1, 1, ""},
+                  {500, 100, 0, 0, 0, ""}};
+    for (const auto& c : kCases) {
+        list_->pageHeight = c.pageHeight;
+        list_->height = c.height;
+        list_->scrollY = c.scrollY;
+        DrawListPaint(list_, c.first, -1, nullptr, c.invalidate);
+        std::string shown = gScroll.empty() ? "" : gScroll.back();
+        EXPECT_EQ(shown, c.shown) << c.scrollY << " " << c.first << " " << c.invalidate;
+        gScroll.clear();
+    }
+    list_->flags |= 0x3;
+    DrawListPaintScrollBar(list_, 0);
+    EXPECT_EQ(list_->flags & 0x3, 0x3u);
+    DrawListPaintScrollBar(list_, 0x10);
+    EXPECT_EQ(list_->flags & 0x3, 0u);
+    DrawListSetPainter(&kRecorder);
+}
+
 TEST_F(DrawLists, FrameStyles) {
     DrawList* list = DrawListNew(100, 100);
     const struct {
