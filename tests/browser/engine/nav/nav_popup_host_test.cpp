@@ -10,7 +10,10 @@
 #include "browser/engine/framework/compiler/compiler.h"
 #include "browser/engine/framework/util/vars.h"
 #include "browser/engine/framework/wbxml/wml.h"
+#include "browser/engine/browser/events/card_events.h"
+#include "browser/engine/browser/tasks/tasks.h"
 #include "browser/engine/glue/tv_viewmsg.h"
+#include "browser/framework/prov/config/nq_config.h"
 #include "browser/framework/event/nq_event.h"
 #include "browser/framework/event/nq_event_classes.h"
 #include "tests/browser/engine/engine_fixture.h"
@@ -216,6 +219,32 @@ TEST_F(Popups, TheMessageContextFiltersItsLinks) {
     }
     NqMidUnref(body);
     NqMidUnref(url);
+}
+
+// The repost setting page: its On and Off keys go to cards whose onenterforward stores the
+// setting before stepping back, so the page's own store children run from its bindings.
+TEST_F(Popups, TheRepostPageStoresTheSettingFromItsKeys) {
+    NqConfigAdminStart();
+    const struct {
+        int32_t binding; // the soft key: 1 On, 2 Off
+        const char* value;
+    } keys[] = {{kNavEvAccept, "ON"}, {2, "OFF"}};
+    for (const auto& k : keys) {
+        int32_t size = 0;
+        const uint8_t* bytes = BrowserFindResource(26625, &size);
+        ASSERT_NE(bytes, nullptr);
+        NavShowDeck(current(), GlueMemNewFromBytes(bytes, size), "internal:set-repost", "repost");
+        drain();
+        ASSERT_EQ(card(current()).substr(0, 6), "repost");
+        EXPECT_EQ(NavDoEventAction(current(), k.binding), 1);
+        drain();
+        char value[8] = "";
+        int32_t n = int32_t(sizeof value);
+        EXPECT_TRUE(NqConfigGetStringBuf("ui:RepostPrompt", value, &n)) << k.value;
+        EXPECT_STREQ(value, k.value);
+    }
+    NqConfigDelete("ui:RepostPrompt");
+    NqConfigAdminStop();
 }
 
 } // namespace
