@@ -5,6 +5,7 @@
 
 #include "browser/engine/browser/browser.h"
 #include "browser/engine/browser/neighbours/engine_glue.h"
+#include "browser/engine/fugu/drawatt.h"
 #include "browser/engine/fugu/layout.h"
 #include "browser/engine/fugu/key_group.h"
 #include "browser/engine/fugu/layout_box.h"
@@ -169,6 +170,11 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*, i
         if (second != first && second >= 0 && second < list->count) paint_item(list, second, invalidateOnly);
         return;
     }
+    if (invalidateOnly && (list->blinkPhase & kBlinkPass)) { // a blink tick: the blinking texts
+        for (int32_t i = 0; i < list->count; i++)
+            if (DrawListItemBlinks(list, i)) paint_item(list, i, 1);
+        return;
+    }
     if (!invalidateOnly) DrawListPaintFrame(list, 0, 0, 0);
     for (int32_t i = 0; i < list->count; i++) {
         Drawable* d = DrawListLockItem(list, i);
@@ -184,6 +190,24 @@ void DrawListPaint(DrawList* list, int32_t first, int32_t second, const void*, i
     }
     if (list->focus >= 0 && list->focus < list->count) paint_item(list, list->focus, invalidateOnly);
     if (!invalidateOnly) DrawListPaintScrollBar(list, list->flags);
+}
+
+bool DrawListItemBlinks(DrawList* list, int32_t index) {
+    Drawable* d = DrawListLockItem(list, index);
+    bool blinks = d && d->type == kKindText && (d->attr.flags & kStyleBlink);
+    DrawListUnlockItem(list, index);
+    return blinks;
+}
+
+bool DrawListBlinkHidden(const DrawList* list, const Drawable* d) {
+    return list && d && d->type == kKindText && (d->attr.flags & kStyleBlink) &&
+           !(list->blinkPhase & kBlinkPhaseOn);
+}
+
+int32_t DrawListHasBlinking(DrawList* list) {
+    for (int32_t i = 0; list && i < list->count; i++)
+        if (DrawListItemBlinks(list, i)) return 1;
+    return 0;
 }
 
 void DrawListPaintScrollBar(DrawList* list, uint32_t flags) {

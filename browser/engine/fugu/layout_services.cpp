@@ -439,6 +439,7 @@ void LayoutElementTextAttr(LayoutState* state, const LayoutNode* node, const Tex
     case kKindFont: font_element(state, node, a); break;
     case 60: case 61: case 62: case 63: case kKindPre: a->font |= kAttrMono; break;
     case kKindAnchor: a->font |= kAttrUnderline; break;
+    case kKindBlink: a->flags |= kStyleBlink; break;
     default: break;
     }
     char v[64];

@@ -126,6 +126,7 @@ void paint_item(DrawList* list, int32_t index, int32_t focused, int32_t invalida
     switch (d->type) {
     case kKindText:
         if (focused && (d->flags & kDrawFocusable)) TVDrawBox(x, y, d->width, d->height, 0x1, 0);
+        if (DrawListBlinkHidden(list, d)) break; // a blinking text in its dark phase
         if (!draw_run_lines(list, d)) draw_text_of(d->text, &d->attr, x, y);
         break;
     case kKindImg:

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "browser/engine/fugu/drawable_texts.h"
+#include "browser/engine/fugu/drawlist_view.h"
 #include "browser/engine/fugu/sizeobj.h"
 
 namespace {
@@ -137,6 +138,37 @@ TEST_F(DrawLists, TheScrollIndicatorFollowsEachFullPaint) {
     DrawListPaintScrollBar(list_, 0x10);
     EXPECT_EQ(list_->flags & 0x3, 0u);
     DrawListSetPainter(&kRecorder);
+}
+
+// Blinking texts (the blink element and "text-decoration: blink"): shown from the start, each
+// blink tick turns their phase over and invalidates only them; "none" ends the blinking.
+TEST_F(DrawLists, ABlinkTickRepaintsOnlyTheBlinkingTexts) {
+    ASSERT_EQ(lay_out(page("<p>still <blink>flash</blink> <span style=\"text-decoration: blink\">"
+                           "glow</span> <span style=\"text-decoration: none\">calm</span></p>")),
+              1);
+    const struct {
+        const char* text;
+        bool blinks;
+    } kTexts[] = {{"still ", false}, {"flash", true}, {"glow", true}, {"calm", false}};
+    std::string want;
+    for (const auto& t : kTexts) {
+        int32_t i = index_of_text(t.text);
+        ASSERT_GE(i, 0) << t.text;
+        EXPECT_EQ(DrawListItemBlinks(list_, i), t.blinks) << t.text;
+        if (t.blinks) want += (want.empty() ? "i" : " i") + std::to_string(i);
+    }
+    EXPECT_EQ(DrawListHasBlinking(list_), 1);
+    Drawable* flash = DrawListLockItem(list_, index_of_text("flash"));
+    EXPECT_FALSE(DrawListBlinkHidden(list_, flash)) << "hidden before the first tick";
+    painted();
+    DrawListBlink(list_);
+    EXPECT_EQ(painted(), want);
+    EXPECT_TRUE(DrawListBlinkHidden(list_, flash));
+    DrawListBlink(list_);
+    EXPECT_FALSE(DrawListBlinkHidden(list_, flash));
+    DrawListUnlockItem(list_, index_of_text("flash"));
+    ASSERT_EQ(lay_out(page("<p>nothing blinks</p>")), 1);
+    EXPECT_EQ(DrawListHasBlinking(list_), 0);
 }
 
 TEST_F(DrawLists, FrameStyles) {
