@@ -65,7 +65,14 @@ int32_t message_link(uint32_t, NqMID* url) {
     if (BrowserUrlIsInternal(u) || BrowserUrlIsContentId(u) ||
         !nq_strncasecmp(u, kThisMessage, sizeof kThisMessage - 1))
         return 0;
-    if (!nq_strncasecmp(u, "mmsform:", 8)) return 1; // a message form posts nowhere here
+    if (!nq_strncasecmp(u, "mmsform:", 8)) { // the form goes back to the messaging application
+        NqMID* ctx = NavContextCurrent() ? NavContextGetChild(kMessageSlot) : nullptr;
+        NavContext* c = ctx ? NavContextLock(ctx) : nullptr;
+        NqMID* variables = c ? word_ptr<NqMID>(c->slave.currentVarsMID) : nullptr;
+        if (c) NavContextUnlock(ctx);
+        if (TVBrowserIsActive()) TVPostMmsRequest(ctx ? NavContextGetUrl(ctx) : nullptr, url, variables);
+        return 1;
+    }
     close_message();
     return 2;
 }
