@@ -1,7 +1,7 @@
 // The page record of a page to be saved: what the saved pages keep of the current context's page
 // (its URL, the card title, the post data it was asked with, its current variables) and what
-// saving it stores (the page's document and its content kind, and the pictures it showed), with
-// the two bridges to the saved pages' size estimate and save.
+// saving it stores (the page's document and its content kind, the pictures and style sheets it
+// showed), with the two bridges to the saved pages' size estimate and save.
 #include "browser/engine/browser/events/page_record.h"
 
 #include "browser/engine/browser/context/nav_context.h"
@@ -9,6 +9,7 @@
 #include "browser/engine/browser/neighbours/engine_glue.h"
 #include "browser/engine/browser/show/show.h"
 #include "browser/engine/browser/slave/nav_slave.h"
+#include "browser/engine/framework/content/content_types.h"
 #include "browser/engine/framework/snapshot/snapshot.h"
 #include "browser/framework/memory/nq_mid.h"
 #include "ruda/arm/cpu.h"
@@ -37,28 +38,36 @@ const SnapshotLoad* loads_of(const NavPageRecord* r) {
                     : nullptr;
 }
 
-// The pictures of the page that card display shows for ctx and that arrived whole, as loads
-// holding a reference to their URL and data each: a handle of count records, or 0.
+// The pictures and style sheets of the page that card display shows for ctx and that arrived
+// whole, as loads holding a reference to their URL and data each: a handle of count records,
+// or 0.
 uint32_t shown_loads(NqMID* ctx, int32_t* count) {
     *count = 0;
     ShowState* show = ShowGetState();
     if (!show || !ctx || show->shownContext != ptr_word(ctx)) return 0;
-    int32_t n = 0;
+    int32_t pictures = 0, sheets = 0;
     NqMID* url;
     NqMID* data;
     int32_t type;
-    while (ShowPageItem(n, &url, &type, &data))
-        n++;
-    if (n == 0) return 0;
-    NqMID* block = NqMidAlloc(n * int32_t(sizeof(SnapshotLoad)), 0);
+    while (ShowPageItem(pictures, &url, &type, &data))
+        pictures++;
+    while (ShowPageSheet(sheets, &url, &data))
+        sheets++;
+    if (pictures + sheets == 0) return 0;
+    NqMID* block = NqMidAlloc((pictures + sheets) * int32_t(sizeof(SnapshotLoad)), 0);
     if (!block) return 0;
     auto* loads = static_cast<SnapshotLoad*>(NqMidLock(block));
-    for (int32_t i = 0; i < n && ShowPageItem(i, &url, &type, &data); i++) {
-        NqMidRef(url);
-        NqMidRef(data);
-        loads[i] = SnapshotLoad{url, data, uint16_t(type), 200, 0, true, 0, 0};
-        *count = i + 1;
+    const uint16_t css = uint16_t(ContentTypeFromString("text/css"));
+    int32_t n = 0;
+    for (int32_t i = 0; i < pictures && ShowPageItem(i, &url, &type, &data); i++)
+        loads[n++] = SnapshotLoad{url, data, uint16_t(type), 200, 0, true, 0, 0};
+    for (int32_t i = 0; i < sheets && ShowPageSheet(i, &url, &data); i++)
+        loads[n++] = SnapshotLoad{url, data, css, 200, 0, true, 0, 0};
+    for (int32_t i = 0; i < n; i++) {
+        NqMidRef(loads[i].url);
+        NqMidRef(loads[i].body);
     }
+    *count = n;
     NqMidUnlock(block);
     return ptr_word(block);
 }
